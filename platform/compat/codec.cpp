@@ -1,0 +1,53 @@
+#include "platform/compat/codec.h"
+
+#include <array>
+
+namespace oxl::compat {
+namespace {
+
+// Bytes 0x80-0x9F; the five bytes Windows-1252 leaves undefined keep their C1 code points.
+constexpr std::array<char16_t, 32> kHighTable = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+QString fromAnsi(QByteArrayView bytes) {
+    QString out;
+    out.resize(bytes.size());
+    QChar* dst = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        dst[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kHighTable[b - 0x80]) : QChar(char16_t(b));
+    }
+    return out;
+}
+
+QByteArray toAnsi(QStringView text, bool* lossy) {
+    QByteArray out;
+    out.resize(text.size());
+    bool lost = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        char byte = '?';
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            byte = static_cast<char>(c);
+        } else {
+            bool found = false;
+            for (std::size_t k = 0; k < kHighTable.size(); ++k) {
+                if (kHighTable[k] == c) {
+                    byte = static_cast<char>(0x80 + k);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) lost = true;
+        }
+        out[i] = byte;
+    }
+    if (lossy) *lossy = lost;
+    return out;
+}
+
+}  // namespace oxl::compat

@@ -1,0 +1,34 @@
+#pragma once
+// Settings files with the profile-string semantics the suite's readers rely on.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "oxl_compat_export.h"
+
+namespace oxl::compat {
+
+class OXL_COMPAT_EXPORT IniFile {
+public:
+    // One shared instance per absolute path.
+    static std::shared_ptr<IniFile> open(const QString& path);
+
+    QString read(const QString& section, const QString& key, const QString& defaultValue) const;
+    bool write(const QString& section, const QString& key, const QString& value);
+    bool deleteKey(const QString& section, const QString& key);
+    bool deleteSection(const QString& section);
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+    QString path() const;
+
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+private:
+    explicit IniFile(const QString& path);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace oxl::compat

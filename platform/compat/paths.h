@@ -1,0 +1,40 @@
+#pragma once
+// One path layer: stored paths may carry backslashes, drive letters and any letter case.
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include "oxl_compat_export.h"
+
+namespace oxl::compat::paths {
+
+// "\" -> "/", a leading drive "X:" -> the drive's root, a leading "\" without a drive -> drive C:'s root;
+// case kept.
+OXL_COMPAT_EXPORT QString fromStored(const QString& text);
+// $OXLEN_DRIVE_<letter>, else the user's home folder.
+OXL_COMPAT_EXPORT QString driveRoot(QChar letter);
+// Exactly one "/" between.
+OXL_COMPAT_EXPORT QString join(const QString& folder, const QString& name);
+OXL_COMPAT_EXPORT QString withoutTrailingSeparator(const QString& path);
+OXL_COMPAT_EXPORT QString fileName(const QString& path);
+OXL_COMPAT_EXPORT QString folderOf(const QString& path);
+OXL_COMPAT_EXPORT QString baseName(const QString& path);
+OXL_COMPAT_EXPORT QString extension(const QString& path);
+// ".OPB" matches ".opb".
+OXL_COMPAT_EXPORT bool hasExtension(const QString& path, QStringView ext);
+// Case-insensitive comparison of names.
+OXL_COMPAT_EXPORT bool sameName(const QString& a, const QString& b);
+// The existing entry, exact spelling first; "" if none.
+OXL_COMPAT_EXPORT QString findNoCase(const QString& folder, const QString& name);
+OXL_COMPAT_EXPORT QString resolveNoCase(const QString& base, const QString& relative);
+// Exists, is a folder, can be entered; reason: "Path not found" or "Permission denied".
+OXL_COMPAT_EXPORT bool isUsableFolder(const QString& path, QString* reason = nullptr);
+// Not empty, no "/", "\", NUL, not "." or "..".
+OXL_COMPAT_EXPORT bool isSafeComponent(const QString& name);
+OXL_COMPAT_EXPORT bool isInside(const QString& folder, const QString& path);
+// "*.SBC;*.sbc", case-insensitive, sorted.
+OXL_COMPAT_EXPORT QStringList listFiles(const QString& folder, const QString& patterns);
+OXL_COMPAT_EXPORT QStringList listFolders(const QString& folder);
+
+}  // namespace oxl::compat::paths

@@ -1,0 +1,39 @@
+#pragma once
+// The runtime's file numbers: one object per open text file, Windows-1252, CR LF written unless asked
+// otherwise.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+#include "oxl_compat_export.h"
+
+namespace oxl::compat {
+
+class OXL_COMPAT_EXPORT TextFile {
+public:
+    enum class Mode { Input, Output, Append };
+    enum class LineEnd { CrLf, Lf };
+
+    TextFile();
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    bool open(const QString& path, Mode mode, LineEnd lineEnd = LineEnd::CrLf);  // false: nothing left open
+    bool isOpen() const;
+    bool atEnd() const;
+    bool readLine(QString& line);                  // Line Input #: accepts CR LF, LF and CR
+    bool printLine(const QString& line);           // Print #
+    bool writeFields(const QVariantList& fields);  // Write #: texts quoted, numbers as Str without the blank
+    bool readFields(QStringList& fields);  // Input #: "," and line ends separate items, quoted items allowed
+    void close(bool deleteFile = false);   // deletes only a file this object opened for output
+    QString errorDescription() const;      // "File not found", "Path not found", "Permission denied", ...
+    QString path() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace oxl::compat
