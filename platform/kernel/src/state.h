@@ -1,0 +1,377 @@
+#pragma once
+// The kernel's in-memory object model and process-global state. Internal to oxlkrn.
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "oxlkrn/records.h"
+
+namespace oxlkrn {
+
+enum class Kind : uint8_t {
+    Database,
+    Map,
+    Array,
+    Circuit,
+    Page,
+    Symbol,
+    Part,
+    PadStack,
+    File,
+    SchComp,
+    LayComp,
+    Net,
+    Node,
+    Bus,
+    Branch,
+    Junction,
+    Trace,
+    BendPoint,
+    Via,
+    Group,
+    Layer,
+    Item,
+    Entry,
+    Pin
+};
+
+// Map kinds as stored in the project file; 100 marks a named-file map.
+enum MapKind : int32_t {
+    MkCircuit = 1,
+    MkPage = 2,
+    MkSymbol = 3,
+    MkPart = 4,
+    MkPadStack = 5,
+    MkSchComp = 6,
+    MkLayComp = 7,
+    MkNet = 8,
+    MkNode = 9,
+    MkBus = 10,
+    MkBranch = 11,
+    MkJunction = 12,
+    MkTrace = 13,
+    MkBendPoint = 14,
+    MkVia = 15,
+    MkGroup = 16,
+    MkLayer = 17,
+    MkFile = 100
+};
+
+// Array kinds as stored in the project file.
+enum ArrayKind : int32_t {
+    AkSymbolItems = 1,
+    AkSymbolEntries = 2,
+    AkPadStackItems = 3,
+    AkSupplyPins = 4,
+    AkGroupPins = 5,
+    AkGateSlots = 6,
+    AkBusSlots = 7,
+    AkBranchRecords = 8,
+    AkTraceRecords = 9,
+    AkSchCompTexts = 10,
+    AkLayCompTexts = 11,
+    AkBranchTexts = 12,
+    AkLayoutTexts = 13,
+    AkBitmaps = 14,
+    AkGroups = 15,  // in memory only: groups are stored as objects of map kind 16
+    AkLayers = 16   // in memory only: layers are stored as objects of map kind 17
+};
+
+constexpr int32_t kMaxName = 63;
+constexpr int32_t kArea = 220000000;
+constexpr int32_t kMaxFile = 16 * 1024 * 1024;
+
+struct Map;
+struct Array;
+
+struct Obj {
+    explicit Obj(Kind k) : kind(k) {}
+    virtual ~Obj();
+    Obj(const Obj&) = delete;
+    Obj& operator=(const Obj&) = delete;
+
+    Kind kind;
+    int32_t status = 0;
+    std::string name;
+    int32_t id = 0;
+    int32_t handle = 0;
+    Map* map = nullptr;      // the map that holds the object
+    Array* array = nullptr;  // the array that holds the element
+    std::unique_ptr<Map> files;
+};
+
+struct Map : Obj {
+    Map(MapKind k, Obj* o) : Obj(Kind::Map), mk(k), owner(o) {}
+    ~Map() override;
+    MapKind mk;
+    Obj* owner;
+    std::map<int32_t, std::unique_ptr<Obj>> objs;
+    std::unordered_map<std::string, std::set<int32_t>> names;  // non-empty names only
+    int32_t hint = 1;                                          // every positive id below it is in use
+};
+
+struct Array : Obj {
+    Array(ArrayKind k, Obj* o) : Obj(Kind::Array), ak(k), owner(o) {}
+    ~Array() override;
+    ArrayKind ak;
+    Obj* owner;
+    std::vector<std::unique_ptr<Obj>> elems;
+};
+
+struct Item : Obj {
+    Item() : Obj(Kind::Item) {}
+    KItemRecord r;  // text pointers unused here; see text and font
+    std::string text, font;
+    std::vector<uint8_t> data;  // picture bytes
+};
+
+struct Entry : Obj {
+    Entry() : Obj(Kind::Entry) {}
+    int32_t ekind = 1, x = 0, y = 0;
+    std::string attrText;
+    int32_t attrX = 0, attrY = 0, attrAngle = 0, attrValue = 0;
+    std::string simName;
+    int32_t rotation = 0, padStack = 0;
+};
+
+struct Pin : Obj {
+    Pin() : Obj(Kind::Pin) {}
+    int32_t number = 0;
+};
+
+struct Group : Obj {
+    Group();
+    std::string name2;
+    std::unique_ptr<Array> pins;
+};
+
+struct Layer : Obj {
+    Layer() : Obj(Kind::Layer) {}
+};
+
+struct File : Obj {
+    File() : Obj(Kind::File) {}
+    std::vector<uint8_t> data;
+    int64_t pos = 0;
+};
+
+struct PadStack : Obj {
+    PadStack();
+    int32_t hole1 = 0, hole2 = 0;
+    std::unique_ptr<Array> items;
+};
+
+struct Symbol : Obj {
+    Symbol();
+    int32_t simCode = 0;
+    std::string prop;
+    std::unique_ptr<Array> items, entries;
+    std::unique_ptr<Map> padStacks;  // created on first use
+};
+
+struct Part : Obj {
+    Part();
+    std::string second, third;
+    std::unique_ptr<Array> supply, groups;
+};
+
+struct Page : Obj {
+    Page() : Obj(Kind::Page) {}
+    int32_t centreX = 0, centreY = 0, displayFlag = 0, scale = 0;
+};
+
+struct SchComp : Obj {
+    SchComp();
+    int32_t x = 0, y = 0, symbolId = 0, partId = 0, layoutCompId = 0, gate = 0, pageId = 0, further = 0,
+            angle = 0, value = 0;
+    std::unique_ptr<Array> texts;
+};
+
+struct LayComp : Obj {
+    LayComp();
+    int32_t x = 0, y = 0, angle = 0, packageId = 0, partId = 0, value = 0;
+    std::vector<int32_t> slots;
+    std::unique_ptr<Array> texts;
+};
+
+struct Node : Obj {
+    Node() : Obj(Kind::Node) {}
+    int32_t schComp = 0, schEntry = 0, layComp = 0, layEntry = 0;
+    int32_t net = 0;  // id of the owning net
+};
+
+struct Net : Obj {
+    Net();
+    std::unique_ptr<Map> nodes;
+};
+
+struct Bus : Obj {
+    Bus() : Obj(Kind::Bus) {}
+    std::vector<int32_t> slots;
+};
+
+struct BranchRec {
+    int32_t kind = 0, ref = 0;
+};
+struct Branch : Obj {
+    Branch();
+    int32_t netOrBus = 0, pageId = 0;
+    std::vector<BranchRec> recs;
+    std::unique_ptr<Array> texts;
+};
+
+struct Junction : Obj {
+    Junction() : Obj(Kind::Junction) {}
+    int32_t pageId = 0, x = 0, y = 0;
+};
+
+struct TraceRec {
+    int32_t flags = 0, ref = 0, layer = 0, width = 0, gap = 0;
+};
+struct Trace : Obj {
+    Trace() : Obj(Kind::Trace) {}
+    int32_t net = 0;
+    std::vector<TraceRec> recs;
+};
+
+struct BendPoint : Obj {
+    BendPoint() : Obj(Kind::BendPoint) {}
+    int32_t x = 0, y = 0;
+};
+
+struct Via : Obj {
+    Via() : Obj(Kind::Via) {}
+    int32_t x = 0, y = 0, value = 0, padStack = 0;
+};
+
+// (component, entry, node id) of one side of the nodes, for per-pin look-ups.
+using PinKey = std::tuple<int32_t, int32_t, int32_t>;
+
+struct Circuit : Obj {
+    Circuit();
+    std::unique_ptr<Map> pages, schComps, layComps, nets, buses, branches, junctions, traces, bendPoints,
+        vias;
+    std::unique_ptr<Array> layoutTexts;
+    int32_t curPage = 0;
+    // every node of every net, by node id (node ids are unique within the circuit)
+    std::map<int32_t, Node*> allNodes;
+    int32_t nodeHint = 1;
+    std::set<PinKey> schPins, layPins;
+};
+
+struct Database : Obj {
+    Database();
+    std::unique_ptr<Map> circuits, symbols, parts, padStacks;
+    std::unique_ptr<Array> layers, bitmaps;
+    std::vector<std::unique_ptr<Obj>> freeObjs;  // free items and padstacks
+    int32_t curCircuit = 0;
+};
+
+// Sizes of the system tables 0 ... 21; the text size table is table 100 in the file.
+constexpr int32_t kSysTableCount = 22;
+int32_t sysTableSize(int32_t n);
+bool sysTableSaved(int32_t n);
+constexpr int32_t kTextSizeTable = 100;
+constexpr int32_t kTextSizeBytes = 384;
+
+struct Kernel {
+    std::unordered_map<int32_t, Obj*> handles;
+    int32_t nextHandle = 1;
+    std::unique_ptr<Database> db;
+    std::string lastError;
+    std::map<std::string, std::string> strings;  // key: name in upper case
+    std::vector<std::unique_ptr<uint8_t[]>> sysTables;
+    std::unique_ptr<uint8_t[]> textSizes;
+    // project-level settings kept across discard and create
+    std::vector<std::pair<std::string, int32_t>> layerDefaults;
+    int32_t nodeView = 0;
+    int32_t compX = 0, compY = 0, compAngle = 0, compMirror = 0;
+    int32_t padX = 0, padY = 0, padAngle = 0;
+    int32_t coverDistance = 0;
+    std::vector<std::unique_ptr<Obj>> heaps[3];
+};
+
+Kernel& K();
+void resetSysTables(Kernel& k);  // factory values
+
+// handles
+int32_t handleOf(Obj* o);
+Obj* lookup(int32_t handle);
+template <class T>
+T* lookupAs(int32_t handle, Kind k) {
+    Obj* o = lookup(handle);
+    return o && o->kind == k ? static_cast<T*>(o) : nullptr;
+}
+Map* lookupMap(int32_t handle);
+Array* lookupArray(int32_t handle);
+int32_t fail(const char* why);
+
+// status words
+inline bool selects(int32_t status, int32_t a, int32_t b) {
+    const int32_t m = a | b, v = a & b;
+    return (status & m) == v;
+}
+inline int32_t applyMask(int32_t status, int32_t value, int32_t bits) {
+    return (status & ~bits) | (value & bits);
+}
+
+std::string cutName(const char* name);
+inline bool inArea(int32_t x, int32_t y) {
+    return x >= -kArea && x <= kArea && y >= -kArea && y <= kArea;
+}
+
+// maps
+bool idUsed(Map& m, int32_t id);
+int32_t lowestFree(Map& m);
+Obj* mapFind(Map& m, int32_t id);
+// Inserts under id (0: lowest free). Returns the id, 0 when taken or out of range.
+int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id);
+// Takes the object out of its map (indexes updated) and hands it over.
+std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
+bool mapDelete(Map& m, int32_t id);
+void renameInMap(Obj& o, const std::string& name);
+bool idAllowed(Map& m, int32_t id);
+Circuit* circuitOfMap(Map& m);
+
+// arrays
+Obj* arrayAt(Array& a, int32_t index);  // 1-based
+
+// database access
+Database* db();
+Circuit* curCircuit();
+Circuit* circuit(int32_t id);
+Page* curPageOf(Circuit* c);
+template <class T>
+T* circuitObj(std::unique_ptr<Map> Circuit::*which, int32_t id) {
+    Circuit* c = curCircuit();
+    if (!c) return nullptr;
+    return static_cast<T*>(mapFind(*(c->*which), id));
+}
+Symbol* symbol(int32_t id);
+Part* part(int32_t id);
+Map* fileMapOf(Obj* o, bool create);
+Map& padStackMapOf(Symbol& s);
+
+// node indexes
+void indexNode(Circuit& c, Node& n);
+void unindexNode(Circuit& c, Node& n);
+
+// placement (component placement and pad placement, 2.7)
+struct Placement {
+    int32_t x = 0, y = 0, angle = 0, mirror = 0;
+};
+KPoint place(const Placement& p, KPoint local);
+KPoint unplace(const Placement& p, KPoint global);
+KRect placeRect(const Placement& p, const KRect& r);
+void growRect(KRect& r, bool& any, KPoint p);
+bool itemFrame(const Item& it, KRect& frame);  // in the item's own coordinates
+
+std::unique_ptr<Obj> cloneObj(const Obj& o);  // deep copy of an element or symbol content (no handles)
+
+}  // namespace oxlkrn
