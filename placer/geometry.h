@@ -1,0 +1,75 @@
+// Rectangles, regions of non-overlapping rectangles, quarter turns and the obstacle lists of the placer.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace oxl::placer {
+
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// A closed rectangle, x1 <= x2 and y1 <= y2 once normalised.
+struct Rect {
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+Rect normalised(const Rect& r);
+Rect unite(const Rect& a, const Rect& b);
+Rect widened(const Rect& r, int32_t dx, int32_t dy);
+Rect moved(const Rect& r, int32_t dx, int32_t dy);
+// Interiors overlap: rectangles that only touch do not.
+bool overlaps(const Rect& a, const Rect& b);
+// The common part of two closed rectangles; false when they have no point in common.
+bool intersect(const Rect& a, const Rect& b, Rect& out);
+int64_t area(const Rect& r);
+
+// Quarter turns: code 0..3 for 0, 90, 180, 270 degrees counter-clockwise; side B then negates x.
+Point turned(Point p, int rotation, bool sideB);
+Rect turned(const Rect& r, int rotation, bool sideB);
+
+// Rounding to multiples of the snap grid t (t >= 1).
+int32_t snapTowardZero(int32_t v, int32_t t);
+int32_t snapFloor(int32_t v, int32_t t);
+int32_t snapCeil(int32_t v, int32_t t);
+
+// A union of rectangles held as rectangles whose interiors do not overlap; the order of the rectangles is the
+// order in which their areas were added, which fixes the order of the candidates taken from them.
+class Region {
+public:
+    void add(const Rect& r);
+    void clip(const Rect& bounds);
+    Region intersected(const Region& other) const;
+    bool empty() const { return rects_.empty(); }
+    const std::vector<Rect>& rects() const { return rects_; }
+    int64_t area() const;
+
+private:
+    std::vector<Rect> rects_;
+};
+
+// One side's obstacles. Rectangles are only ever added; a bucket index keeps the overlap test cheap on
+// boards with thousands of placed components.
+class ObstacleList {
+public:
+    void add(const Rect& r);
+    bool overlapsAny(const Rect& box) const;
+    const std::vector<Rect>& rects() const { return rects_; }
+    void clear();
+
+private:
+    static int64_t key(int32_t cx, int32_t cy) { return (int64_t(cx) << 32) ^ uint32_t(cy); }
+    std::vector<Rect> rects_;
+    std::unordered_map<int64_t, std::vector<int32_t>> cells_;
+    std::vector<int32_t> large_;
+};
+
+}  // namespace oxl::placer

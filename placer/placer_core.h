@@ -1,0 +1,288 @@
+// The placer's own tables, parameters, error pair and placement algorithms. Nothing here calls the kernel:
+// the loader feeds the tables and a PlacementHost moves, reads and draws the components.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "placer/geometry.h"
+#include "placer/name_classes.h"
+
+namespace oxl::placer {
+
+// Error codes of the pair (code, function).
+enum ErrorCode : int32_t {
+    kErrAllocate = 1,
+    kErrLock = 2,
+    kErrResize = 3,
+    kErrKeepOutItem = 4,
+    kErrFramePins = 5,
+    kErrReadComponent = 7,
+    kErrReadPin = 8,
+    kErrReadNet = 9,
+    kErrReadNode = 10,
+    kErrNoFirstPlace = 11,
+    kErrSideAFull = 12,
+    kErrSideBFull = 13,
+    kErrPadRectsFull = 14,
+    kErrComponentId = 15,
+    kErrNetId = 16,
+    kErrNetPinsFull = 17,
+    kErrConnectionsFull = 18,
+    kErrSymbolId = 19,
+    kErrSymbolDataFull = 20,
+    kErrNothingLeft = 21,
+    kErrFramePad = 22,
+    kErrReadPadStack = 23,
+    kErrParameterItem = 24,
+    kErrParametersTwice = 25,
+    kErrBoardOutline = 26,
+    kErrType7 = 27,
+    kErrNoSymbolData = 28,
+    kErrNoCandidate = 29,    // no window around the placed neighbours holds a free grid position
+    kErrNoFreePlace = 30,    // a component without placed neighbours finds no free grid position
+    kErrBadArgument = 31,    // a null record pointer
+    kErrNotReady = 32,       // parameters not set or layout not loaded
+    kErrMoveComponent = 33,  // the kernel refused to move or turn a component
+};
+
+// Function numbers of the pair.
+enum FunctionNumber : int32_t {
+    kFnObstacleLists = 1,
+    kFnWorkRects = 2,
+    kFnExpandedLists = 3,
+    kFnConnectionList = 4,
+    kFnStatusWords = 5,
+    kFnSymbolTables = 6,
+    kFnCompConnections = 7,
+    kFnComponents = 8,
+    kFnGrids = 9,
+    kFnKeepOut = 10,
+    kFnNets = 11,
+    kFnFootprint = 12,
+    kFnFirst = 13,
+    kFnNext = 14,
+    kFnCommit = 15,
+    kFnShrinkStatus = 16,
+    kFnShrinkSymbols = 17,
+    kFnParameters = 18,
+    kFnPadRects = 19,
+    kFnSymbolData = 20,
+};
+
+// Status word bits. Component bits and net bits are disjoint sets, so the word of an id is the OR of the
+// component's and the net's bits even though component 5 and net 5 are different kernel objects.
+enum StatusBit : int32_t {
+    kStLoaded = 1,
+    kStLocked = 2,
+    kStSideB = 4,
+    kStPlaced = 8,
+    kStNetKept = 16,
+    kStNetPower = 32,
+    kStNetReached = 64,
+};
+constexpr int kSideAGroupShift = 7;
+constexpr int kSideBGroupShift = 9;
+constexpr int kTypeShift = 11;
+constexpr int32_t kComponentBits =
+    1 | 2 | 4 | 8 | (3 << kSideAGroupShift) | (3 << kSideBGroupShift) | (7 << kTypeShift);
+constexpr int32_t kNetBits = 16 | 32 | 64;
+
+constexpr int32_t kParameterCount = 15;
+constexpr int32_t kWindowStep = 254000;  // 0.1 inch
+constexpr int32_t kFirstWindowStart = 2540;
+constexpr int kMaxPinsConsidered = 750;
+
+struct Parameters {
+    std::array<int32_t, kParameterCount> v{};
+    int32_t clearanceX() const { return v[0]; }
+    int32_t clearanceY() const { return v[1]; }
+    int32_t boardStrip() const { return v[2]; }
+    int32_t parameterSymbol() const { return v[3]; }
+    int32_t keepOutSymbol() const { return v[4]; }
+    int32_t padClearance() const { return v[5]; }
+    int32_t snap() const { return v[14] > 0 ? v[14] : 1; }
+};
+
+// One footprint at angle 0, not mirrored, relative to the component origin.
+struct Footprint {
+    Rect outline;
+    std::vector<Point> pins;
+    std::vector<Rect> pads;  // marked pads, widened by the pad clearance, cut to the outline, non-overlapping
+};
+
+// Builds a footprint's data from what the kernel frames: the outline (union of the pins' and items' frames,
+// relative to the origin) has each edge that is off the snap grid moved outward; each pad frame is widened by
+// the pad clearance and cut to that outline; the pads' union is kept as non-overlapping rectangles.
+Footprint makeFootprint(const Rect& rawOutline, std::vector<Point> pins, const std::vector<Rect>& padFrames,
+                        int32_t snap, int32_t padClearance);
+
+struct NodeRef {
+    int32_t component = 0;
+    int32_t pin = 0;
+};
+
+// A locked component as it stands on the board: outline from the kernel's frames, pads framed once.
+struct LockedShape {
+    Rect outline;
+    std::vector<Rect> pads;
+};
+
+// What placement needs of the design database.
+class PlacementHost {
+public:
+    virtual ~PlacementHost() = default;
+    // Outline and marked pads of a locked component; 0 or an error code (7, 22, 23).
+    virtual int32_t lockedShape(int32_t component, LockedShape& shape) = 0;
+    // Moves the component's origin and sets its angle (quarter turns) and side.
+    virtual bool moveComponent(int32_t component, int32_t x, int32_t y, int rotation, bool sideB) = 0;
+    // The placed position of one pin (1-based) on the board.
+    virtual bool placedPin(int32_t component, int32_t pin, Point& p) = 0;
+    virtual void drawComponent(int32_t target, int32_t component) = 0;
+};
+
+// Preferred rotation by type (0..6) and footprint shape (0..3).
+int preferredRotation(int type, int shape);
+// Shape 0..3 of a footprint outline.
+int shapeOf(const Rect& outline, int32_t snap);
+
+class Placer {
+public:
+    // ---- error pair
+    int32_t errorCode() const { return errorCode_; }
+    int32_t errorFunction() const { return errorFunction_; }
+    bool fail(int32_t code, int32_t function);
+    void clearError();
+    int32_t step() const { return step_; }
+    void setStep(int32_t function) { step_ = function; }
+
+    // ---- parameters and board (PLCDLL_SetParameters)
+    bool hasParameters() const { return parametersSet_; }
+    bool setParameters(const Parameters& p, const Rect& boardOutline);
+    const Parameters& parameters() const { return params_; }
+    Point boardCentre() const { return centre_; }
+    int32_t boardSize() const { return boardSize_; }
+
+    // ---- loading (PLCDLL_DBaseOpen): steps in the order they run
+    void beginLoad();
+    bool addNet(int32_t id, int32_t kernelFlags, const std::vector<NodeRef>& nodes);
+    void finishNets();
+    PatternClasses& patterns() { return patterns_; }
+    bool hasFootprint(int32_t symbol) const;
+    bool addFootprint(int32_t symbol, const Footprint& footprint);
+    bool addComponent(int32_t id, const std::string& name, int32_t kernelFlags, int32_t symbol,
+                      int32_t pinCount);
+    void finishComponents();
+    void addGridValue(int list, int32_t value);
+    void finishGrids();
+    void addKeepOut(bool sideB, const Rect& r);
+    void addBoardStrips(const Rect& boardOutline);
+    void linkNetPins();
+    void finishLoad();
+    bool loaded() const { return loaded_; }
+    void close();
+
+    // ---- placement
+    bool placeLocked(PlacementHost& host, int32_t target);
+    bool placeFirst(PlacementHost& host, int32_t target);
+    // True when every component that can be placed is placed; the pair then reads (21, 14).
+    bool placeNext(PlacementHost& host, int32_t target);
+
+    // ---- getters
+    int32_t status(int32_t id) const;
+    int32_t componentStatus(int32_t id) const;
+    int32_t netStatus(int32_t id) const;
+    int32_t lastComponent() const { return lastComponent_; }
+    void setLastComponent(int32_t id) { lastComponent_ = id; }
+    bool lockedPlaced() const { return lockedPlaced_; }
+    // Record i of the symbol data table (record 0: capacity and count).
+    bool symbolEntry(int32_t i, std::array<int32_t, 4>& out) const;
+    const std::vector<int32_t>& gridList(int list) const { return grids_[list]; }
+    int32_t gridFlag(int i) const { return gridFlags_[i]; }
+    const ObstacleList& obstacles(bool sideB) const { return obstacles_[sideB ? 1 : 0]; }
+    Footprint footprint(int32_t symbol) const;
+    int32_t componentSymbol(int32_t id) const;
+    // Pin record of a component: the net id before it is placed, its board position after.
+    std::array<int32_t, 2> pinRecord(int32_t component, int32_t pin) const;
+    std::vector<int32_t> loadedComponents() const;
+
+    int32_t sizeOfComp() const { return int32_t(compIndex_.size() * 4); }
+    int32_t sizeOfCompNet() const { return int32_t(compPins_.size() * 8); }
+    int32_t sizeOfNet() const { return int32_t(netIndex_.size() * 4); }
+    int32_t sizeOfNetNode() const { return int32_t(netPins_.size() * 8); }
+    int32_t sizeOfSymbol() const { return int32_t(symbolIndex_.size() * 4); }
+    int32_t sizeOfSymbEntry() const { return int32_t(symbolData_.size() * 16); }
+    int64_t sizeOfUsedMemory() const;
+
+private:
+    using Long2 = std::array<int32_t, 2>;
+    using Long4 = std::array<int32_t, 4>;
+
+    struct Pose {
+        int rotation = 0;
+        bool sideB = false;
+        Rect box;                 // turned outline relative to the origin
+        Point lowerLeft;          // box's lower-left corner cut to the snap grid
+        std::vector<Rect> pads;   // turned pads relative to the origin
+        std::vector<Point> pins;  // turned pin offsets (first 750)
+    };
+    struct Choice {
+        bool found = false;
+        int rotation = 0;
+        Point candidate;
+        int64_t cost = 0;
+    };
+    using Connections = std::vector<std::vector<Point>>;  // per pin: placed pins of its net
+
+    Pose poseOf(int32_t component, int rotation) const;
+    Point originFor(const Pose& pose, Point candidate) const;
+    bool fits(const Pose& pose, Point candidate) const;
+    void gridLists(int32_t component, bool orientationInverted, const std::vector<int32_t>*& xs,
+                   const std::vector<int32_t>*& ys) const;
+    void candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
+                    const Pose& pose, std::vector<Point>& out, bool firstOnly) const;
+    int64_t cost(const Pose& pose, Point candidate, const Connections& connections) const;
+    Connections connectionsOf(int32_t component) const;
+    Region neighbourWindow(const Connections& connections, int32_t halfSize) const;
+    Choice searchNearNeighbours(int32_t component, const std::vector<int>& rotations,
+                                bool orientationInverted, const Connections& connections) const;
+    bool firstFreeInSquares(int32_t component, int rotation, Point centre, int32_t start,
+                            Point& candidate) const;
+    bool moveAndCommit(PlacementHost& host, int32_t target, int32_t component, int rotation, Point candidate);
+    bool commitPins(PlacementHost& host, int32_t target, int32_t component);
+    int32_t chooseNext() const;
+    int typeOf(int32_t component) const { return (componentStatus(component) >> kTypeShift) & 7; }
+    bool sideBOf(int32_t component) const { return (componentStatus(component) & kStSideB) != 0; }
+    int32_t pinCountOf(int32_t component) const;
+
+    int32_t errorCode_ = 0;
+    int32_t errorFunction_ = 0;
+    int32_t step_ = 0;
+
+    bool parametersSet_ = false;
+    Parameters params_;
+    Rect board_;
+    Point centre_;
+    int32_t boardSize_ = 0;
+
+    bool loaded_ = false;
+    bool lockedPlaced_ = false;
+    int32_t lastComponent_ = 0;
+
+    std::vector<int32_t> compStatus_;   // by component id
+    std::vector<int32_t> netStatus_;    // by net id
+    std::vector<int32_t> netIndex_;     // net id -> count record in netPins_
+    std::vector<Long2> netPins_;        // record 0: capacity, count
+    std::vector<int32_t> compIndex_;    // component id -> head record in compPins_
+    std::vector<Long2> compPins_;       // record 0: capacity, count
+    std::vector<int32_t> symbolIndex_;  // footprint symbol id -> first record in symbolData_
+    std::vector<Long4> symbolData_;     // record 0: capacity, count
+    std::array<std::vector<int32_t>, 16> grids_;
+    std::array<int32_t, 16> gridFlags_{};
+    PatternClasses patterns_;
+    std::array<ObstacleList, 2> obstacles_;
+};
+
+}  // namespace oxl::placer
