@@ -1,0 +1,251 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/testkit/testkit.h"
+#include "platform/ui/scripted_interaction.h"
+#include "platform/ui/widget_interaction.h"
+
+namespace oxl::ui {
+namespace {
+
+TEST(MessageBoxStyle, ButtonsDefaultAndEscapeOfTheStyle) {
+    struct Case {
+        int style;
+        std::vector<Answer> buttons;
+        Answer deflt, escape;
+    } cases[] = {
+        {mb::OKOnly, {Answer::OK}, Answer::OK, Answer::OK},
+        {mb::OKCancel, {Answer::OK, Answer::Cancel}, Answer::OK, Answer::Cancel},
+        {mb::AbortRetryIgnore, {Answer::Abort, Answer::Retry, Answer::Ignore}, Answer::Abort, Answer::Ignore},
+        {4131, {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes, Answer::Cancel},  // 4096 + 32 + 3
+        {mb::YesNo + mb::DefaultButton2 + mb::Exclamation, {Answer::Yes, Answer::No}, Answer::No, Answer::No},
+        {mb::YesNoCancel + mb::DefaultButton3,
+         {Answer::Yes, Answer::No, Answer::Cancel},
+         Answer::Cancel,
+         Answer::Cancel},
+        {mb::RetryCancel, {Answer::Retry, Answer::Cancel}, Answer::Retry, Answer::Cancel},
+        {mb::OKOnly + mb::DefaultButton2, {Answer::OK}, Answer::OK, Answer::OK},  // no second button
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(buttonsOf(c.style), c.buttons) << c.style;
+        EXPECT_EQ(defaultAnswerOf(c.style), c.deflt) << c.style;
+        EXPECT_EQ(escapeAnswerOf(c.style), c.escape) << c.style;
+    }
+}
+
+TEST(FileFilters, PatternsMatchAnyCase) {
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Text (*.txt)|*.txt|All (*.*)|*.*")),
+              (QStringList{QStringLiteral("Text (*.[Tt][Xx][Tt])"), QStringLiteral("All (*.*)")}));
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Projects|*.OPB;*.bak")),
+              QStringList{QStringLiteral("Projects (*.[Oo][Pp][Bb] *.[Bb][Aa][Kk])")});
+    EXPECT_EQ(qtNameFilters(QString()), QStringList());
+    EXPECT_EQ(withDefaultExtension(QStringLiteral("/a/b"), QStringLiteral("OPB")),
+              QStringLiteral("/a/b.OPB"));
+    EXPECT_EQ(withDefaultExtension(QStringLiteral("/a/b.x"), QStringLiteral(".OPB")),
+              QStringLiteral("/a/b.x"));
+    EXPECT_EQ(withDefaultExtension(QStringLiteral("/a.d/b"), QStringLiteral(".OPB")),
+              QStringLiteral("/a.d/b.OPB"));
+}
+
+class ScriptTest : public testkit::PlatformTest {};
+
+TEST_F(ScriptTest, MessageBoxIsAnsweredFromTheScriptAndRecorded) {
+    script.onMessageBox(containing("Delete Circuit")).answer(Answer::No);
+    Interaction& ui = platform.interaction();
+    EXPECT_EQ(ui.msgBox(QStringLiteral("Delete Circuit CPU?"), 4131, QStringLiteral("Oxlen 2000")),
+              Answer::No);
+    ASSERT_EQ(ui.record().size(), 1u);
+    const Shown& s = ui.record()[0];
+    EXPECT_EQ(s.kind, Shown::Kind::MessageBox);
+    EXPECT_EQ(s.text, QStringLiteral("Delete Circuit CPU?"));
+    EXPECT_EQ(s.title, QStringLiteral("Oxlen 2000"));
+    EXPECT_EQ(s.style, 4131);
+    EXPECT_EQ(s.answer.toInt(), static_cast<int>(Answer::No));
+}
+
+TEST_F(ScriptTest, UnexpectedMessageBoxFailsTheTestInsteadOfWaiting) {
+    // The interaction returns at once with an exception, and the running test is marked failed even if the
+    // code under test swallows the exception.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            try {
+                platform.interaction().msgBox(QStringLiteral("Finish current operation for: SPICE"), 4144,
+                                              QStringLiteral("Oxlen 2000"));
+            } catch (...) {
+            }
+        },
+        "Unscripted message box titled \"Oxlen 2000\" saying \"Finish current operation for: SPICE\"");
+    EXPECT_THROW(
+        {
+            script.onFailure = nullptr;
+            platform.interaction().msgBox(QStringLiteral("x"), 0, QString());
+        },
+        UnscriptedInteraction);
+    EXPECT_EQ(script.failures().size(), 2);
+    EXPECT_EQ(platform.interaction().record().back().answer.toString(), QStringLiteral("<unscripted>"));
+}
+
+TEST_F(ScriptTest, StepsAreTakenInOrderAndMustMatch) {
+    script.onFailure = nullptr;
+    script.onMessageBox(containing("first")).answer(Answer::Yes);
+    script.onMessageBox(containing("second")).answer(Answer::No);
+    // An answer out of order is a failure naming what was expected.
+    try {
+        platform.interaction().msgBox(QStringLiteral("the second box"), mb::YesNo, QString());
+        FAIL() << "no exception";
+    } catch (const UnscriptedInteraction& e) {
+        EXPECT_NE(std::string(e.what()).find("expected message box containing \"first\""), std::string::npos);
+    }
+    EXPECT_EQ(platform.interaction().msgBox(QStringLiteral("the first box"), mb::YesNo, QString()),
+              Answer::Yes);
+    EXPECT_EQ(platform.interaction().msgBox(QStringLiteral("the second box"), mb::YesNo, QString()),
+              Answer::No);
+    // An answer the box has no button for is a script failure.
+    script.onMessageBox().answer(Answer::Retry);
+    EXPECT_THROW(platform.interaction().msgBox(QStringLiteral("x"), mb::OKOnly, QString()), ScriptFailure);
+}
+
+TEST_F(ScriptTest, LenientModeTakesTheDefaultButton) {
+    script.setLenient(true);
+    Interaction& ui = platform.interaction();
+    EXPECT_EQ(ui.msgBox(QStringLiteral("a"), mb::YesNo + mb::DefaultButton2, QString()), Answer::No);
+    EXPECT_EQ(ui.inputBox(QStringLiteral("Name"), QString(), QStringLiteral("R1")), QStringLiteral("R1"));
+    EXPECT_EQ(ui.fileDialog({}), std::nullopt);
+    ui.beep();
+    ASSERT_EQ(ui.record().size(), 4u);
+    EXPECT_EQ(ui.record()[3].kind, Shown::Kind::Beep);
+}
+
+TEST_F(ScriptTest, TextDialogsAndCancel) {
+    script.onInputBox().answer(QStringLiteral("NET1"));
+    script.onInputBox().cancel();
+    script.onFileDialog(containing("Save Project")).answer(QStringLiteral("/tmp/job/x"));
+    script.onFileDialog().cancel();
+    script.onFolderDialog().answer(QStringLiteral("/tmp/lib"));
+    Interaction& ui = platform.interaction();
+    EXPECT_EQ(ui.inputBox(QStringLiteral("Net"), QString(), QString()), QStringLiteral("NET1"));
+    EXPECT_EQ(ui.inputBox(QStringLiteral("Net"), QString(), QStringLiteral("x")), std::nullopt);
+    FileDialogRequest save;
+    save.kind = FileDialogRequest::Kind::Save;
+    save.title = QStringLiteral("Save Project");
+    save.defaultExt = QStringLiteral("OPB");
+    EXPECT_EQ(ui.fileDialog(save), QStringLiteral("/tmp/job/x.OPB"));
+    EXPECT_EQ(ui.fileDialog({}), std::nullopt);
+    EXPECT_EQ(ui.browseForFolder(QStringLiteral("Library"), QString()), QStringLiteral("/tmp/lib"));
+    EXPECT_EQ(ui.record()[2].answer.toString(), QStringLiteral("/tmp/job/x.OPB"));
+}
+
+TEST_F(ScriptTest, PopupChoiceTriggersTheAction) {
+    QMenu menu;
+    QAction* del = menu.addAction(QStringLiteral("&Delete"));
+    del->setObjectName(QStringLiteral("ATB_PartDelete"));
+    QMenu* sub = menu.addMenu(QStringLiteral("More"));
+    QAction* props = sub->addAction(QStringLiteral("&Properties"));
+    int triggered = 0;
+    QObject::connect(del, &QAction::triggered, [&] { ++triggered; });
+    script.onPopup().choose(QStringLiteral("ATB_PartDelete"));
+    script.onPopup().choose(QStringLiteral("Properties"));
+    script.onPopup().cancel();
+    EXPECT_EQ(platform.interaction().popupMenu(menu, QPoint(-1, -1)), del);
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(platform.interaction().popupMenu(menu, QPoint(-1, -1)), props);
+    EXPECT_EQ(platform.interaction().popupMenu(menu, QPoint(-1, -1)), nullptr);
+    script.onFailure = nullptr;
+    del->setEnabled(false);
+    script.onPopup().choose(QStringLiteral("ATB_PartDelete"));
+    EXPECT_THROW(platform.interaction().popupMenu(menu, QPoint(-1, -1)), ScriptFailure);
+}
+
+TEST_F(ScriptTest, ModalFormScriptDrivesTheFormAndMustCloseIt) {
+    QDialog form;
+    form.setObjectName(QStringLiteral("Oxlquery"));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
+    bool sawVisible = false;
+    script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& w) {
+        sawVisible = w.isVisible();
+        testkit::click(ok);
+    });
+    platform.interaction().runModal(form);
+    EXPECT_TRUE(sawVisible);
+    EXPECT_FALSE(form.isVisible());
+
+    // A script that leaves the form up fails, and the form is taken down.
+    script.onFailure = nullptr;
+    script.onModalForm(QStringLiteral("Oxlquery"), [](QWidget&) {});
+    EXPECT_THROW(platform.interaction().runModal(form), ScriptFailure);
+    EXPECT_FALSE(form.isVisible());
+    // An unscripted modal form never blocks.
+    EXPECT_THROW(platform.interaction().runModal(form), UnscriptedInteraction);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(ScriptTest, PrintDialogAnswerMayChangeTheRequest) {
+    script.onPrintDialog([](PrintDialogRequest& r) {
+        r.fromPage = 2;
+        r.flags |= 2;
+        return true;
+    });
+    script.onPageSetup([](PageSetupRequest&) { return false; });
+    PrintDialogRequest r;
+    r.maxPage = 5;
+    EXPECT_TRUE(platform.interaction().printDialog(r));
+    EXPECT_EQ(r.fromPage, 2);
+    PageSetupRequest p;
+    EXPECT_FALSE(platform.interaction().pageSetupDialog(p));
+}
+
+// The production service, answered by pressing keys in the box it shows.
+void pressInActiveModal(Qt::Key key) {
+    QTimer::singleShot(0, [key] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, key);
+    });
+}
+
+TEST(WidgetInteractionTest, MessageBoxButtonsOfTheStyle) {
+    WidgetInteraction ui;
+    pressInActiveModal(Qt::Key_Escape);
+    EXPECT_EQ(ui.msgBox(QStringLiteral("Save?"), mb::YesNoCancel, QStringLiteral("t")), Answer::Cancel);
+    pressInActiveModal(Qt::Key_Escape);
+    EXPECT_EQ(ui.msgBox(QStringLiteral("Sure?"), mb::YesNo, QStringLiteral("t")), Answer::No);
+    pressInActiveModal(Qt::Key_Return);
+    EXPECT_EQ(ui.msgBox(QStringLiteral("Sure?"), mb::YesNo + mb::DefaultButton2, QStringLiteral("t")),
+              Answer::No);
+    pressInActiveModal(Qt::Key_Return);
+    EXPECT_EQ(ui.msgBox(QStringLiteral("Done"), mb::OKOnly + mb::SystemModal + mb::Information,
+                        QStringLiteral("t")),
+              Answer::OK);
+    EXPECT_EQ(ui.record().size(), 4u);
+}
+
+TEST(WidgetInteractionTest, RunModalReturnsWhenTheFormIsHidden) {
+    WidgetInteraction ui;
+    QWidget form;
+    form.setObjectName(QStringLiteral("SPICANAL"));
+    QTimer::singleShot(0, &form, [&] {
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.windowModality(), Qt::ApplicationModal);
+        form.hide();
+    });
+    ui.runModal(form);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.windowModality(), Qt::NonModal);
+    auto* doomed = new QWidget;
+    QTimer::singleShot(0, doomed, [doomed] { delete doomed; });
+    ui.runModal(*doomed);  // returns when the form is destroyed
+    EXPECT_EQ(ui.record().back().kind, Shown::Kind::ModalForm);
+}
+
+}  // namespace
+}  // namespace oxl::ui

@@ -1,0 +1,235 @@
+#include "platform/ui/widget_interaction.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace oxl::ui {
+
+namespace {
+
+QMessageBox::StandardButton standardButton(Answer a) {
+    switch (a) {
+        case Answer::OK:
+            return QMessageBox::Ok;
+        case Answer::Cancel:
+            return QMessageBox::Cancel;
+        case Answer::Abort:
+            return QMessageBox::Abort;
+        case Answer::Retry:
+            return QMessageBox::Retry;
+        case Answer::Ignore:
+            return QMessageBox::Ignore;
+        case Answer::Yes:
+            return QMessageBox::Yes;
+        case Answer::No:
+            return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon iconOf(int style) {
+    switch (style & 0x70) {
+        case mb::Critical:
+            return QMessageBox::Critical;
+        case mb::Question:
+            return QMessageBox::Question;
+        case mb::Exclamation:
+            return QMessageBox::Warning;
+        case mb::Information:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+// Hides events end a modal show; so does the destruction of the form.
+class HideWatcher : public QObject {
+public:
+    HideWatcher(QWidget& w, QEventLoop& loop) : loop_(loop) { w.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+QPageLayout::Orientation orientationOf(int o) {
+    return o == 2 ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+QPageSize::PageSizeId pageSizeOf(int code) {
+    switch (code) {
+        case 1:
+            return QPageSize::Letter;
+        case 5:
+            return QPageSize::Legal;
+        case 8:
+            return QPageSize::A3;
+        case 11:
+            return QPageSize::A5;
+        default:
+            return QPageSize::A4;
+    }
+}
+
+int paperCodeOf(QPageSize::PageSizeId id) {
+    switch (id) {
+        case QPageSize::Letter:
+            return 1;
+        case QPageSize::Legal:
+            return 5;
+        case QPageSize::A3:
+            return 8;
+        case QPageSize::A5:
+            return 11;
+        default:
+            return 9;
+    }
+}
+
+}  // namespace
+
+Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString& title) {
+    remember({Shown::Kind::MessageBox, title, prompt, {}, style, {}});
+    QMessageBox box(iconOf(style), title, prompt, QMessageBox::NoButton, QApplication::activeWindow());
+    for (Answer a : buttonsOf(style)) box.addButton(standardButton(a));
+    box.setDefaultButton(standardButton(defaultAnswerOf(style)));
+    box.setEscapeButton(box.button(standardButton(escapeAnswerOf(style))));
+    if (style & mb::SystemModal) {
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    box.exec();
+    const auto pressed = box.standardButton(box.clickedButton());
+    for (Answer a : buttonsOf(style))
+        if (standardButton(a) == pressed) return a;
+    return escapeAnswerOf(style);
+}
+
+std::optional<QString> WidgetInteraction::inputBox(const QString& prompt, const QString& title,
+                                                   const QString& defaultText) {
+    remember({Shown::Kind::InputBox, title, prompt, {}, 0, {}});
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal,
+                                               defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> WidgetInteraction::fileDialog(const FileDialogRequest& r) {
+    remember({Shown::Kind::FileDialog, r.title, r.fileName, {}, r.flags, {}});
+    QFileDialog dialog(QApplication::activeWindow(), r.title, r.initialFolder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    const bool save = r.kind == FileDialogRequest::Kind::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save || !(r.flags & cdl::FileMustExist) ? QFileDialog::AnyFile
+                                                               : QFileDialog::ExistingFile);
+    if (!save && (r.flags & cdl::FileMustExist)) dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & cdl::OverwritePrompt));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    const QStringList filters = qtNameFilters(r.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = std::clamp(r.filterIndex, 1, static_cast<int>(filters.size())) - 1;
+        dialog.selectNameFilter(filters[index]);
+    }
+    if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
+    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return save ? withDefaultExtension(dialog.selectedFiles().front(), r.defaultExt)
+                : dialog.selectedFiles().front();
+}
+
+std::optional<QString> WidgetInteraction::browseForFolder(const QString& title, const QString& start) {
+    remember({Shown::Kind::FolderDialog, title, start, {}, 0, {}});
+    const QString folder =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start,
+                                          QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
+}
+
+bool WidgetInteraction::printDialog(PrintDialogRequest& r) {
+    remember({Shown::Kind::PrintDialog, r.title, r.printerName, {}, r.flags, {}});
+    QPrinter printer;
+    if (!r.printerName.isEmpty()) printer.setPrinterName(r.printerName);
+    printer.setPageOrientation(orientationOf(r.orientation));
+    printer.setPageSize(QPageSize(pageSizeOf(r.paperSize)));
+    printer.setFromTo(r.fromPage, r.toPage);
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    if (!r.title.isEmpty()) dialog.setWindowTitle(r.title);
+    dialog.setMinMax(r.minPage, r.maxPage);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, r.maxPage > r.minPage);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    r.printerName = printer.printerName();
+    r.fromPage = printer.fromPage() > 0 ? printer.fromPage() : r.minPage;
+    r.toPage = printer.toPage() > 0 ? printer.toPage() : r.maxPage;
+    r.flags = (r.flags & ~3) | (printer.printRange() == QPrinter::PageRange   ? 2
+                                : printer.printRange() == QPrinter::Selection ? 1
+                                                                              : 0);
+    r.printToFile = !printer.outputFileName().isEmpty();
+    r.fileName = printer.outputFileName();
+    r.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+    r.paperSize = paperCodeOf(printer.pageLayout().pageSize().id());
+    return true;
+}
+
+bool WidgetInteraction::pageSetupDialog(PageSetupRequest& r) {
+    remember({Shown::Kind::PageSetup, {}, {}, {}, 0, {}});
+    QPrinter printer;
+    const auto unit = r.unit == 0 ? QPageLayout::Inch : QPageLayout::Millimeter;
+    printer.setPageLayout(QPageLayout(QPageSize(pageSizeOf(r.paperSize)), orientationOf(r.orientation),
+                                      QMarginsF(r.marginLeft, r.marginTop, r.marginRight, r.marginBottom),
+                                      unit));
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QPageLayout layout = printer.pageLayout();
+    const QMarginsF m = layout.margins(unit);
+    r.marginLeft = m.left();
+    r.marginTop = m.top();
+    r.marginRight = m.right();
+    r.marginBottom = m.bottom();
+    r.orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+    r.paperSize = paperCodeOf(layout.pageSize().id());
+    return true;
+}
+
+QAction* WidgetInteraction::popupMenu(QMenu& menu, QPoint screenPos) {
+    remember({Shown::Kind::PopupMenu, menu.title(), {}, menu.objectName(), 0, {}});
+    if (screenPos == QPoint(-1, -1)) screenPos = QCursor::pos();
+    return menu.exec(screenPos);
+}
+
+void WidgetInteraction::runModal(QWidget& form) {
+    remember({Shown::Kind::ModalForm, form.windowTitle(), {}, form.objectName(), 0, {}});
+    QPointer<QWidget> guard(&form);
+    QEventLoop loop;
+    HideWatcher watcher(form, loop);
+    QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
+    form.setWindowModality(Qt::ApplicationModal);
+    form.show();
+    if (form.isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (guard) {
+        guard->removeEventFilter(&watcher);
+        guard->setWindowModality(Qt::NonModal);
+    }
+}
+
+void WidgetInteraction::beep() {
+    remember({Shown::Kind::Beep, {}, {}, {}, 0, {}});
+    QApplication::beep();
+}
+
+}  // namespace oxl::ui

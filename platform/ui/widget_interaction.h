@@ -1,0 +1,21 @@
+#pragma once
+// The interaction service of a real session: Qt's dialogs, shown modally.
+#include "platform/ui/interaction.h"
+
+namespace oxl::ui {
+
+class OXL_UI_EXPORT WidgetInteraction : public Interaction {
+public:
+    Answer msgBox(const QString& prompt, int style, const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& defaultText) override;
+    std::optional<QString> fileDialog(const FileDialogRequest&) override;
+    std::optional<QString> browseForFolder(const QString& title, const QString& start) override;
+    bool printDialog(PrintDialogRequest&) override;
+    bool pageSetupDialog(PageSetupRequest&) override;
+    QAction* popupMenu(QMenu& menu, QPoint screenPos) override;
+    void runModal(QWidget& form) override;
+    void beep() override;
+};
+
+}  // namespace oxl::ui
