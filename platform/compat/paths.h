@@ -27,7 +27,11 @@ OXL_COMPAT_EXPORT bool hasExtension(const QString& path, QStringView ext);
 OXL_COMPAT_EXPORT bool sameName(const QString& a, const QString& b);
 // The existing entry, exact spelling first; "" if none.
 OXL_COMPAT_EXPORT QString findNoCase(const QString& folder, const QString& name);
+// `relative` against `base` (an absolute `relative` stands alone); each component that does not exist as
+// written is looked up with findNoCase; components that cannot be found keep their spelling.
 OXL_COMPAT_EXPORT QString resolveNoCase(const QString& base, const QString& relative);
+// fromStored, then, when the result does not exist, resolveNoCase component by component.
+OXL_COMPAT_EXPORT QString resolvePathNoCase(const QString& text);
 // Exists, is a folder, can be entered; reason: "Path not found" or "Permission denied".
 OXL_COMPAT_EXPORT bool isUsableFolder(const QString& path, QString* reason = nullptr);
 // Not empty, no "/", "\", NUL, not "." or "..".

@@ -1,0 +1,285 @@
+#include "platform/compat/textfile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+
+namespace oxl::compat {
+namespace {
+
+const QString kFileNotFound = QStringLiteral("File not found");
+const QString kPathNotFound = QStringLiteral("Path not found");
+const QString kPermissionDenied = QStringLiteral("Permission denied");
+const QString kPastEnd = QStringLiteral("Input past end of file");
+const QString kDiskFull = QStringLiteral("Disk full");
+const QString kAccessError = QStringLiteral("Path/File access error");
+const QString kBadFileMode = QStringLiteral("Bad file mode");
+
+// The runtime's description of a failed open.
+QString openFailure(const QString& path, bool forReading) {
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.exists() || !folder.isDir()) return kPathNotFound;
+    if (info.isDir()) return kAccessError;
+    if (forReading && !info.exists()) return kFileNotFound;
+    return kPermissionDenied;
+}
+
+QString writeFailure(QFileDevice::FileError error) {
+    if (error == QFileDevice::ResourceError) return kDiskFull;
+    if (error == QFileDevice::PermissionsError) return kPermissionDenied;
+    return kDiskFull;
+}
+
+QString quoted(const QString& text) {
+    return u'"' + text + u'"';
+}
+
+}  // namespace
+
+struct TextFile::Impl {
+    QString path;
+    Mode mode = Mode::Input;
+    QByteArray lineEnd = "\r\n";
+    bool open = false;
+    QString error;
+    // input: the whole file, read at open
+    QByteArray data;
+    qsizetype pos = 0;
+    // output: written to a temporary file and put in place at close; append: the file itself
+    std::unique_ptr<QSaveFile> save;
+    std::unique_ptr<QFile> append;
+
+    QFileDevice* writer() const {
+        if (save) return save.get();
+        return append.get();
+    }
+
+    bool writeBytes(const QByteArray& bytes) {
+        if (!open || mode == Mode::Input) {
+            error = kBadFileMode;
+            return false;
+        }
+        QFileDevice* w = writer();
+        if (w->write(bytes) != bytes.size()) {
+            error = writeFailure(w->error());
+            return false;
+        }
+        return true;
+    }
+
+    // Line Input: up to CR LF, LF or CR.
+    bool nextLine(QByteArray& out) {
+        if (pos >= data.size()) return false;
+        qsizetype i = pos;
+        while (i < data.size() && data[i] != '\r' && data[i] != '\n') ++i;
+        out = data.mid(pos, i - pos);
+        if (i < data.size()) {
+            if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+            ++i;
+        }
+        pos = i;
+        return true;
+    }
+};
+
+TextFile::TextFile() : d(std::make_unique<Impl>()) {}
+
+TextFile::~TextFile() {
+    close(false);
+}
+
+bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
+    close(false);
+    d->error.clear();
+    d->path = path;
+    d->mode = mode;
+    d->lineEnd = lineEnd == LineEnd::CrLf ? QByteArray("\r\n") : QByteArray("\n");
+    d->data.clear();
+    d->pos = 0;
+    switch (mode) {
+        case Mode::Input: {
+            QFile f(path);
+            if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly)) {
+                d->error = openFailure(path, true);
+                return false;
+            }
+            d->data = f.readAll();
+            break;
+        }
+        case Mode::Output: {
+            if (QFileInfo(path).isDir()) {
+                d->error = kAccessError;
+                return false;
+            }
+            auto f = std::make_unique<QSaveFile>(path);
+            f->setDirectWriteFallback(true);
+            if (!f->open(QIODevice::WriteOnly)) {
+                d->error = openFailure(path, false);
+                return false;
+            }
+            d->save = std::move(f);
+            break;
+        }
+        case Mode::Append: {
+            auto f = std::make_unique<QFile>(path);
+            if (QFileInfo(path).isDir() || !f->open(QIODevice::WriteOnly | QIODevice::Append)) {
+                d->error = openFailure(path, false);
+                return false;
+            }
+            d->append = std::move(f);
+            break;
+        }
+    }
+    d->open = true;
+    return true;
+}
+
+bool TextFile::isOpen() const {
+    return d->open;
+}
+
+bool TextFile::atEnd() const {
+    return !d->open || d->mode != Mode::Input || d->pos >= d->data.size();
+}
+
+bool TextFile::readLine(QString& line) {
+    if (!d->open || d->mode != Mode::Input) {
+        d->error = kBadFileMode;
+        return false;
+    }
+    QByteArray bytes;
+    if (!d->nextLine(bytes)) {
+        d->error = kPastEnd;
+        return false;
+    }
+    line = fromAnsi(bytes);
+    return true;
+}
+
+bool TextFile::printLine(const QString& line) {
+    return d->writeBytes(toAnsi(line) + d->lineEnd);
+}
+
+bool TextFile::writeFields(const QVariantList& fields) {
+    QString text;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) text.append(u',');
+        const QVariant& v = fields[i];
+        if (!v.isValid()) continue;  // an empty value writes nothing between its commas
+        if (v.isNull() && v.typeId() != QMetaType::QString) {
+            text += QStringLiteral("#NULL#");
+            continue;
+        }
+        switch (v.typeId()) {
+            case QMetaType::Bool:
+                text += v.toBool() ? QStringLiteral("#TRUE#") : QStringLiteral("#FALSE#");
+                break;
+            case QMetaType::Double:
+                text += CStr(v.toDouble());
+                break;
+            case QMetaType::Float:
+                text += CStr(v.toFloat());
+                break;
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::UShort:
+            case QMetaType::ULong:
+            case QMetaType::ULongLong:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+                text += v.toString();
+                break;
+            case QMetaType::QDateTime:
+                text += u'#' + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'#';
+                break;
+            case QMetaType::QDate:
+                text += u'#' + v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + u'#';
+                break;
+            default:
+                text += quoted(v.toString());
+                break;
+        }
+    }
+    return printLine(text);
+}
+
+bool TextFile::readFields(QStringList& fields) {
+    fields.clear();
+    if (!d->open || d->mode != Mode::Input) {
+        d->error = kBadFileMode;
+        return false;
+    }
+    QByteArray bytes;
+    if (!d->nextLine(bytes)) {
+        d->error = kPastEnd;
+        return false;
+    }
+    const QString line = fromAnsi(bytes);
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (true) {
+        while (i < n && (line[i] == u' ' || line[i] == u'\t')) ++i;
+        QString item;
+        if (i < n && line[i] == u'"') {
+            const qsizetype close = line.indexOf(u'"', i + 1);
+            const qsizetype stop = close < 0 ? n : close;
+            item = line.mid(i + 1, stop - i - 1);
+            i = close < 0 ? n : close + 1;
+            // Anything between the closing quote and the next comma is not part of the item.
+            while (i < n && line[i] != u',') ++i;
+        } else {
+            const qsizetype comma = line.indexOf(u',', i);
+            const qsizetype stop = comma < 0 ? n : comma;
+            item = line.mid(i, stop - i);
+            while (!item.isEmpty() && (item.back() == u' ' || item.back() == u'\t')) item.chop(1);
+            i = stop;
+        }
+        fields << item;
+        if (i >= n) break;
+        ++i;  // the comma
+    }
+    return true;
+}
+
+void TextFile::close(bool deleteFile) {
+    if (!d->open) return;
+    d->open = false;
+    switch (d->mode) {
+        case Mode::Input:
+            d->data.clear();
+            break;
+        case Mode::Output:
+            if (deleteFile) {
+                d->save->cancelWriting();
+                d->save->commit();  // cancelled: only drops the temporary file
+                QFile::remove(d->path);
+            } else if (!d->save->commit()) {
+                d->error = writeFailure(d->save->error());
+            }
+            d->save.reset();
+            break;
+        case Mode::Append:
+            d->append->close();
+            d->append.reset();
+            break;
+    }
+}
+
+QString TextFile::errorDescription() const {
+    return d->error;
+}
+
+QString TextFile::path() const {
+    return d->path;
+}
+
+}  // namespace oxl::compat
