@@ -357,6 +357,11 @@ Symbol* symbol(int32_t id);
 Part* part(int32_t id);
 Map* fileMapOf(Obj* o, bool create);
 Map& padStackMapOf(Symbol& s);
+void discardDatabase();
+std::unique_ptr<Database> newDatabase();  // with the session's layers
+bool circuitNameTaken(const std::string& name, int32_t except);
+bool pageNameTaken(Circuit& c, const std::string& name, int32_t except);
+void selectCircuitPage(Circuit& c);  // keeps the circuit's current page or takes its lowest
 
 // node indexes
 void indexNode(Circuit& c, Node& n);

@@ -1,0 +1,160 @@
+// Placement of symbol-local points and the frames of items.
+#include <algorithm>
+#include <cmath>
+
+#include "oxlkrn/kernel.h"
+#include "platform/kernel/src/state.h"
+
+namespace oxlkrn {
+
+namespace {
+
+int32_t normAngle(int64_t a) {
+    a %= 360000;
+    if (a < 0) a += 360000;
+    return static_cast<int32_t>(a);
+}
+
+// Counter-clockwise turn; exact for multiples of 90 degrees.
+KPoint turn(KPoint p, int32_t angle) {
+    switch (normAngle(angle)) {
+        case 0:
+            return p;
+        case 90000:
+            return {-p.y, p.x};
+        case 180000:
+            return {-p.x, -p.y};
+        case 270000:
+            return {p.y, -p.x};
+        default:
+            break;
+    }
+    const double r = normAngle(angle) / 1000.0 * M_PI / 180.0;
+    const double c = std::cos(r), s = std::sin(r);
+    return {static_cast<int32_t>(std::llround(p.x * c - p.y * s)),
+            static_cast<int32_t>(std::llround(p.x * s + p.y * c))};
+}
+
+}  // namespace
+
+KPoint place(const Placement& p, KPoint local) {
+    KPoint q = turn(local, p.angle);
+    if (p.mirror) q.x = -q.x;
+    return {q.x + p.x, q.y + p.y};
+}
+
+KPoint unplace(const Placement& p, KPoint global) {
+    KPoint q{global.x - p.x, global.y - p.y};
+    if (p.mirror) q.x = -q.x;
+    return turn(q, -p.angle);
+}
+
+void growRect(KRect& r, bool& any, KPoint p) {
+    if (!any) {
+        r = {p.x, p.y, p.x, p.y};
+        any = true;
+        return;
+    }
+    r.x1 = std::min(r.x1, p.x);
+    r.y1 = std::min(r.y1, p.y);
+    r.x2 = std::max(r.x2, p.x);
+    r.y2 = std::max(r.y2, p.y);
+}
+
+KRect placeRect(const Placement& p, const KRect& r) {
+    KRect out;
+    bool any = false;
+    for (KPoint c : {KPoint{r.x1, r.y1}, KPoint{r.x2, r.y1}, KPoint{r.x1, r.y2}, KPoint{r.x2, r.y2}}) {
+        growRect(out, any, place(p, c));
+    }
+    return out;
+}
+
+bool itemFrame(const Item& it, KRect& frame) {
+    const KItemRecord& r = it.r;
+    bool any = false;
+    KRect f;
+    const KPoint o{r.x, r.y};
+    switch (r.kind) {
+        case 1:
+        case 3:
+            growRect(f, any, o);
+            growRect(f, any, {r.x + r.k1, r.y + r.k2});
+            break;
+        case 2:
+            growRect(f, any, o);
+            growRect(f, any, {r.x + r.k1, r.y + r.k2});
+            growRect(f, any, {r.x + r.k3, r.y + r.k4});
+            break;
+        case 4:
+            growRect(f, any, {r.x - r.k1, r.y - r.k1});
+            growRect(f, any, {r.x + r.k1, r.y + r.k1});
+            break;
+        case 5: {
+            // End points plus every axis crossing the counter-clockwise sweep passes.
+            const int32_t start = normAngle(r.k2);
+            int64_t sweep = int64_t{r.k3} - r.k2;
+            if (sweep <= 0) sweep += 360000;
+            auto at = [&](int64_t a) {
+                const double rad = normAngle(a) / 1000.0 * M_PI / 180.0;
+                return KPoint{static_cast<int32_t>(std::llround(r.x + r.k1 * std::cos(rad))),
+                              static_cast<int32_t>(std::llround(r.y + r.k1 * std::sin(rad)))};
+            };
+            growRect(f, any, at(start));
+            growRect(f, any, at(start + sweep));
+            for (int64_t axis = 0; axis < 720000; axis += 90000) {
+                if (axis > start && axis < start + sweep) growRect(f, any, at(axis));
+            }
+            break;
+        }
+        case 6:
+        case 8: {
+            const int64_t w = int64_t{6} * static_cast<int64_t>(it.text.size()) * r.k1;
+            const int64_t h = int64_t{6} * r.k2;
+            const Placement p{r.x, r.y, r.angle, 0};
+            for (KPoint c :
+                 {KPoint{0, 0}, KPoint{static_cast<int32_t>(w), 0}, KPoint{0, static_cast<int32_t>(h)},
+                  KPoint{static_cast<int32_t>(w), static_cast<int32_t>(h)}}) {
+                growRect(f, any, place(p, c));
+            }
+            break;
+        }
+        case 7:
+            growRect(f, any, o);
+            growRect(f, any, {r.x + r.width, r.y + r.gap});
+            break;
+        default:
+            return false;
+    }
+    if (!any) return false;
+    frame = f;
+    return true;
+}
+
+}  // namespace oxlkrn
+
+using namespace oxlkrn;
+
+int32_t S_SetCompLocation(int32_t x, int32_t y, int32_t angle, int32_t mirror) {
+    Kernel& k = K();
+    k.compX = x, k.compY = y, k.compAngle = angle, k.compMirror = mirror ? 1 : 0;
+    return 1;
+}
+
+int32_t S_SetPadLocation(int32_t x, int32_t y, int32_t angle) {
+    Kernel& k = K();
+    k.padX = x, k.padY = y, k.padAngle = angle;
+    return 1;
+}
+
+int32_t I_APtoLP(KPoint& p) {
+    const Kernel& k = K();
+    p = unplace(Placement{k.compX, k.compY, k.compAngle, k.compMirror}, p);
+    return 1;
+}
+
+int32_t I_LPtoAP(KPoint& p) {
+    const Kernel& k = K();
+    p = place(Placement{k.compX, k.compY, k.compAngle, k.compMirror}, p);
+    return 1;
+}
