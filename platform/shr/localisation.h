@@ -8,7 +8,8 @@
 
 namespace oxl::shr {
 
-// Loads the table; 0 loaded, 1 not found.
+// Loads the table (the path in UTF-8, or Windows-1252 when it is not valid UTF-8; stored forms and any letter
+// case are resolved); 0 loaded, 1 not found. A malformed file leaves the table empty.
 OXL_SHR_EXPORT int L32_Object_Create(std::string_view tablePath);
 // Releases it; Message then returns English texts.
 OXL_SHR_EXPORT int L32_Object_Delete();

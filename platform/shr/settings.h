@@ -1,6 +1,7 @@
 #pragma once
 // The settings-and-message service: one object per deliverable, kept in its module context.
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "oxl_shr_export.h"
@@ -27,13 +28,21 @@ public:
     void SetUnitScale(double perMillimetre);
     // The 8-bit text up to the terminating zero (null gives "").
     QString KernelStringText(const char* kernelText) const;
+    // The program folder with one "/" at its end, so that "COUNTRY/" and a language folder can follow.
     QString LanguageFolder() const;
+    QString LanguageFolder(const QString& programFolder) const;
     // The text after the last "\" or "/"; the whole text without one.
     QString PathLastPart(const QString& path) const;
     // Degrees in [0, 360).
     double DirectionAngle(double dx, double dy) const;
     // 0: the kernel numbers the node.
     int32_t DefaultNodeNumber() const;
+
+    // $XDG_CONFIG_HOME/oxlen2000/OXLEN2K.INI (~/.config when unset).
+    static QString DefaultFileName();
+    // The absolute settings file a path names: stored forms mapped, an existing file found in any letter
+    // case; "" or a bare name gives DefaultFileName(), a relative path lies in its folder.
+    static QString ResolveFileName(const QString& path);
 
 private:
     struct Impl;
