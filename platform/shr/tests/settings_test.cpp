@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
@@ -87,6 +88,23 @@ TEST_F(SettingsServiceTest, FileInUse) {
     }
     s.SetFileName("Q:\\CFG\\OXLEN2K.INI");
     EXPECT_EQ(s.ReadSetting("OXLEN2K", "jobdir", "-"), QStringLiteral("Q:\\JOB"));
+}
+
+TEST_F(SettingsServiceTest, KernelStringIniFileNamesTheFileUntilOneIsSet) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Main"));
+    writeBytes(dir.filePath("Main/OXLEN2K.INI"), "[Oxlen2K]\nBackupInt=7\n");
+    SettingsService s;
+    ASSERT_EQ(E_SetString("IniFile", "Q:\\main\\oxlen2k.ini"), 1);
+    EXPECT_EQ(s.GetFileName(), dir.filePath("Main/OXLEN2K.INI"));
+    EXPECT_EQ(s.ReadSetting("Oxlen2K", "BackupInt", "5"), QStringLiteral("7"));
+    E_SetString("IniFile", "OXLEN2K.INI");
+    EXPECT_EQ(s.GetFileName(), defaultFile);
+    E_SetString("IniFile", "");
+    EXPECT_EQ(s.GetFileName(), defaultFile);
+    E_SetString("IniFile", "Q:\\main\\oxlen2k.ini");
+    s.SetFileName(dir.filePath("Other.ini"));
+    EXPECT_EQ(s.GetFileName(), dir.filePath("Other.ini"));
+    E_SetString("IniFile", "");
 }
 
 TEST_F(SettingsServiceTest, DefaultEmptyAndMissingDiffer) {
