@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,71 @@ inline std::vector<int32_t> gridValues(int32_t from, int32_t to, int32_t step) {
     std::vector<int32_t> v;
     for (int64_t x = from; x <= to; x += step) v.push_back(int32_t(x));
     return v;
+}
+
+constexpr int32_t kTenthInch = 254000;
+
+inline FakePart generatedPart(int pinsPerSide, int32_t pitch, int32_t halfWidth) {
+    FakePart p;
+    const int32_t halfHeight = (pinsPerSide * pitch) / 2;
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < pinsPerSide; ++i) {
+            const int32_t x = side == 0 ? -halfWidth + 50800 : halfWidth - 50800;
+            const int32_t y = -halfHeight + pitch / 2 + i * pitch;
+            p.pins.push_back({x, y});
+            p.pads.push_back({x - 30000, y - 30000, x + 30000, y + 30000});
+        }
+    p.outline = {-halfWidth, -halfHeight, halfWidth, halfHeight};
+    return p;
+}
+
+// A layout of n components on a square board sized for a constant density: resistors and capacitors in the
+// main, eight- and sixteen-pin parts, a few locked connectors; nets tie each part to neighbours in creation
+// order, the way schematic sheets group them.
+inline FakeLayout generatedLayout(int n, Rect& board) {
+    FakeLayout layout;
+    layout.parts[1] = generatedPart(1, 0, 152400);       // two-pin
+    layout.parts[2] = generatedPart(4, 254000, 203200);  // eight-pin
+    layout.parts[3] = generatedPart(8, 254000, 254000);  // sixteen-pin
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> kind(0, 9);
+    int32_t side = 8 * kTenthInch;
+    while (int64_t(side / kTenthInch) * (side / kTenthInch) < int64_t(n) * 30) side += kTenthInch;
+    board = {0, 0, side, side};
+    std::vector<std::pair<int32_t, int>> pins;  // free pins in creation order
+    for (int32_t id = 1; id <= n; ++id) {
+        const int k = kind(rng);
+        const int32_t symbol = k < 7 ? 1 : k < 9 ? 2 : 3;
+        FakeComponent c{(symbol == 1 ? "R" : "U") + std::to_string(id), 0, symbol, {}, 0};
+        if (id % 97 == 0) {  // locked connectors along the lower edge
+            c.flags = 32;
+            c.position = {
+                int32_t((int64_t(id) * 7 * kTenthInch) % (side - 20 * kTenthInch)) + 10 * kTenthInch,
+                6 * kTenthInch};
+        }
+        layout.components[id] = c;
+        for (int p = 1; p <= int(layout.parts[symbol].pins.size()); ++p) pins.push_back({id, p});
+    }
+    // Two- and three-pin nets over a sliding window of pins.
+    std::uniform_int_distribution<int> span(1, 12), size(2, 3);
+    int32_t net = 1;
+    std::vector<bool> used(pins.size(), false);
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        if (used[i]) continue;
+        std::vector<NodeRef> nodes{{pins[i].first, pins[i].second}};
+        used[i] = true;
+        const int want = size(rng);
+        for (std::size_t j = i + std::size_t(span(rng)); j < pins.size() && int(nodes.size()) < want;
+             j += 3) {
+            if (used[j] || pins[j].first == pins[i].first) continue;
+            used[j] = true;
+            nodes.push_back({pins[j].first, pins[j].second});
+        }
+        if (nodes.size() >= 2) layout.nets[net++] = {0, nodes};
+    }
+    for (int list = 0; list < 16; ++list)
+        layout.grids[list] = gridValues(kTenthInch, side - kTenthInch, kTenthInch);
+    return layout;
 }
 
 }  // namespace oxl::placer::testing

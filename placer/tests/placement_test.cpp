@@ -437,3 +437,30 @@ TEST(PlacerFootprint, OutlineSnapsOutwardAndPadsAreCutToIt) {
     const Footprint coarse = makeFootprint({15, 15, 25, 25}, {}, {}, 10, 0);
     EXPECT_EQ(coarse.outline, (Rect{0, 0, 30, 30}));
 }
+
+// A generated layout of a few hundred components: everything is placed, bodies of one side never overlap and
+// locked components never move.
+TEST(PlacerPlacement, GeneratedLayoutHasNoOverlaps) {
+    Rect board;
+    FakeLayout layout = oxl::placer::testing::generatedLayout(300, board);
+    const auto before = layout.components;
+    Placer placer;
+    ASSERT_TRUE(layout.start(placer, defaultParameters(), board));
+    ASSERT_TRUE(placer.placeLocked(layout, 0));
+    ASSERT_TRUE(placer.placeFirst(layout, 0));
+    ASSERT_TRUE(placer.placeNext(layout, 0)) << placer.errorCode();
+    std::vector<int32_t> ids;
+    for (const auto& [id, c] : layout.components) {
+        ids.push_back(id);
+        EXPECT_TRUE(placer.componentStatus(id) & kStPlaced) << c.name;
+        if (c.flags & 32) EXPECT_EQ(c.position, before.at(id).position) << c.name;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::size_t j = i + 1; j < ids.size(); ++j) {
+            const auto& a = layout.components[ids[i]];
+            const auto& b = layout.components[ids[j]];
+            if ((a.flags & 32) && (b.flags & 32)) continue;  // the generator may lock two on top of each other
+            EXPECT_FALSE(overlaps(layout.placedOutline(ids[i]), layout.placedOutline(ids[j])))
+                << a.name << " / " << b.name;
+        }
+}
