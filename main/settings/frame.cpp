@@ -1,0 +1,135 @@
+#include "main/settings/frame.h"
+
+#include "main/settings/kernelstrings.h"
+#include "main/settings/kerneltables.h"
+#include "main/settings/sections.h"
+#include "main/settings/settingshost.h"
+#include "oxlkrn/kernel.h"
+#include "platform/shr/settings.h"
+
+namespace oxl::main {
+
+void LoadAllSettings(SettingsEnv& env, KernelMode mode) {
+    SettingsStore& s = env.store;
+    const SettingsService& svc = env.service;
+    ReadFolders(s, svc);
+    ReadPadstackFile(s, svc);
+    ReadTextSizes(s, svc, mode);
+    ReadSizes(s, svc, mode);
+    ReadAptName(s, svc);
+    ReadLayers(s, svc, mode);
+    ReadGridTables(s, svc, mode);
+    ReadSchematicCategories(s, svc, mode);
+    ReadLayoutCategories(s, svc, mode);
+    ReadLibraryLists(svc, s.libraryLists);
+    ReadPageFormats(s, svc);
+    ReadBoardFormats(s, svc);
+    ReadPackagingSettings(svc, s.packaging);
+}
+
+void SaveSizeSettings(SettingsEnv& env, KernelMode mode) {
+    SettingsStore& s = env.store;
+    WriteTextSizes(s, env.service, mode);
+    WriteSizes(s, env.service, mode);
+    WriteLayers(s, env.service, mode);
+    WriteGridTables(s, env.service, mode);
+    WriteSchematicCategories(s, env.service, mode);
+    WriteLayoutCategories(s, env.service, mode);
+}
+
+void ReloadSizeSettings(SettingsEnv& env) {
+    SettingsStore& s = env.store;
+    ReadTextSizes(s, env.service, KernelMode::SettingsFile);
+    ReadSizes(s, env.service, KernelMode::SettingsFile);
+    ReadGridTables(s, env.service, KernelMode::SettingsFile);
+    PutTextSizeTable(s);
+    PutSizeTables(s);
+    PutGridTables(s);
+}
+
+bool LoadOptionSettings(SettingsEnv& env, int32_t mode) {
+    SettingsStore& s = env.store;
+    const SettingsService& svc = env.service;
+    const bool project = mode != 0;
+    s.OptionChanges = 0;
+    GetCategoryColours(s);
+    ReadAptName(s, svc);
+    ReadAppsSettings(s, svc);
+    ReadLanguageTable(s, svc);
+    ReadImageSizeSettings(s, svc);
+    ReadRecoverySettings(s, svc);
+    ReadFolderSettings(svc, s.folders);
+    ReadSchematicCategorySettings(s, svc);
+    if (project) CopyCategoryColours(s, 0);
+    ReadLayoutCategorySettings(s, svc);
+    if (project) CopyCategoryColours(s, 1);
+    ReadLayerSettings(s, svc);
+    if (project) GetLayerNames(s);
+    ReadPageFormatSettings(s, svc);
+    ReadBoardFormatSettings(s, svc);
+    ReadTextSizeSettings(s, svc);
+    if (project) GetTextSizeTable(s);
+    ReadGridTableSettings(s, svc);
+    if (project) {
+        GetGridTables(s);
+        CheckGridIndexes(s);
+    }
+    ReadSizeSettings(s, svc);
+    if (project) GetSizeTables(s);
+    ReadPackagingSettings(svc, s.packaging);
+    ReadLabelSettings(svc, s.packaging);
+    return true;
+}
+
+bool SaveOptionSettings(SettingsEnv& env, int32_t /*mode*/, bool saveAndExit) {
+    SettingsStore& s = env.store;
+    SettingsService& svc = env.service;
+    WriteAppsSettings(s, svc);
+    if (s.OptionChanges & change::Language) SwitchLanguage(s, svc, env.host);
+    WriteImageSizeSettings(s, svc);
+    WriteRecoverySettings(s, svc);
+    WriteFolderSettings(svc, s.folders);
+    if (saveAndExit) WriteSchematicCategorySettings(s, svc);
+    PutCategoryColours(s, 0);
+    if (saveAndExit) WriteLayoutCategorySettings(s, svc);
+    PutCategoryColours(s, 1);
+    if (saveAndExit) WriteLayerSettings(s, svc);
+    PutLayerNames(s);
+    WritePageFormatSettings(s, svc);
+    WriteBoardFormatSettings(s, svc);
+    if (saveAndExit) WriteTextSizeSettings(s, svc);
+    PutTextSizeTable(s);
+    if (saveAndExit) WriteGridTableSettings(s, svc);
+    PutGridTables(s);
+    if (saveAndExit) WriteSizeSettings(s, svc);
+    PutSizeTables(s);
+    WritePackagingSettings(s.packaging, svc);
+    WriteLabelSettings(s.packaging, svc);
+    if (s.OptionChanges & change::Libraries) {
+        detail::SetKernelString("SSQ", QStringLiteral("1"));
+        env.host.SendIfLoaded(QStringLiteral("O2KEXPLR"), QStringLiteral("O2KEXPLR,RF"));
+        env.host.SendIfLoaded(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,RF"));
+    }
+    if (s.OptionChanges & change::Options) {
+        env.host.NotifyAll(QStringLiteral("OP"));
+        env.host.MainWindowExeCmd(QStringLiteral("Oxlen2000,OP"));
+    }
+    if (s.OptionChanges & change::Refresh) {
+        env.host.NotifyAll(QStringLiteral("UP"));
+        env.host.MainWindowExeCmd(QStringLiteral("Oxlen2000,UP"));
+    }
+    s.OptionChanges = 0;
+    return true;
+}
+
+void SetSettingsFileName(shr::SettingsService& service) {
+    service.SetFileName(service.KernelStringText(E_GetString("IniFile")));
+}
+
+QString ModalDialogCaption(const QString& caption, KernelMode mode) {
+    const qsizetype cut = caption.indexOf(QStringLiteral(" ("));
+    return (cut >= 0 ? caption.left(cut) : caption) +
+           (mode == KernelMode::Kernel ? QStringLiteral(" (Current)") : QStringLiteral(" (Default)"));
+}
+
+}  // namespace oxl::main

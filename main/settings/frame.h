@@ -1,0 +1,44 @@
+#pragma once
+// The settings store's frame: the start-up load of every section, the write-back of the size-like
+// sections, the reload for a project, and the options dialog's load and save with the change notices.
+#include <QString>
+#include <cstdint>
+
+#include "main/settings/settingsstore.h"
+#include "oxlen_main_export.h"
+
+namespace oxl::shr {
+class SettingsService;
+}
+
+namespace oxl::main {
+
+class SettingsHost;
+
+// What the frame works with: the store, the main program's settings-and-message service and its host.
+struct SettingsEnv {
+    SettingsStore& store;
+    shr::SettingsService& service;
+    SettingsHost& host;
+};
+
+// Reads every section into the store; the size-like sections come from the kernel with KernelMode::Kernel.
+OXLEN_MAIN_EXPORT void LoadAllSettings(SettingsEnv& env, KernelMode mode);
+// Stores TEXTS, SIZES, LAYERS, the grid tables and both category lists into the settings file, or with
+// KernelMode::Kernel into the kernel's system tables.
+OXLEN_MAIN_EXPORT void SaveSizeSettings(SettingsEnv& env, KernelMode mode);
+// Re-reads TEXTS, SIZES and the grid tables from the settings file and puts them into the kernel.
+OXLEN_MAIN_EXPORT void ReloadSizeSettings(SettingsEnv& env);
+// The options dialog's working settings; mode 0 system options, non-zero project options (overlaid with the
+// kernel's values). Always true.
+OXLEN_MAIN_EXPORT bool LoadOptionSettings(SettingsEnv& env, int32_t mode);
+// Saves the working settings and sends the change notices of OptionChanges; saveAndExit also writes the
+// sections that a plain save only puts into the kernel. Always true.
+OXLEN_MAIN_EXPORT bool SaveOptionSettings(SettingsEnv& env, int32_t mode, bool saveAndExit);
+// Hands the path of the kernel string "IniFile" to the settings service.
+OXLEN_MAIN_EXPORT void SetSettingsFileName(shr::SettingsService& service);
+// A dialog's caption with the scope suffix: cut before the first " (", then " (Current)" for the kernel's
+// settings or " (Default)" for the settings file's.
+OXLEN_MAIN_EXPORT QString ModalDialogCaption(const QString& caption, KernelMode mode);
+
+}  // namespace oxl::main

@@ -1,0 +1,19 @@
+#pragma once
+// Shared kernel strings as texts (internal to the settings store).
+#include <QString>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+
+namespace oxl::main::detail {
+
+inline void SetKernelString(const char* name, const QString& value) {
+    E_SetString(name, compat::toAnsi(value).constData());
+}
+
+inline QString GetKernelString(const char* name) {
+    const char* p = E_GetString(name);
+    return p ? compat::fromAnsi(QByteArrayView(p)) : QString();
+}
+
+}  // namespace oxl::main::detail
