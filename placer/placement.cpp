@@ -199,12 +199,25 @@ bool Placer::firstFreeInSquares(int32_t component, int rotation, Point centre, i
 
 bool Placer::commitPins(PlacementHost& host, int32_t target, int32_t component) {
     compStatus_[component] |= kStPlaced;
+    const auto at = std::lower_bound(unplaced_.begin(), unplaced_.end(), component);
+    if (at != unplaced_.end() && *at == component) unplaced_.erase(at);
     const int32_t head = compIndex_[component];
     const int32_t n = compPins_[head][1];
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t net = compPins_[head + i][0];
         if (net <= 0) continue;
-        if (std::size_t(net) < netStatus_.size()) netStatus_[net] |= kStNetReached;
+        if (!(netStatus_[net] & kStNetReached)) {
+            netStatus_[net] |= kStNetReached;
+            // Every other component on the net now has one more net that reaches a placed one.
+            const int32_t first = netIndex_[net];
+            for (int32_t k = 1; k <= netPins_[first][0]; ++k) {
+                const auto [other, pin] = netPins_[first + k];
+                if (other < 1 || std::size_t(other) >= netStamp_.size() || netStamp_[other] == net) continue;
+                if (pinRecord(other, pin)[0] != net) continue;  // a pin the footprint does not have
+                netStamp_[other] = net;
+                ++reachedNets_[other];
+            }
+        }
         Point p;
         if (!host.placedPin(component, i, p)) return fail(kErrReadPin, kFnCommit);
         compPins_[head + i] = {p.x, p.y};
@@ -279,18 +292,10 @@ int32_t Placer::chooseNext() const {
     // Starting below zero lets a component without pins be chosen once nothing else is left.
     int32_t best = -1;
     int32_t choice = 0;
-    std::vector<int32_t> nets;
-    for (int32_t id : loadedComponents()) {
-        if (componentStatus(id) & kStPlaced) continue;
+    for (int32_t id : unplaced_) {
         const int32_t n = pinCountOf(id);
         if (n <= best) continue;
-        nets.clear();
-        for (int32_t i = 1; i <= n && nets.size() < std::size_t(kMaxPinsConsidered); ++i) {
-            const int32_t net = pinRecord(id, i)[0];
-            if (net <= 0 || !(netStatus(net) & kStNetReached)) continue;
-            if (std::find(nets.begin(), nets.end(), net) == nets.end()) nets.push_back(net);
-        }
-        const int32_t count = int32_t(nets.size());
+        const int32_t count = std::min(reachedNets_[id], int32_t(kMaxPinsConsidered));
         if (count >= best) {
             best = count;
             choice = id;

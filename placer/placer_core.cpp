@@ -239,6 +239,9 @@ void Placer::linkNetPins() {
 void Placer::finishLoad() {
     loaded_ = true;
     lastComponent_ = 0;
+    unplaced_ = loadedComponents();
+    reachedNets_.assign(compStatus_.size(), 0);
+    netStamp_.assign(compStatus_.size(), 0);
 }
 
 void Placer::close() {

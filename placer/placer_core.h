@@ -283,6 +283,10 @@ private:
     std::array<int32_t, 16> gridFlags_{};
     PatternClasses patterns_;
     std::array<ObstacleList, 2> obstacles_;
+    // Kept up to date as nets are reached so that choosing the next component does not rescan every pin.
+    std::vector<int32_t> unplaced_;     // loaded components not yet placed, ascending ids
+    std::vector<int32_t> reachedNets_;  // by component id: its different nets that reach a placed component
+    std::vector<int32_t> netStamp_;     // by component id: the last net counted for it
 };
 
 }  // namespace oxl::placer
