@@ -1,0 +1,217 @@
+// Internal state of the schematic wire router: its tables, the field grid, the route buffers and the
+// settings. Every table is 1-based (element 0 is unused) and grows with the design.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oxl::router {
+
+struct Pt {
+    int32_t x = 0, y = 0;
+    bool operator==(const Pt& o) const = default;
+};
+
+struct Box {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct ScrPage {
+    int32_t id = 0;
+    int32_t firstPair = 0;  // first node of the page's sorted pair list
+    int32_t outline = 0;    // index of the page's outline branch
+    int32_t pairCount = 0;
+    Box box{};  // outline box
+    bool hasOutline = false;
+};
+
+struct ScrComponent {
+    int32_t kernelId = 0;
+    int32_t x = 0, y = 0;
+    int32_t angle = 0;  // whole degrees, 0 ... 359
+    int32_t mirror = 0;
+    int32_t symbol = 0;
+    int32_t firstText = 0;
+    int32_t page = 0;
+    Box box{};  // outline box on the page, set when the field grid is built
+};
+
+struct ScrCompText {
+    int32_t x = 0, y = 0, angle = 0, size1 = 0, size2 = 0;
+    std::string text;
+    int32_t next = 0;
+    int32_t category = 0;
+};
+
+struct ScrEntry {
+    int32_t x = 0, y = 0;
+};
+
+struct ScrItem {
+    int32_t kind = 0;
+    int32_t next = 0;
+    int32_t v[9] = {};
+    std::string text;
+};
+
+struct ScrSymbol {
+    int32_t nEntries = 0, firstEntry = 0, nItems = 0, firstItem = 0;
+    Box box{40640000, 40640000, -40640000, -40640000};
+};
+
+enum NetFlags : int32_t { NetPower = 1, NetBusMember = 4, NetBus = 8 };
+
+struct ScrNet {
+    int32_t flags = 0;
+    std::string name;
+    int32_t nNodes = 0;
+    int32_t firstNode = 0;  // for a bus: first member net
+    int32_t firstBranch = 0;
+    int32_t kernelId = 0;
+    int32_t bus = 0;
+};
+
+enum NodeFlags : int32_t {
+    NodeInTree = 1,
+    EscPX = 16,
+    EscPY = 32,
+    EscNX = 64,
+    EscNY = 128,
+    NodeInside = 256
+};
+constexpr int32_t EscAll = EscPX | EscPY | EscNX | EscNY;
+
+struct ScrNode {
+    int32_t flags = 0;
+    int32_t comp = 0;
+    int32_t net = 0;
+    int32_t x = 0, y = 0;
+    int32_t group = 0;
+    int32_t partner = 0;
+    int32_t nextPair = 0;
+    int32_t entry = 0;       // entry number of the pin in its symbol
+    int32_t kernelNode = 0;  // kernel node id
+};
+
+enum BranchKind : int32_t { KindWire = 0, KindBus = 2, KindOutline = 5 };
+
+struct ScrBranch {
+    int32_t kind = 0;
+    int32_t first = 0;
+    int32_t net = 0;  // page index for an outline
+    int32_t page = 0;
+    int32_t group = 0;
+    int32_t next = 0;
+    bool used = false;
+    bool createdByRun = false;     // routed by the current run
+    int32_t serial = 0;            // tells a reused record from the branch it held before
+    std::vector<int32_t> sources;  // kernel branches this wire was loaded from
+};
+
+enum BPFlags : int32_t { BPPlain = 1, BPPin = 2, BPSplit = 4, BPBusContact = 8 };
+
+struct ScrBPoint {
+    int32_t flags = 0;
+    int32_t x = 0, y = 0;
+    int32_t owner = 0;
+    int32_t prev = 0, next = 0;
+    bool used = false;
+};
+
+// Field grid: square fields with the branches and components that reach into them.
+struct FieldGrid {
+    bool built = false;
+    Pt origin{};
+    int32_t fieldSize = 1270000;
+    int32_t cols = 0, rows = 0;
+    std::vector<std::vector<int32_t>> branches;  // newest first when walked from the back
+    std::vector<std::vector<int32_t>> comps;
+    int64_t fields() const { return int64_t(cols) * rows; }
+};
+
+// One obstacle record of the search (component box or wire segment).
+struct Obstacle {
+    int32_t kind = 0;  // 1 component, 2 wire segment; 8 cluster member
+    int32_t id = 0;    // component index or first B-point of the segment
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int32_t branch = 0;
+    bool setAside = false;
+};
+
+struct BlockList {
+    std::vector<int32_t> branches;
+    std::vector<int32_t> serials;
+};
+
+struct Router {
+    // error pair and memory counter
+    int32_t errCode = 0, errFunc = 0;
+    int64_t memory = 0;
+
+    // settings
+    int32_t curPage = 0;
+    int32_t step = 50800;
+    int32_t scale = 2540000;
+    int32_t viewStatus = 30;
+    int32_t preloadBits = 5;
+    int32_t catColors[16] = {};
+
+    // tables
+    bool loaded = false;
+    std::vector<ScrPage> pages{1};
+    std::vector<ScrComponent> comps{1};
+    std::vector<ScrCompText> texts{1};
+    std::vector<ScrEntry> entries{1};
+    std::vector<ScrItem> items{1};
+    std::vector<ScrSymbol> symbols{1};
+    std::vector<ScrNet> nets{1};
+    int32_t busCount = 0;
+    std::vector<ScrNode> nodes{1};
+    std::vector<ScrBranch> branches{1};
+    int32_t freeBranch = 0;
+    int32_t branchSerial = 0;
+    std::vector<ScrBPoint> bpoints{1};
+    int32_t freeBPoint = 0;
+    Box designBox{};
+    bool hasDesignBox = false;
+
+    // kernel branches the preload took over; write-back replaces exactly these
+    std::vector<int32_t> loadedKernelBranches;
+    bool preloaded = false;
+
+    FieldGrid grid;
+
+    // route run state
+    int32_t runCursor = 0;
+    int32_t runTotal = 0;
+    int32_t routedCount = 0;
+    Box block{};
+    std::string compName;
+    bool buffersAllocated = false;
+    int32_t margin = -1;
+    int32_t curNet = 0;
+    int32_t curPair = 0;
+    int32_t excluded[2] = {0, 0};
+
+    // kernel hooks set by the loader: the kernel's name of a component, drawing
+    std::string (*kernelName)(int32_t kernelId) = nullptr;
+
+    // hit tests
+    BlockList blockList;
+    std::vector<int32_t> visitedComps, visitedBranches;  // visit marks by index
+    int32_t visitStamp = 0;
+};
+
+Router& R();
+void ResetRouter();  // frees everything and restores defaults that survive (settings are kept)
+
+// Error pair: set by failing steps, cleared at the start of every export.
+void SetError(int32_t code, int32_t func);
+void ClearError();
+
+// Memory counter bookkeeping for the tables.
+void CountMemory(int64_t delta);
+void RecountMemory();
+
+}  // namespace oxl::router

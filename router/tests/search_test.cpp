@@ -1,0 +1,253 @@
+// The pair path search on small pages with obstacles, and routing through the route exports.
+#include <cstring>
+
+#include "router/tests/fixture.h"
+
+namespace oxl::router::test {
+namespace {
+
+struct Block {
+    int32_t x, y, w, h;
+};
+
+struct SearchCase {
+    const char* name;
+    Pt a, b;  // component origins of the two parts (pin 2 of part a joins pin 1 of part b)
+    int32_t angleB;
+    std::vector<Block> blocks;
+    bool routed;
+};
+
+// Strict interior of a box met by a segment.
+bool CrossesInterior(Pt p, Pt q, const Box& b) {
+    Box s = NormBox(p, q);
+    return s.x2 > b.x1 && s.x1 < b.x2 && s.y2 > b.y1 && s.y1 < b.y2;
+}
+
+void CheckPath(const std::vector<PathNode>& path, Pt pinA, Pt pinB, const std::vector<int32_t>& obstacles) {
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front().p, pinA);
+    EXPECT_EQ(path.back().p, pinB);
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        Pt p = path[i].p, q = path[i + 1].p;
+        EXPECT_TRUE(p.x == q.x || p.y == q.y) << "slanted leg " << i;
+        for (int32_t c : obstacles)
+            EXPECT_FALSE(CrossesInterior(p, q, R().comps[c].box))
+                << "leg " << i << " (" << p.x << "," << p.y << ")-(" << q.x << "," << q.y
+                << ") enters component " << c;
+    }
+}
+
+TEST(PairPathSearch, CasesOnSmallPages) {
+    const int32_t L = 8 * kStep;
+    const std::vector<SearchCase> cases = {
+        {"free space, in line", {kInch, 2 * kInch}, {3 * kInch, 2 * kInch}, 0, {}, true},
+        {"free space, offset", {kInch, 2 * kInch}, {3 * kInch, 4 * kInch}, 0, {}, true},
+        {"block between the pins",
+         {kInch, 3 * kInch},
+         {4 * kInch, 3 * kInch},
+         0,
+         {{2 * kInch + L / 2, 3 * kInch, 20 * kStep, 20 * kStep}},
+         true},
+        {"wall with the pins behind it",
+         {kInch, 3 * kInch},
+         {5 * kInch, 3 * kInch},
+         0,
+         {{3 * kInch, 3 * kInch, 10 * kStep, 50 * kStep}},
+         true},
+        {"two blocks, staggered",
+         {kInch, 3 * kInch},
+         {5 * kInch, 5 * kInch},
+         0,
+         {{2 * kInch + L, 3 * kInch, 10 * kStep, 20 * kStep}, {4 * kInch, 5 * kInch, 10 * kStep, 20 * kStep}},
+         true},
+        {"second part turned by 90 degrees", {kInch, 2 * kInch}, {4 * kInch, 4 * kInch}, 90, {}, true},
+        {"pin boxed in on every side",
+         {kInch, 3 * kInch},
+         {5 * kInch, 3 * kInch},
+         0,
+         {{5 * kInch - 10 * kStep, 3 * kInch, 4 * kStep, 40 * kStep},
+          {5 * kInch, 3 * kInch + 10 * kStep, 40 * kStep, 4 * kStep},
+          {5 * kInch, 3 * kInch - 10 * kStep, 40 * kStep, 4 * kStep},
+          {5 * kInch + 18 * kStep, 3 * kInch, 4 * kStep, 40 * kStep}},
+         false},
+    };
+    for (const SearchCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        PageBuilder pb;
+        int32_t s = PageBuilder::TwoPinSymbol(L);
+        int32_t ca = pb.Comp(s, tc.a.x, tc.a.y);
+        int32_t cb = pb.Comp(s, tc.b.x, tc.b.y, tc.angleB);
+        std::vector<int32_t> obstacles;
+        for (const Block& b : tc.blocks)
+            obstacles.push_back(pb.Comp(PageBuilder::BlockSymbol(b.w, b.h), b.x, b.y));
+        int32_t net = pb.Net("N1", {{ca, 2}, {cb, 1}});
+        pb.Finish();
+        int32_t pair = PageBuilder::FirstPair();
+        ASSERT_NE(pair, 0);
+        R().curNet = net;
+        R().curPair = pair;
+        PathResult path;
+        int32_t routed = -1;
+        ASSERT_TRUE(SearchPairPath(pair, path, routed));
+        EXPECT_EQ(routed == 1, tc.routed);
+        if (routed != 1) continue;
+        const ScrNode& A = R().nodes[pair];
+        const ScrNode& B = R().nodes[A.partner];
+        std::vector<int32_t> others = obstacles;
+        CheckPath(path.nodes, {A.x, A.y}, {B.x, B.y}, others);
+        // the legs between the pin legs keep clear of the parts themselves too
+        if (path.nodes.size() > 3) {
+            std::vector<PathNode> inner(path.nodes.begin() + 1, path.nodes.end() - 1);
+            for (size_t i = 0; i + 1 < inner.size(); ++i)
+                for (int32_t c : {ca, cb})
+                    EXPECT_FALSE(CrossesInterior(inner[i].p, inner[i + 1].p, R().comps[c].box))
+                        << "inner leg " << i;
+        }
+    }
+}
+
+TEST(PairPathSearch, PinsAtOnePointMakeAOneNodePath) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t ca = pb.Comp(s, kInch, kInch);
+    int32_t cb = pb.Comp(s, kInch + 8 * kStep, kInch);  // pin 1 of b on pin 2 of a
+    pb.Net("N", {{ca, 2}, {cb, 1}});
+    pb.Finish();
+    int32_t st = -1;
+    char msg[200] = "";
+    SCR_InitNodeForRoute();
+    ASSERT_EQ(SCR_RouteAllWiresInPage(&st, msg, sizeof msg), 1);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(R().nodes[1].group, R().nodes[2].group);
+    EXPECT_EQ(R().nets[1].firstBranch, 0) << "no wire for a pair at one point";
+}
+
+TEST(PairPathSearch, EscapeLeavesRestrictedPinOnTheGridBeyondItsPart) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t ca = pb.Comp(s, kInch, 2 * kInch);
+    int32_t cb = pb.Comp(s, 3 * kInch, 4 * kInch);
+    pb.Net("N", {{ca, 2}, {cb, 1}});
+    pb.Finish();
+    int32_t pair = PageBuilder::FirstPair();
+    const ScrNode& A = R().nodes[pair];
+    // pin 1 of a two-pin part lies on the left edge: it may leave to -x, +y or -y, never to +x
+    EXPECT_EQ(A.flags & EscAll, EscNX | EscPY | EscNY);
+    R().curNet = A.net;
+    PathResult path;
+    int32_t routed = 0;
+    ASSERT_TRUE(SearchPairPath(pair, path, routed));
+    ASSERT_EQ(routed, 1);
+    ASSERT_GE(path.nodes.size(), 3u);
+    EXPECT_EQ(path.nodes[0].p, (Pt{A.x, A.y}));
+    EXPECT_NE(DirCode(path.nodes[0].p, path.nodes[1].p), 0) << "the pin leg does not run into the part";
+    // the escape point lies on the routing grid, more than half a step clear of the part
+    Pt e = path.nodes[1].p;
+    const Box& box = R().comps[A.comp].box;
+    if (e.y == A.y) {
+        EXPECT_EQ(e.x % kStep, 0);
+        EXPECT_GT(box.x1 - e.x, kStep / 2);
+    } else {
+        EXPECT_EQ(e.y % kStep, 0);
+        EXPECT_TRUE(e.y - box.y2 > kStep / 2 || box.y1 - e.y > kStep / 2);
+    }
+}
+
+TEST(RouteExports, OnePairRoutesInOneCallAndReportsCompletion) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t ca = pb.Comp(s, kInch, 2 * kInch);
+    int32_t cb = pb.Comp(s, 3 * kInch, 3 * kInch);
+    int32_t net = pb.Net("CLK", {{ca, 2}, {cb, 1}});
+    pb.Finish();
+    int32_t st = -1;
+    char msg[256];
+    SCR_InitNodeForRoute();
+    ASSERT_EQ(SCR_RouteAllWiresInPage(&st, msg, sizeof msg), 1);
+    EXPECT_EQ(st, 1);
+    EXPECT_STREQ(msg, " Routing Wires: 100.00 %.  Routing completed...");
+    std::vector<int32_t> w = WiresOf(net);
+    ASSERT_EQ(w.size(), 1u);
+    std::vector<Pt> pts = PointsOf(w[0]);
+    Pt n1{R().nodes[1].x, R().nodes[1].y}, n2{R().nodes[2].x, R().nodes[2].y};
+    EXPECT_TRUE((pts.front() == n1 && pts.back() == n2) || (pts.front() == n2 && pts.back() == n1));
+    EXPECT_EQ(R().bpoints[R().branches[w[0]].first].flags, BPPin);
+    EXPECT_EQ(R().bpoints[LastBPoint(w[0])].flags, BPPin);
+    // every leg on the routing grid (the pins are on it)
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        if (pts[i].x == pts[i + 1].x)
+            EXPECT_EQ(pts[i].x % kStep, 0);
+        else
+            EXPECT_EQ(pts[i].y % kStep, 0);
+    }
+
+    // all pairs connected now: the next run writes 100 and has nothing to do
+    SCR_InitNodeForRoute();
+    ASSERT_EQ(SCR_RouteAllWiresInPage(&st, msg, sizeof msg), 1);
+    EXPECT_EQ(st, 2);
+    EXPECT_STREQ(msg, " Routing Wires: 100 %. ");
+}
+
+TEST(RouteExports, FiltersSelectPairsAndReportNothingToDo) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t c1 = pb.Comp(s, kInch, 2 * kInch, 0, 0, "R1");
+    int32_t c2 = pb.Comp(s, 3 * kInch, 2 * kInch, 0, 0, "R2");
+    int32_t c3 = pb.Comp(s, kInch, 5 * kInch, 0, 0, "R3");
+    int32_t c4 = pb.Comp(s, 3 * kInch, 5 * kInch, 0, 0, "R4");
+    int32_t n1 = pb.Net("A", {{c1, 2}, {c2, 1}});
+    int32_t n2 = pb.Net("B", {{c3, 2}, {c4, 1}});
+    pb.Finish();
+    int32_t st = -1;
+    char msg[256] = "untouched";
+    SCR_InitNodeForRoute();
+    EXPECT_EQ(SCR_RouteSingleNetInPage(&st, msg, sizeof msg, 0), 1);
+    EXPECT_EQ(st, 2);
+    EXPECT_STREQ(msg, "untouched");
+
+    SCR_InitNodeForRoute();
+    int guard = 0;
+    do {
+        ASSERT_EQ(SCR_RouteOneComponentPairInPage(&st, msg, sizeof msg, c3), 1);
+    } while (st == 0 && ++guard < 10);
+    EXPECT_EQ(st, 1);
+    EXPECT_STREQ(msg, " Routing Component Connections \"R3\": 100.00 %.   Routing completed...");
+    EXPECT_TRUE(WiresOf(n1).empty());
+    EXPECT_EQ(WiresOf(n2).size(), 1u);
+
+    // a block given with b left of and below a selects the first net's pair
+    SCR_Point a{4 * kInch, 3 * kInch}, b{0, kInch};
+    SCR_InitNodeForRoute();
+    guard = 0;
+    do {
+        ASSERT_EQ(SCR_RouteBlokPairInPage(&st, msg, sizeof msg, &a, &b), 1);
+    } while (st == 0 && ++guard < 10);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(WiresOf(n1).size(), 1u);
+}
+
+TEST(RouteExports, UnroutablePairStaysOpenAndRunCompletes) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t ca = pb.Comp(s, kInch, 3 * kInch);
+    int32_t cb = pb.Comp(s, 5 * kInch, 3 * kInch);
+    // cb's pin 1 at (5 inch, 3 inch) fenced in
+    pb.Comp(PageBuilder::BlockSymbol(4 * kStep, 40 * kStep), 5 * kInch - 10 * kStep, 3 * kInch);
+    pb.Comp(PageBuilder::BlockSymbol(40 * kStep, 4 * kStep), 5 * kInch, 3 * kInch + 10 * kStep);
+    pb.Comp(PageBuilder::BlockSymbol(40 * kStep, 4 * kStep), 5 * kInch, 3 * kInch - 10 * kStep);
+    pb.Comp(PageBuilder::BlockSymbol(4 * kStep, 40 * kStep), 5 * kInch + 18 * kStep, 3 * kInch);
+    int32_t net = pb.Net("N", {{ca, 2}, {cb, 1}});
+    pb.Finish();
+    int32_t st = -1;
+    char msg[256];
+    int32_t pair = PageBuilder::FirstPair();
+    ASSERT_EQ(SCR_RouteOnePairInPage(&st, msg, sizeof msg, pair), 1);
+    EXPECT_EQ(st, 1);
+    EXPECT_STREQ(msg, " Routing Pair: Net \"N\"   Routing completed...");
+    EXPECT_TRUE(WiresOf(net).empty());
+    EXPECT_NE(R().nodes[pair].group, R().nodes[R().nodes[pair].partner].group);
+}
+
+}  // namespace
+}  // namespace oxl::router::test
