@@ -44,7 +44,7 @@ QString programFolder() {
 }  // namespace
 
 QString SettingsService::DefaultFileName() {
-    return paths::join(configFolder(), QStringLiteral("OXLEN2K.INI"));
+    return QDir::cleanPath(paths::join(configFolder(), QStringLiteral("OXLEN2K.INI")));
 }
 
 QString SettingsService::ResolveFileName(const QString& path) {
@@ -74,8 +74,13 @@ struct SettingsService::Impl {
         return DefaultFileName();
     }
 
+    // Kept between calls, so the file is parsed again only when it changes on disk.
+    mutable std::shared_ptr<compat::IniFile> ini;
+
     std::shared_ptr<compat::IniFile> store() const {
-        return compat::IniFile::open(fileInUse());
+        const QString file = fileInUse();
+        if (!ini || ini->path() != file) ini = compat::IniFile::open(file);
+        return ini;
     }
 };
 
@@ -97,10 +102,10 @@ QString SettingsService::ReadSetting(const QString& section, const QString& key,
 }
 
 int SettingsService::WriteSetting(const QString& section, const QString& key, const QString& value) {
-    const QString file = d->fileInUse();
+    const auto ini = d->store();
     // The default settings folder is ours: make it on the first write. Other folders are the user's.
-    if (file == DefaultFileName()) QDir().mkpath(paths::folderOf(file));
-    return compat::IniFile::open(file)->write(section, key, value) ? 0 : 1;
+    if (ini->path() == DefaultFileName()) QDir().mkpath(paths::folderOf(ini->path()));
+    return ini->write(section, key, value) ? 0 : 1;
 }
 
 int SettingsService::DeleteSetting(const QString& section, const QString& key) {
