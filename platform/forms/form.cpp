@@ -1,0 +1,329 @@
+#include "platform/forms/form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "platform/forms/controls.h"
+#include "platform/forms/keys.h"
+#include "platform/forms/registry.h"
+#include "platform/os/platform.h"
+
+namespace oxl::forms {
+
+FormHost::~FormHost() = default;
+
+// Key preview: an application filter that sees keys going to any widget of the form before the widget.
+class FormBase::KeyPreviewFilter : public QObject {
+public:
+    explicit KeyPreviewFilter(FormBase& form) : form_(form) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        if (dispatching_ || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() != &form_.self_) return false;
+        // Without key preview the form sees only the keys that go to the form itself.
+        if (!form_.KeyPreview && w != &form_.self_) return false;
+        KeyHandlers h{[this](int& k, int& s) { form_.Form_KeyDown(k, s); },
+                      [this](int& a) { form_.Form_KeyPress(a); },
+                      [this](int& k, int& s) { form_.Form_KeyUp(k, s); }};
+        return dispatchKeyEvent(watched, event, h, dispatching_);
+    }
+
+private:
+    FormBase& form_;
+    bool dispatching_ = false;
+};
+
+FormBase::FormBase(FormHost& host, QWidget& self, QString formName)
+    : host_(host), self_(self), formName_(std::move(formName)) {
+    self_.setObjectName(formName_);
+    setScaleModeOf(&self_, scaleMode_);
+    keyFilter_ = std::make_unique<KeyPreviewFilter>(*this);
+    qApp->installEventFilter(keyFilter_.get());
+}
+
+FormBase::~FormBase() {
+    if (registry_) registry_->forget(*this);
+}
+
+QString FormBase::caption() const {
+    return self_.windowTitle();
+}
+void FormBase::setCaption(const QString& text) {
+    self_.setWindowTitle(text);
+}
+QString FormBase::tag() const {
+    return tagOf(&self_);
+}
+void FormBase::setTag(const QString& t) {
+    forms::setTag(&self_, t);
+}
+
+WindowState FormBase::windowState() const {
+    const auto s = self_.windowState();
+    if (s & Qt::WindowMinimized) return WindowState::Minimised;
+    if (s & Qt::WindowMaximized) return WindowState::Maximised;
+    return WindowState::Normal;
+}
+
+void FormBase::setWindowState(WindowState state) {
+    Qt::WindowStates s =
+        self_.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state == WindowState::Minimised) s |= Qt::WindowMinimized;
+    if (state == WindowState::Maximised) s |= Qt::WindowMaximized;
+    self_.setWindowState(s);
+}
+
+void FormBase::setBorderStyle(int style) {
+    borderStyle_ = style;
+    const bool visible = self_.isVisible();
+    const QRect g = self_.geometry();
+    Qt::WindowFlags f = self_.windowFlags() & ~(Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
+    f &= ~Qt::WindowType_Mask;
+    switch (style) {
+        case 0:
+            f |= Qt::Window | Qt::FramelessWindowHint;
+            break;
+        case 3:
+            f |= Qt::Dialog;
+            break;
+        case 4:
+        case 5:
+            f |= Qt::Tool;
+            break;
+        default:
+            f |= Qt::Window | Qt::WindowMinMaxButtonsHint;
+            break;
+    }
+    if (self_.parentWidget() == nullptr || self_.isWindow()) self_.setWindowFlags(f);
+    const bool fixed = style == 1 || style == 3 || style == 4;
+    if (fixed)
+        self_.setFixedSize(g.size());
+    else {
+        self_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    self_.setGeometry(g);
+    if (visible) self_.show();
+}
+
+void FormBase::setScaleMode(ScaleMode mode) {
+    scaleMode_ = mode;
+    setScaleModeOf(&self_, mode);
+    if (&scaleArea() != &self_) setScaleModeOf(&scaleArea(), mode);
+}
+
+double FormBase::left() const {
+    return pixelsToTwips(self_.frameGeometry().x());
+}
+double FormBase::top() const {
+    return pixelsToTwips(self_.frameGeometry().y());
+}
+double FormBase::width() const {
+    return pixelsToTwips(self_.frameGeometry().width());
+}
+double FormBase::height() const {
+    return pixelsToTwips(self_.frameGeometry().height());
+}
+
+void FormBase::moveForm(double left, std::optional<double> top, std::optional<double> width,
+                        std::optional<double> height) {
+    const QRect frame = self_.frameGeometry();
+    const QRect client = self_.geometry();
+    const int dw = frame.width() - client.width(), dh = frame.height() - client.height();
+    const int x = twipsToPixels(left);
+    const int y = top ? twipsToPixels(*top) : frame.y();
+    self_.move(x, y);
+    if (width || height) {
+        const int w = width ? std::max(0, twipsToPixels(*width) - dw) : client.width();
+        const int h = height ? std::max(0, twipsToPixels(*height) - dh) : client.height();
+        self_.resize(w, h);
+    }
+}
+
+double FormBase::scaleWidth() const {
+    return fromPixels(scaleArea().width(), scaleMode_);
+}
+double FormBase::scaleHeight() const {
+    return fromPixels(scaleArea().height(), scaleMode_);
+}
+
+double FormBase::textWidth(const QString& text) const {
+    const QFontMetrics fm(self_.font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return fromPixels(widest, scaleMode_);
+}
+
+double FormBase::textHeight(const QString& text) const {
+    const QFontMetrics fm(self_.font());
+    return fromPixels(fm.height() * (text.count(QLatin1Char('\n')) + 1), scaleMode_);
+}
+
+bool FormBase::moveCtl(QWidget* control, double left, double top, double width, double height) {
+    return setControlRect(control, {left, top, width, height});
+}
+
+void FormBase::setMinimumDesignSize() {
+    self_.setMinimumSize(self_.size());
+}
+
+void FormBase::centreOnScreen() {
+    const QSize screen = host_.platform().screenPixels();
+    const double l = std::abs(pixelsToTwips(screen.width()) - width()) / 2;
+    const double t = std::abs(pixelsToTwips(screen.height()) - height()) / 2;
+    moveForm(l, t);
+}
+
+void FormBase::handleCloseEvent(QCloseEvent* event) {
+    if (!registry_ || unloaded_) {
+        event->accept();
+        return;
+    }
+    const UnloadMode mode = qApp->isSavingSession() ? UnloadMode::AppWindows : UnloadMode::ControlMenu;
+    if (registry_->runUnload(*this, mode, true))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void FormBase::placeAlignedControls() {
+    // Controls marked as aligned to the bottom (status bars) span their container's bottom edge.
+    for (QWidget* child : scaleArea().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->property("AlignBottom").toBool() || !child->isVisibleTo(&self_)) continue;
+        const QWidget& area = scaleArea();
+        const int h = child->height();
+        child->setGeometry(0, area.height() - h, area.width(), h);
+    }
+}
+
+void FormBase::handleResize() {
+    if (!loaded_ || unloading_ || unloaded_ || inResize_) return;
+    inResize_ = true;
+    placeAlignedControls();
+    try {
+        Form_Resize();
+    } catch (...) {
+        inResize_ = false;
+        throw;
+    }
+    inResize_ = false;
+}
+
+void FormBase::handleActivate() {
+    if (loaded_ && !unloading_ && !unloaded_) Form_Activate();
+}
+
+bool FormBase::handleButtonKeys(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && defaultButton_) {
+        QWidget* focus = QApplication::focusWidget();
+        if (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus)) return false;
+        if (defaultButton_->isVisible() && defaultButton_->isEnabled()) defaultButton_->click();
+        event->accept();
+        return true;
+    }
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && cancelButton_) {
+        if (cancelButton_->isVisible() && cancelButton_->isEnabled()) cancelButton_->click();
+        event->accept();
+        return true;
+    }
+    return false;
+}
+
+// --- the three Qt classes -------------------------------------------------------------------------------
+
+MainForm::MainForm(FormHost& host, QString formName, QWidget* parent)
+    : QMainWindow(parent), FormBase(host, *this, std::move(formName)) {
+    auto* client = new QWidget(this);
+    client->setObjectName(objectName() + QStringLiteral("_ScaleArea"));
+    setCentralWidget(client);
+    setScaleModeOf(client, ScaleMode::Twips);
+}
+
+QWidget& MainForm::scaleArea() {
+    return centralWidget() ? *centralWidget() : static_cast<QWidget&>(*this);
+}
+
+bool MainForm::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) handleActivate();
+    return QMainWindow::event(e);
+}
+void MainForm::closeEvent(QCloseEvent* e) {
+    handleCloseEvent(e);
+}
+void MainForm::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    handleResize();
+}
+void MainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    handleResize();
+}
+void MainForm::keyPressEvent(QKeyEvent* e) {
+    if (!handleButtonKeys(e)) QMainWindow::keyPressEvent(e);
+}
+
+DialogForm::DialogForm(FormHost& host, QString formName, QWidget* parent)
+    : QDialog(parent), FormBase(host, *this, std::move(formName)) {}
+
+void DialogForm::reject() {
+    if (QAbstractButton* b = cancelButton(); b && b->isVisible() && b->isEnabled()) b->click();
+}
+
+bool DialogForm::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) handleActivate();
+    return QDialog::event(e);
+}
+void DialogForm::closeEvent(QCloseEvent* e) {
+    handleCloseEvent(e);
+}
+void DialogForm::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    handleResize();
+}
+void DialogForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    handleResize();
+}
+void DialogForm::keyPressEvent(QKeyEvent* e) {
+    if (handleButtonKeys(e)) return;
+    // QDialog would press its own default button on Enter and reject on Escape; the form's own buttons
+    // decide instead.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+WindowForm::WindowForm(FormHost& host, QString formName, QWidget* parent)
+    : QWidget(parent, Qt::Window), FormBase(host, *this, std::move(formName)) {}
+
+bool WindowForm::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) handleActivate();
+    return QWidget::event(e);
+}
+void WindowForm::closeEvent(QCloseEvent* e) {
+    handleCloseEvent(e);
+}
+void WindowForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    handleResize();
+}
+void WindowForm::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    handleResize();
+}
+void WindowForm::keyPressEvent(QKeyEvent* e) {
+    if (!handleButtonKeys(e)) QWidget::keyPressEvent(e);
+}
+
+}  // namespace oxl::forms

@@ -1,0 +1,57 @@
+#include "platform/forms/localise.h"
+
+#include <QAction>
+#include <QMetaMethod>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+
+namespace oxl::forms {
+
+namespace {
+
+bool hasUiFontSlot(const QObject* o) {
+    return o->metaObject()->indexOfMethod(QMetaObject::normalizedSignature("setUiFont(QFont)")) >= 0;
+}
+
+void localiseCaption(QObject* o, FormHost& host) {
+    const QString tag = tagOf(o);
+    if (tag.isEmpty() || !hasCaption(o)) return;
+    setCaptionOf(o, host.message(captionOf(o), tag));
+}
+
+}  // namespace
+
+void localiseWindow(QWidget& window, FormHost& host) {
+    if (!tagOf(&window).isEmpty()) window.setWindowTitle(host.message(window.windowTitle(), tagOf(&window)));
+
+    QFont font = host.uiFont();
+    const bool useFont = !font.family().isEmpty() && font.pointSize() > 0;
+    font.setBold(false);
+
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->window() != &window) continue;  // windows owned by this one localise themselves
+        if (useFont) {
+            if (hasUiFontSlot(w))
+                QMetaObject::invokeMethod(w, "setUiFont", Q_ARG(QFont, font));
+            else
+                w->setFont(font);
+        }
+        localiseCaption(w, host);
+        // Tab texts carry their message numbers in the tab control's "TabTags" list.
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            const QStringList tags = tabs->property("TabTags").toStringList();
+            for (int i = 0; i < tabs->count() && i < tags.size(); ++i)
+                if (!tags[i].isEmpty()) tabs->setTabText(i, host.message(tabs->tabText(i), tags[i]));
+        }
+    }
+    for (QAction* a : window.findChildren<QAction*>()) {
+        if (auto* owner = qobject_cast<QWidget*>(a->parent()); owner && owner->window() != &window) continue;
+        if (useFont) a->setFont(font);
+        localiseCaption(a, host);
+    }
+}
+
+}  // namespace oxl::forms

@@ -1,0 +1,432 @@
+// The forms core, shown on a demo dialog written the way every window of the suite is written: controls
+// as members named after the control table, made in createControls with twips geometry, English captions
+// and message numbers; handlers named after the runtime's events; driven offscreen with the test kit.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <map>
+
+#include "platform/forms/common_dialog.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/keys.h"
+#include "platform/forms/localise.h"
+#include "platform/forms/registry.h"
+#include "platform/forms/runtime.h"
+#include "platform/os/keys.h"
+#include "platform/testkit/testkit.h"
+
+namespace oxl::forms {
+namespace {
+
+using ui::Answer;
+
+class TestHost : public FormHost {
+public:
+    explicit TestHost(testkit::FakePlatform& p) : platform_(p) {}
+    FormRegistry& forms() override { return registry; }
+    ui::Interaction& ui() override { return platform_.interaction(); }
+    QString message(const QString& english, const QString& number) override {
+        auto it = messages.find(number.trimmed());
+        return it == messages.end() ? english : it->second;
+    }
+    QFont uiFont() const override { return font; }
+    os::Platform& platform() override { return platform_; }
+
+    std::map<QString, QString> messages;
+    QFont font{QStringLiteral("DejaVu Sans"), 8};
+    std::vector<QString> unloads;  // form names in unload order
+
+private:
+    testkit::FakePlatform& platform_;
+
+public:
+    FormRegistry registry;  // last: its forms go before the rest of the host
+};
+
+// The demo window.
+class OXLDEMO : public DialogForm {
+    Q_OBJECT
+public:
+    explicit OXLDEMO(TestHost& host) : DialogForm(host, QStringLiteral("OXLDEMO")), host_(host) {}
+
+    Ctl<QGroupBox> Frame3D1;
+    Ctl<QLabel> lblName;
+    Ctl<QLineEdit> txtName;
+    Ctl<QCheckBox> chkUpper;
+    Ctl<QPushButton> F_Accept, F_Cancel;
+    ControlArray<QPushButton> cmdCmd;
+    Timer* tmrBlink = nullptr;
+
+    // what the handlers saw
+    QString accepted;
+    int changes = 0, ctrlF1 = 0, ticks = 0, resizes = 0;
+    std::vector<int> arrayClicks;
+    bool dirty = false;
+
+    void Form_Load() override {
+        setCaption(QStringLiteral("Demo"));
+        setTag(QStringLiteral("99100"));
+        KeyPreview = true;
+        setDefaultButton(F_Accept);
+        setCancelButton(F_Cancel);
+        localiseWindow(*this, host_);
+    }
+    void Form_Resize() override {
+        ++resizes;
+        moveCtl(Frame3D1, 120, 120, scaleWidth() - 240, Frame3D1->height() * TwipsPerPixel);
+    }
+    void Form_QueryUnload(int& Cancel, UnloadMode) override {
+        if (dirty && host_.ui().msgBox(QStringLiteral("Discard the changes?"),
+                                       ui::mb::YesNo + ui::mb::Question, caption()) == Answer::No)
+            Cancel = 1;
+    }
+    void Form_Unload(int&) override { host_.unloads.push_back(formName()); }
+    void Form_KeyUp(int& KeyCode, int& Shift) override {
+        if (os::isCtrlF1(KeyCode, Shift)) ++ctrlF1;
+    }
+    void Form_KeyPress(int& KeyAscii) override {
+        if (KeyAscii == '#') KeyAscii = 0;  // never typed into any field
+    }
+    void F_Accept_Click() {
+        accepted = txtName->text();
+        dirty = false;  // accepted: nothing to discard
+        host_.forms().unload(*this);
+    }
+    void F_Cancel_Click() { host_.forms().unload(*this); }
+    void txtName_Change() {
+        ++changes;
+        dirty = true;
+    }
+    void txtName_KeyPress(int& KeyAscii) {
+        if (chkUpper->isChecked() && KeyAscii >= 'a' && KeyAscii <= 'z') KeyAscii -= 32;
+    }
+    void cmdCmd_Click(int Index) { arrayClicks.push_back(Index); }
+    void tmrBlink_Timer() { ++ticks; }
+
+private:
+    void createControls() override {
+        resize(twipsToPixels(6000), twipsToPixels(3600));
+        Frame3D1 = makeControl<QGroupBox>(*this, nullptr, "Frame3D1", {120, 120, 5700, 1800},
+                                          QStringLiteral("Name"), "99101");
+        lblName = makeControl<QLabel>(*this, Frame3D1, "lblName", {120, 300, 1200, 285},
+                                      QStringLiteral("Circuit:"));
+        txtName = makeControl<QLineEdit>(*this, Frame3D1, "txtName", {1440, 300, 3000, 285});
+        chkUpper = makeControl<QCheckBox>(*this, Frame3D1, "chkUpper", {1440, 720, 3000, 285},
+                                          QStringLiteral("Upper case"), "99102 ");
+        F_Accept = makeControl<QPushButton>(*this, nullptr, "F_Accept", {120, 2400, 1215, 375},
+                                            QStringLiteral("Accept"), "99177");
+        F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {1455, 2400, 1215, 375},
+                                            QStringLiteral("Cancel"), "99178");
+        cmdCmd.add(0, makeControl<QPushButton>(*this, nullptr, "cmdCmd", {2790, 2400, 1215, 375},
+                                               QStringLiteral("More"), "99179"));
+        QFont bold = F_Accept->font();
+        bold.setBold(true);
+        F_Accept->setFont(bold);
+        tmrBlink = new Timer(this);
+        tmrBlink->setInterval(0);
+    }
+    void connectHandlers() override {
+        connect(F_Accept, &QPushButton::clicked, this, [this] { F_Accept_Click(); });
+        connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
+        connect(txtName, &QLineEdit::textChanged, this, [this] { txtName_Change(); });
+        ControlKeys::of(txtName).KeyPress = [this](int& KeyAscii) { txtName_KeyPress(KeyAscii); };
+        cmdCmd.onMemberCreated([this](int index, QPushButton* b) {
+            connect(b, &QPushButton::clicked, this, [this, index] { cmdCmd_Click(index); });
+        });
+        connect(tmrBlink, &Timer::Tick, this, [this] { tmrBlink_Timer(); });
+    }
+    TestHost& host_;
+};
+
+class FormsTest : public testkit::PlatformTest {
+protected:
+    FormsTest() {
+        host.messages = {{QStringLiteral("99100"), QStringLiteral("Vorführung")},
+                         {QStringLiteral("99101"), QStringLiteral("Bezeichnung")},
+                         {QStringLiteral("99102"), QStringLiteral("Großbuchstaben")},
+                         {QStringLiteral("99177"), QStringLiteral("Übernehmen")}};
+    }
+    TestHost host{platform};
+};
+
+TEST_F(FormsTest, DemoFormLoadsWithItsDesignValuesAndLocalisedCaptions) {
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    EXPECT_EQ(&host.forms().load<OXLDEMO>(host), &f);  // the default instance loads once
+    ASSERT_EQ(host.forms().count(), 1);
+    EXPECT_EQ(&host.forms().at(0), &f);
+    EXPECT_EQ(f.objectName(), QStringLiteral("OXLDEMO"));
+    EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("txtName")), f.txtName.data());
+
+    // Twips geometry: 15 twips per pixel, inside the container.
+    EXPECT_EQ(f.txtName->geometry(), QRect(96, 20, 200, 19));
+    EXPECT_EQ(f.txtName->parentWidget(), f.Frame3D1.data());
+    EXPECT_EQ(controlRect(f.F_Cancel).left, 1455);
+
+    // Captions come from the message numbers in the tags; the English caption is the default.
+    EXPECT_EQ(f.caption(), QStringLiteral("Vorführung"));
+    EXPECT_EQ(f.F_Accept->text(), QStringLiteral("Übernehmen"));
+    EXPECT_EQ(f.Frame3D1->title(), QStringLiteral("Bezeichnung"));
+    EXPECT_EQ(f.chkUpper->text(), QStringLiteral("Großbuchstaben"));  // tag "99102 " with its blank
+    EXPECT_EQ(tagOf(f.chkUpper), QStringLiteral("99102 "));
+    EXPECT_EQ(f.F_Cancel->text(), QStringLiteral("Cancel"));   // no text for 99178
+    EXPECT_EQ(f.lblName->text(), QStringLiteral("Circuit:"));  // no tag: unchanged
+    // The deliverable's font, never bold.
+    EXPECT_EQ(f.F_Accept->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(f.F_Accept->font().pointSize(), 8);
+    EXPECT_FALSE(f.F_Accept->font().bold());
+
+    // Form_Resize runs when the form is shown and lays out with moveCtl in twips.
+    f.show();
+    EXPECT_GE(f.resizes, 1);
+    EXPECT_EQ(f.Frame3D1->width(), twipsToPixels(f.scaleWidth() - 240));
+    f.resize(600, 300);
+    EXPECT_EQ(f.Frame3D1->width(), 600 - 16);
+}
+
+TEST_F(FormsTest, DrivenByInputTheHandlersRunAndAcceptUnloads) {
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    QPointer<OXLDEMO> guard(&f);
+    f.show();
+    testkit::click(f.chkUpper);
+    EXPECT_TRUE(f.chkUpper->isChecked());
+    testkit::typeInto(f.txtName, QStringLiteral("cpu#1"));
+    // The control's KeyPress replaced the letters; the form's key preview swallowed "#".
+    EXPECT_EQ(f.txtName->text(), QStringLiteral("CPU1"));
+    EXPECT_EQ(f.changes, 4);
+    testkit::pressKey(f.txtName, os::vk::F1, os::shift::Ctrl);
+    EXPECT_EQ(f.ctrlF1, 1);
+    // Enter in a text field presses the default button, which unloads the form.
+    testkit::pressKey(f.txtName, os::vk::Return);
+    EXPECT_EQ(f.accepted, QStringLiteral("CPU1"));
+    EXPECT_EQ(host.forms().count(), 0);
+    EXPECT_EQ(host.unloads, std::vector<QString>{QStringLiteral("OXLDEMO")});
+    EXPECT_FALSE(f.isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(FormsTest, CloseBoxAsksThroughQueryUnload) {
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    f.show();
+    testkit::typeInto(f.txtName, QStringLiteral("x"));
+    script.onMessageBox(ui::containing("Discard")).answer(Answer::No);
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(host.forms().count(), 1);
+    // Escape presses the cancel button: the same question, now answered Yes.
+    script.onMessageBox(ui::containing("Discard")).answer(Answer::Yes);
+    testkit::pressKey(f.txtName, os::vk::Escape);
+    EXPECT_EQ(host.forms().count(), 0);
+    const auto& shown = platform.interaction().record();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Vorführung"));
+    EXPECT_EQ(shown[0].style, ui::mb::YesNo + ui::mb::Question);
+}
+
+TEST_F(FormsTest, ControlArrayMembersCarryTheirIndex) {
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    f.show();
+    QPushButton* second = f.cmdCmd.load(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(f.cmdCmd.load(2), second);
+    EXPECT_EQ(second->objectName(), QStringLiteral("cmdCmd"));
+    EXPECT_EQ(second->text(), f.cmdCmd[0]->text());
+    EXPECT_EQ(tagOf(second), QStringLiteral("99179"));
+    EXPECT_EQ(second->geometry(), f.cmdCmd[0]->geometry());
+    EXPECT_FALSE(second->isVisible());  // loaded members start hidden
+    EXPECT_EQ(f.cmdCmd[1], nullptr);
+    EXPECT_EQ(f.cmdCmd.lBound(), 0);
+    EXPECT_EQ(f.cmdCmd.uBound(), 2);
+    EXPECT_EQ(f.cmdCmd.count(), 2);
+    second->move(second->x(), second->y() - 40);
+    second->show();
+    testkit::click(second);
+    testkit::click(f.cmdCmd[0]);
+    EXPECT_EQ(f.arrayClicks, (std::vector<int>{2, 0}));
+    f.cmdCmd.unload(2);
+    EXPECT_EQ(f.cmdCmd.count(), 1);
+    EXPECT_EQ(f.cmdCmd[2], nullptr);
+}
+
+class Plain : public WindowForm {
+public:
+    Plain(TestHost& host, QString name, std::function<void(Plain&)> onLoad = {})
+        : WindowForm(host, std::move(name)), host_(host), onLoad_(std::move(onLoad)) {}
+    void Form_Load() override {
+        ++loads;
+        if (onLoad_) onLoad_(*this);
+    }
+    void Form_Unload(int& Cancel) override {
+        host_.unloads.push_back(formName());
+        Cancel = refuse;
+    }
+    int loads = 0;
+    int refuse = 0;
+
+private:
+    void createControls() override {}
+    void connectHandlers() override {}
+    TestHost& host_;
+    std::function<void(Plain&)> onLoad_;
+};
+class PlainA : public Plain {
+    using Plain::Plain;
+};
+class PlainB : public Plain {
+    using Plain::Plain;
+};
+
+TEST_F(FormsTest, UnloadRequestedInFormLoadFinishesAfterIt) {
+    bool stepsAfterUnload = false;
+    PlainA& f = host.forms().load<PlainA>(host, QStringLiteral("PlainA"), [&](Plain& self) {
+        host.forms().unload(self);
+        if (self.unloadRequested()) return;
+        stepsAfterUnload = true;
+    });
+    EXPECT_FALSE(stepsAfterUnload);
+    EXPECT_TRUE(f.isUnloaded());
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(host.forms().count(), 0);
+    EXPECT_EQ(host.unloads, std::vector<QString>{QStringLiteral("PlainA")});
+}
+
+TEST_F(FormsTest, FailingFormLoadLeavesNothingLoaded) {
+    EXPECT_THROW(host.forms().load<PlainA>(host, QStringLiteral("PlainA"),
+                                           [](Plain&) { throw std::runtime_error("no design"); }),
+                 std::runtime_error);
+    EXPECT_EQ(host.forms().count(), 0);
+    EXPECT_EQ(host.forms().find<PlainA>(), nullptr);
+}
+
+TEST_F(FormsTest, UnloadOrderMostRecentFirst) {
+    Plain& a = host.forms().loadNew<Plain>(host, QStringLiteral("A"));
+    host.forms().loadNew<Plain>(host, QStringLiteral("B"));
+    Plain& c = host.forms().loadNew<Plain>(host, QStringLiteral("C"));
+    host.forms().loadNew<Plain>(host, QStringLiteral("D"));
+    EXPECT_EQ(host.forms().findByName(QStringLiteral("c")), &c);
+    c.refuse = 1;  // C refuses: the loop stops there
+    host.forms().unloadAllBut(a);
+    EXPECT_EQ(host.unloads, (std::vector<QString>{QStringLiteral("D"), QStringLiteral("C")}));
+    EXPECT_EQ(host.forms().count(), 3);
+    c.refuse = 0;
+    host.forms().unloadAllBut(a);
+    EXPECT_EQ(host.unloads, (std::vector<QString>{QStringLiteral("D"), QStringLiteral("C"),
+                                                  QStringLiteral("C"), QStringLiteral("B")}));
+    ASSERT_EQ(host.forms().count(), 1);
+    EXPECT_EQ(&host.forms().at(0), &a);
+    a.show();
+    EXPECT_TRUE(host.forms().isLoadedAndVisible(a));
+    a.hide();
+    EXPECT_FALSE(host.forms().isLoadedAndVisible(a));
+}
+
+TEST(Geometry, OneConversionForEveryScale) {
+    struct Case {
+        double twips;
+        int pixels;
+    } cases[] = {{0, 0}, {15, 1}, {22, 1}, {22.5, 2}, {-22.5, -2}, {7, 0}, {1440, 96}, {-15, -1}};
+    for (const auto& c : cases) EXPECT_EQ(twipsToPixels(c.twips), c.pixels) << c.twips;
+    EXPECT_DOUBLE_EQ(pixelsToTwips(96), 1440);
+    EXPECT_DOUBLE_EQ(convertScale(1, ScaleMode::Inches, ScaleMode::Twips), 1440);
+    EXPECT_DOUBLE_EQ(convertScale(25.4, ScaleMode::Millimetres, ScaleMode::Inches), 1);
+    EXPECT_DOUBLE_EQ(convertScale(96, ScaleMode::Pixels, ScaleMode::Inches), 1);
+    EXPECT_DOUBLE_EQ(convertScale(10, ScaleMode::Millimetres, ScaleMode::Millimetres), 10);
+    EXPECT_EQ(toPixels(1, ScaleMode::Inches), 96);
+    EXPECT_EQ(toPixels(37, ScaleMode::Pixels), 37);
+}
+
+TEST_F(FormsTest, FormPropertiesInTwipsAndPixelScale) {
+    Plain& f = host.forms().loadNew<Plain>(host, QStringLiteral("F"));
+    f.moveForm(1500, 750, 6000, 3000);
+    EXPECT_EQ(f.geometry(), QRect(100, 50, 400, 200));
+    EXPECT_DOUBLE_EQ(f.left(), 1500);
+    EXPECT_DOUBLE_EQ(f.width(), 6000);
+    f.moveForm(3000);  // left only
+    EXPECT_EQ(f.geometry(), QRect(200, 50, 400, 200));
+    f.centreOnScreen();  // FakePlatform's screen is 1024 x 768
+    EXPECT_DOUBLE_EQ(f.left(), (1024 * 15 - 6000) / 2);
+    EXPECT_DOUBLE_EQ(f.top(), (768 * 15 - 3000) / 2);
+    f.moveForm(0, 0, 20000, 15000);  // larger than the screen: still not negative
+    f.centreOnScreen();
+    EXPECT_GE(f.left(), 0);
+    EXPECT_GE(f.top(), 0);
+
+    auto* box = new QWidget(&f);
+    f.setScaleMode(ScaleMode::Pixels);
+    EXPECT_TRUE(f.moveCtl(box, 10, 20, 30, 40));
+    EXPECT_EQ(box->geometry(), QRect(10, 20, 30, 40));
+    EXPECT_FALSE(f.moveCtl(box, 0, 0, -1, 40));  // the runtime refuses: unchanged
+    EXPECT_EQ(box->geometry(), QRect(10, 20, 30, 40));
+    EXPECT_DOUBLE_EQ(f.scaleWidth(), f.QWidget::width());
+    f.setScaleMode(ScaleMode::Twips);
+    EXPECT_DOUBLE_EQ(f.scaleWidth(), f.QWidget::width() * 15.0);
+    EXPECT_DOUBLE_EQ(controlRect(box).left, 150);
+
+    f.setMinimumDesignSize();
+    EXPECT_EQ(f.minimumSize(), f.size());
+    f.setWindowState(WindowState::Maximised);
+    EXPECT_EQ(f.windowState(), WindowState::Maximised);
+    f.setWindowState(WindowState::Normal);
+    EXPECT_EQ(f.windowState(), WindowState::Normal);
+}
+
+TEST_F(FormsTest, PointerTimerAndReentryGuard) {
+    ScreenPointer::set(ScreenPointer::Hourglass);
+    ScreenPointer::set(ScreenPointer::Hourglass);  // one value, not a stack
+    EXPECT_EQ(ScreenPointer::get(), ScreenPointer::Hourglass);
+    ScreenPointer::set(ScreenPointer::Cross);
+    EXPECT_EQ(ScreenPointer::get(), ScreenPointer::Cross);
+    ScreenPointer::set(ScreenPointer::Default);
+    EXPECT_EQ(ScreenPointer::get(), ScreenPointer::Default);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    Timer t;
+    QSignalSpy ticks(&t, &Timer::Tick);
+    t.setInterval(5);
+    EXPECT_TRUE(ticks.wait(1000));
+    t.setInterval(0);  // disables, Enabled stays
+    EXPECT_TRUE(t.Enabled());
+    ticks.clear();
+    QTest::qWait(30);
+    EXPECT_EQ(ticks.count(), 0);
+    t.setEnabled(false);
+    t.setInterval(5);
+    QTest::qWait(30);
+    EXPECT_EQ(ticks.count(), 0);
+
+    bool busy = false;
+    {
+        ReentryGuard outer(busy);
+        EXPECT_TRUE(outer.entered());
+        ReentryGuard inner(busy);  // a handler reached through a yield
+        EXPECT_FALSE(inner.entered());
+    }
+    EXPECT_FALSE(busy);
+}
+
+TEST_F(FormsTest, CommonDialogCancelRaisesNoError) {
+    CommonDialog dlg(platform.interaction());
+    dlg.FileName = QStringLiteral("/job/old.OPB");
+    dlg.DefaultExt = QStringLiteral("OPB");
+    script.onFileDialog().cancel();
+    EXPECT_FALSE(dlg.ShowOpen());
+    EXPECT_TRUE(dlg.cancelled());
+    EXPECT_EQ(dlg.FileName, QStringLiteral("/job/old.OPB"));
+    script.onFileDialog().answer(QStringLiteral("/job/new"));
+    EXPECT_TRUE(dlg.ShowSave());
+    EXPECT_FALSE(dlg.cancelled());
+    EXPECT_EQ(dlg.FileName, QStringLiteral("/job/new.OPB"));
+    EXPECT_EQ(dlg.FileTitle(), QStringLiteral("new.OPB"));
+}
+
+}  // namespace
+}  // namespace oxl::forms
+
+#include "forms_test.moc"
