@@ -18,7 +18,8 @@ public:
 
 // reading
 // Blanks, tabs and line feeds skipped anywhere; sign; digits; one "."; exponent E or D; "&H"/"&O" prefixes;
-// stops at the first other character; no number: 0.
+// stops at the first other character; no number: 0. A number beyond the range of a double (or an "&H" number
+// beyond 32 bits) also gives 0 instead of the runtime's overflow error, so no reader can fail.
 OXL_COMPAT_EXPORT double Val(QStringView text);
 // Empty: 0; the first "," becomes "."; then Val; overflow: 0.
 OXL_COMPAT_EXPORT double StrToNumber(QStringView text);

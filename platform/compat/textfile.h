@@ -28,7 +28,9 @@ public:
     bool writeFields(const QVariantList& fields);  // Write #: texts quoted, numbers as Str without the blank
     bool readFields(QStringList& fields);  // Input #: "," and line ends separate items, quoted items allowed
     void close(bool deleteFile = false);   // deletes only a file this object opened for output
-    QString errorDescription() const;      // "File not found", "Path not found", "Permission denied", ...
+    // The last failure as the runtime described it: "File not found", "Path not found", "Permission denied",
+    // "Path/File access error" (a folder), "Input past end of file", "Disk full", "Bad file mode".
+    QString errorDescription() const;
     QString path() const;
 
 private:
