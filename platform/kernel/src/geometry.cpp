@@ -158,3 +158,38 @@ int32_t I_LPtoAP(KPoint& p) {
     p = place(Placement{k.compX, k.compY, k.compAngle, k.compMirror}, p);
     return 1;
 }
+
+namespace oxlkrn {
+
+void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
+    rec = KEntryRecord{};
+    rec.kind = e.ekind;
+    rec.status = e.status;
+    rec.x = e.x, rec.y = e.y;
+    if (e.ekind == 1) {
+        rec.attrText = e.attrText.c_str();
+        rec.attrX = e.attrX, rec.attrY = e.attrY, rec.attrAngle = e.attrAngle, rec.attrValue = e.attrValue;
+        rec.simName = e.simName.c_str();
+    } else {
+        rec.rotation = e.rotation;
+        rec.padStack = e.padStack;
+    }
+}
+
+bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame) {
+    bool any = false;
+    KRect out;
+    for (auto& e : items.elems) {
+        if (e->kind != Kind::Item) continue;
+        if (selector != 1 && selector != -1 && !(e->status & selector)) continue;
+        KRect f;
+        if (!itemFrame(static_cast<const Item&>(*e), f)) continue;
+        const KRect placed = placeRect(pl, f);
+        growRect(out, any, {placed.x1, placed.y1});
+        growRect(out, any, {placed.x2, placed.y2});
+    }
+    if (any) frame = out;
+    return any;
+}
+
+}  // namespace oxlkrn

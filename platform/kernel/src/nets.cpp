@@ -1,6 +1,56 @@
-// Nets, nodes, buses and the node view.
+// Nets, nodes, buses and the node view. Per-pin look-ups go through the circuit's pin indexes.
+#include <algorithm>
+#include <climits>
+
 #include "oxlkrn/kernel.h"
 #include "platform/kernel/src/state.h"
+
+namespace oxlkrn {
+namespace {
+
+Net* net(Circuit* c, int32_t id) {
+    return c ? static_cast<Net*>(mapFind(*c->nets, id)) : nullptr;
+}
+
+Node* node(Net* n, int32_t id) {
+    return n ? static_cast<Node*>(mapFind(*n->nodes, id)) : nullptr;
+}
+
+Bus* bus(Circuit* c, int32_t id) {
+    return c ? static_cast<Bus*>(mapFind(*c->buses, id)) : nullptr;
+}
+
+bool nodePos(Circuit& c, const Node& n, int32_t view, KPoint& p) {
+    if (view == 1) return n.layComp && layEntryPos(c, n.layComp, n.layEntry, p);
+    return n.schComp && schEntryPos(c, n.schComp, n.schEntry, p);
+}
+
+// The nodes of (component, entry) in the view; entry 0: of every entry of the component.
+template <class F>
+void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f) {
+    const std::set<PinKey>& pins = view == 1 ? c.layPins : c.schPins;
+    auto it = pins.lower_bound(PinKey(component, entry == 0 ? INT_MIN : entry, INT_MIN));
+    std::vector<int32_t> ids;
+    for (; it != pins.end() && std::get<0>(*it) == component && (entry == 0 || std::get<1>(*it) == entry);
+         ++it) {
+        ids.push_back(std::get<2>(*it));
+    }
+    for (int32_t id : ids) {
+        auto n = c.allNodes.find(id);
+        if (n != c.allNodes.end()) f(*n->second);
+    }
+}
+
+bool busHolds(Circuit& c, int32_t netId) {
+    for (auto& [id, o] : c.buses->objs) {
+        auto& b = static_cast<Bus&>(*o);
+        if (std::find(b.slots.begin(), b.slots.end(), netId) != b.slots.end()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+}  // namespace oxlkrn
 
 using namespace oxlkrn;
 
@@ -8,4 +58,223 @@ int32_t N_SetNodeView(int32_t view) {
     const int32_t previous = K().nodeView;
     K().nodeView = view == 1 ? 1 : 0;
     return previous;
+}
+
+int32_t N_Net(int32_t id) {
+    return handleOf(net(curCircuit(), id));
+}
+
+int32_t N_CreateNet(int32_t id, int32_t status, const char* name) {
+    Circuit* c = curCircuit();
+    if (!c) return fail("no current circuit");
+    auto n = std::make_unique<Net>();
+    n->status = status;
+    n->name = cutName(name);
+    return mapInsert(*c->nets, std::move(n), id);
+}
+
+int32_t N_ReadNet(int32_t id, KNetRecord& rec) {
+    Net* n = net(curCircuit(), id);
+    if (!n) return fail("no such net");
+    rec.status = n->status;
+    rec.name = n->name.c_str();
+    rec.nodeCount = static_cast<int32_t>(n->nodes->objs.size());
+    return 1;
+}
+
+int32_t N_NodeMap(int32_t netId) {
+    Net* n = net(curCircuit(), netId);
+    return n ? handleOf(n->nodes.get()) : 0;
+}
+
+int32_t N_Node(int32_t netId, int32_t nodeId) {
+    return handleOf(node(net(curCircuit(), netId), nodeId));
+}
+
+int32_t N_CreateNode(int32_t netId, int32_t id, int32_t schComp, int32_t schEntry, int32_t layComp,
+                     int32_t layEntry) {
+    Net* n = net(curCircuit(), netId);
+    if (!n) return fail("no such net");
+    auto nd = std::make_unique<Node>();
+    nd->schComp = schComp, nd->schEntry = schEntry, nd->layComp = layComp, nd->layEntry = layEntry;
+    return mapInsert(*n->nodes, std::move(nd), id);
+}
+
+int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
+    Circuit* c = curCircuit();
+    Node* nd = node(net(c, netId), nodeId);
+    if (!nd) return fail("no such node");
+    KPoint p;
+    if (!nodePos(*c, *nd, K().nodeView, p)) p = KPoint{};
+    rec = KNodeRecord{nd->status, nd->schComp, nd->schEntry, nd->layComp, nd->layEntry, p.x, p.y};
+    return 1;
+}
+
+int32_t N_ChangeNode(int32_t netId, int32_t nodeId, int32_t component, int32_t entry) {
+    Circuit* c = curCircuit();
+    Node* nd = node(net(c, netId), nodeId);
+    if (!nd) return fail("no such node");
+    unindexNode(*c, *nd);
+    if (K().nodeView == 1)
+        nd->layComp = component, nd->layEntry = entry;
+    else
+        nd->schComp = component, nd->schEntry = entry;
+    indexNode(*c, *nd);
+    return 1;
+}
+
+int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
+    netOut = 0;
+    Circuit* c = curCircuit();
+    if (!c || component == 0) return 0;
+    const std::set<PinKey>& pins = K().nodeView == 1 ? c->layPins : c->schPins;
+    auto it = pins.lower_bound(PinKey(component, entry, INT_MIN));
+    if (it == pins.end() || std::get<0>(*it) != component || std::get<1>(*it) != entry) return 0;
+    const int32_t id = std::get<2>(*it);
+    netOut = c->allNodes.at(id)->net;
+    return id;
+}
+
+int32_t N_MaskAllNodes(int32_t value, int32_t bits) {
+    Circuit* c = curCircuit();
+    if (!c) return 0;
+    for (auto& [id, n] : c->allNodes) n->status = applyMask(n->status, value, bits);
+    return 1;
+}
+
+int32_t N_MaskCompNodes(int32_t component, int32_t entry, int32_t nodeValue, int32_t nodeBits,
+                        int32_t netValue, int32_t netBits) {
+    Circuit* c = curCircuit();
+    if (!c) return 0;
+    forPinNodes(*c, K().nodeView, component, entry, [&](Node& n) {
+        n.status = applyMask(n.status, nodeValue, nodeBits);
+        if (Net* owner = net(c, n.net)) owner->status = applyMask(owner->status, netValue, netBits);
+    });
+    return 1;
+}
+
+int32_t N_CoverNode(int32_t x, int32_t y, int32_t distance, int32_t& netOut, int32_t, int32_t, int32_t) {
+    netOut = 0;
+    Circuit* c = curCircuit();
+    if (!c) return 0;
+    const int32_t view = K().nodeView;
+    int64_t best = -1;
+    int32_t hit = 0;
+    for (auto& [id, n] : c->allNodes) {
+        if (view == 0) {
+            auto* sc = static_cast<SchComp*>(mapFind(*c->schComps, n->schComp));
+            if (!sc || sc->pageId != c->curPage) continue;
+        }
+        KPoint p;
+        if (!nodePos(*c, *n, view, p)) continue;
+        const int64_t d = pointDistance({x, y}, p);
+        if (d <= distance && (best < 0 || d < best)) best = d, hit = id, netOut = n->net;
+    }
+    if (hit) K().coverDistance = static_cast<int32_t>(best);
+    return hit;
+}
+
+int32_t GetFreeID(int32_t kind) {
+    Circuit* c = curCircuit();
+    if (!c) return 0;
+    switch (kind) {
+        case 1:
+            return lowestFree(*c->bendPoints);
+        case 2:
+            return lowestFree(*c->junctions);
+        case 3: {
+            int32_t hint = c->nodeHint;
+            const int32_t id = [&] {
+                int32_t candidate = std::max(hint, 1);
+                for (auto it = c->allNodes.lower_bound(candidate);
+                     it != c->allNodes.end() && it->first == candidate; ++it) {
+                    ++candidate;
+                }
+                return candidate;
+            }();
+            c->nodeHint = id;
+            return id;
+        }
+        default:
+            return 0;
+    }
+}
+
+// ---- buses ----
+
+int32_t N_Bus(int32_t id) {
+    return handleOf(bus(curCircuit(), id));
+}
+
+int32_t N_CreateBus(int32_t id, int32_t status, const char* name) {
+    Circuit* c = curCircuit();
+    if (!c) return fail("no current circuit");
+    auto b = std::make_unique<Bus>();
+    b->status = status;
+    b->name = cutName(name);
+    return mapInsert(*c->buses, std::move(b), id);
+}
+
+int32_t N_ReadBus(int32_t id, KBusRecord& rec) {
+    Bus* b = bus(curCircuit(), id);
+    if (!b) return fail("no such bus");
+    rec.status = b->status;
+    rec.name = b->name.c_str();
+    rec.slotCount = static_cast<int32_t>(b->slots.size());
+    return 1;
+}
+
+int32_t N_ReadBusMember(int32_t busId, int32_t index) {
+    Bus* b = bus(curCircuit(), busId);
+    if (!b || index < 0 || index >= static_cast<int32_t>(b->slots.size())) return 0;
+    return b->slots[index];
+}
+
+int32_t N_SetBusMember(int32_t busId, int32_t netId, int32_t index) {
+    Circuit* c = curCircuit();
+    Bus* b = bus(c, busId);
+    Net* n = net(c, netId);
+    if (!b || !n || index < -1 || index > 9999) {
+        fail("cannot set bus member");
+        return -1;
+    }
+    if (index == -1) {
+        index = static_cast<int32_t>(b->slots.size());
+        while (index > 0 && b->slots[index - 1] == 0) --index;
+    }
+    if (index >= static_cast<int32_t>(b->slots.size())) b->slots.resize(index + 1, 0);
+    const int32_t previous = b->slots[index];
+    b->slots[index] = netId;
+    n->status |= 8;
+    if (previous && previous != netId && !busHolds(*c, previous)) {
+        if (Net* old = net(c, previous)) old->status &= ~8;
+    }
+    return index;
+}
+
+int32_t N_FindBusMember(int32_t netId, int32_t& index) {
+    Circuit* c = curCircuit();
+    if (!c || netId == 0) return 0;
+    for (auto& [id, o] : c->buses->objs) {
+        auto& b = static_cast<Bus&>(*o);
+        auto it = std::find(b.slots.begin(), b.slots.end(), netId);
+        if (it != b.slots.end()) {
+            index = static_cast<int32_t>(it - b.slots.begin());
+            return id;
+        }
+    }
+    return 0;
+}
+
+int32_t N_DeleteBusMember(int32_t busId, int32_t index) {
+    Circuit* c = curCircuit();
+    Bus* b = bus(c, busId);
+    if (!b || index < 0 || index >= static_cast<int32_t>(b->slots.size())) return fail("no such slot");
+    const int32_t member = b->slots[index];
+    b->slots[index] = 0;
+    while (!b->slots.empty() && b->slots.back() == 0) b->slots.pop_back();
+    if (member && !busHolds(*c, member)) {
+        if (Net* n = net(c, member)) n->status &= ~8;
+    }
+    return 1;
 }

@@ -294,6 +294,8 @@ struct Kernel {
     int32_t compX = 0, compY = 0, compAngle = 0, compMirror = 0;
     int32_t padX = 0, padY = 0, padAngle = 0;
     int32_t coverDistance = 0;
+    std::vector<std::pair<int64_t, int32_t>> coverList;  // branches of the last B_CoverBranch
+    size_t coverNext = 0;
     std::vector<std::unique_ptr<Obj>> heaps[3];
 };
 
@@ -377,6 +379,19 @@ KRect placeRect(const Placement& p, const KRect& r);
 void growRect(KRect& r, bool& any, KPoint p);
 bool itemFrame(const Item& it, KRect& frame);  // in the item's own coordinates
 
-std::unique_ptr<Obj> cloneObj(const Obj& o);  // deep copy of an element or symbol content (no handles)
+std::unique_ptr<Item> cloneItem(const Item& it);
+void cloneItems(const Array& from, Array& to);
+void cloneFiles(const Obj& from, Obj& to);
+void copySymbolContent(const Symbol& from, Symbol& to);
+void fillEntryRecord(const Entry& e, KEntryRecord& rec);  // symbol-local values
+// Frame of the items whose status has any bit of selector (1 or -1: every item), placed; false when none.
+bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame);
+Placement schPlacement(const SchComp& c);
+Placement layPlacement(const LayComp& c);
+bool schEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p);  // placed entry on the page
+bool layEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p);  // placed pad on the board
+int64_t pointDistance(KPoint a, KPoint b);
+int64_t rectDistance(KPoint p, const KRect& r);
+int64_t segmentDistance(KPoint p, KPoint a, KPoint b);
 
 }  // namespace oxlkrn

@@ -1,0 +1,448 @@
+// Schematic and layout components.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "oxlkrn/kernel.h"
+#include "platform/kernel/src/state.h"
+
+namespace oxlkrn {
+
+Placement schPlacement(const SchComp& c) {
+    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
+}
+Placement layPlacement(const LayComp& c) {
+    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
+}
+
+bool schEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
+    auto* sc = static_cast<SchComp*>(mapFind(*c.schComps, comp));
+    Symbol* s = sc ? symbol(sc->symbolId) : nullptr;
+    auto* e = s ? static_cast<Entry*>(arrayAt(*s->entries, entry)) : nullptr;
+    if (!e) return false;
+    p = place(schPlacement(*sc), {e->x, e->y});
+    return true;
+}
+
+bool layEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
+    auto* lc = static_cast<LayComp*>(mapFind(*c.layComps, comp));
+    Symbol* s = lc ? symbol(lc->packageId) : nullptr;
+    auto* e = s ? static_cast<Entry*>(arrayAt(*s->entries, entry)) : nullptr;
+    if (!e) return false;
+    p = place(layPlacement(*lc), {e->x, e->y});
+    return true;
+}
+
+int64_t pointDistance(KPoint a, KPoint b) {
+    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y;
+    return static_cast<int64_t>(std::llround(std::sqrt(dx * dx + dy * dy)));
+}
+
+int64_t rectDistance(KPoint p, const KRect& r) {
+    const double dx = p.x < r.x1 ? double(r.x1) - p.x : (p.x > r.x2 ? double(p.x) - r.x2 : 0);
+    const double dy = p.y < r.y1 ? double(r.y1) - p.y : (p.y > r.y2 ? double(p.y) - r.y2 : 0);
+    return static_cast<int64_t>(std::llround(std::sqrt(dx * dx + dy * dy)));
+}
+
+namespace {
+
+SchComp* sch(int32_t id) {
+    return circuitObj<SchComp>(&Circuit::schComps, id);
+}
+LayComp* lay(int32_t id) {
+    return circuitObj<LayComp>(&Circuit::layComps, id);
+}
+
+int32_t normAngle(int64_t a) {
+    a %= 360000;
+    return static_cast<int32_t>(a < 0 ? a + 360000 : a);
+}
+
+bool frameEntries(const Symbol& s, const Placement& pl, KRect& frame) {
+    bool any = false;
+    KRect out;
+    for (auto& e : s.entries->elems) {
+        auto& en = static_cast<const Entry&>(*e);
+        growRect(out, any, place(pl, {en.x, en.y}));
+    }
+    if (any) frame = out;
+    return any;
+}
+
+// Pads framed by their padstack shapes (all layers), or by their points when the padstack has none.
+bool framePads(const Symbol& s, const Placement& pl, KRect& frame) {
+    bool any = false;
+    KRect out;
+    for (auto& e : s.entries->elems) {
+        auto& en = static_cast<const Entry&>(*e);
+        bool shaped = false;
+        if (s.padStacks) {
+            if (auto* ps = static_cast<PadStack*>(mapFind(*s.padStacks, en.padStack))) {
+                KRect f;
+                if (frameItems(*ps->items, -1, Placement{en.x, en.y, en.rotation, 0}, f)) {
+                    const KRect placed = placeRect(pl, f);
+                    growRect(out, any, {placed.x1, placed.y1});
+                    growRect(out, any, {placed.x2, placed.y2});
+                    shaped = true;
+                }
+            }
+        }
+        if (!shaped) growRect(out, any, place(pl, {en.x, en.y}));
+    }
+    if (any) frame = out;
+    return any;
+}
+
+template <class T>
+int32_t searchBy(std::unique_ptr<Map> Circuit::*which, int32_t& pos, int32_t T::*field, int32_t value) {
+    Circuit* c = curCircuit();
+    if (!c) return 0;
+    Map& m = *(c->*which);
+    for (auto it = m.objs.upper_bound(pos); it != m.objs.end(); ++it) {
+        if (static_cast<T&>(*it->second).*field == value) {
+            pos = it->first;
+            return pos;
+        }
+    }
+    return 0;
+}
+
+int32_t coverText(const Array& texts, const Placement& pl, KPoint pick, int32_t distance, int64_t& best) {
+    int32_t hit = 0;
+    for (size_t i = 0; i < texts.elems.size(); ++i) {
+        KRect f;
+        if (!itemFrame(static_cast<const Item&>(*texts.elems[i]), f)) continue;
+        const int64_t d = rectDistance(pick, placeRect(pl, f));
+        if (d <= distance && (best < 0 || d < best)) {
+            best = d;
+            hit = static_cast<int32_t>(i) + 1;
+        }
+    }
+    return hit;
+}
+
+}  // namespace
+}  // namespace oxlkrn
+
+using namespace oxlkrn;
+
+// ---- schematic components ----
+
+int32_t C_Component(int32_t id) {
+    return handleOf(sch(id));
+}
+
+int32_t C_CreateComponent(int32_t id, const char* name, int32_t status, int32_t partId, int32_t symbolId,
+                          int32_t value, int32_t x, int32_t y, int32_t angle) {
+    Circuit* c = curCircuit();
+    Page* p = curPageOf(c);
+    if (!p) return fail("no current page");
+    if (!inArea(x, y)) return fail("position outside the drawing area");
+    auto sc = std::make_unique<SchComp>();
+    sc->name = cutName(name);
+    sc->status = status;
+    sc->partId = partId, sc->symbolId = symbolId, sc->value = value;
+    sc->x = x, sc->y = y, sc->angle = angle;
+    sc->pageId = p->id;
+    return mapInsert(*c->schComps, std::move(sc), id);
+}
+
+int32_t C_ReadComponent(int32_t id, KComponentRecord& rec) {
+    SchComp* s = sch(id);
+    if (!s) return fail("no such component");
+    rec = KComponentRecord{s->status,       s->name.c_str(), s->x,      s->y,       s->symbolId, s->partId,
+                           s->layoutCompId, s->gate,         s->pageId, s->further, s->angle,    s->value};
+    return 1;
+}
+
+int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
+    SchComp* s = sch(id);
+    Symbol* sym = s ? symbol(s->symbolId) : nullptr;
+    auto* e = sym ? static_cast<Entry*>(arrayAt(*sym->entries, entry)) : nullptr;
+    if (!e) return 0;
+    const Placement pl = schPlacement(*s);
+    fillEntryRecord(*e, rec);
+    const KPoint at = place(pl, {e->x, e->y});
+    rec.x = at.x, rec.y = at.y;
+    if (e->ekind == 1) {
+        const KPoint text = place(pl, {e->x + e->attrX, e->y + e->attrY});
+        rec.attrX = text.x, rec.attrY = text.y;
+    }
+    return 1;
+}
+
+int32_t C_CompTextArray(int32_t id) {
+    SchComp* s = sch(id);
+    return s ? handleOf(s->texts.get()) : 0;
+}
+
+int32_t C_CompText(int32_t id, int32_t index) {
+    SchComp* s = sch(id);
+    return s ? handleOf(arrayAt(*s->texts, index)) : 0;
+}
+
+int32_t C_ChangeCompPackInfo(int32_t id, int32_t layoutCompId, int32_t gate) {
+    SchComp* s = sch(id);
+    if (!s) return fail("no such component");
+    s->layoutCompId = layoutCompId, s->gate = gate;
+    return 1;
+}
+
+int32_t C_ChangeCompDispAttr(int32_t id, int32_t angle, int32_t mirror) {
+    SchComp* s = sch(id);
+    if (!s) return fail("no such component");
+    s->angle = angle;
+    s->status = applyMask(s->status, mirror ? 2 : 0, 2);
+    return 1;
+}
+
+int32_t C_ChangeCompDevice(int32_t id, int32_t partId) {
+    SchComp* s = sch(id);
+    if (!s) return fail("no such component");
+    s->partId = partId;
+    return 1;
+}
+
+int32_t C_SearchSymbol(int32_t& pos, int32_t symbolId) {
+    return searchBy<SchComp>(&Circuit::schComps, pos, &SchComp::symbolId, symbolId);
+}
+
+int32_t C_SearchDevice(int32_t& pos, int32_t partId) {
+    return searchBy<SchComp>(&Circuit::schComps, pos, &SchComp::partId, partId);
+}
+
+int32_t C_CoverComponent(int32_t x, int32_t y, int32_t distance, int32_t& entry, int32_t, int32_t, int32_t) {
+    Circuit* c = curCircuit();
+    entry = 0;
+    if (!c || !c->curPage) return 0;
+    const KPoint pick{x, y};
+    int64_t best = -1;
+    int32_t hit = 0, hitEntry = 0;
+    for (auto& [id, o] : c->schComps->objs) {
+        auto& s = static_cast<SchComp&>(*o);
+        if (s.pageId != c->curPage) continue;
+        Symbol* sym = symbol(s.symbolId);
+        if (!sym) continue;
+        const Placement pl = schPlacement(s);
+        for (size_t i = 0; i < sym->entries->elems.size(); ++i) {
+            auto& e = static_cast<const Entry&>(*sym->entries->elems[i]);
+            const int64_t d = pointDistance(pick, place(pl, {e.x, e.y}));
+            if (d <= distance && (best < 0 || d < best))
+                best = d, hit = id, hitEntry = static_cast<int32_t>(i) + 1;
+        }
+        KRect f;
+        if (frameItems(*sym->items, -1, pl, f)) {
+            const int64_t d = rectDistance(pick, f);
+            if (d <= distance && (best < 0 || d < best)) best = d, hit = id, hitEntry = 0;
+        }
+    }
+    if (!hit) return 0;
+    entry = hitEntry;
+    K().coverDistance = static_cast<int32_t>(best);
+    return hit;
+}
+
+int32_t C_CoverCompText(int32_t component, int32_t x, int32_t y, int32_t distance, int32_t& componentOut,
+                        int32_t, int32_t, int32_t) {
+    Circuit* c = curCircuit();
+    componentOut = 0;
+    if (!c) return 0;
+    int64_t best = -1;
+    int32_t hit = 0;
+    for (auto& [id, o] : c->schComps->objs) {
+        if (component != -1 && id != component) continue;
+        auto& s = static_cast<SchComp&>(*o);
+        if (component == -1 && s.pageId != c->curPage) continue;
+        const int64_t before = best;
+        const int32_t index = coverText(*s.texts, schPlacement(s), {x, y}, distance, best);
+        if (index && best != before) hit = index, componentOut = id;
+    }
+    if (hit) K().coverDistance = static_cast<int32_t>(best);
+    return hit;
+}
+
+int32_t C_FrameCompEntries(int32_t id, KRect& frame) {
+    SchComp* s = sch(id);
+    Symbol* sym = s ? symbol(s->symbolId) : nullptr;
+    frame = KRect{};
+    return sym && frameEntries(*sym, schPlacement(*s), frame) ? 1 : 0;
+}
+
+int32_t C_FrameCompItems(int32_t id, KRect& frame) {
+    SchComp* s = sch(id);
+    Symbol* sym = s ? symbol(s->symbolId) : nullptr;
+    frame = KRect{};
+    return sym && frameItems(*sym->items, -1, schPlacement(*s), frame) ? 1 : 0;
+}
+
+int32_t C_FrameCompTexts(int32_t id, KRect& frame) {
+    SchComp* s = sch(id);
+    frame = KRect{};
+    return s && frameItems(*s->texts, -1, schPlacement(*s), frame) ? 1 : 0;
+}
+
+// ---- layout components ----
+
+int32_t L_Component(int32_t id) {
+    return handleOf(lay(id));
+}
+
+int32_t L_CreateComponent(int32_t id, const char* name, int32_t status, int32_t partId, int32_t packageId,
+                          int32_t value, int32_t x, int32_t y, int32_t angle) {
+    Circuit* c = curCircuit();
+    if (!c) return fail("no current circuit");
+    if (!inArea(x, y)) return fail("position outside the drawing area");
+    auto lc = std::make_unique<LayComp>();
+    lc->name = cutName(name);
+    lc->status = status;
+    lc->partId = partId, lc->packageId = packageId, lc->value = value;
+    lc->x = x, lc->y = y, lc->angle = angle;
+    return mapInsert(*c->layComps, std::move(lc), id);
+}
+
+int32_t L_ReadComponent(int32_t id, KLayoutCompRecord& rec) {
+    LayComp* l = lay(id);
+    if (!l) return fail("no such component");
+    rec = KLayoutCompRecord{l->status, l->name.c_str(), l->x,
+                            l->y,      l->angle,        l->packageId,
+                            l->partId, l->value,        static_cast<int32_t>(l->slots.size())};
+    return 1;
+}
+
+int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
+    LayComp* l = lay(id);
+    Symbol* sym = l ? symbol(l->packageId) : nullptr;
+    auto* e = sym ? static_cast<Entry*>(arrayAt(*sym->entries, entry)) : nullptr;
+    if (!e) return 0;
+    fillEntryRecord(*e, rec);
+    const KPoint at = place(layPlacement(*l), {e->x, e->y});
+    rec.kind = 2;
+    rec.x = at.x, rec.y = at.y;
+    rec.rotation = normAngle(int64_t{e->rotation} + l->angle);
+    rec.padStack = e->padStack;
+    return 1;
+}
+
+int32_t L_ReadSymbol(int32_t id, KSymbolRecord& rec) {
+    LayComp* l = lay(id);
+    if (!l) return fail("no such component");
+    return S_ReadSymbol(l->packageId, rec);
+}
+
+int32_t L_CompTextArray(int32_t id) {
+    LayComp* l = lay(id);
+    return l ? handleOf(l->texts.get()) : 0;
+}
+
+int32_t L_CompText(int32_t id, int32_t index) {
+    LayComp* l = lay(id);
+    return l ? handleOf(arrayAt(*l->texts, index)) : 0;
+}
+
+int32_t L_ChangeCompDispAttr(int32_t id, int32_t angle, int32_t side) {
+    LayComp* l = lay(id);
+    if (!l) return fail("no such component");
+    l->angle = angle;
+    l->status = applyMask(l->status, side ? 2 : 0, 2);
+    return 1;
+}
+
+int32_t L_ChangeCompDevice(int32_t id, int32_t partId) {
+    LayComp* l = lay(id);
+    if (!l) return fail("no such component");
+    l->partId = partId;
+    return 1;
+}
+
+int32_t L_GetSchCompId(int32_t id, int32_t slot) {
+    LayComp* l = lay(id);
+    if (!l || slot < 1 || slot > static_cast<int32_t>(l->slots.size())) return 0;
+    return l->slots[slot - 1];
+}
+
+int32_t L_ChangeSchCompId(int32_t id, int32_t slot, int32_t schCompId) {
+    LayComp* l = lay(id);
+    if (!l) return fail("no such component");
+    const int32_t count = static_cast<int32_t>(l->slots.size());
+    if (slot < 1 || slot > count + 1) return fail("no such slot");
+    if (slot == count + 1)
+        l->slots.push_back(schCompId);
+    else
+        l->slots[slot - 1] = schCompId;
+    return 1;
+}
+
+int32_t L_AddSchCompId(int32_t id, int32_t schCompId) {
+    LayComp* l = lay(id);
+    if (!l) return fail("no such component");
+    l->slots.push_back(schCompId);
+    return static_cast<int32_t>(l->slots.size());
+}
+
+int32_t L_DeleteSchCompId(int32_t id, int32_t slot) {
+    LayComp* l = lay(id);
+    if (!l || slot < 1 || slot > static_cast<int32_t>(l->slots.size())) return fail("no such slot");
+    l->slots.erase(l->slots.begin() + (slot - 1));
+    return 1;
+}
+
+int32_t L_SearchSymbol(int32_t& pos, int32_t packageId) {
+    return searchBy<LayComp>(&Circuit::layComps, pos, &LayComp::packageId, packageId);
+}
+
+int32_t L_SearchDevice(int32_t& pos, int32_t partId) {
+    return searchBy<LayComp>(&Circuit::layComps, pos, &LayComp::partId, partId);
+}
+
+int32_t L_CoverComponent(int32_t x, int32_t y, int32_t distance, int32_t& entry, int32_t viewFlag, int32_t,
+                         int32_t) {
+    Circuit* c = curCircuit();
+    entry = 0;
+    if (!c) return 0;
+    const KPoint pick{x, y};
+    int64_t best = -1;
+    int32_t hit = 0, hitEntry = 0;
+    for (auto& [id, o] : c->layComps->objs) {
+        auto& l = static_cast<LayComp&>(*o);
+        Symbol* sym = symbol(l.packageId);
+        if (!sym) continue;
+        const Placement pl = layPlacement(l);
+        for (size_t i = 0; i < sym->entries->elems.size(); ++i) {
+            auto& e = static_cast<const Entry&>(*sym->entries->elems[i]);
+            int64_t d = pointDistance(pick, place(pl, {e.x, e.y}));
+            if (viewFlag == 14 || viewFlag == 15) {
+                auto* ps =
+                    sym->padStacks ? static_cast<PadStack*>(mapFind(*sym->padStacks, e.padStack)) : nullptr;
+                KRect f;
+                if (ps && frameItems(*ps->items, -1, Placement{e.x, e.y, e.rotation, 0}, f)) {
+                    d = rectDistance(pick, placeRect(pl, f));
+                }
+            }
+            if (d <= distance && (best < 0 || d < best))
+                best = d, hit = id, hitEntry = static_cast<int32_t>(i) + 1;
+        }
+        KRect f;
+        if (frameItems(*sym->items, -1, pl, f)) {
+            const int64_t d = rectDistance(pick, f);
+            if (d <= distance && (best < 0 || d < best)) best = d, hit = id, hitEntry = 0;
+        }
+    }
+    if (!hit) return 0;
+    entry = hitEntry;
+    K().coverDistance = static_cast<int32_t>(best);
+    return hit;
+}
+
+int32_t L_FrameCompEntries(int32_t id, KRect& frame) {
+    LayComp* l = lay(id);
+    Symbol* sym = l ? symbol(l->packageId) : nullptr;
+    frame = KRect{};
+    return sym && framePads(*sym, layPlacement(*l), frame) ? 1 : 0;
+}
+
+int32_t L_FrameCompItems(int32_t id, KRect& frame) {
+    LayComp* l = lay(id);
+    Symbol* sym = l ? symbol(l->packageId) : nullptr;
+    frame = KRect{};
+    return sym && frameItems(*sym->items, -1, layPlacement(*l), frame) ? 1 : 0;
+}

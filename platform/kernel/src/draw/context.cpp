@@ -1,0 +1,721 @@
+// Drawing contexts, passes, pens, colours, primitives and the mapping between design units and pixels.
+#include <QClipboard>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPixmap>
+#include <QWidget>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/kernel/src/draw/draw_state.h"
+#include "platform/kernel/src/state.h"
+
+namespace oxlkrn::draw {
+
+namespace {
+
+// Device coordinates are held within this range so that far-away figures stay within what the raster
+// engine handles; lines are clipped to it (keeping their slope), other figures clamped.
+constexpr double kDeviceLimit = 100000.0;
+
+int32_t clamp32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (v >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(std::floor(v + 0.5));
+}
+
+QPoint roundPoint(QPointF p) {
+    auto r = [](double v) {
+        return static_cast<int>(std::floor(std::clamp(v, -kDeviceLimit, kDeviceLimit) + 0.5));
+    };
+    return {r(p.x()), r(p.y())};
+}
+
+// Liang-Barsky clipping of a device segment to the device limit.
+bool clipSegment(QPointF& a, QPointF& b) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() + kDeviceLimit, kDeviceLimit - a.x(), a.y() + kDeviceLimit, kDeviceLimit - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            t0 = std::max(t0, t);
+        } else {
+            t1 = std::min(t1, t);
+        }
+        if (t0 > t1) return false;
+    }
+    const QPointF a0 = a;
+    a = QPointF(a0.x() + t0 * dx, a0.y() + t0 * dy);
+    b = QPointF(a0.x() + t1 * dx, a0.y() + t1 * dy);
+    return true;
+}
+
+KPoint turnPoint(KPoint p, int32_t angle) {
+    const int32_t a = G_AngleAdj(angle);
+    switch (a) {
+        case 0:
+            return p;
+        case 90000:
+            return {-p.y, p.x};
+        case 180000:
+            return {-p.x, -p.y};
+        case 270000:
+            return {p.y, -p.x};
+        default:
+            break;
+    }
+    const double r = a / 1000.0 * M_PI / 180.0;
+    const double c = std::cos(r), s = std::sin(r);
+    return {clamp32(p.x * c - p.y * s), clamp32(p.x * s + p.y * c)};
+}
+
+bool isPrinter(QPainter& p) {
+    return p.device() && p.device()->devType() == QInternal::Printer;
+}
+
+// The figure's own pixels: the colour XOR the background for exclusive drawings and the preview group.
+QRgb againstBackground(QRgb colour, QRgb background) {
+    return 0xFF000000u | ((colour ^ background) & 0xFFFFFFu);
+}
+
+}  // namespace
+
+DrawState& DS() {
+    // Process-global like the rest of the kernel's state; kept for the life of the process.
+    static DrawState* state = new DrawState;
+    return *state;
+}
+
+Context* context(int32_t dc) {
+    auto& cs = DS().contexts;
+    auto it = cs.find(dc);
+    return it == cs.end() ? nullptr : it->second.get();
+}
+
+int32_t newHandle() {
+    return K().nextHandle++;
+}
+
+QRgb colourOfCode(int32_t code) {
+    const uint8_t* colours = E_SysTable(0);
+    const uint8_t* categories = E_SysTable(1);
+    const int32_t c = code & 127;
+    int32_t index = c;
+    if (c >= 32 && c < 96) {
+        index = categories[c - 32] & 31;
+    } else if (c >= 96) {
+        index = c & 31;
+    }
+    QRgb rgb = qRgb(colours[4 * index], colours[4 * index + 1], colours[4 * index + 2]);
+    if (code & 128) rgb = 0xFF000000u | ((rgb ^ 0xFFFFFFu) & 0xFFFFFFu);
+    return rgb;
+}
+
+QRgb colourOfLayer(int32_t layerIndex) {
+    const uint8_t* layers = E_SysTable(2);
+    const uint8_t* colours = E_SysTable(0);
+    const int32_t index = layers[layerIndex & 31] & 31;
+    return qRgb(colours[4 * index], colours[4 * index + 1], colours[4 * index + 2]);
+}
+
+bool layerEnabled(int32_t layerIndex) {
+    const uint8_t* flags = E_SysTable(11);
+    const int32_t i = layerIndex & 31;
+    const int32_t byte = i < 16 ? (i / 8) : 2 + (i - 16) / 8;
+    return (flags[byte] >> (i % 8)) & 1;
+}
+
+QPointF toDevice(const Context& c, double x, double y) {
+    const Mapping& m = c.map;
+    double dx = (x - m.centreX) / m.scale;
+    if (m.mirror) dx = -dx;
+    return {m.halfW + dx, m.halfH - (y - m.centreY) / m.scale};
+}
+
+QPoint toPixel(const Context& c, double x, double y) {
+    return roundPoint(toDevice(c, x, y));
+}
+
+double pixelsOf(const Context& c, double length) {
+    return length / c.map.scale;
+}
+
+Look penLook(const Context& c) {
+    Look l{c.pen};
+    l.filled = (c.style & 16) != 0;
+    l.dashed = (c.style & 2) != 0;
+    l.width = c.width;
+    return l;
+}
+
+void paintFigure(Context& c, const Look& look, bool exclusive, const std::function<void(QPainter&)>& paint) {
+    if (!c.surface) return;
+    QPainter* p = nullptr;
+    QRgb colour = look.colour | 0xFF000000u;
+    bool xorOp = false;
+    switch (c.pass) {
+        case Pass::Never:
+        case Pass::Measure:
+            return;
+        case Pass::Overlay:
+            // Every figure of an overlay pass goes into the preview group, whatever the draw mode.
+            p = c.surface->groupPainter();
+            if (!p) return;
+            colour = againstBackground(colour, c.background);
+            break;
+        case Pass::Printer:
+        case Pass::Screen:
+        case Pass::Closed:
+            p = &c.surface->basePainter();
+            if (exclusive) {
+                if (c.pass == Pass::Printer || isPrinter(*p)) return;  // printers leave exclusive drawings out
+                xorOp = true;
+                colour = againstBackground(colour, c.background);
+            }
+            break;
+    }
+    if (!p || !p->isActive()) return;
+    const double px = std::max(1.0, std::floor(pixelsOf(c, look.width) + 0.5));
+    const int widthPx = static_cast<int>(std::min(px, 4096.0));
+    if (widthPx > 1) c.thickPens.insert(widthPx);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::TextAntialiasing, false);
+    p->setCompositionMode(xorOp ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
+    const QColor qc = QColor::fromRgb(colour);
+    if (look.filled) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(qc);
+    } else {
+        QPen pen(qc);
+        pen.setWidth(widthPx > 1 ? widthPx : 0);
+        pen.setStyle(look.dashed ? Qt::DashLine : Qt::SolidLine);
+        pen.setCapStyle(widthPx > 1 ? Qt::RoundCap : Qt::FlatCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p->setPen(pen);
+        p->setBrush(Qt::NoBrush);
+    }
+    paint(*p);
+    p->restore();
+}
+
+void drawLine(Context& c, const Look& look, KPoint a, KPoint b) {
+    QPointF da = toDevice(c, a.x, a.y), db = toDevice(c, b.x, b.y);
+    if (!clipSegment(da, db)) return;
+    Look l = look;
+    l.filled = false;
+    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
+        const QPoint pa = roundPoint(da), pb = roundPoint(db);
+        if (pa == pb) {
+            p.drawPoint(pa);
+        } else {
+            p.drawLine(pa, pb);
+        }
+    });
+}
+
+void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& points, bool closed) {
+    if (points.empty()) return;
+    QPolygon poly;
+    for (const KPoint& k : points) poly << toPixel(c, k.x, k.y);
+    paintFigure(c, look, exclusiveMode(c), [&](QPainter& p) {
+        if (closed || look.filled) {
+            p.drawPolygon(poly);
+        } else if (poly.size() == 1) {
+            p.drawPoint(poly.front());
+        } else {
+            p.drawPolyline(poly);
+        }
+    });
+}
+
+void drawCircle(Context& c, const Look& look, KPoint centre, int32_t radius) {
+    const QPoint m = toPixel(c, centre.x, centre.y);
+    const int r = static_cast<int>(std::min(kDeviceLimit, std::floor(pixelsOf(c, std::abs(radius)) + 0.5)));
+    paintFigure(c, look, exclusiveMode(c), [&](QPainter& p) {
+        if (r < 1) {
+            p.drawPoint(m);
+        } else {
+            p.drawEllipse(m, r, r);
+        }
+    });
+}
+
+void drawArc(Context& c, const Look& look, KPoint centre, int32_t radius, int32_t start, int32_t end) {
+    const QPoint m = toPixel(c, centre.x, centre.y);
+    const int r = static_cast<int>(std::min(kDeviceLimit, std::floor(pixelsOf(c, std::abs(radius)) + 0.5)));
+    int32_t sweep = G_AngleAdj(end) - G_AngleAdj(start);
+    if (sweep <= 0) sweep += 360000;
+    // Qt counts arcs counter-clockwise on the screen in 1/16 degree; a mirrored view turns the other way.
+    int startQt = static_cast<int>(std::lround(G_AngleAdj(start) * 16.0 / 1000.0));
+    int spanQt = static_cast<int>(std::lround(sweep * 16.0 / 1000.0));
+    if (c.map.mirror) {
+        startQt = 180 * 16 - startQt;
+        spanQt = -spanQt;
+    }
+    Look l = look;
+    l.filled = false;
+    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
+        if (r < 1) {
+            p.drawPoint(m);
+        } else {
+            p.drawArc(QRect(m.x() - r, m.y() - r, 2 * r, 2 * r), startQt, spanQt);
+        }
+    });
+}
+
+void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels) {
+    const QPoint m = toPixel(c, centre.x, centre.y);
+    Look l = look;
+    l.filled = true;
+    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
+        const int h = std::max(1, pixels / 2);
+        p.drawEllipse(m, h, h);
+    });
+}
+
+void drawText(Context& c, const Look& look, KPoint at, const std::string& text, int32_t size1, int32_t size2,
+              int32_t angle, bool mirror) {
+    if (text.empty()) return;
+    std::vector<QPolygon> strokes;
+    std::vector<QPoint> dots;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph& g = glyphOf(static_cast<uint8_t>(text[i]));
+        const int64_t cellX = int64_t{6} * static_cast<int64_t>(i) * size1;
+        for (const Stroke& s : g) {
+            QPolygon poly;
+            for (const auto& [gx, gy] : s) {
+                KPoint local{clamp32(static_cast<double>(cellX) + static_cast<double>(gx) * size1),
+                             clamp32(static_cast<double>(gy) * size2)};
+                if (mirror) local.x = -local.x;
+                const KPoint t = turnPoint(local, angle);
+                poly << toPixel(c, static_cast<double>(at.x) + t.x, static_cast<double>(at.y) + t.y);
+            }
+            if (poly.size() == 1) {
+                dots.push_back(poly.front());
+            } else if (!poly.isEmpty()) {
+                strokes.push_back(poly);
+            }
+        }
+    }
+    Look l = look;
+    l.filled = false;
+    l.dashed = false;
+    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
+        for (const QPolygon& s : strokes) p.drawPolyline(s);
+        for (const QPoint& d : dots) p.drawPoint(d);
+    });
+}
+
+}  // namespace oxlkrn::draw
+
+using namespace oxlkrn;
+using namespace oxlkrn::draw;
+
+// ---- contexts and passes ----
+
+int32_t G_GetDC(KDrawSurface* surface) {
+    if (!surface) return fail("no surface");
+    auto c = std::make_unique<Context>();
+    c->surface = surface;
+    const int32_t h = newHandle();
+    DS().contexts.emplace(h, std::move(c));
+    return h;
+}
+
+int32_t G_DeleteDC(int32_t dc) {
+    return DS().contexts.erase(dc) ? 1 : fail("no such drawing context");
+}
+
+int32_t G_OpenDC(int32_t dc, const KViewRecord& view, int32_t mode) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    if (c->pass != Pass::Never && c->pass != Pass::Closed) G_CloseDC(dc, 0);
+    const QSize size = c->surface->pixelSize();
+    c->map.scale = view.scale > 0 ? view.scale : 1;
+    c->map.halfW = (view.widthPx > 0 ? view.widthPx : size.width()) / 2;
+    c->map.halfH = (view.heightPx > 0 ? view.heightPx : size.height()) / 2;
+    c->map.centreX = view.centreX;
+    c->map.centreY = view.centreY;
+    c->map.mirror = (view.flags & DmMirror) != 0;
+    c->mode = view.flags;
+    c->textMirror = false;
+    switch (mode) {
+        case 0:
+            c->pass = Pass::Overlay;
+            c->surface->clearGroup();
+            break;
+        case 2:
+            c->pass = Pass::Measure;
+            break;
+        case 3:
+            c->pass = Pass::Printer;
+            c->surface->basePainter();  // a printer surface starts its document here
+            break;
+        default:
+            c->pass = Pass::Screen;
+            break;
+    }
+    return 1;
+}
+
+int32_t G_CloseDC(int32_t dc, int32_t show) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    const bool overlay = c->pass == Pass::Overlay;
+    if (c->pass != Pass::Never) c->pass = Pass::Closed;
+    if (show == 1) {
+        c->surface->clearGroup();
+        c->surface->present();
+    } else if (overlay) {
+        c->surface->present();
+    }
+    return 1;
+}
+
+int32_t G_ChangeBackgroundColor(int32_t dc, int32_t colour) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->background = colourOfCode(colour);
+    if (c->pass == Pass::Printer || (c->mode & DmPrinting)) return 1;  // printing never fills the background
+    c->surface->clear(c->background);
+    return 1;
+}
+
+int32_t G_CreateShadowBitmap(int32_t dc) {
+    // The base image belongs to the surface, which keeps it at its own size.
+    return context(dc) ? 1 : fail("no such drawing context");
+}
+
+int32_t G_GetThickPens(int32_t dc) {
+    Context* c = context(dc);
+    return c ? static_cast<int32_t>(c->thickPens.size()) : fail("no such drawing context");
+}
+
+int32_t G_FreeThickPen(int32_t dc, int32_t, int32_t) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->thickPens.clear();
+    return 1;
+}
+
+int32_t G_CopyToClipBoard(int32_t dc) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    auto* base = dynamic_cast<QImage*>(c->surface->basePainter().device());
+    if (!base) return fail("the surface has no picture");
+    QImage picture = base->convertToFormat(QImage::Format_RGB32);
+    if (QPainter* g = c->surface->groupPainter()) {
+        auto* group = dynamic_cast<QImage*>(g->device());
+        if (group && group->size() == picture.size()) {
+            const QImage gi = group->convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y) {
+                auto* d = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                const auto* s = reinterpret_cast<const QRgb*>(gi.constScanLine(y));
+                for (int x = 0; x < picture.width(); ++x) d[x] = 0xFF000000u | ((d[x] ^ s[x]) & 0xFFFFFFu);
+            }
+        }
+    }
+    QClipboard* clip = QGuiApplication::clipboard();
+    if (!clip) return fail("no clipboard");
+    clip->setImage(picture);
+    return 1;
+}
+
+int32_t G_CopyScreen(QWidget* window, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (!window) return fail("no window");
+    const QRect r(QPoint(std::min(left, right), std::min(top, bottom)),
+                  QPoint(std::max(left, right) - 1, std::max(top, bottom) - 1));
+    if (r.isEmpty()) return fail("empty rectangle");
+    const QPixmap grabbed = window->grab(r);
+    QClipboard* clip = QGuiApplication::clipboard();
+    if (grabbed.isNull() || !clip) return fail("the window could not be grabbed");
+    clip->setPixmap(grabbed);
+    return 1;
+}
+
+// ---- pen and mode ----
+
+int32_t G_SetDrawMode(int32_t dc, int32_t mode) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->mode = mode;
+    return 1;
+}
+
+int32_t G_SetColor(int32_t dc, int32_t colour) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->pen = colourOfCode(colour);
+    return 1;
+}
+
+int32_t G_SetRgbColor(int32_t dc, QRgb rgb) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->pen = 0xFF000000u | (rgb & 0xFFFFFFu);
+    return 1;
+}
+
+int32_t G_SetStyle(int32_t dc, int32_t style) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->style = style;
+    return 1;
+}
+
+int32_t G_SetWidth(int32_t dc, int32_t width) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->width = width;
+    return 1;
+}
+
+int32_t G_SetTextMode(int32_t dc, int32_t angle, int32_t size1, int32_t size2) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->textAngle = angle;
+    c->textSize1 = size1;
+    c->textSize2 = size2;
+    return 1;
+}
+
+int32_t G_SetTextMirror(int32_t dc, int32_t on) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->textMirror = on != 0;
+    return 1;
+}
+
+// ---- primitives ----
+
+int32_t G_Line(int32_t dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    drawLine(*c, penLook(*c), {x1, y1}, {x2, y2});
+    c->current = {x2, y2};
+    return 1;
+}
+
+int32_t G_MoveTo(int32_t dc, int32_t x, int32_t y) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    c->current = {x, y};
+    return 1;
+}
+
+int32_t G_LineTo(int32_t dc, int32_t x, int32_t y) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    drawLine(*c, penLook(*c), c->current, {x, y});
+    c->current = {x, y};
+    return 1;
+}
+
+int32_t G_Rectangle(int32_t dc, int32_t x, int32_t y, int32_t w, int32_t h, int32_t angle) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    std::vector<KPoint> corners;
+    for (KPoint k : {KPoint{0, 0}, KPoint{w, 0}, KPoint{w, h}, KPoint{0, h}}) {
+        const KPoint t = turnPoint(k, angle);
+        corners.push_back({clamp32(static_cast<double>(x) + t.x), clamp32(static_cast<double>(y) + t.y)});
+    }
+    drawPolyline(*c, penLook(*c), corners, true);
+    return 1;
+}
+
+int32_t G_Square(int32_t dc, int32_t x, int32_t y, int32_t size) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    const double half = std::abs(static_cast<double>(size)) / 2;
+    const QPointF a = toDevice(*c, x - half, y + half), b = toDevice(*c, x + half, y - half);
+    QRect r(roundPoint(a), roundPoint(b));
+    r = r.normalized();
+    if (r.width() < 1) r.setWidth(1);
+    if (r.height() < 1) r.setHeight(1);
+    Look l = penLook(*c);
+    l.filled = true;
+    paintFigure(*c, l, exclusiveMode(*c), [&](QPainter& p) { p.drawRect(r); });
+    return 1;
+}
+
+int32_t G_Circle(int32_t dc, int32_t x, int32_t y, int32_t r) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    drawCircle(*c, penLook(*c), {x, y}, r);
+    return 1;
+}
+
+int32_t G_Triangle(int32_t dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    drawPolyline(*c, penLook(*c), {{x1, y1}, {x2, y2}, {x3, y3}}, true);
+    return 1;
+}
+
+int32_t G_Text(int32_t dc, int32_t x, int32_t y, const char* text) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    if (!text) return 1;
+    drawText(*c, penLook(*c), {x, y}, text, c->textSize1, c->textSize2, c->textAngle, c->textMirror);
+    return 1;
+}
+
+int32_t G_PixelText(int32_t dc, int32_t x, int32_t y, const char* text) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    if (!text || !*text) return 1;
+    const QPoint at = toPixel(*c, x, y);
+    const QString s = oxl::compat::fromAnsi(QByteArrayView(text));
+    Look l = penLook(*c);
+    l.filled = false;
+    l.width = 0;
+    paintFigure(*c, l, exclusiveMode(*c), [&](QPainter& p) {
+        QFont f(QStringLiteral("Monospace"));
+        f.setStyleHint(QFont::TypeWriter);
+        f.setPixelSize(8);
+        f.setStyleStrategy(QFont::NoAntialias);
+        p.setFont(f);
+        p.drawText(at, s);
+    });
+    return 1;
+}
+
+int32_t G_GetTextSize(int32_t size1, int32_t size2, int32_t chars, int32_t extent[2]) {
+    const auto clampLong = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const int32_t w = clampLong(int64_t{6} * chars * size1);
+    if (extent) {
+        extent[0] = w;
+        extent[1] = clampLong(int64_t{6} * size2);
+    }
+    return w;
+}
+
+int32_t G_DPtoLP(int32_t dc, KPoint& p) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    if (c->pass == Pass::Never) return 0;
+    const Mapping& m = c->map;
+    double dx = (static_cast<double>(p.x) - m.halfW) * m.scale;
+    if (m.mirror) dx = -dx;
+    p.x = clamp32(m.centreX + dx);
+    p.y = clamp32(m.centreY - (static_cast<double>(p.y) - m.halfH) * m.scale);
+    return 1;
+}
+
+int32_t G_LPtoDP(int32_t dc, KPoint& p) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    if (c->pass == Pass::Never) return 0;
+    const QPointF d = toDevice(*c, p.x, p.y);
+    p.x = clamp32(d.x());
+    p.y = clamp32(d.y());
+    return 1;
+}
+
+int32_t G_DrawGrid(int32_t dc, const KRect& pixels, int32_t spacing, int32_t shown) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    if (spacing <= 0) return 0;
+    // Coarsen 1, 2, 5, 10, 20, 50, ... times until neighbouring points are at least 8 pixels apart.
+    constexpr double kSteps[3] = {1, 2, 5};
+    double step = spacing;
+    for (int k = 1; pixelsOf(*c, step) < 8 && step < 4.0e9; ++k) {
+        step = static_cast<double>(spacing) * kSteps[k % 3] * std::pow(10.0, k / 3);
+    }
+    const int32_t used = clamp32(step);
+    if (c->pass == Pass::Never || c->pass == Pass::Measure) return used;
+    const int32_t mode = c->gridMode;
+    if (mode == 2 && !shown) return used;
+
+    const int px1 = std::min(pixels.x1, pixels.x2), px2 = std::max(pixels.x1, pixels.x2);
+    const int py1 = std::min(pixels.y1, pixels.y2), py2 = std::max(pixels.y1, pixels.y2);
+    KPoint a{px1, py1}, b{px2, py2};
+    G_DPtoLP(dc, a);
+    G_DPtoLP(dc, b);
+    const double s = used;
+    const int64_t ix1 = static_cast<int64_t>(std::ceil(std::min(a.x, b.x) / s));
+    const int64_t ix2 = static_cast<int64_t>(std::floor(std::max(a.x, b.x) / s));
+    const int64_t iy1 = static_cast<int64_t>(std::ceil(std::min(a.y, b.y) / s));
+    const int64_t iy2 = static_cast<int64_t>(std::floor(std::max(a.y, b.y) / s));
+    if (ix2 < ix1 || iy2 < iy1 || (ix2 - ix1 + 1) * (iy2 - iy1 + 1) > 4000000) return used;
+    const QRect area(QPoint(px1, py1), QPoint(px2, py2));
+
+    Look l = penLook(*c);
+    l.filled = false;
+    l.dashed = false;
+    l.width = 0;
+    if (mode == 2) {
+        std::vector<QLine> lines;
+        for (int64_t i = ix1; i <= ix2; ++i) {
+            const int x = toPixel(*c, i * s, 0).x();
+            lines.emplace_back(x, py1, x, py2);
+        }
+        for (int64_t j = iy1; j <= iy2; ++j) {
+            const int y = toPixel(*c, 0, j * s).y();
+            lines.emplace_back(px1, y, px2, y);
+        }
+        paintFigure(*c, l, false, [&](QPainter& p) { p.drawLines(lines.data(), static_cast<int>(lines.size())); });
+        return used;
+    }
+    // Dots and crosses are exclusive whatever `shown` says, every pixel XOR-ed once, so that the same call
+    // takes the grid off again.
+    std::vector<QPoint> points;
+    for (int64_t i = ix1; i <= ix2; ++i) {
+        for (int64_t j = iy1; j <= iy2; ++j) {
+            const QPoint m = toPixel(*c, i * s, j * s);
+            if (mode == 3) {
+                for (int d = -2; d <= 2; ++d) {
+                    if (area.contains(m.x() + d, m.y())) points.emplace_back(m.x() + d, m.y());
+                    if (d != 0 && area.contains(m.x(), m.y() + d)) points.emplace_back(m.x(), m.y() + d);
+                }
+            } else if (area.contains(m)) {
+                points.push_back(m);
+            }
+        }
+    }
+    paintFigure(*c, l, true, [&](QPainter& p) { p.drawPoints(points.data(), static_cast<int>(points.size())); });
+    return used;
+}
+
+int32_t G_GetGridMode(int32_t dc) {
+    Context* c = context(dc);
+    return c ? c->gridMode : fail("no such drawing context");
+}
+
+int32_t G_SetGridMode(int32_t dc, int32_t mode) {
+    Context* c = context(dc);
+    if (!c) return fail("no such drawing context");
+    const int32_t previous = c->gridMode;
+    c->gridMode = mode;
+    return previous;
+}
+
+int32_t G_AngleAdj(int32_t angle) {
+    int32_t a = angle % 360000;
+    return a < 0 ? a + 360000 : a;
+}
+
+int32_t G_PtoR(int32_t length, int32_t degrees, int32_t xy[2]) {
+    const double r = degrees * M_PI / 180.0;
+    const int32_t x = clamp32(length * std::cos(r)), y = clamp32(length * std::sin(r));
+    if (xy) {
+        xy[0] = x;
+        xy[1] = y;
+    }
+    return x;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Drawing contexts, cursors, the vector font and the help handler: the drawing part of the kernel's
+// process-global state. Internal to oxlkrn.
+#include <QColor>
+#include <QPainter>
+#include <QPoint>
+#include <QPolygon>
+#include <QRgb>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "oxlkrn/draw.h"
+
+namespace oxlkrn::draw {
+
+// Draw-mode bits (also the flags of a view record).
+enum : int32_t {
+    DmMirror = 1,
+    DmExclusive = 2,
+    DmLayout = 4,
+    DmSingleColour = 8,
+    DmTracking = 16,
+    DmScaled = 32,
+    DmPrinting = 64,
+    DmPadFrames = 128,
+    DmNoEntries = 512
+};
+
+enum class Pass { Never, Closed, Screen, Measure, Overlay, Printer };
+
+struct Mapping {
+    double scale = 1;  // design units per pixel
+    int32_t halfW = 0, halfH = 0;
+    int32_t centreX = 0, centreY = 0;
+    bool mirror = false;
+};
+
+struct Context {
+    KDrawSurface* surface = nullptr;
+    Pass pass = Pass::Never;
+    Mapping map;
+    int32_t mode = 0;
+    QRgb pen = 0xFF000000;
+    QRgb background = 0xFF000000;
+    int32_t style = 0;
+    int32_t width = 1;
+    int32_t textAngle = 0, textSize1 = 1, textSize2 = 1;
+    bool textMirror = false;
+    int32_t gridMode = 2;
+    KPoint current;                // G_MoveTo / G_LineTo
+    std::set<int32_t> thickPens;  // pixel widths above 1 in use
+};
+
+// One stroke of a glyph: a polyline in font units (x 0 ... 4 of a cell 6 wide; y from -2 to 6 with the
+// baseline at 0 and capitals 6 high). A stroke of one point is a dot.
+using Stroke = std::vector<std::pair<int8_t, int8_t>>;
+using Glyph = std::vector<Stroke>;
+
+struct DrawState {
+    std::map<int32_t, std::unique_ptr<Context>> contexts;
+    std::map<int32_t, int32_t> cursorOfShape;  // kernel cursor number -> handle
+    std::map<int32_t, int32_t> shapeOfCursor;  // handle -> kernel cursor number
+    std::map<uint8_t, Glyph> font;             // empty: the built-in font
+    std::function<int32_t(QWidget*, const char*, int32_t)> helpHandler;
+};
+
+DrawState& DS();
+Context* context(int32_t dc);
+int32_t newHandle();
+
+// Colours: a colour code (table 0 entries, drawing categories through table 1, bit 128 the complement)
+// and a layer's colour (table 2).
+QRgb colourOfCode(int32_t code);
+QRgb colourOfLayer(int32_t layerIndex);
+bool layerEnabled(int32_t layerIndex);
+
+// Mapping between design units and the surface's pixels.
+QPointF toDevice(const Context& c, double x, double y);
+QPoint toPixel(const Context& c, double x, double y);
+double pixelsOf(const Context& c, double length);
+
+// The look of one figure: its colour, whether it is filled and its pen width in design units. Figures go
+// where the context's pass sends them (base image, preview group or nowhere), exclusive ones XOR-ed.
+struct Look {
+    QRgb colour;
+    bool filled = false;
+    bool dashed = false;
+    int32_t width = 1;
+};
+Look penLook(const Context& c);
+
+// Runs paint with a painter set up for the figure, or not at all when the figure is not drawn.
+void paintFigure(Context& c, const Look& look, bool exclusive, const std::function<void(QPainter&)>& paint);
+inline bool exclusiveMode(const Context& c) {
+    return (c.mode & (DmExclusive | DmTracking)) != 0;
+}
+
+// Figures in design units with an explicit look (what the family draw calls use).
+void drawLine(Context& c, const Look& look, KPoint a, KPoint b);
+void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& points, bool closed);
+void drawCircle(Context& c, const Look& look, KPoint centre, int32_t radius);
+void drawArc(Context& c, const Look& look, KPoint centre, int32_t radius, int32_t start, int32_t end);
+void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels);
+// A text of the vector font: reference point at the lower left, sizes in sixths, angle in 1/1000 degree.
+void drawText(Context& c, const Look& look, KPoint at, const std::string& text, int32_t size1, int32_t size2,
+              int32_t angle, bool mirror);
+
+// The vector font.
+const Glyph& glyphOf(uint8_t code);
+void resetFont();
+
+}  // namespace oxlkrn::draw

@@ -1,0 +1,707 @@
+// A complete small design through the create and read calls, with exact ids, and through the project file.
+#include <cstring>
+
+#include "platform/kernel/tests/kernel_fixture.h"
+
+namespace {
+
+using Ids = std::vector<int32_t>;
+
+constexpr int32_t kMil = 2540;  // design units per mil
+
+int32_t addText(int32_t array, int32_t x, int32_t y, const char* text, int32_t attribute, int32_t link = 0) {
+    const int32_t item = I_MakeText(x, y, 0, 10, 10, text, attribute, 33, 1);
+    I_ChangeItemLink(item, link);
+    return OA_Add(array, item);
+}
+
+class DesignTest : public KernelTest {
+protected:
+    // Circuit 1 "MAINHIER" holds the top page with a hierarchy component, circuit 2 "SUB" the gate-level
+    // design.
+    void buildDesign() {
+        // Project library: a schematic symbol with two pins, a hierarchy symbol, a package with padstacks.
+        ASSERT_EQ(S_CreateSymbol(10, "NAND"), 10);
+        O_Mask(S_Symbol(10), 1, -1);
+        ASSERT_EQ(S_InsertEntry(10, 1, -100 * kMil, 0), 1);
+        ASSERT_EQ(S_InsertEntry(10, 2, 100 * kMil, 0), 2);
+        S_ChangeEntryAttrib(10, 1, "A", 1);
+        S_ChangeEntryAttrib(10, 2, "Y", 2);
+        S_ChangeEntryPA(10, 1, 0, 20 * kMil, 0);
+        S_ChangeEntrySimName(10, 2, "OUT");
+        S_ChangeSimCode(10, -3);
+        KItemRecord line;
+        line.kind = 1, line.x = -100 * kMil, line.y = -50 * kMil, line.k1 = 200 * kMil, line.k2 = 100 * kMil;
+        line.attribute = 1;
+        ASSERT_EQ(OA_Add(S_SymbolItemArray(10), I_MakeItem(line)), 1);
+        ASSERT_EQ(addText(S_SymbolItemArray(10), 0, 0, "U?", 130), 2);
+
+        ASSERT_EQ(S_CreateSymbol(11, "SUB"), 11);  // hierarchy symbol of circuit 2
+        O_Mask(S_Symbol(11), 1, -1);
+        S_InsertEntry(11, 1, 0, 0);
+        ASSERT_EQ(FO_CreateFile(S_Symbol(11), 0, "!SSDSC"), 1);
+
+        ASSERT_EQ(S_CreateSymbol(20, "DIP2"), 20);
+        O_Mask(S_Symbol(20), 2, -1);
+        ASSERT_EQ(S_InsertEntry(20, 1, 0, 0), 1);
+        ASSERT_EQ(S_InsertEntry(20, 2, 300 * kMil, 0), 2);
+        S_ChangePadRotation(20, 2, 90000);
+        const int32_t pad = S_MakePadStack();
+        S_ChangePadStackHole(pad, 30 * kMil, 0);
+        KItemRecord circle;
+        circle.kind = 4, circle.k1 = 30 * kMil, circle.style1 = 1;
+        OA_Add(S_PadStackItemArray(pad), I_MakeItem(circle));
+        ASSERT_EQ(OM_Add(S_SymbolPadStackMap(20), pad, 1), 1);
+        S_ChangePadPadStack(20, 1, 1);
+        S_ChangePadPadStack(20, 2, 1);
+        const int32_t via = S_MakePadStack();
+        S_ChangePadStackHole(via, 12 * kMil, 1);
+        ASSERT_EQ(OM_Add(DB_PadStackMap(), via, 0), 1);
+
+        // A part with two gates and a supply pin.
+        ASSERT_EQ(D_CreateDevice(5, "7400", "U", "DIP2 \x80logic"), 5);
+        ASSERT_EQ(D_AddPin(D_SupplyPinArray(5), 14, "VCC"), 1);
+        ASSERT_EQ(D_AddGroup(5, "A", "NAND"), 1);
+        ASSERT_EQ(D_AddGroup(5, "B", "NAND"), 2);
+        D_AddPin(D_GroupPinArray(5, 1), 1, "A");
+        D_AddPin(D_GroupPinArray(5, 1), 2, "Y");
+        D_AddPin(D_GroupPinArray(5, 2), 3, "A");
+        ASSERT_EQ(FO_CreateFile(D_Device(5), 0, "$PART_THERMO"), 1);
+        FO_Write(D_Device(5), 1, "\x03\x00\x00\x00", 4);
+
+        // Circuit 1: the hierarchy component.
+        ASSERT_EQ(C_CreateComponent(1, "X1", 1, 0, 11, 1, 0, 0, 0), 1);
+
+        // Circuit 2, page 1: two gates, a net with two nodes, a GND net, a bus.
+        ASSERT_EQ(DB_CreateHierarchy(2, "SUB"), 2);
+        ASSERT_EQ(DB_SetCurHier(2), 2);
+        ASSERT_EQ(DB_CreatePage(1, "P1"), 1);
+        ASSERT_EQ(DB_SetCurPage(1), 1);
+        O_Mask(OM_Object(DB_HierarchyMap(), 2), 2, 2);
+        ASSERT_EQ(C_CreateComponent(3, "U1A", 1, 5, 10, 1, 1000 * kMil, 1000 * kMil, 0), 3);
+        ASSERT_EQ(C_CreateComponent(4, "U1B", 1 | 2, 5, 10, 1, 2000 * kMil, 1000 * kMil, 90000), 4);
+        ASSERT_EQ(addText(C_CompTextArray(3), -50 * kMil, 60 * kMil, "U1A", 130), 1);
+        ASSERT_EQ(addText(C_CompTextArray(3), 0, -60 * kMil, "IN", 144, 1), 2);
+        ASSERT_EQ(FO_CreateFile(C_Component(3), 0, "!SEX"), 1);
+
+        ASSERT_EQ(N_CreateNet(7, 5, "DATA"), 7);
+        ASSERT_EQ(N_CreateNode(7, 0, 3, 2, 1, 2), 1);
+        ASSERT_EQ(N_CreateNode(7, 0, 4, 1, 1, 1), 2);
+        ASSERT_EQ(N_CreateNet(8, 7, "GND"), 8);
+        ASSERT_EQ(N_CreateNode(8, 9, 3, 1, 0, 0), 9);
+        ASSERT_EQ(N_CreateNet(9, 13, "D0"), 9);
+        ASSERT_EQ(N_CreateBus(2, 1, "D[0..7]"), 2);
+        ASSERT_EQ(N_SetBusMember(2, 9, 3), 3);
+        ASSERT_EQ(N_SetBusMember(2, 8, -1), 4);
+
+        // A wire from U1A.Y to a corner junction and on to U1B.A, with a net label; a page outline.
+        ASSERT_EQ(J_CreateJunction(0, 3, 1500 * kMil, 1000 * kMil), 1);
+        ASSERT_EQ(J_CreateJunction(6, 11, 1500 * kMil, 1200 * kMil), 6);
+        ASSERT_EQ(B_CreateBranch(0, 1, 7), 1);
+        ASSERT_EQ(B_InsertRecord(1, -1, 3, 1), 1);
+        ASSERT_EQ(B_InsertRecord(1, -1, 5, 1), 2);
+        ASSERT_EQ(B_InsertRecord(1, -1, 3 | 128, 2), 3);
+        ASSERT_EQ(addText(B_BranchTextArray(1), 1500 * kMil, 1010 * kMil, "DATA", 136), 1);
+        ASSERT_EQ(B_CreateBranch(3, 3, 2), 3);  // bus branch
+        B_InsertRecord(3, -1, 5, 6);
+        ASSERT_EQ(B_CreateBranch(-101, 4, 0), -101);
+        B_InsertRecord(-101, -1, 5, 6);
+
+        // The board: component, outline, a trace with a bend point and a via, a board text.
+        ASSERT_EQ(L_CreateComponent(1, "U1", 1, 5, 20, 1, 5000 * kMil, 5000 * kMil, 0), 1);
+        ASSERT_EQ(L_AddSchCompId(1, 3), 1);
+        ASSERT_EQ(L_AddSchCompId(1, 4), 2);
+        C_ChangeCompPackInfo(3, 1, 1);
+        C_ChangeCompPackInfo(4, 1, 2);
+        ASSERT_EQ(addText(L_CompTextArray(1), 0, 100 * kMil, "U1", 2), 1);
+        ASSERT_EQ(FO_CreateFile(L_Component(1), 0, "$PART_THERMO_LC"), 1);
+        ASSERT_EQ(T_CreateBendPoint(0, 0, 5100 * kMil, 5100 * kMil), 1);
+        ASSERT_EQ(V_CreateVia(4, 2, 5200 * kMil, 5100 * kMil, 1, 7), 4);
+        ASSERT_EQ(T_CreateTrace(-1, 2, 0), -1);
+        ASSERT_EQ(T_CreateTrace(0, 1, 7), 1);
+        ASSERT_EQ(T_InsertRecord(1, -1, 3, 2, 0, 10 * kMil), 1);  // node 2: U1 pad 1
+        ASSERT_EQ(T_InsertRecord(1, -1, 5, 1, 0, 10 * kMil), 2);
+        ASSERT_EQ(T_InsertRecord(1, -1, 9, 4, 1, 12 * kMil), 3);
+        ASSERT_EQ(T_ChangeRecordGap(1, 3, 8 * kMil), 1);
+        ASSERT_EQ(T_InsertArcRecord(1, -1, 32, 100, 200, 300), 4);
+        ASSERT_EQ(T_InsertRecord(1, -1, 16 | 4, 1, 0, 0), 0);  // arcs have their own call
+        KItemRecord label;
+        label.attribute = 1 | 65536, label.x = 10, label.y = 20, label.k1 = 5, label.k2 = 5, label.style2 = 0;
+        ASSERT_EQ(OA_Add(DB_LayoutTextArray(), I_MakeTTFText(label, "Board", "Arial")), 1);
+    }
+
+    void checkDesign() {
+        KSymbolRecord s;
+        ASSERT_EQ(S_ReadSymbol(10, s), 1);
+        EXPECT_EQ(s.status, 1);
+        EXPECT_EQ(s.entryCount, 2);
+        EXPECT_STREQ(s.name, "NAND");
+        EXPECT_EQ(s.simCode, -3);
+        KEntryRecord e;
+        ASSERT_EQ(S_ReadEntry(10, 1, e), 1);
+        EXPECT_EQ(e.kind, 1);
+        EXPECT_EQ(e.x, -100 * kMil);
+        EXPECT_STREQ(e.attrText, "A");
+        EXPECT_EQ(e.attrValue, 1);
+        EXPECT_EQ(e.attrY, 20 * kMil);
+        ASSERT_EQ(S_ReadEntry(10, 2, e), 1);
+        EXPECT_STREQ(e.simName, "OUT");
+        EXPECT_EQ(S_ReadEntry(10, 3, e), 0);
+        EXPECT_EQ(OA_GetCount(S_SymbolItemArray(10)), 2);
+        EXPECT_EQ(OM_FindNameMask(DB_SymbMap(), "DIP2", 2, 2), 20);
+        EXPECT_EQ(OM_FindNameMask(DB_SymbMap(), "DIP2", 1, 3), 0);
+        EXPECT_EQ(OM_FindName(O_GetFileMap(S_Symbol(11)), "!SSDSC"), 1);
+        ASSERT_EQ(S_ReadEntry(20, 2, e), 1);
+        EXPECT_EQ(e.kind, 2);
+        EXPECT_EQ(e.rotation, 90000);
+        EXPECT_EQ(e.padStack, 1);
+        KPadStackRecord ps;
+        ASSERT_EQ(S_ReadPadStack(OM_Object(S_SymbolPadStackMap(20), 1), ps), 1);
+        EXPECT_EQ(ps.hole1, 30 * kMil);
+        EXPECT_EQ(OA_GetCount(S_PadStackItemArray(OM_Object(S_SymbolPadStackMap(20), 1))), 1);
+        ASSERT_EQ(S_ReadPadStack(OM_Object(DB_PadStackMap(), 1), ps), 1);
+        EXPECT_EQ(ps.hole2, 1);
+
+        KDeviceRecord d;
+        ASSERT_EQ(D_ReadDevice(5, d), 1);
+        EXPECT_STREQ(d.name, "7400");
+        EXPECT_STREQ(d.secondName, "U");
+        EXPECT_STREQ(d.thirdText, "DIP2 \x80logic");
+        EXPECT_EQ(d.supplyPinCount, 1);
+        EXPECT_EQ(d.groupCount, 2);
+        KGroupRecord g;
+        ASSERT_EQ(D_ReadGroup(5, 1, g), 1);
+        EXPECT_STREQ(g.name1, "A");
+        EXPECT_STREQ(g.name2, "NAND");
+        EXPECT_EQ(g.pinCount, 2);
+        EXPECT_STREQ(O_GetName(OA_Object(D_GroupArray(5), 2)), "B");
+        EXPECT_EQ(D_SearchPinNo(D_GroupPinArray(5, 1), 2), 2);
+        EXPECT_EQ(D_SearchPinNo(D_GroupPinArray(5, 2), 2), 0);
+        KPinRecord pin;
+        ASSERT_EQ(D_ReadPin(D_SupplyPinArray(5), 1, pin), 1);
+        EXPECT_EQ(pin.number, 14);
+        EXPECT_STREQ(pin.name, "VCC");
+        EXPECT_EQ(FO_GetLength(D_Device(5), 1), 4);
+
+        ASSERT_EQ(DB_SetCurHier(1), 1);
+        KComponentRecord c;
+        ASSERT_EQ(C_ReadComponent(1, c), 1);
+        EXPECT_EQ(c.symbolId, 11);
+
+        ASSERT_EQ(DB_SetCurHier(2), 2);
+        EXPECT_EQ(DB_CurPage(), 1);
+        ASSERT_EQ(C_ReadComponent(4, c), 1);
+        EXPECT_STREQ(c.name, "U1B");
+        EXPECT_EQ(c.status, 3);
+        EXPECT_EQ(c.angle, 90000);
+        EXPECT_EQ(c.partId, 5);
+        EXPECT_EQ(c.layoutCompId, 1);
+        EXPECT_EQ(c.gate, 2);
+        EXPECT_EQ(c.pageId, 1);
+        EXPECT_EQ(c.value, 1);
+        KItemRecord item;
+        ASSERT_EQ(I_ReadItem(C_CompText(3, 2), item), 6);
+        EXPECT_STREQ(item.text, "IN");
+        EXPECT_EQ(item.attribute, 144);
+        EXPECT_EQ(item.link, 1);
+        EXPECT_EQ(OA_SearchMask(C_CompTextArray(3), 1, 16), 2);
+        EXPECT_EQ(OM_FindName(O_GetFileMap(C_Component(3)), "!SEX"), 1);
+
+        KNetRecord n;
+        ASSERT_EQ(N_ReadNet(7, n), 1);
+        EXPECT_STREQ(n.name, "DATA");
+        EXPECT_EQ(n.nodeCount, 2);
+        ASSERT_EQ(N_ReadNet(9, n), 1);
+        EXPECT_EQ(n.status & 8, 8);  // bus member
+        KNodeRecord node;
+        ASSERT_EQ(N_ReadNode(7, 2, node), 1);
+        EXPECT_EQ(node.schComp, 4);
+        EXPECT_EQ(node.schEntry, 1);
+        // U1B at (2000, 1000) mil, turned 90 degrees and mirrored: entry (-100, 0) -> (0, -100) -> (0, -100).
+        EXPECT_EQ(node.x, 2000 * kMil);
+        EXPECT_EQ(node.y, 900 * kMil);
+        int32_t net = -5;
+        EXPECT_EQ(N_FindCompEntry(3, 1, net), 9);
+        EXPECT_EQ(net, 8);
+        KBusRecord b;
+        ASSERT_EQ(N_ReadBus(2, b), 1);
+        EXPECT_EQ(b.slotCount, 5);
+        EXPECT_EQ(N_ReadBusMember(2, 3), 9);
+        EXPECT_EQ(N_ReadBusMember(2, 4), 8);
+        EXPECT_EQ(N_ReadBusMember(2, 0), 0);
+        int32_t slot = 0;
+        EXPECT_EQ(N_FindBusMember(9, slot), 2);
+        EXPECT_EQ(slot, 3);
+
+        KBranchRecord br;
+        ASSERT_EQ(B_ReadBranch(1, br), 1);
+        EXPECT_EQ(br.netOrBus, 7);
+        EXPECT_EQ(br.recordCount, 3);
+        KBranchPointRecord bp;
+        ASSERT_EQ(B_ReadRecord(1, 1, bp), 1);
+        EXPECT_EQ(bp.kind, 3);
+        EXPECT_EQ(bp.x, 1100 * kMil);  // U1A.Y
+        EXPECT_EQ(bp.y, 1000 * kMil);
+        ASSERT_EQ(B_ReadRecord(1, 2, bp), 1);
+        EXPECT_EQ(bp.x, 1500 * kMil);
+        ASSERT_EQ(B_ReadRecord(1, 3, bp), 1);
+        EXPECT_EQ(bp.kind, 3 | 128);
+        EXPECT_EQ(bp.ref, 2);
+        EXPECT_EQ(OA_GetCount(B_BranchTextArray(1)), 1);
+        EXPECT_EQ(B_FindNetPage(1, 2, 0), 3);
+        EXPECT_EQ(B_FindNetPage(0, 2, 0), 0);
+        KJunctionRecord j;
+        ASSERT_EQ(J_ReadJunction(6, j), 1);
+        EXPECT_EQ(j.status, 11);
+        EXPECT_EQ(j.y, 1200 * kMil);
+        ASSERT_EQ(B_ReadBranch(-101, br), 1);
+        EXPECT_EQ(br.status, 4);
+
+        KLayoutCompRecord l;
+        ASSERT_EQ(L_ReadComponent(1, l), 1);
+        EXPECT_EQ(l.packageId, 20);
+        EXPECT_EQ(l.gateSlots, 2);
+        EXPECT_EQ(L_GetSchCompId(1, 2), 4);
+        EXPECT_EQ(OA_GetCount(L_CompTextArray(1)), 1);
+        EXPECT_EQ(OM_FindName(O_GetFileMap(L_Component(1)), "$PART_THERMO_LC"), 1);
+        KTraceRecord t;
+        ASSERT_EQ(T_ReadTrace(1, t), 1);
+        EXPECT_EQ(t.net, 7);
+        EXPECT_EQ(t.recordCount, 4);
+        ASSERT_EQ(T_ReadTrace(-1, t), 1);
+        EXPECT_EQ(t.status, 2);
+        KTracePointRecord tp;
+        ASSERT_EQ(T_ReadRecord(1, 1, tp), 1);  // node 2 on U1 pad 1, whatever the node view
+        EXPECT_EQ(tp.x, 5000 * kMil);
+        EXPECT_EQ(tp.y, 5000 * kMil);
+        ASSERT_EQ(T_ReadRecord(1, 3, tp), 1);
+        EXPECT_EQ(tp.flags, 9);
+        EXPECT_EQ(tp.layer, 1);
+        EXPECT_EQ(tp.width, 12 * kMil);
+        EXPECT_EQ(tp.gap, 8 * kMil);
+        EXPECT_EQ(tp.x, 5200 * kMil);
+        ASSERT_EQ(T_ReadRecord(1, 4, tp), 1);
+        EXPECT_EQ(tp.flags, 48);
+        EXPECT_EQ(tp.ref, 100);
+        EXPECT_EQ(tp.layer, 200);
+        EXPECT_EQ(tp.width, 300);
+        KViaRecord v;
+        ASSERT_EQ(V_ReadVia(4, v), 1);
+        EXPECT_EQ(v.flags, 2);
+        EXPECT_EQ(v.value, 7);
+        EXPECT_EQ(v.padStack, 1);
+        KBendPointRecord bend;
+        ASSERT_EQ(T_ReadBendPoint(1, bend), 1);
+        EXPECT_EQ(bend.y, 5100 * kMil);
+        ASSERT_EQ(I_ReadItem(T_LayoutText(1), item), 8);
+        EXPECT_STREQ(item.text, "Board");
+        EXPECT_STREQ(item.fontName, "Arial");
+        EXPECT_EQ(item.attribute, 65537);
+        EXPECT_EQ(T_FindNet(7), 1);
+    }
+};
+
+TEST_F(DesignTest, CreateReadAndRoundTripThroughTheProjectFile) {
+    buildDesign();
+    checkDesign();
+    const std::string file = path("DESIGN.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000);
+    checkDesign();
+    // Ids allocated after a load continue the lowest-free rule.
+    EXPECT_EQ(GetFreeID(3), 3);
+    EXPECT_EQ(GetFreeID(2), 2);
+    EXPECT_EQ(N_CreateNode(8, 0, 4, 2, 0, 0), 3);
+}
+
+TEST_F(DesignTest, ExactIdsAreKeptOrRefused) {
+    buildDesign();
+    struct Case {
+        const char* what;
+        int32_t result;
+    } cases[] = {
+        {"symbol", S_CreateSymbol(10, "X")},
+        {"part", D_CreateDevice(5, "X", "", "")},
+        {"component", C_CreateComponent(3, "X", 1, 0, 10, 1, 0, 0, 0)},
+        {"layout component", L_CreateComponent(1, "X", 1, 0, 20, 1, 0, 0, 0)},
+        {"net", N_CreateNet(7, 5, "X")},
+        {"node in another net", N_CreateNode(8, 2, 3, 2, 0, 0)},  // node ids are unique in the circuit
+        {"bus", N_CreateBus(2, 1, "X")},
+        {"branch", B_CreateBranch(1, 1, 7)},
+        {"junction", J_CreateJunction(6, 3, 0, 0)},
+        {"trace", T_CreateTrace(1, 1, 7)},
+        {"bend point", T_CreateBendPoint(1, 0, 0, 0)},
+        {"via", V_CreateVia(4, 2, 0, 0, 1, 0)},
+        {"outside the area", C_CreateComponent(0, "X", 1, 0, 10, 1, 220000001, 0, 0)},
+        {"node of a missing net", N_CreateNode(99, 0, 3, 1, 0, 0)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, 0) << c.what;
+    EXPECT_EQ(S_CreateSymbol(-98, "scratch"), -98);
+    EXPECT_EQ(OM_ChangeId(DB_SymbMap(), -98, 0), 1);
+}
+
+TEST_F(DesignTest, DeletingANetRemovesItsNodesAndTheirIndex) {
+    buildDesign();
+    const int32_t nodeHandle = N_Node(7, 1);
+    ASSERT_NE(nodeHandle, 0);
+    int32_t net = 0;
+    ASSERT_EQ(N_FindCompEntry(3, 2, net), 1);
+    ASSERT_EQ(OM_Delete(DB_NetMap(), 7), 1);
+    EXPECT_EQ(N_FindCompEntry(3, 2, net), 0);
+    EXPECT_EQ(net, 0);
+    EXPECT_EQ(O_GetStatus(nodeHandle), 0);
+    EXPECT_EQ(N_Node(7, 1), 0);
+    // References elsewhere stay as they were: the branch still names net 7 and reads its dangling node.
+    KBranchRecord br;
+    ASSERT_EQ(B_ReadBranch(1, br), 1);
+    EXPECT_EQ(br.netOrBus, 7);
+    KBranchPointRecord bp;
+    ASSERT_EQ(B_ReadRecord(1, 3, bp), 1);
+    EXPECT_EQ(bp.ref, 2);
+    EXPECT_EQ(bp.x, 0);
+    EXPECT_EQ(GetFreeID(3), 1);  // the ids are free again
+    EXPECT_EQ(N_CreateNode(8, 2, 3, 2, 0, 0), 2);
+    EXPECT_EQ(N_FindCompEntry(3, 2, net), 2);
+    EXPECT_EQ(net, 8);
+}
+
+TEST_F(DesignTest, DanglingReferencesReadAsZero) {
+    buildDesign();
+    // A node whose component is gone keeps its ids but has no position.
+    ASSERT_EQ(OM_Delete(DB_SchCompMap(), 4), 1);
+    KNodeRecord node;
+    ASSERT_EQ(N_ReadNode(7, 2, node), 1);
+    EXPECT_EQ(node.schComp, 4);
+    EXPECT_EQ(node.x, 0);
+    EXPECT_EQ(node.y, 0);
+    // A branch record whose junction is gone still reads and can be deleted.
+    ASSERT_EQ(OM_Delete(DB_JunctMap(), 1), 1);
+    KBranchPointRecord bp;
+    ASSERT_EQ(B_ReadRecord(1, 2, bp), 1);
+    EXPECT_EQ(bp.ref, 1);
+    EXPECT_EQ(bp.x, 0);
+    EXPECT_EQ(B_DeleteRecord(1, 2), 1);
+    KBranchRecord br;
+    B_ReadBranch(1, br);
+    EXPECT_EQ(br.recordCount, 2);
+    // A trace record whose via is gone.
+    ASSERT_EQ(OM_Delete(DB_ViaMap(), 4), 1);
+    KTracePointRecord tp;
+    ASSERT_EQ(T_ReadRecord(1, 3, tp), 1);
+    EXPECT_EQ(tp.x, 0);
+    // A component whose symbol is gone has no entries.
+    ASSERT_EQ(OM_Delete(DB_SymbMap(), 10), 1);
+    KEntryRecord e;
+    EXPECT_EQ(C_ReadEntry(3, 1, e), 0);
+    int32_t net = 0;
+    EXPECT_EQ(N_FindCompEntry(3, 2, net), 1);  // the node itself is still there
+}
+
+TEST_F(DesignTest, NodeViewChoosesTheSideOfLookUps) {
+    buildDesign();
+    int32_t net = 0;
+    EXPECT_EQ(N_FindCompEntry(1, 2, net), 0);  // schematic component 1 has no nodes here
+    EXPECT_EQ(N_SetNodeView(1), 0);
+    EXPECT_EQ(N_FindCompEntry(1, 2, net), 1);
+    EXPECT_EQ(net, 7);
+    KNodeRecord node;
+    ASSERT_EQ(N_ReadNode(7, 1, node), 1);
+    EXPECT_EQ(node.x, 5300 * kMil);  // pad 2 of U1
+    // Take the node off its pad in the layout view only.
+    ASSERT_EQ(N_ChangeNode(7, 1, 0, 0), 1);
+    EXPECT_EQ(N_FindCompEntry(1, 2, net), 0);
+    EXPECT_EQ(N_SetNodeView(7), 1);  // other values are taken as 0
+    EXPECT_EQ(N_FindCompEntry(3, 2, net), 1);
+
+    // Marks on a component's nodes and their nets.
+    N_MaskAllNodes(0, -1);
+    ASSERT_EQ(N_MaskCompNodes(3, 0, 128, 128, 128, 128), 1);
+    EXPECT_EQ(O_GetStatus(N_Node(7, 1)), 128);
+    EXPECT_EQ(O_GetStatus(N_Node(8, 9)), 128);
+    EXPECT_EQ(O_GetStatus(N_Node(7, 2)), 0);
+    EXPECT_EQ(O_GetStatus(N_Net(7)) & 128, 128);
+    EXPECT_EQ(O_GetStatus(N_Net(9)) & 128, 0);
+    N_MaskCompNodes(3, 1, 0, 128, 0, 0);
+    EXPECT_EQ(O_GetStatus(N_Node(8, 9)), 0);
+    EXPECT_EQ(O_GetStatus(N_Node(7, 1)), 128);
+}
+
+TEST_F(DesignTest, BusMembersKeepTheMemberBit) {
+    buildDesign();
+    EXPECT_EQ(N_SetBusMember(2, 9, -2), -1);
+    EXPECT_EQ(N_SetBusMember(2, 9, 10000), -1);
+    EXPECT_EQ(N_SetBusMember(2, 99, 0), -1);
+    EXPECT_EQ(N_SetBusMember(2, 7, -1), 5);
+    EXPECT_EQ(O_GetStatus(N_Net(7)) & 8, 8);
+    ASSERT_EQ(N_DeleteBusMember(2, 5), 1);
+    ASSERT_EQ(N_DeleteBusMember(2, 4), 1);
+    KBusRecord b;
+    N_ReadBus(2, b);
+    EXPECT_EQ(b.slotCount, 4);  // trailing empty slots go
+    EXPECT_EQ(O_GetStatus(N_Net(7)) & 8, 0);
+    EXPECT_EQ(O_GetStatus(N_Net(8)) & 8, 0);
+    ASSERT_EQ(N_DeleteBusMember(2, 3), 1);
+    N_ReadBus(2, b);
+    EXPECT_EQ(b.slotCount, 0);
+    EXPECT_EQ(N_DeleteBusMember(2, 0), 0);
+    int32_t slot = 0;
+    EXPECT_EQ(N_FindBusMember(9, slot), 0);
+}
+
+TEST_F(DesignTest, MarksOnBranchRecordsAndTraces) {
+    buildDesign();
+    // Wire ends at U1A: the records of its nodes, their branches and the other junctions of those branches.
+    ASSERT_EQ(B_MaskNodeRecords(3, 0, 128, 128, 128, 128, 16, 16), 1);
+    KBranchPointRecord bp;
+    B_ReadRecord(1, 1, bp);
+    EXPECT_EQ(bp.kind, 3 | 128);
+    B_ReadRecord(1, 2, bp);
+    EXPECT_EQ(bp.kind, 5);
+    KJunctionRecord j;
+    J_ReadJunction(1, j);
+    EXPECT_EQ(j.status, 3 | 16);
+    EXPECT_EQ(O_GetStatus(B_Branch(1)), 129);
+    EXPECT_EQ(O_GetStatus(B_Branch(3)), 3);
+    KBranchPointRecord found;
+    EXPECT_EQ(B_SearchRecordMaskRef(1, 1, 4, 0, found), 2);
+    EXPECT_EQ(B_SearchRecordMaskRef(1, 1, 2, 2, found), 3);
+    EXPECT_EQ(B_SearchRecordMaskRef(1, 4, -1, 0, found), 0);
+
+    // Traces at U1's pads.
+    ASSERT_EQ(T_MaskNodeRecords(1, 0, 128, 128, 256, 256, 64, 64), 1);
+    EXPECT_EQ(O_GetStatus(T_Trace(1)), 129);
+    EXPECT_EQ(O_GetStatus(N_Node(7, 1)), 256);
+    EXPECT_EQ(O_GetStatus(N_Net(7)) & 128, 128);
+    EXPECT_EQ(O_GetStatus(T_BendPoint(1)), 64);
+    EXPECT_EQ(O_GetStatus(V_Via(4)), 2 | 64);
+    KTracePointRecord tp;
+    T_ReadRecord(1, 1, tp);
+    EXPECT_EQ(tp.flags, 3 | 256);
+}
+
+TEST_F(DesignTest, SearchesWalkFromAPosition) {
+    buildDesign();
+    ASSERT_EQ(C_CreateComponent(8, "U2A", 1, 6, 10, 1, 0, 0, 0), 8);
+    int32_t pos = OM_GetFirst(DB_SchCompMap());
+    Ids found;
+    while (int32_t id = C_SearchSymbol(pos, 10)) found.push_back(id);
+    EXPECT_EQ(found, (Ids{3, 4, 8}));
+    pos = OM_GetFirst(DB_SchCompMap());
+    EXPECT_EQ(C_SearchDevice(pos, 6), 8);
+    EXPECT_EQ(C_SearchDevice(pos, 6), 0);
+    pos = OM_GetFirst(DB_LayCompMap());
+    EXPECT_EQ(L_SearchSymbol(pos, 20), 1);
+    pos = OM_GetFirst(DB_BranchMap());
+    found.clear();
+    while (int32_t id = B_SearchNetPage(pos, 0, 0, -1)) found.push_back(id);
+    EXPECT_EQ(found, (Ids{-101, 1}));  // page outlines come like others; bus branch 3 is not a net branch
+    pos = OM_GetFirst(DB_TraceMap());
+    EXPECT_EQ(T_SearchNet(pos, 7), 1);
+    EXPECT_EQ(T_SearchNet(pos, 7), 0);
+
+    DB_CreatePage(2, "P2");
+    DB_SetCurPage(2);
+    ASSERT_EQ(C_CreateComponent(9, "U3", 1, 0, 10, 1, 0, 0, 0), 9);
+    pos = OM_GetFirst(DB_SchCompMap());
+    found.clear();
+    while (int32_t id = OM_SearchOnPage(DB_SchCompMap(), pos, 0)) found.push_back(id);
+    EXPECT_EQ(found, Ids{9});
+    EXPECT_EQ(O_TestPage(C_Component(3), 1), 1);
+    EXPECT_EQ(O_TestPage(C_Component(3), 0), 0);
+    EXPECT_EQ(O_TestPage(N_Net(7), 1), 0);
+}
+
+TEST_F(DesignTest, GateSlotsMoveDownOnDelete) {
+    buildDesign();
+    EXPECT_EQ(L_ChangeSchCompId(1, 3, 9), 1);  // count + 1 appends
+    EXPECT_EQ(L_ChangeSchCompId(1, 5, 9), 0);
+    EXPECT_EQ(L_ChangeSchCompId(1, 2, 0), 1);
+    EXPECT_EQ(L_DeleteSchCompId(1, 2), 1);  // a slot set to 0 goes the same way
+    EXPECT_EQ(L_GetSchCompId(1, 1), 3);
+    EXPECT_EQ(L_GetSchCompId(1, 2), 9);
+    EXPECT_EQ(L_GetSchCompId(1, 3), 0);
+    EXPECT_EQ(L_DeleteSchCompId(1, 3), 0);
+}
+
+TEST_F(DesignTest, CopySymbolReplacesContentButKeepsIdAndName) {
+    buildDesign();
+    EXPECT_EQ(S_CopySymbol(20, 0), 1);  // lowest free id
+    KSymbolRecord s;
+    S_ReadSymbol(1, s);
+    EXPECT_STREQ(s.name, "DIP2");
+    EXPECT_EQ(s.entryCount, 2);
+    EXPECT_EQ(OM_GetCount(S_SymbolPadStackMap(1)), 1);
+    EXPECT_EQ(S_CopySymbol(10, 1), 1);
+    S_ReadSymbol(1, s);
+    EXPECT_STREQ(s.name, "DIP2");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.simCode, -3);
+    EXPECT_EQ(OM_GetCount(S_SymbolPadStackMap(1)), 0);
+    EXPECT_EQ(OA_GetCount(S_SymbolItemArray(1)), 2);
+    // The copy is independent of its source.
+    S_ChangeEntryAttrib(1, 1, "B", 0);
+    KEntryRecord e;
+    S_ReadEntry(10, 1, e);
+    EXPECT_STREQ(e.attrText, "A");
+    EXPECT_EQ(S_CopySymbol(99, 0), 0);
+    EXPECT_EQ(S_CopySymbol(10, 99), 0);
+    // Entries insert at a number and move the others up; pins and pads by the symbol's status.
+    EXPECT_EQ(S_InsertEntry(10, 1, 5, 5), 1);
+    S_ReadEntry(10, 2, e);
+    EXPECT_STREQ(e.attrText, "A");
+    EXPECT_EQ(S_InsertEntry(10, 5, 0, 0), 0);
+    EXPECT_EQ(S_ChangePadRotation(10, 1, 0), 0);  // pins have no rotation
+    EXPECT_EQ(S_ChangeEntryAttrib(20, 1, "X", 0), 0);
+}
+
+TEST_F(DesignTest, PlacementTurnsMirrorsAndMoves) {
+    struct Case {
+        int32_t x, y, angle, mirror;
+        KPoint local, placed;
+    } cases[] = {
+        {0, 0, 0, 0, {10, 20}, {10, 20}},           {0, 0, 90000, 0, {10, 20}, {-20, 10}},
+        {100, 200, 180000, 0, {10, 20}, {90, 180}}, {0, 0, 270000, 1, {10, 20}, {-20, -10}},
+        {5, 5, 0, 1, {10, 20}, {-5, 25}},           {0, 0, -90000, 0, {10, 0}, {0, -10}},
+        {0, 0, 450000, 0, {10, 0}, {0, 10}},
+    };
+    for (const Case& c : cases) {
+        S_SetCompLocation(c.x, c.y, c.angle, c.mirror);
+        KPoint p = c.local;
+        I_LPtoAP(p);
+        EXPECT_EQ(p.x, c.placed.x) << c.angle << " " << c.mirror;
+        EXPECT_EQ(p.y, c.placed.y) << c.angle << " " << c.mirror;
+        I_APtoLP(p);
+        EXPECT_EQ(p.x, c.local.x);
+        EXPECT_EQ(p.y, c.local.y);
+    }
+    S_SetCompLocation(0, 0, 45000, 0);
+    KPoint p{1000, 0};
+    I_LPtoAP(p);
+    EXPECT_EQ(p.x, 707);
+    EXPECT_EQ(p.y, 707);
+}
+
+TEST_F(DesignTest, ComponentEntriesFramesAndCoverFollowThePlacement) {
+    buildDesign();
+    KEntryRecord e;
+    ASSERT_EQ(C_ReadEntry(4, 1, e), 1);
+    EXPECT_EQ(e.x, 2000 * kMil);
+    EXPECT_EQ(e.y, 900 * kMil);
+    // The pin name's point: entry + offset (0, 20) turned and mirrored: (-100, 20) -> (-20, -100) -> (20,
+    // -100).
+    EXPECT_EQ(e.attrX, 2020 * kMil);
+    EXPECT_EQ(e.attrY, 900 * kMil);
+    C_ChangeCompDispAttr(4, 0, 0);
+    ASSERT_EQ(C_ReadEntry(4, 1, e), 1);
+    EXPECT_EQ(e.x, 1900 * kMil);
+    EXPECT_EQ(O_GetStatus(C_Component(4)), 1);
+
+    KRect f;
+    ASSERT_EQ(C_FrameCompEntries(3, f), 1);
+    EXPECT_EQ(f.x1, 900 * kMil);
+    EXPECT_EQ(f.x2, 1100 * kMil);
+    ASSERT_EQ(C_FrameCompItems(3, f), 1);
+    EXPECT_EQ(f.y1, 950 * kMil);
+    EXPECT_EQ(f.y2, 1050 * kMil);
+    ASSERT_EQ(C_FrameCompTexts(3, f), 1);
+    EXPECT_EQ(f.x1, 950 * kMil);
+
+    int32_t entry = -1;
+    EXPECT_EQ(C_CoverComponent(1101 * kMil, 1000 * kMil, 5 * kMil, entry, 0, 0, 0), 3);
+    EXPECT_EQ(entry, 2);
+    EXPECT_EQ(DB_GetCoverDistance(), kMil);
+    EXPECT_EQ(C_CoverComponent(1000 * kMil, 1010 * kMil, kMil, entry, 0, 0, 0), 3);
+    EXPECT_EQ(entry, 0);
+    EXPECT_EQ(C_CoverComponent(0, 0, kMil, entry, 0, 0, 0), 0);
+
+    ASSERT_EQ(L_FrameCompEntries(1, f), 1);  // pads framed by their padstack circles
+    EXPECT_EQ(f.x1, 4970 * kMil);
+    EXPECT_EQ(f.x2, 5330 * kMil);
+    ASSERT_EQ(L_ReadEntry(1, 2, e), 1);
+    EXPECT_EQ(e.x, 5300 * kMil);
+    EXPECT_EQ(e.rotation, 90000);
+    L_ChangeCompDispAttr(1, 270000, 1);
+    ASSERT_EQ(L_ReadEntry(1, 2, e), 1);
+    EXPECT_EQ(e.rotation, 0);
+    EXPECT_EQ(e.y, 4700 * kMil);
+    EXPECT_EQ(L_CoverComponent(5000 * kMil, 4701 * kMil, 2 * kMil, entry, 13, 0, 0), 1);
+    EXPECT_EQ(entry, 2);
+
+    ASSERT_EQ(B_FrameBranchLines(1, -1, f), 2);
+    EXPECT_EQ(f.x1, 1100 * kMil);
+    EXPECT_EQ(B_CoverBranch(1500 * kMil, 1100 * kMil, 10 * kMil, 0, 0, 0, 0), 0);
+    EXPECT_EQ(B_CoverBranch(1300 * kMil, 1001 * kMil, 10 * kMil, 0, 0, 0, 0), 1);
+    EXPECT_EQ(DB_GetCoverDistance(), kMil);
+    EXPECT_EQ(B_CoverNextBranch(), 0);
+}
+
+TEST_F(DesignTest, ItemArraysShiftOnInsertAndDelete) {
+    const int32_t array = DB_BitMapArray();
+    for (int i = 1; i <= 4; ++i) {
+        KItemRecord r;
+        r.kind = 1;
+        r.attribute = i == 2 ? 16 : 1;
+        r.link = i;
+        ASSERT_EQ(OA_Add(array, I_MakeItem(r)), i);
+    }
+    KItemRecord r;
+    r.kind = 3;
+    const int32_t inserted = I_MakeItem(r);
+    EXPECT_EQ(OA_Insert(array, inserted, 7), 0);  // past count + 1
+    EXPECT_EQ(OA_Insert(array, inserted, 1), 1);
+    EXPECT_EQ(OA_Add(array, inserted), 0);  // no longer free
+    EXPECT_EQ(OA_Object(array, 1), inserted);
+    EXPECT_EQ(OA_SearchMask(array, 1, 16), 3);
+    EXPECT_EQ(OA_SearchMask(array, 4, 16), 0);
+    EXPECT_EQ(OA_SearchMask(array, 1, -1), 1);
+    EXPECT_EQ(OA_SearchMask(array, 1, 0), 0);
+    EXPECT_EQ(IA_SearchMaskLink(array, 1, 1, 4), 5);
+    EXPECT_EQ(IA_SearchMaskLink(array, 1, 65535, 0), 1);  // every item, only the link decides
+    EXPECT_EQ(IA_FindFreeLink(array), 5);
+    ASSERT_EQ(OA_Delete(array, 1), 1);
+    EXPECT_EQ(IA_FindFreeLink(array), 5);
+    EXPECT_EQ(OA_Delete(array, 1), 1);
+    EXPECT_EQ(IA_FindFreeLink(array), 1);
+    EXPECT_EQ(OA_GetCount(array), 3);
+    EXPECT_EQ(OA_Delete(array, 4), 0);
+    KItemRecord read;
+    EXPECT_EQ(I_ReadItem(inserted, read), 0);  // deleted items are destroyed
+    EXPECT_EQ(OA_Delete(S_SymbolEntryArray(S_CreateSymbol(0, "S")), 1), 0);
+    r.kind = 6;
+    EXPECT_EQ(I_MakeItem(r), 0);  // texts need their text
+    // Padstacks keep shapes only.
+    const int32_t ps = S_MakePadStack();
+    EXPECT_EQ(OA_Add(S_PadStackItemArray(ps), I_MakeText(0, 0, 0, 1, 1, "T", 0, 0, 0)), 0);
+    EXPECT_EQ(OM_Add(DB_SymbMap(), ps, 0), 0);  // only padstack maps take padstacks
+}
+
+TEST_F(DesignTest, ItemFramesByKind) {
+    struct Case {
+        KItemRecord r;
+        const char* text;
+        KRect frame;
+    } cases[] = {
+        {{1, 0, 0, 10, 20, 0, 0, 0, 0, 0, -5, 7, 0, 0, nullptr, nullptr}, nullptr, {5, 20, 10, 27}},
+        {{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, -4, 3, nullptr, nullptr}, nullptr, {-4, 0, 10, 10}},
+        {{4, 0, 0, 100, 100, 0, 0, 0, 0, 0, 50, 0, 0, 0, nullptr, nullptr}, nullptr, {50, 50, 150, 150}},
+        {{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0, 90000, 0, nullptr, nullptr}, nullptr, {0, 0, 100, 100}},
+        {{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 270000, 90000, 0, nullptr, nullptr},
+         nullptr,
+         {0, -100, 100, 100}},
+        {{7, 0, 0, 0, 0, 0, 0, 300, 200, 0, 0, 0, 0, 0, nullptr, nullptr}, nullptr, {0, 0, 300, 200}},
+        {{6, 0, 0, 0, 0, 0, 0, 0, 0, 90000, 2, 3, 0, 0, nullptr, nullptr}, "abc", {-18, 0, 0, 36}},
+    };
+    for (const Case& c : cases) {
+        const int32_t item =
+            c.text ? I_MakeText(c.r.x, c.r.y, c.r.angle, c.r.k1, c.r.k2, c.text, 0, 0, 0) : I_MakeItem(c.r);
+        KRect f;
+        ASSERT_EQ(I_FrameItem(item, f), 1) << c.r.kind;
+        EXPECT_EQ(f.x1, c.frame.x1) << c.r.kind;
+        EXPECT_EQ(f.y1, c.frame.y1) << c.r.kind;
+        EXPECT_EQ(f.x2, c.frame.x2) << c.r.kind;
+        EXPECT_EQ(f.y2, c.frame.y2) << c.r.kind;
+    }
+}
+
+}  // namespace
