@@ -305,7 +305,7 @@ int32_t L_ReadComponent(int32_t id, KLayoutCompRecord& rec) {
     if (!l) return fail("no such component");
     rec = KLayoutCompRecord{l->status, l->name.c_str(), l->x,
                             l->y,      l->angle,        l->packageId,
-                            l->partId, l->value,        static_cast<int32_t>(l->slots.size())};
+                            l->partId, l->value,        static_cast<int32_t>(l->gates.size())};
     return 1;
 }
 
@@ -356,33 +356,33 @@ int32_t L_ChangeCompDevice(int32_t id, int32_t partId) {
 
 int32_t L_GetSchCompId(int32_t id, int32_t slot) {
     LayComp* l = lay(id);
-    if (!l || slot < 1 || slot > static_cast<int32_t>(l->slots.size())) return 0;
-    return l->slots[slot - 1];
+    if (!l || slot < 1 || slot > static_cast<int32_t>(l->gates.size())) return 0;
+    return l->gates[slot - 1];
 }
 
 int32_t L_ChangeSchCompId(int32_t id, int32_t slot, int32_t schCompId) {
     LayComp* l = lay(id);
     if (!l) return fail("no such component");
-    const int32_t count = static_cast<int32_t>(l->slots.size());
+    const int32_t count = static_cast<int32_t>(l->gates.size());
     if (slot < 1 || slot > count + 1) return fail("no such slot");
     if (slot == count + 1)
-        l->slots.push_back(schCompId);
+        l->gates.push_back(schCompId);
     else
-        l->slots[slot - 1] = schCompId;
+        l->gates[slot - 1] = schCompId;
     return 1;
 }
 
 int32_t L_AddSchCompId(int32_t id, int32_t schCompId) {
     LayComp* l = lay(id);
     if (!l) return fail("no such component");
-    l->slots.push_back(schCompId);
-    return static_cast<int32_t>(l->slots.size());
+    l->gates.push_back(schCompId);
+    return static_cast<int32_t>(l->gates.size());
 }
 
 int32_t L_DeleteSchCompId(int32_t id, int32_t slot) {
     LayComp* l = lay(id);
-    if (!l || slot < 1 || slot > static_cast<int32_t>(l->slots.size())) return fail("no such slot");
-    l->slots.erase(l->slots.begin() + (slot - 1));
+    if (!l || slot < 1 || slot > static_cast<int32_t>(l->gates.size())) return fail("no such slot");
+    l->gates.erase(l->gates.begin() + (slot - 1));
     return 1;
 }
 

@@ -44,7 +44,7 @@ void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f
 bool busHolds(Circuit& c, int32_t netId) {
     for (auto& [id, o] : c.buses->objs) {
         auto& b = static_cast<Bus&>(*o);
-        if (std::find(b.slots.begin(), b.slots.end(), netId) != b.slots.end()) return true;
+        if (std::find(b.members.begin(), b.members.end(), netId) != b.members.end()) return true;
     }
     return false;
 }
@@ -220,14 +220,14 @@ int32_t N_ReadBus(int32_t id, KBusRecord& rec) {
     if (!b) return fail("no such bus");
     rec.status = b->status;
     rec.name = b->name.c_str();
-    rec.slotCount = static_cast<int32_t>(b->slots.size());
+    rec.slotCount = static_cast<int32_t>(b->members.size());
     return 1;
 }
 
 int32_t N_ReadBusMember(int32_t busId, int32_t index) {
     Bus* b = bus(curCircuit(), busId);
-    if (!b || index < 0 || index >= static_cast<int32_t>(b->slots.size())) return 0;
-    return b->slots[index];
+    if (!b || index < 0 || index >= static_cast<int32_t>(b->members.size())) return 0;
+    return b->members[index];
 }
 
 int32_t N_SetBusMember(int32_t busId, int32_t netId, int32_t index) {
@@ -239,12 +239,12 @@ int32_t N_SetBusMember(int32_t busId, int32_t netId, int32_t index) {
         return -1;
     }
     if (index == -1) {
-        index = static_cast<int32_t>(b->slots.size());
-        while (index > 0 && b->slots[index - 1] == 0) --index;
+        index = static_cast<int32_t>(b->members.size());
+        while (index > 0 && b->members[index - 1] == 0) --index;
     }
-    if (index >= static_cast<int32_t>(b->slots.size())) b->slots.resize(index + 1, 0);
-    const int32_t previous = b->slots[index];
-    b->slots[index] = netId;
+    if (index >= static_cast<int32_t>(b->members.size())) b->members.resize(index + 1, 0);
+    const int32_t previous = b->members[index];
+    b->members[index] = netId;
     n->status |= 8;
     if (previous && previous != netId && !busHolds(*c, previous)) {
         if (Net* old = net(c, previous)) old->status &= ~8;
@@ -257,9 +257,9 @@ int32_t N_FindBusMember(int32_t netId, int32_t& index) {
     if (!c || netId == 0) return 0;
     for (auto& [id, o] : c->buses->objs) {
         auto& b = static_cast<Bus&>(*o);
-        auto it = std::find(b.slots.begin(), b.slots.end(), netId);
-        if (it != b.slots.end()) {
-            index = static_cast<int32_t>(it - b.slots.begin());
+        auto it = std::find(b.members.begin(), b.members.end(), netId);
+        if (it != b.members.end()) {
+            index = static_cast<int32_t>(it - b.members.begin());
             return id;
         }
     }
@@ -269,10 +269,10 @@ int32_t N_FindBusMember(int32_t netId, int32_t& index) {
 int32_t N_DeleteBusMember(int32_t busId, int32_t index) {
     Circuit* c = curCircuit();
     Bus* b = bus(c, busId);
-    if (!b || index < 0 || index >= static_cast<int32_t>(b->slots.size())) return fail("no such slot");
-    const int32_t member = b->slots[index];
-    b->slots[index] = 0;
-    while (!b->slots.empty() && b->slots.back() == 0) b->slots.pop_back();
+    if (!b || index < 0 || index >= static_cast<int32_t>(b->members.size())) return fail("no such slot");
+    const int32_t member = b->members[index];
+    b->members[index] = 0;
+    while (!b->members.empty() && b->members.back() == 0) b->members.pop_back();
     if (member && !busHolds(*c, member)) {
         if (Net* n = net(c, member)) n->status &= ~8;
     }

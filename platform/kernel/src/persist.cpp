@@ -289,7 +289,7 @@ void Saver::save(const Database& d) {
             Writer w;
             w.i(l.x).i(l.y).i(l.angle).i(l.packageId).i(l.partId).i(l.value);
             const int64_t oid = object(coid, MkLayComp, l, id, true, w);
-            ints(oid, AkGateSlots, l.slots);
+            ints(oid, AkGateSlots, l.gates);
             items(oid, AkLayCompTexts, *l.texts);
         }
         for (auto& [id, o] : c.nets->objs) {
@@ -304,7 +304,7 @@ void Saver::save(const Database& d) {
         for (auto& [id, o] : c.buses->objs) {
             auto& b = static_cast<const Bus&>(*o);
             const int64_t oid = object(coid, MkBus, b, id, true, Writer());
-            ints(oid, AkBusSlots, b.slots);
+            ints(oid, AkBusSlots, b.members);
         }
         for (auto& [id, o] : c.branches->objs) {
             auto& b = static_cast<const Branch&>(*o);
@@ -668,13 +668,13 @@ bool Loader::buildElements(std::vector<ElRow>& rows) {
             case AkGateSlots: {
                 auto* l = as<LayComp>(owner, Kind::LayComp);
                 if (!l) return bad("slot owner");
-                l->slots.push_back(rd.i());
+                l->gates.push_back(rd.i());
                 break;
             }
             case AkBusSlots: {
                 auto* b = as<Bus>(owner, Kind::Bus);
                 if (!b) return bad("slot owner");
-                b->slots.push_back(rd.i());
+                b->members.push_back(rd.i());
                 break;
             }
             case AkBranchRecords: {

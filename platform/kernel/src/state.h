@@ -196,7 +196,7 @@ struct SchComp : Obj {
 struct LayComp : Obj {
     LayComp();
     int32_t x = 0, y = 0, angle = 0, packageId = 0, partId = 0, value = 0;
-    std::vector<int32_t> slots;
+    std::vector<int32_t> gates;
     std::unique_ptr<Array> texts;
 };
 
@@ -213,7 +213,7 @@ struct Net : Obj {
 
 struct Bus : Obj {
     Bus() : Obj(Kind::Bus) {}
-    std::vector<int32_t> slots;
+    std::vector<int32_t> members;
 };
 
 struct BranchRec {
