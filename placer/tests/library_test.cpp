@@ -293,12 +293,15 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
         const int32_t pitch = (c >= 3 && c <= 7) ? 2 * kStep : kStep;
         EXPECT_EQ((bodies[c].x1 - kStep) % pitch, 0) << c;
         EXPECT_EQ((bodies[c].y1 - kStep) % pitch, 0) << c;
-        if (!(now.status & 2)) EXPECT_FALSE(oxl::placer::overlaps(bodies[c], forbidden)) << c;
+        if (!(now.status & 2)) {
+            EXPECT_FALSE(oxl::placer::overlaps(bodies[c], forbidden)) << c;
+        }
     }
     for (int32_t a = 1; a <= last; ++a)
         for (int32_t b = a + 1; b <= last; ++b)
-            if ((read(a).status & 2) == (read(b).status & 2))
+            if ((read(a).status & 2) == (read(b).status & 2)) {
                 EXPECT_FALSE(oxl::placer::overlaps(bodies[a], bodies[b])) << a << " / " << b;
+            }
 
     EXPECT_EQ(api.DBaseClose(), 1);
     EXPECT_EQ(api.GetErrorCode(), 0);
