@@ -107,8 +107,8 @@ protected:
 
     // A package whose pads are drilled and wider than high (padW x padH), with a rectangle as its outline.
     static int32_t package(const char* name, const std::vector<Pad>& pads, const Rect& outline,
-                           int32_t padW = 60000, int32_t padH = 30000) {
-        const int32_t id = S_CreateSymbol(0, name);
+                           int32_t padW = 60000, int32_t padH = 30000, int32_t wantedId = 0) {
+        const int32_t id = S_CreateSymbol(wantedId, name);
         O_Mask(S_Symbol(id), 2, 2);
         addItem(id, rectangle(outline));
         if (pads.empty()) return id;
@@ -372,4 +372,38 @@ TEST_F(PlacerLibrary, LockedPadsAreTurnedOnce) {
             OM_Delete(DB_LayCompMap(), id);
         }
     }
+}
+
+// Ids past the old fixed table sizes (components 4999, footprints 999, nets 4999) load and place: the tables
+// grow with the layout.
+TEST_F(PlacerLibrary, TablesGrowWithLargeIds) {
+    boardOutline({0, 0, 20 * kStep, 20 * kStep});
+    const int32_t pkg =
+        package("RES", {{{-101600, 0}}, {{101600, 0}}}, {-152400, -50800, 152400, 50800}, 60000, 30000, 1500);
+    ASSERT_EQ(pkg, 1500);
+    ASSERT_EQ(L_CreateComponent(6000, "R1", 1, 0, pkg, 1, 0, 0, 0), 6000);
+    ASSERT_EQ(L_CreateComponent(6001, "R2", 1, 0, pkg, 1, 0, 0, 0), 6001);
+    const int32_t n = N_CreateNet(7000, 5, "N");
+    ASSERT_EQ(n, 7000);
+    N_CreateNode(n, 0, 0, 0, 6000, 2);
+    N_CreateNode(n, 0, 0, 0, 6001, 1);
+    const int32_t param = S_CreateSymbol(0, "PLCPARAM");
+    grid(param, 0, false, kStep, 19 * kStep, kStep);
+    const auto params = parameters(param, 0);
+    ASSERT_EQ(api.SetParameters(params.data()), 1);
+    ASSERT_EQ(api.DBaseOpen(), 1) << api.GetErrorCode() << "," << api.GetErrorFunction();
+    EXPECT_EQ(api.GetSizeOfComp(), (6001 + 1) * 4);
+    EXPECT_EQ(api.GetSizeOfNet(), (7000 + 1) * 4);
+    EXPECT_EQ(api.GetSizeOfSymbol(), (1500 + 1) * 4);
+    EXPECT_EQ(api.GetStatus(7000), 16);
+    ASSERT_EQ(api.PlaceFirstComponent(0), 1);
+    ASSERT_EQ(api.PlaceNextComponent(0), 1);
+    EXPECT_EQ(api.GetStatus(6000) & 8, 8);
+    EXPECT_EQ(api.GetStatus(6001) & 8, 8);
+    EXPECT_EQ(api.GetStatus(7000), 16 | 64);
+    // The two resistors lie side by side, their joined pins as close as the grid allows.
+    KEntryRecord a{}, b{};
+    ASSERT_NE(L_ReadEntry(6000, 2, a), 0);
+    ASSERT_NE(L_ReadEntry(6001, 1, b), 0);
+    EXPECT_LE(std::abs(a.x - b.x) + std::abs(a.y - b.y), 3 * kStep);
 }
