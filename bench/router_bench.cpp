@@ -1,0 +1,170 @@
+// Routing a page of a few hundred pin pairs: the router's line-probe search against a plain A* search over
+// the routing grid of the same page (component boxes blocked), both measured in this run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <queue>
+#include <random>
+#include <vector>
+
+#include "router/ops.h"
+#include "router/oxlschrt.h"
+
+using namespace oxl::router;
+
+namespace {
+
+constexpr int32_t kInch = 2540000;
+constexpr int32_t kStep = 50800;
+constexpr int32_t kCols = 22, kRows = 16;  // parts on a 1-inch pitch
+constexpr int32_t kWidth = 24 * kInch, kHeight = 18 * kInch;
+
+// A page of two-pin parts; nets join pins of neighbouring parts. Returns the number of pairs.
+int32_t BuildPage() {
+    SCR_DBaseFree();
+    Router& r = R();
+    r.step = kStep;
+    r.preloadBits = 5;
+    r.curPage = 1;
+    int32_t pg = AddPage(1);
+    AddOutline(pg, {{0, 0}, {0, kHeight}, {kWidth, kHeight}, {kWidth, 0}, {0, 0}}, {0, 1, 1, 1, 1});
+    int32_t s = AddSymbol();
+    AddSymbolEntry(s, 0, 0);
+    AddSymbolEntry(s, 8 * kStep, 0);
+    ScrItem body;
+    body.kind = 4;
+    body.v[0] = 2 * kStep, body.v[1] = -kStep, body.v[2] = 6 * kStep, body.v[3] = kStep;
+    AddSymbolItem(s, body);
+    std::vector<int32_t> comps;
+    for (int32_t y = 0; y < kRows; ++y)
+        for (int32_t x = 0; x < kCols; ++x)
+            comps.push_back(AddComponent(int32_t(comps.size()) + 1, kInch + x * kInch, kInch + y * kInch,
+                                         (x + y) % 3 == 0 ? 90 : 0, 0, s, 1));
+    std::mt19937 rng(7);
+    std::vector<bool> used(comps.size() * 2, false);
+    auto pin = [&](int32_t c, int32_t e) { return size_t(c) * 2 + size_t(e - 1); };
+    for (int32_t y = 0; y < kRows; ++y)
+        for (int32_t x = 0; x + 1 < kCols; ++x) {
+            // pin 2 of each part to pin 1 of a part in the next column, one row up or down now and then
+            int32_t c = y * kCols + x;
+            int32_t ny = std::clamp(y + int32_t(rng() % 3) - 1, 0, kRows - 1);
+            int32_t d = ny * kCols + x + 1;
+            if (used[pin(d, 1)]) d = y * kCols + x + 1;
+            if (used[pin(d, 1)]) continue;
+            used[pin(d, 1)] = true;
+            int32_t n = AddNet("N" + std::to_string(c), 0, c + 1);
+            AddNode(n, comps[size_t(c)], 2, 0);
+            AddNode(n, comps[size_t(d)], 1, 0);
+        }
+    for (size_t n = 1; n < r.nets.size(); ++n) FinishNet(int32_t(n));
+    SortPairs();
+    r.loaded = true;
+    BuildFieldGrid();
+    FinishPreload();
+    return r.pages[1].pairCount;
+}
+
+int32_t RouteWithProbes() {
+    int32_t status = 0;
+    char msg[256];
+    SCR_InitNodeForRoute();
+    do {
+        SCR_RouteAllWiresInPage(&status, msg, sizeof msg);
+    } while (status == 0);
+    int32_t routed = 0;
+    for (int32_t n = R().pages[1].firstPair; n; n = R().nodes[n].nextPair)
+        routed += R().nodes[n].group == R().nodes[R().nodes[n].partner].group;
+    return routed;
+}
+
+// Plain A* over the routing grid: 4 neighbours, Manhattan heuristic, component boxes blocked except at the
+// pins.
+class AStar {
+public:
+    AStar() {
+        w_ = kWidth / kStep + 1;
+        h_ = kHeight / kStep + 1;
+        blocked_.assign(size_t(w_) * h_, 0);
+        g_.assign(blocked_.size(), INT32_MAX);
+        for (size_t c = 1; c < R().comps.size(); ++c) {
+            const Box& b = R().comps[c].box;
+            for (int32_t y = b.y1 / kStep; y <= b.y2 / kStep; ++y)
+                for (int32_t x = b.x1 / kStep; x <= b.x2 / kStep; ++x) blocked_[Index(x, y)] = 1;
+        }
+    }
+    bool Route(Pt a, Pt b) {
+        int32_t sx = a.x / kStep, sy = a.y / kStep, tx = b.x / kStep, ty = b.y / kStep;
+        for (size_t i : touched_) g_[i] = INT32_MAX;
+        touched_.clear();
+        using Item = std::pair<int32_t, int32_t>;  // (f, cell)
+        std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+        auto push = [&](int32_t x, int32_t y, int32_t g) {
+            size_t i = Index(x, y);
+            if (g >= g_[i]) return;
+            if (g_[i] == INT32_MAX) touched_.push_back(i);
+            g_[i] = g;
+            open.push({g + std::abs(x - tx) + std::abs(y - ty), int32_t(i)});
+        };
+        push(sx, sy, 0);
+        const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+        while (!open.empty()) {
+            auto [f, i] = open.top();
+            open.pop();
+            int32_t x = i % w_, y = i / w_;
+            if (x == tx && y == ty) return true;
+            int32_t g = g_[size_t(i)];
+            if (f - (std::abs(x - tx) + std::abs(y - ty)) > g) continue;
+            for (int k = 0; k < 4; ++k) {
+                int32_t nx = x + dx[k], ny = y + dy[k];
+                if (nx < 0 || ny < 0 || nx >= w_ || ny >= h_) continue;
+                if (blocked_[Index(nx, ny)] && !(nx == tx && ny == ty)) continue;
+                push(nx, ny, g + 1);
+            }
+        }
+        return false;
+    }
+
+private:
+    size_t Index(int32_t x, int32_t y) const { return size_t(y) * size_t(w_) + size_t(x); }
+    int32_t w_ = 0, h_ = 0;
+    std::vector<uint8_t> blocked_;
+    std::vector<int32_t> g_;
+    std::vector<size_t> touched_;
+};
+
+void BM_ProbeRouterPage(benchmark::State& state) {
+    int32_t pairs = 0, routed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pairs = BuildPage();
+        state.ResumeTiming();
+        routed = RouteWithProbes();
+        benchmark::DoNotOptimize(routed);
+    }
+    state.counters["pairs"] = pairs;
+    state.counters["routed"] = routed;
+}
+BENCHMARK(BM_ProbeRouterPage)->Unit(benchmark::kMillisecond);
+
+void BM_PlainAStarPage(benchmark::State& state) {
+    int32_t pairs = BuildPage();
+    AStar astar;
+    int32_t routed = 0;
+    for (auto _ : state) {
+        routed = 0;
+        for (int32_t n = R().pages[1].firstPair; n; n = R().nodes[n].nextPair) {
+            const ScrNode& a = R().nodes[n];
+            const ScrNode& b = R().nodes[a.partner];
+            routed += astar.Route({a.x, a.y}, {b.x, b.y});
+        }
+        benchmark::DoNotOptimize(routed);
+    }
+    state.counters["pairs"] = pairs;
+    state.counters["routed"] = routed;
+}
+BENCHMARK(BM_PlainAStarPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,81 @@
+// Preload and write-back against the kernel, with the router's tables at hand.
+#include <cstring>
+
+#include "router/ops.h"
+#include "router/oxlschrt.h"
+#include "router/tests/kernel_fixture.h"
+
+namespace oxl::router::ktest {
+namespace {
+
+struct Session : ::testing::Test {
+    KernelDesign d;
+    int32_t r1 = 0, r2 = 0, net = 0, wire = 0;
+    void SetUp() override {
+        int32_t sym = d.TwoPinSymbol();
+        r1 = d.Comp(sym, "R1", kInch, 2 * kInch);
+        r2 = d.Comp(sym, "R2", 3 * kInch, 2 * kInch);
+        net = d.Net("N", {{r1, 2}, {r2, 1}});
+        // the user's wire from pin to pin, as the editor stores it: pin records at both ends
+        wire = B_CreateBranch(0, 1, net);
+        int32_t n1 = 0, n2 = 0, owner = 0;
+        n1 = N_FindCompEntry(r1, 2, owner);
+        n2 = N_FindCompEntry(r2, 1, owner);
+        B_InsertRecord(wire, -1, 3, n1);
+        B_InsertRecord(wire, -1, 5, J_CreateJunction(0, 3, 2 * kInch, 2 * kInch));
+        B_InsertRecord(wire, -1, 3, n2);
+        SCR_DBaseFree();
+        ASSERT_EQ(SCR_LoadComponentsAndSymbols(), 1) << SCR_ErrorCode() << "/" << SCR_ErrorFunc();
+        ASSERT_EQ(SCR_LoadFields(), 1);
+        ASSERT_EQ(LD_PreLoadBranchesAndBPoints(), 1);
+    }
+    void TearDown() override { SCR_DBaseFree(); }
+};
+
+TEST_F(Session, LoadedWireConnectsItsPinsAndNothingIsLeftToRoute) {
+    ASSERT_EQ(R().nets.size(), 2u);
+    EXPECT_EQ(R().nodes[1].group, R().nodes[2].group);
+    int32_t st = -1;
+    char msg[100];
+    SCR_InitNodeForRoute();
+    ASSERT_EQ(SCR_RouteAllWiresInPage(&st, msg, sizeof msg), 1);
+    EXPECT_EQ(st, 2);
+    ASSERT_EQ(R().loadedKernelBranches, std::vector<int32_t>{wire});
+    // one straight wire: the middle junction was a straight-through point
+    EXPECT_EQ(CountBPoints(R().nets[1].firstBranch), 2);
+}
+
+TEST_F(Session, WriteBackOverItsLimitLeavesTheOldWiringAsItWas) {
+    KBranchRecord before{};
+    ASSERT_TRUE(B_ReadBranch(wire, before));
+    int32_t junctionsBefore = OM_GetCount(DB_JunctMap());
+    // give the wire more split points than one net may share
+    int32_t k = R().nets[1].firstBranch;
+    int32_t b = R().branches[k].first;
+    for (int32_t i = 1; i <= 2000; ++i)
+        b = InsertBPointAfter(b, BPSplit, {kInch + 8 * kStep + i * 100, 2 * kInch});
+    EXPECT_EQ(LD_SaveShemaToOxlen(), 0);
+    EXPECT_EQ(SCR_ErrorCode(), 5);
+    EXPECT_EQ(SCR_ErrorFunc(), 5020);
+    KBranchRecord after{};
+    ASSERT_TRUE(B_ReadBranch(wire, after));
+    EXPECT_EQ(after.recordCount, before.recordCount);
+    EXPECT_EQ(OM_GetCount(DB_JunctMap()), junctionsBefore);
+    EXPECT_EQ(NetBranches().size(), 1u);
+}
+
+TEST_F(Session, DeletedWireIsGoneFromTheDesignAfterWriteBack) {
+    int32_t st = 0;
+    char msg[100];
+    ASSERT_EQ(SCR_DeleteOneNetInThePage(&st, msg, sizeof msg, 1), 1);
+    EXPECT_STREQ(msg, "Delete All Wires in Net \"N\"");
+    ASSERT_EQ(LD_SaveShemaToOxlen(), 1);
+    EXPECT_EQ(B_Branch(wire), 0);
+    EXPECT_TRUE(NetBranches().empty());
+    // the outline's corners stay, the wire's junction goes
+    EXPECT_EQ(OM_GetCount(DB_JunctMap()), 4);
+    EXPECT_FALSE(O_GetStatus(N_Node(net, N_FindCompEntry(r1, 2, st))) & 2) << "the pin is no longer reached";
+}
+
+}  // namespace
+}  // namespace oxl::router::ktest
