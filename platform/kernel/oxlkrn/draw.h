@@ -23,14 +23,15 @@ class QWidget;
 class OXLKRN_EXPORT KDrawSurface {  // what a drawing context draws on
 public:
     virtual ~KDrawSurface() = default;
-    virtual QSize pixelSize() const = 0;    // drawing area in pixels (printer: printable dots)
+    virtual QSize pixelSize() const = 0;     // drawing area in pixels (printer: printable dots)
     virtual double dotsPerInch() const = 0;  // 96 for screens, the printer's resolution for printers
-    virtual QPainter& basePainter() = 0;  // painter on the base image whenever the kernel draws (also between passes)
+    virtual QPainter&
+    basePainter() = 0;  // painter on the base image whenever the kernel draws (also between passes)
     virtual QPainter* groupPainter() = 0;  // the preview group, shown XOR-ed over the base image;
                                            // nullptr for printers and image surfaces
-    virtual void clearGroup() = 0;            // empties the preview group (overlay pass opened, G_CloseDC(dc, 1))
+    virtual void clearGroup() = 0;  // empties the preview group (overlay pass opened, G_CloseDC(dc, 1))
     virtual void clear(QRgb background) = 0;  // base image filled with the background; preview group emptied
-    virtual void present() = 0;               // "show what was drawn": screens update, images and printers nothing
+    virtual void present() = 0;  // "show what was drawn": screens update, images and printers nothing
 };
 
 // Surfaces the kernel supplies; the caller owns both, beyond their contexts. An image surface draws into
@@ -91,3 +92,30 @@ OXLKRN_EXPORT int32_t H_DispTopic(QWidget* owner, const char* helpFile, int32_t 
 OXLKRN_EXPORT int32_t G_SelectCur(int32_t n);
 OXLKRN_EXPORT QCursor G_Cursor(int32_t cursor);  // the Qt cursor of a kernel cursor handle
 OXLKRN_EXPORT int32_t G_DelCur(int32_t cursor);
+
+// What the families draw, in the current pass, on the current page or board, in category or layer
+// colours unless draw-mode bit 8 asks for the pen colour. A call made with draw-mode bit 2 or 16 undoes
+// itself when repeated.
+OXLKRN_EXPORT int32_t S_DrawSymbol(int32_t dc, int32_t id, int32_t mode, int32_t flags);
+OXLKRN_EXPORT int32_t S_DrawItem(int32_t dc, int32_t id, int32_t index);
+OXLKRN_EXPORT int32_t I_DrawItem(int32_t dc, int32_t item);
+OXLKRN_EXPORT int32_t C_DrawComponent(int32_t dc, int32_t id);
+OXLKRN_EXPORT int32_t C_DrawAllComponents(int32_t dc, int32_t selector);
+OXLKRN_EXPORT int32_t C_DrawCompText(int32_t dc, int32_t id, int32_t index);
+OXLKRN_EXPORT int32_t L_DrawComponent(int32_t dc, int32_t id);
+OXLKRN_EXPORT int32_t L_DrawAllComponents(int32_t dc, int32_t selector);
+OXLKRN_EXPORT int32_t N_DrawAllNodes(int32_t dc, int32_t selector);
+OXLKRN_EXPORT int32_t N_DrawNetNodes(int32_t dc, int32_t net, int32_t selector);
+OXLKRN_EXPORT int32_t N_DrawNetRatsnest(int32_t dc, int32_t net, int32_t option, int32_t flag);
+OXLKRN_EXPORT int32_t B_DrawRecords(int32_t dc, int32_t branch, int32_t first, int32_t last);
+OXLKRN_EXPORT int32_t B_DrawAllRecords(int32_t dc, int32_t branch, int32_t selector);
+OXLKRN_EXPORT int32_t B_DrawBranchAllTexts(int32_t dc, int32_t branch, int32_t selector);
+OXLKRN_EXPORT int32_t B_DrawBranchText(int32_t dc, int32_t branch, int32_t index);
+OXLKRN_EXPORT int32_t B_DrawAllJunctions(int32_t dc, int32_t branch, int32_t selector);
+OXLKRN_EXPORT int32_t B_DrawAllBranchMask(int32_t dc, int32_t a, int32_t b, int32_t scope);
+OXLKRN_EXPORT int32_t J_DrawAllJunctions(int32_t dc, int32_t selector);
+OXLKRN_EXPORT int32_t T_DrawAllRecords(int32_t dc, int32_t trace, int32_t selector);
+OXLKRN_EXPORT int32_t T_DrawAllTraceMask(int32_t dc, int32_t a, int32_t b);
+OXLKRN_EXPORT int32_t T_DrawLayoutText(int32_t dc, int32_t index);
+OXLKRN_EXPORT int32_t T_DrawLayoutAllTexts(int32_t dc, int32_t selector);
+OXLKRN_EXPORT int32_t V_DrawAllVias(int32_t dc, int32_t selector);

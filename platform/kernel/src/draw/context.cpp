@@ -42,7 +42,8 @@ bool clipSegment(QPointF& a, QPointF& b) {
     double t0 = 0, t1 = 1;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() + kDeviceLimit, kDeviceLimit - a.x(), a.y() + kDeviceLimit, kDeviceLimit - a.y()};
+    const double q[4] = {a.x() + kDeviceLimit, kDeviceLimit - a.x(), a.y() + kDeviceLimit,
+                         kDeviceLimit - a.y()};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0) return false;
@@ -160,7 +161,8 @@ Look penLook(const Context& c) {
     return l;
 }
 
-void paintFigure(Context& c, const Look& look, bool exclusive, const std::function<void(QPainter&)>& paint) {
+void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
+                 const std::function<void(QPainter&)>& paint) {
     if (!c.surface) return;
     QPainter* p = nullptr;
     QRgb colour = look.colour | 0xFF000000u;
@@ -180,7 +182,8 @@ void paintFigure(Context& c, const Look& look, bool exclusive, const std::functi
         case Pass::Closed:
             p = &c.surface->basePainter();
             if (exclusive) {
-                if (c.pass == Pass::Printer || isPrinter(*p)) return;  // printers leave exclusive drawings out
+                if (c.pass == Pass::Printer || isPrinter(*p))
+                    return;  // printers leave exclusive drawings out
                 xorOp = true;
                 colour = againstBackground(colour, c.background);
             }
@@ -190,24 +193,51 @@ void paintFigure(Context& c, const Look& look, bool exclusive, const std::functi
     const double px = std::max(1.0, std::floor(pixelsOf(c, look.width) + 0.5));
     const int widthPx = static_cast<int>(std::min(px, 4096.0));
     if (widthPx > 1) c.thickPens.insert(widthPx);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->setRenderHint(QPainter::TextAntialiasing, false);
-    p->setCompositionMode(xorOp ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
     const QColor qc = QColor::fromRgb(colour);
-    if (look.filled) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(qc);
-    } else {
-        QPen pen(qc);
-        pen.setWidth(widthPx > 1 ? widthPx : 0);
-        pen.setStyle(look.dashed ? Qt::DashLine : Qt::SolidLine);
-        pen.setCapStyle(widthPx > 1 ? Qt::RoundCap : Qt::FlatCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p->setPen(pen);
-        p->setBrush(Qt::NoBrush);
+    auto setUp = [&](QPainter& q) {
+        q.setRenderHint(QPainter::Antialiasing, false);
+        q.setRenderHint(QPainter::TextAntialiasing, false);
+        if (look.filled) {
+            q.setPen(Qt::NoPen);
+            q.setBrush(qc);
+        } else {
+            QPen pen(qc);
+            pen.setWidth(widthPx > 1 ? widthPx : 0);
+            pen.setStyle(look.dashed ? Qt::DashLine : Qt::SolidLine);
+            // Square caps make one-pixel lines include their last pixel.
+            pen.setCapStyle(widthPx > 1 ? Qt::RoundCap : Qt::SquareCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            q.setPen(pen);
+            q.setBrush(Qt::NoBrush);
+        }
+    };
+    if (!xorOp) {
+        p->save();
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        setUp(*p);
+        paint(*p);
+        p->restore();
+        return;
     }
-    paint(*p);
+    // An exclusive figure is drawn once into a mask and XOR-ed from there, so that every pixel it covers
+    // changes exactly once, also where its strokes cross: repeating it restores the picture, and it takes
+    // off exactly what the same figure drawn plainly put on the background.
+    const QRect area(QPoint(0, 0), c.surface->pixelSize());
+    bounds = bounds.normalized().adjusted(-widthPx - 2, -widthPx - 2, widthPx + 2, widthPx + 2) & area;
+    if (bounds.isEmpty()) return;
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    QImage mask((QSizeF(bounds.size()) * dpr).toSize(), QImage::Format_RGB32);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(0u);
+    {
+        QPainter m(&mask);
+        m.translate(-bounds.topLeft());
+        setUp(m);
+        paint(m);
+    }
+    p->save();
+    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p->drawImage(bounds.topLeft(), mask);
     p->restore();
 }
 
@@ -216,7 +246,7 @@ void drawLine(Context& c, const Look& look, KPoint a, KPoint b) {
     if (!clipSegment(da, db)) return;
     Look l = look;
     l.filled = false;
-    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
+    paintFigure(c, l, exclusiveMode(c), QRect(roundPoint(da), roundPoint(db)), [&](QPainter& p) {
         const QPoint pa = roundPoint(da), pb = roundPoint(db);
         if (pa == pb) {
             p.drawPoint(pa);
@@ -230,7 +260,7 @@ void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& point
     if (points.empty()) return;
     QPolygon poly;
     for (const KPoint& k : points) poly << toPixel(c, k.x, k.y);
-    paintFigure(c, look, exclusiveMode(c), [&](QPainter& p) {
+    paintFigure(c, look, exclusiveMode(c), poly.boundingRect(), [&](QPainter& p) {
         if (closed || look.filled) {
             p.drawPolygon(poly);
         } else if (poly.size() == 1) {
@@ -244,13 +274,14 @@ void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& point
 void drawCircle(Context& c, const Look& look, KPoint centre, int32_t radius) {
     const QPoint m = toPixel(c, centre.x, centre.y);
     const int r = static_cast<int>(std::min(kDeviceLimit, std::floor(pixelsOf(c, std::abs(radius)) + 0.5)));
-    paintFigure(c, look, exclusiveMode(c), [&](QPainter& p) {
-        if (r < 1) {
-            p.drawPoint(m);
-        } else {
-            p.drawEllipse(m, r, r);
-        }
-    });
+    paintFigure(c, look, exclusiveMode(c), QRect(m.x() - r, m.y() - r, 2 * r + 1, 2 * r + 1),
+                [&](QPainter& p) {
+                    if (r < 1) {
+                        p.drawPoint(m);
+                    } else {
+                        p.drawEllipse(m, r, r);
+                    }
+                });
 }
 
 void drawArc(Context& c, const Look& look, KPoint centre, int32_t radius, int32_t start, int32_t end) {
@@ -267,7 +298,7 @@ void drawArc(Context& c, const Look& look, KPoint centre, int32_t radius, int32_
     }
     Look l = look;
     l.filled = false;
-    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
+    paintFigure(c, l, exclusiveMode(c), QRect(m.x() - r, m.y() - r, 2 * r + 1, 2 * r + 1), [&](QPainter& p) {
         if (r < 1) {
             p.drawPoint(m);
         } else {
@@ -280,10 +311,11 @@ void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels) {
     const QPoint m = toPixel(c, centre.x, centre.y);
     Look l = look;
     l.filled = true;
-    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
-        const int h = std::max(1, pixels / 2);
-        p.drawEllipse(m, h, h);
-    });
+    paintFigure(c, l, exclusiveMode(c), QRect(m.x() - pixels, m.y() - pixels, 2 * pixels + 1, 2 * pixels + 1),
+                [&](QPainter& p) {
+                    const int h = std::max(1, pixels / 2);
+                    p.drawEllipse(m, h, h);
+                });
 }
 
 void drawText(Context& c, const Look& look, KPoint at, const std::string& text, int32_t size1, int32_t size2,
@@ -310,10 +342,13 @@ void drawText(Context& c, const Look& look, KPoint at, const std::string& text, 
             }
         }
     }
+    QRect box;
+    for (const QPolygon& s : strokes) box |= s.boundingRect();
+    for (const QPoint& d : dots) box |= QRect(d, QSize(1, 1));
     Look l = look;
     l.filled = false;
     l.dashed = false;
-    paintFigure(c, l, exclusiveMode(c), [&](QPainter& p) {
+    paintFigure(c, l, exclusiveMode(c), box, [&](QPainter& p) {
         for (const QPolygon& s : strokes) p.drawPolyline(s);
         for (const QPoint& d : dots) p.drawPoint(d);
     });
@@ -547,7 +582,7 @@ int32_t G_Square(int32_t dc, int32_t x, int32_t y, int32_t size) {
     if (r.height() < 1) r.setHeight(1);
     Look l = penLook(*c);
     l.filled = true;
-    paintFigure(*c, l, exclusiveMode(*c), [&](QPainter& p) { p.drawRect(r); });
+    paintFigure(*c, l, exclusiveMode(*c), r, [&](QPainter& p) { p.drawRect(r); });
     return 1;
 }
 
@@ -582,14 +617,15 @@ int32_t G_PixelText(int32_t dc, int32_t x, int32_t y, const char* text) {
     Look l = penLook(*c);
     l.filled = false;
     l.width = 0;
-    paintFigure(*c, l, exclusiveMode(*c), [&](QPainter& p) {
-        QFont f(QStringLiteral("Monospace"));
-        f.setStyleHint(QFont::TypeWriter);
-        f.setPixelSize(8);
-        f.setStyleStrategy(QFont::NoAntialias);
-        p.setFont(f);
-        p.drawText(at, s);
-    });
+    paintFigure(*c, l, exclusiveMode(*c),
+                QRect(at.x() - 2, at.y() - 12, 8 * static_cast<int>(s.size()) + 8, 18), [&](QPainter& p) {
+                    QFont f(QStringLiteral("Monospace"));
+                    f.setStyleHint(QFont::TypeWriter);
+                    f.setPixelSize(8);
+                    f.setStyleStrategy(QFont::NoAntialias);
+                    p.setFont(f);
+                    p.drawText(at, s);
+                });
     return 1;
 }
 
@@ -669,7 +705,8 @@ int32_t G_DrawGrid(int32_t dc, const KRect& pixels, int32_t spacing, int32_t sho
             const int y = toPixel(*c, 0, j * s).y();
             lines.emplace_back(px1, y, px2, y);
         }
-        paintFigure(*c, l, false, [&](QPainter& p) { p.drawLines(lines.data(), static_cast<int>(lines.size())); });
+        paintFigure(*c, l, false, QRect(px1, py1, px2 - px1 + 1, py2 - py1 + 1),
+                    [&](QPainter& p) { p.drawLines(lines.data(), static_cast<int>(lines.size())); });
         return used;
     }
     // Dots and crosses are exclusive whatever `shown` says, every pixel XOR-ed once, so that the same call
@@ -688,7 +725,8 @@ int32_t G_DrawGrid(int32_t dc, const KRect& pixels, int32_t spacing, int32_t sho
             }
         }
     }
-    paintFigure(*c, l, true, [&](QPainter& p) { p.drawPoints(points.data(), static_cast<int>(points.size())); });
+    paintFigure(*c, l, true, area,
+                [&](QPainter& p) { p.drawPoints(points.data(), static_cast<int>(points.size())); });
     return used;
 }
 

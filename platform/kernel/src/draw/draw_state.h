@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QPolygon>
+#include <QRect>
 #include <QRgb>
 #include <cstdint>
 #include <functional>
@@ -52,7 +53,7 @@ struct Context {
     int32_t textAngle = 0, textSize1 = 1, textSize2 = 1;
     bool textMirror = false;
     int32_t gridMode = 2;
-    KPoint current;                // G_MoveTo / G_LineTo
+    KPoint current;               // G_MoveTo / G_LineTo
     std::set<int32_t> thickPens;  // pixel widths above 1 in use
 };
 
@@ -95,7 +96,9 @@ struct Look {
 Look penLook(const Context& c);
 
 // Runs paint with a painter set up for the figure, or not at all when the figure is not drawn.
-void paintFigure(Context& c, const Look& look, bool exclusive, const std::function<void(QPainter&)>& paint);
+// bounds: the figure's pixels before the pen's width, which only exclusive figures need.
+void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
+                 const std::function<void(QPainter&)>& paint);
 inline bool exclusiveMode(const Context& c) {
     return (c.mode & (DmExclusive | DmTracking)) != 0;
 }

@@ -209,8 +209,8 @@ const Glyph& glyphOf(uint8_t code) {
     static const Glyph empty;
     const auto& loaded = DS().font;
     const auto& base = builtIn();
-    for (uint8_t c : {code, code == 176 ? uint8_t{24} : code, code >= 192 ? static_cast<uint8_t>(kFold[code - 192])
-                                                                          : code}) {
+    for (uint8_t c : {code, code == 176 ? uint8_t{24} : code,
+                      code >= 192 ? static_cast<uint8_t>(kFold[code - 192]) : code}) {
         if (const Glyph* g = find(loaded, c)) return *g;
         if (const Glyph* g = find(base, c)) return *g;
     }
