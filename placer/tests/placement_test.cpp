@@ -453,14 +453,47 @@ TEST(PlacerPlacement, GeneratedLayoutHasNoOverlaps) {
     for (const auto& [id, c] : layout.components) {
         ids.push_back(id);
         EXPECT_TRUE(placer.componentStatus(id) & kStPlaced) << c.name;
-        if (c.flags & 32) EXPECT_EQ(c.position, before.at(id).position) << c.name;
+        if (c.flags & 32) {
+            EXPECT_EQ(c.position, before.at(id).position) << c.name;
+        }
     }
     for (std::size_t i = 0; i < ids.size(); ++i)
         for (std::size_t j = i + 1; j < ids.size(); ++j) {
             const auto& a = layout.components[ids[i]];
             const auto& b = layout.components[ids[j]];
-            if ((a.flags & 32) && (b.flags & 32)) continue;  // the generator may lock two on top of each other
+            if ((a.flags & 32) && (b.flags & 32))
+                continue;  // the generator may lock two on top of each other
             EXPECT_FALSE(overlaps(layout.placedOutline(ids[i]), layout.placedOutline(ids[j])))
                 << a.name << " / " << b.name;
         }
+}
+
+// A group's grid may be used with x and y exchanged for a component that lies across it: only when the group
+// allows it and the component's orientation differs from the direction in which the grid is finer.
+TEST(PlacerPlacement, GridExchangedForComponentsAcrossIt) {
+    struct Case {
+        int32_t exchangeAllowed;
+        Point corner;
+    };
+    // Coarse x values at 127000 + k * 254000, fine y values at k * 50800; the window that first holds a grid
+    // point spans 2283460 to 2796540 around the centre.
+    const Case cases[] = {{0, {2413000, 2286000}}, {1, {2286000, 2413000}}};
+    for (const Case& c : cases) {
+        FakeLayout layout;
+        FakePart tall;
+        tall.pins = {{0, 0}};
+        tall.outline = {-50800, -101600, 50800, 101600};
+        layout.parts[1] = tall;
+        layout.components[1] = {"A", 0, 1, {}, 0};
+        layout.grids[0] = gridValues(127000, 5080000, 254000);
+        layout.grids[4] = gridValues(0, 5080000, 50800);
+        Parameters p = plainParameters();
+        p.v[6] = c.exchangeAllowed;
+        Placer placer;
+        ASSERT_TRUE(layout.start(placer, p, {0, 0, 5080000, 5080000}));
+        EXPECT_EQ(placer.gridFlag(8), 0);  // x values lie farther apart than y values
+        ASSERT_TRUE(placer.placeFirst(layout, 0));
+        const Rect box = layout.placedOutline(1);
+        EXPECT_EQ((Point{box.x1, box.y1}), c.corner) << c.exchangeAllowed;
+    }
 }
