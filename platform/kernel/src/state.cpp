@@ -173,6 +173,18 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->map = &m;
     m.objs.emplace(id, std::move(o));
     if (!raw->name.empty()) m.names[raw->name].insert(id);
+    if (raw->kind == Kind::Net) {
+        // A renumbered net brings its nodes back into the circuit's indexes.
+        auto* net = static_cast<Net*>(raw);
+        if (Circuit* c = circuitOfMap(m)) {
+            for (auto& [nid, o] : net->nodes->objs) {
+                auto* n = static_cast<Node*>(o.get());
+                n->net = id;
+                c->allNodes.emplace(nid, n);
+                indexNode(*c, *n);
+            }
+        }
+    }
     if (raw->kind == Kind::Node) {
         if (Circuit* c = nodeCircuit(m)) {
             auto* n = static_cast<Node*>(raw);

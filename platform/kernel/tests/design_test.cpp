@@ -366,6 +366,27 @@ TEST_F(DesignTest, DeletingANetRemovesItsNodesAndTheirIndex) {
     EXPECT_EQ(net, 8);
 }
 
+TEST_F(DesignTest, RenumberedNetsKeepTheirNodesFindable) {
+    buildDesign();
+    ASSERT_EQ(OM_ChangeId(DB_NetMap(), 7, 0), 1);
+    int32_t net = 0;
+    EXPECT_EQ(N_FindCompEntry(3, 2, net), 1);
+    EXPECT_EQ(net, 1);
+    EXPECT_EQ(N_Node(1, 2), OM_Object(N_NodeMap(1), 2));
+    EXPECT_EQ(N_CreateNode(8, 1, 3, 1, 0, 0), 0);  // node ids stay taken in the circuit
+    ASSERT_EQ(OM_ChangeId(N_NodeMap(1), 2, 0), 3);
+    EXPECT_EQ(N_FindCompEntry(4, 1, net), 3);
+    EXPECT_EQ(GetFreeID(3), 2);
+    // Taken out into the undo heap: gone from the net and from the look-ups.
+    ASSERT_EQ(AddToHeap(N_NodeMap(1), 3, 3), 1);
+    EXPECT_EQ(N_FindCompEntry(4, 1, net), 0);
+    EXPECT_EQ(OM_GetCount(N_NodeMap(1)), 1);
+    ASSERT_EQ(AddToHeap(0, 6, 2), 1);
+    EXPECT_EQ(J_Junction(6), 0);
+    EXPECT_EQ(GetFreeID(2), 2);
+    EXPECT_EQ(MakeHeap(1, 0), 1);
+}
+
 TEST_F(DesignTest, DanglingReferencesReadAsZero) {
     buildDesign();
     // A node whose component is gone keeps its ids but has no position.
