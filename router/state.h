@@ -196,6 +196,7 @@ struct Router {
 
     // kernel hooks set by the loader: the kernel's name of a component, drawing
     std::string (*kernelName)(int32_t kernelId) = nullptr;
+    int32_t dc = 0;  // the editor's kernel drawing context
 
     // hit tests
     BlockList blockList;

@@ -2,8 +2,10 @@
 // design held by the kernel.
 #include <dlfcn.h>
 
+#include <QImage>
 #include <cstring>
 
+#include "oxlkrn/draw.h"
 #include "router/oxlschrt.h"
 #include "router/tests/kernel_fixture.h"
 
@@ -169,6 +171,51 @@ TEST(RouterLibrary, SecondLoadWithoutFreeIsRefused) {
     EXPECT_EQ(rt.error(), 11 * 10000 + 1100);
     EXPECT_EQ(rt.free(), 1);
     EXPECT_EQ(rt.call<int32_t()>("SCR_LoadComponentsAndSymbols")(), 1);
+}
+
+TEST(RouterLibrary, RedrawDrawsTheRoutedWiresIntoTheEditorsContext) {
+    KernelDesign d;
+    int32_t sym = d.TwoPinSymbol();
+    int32_t r1 = d.Comp(sym, "R1", kInch, 2 * kInch);
+    int32_t r2 = d.Comp(sym, "R2", 4 * kInch, 2 * kInch);
+    d.Net("N", {{r1, 2}, {r2, 1}});
+    Router rt;
+    ASSERT_TRUE(rt.load());
+    std::string text;
+    ASSERT_EQ(rt.routeAll(text), 1);
+    int32_t colours[16] = {};
+    for (int i = 0; i < 16; ++i) colours[i] = 12;  // one colour for every category
+    rt.call<int32_t(const int32_t*)>("SCR_SetCatColors")(colours);
+
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    auto surface = K_ImageSurface(image);
+    int32_t dc = G_GetDC(surface.get());
+    KViewRecord view{kInch / 40, 400, 300, 5 * kInch, 4 * kInch, 0};  // 40 pixels per inch over the page
+    ASSERT_EQ(G_OpenDC(dc, view, 1), 1);
+    EXPECT_EQ(rt.call<int32_t(int32_t, int32_t, int32_t)>("PG_OpenDC")(dc, 0, 0), dc);
+    EXPECT_EQ(rt.call<int32_t()>("SCR_RedrawPage")(), 1);
+    G_CloseDC(dc, 1);
+    // the straight wire between the two pins lies on y = 2 inch, half-way between x = 1.16 and 4 inch
+    KPoint mid{(kInch + 8 * kStep + 4 * kInch) / 2, 2 * kInch};
+    G_LPtoDP(dc, mid);
+    bool drawn = false;
+    for (int dy = -1; dy <= 1; ++dy) drawn |= image.pixel(mid.x, mid.y + dy) != qRgb(0, 0, 0);
+    EXPECT_TRUE(drawn) << "wire pixel at " << mid.x << "," << mid.y;
+    // a device point converts to the page and back
+    SCR_Point p{200, 150};
+    rt.call<int32_t(SCR_Point*)>("PG_RealPosition")(&p);
+    EXPECT_NEAR(p.x, 5 * kInch, kInch / 40);
+    rt.call<int32_t(SCR_Point*)>("PG_DevicePosition")(&p);
+    EXPECT_NEAR(p.x, 200, 1);
+    // the cursors: 1 ... 4 the library's own, anything else the cross-hair
+    auto load = rt.call<int32_t(int32_t)>("PG_LoadCursor");
+    EXPECT_EQ(load(0), G_SelectCur(1));
+    EXPECT_EQ(load(5), G_SelectCur(1));
+    EXPECT_NE(load(1), load(2));
+    auto qtCursor = rt.call<QCursor(int32_t)>("_Z11PG_QtCursori");
+    EXPECT_EQ(qtCursor(load(1)).hotSpot(), QPoint(15, 15));
+    G_DeleteDC(dc);
 }
 
 }  // namespace
