@@ -297,3 +297,55 @@ int32_t S_FrameSymbolEntries(int32_t id, int32_t selector, KRect& frame) {
     frame = out;
     return 1;
 }
+
+namespace oxlkrn {
+namespace {
+
+// Picture size in design units from a PNG or BMP header (96 pixels per inch); false when unknown.
+bool pictureSize(const uint8_t* b, int32_t n, int32_t& w, int32_t& h) {
+    auto be = [&](int i) {
+        return (uint32_t{b[i]} << 24) | (uint32_t{b[i + 1]} << 16) | (uint32_t{b[i + 2]} << 8) | b[i + 3];
+    };
+    auto le = [&](int i) {
+        return static_cast<int32_t>(uint32_t{b[i]} | (uint32_t{b[i + 1]} << 8) | (uint32_t{b[i + 2]} << 16) |
+                                    (uint32_t{b[i + 3]} << 24));
+    };
+    int64_t pw = 0, ph = 0;
+    if (n >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        pw = be(16), ph = be(20);
+    } else if (n >= 26 && b[0] == 'B' && b[1] == 'M') {
+        pw = le(18), ph = le(22);
+        if (ph < 0) ph = -ph;
+    }
+    if (pw <= 0 || ph <= 0 || pw > 100000 || ph > 100000) return false;
+    w = static_cast<int32_t>(pw * 2540000 / 96);
+    h = static_cast<int32_t>(ph * 2540000 / 96);
+    return true;
+}
+
+}  // namespace
+}  // namespace oxlkrn
+
+int32_t DG_PutMetaFileRecords(int32_t first, int32_t last, const uint8_t* bytes, const char* name) {
+    Database* d = db();
+    if (!d || !bytes || last < 0) return fail("no database or no bytes");
+    const std::string n = cutName(name);
+    if (!n.empty() && d->symbols->names.count(n)) return fail("symbol name in use");
+    auto s = std::make_unique<Symbol>();
+    s->name = n;
+    s->status = 1;
+    auto it = std::make_unique<Item>();
+    it->r.kind = 7;
+    it->r.k1 = first;
+    it->data.assign(bytes, bytes + last + 1);
+    it->r.width = it->r.gap = 2540000;
+    pictureSize(bytes, last + 1, it->r.width, it->r.gap);
+    it->array = s->items.get();
+    s->items->elems.push_back(std::move(it));
+    auto pin = std::make_unique<Entry>();
+    pin->ekind = 1;
+    pin->attrText = "1";
+    pin->array = s->entries.get();
+    s->entries->elems.push_back(std::move(pin));
+    return mapInsert(*d->symbols, std::move(s), 0);
+}

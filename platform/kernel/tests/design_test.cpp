@@ -387,6 +387,84 @@ TEST_F(DesignTest, RenumberedNetsKeepTheirNodesFindable) {
     EXPECT_EQ(MakeHeap(1, 0), 1);
 }
 
+TEST_F(DesignTest, DeletingASymbolDeletesWhatItOwns) {
+    buildDesign();
+    const int32_t item = S_SymbolItem(10, 1);
+    const int32_t entry = S_Entry(10, 1);
+    const int32_t padStack = OM_Object(S_SymbolPadStackMap(20), 1);
+    const int32_t files = O_GetFileMap(S_Symbol(11));
+    ASSERT_NE(item, 0);
+    ASSERT_NE(entry, 0);
+    for (int32_t id : {10, 11, 20}) ASSERT_EQ(OM_Delete(DB_SymbMap(), id), 1);
+    KItemRecord r;
+    EXPECT_EQ(I_ReadItem(item, r), 0);
+    EXPECT_EQ(O_ChangePosition(entry, 0, 0), 0);
+    KPadStackRecord ps;
+    EXPECT_EQ(S_ReadPadStack(padStack, ps), 0);
+    EXPECT_EQ(OM_GetCount(files), 0);
+    // Components that used them keep their ids (callers keep references consistent).
+    KComponentRecord c;
+    ASSERT_EQ(C_ReadComponent(3, c), 1);
+    EXPECT_EQ(c.symbolId, 10);
+}
+
+TEST_F(DesignTest, PictureSymbolsKeepTheirBytes) {
+    // A PNG header of 96 x 48 pixels: one inch by half an inch.
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x30\x08\x06\0\0\0", 33);
+    png += std::string("\x80\0\xff", 3);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(png.data());
+    const int32_t id = DG_PutMetaFileRecords(12, static_cast<int32_t>(png.size()) - 1, bytes, "WAVE1");
+    ASSERT_EQ(id, 1);
+    EXPECT_EQ(DG_PutMetaFileRecords(12, 3, bytes, "WAVE1"), 0);  // the name is taken
+    EXPECT_EQ(DG_PutMetaFileRecords(12, 3, nullptr, "WAVE2"), 0);
+    EXPECT_EQ(DG_PutMetaFileRecords(12, 3, reinterpret_cast<const uint8_t*>("junk"), "WAVE2"), 2);
+    const std::string file = path("PIC.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000);
+    KSymbolRecord s;
+    ASSERT_EQ(S_ReadSymbol(1, s), 1);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.entryCount, 1);
+    KEntryRecord e;
+    ASSERT_EQ(S_ReadEntry(1, 1, e), 1);
+    EXPECT_STREQ(e.attrText, "1");
+    KItemRecord r;
+    ASSERT_EQ(I_ReadItem(S_SymbolItem(1, 1), r), 7);
+    EXPECT_EQ(r.k1, 12);
+    EXPECT_EQ(r.width, 2540000);
+    EXPECT_EQ(r.gap, 1270000);
+    ASSERT_EQ(I_ReadItem(S_SymbolItem(2, 1), r), 7);
+    EXPECT_EQ(r.width, 2540000);  // unknown header
+    EXPECT_EQ(r.gap, 2540000);
+}
+
+TEST_F(DesignTest, PadStackAndTraceFramesSelectLayers) {
+    buildDesign();
+    KItemRecord square;
+    square.kind = 3, square.x = -10, square.y = -10, square.k1 = 20, square.k2 = 20, square.style1 = 2;
+    const int32_t ps = OM_Object(S_SymbolPadStackMap(20), 1);
+    OA_Add(S_PadStackItemArray(ps), I_MakeItem(square));  // layer index 2 (layer 3)
+    KRect f;
+    S_SetCompLocation(0, 0, 0, 0);
+    S_SetPadLocation(0, 0, 0);
+    ASSERT_EQ(S_FramePadStack(ps, 4, f), 1);  // layer 3 only
+    EXPECT_EQ(f.x1, -10);
+    EXPECT_EQ(f.x2, 10);
+    ASSERT_EQ(S_FramePadStack(ps, -1, f), 1);
+    EXPECT_EQ(f.x1, -30 * kMil);
+    EXPECT_EQ(S_FramePadStack(ps, 8, f), 0);
+    S_SetPadLocation(100, 0, 0);
+    S_SetCompLocation(1000, 0, 0, 1);
+    ASSERT_EQ(S_FramePadStack(ps, 4, f), 1);  // pad placement first, then the mirrored component
+    EXPECT_EQ(f.x1, 890);
+    EXPECT_EQ(f.x2, 910);
+    ASSERT_EQ(T_FrameTraceLines(1, -1, f), 4);
+    ASSERT_EQ(T_FrameTraceLines(1, 2, f), 2);  // the record on layer index 1 and the arc, which has no layer
+    EXPECT_EQ(f.x2, 5200 * kMil);
+    EXPECT_EQ(f.x1, 100 - 300);
+    EXPECT_EQ(T_FrameTraceLines(1, 4, f), 1);
+}
+
 TEST_F(DesignTest, DanglingReferencesReadAsZero) {
     buildDesign();
     // A node whose component is gone keeps its ids but has no position.
