@@ -71,19 +71,19 @@ bool loadPatterns(Placer& placer) {
     const int32_t symbol = placer.parameters().parameterSymbol();
     PatternClasses& pc = placer.patterns();
     for (int32_t link = 21; link <= 37; ++link) {
-        std::vector<std::string>* slots = nullptr;
+        std::vector<std::string>* patternSlots = nullptr;
         if (link <= 24)
-            slots = &pc.sideA.classes[std::size_t(link - 21)];
+            patternSlots = &pc.sideA.classes[std::size_t(link - 21)];
         else if (link <= 28)
-            slots = &pc.sideB.classes[std::size_t(link - 25)];
+            patternSlots = &pc.sideB.classes[std::size_t(link - 25)];
         else if (link >= 31)
-            slots = &pc.types.classes[std::size_t(link - 31)];
+            patternSlots = &pc.types.classes[std::size_t(link - 31)];
         else
             continue;
         const int32_t code = link <= 24 ? kErrParameterItem : kErrKeepOutItem;
         if (!forLinkedItems(symbol, link, [&](bool read, const KItemRecord& rec) {
                 if (!read) return placer.fail(code, kFnComponents);
-                addPattern(*slots, rec.text ? rec.text : "");
+                addPattern(*patternSlots, rec.text ? rec.text : "");
                 return true;
             }))
             return false;

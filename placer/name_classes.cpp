@@ -2,9 +2,9 @@
 
 namespace oxl::placer {
 
-bool addPattern(std::vector<std::string>& slots, const std::string& text) {
-    if (slots.size() >= std::size_t(kPatternsPerClass) || text.size() > kPatternLength) return false;
-    slots.push_back(text);
+bool addPattern(std::vector<std::string>& patternSlots, const std::string& text) {
+    if (patternSlots.size() >= std::size_t(kPatternsPerClass) || text.size() > kPatternLength) return false;
+    patternSlots.push_back(text);
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace oxl::placer {
 constexpr int kPatternsPerClass = 32;
 constexpr std::size_t kPatternLength = 8;
 
-// The pattern slots of one family of classes. A slot holds a pattern or "" (an empty slot).
+// The pattern patternSlots of one family of classes. A slot holds a pattern or "" (an empty slot).
 struct PatternFamily {
     std::vector<std::vector<std::string>> classes;
     // Side A passes over an empty slot; side B and the types stop a class's patterns at the first one.
@@ -25,7 +25,7 @@ struct PatternClasses {
 
 // Puts a text into the next slot of a class. Texts longer than a slot are refused rather than cut: a cut
 // "RESISTOR*" would become the exact name "RESISTOR". Returns false when the text takes no slot.
-bool addPattern(std::vector<std::string>& slots, const std::string& text);
+bool addPattern(std::vector<std::string>& patternSlots, const std::string& text);
 
 // The class of a name: an exact pattern decides at once; otherwise the longest matching prefix pattern
 // ("R1*" over "R*"), the earlier class on equal length; "*" alone counts while no prefix matched. Class 0

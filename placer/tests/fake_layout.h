@@ -2,6 +2,7 @@
 // benchmarks of the tables and algorithms without the kernel.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -80,10 +81,10 @@ struct FakeLayout : PlacementHost {
         placer.finishNets();
         for (const auto& [cls, texts] : patterns) {
             PatternClasses& pc = placer.patterns();
-            auto& slots = cls < 4   ? pc.sideA.classes[cls]
-                          : cls < 8 ? pc.sideB.classes[cls - 4]
-                                    : pc.types.classes[cls - 8];
-            for (const auto& t : texts) addPattern(slots, t);
+            auto& patternSlots = cls < 4   ? pc.sideA.classes[cls]
+                                 : cls < 8 ? pc.sideB.classes[cls - 4]
+                                           : pc.types.classes[cls - 8];
+            for (const auto& t : texts) addPattern(patternSlots, t);
         }
         const Parameters& p = placer.parameters();
         for (const auto& [id, c] : components) {
@@ -121,7 +122,7 @@ constexpr int32_t kTenthInch = 254000;
 
 inline FakePart generatedPart(int pinsPerSide, int32_t pitch, int32_t halfWidth) {
     FakePart p;
-    const int32_t halfHeight = (pinsPerSide * pitch) / 2;
+    const int32_t halfHeight = std::max((pinsPerSide * pitch) / 2, int32_t(50800));
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < pinsPerSide; ++i) {
             const int32_t x = side == 0 ? -halfWidth + 50800 : halfWidth - 50800;

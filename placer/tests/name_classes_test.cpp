@@ -45,12 +45,12 @@ TEST(PlacerNameClasses, TableOfCases) {
 }
 
 TEST(PlacerNameClasses, SlotsHoldThirtyTwoPatternsOfEightCharacters) {
-    std::vector<std::string> slots;
-    EXPECT_TRUE(addPattern(slots, "ABCDEFG*"));
-    EXPECT_FALSE(addPattern(slots, "RESISTOR*"));  // would change meaning if cut
-    EXPECT_TRUE(addPattern(slots, ""));
-    for (int i = 0; i < 40; ++i) addPattern(slots, "X" + std::to_string(i));
-    EXPECT_EQ(slots.size(), std::size_t(kPatternsPerClass));
-    EXPECT_EQ(slots[0], "ABCDEFG*");
-    EXPECT_EQ(slots[1], "");
+    std::vector<std::string> patternSlots;
+    EXPECT_TRUE(addPattern(patternSlots, "ABCDEFG*"));
+    EXPECT_FALSE(addPattern(patternSlots, "RESISTOR*"));  // would change meaning if cut
+    EXPECT_TRUE(addPattern(patternSlots, ""));
+    for (int i = 0; i < 40; ++i) addPattern(patternSlots, "X" + std::to_string(i));
+    EXPECT_EQ(patternSlots.size(), std::size_t(kPatternsPerClass));
+    EXPECT_EQ(patternSlots[0], "ABCDEFG*");
+    EXPECT_EQ(patternSlots[1], "");
 }
