@@ -265,6 +265,7 @@ int32_t DB_ExitClean() {
 
 int32_t EX_ExitClean() {
     Kernel& k = K();
+    for (auto hook : k.exitHooks) hook();
     k.strings.clear();
     resetSysTables(k);
     k.layerDefaults.clear();

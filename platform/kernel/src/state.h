@@ -297,6 +297,8 @@ struct Kernel {
     std::vector<std::pair<int64_t, int32_t>> coverList;  // branches of the last B_CoverBranch
     size_t coverNext = 0;
     std::vector<std::unique_ptr<Obj>> heaps[3];
+    // Run by EX_ExitClean: the drawing side releases its contexts, cursors and font here.
+    std::vector<void (*)()> exitHooks;
 };
 
 Kernel& K();

@@ -430,3 +430,24 @@ TEST_F(KernelTest, HeapsTakeObjectsOutOfTheDesign) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KernelTest, ExitCallsPutTheKernelBackToItsStart) {
+    E_SetString("IniFile", "OXLEN2K.INI");
+    int32_t v = 99;
+    E_MemCopy(E_SysTable(3), &v, 4);
+    O_Rename(OA_Object(DB_LayerArray(), 2), "BOTTOM");
+    EXPECT_EQ(DB_DiscardDataBase(), 1);
+    EXPECT_EQ(DB_ExitClean(), 1);
+    EXPECT_EQ(EX_ExitClean(), 1);
+    EXPECT_EQ(E_GetString("IniFile"), nullptr);
+    int32_t grid = 0;
+    E_MemCopy(&grid, E_SysTable(3), 4);
+    EXPECT_EQ(grid, 2);
+    std::string c = "MAINHIER", p = "MAINPAGE";
+    ASSERT_NE(DB_CreateDataBase("Untitled", c, p), 0);
+    EXPECT_STREQ(O_GetName(OA_Object(DB_LayerArray(), 2)), "LAYER2");
+}
+
+}  // namespace
