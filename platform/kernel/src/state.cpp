@@ -2,7 +2,9 @@
 #include "platform/kernel/src/state.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <thread>
 
 #include "oxlkrn/kernel.h"
 
@@ -22,6 +24,11 @@ Kernel& K() {
         for (int32_t i = 1; i <= 32; ++i) k->layerDefaults.emplace_back("LAYER" + std::to_string(i), 0);
         return k;
     }();
+#ifndef NDEBUG
+    // Every call comes from the user-interface thread, the one that first used the kernel.
+    static const std::thread::id owner = std::this_thread::get_id();
+    assert(std::this_thread::get_id() == owner);
+#endif
     return *kernel;
 }
 

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QProcess>
 #include <cstring>
 #include <functional>
 
@@ -257,6 +258,24 @@ TEST_F(PersistTest, FailedSaveLeavesTheOldFile) {
 
     DB_DiscardDataBase();
     EXPECT_EQ(DB_SaveDataBase(file.c_str()), 0);  // nothing open
+}
+
+TEST_F(PersistTest, RefusedRenameKeepsTheOldFile) {
+    const std::string file = path("LOCKED.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    const std::string before = fileBytes(file);
+    // An immutable file cannot be replaced, not even by root: the rename fails after a complete write.
+    if (QProcess::execute("chattr", {"+i", QString::fromStdString(file)}) != 0) {
+        GTEST_SKIP() << "chattr is not available here";
+    }
+    F_CreateFile(0, "Changed");
+    const int32_t saved = DB_SaveDataBase(file.c_str());
+    QProcess::execute("chattr", {"-i", QString::fromStdString(file)});
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file + ".tmp~")));
+    EXPECT_STREQ(K_LastError(), "cannot rename");
+    EXPECT_EQ(OM_FindName(DB_FileMap(), "Changed"), 1);  // the open database is unchanged
 }
 
 TEST_F(PersistTest, FreeItemsAreNotSaved) {
