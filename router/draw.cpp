@@ -13,6 +13,8 @@ namespace oxl::router {
 namespace {
 
 constexpr int32_t kHighlight = 15, kMarked = 6;
+// Pen widths are design units: a bus is drawn 10 mils wide, a wire one pixel.
+constexpr int32_t kBusWidth = 25400;
 
 int32_t Cat(int32_t i) {
     return R().catColors[i];
@@ -31,7 +33,7 @@ bool IsBus(int32_t net) {
 
 void WirePen(int32_t net, int32_t mode) {
     bool bus = IsBus(net);
-    int32_t w = bus ? 10 : 1;
+    int32_t w = bus ? kBusWidth : 1;
     if (mode == 0)
         Pen(bus ? Cat(7) : Cat(10), w, 0);
     else if (mode == 1)

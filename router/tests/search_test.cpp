@@ -249,5 +249,83 @@ TEST(RouteExports, UnroutablePairStaysOpenAndRunCompletes) {
     EXPECT_NE(R().nodes[pair].group, R().nodes[R().nodes[pair].partner].group);
 }
 
+// A dense page routed pair after pair: every wire the run makes is orthogonal, keeps out of every part,
+// never runs along another net's wire, and joins exactly the pins its net's groups say are joined.
+TEST(RouteExports, DensePageGivesCleanWires) {
+    PageBuilder pb(14 * kInch, 10 * kInch);
+    int32_t s = PageBuilder::TwoPinSymbol();
+    const int cols = 10, rows = 7;
+    std::vector<int32_t> comps;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+            comps.push_back(pb.Comp(s, kInch + x * kInch, kInch + y * kInch, (x + y) % 3 == 0 ? 90 : 0));
+    std::vector<int32_t> nets;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x + 1 < cols; ++x) {
+            int32_t ny = (x + y) % 2 ? std::min(rows - 1, y + 1) : y;
+            int32_t c = comps[size_t(y * cols + x)], d = comps[size_t(ny * cols + x + 1)];
+            auto taken = [&](int32_t comp) {
+                for (int32_t n : nets)
+                    for (int32_t i = 0; i < R().nets[n].nNodes; ++i)
+                        if (R().nodes[R().nets[n].firstNode + i].comp == comp &&
+                            R().nodes[R().nets[n].firstNode + i].entry == 1)
+                            return true;
+                return false;
+            };
+            if (taken(d)) d = comps[size_t(y * cols + x + 1)];
+            if (taken(d)) continue;
+            nets.push_back(pb.Net("N" + std::to_string(nets.size()), {{c, 2}, {d, 1}}));
+        }
+    pb.Finish();
+    int32_t st = 0;
+    char msg[256];
+    SCR_InitNodeForRoute();
+    int guard = 0;
+    do {
+        ASSERT_EQ(SCR_RouteAllWiresInPage(&st, msg, sizeof msg), 1)
+            << SCR_ErrorCode() << "/" << SCR_ErrorFunc();
+    } while (st == 0 && ++guard < 1000);
+    ASSERT_EQ(st, 1);
+    int routed = 0;
+    struct Seg {
+        Pt a, b;
+        int32_t net;
+    };
+    std::vector<Seg> segs;
+    for (int32_t n : nets) {
+        const ScrNode& a = R().nodes[R().nets[n].firstNode];
+        const ScrNode& b = R().nodes[R().nets[n].firstNode + 1];
+        routed += a.group == b.group;
+        std::vector<int32_t> w = WiresOf(n);
+        EXPECT_EQ(w.empty(), a.group != b.group) << "net " << n;
+        for (int32_t k : w) {
+            std::vector<Pt> pts = PointsOf(k);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) {
+                ASSERT_TRUE(pts[i].x == pts[i + 1].x || pts[i].y == pts[i + 1].y);
+                for (size_t c = 1; c < R().comps.size(); ++c)
+                    EXPECT_FALSE(CrossesInterior(pts[i], pts[i + 1], R().comps[c].box))
+                        << "net " << n << " enters part " << c;
+                segs.push_back({pts[i], pts[i + 1], n});
+            }
+        }
+    }
+    EXPECT_GE(routed, int(nets.size()) * 8 / 10);
+    for (size_t i = 0; i < segs.size(); ++i)
+        for (size_t j = i + 1; j < segs.size(); ++j) {
+            if (segs[i].net == segs[j].net) continue;
+            Pt out[2];
+            bool collinear =
+                (segs[i].a.x == segs[i].b.x && segs[j].a.x == segs[j].b.x && segs[i].a.x == segs[j].a.x) ||
+                (segs[i].a.y == segs[i].b.y && segs[j].a.y == segs[j].b.y && segs[i].a.y == segs[j].a.y);
+            if (collinear)
+                EXPECT_EQ(ContactTest(segs[i].a, segs[i].b, segs[j].a, segs[j].b, out), 0)
+                    << "nets " << segs[i].net << " and " << segs[j].net << " run along each other: ("
+                    << segs[i].a.x / kStep << "," << segs[i].a.y / kStep << ")-(" << segs[i].b.x / kStep
+                    << "," << segs[i].b.y / kStep << ") and (" << segs[j].a.x / kStep << ","
+                    << segs[j].a.y / kStep << ")-(" << segs[j].b.x / kStep << "," << segs[j].b.y / kStep
+                    << ")";
+        }
+}
+
 }  // namespace
 }  // namespace oxl::router::test
