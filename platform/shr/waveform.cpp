@@ -1,0 +1,142 @@
+#include "platform/shr/waveform.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace oxl::shr {
+namespace {
+
+// The one hub of the process: whoever publishes, the attached object hears of it.
+struct WaveformHub {
+    QPointer<WaveformData> attached;
+    std::optional<WaveformResult> last;
+};
+
+WaveformHub& hub() {
+    static WaveformHub instance;
+    return instance;
+}
+
+std::string cut(std::string text, int size) {
+    if (static_cast<int>(text.size()) > size) text.resize(static_cast<size_t>(size));
+    return text;
+}
+
+uint8_t logicWordToByte(float word) {
+    if (!std::isfinite(word) || word < 0.0f || word > 255.0f || std::floor(word) != word) return 0xFF;
+    return static_cast<uint8_t>(word);
+}
+
+}  // namespace
+
+WaveCurve normalisedCurve(WaveCurve curve) {
+    curve.name = cut(std::move(curve.name), WaveCurve::NameSize);
+    curve.label = cut(std::move(curve.label), WaveCurve::LabelSize);
+    if (curve.kind == WaveCurve::Logic) {
+        curve.samples.clear();
+        curve.byteCount = static_cast<int32_t>(curve.logic.size());
+    } else {
+        curve.logic.clear();
+        curve.byteCount = static_cast<int32_t>(curve.samples.size() * 4);
+    }
+    return curve;
+}
+
+std::vector<uint8_t> packLogicStates(const std::vector<int>& states) {
+    std::vector<uint8_t> bytes((states.size() + 3) / 4, 0);
+    for (size_t i = 0; i < states.size(); ++i)
+        bytes[i / 4] = static_cast<uint8_t>(bytes[i / 4] | ((states[i] & 3) << ((i % 4) * 2)));
+    return bytes;
+}
+
+std::vector<WaveCurve> fromSpiceSignals(const ViewerSignals& signalSet) {
+    std::vector<WaveCurve> curves;
+    const size_t count =
+        std::min(static_cast<size_t>(std::max(signalSet.SignalCount, 0)), signalSet.Signals.size());
+    curves.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ViewerSignal& s = signalSet.Signals[i];
+        WaveCurve c;
+        c.kind = s.Kind;
+        c.name = s.Name;
+        c.label = s.Unit;
+        if (s.Kind == WaveCurve::Logic) {
+            c.logic.reserve(s.Values.size());
+            for (float word : s.Values) c.logic.push_back(logicWordToByte(word));
+        } else {
+            c.samples = s.Values;
+        }
+        curves.push_back(normalisedCurve(std::move(c)));
+    }
+    return curves;
+}
+
+std::vector<WaveCurve> fromSimulatorSet(const WaveformSet& set) {
+    std::vector<WaveCurve> curves;
+    const size_t count = std::min(static_cast<size_t>(std::max(set.ItemCount, 0)), set.Items.size());
+    curves.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const WaveformItem& item = set.Items[i];
+        WaveCurve c;
+        c.kind = item.RecordKind;
+        c.name = item.TraceName;
+        c.label = item.TraceLabel;
+        const size_t byteCount = static_cast<size_t>(std::max(item.ByteCount, 0));
+        if (item.RecordKind == WaveCurve::Logic) {
+            const size_t n = std::min(byteCount, item.Values.size() * 4);
+            c.logic.resize(n);
+            for (size_t b = 0; b < n; ++b)
+                c.logic[b] = static_cast<uint8_t>(static_cast<uint32_t>(item.Values[b / 4]) >> ((b % 4) * 8));
+        } else {
+            const size_t n = std::min(byteCount / 4, item.Values.size());
+            c.samples.reserve(n);
+            for (size_t k = 0; k < n; ++k) c.samples.push_back(std::bit_cast<float>(item.Values[k]));
+        }
+        curves.push_back(normalisedCurve(std::move(c)));
+    }
+    return curves;
+}
+
+WaveformData::WaveformData(QObject* parent) : QObject(parent) {}
+
+WaveformData::~WaveformData() = default;  // the hub's QPointer forgets this object by itself
+
+void WaveformData::setSource(int32_t source) {
+    set_.source = source;
+}
+void WaveformData::setAnalysisType(int32_t type) {
+    set_.analysisType = type;
+}
+void WaveformData::setDataSetName(std::string name) {
+    set_.dataSetName = std::move(name);
+}
+void WaveformData::setCurves(std::vector<WaveCurve> curves) {
+    for (auto& c : curves) c = normalisedCurve(std::move(c));
+    set_.curves = std::move(curves);
+}
+
+void WaveformData::publish() {
+    WaveformHub& h = hub();
+    h.last = set_;
+    WaveformData* target = h.attached.data();
+    if (!target) return;
+    if (target != this) target->set_ = set_;
+    emit target->simulationCompleted();
+}
+
+void WaveformData::attachEvents(WaveformData* self) {
+    hub().attached = self;
+}
+
+std::optional<WaveformResult> WaveformData::lastPublished() {
+    return hub().last;
+}
+
+WaveformData* WaveformData::attachedObject() {
+    return hub().attached.data();
+}
+
+}  // namespace oxl::shr
