@@ -912,7 +912,6 @@ int32_t DB_LoadDataBase(const char* path) {
     const std::string file = osPath(path);
     if (::access(file.c_str(), R_OK) != 0) return fail("file missing or unreadable");
     sqlite3* s = nullptr;
-    const std::string uri = "file:" + file;
     if (sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(s);
         return fail("cannot open");

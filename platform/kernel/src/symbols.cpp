@@ -344,7 +344,7 @@ int32_t DG_PutMetaFileRecords(int32_t first, int32_t last, const uint8_t* bytes,
     s->items->elems.push_back(std::move(it));
     auto pin = std::make_unique<Entry>();
     pin->ekind = 1;
-    pin->attrText = "1";
+    pin->attrText.assign(1, '1');
     pin->array = s->entries.get();
     s->entries->elems.push_back(std::move(pin));
     return mapInsert(*d->symbols, std::move(s), 0);
