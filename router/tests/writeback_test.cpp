@@ -77,5 +77,77 @@ TEST_F(Session, DeletedWireIsGoneFromTheDesignAfterWriteBack) {
     EXPECT_FALSE(O_GetStatus(N_Node(net, N_FindCompEntry(r1, 2, st))) & 2) << "the pin is no longer reached";
 }
 
+// The junction that two records share, 0 when none.
+int32_t SharedJunction(const BranchView& a, const BranchView& b) {
+    for (const KBranchPointRecord& x : a.recs)
+        for (const KBranchPointRecord& y : b.recs)
+            if ((x.kind & 4) && (y.kind & 4) && x.ref == y.ref) return x.ref;
+    return 0;
+}
+
+TEST(WriteBack, SplitPointsAndBusContactsShareOneJunction) {
+    KernelDesign d;
+    int32_t sym = d.TwoPinSymbol();
+    int32_t r1 = d.Comp(sym, "R1", kInch, 2 * kInch);
+    int32_t r2 = d.Comp(sym, "R2", 4 * kInch, 2 * kInch);
+    int32_t r3 = d.Comp(sym, "R3", 2 * kInch, 4 * kInch);
+    int32_t n = d.Net("N", {{r1, 2}, {r2, 1}, {r3, 1}});
+    int32_t m = d.Net("D0", {{r3, 2}});
+    int32_t bus = N_CreateBus(0, 1, "D[0]");
+    ASSERT_GE(N_SetBusMember(bus, m, 0), 0);
+    int32_t owner = 0;
+    auto pinWire = [&](int32_t net, int32_t comp, int32_t entry,
+                       std::vector<std::pair<int32_t, int32_t>> rest) {
+        int32_t b = B_CreateBranch(0, 1, net);
+        B_InsertRecord(b, -1, 3, N_FindCompEntry(comp, entry, owner));
+        for (auto [x, y] : rest) B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x, y));
+        return b;
+    };
+    // R1 to R2 straight; a wire from R3 up to the middle of it
+    int32_t p1x = kInch + 8 * kStep, p3x = 2 * kInch;
+    pinWire(n, r1, 2, {{3 * kInch, 2 * kInch}});
+    int32_t tail = B_CreateBranch(0, 1, n);
+    B_InsertRecord(tail, -1, 5, J_CreateJunction(0, 3, 3 * kInch, 2 * kInch));
+    B_InsertRecord(tail, -1, 3, N_FindCompEntry(r2, 1, owner));
+    pinWire(n, r3, 1, {{p3x, 2 * kInch}});
+    // a bus wire at y = 6 inch and the member's wire from R3's second pin up onto it
+    int32_t busWire = B_CreateBranch(0, 3, bus);
+    B_InsertRecord(busWire, -1, 5, J_CreateJunction(0, 7, kInch, 6 * kInch));
+    B_InsertRecord(busWire, -1, 5, J_CreateJunction(0, 7, 5 * kInch, 6 * kInch));
+    pinWire(m, r3, 2, {{2 * kInch + 8 * kStep, 6 * kInch}});
+    (void)p1x;
+
+    SCR_DBaseFree();
+    ASSERT_EQ(SCR_LoadComponentsAndSymbols(), 1) << SCR_ErrorCode() << "/" << SCR_ErrorFunc();
+    ASSERT_EQ(SCR_LoadFields(), 1);
+    ASSERT_EQ(LD_PreLoadBranchesAndBPoints(), 1) << SCR_ErrorCode() << "/" << SCR_ErrorFunc();
+    ASSERT_EQ(LD_SaveShemaToOxlen(), 1) << SCR_ErrorCode() << "/" << SCR_ErrorFunc();
+    SCR_DBaseFree();
+
+    std::vector<BranchView> wires = NetBranches(), ofN, ofM, ofBus;
+    for (const BranchView& b : wires) {
+        if (b.status & 2)
+            ofBus.push_back(b);
+        else if (b.net == n)
+            ofN.push_back(b);
+        else if (b.net == m)
+            ofM.push_back(b);
+    }
+    ASSERT_EQ(ofN.size(), 2u) << "the two halves joined at the free point; the stub from R3 stays apart";
+    int32_t split = SharedJunction(ofN[0], ofN[1]);
+    ASSERT_NE(split, 0);
+    KJunctionRecord jr{};
+    ASSERT_TRUE(J_ReadJunction(split, jr));
+    EXPECT_EQ(jr.status & 15, 11);
+    EXPECT_EQ(jr.x, p3x);
+    ASSERT_EQ(ofBus.size(), 1u);
+    ASSERT_EQ(ofM.size(), 1u);
+    int32_t contact = SharedJunction(ofBus[0], ofM[0]);
+    ASSERT_NE(contact, 0) << "the bus and its member's wire share the contact junction";
+    ASSERT_TRUE(J_ReadJunction(contact, jr));
+    EXPECT_EQ(jr.status & 15, 15);
+    EXPECT_TRUE(NetConnected(n));
+}
+
 }  // namespace
 }  // namespace oxl::router::ktest
