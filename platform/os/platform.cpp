@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "platform/compat/paths.h"
+
 namespace oxl::os {
 
 namespace {
@@ -220,6 +222,21 @@ QString defaultLockFile() {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::tempPath();
     return folder + QStringLiteral("/oxlen2000.lock");
+}
+
+QString settingsFileFor(const QString& commandLineFolder, const QString& configFolder) {
+    const QString name = QStringLiteral("OXLEN2K.INI");
+    const QString folder = compat::paths::fromStored(commandLineFolder.trimmed());
+    if (!folder.isEmpty() && compat::paths::isUsableFolder(folder)) {
+        const QString absolute = QDir(folder).absolutePath();
+        const QString existing = compat::paths::findNoCase(absolute, name);
+        return existing.isEmpty() ? compat::paths::join(absolute, name) : QDir(existing).absolutePath();
+    }
+    return compat::paths::join(QDir(configFolder).absolutePath(), name);
+}
+
+QString pluginFolderOf(const QString& programFolder) {
+    return compat::paths::join(programFolder, QStringLiteral("plugins"));
 }
 
 }  // namespace oxl::os

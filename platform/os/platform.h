@@ -47,6 +47,9 @@ public:
     virtual QString systemUiFontFamily() const = 0;
     virtual bool fontExists(QString& face) const = 0;  // replaces face by the database's spelling
     virtual QStringList scalableFontFamilies() const = 0;
+    // The first font family that shows the script of a language (Chinese, Japanese, Korean ...); "" when
+    // the font database has none. The user-interface font falls back to it before the Western faces.
+    virtual QString familyForLanguage(int languageId) const = 0;
     // windows
     virtual void setTopmost(QWidget& window, bool on) = 0;
     virtual bool activateWindowByTitle(const QString& title) = 0;
@@ -95,5 +98,9 @@ OXL_OS_EXPORT QString defaultConfigFolder();  // $XDG_CONFIG_HOME/oxlen2000
 OXL_OS_EXPORT QString defaultDataFolder();    // $XDG_DATA_HOME/oxlen2000
 OXL_OS_EXPORT QString defaultProgramFolder();
 OXL_OS_EXPORT QString defaultLockFile();  // $XDG_RUNTIME_DIR/oxlen2000.lock, or the temporary folder
+// The settings file "OXLEN2K.INI": in the folder given on the command line when it is usable (an existing
+// file found whatever its case), otherwise in the configuration folder; always an absolute path.
+OXL_OS_EXPORT QString settingsFileFor(const QString& commandLineFolder, const QString& configFolder);
+OXL_OS_EXPORT QString pluginFolderOf(const QString& programFolder);  // <program folder>/plugins
 
 }  // namespace oxl::os

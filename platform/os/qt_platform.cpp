@@ -66,6 +66,46 @@ QStringList fontDatabaseScalableFamilies() {
     return out;
 }
 
+QString fontDatabaseFamilyForLanguage(int languageId) {
+    QFontDatabase::WritingSystem ws = QFontDatabase::Latin;
+    switch (languageId & 1023) {
+        case 4:  // Chinese: sub-languages 2 (PRC) and 4 (Singapore) write simplified characters
+            ws = (languageId >> 10) == 2 || (languageId >> 10) == 4 ? QFontDatabase::SimplifiedChinese
+                                                                    : QFontDatabase::TraditionalChinese;
+            break;
+        case 17:
+            ws = QFontDatabase::Japanese;
+            break;
+        case 18:
+            ws = QFontDatabase::Korean;
+            break;
+        case 8:
+            ws = QFontDatabase::Greek;
+            break;
+        case 13:
+            ws = QFontDatabase::Hebrew;
+            break;
+        case 1:
+            ws = QFontDatabase::Arabic;
+            break;
+        case 30:
+            ws = QFontDatabase::Thai;
+            break;
+        case 2:
+        case 25:
+        case 34:
+            ws = QFontDatabase::Cyrillic;
+            break;
+        default:
+            break;
+    }
+    return QFontDatabase::families(ws).value(0);
+}
+
+QString QtPlatform::familyForLanguage(int languageId) const {
+    return fontDatabaseFamilyForLanguage(languageId);
+}
+
 bool QtPlatform::fontExists(QString& face) const {
     return fontDatabaseHas(face);
 }

@@ -33,6 +33,7 @@ public:
     QString systemUiFontFamily() const override;
     bool fontExists(QString& face) const override;
     QStringList scalableFontFamilies() const override;
+    QString familyForLanguage(int languageId) const override;
     void setTopmost(QWidget& window, bool on) override { applyTopmost(window, on); }
     bool activateWindowByTitle(const QString& title) override { return activateTopLevelByTitle(title); }
     QWidget* findTopLevelByTitle(const QString& title) const override {
@@ -62,5 +63,6 @@ private:
 // The font-database lookups both platforms share.
 OXL_OS_EXPORT bool fontDatabaseHas(QString& face);
 OXL_OS_EXPORT QStringList fontDatabaseScalableFamilies();
+OXL_OS_EXPORT QString fontDatabaseFamilyForLanguage(int languageId);
 
 }  // namespace oxl::os

@@ -46,6 +46,11 @@ bool FakePlatform::fontExists(QString& face) const {
     return false;
 }
 
+QString FakePlatform::familyForLanguage(int languageId) const {
+    auto it = languageFonts.find(languageId & 1023);
+    return it == languageFonts.end() ? QString() : it->second;
+}
+
 void FakePlatform::setTopmost(QWidget& window, bool on) {
     topmostCalls.emplace_back(&window, on);
     os::applyTopmost(window, on);

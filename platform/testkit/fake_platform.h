@@ -43,6 +43,7 @@ public:
     QString systemFont = QStringLiteral("DejaVu Sans");
     QStringList fonts{QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
                       QStringLiteral("DejaVu Sans")};
+    std::map<int, QString> languageFonts;            // primary language (id & 1023) -> family of its script
     std::map<QString, os::PrinterMetrics> printers;  // none installed by default
     QDateTime clock{QDate(2026, 1, 15), QTime(10, 30, 0)};
     bool anotherInstance = false;
@@ -72,6 +73,7 @@ public:
     QString systemUiFontFamily() const override { return systemFont; }
     bool fontExists(QString& face) const override;
     QStringList scalableFontFamilies() const override { return fonts; }
+    QString familyForLanguage(int languageId) const override;
     void setTopmost(QWidget& window, bool on) override;
     bool activateWindowByTitle(const QString& title) override;
     QWidget* findTopLevelByTitle(const QString& title) const override;

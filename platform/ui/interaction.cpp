@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
+
+#include "platform/os/platform.h"
 
 namespace oxl::ui {
 
@@ -89,6 +92,12 @@ QString kindName(Shown::Kind k) {
             return QStringLiteral("beep");
     }
     return {};
+}
+
+Answer libraryMsgBox(const QString& prompt, int style, const QString& title) {
+    if (os::Platform::hasCurrent()) return os::Platform::current().interaction().msgBox(prompt, style, title);
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), prompt.toLocal8Bit().constData());
+    return Answer::OK;
 }
 
 QString caseInsensitivePattern(const QString& pattern) {

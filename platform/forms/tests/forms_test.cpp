@@ -3,6 +3,7 @@
 // and message numbers; handlers named after the runtime's events; driven offscreen with the test kit.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -267,8 +268,10 @@ public:
         host_.unloads.push_back(formName());
         Cancel = refuse;
     }
+    void Form_Activate() override { ++activations; }
     int loads = 0;
     int refuse = 0;
+    int activations = 0;
 
 private:
     void createControls() override {}
@@ -325,6 +328,26 @@ TEST_F(FormsTest, UnloadOrderMostRecentFirst) {
     EXPECT_TRUE(host.forms().isLoadedAndVisible(a));
     a.hide();
     EXPECT_FALSE(host.forms().isLoadedAndVisible(a));
+}
+
+TEST_F(FormsTest, ActivationAndBorderStyle) {
+    Plain& f = host.forms().loadNew<Plain>(host, QStringLiteral("F"));
+    f.resize(300, 200);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QCoreApplication::processEvents();
+    EXPECT_GE(f.activations, 1);
+
+    f.setBorderStyle(3);  // fixed dialog: no longer sizable, still shown where it was
+    EXPECT_EQ(f.borderStyle(), 3);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.QWidget::size(), QSize(300, 200));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    f.setBorderStyle(2);  // sizable again, at run time
+    EXPECT_NE(f.minimumSize(), f.maximumSize());
+    EXPECT_TRUE(f.isVisible());
+    f.setBorderStyle(0);
+    EXPECT_TRUE(f.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 TEST(Geometry, OneConversionForEveryScale) {

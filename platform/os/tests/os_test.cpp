@@ -293,3 +293,27 @@ TEST(Locations, ConfigAndDataFollowXdg) {
 
 }  // namespace
 }  // namespace oxl::os
+
+namespace oxl::os {
+namespace {
+
+TEST(Locations, SettingsFileFromTheCommandLineFolderElseTheConfigFolder) {
+    QTemporaryDir dir;
+    const QString config = dir.path() + QStringLiteral("/config");
+    QDir(dir.path()).mkpath(QStringLiteral("job"));
+    QDir(dir.path()).mkpath(QStringLiteral("other"));
+    QFile existing(dir.path() + QStringLiteral("/other/oxlen2k.ini"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    EXPECT_EQ(settingsFileFor(dir.path() + QStringLiteral("/job"), config),
+              dir.path() + QStringLiteral("/job/OXLEN2K.INI"));
+    EXPECT_EQ(settingsFileFor(dir.path() + QStringLiteral("/other/"), config),
+              dir.path() + QStringLiteral("/other/oxlen2k.ini"));  // found whatever its case
+    EXPECT_EQ(settingsFileFor(dir.path() + QStringLiteral("/missing"), config),
+              config + QStringLiteral("/OXLEN2K.INI"));
+    EXPECT_EQ(settingsFileFor(QString(), config), config + QStringLiteral("/OXLEN2K.INI"));
+    EXPECT_EQ(pluginFolderOf(QStringLiteral("/opt/oxlen2000")), QStringLiteral("/opt/oxlen2000/plugins"));
+}
+
+}  // namespace
+}  // namespace oxl::os

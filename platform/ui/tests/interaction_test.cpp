@@ -4,9 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -245,6 +248,55 @@ TEST(WidgetInteractionTest, RunModalReturnsWhenTheFormIsHidden) {
     QTimer::singleShot(0, doomed, [doomed] { delete doomed; });
     ui.runModal(*doomed);  // returns when the form is destroyed
     EXPECT_EQ(ui.record().back().kind, Shown::Kind::ModalForm);
+}
+
+}  // namespace
+}  // namespace oxl::ui
+
+namespace oxl::ui {
+namespace {
+
+TEST(LibraryMessageBox, WithoutPlatformCountsAsOk) {
+    ASSERT_FALSE(os::Platform::hasCurrent());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        libraryMsgBox(QStringLiteral("Page not loaded"), mb::YesNo, QStringLiteral("SCR_LoadComponents")),
+        Answer::OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SCR_LoadComponents: Page not loaded\n");
+    testkit::FakePlatform platform;
+    platform.script().onMessageBox(containing("Page not loaded")).answer(Answer::No);
+    EXPECT_EQ(
+        libraryMsgBox(QStringLiteral("Page not loaded"), mb::YesNo, QStringLiteral("SCR_LoadComponents")),
+        Answer::No);
+    EXPECT_EQ(platform.interaction().record().size(), 1u);
+}
+
+// The production file dialog, answered by filling in its name field.
+TEST(WidgetInteractionTest, SaveDialogAppendsTheDefaultExtension) {
+    QTemporaryDir dir;
+    WidgetInteraction ui;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{QStringLiteral("Projects (*.[Oo][Pp][Bb])"), QStringLiteral("All (*.*)")}));
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All (*.*)"));
+        dialog->selectFile(QStringLiteral("design"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    FileDialogRequest r;
+    r.kind = FileDialogRequest::Kind::Save;
+    r.title = QStringLiteral("Save Project");
+    r.initialFolder = dir.path();
+    r.filter = QStringLiteral("Projects (*.opb)|*.opb|All (*.*)|*.*");
+    r.filterIndex = 2;
+    r.defaultExt = QStringLiteral("OPB");
+    const auto chosen = ui.fileDialog(r);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(QFileInfo(*chosen).fileName(), QStringLiteral("design.OPB"));
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(ui.fileDialog(r), std::nullopt);  // closed: cancelled
 }
 
 }  // namespace
