@@ -193,8 +193,8 @@ void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
     const double px = std::max(1.0, std::floor(pixelsOf(c, look.width) + 0.5));
     const int widthPx = static_cast<int>(std::min(px, 4096.0));
     if (widthPx > 1) c.thickPens.insert(widthPx);
-    const QColor qc = QColor::fromRgb(colour);
-    auto setUp = [&](QPainter& q) {
+    auto setUp = [&](QPainter& q, QRgb figureColour) {
+        const QColor qc = QColor::fromRgb(figureColour);
         q.setRenderHint(QPainter::Antialiasing, false);
         q.setRenderHint(QPainter::TextAntialiasing, false);
         if (look.filled) {
@@ -214,17 +214,33 @@ void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
     if (!xorOp) {
         p->save();
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        setUp(*p);
+        setUp(*p, colour);
         paint(*p);
         p->restore();
         return;
     }
-    // An exclusive figure is drawn once into a mask and XOR-ed from there, so that every pixel it covers
-    // changes exactly once, also where its strokes cross: repeating it restores the picture, and it takes
-    // off exactly what the same figure drawn plainly put on the background.
     const QRect area(QPoint(0, 0), c.surface->pixelSize());
     bounds = bounds.normalized().adjusted(-widthPx - 2, -widthPx - 2, widthPx + 2, widthPx + 2) & area;
     if (bounds.isEmpty()) return;
+    if (ExclusiveBatch* b = c.batch.get()) {
+        if (b->mask.isNull()) {
+            const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+            b->mask = QImage((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32);
+            b->mask.setDevicePixelRatio(dpr);
+            b->mask.fill(0u);
+            b->painter.begin(&b->mask);
+        }
+        b->painter.save();
+        b->painter.setCompositionMode(QPainter::CompositionMode_Source);
+        setUp(b->painter, look.colour | 0xFF000000u);
+        paint(b->painter);
+        b->painter.restore();
+        b->bounds |= bounds;
+        return;
+    }
+    // A single exclusive figure is drawn once into a mask and XOR-ed from there, so that every pixel it
+    // covers changes exactly once, also where its strokes cross: repeating it restores the picture, and it
+    // takes off exactly what the same figure drawn plainly put on the background.
     const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     QImage mask((QSizeF(bounds.size()) * dpr).toSize(), QImage::Format_RGB32);
     mask.setDevicePixelRatio(dpr);
@@ -232,13 +248,45 @@ void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
     {
         QPainter m(&mask);
         m.translate(-bounds.topLeft());
-        setUp(m);
+        setUp(m, colour);
         paint(m);
     }
     p->save();
     p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p->drawImage(bounds.topLeft(), mask);
     p->restore();
+}
+
+BatchScope::BatchScope(Context& c) : c_(c) {
+    if (!c_.batch) c_.batch = std::make_unique<ExclusiveBatch>();
+    ++c_.batch->depth;
+}
+
+BatchScope::~BatchScope() {
+    ExclusiveBatch* b = c_.batch.get();
+    if (--b->depth > 0) return;
+    std::unique_ptr<ExclusiveBatch> done = std::move(c_.batch);
+    if (done->mask.isNull()) return;
+    done->painter.end();
+    if (done->bounds.isEmpty() || !c_.surface) return;
+    QPainter& p = c_.surface->basePainter();
+    if (!p.isActive()) return;
+    // Each covered pixel is XOR-ed once with its own colour XOR the background.
+    const qreal dpr = done->mask.devicePixelRatio();
+    const QRect px((QPointF(done->bounds.topLeft()) * dpr).toPoint(),
+                   (QSizeF(done->bounds.size()) * dpr).toSize());
+    QImage out(px.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(dpr);
+    const QRgb bg = c_.background & 0xFFFFFFu;
+    for (int y = 0; y < px.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(done->mask.constScanLine(px.top() + y)) + px.left();
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < px.width(); ++x) dst[x] = qAlpha(src[x]) ? ((src[x] ^ bg) & 0xFFFFFFu) : 0u;
+    }
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.drawImage(done->bounds.topLeft(), out);
+    p.restore();
 }
 
 void drawLine(Context& c, const Look& look, KPoint a, KPoint b) {

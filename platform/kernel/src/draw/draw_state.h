@@ -2,6 +2,7 @@
 // Drawing contexts, cursors, the vector font and the help handler: the drawing part of the kernel's
 // process-global state. Internal to oxlkrn.
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <QPolygon>
@@ -41,6 +42,16 @@ struct Mapping {
     bool mirror = false;
 };
 
+// The exclusive figures of one family draw call, collected and XOR-ed together when the call ends, each
+// pixel against the colour of the last figure that covered it: so the call takes off exactly what the same
+// call drew plainly, also where its parts overlap (a pin point on the end of a lead, a dot on its wires).
+struct ExclusiveBatch {
+    QImage mask;  // the figures in their own colours; alpha 0 where none
+    QPainter painter;
+    QRect bounds;
+    int depth = 0;
+};
+
 struct Context {
     KDrawSurface* surface = nullptr;
     Pass pass = Pass::Never;
@@ -55,6 +66,19 @@ struct Context {
     int32_t gridMode = 2;
     KPoint current;               // G_MoveTo / G_LineTo
     std::set<int32_t> thickPens;  // pixel widths above 1 in use
+    std::unique_ptr<ExclusiveBatch> batch;
+};
+
+// Collects the exclusive figures drawn while it lives (nested scopes join the outer one).
+class BatchScope {
+public:
+    explicit BatchScope(Context& c);
+    ~BatchScope();
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+private:
+    Context& c_;
 };
 
 // One stroke of a glyph: a polyline in font units (x 0 ... 4 of a cell 6 wide; y from -2 to 6 with the
