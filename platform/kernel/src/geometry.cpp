@@ -1,5 +1,6 @@
 // Placement of symbol-local points and the frames of items.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "oxlkrn/kernel.h"
@@ -8,6 +9,10 @@
 namespace oxlkrn {
 
 namespace {
+
+int32_t sat(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 int32_t normAngle(int64_t a) {
     a %= 360000;
@@ -31,21 +36,20 @@ KPoint turn(KPoint p, int32_t angle) {
     }
     const double r = normAngle(angle) / 1000.0 * M_PI / 180.0;
     const double c = std::cos(r), s = std::sin(r);
-    return {static_cast<int32_t>(std::llround(p.x * c - p.y * s)),
-            static_cast<int32_t>(std::llround(p.x * s + p.y * c))};
+    return {sat(std::llround(p.x * c - p.y * s)), sat(std::llround(p.x * s + p.y * c))};
 }
 
 }  // namespace
 
 KPoint place(const Placement& p, KPoint local) {
     KPoint q = turn(local, p.angle);
-    if (p.mirror) q.x = -q.x;
-    return {q.x + p.x, q.y + p.y};
+    if (p.mirror) q.x = sat(-int64_t{q.x});
+    return {sat(int64_t{q.x} + p.x), sat(int64_t{q.y} + p.y)};
 }
 
 KPoint unplace(const Placement& p, KPoint global) {
-    KPoint q{global.x - p.x, global.y - p.y};
-    if (p.mirror) q.x = -q.x;
+    KPoint q{sat(int64_t{global.x} - p.x), sat(int64_t{global.y} - p.y)};
+    if (p.mirror) q.x = sat(-int64_t{q.x});
     return turn(q, -p.angle);
 }
 
@@ -79,16 +83,16 @@ bool itemFrame(const Item& it, KRect& frame) {
         case 1:
         case 3:
             growRect(f, any, o);
-            growRect(f, any, {r.x + r.k1, r.y + r.k2});
+            growRect(f, any, {sat(int64_t{r.x} + r.k1), sat(int64_t{r.y} + r.k2)});
             break;
         case 2:
             growRect(f, any, o);
-            growRect(f, any, {r.x + r.k1, r.y + r.k2});
-            growRect(f, any, {r.x + r.k3, r.y + r.k4});
+            growRect(f, any, {sat(int64_t{r.x} + r.k1), sat(int64_t{r.y} + r.k2)});
+            growRect(f, any, {sat(int64_t{r.x} + r.k3), sat(int64_t{r.y} + r.k4)});
             break;
         case 4:
-            growRect(f, any, {r.x - r.k1, r.y - r.k1});
-            growRect(f, any, {r.x + r.k1, r.y + r.k1});
+            growRect(f, any, {sat(int64_t{r.x} - r.k1), sat(int64_t{r.y} - r.k1)});
+            growRect(f, any, {sat(int64_t{r.x} + r.k1), sat(int64_t{r.y} + r.k1)});
             break;
         case 5: {
             // End points plus every axis crossing the counter-clockwise sweep passes.
@@ -97,8 +101,8 @@ bool itemFrame(const Item& it, KRect& frame) {
             if (sweep <= 0) sweep += 360000;
             auto at = [&](int64_t a) {
                 const double rad = normAngle(a) / 1000.0 * M_PI / 180.0;
-                return KPoint{static_cast<int32_t>(std::llround(r.x + r.k1 * std::cos(rad))),
-                              static_cast<int32_t>(std::llround(r.y + r.k1 * std::sin(rad)))};
+                return KPoint{sat(std::llround(r.x + r.k1 * std::cos(rad))),
+                              sat(std::llround(r.y + r.k1 * std::sin(rad)))};
             };
             growRect(f, any, at(start));
             growRect(f, any, at(start + sweep));
@@ -121,7 +125,7 @@ bool itemFrame(const Item& it, KRect& frame) {
         }
         case 7:
             growRect(f, any, o);
-            growRect(f, any, {r.x + r.width, r.y + r.gap});
+            growRect(f, any, {sat(int64_t{r.x} + r.width), sat(int64_t{r.y} + r.gap)});
             break;
         default:
             return false;

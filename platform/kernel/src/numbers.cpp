@@ -149,7 +149,8 @@ int32_t E_FormatFloatValue(char* buffer, double value, std::string& unit, int32_
                            int32_t style) {
     if (!buffer) return 0;
     const bool trim = digits <= 0;
-    const int sig = digits < 0 ? -digits : (digits == 0 ? 4 : digits);
+    const int sig = digits < 0 ? static_cast<int>(std::min<int64_t>(-int64_t{digits}, 30))
+                               : (digits == 0 ? 4 : std::min(digits, 30));
     std::string number, suffix;
     if (!std::isfinite(value) || value == 0) {
         number = "0";

@@ -1,4 +1,5 @@
 // A complete small design through the create and read calls, with exact ids, and through the project file.
+#include <climits>
 #include <cstring>
 
 #include "platform/kernel/tests/kernel_fixture.h"
@@ -773,6 +774,20 @@ TEST_F(DesignTest, ItemArraysShiftOnInsertAndDelete) {
     const int32_t ps = S_MakePadStack();
     EXPECT_EQ(OA_Add(S_PadStackItemArray(ps), I_MakeText(0, 0, 0, 1, 1, "T", 0, 0, 0)), 0);
     EXPECT_EQ(OM_Add(DB_SymbMap(), ps, 0), 0);  // only padstack maps take padstacks
+}
+
+TEST_F(DesignTest, ExtremeCoordinatesDoNotWrapAround) {
+    KItemRecord r;
+    r.kind = 3, r.x = INT32_MAX - 5, r.y = INT32_MIN + 5, r.k1 = INT32_MAX, r.k2 = INT32_MIN;
+    KRect f;
+    ASSERT_EQ(I_FrameItem(I_MakeItem(r), f), 1);
+    EXPECT_EQ(f.x2, INT32_MAX);
+    EXPECT_EQ(f.y1, INT32_MIN);
+    S_SetCompLocation(INT32_MAX, 0, 0, 1);
+    KPoint p{INT32_MIN, 0};
+    I_LPtoAP(p);
+    EXPECT_EQ(p.x, INT32_MAX);
+    S_SetCompLocation(0, 0, 0, 0);
 }
 
 TEST_F(DesignTest, ItemFramesByKind) {

@@ -1,6 +1,7 @@
 // Reading and writing number texts with SPICE scale suffixes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -100,6 +101,16 @@ TEST(KernelNumbers, FormatsInEngineeringForm) {
         EXPECT_EQ(n, static_cast<int32_t>(std::string(c.text).size()));
         EXPECT_EQ(unit, c.unit);
     }
+}
+
+TEST(KernelNumbers, ExtremeArgumentsStayInTheBuffer) {
+    char buffer[1024];
+    std::string unit(2000, 'u');
+    EXPECT_EQ(E_FormatFloatValue(buffer, 1.0, unit, INT32_MIN, -10, 0), 1023);
+    unit = "";
+    EXPECT_GT(E_FormatFloatValue(buffer, 1e-300, unit, INT32_MAX, -10, 1), 0);
+    EXPECT_STREQ((E_FormatFloatValue(buffer, std::nan(""), unit, 0, -10, 0), buffer), "0");
+    EXPECT_EQ(E_FormatFloatValue(nullptr, 1.0, unit, 0, -10, 0), 0);
 }
 
 TEST(KernelNumbers, FormattedTextsReadBack) {
