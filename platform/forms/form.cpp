@@ -187,6 +187,11 @@ void FormBase::handleCloseEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    if (loading_) {  // finished by the registry once Form_Load has returned
+        unloadRequested_ = true;
+        event->ignore();
+        return;
+    }
     const UnloadMode mode = qApp->isSavingSession() ? UnloadMode::AppWindows : UnloadMode::ControlMenu;
     if (registry_->runUnload(*this, mode, true))
         event->accept();

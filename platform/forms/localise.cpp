@@ -38,6 +38,11 @@ void localiseWindow(QWidget& window, FormHost& host) {
                 QMetaObject::invokeMethod(w, "setUiFont", Q_ARG(QFont, font));
             else
                 w->setFont(font);
+        } else if (w->font().bold()) {
+            // Without a chosen face the designed font stays, but never bold.
+            QFont own = w->font();
+            own.setBold(false);
+            w->setFont(own);
         }
         localiseCaption(w, host);
         // Tab texts carry their message numbers in the tab control's "TabTags" list.
@@ -49,7 +54,13 @@ void localiseWindow(QWidget& window, FormHost& host) {
     }
     for (QAction* a : window.findChildren<QAction*>()) {
         if (auto* owner = qobject_cast<QWidget*>(a->parent()); owner && owner->window() != &window) continue;
-        if (useFont) a->setFont(font);
+        if (useFont) {
+            a->setFont(font);
+        } else if (a->font().bold()) {
+            QFont own = a->font();
+            own.setBold(false);
+            a->setFont(own);
+        }
         localiseCaption(a, host);
     }
 }

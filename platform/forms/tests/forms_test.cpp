@@ -191,6 +191,14 @@ TEST_F(FormsTest, DemoFormLoadsWithItsDesignValuesAndLocalisedCaptions) {
     EXPECT_EQ(f.Frame3D1->width(), 600 - 16);
 }
 
+TEST_F(FormsTest, WithoutAChosenFaceControlsKeepTheirFontButNotBold) {
+    host.font = QFont(QString());  // a locale whose face the table leaves empty
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    EXPECT_FALSE(f.F_Accept->font().bold());
+    EXPECT_NE(f.F_Accept->font().family(), QString());
+    EXPECT_EQ(f.F_Accept->text(), QStringLiteral("Übernehmen"));  // captions are localised all the same
+}
+
 TEST_F(FormsTest, DrivenByInputTheHandlersRunAndAcceptUnloads) {
     OXLDEMO& f = host.forms().load<OXLDEMO>(host);
     QPointer<OXLDEMO> guard(&f);
