@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QWidget>
 
 #include "platform/os/help.h"
@@ -313,6 +314,42 @@ TEST(Locations, SettingsFileFromTheCommandLineFolderElseTheConfigFolder) {
               config + QStringLiteral("/OXLEN2K.INI"));
     EXPECT_EQ(settingsFileFor(QString(), config), config + QStringLiteral("/OXLEN2K.INI"));
     EXPECT_EQ(pluginFolderOf(QStringLiteral("/opt/oxlen2000")), QStringLiteral("/opt/oxlen2000/plugins"));
+}
+
+}  // namespace
+}  // namespace oxl::os
+
+namespace oxl::os {
+namespace {
+
+// The real platform, with its per-user files in a temporary folder.
+TEST(QtPlatformTest, ProcessesGetTheirArgumentsVerbatimAndTheRestAnswers) {
+    QTemporaryDir dir;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    testkit::FakePlatform fake;  // only for its script
+    {
+        QtPlatform platform(fake.interaction());
+        EXPECT_EQ(&platform.interaction(), &fake.interaction());
+        EXPECT_EQ(platform.userSettings().file(),
+                  dir.path() + QStringLiteral("/oxlen2000/user-settings.ini"));
+        EXPECT_FALSE(platform.workAreaPixels().isEmpty());
+        EXPECT_EQ(platform.languageId(), languageIdOf(QLocale::system()));
+        EXPECT_TRUE(platform.tempFolder().endsWith('/'));
+        EXPECT_EQ(platform.registerWindowMessage(QStringLiteral("Oxlen2000")), 0xC000);
+        EXPECT_EQ(platform.registerClipboardFormat(QStringLiteral("OLEPARTLIBFORMAT")), 0xC000);
+        EXPECT_EQ(platform.mimeTypeOfFormat(0xC000), QStringLiteral("application/x-oxlen-olepartlibformat"));
+        EXPECT_EQ(platform.mimeTypeOfFormat(0xC001), QString());
+
+        // An argument is one argument: no shell sees it, so ";", blanks and quotes stay part of the name.
+        const QString odd = dir.path() + QStringLiteral("/a b;touch \"x\"");
+        ASSERT_TRUE(platform.startProcess(QStringLiteral("touch"), {odd}));
+        for (int i = 0; i < 200 && !QFile::exists(odd); ++i) QThread::msleep(10);
+        EXPECT_TRUE(QFile::exists(odd));
+        EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/x")));
+        EXPECT_FALSE(platform.startProcess(QString(), {}));
+    }
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 }  // namespace
