@@ -37,13 +37,12 @@ QPoint roundPoint(QPointF p) {
     return {r(p.x()), r(p.y())};
 }
 
-// Liang-Barsky clipping of a device segment to the device limit.
-bool clipSegment(QPointF& a, QPointF& b) {
+// Liang-Barsky clipping of a device segment to a rectangle.
+bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
     double t0 = 0, t1 = 1;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() + kDeviceLimit, kDeviceLimit - a.x(), a.y() + kDeviceLimit,
-                         kDeviceLimit - a.y()};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0) return false;
@@ -61,6 +60,43 @@ bool clipSegment(QPointF& a, QPointF& b) {
     a = QPointF(a0.x() + t0 * dx, a0.y() + t0 * dy);
     b = QPointF(a0.x() + t1 * dx, a0.y() + t1 * dy);
     return true;
+}
+
+// Sutherland-Hodgman clipping of a device polygon to a rectangle.
+std::vector<QPointF> clipPolygon(std::vector<QPointF> poly, const QRectF& r) {
+    using Inside = bool (*)(const QPointF&, const QRectF&);
+    using Cross = QPointF (*)(const QPointF&, const QPointF&, const QRectF&);
+    const std::pair<Inside, Cross> edges[4] = {
+        {[](const QPointF& p, const QRectF& b) { return p.x() >= b.left(); },
+         [](const QPointF& p, const QPointF& q, const QRectF& b) {
+             return QPointF(b.left(), p.y() + (q.y() - p.y()) * (b.left() - p.x()) / (q.x() - p.x()));
+         }},
+        {[](const QPointF& p, const QRectF& b) { return p.x() <= b.right(); },
+         [](const QPointF& p, const QPointF& q, const QRectF& b) {
+             return QPointF(b.right(), p.y() + (q.y() - p.y()) * (b.right() - p.x()) / (q.x() - p.x()));
+         }},
+        {[](const QPointF& p, const QRectF& b) { return p.y() >= b.top(); },
+         [](const QPointF& p, const QPointF& q, const QRectF& b) {
+             return QPointF(p.x() + (q.x() - p.x()) * (b.top() - p.y()) / (q.y() - p.y()), b.top());
+         }},
+        {[](const QPointF& p, const QRectF& b) { return p.y() <= b.bottom(); },
+         [](const QPointF& p, const QPointF& q, const QRectF& b) {
+             return QPointF(p.x() + (q.x() - p.x()) * (b.bottom() - p.y()) / (q.y() - p.y()), b.bottom());
+         }},
+    };
+    for (const auto& [inside, cross] : edges) {
+        std::vector<QPointF> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const QPointF& cur = poly[i];
+            const QPointF& prev = poly[(i + poly.size() - 1) % poly.size()];
+            const bool in = inside(cur, r), prevIn = inside(prev, r);
+            if (in != prevIn) out.push_back(cross(prev, cur, r));
+            if (in) out.push_back(cur);
+        }
+        poly = std::move(out);
+        if (poly.empty()) break;
+    }
+    return poly;
 }
 
 KPoint turnPoint(KPoint p, int32_t angle) {
@@ -95,8 +131,20 @@ QRgb againstBackground(QRgb colour, QRgb background) {
 
 DrawState& DS() {
     // Process-global like the rest of the kernel's state; kept for the life of the process.
-    static DrawState* state = new DrawState;
+    static DrawState* state = [] {
+        K().exitHooks.push_back(&exitClean);
+        return new DrawState;
+    }();
     return *state;
+}
+
+void exitClean() {
+    DrawState& s = DS();
+    s.contexts.clear();
+    s.cursorOfShape.clear();
+    s.shapeOfCursor.clear();
+    s.font.clear();
+    s.helpHandler = nullptr;
 }
 
 Context* context(int32_t dc) {
@@ -289,13 +337,21 @@ BatchScope::~BatchScope() {
     p.restore();
 }
 
+// What lies beyond the surface by more than a margin (wide pens included) is clipped off before drawing,
+// so that far-away figures (the whole drawing area's frame) cost nothing and keep their shape.
+QRectF limitOf(const Context& c, const Look& look) {
+    const QSize s = c.surface ? c.surface->pixelSize() : QSize();
+    const double m = 64 + std::min(4096.0, pixelsOf(c, std::abs(static_cast<double>(look.width))));
+    return QRectF(-m, -m, s.width() + 2 * m, s.height() + 2 * m);
+}
+
 void drawLine(Context& c, const Look& look, KPoint a, KPoint b) {
     QPointF da = toDevice(c, a.x, a.y), db = toDevice(c, b.x, b.y);
-    if (!clipSegment(da, db)) return;
+    if (!clipSegment(da, db, limitOf(c, look))) return;
     Look l = look;
     l.filled = false;
-    paintFigure(c, l, exclusiveMode(c), QRect(roundPoint(da), roundPoint(db)), [&](QPainter& p) {
-        const QPoint pa = roundPoint(da), pb = roundPoint(db);
+    const QPoint pa = roundPoint(da), pb = roundPoint(db);
+    paintFigure(c, l, exclusiveMode(c), QRect(pa, pb), [&](QPainter& p) {
         if (pa == pb) {
             p.drawPoint(pa);
         } else {
@@ -306,22 +362,64 @@ void drawLine(Context& c, const Look& look, KPoint a, KPoint b) {
 
 void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& points, bool closed) {
     if (points.empty()) return;
-    QPolygon poly;
-    for (const KPoint& k : points) poly << toPixel(c, k.x, k.y);
-    paintFigure(c, look, exclusiveMode(c), poly.boundingRect(), [&](QPainter& p) {
-        if (closed || look.filled) {
-            p.drawPolygon(poly);
-        } else if (poly.size() == 1) {
-            p.drawPoint(poly.front());
-        } else {
-            p.drawPolyline(poly);
+    std::vector<QPointF> dev;
+    for (const KPoint& k : points) dev.push_back(toDevice(c, k.x, k.y));
+    const QRectF limit = limitOf(c, look);
+    if (look.filled) {
+        const std::vector<QPointF> clipped = clipPolygon(dev, limit);
+        if (clipped.empty()) return;
+        QPolygon poly;
+        for (const QPointF& q : clipped) poly << roundPoint(q);
+        paintFigure(c, look, exclusiveMode(c), poly.boundingRect(),
+                    [&](QPainter& p) { p.drawPolygon(poly); });
+        return;
+    }
+    const size_t n = dev.size();
+    if (n == 1) {
+        if (!limit.contains(dev[0])) return;
+        const QPoint q = roundPoint(dev[0]);
+        paintFigure(c, look, exclusiveMode(c), QRect(q, q), [&](QPainter& p) { p.drawPoint(q); });
+        return;
+    }
+    // Runs of unclipped, connected segments; a wholly visible closed figure stays one polygon.
+    std::vector<QPolygon> runs;
+    bool whole = true, open = false;
+    const size_t segments = closed ? n : n - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        QPointF a = dev[i], b = dev[(i + 1) % n];
+        const QPointF a0 = a, b0 = b;
+        if (!clipSegment(a, b, limit)) {
+            whole = false;
+            open = false;
+            continue;
         }
+        if (a != a0 || b != b0) whole = false;
+        if (open && a == a0) {
+            runs.back() << roundPoint(b);
+        } else {
+            runs.push_back(QPolygon() << roundPoint(a) << roundPoint(b));
+        }
+        open = b == b0;
+    }
+    if (runs.empty()) return;
+    QRect bounds;
+    for (const QPolygon& r : runs) bounds |= r.boundingRect();
+    const bool polygon = closed && whole && n > 2;
+    paintFigure(c, look, exclusiveMode(c), bounds, [&](QPainter& p) {
+        if (polygon) {
+            QPolygon poly(runs.front());
+            poly.removeLast();  // the closing point
+            p.drawPolygon(poly);
+            return;
+        }
+        for (const QPolygon& r : runs) p.drawPolyline(r);
     });
 }
 
 void drawCircle(Context& c, const Look& look, KPoint centre, int32_t radius) {
     const QPoint m = toPixel(c, centre.x, centre.y);
     const int r = static_cast<int>(std::min(kDeviceLimit, std::floor(pixelsOf(c, std::abs(radius)) + 0.5)));
+    if (!limitOf(c, look).intersects(QRectF(m.x() - r, m.y() - r, 2.0 * r + 1, 2.0 * r + 1))) return;
     paintFigure(c, look, exclusiveMode(c), QRect(m.x() - r, m.y() - r, 2 * r + 1, 2 * r + 1),
                 [&](QPainter& p) {
                     if (r < 1) {
@@ -335,6 +433,7 @@ void drawCircle(Context& c, const Look& look, KPoint centre, int32_t radius) {
 void drawArc(Context& c, const Look& look, KPoint centre, int32_t radius, int32_t start, int32_t end) {
     const QPoint m = toPixel(c, centre.x, centre.y);
     const int r = static_cast<int>(std::min(kDeviceLimit, std::floor(pixelsOf(c, std::abs(radius)) + 0.5)));
+    if (!limitOf(c, look).intersects(QRectF(m.x() - r, m.y() - r, 2.0 * r + 1, 2.0 * r + 1))) return;
     int32_t sweep = G_AngleAdj(end) - G_AngleAdj(start);
     if (sweep <= 0) sweep += 360000;
     // Qt counts arcs counter-clockwise on the screen in 1/16 degree; a mirrored view turns the other way.

@@ -95,6 +95,8 @@ struct DrawState {
 };
 
 DrawState& DS();
+// Deletes every drawing context and cursor, the loaded vector font and the help handler (EX_ExitClean).
+void exitClean();
 Context* context(int32_t dc);
 int32_t newHandle();
 

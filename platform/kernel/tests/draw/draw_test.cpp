@@ -641,6 +641,44 @@ TEST_F(DrawTest, InvalidContextsFail) {
     EXPECT_EQ(G_OpenDC(dc, view100(), 1), 0);
 }
 
+TEST_F(DrawTest, FarFiguresAreClippedAndKeepTheirShape) {
+    QImage img(100, 100, QImage::Format_RGB32);
+    auto s = K_ImageSurface(img);
+    const int32_t dc = dcOn(s.get());
+    G_OpenDC(dc, view100(), 1);
+    G_ChangeBackgroundColor(dc, 15);
+    G_SetColor(dc, 12);
+    // The whole drawing area's frame, dashed, lies far outside the view: nothing shows.
+    G_SetStyle(dc, 2);
+    G_Rectangle(dc, -220000000, -220000000, 440000000, 440000000, 0);
+    EXPECT_EQ(inkBox(img, kWhite), QRect());
+    // A line from far away keeps its slope: through (0, 0) and (1000, 1000) it passes pixel (60, 40).
+    G_SetStyle(dc, 0);
+    G_Line(dc, -200000000, -200000000, 1000, 1000);
+    EXPECT_EQ(rgbOf(img.pixel(60, 40)), kRed);
+    EXPECT_EQ(rgbOf(img.pixel(20, 80)), kRed);
+    // A filled triangle reaching far out still covers what it covers.
+    G_ChangeBackgroundColor(dc, 15);
+    G_SetStyle(dc, 16);
+    G_Triangle(dc, -200000000, -1000, 200000000, -1000, 0, 200000000);
+    EXPECT_EQ(rgbOf(img.pixel(50, 50)), kRed);
+    EXPECT_EQ(rgbOf(img.pixel(5, 5)), kRed);
+    EXPECT_EQ(rgbOf(img.pixel(50, 70)), kWhite);
+}
+
+TEST_F(DrawTest, ExitCleanReleasesContextsCursorsAndFont) {
+    QImage img(10, 10, QImage::Format_RGB32);
+    auto s = K_ImageSurface(img);
+    const int32_t dc = G_GetDC(s.get());
+    const int32_t cursor = G_SelectCur(3);
+    K_SetHelpHandler([](QWidget*, const char*, int32_t) -> int32_t { return 1; });
+    EXPECT_EQ(EX_ExitClean(), 1);
+    EXPECT_EQ(G_OpenDC(dc, view100(), 1), 0);
+    EXPECT_EQ(G_Cursor(cursor).shape(), Qt::ArrowCursor);
+    EXPECT_NE(G_SelectCur(3), cursor);
+    EXPECT_EQ(H_DispTopic(nullptr, "OXLEN2K.HLP", 1), 0);
+}
+
 TEST(DrawAngles, AngleAdjAndPolarToRectangular) {
     EXPECT_EQ(G_AngleAdj(-90000), 270000);
     EXPECT_EQ(G_AngleAdj(360000), 0);
