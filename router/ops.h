@@ -110,6 +110,7 @@ void RemovePathLoops(std::vector<PathNode>& path);
 bool RoutePair(int32_t node, int32_t& outcome);
 int32_t PathToBranch(const PathResult& path);
 bool CheckNetBranches(int32_t branch, int32_t net);
+void ShapeRoutedWire(int32_t branch, int32_t pairNode);
 
 // ---- deletion ----
 void DeleteNetWires(int32_t net);

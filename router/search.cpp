@@ -832,6 +832,117 @@ bool ComputePinEscape(int32_t node, Pt& start, Pt target) {
     return false;
 }
 
+// Leg check of the corner flip in the frame of a leg of length n.
+bool FlipLegClear(const std::vector<FrameObs>& obs, int32_t n, int32_t s) {
+    int32_t h = s / 2;
+    for (const FrameObs& f : obs) {
+        if (f.kind == 1) {
+            if (f.fy2 > 0 && f.fy1 < n && f.fx1 < h && f.fx2 > -h) return false;
+            continue;
+        }
+        if (OwnWire(f)) continue;
+        bool along = f.fx1 == f.fx2, across = f.fy1 == f.fy2;
+        if (along && !across) {
+            if (f.fy2 > -h && f.fy1 < n + h && std::abs(f.fx1) < s) return false;
+        } else if (across && !along) {
+            if (f.fx2 > -h && f.fx1 < h && ((f.fy1 > -s && f.fy1 < 1) || (f.fy1 >= n && f.fy1 < n + s)))
+                return false;
+        } else if (!along && !across) {
+            return false;  // a slanted wire
+        }
+    }
+    return true;
+}
+
+// Whether the leg from->to may run, gathering around it; components of pins that the leg leaves in an
+// allowed direction do not count.
+bool FlipLegFree(Pt from, Pt to, bool& ok) {
+    Router& r = R();
+    ok = true;
+    if (from == to) return true;
+    int32_t d = LegDir(from, to);
+    if (d == 9) return false;
+    int32_t saved[2] = {r.excluded[0], r.excluded[1]};
+    const int32_t bit[8] = {EscPX, 0, EscPY, 0, EscNX, 0, EscNY, 0};
+    for (int e = 0; e < 2; ++e) {
+        int32_t node = e == 0 ? r.curPair : r.nodes[r.curPair].partner;
+        const ScrNode& nd = r.nodes[node];
+        Pt pin{nd.x, nd.y};
+        if (pin == to && (nd.flags & bit[Opposite(d)])) r.excluded[e] = nd.comp;
+        if (pin == from && (nd.flags & bit[d])) r.excluded[e] = nd.comp;
+    }
+    std::vector<Obstacle> l;
+    bool gathered = GatherLeg(l, Grow(NormBox(from, to), r.step), true);
+    r.excluded[0] = saved[0], r.excluded[1] = saved[1];
+    if (!gathered) {
+        ok = false;
+        return false;
+    }
+    return FlipLegClear(ToFrameList(l, from, d), int32_t(Manhattan(from, to)), r.step);
+}
+
+// Moves bends to the other corner of their two legs where that removes bends and the legs are free.
+bool FlipPathCorners(std::vector<PathNode>& p) {
+    Router& r = R();
+    const ScrNode& A = r.nodes[r.curPair];
+    const ScrNode& B = r.nodes[A.partner];
+    if (A.comp == B.comp && p.size() > 2 && (A.x == B.x || A.y == B.y)) {
+        const Box& box = r.comps[A.comp].box;
+        bool spans = A.x == B.x ? (std::min(A.y, B.y) <= box.y1 && std::max(A.y, B.y) >= box.y2)
+                                : (std::min(A.x, B.x) <= box.x1 && std::max(A.x, B.x) >= box.x2);
+        bool between = false;
+        const ScrSymbol& sym = r.symbols[r.comps[A.comp].symbol];
+        for (int32_t e = 1; e <= sym.nEntries && !between; ++e) {
+            Pt q = EntryPosition(A.comp, e);
+            if (q == Pt{A.x, A.y} || q == Pt{B.x, B.y}) continue;
+            if (A.x == B.x)
+                between = q.x == A.x && q.y > std::min(A.y, B.y) && q.y < std::max(A.y, B.y);
+            else
+                between = q.y == A.y && q.x > std::min(A.x, B.x) && q.x < std::max(A.x, B.x);
+        }
+        if (!spans && !between && p.front().p == Pt{A.x, A.y} && p.back().p == Pt{B.x, B.y}) {
+            p = {p.front(), p.back()};
+            return true;
+        }
+    }
+    for (int pass = 0; pass < 100; ++pass) {
+        bool changed = false;
+        for (size_t i = 1; i + 1 < p.size() && !changed; ++i) {
+            if (p[i].kind != 1) continue;
+            Pt M = p[i - 1].p, N = p[i].p, P = p[i + 1].p;
+            if (M == N || N == P) {
+                p.erase(p.begin() + long(i));
+                changed = true;
+                break;
+            }
+            if (i - 1 == 0 && i + 1 == p.size() - 1) break;
+            int32_t d1 = LegDir(M, N), d2 = LegDir(N, P);
+            if (d1 == 9 || d2 == 9) continue;
+            if (d1 == d2 || d1 == Opposite(d2)) {
+                p.erase(p.begin() + long(i));
+                changed = true;
+                break;
+            }
+            Pt F = N.x == M.x ? Pt{P.x, M.y} : Pt{M.x, P.y};
+            bool ok1 = true, ok2 = true;
+            bool free1 = FlipLegFree(F, M, ok1);
+            if (!ok1) return false;
+            if (!free1) continue;
+            bool free2 = FlipLegFree(F, P, ok2);
+            if (!ok2) return false;
+            if (!free2) continue;
+            p[i].p = F;
+            bool dropP = p[i + 1].kind == 1 && i + 1 != p.size() - 1;
+            bool dropM = p[i - 1].kind == 1 && i - 1 != 0;
+            if (dropP) p.erase(p.begin() + long(i) + 1);
+            if (dropM) p.erase(p.begin() + long(i) - 1);
+            changed = dropP || dropM;
+        }
+        if (!changed) break;
+    }
+    return true;
+}
+
 int32_t MarginFor(int64_t d) {
     if (d > 5080000) return 254000;
     if (d > 3810000) return 190500;
@@ -861,6 +972,8 @@ bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed) {
         if (escB && !cut.segB && !(p.back().p == pb)) p.push_back(PathNode{2, pb});
         if (!cut.segA && p.front().p == pa) p.front().kind = 2;
         if (!cut.segB && p.back().p == pb) p.back().kind = 2;
+        MergePathNodes(p);
+        if (!FlipPathCorners(p)) return false;
         MergePathNodes(p);
         for (size_t i = 0; i + 1 < p.size(); ++i)
             if (LegDir(p[i].p, p[i + 1].p) == 9) {

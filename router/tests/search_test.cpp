@@ -249,6 +249,39 @@ TEST(RouteExports, UnroutablePairStaysOpenAndRunCompletes) {
     EXPECT_NE(R().nodes[pair].group, R().nodes[R().nodes[pair].partner].group);
 }
 
+TEST(WireShaping, ZBetweenEqualPartsPutsItsMiddleLegHalfWayOnTheGrid) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t c1 = pb.Comp(s, kInch, 2 * kInch);
+    int32_t c2 = pb.Comp(s, 4 * kInch, 3 * kInch);
+    int32_t net = pb.Net("N", {{c1, 2}, {c2, 1}});
+    pb.Finish();
+    R().curNet = net;
+    int32_t k = NewBranch();
+    R().branches[k].net = net;
+    R().branches[k].page = 1;
+    // from pin 2 of c1 (58 steps, 100 steps) across to 75 steps, up, and on to pin 1 of c2 (200 steps, 150
+    // steps)
+    AppendBPoint(k, BPPin, {58 * kStep, 100 * kStep});
+    AppendBPoint(k, BPPlain, {75 * kStep, 100 * kStep});
+    AppendBPoint(k, BPPlain, {75 * kStep, 150 * kStep});
+    AppendBPoint(k, BPPin, {200 * kStep, 150 * kStep});
+    InsertBranchIntoNet(k);
+    ShapeRoutedWire(k, PageBuilder::FirstPair());
+    std::vector<Pt> pts = PointsOf(k);
+    ASSERT_EQ(pts.size(), 4u);
+    // the two outer legs add up to 142 steps: the middle leg goes 71 steps from the first pin
+    EXPECT_EQ(pts[1].x, (58 + 71) * kStep);
+    EXPECT_EQ(pts[2].x, (58 + 71) * kStep);
+    // a two-point wire is never shaped
+    int32_t straight = NewBranch();
+    R().branches[straight].net = net;
+    AppendBPoint(straight, BPPin, {58 * kStep, 300 * kStep});
+    AppendBPoint(straight, BPPin, {90 * kStep, 300 * kStep});
+    ShapeRoutedWire(straight, PageBuilder::FirstPair());
+    EXPECT_EQ(PointsOf(straight).size(), 2u);
+}
+
 // A dense page routed pair after pair: every wire the run makes is orthogonal, keeps out of every part,
 // never runs along another net's wire, and joins exactly the pins its net's groups say are joined.
 TEST(RouteExports, DensePageGivesCleanWires) {
