@@ -271,12 +271,16 @@ void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
     bounds = bounds.normalized().adjusted(-widthPx - 2, -widthPx - 2, widthPx + 2, widthPx + 2) & area;
     if (bounds.isEmpty()) return;
     if (ExclusiveBatch* b = c.batch.get()) {
-        if (b->mask.isNull()) {
+        if (!b->begun) {
             const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-            b->mask = QImage((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32);
-            b->mask.setDevicePixelRatio(dpr);
-            b->mask.fill(0u);
-            b->painter.begin(&b->mask);
+            const QSize size = (QSizeF(area.size()) * dpr).toSize();
+            if (c.batchMask.size() != size || c.batchMask.devicePixelRatio() != dpr) {
+                c.batchMask = QImage(size, QImage::Format_ARGB32);
+                c.batchMask.setDevicePixelRatio(dpr);
+                c.batchMask.fill(0u);
+            }
+            b->begun = b->painter.begin(&c.batchMask);
+            if (!b->begun) return;
         }
         b->painter.save();
         b->painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -314,26 +318,31 @@ BatchScope::~BatchScope() {
     ExclusiveBatch* b = c_.batch.get();
     if (--b->depth > 0) return;
     std::unique_ptr<ExclusiveBatch> done = std::move(c_.batch);
-    if (done->mask.isNull()) return;
+    if (!done->begun) return;
     done->painter.end();
-    if (done->bounds.isEmpty() || !c_.surface) return;
-    QPainter& p = c_.surface->basePainter();
-    if (!p.isActive()) return;
+    QImage& mask = c_.batchMask;
+    const qreal dpr = mask.devicePixelRatio();
+    const QRect px = QRect((QPointF(done->bounds.topLeft()) * dpr).toPoint(),
+                           (QSizeF(done->bounds.size()) * dpr).toSize()) &
+                     mask.rect();
+    if (px.isEmpty()) return;
     // Each covered pixel is XOR-ed once with its own colour XOR the background.
-    const qreal dpr = done->mask.devicePixelRatio();
-    const QRect px((QPointF(done->bounds.topLeft()) * dpr).toPoint(),
-                   (QSizeF(done->bounds.size()) * dpr).toSize());
     QImage out(px.size(), QImage::Format_RGB32);
     out.setDevicePixelRatio(dpr);
     const QRgb bg = c_.background & 0xFFFFFFu;
     for (int y = 0; y < px.height(); ++y) {
-        const auto* src = reinterpret_cast<const QRgb*>(done->mask.constScanLine(px.top() + y)) + px.left();
+        auto* src = reinterpret_cast<QRgb*>(mask.scanLine(px.top() + y)) + px.left();
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < px.width(); ++x) dst[x] = qAlpha(src[x]) ? ((src[x] ^ bg) & 0xFFFFFFu) : 0u;
+        for (int x = 0; x < px.width(); ++x) {
+            dst[x] = qAlpha(src[x]) ? ((src[x] ^ bg) & 0xFFFFFFu) : 0u;
+            src[x] = 0u;  // ready for the next batch
+        }
     }
+    QPainter& p = c_.surface->basePainter();
+    if (!p.isActive()) return;
     p.save();
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.drawImage(done->bounds.topLeft(), out);
+    p.drawImage(QPointF(px.topLeft()) / dpr, out);
     p.restore();
 }
 

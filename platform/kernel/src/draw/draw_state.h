@@ -46,8 +46,8 @@ struct Mapping {
 // pixel against the colour of the last figure that covered it: so the call takes off exactly what the same
 // call drew plainly, also where its parts overlap (a pin point on the end of a lead, a dot on its wires).
 struct ExclusiveBatch {
-    QImage mask;  // the figures in their own colours; alpha 0 where none
-    QPainter painter;
+    QPainter painter;  // on the context's batch mask
+    bool begun = false;
     QRect bounds;
     int depth = 0;
 };
@@ -67,6 +67,9 @@ struct Context {
     KPoint current;               // G_MoveTo / G_LineTo
     std::set<int32_t> thickPens;  // pixel widths above 1 in use
     std::unique_ptr<ExclusiveBatch> batch;
+    // The figures of a batch in their own colours, alpha 0 where none; kept between batches (and cleared
+    // where a batch drew) so that a walk of many small calls allocates it once.
+    QImage batchMask;
 };
 
 // Collects the exclusive figures drawn while it lives (nested scopes join the outer one).

@@ -2,7 +2,9 @@
 // font, printing, help and cursors.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -83,6 +85,8 @@ int32_t dx(int px) {
 int32_t dy(int py) {
     return (50 - py) * 100;
 }
+
+QRect inkBox(const QImage& img, QRgb background);
 
 // Saves the colour tables and puts them back, so that cases that change them leave no trace.
 class DrawTest : public ::testing::Test {
@@ -272,6 +276,44 @@ TEST_F(DrawTest, PreviewGroupShowsOnlyTheNewestPreview) {
     G_Line(idc, dx(10), dy(40), dx(90), dy(40));
     G_CloseDC(idc, 0);
     EXPECT_EQ(rgbOf(img.pixel(50, 40)), kWhite);
+}
+
+TEST_F(DrawTest, ClipboardGetsTheComposedPicture) {
+    GroupSurface s(60, 40);
+    const int32_t dc = dcOn(&s);
+    G_OpenDC(dc, KViewRecord{100, 60, 40, 0, 0, 0}, 1);
+    G_ChangeBackgroundColor(dc, 15);
+    G_SetColor(dc, 12);
+    G_Line(dc, -3000, 1000, 3000, 1000);  // row 10 of the picture
+    G_OpenDC(dc, KViewRecord{100, 60, 40, 0, 0, 0}, 0);
+    G_SetColor(dc, 9);
+    G_Line(dc, -3000, -1000, 3000, -1000);  // row 30 of the preview
+    G_CloseDC(dc, 0);
+    ASSERT_EQ(G_CopyToClipBoard(dc), 1);
+    const QImage clip = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(clip.size(), QSize(60, 40));
+    EXPECT_EQ(rgbOf(clip.pixel(30, 10)), kRed);
+    EXPECT_EQ(rgbOf(clip.pixel(30, 30)), kBlue);
+    EXPECT_EQ(rgbOf(clip.pixel(30, 20)), kWhite);
+}
+
+TEST_F(DrawTest, PixelTextShowsAtItsPointAndTakesItselfOff) {
+    QImage img(100, 40, QImage::Format_RGB32);
+    auto s = K_ImageSurface(img);
+    const int32_t dc = dcOn(s.get());
+    G_OpenDC(dc, KViewRecord{100, 100, 40, 0, 0, 0}, 1);
+    G_ChangeBackgroundColor(dc, 15);
+    const QImage empty = img.copy();
+    G_SetColor(dc, 0);
+    G_SetDrawMode(dc, 2);
+    G_PixelText(dc, -4000, -500, " 0.25");  // baseline at pixel row 25, from column 10
+    const QRect box = inkBox(img, kWhite);
+    EXPECT_FALSE(box.isEmpty());
+    EXPECT_GE(box.left(), 10);
+    EXPECT_LE(box.bottom(), 27);
+    EXPECT_GE(box.top(), 12);
+    G_PixelText(dc, -4000, -500, " 0.25");
+    EXPECT_EQ(img, empty);
 }
 
 TEST_F(DrawTest, ColourCodesResolveThroughTablesZeroAndOne) {
