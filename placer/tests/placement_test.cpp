@@ -497,3 +497,43 @@ TEST(PlacerPlacement, GridExchangedForComponentsAcrossIt) {
         EXPECT_EQ((Point{box.x1, box.y1}), c.corner) << c.exchangeAllowed;
     }
 }
+
+// Type 6 tries its preferred rotation and then the rotations across it: a wide part that fits only upright
+// into a corridor next to its neighbour is turned; a type 0 part of the same shape finds no place.
+TEST(PlacerPlacement, TypeSixTriesAcross) {
+    struct Case {
+        const char* name;
+        bool placed;
+        int rotation;
+    };
+    for (const Case& c : {Case{"J1", true, 3}, Case{"Q1", false, 0}}) {
+        FakeLayout layout;
+        layout.parts[1] = dot();
+        FakePart wide;
+        wide.pins = {{101600, 0}};
+        wide.outline = {-152400, -50800, 152400, 50800};
+        layout.parts[2] = wide;
+        layout.components[1] = {"A", 0, 1, {}, 0};
+        layout.components[2] = {c.name, 0, 2, {}, 0};
+        connect(layout, 1, {{1, 1}, {2, 1}});
+        layout.patterns[8 + 6] = {"J*"};
+        gridEverywhere(layout, -1016000, 1016000, 50800);
+        // Free: A's square at the origin and an upright corridor x 101600 .. 203200, y 0 .. 304800.
+        const int32_t far = 2540000;
+        for (const Rect& k :
+             {Rect{-far, -far, 0, far}, Rect{0, -far, far, 0}, Rect{203200, 0, far, far},
+              Rect{0, 304800, 203200, far}, Rect{40000, 0, 101600, 304800}, Rect{0, 40000, 40000, 304800}})
+            layout.keepOuts.push_back({false, k});
+        Placer placer;
+        ASSERT_TRUE(layout.start(placer, plainParameters(), {-far, -far, far, far}));
+        ASSERT_TRUE(placer.placeFirst(layout, 0));
+        EXPECT_EQ(placer.placeNext(layout, 0), c.placed) << c.name;
+        if (c.placed) {
+            EXPECT_EQ(layout.components[2].rotation, c.rotation);
+            EXPECT_EQ(layout.placedOutline(2), (Rect{101600, 0, 203200, 304800}));
+        } else {
+            EXPECT_EQ(placer.errorCode(), kErrNoCandidate);
+            EXPECT_EQ(placer.errorFunction(), kFnNext);
+        }
+    }
+}
