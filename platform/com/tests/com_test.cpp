@@ -8,6 +8,7 @@
 
 #include "platform/com/collection.h"
 #include "platform/com/module.h"
+#include "platform/com/viewers.h"
 #include "platform/testkit/fake_platform.h"
 
 namespace oxl::com {
@@ -193,6 +194,57 @@ TEST(ModuleCollectionTest, DropDataReachesTheTargetByClass) {
     EXPECT_EQ(browser->received, drop);
     collection.clear();
     browser.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+}  // namespace oxl::com
+
+namespace oxl::com {
+namespace {
+
+// The host reaches a viewer's own calls from its ModuleClass field.
+class FakeViewer : public WaveformViewerModule {
+    Q_OBJECT
+public:
+    QString className() const override { return QStringLiteral("clsO2Kdiagr"); }
+    QString moduleKey() const override { return QStringLiteral("O2KDIAGR"); }
+    bool Load(int) override { return true; }
+    void NotifyMe(const QString&, const QString&) override {}
+    void SetAutoHelp(int32_t flag) override { autoHelp = flag; }
+    void SetCurves(const std::vector<shr::WaveCurve>& c) override { curves = c; }
+    void SetDiagramName(const QString&) override {}
+    void SetAnalysisType(int32_t) override {}
+    void SetDataKind(int32_t) override {}
+    void ShowDiagram() override {}
+    void StoreDiagram(int32_t) override {}
+    void NoStoredDiagrams() override {}
+    DiagramDescription GetDiagramDescription() override {
+        return {static_cast<int32_t>(curves.size()), {}, 0, 0};
+    }
+    shr::WaveCurve GetCurve() override { return curves.at(0); }
+    MetaFileRecord GetMetaFile() override { return {}; }
+    int32_t autoHelp = 0;
+    std::vector<shr::WaveCurve> curves;
+};
+
+TEST(ViewerModules, TheHostFindsTheViewerCallsByCast) {
+    std::shared_ptr<ModuleClass> field = makeModule<FakeViewer>();
+    auto* viewer = qobject_cast<WaveformViewerModule*>(field.get());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(qobject_cast<PageViewerModule*>(field.get()), nullptr);
+    viewer->SetAutoHelp(1);
+    shr::WaveCurve c;
+    c.kind = shr::WaveCurve::Analog;
+    c.samples = {1.f, 2.f};
+    viewer->SetCurves({c});
+    EXPECT_EQ(viewer->GetDiagramDescription().curveCount, 1);
+    EXPECT_EQ(viewer->GetCurve(), c);
+    int saves = 0;
+    QObject::connect(viewer, &WaveformViewerModule::PassDBSaveMcrdata, [&](int32_t n) { saves += n; });
+    emit viewer->PassDBSaveMcrdata(3);
+    EXPECT_EQ(saves, 3);
+    field.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
