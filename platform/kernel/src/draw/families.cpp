@@ -798,7 +798,10 @@ int32_t B_DrawAllBranchMask(int32_t dc, int32_t a, int32_t b, int32_t scope) {
             drawBranchSegments(*c, *cir, br, 1, -1,
                                [&](const BranchRec& r) { return selects(r.kind, a, b); });
         } else if (selects(br.status, a, b)) {
+            // a whole branch: its wires and its texts (net and bus names, member numbers, tags)
             drawBranchSegments(*c, *cir, br, 1, -1);
+            for (const auto& e : br.texts->elems)
+                drawItemObj(*c, static_cast<const Item&>(*e), Xform(), false);
         }
     }
     return 1;

@@ -16,11 +16,12 @@ QRgb rgbOf(QRgb p) {
 }
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
-constexpr QRgb kRed = 0xFFFF0000u;     // colour 12
-constexpr QRgb kBlue = 0xFF0000FFu;    // colour 9
-constexpr QRgb kGreen = 0xFF00FF00u;   // colour 10
-constexpr QRgb kYellow = 0xFFFFFF00u;  // colour 14
-constexpr QRgb kCyan = 0xFF00FFFFu;    // colour 11
+constexpr QRgb kRed = 0xFFFF0000u;      // colour 12
+constexpr QRgb kBlue = 0xFF0000FFu;     // colour 9
+constexpr QRgb kGreen = 0xFF00FF00u;    // colour 10
+constexpr QRgb kYellow = 0xFFFFFF00u;   // colour 14
+constexpr QRgb kCyan = 0xFF00FFFFu;     // colour 11
+constexpr QRgb kMagenta = 0xFFFF00FFu;  // colour 13
 
 KItemRecord rectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t style1) {
     KItemRecord r;
@@ -127,6 +128,10 @@ TEST_F(FamilyDrawTest, SchematicPageDrawsComponentWireJunctionAndTextAtTheirPlac
     B_InsertRecord(w2, -1, 5, split);
     B_InsertRecord(w2, -1, 5, end);
 
+    // The net name on the wire, in page coordinates, category 12.
+    ASSERT_EQ(OA_Add(B_BranchTextArray(w2), I_MakeText(22000, 1000, 0, 100, 100, "N1", 1, 44, 0)), 1);
+    E_SysTable(1)[12] = 13;
+
     openPage();
     const QImage empty = img.copy();
     EXPECT_EQ(C_DrawAllComponents(dc, 1), 1);
@@ -153,6 +158,9 @@ TEST_F(FamilyDrawTest, SchematicPageDrawsComponentWireJunctionAndTextAtTheirPlac
     EXPECT_EQ(at(201, 101), kYellow);
     EXPECT_EQ(at(200, 50), kGreen);
     EXPECT_EQ(at(260, 100), kGreen);
+    // the net name: lower left at pixel (220, 90), 6 pixels high
+    EXPECT_GT(count(QRect(220, 84, 12, 7), kMagenta), 5);
+    EXPECT_EQ(count(QRect(0, 0, 300, 200), kMagenta), count(QRect(220, 84, 12, 7), kMagenta));
 
     // Drawn again exclusively twice, the page comes back exactly.
     const QImage page = img.copy();
@@ -175,7 +183,7 @@ TEST_F(FamilyDrawTest, SchematicPageDrawsComponentWireJunctionAndTextAtTheirPlac
     G_SetDrawMode(dc, 8);
     G_SetColor(dc, 13);
     B_DrawRecords(dc, w1, 1, 2);
-    EXPECT_EQ(at(160, 100), 0xFFFF00FFu);
+    EXPECT_EQ(at(160, 100), kMagenta);
     EXPECT_EQ(at(200, 75), kWhite);  // only the first segment
 }
 
