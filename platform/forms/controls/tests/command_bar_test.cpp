@@ -1,0 +1,198 @@
+// Command bars: bands and tools, clicks, popups, shortcuts, captions by message number and band states.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "platform/forms/controls.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/tests/test_host.h"
+#include "platform/forms/localise.h"
+#include "platform/os/keys.h"
+
+namespace oxl::forms {
+namespace {
+
+class CommandBarTest : public testkit::PlatformTest {
+protected:
+    // A main window's bar: menu bar with a File drop-down, two tool bars and a popup band.
+    static void build(CommandBar& bar) {
+        Band& menu = bar.addBand("mnuMain", BandKind::MenuBar);
+        Band& file = bar.addBand("mnuFile", BandKind::Popup);
+        file.addTool(101, "ATB_FileOpen", ToolKind::Button).setCaption("Open");
+        file.addTool(102, "ATB_FileSave", ToolKind::Button).setCaption("Save");
+        Tool& top = menu.addTool(100, "ATB_File", ToolKind::DropDown);
+        top.setCaption("File");
+        top.setSubBand(&file);
+        Band& tools = bar.addBand("tbTools", BandKind::ToolBar);
+        tools.setDockState(Top);
+        tools.addTool(201, "ATB_ZoomUp", ToolKind::Button).setShortcutIndex(31);  // F5
+        tools.addTool(202, "ATB_Grid", ToolKind::Toggle).setBeginGroup(true);
+        tools.addTool(203, "ATB_Print", ToolKind::DropDown).setSubBand(&file);
+        Band& view = bar.addBand("tbView", BandKind::ToolBar);
+        view.setDockState(Left);
+        view.setDockLine(1);
+        view.addTool(301, "ATB_Fit", ToolKind::Button);
+        Band& pop = bar.addBand("mnuPopUp", BandKind::Popup);
+        pop.addTool(401, "ATB_PartDelete", ToolKind::Button).setCaption("&Delete");
+        pop.addTool(402, "ATB_PartCopy", ToolKind::Button).setCaption("&Copy");
+    }
+    test::TestHost host{platform};
+};
+
+TEST_F(CommandBarTest, BandsAndToolsAreFoundByNameIdAndPosition) {
+    test::EmptyMainForm form(host);
+    CommandBar bar(form, "atvTest");
+    build(bar);
+    ASSERT_EQ(bar.bandCount(), 5);
+    EXPECT_EQ(bar.bandAt(2).name(), "tbTools");
+    EXPECT_EQ(bar.band("tbtools"), nullptr);  // exact case
+    Band& tools = *bar.band("tbTools");
+    EXPECT_EQ(tools.toolAt(1)->name(), "ATB_Grid");
+    EXPECT_EQ(tools.toolById(203)->name(), "ATB_Print");
+    EXPECT_EQ(tools.toolAt(3), nullptr);
+    // The same name in two bands is two tools.
+    bar.band("tbView")->addTool(999, "ATB_ZoomUp", ToolKind::Button);
+    EXPECT_NE(bar.band("tbView")->tool("ATB_ZoomUp"), tools.tool("ATB_ZoomUp"));
+    tools.removeTool("ATB_Grid");
+    EXPECT_EQ(tools.toolAt(1)->name(), "ATB_Print");
+    // The menu-bar band lives in the window's menu bar, tool bars in the window's tool-bar areas.
+    EXPECT_EQ(form.menuBar()->actions().size(), 1);
+    EXPECT_EQ(form.toolBarArea(tools.toolBar()), Qt::TopToolBarArea);
+    EXPECT_EQ(form.toolBarArea(bar.band("tbView")->toolBar()), Qt::LeftToolBarArea);
+    bar.removeBand("mnuFile");
+    EXPECT_EQ(bar.band("mnuMain")->tool("ATB_File")->subBand(), nullptr);
+}
+
+TEST_F(CommandBarTest, ClicksTogglesShortcutsAndEnabledState) {
+    test::EmptyMainForm form(host);
+    CommandBar bar(form, "atvTest");
+    build(bar);
+    QStringList clicks;
+    QObject::connect(&bar, &CommandBar::ToolClick,
+                     [&](Tool* t) { clicks << t->name() + (t->checked() ? "+" : ""); });
+    Tool& grid = *bar.findTool("ATB_Grid");
+    bar.clickTool(grid);
+    bar.clickTool(grid);
+    bar.clickTool(*bar.findTool("ATB_Print"));  // the button part of a drop-down raises its own click
+    EXPECT_EQ(clicks, (QStringList{"ATB_Grid+", "ATB_Grid", "ATB_Print"}));
+    grid.setChecked(true);
+    EXPECT_TRUE(grid.checked());
+    // A menu item can be ticked too.
+    Tool& save = *bar.findTool("ATB_FileSave");
+    save.setChecked(true);
+    EXPECT_TRUE(save.checked());
+
+    clicks.clear();
+    int key = os::vk::F5, shift = 0;
+    EXPECT_TRUE(bar.handleKey(key, shift));
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(clicks, QStringList{"ATB_ZoomUp"});
+    key = os::vk::F5;
+    shift = os::shift::Ctrl;
+    EXPECT_FALSE(bar.handleKey(key, shift));
+    EXPECT_EQ(key, os::vk::F5);
+    bar.findTool("ATB_ZoomUp")->setEnabled(false);
+    key = os::vk::F5;
+    shift = 0;
+    EXPECT_FALSE(bar.handleKey(key, shift));
+    bar.clickTool(*bar.findTool("ATB_ZoomUp"));
+    EXPECT_EQ(clicks.size(), 1);  // disabled tools do not click
+    Tool& fit = *bar.findTool("ATB_Fit");
+    fit.setShortcut(os::vk::Home, os::shift::Ctrl);
+    key = os::vk::Home;
+    shift = os::shift::Ctrl;
+    EXPECT_TRUE(bar.handleKey(key, shift));
+    EXPECT_EQ(clicks.last(), "ATB_Fit");
+}
+
+TEST_F(CommandBarTest, PopupBandWaitsForTheScriptedChoiceThenClicks) {
+    test::EmptyMainForm form(host);
+    CommandBar bar(form, "atvTest");
+    build(bar);
+    QStringList events;
+    QObject::connect(&bar, &CommandBar::BandOpen, [&](Band* b) { events << "open " + b->name(); });
+    QObject::connect(&bar, &CommandBar::ToolClick, [&](Tool* t) { events << "click " + t->name(); });
+    script.onPopup().choose("ATB_PartCopy");
+    bar.popupBand(*bar.band("mnuPopUp"));
+    script.onPopup().choose("Delete");  // by caption without "&"
+    bar.popupBand(*bar.band("mnuPopUp"));
+    script.onPopup().cancel();
+    bar.popupBand(*bar.band("mnuPopUp"));
+    EXPECT_EQ(events, (QStringList{"open mnuPopUp", "click ATB_PartCopy", "open mnuPopUp",
+                                   "click ATB_PartDelete", "open mnuPopUp"}));
+}
+
+TEST_F(CommandBarTest, CaptionsComeFromMessageNumbersWhenTheWindowIsLocalised) {
+    test::EmptyDialog form(host);  // no main-window frame: the bands sit in a strip at the top
+    CommandBar bar(form, "atvPrev");
+    Band& tb = bar.addBand("tbPreview", BandKind::ToolBar);
+    Tool& zoom = tb.addTool(1, "ATB_ZoomUp", ToolKind::Button);
+    zoom.setCaption("Zoom up");
+    zoom.setTag("11179");
+    Tool& close = tb.addTool(2, "ATB_Close", ToolKind::Button);
+    close.setCaption("Close");
+    host.messages["11179"] = "Vergroessern";
+    localiseWindow(form, host);
+    EXPECT_EQ(zoom.caption(), "Vergroessern");
+    EXPECT_EQ(close.caption(), "Close");
+    ASSERT_NE(bar.strip(), nullptr);
+    EXPECT_EQ(tb.toolBar()->parentWidget(), bar.strip());
+    // A tool's kind changes at run time and keeps its caption, tag and place.
+    close.setKind(ToolKind::DropDown);
+    EXPECT_EQ(tb.toolAt(1), &close);
+    EXPECT_EQ(close.caption(), "Close");
+}
+
+TEST_F(CommandBarTest, BandStatesAreSavedAndRestored) {
+    const QString section = "O2KTEST";
+    QStringList saved;
+    {
+        test::EmptyMainForm form(host);
+        CommandBar bar(form, "atvTest");
+        build(bar);
+        Band& view = *bar.band("tbView");
+        view.setDockState(Floating);
+        view.setGeometry(QRect(100, 120, 220, 40));
+        view.setVisible(false);
+        bar.band("tbTools")->setDockLine(2);
+        bar.band("tbTools")->setDockOffset(35);
+        bar.band("tbTools")->setGeometry(QRect(0, 0, 300, 28));
+        EXPECT_EQ(bar.bandStateText("tbView"), "0,16,1,0,100,120,220,40");
+        EXPECT_EQ(bar.bandStateText("tbTools"), "-1,1,2,35,0,0,300,28");
+        EXPECT_EQ(bar.bandStateText("mnuPopUp"), "-1,0,0,0,0,0,0,0");
+        EXPECT_EQ(bar.bandStateText("nothing"), "");
+        for (int i = 0; i < bar.bandCount(); ++i) {
+            const QString name = bar.bandAt(i).name();
+            saved << bar.bandStateText(name);
+            platform.userSettings().SaveSetting("Oxlen2000", section, "ATV-atvTest-" + name,
+                                                bar.bandStateText(name));
+        }
+    }
+    test::EmptyMainForm form(host);
+    CommandBar bar(form, "atvTest");
+    build(bar);
+    QStringList restored;
+    for (int i = 0; i < bar.bandCount(); ++i) {
+        const QString name = bar.bandAt(i).name();
+        const QString text = platform.userSettings().GetSetting("Oxlen2000", section, "ATV-atvTest-" + name);
+        EXPECT_TRUE(bar.applyBandStateText(name, text)) << name.toStdString();
+        restored << bar.bandStateText(name);
+    }
+    EXPECT_EQ(restored, saved);
+    Band& view = *bar.band("tbView");
+    EXPECT_FALSE(view.visible());
+    EXPECT_EQ(view.dockState(), Floating);
+    EXPECT_EQ(view.toolBar()->parentWidget(), view.floatingWindow());  // in a tool window of its own
+    EXPECT_EQ(bar.band("tbTools")->dockLine(), 2);
+
+    // Errors stop at the field where they happen; what was applied stays.
+    EXPECT_FALSE(bar.applyBandStateText("nothing", "-1,1,0,0,0,0,0,0"));
+    EXPECT_FALSE(bar.applyBandStateText("tbView", "-1,16"));
+    EXPECT_TRUE(view.visible());
+    EXPECT_EQ(view.geometry(), QRect(100, 120, 220, 40));
+}
+
+}  // namespace
+}  // namespace oxl::forms
