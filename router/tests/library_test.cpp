@@ -159,6 +159,33 @@ TEST(RouterLibrary, WiresTheRouterDidNotLoadSurviveRoutingAndWriteBack) {
     EXPECT_EQ(corner.y, 8 * kInch);
 }
 
+TEST(RouterLibrary, LoadedDiagonalWireIsNotTakenForAFaultOfTheRun) {
+    KernelDesign d;
+    int32_t sym = d.TwoPinSymbol();
+    int32_t r1 = d.Comp(sym, "R1", kInch, 2 * kInch);
+    int32_t r2 = d.Comp(sym, "R2", 4 * kInch, 4 * kInch);
+    int32_t r3 = d.Comp(sym, "R3", kInch, 6 * kInch);
+    int32_t n = d.Net("N", {{r1, 2}, {r2, 1}, {r3, 1}});
+    // a slanted wire from R3's pin, loaded because preload bit 4 is off
+    int32_t owner = 0;
+    int32_t slanted = B_CreateBranch(0, 1, n);
+    B_InsertRecord(slanted, -1, 3, N_FindCompEntry(r3, 1, owner));
+    B_InsertRecord(slanted, -1, 5, J_CreateJunction(0, 3, 2 * kInch, 7 * kInch));
+    Router rt;
+    rt.call<int32_t(int32_t)>("SCR_SetPreloadBits")(1);
+    ASSERT_TRUE(rt.load()) << rt.error();
+    std::string text;
+    EXPECT_EQ(rt.routeAll(text), 1);
+    ASSERT_EQ(rt.save(), 1) << rt.error();
+    bool kept = false;
+    for (const BranchView& b : NetBranches())
+        if (b.net == n && b.recs.size() == 2 && b.recs[0].x != b.recs[1].x && b.recs[0].y != b.recs[1].y)
+            kept = true;
+    EXPECT_TRUE(kept) << "the user's slanted wire is written back, not deleted by the run's check";
+    EXPECT_TRUE(NetConnected(n));
+    rt.call<int32_t(int32_t)>("SCR_SetPreloadBits")(5);
+}
+
 TEST(RouterLibrary, SecondLoadWithoutFreeIsRefused) {
     KernelDesign d;
     int32_t sym = d.TwoPinSymbol();

@@ -350,13 +350,19 @@ TEST(RouteExports, DensePageGivesCleanWires) {
             bool collinear =
                 (segs[i].a.x == segs[i].b.x && segs[j].a.x == segs[j].b.x && segs[i].a.x == segs[j].a.x) ||
                 (segs[i].a.y == segs[i].b.y && segs[j].a.y == segs[j].b.y && segs[i].a.y == segs[j].a.y);
-            if (collinear)
-                EXPECT_EQ(ContactTest(segs[i].a, segs[i].b, segs[j].a, segs[j].b, out), 0)
-                    << "nets " << segs[i].net << " and " << segs[j].net << " run along each other: ("
-                    << segs[i].a.x / kStep << "," << segs[i].a.y / kStep << ")-(" << segs[i].b.x / kStep
-                    << "," << segs[i].b.y / kStep << ") and (" << segs[j].a.x / kStep << ","
-                    << segs[j].a.y / kStep << ")-(" << segs[j].b.x / kStep << "," << segs[j].b.y / kStep
-                    << ")";
+            auto on = [](Pt p, Pt a, Pt b) {
+                Box bx = NormBox(a, b);
+                return p.x >= bx.x1 && p.x <= bx.x2 && p.y >= bx.y1 && p.y <= bx.y2;
+            };
+            // wires of two nets never run along each other nor end on each other; they may only cross
+            bool touch = (collinear && ContactTest(segs[i].a, segs[i].b, segs[j].a, segs[j].b, out) != 0) ||
+                         on(segs[i].a, segs[j].a, segs[j].b) || on(segs[i].b, segs[j].a, segs[j].b) ||
+                         on(segs[j].a, segs[i].a, segs[i].b) || on(segs[j].b, segs[i].a, segs[i].b);
+            EXPECT_FALSE(touch) << "nets " << segs[i].net << " and " << segs[j].net << " touch: ("
+                                << segs[i].a.x / kStep << "," << segs[i].a.y / kStep << ")-("
+                                << segs[i].b.x / kStep << "," << segs[i].b.y / kStep << ") and ("
+                                << segs[j].a.x / kStep << "," << segs[j].a.y / kStep << ")-("
+                                << segs[j].b.x / kStep << "," << segs[j].b.y / kStep << ")";
         }
 }
 

@@ -28,6 +28,32 @@ TEST(Settings, StepScaleAndErrorPair) {
     EXPECT_EQ(SCR_DBaseFree(), 1);
 }
 
+TEST(Settings, RouteBuffersCountOnceInTheMemoryCounter) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t c1 = pb.Comp(s, kInch, 2 * kInch);
+    int32_t c2 = pb.Comp(s, 3 * kInch, 3 * kInch);
+    int32_t c3 = pb.Comp(s, 5 * kInch, 2 * kInch);
+    pb.Net("N", {{c1, 2}, {c2, 1}, {c3, 1}});
+    pb.Finish();
+    int32_t idle = SCR_Memory();
+    MR_FreeAllProjectBuffers();
+    MR_FreeAllProjectBuffers();
+    EXPECT_EQ(SCR_Memory(), idle) << "freeing buffers that are not held changes nothing";
+    int32_t st = 0;
+    char msg[100];
+    SCR_InitNodeForRoute();
+    ASSERT_EQ(SCR_RouteAllWiresInPage(&st, msg, sizeof msg), 1);
+    ASSERT_EQ(st, 0);
+    EXPECT_GT(SCR_Memory(), idle) << "a run holds its buffers";
+    while (st == 0) ASSERT_EQ(SCR_RouteAllWiresInPage(&st, msg, sizeof msg), 1);
+    int32_t after = SCR_Memory();
+    MR_FreeAllProjectBuffers();
+    EXPECT_EQ(SCR_Memory(), after) << "the completed run gave its buffers back";
+    SCR_DBaseFree();
+    EXPECT_EQ(SCR_Memory(), 0);
+}
+
 TEST(EscapeDirections, MiddleThirdAndTurnedParts) {
     PageBuilder pb;
     // a square symbol with a pin in its middle third and pins on its left and top edges
