@@ -342,6 +342,20 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     EXPECT_EQ(api.GetErrorCode(), 0);
     EXPECT_EQ(api.GetStatus(3), 0);
     EXPECT_EQ(api.SetParameters(params.data()), 1);  // a new round may start
+
+    // Without locked components the most connected one (U1, group 1's coarser grid) goes first, its
+    // lower-left corner on the grid point nearest the board centre, turned to lie flat.
+    O_Mask(L_Component(1), 0, 32);
+    O_Mask(L_Component(2), 0, 32);
+    ASSERT_EQ(api.DBaseOpen(), 1);
+    ASSERT_EQ(api.PlaceLocked(0), 1);
+    ASSERT_EQ(api.PlaceFirstComponent(0), 1);
+    for (int32_t c = 1; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, c == 3 ? 8 : 0) << c;
+    EXPECT_EQ(itemsFrame(3).x1, 11 * kStep);
+    EXPECT_EQ(itemsFrame(3).y1, 11 * kStep);
+    EXPECT_EQ(read(3).angle, 270000);
+    ASSERT_EQ(api.PlaceNextComponent(0), 1);
+    for (int32_t c = 1; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, 8) << c;
 }
 
 TEST_F(PlacerLibrary, FailuresSetTheirPair) {
