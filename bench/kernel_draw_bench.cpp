@@ -1,0 +1,139 @@
+// A schematic page of n components in a grid, each wired to its right neighbour through a junction, drawn
+// into a 1920 x 1080 view: the full redraw (components, wires, junctions) and the exclusive walk that takes
+// every net's ratsnest off (one call per net, as the editors make it; the nets left unwired). The baseline
+// draws the same number of one-pixel lines with QPainter into the same image; the ratio shows what the
+// kernel's mapping, colours and exclusive batches add.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <string>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int32_t kPitch = 500000;  // design units between components
+constexpr int32_t kColumns = 20;
+
+// Symbol: a rectangle and two leads (3 items), pins at (-200000, 0) and (200000, 0).
+void buildPage(int32_t n, bool wired) {
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    DB_CreateDataBase("Bench", circuit, page);
+    S_CreateSymbol(1, "RES");
+    O_Mask(S_Symbol(1), 1, -1);
+    KItemRecord r;
+    r.kind = 3;
+    r.x = -150000;
+    r.y = -50000;
+    r.k1 = 300000;
+    r.k2 = 100000;
+    r.style1 = 32;
+    OA_Add(S_SymbolItemArray(1), I_MakeItem(r));
+    KItemRecord lead;
+    lead.kind = 1;
+    lead.style1 = 32;
+    lead.x = -200000;
+    lead.k1 = 50000;
+    OA_Add(S_SymbolItemArray(1), I_MakeItem(lead));
+    lead.x = 150000;
+    OA_Add(S_SymbolItemArray(1), I_MakeItem(lead));
+    S_InsertEntry(1, 1, -200000, 0);
+    S_InsertEntry(1, 2, 200000, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = (i % kColumns) * kPitch, y = -(i / kColumns) * kPitch;
+        C_CreateComponent(i + 1, ("R" + std::to_string(i + 1)).c_str(), 1, 0, 1, 1, x, y, 0);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if ((i + 1) % kColumns == 0 || i + 1 >= n) continue;
+        const int32_t net = N_CreateNet(0, 5, ("N" + std::to_string(i + 1)).c_str());
+        const int32_t a = N_CreateNode(net, 0, i + 1, 2, 0, 0);
+        const int32_t b = N_CreateNode(net, 0, i + 2, 1, 0, 0);
+        const int32_t x = (i % kColumns) * kPitch + kPitch / 2, y = -(i / kColumns) * kPitch;
+        if (!wired) continue;  // left to the ratsnest
+        const int32_t j = J_CreateJunction(0, 11, x, y);
+        const int32_t w = B_CreateBranch(0, 1, net);
+        B_InsertRecord(w, -1, 3, a);
+        B_InsertRecord(w, -1, 5, j);
+        B_InsertRecord(w, -1, 3, b);
+    }
+}
+
+KViewRecord pageView() {
+    // the whole grid of 20 columns fits the width
+    return KViewRecord{kColumns * kPitch / (kWidth - 40), kWidth,      kHeight,
+                       (kColumns - 1) * kPitch / 2,       -kPitch * 4, 0};
+}
+
+void BM_PlainPainterLines(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    // per component: 4 outline edges, 2 leads, 2 wire segments
+    const int lines = 8 * n;
+    for (auto _ : state) {
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setPen(QPen(Qt::red, 0));
+        for (int i = 0; i < lines; ++i) {
+            const int x = (i * 37) % kWidth, y = (i * 53) % kHeight;
+            p.drawLine(x, y, x + 30, y + (i % 7));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_PageRedraw(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    buildPage(n, true);
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    auto surface = K_ImageSurface(img);
+    const int32_t dc = G_GetDC(surface.get());
+    for (auto _ : state) {
+        G_OpenDC(dc, pageView(), 1);
+        G_ChangeBackgroundColor(dc, 63);
+        C_DrawAllComponents(dc, 1);
+        B_DrawAllBranchMask(dc, 1, 1, 1);
+        J_DrawAllJunctions(dc, 1);
+        G_CloseDC(dc, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    G_DeleteDC(dc);
+    DB_DiscardDataBase();
+}
+
+void BM_ExclusiveRatsnestWalk(benchmark::State& state) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    buildPage(n, false);
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    auto surface = K_ImageSurface(img);
+    const int32_t dc = G_GetDC(surface.get());
+    G_OpenDC(dc, pageView(), 1);
+    G_ChangeBackgroundColor(dc, 63);
+    G_SetDrawMode(dc, 2);
+    for (auto _ : state) {
+        const int32_t map = DB_NetMap();
+        int32_t pos = OM_GetFirst(map);
+        while (int32_t net = OM_SearchMask(map, pos, 0, 0)) N_DrawNetRatsnest(dc, net, 0, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    G_DeleteDC(dc);
+    DB_DiscardDataBase();
+}
+
+BENCHMARK(BM_PlainPainterLines)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageRedraw)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExclusiveRatsnestWalk)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
