@@ -80,9 +80,11 @@ void ShowModeless(ModuleContext& ctx, forms::FormBase& form, QWidget* owner, boo
     if (owner && w.parentWidget() != owner) {
         // Kept above its owner: the owner becomes the parent of the top-level window.
         const Qt::WindowFlags flags = w.windowFlags() | Qt::Window;
-        const QRect geometry = w.geometry();
+        const QPoint position = w.pos();  // the frame's place on the screen
+        const QSize size = w.size();
         w.setParent(owner, flags);
-        w.setGeometry(geometry);
+        w.move(position);
+        w.resize(size);
     }
     w.show();
     if (topmost) ctx.platform().setTopmost(w, true);

@@ -193,6 +193,26 @@ TEST_F(SharedTest, ModalFormLeftOpenByItsScriptFailsAndIsUnloaded) {
     EXPECT_EQ(spiced.forms().count(), 0);
 }
 
+TEST_F(SharedTest, ModelessWindowStaysAboveItsOwner) {
+    SETDLG& owner = spiced.forms().loadNew<SETDLG>(spiced);
+    SETDLG& info = spiced.forms().loadNew<SETDLG>(spiced);
+    owner.show();
+    info.move(40, 30);
+    ShowModeless(spiced, info, &owner, true);
+    EXPECT_EQ(info.parentWidget(), &owner);
+    EXPECT_TRUE(info.isWindow());
+    EXPECT_TRUE(info.isVisible());
+    EXPECT_EQ(info.pos(), QPoint(40, 30));
+    ASSERT_EQ(platform.topmostCalls.size(), 1u);
+    EXPECT_EQ(platform.topmostCalls[0].first, &info);
+    EXPECT_TRUE(info.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(spiced.dialogCount, 0);  // modeless: no dialog counted
+    // Destroying the owner takes the owned window with it; the collection keeps no stale entry.
+    spiced.forms().unload(owner);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(spiced.forms().count(), 0);
+}
+
 class Scanner : public forms::WindowForm {
 public:
     explicit Scanner(ModuleContext& ctx) : WindowForm(ctx, QStringLiteral("Scanner")) {}
