@@ -79,7 +79,8 @@ Platform::~Platform() {
 }
 
 Platform& Platform::current() {
-    Q_ASSERT_X(g_current, "Platform::current", "no platform has been created");
+    // A library reached without a platform must ask hasCurrent() first; going on would crash later.
+    if (!g_current) qFatal("Platform::current: no platform has been created");
     return *g_current;
 }
 
