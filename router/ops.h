@@ -104,6 +104,12 @@ bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed);
 bool GatherComponents(std::vector<Obstacle>& list, Box r, bool keepVisited, size_t cap = 1999);
 bool GatherWires(std::vector<Obstacle>& list, Box r, bool keepVisited, size_t cap = 1999);
 void MergePathNodes(std::vector<PathNode>& path);
+struct SnapState {
+    bool detoured = false;
+    bool lastLegTried = false;
+    std::vector<int32_t> setAside;  // components passed over for this path
+};
+bool SnapPathLegs(std::vector<PathNode>& path, SnapState& state);
 void RemovePathLoops(std::vector<PathNode>& path);
 
 // ---- routing and wires ----

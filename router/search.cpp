@@ -510,23 +510,95 @@ Box LegBox(Pt a, Pt b, int32_t grow) {
     return Grow(NormBox(a, b), grow);
 }
 
-// Puts the legs on the routing grid. Legs in a corridor too narrow to move in stay where they are.
-bool SnapPathLegs(std::vector<PathNode>& p) {
+}  // namespace
+
+// Bends the leg p[i]->p[i+1] sideways around the nearest component ahead of it; true when it bent.
+static bool DetourLeg(std::vector<PathNode>& p, size_t i, const std::vector<FrameObs>& fo, SnapState& st) {
     Router& r = R();
     int32_t s = r.step;
+    Pt S = p[i].p, E = p[i + 1].p;
+    int32_t d = LegDir(S, E);
+    int32_t n = int32_t(Manhattan(S, E));
+    bool last = i + 2 == p.size();
+    std::vector<bool> aside(fo.size(), false);
+    for (size_t j = 0; j < fo.size(); ++j)
+        aside[j] = fo[j].kind != 1 ||
+                   std::find(st.setAside.begin(), st.setAside.end(), fo[j].seg) != st.setAside.end();
+    for (;;) {
+        int32_t best = -1;
+        for (size_t j = 0; j < fo.size(); ++j) {
+            if (aside[j] || fo[j].fy2 < 0 || fo[j].fy1 > n) continue;
+            if (best < 0 || fo[j].fy1 < fo[size_t(best)].fy1) best = int32_t(j);
+        }
+        if (best < 0) return false;
+        const FrameObs& f = fo[size_t(best)];
+        int32_t t = std::min(f.fy2 + s, n);
+        int32_t width;  // sideways move, + to the right
+        if (f.fx2 < 0) {
+            width = s;
+        } else if (f.fx1 > 0) {
+            width = -s;
+        } else {
+            if (last) {
+                if (st.lastLegTried) return false;
+                st.lastLegTried = true;
+                if (f.fx2 == -f.fx1) {
+                    aside[size_t(best)] = true;
+                    st.setAside.push_back(f.seg);
+                    st.detoured = true;
+                    continue;
+                }
+            }
+            if (f.fx2 < -f.fx1) {
+                width = s + f.fx2;
+            } else if (-f.fx1 < f.fx2) {
+                width = -(s - f.fx1);
+            } else {
+                if (i != 0) return false;
+                aside[size_t(best)] = true;
+                st.setAside.push_back(f.seg);
+                continue;
+            }
+        }
+        Pt newS = FromFrame({width, 0}, S, d);
+        p[i].p = newS;
+        if (t >= n) {
+            p[i + 1].p = FromFrame({width, n}, S, d);
+        } else {
+            Pt b1 = FromFrame({width, t}, S, d), b2 = FromFrame({0, t}, S, d);
+            p.insert(p.begin() + long(i) + 1, {PathNode{1, b1}, PathNode{1, b2}});
+        }
+        return true;
+    }
+}
+
+// Puts the legs on the routing grid; a leg in a corridor too narrow for it is bent around what narrows it.
+bool SnapPathLegs(std::vector<PathNode>& p, SnapState& st) {
+    Router& r = R();
+    int32_t s = r.step;
+    st = SnapState{};
     if (p.size() == 2) {
         int32_t d = LegDir(p[0].p, p[1].p);
         if (d != 9 && (Horizontal(d) ? p[0].p.y % s == 0 : p[0].p.x % s == 0)) return true;
     }
     std::vector<Obstacle> l;
-    for (size_t i = 0; i + 1 < p.size(); ++i) {
+    int tries = 0;
+    for (size_t i = 0; i + 1 < p.size();) {
         Pt S = p[i].p, E = p[i + 1].p;
+        if (S == E) {
+            ++i;
+            continue;
+        }
         int32_t d = LegDir(S, E);
         if (d == 9) {
             SetError(1, 1800);
             return false;
         }
-        if (!GatherLeg(l, LegBox(S, E, 2 * s), false)) continue;  // the leg stays where it is
+        if (!GatherLeg(l, LegBox(S, E, 2 * s), false)) {  // the leg stays where it is
+            ClearError();
+            ++i;
+            continue;
+        }
         std::vector<FrameObs> fo = ToFrameList(l, S, d);
         int32_t n = int32_t(Manhattan(S, E));
         int64_t Rr = 2 * s, Lw = 2 * s;
@@ -541,28 +613,39 @@ bool SnapPathLegs(std::vector<PathNode>& p) {
             else
                 Rr = std::min<int64_t>(Rr, f.fx1);
         }
+        if (Lw + Rr < 2 * s) {
+            if (++tries > 50) return false;
+            if (DetourLeg(p, i, fo, st)) {
+                st.detoured = true;
+                continue;  // the same leg again, from its moved start
+            }
+        }
         bool vertical = !Horizontal(d);
         int32_t c = vertical ? S.x : S.y;
         int32_t rem = ((c % s) + s) % s;
-        if (rem == 0) continue;
-        int32_t move = rem <= s / 2 ? -rem : s - rem;  // in world units along +x or +y
-        // which side of the leg a world move goes to
-        bool plusIsRight = (d == 2) || (d == 4);
-        bool right = (move > 0) == plusIsRight;
-        int64_t m = std::abs(move);
-        bool stands;
-        if (right)
-            stands = vertical ? Rr - m >= s : Rr > m;
-        else
-            stands = vertical ? m + Lw >= s : Lw > m;
-        if (!stands) move = move < 0 ? s - rem : -rem;
-        if (vertical)
-            p[i].p.x += move, p[i + 1].p.x += move;
-        else
-            p[i].p.y += move, p[i + 1].p.y += move;
+        if (rem != 0) {
+            int32_t move = rem <= s / 2 ? -rem : s - rem;  // in world units along +x or +y
+            // which side of the leg a world move goes to
+            bool plusIsRight = (d == 2) || (d == 4);
+            bool right = (move > 0) == plusIsRight;
+            int64_t m = std::abs(move);
+            bool stands;
+            if (right)
+                stands = vertical ? Rr - m >= s : Rr > m;
+            else
+                stands = vertical ? m + Lw >= s : Lw > m;
+            if (!stands) move = move < 0 ? s - rem : -rem;
+            if (vertical)
+                p[i].p.x += move, p[i + 1].p.x += move;
+            else
+                p[i].p.y += move, p[i + 1].p.y += move;
+        }
+        ++i;
     }
     return true;
 }
+
+namespace {
 
 // Moves every leg sideways onto the nearest free line (starting at the previous node's line).
 bool PlaceLegs(std::vector<PathNode>& p, int32_t& routed) {
@@ -728,12 +811,12 @@ bool CutPathAtSameNetWire(std::vector<PathNode>& p, Cut& cut, int32_t gA, int32_
     return true;
 }
 
-bool PreparePath(std::vector<PathNode>& p, Cut& cut, int32_t& routed, int32_t gA, int32_t gB) {
+bool PreparePath(std::vector<PathNode>& p, Cut& cut, int32_t& routed, int32_t gA, int32_t gB, bool detoured) {
     MergePathNodes(p);
     RemovePathLoops(p);
     MergePathNodes(p);
     cut = Cut{};
-    if (!CutPathAtSameNetWire(p, cut, gA, gB)) return false;
+    if (!detoured && !CutPathAtSameNetWire(p, cut, gA, gB)) return false;
     if (cut.segA || cut.segB) MergePathNodes(p);
     if (!PlaceLegs(p, routed)) return false;
     MergePathNodes(p);
@@ -1042,7 +1125,8 @@ bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed) {
         for (int32_t x = c.b; x; x = tb.n[x].parent) p.push_back({1, tb.n[x].p});
         if (p.size() > kPathCap) continue;
         MergePathNodes(p);
-        if (!SnapPathLegs(p)) {
+        SnapState snap;
+        if (!SnapPathLegs(p, snap)) {
             if (r.errCode == 1 && r.errFunc == 1800) return false;
         }
         MergePathNodes(p);
@@ -1056,7 +1140,7 @@ bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed) {
             p.back().kind = escB ? 1 : 2;
         Cut cut;
         int32_t placed = 0;
-        if (!PreparePath(p, cut, placed, gA, gB)) return false;
+        if (!PreparePath(p, cut, placed, gA, gB, snap.detoured)) return false;
         if (!placed) continue;
         Pt sa2 = cut.segA ? cut.a : sa;
         if (!(p.front().p == sa2)) {

@@ -249,6 +249,40 @@ TEST(RouteExports, UnroutablePairStaysOpenAndRunCompletes) {
     EXPECT_NE(R().nodes[pair].group, R().nodes[R().nodes[pair].partner].group);
 }
 
+TEST(PathCleanUp, LegsSnapToTheNearerGridLine) {
+    PageBuilder pb;
+    int32_t sym = PageBuilder::TwoPinSymbol();
+    pb.Comp(sym, 8 * kInch, 6 * kInch);
+    pb.Finish();
+    struct Case {
+        int32_t off, expectY;
+    };
+    const Case cases[] = {{0, 2 * kInch}, {12700, 2 * kInch}, {25400, 2 * kInch}, {38100, 2 * kInch + kStep}};
+    for (const Case& c : cases) {
+        int32_t y = 2 * kInch + c.off;
+        std::vector<PathNode> p{{2, {kInch, y}}, {1, {3 * kInch, y}}, {2, {3 * kInch, y + kInch}}};
+        SnapState st;
+        ASSERT_TRUE(SnapPathLegs(p, st));
+        EXPECT_EQ(p[0].p.y, c.expectY) << "off " << c.off;
+        EXPECT_EQ(p[1].p.y, c.expectY) << "off " << c.off;
+        EXPECT_EQ(p[1].p.x, 3 * kInch) << "the vertical leg was on the grid already";
+        EXPECT_FALSE(st.detoured);
+    }
+    // a leg through a part, nearer its lower edge, is bent around it and comes back to its line
+    R().margin = -1;
+    const int32_t y = 6 * kInch + 12700;
+    std::vector<PathNode> p{{2, {6 * kInch, y}}, {1, {10 * kInch, y}}, {2, {10 * kInch, 7 * kInch}}};
+    SnapState st;
+    ASSERT_TRUE(SnapPathLegs(p, st));
+    EXPECT_TRUE(st.detoured);
+    const Box& box = R().comps[1].box;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        Box seg = NormBox(p[i].p, p[i + 1].p);
+        EXPECT_FALSE(seg.x2 > box.x1 && seg.x1 < box.x2 && seg.y2 > box.y1 && seg.y1 < box.y2) << "leg " << i;
+    }
+    EXPECT_EQ(p.back().p, (Pt{10 * kInch, 7 * kInch}));
+}
+
 TEST(WireShaping, ZBetweenEqualPartsPutsItsMiddleLegHalfWayOnTheGrid) {
     PageBuilder pb;
     int32_t s = PageBuilder::TwoPinSymbol();
