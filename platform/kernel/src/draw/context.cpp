@@ -135,6 +135,7 @@ DrawState& DS() {
         K().exitHooks.push_back(&exitClean);
         return new DrawState;
     }();
+    K();  // debug builds check the calling thread there
     return *state;
 }
 

@@ -313,6 +313,38 @@ TEST_F(FamilyDrawTest, BoardDrawsTracesPadsViasAndTextsOnEnabledLayers) {
     EXPECT_EQ(at(160, 101), kWhite);
 }
 
+TEST_F(FamilyDrawTest, BoardRatsnestLeavesOutWhatTracesJoin) {
+    const int32_t pkg = S_CreateSymbol(0, "PKG");
+    O_Mask(S_Symbol(pkg), 2, -1);
+    S_InsertEntry(pkg, 1, 0, 0);
+    const int32_t u1 = L_CreateComponent(0, "U1", 1, 0, pkg, 1, 10000, 0, 0);      // pixel (100, 100)
+    const int32_t u2 = L_CreateComponent(0, "U2", 1, 0, pkg, 1, 20000, 0, 0);      // pixel (200, 100)
+    const int32_t u3 = L_CreateComponent(0, "U3", 1, 0, pkg, 1, 20000, -5000, 0);  // pixel (200, 150)
+    const int32_t net = N_CreateNet(0, 5, "N1");
+    const int32_t n1 = N_CreateNode(net, 0, 0, 0, u1, 1);
+    const int32_t n2 = N_CreateNode(net, 0, 0, 0, u2, 1);
+    N_CreateNode(net, 0, 0, 0, u3, 1);
+    E_SysTable(1)[34] = 12;  // board node marker and ratsnest: red
+
+    N_SetNodeView(1);
+    openPage(4);
+    N_DrawNetRatsnest(dc, net, 0, 1);
+    EXPECT_EQ(at(150, 100), kRed);
+    EXPECT_EQ(at(200, 125), kRed);
+    // A trace through a via joins n1 and n2: only the line to U3 is left.
+    const int32_t via = V_CreateVia(0, 2, 15000, 3000, 0, 0);
+    const int32_t t1 = T_CreateTrace(0, 1, net);
+    T_InsertRecord(t1, -1, 3, n1, 0, 100);
+    T_InsertRecord(t1, -1, 9, via, 0, 100);
+    const int32_t t2 = T_CreateTrace(0, 1, net);
+    T_InsertRecord(t2, -1, 9, via, 0, 100);
+    T_InsertRecord(t2, -1, 3, n2, 0, 100);
+    G_ChangeBackgroundColor(dc, 95);
+    N_DrawNetRatsnest(dc, net, 0, 1);
+    EXPECT_EQ(at(150, 100), kWhite);
+    EXPECT_EQ(at(200, 125), kRed);
+}
+
 TEST_F(FamilyDrawTest, CoverCallsFindTheNearestObjectOfTheDrawnPage) {
     const int32_t sym = makeSymbol();
     const int32_t r1 = C_CreateComponent(0, "R1", 1, 0, sym, 1, 10000, 0, 0);
