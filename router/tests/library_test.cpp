@@ -186,6 +186,35 @@ TEST(RouterLibrary, LoadedDiagonalWireIsNotTakenForAFaultOfTheRun) {
     rt.call<int32_t(int32_t)>("SCR_SetPreloadBits")(5);
 }
 
+TEST(RouterLibrary, UnnamedComponentIsNamedByTheKernelAndPage99Loads) {
+    KernelDesign d;
+    // a second page numbered 99 with its own outline
+    ASSERT_EQ(DB_CreatePage(99, "LAST"), 99);
+    ASSERT_EQ(DB_SetCurPage(99), 99);
+    ASSERT_EQ(B_CreateBranch(-199, 4, 0), -199);
+    for (auto [x, y] : {std::pair{0, 0}, {0, kInch}, {kInch, kInch}, {0, 0}})
+        B_InsertRecord(-199, -1, 5, J_CreateJunction(0, 2, x, y));
+    ASSERT_EQ(DB_SetCurPage(1), 1);
+    // a big block without a name text on page 1
+    int32_t sym = S_CreateSymbol(0, "BLOCK");
+    O_Mask(S_Symbol(sym), 1, 1);
+    S_InsertEntry(sym, 1, -kInch / 2, 0);
+    KItemRecord body{};
+    body.kind = 3;
+    body.x = -kInch / 2, body.y = -kInch / 2, body.k1 = kInch, body.k2 = kInch;
+    OA_Add(S_SymbolItemArray(sym), I_MakeItem(body));
+    int32_t u7 = C_CreateComponent(0, "U7", 1, 0, sym, 1, 3 * kInch, 3 * kInch, 0);
+    int32_t r = d.Comp(d.TwoPinSymbol(), "R1", kInch, kInch);
+    d.Net("N", {{u7, 1}, {r, 1}});
+    Router rt;
+    ASSERT_TRUE(rt.load()) << rt.error();
+    SCR_Point inside{3 * kInch + kInch / 5, 3 * kInch + kInch / 5};
+    char msg[100];
+    ASSERT_EQ(
+        rt.call<int32_t(const SCR_Point*, char*, int32_t)>("SCR_QuestObstacle")(&inside, msg, sizeof msg), 1);
+    EXPECT_STREQ(msg, " Component: \" U7 \".");
+}
+
 TEST(RouterLibrary, SecondLoadWithoutFreeIsRefused) {
     KernelDesign d;
     int32_t sym = d.TwoPinSymbol();

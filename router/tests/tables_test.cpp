@@ -1,4 +1,5 @@
 // Tables, escape directions, wire clean-up, deletion, hit tests and the message buffers of the exports.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -85,6 +86,34 @@ TEST(EscapeDirections, MiddleThirdAndTurnedParts) {
         EXPECT_EQ(EscapeDirections(node), c.expect)
             << "angle " << c.angle << " mirror " << c.mirror << " entry " << c.entry;
     }
+}
+
+TEST(FieldGrid, LargePageGetsItsGridAndAWireInOneFieldStaysThere) {
+    PageBuilder pb(60 * kInch, 60 * kInch);  // 121 by 121 fields
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t c1 = pb.Comp(s, 50 * kInch, 50 * kInch);
+    int32_t net = pb.Net("N", {{c1, 1}});
+    pb.Finish();
+    EXPECT_EQ(R().grid.cols, 121);
+    EXPECT_EQ(R().grid.rows, 121);
+    int32_t k = NewBranch();
+    R().branches[k].net = net;
+    R().branches[k].page = 1;
+    AppendBPoint(k, BPPlain, {kInch + 10, kInch + 10});
+    AppendBPoint(k, BPPlain, {kInch + 1000, kInch + 10});
+    InsertBranchIntoNet(k);
+    ASSERT_TRUE(EnterBranch(k));
+    ASSERT_TRUE(EnterBranch(k));
+    int fields = 0;
+    for (const auto& l : R().grid.branches) {
+        fields += int(std::count(l.begin(), l.end(), k));
+        EXPECT_LE(std::count(l.begin(), l.end(), k), 1) << "one cell per field";
+    }
+    EXPECT_EQ(fields, 1);
+    RemoveBranchFromGrid(k);
+    fields = 0;
+    for (const auto& l : R().grid.branches) fields += int(std::count(l.begin(), l.end(), k));
+    EXPECT_EQ(fields, 0);
 }
 
 TEST(Pairs, SpanningTreePerPageInLengthOrder) {
