@@ -1,9 +1,7 @@
 #include "placer/kernel_layout.h"
 
-#include "oxlkrn/kernel.h"
-#ifdef OXL_PLACER_DRAWS
 #include "oxlkrn/draw.h"
-#endif
+#include "oxlkrn/kernel.h"
 
 namespace oxl::placer {
 
@@ -269,12 +267,7 @@ bool KernelPlacementHost::placedPin(int32_t id, int32_t pin, Point& p) {
 }
 
 void KernelPlacementHost::drawComponent(int32_t target, int32_t id) {
-#ifdef OXL_PLACER_DRAWS
     L_DrawComponent(target, id);
-#else
-    (void)target;
-    (void)id;
-#endif
 }
 
 }  // namespace oxl::placer

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include "oxlkrn/kernel.h"
 #include "placer/kernel_layout.h"
-#ifdef OXL_PLACER_DRAWS
-#include <QImage>
 
 #include "oxlkrn/draw.h"
-#endif
 
 using oxl::placer::LockedShape;
 using oxl::placer::Point;
@@ -274,7 +272,6 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
 
     // The editor's drawing target: each placed component is drawn on it.
     int32_t target = 0;
-#ifdef OXL_PLACER_DRAWS
     // Layer 1 shown in red on a white board.
     uint8_t saved1[64], saved2[32], saved11[4];
     std::memcpy(saved1, E_SysTable(1), sizeof saved1);
@@ -291,12 +288,10 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     ASSERT_EQ(G_OpenDC(target, view, 1), 1);
     G_ChangeBackgroundColor(target, 63);
     const QImage empty = image.copy();
-#endif
     ASSERT_EQ(api.PlaceLocked(target), 1);
     ASSERT_EQ(api.PlaceFirstComponent(target), 1);
     for (int32_t c = 3; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, 0);  // the locked ones stand in
     ASSERT_EQ(api.PlaceNextComponent(target), 1) << api.GetErrorCode() << "," << api.GetErrorFunction();
-#ifdef OXL_PLACER_DRAWS
     G_CloseDC(target, 1);
     EXPECT_NE(image, empty);
     G_DeleteDC(target);
@@ -304,7 +299,6 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     std::memcpy(E_SysTable(1), saved1, sizeof saved1);
     std::memcpy(E_SysTable(2), saved2, sizeof saved2);
     std::memcpy(E_SysTable(11), saved11, sizeof saved11);
-#endif
     EXPECT_EQ(api.GetErrorCode(), 21);
     EXPECT_EQ(api.GetErrorFunction(), 14);
 
