@@ -1,0 +1,882 @@
+#include "platform/forms/controls/grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/forms/controls/picture_box.h"
+#include "platform/forms/geometry.h"
+#include "platform/os/keys.h"
+
+namespace oxl::forms {
+
+namespace {
+
+const QColor kFixedBack(0xE0, 0xE0, 0xE0);
+constexpr int kEnterKey = 13;
+
+Qt::Alignment alignmentOf(int code) {
+    switch (code) {
+        case 4:
+            return Qt::AlignCenter;
+        case 8:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+}  // namespace
+
+O2kGrid::O2kGrid(QWidget* parent) : QTableWidget(parent) {
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setTabKeyNavigation(false);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setRowCount(2);
+    setColumnCount(2);
+}
+
+O2kGrid::~O2kGrid() {
+    committing_ = true;  // no events while the grid goes away
+    closeEditor();
+}
+
+// --- size and text ------------------------------------------------------------------------------------
+
+void O2kGrid::setRows(int n) {
+    cancelEdit();
+    setRowCount(std::max(0, n));
+    for (auto it = cells_.begin(); it != cells_.end();)
+        it = it->first.first >= rowCount() ? cells_.erase(it) : std::next(it);
+    updateFixedLook();
+}
+
+void O2kGrid::setCols(int n) {
+    cancelEdit();
+    setColumnCount(std::max(0, n));
+    for (auto it = cells_.begin(); it != cells_.end();)
+        it = it->first.second >= columnCount() ? cells_.erase(it) : std::next(it);
+    updateFixedLook();
+}
+
+void O2kGrid::setFixedRows(int n) {
+    fixedRows_ = std::max(0, n);
+    updateFixedLook();
+}
+
+void O2kGrid::setFixedCols(int n) {
+    fixedCols_ = std::max(0, n);
+    updateFixedLook();
+}
+
+bool O2kGrid::isFixed(int row, int col) const {
+    return row < fixedRows_ || col < fixedCols_;
+}
+
+QTableWidgetItem* O2kGrid::itemAt(int row, int col) {
+    if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount()) return nullptr;
+    QTableWidgetItem* it = item(row, col);
+    if (!it) {
+        it = new QTableWidgetItem;
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        setItem(row, col, it);
+        paintCell(row, col);
+    }
+    return it;
+}
+
+QString O2kGrid::TextMatrix(int row, int col) const {
+    const QTableWidgetItem* it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void O2kGrid::setTextMatrix(int row, int col, const QString& text) {
+    if (QTableWidgetItem* it = itemAt(row, col)) it->setText(text);
+}
+
+void O2kGrid::setRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    setCurrentCell(row, std::max(0, Col()));
+}
+
+void O2kGrid::setCol(int col) {
+    if (col < 0 || col >= columnCount()) return;
+    setCurrentCell(std::max(0, Row()), col);
+}
+
+int O2kGrid::TopRow() const {
+    return verticalScrollBar()->value();
+}
+
+void O2kGrid::setTopRow(int row) {
+    verticalScrollBar()->setValue(row);
+}
+
+void O2kGrid::setCellSelection(int) {
+    clearSelection();
+    if (Row() >= 0 && Col() >= 0) setCurrentCell(Row(), Col(), QItemSelectionModel::NoUpdate);
+}
+
+int O2kGrid::ColWidth(int col) const {
+    return static_cast<int>(pixelsToTwips(columnWidth(col)));
+}
+
+void O2kGrid::setColWidth(int col, int twips) {
+    setColumnWidth(col, twipsToPixels(twips));
+}
+
+int O2kGrid::RowHeight(int row) const {
+    return isRowHidden(row) ? 0 : static_cast<int>(pixelsToTwips(rowHeight(row)));
+}
+
+void O2kGrid::setRowHeight(int row, int twips) {
+    if (twips <= 0) {
+        setRowHidden(row, true);
+        return;
+    }
+    setRowHidden(row, false);
+    QTableWidget::setRowHeight(row, twipsToPixels(twips));
+}
+
+void O2kGrid::fitColumns(int narrowByTwips) {
+    for (int c = 0; c < columnCount(); ++c) {
+        fitColumn(c);
+        if (narrowByTwips > 0) setColumnWidth(c, std::max(1, columnWidth(c) - twipsToPixels(narrowByTwips)));
+    }
+}
+
+void O2kGrid::fitColumn(int col) {
+    resizeColumnToContents(col);
+}
+
+// --- look ---------------------------------------------------------------------------------------------
+
+void O2kGrid::setColAlignment(int col, int code) {
+    colAlign_[col] = code;
+    setColumnHidden(col, code == 9);
+    for (int r = 0; r < rowCount(); ++r)
+        if (QTableWidgetItem* it = item(r, col)) it->setTextAlignment(alignmentOf(code));
+}
+
+void O2kGrid::setCellAlignment(int row, int col, int code) {
+    if (QTableWidgetItem* it = itemAt(row, col)) it->setTextAlignment(alignmentOf(code));
+}
+
+void O2kGrid::setCellBold(int row, int col, bool on) {
+    if (QTableWidgetItem* it = itemAt(row, col)) {
+        QFont f = font();
+        f.setBold(on);
+        it->setFont(f);
+    }
+}
+
+void O2kGrid::setCellForeColor(int row, int col, QRgb colour) {
+    if (QTableWidgetItem* it = itemAt(row, col)) it->setForeground(QColor::fromRgb(colour | 0xFF000000u));
+}
+
+void O2kGrid::setCellBackColor(int row, int col, QRgb colour) {
+    if (QTableWidgetItem* it = itemAt(row, col)) it->setBackground(QColor::fromRgb(colour | 0xFF000000u));
+}
+
+void O2kGrid::setCellPicture(int row, int col, const QImage& picture) {
+    if (QTableWidgetItem* it = itemAt(row, col)) it->setIcon(QIcon(QPixmap::fromImage(picture)));
+}
+
+void O2kGrid::SetHeadingRow(int row, bool on) {
+    for (int c = 0; c < columnCount(); ++c) {
+        setCellBold(row, c, on);
+        if (QTableWidgetItem* it = itemAt(row, c)) it->setBackground(on ? QBrush(kFixedBack) : QBrush());
+    }
+    setMergeRow(row, on);
+}
+
+void O2kGrid::setMergeRow(int row, bool on) {
+    if (columnCount() < 2) return;
+    if (on)
+        setSpan(row, 0, 1, columnCount());
+    else if (rowSpan(row, 0) > 1 || columnSpan(row, 0) > 1)
+        setSpan(row, 0, 1, 1);
+}
+
+void O2kGrid::setUiFont(const QFont& font) {
+    QFont f = font;
+    f.setBold(false);
+    setFont(f);
+    updateFixedLook();
+}
+
+void O2kGrid::updateFixedLook() {
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (item(r, c)) paintCell(r, c);
+}
+
+// How a cell shows its kind: fixed cells grey, check cells with a box, disabled cells dimmed.
+void O2kGrid::paintCell(int row, int col) {
+    QTableWidgetItem* it = item(row, col);
+    if (!it) return;
+    if (isFixed(row, col)) {
+        it->setBackground(kFixedBack);
+        it->setData(Qt::CheckStateRole, QVariant());
+        return;
+    }
+    const CellKind k = cellKind(row, col);
+    if (k == CellKind::Check) {
+        if (!it->data(Qt::CheckStateRole).isValid()) it->setData(Qt::CheckStateRole, Qt::Unchecked);
+    } else {
+        it->setData(Qt::CheckStateRole, QVariant());
+    }
+    if (auto a = colAlign_.find(col); a != colAlign_.end()) it->setTextAlignment(alignmentOf(a->second));
+    it->setForeground(cellEnabled(row, col) ? palette().text()
+                                            : palette().brush(QPalette::Disabled, QPalette::Text));
+}
+
+// --- kinds --------------------------------------------------------------------------------------------
+
+void O2kGrid::setCellKind(int row, int col, CellKind kind, bool enabled, int list) {
+    CellInfo& ci = cells_[{row, col}];
+    ci.kind = kind;
+    ci.enabled = enabled;
+    ci.list = list;
+    itemAt(row, col);
+    paintCell(row, col);
+}
+
+O2kGrid::CellKind O2kGrid::cellKind(int row, int col) const {
+    if (isFixed(row, col)) return CellKind::Text;
+    if (auto it = cells_.find({row, col}); it != cells_.end()) return it->second.kind;
+    if (auto c = cols_.find(col); c != cols_.end()) {
+        switch (c->second.kind) {
+            case ColumnKind::Edit:
+                return CellKind::Edit;
+            case ColumnKind::Check:
+                return CellKind::Check;
+            case ColumnKind::Combo:
+                return CellKind::Combo;
+            case ColumnKind::List:
+                return CellKind::List;
+            default:
+                break;
+        }
+    }
+    return CellKind::Text;
+}
+
+bool O2kGrid::cellEnabled(int row, int col) const {
+    if (auto it = cells_.find({row, col}); it != cells_.end()) return it->second.enabled;
+    return true;
+}
+
+int O2kGrid::listOf(int row, int col) const {
+    if (auto it = cells_.find({row, col}); it != cells_.end() && it->second.kind == CellKind::List)
+        return it->second.list;
+    if (auto c = cols_.find(col); c != cols_.end() && c->second.kind == ColumnKind::List)
+        return c->second.list;
+    return 0;
+}
+
+int O2kGrid::comboOf(int row, int col) const {
+    if (auto it = cells_.find({row, col}); it != cells_.end() && it->second.kind == CellKind::Combo)
+        return it->second.list;
+    if (auto c = cols_.find(col); c != cols_.end() && c->second.kind == ColumnKind::Combo)
+        return c->second.list;
+    return 0;
+}
+
+void O2kGrid::setColumnKind(int col, ColumnKind kind, bool on, int list) {
+    if (!on) {
+        if (auto it = cols_.find(col); it != cols_.end() && it->second.kind == kind) cols_.erase(it);
+    } else {
+        cols_[col] = ColInfo{kind, list};
+        if (kind == ColumnKind::Separator) setColumnWidth(col, 4);
+    }
+    for (int r = 0; r < rowCount(); ++r) {
+        if (on && kind == ColumnKind::Check) itemAt(r, col);
+        paintCell(r, col);
+    }
+}
+
+void O2kGrid::SetNumberCell(int col, int row, bool on) {
+    if (on)
+        setCellKind(row, col, CellKind::Number);
+    else
+        cells_.erase({row, col}), paintCell(row, col);
+}
+
+void O2kGrid::SetCheckCell(int col, int row, bool on) {
+    if (on)
+        setCellKind(row, col, CellKind::Check);
+    else
+        cells_.erase({row, col}), paintCell(row, col);
+}
+
+void O2kGrid::SetListCell(int col, int row, int list, bool on) {
+    if (on)
+        setCellKind(row, col, CellKind::List, true, list);
+    else
+        cells_.erase({row, col}), paintCell(row, col);
+}
+
+void O2kGrid::SetCheckColumn(int col, bool on) {
+    setColumnKind(col, ColumnKind::Check, on);
+}
+
+void O2kGrid::SetListColumn(int col, int list, bool on) {
+    setColumnKind(col, ColumnKind::List, on, list);
+}
+
+void O2kGrid::SetSeparatorColumn(int col, bool on) {
+    setColumnKind(col, ColumnKind::Separator, on);
+}
+
+bool O2kGrid::CellChecked(int col, int row) const {
+    const QTableWidgetItem* it = item(row, col);
+    return it && it->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+void O2kGrid::setCellChecked(int col, int row, bool on) {
+    if (QTableWidgetItem* it = itemAt(row, col))
+        it->setData(Qt::CheckStateRole, on ? Qt::Checked : Qt::Unchecked);
+}
+
+int O2kGrid::OptionRow(int col) const {
+    auto it = optionRows_.find(col);
+    return it == optionRows_.end() ? -1 : it->second;
+}
+
+void O2kGrid::setOptionRow(int col, int row) {
+    const int old = OptionRow(col);
+    if (old >= 0)
+        if (QTableWidgetItem* it = item(old, col)) it->setData(Qt::DecorationRole, QVariant());
+    optionRows_[col] = row;
+    if (QTableWidgetItem* it = itemAt(row, col)) it->setData(Qt::DecorationRole, QColor(Qt::black));
+}
+
+void O2kGrid::ClearCells() {
+    cancelEdit();
+    listCell_.reset();
+    cells_.clear();
+    cols_.clear();
+    optionRows_.clear();
+    for (auto& [n, l] : lists_) l = ListData{};
+    for (auto& [n, c] : combos_)
+        if (c) c->clear();
+    clearSpans();
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* it = item(r, c)) {
+                it->setData(Qt::CheckStateRole, QVariant());
+                it->setData(Qt::DecorationRole, QVariant());
+                paintCell(r, c);
+            }
+}
+
+void O2kGrid::shiftRows(int from, int by) {
+    std::map<std::pair<int, int>, CellInfo> moved;
+    for (auto& [key, ci] : cells_) moved[{key.first >= from ? key.first + by : key.first, key.second}] = ci;
+    cells_ = std::move(moved);
+    for (auto& [col, row] : optionRows_)
+        if (row >= from) row += by;
+}
+
+void O2kGrid::AddRow(const QString& caption, int row) {
+    cancelEdit();
+    row = std::clamp(row, 0, rowCount());
+    insertRow(row);
+    shiftRows(row, 1);
+    const QStringList texts = caption.split(QLatin1Char('\t'));
+    for (int c = 0; c < texts.size() && c < columnCount(); ++c) setTextMatrix(row, c, texts[c]);
+    for (int c = 0; c < columnCount(); ++c) {
+        itemAt(row, c);
+        paintCell(row, c);
+    }
+}
+
+void O2kGrid::RemoveRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    cancelEdit();
+    removeRow(row);
+    for (auto it = cells_.begin(); it != cells_.end();)
+        it = it->first.first == row ? cells_.erase(it) : std::next(it);
+    for (auto it = optionRows_.begin(); it != optionRows_.end();)
+        it = it->second == row ? optionRows_.erase(it) : std::next(it);
+    shiftRows(row + 1, -1);
+}
+
+// --- lists --------------------------------------------------------------------------------------------
+
+void O2kGrid::setDropDownLists(int n) {
+    for (int i = 1; i <= n; ++i) lists_[i];
+    for (auto it = lists_.begin(); it != lists_.end();) it = it->first > n ? lists_.erase(it) : std::next(it);
+}
+
+void O2kGrid::setComboLists(int n) {
+    for (int i = 1; i <= n; ++i) {
+        if (combos_[i]) continue;
+        auto* c = new QComboBox(viewport());
+        c->setObjectName(QStringLiteral("ComboList%1").arg(i));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->hide();
+        c->installEventFilter(this);
+        c->lineEdit()->installEventFilter(this);
+        QObject::connect(c, &QComboBox::editTextChanged, this, [this, i](const QString&) {
+            if (editor_ && editCombo_ == i) emit ComboChange(i);
+        });
+        combos_[i] = c;
+    }
+    for (auto it = combos_.begin(); it != combos_.end();) {
+        if (it->first > n) {
+            if (editor_ == it->second) closeEditor();
+            delete it->second;
+            it = combos_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QComboBox* O2kGrid::ComboList(int combo) const {
+    auto it = combos_.find(combo);
+    return it == combos_.end() ? nullptr : it->second.data();
+}
+
+void O2kGrid::setCellCombo(int row, int col, int combo, bool enabled) {
+    setCellKind(row, col, CellKind::Combo, enabled, combo);
+}
+
+void O2kGrid::setCellHistory(int row, int col, const QStringList& items) {
+    setCellKind(row, col, CellKind::Combo, true, 0);
+    CellInfo& ci = cells_[{row, col}];
+    ci.history = items;
+    ci.hasHistory = true;
+}
+
+void O2kGrid::ClearList(int list) {
+    if (auto it = lists_.find(list); it != lists_.end()) it->second = ListData{};
+    if (QComboBox* c = ComboList(list)) c->clear();
+}
+
+void O2kGrid::AddListItem(int list, const QString& text, int position) {
+    if (QComboBox* c = ComboList(list); c && !lists_.count(list)) {
+        const int at = (position < 0 || position >= c->count()) ? c->count() : position;
+        c->insertItem(at, text);
+        return;
+    }
+    ListData& l = lists_[list];
+    if (position < 0 || position >= l.items.size())
+        l.items.append(text);
+    else
+        l.items.insert(position, text);
+}
+
+int O2kGrid::ListItemCount(int list) const {
+    auto it = lists_.find(list);
+    return it == lists_.end() ? 0 : static_cast<int>(it->second.items.size());
+}
+
+QString O2kGrid::ListItemText(int list, int position) const {
+    auto it = lists_.find(list);
+    if (it == lists_.end() || position < 0 || position >= it->second.items.size()) return {};
+    return it->second.items[position];
+}
+
+int O2kGrid::ListIndex(int list) const {
+    auto it = lists_.find(list);
+    return it == lists_.end() ? -1 : it->second.index;
+}
+
+void O2kGrid::setListIndex(int list, int position) {
+    ListData& l = lists_[list];
+    l.index = position;
+    const int row = Row(), col = Col();
+    if (row >= 0 && col >= 0 && listOf(row, col) == list && position >= 0 && position < l.items.size())
+        setTextMatrix(row, col, l.items[position]);
+    emit ListItemPick(list, col, row);
+}
+
+bool O2kGrid::ListArmed(int list) const {
+    auto it = lists_.find(list);
+    return it != lists_.end() && it->second.armed;
+}
+
+void O2kGrid::setListArmed(int list, bool on) {
+    lists_[list].armed = on;
+}
+
+// --- editing ------------------------------------------------------------------------------------------
+
+void O2kGrid::setEditPending(bool on) {
+    editPending_ = on;
+    if (!on) cancelEdit();  // the dialogs hide the cell editor this way after taking a value over
+}
+
+void O2kGrid::activateCell(int row, int col, bool byMouse) {
+    if (row < 0 || col < 0 || isFixed(row, col)) return;
+    if (row != Row() || col != Col()) setCurrentCell(row, col);
+    if (!editable_ || !cellEnabled(row, col)) return;
+    switch (cellKind(row, col)) {
+        case CellKind::Check:
+            toggleCheck(row, col);
+            break;
+        case CellKind::Button:
+        case CellKind::Picker:
+            emit ButtonPress(col, row);
+            break;
+        case CellKind::Edit:
+        case CellKind::Number:
+        case CellKind::Combo:
+        case CellKind::List:
+            beginEdit(row, col, false);
+            break;
+        case CellKind::Text:
+            if (auto c = cols_.find(col);
+                c != cols_.end() && c->second.kind == ColumnKind::Option && byMouse) {
+                setOptionRow(col, row);
+                emit OptionChanged(col, row);
+            }
+            break;
+    }
+}
+
+void O2kGrid::toggleCheck(int row, int col) {
+    const bool ticked = !CellChecked(col, row);
+    setCellChecked(col, row, ticked);
+    emit CheckToggled(col, row, ticked);
+}
+
+void O2kGrid::beginEdit(int row, int col, bool replace) {
+    if (editor_ && editRow_ == row && editCol_ == col) return;
+    commitEdit();
+    const CellKind kind = cellKind(row, col);
+    editRow_ = row;
+    editCol_ = col;
+    editKind_ = kind;
+    editCombo_ = 0;
+    const QRect r = cellRect(row, col);
+    if (kind == CellKind::List) {
+        const int list = listOf(row, col);
+        auto* c = new QComboBox(viewport());
+        c->setObjectName(QStringLiteral("ListEditor"));
+        c->addItems(lists_[list].items);
+        c->setCurrentIndex(lists_[list].items.indexOf(TextMatrix(row, col)));
+        c->installEventFilter(this);
+        QObject::connect(c, &QComboBox::activated, this, [this](int index) { pickFromOpenList(index); });
+        listCell_ = std::make_tuple(list, col, row);
+        editor_ = c;
+    } else if (kind == CellKind::Combo) {
+        QComboBox* c = nullptr;
+        auto ci = cells_.find({row, col});
+        if (ci != cells_.end() && ci->second.hasHistory) {
+            c = new QComboBox(viewport());
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            c->addItems(ci->second.history);
+            c->installEventFilter(this);
+            c->lineEdit()->installEventFilter(this);
+            c->setProperty("oxlOwnEditor", true);
+        } else {
+            editCombo_ = comboOf(row, col);
+            c = ComboList(editCombo_);
+        }
+        if (!c) {
+            editRow_ = editCol_ = -1;
+            return;
+        }
+        c->setEditText(replace ? QString() : TextMatrix(row, col));
+        c->lineEdit()->selectAll();
+        editor_ = c;
+    } else {
+        auto* e = new QLineEdit(viewport());
+        e->setObjectName(QStringLiteral("CellEditor"));
+        e->setFrame(false);
+        e->setText(replace ? QString() : TextMatrix(row, col));
+        e->selectAll();
+        e->installEventFilter(this);
+        editor_ = e;
+    }
+    editor_->setGeometry(r);
+    editor_->show();
+    editor_->setFocus(Qt::MouseFocusReason);
+}
+
+static QString editorText(QWidget* editor) {
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(editor)) return c->currentText();
+    return {};
+}
+
+void O2kGrid::closeEditor() {
+    QWidget* e = editor_;
+    editor_ = nullptr;
+    if (!e) return;
+    e->removeEventFilter(this);
+    e->hide();
+    const bool shared =
+        qobject_cast<QComboBox*>(e) && !e->property("oxlOwnEditor").toBool() && editKind_ == CellKind::Combo;
+    if (!shared)
+        e->deleteLater();
+    else
+        e->installEventFilter(this);  // the numbered combo stays, hidden, for the next edit
+    if (hasFocus() || !QApplication::focusWidget() || QApplication::focusWidget() == e ||
+        e->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    editCombo_ = 0;
+}
+
+void O2kGrid::cancelEdit() {
+    if (!editor_) return;
+    committing_ = true;
+    closeEditor();
+    committing_ = false;
+    editRow_ = editCol_ = -1;
+}
+
+void O2kGrid::commitEdit() {
+    if (!editor_ || committing_) return;
+    committing_ = true;
+    const int row = editRow_, col = editCol_;
+    const CellKind kind = editKind_;
+    if (kind == CellKind::List) {  // a list commits by its pick; leaving it is ListCellLeave
+        closeEditor();
+        committing_ = false;
+        editRow_ = editCol_ = -1;
+        return;
+    }
+    const QString text = editorText(editor_);
+    closeEditor();
+    editRow_ = editCol_ = -1;
+    setTextMatrix(row, col, text);
+    editPending_ = true;
+    committing_ = false;
+    emit CellLeave(col, row);
+    emit EditEnd(col, row);
+}
+
+void O2kGrid::EndEdit() {
+    commitEdit();
+}
+
+void O2kGrid::EndListPick() {
+    if (editor_ && editKind_ == CellKind::List) {
+        committing_ = true;
+        closeEditor();
+        committing_ = false;
+        editRow_ = editCol_ = -1;
+    }
+}
+
+void O2kGrid::pickFromOpenList(int index) {
+    if (!editor_ || editKind_ != CellKind::List || !listCell_) return;
+    const auto [list, col, row] = *listCell_;
+    ListData& l = lists_[list];
+    if (index < 0 || index >= l.items.size()) return;
+    setTextMatrix(row, col, l.items[index]);
+    l.index = index;
+    emit ListItemPick(list, col, row);
+}
+
+void O2kGrid::leaveListCell() {
+    if (!listCell_) return;
+    const auto [list, col, row] = *listCell_;
+    listCell_.reset();
+    EndListPick();
+    lists_[list].armed = true;
+    emit ListCellLeave(list, col, row);
+}
+
+// --- events -------------------------------------------------------------------------------------------
+
+void O2kGrid::mousePressEvent(QMouseEvent* e) {
+    commitEdit();
+    const int row = rowAt(static_cast<int>(e->position().y()));
+    const int col = columnAt(static_cast<int>(e->position().x()));
+    if (listCell_ && (std::get<1>(*listCell_) != col || std::get<2>(*listCell_) != row)) leaveListCell();
+    setFocus(Qt::MouseFocusReason);
+    emit MouseDown(mouseButtonOf(e->button()), os::shiftState(e->modifiers()),
+                   static_cast<float>(pixelsToTwips(e->position().x())),
+                   static_cast<float>(pixelsToTwips(e->position().y())));
+    if (e->button() != Qt::LeftButton || row < 0 || col < 0) return;
+    if (!isFixed(row, col) && (row != Row() || col != Col())) setCurrentCell(row, col);
+    emit CellClick();
+    activateCell(row, col, true);
+}
+
+void O2kGrid::mouseMoveEvent(QMouseEvent* e) {
+    mouseRow_ = rowAt(static_cast<int>(e->position().y()));
+    mouseCol_ = columnAt(static_cast<int>(e->position().x()));
+    emit MouseMove(mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
+                   static_cast<float>(pixelsToTwips(e->position().x())),
+                   static_cast<float>(pixelsToTwips(e->position().y())));
+}
+
+void O2kGrid::mouseReleaseEvent(QMouseEvent*) {}
+
+void O2kGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    mousePressEvent(e);
+}
+
+void O2kGrid::keyPressEvent(QKeyEvent* e) {
+    const int row = Row(), col = Col();
+    const int vk = os::toVirtualKey(*e);
+    const int ascii = os::toKeyAscii(*e);
+    if (row < 0 || col < 0) {
+        QTableWidget::keyPressEvent(e);
+        return;
+    }
+    const CellKind kind = cellKind(row, col);
+    const bool canEdit = editable_ && cellEnabled(row, col) && !isFixed(row, col);
+    if (kind == CellKind::List && canEdit) {
+        int key = ascii ? ascii : vk;
+        emit ListKeyPress(listOf(row, col), key, col, row);
+        if (key == 0) return;
+    }
+    if (canEdit && (kind == CellKind::Edit || kind == CellKind::Number || kind == CellKind::Combo)) {
+        if (vk == os::vk::F2 || vk == os::vk::Return) {
+            beginEdit(row, col, false);
+            return;
+        }
+        if (ascii >= 32) {  // typing starts an edit that replaces the text
+            int key = ascii;
+            emit CellKeyPress(key, col, row);
+            if (key == 0) return;
+            beginEdit(row, col, true);
+            if (auto* le = qobject_cast<QLineEdit*>(editor_.data()))
+                le->insert(QString(QChar(key)));
+            else if (auto* c = qobject_cast<QComboBox*>(editor_.data()))
+                c->lineEdit()->insert(QString(QChar(key)));
+            return;
+        }
+    }
+    if (canEdit && kind == CellKind::Check && vk == os::vk::Space) {
+        toggleCheck(row, col);
+        return;
+    }
+    if (canEdit && (kind == CellKind::Button || kind == CellKind::Picker) && vk == os::vk::Space) {
+        emit ButtonPress(col, row);
+        return;
+    }
+    QTableWidget::keyPressEvent(e);
+    if (listCell_ && (std::get<1>(*listCell_) != Col() || std::get<2>(*listCell_) != Row())) leaveListCell();
+}
+
+bool O2kGrid::handleEditorKey(QKeyEvent* e) {
+    const int row = editRow_, col = editCol_;
+    const int vk = os::toVirtualKey(*e);
+    if (editKind_ == CellKind::List) {
+        int key = os::toKeyAscii(*e);
+        if (!key) key = vk;
+        emit ListKeyPress(listCell_ ? std::get<0>(*listCell_) : 0, key, col, row);
+        return key == 0;
+    }
+    if (editKind_ == CellKind::Combo && editCombo_) {
+        int code = vk;
+        emit ComboKeyDown(editCombo_, code);
+        if (code == 0) return true;
+    }
+    if (vk == os::vk::Escape) {
+        cancelEdit();
+        return true;
+    }
+    if (vk == os::vk::Return) {
+        int key = kEnterKey;
+        emit CellKeyPress(key, col, row);
+        if (key == 0) return true;
+        commitEdit();
+        return true;
+    }
+    if (vk == os::vk::Tab) {
+        commitEdit();
+        if (col + 1 < columnCount()) setCurrentCell(row, col + 1);
+        return true;
+    }
+    const int ascii = os::toKeyAscii(*e);
+    if (ascii >= 32 || ascii == 8) {
+        int key = ascii;
+        emit CellKeyPress(key, col, row);
+        if (key == 0) return true;
+        if (key != ascii) {  // the handler typed another character
+            QLineEdit* le = qobject_cast<QLineEdit*>(editor_.data());
+            if (!le)
+                if (auto* c = qobject_cast<QComboBox*>(editor_.data())) le = c->lineEdit();
+            if (le) le->insert(QString(QChar(key)));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool O2kGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (!editor_ || (watched != editor_ && !editor_->isAncestorOf(qobject_cast<QWidget*>(watched))))
+        return QTableWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) return handleEditorKey(static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::FocusOut) {
+        auto* fe = static_cast<QFocusEvent*>(event);
+        QWidget* now = QApplication::focusWidget();
+        const bool stillInEditor = now && (now == editor_ || editor_->isAncestorOf(now));
+        const bool popup = fe->reason() == Qt::PopupFocusReason;
+        if (!stillInEditor && !popup) commitEdit();
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+void O2kGrid::focusOutEvent(QFocusEvent* e) {
+    QTableWidget::focusOutEvent(e);
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == this || isAncestorOf(now))) return;
+    if (e->reason() == Qt::PopupFocusReason) return;
+    leaveListCell();
+    emit LostFocus();
+}
+
+void O2kGrid::scrollContentsBy(int dx, int dy) {
+    QTableWidget::scrollContentsBy(dx, dy);
+    if (editor_) editor_->setGeometry(cellRect(editRow_, editCol_));
+    emit Scrolled();
+}
+
+// --- O2kPanel -----------------------------------------------------------------------------------------
+
+O2kPanel::O2kPanel(QWidget* parent) : QFrame(parent), caption_(new QLabel(this)) {
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    caption_->hide();
+}
+
+void O2kPanel::setCaption(const QString& caption) {
+    caption_->setText(caption);
+    caption_->setVisible(!caption.isEmpty());
+    caption_->adjustSize();
+}
+
+int O2kPanel::Width() const {
+    return static_cast<int>(pixelsToTwips(width()));
+}
+
+void O2kPanel::setWidth(int twips) {
+    resize(twipsToPixels(twips), height());
+}
+
+int O2kPanel::Height() const {
+    return static_cast<int>(pixelsToTwips(height()));
+}
+
+void O2kPanel::setHeight(int twips) {
+    resize(width(), twipsToPixels(twips));
+}
+
+void O2kPanel::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    caption_->move(4, 2);
+}
+
+}  // namespace oxl::forms

@@ -1,0 +1,204 @@
+// The parameter grid: cell kinds, lists, check boxes, fixed rows and the order of its events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "platform/forms/controls/grid.h"
+#include "platform/forms/controls/tests/control_input.h"
+
+namespace oxl::forms {
+namespace {
+
+// A shown 6 x 3 grid with a heading row, a number column 1, list 1 in cell (2, 1), a check cell, a
+// button cell, and every event recorded as text.
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid.resize(400, 300);
+        grid.setRows(6);
+        grid.setCols(3);
+        grid.setTextMatrix(0, 0, "Options");
+        grid.setTextMatrix(0, 1, "Values");
+        grid.setDropDownLists(2);
+        for (const char* s : {"DEC", "OCT", "LIN"}) grid.AddListItem(1, s);
+        grid.SetNumberCell(1, 1, true);
+        grid.SetListCell(1, 2, 1, true);
+        grid.SetCheckCell(1, 3, true);
+        grid.setCellKind(4, 1, O2kGrid::CellKind::Button);
+        grid.setCellKind(5, 1, O2kGrid::CellKind::Edit);
+        auto rec = [this](QString s) { events << s; };
+        QObject::connect(&grid, &O2kGrid::MouseDown,
+                         [rec](int b, int, float, float) { rec(QString("MouseDown %1").arg(b)); });
+        QObject::connect(&grid, &O2kGrid::CellClick, [rec] { rec("CellClick"); });
+        QObject::connect(&grid, &O2kGrid::CellKeyPress, [this, rec](int& key, int c, int r) {
+            rec(QString("CellKeyPress %1 %2,%3").arg(key).arg(c).arg(r));
+            if (key == swallow) key = 0;
+            if (key == 'a') key = 'A';
+        });
+        QObject::connect(&grid, &O2kGrid::CellLeave,
+                         [rec](int c, int r) { rec(QString("CellLeave %1,%2").arg(c).arg(r)); });
+        QObject::connect(&grid, &O2kGrid::EditEnd,
+                         [rec](int c, int r) { rec(QString("EditEnd %1,%2").arg(c).arg(r)); });
+        QObject::connect(&grid, &O2kGrid::CheckToggled, [rec](int c, int r, bool t) {
+            rec(QString("CheckToggled %1,%2 %3").arg(c).arg(r).arg(t));
+        });
+        QObject::connect(&grid, &O2kGrid::ListItemPick, [this, rec](int l, int c, int r) {
+            rec(QString("ListItemPick %1 %2,%3").arg(l).arg(c).arg(r));
+            grid.EndListPick();  // as every pick handler does last
+        });
+        QObject::connect(&grid, &O2kGrid::ListCellLeave, [this, rec](int l, int c, int r) {
+            rec(QString("ListCellLeave %1 %2,%3 armed %4").arg(l).arg(c).arg(r).arg(grid.ListArmed(l)));
+        });
+        QObject::connect(&grid, &O2kGrid::ButtonPress,
+                         [rec](int c, int r) { rec(QString("ButtonPress %1,%2").arg(c).arg(r)); });
+        grid.show();
+        QApplication::processEvents();
+    }
+    O2kGrid grid;
+    QStringList events;
+    int swallow = -1;
+};
+
+TEST_F(GridTest, EditOfANumberCellFiresItsEventsInOrder) {
+    testkit::simulateEdit(grid, 1, 1, "12k");
+    EXPECT_EQ(events,
+              (QStringList{"MouseDown 1", "CellClick", "CellKeyPress 49 1,1", "CellKeyPress 50 1,1",
+                           "CellKeyPress 107 1,1", "CellKeyPress 13 1,1", "CellLeave 1,1", "EditEnd 1,1"}));
+    EXPECT_EQ(grid.TextMatrix(1, 1), "12k");
+    EXPECT_EQ(grid.cellEditor(), nullptr);
+    EXPECT_TRUE(grid.EditPending());
+    grid.setEditPending(false);
+    EXPECT_FALSE(grid.EditPending());
+}
+
+TEST_F(GridTest, KeyHandlersSwallowAndReplaceCharacters) {
+    swallow = 'x';
+    testkit::simulateEdit(grid, 5, 1, "1x2a");
+    EXPECT_EQ(grid.TextMatrix(5, 1), "12A");
+}
+
+TEST_F(GridTest, SwallowedEnterKeepsTheEditOpenUntilTheCellIsLeft) {
+    swallow = 13;
+    testkit::simulateEdit(grid, 1, 1, "5");
+    ASSERT_NE(grid.cellEditor(), nullptr);
+    EXPECT_FALSE(events.contains("EditEnd 1,1"));
+    events.clear();
+    testkit::clickCell(grid, 5, 1);  // clicking elsewhere commits first
+    EXPECT_EQ(events.mid(0, 4), (QStringList{"CellLeave 1,1", "EditEnd 1,1", "MouseDown 1", "CellClick"}));
+    EXPECT_EQ(grid.TextMatrix(1, 1), "5");
+    // Escape drops an edit without events.
+    events.clear();
+    QTest::keyClicks(grid.cellEditor(), "zz");
+    QTest::keyClick(grid.cellEditor(), Qt::Key_Escape);
+    EXPECT_EQ(grid.TextMatrix(5, 1), "");
+    EXPECT_FALSE(events.join(";").contains("EditEnd"));
+}
+
+TEST_F(GridTest, ListPickThenLeavingTheCellArmsTheList) {
+    testkit::simulateListPick(grid, 2, 1, 2);
+    EXPECT_EQ(events, (QStringList{"MouseDown 1", "CellClick", "ListItemPick 1 1,2"}));
+    EXPECT_EQ(grid.TextMatrix(2, 1), "LIN");
+    EXPECT_EQ(grid.ListIndex(1), 2);
+    EXPECT_EQ(grid.cellEditor(), nullptr);  // EndListPick closed it
+    EXPECT_FALSE(grid.ListArmed(1));
+    events.clear();
+    testkit::clickCell(grid, 4, 1);
+    EXPECT_EQ(events,
+              (QStringList{"ListCellLeave 1 1,2 armed 1", "MouseDown 1", "CellClick", "ButtonPress 1,4"}));
+    // From code, a list index raises the pick as a user's choice does, on the current cell.
+    grid.setRow(2);
+    grid.setCol(1);
+    events.clear();
+    grid.setListIndex(1, 1);
+    EXPECT_EQ(events, QStringList{"ListItemPick 1 1,2"});
+    EXPECT_EQ(grid.TextMatrix(2, 1), "OCT");
+}
+
+TEST_F(GridTest, CheckCellsToggleUnlessDisabledOrTheGridIsLocked) {
+    testkit::simulateCheck(grid, 3, 1);
+    testkit::simulateCheck(grid, 3, 1);
+    EXPECT_EQ(events, (QStringList{"MouseDown 1", "CellClick", "CheckToggled 1,3 1", "MouseDown 1",
+                                   "CellClick", "CheckToggled 1,3 0"}));
+    grid.setCellChecked(1, 3, true);
+    EXPECT_TRUE(grid.CellChecked(1, 3));
+    events.clear();
+    grid.setCellKind(3, 1, O2kGrid::CellKind::Check, false);
+    testkit::simulateCheck(grid, 3, 1);
+    grid.setCellKind(3, 1, O2kGrid::CellKind::Check, true);
+    grid.setEditable(false);
+    testkit::simulateCheck(grid, 3, 1);
+    testkit::clickCell(grid, 1, 1);
+    EXPECT_EQ(events, (QStringList{"MouseDown 1", "CellClick", "MouseDown 1", "CellClick", "MouseDown 1",
+                                   "CellClick"}));
+    EXPECT_TRUE(grid.CellChecked(1, 3));
+    EXPECT_EQ(grid.cellEditor(), nullptr);
+    // A check column covers the rows below the heading only.
+    grid.SetCheckColumn(2, true);
+    EXPECT_EQ(grid.cellKind(0, 2), O2kGrid::CellKind::Text);
+    EXPECT_EQ(grid.cellKind(4, 2), O2kGrid::CellKind::Check);
+}
+
+TEST_F(GridTest, HeadingRowIsFixed) {
+    grid.setRow(2);
+    testkit::clickCell(grid, 0, 1);
+    EXPECT_EQ(events, (QStringList{"MouseDown 1", "CellClick"}));
+    EXPECT_EQ(grid.cellEditor(), nullptr);
+    EXPECT_EQ(grid.Row(), 2);
+}
+
+TEST_F(GridTest, ListItemsGoToTheirPositionAndRowsMoveTheirKinds) {
+    grid.AddListItem(2, "b");
+    grid.AddListItem(2, "a", 0);
+    grid.AddListItem(2, "c", 7);  // past the end: appended
+    EXPECT_EQ(grid.ListItemCount(2), 3);
+    EXPECT_EQ(grid.ListItemText(2, 0), "a");
+    EXPECT_EQ(grid.ListItemText(2, 2), "c");
+    EXPECT_EQ(grid.ListItemText(2, 3), "");
+
+    grid.AddRow("Step\t1u", 2);
+    EXPECT_EQ(grid.Rows(), 7);
+    EXPECT_EQ(grid.TextMatrix(2, 0), "Step");
+    EXPECT_EQ(grid.TextMatrix(2, 1), "1u");
+    EXPECT_EQ(grid.cellKind(2, 1), O2kGrid::CellKind::Text);
+    EXPECT_EQ(grid.cellKind(3, 1), O2kGrid::CellKind::List);
+    EXPECT_EQ(grid.cellKind(4, 1), O2kGrid::CellKind::Check);
+    grid.RemoveRow(2);
+    EXPECT_EQ(grid.cellKind(2, 1), O2kGrid::CellKind::List);
+    EXPECT_EQ(grid.cellKind(1, 1), O2kGrid::CellKind::Number);
+    grid.ClearCells();
+    EXPECT_EQ(grid.cellKind(2, 1), O2kGrid::CellKind::Text);
+    EXPECT_EQ(grid.ListItemCount(1), 0);
+    EXPECT_EQ(grid.TextMatrix(0, 0), "Options");  // texts stay
+}
+
+TEST_F(GridTest, SizesInTwipsAndHiddenRows) {
+    grid.setColWidth(1, 1500);
+    EXPECT_EQ(grid.ColWidth(1), 1500);
+    grid.setRowHeight(2, 0);
+    EXPECT_EQ(grid.RowHeight(2), 0);
+    grid.setRowHeight(2, 300);
+    EXPECT_EQ(grid.RowHeight(2), 300);
+}
+
+TEST_F(GridTest, TheCellUnderTheMouseAndHistoryCombos) {
+    const QRect r = grid.cellRect(2, 0);
+    QTest::mouseMove(grid.viewport(), r.center());
+    EXPECT_EQ(grid.MouseRow(), 2);
+    EXPECT_EQ(grid.MouseCol(), 0);
+    grid.setToolTipText(grid.TextMatrix(grid.MouseRow(), grid.MouseCol()));
+
+    grid.setComboLists(1);
+    grid.ComboList(1)->addItems({"R1", "R2"});
+    grid.setCellCombo(5, 2, 1);
+    QStringList combos;
+    QObject::connect(&grid, &O2kGrid::ComboChange, [&](int c) { combos << QString::number(c); });
+    testkit::simulateEdit(grid, 5, 2, "R7");
+    EXPECT_EQ(grid.TextMatrix(5, 2), "R7");
+    EXPECT_FALSE(combos.isEmpty());
+    EXPECT_EQ(grid.ComboList(1)->count(), 2);  // the history stays for the next edit
+    EXPECT_TRUE(events.contains("EditEnd 2,5"));
+}
+
+}  // namespace
+}  // namespace oxl::forms
