@@ -1,0 +1,483 @@
+// Library files on disk: the container of parts ("OxlenDLL20") and of symbols, packages and padstacks
+// ("OxlenSLL20"), its directory, and the transfer of objects between a library and the open database.
+//
+// A library file is read whole and checked before anything is used: nothing in a file (sizes, counts,
+// offsets, names) is trusted. Every change rewrites the whole file compactly through a temporary file in the
+// same folder that is renamed over the old one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "oxlkrn/kernel.h"
+#include "platform/kernel/src/library_format.h"
+#include "platform/kernel/src/state.h"
+
+namespace oxlkrn {
+namespace {
+
+constexpr size_t kCachedFiles = 32;
+
+// What identifies one version of a file on disk.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;  // -1: no file
+    int64_t mtimeNs = 0;
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
+    }
+};
+
+FileStamp stampOf(const struct stat& st) {
+    FileStamp s;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+struct PendingWrite {
+    int32_t handle = 0;
+    std::string name;
+    std::string block;
+    bool filled = false;
+};
+
+struct Library {
+    std::string path;  // with "/" separators
+    std::string signature;
+    bool change = false;
+    LibraryContentPtr content;
+    FileStamp stamp;                                   // of the file the content was read from
+    std::unordered_map<std::string, int32_t> readers;  // entry handles by name
+    PendingWrite write;
+};
+
+struct ReadEntry {
+    int32_t library = 0;
+    LibraryContentPtr content;
+    size_t index = 0;
+};
+
+struct CachedFile {
+    FileStamp stamp;
+    LibraryContentPtr content;
+    uint64_t used = 0;
+};
+
+struct LibraryState {
+    std::map<int32_t, std::unique_ptr<Library>> libraries;
+    std::unordered_map<int32_t, ReadEntry> entries;
+    std::unordered_map<int32_t, int32_t> writes;  // write handle -> library handle
+    std::map<std::string, CachedFile> cache;
+    uint64_t clock = 0;
+};
+
+void releaseAll();
+
+LibraryState& LS() {
+    // Libraries are not part of the database: they live beside it for the whole process.
+    static LibraryState* state = [] {
+        K().exitHooks.push_back(&releaseAll);
+        return new LibraryState;
+    }();
+    return *state;
+}
+
+void releaseAll() {
+    LibraryState& s = LS();
+    s.libraries.clear();
+    s.entries.clear();
+    s.writes.clear();
+    s.cache.clear();
+}
+
+int32_t newHandle() {
+    return K().nextHandle++;
+}
+
+std::string osPath(const char* path) {
+    std::string s(path);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::string folderOf(const std::string& p) {
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool validSignature(const char* signature) {
+    return signature && strnlen(signature, kSignatureSize + 1) == kSignatureSize;
+}
+
+// Reads a regular file whole. missing is set when there is no such file.
+bool readWhole(const std::string& path, std::string& bytes, FileStamp& stamp, bool& missing,
+               std::string& why) {
+    missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        why = missing ? "library file missing" : "cannot open the library file";
+        return false;
+    }
+    struct stat st {};
+    bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (good && st.st_size > INT32_MAX) good = false;
+    if (good) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t at = 0;
+        while (good && at < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                good = false;
+            else
+                at += static_cast<size_t>(n);
+        }
+        stamp = stampOf(st);
+    }
+    ::close(fd);
+    if (!good) why = "cannot read the library file";
+    return good;
+}
+
+// The checked content of the library file at path, from the cache when the file is unchanged.
+LibraryContentPtr loadContent(const std::string& path, const std::string& signature, FileStamp& stamp,
+                              bool& missing) {
+    LibraryState& s = LS();
+    missing = false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        missing = errno == ENOENT;
+        fail(missing ? "library file missing" : "cannot reach the library file");
+        return nullptr;
+    }
+    auto hit = s.cache.find(path);
+    if (hit != s.cache.end() && hit->second.stamp == stampOf(st)) {
+        if (hit->second.content->signature != signature) {
+            fail("not a library of that kind");
+            return nullptr;
+        }
+        hit->second.used = ++s.clock;
+        stamp = hit->second.stamp;
+        return hit->second.content;
+    }
+    std::string bytes, why;
+    if (!readWhole(path, bytes, stamp, missing, why)) {
+        fail(why.c_str());
+        return nullptr;
+    }
+    LibraryContentPtr content = parseLibraryFile(bytes, signature, why);
+    if (!content) {
+        fail(why.c_str());
+        return nullptr;
+    }
+    if (s.cache.size() >= kCachedFiles && !s.cache.count(path)) {
+        auto oldest = std::min_element(s.cache.begin(), s.cache.end(), [](const auto& a, const auto& b) {
+            return a.second.used < b.second.used;
+        });
+        s.cache.erase(oldest);
+    }
+    s.cache[path] = CachedFile{stamp, content, ++s.clock};
+    return content;
+}
+
+bool syncPath(const std::string& p, bool dir) {
+    const int fd = ::open(p.c_str(), (dir ? (O_RDONLY | O_DIRECTORY) : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool good = ::fsync(fd) == 0;
+    ::close(fd);
+    return good;
+}
+
+// Writes the library file atomically; on failure the file on disk is as it was.
+bool writeFile(const std::string& path, const LibraryContent& content, FileStamp& stamp) {
+    std::string bytes;
+    if (!serializeLibrary(content, bytes)) return fail("library too large") != 0;
+    const std::string temp = path + ".tmp~";
+    std::remove(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("cannot create the temporary library file") != 0;
+    bool good = true;
+    size_t at = 0;
+    while (good && at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            good = false;
+        else
+            at += static_cast<size_t>(n);
+    }
+    good = good && ::fsync(fd) == 0;
+    if (::close(fd) != 0) good = false;
+    if (good && std::rename(temp.c_str(), path.c_str()) != 0) good = false;
+    if (!good) {
+        std::remove(temp.c_str());
+        return fail("cannot write the library file") != 0;
+    }
+    syncPath(folderOf(path), true);
+    struct stat st {};
+    stamp = ::stat(path.c_str(), &st) == 0 ? stampOf(st) : FileStamp{};
+    LS().cache.erase(path);
+    return true;
+}
+
+Library* library(int32_t handle) {
+    auto& libs = LS().libraries;
+    auto it = libs.find(handle);
+    return it == libs.end() ? nullptr : it->second.get();
+}
+
+// The library's content as the file now holds it: another handle may have changed the file since this one
+// read it, and a change must not undo that.
+LibraryContentPtr currentContent(Library& lib) {
+    struct stat st {};
+    const bool exists = ::stat(lib.path.c_str(), &st) == 0;
+    if (!exists && lib.stamp.size < 0) return lib.content;
+    if (exists && stampOf(st) == lib.stamp) return lib.content;
+    if (!exists) {
+        fail("the library file has gone");
+        return nullptr;
+    }
+    FileStamp stamp;
+    bool missing = false;
+    LibraryContentPtr fresh = loadContent(lib.path, lib.signature, stamp, missing);
+    if (fresh) {
+        lib.content = fresh;
+        lib.stamp = stamp;
+    }
+    return fresh;
+}
+
+// Stores content as the library's new file; the open library follows only on success.
+bool commit(Library& lib, std::shared_ptr<LibraryContent> next) {
+    FileStamp stamp;
+    if (!writeFile(lib.path, *next, stamp)) return false;
+    lib.content = std::move(next);
+    lib.stamp = stamp;
+    lib.readers.clear();
+    return true;
+}
+
+const ReadEntry* readEntry(int32_t handle) {
+    auto& es = LS().entries;
+    auto it = es.find(handle);
+    return it == es.end() ? nullptr : &it->second;
+}
+
+Library* writerLibrary(int32_t write, const char* signature) {
+    LibraryState& s = LS();
+    auto it = s.writes.find(write);
+    if (it == s.writes.end()) return nullptr;
+    Library* lib = library(it->second);
+    if (!lib || lib->write.handle != write || lib->signature != signature) return nullptr;
+    return lib;
+}
+
+std::string nameOf(const char* name) {
+    return name ? std::string(name, strnlen(name, kNameField)) : std::string();
+}
+
+}  // namespace
+}  // namespace oxlkrn
+
+using namespace oxlkrn;
+
+int32_t E_OpenLibrary(const char* path, const char* signature, int32_t mode) {
+    if (!path || !*path || !validSignature(signature)) return fail("no path or no signature");
+    const bool change = mode == -1;
+    auto lib = std::make_unique<Library>();
+    lib->path = osPath(path);
+    lib->signature = signature;
+    lib->change = change;
+    bool missing = false;
+    lib->content = loadContent(lib->path, lib->signature, lib->stamp, missing);
+    if (!lib->content) {
+        if (!(missing && change)) return 0;
+        auto empty = std::make_shared<LibraryContent>();
+        empty->signature = lib->signature;
+        lib->content = std::move(empty);
+        lib->stamp = FileStamp{};
+    }
+    const int32_t handle = newHandle();
+    LS().libraries.emplace(handle, std::move(lib));
+    return handle;
+}
+
+int32_t E_CloseLibrary(int32_t handle) {
+    LibraryState& s = LS();
+    auto it = s.libraries.find(handle);
+    if (it == s.libraries.end()) return 0;
+    for (auto& [name, entry] : it->second->readers) s.entries.erase(entry);
+    if (it->second->write.handle) s.writes.erase(it->second->write.handle);
+    s.libraries.erase(it);
+    return 1;
+}
+
+int32_t E_OpenLibToRead(int32_t handle, const char* name) {
+    Library* lib = library(handle);
+    if (!lib || !name) return 0;
+    const std::string n = nameOf(name);
+    auto found = lib->content->index.find(n);
+    if (found == lib->content->index.end()) return 0;
+    auto known = lib->readers.find(n);
+    if (known != lib->readers.end()) return known->second;
+    const int32_t entry = newHandle();
+    LS().entries.emplace(entry, ReadEntry{handle, lib->content, found->second});
+    lib->readers.emplace(n, entry);
+    return entry;
+}
+
+int32_t E_OpenLibToWrite(int32_t handle, const char* name) {
+    Library* lib = library(handle);
+    if (!lib || !lib->change) return fail("library not open for change");
+    if (lib->write.handle) return fail("a write is already open in this library");
+    const std::string n = nameOf(name);
+    if (n.empty() || n.size() > static_cast<size_t>(kMaxName))
+        return fail("library object name empty or too long");
+    lib->write = PendingWrite{newHandle(), n, {}, false};
+    LS().writes.emplace(lib->write.handle, handle);
+    return lib->write.handle;
+}
+
+int32_t E_CloseLibWrite(int32_t handle) {
+    Library* lib = library(handle);
+    if (!lib || !lib->write.handle) return fail("no write open");
+    PendingWrite w = std::move(lib->write);
+    lib->write = PendingWrite{};
+    LS().writes.erase(w.handle);
+    if (!w.filled) return fail("nothing was written");
+    LibraryContentPtr current = currentContent(*lib);
+    if (!current) return 0;
+    auto next = std::make_shared<LibraryContent>(*current);
+    next->put(w.name, std::move(w.block));
+    return commit(*lib, std::move(next)) ? 1 : 0;
+}
+
+int32_t E_DeleteLibObject(int32_t handle, const char* name) {
+    Library* lib = library(handle);
+    if (!lib || !lib->change || !name) return fail("library not open for change");
+    LibraryContentPtr current = currentContent(*lib);
+    if (!current) return 0;
+    const std::string n = nameOf(name);
+    if (!current->index.count(n)) return fail("no such library object");
+    auto next = std::make_shared<LibraryContent>(*current);
+    next->remove(n);
+    return commit(*lib, std::move(next)) ? 1 : 0;
+}
+
+const char* E_GetLibDirName(int32_t handle, int32_t index) {
+    Library* lib = library(handle);
+    if (!lib || index < 0 || static_cast<size_t>(index) >= lib->content->entries.size()) return nullptr;
+    return lib->content->entries[static_cast<size_t>(index)].name.c_str();
+}
+
+int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
+    if (!path || !*path || count <= 0 || !first) return 0;
+    FileStamp stamp;
+    bool missing = false;
+    LibraryContentPtr content = loadContent(osPath(path), kPartSignature, stamp, missing);
+    if (!content) return 0;
+    const size_t k = std::min(static_cast<size_t>(count), content->entries.size());
+    for (size_t i = 0; i < k; ++i) {
+        const LibraryEntry& e = content->entries[i];
+        KLibObjectInfo& info = first[i];
+        info.name = e.name;
+        info.text1.clear();
+        info.text2.clear();
+        info.value = 0;
+        std::unique_ptr<Part> p = decodePart(e.block);
+        if (p) {
+            info.text1 = p->second;
+            info.text2 = p->third;
+            info.value = static_cast<int32_t>(p->groups->elems.size());
+        }
+    }
+    return static_cast<int32_t>(k);
+}
+
+int32_t E_GetSymbolInfo(const char* path, int32_t count, KLibObjectInfo* first) {
+    if (!path || !*path || count <= 0 || !first) return 0;
+    FileStamp stamp;
+    bool missing = false;
+    LibraryContentPtr content = loadContent(osPath(path), kSymbolSignature, stamp, missing);
+    if (!content) return 0;
+    const size_t k = std::min(static_cast<size_t>(count), content->entries.size());
+    for (size_t i = 0; i < k; ++i) {
+        const LibraryEntry& e = content->entries[i];
+        KLibObjectInfo& info = first[i];
+        info.name = e.name;
+        info.text1.clear();
+        info.text2.clear();
+        info.value = 0;
+        int32_t status = 0;
+        std::string prop;
+        if (peekSymbol(e.block, status, prop)) {
+            info.text1 = std::move(prop);
+            info.value = status;
+        }
+    }
+    return static_cast<int32_t>(k);
+}
+
+int32_t S_LoadSymbol(int32_t id, int32_t entry) {
+    Database* d = db();
+    const ReadEntry* e = readEntry(entry);
+    if (!d || !e) return fail("no database or no open library entry");
+    if (e->content->signature != kSymbolSignature) return fail("not a symbol library");
+    if (id == INT32_MIN) return fail("id outside the range of the map");
+    const LibraryEntry& le = e->content->entries[e->index];
+    std::unique_ptr<Symbol> s = decodeSymbol(le.block);
+    if (!s) return fail("damaged library object");
+    s->name = le.name;
+    // Loading under a taken id replaces its object, so that a replaced symbol keeps its id.
+    if (id != 0 && mapFind(*d->symbols, id)) mapDelete(*d->symbols, id);
+    return mapInsert(*d->symbols, std::move(s), id);
+}
+
+int32_t D_LoadDevice(int32_t id, int32_t entry) {
+    Database* d = db();
+    const ReadEntry* e = readEntry(entry);
+    if (!d || !e) return fail("no database or no open library entry");
+    if (e->content->signature != kPartSignature) return fail("not a part library");
+    if (id == INT32_MIN) return fail("id outside the range of the map");
+    const LibraryEntry& le = e->content->entries[e->index];
+    std::unique_ptr<Part> p = decodePart(le.block);
+    if (!p) return fail("damaged library object");
+    p->name = le.name;
+    if (id != 0 && mapFind(*d->parts, id)) mapDelete(*d->parts, id);
+    return mapInsert(*d->parts, std::move(p), id);
+}
+
+int32_t S_SaveSymbol(int32_t id, int32_t write) {
+    Library* lib = writerLibrary(write, kSymbolSignature);
+    Symbol* s = symbol(id);
+    if (!lib || !s) return fail("no such symbol or no open symbol library write");
+    lib->write.block = encodeSymbol(*s, lib->write.name);
+    lib->write.filled = true;
+    return 1;
+}
+
+int32_t D_SaveDevice(int32_t id, int32_t write) {
+    Library* lib = writerLibrary(write, kPartSignature);
+    Part* p = part(id);
+    if (!lib || !p) return fail("no such part or no open part library write");
+    lib->write.block = encodePart(*p, lib->write.name);
+    lib->write.filled = true;
+    return 1;
+}

@@ -1,0 +1,523 @@
+// The library container format and the token blocks of parts and symbols.
+//
+// A block is a run of NUL-ended tokens. The kernel's own tokens are "+" and a tag letter with the value
+// behind it; the others ("AS", "AP", the package and symbol tokens) are written only for the list readers,
+// which skip every token beginning with "-" or a lower byte, and so skip the kernel's tokens.
+#include "platform/kernel/src/library_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace oxlkrn {
+namespace {
+
+constexpr std::string_view kPartTag = "+OXLPART 1";
+constexpr std::string_view kSymbolTag = "+OXLSYM 1";
+constexpr std::string_view kEnd = "+END";
+constexpr std::string_view kPartTags = "SNRDQ#=HGYFfsx";
+constexpr std::string_view kSymbolTags = "SNCDEeamItiopKkFfsx";
+
+int32_t readLe(std::string_view b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+    return static_cast<int32_t>(v);
+}
+
+void putLe(std::string& out, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// ---- writing tokens ----
+
+struct TokenWriter {
+    std::string out;
+
+    // A text value cannot hold NUL: it ends the token.
+    void raw(std::string_view t) {
+        const size_t nul = t.find('\0');
+        out.append(t.substr(0, nul));
+        out.push_back('\0');
+    }
+    void tag(char t, std::string_view value) {
+        out.push_back('+');
+        out.push_back(t);
+        raw(value);
+    }
+    void num(char t, int64_t value) { tag(t, std::to_string(value)); }
+    void nums(char t, std::initializer_list<int32_t> values) {
+        std::string s;
+        for (int32_t v : values) {
+            if (!s.empty()) s.push_back(',');
+            s += std::to_string(v);
+        }
+        tag(t, s);
+    }
+    void bytes(char t, const std::vector<uint8_t>& data) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string s;
+        s.reserve(data.size() * 2);
+        for (uint8_t b : data) {
+            s.push_back(kHex[b >> 4]);
+            s.push_back(kHex[b & 15]);
+        }
+        tag(t, s);
+    }
+};
+
+void writeFiles(TokenWriter& w, const Obj& o) {
+    if (!o.files) {
+        w.num('F', 0);
+        return;
+    }
+    w.num('F', static_cast<int64_t>(o.files->objs.size()));
+    for (auto& [id, f] : o.files->objs) {
+        auto& file = static_cast<const File&>(*f);
+        w.tag('f', file.name);
+        w.num('s', file.status);
+        w.bytes('x', file.data);
+    }
+}
+
+void writeItems(TokenWriter& w, const Array& items) {
+    w.num('I', static_cast<int64_t>(items.elems.size()));
+    for (auto& e : items.elems) {
+        auto& it = static_cast<const Item&>(*e);
+        const KItemRecord& r = it.r;
+        w.nums('i', {r.kind, it.status, r.link, r.x, r.y, r.style1, r.style2, r.width, r.gap, r.angle, r.k1,
+                     r.k2, r.k3, r.k4});
+        w.tag('t', it.text);
+        w.tag('o', it.font);
+        if (r.kind == 7) w.bytes('p', it.data);
+    }
+}
+
+void writePins(TokenWriter& w, const Array& pins) {
+    w.num('Q', static_cast<int64_t>(pins.elems.size()));
+    for (auto& e : pins.elems) {
+        auto& pin = static_cast<const Pin&>(*e);
+        w.num('#', pin.number);
+        w.tag('=', pin.name);
+    }
+}
+
+// The list readers pass over tokens that begin with "-" or a lower byte; such a symbol name is not copied.
+bool symbolTokenWritten(std::string_view name) {
+    return !name.empty() && static_cast<uint8_t>(name[0]) > '-';
+}
+
+// ---- reading tokens ----
+
+bool parseInt(std::string_view s, int32_t& v) {
+    if (s.empty()) return false;
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v);
+    return ec == std::errc() && p == end;
+}
+
+bool parseInts(std::string_view s, int32_t* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const size_t comma = i + 1 < count ? s.find(',') : std::string_view::npos;
+        if (i + 1 < count && comma == std::string_view::npos) return false;
+        if (!parseInt(s.substr(0, comma), values[i])) return false;
+        s = comma == std::string_view::npos ? std::string_view() : s.substr(comma + 1);
+    }
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool parseBytes(std::string_view s, std::vector<uint8_t>& out) {
+    if (s.size() % 2) return false;
+    out.resize(s.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int hi = hexDigit(s[2 * i]), lo = hexDigit(s[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    return true;
+}
+
+// Walks the tokens of one block. Tokens that are not the kernel's, and tags this reader does not know, are
+// passed over; a known tag out of its place, a bad value or a block that ends before "+END" is damage.
+class TokenReader {
+public:
+    TokenReader(std::string_view block, std::string_view blockTag, std::string_view known) : known_(known) {
+        // The block ends with the NUL of its last token.
+        if (block.empty() || block.back() != '\0') return;
+        size_t at = 0;
+        while (at < block.size()) {
+            const size_t nul = block.find('\0', at);
+            toks_.push_back(block.substr(at, nul - at));
+            at = nul + 1;
+        }
+        if (toks_.empty() || toks_[0] != blockTag) return;
+        pos_ = 1;
+        ok_ = true;
+    }
+
+    bool ok() const { return ok_; }
+
+    // The value of the next kernel token, which must carry tag t.
+    bool take(char t, std::string_view& value) {
+        if (!ok_) return false;
+        skip();
+        if (pos_ >= toks_.size() || toks_[pos_] == kEnd || toks_[pos_][1] != t) return ok_ = false;
+        value = toks_[pos_++].substr(2);
+        return true;
+    }
+    bool takeInt(char t, int32_t& v) {
+        std::string_view s;
+        return take(t, s) && (parseInt(s, v) || (ok_ = false));
+    }
+    bool takeText(char t, std::string& v) {
+        std::string_view s;
+        if (!take(t, s)) return false;
+        v.assign(s);
+        return true;
+    }
+    // A count of elements that each need at least one more token.
+    bool takeCount(char t, int32_t& n) {
+        if (!takeInt(t, n)) return false;
+        if (n < 0 || static_cast<size_t>(n) > toks_.size() - pos_) return ok_ = false;
+        return true;
+    }
+    bool next(char t) {
+        if (!ok_) return false;
+        skip();
+        return pos_ < toks_.size() && toks_[pos_] != kEnd && toks_[pos_][1] == t;
+    }
+    // Passes over the list readers' copy of a value, which the writer put next.
+    void skipCopy(std::string_view value, bool written) {
+        if (ok_ && written && pos_ < toks_.size() && toks_[pos_] == value) ++pos_;
+    }
+    bool finish() {
+        if (!ok_) return false;
+        skip();
+        return ok_ = pos_ < toks_.size() && toks_[pos_] == kEnd;
+    }
+    void damaged() { ok_ = false; }
+
+private:
+    bool kernelToken(std::string_view t) const {
+        return t == kEnd || (t.size() >= 2 && t[0] == '+' && known_.find(t[1]) != std::string_view::npos);
+    }
+    void skip() {
+        while (pos_ < toks_.size() && !kernelToken(toks_[pos_])) ++pos_;
+    }
+
+    std::vector<std::string_view> toks_;
+    std::string_view known_;
+    size_t pos_ = 0;
+    bool ok_ = false;
+};
+
+bool readFiles(TokenReader& r, Obj& o) {
+    int32_t k = 0;
+    if (!r.takeCount('F', k)) return false;
+    for (int32_t i = 0; i < k; ++i) {
+        auto f = std::make_unique<File>();
+        std::string_view data;
+        if (!r.takeText('f', f->name) || !r.takeInt('s', f->status) || !r.take('x', data)) return false;
+        if (f->name.empty() || f->name.size() > static_cast<size_t>(kMaxName) ||
+            data.size() / 2 > static_cast<size_t>(kMaxFile) || !parseBytes(data, f->data)) {
+            r.damaged();
+            return false;
+        }
+        Map* m = fileMapOf(&o, true);
+        if (m->names.count(f->name) || !mapInsert(*m, std::move(f), 0)) {
+            r.damaged();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readItems(TokenReader& r, Array& items) {
+    int32_t n = 0;
+    if (!r.takeCount('I', n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string_view s;
+        int32_t v[14];
+        if (!r.take('i', s) || !parseInts(s, v, 14) || v[0] < 1 || v[0] > 8 || v[5] < 0 || v[5] > 255 ||
+            v[6] < 0 || v[6] > 255) {
+            r.damaged();
+            return false;
+        }
+        auto it = std::make_unique<Item>();
+        KItemRecord& rec = it->r;
+        rec.kind = v[0];
+        it->status = v[1];
+        rec.link = v[2], rec.x = v[3], rec.y = v[4];
+        rec.style1 = static_cast<uint8_t>(v[5]), rec.style2 = static_cast<uint8_t>(v[6]);
+        rec.width = v[7], rec.gap = v[8], rec.angle = v[9];
+        rec.k1 = v[10], rec.k2 = v[11], rec.k3 = v[12], rec.k4 = v[13];
+        if (!r.takeText('t', it->text) || !r.takeText('o', it->font)) return false;
+        if (r.next('p')) {
+            if (!r.take('p', s) || s.size() / 2 > static_cast<size_t>(kMaxFile) || !parseBytes(s, it->data)) {
+                r.damaged();
+                return false;
+            }
+        }
+        it->array = &items;
+        items.elems.push_back(std::move(it));
+    }
+    return true;
+}
+
+bool readPins(TokenReader& r, Array& pins) {
+    int32_t n = 0;
+    if (!r.takeCount('Q', n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        auto pin = std::make_unique<Pin>();
+        std::string name;
+        if (!r.takeInt('#', pin->number) || !r.takeText('=', name)) return false;
+        pin->name = cutName(name.c_str());
+        pin->array = &pins;
+        pins.elems.push_back(std::move(pin));
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- the container ----
+
+void LibraryContent::sortAndIndex() {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const LibraryEntry& a, const LibraryEntry& b) { return a.name < b.name; });
+    index.clear();
+    for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].name, i);
+}
+
+void LibraryContent::put(const std::string& name, std::string block) {
+    auto it = index.find(name);
+    if (it != index.end()) {
+        entries[it->second].block = std::move(block);
+    } else {
+        entries.push_back(LibraryEntry{name, std::move(block)});
+    }
+    sortAndIndex();
+}
+
+void LibraryContent::remove(const std::string& name) {
+    auto it = index.find(name);
+    if (it == index.end()) return;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(it->second));
+    sortAndIndex();
+}
+
+LibraryContentPtr parseLibraryFile(std::string_view b, const std::string& signature, std::string& why) {
+    const int64_t size = static_cast<int64_t>(b.size());
+    if (size < kLibraryHeader || size > INT32_MAX) {
+        why = "library file too short or too long";
+        return nullptr;
+    }
+    if (signature.size() != kSignatureSize || b.substr(0, kSignatureSize) != signature) {
+        why = "not a library of that kind";
+        return nullptr;
+    }
+    const int64_t dirOffset = readLe(b, 12);
+    const int64_t count = readLe(b, 16);
+    if (count < 0 || dirOffset < kLibraryHeader || dirOffset > size ||
+        count > (size - dirOffset) / kDirEntrySize) {
+        why = "damaged library header";
+        return nullptr;
+    }
+    auto content = std::make_shared<LibraryContent>();
+    content->signature = signature;
+    content->entries.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        const size_t at = static_cast<size_t>(dirOffset + i * kDirEntrySize);
+        const std::string_view field = b.substr(at, kNameField);
+        const size_t nul = field.find('\0');
+        if (nul == std::string_view::npos || nul == 0) {
+            why = "library directory entry without a name";
+            return nullptr;
+        }
+        const int64_t start = static_cast<int64_t>(readLe(b, at + kNameField)) - 1;
+        const int64_t length = readLe(b, at + kNameField + 4);
+        if (start < kLibraryHeader || length < 0 || start + length > dirOffset) {
+            why = "library data block outside the data area";
+            return nullptr;
+        }
+        std::string name(field.substr(0, nul));
+        if (!content->index.emplace(name, content->entries.size()).second) {
+            why = "duplicate name in the library directory";
+            return nullptr;
+        }
+        content->entries.push_back(LibraryEntry{
+            std::move(name), std::string(b.substr(static_cast<size_t>(start), static_cast<size_t>(length)))});
+    }
+    return content;
+}
+
+bool serializeLibrary(const LibraryContent& content, std::string& bytes) {
+    int64_t data = 0;
+    for (auto& e : content.entries) data += static_cast<int64_t>(e.block.size());
+    const int64_t dirOffset = kLibraryHeader + data;
+    const int64_t total = dirOffset + kDirEntrySize * static_cast<int64_t>(content.entries.size());
+    if (total > INT32_MAX) return false;
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(total));
+    bytes.append(content.signature.substr(0, kSignatureSize));
+    bytes.resize(kSignatureSize, ' ');
+    bytes.append(2, '\0');
+    putLe(bytes, static_cast<int32_t>(dirOffset));
+    putLe(bytes, static_cast<int32_t>(content.entries.size()));
+    for (auto& e : content.entries) bytes.append(e.block);
+    int64_t position = kLibraryHeader + 1;  // counted from 1
+    for (auto& e : content.entries) {
+        std::string field = e.name.substr(0, kNameField - 1);
+        field.resize(kNameField, '\0');
+        bytes.append(field);
+        putLe(bytes, static_cast<int32_t>(position));
+        putLe(bytes, static_cast<int32_t>(e.block.size()));
+        position += static_cast<int64_t>(e.block.size());
+    }
+    return true;
+}
+
+// ---- parts ----
+
+std::string encodePart(const Part& p, const std::string& name) {
+    TokenWriter w;
+    w.raw(kPartTag);
+    w.num('S', p.status);
+    w.tag('N', name);
+    w.tag('R', p.second);
+    w.tag('D', p.third);
+    // The package token and its marker, for the list readers.
+    if (!p.third.empty()) w.raw(p.third);
+    w.raw("AS");
+    writePins(w, *p.supply);
+    w.num('H', static_cast<int64_t>(p.groups->elems.size()));
+    for (auto& e : p.groups->elems) {
+        auto& g = static_cast<const Group&>(*e);
+        w.tag('G', g.name);
+        w.tag('Y', g.name2);
+        if (symbolTokenWritten(g.name2)) {
+            w.raw(g.name2);
+            w.raw("AP");
+        }
+        writePins(w, *g.pins);
+    }
+    writeFiles(w, p);
+    w.raw(kEnd);
+    return std::move(w.out);
+}
+
+std::unique_ptr<Part> decodePart(std::string_view block) {
+    TokenReader r(block, kPartTag, kPartTags);
+    auto p = std::make_unique<Part>();
+    std::string name;
+    if (!r.takeInt('S', p->status) || !r.takeText('N', name) || !r.takeText('R', p->second) ||
+        !r.takeText('D', p->third))
+        return nullptr;
+    p->second = cutName(p->second.c_str());
+    r.skipCopy(p->third, !p->third.empty());
+    if (!readPins(r, *p->supply)) return nullptr;
+    int32_t groups = 0;
+    if (!r.takeCount('H', groups)) return nullptr;
+    for (int32_t i = 0; i < groups; ++i) {
+        auto g = std::make_unique<Group>();
+        std::string n1, n2;
+        if (!r.takeText('G', n1) || !r.takeText('Y', n2)) return nullptr;
+        g->name = cutName(n1.c_str());
+        g->name2 = cutName(n2.c_str());
+        r.skipCopy(n2, symbolTokenWritten(n2));
+        if (!readPins(r, *g->pins)) return nullptr;
+        g->id = i + 1;
+        g->array = p->groups.get();
+        p->groups->elems.push_back(std::move(g));
+    }
+    if (!readFiles(r, *p) || !r.finish()) return nullptr;
+    return p;
+}
+
+// ---- symbols, packages, padstack holders ----
+
+std::string encodeSymbol(const Symbol& s, const std::string& name) {
+    TokenWriter w;
+    w.raw(kSymbolTag);
+    w.num('S', s.status);
+    w.tag('N', name);
+    w.num('C', s.simCode);
+    w.tag('D', s.prop);
+    w.num('E', static_cast<int64_t>(s.entries->elems.size()));
+    for (auto& e : s.entries->elems) {
+        auto& en = static_cast<const Entry&>(*e);
+        w.nums('e', {en.ekind, en.status, en.x, en.y, en.attrX, en.attrY, en.attrAngle, en.attrValue,
+                     en.rotation, en.padStack});
+        w.tag('a', en.attrText);
+        w.tag('m', en.simName);
+    }
+    writeItems(w, *s.items);
+    w.num('K', s.padStacks ? static_cast<int64_t>(s.padStacks->objs.size()) : 0);
+    if (s.padStacks) {
+        for (auto& [id, o] : s.padStacks->objs) {
+            auto& ps = static_cast<const PadStack&>(*o);
+            w.nums('k', {id, ps.status, ps.hole1, ps.hole2});
+            writeItems(w, *ps.items);
+        }
+    }
+    writeFiles(w, s);
+    w.raw(kEnd);
+    return std::move(w.out);
+}
+
+std::unique_ptr<Symbol> decodeSymbol(std::string_view block) {
+    TokenReader r(block, kSymbolTag, kSymbolTags);
+    auto s = std::make_unique<Symbol>();
+    std::string name;
+    if (!r.takeInt('S', s->status) || !r.takeText('N', name) || !r.takeInt('C', s->simCode) ||
+        !r.takeText('D', s->prop))
+        return nullptr;
+    int32_t n = 0;
+    if (!r.takeCount('E', n)) return nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string_view v;
+        int32_t f[10];
+        if (!r.take('e', v) || !parseInts(v, f, 10) || (f[0] != 1 && f[0] != 2)) return nullptr;
+        auto e = std::make_unique<Entry>();
+        e->ekind = f[0], e->status = f[1], e->x = f[2], e->y = f[3], e->attrX = f[4], e->attrY = f[5];
+        e->attrAngle = f[6], e->attrValue = f[7], e->rotation = f[8], e->padStack = f[9];
+        if (!r.takeText('a', e->attrText) || !r.takeText('m', e->simName)) return nullptr;
+        e->array = s->entries.get();
+        s->entries->elems.push_back(std::move(e));
+    }
+    if (!readItems(r, *s->items)) return nullptr;
+    int32_t k = 0;
+    if (!r.takeCount('K', k)) return nullptr;
+    for (int32_t i = 0; i < k; ++i) {
+        std::string_view v;
+        int32_t f[4];
+        if (!r.take('k', v) || !parseInts(v, f, 4)) return nullptr;
+        auto ps = std::make_unique<PadStack>();
+        ps->status = f[1], ps->hole1 = f[2], ps->hole2 = f[3];
+        if (!readItems(r, *ps->items)) return nullptr;
+        Map& m = padStackMapOf(*s);
+        if (!idAllowed(m, f[0]) || idUsed(m, f[0]) || !mapInsert(m, std::move(ps), f[0])) return nullptr;
+    }
+    if (!readFiles(r, *s) || !r.finish()) return nullptr;
+    return s;
+}
+
+bool peekSymbol(std::string_view block, int32_t& status, std::string& prop) {
+    TokenReader r(block, kSymbolTag, kSymbolTags);
+    std::string name;
+    int32_t code = 0, st = 0;
+    if (!r.takeInt('S', st) || !r.takeText('N', name) || !r.takeInt('C', code) || !r.takeText('D', prop))
+        return false;
+    status = st;
+    return true;
+}
+
+}  // namespace oxlkrn

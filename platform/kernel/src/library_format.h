@@ -1,0 +1,52 @@
+#pragma once
+// The library container format: header, data blocks and 72-byte directory entries, and the token blocks of
+// parts and symbols. Internal to oxlkrn.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kernel/src/state.h"
+
+namespace oxlkrn {
+
+constexpr size_t kSignatureSize = 10;
+constexpr int32_t kLibraryHeader = 20;
+constexpr int32_t kDirEntrySize = 72;
+constexpr size_t kNameField = 64;
+inline constexpr const char* kPartSignature = "OxlenDLL20";
+inline constexpr const char* kSymbolSignature = "OxlenSLL20";
+
+struct LibraryEntry {
+    std::string name;
+    std::string block;  // the data block's bytes
+};
+
+struct LibraryContent {
+    std::string signature;
+    std::vector<LibraryEntry> entries;              // directory order
+    std::unordered_map<std::string, size_t> index;  // name -> entry
+
+    // Replaces or adds the object and keeps the entries sorted by name.
+    void put(const std::string& name, std::string block);
+    void remove(const std::string& name);
+    void sortAndIndex();
+};
+using LibraryContentPtr = std::shared_ptr<const LibraryContent>;
+
+// Checks a whole library file; nullptr (and why) when it is damaged or of another kind.
+LibraryContentPtr parseLibraryFile(std::string_view bytes, const std::string& signature, std::string& why);
+// The file's bytes; false when it would not fit the format's 32-bit offsets.
+bool serializeLibrary(const LibraryContent& content, std::string& bytes);
+
+std::string encodePart(const Part& p, const std::string& name);
+std::string encodeSymbol(const Symbol& s, const std::string& name);
+// nullptr when the block is damaged. The objects carry no name; the caller gives them the directory name.
+std::unique_ptr<Part> decodePart(std::string_view block);
+std::unique_ptr<Symbol> decodeSymbol(std::string_view block);
+// Status and property text of a symbol block without decoding the rest.
+bool peekSymbol(std::string_view block, int32_t& status, std::string& prop);
+
+}  // namespace oxlkrn
