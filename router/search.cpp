@@ -811,13 +811,50 @@ bool CutPathAtSameNetWire(std::vector<PathNode>& p, Cut& cut, int32_t gA, int32_
     return true;
 }
 
+// After a cut: the corners next to the path's ends go to the other side where no component is in the way.
+// Returns false on a gathering failure.
+bool FlipEndCorner(std::vector<PathNode>& p, size_t i) {
+    if (i == 0 || i + 1 >= p.size() || p[i].kind != 1) return true;
+    bool mInner = i - 1 > 0, pInner = i + 1 < p.size() - 1;
+    if (!mInner && !pInner) return true;  // one corner between the ends stays
+    Pt M = p[i - 1].p, N = p[i].p, P = p[i + 1].p;
+    if (M == N || N == P) {
+        p.erase(p.begin() + long(i));
+        return true;
+    }
+    int32_t d1 = LegDir(M, N), d2 = LegDir(N, P);
+    if (d1 == 9 || d2 == 9) return true;
+    if (d1 == d2 || d1 == Opposite(d2)) {
+        p.erase(p.begin() + long(i));
+        return true;
+    }
+    Pt F = N.x == M.x ? Pt{P.x, M.y} : Pt{M.x, P.y};
+    std::vector<Obstacle> l1, l2;
+    if (!GatherComponents(l1, NormBox(M, F), false) || !GatherComponents(l2, NormBox(F, P), false))
+        return false;
+    if (!l1.empty() || !l2.empty()) return true;
+    p[i].p = F;
+    if (pInner && p[i + 1].kind == 1) p.erase(p.begin() + long(i) + 1);
+    if (mInner && p[i - 1].kind == 1) p.erase(p.begin() + long(i) - 1);
+    return true;
+}
+
+bool FlipEndCorners(std::vector<PathNode>& p) {
+    if (!FlipEndCorner(p, 1)) return false;
+    return p.size() < 3 || FlipEndCorner(p, p.size() - 2);
+}
+
 bool PreparePath(std::vector<PathNode>& p, Cut& cut, int32_t& routed, int32_t gA, int32_t gB, bool detoured) {
     MergePathNodes(p);
     RemovePathLoops(p);
     MergePathNodes(p);
     cut = Cut{};
     if (!detoured && !CutPathAtSameNetWire(p, cut, gA, gB)) return false;
-    if (cut.segA || cut.segB) MergePathNodes(p);
+    if (cut.segA || cut.segB) {
+        MergePathNodes(p);
+        if (!FlipEndCorners(p)) return false;
+        MergePathNodes(p);
+    }
     if (!PlaceLegs(p, routed)) return false;
     MergePathNodes(p);
     return true;

@@ -249,6 +249,38 @@ TEST(RouteExports, UnroutablePairStaysOpenAndRunCompletes) {
     EXPECT_NE(R().nodes[pair].group, R().nodes[R().nodes[pair].partner].group);
 }
 
+TEST(RouteExports, PathCutAtTheFreeEndOfAnOwnWireContinuesThatWire) {
+    PageBuilder pb;
+    int32_t s = PageBuilder::TwoPinSymbol();
+    int32_t c1 = pb.Comp(s, kInch, 2 * kInch);
+    int32_t c2 = pb.Comp(s, 5 * kInch, 2 * kInch);
+    int32_t net = pb.Net("N", {{c1, 2}, {c2, 1}});
+    pb.Finish();
+    // a wire already drawn from the second part's pin half-way towards the first part
+    int32_t pair = PageBuilder::FirstPair();
+    const ScrNode& first = R().nodes[pair];
+    const ScrNode& second = R().nodes[first.partner];
+    Pt from{first.x, first.y}, to{second.x, second.y};
+    Pt freeEnd{3 * kInch, from.y};
+    int32_t next = 3;
+    LoadWire(net, 1, KindWire, {from, freeEnd}, {1, 0}, 0, next);
+    CleanNet(net, true);
+    FinishPreload();
+    ASSERT_EQ(WiresOf(net).size(), 1u);
+    int32_t st = 0;
+    char msg[200];
+    ASSERT_EQ(SCR_RouteOnePairInPage(&st, msg, sizeof msg, pair), 1);
+    EXPECT_EQ(R().nodes[pair].group, R().nodes[first.partner].group);
+    std::vector<int32_t> w = WiresOf(net);
+    ASSERT_EQ(w.size(), 1u) << "the new wire continues the old one";
+    std::vector<Pt> pts = PointsOf(w[0]);
+    EXPECT_EQ(pts.front(), from);
+    EXPECT_EQ(pts.back(), to);
+    for (int32_t b : BPointsOf(w[0]))
+        if (R().bpoints[b].x == freeEnd.x && R().bpoints[b].y == freeEnd.y)
+            EXPECT_EQ(R().bpoints[b].flags, BPPlain);
+}
+
 TEST(PathCleanUp, LegsSnapToTheNearerGridLine) {
     PageBuilder pb;
     int32_t sym = PageBuilder::TwoPinSymbol();
