@@ -276,9 +276,11 @@ TEST(RouteExports, PathCutAtTheFreeEndOfAnOwnWireContinuesThatWire) {
     std::vector<Pt> pts = PointsOf(w[0]);
     EXPECT_EQ(pts.front(), from);
     EXPECT_EQ(pts.back(), to);
-    for (int32_t b : BPointsOf(w[0]))
-        if (R().bpoints[b].x == freeEnd.x && R().bpoints[b].y == freeEnd.y)
+    for (int32_t b : BPointsOf(w[0])) {
+        if (R().bpoints[b].x == freeEnd.x && R().bpoints[b].y == freeEnd.y) {
             EXPECT_EQ(R().bpoints[b].flags, BPPlain);
+        }
+    }
 }
 
 TEST(PathCleanUp, LegsSnapToTheNearerGridLine) {
