@@ -1,0 +1,33 @@
+// "O2KCONVT": the stand-in of the conversion manager, a program of its own. The main program starts it
+// with the settings path and a flag; it shows what it was given and nothing more. With "--print" it
+// writes its arguments to standard output instead of opening a window (used by the tests).
+#include <QApplication>
+#include <QLabel>
+#include <QStringList>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool print = args.removeAll(QStringLiteral("--print")) > 0;
+    QStringList lines;
+    lines << QStringLiteral("Conversion manager - O2KCONVT (stand-in)");
+    lines << QStringLiteral("Arguments: %1").arg(args.size());
+    for (int i = 0; i < args.size(); ++i) lines << QStringLiteral("%1: %2").arg(i + 1).arg(args[i]);
+    if (print) {
+        QTextStream(stdout) << lines.join(u'\n') << '\n';
+        return 0;
+    }
+    QWidget window;
+    window.setWindowTitle(lines.first());
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(lines.mid(1).join(u'\n'), &window);
+    label->setObjectName(QStringLiteral("arguments"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+    window.resize(420, 160);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,107 @@
+#include "platform/outside/text_viewer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "platform/compat/codec.h"
+#include "platform/compat/paths.h"
+
+namespace oxl::outside {
+
+TextViewerStandIn::TextViewerStandIn(QObject* parent)
+    : OutsideModule(QStringLiteral("O2KSPCVR"), QStringLiteral("Text viewer"), parent) {}
+
+TextViewerStandIn::~TextViewerStandIn() = default;
+
+QString TextViewerStandIn::decodeText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return compat::fromAnsi(bytes);
+}
+
+void TextViewerStandIn::buildWindow(StandInWindow& window) {
+    tabs_ = new QTabWidget(&window);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    window.content().addWidget(tabs_);
+    auto* reloadButton = new QPushButton(QStringLiteral("Reload"), &window);
+    reloadButton->setObjectName(QStringLiteral("reload"));
+    window.buttons().addWidget(reloadButton);
+    connect(reloadButton, &QPushButton::clicked, this, [this] { reload(); });
+}
+
+void TextViewerStandIn::loaded(int, const QVariant& extra) {
+    const QString file = extra.toString();
+    if (!file.isEmpty()) openFile(file);
+}
+
+bool TextViewerStandIn::handleVerb(const QString& verb, const CommandFields& command) {
+    if (verb != u"NF") return false;
+    const QString path = command.afterComma(2);
+    if (!path.isEmpty()) openFile(path);
+    return true;
+}
+
+void TextViewerStandIn::openFile(const QString& path) {
+    if (!tabs_) core_.load(0);
+    int tab = static_cast<int>(paths_.indexOf(path));
+    if (tab < 0) {
+        auto* view = new QPlainTextEdit;
+        view->setReadOnly(true);
+        view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        paths_ << path;
+        tab = tabs_->addTab(view, path);
+    }
+    fill(tab);
+    tabs_->setCurrentIndex(tab);
+}
+
+void TextViewerStandIn::fill(int tab) {
+    auto* view = qobject_cast<QPlainTextEdit*>(tabs_->widget(tab));
+    if (!view) return;
+    QString path = compat::paths::fromStored(paths_[tab]);
+    if (!QFileInfo::exists(path)) {
+        const QString found = compat::paths::resolvePathNoCase(path);
+        if (!found.isEmpty()) path = found;
+    }
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        view->setPlainText(QStringLiteral("Cannot read %1: File not found").arg(paths_[tab]));
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        view->setPlainText(QStringLiteral("Cannot read %1: %2").arg(paths_[tab], file.errorString()));
+        return;
+    }
+    view->setPlainText(decodeText(file.readAll()));
+}
+
+void TextViewerStandIn::reload() {
+    if (tabs_ && tabs_->currentIndex() >= 0) fill(tabs_->currentIndex());
+}
+
+int TextViewerStandIn::tabCount() const {
+    return tabs_ ? tabs_->count() : 0;
+}
+
+QString TextViewerStandIn::tabPath(int i) const {
+    return i >= 0 && i < paths_.size() ? paths_[i] : QString();
+}
+
+QString TextViewerStandIn::tabText(int i) const {
+    auto* view = tabs_ ? qobject_cast<QPlainTextEdit*>(tabs_->widget(i)) : nullptr;
+    return view ? view->toPlainText() : QString();
+}
+
+int TextViewerStandIn::currentTab() const {
+    return tabs_ ? tabs_->currentIndex() : -1;
+}
+
+}  // namespace oxl::outside
