@@ -115,6 +115,8 @@ OXLKRN_EXPORT int32_t S_CreateSymbol(int32_t id, const char* name);
 OXLKRN_EXPORT int32_t S_CopySymbol(int32_t source, int32_t target);
 OXLKRN_EXPORT int32_t S_ReadSymbol(int32_t id, KSymbolRecord& rec);
 OXLKRN_EXPORT int32_t S_ChangeSimCode(int32_t id, int32_t code);
+// Sets the property text (fields separated by byte 0x80) that library objects carry; for library maintenance.
+OXLKRN_EXPORT int32_t S_ChangePropertyText(int32_t id, const char* text);
 OXLKRN_EXPORT int32_t S_SymbolItemArray(int32_t id);
 OXLKRN_EXPORT int32_t S_SymbolItem(int32_t id, int32_t index);
 OXLKRN_EXPORT int32_t S_SymbolEntryArray(int32_t id);

@@ -62,7 +62,8 @@ struct Library {
     bool change = false;
     LibraryContentPtr content;
     FileStamp stamp;                                   // of the file the content was read from
-    std::unordered_map<std::string, int32_t> readers;  // entry handles by name
+    std::unordered_map<std::string, int32_t> readers;  // entry handles of the present content, by name
+    std::vector<int32_t> entries;                      // every entry handle given out, released on close
     PendingWrite write;
 };
 
@@ -270,7 +271,6 @@ bool commit(Library& lib, std::shared_ptr<LibraryContent> next) {
     if (!writeFile(lib.path, *next, stamp)) return false;
     lib.content = std::move(next);
     lib.stamp = stamp;
-    lib.readers.clear();
     return true;
 }
 
@@ -323,7 +323,7 @@ int32_t E_CloseLibrary(int32_t handle) {
     LibraryState& s = LS();
     auto it = s.libraries.find(handle);
     if (it == s.libraries.end()) return 0;
-    for (auto& [name, entry] : it->second->readers) s.entries.erase(entry);
+    for (int32_t entry : it->second->entries) s.entries.erase(entry);
     if (it->second->write.handle) s.writes.erase(it->second->write.handle);
     s.libraries.erase(it);
     return 1;
@@ -336,10 +336,14 @@ int32_t E_OpenLibToRead(int32_t handle, const char* name) {
     auto found = lib->content->index.find(n);
     if (found == lib->content->index.end()) return 0;
     auto known = lib->readers.find(n);
-    if (known != lib->readers.end()) return known->second;
+    if (known != lib->readers.end()) {
+        const ReadEntry* e = readEntry(known->second);
+        if (e && e->content == lib->content) return known->second;
+    }
     const int32_t entry = newHandle();
     LS().entries.emplace(entry, ReadEntry{handle, lib->content, found->second});
-    lib->readers.emplace(n, entry);
+    lib->readers[n] = entry;
+    lib->entries.push_back(entry);
     return entry;
 }
 

@@ -140,6 +140,13 @@ int32_t S_ChangeSimCode(int32_t id, int32_t code) {
     return 1;
 }
 
+int32_t S_ChangePropertyText(int32_t id, const char* text) {
+    Symbol* s = symbol(id);
+    if (!s) return fail("no such symbol");
+    s->prop = text ? std::string(text, strnlen(text, 65535)) : std::string();
+    return 1;
+}
+
 int32_t S_SymbolItemArray(int32_t id) {
     Symbol* s = symbol(id);
     return s ? handleOf(s->items.get()) : 0;

@@ -199,6 +199,8 @@ protected:
         const int32_t id = S_CreateSymbol(0, name);
         O_Mask(S_Symbol(id), 33, -1);
         S_ChangeSimCode(id, 7);
+        S_ChangePropertyText(id,
+                             ("Two-input NAND" + kSep + "Gate" + kSep + "7" + kSep + "X\\NAND\\1").c_str());
         S_InsertEntry(id, 1, -254000, 0);
         S_ChangeEntryAttrib(id, 1, "IN\xB5", 3);
         S_ChangeEntryPA(id, 1, 1000, -2000, 90000);
@@ -271,6 +273,8 @@ TEST_F(LibraryTest, SymbolsWrittenAndReadBack) {
     EXPECT_STREQ(rec.name, "NAND2");
     EXPECT_EQ(rec.status, 33);
     EXPECT_EQ(rec.simCode, 7);
+    EXPECT_EQ(std::string(rec.propertyText),
+              "Two-input NAND" + kSep + "Gate" + kSep + "7" + kSep + "X\\NAND\\1");
     ASSERT_EQ(rec.entryCount, 2);
     KEntryRecord e;
     ASSERT_EQ(S_ReadEntry(s, 1, e), 1);
@@ -510,6 +514,17 @@ TEST_F(LibraryTest, ReplaceDeleteAndEmptyLibrary) {
 
     const int32_t h = E_OpenLibrary(lib.c_str(), "OxlenSLL20", -1);
     ASSERT_GT(h, 0);
+    // An entry opened before a change keeps what it had; one opened after it reads the new object.
+    const int32_t oldEntry = E_OpenLibToRead(h, "ZETA");
+    EXPECT_EQ(E_OpenLibToRead(h, "ZETA"), oldEntry);
+    O_Mask(S_Symbol(a), 9, -1);
+    int32_t w = E_OpenLibToWrite(h, "ZETA");
+    ASSERT_EQ(S_SaveSymbol(a, w), 1);
+    ASSERT_EQ(E_CloseLibWrite(h), 1);
+    const int32_t newEntry = E_OpenLibToRead(h, "ZETA");
+    EXPECT_NE(newEntry, oldEntry);
+    EXPECT_EQ(O_GetStatus(S_Symbol(S_LoadSymbol(-5, oldEntry))), 5);
+    EXPECT_EQ(O_GetStatus(S_Symbol(S_LoadSymbol(-5, newEntry))), 9);
     const std::string before = readBytes(lib);
     EXPECT_EQ(E_DeleteLibObject(h, "MISSING"), 0);
     EXPECT_EQ(readBytes(lib), before);
@@ -519,6 +534,7 @@ TEST_F(LibraryTest, ReplaceDeleteAndEmptyLibrary) {
     EXPECT_EQ(E_DeleteLibObject(h, "ZETA"), 1);
     EXPECT_EQ(E_GetLibDirName(h, 0), nullptr);
     E_CloseLibrary(h);
+    EXPECT_EQ(S_LoadSymbol(-5, newEntry), 0);  // released with its library
     const std::string empty = readBytes(lib);
     ASSERT_EQ(empty.size(), 20u);
     EXPECT_EQ(le32(empty, 12), 20);
