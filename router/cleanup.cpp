@@ -391,8 +391,8 @@ bool SplitBusContacts(int32_t bus) {
     Router& r = R();
     const ScrNet& b = r.nets[bus];
     for (int32_t bw = b.firstBranch; bw; bw = r.branches[bw].next)
-        for (int32_t m = 0; m < b.nNodes; ++m) {
-            int32_t net = b.firstNode + m;
+        for (int32_t m = 0; m < b.nMembers; ++m) {
+            int32_t net = b.firstMember + m;
             if (net <= 0 || net >= int32_t(r.nets.size())) continue;
             for (int32_t w = r.nets[net].firstBranch; w; w = r.branches[w].next)
                 if (r.branches[w].page == r.branches[bw].page) SplitPair(bw, w, BPBusContact, false);

@@ -1,5 +1,5 @@
-// Drawing of the router's results. The kernel's drawing calls are not part of this build, so the router draws
-// nothing; routing, deletion and hit tests call these hooks at the points where the editor's view changes.
+// Drawing hooks for builds that draw nowhere (the unit tests of the tables and the benchmark): routing,
+// deletion and hit tests call them where the editor's view would change.
 #include "router/ops.h"
 
 namespace oxl::router {

@@ -220,8 +220,8 @@ bool LoadNets() {
             if (!first) first = n;
             ++count;
         }
-        r.nets[busIndex].firstNode = first;
-        r.nets[busIndex].nNodes = count;
+        r.nets[busIndex].firstMember = first;
+        r.nets[busIndex].nMembers = count;
     }
     map = DB_NetMap();
     pos = OM_GetFirst(map);
@@ -333,7 +333,7 @@ int32_t LD_PreLoadBranchesAndBPoints() {
             ScrNet& net = r.nets[n];
             net.firstBranch = 0;
             bool bus = net.flags & NetBus;
-            int32_t nextGroup = bus ? 16000 : net.nNodes + 1;
+            int32_t nextGroup = bus ? 16000 : net.nNodes + 1;  // a bus has no pins
             for (const KernelBranch& b : all) {
                 if (bool(b.flags & 2) != bus || b.net != net.kernelId || b.pts.size() < 2) continue;
                 if (b.flags & (4 | 16)) continue;  // page outlines and port stubs are not wires
@@ -464,8 +464,8 @@ bool MakePlan(Plan& plan) {
             }
             plan.branches.push_back(std::move(bp));
         }
-        for (int32_t m = 0; m < r.nets[bus].nNodes; ++m)
-            if (!PlanNetWires(plan, r.nets[bus].firstNode + m, true, 5060)) return false;
+        for (int32_t m = 0; m < r.nets[bus].nMembers; ++m)
+            if (!PlanNetWires(plan, r.nets[bus].firstMember + m, true, 5060)) return false;
     }
     for (size_t n = size_t(r.busCount) + 1; n < r.nets.size(); ++n) {
         if (r.nets[n].flags & (NetBus | NetBusMember)) continue;

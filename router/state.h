@@ -65,8 +65,9 @@ enum NetFlags : int32_t { NetPower = 1, NetBusMember = 4, NetBus = 8 };
 struct ScrNet {
     int32_t flags = 0;
     std::string name;
-    int32_t nNodes = 0;
-    int32_t firstNode = 0;  // for a bus: first member net
+    int32_t nNodes = 0;  // a bus has no pins of its own
+    int32_t firstNode = 0;
+    int32_t firstMember = 0, nMembers = 0;  // a bus's member nets
     int32_t firstBranch = 0;
     int32_t kernelId = 0;
     int32_t bus = 0;
