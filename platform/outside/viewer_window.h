@@ -3,7 +3,10 @@
 // viewers. It shows the object's name, id and library label and journals the commands it receives.
 // Used two ways: as a module of the host's key table (ViewerModuleStandIn) and as an object the library
 // browser creates (LibraryViewerObject).
+#include <QImage>
 #include <memory>
+
+class QLabel;
 
 #include "platform/outside/module_interfaces.h"
 #include "platform/outside/outside_module.h"
@@ -38,14 +41,21 @@ public:
     const Shown& shown() const { return shown_; }
     bool showsSomething() const { return showing_; }
     int redrawCount() const { return redraws_; }
+    // The last drawing of the shown object through the kernel drawing layer (null when nothing is drawn:
+    // no object, a padstack, or nothing in the design to draw).
+    const QImage& picture() const { return picture_; }
     StandInCore& core() { return core_; }
 
 protected:
+    void buildWindow(StandInWindow& window) override;
     bool handleVerb(const QString& verb, const CommandFields& command) override;
 
 private:
     void showInfo();
+    void draw();
     StandInCore core_;
+    QImage picture_;
+    QLabel* canvas_ = nullptr;
     Shown shown_;
     bool showing_ = false;
     int redraws_ = 0;

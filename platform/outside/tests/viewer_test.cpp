@@ -96,6 +96,69 @@ TEST_F(ViewerTest, LibraryBrowserViewerObjectShowsTheObjectWithItsLabel) {
     }
 }
 
+class ViewerDrawingTest : public testkit::PlatformTest {
+protected:
+    void SetUp() override {
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+        symbol = S_CreateSymbol(0, "RES");
+        O_Mask(S_Symbol(symbol), 1, -1);
+        KItemRecord box;
+        box.kind = 3;
+        box.attribute = 1;
+        box.x = -1500;
+        box.y = -500;
+        box.k1 = 3000;
+        box.k2 = 1000;
+        box.style1 = 32;
+        OA_Add(S_SymbolItemArray(symbol), I_MakeItem(box));
+        S_InsertEntry(symbol, 1, -2000, 0);
+        S_InsertEntry(symbol, 2, 2000, 0);
+    }
+    void TearDown() override {
+        DB_DiscardDataBase();
+        testkit::PlatformTest::TearDown();
+    }
+    static int inked(const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) != qRgb(255, 255, 255);
+        return n;
+    }
+    int32_t symbol = 0;
+};
+
+TEST_F(ViewerDrawingTest, SymbolViewerDrawsTheSymbolFittedToItsPicture) {
+    LibraryViewerObject object(LibraryViewerObject::Symbol);
+    object.setObject(symbol, QStringLiteral("RES"), 0, 0);
+    object.display(true);
+    const QImage& picture = object.viewer().picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(inked(picture), 100);
+    // Fitted: nothing touches the picture's border.
+    EXPECT_EQ(inked(picture.copy(0, 0, picture.width(), 3)), 0);
+    EXPECT_EQ(inked(picture.copy(0, 0, 3, picture.height())), 0);
+}
+
+TEST_F(ViewerDrawingTest, SchematicViewerDrawsItsPageAndLeavesTheCurrentPageAsItWas) {
+    const int32_t second = DB_CreatePage(0, "SECOND");
+    DB_SetCurPage(second);
+    ASSERT_GT(C_CreateComponent(0, "R1", 1, 0, symbol, 1, 10000, 0, 0), 0);
+    DB_SetCurPage(1);
+
+    auto made = createStandIn(QStringLiteral("O2KSCHVIEWER"));
+    auto& viewer = *static_cast<ViewerModuleStandIn*>(made.get());
+    ASSERT_TRUE(viewer.Load(0));
+    viewer.showPage(1, QStringLiteral("MAINHIER"), QStringLiteral("SECOND"), second);
+    ASSERT_FALSE(viewer.picture().isNull());
+    EXPECT_GT(inked(viewer.picture()), 100);
+    EXPECT_EQ(DB_CurPage(), 1);
+    // The empty page has nothing to draw.
+    viewer.showPage(1, QStringLiteral("MAINHIER"), QStringLiteral("MAINPAGE"), 1);
+    EXPECT_TRUE(viewer.picture().isNull());
+    viewer.ShutDown();
+}
+
 TEST(ConversionManager, ShowsItsArguments) {
     QProcess p;
     p.start(QStringLiteral(O2KCONVT_PATH),
