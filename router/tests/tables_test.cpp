@@ -234,7 +234,8 @@ TEST_F(CleanFixture, DeletingTheOnlyWireSplitsTheGroupsAndMiddleSegmentGivesTwoB
     EXPECT_EQ(WiresOf(net).size(), 2u);
     EXPECT_NE(R().nodes[1].group, R().nodes[2].group);
     // the field grid knows both halves and nothing of the deleted segment
-    int32_t marked = SCR_QuestBlok(new SCR_Point{b.x + kStep, b.y}, new SCR_Point{c.x - kStep, c.y}, 0, 14);
+    SCR_Point q1{b.x + kStep, b.y}, q2{c.x - kStep, c.y};
+    int32_t marked = SCR_QuestBlok(&q1, &q2, 0, 14);
     EXPECT_EQ(marked, 0);
     for (int32_t k : WiresOf(net)) {
         ASSERT_EQ(SCR_DeleteOneBranchInThePage(&st, msg, sizeof msg, k), 1);
