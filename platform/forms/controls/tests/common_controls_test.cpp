@@ -1,0 +1,244 @@
+// Common-control wrappers: trees and report lists by key, drag data, status panels, image lists,
+// tabs and list boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/forms/controls/common_controls.h"
+
+namespace oxl::forms {
+namespace {
+
+TEST(TreeViewTest, NodesArePlacedByRelationshipAndFoundByKeyAndIndex) {
+    TreeView tree;
+    tree.Add("", TreeView::Last, "OX1", "Project");
+    tree.Add("OX1", TreeView::Child, "CI1", "Amplifier");
+    tree.Add("OX1", TreeView::Child, "CI3", "Filter");
+    tree.Add("CI3", TreeView::Previous, "CI2", "Mixer");
+    tree.Add("CI3", TreeView::Next, "CI4", "Supply");
+    tree.Add("CI4", TreeView::First, "CI0", "Title");
+    tree.Add("CI2", TreeView::Child, "PG1", "Page 1");
+    QStringList order;
+    for (TreeView::Node* n = tree.Nodes("OX1")->Child(); n; n = n->Next()) order << n->Key();
+    EXPECT_EQ(order, (QStringList{"CI0", "CI1", "CI2", "CI3", "CI4"}));
+    EXPECT_EQ(tree.NodeCount(), 7);
+    EXPECT_EQ(tree.NodeAt(2)->Key(), "CI1");  // in the order of adding
+    EXPECT_EQ(tree.Nodes("PG1")->FullPath(), "Project\\Mixer\\Page 1");
+    EXPECT_EQ(tree.Nodes("PG1")->Parent()->Key(), "CI2");
+    EXPECT_THROW(tree.Add("OX1", TreeView::Child, "CI1", "again"), std::invalid_argument);
+    EXPECT_THROW(tree.Add("nothing", TreeView::Child, "X", "x"), std::invalid_argument);
+    tree.Remove("CI2");
+    EXPECT_EQ(tree.Nodes("PG1"), nullptr);
+    EXPECT_EQ(tree.NodeCount(), 5);
+    tree.Nodes("CI3")->setSelected(true);
+    EXPECT_EQ(tree.SelectedItem()->Key(), "CI3");
+    tree.Clear();
+    EXPECT_EQ(tree.NodeCount(), 0);
+    EXPECT_EQ(tree.SelectedItem(), nullptr);
+}
+
+TEST(TreeViewTest, FileDropsArriveAsFormat15AndTheHandlerDecides) {
+    TreeView tree;
+    tree.resize(200, 200);
+    tree.show();
+    QStringList opened;
+    // The explorer accepts one project file and checks the name again on the drop.
+    QObject::connect(
+        &tree, &TreeView::OLEDragOver, [](DataObject& d, int& effect, int, int, float, float, int) {
+            effect = 0;
+            if (d.GetFormat(FormatFiles) && d.Files().size() == 1 && d.Files()[0].right(3).toUpper() == "OPB")
+                effect = 1;
+        });
+    QObject::connect(&tree, &TreeView::OLEDragDrop, [&](DataObject& d, int& effect, int, int, float, float) {
+        effect = 0;
+        if (!d.GetFormat(FormatFiles)) return;
+        effect = 1;
+        opened << d.Files()[0];
+    });
+    auto dragTo = [&](const QStringList& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+        data.setUrls(urls);
+        const QPointF at(50, 50);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &move);
+        const bool accepted = move.isAccepted();
+        if (accepted) {
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tree.viewport(), &drop);
+        }
+        return accepted;
+    };
+    EXPECT_FALSE(dragTo({"/tmp/a.txt"}));
+    EXPECT_FALSE(dragTo({"/tmp/a.opb", "/tmp/b.opb"}));
+    EXPECT_TRUE(dragTo({"/tmp/job.opb"}));
+    EXPECT_EQ(opened, QStringList{"/tmp/job.opb"});
+}
+
+TEST(ListViewTest, ItemsByKeySortedInListTextOrder) {
+    ListView list;
+    list.addColumn("Name", 1500);
+    list.addColumn("Library", 1500);
+    for (const char* n : {"b2", "B1", "a10", "A2"}) list.Add(QString("K") + n, n).setSubItems(1, "LIB");
+    list.SortKey = 0;
+    list.setSorted(true);
+    QStringList order;
+    for (int i = 1; i <= list.ItemCount(); ++i) order << list.ItemAt(i)->Text();
+    const QStringList expected{"a10", "A2", "B1", "b2"};  // letter case ignored
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(list.ListItems("Ka10")->SubItems(1), "LIB");
+    EXPECT_THROW(list.Add("Ka10", "dup"), std::invalid_argument);
+    list.Remove("Ka10");
+    EXPECT_EQ(list.ItemCount(), 3);
+    EXPECT_EQ(list.ListItems("Ka10"), nullptr);
+}
+
+TEST(ListViewTest, DragDataIsProducedWhenTheTargetAsksForIt) {
+    ListView list;
+    list.addColumn("Name", 1500);
+    list.Add("R1", "R1");
+    list.setCurrentItem(list.ItemAt(1)->item());
+    const int format = 0xC123;
+    QStringList events;
+    QObject::connect(&list, &ListView::OLEStartDrag, [&](DataObject&, int& effects) {
+        events << QString("start %1").arg(effects);
+        effects = 1;
+    });
+    QObject::connect(&list, &ListView::OLESetData, [&](DataObject& d, int f) {
+        events << QString("set %1").arg(f);
+        d.SetData(QByteArray("R\0"
+                             "1\0",
+                             4),
+                  f);
+    });
+    QObject::connect(&list, &ListView::OLECompleteDrag,
+                     [&](int& effect) { events << QString("complete %1").arg(effect); });
+    QByteArray received;
+    list.dragRunner = [&](QMimeData* data, int effects) {
+        std::unique_ptr<QMimeData> owned(data);
+        DataObject d(*data);
+        EXPECT_TRUE(d.GetFormat(format));  // announced before any data
+        events << "target asks";
+        received = d.GetData(format);
+        received = d.GetData(format);  // asked once only
+        return effects & 1;
+    };
+    list.startDrag(format, {}, 1 | 2);
+    EXPECT_EQ(events, (QStringList{"start 3", "target asks", QString("set %1").arg(format), "complete 1"}));
+    EXPECT_EQ(received, QByteArray("R\0"
+                                   "1\0",
+                                   4));
+}
+
+TEST(StatusBarTest, PanelsByKeyAndIndex) {
+    StatusBar bar;
+    bar.addPanel("msg", "Ready").setSpring(true);
+    bar.addPanel("pos").setWidth(1200);
+    bar.addPanel("prn");
+    EXPECT_EQ(bar.panelCount(), 3);
+    bar.panel("prn")->setText(" 3");
+    EXPECT_EQ(bar.panel(3)->Text(), " 3");
+    EXPECT_EQ(bar.panel(4), nullptr);
+    EXPECT_EQ(bar.panel(1)->Key, "msg");
+    EXPECT_TRUE(bar.property("AlignBottom").toBool());
+    bar.resize(600, 20);
+    bar.show();
+    QApplication::processEvents();
+    int clicked = 0;
+    QObject::connect(&bar, &StatusBar::PanelClick, [&](int i) { clicked = i; });
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.panel(2)->label()->geometry().center());
+    EXPECT_EQ(clicked, 2);
+}
+
+TEST(ImageListTest, PicturesAreScaledAndMasked) {
+    ImageList list;
+    ASSERT_TRUE(list.setImageSize(16, 16));
+    list.setMaskColor(0xC0C0C0);
+    QImage big(32, 32, QImage::Format_RGB32);
+    big.fill(QColor(0xC0, 0xC0, 0xC0));
+    big.setPixel(20, 20, qRgb(255, 0, 0));
+    EXPECT_EQ(list.Add(big, "Prn1"), 1);
+    EXPECT_FALSE(list.setImageSize(8, 8));  // not once pictures are in
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    EXPECT_EQ(list.Add(small, "Prn2"), 2);
+    EXPECT_EQ(list.ListImage("Prn1").size(), QSize(16, 16));
+    EXPECT_EQ(list.ListImage(1).toImage().pixelColor(0, 0).alpha(), 0);  // the mask colour is transparent
+    EXPECT_TRUE(list.ListImage(3).isNull());
+    EXPECT_EQ(list.indexOf("Prn2"), 2);
+    EXPECT_THROW(list.Add(small, "Prn2"), std::invalid_argument);
+
+    PictureClip clip;
+    QImage strip(30, 20, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    strip.setPixel(25, 15, qRgb(0, 255, 0));  // in cell 5 of a 2 x 3 strip
+    clip.setPicture(strip);
+    clip.Rows = 2;
+    clip.Cols = 3;
+    const QImage cell = clip.GraphicCell(5);
+    EXPECT_EQ(cell.size(), QSize(10, 10));
+    EXPECT_EQ(cell.pixel(5, 5) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_TRUE(clip.GraphicCell(6).isNull());
+}
+
+TEST(TabsTest, TabbedDialogReportsThePreviousTab) {
+    TabbedDialog tabs;
+    tabs.setTabs(3);
+    tabs.setTabCaption(1, "Layout", "12345");
+    EXPECT_EQ(tabs.property("TabTags").toStringList().value(1), "12345");
+    QList<int> previous;
+    QObject::connect(&tabs, &TabbedDialog::Click, [&](int p) { previous << p; });
+    tabs.setTab(2);
+    tabs.setTab(1);
+    EXPECT_EQ(previous, (QList<int>{0, 2}));
+    EXPECT_EQ(tabs.TabCaption(1), "Layout");
+
+    TabStrip strip;
+    strip.addTab("part", "Part");
+    strip.addTab("symbol", "Symbol");
+    EXPECT_EQ(strip.tabIndex("symbol"), 2);
+    strip.setSelectedItem(2);
+    EXPECT_EQ(strip.tabKey(strip.SelectedItem()), "symbol");
+}
+
+TEST(ListBoxTest, SortedInsertionAndFileLists) {
+    ListBox box;
+    box.setSorted(true);
+    for (const char* s : {"R10", "c1", "R2", "C2"}) box.setItemData(box.AddItem(s), 7);
+    QStringList order;
+    for (int i = 0; i < box.ListCount(); ++i) order << box.List(i);
+    const QStringList expected{"c1", "C2", "R10", "R2"};
+    EXPECT_EQ(order, expected);
+
+    QTemporaryDir dir;
+    for (const char* f : {"a.SBC", "b.sbc", "c.txt"}) {
+        QFile file(dir.filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QDir(dir.path()).mkdir("sub");
+    FileListBox files;
+    files.setPattern("*.sbc");
+    files.setPath(dir.path());
+    EXPECT_EQ(files.ListCount(), 2);
+    files.setPattern("*.txt;*.SBC");
+    EXPECT_EQ(files.ListCount(), 3);
+    DirListBox dirs;
+    dirs.setPath(dir.path());
+    ASSERT_EQ(dirs.ListCount(), 1);
+    EXPECT_EQ(dirs.List(0), dir.path() + "/sub");
+}
+
+}  // namespace
+}  // namespace oxl::forms
