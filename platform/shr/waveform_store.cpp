@@ -45,6 +45,7 @@ class Reader {
 public:
     explicit Reader(QByteArrayView data) : data_(data) {}
     qsizetype left() const { return data_.size() - pos_; }
+    qsizetype position() const { return pos_; }
     bool failed() const { return !error_.isEmpty(); }
     QString error() const { return error_; }
     void fail(const QString& why) {
@@ -160,7 +161,10 @@ QByteArray encodeWaveformFile(const std::vector<StoredDiagram>& diagrams) {
     return out;
 }
 
-bool decodeWaveformFile(QByteArrayView file, std::vector<StoredDiagram>& out, QString* error) {
+namespace {
+
+// consumed: the bytes the diagrams take (what follows them is not part of the file's content).
+bool decode(QByteArrayView file, std::vector<StoredDiagram>& out, QString* error, qsizetype* consumed) {
     Reader r(file);
     const int32_t count = r.getLong();
     std::vector<StoredDiagram> diagrams;
@@ -174,7 +178,14 @@ bool decodeWaveformFile(QByteArrayView file, std::vector<StoredDiagram>& out, QS
         return false;
     }
     out = std::move(diagrams);
+    if (consumed) *consumed = r.position();
     return true;
+}
+
+}  // namespace
+
+bool decodeWaveformFile(QByteArrayView file, std::vector<StoredDiagram>& out, QString* error) {
+    return decode(file, out, error, nullptr);
 }
 
 bool appendDiagram(QByteArray& file, const StoredDiagram& diagram, QString* error) {
@@ -183,8 +194,9 @@ bool appendDiagram(QByteArray& file, const StoredDiagram& diagram, QString* erro
         return true;
     }
     std::vector<StoredDiagram> existing;
-    if (!decodeWaveformFile(file, existing, error)) return false;
-    QByteArray grown = file;
+    qsizetype consumed = 0;
+    if (!decode(file, existing, error, &consumed)) return false;
+    QByteArray grown = file.left(consumed);  // bytes after the last diagram would be read as the new one
     char b[4];
     qToLittleEndian<int32_t>(static_cast<int32_t>(existing.size() + 1), b);
     std::memcpy(grown.data(), b, 4);

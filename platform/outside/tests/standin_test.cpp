@@ -205,8 +205,12 @@ TEST_F(StandInTest, LibraryEditorShowsItsMode) {
 
 TEST_F(StandInTest, EveryOutsideKeyIsRegisteredAndMakesItsClass) {
     com::ModuleFactory& factory = com::ModuleFactory::instance();
+    if (!standInsEnabled()) {  // built without them: the host finds these keys not startable
+        EXPECT_EQ(registerOutsideStandIns(factory), 0);
+        EXPECT_FALSE(factory.isRegistered(QStringLiteral("O2KSCHED")));
+        return;
+    }
     ASSERT_EQ(registerOutsideStandIns(factory), static_cast<int>(outsideKeys().size()));
-    ASSERT_TRUE(standInsEnabled());
     for (const auto& k : outsideKeys()) {
         const QString key = QString::fromLatin1(k.key);
         auto m = factory.create(key.toLower());

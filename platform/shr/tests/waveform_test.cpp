@@ -209,6 +209,20 @@ TEST(WaveformStore, AppendCreatesThenCounts) {
     EXPECT_EQ(file, encodeWaveformFile({sampleDiagram("A", 1.0f), sampleDiagram("B", 3.0f)}));
 }
 
+TEST(WaveformStore, AppendDropsBytesAfterTheLastDiagram) {
+    QByteArray file = encodeWaveformFile({sampleDiagram("A", 1.0f)});
+    const QByteArray clean = file;
+    file.append("junk");
+    std::vector<StoredDiagram> out;
+    ASSERT_TRUE(decodeWaveformFile(file, out));
+    ASSERT_TRUE(appendDiagram(file, sampleDiagram("B", 1.0f)));
+    QByteArray expected = clean;
+    ASSERT_TRUE(appendDiagram(expected, sampleDiagram("B", 1.0f)));
+    EXPECT_EQ(file, expected);
+    ASSERT_TRUE(decodeWaveformFile(file, out));
+    EXPECT_EQ(out.size(), 2u);
+}
+
 TEST(WaveformStore, LongNamesAreStoredAsTheReaderKeepsThem) {
     StoredDiagram d = sampleDiagram(std::string(200, 'x'), 1.0f);
     d.curves[0].name = std::string(50, 'n');
