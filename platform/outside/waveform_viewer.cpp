@@ -328,8 +328,7 @@ void WaveformViewerStandIn::buildWindow(StandInWindow& window) {
 }
 
 void WaveformViewerStandIn::loaded(int, const QVariant&) {
-    if (fetched_) return;
-    fetched_ = true;
+    // Every Load reads the project's diagrams again; they replace the ones read before.
     loadFromProject();
 }
 

@@ -78,7 +78,7 @@ public:
 
     // the window
     void storeInProject();   // the "Store in project" button
-    void loadFromProject();  // the "Load from project" button, also at the first Load
+    void loadFromProject();  // the "Load from project" button, also at every Load
     void selectDiagram(int index);
     void setCurveVisible(int curve, bool on);  // of the current set
 
@@ -111,7 +111,6 @@ private:
     int32_t autoHelp_ = 0;
     Store store_ = Store::Idle;
     int saveDiagram_ = -1, saveCurve_ = -1;
-    bool fetched_ = false;
     bool noStored_ = false;
     bool askingToClose_ = false;
     int closeAnswer_ = -1;  // the answer to "CAN_SHUTDOWN" while the close waits on it

@@ -232,9 +232,14 @@ TEST_F(WaveformViewerTest, StoreRaisesTheEventsInOrderAndTheProjectGivesTheCurve
         back.push_back({d.name.toStdString(), d.analysisType, d.dataKind, d.curves});
     EXPECT_EQ(shr::encodeWaveformFile(back), bytes);
 
-    // Loading again replaces the stored sets instead of adding them twice.
+    // Loading again (button or Load) replaces the stored sets instead of adding them twice; a set of a
+    // simulation shown meanwhile stays.
+    secondHost.show("NEW", 6, 2, transientSet(4));
     testkit::click(second.core().window()->findChild<QPushButton*>(QStringLiteral("load")));
-    EXPECT_EQ(second.diagrams().size(), 2u);
+    ASSERT_TRUE(second.Load(0));
+    ASSERT_EQ(second.diagrams().size(), 3u);
+    EXPECT_EQ(second.diagrams()[0].name, QStringLiteral("NEW"));
+    EXPECT_EQ(secondHost.events.count(QStringLiteral("fetch")), 3);
     second.ShutDown();
 }
 
