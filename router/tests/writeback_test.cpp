@@ -77,6 +77,34 @@ TEST_F(Session, DeletedWireIsGoneFromTheDesignAfterWriteBack) {
     EXPECT_FALSE(O_GetStatus(N_Node(net, N_FindCompEntry(r1, 2, st))) & 2) << "the pin is no longer reached";
 }
 
+TEST(Load, PinPositionsFollowTheKernelsPlacementOfTurnedAndMirroredParts) {
+    KernelDesign d;
+    int32_t sym = d.TwoPinSymbol();
+    std::vector<std::pair<int32_t, int32_t>> pins;
+    int32_t i = 0;
+    for (int32_t angle : {0, 90, 180, 270})
+        for (int32_t status : {1, 3}) {
+            int32_t c = d.Comp(sym, ("R" + std::to_string(i)).c_str(), (1 + i % 4) * 2 * kInch,
+                               (1 + i / 4) * 3 * kInch, angle, status);
+            pins.push_back({c, 2});
+            ++i;
+        }
+    d.Net("N", pins);
+    SCR_DBaseFree();
+    ASSERT_EQ(SCR_LoadComponentsAndSymbols(), 1);
+    ASSERT_EQ(R().nodes.size(), 9u);
+    for (size_t n = 1; n < R().nodes.size(); ++n) {
+        const ScrNode& nd = R().nodes[n];
+        Pt mine = EntryPosition(nd.comp, nd.entry);
+        EXPECT_EQ(mine, (Pt{nd.x, nd.y}))
+            << "angle " << R().comps[nd.comp].angle << " mirror " << R().comps[nd.comp].mirror;
+        // the pin lies on the edge of the part's box
+        Box b = ComponentBox(nd.comp);
+        EXPECT_TRUE(nd.x == b.x1 || nd.x == b.x2 || nd.y == b.y1 || nd.y == b.y2);
+    }
+    SCR_DBaseFree();
+}
+
 // The junction that two records share, 0 when none.
 int32_t SharedJunction(const BranchView& a, const BranchView& b) {
     for (const KBranchPointRecord& x : a.recs)
