@@ -219,6 +219,12 @@ private:
     bool ok_ = false;
 };
 
+// Texts keep the limits the kernel's own calls give them.
+constexpr size_t kMaxText = 255, kMaxLongText = 65535;
+void limit(std::string& s, size_t n) {
+    if (s.size() > n) s.resize(n);
+}
+
 bool readFiles(TokenReader& r, Obj& o) {
     int32_t k = 0;
     if (!r.takeCount('F', k)) return false;
@@ -260,6 +266,8 @@ bool readItems(TokenReader& r, Array& items) {
         rec.width = v[7], rec.gap = v[8], rec.angle = v[9];
         rec.k1 = v[10], rec.k2 = v[11], rec.k3 = v[12], rec.k4 = v[13];
         if (!r.takeText('t', it->text) || !r.takeText('o', it->font)) return false;
+        limit(it->text, kMaxText);
+        limit(it->font, static_cast<size_t>(kMaxName));
         if (r.next('p')) {
             if (!r.take('p', s) || s.size() / 2 > static_cast<size_t>(kMaxFile) || !parseBytes(s, it->data)) {
                 r.damaged();
@@ -422,6 +430,7 @@ std::unique_ptr<Part> decodePart(std::string_view block) {
         !r.takeText('D', p->third))
         return nullptr;
     p->second = cutName(p->second.c_str());
+    limit(p->third, kMaxLongText);
     r.skipCopy(p->third, !p->third.empty());
     if (!readPins(r, *p->supply)) return nullptr;
     int32_t groups = 0;
@@ -480,6 +489,7 @@ std::unique_ptr<Symbol> decodeSymbol(std::string_view block) {
     if (!r.takeInt('S', s->status) || !r.takeText('N', name) || !r.takeInt('C', s->simCode) ||
         !r.takeText('D', s->prop))
         return nullptr;
+    limit(s->prop, kMaxLongText);
     int32_t n = 0;
     if (!r.takeCount('E', n)) return nullptr;
     for (int32_t i = 0; i < n; ++i) {
@@ -490,6 +500,8 @@ std::unique_ptr<Symbol> decodeSymbol(std::string_view block) {
         e->ekind = f[0], e->status = f[1], e->x = f[2], e->y = f[3], e->attrX = f[4], e->attrY = f[5];
         e->attrAngle = f[6], e->attrValue = f[7], e->rotation = f[8], e->padStack = f[9];
         if (!r.takeText('a', e->attrText) || !r.takeText('m', e->simName)) return nullptr;
+        limit(e->attrText, kMaxText);
+        limit(e->simName, kMaxText);
         e->array = s->entries.get();
         s->entries->elems.push_back(std::move(e));
     }

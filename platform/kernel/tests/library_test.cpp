@@ -621,7 +621,26 @@ TEST_F(LibraryTest, ChangesByTwoHandlesAreBothKept) {
     ASSERT_EQ(E_CloseLibWrite(h2), 1);
     E_CloseLibrary(h1);
     E_CloseLibrary(h2);
-    EXPECT_EQ(dirNames(lib, "OxlenSLL20"), (std::vector<std::string>{"FIRST", "ONE", "TWO"}));
+    // Names sort by their bytes: upper case before lower case before the code page's upper half.
+    ASSERT_EQ(storeSymbol(lib, s, "\xB5OHM"), 1);
+    ASSERT_EQ(storeSymbol(lib, s, "ohm"), 1);
+    EXPECT_EQ(dirNames(lib, "OxlenSLL20"),
+              (std::vector<std::string>{"FIRST", "ONE", "TWO", "ohm", "\xB5OHM"}));
+}
+
+TEST_F(LibraryTest, ExitReleasesOpenLibraries) {
+    const std::string lib = path("X.SYMBOL");
+    ASSERT_EQ(storeSymbol(lib, S_CreateSymbol(0, "S"), "S"), 1);
+    const int32_t h = E_OpenLibrary(lib.c_str(), "OxlenSLL20", -1);
+    const int32_t entry = E_OpenLibToRead(h, "S");
+    ASSERT_GT(entry, 0);
+    ASSERT_GT(E_OpenLibToWrite(h, "T"), 0);
+    EX_ExitClean();
+    EXPECT_EQ(E_GetLibDirName(h, 0), nullptr);
+    EXPECT_EQ(S_LoadSymbol(0, entry), 0);
+    EXPECT_EQ(E_CloseLibWrite(h), 0);
+    EXPECT_EQ(E_CloseLibrary(h), 0);
+    EXPECT_GT(loadSymbol(lib, 0, "S"), 0);  // libraries open again afterwards
 }
 
 TEST_F(LibraryTest, UnchangedFilesComeFromTheCacheChangedOnesAreRead) {
