@@ -1,5 +1,6 @@
 // Preload and write-back against the kernel, with the router's tables at hand.
 #include <cstring>
+#include <functional>
 
 #include "router/ops.h"
 #include "router/oxlschrt.h"
@@ -75,6 +76,45 @@ TEST_F(Session, DeletedWireIsGoneFromTheDesignAfterWriteBack) {
     // the outline's corners stay, the wire's junction goes
     EXPECT_EQ(OM_GetCount(DB_JunctMap()), 4);
     EXPECT_FALSE(O_GetStatus(N_Node(net, N_FindCompEntry(r1, 2, st))) & 2) << "the pin is no longer reached";
+}
+
+TEST(Load, FailuresNameTheirStep) {
+    struct Case {
+        const char* name;
+        std::function<void(KernelDesign&)> build;
+        int32_t code, func;
+    };
+    const Case cases[] = {
+        {"no component on any page", [](KernelDesign&) {}, 3, 1100},
+        {"a symbol without pins",
+         [](KernelDesign&) {
+             int32_t s = S_CreateSymbol(0, "EMPTY");
+             C_CreateComponent(0, "X1", 1, 0, s, 1, kInch, kInch, 0);
+         },
+         2, 1200},
+        {"no net", [](KernelDesign& d) { d.Comp(d.TwoPinSymbol(), "R1", kInch, kInch); }, 7, 1300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelDesign d;
+        c.build(d);
+        SCR_DBaseFree();
+        EXPECT_EQ(SCR_LoadComponentsAndSymbols(), 0);
+        EXPECT_EQ(SCR_ErrorCode(), c.code);
+        EXPECT_EQ(SCR_ErrorFunc(), c.func);
+        EXPECT_EQ(SCR_DBaseFree(), 1);
+    }
+    // the wire preload needs the field grid
+    KernelDesign d;
+    int32_t sym = d.TwoPinSymbol();
+    d.Net("N", {{d.Comp(sym, "R1", kInch, kInch), 1}, {d.Comp(sym, "R2", 3 * kInch, kInch), 1}});
+    SCR_DBaseFree();
+    ASSERT_EQ(SCR_LoadComponentsAndSymbols(), 1);
+    EXPECT_EQ(LD_PreLoadBranchesAndBPoints(), 0);
+    EXPECT_EQ(SCR_ErrorFunc(), 1400);
+    EXPECT_GT(SCR_nComp(), 0) << "the tables stay until they are freed";
+    EXPECT_EQ(SCR_DBaseFree(), 1);
+    EXPECT_EQ(SCR_nComp(), 0);
 }
 
 TEST(Load, PinPositionsFollowTheKernelsPlacementOfTurnedAndMirroredParts) {
