@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -43,11 +44,88 @@ O2kGrid::O2kGrid(QWidget* parent) : QTableWidget(parent) {
     viewport()->setMouseTracking(true);
     setRowCount(2);
     setColumnCount(2);
+    // The fixed rows are shown by a second view over the top of this one, which scrolls beneath it.
+    frozen_ = new QTableView(this);
+    frozen_->setObjectName(QStringLiteral("FixedRows"));
+    frozen_->setModel(model());
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->setSelectionMode(QAbstractItemView::NoSelection);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->horizontalHeader()->hide();
+    frozen_->verticalHeader()->hide();
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setMouseTracking(true);
+    frozen_->viewport()->setMouseTracking(true);
+    frozen_->viewport()->installEventFilter(this);
+    QObject::connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
+        frozen_->setColumnWidth(c, w);
+        placeFrozen();
+    });
+    QObject::connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
+        frozen_->setRowHeight(r, h);
+        placeFrozen();
+    });
+    QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen_->horizontalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { placeFrozen(); });
+    QObject::connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { placeFrozen(); });
+    QObject::connect(model(), &QAbstractItemModel::columnsInserted, this, [this] { placeFrozen(); });
+    placeFrozen();
+}
+
+void O2kGrid::placeFrozen() {
+    if (!frozen_) return;
+    int h = 0;
+    for (int r = 0; r < fixedRows_ && r < rowCount(); ++r) {
+        frozen_->setRowHidden(r, isRowHidden(r));
+        if (!isRowHidden(r)) h += rowHeight(r);
+    }
+    for (int c = 0; c < columnCount(); ++c) {
+        frozen_->setColumnWidth(c, columnWidth(c));
+        frozen_->setColumnHidden(c, isColumnHidden(c));
+    }
+    for (int r = 0; r < rowCount(); ++r) frozen_->setRowHeight(r, rowHeight(r));
+    for (int r = 0; r < rowCount(); ++r)
+        if (columnSpan(r, 0) > 1 && r < fixedRows_) frozen_->setSpan(r, 0, 1, columnSpan(r, 0));
+    const QRect vp = viewport()->geometry();
+    frozen_->setGeometry(vp.left(), vp.top(), vp.width(), h);
+    frozen_->setVisible(h > 0);
+    frozen_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    frozen_->verticalScrollBar()->setValue(0);
+}
+
+void O2kGrid::mouseOnFrozen(QMouseEvent* e, bool press) {
+    const int row = frozen_->rowAt(static_cast<int>(e->position().y()));
+    const int col = frozen_->columnAt(static_cast<int>(e->position().x()));
+    if (!press) {
+        mouseRow_ = row;
+        mouseCol_ = col;
+        emit MouseMove(mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
+                       static_cast<float>(pixelsToTwips(e->position().x())),
+                       static_cast<float>(pixelsToTwips(e->position().y())));
+        return;
+    }
+    commitEdit();
+    leaveListCell();
+    setFocus(Qt::MouseFocusReason);
+    emit MouseDown(mouseButtonOf(e->button()), os::shiftState(e->modifiers()),
+                   static_cast<float>(pixelsToTwips(e->position().x())),
+                   static_cast<float>(pixelsToTwips(e->position().y())));
+    if (e->button() == Qt::LeftButton && row >= 0 && col >= 0) emit CellClick();
+}
+
+void O2kGrid::resizeEvent(QResizeEvent* e) {
+    QTableWidget::resizeEvent(e);
+    placeFrozen();
 }
 
 O2kGrid::~O2kGrid() {
     committing_ = true;  // no events while the grid goes away
     closeEditor();
+    delete frozen_;
+    frozen_ = nullptr;
 }
 
 // --- size and text ------------------------------------------------------------------------------------
@@ -58,6 +136,7 @@ void O2kGrid::setRows(int n) {
     for (auto it = cells_.begin(); it != cells_.end();)
         it = it->first.first >= rowCount() ? cells_.erase(it) : std::next(it);
     updateFixedLook();
+    placeFrozen();
 }
 
 void O2kGrid::setCols(int n) {
@@ -66,11 +145,13 @@ void O2kGrid::setCols(int n) {
     for (auto it = cells_.begin(); it != cells_.end();)
         it = it->first.second >= columnCount() ? cells_.erase(it) : std::next(it);
     updateFixedLook();
+    placeFrozen();
 }
 
 void O2kGrid::setFixedRows(int n) {
     fixedRows_ = std::max(0, n);
     updateFixedLook();
+    placeFrozen();
 }
 
 void O2kGrid::setFixedCols(int n) {
@@ -113,12 +194,13 @@ void O2kGrid::setCol(int col) {
     setCurrentCell(std::max(0, Row()), col);
 }
 
+// The first row shown below the fixed rows.
 int O2kGrid::TopRow() const {
-    return verticalScrollBar()->value();
+    return verticalScrollBar()->value() + fixedRows_;
 }
 
 void O2kGrid::setTopRow(int row) {
-    verticalScrollBar()->setValue(row);
+    verticalScrollBar()->setValue(std::max(0, row - fixedRows_));
 }
 
 void O2kGrid::setCellSelection(int) {
@@ -141,10 +223,12 @@ int O2kGrid::RowHeight(int row) const {
 void O2kGrid::setRowHeight(int row, int twips) {
     if (twips <= 0) {
         setRowHidden(row, true);
+        placeFrozen();
         return;
     }
     setRowHidden(row, false);
     QTableWidget::setRowHeight(row, twipsToPixels(twips));
+    placeFrozen();
 }
 
 void O2kGrid::fitColumns(int narrowByTwips) {
@@ -163,6 +247,7 @@ void O2kGrid::fitColumn(int col) {
 void O2kGrid::setColAlignment(int col, int code) {
     colAlign_[col] = code;
     setColumnHidden(col, code == 9);
+    placeFrozen();
     for (int r = 0; r < rowCount(); ++r)
         if (QTableWidgetItem* it = item(r, col)) it->setTextAlignment(alignmentOf(code));
 }
@@ -205,6 +290,12 @@ void O2kGrid::setMergeRow(int row, bool on) {
         setSpan(row, 0, 1, columnCount());
     else if (rowSpan(row, 0) > 1 || columnSpan(row, 0) > 1)
         setSpan(row, 0, 1, 1);
+    if (frozen_ && row < fixedRows_) {
+        if (on)
+            frozen_->setSpan(row, 0, 1, columnCount());
+        else if (frozen_->columnSpan(row, 0) > 1)
+            frozen_->setSpan(row, 0, 1, 1);
+    }
 }
 
 void O2kGrid::setUiFont(const QFont& font) {
@@ -371,6 +462,7 @@ void O2kGrid::ClearCells() {
     for (auto& [n, c] : combos_)
         if (c) c->clear();
     clearSpans();
+    frozen_->clearSpans();
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c)
             if (QTableWidgetItem* it = item(r, c)) {
@@ -816,6 +908,19 @@ bool O2kGrid::handleEditorKey(QKeyEvent* e) {
 }
 
 bool O2kGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (frozen_ && watched == frozen_->viewport()) {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+            mouseOnFrozen(static_cast<QMouseEvent*>(event), true);
+            return true;
+        }
+        if (t == QEvent::MouseMove) {
+            mouseOnFrozen(static_cast<QMouseEvent*>(event), false);
+            return true;
+        }
+        if (t == QEvent::MouseButtonRelease || t == QEvent::Wheel) return t == QEvent::MouseButtonRelease;
+        return false;
+    }
     if (!editor_ || (watched != editor_ && !editor_->isAncestorOf(qobject_cast<QWidget*>(watched))))
         return QTableWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) return handleEditorKey(static_cast<QKeyEvent*>(event));

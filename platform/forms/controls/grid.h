@@ -145,6 +145,7 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     struct CellInfo {
@@ -178,6 +179,9 @@ private:
     void shiftRows(int from, int by);
     bool handleEditorKey(QKeyEvent* e);
     void updateFixedLook();
+    void placeFrozen();  // the fixed rows stay in view over the scrolled ones
+    void mouseOnFrozen(QMouseEvent* e, bool press);
+    QTableView* frozen_ = nullptr;
 
     int fixedRows_ = 1, fixedCols_ = 0;
     bool editable_ = true, editPending_ = false;

@@ -147,6 +147,26 @@ TEST_F(GridTest, HeadingRowIsFixed) {
     EXPECT_EQ(grid.Row(), 2);
 }
 
+TEST_F(GridTest, HeadingStaysInViewWhenTheRowsScroll) {
+    grid.setRows(40);
+    grid.resize(300, 150);
+    QApplication::processEvents();
+    grid.setTopRow(10);
+    EXPECT_EQ(grid.TopRow(), 10);
+    auto* fixed = grid.findChild<QTableView*>("FixedRows");
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_EQ(fixed->rowAt(2), 0);  // the heading row, not a scrolled one
+    EXPECT_EQ(fixed->height(), grid.rowHeight(0));
+    EXPECT_EQ(grid.rowAt(fixed->height() + 1), 10);  // the first row below it is the top row
+    // A click on the heading raises the mouse events only.
+    QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, QPoint(20, 3));
+    EXPECT_EQ(events, (QStringList{"MouseDown 1", "CellClick"}));
+    grid.setFixedRows(0);
+    EXPECT_FALSE(fixed->isVisible());
+    EXPECT_EQ(grid.TopRow(), 9);  // the row that lay beneath the heading shows now
+}
+
 TEST_F(GridTest, ListItemsGoToTheirPositionAndRowsMoveTheirKinds) {
     grid.AddListItem(2, "b");
     grid.AddListItem(2, "a", 0);
