@@ -130,7 +130,8 @@ bool validSignature(const char* signature) {
 bool readWhole(const std::string& path, std::string& bytes, FileStamp& stamp, bool& missing,
                std::string& why) {
     missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a named pipe in a library's place must not hang the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         missing = errno == ENOENT;
         why = missing ? "library file missing" : "cannot open the library file";
@@ -257,12 +258,7 @@ LibraryContentPtr currentContent(Library& lib) {
     }
     FileStamp stamp;
     bool missing = false;
-    LibraryContentPtr fresh = loadContent(lib.path, lib.signature, stamp, missing);
-    if (fresh) {
-        lib.content = fresh;
-        lib.stamp = stamp;
-    }
-    return fresh;
+    return loadContent(lib.path, lib.signature, stamp, missing);
 }
 
 // Stores content as the library's new file; the open library follows only on success.

@@ -1,5 +1,6 @@
 // Library files: writing, reading back, the bytes the list readers rely on, and damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -740,9 +741,11 @@ TEST_F(DamagedLibraryTest, DamagedHeadersAndDirectoriesAreRefused) {
         EXPECT_EQ(readBytes(p), b);
         std::remove(p.c_str());
     }
-    // A folder where a library should be.
+    // A folder or a named pipe where a library should be.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("DIR.PART"))));
     EXPECT_EQ(E_OpenLibrary(path("DIR.PART").c_str(), "OxlenDLL20", -1), 0);
+    ASSERT_EQ(::mkfifo(path("PIPE.PART").c_str(), 0600), 0);
+    EXPECT_EQ(E_OpenLibrary(path("PIPE.PART").c_str(), "OxlenDLL20", 0), 0);
 }
 
 TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {
