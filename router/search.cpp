@@ -1087,6 +1087,7 @@ bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed) {
     if (escA) ComputePinEscape(node, sa, pb);
     if (escB) ComputePinEscape(A.partner, sb, sa);
 
+    Cut cutA, cutB;  // contacts found once the pin legs are on
     auto finish = [&](std::vector<PathNode>& p, const Cut& cut) {
         if (escA && !cut.segA && !(p.front().p == pa)) p.insert(p.begin(), PathNode{2, pa});
         if (escB && !cut.segB && !(p.back().p == pb)) p.push_back(PathNode{2, pb});
@@ -1094,6 +1095,10 @@ bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed) {
         if (!cut.segB && p.back().p == pb) p.back().kind = 2;
         MergePathNodes(p);
         if (!FlipPathCorners(p)) return false;
+        Cut late;
+        if (!CutPathAtSameNetWire(p, late, A.group, B.group)) return false;
+        if (late.segA) cutA = late;
+        if (late.segB) cutB = late;
         MergePathNodes(p);
         for (size_t i = 0; i + 1 < p.size(); ++i)
             if (LegDir(p[i].p, p[i + 1].p) == 9) {
@@ -1102,6 +1107,8 @@ bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed) {
             }
         path.nodes = p;
         path.cut = cut;
+        if (cutA.segA) path.cut.a = cutA.a, path.cut.segA = cutA.segA;
+        if (cutB.segB) path.cut.b = cutB.b, path.cut.segB = cutB.segB;
         routed = 1;
         return true;
     };
