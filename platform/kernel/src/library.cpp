@@ -211,11 +211,15 @@ bool syncPath(const std::string& p, bool dir) {
 bool writeFile(const std::string& path, const LibraryContent& content, FileStamp& stamp) {
     std::string bytes;
     if (!serializeLibrary(content, bytes)) return fail("library too large") != 0;
+    // A file the user may not write is not replaced behind his back; a replaced file keeps its permissions.
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && ::access(path.c_str(), W_OK) != 0) return fail("library file is read-only") != 0;
     const std::string temp = path + ".tmp~";
     std::remove(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return fail("cannot create the temporary library file") != 0;
-    bool good = true;
+    bool good = !exists || ::fchmod(fd, old.st_mode & 07777) == 0;
     size_t at = 0;
     while (good && at < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);

@@ -627,6 +627,12 @@ TEST_F(LibraryTest, ChangesByTwoHandlesAreBothKept) {
     ASSERT_EQ(storeSymbol(lib, s, "ohm"), 1);
     EXPECT_EQ(dirNames(lib, "OxlenSLL20"),
               (std::vector<std::string>{"FIRST", "ONE", "TWO", "ohm", "\xB5OHM"}));
+    // A rewritten file keeps its permissions.
+    ASSERT_EQ(::chmod(lib.c_str(), 0640), 0);
+    ASSERT_EQ(storeSymbol(lib, s, "LAST"), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(lib.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(LibraryTest, ExitReleasesOpenLibraries) {
