@@ -351,7 +351,10 @@ void Band::clearTools() {
 
 void Band::rebuild() {
     auto fill = [this](QWidget* w) {
-        for (QAction* a : w->actions()) w->removeAction(a);
+        for (QAction* a : w->actions()) {
+            w->removeAction(a);
+            if (a->isSeparator() && a->parent() == w) delete a;
+        }
         bool first = true;
         for (Tool* t : tools_) {
             if (t->beginGroup() && !first) {
@@ -363,14 +366,21 @@ void Band::rebuild() {
             first = false;
         }
     };
-    if (menu_) fill(menu_);
+    // A tool bar first: a combo or label tool's widget can stand in one place only.
     if (kind_ == BandKind::ToolBar && toolBar_) {
         fill(toolBar_);
-        for (Tool* t : tools_)
-            if (t->kind() == ToolKind::DropDown)
-                if (auto* b = qobject_cast<QToolButton*>(toolBar_->widgetForAction(t->action())))
-                    b->setPopupMode(QToolButton::MenuButtonPopup);  // button: the tool, arrow: the sub-band
+        for (Tool* t : tools_) {
+            QWidget* w = toolBar_->widgetForAction(t->action());
+            if (!w) continue;
+            if (!w->property("oxlBandButton").toBool()) {
+                w->setProperty("oxlBandButton", true);
+                w->installEventFilter(&bar_);  // tool tips switched off by the window
+            }
+            if (auto* b = qobject_cast<QToolButton*>(w); b && t->kind() == ToolKind::DropDown)
+                b->setPopupMode(QToolButton::MenuButtonPopup);  // button: the tool, arrow: the sub-band
+        }
     }
+    if (menu_) fill(menu_);
     if (kind_ == BandKind::MenuBar) {
         if (auto* mw = mainWindowOf(bar_.host())) {
             QMenuBar* mb = mw->menuBar();
@@ -516,8 +526,6 @@ void CommandBar::refresh() {
 
 void CommandBar::setToolTipsShown(bool on) {
     tipsShown_ = on;
-    for (Band* b : bands_)
-        if (b->toolBar()) b->toolBar()->setToolTipDuration(on ? -1 : 1);
 }
 
 void CommandBar::setUiFont(const QFont& font) {
@@ -558,9 +566,17 @@ void CommandBar::clickedByQt(Tool* tool) {
         popupTriggered_ = tool;
         return;
     }
-    if (tool->kind() == ToolKind::Toggle)
-        tool->action()->setProperty("oxlChecked", tool->action()->isChecked());
+    restorePressed(tool);
     emit ToolClick(tool);
+}
+
+// Toggles change their pressed state on a click; any other tool keeps the state its window gave it.
+void CommandBar::restorePressed(Tool* tool) {
+    QAction* a = tool->action();
+    if (tool->kind() == ToolKind::Toggle)
+        a->setProperty("oxlChecked", a->isChecked());
+    else if (a->isCheckable())
+        a->setChecked(a->property("oxlChecked").toBool());
 }
 
 void CommandBar::hovered(Tool* tool) {
@@ -588,9 +604,10 @@ void CommandBar::popupBand(Band& band, QPoint screenPos) {
     hovered(nullptr);
     Tool* tool = toolOf(chosen);
     if (!tool || !tool->enabled()) return;
-    if (popupTriggered_ == tool)
-        emit ToolClick(tool);  // the menu has triggered (and toggled) it already
-    else
+    if (popupTriggered_ == tool) {  // the menu has triggered (and toggled) it already
+        restorePressed(tool);
+        emit ToolClick(tool);
+    } else
         clickTool(*tool);
 }
 
@@ -664,6 +681,7 @@ bool CommandBar::applyBandStateText(const QString& bandName, const QString& text
 
 bool CommandBar::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (t == QEvent::ToolTip && watched->property("oxlBandButton").toBool()) return !tipsShown_;
     if (watched == &host_.widget()) {
         if (t == QEvent::Show) {
             for (Band* b : bands_)

@@ -207,6 +207,7 @@ private:
     friend class Tool;
     void hovered(Tool* tool);
     void clickedByQt(Tool* tool);
+    void restorePressed(Tool* tool);
     void layoutStrip();
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,6 +1,7 @@
 // Command bars: bands and tools, clicks, popups, shortcuts, captions by message number and band states.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QToolBar>
@@ -61,6 +62,14 @@ TEST_F(CommandBarTest, BandsAndToolsAreFoundByNameIdAndPosition) {
     EXPECT_EQ(form.menuBar()->actions().size(), 1);
     EXPECT_EQ(form.toolBarArea(tools.toolBar()), Qt::TopToolBarArea);
     EXPECT_EQ(form.toolBarArea(bar.band("tbView")->toolBar()), Qt::LeftToolBarArea);
+    // A combo tool stands on its tool bar with its list.
+    Tool& zoomValue = tools.addTool(204, "ATB_ZoomValue", ToolKind::Combo);
+    zoomValue.addItem("1:1");
+    zoomValue.addItem("2:1");
+    zoomValue.setListIndex(1);
+    EXPECT_EQ(zoomValue.text(), "2:1");
+    ASSERT_NE(zoomValue.combo(), nullptr);
+    EXPECT_TRUE(tools.toolBar()->isAncestorOf(zoomValue.combo()));
     bar.removeBand("mnuFile");
     EXPECT_EQ(bar.band("mnuMain")->tool("ATB_File")->subBand(), nullptr);
 }
@@ -79,6 +88,16 @@ TEST_F(CommandBarTest, ClicksTogglesShortcutsAndEnabledState) {
     EXPECT_EQ(clicks, (QStringList{"ATB_Grid+", "ATB_Grid", "ATB_Print"}));
     grid.setChecked(true);
     EXPECT_TRUE(grid.checked());
+    // A plain button shows the pressed state its window gives it; a click does not change it.
+    Tool& zoom = *bar.findTool("ATB_ZoomUp");
+    zoom.setChecked(true);
+    bar.clickTool(zoom);
+    EXPECT_TRUE(zoom.checked());
+    zoom.setChecked(false);
+    bar.clickTool(zoom);
+    EXPECT_FALSE(zoom.checked());
+    clicks.removeAll("ATB_ZoomUp");
+    clicks.removeAll("ATB_ZoomUp+");
     // A menu item can be ticked too.
     Tool& save = *bar.findTool("ATB_FileSave");
     save.setChecked(true);
