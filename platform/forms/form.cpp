@@ -28,8 +28,13 @@ public:
         if (dispatching_ || !watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
         if (w->window() != &form_.self_) return false;
-        // Without key preview the form sees only the keys that go to the form itself.
-        if (!form_.KeyPreview && w != &form_.self_) return false;
+        // Without key preview the form sees only the keys that go to the form itself, not those a focused
+        // control let pass on to its parents.
+        if (!form_.KeyPreview) {
+            if (w != &form_.self_) return false;
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != w && focus->window() == w) return false;
+        }
         KeyHandlers h{[this](int& k, int& s) { form_.Form_KeyDown(k, s); },
                       [this](int& a) { form_.Form_KeyPress(a); },
                       [this](int& k, int& s) { form_.Form_KeyUp(k, s); }};

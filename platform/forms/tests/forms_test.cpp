@@ -69,6 +69,7 @@ public:
     QString accepted;
     int changes = 0, ctrlF1 = 0, ticks = 0, resizes = 0;
     std::vector<int> arrayClicks;
+    std::vector<int> keyDowns;
     bool dirty = false;
 
     void Form_Load() override {
@@ -89,6 +90,7 @@ public:
             Cancel = 1;
     }
     void Form_Unload(int&) override { host_.unloads.push_back(formName()); }
+    void Form_KeyDown(int& KeyCode, int&) override { keyDowns.push_back(KeyCode); }
     void Form_KeyUp(int& KeyCode, int& Shift) override {
         if (os::isCtrlF1(KeyCode, Shift)) ++ctrlF1;
     }
@@ -237,6 +239,22 @@ TEST_F(FormsTest, CloseBoxAsksThroughQueryUnload) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].title, QStringLiteral("Vorführung"));
     EXPECT_EQ(shown[0].style, ui::mb::YesNo + ui::mb::Question);
+}
+
+TEST_F(FormsTest, WithoutKeyPreviewTheFormSeesOnlyItsOwnKeys) {
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    f.KeyPreview = false;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.txtName->setFocus();
+    testkit::pressKey(f.txtName, os::vk::F1, os::shift::Ctrl);  // the text field lets it pass on
+    EXPECT_EQ(f.ctrlF1, 0);
+    EXPECT_TRUE(f.keyDowns.empty());
+    f.txtName->clearFocus();
+    f.setFocus();
+    testkit::pressKey(&f, os::vk::F1, os::shift::Ctrl);
+    EXPECT_EQ(f.ctrlF1, 1);
+    EXPECT_EQ(f.keyDowns, (std::vector<int>{os::vk::Control, os::vk::F1}));
 }
 
 TEST_F(FormsTest, ControlArrayMembersCarryTheirIndex) {
