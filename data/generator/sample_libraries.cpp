@@ -254,6 +254,37 @@ std::vector<SymbolDef> symbols() {
           Shape{1, g, 0, kPitch / 2, kPitch, 3 * kPitch / 2, false},
           Shape{1, g, 0, -kPitch / 2, kPitch, -3 * kPitch / 2, false},
           Shape{4, g, kPitch / 3, 0, 3 * kPitch / 2, 0, false}}},
+        {"PNP",
+         "Bipolar transistor, PNP",
+         "Transistor",
+         "Q",
+         {{"C", kPitch, -2 * kPitch, 20000, 0},
+          {"B", -2 * kPitch, 0, 0, 40000},
+          {"E", kPitch, 2 * kPitch, 20000, 0}},
+         {Shape{1, g, -2 * kPitch, 0, 2 * kPitch, 0, false}, Shape{1, g, 0, -kPitch, 0, 2 * kPitch, false},
+          Shape{1, g, 0, kPitch / 2, kPitch, 3 * kPitch / 2, false},
+          Shape{1, g, 0, -kPitch / 2, kPitch, -3 * kPitch / 2, false},
+          Shape{4, g, kPitch / 3, 0, 3 * kPitch / 2, 0, false}}},
+        {"IND",
+         "Inductor",
+         "Passive",
+         "L",
+         {{"1", -2 * kPitch, 0, 0, 40000}, {"2", 2 * kPitch, 0, 0, 40000}},
+         {Shape{1, g, -2 * kPitch, 0, kPitch, 0, false},
+          Shape{5, g, -3 * kPitch / 4, 0, kPitch / 4, 0, false},
+          Shape{5, g, -kPitch / 4, 0, kPitch / 4, 0, false}, Shape{5, g, kPitch / 4, 0, kPitch / 4, 0, false},
+          Shape{5, g, 3 * kPitch / 4, 0, kPitch / 4, 0, false}, Shape{1, g, kPitch, 0, kPitch, 0, false}}},
+        {"INV",
+         "Inverter",
+         "Logic",
+         "",
+         {{"A", -3 * kPitch, 0, 0, 40000}, {"Y", 3 * kPitch, 0, 0, 40000}},
+         {Shape{1, g, -3 * kPitch, 0, kPitch, 0, false},
+          Shape{1, g, -2 * kPitch, -3 * kPitch / 2, 0, 3 * kPitch, false},
+          Shape{1, g, -2 * kPitch, 3 * kPitch / 2, 4 * kPitch, -3 * kPitch / 2, false},
+          Shape{1, g, -2 * kPitch, -3 * kPitch / 2, 4 * kPitch, 3 * kPitch / 2, false},
+          Shape{4, g, 2 * kPitch + kPitch / 4, 0, kPitch / 4, 0, false},
+          Shape{1, g, 2 * kPitch + kPitch / 2, 0, kPitch / 2, 0, false}}},
         {"NAND2",
          "Two-input NAND gate",
          "Logic",
@@ -283,7 +314,14 @@ int32_t makeSymbol(const SymbolDef& def) {
     S_ChangePropertyText(id, fields({def.description, def.type, "", ""}).c_str());
     for (const Shape& s : def.body) {
         KItemRecord r = itemOf(s, 15000);
-        if (s.kind == 5) r.k2 = 270000, r.k3 = 90000;  // the gate's round front: from -90 to +90 degrees
+        // Arcs: the gate's round front runs from -90 to +90 degrees, the inductor's loops are upper half
+        // circles.
+        if (s.kind == 5) {
+            const bool loop = std::strcmp(def.name, "IND") == 0;
+            r.k2 = loop ? 0 : 270000;
+            r.k3 = loop ? 180000 : 90000;
+        }
+        r.k2 = std::strcmp(def.name, "IND") == 0 ? 0 : 270000, r.k3 = r.k2 == 0 ? 180000 : 90000;
         if (!OA_Add(S_SymbolItemArray(id), I_MakeItem(r))) return 0;
     }
     for (size_t i = 0; i < def.pins.size(); ++i) {
@@ -374,6 +412,34 @@ std::vector<PartDef> parts() {
                 {},
                 22,
                 {0.0, 0.25, 100.0, 400.0}},
+        twoPin("L10U", "L", "IND", "Inductor 10 uH 250 mA", "Inductor", "Multilayer ferrite", 0.05),
+        PartDef{"BC557",
+                "Q",
+                "TO92",
+                "PNP",
+                "PNP transistor 45 V 100 mA",
+                "Generic",
+                "Transistor",
+                "Silicon",
+                "Through hole",
+                {{"A", {1, 2, 3}}},
+                {},
+                1,
+                {0.0, 0.5, 83.0, 200.0}},
+        PartDef{
+            "7404",
+            "U",
+            "DIP14",
+            "INV",
+            "Hex inverter",
+            "Generic",
+            "Logic",
+            "TTL",
+            "Through hole",
+            {{"A", {1, 2}}, {"B", {3, 4}}, {"C", {5, 6}}, {"D", {9, 8}}, {"E", {11, 10}}, {"F", {13, 12}}},
+            {{14, "VCC"}, {7, "GND"}},
+            31,
+            {0.01, 0.1, 40.0, 100.0}},
         PartDef{"7400",
                 "U",
                 "DIP14",
