@@ -321,7 +321,6 @@ int32_t makeSymbol(const SymbolDef& def) {
             r.k2 = loop ? 0 : 270000;
             r.k3 = loop ? 180000 : 90000;
         }
-        r.k2 = std::strcmp(def.name, "IND") == 0 ? 0 : 270000, r.k3 = r.k2 == 0 ? 180000 : 90000;
         if (!OA_Add(S_SymbolItemArray(id), I_MakeItem(r))) return 0;
     }
     for (size_t i = 0; i < def.pins.size(); ++i) {

@@ -119,6 +119,33 @@ TEST_F(SampleLibraries, PartsReferToExistingSymbolsAndPackages) {
     EXPECT_TRUE(gate);
 }
 
+TEST_F(SampleLibraries, EveryPinEndsADrawnLead) {
+    const std::vector<KLibObjectInfo> symbols = infoOf(kLib + "SAMPLE.SYMBOL", false);
+    ASSERT_FALSE(symbols.empty());
+    for (const KLibObjectInfo& info : symbols) {
+        SCOPED_TRACE(info.name);
+        const int32_t sym = load(kLib + "SAMPLE.SYMBOL", "OxlenSLL20", info.name, 0);
+        ASSERT_GT(sym, 0);
+        KEntryRecord pin;
+        for (int32_t e = 1; S_ReadEntry(sym, e, pin); ++e) {
+            EXPECT_EQ(pin.kind, 1);
+            bool ends = false, labelled = false;
+            KItemRecord it;
+            for (int32_t i = 1; i <= OA_GetCount(S_SymbolItemArray(sym)); ++i) {
+                const int32_t kind = I_ReadItem(S_SymbolItem(sym, i), it);
+                if (kind == 1) {
+                    ends = ends || (it.x == pin.x && it.y == pin.y) ||
+                           (it.x + it.k1 == pin.x && it.y + it.k2 == pin.y);
+                }
+                if (kind == 6 && (it.attribute & 16) && it.link == e)
+                    labelled = std::string(it.text) == pin.attrText;
+            }
+            EXPECT_TRUE(ends) << "pin " << e;
+            EXPECT_TRUE(labelled) << "pin " << e;
+        }
+    }
+}
+
 TEST_F(SampleLibraries, PadsAndPadstacksAreComplete) {
     for (const KLibObjectInfo& p : infoOf(kLib + "SAMPLE.PACKAGE", false)) {
         SCOPED_TRACE(p.name);
