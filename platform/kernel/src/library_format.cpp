@@ -145,37 +145,36 @@ bool parseBytes(std::string_view s, std::vector<uint8_t>& out) {
     return true;
 }
 
-// Walks the tokens of one block. Tokens that are not the kernel's, and tags this reader does not know, are
-// passed over; a known tag out of its place, a bad value or a block that ends before "+END" is damage.
+// Walks the tokens of one block without copying them. Tokens that are not the kernel's, and tags this reader
+// does not know, are passed over; a known tag out of its place, a bad value or a block that ends before
+// "+END" is damage.
 class TokenReader {
 public:
-    TokenReader(std::string_view block, std::string_view blockTag, std::string_view known) : known_(known) {
+    TokenReader(std::string_view block, std::string_view blockTag, std::string_view known)
+        : block_(block), known_(known) {
         // The block ends with the NUL of its last token.
         if (block.empty() || block.back() != '\0') return;
-        size_t at = 0;
-        while (at < block.size()) {
-            const size_t nul = block.find('\0', at);
-            toks_.push_back(block.substr(at, nul - at));
-            at = nul + 1;
-        }
-        if (toks_.empty() || toks_[0] != blockTag) return;
-        pos_ = 1;
+        left_ = static_cast<size_t>(std::count(block.begin(), block.end(), '\0'));
+        if (current() != blockTag) return;
+        advance();
         ok_ = true;
     }
-
-    bool ok() const { return ok_; }
 
     // The value of the next kernel token, which must carry tag t.
     bool take(char t, std::string_view& value) {
         if (!ok_) return false;
         skip();
-        if (pos_ >= toks_.size() || toks_[pos_] == kEnd || toks_[pos_][1] != t) return ok_ = false;
-        value = toks_[pos_++].substr(2);
+        const std::string_view tok = current();
+        if (!left_ || tok == kEnd || tok[1] != t) return ok_ = false;
+        value = tok.substr(2);
+        advance();
         return true;
     }
     bool takeInt(char t, int32_t& v) {
         std::string_view s;
-        return take(t, s) && (parseInt(s, v) || (ok_ = false));
+        if (!take(t, s)) return false;
+        if (!parseInt(s, v)) return ok_ = false;
+        return true;
     }
     bool takeText(char t, std::string& v) {
         std::string_view s;
@@ -186,36 +185,46 @@ public:
     // A count of elements that each need at least one more token.
     bool takeCount(char t, int32_t& n) {
         if (!takeInt(t, n)) return false;
-        if (n < 0 || static_cast<size_t>(n) > toks_.size() - pos_) return ok_ = false;
+        if (n < 0 || static_cast<size_t>(n) > left_) return ok_ = false;
         return true;
     }
     bool next(char t) {
         if (!ok_) return false;
         skip();
-        return pos_ < toks_.size() && toks_[pos_] != kEnd && toks_[pos_][1] == t;
+        const std::string_view tok = current();
+        return left_ && tok != kEnd && tok[1] == t;
     }
     // Passes over the list readers' copy of a value, which the writer put next.
     void skipCopy(std::string_view value, bool written) {
-        if (ok_ && written && pos_ < toks_.size() && toks_[pos_] == value) ++pos_;
+        if (ok_ && written && left_ && current() == value) advance();
     }
     bool finish() {
         if (!ok_) return false;
         skip();
-        return ok_ = pos_ < toks_.size() && toks_[pos_] == kEnd;
+        return ok_ = left_ && current() == kEnd;
     }
     void damaged() { ok_ = false; }
 
 private:
+    // The token at the read position; empty past the last.
+    std::string_view current() const {
+        if (!left_) return {};
+        return block_.substr(at_, block_.find('\0', at_) - at_);
+    }
+    void advance() {
+        at_ = block_.find('\0', at_) + 1;
+        --left_;
+    }
     bool kernelToken(std::string_view t) const {
         return t == kEnd || (t.size() >= 2 && t[0] == '+' && known_.find(t[1]) != std::string_view::npos);
     }
     void skip() {
-        while (pos_ < toks_.size() && !kernelToken(toks_[pos_])) ++pos_;
+        while (left_ && !kernelToken(current())) advance();
     }
 
-    std::vector<std::string_view> toks_;
-    std::string_view known_;
-    size_t pos_ = 0;
+    std::string_view block_, known_;
+    size_t at_ = 0;    // first byte of the next token
+    size_t left_ = 0;  // tokens from the read position on
     bool ok_ = false;
 };
 
