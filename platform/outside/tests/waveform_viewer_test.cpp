@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <cmath>
+#include <limits>
 
 #include "oxlkrn/kernel.h"
 #include "platform/outside/waveform_viewer.h"
@@ -190,6 +191,35 @@ TEST_F(WaveformViewerTest, HoldsTheCurvesAfterTheSettersAndPlotsThem) {
     const int before = viewer.repaintCount();
     viewer.NotifyMe(QStringLiteral("O2KDIAGR"), QStringLiteral("O2KDIAGR,UP"));
     EXPECT_EQ(viewer.repaintCount(), before + 1);
+}
+
+TEST_F(WaveformViewerTest, ALogicSetPlotsItsLanesOnItsOwnTimeAxisAndOddSetsDrawWithoutHarm) {
+    ASSERT_TRUE(viewer.Load(0));
+    // A simulator logic set: the time axis of kind 2 and two logic curves, one with unknown states.
+    host.show("LOGIC", 6, 1,
+              {curve(2, "TIME", "s", {0, 1, 2, 3, 4, 5, 6, 7}), logic("A", {1, 1, 2, 2, 1, 1, 2, 2}),
+               logic("B", {3, 3, 3, 3, 2, 2, 1, 1})});
+    WaveformPlot& plot = *viewer.plot();
+    plot.resize(500, 300);
+    QImage image = plot.grab().toImage();
+    EXPECT_FALSE(plot.analogArea().isValid()) << "no analog curve: the lanes take the whole plot";
+    EXPECT_EQ(plot.logicLane(0).top(), plot.plotArea().top());
+    EXPECT_GT(pixelsOf(image, plot.logicLane(0), WaveformPlot::curveColour(1)), 20);
+    EXPECT_GT(pixelsOf(image, plot.logicLane(1), QColor(0xc0, 0xc0, 0xc0)), 100) << "the unknown band";
+    EXPECT_GT(pixelsOf(image, plot.logicLane(1), WaveformPlot::curveColour(2)), 20);
+
+    // Sets a damaged hand-off could bring: no x axis, values that are not numbers, curves of unequal
+    // length, an empty set. Each is shown without harm.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    host.show("ODD", 0, 2, {curve(1, "V1", "", {nan, inf, 1, 2}), curve(1, "V2", "", {5})});
+    host.show("ODD2", 0, 2,
+              {curve(0, "t", "", {0, 1, 2, 3, 4, 5}), curve(1, "V", "", {1, 2}), logic("L", {})});
+    host.show("EMPTY", 0, 2, {});
+    for (int i = 0; i < int(viewer.diagrams().size()); ++i) {
+        viewer.selectDiagram(i);
+        EXPECT_FALSE(plot.grab().toImage().isNull());
+    }
+    EXPECT_EQ(viewer.currentDiagram(), 3);
 }
 
 TEST_F(WaveformViewerTest, StoreRaisesTheEventsInOrderAndTheProjectGivesTheCurvesBackByteForByte) {
