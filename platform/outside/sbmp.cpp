@@ -32,7 +32,7 @@ struct AdapterState {
 };
 
 AdapterState& state() {
-    static AdapterState s;
+    static AdapterState s;  // oxl-globals: allowed (the library's own state, as its C-style calls need)
     return s;
 }
 

@@ -16,7 +16,7 @@ struct WaveformHub {
 };
 
 WaveformHub& hub() {
-    static WaveformHub instance;
+    static WaveformHub instance;  // oxl-globals: allowed (the one hub of the process, by design)
     return instance;
 }
 
