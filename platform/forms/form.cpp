@@ -70,6 +70,9 @@ QString FormBase::tag() const {
 void FormBase::setTag(const QString& t) {
     forms::setTag(&self_, t);
 }
+void FormBase::setTag(QObject* control, const QString& t) {
+    forms::setTag(control, t);
+}
 
 WindowState FormBase::windowState() const {
     const auto s = self_.windowState();

@@ -75,6 +75,8 @@ public:
     void setCaption(const QString& text);
     QString tag() const;  // message number of the caption
     void setTag(const QString& tag);
+    // The Tag of a control, reachable inside a form where setTag(tag) names the form's own.
+    static void setTag(QObject* control, const QString& tag);
     WindowState windowState() const;
     void setWindowState(WindowState state);
     // 0 none, 1 fixed single, 2 sizable, 3 fixed dialog, 4 fixed tool window, 5 sizable tool window

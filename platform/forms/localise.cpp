@@ -1,6 +1,7 @@
 #include "platform/forms/localise.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QTabWidget>
 #include <QWidget>
@@ -22,6 +23,15 @@ void localiseCaption(QObject* o, FormHost& host) {
     setCaptionOf(o, host.message(captionOf(o), tag));
 }
 
+// Controls of the window, menus included: a menu is a window of its own but belongs to its menu bar.
+bool belongsTo(const QWidget* w, const QWidget* window) {
+    for (; w; w = w->parentWidget()) {
+        if (w == window) return true;
+        if (w->isWindow() && !qobject_cast<const QMenu*>(w)) return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 void localiseWindow(QWidget& window, FormHost& host) {
@@ -32,7 +42,7 @@ void localiseWindow(QWidget& window, FormHost& host) {
     font.setBold(false);
 
     for (QWidget* w : window.findChildren<QWidget*>()) {
-        if (w->window() != &window) continue;  // windows owned by this one localise themselves
+        if (!belongsTo(w, &window)) continue;  // windows owned by this one localise themselves
         if (useFont) {
             if (hasUiFontSlot(w))
                 QMetaObject::invokeMethod(w, "setUiFont", Q_ARG(QFont, font));
@@ -53,7 +63,7 @@ void localiseWindow(QWidget& window, FormHost& host) {
         }
     }
     for (QAction* a : window.findChildren<QAction*>()) {
-        if (auto* owner = qobject_cast<QWidget*>(a->parent()); owner && owner->window() != &window) continue;
+        if (auto* owner = qobject_cast<QWidget*>(a->parent()); owner && !belongsTo(owner, &window)) continue;
         if (useFont) {
             a->setFont(font);
         } else if (a->font().bold()) {

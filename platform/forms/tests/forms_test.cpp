@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -191,6 +193,49 @@ TEST_F(FormsTest, DemoFormLoadsWithItsDesignValuesAndLocalisedCaptions) {
     EXPECT_EQ(f.Frame3D1->width(), twipsToPixels(f.scaleWidth() - 240));
     f.resize(600, 300);
     EXPECT_EQ(f.Frame3D1->width(), 600 - 16);
+}
+
+class Owned : public WindowForm {
+public:
+    using WindowForm::WindowForm;
+
+private:
+    void createControls() override {}
+    void connectHandlers() override {}
+};
+
+class MENUMAIN : public MainForm {
+public:
+    explicit MENUMAIN(TestHost& host) : MainForm(host, QStringLiteral("MENUMAIN")), host_(host) {}
+    QMenu* mnuFile = nullptr;
+    QAction* M_Exit = nullptr;
+    WindowForm* owned = nullptr;
+    void Form_Load() override { localiseWindow(*this, host_); }
+
+private:
+    void createControls() override {
+        mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+        setTag(mnuFile, QStringLiteral("99001"));
+        M_Exit = mnuFile->addAction(QStringLiteral("E&xit"));
+        M_Exit->setObjectName(QStringLiteral("M_Exit"));
+        setTag(M_Exit, QStringLiteral("99002"));
+        // A window of its own (a modeless child) keeps its captions until it localises itself.
+        owned = new Owned(host_, QStringLiteral("OWNED"), this);
+        auto* label = new QLabel(QStringLiteral("Exit"), owned);
+        setTag(label, QStringLiteral("99002"));
+    }
+    void connectHandlers() override {}
+    TestHost& host_;
+};
+
+TEST_F(FormsTest, MenusAndTheirItemsAreLocalisedOwnedWindowsAreNot) {
+    host.messages[QStringLiteral("99001")] = QStringLiteral("&Datei");
+    host.messages[QStringLiteral("99002")] = QStringLiteral("&Beenden");
+    MENUMAIN& f = host.forms().load<MENUMAIN>(host);
+    EXPECT_EQ(f.mnuFile->title(), QStringLiteral("&Datei"));
+    EXPECT_EQ(f.M_Exit->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(f.M_Exit->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(f.owned->findChild<QLabel*>()->text(), QStringLiteral("Exit"));
 }
 
 TEST_F(FormsTest, WithoutAChosenFaceControlsKeepTheirFontButNotBold) {
