@@ -260,6 +260,11 @@ Band::Band(CommandBar& bar, const QString& name, BandKind kind) : QObject(&bar),
             }
             emit bar_.BandDock(this);
         });
+        // The main window's tool-bar menu lets the user close a band.
+        QObject::connect(toolBar_->toggleViewAction(), &QAction::triggered, this, [this](bool shown) {
+            visible_ = shown;
+            if (!shown) emit bar_.BandClose(this);
+        });
     } else if (kind == BandKind::MenuBar) {
         dock_ = Top;
     }

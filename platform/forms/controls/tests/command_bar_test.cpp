@@ -70,6 +70,15 @@ TEST_F(CommandBarTest, BandsAndToolsAreFoundByNameIdAndPosition) {
     EXPECT_EQ(zoomValue.text(), "2:1");
     ASSERT_NE(zoomValue.combo(), nullptr);
     EXPECT_TRUE(tools.toolBar()->isAncestorOf(zoomValue.combo()));
+    // The user closes a band through the window's tool-bar menu.
+    QStringList closed;
+    QObject::connect(&bar, &CommandBar::BandClose, [&](Band* b) { closed << b->name(); });
+    form.show();
+    ASSERT_TRUE(tools.toolBar()->isVisible());
+    tools.toolBar()->toggleViewAction()->trigger();
+    EXPECT_EQ(closed, QStringList{"tbTools"});
+    EXPECT_FALSE(tools.visible());
+    EXPECT_TRUE(bar.bandStateText("tbTools").startsWith("0,1,"));
     bar.removeBand("mnuFile");
     EXPECT_EQ(bar.band("mnuMain")->tool("ATB_File")->subBand(), nullptr);
 }
