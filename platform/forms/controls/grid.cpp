@@ -553,17 +553,32 @@ void O2kGrid::setCellHistory(int row, int col, const QStringList& items) {
     ci.hasHistory = true;
 }
 
+void O2kGrid::ClearCombo(int combo) {
+    if (QComboBox* c = ComboList(combo)) c->clear();
+}
+
+void O2kGrid::AddComboItem(int combo, const QString& text, int position) {
+    QComboBox* c = ComboList(combo);
+    if (!c) return;
+    const int at = (position < 0 || position >= c->count()) ? c->count() : position;
+    c->insertItem(at, text);
+}
+
+int O2kGrid::ComboItemCount(int combo) const {
+    const QComboBox* c = ComboList(combo);
+    return c ? c->count() : 0;
+}
+
+QString O2kGrid::ComboItemText(int combo, int position) const {
+    const QComboBox* c = ComboList(combo);
+    return c ? c->itemText(position) : QString();
+}
+
 void O2kGrid::ClearList(int list) {
     if (auto it = lists_.find(list); it != lists_.end()) it->second = ListData{};
-    if (QComboBox* c = ComboList(list)) c->clear();
 }
 
 void O2kGrid::AddListItem(int list, const QString& text, int position) {
-    if (QComboBox* c = ComboList(list); c && !lists_.count(list)) {
-        const int at = (position < 0 || position >= c->count()) ? c->count() : position;
-        c->insertItem(at, text);
-        return;
-    }
     ListData& l = lists_[list];
     if (position < 0 || position >= l.items.size())
         l.items.append(text);

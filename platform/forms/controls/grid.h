@@ -99,6 +99,10 @@ public:
     bool ListArmed(int list) const;
     void setListArmed(int list, bool on);
     QComboBox* ComboList(int combo) const;  // the history combo: its text, selection and items
+    void ClearCombo(int combo);
+    void AddComboItem(int combo, const QString& text, int position = -1);  // at or past the end: appended
+    int ComboItemCount(int combo) const;
+    QString ComboItemText(int combo, int position) const;
     void setCellCombo(int row, int col, int combo, bool enabled = true);
     void setCellHistory(int row, int col, const QStringList& items);
     // editing

@@ -209,14 +209,17 @@ TEST_F(GridTest, TheCellUnderTheMouseAndHistoryCombos) {
     grid.setToolTipText(grid.TextMatrix(grid.MouseRow(), grid.MouseCol()));
 
     grid.setComboLists(1);
-    grid.ComboList(1)->addItems({"R1", "R2"});
+    grid.AddComboItem(1, "R2");
+    grid.AddComboItem(1, "R1", 0);
+    grid.AddListItem(1, "not in the combo");  // drop-down list 1 is another list
+    EXPECT_EQ(grid.ComboItemText(1, 0), "R1");
     grid.setCellCombo(5, 2, 1);
     QStringList combos;
     QObject::connect(&grid, &O2kGrid::ComboChange, [&](int c) { combos << QString::number(c); });
     testkit::simulateEdit(grid, 5, 2, "R7");
     EXPECT_EQ(grid.TextMatrix(5, 2), "R7");
     EXPECT_FALSE(combos.isEmpty());
-    EXPECT_EQ(grid.ComboList(1)->count(), 2);  // the history stays for the next edit
+    EXPECT_EQ(grid.ComboItemCount(1), 2);  // the history stays for the next edit
     EXPECT_TRUE(events.contains("EditEnd 2,5"));
 }
 
