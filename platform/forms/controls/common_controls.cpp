@@ -18,6 +18,7 @@
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/geometry.h"
 #include "platform/os/keys.h"
+#include "platform/os/platform.h"
 
 namespace oxl::forms {
 
@@ -522,9 +523,12 @@ void ListView::startDrag(int format, const QByteArray& payload, int allowedEffec
 }
 
 void ListView::startDrag(const QString& format, const QByteArray& payload, int allowedEffects) {
+    // A format by name is the clipboard format registered under that name.
     bool numeric = false;
-    const int f = format.toInt(&numeric);
-    startDrag(numeric ? f : 1, payload, allowedEffects);
+    int f = format.toInt(&numeric);
+    if (!numeric)
+        f = os::Platform::hasCurrent() ? os::Platform::current().registerClipboardFormat(format) : 1;
+    startDrag(f, payload, allowedEffects);
 }
 
 void ListView::mousePressEvent(QMouseEvent* e) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/forms/controls/common_controls.h"
+#include "platform/testkit/testkit.h"
 
 namespace oxl::forms {
 namespace {
@@ -140,6 +141,22 @@ TEST(ListViewTest, DragDataIsProducedWhenTheTargetAsksForIt) {
     EXPECT_EQ(received, QByteArray("R\0"
                                    "1\0",
                                    4));
+}
+
+class ListViewPlatformTest : public testkit::PlatformTest {};
+
+TEST_F(ListViewPlatformTest, AFormatByNameIsTheRegisteredClipboardFormat) {
+    ListView list;
+    const int format = platform.registerClipboardFormat("OXLPART");
+    bool announced = false;
+    list.dragRunner = [&](QMimeData* data, int) {
+        std::unique_ptr<QMimeData> owned(data);
+        announced = DataObject(*data).GetFormat(format) && !DataObject(*data).GetFormat(1);
+        EXPECT_EQ(DataObject(*data).GetData(format), QByteArray("P1"));
+        return 1;
+    };
+    list.startDrag("OXLPART", "P1", 1);
+    EXPECT_TRUE(announced);
 }
 
 TEST(StatusBarTest, PanelsByKeyAndIndex) {
