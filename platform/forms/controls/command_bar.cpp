@@ -88,7 +88,8 @@ void Tool::makeAction() {
             combo_->setEditable(true);
             combo_->setObjectName(objectName());
             if (width_ > 0) combo_->setFixedWidth(width_);
-            QObject::connect(combo_, &QComboBox::currentIndexChanged, this,
+            // A choice of the user (mouse or keys), not a list filled or set by code.
+            QObject::connect(combo_, &QComboBox::activated, this,
                              [this](int) { emit band_.bar().ComboSelChange(this); });
             combo_->installEventFilter(&band_.bar());
             wa->setDefaultWidget(combo_);
@@ -127,7 +128,6 @@ QString Tool::caption() const {
 void Tool::setCaption(const QString& text) {
     action_->setText(text);
     if (label_) label_->setText(text);
-    if (band_.menu_ && band_.kind() != BandKind::Popup) band_.menu_->setTitle(band_.caption());
 }
 QString Tool::toolTip() const {
     return action_->toolTip();

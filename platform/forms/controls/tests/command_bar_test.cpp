@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 
 #include "platform/forms/controls.h"
@@ -63,6 +64,8 @@ TEST_F(CommandBarTest, BandsAndToolsAreFoundByNameIdAndPosition) {
     EXPECT_EQ(form.toolBarArea(tools.toolBar()), Qt::TopToolBarArea);
     EXPECT_EQ(form.toolBarArea(bar.band("tbView")->toolBar()), Qt::LeftToolBarArea);
     // A combo tool stands on its tool bar with its list.
+    QStringList chosen;
+    QObject::connect(&bar, &CommandBar::ComboSelChange, [&](Tool* t) { chosen << t->text(); });
     Tool& zoomValue = tools.addTool(204, "ATB_ZoomValue", ToolKind::Combo);
     zoomValue.addItem("1:1");
     zoomValue.addItem("2:1");
@@ -70,6 +73,9 @@ TEST_F(CommandBarTest, BandsAndToolsAreFoundByNameIdAndPosition) {
     EXPECT_EQ(zoomValue.text(), "2:1");
     ASSERT_NE(zoomValue.combo(), nullptr);
     EXPECT_TRUE(tools.toolBar()->isAncestorOf(zoomValue.combo()));
+    EXPECT_TRUE(chosen.isEmpty());  // lists filled and set by code raise nothing
+    QTest::keyClick(zoomValue.combo(), Qt::Key_Up);
+    EXPECT_EQ(chosen, QStringList{"1:1"});
     // The user closes a band through the window's tool-bar menu.
     QStringList closed;
     QObject::connect(&bar, &CommandBar::BandClose, [&](Band* b) { closed << b->name(); });
