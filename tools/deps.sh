@@ -24,7 +24,7 @@ oxl_configure_build() {
     local gen=()
     command -v ninja >/dev/null && gen=(-G Ninja)
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S . -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+        cmake -S . -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=${OXL_BUILD_TYPE:-Release} "$@"
     else
         cmake -S . -B "$dir" "$@"
     fi
