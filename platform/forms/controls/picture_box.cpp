@@ -160,21 +160,23 @@ void PictureBox::Cls() {
 }
 
 void PictureBox::raisePaint() {
-    if (painting_) {  // a request while the handler draws is served when it returns
+    if (painting_) {  // a request while the handler draws is served after it, from the event loop
         repaintAgain_ = true;
         return;
     }
     painting_ = true;
+    repaintAgain_ = false;
     {
         os::BreakKey::DrawSession session;
-        do {
-            repaintAgain_ = false;
-            ensureImages();
-            emit Paint();
-        } while (repaintAgain_);
+        ensureImages();
+        emit Paint();
     }
     painting_ = false;
     update();
+    if (repaintAgain_) {
+        repaintAgain_ = false;
+        invalidate();
+    }
 }
 
 void PictureBox::Refresh() {

@@ -73,6 +73,21 @@ TEST_F(PictureBoxTest, RefreshRaisesPaintAtOnceAndInvalidateQueuesOnePaint) {
     EXPECT_EQ(paints, 3);
 }
 
+TEST_F(PictureBoxTest, ARedrawAskedForWhileThePaintRunsComesAfterIt) {
+    int paints = 0;
+    QObject::connect(&box, &PictureBox::Paint, [&] {
+        if (++paints == 1) box.Refresh();  // a handler that asks again does not recurse
+    });
+    QApplication::processEvents();
+    paints = 0;
+    box.Refresh();
+    EXPECT_EQ(paints, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 2);
+}
+
 TEST_F(PictureBoxTest, ExclusiveDrawingLeavesTheBackgroundExactly) {
     drawScene();
     const QImage scene = box.composed();
