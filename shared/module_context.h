@@ -11,6 +11,7 @@
 
 #include "oxlshared_export.h"
 #include "platform/forms/form.h"
+#include "shared/helpers/helper_types.h"
 
 namespace oxl::os {
 class Platform;
@@ -68,6 +69,11 @@ public:
     QString helpFile;
     int32_t helpContext = 0;
     std::array<int32_t, 9> cursorTable{};  // kernel cursor handles
+    // field arrays of the comma splitter, library lists, number formats, open text files
+    FieldArrays fields;
+    LibraryLists libraryLists;
+    NumberFormats numberFormats;
+    FileNumbers files;
 
     // hooks the main program sets around every modal dialog (backup timer off and on)
     std::function<void()> onModalBegin, onModalEnd;
