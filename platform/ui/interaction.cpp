@@ -47,7 +47,8 @@ Answer escapeAnswerOf(int style) {
     if (has(Answer::Cancel)) return Answer::Cancel;
     if (has(Answer::No)) return Answer::No;
     if (has(Answer::OK)) return Answer::OK;
-    return buttons.back();  // Abort/Retry/Ignore has no escape under the runtime; the last button is safest
+    // Abort/Retry/Ignore has no Cancel or No: Escape stops (Abort), never goes on past the error.
+    return buttons.front();
 }
 
 QString answerName(Answer a) {

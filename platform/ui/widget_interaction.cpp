@@ -105,7 +105,8 @@ Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString
     QMessageBox box(iconOf(style), title, prompt, QMessageBox::NoButton, QApplication::activeWindow());
     for (Answer a : buttonsOf(style)) box.addButton(standardButton(a));
     box.setDefaultButton(standardButton(defaultAnswerOf(style)));
-    box.setEscapeButton(box.button(standardButton(escapeAnswerOf(style))));
+    if ((style & 7) != mb::AbortRetryIgnore)
+        box.setEscapeButton(box.button(standardButton(escapeAnswerOf(style))));
     if (style & mb::SystemModal) {
         box.setWindowModality(Qt::ApplicationModal);
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);

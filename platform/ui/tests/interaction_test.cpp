@@ -28,7 +28,7 @@ TEST(MessageBoxStyle, ButtonsDefaultAndEscapeOfTheStyle) {
     } cases[] = {
         {mb::OKOnly, {Answer::OK}, Answer::OK, Answer::OK},
         {mb::OKCancel, {Answer::OK, Answer::Cancel}, Answer::OK, Answer::Cancel},
-        {mb::AbortRetryIgnore, {Answer::Abort, Answer::Retry, Answer::Ignore}, Answer::Abort, Answer::Ignore},
+        {mb::AbortRetryIgnore, {Answer::Abort, Answer::Retry, Answer::Ignore}, Answer::Abort, Answer::Abort},
         {4131, {Answer::Yes, Answer::No, Answer::Cancel}, Answer::Yes, Answer::Cancel},  // 4096 + 32 + 3
         {mb::YesNo + mb::DefaultButton2 + mb::Exclamation, {Answer::Yes, Answer::No}, Answer::No, Answer::No},
         {mb::YesNoCancel + mb::DefaultButton3,
@@ -230,6 +230,12 @@ TEST(WidgetInteractionTest, MessageBoxButtonsOfTheStyle) {
                         QStringLiteral("t")),
               Answer::OK);
     EXPECT_EQ(ui.record().size(), 4u);
+
+    // Abort, Retry, Ignore: Escape stops (Abort), the conservative answer.
+    pressInActiveModal(Qt::Key_Escape);
+    EXPECT_EQ(
+        ui.msgBox(QStringLiteral("Disk error"), mb::AbortRetryIgnore + mb::Critical, QStringLiteral("t")),
+        Answer::Abort);
 }
 
 TEST(WidgetInteractionTest, RunModalReturnsWhenTheFormIsHidden) {
