@@ -177,8 +177,10 @@ bool UntangleBranch(int32_t start) {
             NormaliseBranch(k);
             continue;
         }
-        if (kk == 1 && IsPin(v[i])) {
-            // a wire through (or turning at) a pin: split it there
+        bool turnsBack = Dir(P(v[i - 1]), P(v[i])) != 9 &&
+                         Dir(P(v[i - 1]), P(v[i])) == Opposite(Dir(P(v[i]), P(v[i + 1])));
+        if (kk == 1 && IsPin(v[i]) && !turnsBack) {
+            // a wire through a pin: split it there
             int32_t copy = CopyPoint(v[i]);
             int32_t nb = CloneBranch(k);
             std::vector<int32_t> a(v.begin(), v.begin() + long(i) + 1), b{copy};
@@ -303,7 +305,10 @@ bool JoinOnce(int32_t net) {
                 joined.insert(joined.end(), v2.begin() + 1, v2.end());
             }
             FreeBPoint(sh2);
-            for (int32_t s : r.branches[b2].sources) r.branches[b1].sources.push_back(s);
+            for (int32_t s : r.branches[b2].sources)
+                if (std::find(r.branches[b1].sources.begin(), r.branches[b1].sources.end(), s) ==
+                    r.branches[b1].sources.end())
+                    r.branches[b1].sources.push_back(s);
             r.branches[b2].first = 0;
             UnchainBranch(b2);
             FreeBranch(b2);
@@ -359,7 +364,8 @@ void SplitPair(int32_t b1, int32_t b2, int32_t extra, bool merge) {
 bool CleanNet(int32_t net, bool ordinary) {
     Router& r = R();
     DropShort(net);
-    while (JoinOnce(net)) {
+    // every join removes a branch, so the joins end; the bound only guards against a wire that keeps splitting
+    for (int guard = 0; guard < 100000 && JoinOnce(net); ++guard) {
     }
     DropShort(net);
     for (int32_t b1 = r.nets[net].firstBranch; b1; b1 = r.branches[b1].next)

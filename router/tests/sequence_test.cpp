@@ -30,6 +30,34 @@ TEST(ExportSequences, TablesStayConsistent) {
             if (pins.size() >= 2) pb.Net("N" + std::to_string(n), pins);
         }
         pb.Finish();
+        // wires as hand-drawn ones come: from a pin or a free point, in legs that may turn back, end on
+        // another pin of the net, or run over each other
+        for (size_t n = 1; n < R().nets.size(); ++n) {
+            int32_t next = R().nets[n].nNodes + 1;
+            for (int w = int(rng() % 3); w > 0; --w) {
+                const ScrNode& start = R().nodes[R().nets[n].firstNode + int32_t(rng() % R().nets[n].nNodes)];
+                Pt p = rng() % 4 ? Pt{start.x, start.y}
+                                 : Pt{int32_t(rng() % 10) * kInch, int32_t(rng() % 8) * kInch};
+                std::vector<Pt> pts{p};
+                std::vector<int32_t> pin{p == Pt{start.x, start.y} ? 1 : 0};
+                for (int leg = 1 + int(rng() % 4); leg > 0; --leg) {
+                    int32_t len = (int32_t(rng() % 21) - 10) * kStep;
+                    p = (pts.size() % 2) ? Pt{p.x + len, p.y} : Pt{p.x, p.y + len};
+                    pts.push_back(p);
+                    pin.push_back(0);
+                }
+                const ScrNode& end = R().nodes[R().nets[n].firstNode + int32_t(rng() % R().nets[n].nNodes)];
+                if (rng() % 2) {
+                    pts.push_back({end.x, pts.back().y});
+                    pts.push_back({end.x, end.y});
+                    pin.push_back(0);
+                    pin.push_back(1);
+                }
+                LoadWire(int32_t(n), 1, KindWire, pts, pin, int32_t(100 * n + w), next);
+            }
+            CleanNet(int32_t(n), true);
+        }
+        FinishPreload();
         int32_t st;
         char msg[200];
         for (int step = 0; step < 60; ++step) {

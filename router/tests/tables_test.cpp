@@ -172,6 +172,21 @@ TEST_F(CleanFixture, WiresMeetingAtAFreePointBecomeOneBranch) {
     EXPECT_EQ(pts.size(), 4u) << "the meeting point of two straight legs is a straight-through point";
 }
 
+TEST_F(CleanFixture, WiresLeavingOnePinApartStayTwoBranches) {
+    Load(net, {{p1, {p1.x, p1.y + kInch}}, {p1, {p1.x + kInch, p1.y}}}, {{1, 0}, {1, 0}});
+    EXPECT_EQ(WiresOf(net).size(), 2u);
+}
+
+TEST_F(CleanFixture, WiresLeavingOnePinAlongEachOtherBecomeOne) {
+    Load(net, {{p1, {p1.x, p1.y + kInch}}, {p1, {p1.x, p1.y + 2 * kInch}}}, {{1, 0}, {1, 0}});
+    std::vector<int32_t> w = WiresOf(net);
+    ASSERT_EQ(w.size(), 1u);
+    std::vector<Pt> pts = PointsOf(w[0]);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_TRUE((pts.front() == p1 && pts.back() == Pt{p1.x, p1.y + 2 * kInch}) ||
+                (pts.back() == p1 && pts.front() == Pt{p1.x, p1.y + 2 * kInch}));
+}
+
 TEST_F(CleanFixture, WireTouchingAnotherMidSegmentGetsSplitPoints) {
     Pt corner{p1.x, p1.y + kInch};
     Pt end{p2.x, p1.y + kInch};
