@@ -28,18 +28,19 @@ protected:
         part2 = D_CreateDevice(0, "7400", "U", "SO14");
         ASSERT_GT(part2, part1);
         r1 = C_CreateComponent(0, "R1", 1, part1, sch, 1, 1000, 1000, 0);
+        r2 = C_CreateComponent(0, "R2 ", 1, part1, sch, 1, 3000, 1000, 0);  // a name stored with a blank
         u1 = C_CreateComponent(0, "U1", 1, part1, sch, 1, 5000, 1000, 0);
         layU1 = L_CreateComponent(0, "U1", 1, part1, pkg, 1, 100000, 100000, 0);
         c5 = L_CreateComponent(0, "C5", 1, part2, pkg, 1, 300000, 100000, 0);
         gnd = N_CreateNet(0, 5, "GND");
         vcc = N_CreateNet(0, 5, "VCC");
         bus = N_CreateBus(0, 1, "DATA[0..7]");
-        for (int32_t id : {r1, u1, layU1, c5, gnd, vcc, bus}) ASSERT_GT(id, 0);
+        for (int32_t id : {r1, r2, u1, layU1, c5, gnd, vcc, bus}) ASSERT_GT(id, 0);
     }
 
 public:  // the tables below name the members
-    int32_t sch = 0, pkg = 0, so8 = 0, part1 = 0, part2 = 0, r1 = 0, u1 = 0, layU1 = 0, c5 = 0, gnd = 0,
-            vcc = 0, bus = 0;
+    int32_t sch = 0, pkg = 0, so8 = 0, part1 = 0, part2 = 0, r1 = 0, r2 = 0, u1 = 0, layU1 = 0, c5 = 0,
+            gnd = 0, vcc = 0, bus = 0;
 };
 
 TEST_F(LookupTest, ComponentsBySchematicOrLayoutView) {
@@ -53,7 +54,8 @@ TEST_F(LookupTest, ComponentsBySchematicOrLayoutView) {
         {-1, "U1", 0, &LookupTest::u1}, {1, "U1", 0, &LookupTest::layU1},
         {1, "C5", 0, &LookupTest::c5},  {0, "C5", 1, nullptr},
         {1, "R1", 1, nullptr},          {0, "r1", 1, nullptr},  // names compare exactly: case counts
-        {0, "R1 ", 1, nullptr},         {0, "", 1, nullptr},    // a trailing blank is part of the name
+        {0, "R1 ", 1, nullptr},         {0, "R2 ", 0, &LookupTest::r2},
+        {0, "R2", 1, nullptr},          {0, "", 1, nullptr},  // a trailing blank is part of the name
     };
     for (const auto& t : table) {
         int32_t status = -7, id = -7;
