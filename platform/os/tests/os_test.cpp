@@ -12,6 +12,7 @@
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/os/qt_platform.h"
+#include "platform/os/shared_library.h"
 #include "platform/os/user_settings.h"
 #include "platform/testkit/fake_platform.h"
 
@@ -350,6 +351,33 @@ TEST(QtPlatformTest, ProcessesGetTheirArgumentsVerbatimAndTheRestAnswers) {
         EXPECT_FALSE(platform.startProcess(QString(), {}));
     }
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+}  // namespace
+}  // namespace oxl::os
+
+namespace oxl::os {
+namespace {
+
+TEST(SharedLibraryTest, OnlyPlainNamesInsideThePluginFolder) {
+    // The folder of the C library stands in for a plug-in folder here.
+    const QString folder = QFileInfo(QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6")).absolutePath();
+    if (!QFile::exists(folder + QStringLiteral("/libm.so.6")))
+        GTEST_SKIP() << "no libm.so.6 in " << folder.toStdString();
+    SharedLibrary lib(folder);
+    ASSERT_TRUE(lib.load(QStringLiteral("LIBM.SO.6"))) << lib.errorString().toStdString();  // any case
+    using Cos = double (*)(double);
+    auto cosine = reinterpret_cast<Cos>(lib.resolve("cos"));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0), 1.0);
+    EXPECT_EQ(lib.resolve("no_such_export"), nullptr);
+
+    EXPECT_FALSE(lib.load(QStringLiteral("../x86_64-linux-gnu/libm.so.6")));
+    EXPECT_FALSE(lib.isLoaded());
+    EXPECT_FALSE(lib.load(QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6")));
+    EXPECT_FALSE(lib.load(QStringLiteral("libnothere.so")));
+    EXPECT_EQ(lib.errorString(), QStringLiteral("File not found: libnothere.so"));
+    EXPECT_EQ(lib.resolve("cos"), nullptr);
 }
 
 }  // namespace
