@@ -364,7 +364,8 @@ void SplitPair(int32_t b1, int32_t b2, int32_t extra, bool merge) {
 bool CleanNet(int32_t net, bool ordinary) {
     Router& r = R();
     DropShort(net);
-    // every join removes a branch, so the joins end; the bound only guards against a wire that keeps splitting
+    // every join removes a branch, so the joins end; the bound only guards against a wire that keeps
+    // splitting
     for (int guard = 0; guard < 100000 && JoinOnce(net); ++guard) {
     }
     DropShort(net);

@@ -115,6 +115,13 @@ bool RoutePair(int32_t node, int32_t& outcome) {
     // contacts with existing wires become junctions of those wires
     int32_t ea = path.cut.segA ? LinkContact(path.cut.segA, path.cut.a) : 0;
     int32_t eb = path.cut.segB ? LinkContact(path.cut.segB, path.cut.b) : 0;
+    if (path.nodes.size() < 2) {
+        // the path shrank to the point where the wires of both ends meet
+        if (!(ea && eb)) return true;
+        MergeGroups(a.net, r.nodes[a.partner].group, r.nodes[node].group);
+        outcome = 1;
+        return true;
+    }
     int32_t k = PathToBranch(path);
     if (!k) return false;
     r.branches[k].createdByRun = true;
@@ -154,6 +161,11 @@ bool RoutePair(int32_t node, int32_t& outcome) {
     }
     RemoveBranchFromGrid(result);
     NormaliseBranch(result);
+    if (CountBPoints(result) < 2) {  // nothing of the path was left to draw
+        RemoveBranchFromNet(result);
+        outcome = 1;
+        return true;
+    }
     if (!EnterBranch(result)) {
         if (!Tolerated()) return false;
         RemoveFromGridAndFree(result);

@@ -8,7 +8,7 @@ namespace oxl::router::test {
 namespace {
 
 TEST(ExportSequences, TablesStayConsistent) {
-    for (int seed = 0; seed < 30; ++seed) {
+    for (int seed = 0; seed < 60; ++seed) {
         PageBuilder pb(12 * kInch, 9 * kInch);
         int32_t s = PageBuilder::TwoPinSymbol();
         std::mt19937 rng(seed);
@@ -117,6 +117,9 @@ TEST(ExportSequences, TablesStayConsistent) {
             for (size_t k = 1; k < R().branches.size(); ++k)
                 wires += R().branches[k].used && R().branches[k].kind != KindOutline;
             ASSERT_EQ(chained, wires) << "seed " << seed << " op " << op;
+            for (size_t k = 1; k < R().branches.size(); ++k)
+                if (R().branches[k].used && R().branches[k].kind != KindOutline)
+                    ASSERT_GE(CountBPoints(int32_t(k)), 2) << "seed " << seed << " op " << op;
             // every used B-point's owner is a used branch whose chain holds it
             for (size_t k = 1; k < R().branches.size(); ++k) {
                 if (!R().branches[k].used) continue;
