@@ -8,7 +8,7 @@
 
 class QLabel;
 
-#include "platform/outside/module_interfaces.h"
+#include "platform/com/viewers.h"
 #include "platform/outside/outside_module.h"
 
 namespace oxl::outside {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/outside/module_interfaces.h"
+#include "platform/com/viewers.h"
 #include "platform/outside/outside_module.h"
 
 class QListWidget;
