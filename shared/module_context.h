@@ -75,6 +75,14 @@ public:
     NumberFormats numberFormats;
     FileNumbers files;
 
+    // What the small shared windows leave behind them after their unload.
+    struct QueryDialogState {  // Oxlquery: kept from call to call
+        int mode = 0;
+        int index = 0;
+        QString answer;
+    } queryDialog;
+    QString InputBoxResult;  // OxlInpBG's last entry (" " for an empty one, "" after Cancel)
+
     // hooks the main program sets around every modal dialog (backup timer off and on)
     std::function<void()> onModalBegin, onModalEnd;
 

@@ -1,0 +1,155 @@
+#include "shared/services/placement.h"
+
+#include <QWidget>
+
+#include "platform/compat/numbers.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/geometry.h"
+#include "platform/os/platform.h"
+
+namespace oxl::shared {
+
+namespace {
+
+// Every deliverable keeps its values under the suite's name, in its own section.
+QString appName() {
+    return QStringLiteral("Oxlen2000");
+}
+
+int readNumber(ModuleContext& ctx, const QString& key, const QString& deflt) {
+    return compat::Nearest(compat::Val(ReadRegSetting(ctx, appName(), ctx.moduleKey(), key, deflt)));
+}
+
+QString generalNumber(double value) {
+    return compat::CStr(value);
+}
+
+// The window's outer frame in twips.
+QRect frameTwips(const QWidget& window) {
+    const QRect f = window.frameGeometry();
+    return {int(forms::pixelsToTwips(f.x())), int(forms::pixelsToTwips(f.y())),
+            int(forms::pixelsToTwips(f.width())), int(forms::pixelsToTwips(f.height()))};
+}
+
+void writeRect(ModuleContext& ctx, const QString& name, double top, double left, double height,
+               double width) {
+    WriteRegSetting(ctx, appName(), ctx.moduleKey(), name + QStringLiteral("_TOP"), generalNumber(top));
+    WriteRegSetting(ctx, appName(), ctx.moduleKey(), name + QStringLiteral("_LEFT"), generalNumber(left));
+    WriteRegSetting(ctx, appName(), ctx.moduleKey(), name + QStringLiteral("_HEIGHT"), generalNumber(height));
+    WriteRegSetting(ctx, appName(), ctx.moduleKey(), name + QStringLiteral("_WIDTH"), generalNumber(width));
+}
+
+QString bandKey(const forms::CommandBar& bar, const QString& bandName) {
+    return QStringLiteral("ATV-") + bar.controlName() + QLatin1Char('-') + bandName;
+}
+
+}  // namespace
+
+QString ReadRegSetting(ModuleContext& ctx, const QString& app, const QString& section, const QString& key,
+                       const QString& deflt) {
+    return ctx.platform().userSettings().GetSetting(app, section, key, deflt);
+}
+
+void WriteRegSetting(ModuleContext& ctx, const QString& app, const QString& section, const QString& key,
+                     const QString& value) {
+    ctx.platform().userSettings().SaveSetting(app, section, key, value);
+}
+
+void SaveFormPlacement(ModuleContext& ctx, QWidget& window) {
+    const QRect t = frameTwips(window);
+    writeRect(ctx, window.objectName(), t.y(), t.x(), t.height(), t.width());
+}
+
+bool RestoreFormPlacement(ModuleContext& ctx, QWidget& window, int& top, int& left, int& width, int& height) {
+    bool result = true;
+    const QRect area = ctx.platform().workAreaPixels();
+    const double wt = compat::Nearest(forms::pixelsToTwips(area.width()));
+    const double ht = compat::Nearest(forms::pixelsToTwips(area.height()));
+    const QString name = window.objectName();
+    const QString none = QStringLiteral("-1");
+    top = readNumber(ctx, name + QStringLiteral("_TOP"), none);
+    left = readNumber(ctx, name + QStringLiteral("_LEFT"), none);
+    height = readNumber(ctx, name + QStringLiteral("_HEIGHT"), none);
+    width = readNumber(ctx, name + QStringLiteral("_WIDTH"), none);
+    if (top + ht / 40 > ht || top < 0) {
+        top = 0;
+        result = false;
+    }
+    if (left + wt / 40 > wt || left < 0) {
+        left = 0;
+        result = false;
+    }
+    const QRect current = frameTwips(window);
+    if (height < 1) height = current.height();
+    if (width < 1) width = current.width();
+    return result;
+}
+
+void SaveControlPlacement(ModuleContext& ctx, QWidget& control) {
+    const forms::TwipRect r = forms::controlRect(&control);
+    writeRect(ctx, control.objectName(), r.top, r.left, r.height, r.width);
+}
+
+bool RestoreControlPlacement(ModuleContext& ctx, QWidget& control, int& top, int& left, int& width,
+                             int& height) {
+    bool result = true;
+    const QRect parent = frameTwips(*control.window());
+    const forms::TwipRect now = forms::controlRect(&control);
+    const QString name = control.objectName();
+    top = readNumber(ctx, name + QStringLiteral("_TOP"), generalNumber(now.top));
+    left = readNumber(ctx, name + QStringLiteral("_LEFT"), generalNumber(now.left));
+    height = readNumber(ctx, name + QStringLiteral("_HEIGHT"), generalNumber(now.height));
+    width = readNumber(ctx, name + QStringLiteral("_WIDTH"), generalNumber(now.width));
+    if (top < 0 || top > parent.height()) {
+        top = 0;
+        result = false;
+    }
+    if (left < 0 || left > parent.width()) {
+        left = 0;
+        result = false;
+    }
+    return result;
+}
+
+QString BandStateText(forms::CommandBar& bar, const QString& bandName) {
+    return bar.bandStateText(bandName);
+}
+
+bool SaveBarLayout(ModuleContext& ctx, forms::CommandBar& bar) {
+    for (int i = 0; i < bar.bandCount(); ++i) {
+        const QString name = bar.bandAt(i).name();
+        if (!ctx.platform().userSettings().SaveSetting(appName(), ctx.moduleKey(), bandKey(bar, name),
+                                                       BandStateText(bar, name)))
+            return false;
+    }
+    return true;
+}
+
+bool RestoreBarLayout(ModuleContext& ctx, forms::CommandBar& bar, const QString& bandName,
+                      const std::optional<QString>& defaultText) {
+    const QRect area = ctx.platform().workAreaPixels();
+    const double w = area.width(), h = area.height();
+    forms::Band* band = bar.band(bandName);
+    if (!band) return false;
+    const QString deflt = defaultText ? *defaultText : BandStateText(bar, bandName);
+    QString text = ReadRegSetting(ctx, appName(), ctx.moduleKey(), bandKey(bar, bandName), QString());
+    if (text.isEmpty()) text = deflt;
+    if (!bar.applyBandStateText(bandName, text)) return false;
+    if (band->dockState() == forms::Floating) {
+        QRect g = band->geometry();
+        int top = g.top(), left = g.left();
+        if (top + h / 40 > h) top = int(h) - g.height();
+        if (top - h / 40 < 0) top = 0;
+        if (left + w / 40 > w) left = int(w) - g.width();
+        if (left - w / 40 < 0) left = 0;
+        g.moveTo(left, top);
+        band->setGeometry(g);
+    }
+    return true;
+}
+
+void SetTopmost(ModuleContext& ctx, QWidget& window, bool on) {
+    ctx.platform().setTopmost(window, on);
+}
+
+}  // namespace oxl::shared

@@ -1,0 +1,45 @@
+#pragma once
+// Window placement and tool-bar band layouts, kept per user under application "Oxlen2000" and the
+// deliverable's module key, and restored so that nothing comes back off the screen.
+#include <QString>
+#include <optional>
+
+#include "oxlshared_export.h"
+#include "shared/module_context.h"
+
+class QWidget;
+namespace oxl::forms {
+class CommandBar;
+}
+
+namespace oxl::shared {
+
+// The two accessors of the per-user application settings.
+OXLSHARED_EXPORT QString ReadRegSetting(ModuleContext& ctx, const QString& app, const QString& section,
+                                        const QString& key, const QString& deflt);
+OXLSHARED_EXPORT void WriteRegSetting(ModuleContext& ctx, const QString& app, const QString& section,
+                                      const QString& key, const QString& value);
+
+// <window name>_TOP, _LEFT, _HEIGHT, _WIDTH in twips.
+OXLSHARED_EXPORT void SaveFormPlacement(ModuleContext& ctx, QWidget& window);
+// false when nothing usable is stored (top or left negative or within 1/40 of the work area's far edge
+// or beyond: set to 0); a width or height below 1 becomes the window's current one. Moves nothing.
+OXLSHARED_EXPORT bool RestoreFormPlacement(ModuleContext& ctx, QWidget& window, int& top, int& left,
+                                           int& width, int& height);
+// The same for a control, in its container's units; checked against its window's size.
+OXLSHARED_EXPORT void SaveControlPlacement(ModuleContext& ctx, QWidget& control);
+OXLSHARED_EXPORT bool RestoreControlPlacement(ModuleContext& ctx, QWidget& control, int& top, int& left,
+                                              int& width, int& height);
+
+// "ATV-<bar>-<band>": the band state text of every band.
+OXLSHARED_EXPORT bool SaveBarLayout(ModuleContext& ctx, forms::CommandBar& bar);
+// One band from its stored text (or the default, or its current state when no default is given);
+// floating bands are held on the work area. false at the first error; what was applied stays.
+OXLSHARED_EXPORT bool RestoreBarLayout(ModuleContext& ctx, forms::CommandBar& bar, const QString& bandName,
+                                       const std::optional<QString>& defaultText = std::nullopt);
+OXLSHARED_EXPORT QString BandStateText(forms::CommandBar& bar, const QString& bandName);
+
+// Into or out of the top-most layer, keeping position, size and activation.
+OXLSHARED_EXPORT void SetTopmost(ModuleContext& ctx, QWidget& window, bool on);
+
+}  // namespace oxl::shared
