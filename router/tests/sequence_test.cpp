@@ -117,9 +117,11 @@ TEST(ExportSequences, TablesStayConsistent) {
             for (size_t k = 1; k < R().branches.size(); ++k)
                 wires += R().branches[k].used && R().branches[k].kind != KindOutline;
             ASSERT_EQ(chained, wires) << "seed " << seed << " op " << op;
-            for (size_t k = 1; k < R().branches.size(); ++k)
-                if (R().branches[k].used && R().branches[k].kind != KindOutline)
+            for (size_t k = 1; k < R().branches.size(); ++k) {
+                if (R().branches[k].used && R().branches[k].kind != KindOutline) {
                     ASSERT_GE(CountBPoints(int32_t(k)), 2) << "seed " << seed << " op " << op;
+                }
+            }
             // every used B-point's owner is a used branch whose chain holds it
             for (size_t k = 1; k < R().branches.size(); ++k) {
                 if (!R().branches[k].used) continue;
