@@ -35,8 +35,8 @@ double widestLine(const QFont& font, const QString& text) {
 Oxlquery::Oxlquery(ModuleContext& ctx) : DialogForm(ctx, QStringLiteral("Oxlquery")), ctx_(ctx) {}
 
 void Oxlquery::createControls() {
-    setBorderStyle(3);
     resize(forms::twipsToPixels(5655), forms::twipsToPixels(1950));
+    setBorderStyle(3);
     lblPrompt = forms::makeControl<QLabel>(*this, nullptr, "lblPrompt", {60, 60, 4155, 1065});
     lblPrompt->setWordWrap(true);
     lblPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -90,7 +90,11 @@ void Oxlquery::FitToPrompt(int mode, const QString& prompt) {
     const double boxHeight = forms::controlRect(txtText).height;
     const double screenHeight = forms::pixelsToTwips(ctx_.platform().screenPixels().height());
     const int h = QueryDialogHeight(tokens.Count(), tw, w, lh, boxHeight, screenHeight);
+    // A fixed border keeps the user from resizing the window, not the code.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     moveForm(left(), top(), width(), h);
+    setFixedSize(size());
     const double inner = scaleHeight();
     moveCtl(lblPrompt, label.left, label.top, label.width, std::max(0.0, inner - boxHeight - 120));
     QWidget* input = inputControl(mode);

@@ -11,4 +11,14 @@ list(APPEND OXLSHARED_SOURCES
   services/page_bitmaps.cpp
   services/window_helpers.cpp)
 list(APPEND OXLSHARED_TEST_SOURCES
-  services/tests/module_state_test.cpp)
+  services/tests/module_state_test.cpp
+  services/tests/placement_test.cpp
+  services/tests/fonts_help_test.cpp
+  services/tests/windows_test.cpp
+  services/tests/page_bitmaps_test.cpp)
+
+# The page-picture test writes picture bytes into a saved project file, which needs SQLite; the test
+# program is defined after this file is read.
+if(OXL_BUILD_TESTS)
+  cmake_language(DEFER CALL target_link_libraries shared_tests PRIVATE SQLite::SQLite3)
+endif()
