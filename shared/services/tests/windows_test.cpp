@@ -191,6 +191,24 @@ TEST_F(QueryTest, ShortFormsAskThroughTheDialog) {
     EXPECT_EQ(choices[0], QStringLiteral("7"));
 }
 
+TEST_F(QueryTest, CtrlF1ShowsTheRememberedHelpTopic) {
+    K_SetHelpHandler([this](QWidget* owner, const char* file, int32_t context) -> int32_t {
+        return platform.help().showTopic(owner, QString::fromLatin1(file), context) ? 1 : 0;
+    });
+    spiced.helpFile = QStringLiteral("O2KSPCED.HLP");
+    spiced.helpContext = 40038;
+    answer([](Oxlquery& q) {
+        testkit::pressKey(q.txtText, vk::F1, os::shift::Ctrl);
+        q.cmdCancel_Click();
+    });
+    AskQuery(spiced, QStringLiteral("Value:"), QStringLiteral("Help"), QString());
+    K_SetHelpHandler(nullptr);
+    const auto& calls = platform.helpRecord().calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().what, QStringLiteral("topic"));
+    EXPECT_EQ(calls.front().context, 40038);
+}
+
 class InputBoxTest : public ServicesTest {
 protected:
     void answer(std::function<void(OxlInpBG&)> drive) {
