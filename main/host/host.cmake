@@ -1,0 +1,22 @@
+# The module host of the main program: module start and release, command routing, the command
+# interpreter, drop records, the waveform viewer's data exchange, main-program services and launchers.
+list(APPEND OXLEN_MAIN_SOURCES
+  host/app_state.cpp
+  host/host_actions.cpp
+  host/module_host.cpp
+  host/routing.cpp
+  host/launchers.cpp
+  host/waveform_exchange.cpp
+  host/main_services.cpp)
+
+# The host creates the outside modules' stand-ins through the module factory; the library target is
+# defined after this file is read, so its links are added once the directory is done.
+cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxl_com oxl_outside oxl_os)
+
+oxl_add_test(host_tests
+  SOURCES
+    host/tests/host_fixture.cpp
+    host/tests/host_test.cpp
+    host/tests/waveform_test.cpp
+    host/tests/launch_test.cpp
+  LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
