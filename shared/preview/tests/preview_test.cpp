@@ -1,0 +1,384 @@
+// The print preview window driven offscreen: its tools, zoom and scale, paging, page settings, and
+// printing to a PDF file through a small host that draws a known page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTest>
+#include <functional>
+
+#include "oxlkrn/draw.h"
+#include "platform/forms/registry.h"
+#include "platform/os/user_settings.h"
+#include "platform/testkit/fake_platform.h"
+#include "platform/testkit/input.h"
+#include "shared/module_context.h"
+#include "shared/preview/oxl_preview.h"
+
+using oxl::shared::OxlPreview;
+using oxl::shared::PageSetupObject;
+using oxl::ui::Answer;
+using oxl::ui::containing;
+
+namespace {
+
+constexpr int32_t kMm = 100000;
+constexpr QRgb kRed = 0xFF0000;   // colour 12
+constexpr QRgb kBlue = 0x0000FF;  // colour 9
+
+// Draws a drawing of 300 x 100 mm: its left half red, its right half blue. With 10 mm margins on a
+// 203.2 mm wide sheet, sheet 1 shows red and blue and sheet 2 blue only.
+class TestHost : public oxl::shared::PreviewHost {
+public:
+    int DrawPageContents(int32_t dc, int32_t& flags, int32_t&, int32_t&, int32_t&) override {
+        calls.push_back(flags);
+        modesSeen.push_back(printDrawMode);
+        G_SetStyle(dc, 16);
+        G_SetColor(dc, 12);
+        G_Rectangle(dc, 0, 0, 150 * kMm, 100 * kMm, 0);
+        G_SetColor(dc, 9);
+        G_Rectangle(dc, 150 * kMm, 0, 150 * kMm, 100 * kMm, 0);
+        G_SetStyle(dc, 0);
+        if (whileDrawing) whileDrawing();
+        return 0;
+    }
+    int lengthUnit() const override { return unit; }
+    QRgb screenColour(int) const override { return 0xFFFFFF; }
+    void setPrintDrawMode(int32_t m) override { printDrawMode = m; }
+    void setPreviewOpen(bool open) override { previewOpen = open; }
+    QIcon windowIcon() const override { return {}; }
+    QString pageSettingsKey() const override { return key; }
+
+    int unit = 1;
+    QString key = QStringLiteral("O2KSPCED");
+    int32_t printDrawMode = 0;
+    bool previewOpen = false;
+    std::vector<int32_t> calls, modesSeen;
+    std::function<void()> whileDrawing;
+};
+
+bool hasColour(const QImage& img, QRgb rgb) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == rgb) return true;
+    return false;
+}
+
+// The pages of a PDF file and the decoded content of its streams, in file order.
+struct PdfFile {
+    int pages = 0;
+    QList<QByteArray> streams;
+};
+PdfFile readPdf(const QString& path) {
+    PdfFile pdf;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return pdf;
+    const QByteArray data = f.readAll();
+    pdf.pages = static_cast<int>(data.count("/Type /Page\n") + data.count("/Type /Page\r") +
+                                 data.count("/Type /Page ") + data.count("/Type /Page/") +
+                                 data.count("/Type/Page\n"));
+    qsizetype at = 0;
+    while ((at = data.indexOf("stream\n", at)) >= 0) {
+        const qsizetype start = at + 7;
+        const qsizetype end = data.indexOf("endstream", start);
+        if (end < 0) break;
+        const QByteArray dict = data.mid(data.lastIndexOf("<<", at), at - data.lastIndexOf("<<", at));
+        QByteArray body = data.mid(start, end - start);
+        if (dict.contains("FlateDecode")) {
+            QByteArray sized(4, '\0');
+            sized[0] = 0x01;  // a generous size hint; the stream tells its own length
+            body = qUncompress(sized + body);
+        }
+        pdf.streams.push_back(body);
+        at = end + 9;  // past "endstream"
+    }
+    return pdf;
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform.addPrinter(QStringLiteral("Test Printer"), 600, 4800, 6000);
+        platform.script().onFailure = [](const QString& m) { ADD_FAILURE() << m.toStdString(); };
+    }
+    void TearDown() override { EXPECT_TRUE(platform.script().pending().isEmpty()); }
+    QString stored(const char* key) {
+        return platform.userSettings().GetSetting("Oxlen2000", host.key, QString::fromLatin1(key), "<none>");
+    }
+    void store(const char* key, const QString& value) {
+        platform.userSettings().SaveSetting("Oxlen2000", host.key, QString::fromLatin1(key), value);
+    }
+    static oxl::forms::Tool& tool(OxlPreview& p, const char* band, const char* name) {
+        oxl::forms::Tool* t = p.atvPrev->band(band)->tool(name);
+        EXPECT_NE(t, nullptr) << name;
+        return *t;
+    }
+    static void click(OxlPreview& p, const char* band, const char* name) {
+        p.atvPrev->clickTool(tool(p, band, name));
+    }
+    static void chooseCombo(OxlPreview& p, const char* name, const QString& text) {
+        oxl::forms::Tool& t = tool(p, "Preview", name);
+        t.setText(text);
+        emit p.atvPrev->ComboSelChange(&t);
+    }
+    // Runs the preview of the 300 x 100 mm drawing with a script.
+    bool run(const std::function<void(OxlPreview&)>& drive) {
+        bool ran = false;
+        platform.script().onModalForm("OxlPreview", [&](QWidget& w) {
+            ran = true;
+            drive(dynamic_cast<OxlPreview&>(w));
+        });
+        const bool result =
+            OxlPreview::ShowPreview(ctx, host, extents, QStringLiteral("Schematic"), 0, 0, 0, 0);
+        EXPECT_TRUE(ran);
+        return result;
+    }
+    static bool waitFor(const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000) QTest::qWait(20);
+        return done();
+    }
+
+    oxl::testkit::FakePlatform platform;
+    oxl::shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
+    TestHost host;
+    std::array<int32_t, 4> extents{0, 0, 300 * kMm, 100 * kMm};
+};
+
+}  // namespace
+
+TEST_F(PreviewTest, ToolsZoomScaleAndPaging) {
+    const bool result = run([&](OxlPreview& p) {
+        EXPECT_TRUE(host.previewOpen);
+        EXPECT_EQ(p.pageModel().SheetCount, 2);
+        EXPECT_EQ(p.pageModel().PrintWidth, 203.2 * kMm);
+        // Set-up shows one sheet in one view; the multiple-pages tool keeps it so.
+        EXPECT_EQ(p.ViewCols * p.ViewRows, 1);
+        click(p, "Preview", "ATB_Multipages");
+        EXPECT_EQ(p.ViewCols * p.ViewRows, 1);
+
+        click(p, "SB_HorizVerti", "ATB_BestFit");
+        ASSERT_EQ(p.ViewCols, 2);
+        ASSERT_EQ(p.ViewRows, 1);
+        ASSERT_EQ(p.ViewRecords[1].Page, 1);
+        ASSERT_EQ(p.ViewRecords[2].Page, 2);
+        EXPECT_TRUE(p.ViewPicture[1]->isVisible());
+        // The host drew each sheet's part of the drawing.
+        const QImage first = p.ViewPicture[1]->composed(), second = p.ViewPicture[2]->composed();
+        EXPECT_TRUE(hasColour(first, kRed));
+        EXPECT_TRUE(hasColour(first, kBlue));
+        EXPECT_FALSE(hasColour(second, kRed));
+        EXPECT_TRUE(hasColour(second, kBlue));
+        EXPECT_TRUE(tool(p, "SB_Horiz", "2Horiz~").checked());
+        EXPECT_EQ(p.atvPrev->band("SB_Horiz")->toolCount(), 8);
+        EXPECT_EQ(p.atvPrev->band("SB_Verti")->toolCount(), 4);
+
+        // Selecting a view, then a second click shows its sheet alone, and a click again the grid.
+        p.ViewPicture_MouseUp(2, 1, 0, 5, 5);
+        EXPECT_EQ(p.CurrentPage, 2);
+        p.ViewPicture_MouseUp(2, 1, 0, 5, 5);
+        EXPECT_EQ(p.ViewCols * p.ViewRows, 1);
+        EXPECT_EQ(p.ViewRecords[1].Page, 2);
+        p.ViewPicture_MouseUp(1, 1, 0, 5, 5);
+        EXPECT_EQ(p.ViewCols, 2);
+
+        // Zoom box: fixed zoom, held within 10..250.
+        chooseCombo(p, "ATB_zoom", "75%");
+        EXPECT_EQ(p.ZoomPercent, 75);
+        EXPECT_EQ(p.ViewMode, 1);
+        EXPECT_EQ(tool(p, "Preview", "ATB_zoom").text(), "75%");
+        chooseCombo(p, "ATB_zoom", "300%");
+        EXPECT_EQ(tool(p, "Preview", "ATB_zoom").text(), "250%");
+        chooseCombo(p, "ATB_zoom", "62,5");
+        EXPECT_EQ(p.ZoomPercent, 62);
+        chooseCombo(p, "ATB_zoom", "5");
+        EXPECT_EQ(tool(p, "Preview", "ATB_zoom").text(), "10%");
+
+        // Scale steps and the scale box.
+        click(p, "Preview", "ATB_ZoomDn");
+        EXPECT_EQ(tool(p, "Preview", "ATB_Precision").text(), "1:2");
+        EXPECT_EQ(p.pageModel().SheetCount, 1);
+        EXPECT_EQ(p.ViewMode, 0);
+        click(p, "Preview", "ATB_ZoomDn");
+        EXPECT_EQ(tool(p, "Preview", "ATB_Precision").text(), "1:3");
+        click(p, "Preview", "ATB_ZoomUp");
+        EXPECT_EQ(tool(p, "Preview", "ATB_Precision").text(), "200:300");
+        chooseCombo(p, "ATB_Precision", "1:100");
+        EXPECT_EQ(tool(p, "Preview", "ATB_Precision").text(), "1:50");
+        chooseCombo(p, "ATB_Precision", "2");
+        EXPECT_EQ(tool(p, "Preview", "ATB_Precision").text(), "2:1");
+        EXPECT_EQ(p.pageModel().SheetCount, 4 * 1);  // 600 x 200 mm on 203.2 x 254 mm sheets with margins
+        chooseCombo(p, "ATB_Precision", "1:1");
+        ASSERT_EQ(p.pageModel().SheetCount, 2);
+
+        // Keys: next and last sheet, Ctrl+Home; the page prompt.
+        click(p, "SB_HorizVerti", "ATB_BestFit");
+        int key = 39, shift = 0;
+        p.Form_KeyDown(key, shift);
+        EXPECT_EQ(p.CurrentPage, 2);
+        key = 39;
+        p.Form_KeyDown(key, shift);
+        EXPECT_EQ(p.CurrentPage, 2);  // beyond the last sheet: nothing
+        key = 36, shift = 2;
+        p.Form_KeyDown(key, shift);
+        EXPECT_EQ(p.CurrentPage, 1);
+        platform.script().onInputBox(containing("Enter page to select (1 to 2)")).answer("2");
+        click(p, "SB_Popup", "ATB_MPage");
+        EXPECT_EQ(p.CurrentPage, 2);
+        platform.script().onInputBox().answer("7");
+        click(p, "SB_Popup", "ATB_MPage");
+        EXPECT_EQ(p.CurrentPage, 2);
+        p.cmdPages_Click(0);
+        EXPECT_EQ(p.CurrentPage, 1);
+
+        // Fit to one page: the drawing is reduced so that it fits inside the margins.
+        click(p, "Preview", "ATB_Fitpage");
+        EXPECT_EQ(p.pageModel().SheetCount, 1);
+        EXPECT_EQ(tool(p, "Preview", "ATB_Precision").text(), "1:1.64");
+        EXPECT_TRUE(hasColour(p.ViewPicture[1]->composed(), kRed));
+
+        click(p, "Preview", "ATB_Close");
+    });
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(host.previewOpen);
+    EXPECT_EQ(ctx.forms().find<OxlPreview>(), nullptr);
+    // First use stored the defaults.
+    EXPECT_EQ(stored("MarginLt"), "10");
+    EXPECT_EQ(stored("scalemode"), "6");
+    EXPECT_EQ(stored("PaperSize"), "9");
+    EXPECT_EQ(stored("PrintToFile"), "0");
+}
+
+TEST_F(PreviewTest, PrintsTwoSheetsToAPdfFile) {
+    store("PrintToFile", "-1");
+    const QString file = platform.root() + "/sheets.ps";
+    platform.script().onFileDialog().answer(file);
+    QString printed;
+    run([&](OxlPreview& p) {
+        ASSERT_EQ(p.pageModel().SheetCount, 2);
+        host.calls.clear();
+        host.modesSeen.clear();
+        click(p, "SB_Prns", "ATB_PrintAll");
+        EXPECT_FALSE(p.Printing);  // the timer starts the job
+        ASSERT_TRUE(waitFor([&] { return !p.lastPrintFile().isEmpty() && !p.Printing; }));
+        printed = p.lastPrintFile();
+        EXPECT_FALSE(p.timPrinting->Enabled());
+        EXPECT_TRUE(tool(p, "Preview", "ATB_Close").enabled());
+        EXPECT_EQ(p.staMsg->panel(3)->Text(), "");
+        click(p, "Preview", "ATB_Close");
+    });
+    EXPECT_EQ(printed, platform.root() + "/sheets.pdf");  // PostScript is offered as PDF
+    // Each sheet was drawn once with the printing bit while the host's print draw mode was 64.
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0] & 64, 64);
+    EXPECT_EQ(host.modesSeen[1], 64);
+    EXPECT_EQ(host.printDrawMode, 0);
+    EXPECT_EQ(stored("PrintToFile"), "-1");
+
+    const PdfFile pdf = readPdf(printed);
+    EXPECT_EQ(pdf.pages, 2);
+    // The first sheet carries the red half and the blue half, the second only blue.
+    QList<QByteArray> drawn;
+    for (const QByteArray& s : pdf.streams)
+        if (s.contains(" re") || s.contains(" l\n") || s.contains(" m\n")) drawn.push_back(s);
+    ASSERT_EQ(drawn.size(), 2);
+    const QRegularExpression red(QStringLiteral("\\b1 0 0 (rg|scn|sc)\\b"));
+    const QRegularExpression blue(QStringLiteral("\\b0 0 1 (rg|scn|sc)\\b"));
+    EXPECT_TRUE(QString::fromLatin1(drawn[0]).contains(red));
+    EXPECT_TRUE(QString::fromLatin1(drawn[0]).contains(blue));
+    EXPECT_FALSE(QString::fromLatin1(drawn[1]).contains(red));
+    EXPECT_TRUE(QString::fromLatin1(drawn[1]).contains(blue));
+}
+
+TEST_F(PreviewTest, WindowStaysWhilePrintingAndAFailedJobIsReported) {
+    store("PrintToFile", "-1");
+    platform.script().onFileDialog().answer(platform.root() + "/missing/folder/out.pdf");
+    platform.script().onMessageBox(containing("could not be printed")).answer(Answer::OK);
+    run([&](OxlPreview& p) {
+        p.StartPrint(1, 1);
+        p.PrintPages();
+        EXPECT_FALSE(p.Printing);
+        EXPECT_TRUE(p.lastPrintFile().isEmpty());
+
+        // A close request during a job is refused; the job finishes.
+        const QString file = platform.root() + "/one.pdf";
+        platform.script().onFileDialog().answer(file);
+        bool refused = false;
+        host.whileDrawing = [&] {
+            if (host.printDrawMode != 64) return;
+            refused = !ctx.forms().unload(p) && !p.close();
+        };
+        p.StartPrint(2, 2);
+        p.PrintPages();
+        host.whileDrawing = nullptr;
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(p.lastPrintFile(), file);
+        EXPECT_EQ(readPdf(file).pages, 1);
+        EXPECT_TRUE(ctx.forms().isLoaded(p));
+        click(p, "Preview", "ATB_Close");
+    });
+}
+
+TEST_F(PreviewTest, PageSettingsReadBackAsWrittenInAnyLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    store("MarginLt", "12.5");
+    store("MarginTp", "7.25");
+    store("Orientation", "2");
+    run([&](OxlPreview& p) {
+        EXPECT_DOUBLE_EQ(p.pageModel().MarginLeft, 12.5 * kMm);
+        EXPECT_DOUBLE_EQ(p.pageModel().MarginTop, 7.25 * kMm);
+        EXPECT_EQ(p.cdlPrnSetup->Orientation, 2);
+        click(p, "Preview", "ATB_Close");
+    });
+    QLocale::setDefault(before);
+    EXPECT_EQ(stored("MarginLt"), "12.5");
+    EXPECT_EQ(stored("MarginTp"), "7.25");
+    EXPECT_EQ(stored("Orientation"), "2");
+    // Another module's preview keeps its own settings.
+    host.key = QStringLiteral("O2KSIM");
+    EXPECT_EQ(stored("MarginLt"), "<none>");
+}
+
+TEST_F(PreviewTest, CallerSettingsComeBackOnlyWithUpdateAndClose) {
+    PageSetupObject settings{{"Unit", 1},        {"Orientation", 1},      {"MarginBt", 10},
+                             {"MarginLt", 10},   {"MarginRt", 10},        {"MarginTp", 10},
+                             {"PaperSize", 9},   {"PaperSizeString", ""}, {"PrecisionMult", 2},
+                             {"PrecisionDiv", 1}};
+    const PageSetupObject original = settings;
+    platform.script().onModalForm("OxlPreview", [&](QWidget& w) {
+        auto& p = dynamic_cast<OxlPreview&>(w);
+        EXPECT_EQ(p.pageModel().scaleText(), "2:1");
+        EXPECT_EQ(p.pageModel().SheetCount, 4);
+        click(p, "Preview", "ATB_Close");
+    });
+    EXPECT_FALSE(OxlPreview::ShowPrnMgrPreview(ctx, host, extents, "Board", 0, 0, 0, 0, 0, settings));
+    EXPECT_EQ(settings, original);
+
+    platform.script().onModalForm("OxlPreview", [&](QWidget& w) {
+        auto& p = dynamic_cast<OxlPreview&>(w);
+        chooseCombo(p, "ATB_Precision", "1:2");
+        EXPECT_EQ(tool(p, "Preview", "ATB_Close").subBand(), p.atvPrev->band("SB_Close"));
+        click(p, "SB_Close", "ATB_UpdClose");
+    });
+    EXPECT_TRUE(OxlPreview::ShowPrnMgrPreview(ctx, host, extents, "Board", 0, 0, 0, 0, 0, settings));
+    EXPECT_EQ(settings.value("PrecisionMult").toString(), "1.00");
+    EXPECT_EQ(settings.value("PrecisionDiv").toString(), "2.00");
+    EXPECT_DOUBLE_EQ(settings.value("MarginLt").toDouble(), 10.0);
+    EXPECT_EQ(settings.value("Unit").toInt(), 1);
+    EXPECT_EQ(settings.value("PaperSizeString").toString(), "A4 sheet, 210- by 297-millimeters");
+
+    // A caller's scale that is not positive fits the drawing to one page.
+    settings["PrecisionDiv"] = 0;
+    platform.script().onModalForm("OxlPreview", [&](QWidget& w) {
+        auto& p = dynamic_cast<OxlPreview&>(w);
+        EXPECT_EQ(p.pageModel().SheetCount, 1);
+        EXPECT_EQ(p.pageModel().scaleText(), "1:1.64");
+        click(p, "Preview", "ATB_Close");
+    });
+    EXPECT_FALSE(OxlPreview::ShowPrnMgrPreview(ctx, host, extents, "Board", 0, 0, 0, 0, 0, settings));
+}
