@@ -24,6 +24,10 @@
 #include "platform/ui/interaction.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
+#include "shared/services/fonts.h"
+#include "shared/services/help.h"
+#include "shared/services/placement.h"
+#include "shared/services/window_helpers.h"
 
 namespace oxl::shared {
 
@@ -284,23 +288,28 @@ bool OxlPreview::ShowPrnMgrPreview(ModuleContext& ctx, PreviewHost& host, std::a
 // --- set-up ------------------------------------------------------------------------------------------
 
 void OxlPreview::Form_Load() {
+    SelectUiFont(ctx_, *this);
     LocaliseFormFonts(ctx_, *this);
     Loading = true;
     DesignHeight = height();
     DesignWidth = width();
     setWindowIcon(host_.windowIcon());
-    // By default the window stands right of the main program's window and fills the rest of the work area.
     const QRect wa = ctx_.platform().workAreaPixels();
     const double waLeft = forms::pixelsToTwips(wa.left());
     const double waWidth = forms::pixelsToTwips(wa.width());
     const double waHeight = forms::pixelsToTwips(wa.height());
     const double m = compat::StrToNumber(ctx_.settings().KernelStringText(E_GetString("MAINWIDTH")));
-    double left = Nearest(waLeft + m);
-    const double top = 0;
-    const double width = Nearest(std::fabs(waWidth - m));
-    const double height = Nearest(std::fabs(waHeight));
-    if (left >= waWidth) left = Nearest(waWidth / 2);
-    moveForm(left, top, std::max(width, DesignWidth), std::max(height, DesignHeight));
+    int top = 0, left = 0, width = 0, height = 0;
+    if (!RestoreFormPlacement(ctx_, *this, top, left, width, height)) {
+        // By default the window stands right of the main program's window and fills the rest of the
+        // work area.
+        left = Nearest(waLeft + m);
+        top = 0;
+        width = Nearest(std::fabs(waWidth - m));
+        height = Nearest(std::fabs(waHeight));
+        if (left >= waWidth) left = Nearest(waWidth / 2);
+    }
+    moveForm(left, top, std::max<double>(width, DesignWidth), std::max<double>(height, DesignHeight));
     InitPreview();
     UpdateToolTexts();
     Loading = false;
@@ -855,7 +864,7 @@ void OxlPreview::HandleToolClick(forms::Tool* Tool) {
     } else if (is("ATB_ShowBkgd")) {
         RedrawScreen();
     } else if (is("ATB_help")) {
-        ctx_.platform().help().showTopic(this, ctx_.helpFile, 11);
+        ShowContextHelp(ctx_, 11, 11, 11, 11, true);
     } else if (Tool->groupText().toUpper() == QLatin1String("HORIZ") ||
                Tool->groupText().toUpper() == QLatin1String("VERTI")) {
         if (Tool->groupText().toUpper() == QLatin1String("HORIZ"))
@@ -873,12 +882,11 @@ void OxlPreview::HandleToolClick(forms::Tool* Tool) {
 }
 
 void OxlPreview::pagePrompt() {
-    ctx_.ui().beep();
     const QString prompt = msg("Enter page to select (1 to ", "52126") + num(pm_.SheetCount) + "): ";
-    const std::optional<QString> answer =
-        ctx_.ui().inputBox(prompt, msg("Select Page", "991189 "), num(CurrentPage));
-    if (!answer) return;
-    const double v = Val(*answer);
+    QStringList choices{num(CurrentPage)};
+    int index = 0;
+    const QString answer = AskQueryBeep(ctx_, msg("Select Page", "991189 "), prompt, choices, 0, index);
+    const double v = Val(answer);
     if (v >= 1 && v <= pm_.SheetCount) {
         CurrentPage = Nearest(v);
         if (!SelectViewOfCurrentPage()) LayoutViews();
@@ -1087,6 +1095,7 @@ void OxlPreview::Form_Unload(int& Cancel) {
     SavePageSettings();
     HideViews(true);
     host_.setPreviewOpen(false);
+    SaveFormPlacement(ctx_, *this);
 }
 
 // --- printing ----------------------------------------------------------------------------------------

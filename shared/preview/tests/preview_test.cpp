@@ -11,12 +11,14 @@
 #include <functional>
 
 #include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "platform/os/user_settings.h"
 #include "platform/testkit/fake_platform.h"
 #include "platform/testkit/input.h"
 #include "shared/module_context.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/query_dialog.h"
 
 using oxl::shared::OxlPreview;
 using oxl::shared::PageSetupObject;
@@ -136,6 +138,15 @@ protected:
         EXPECT_TRUE(ran);
         return result;
     }
+    // The page prompt asks through the query dialog.
+    void answerQuery(const QString& text) {
+        platform.script().onModalForm("Oxlquery", [this, text](QWidget& w) {
+            auto& q = dynamic_cast<oxl::shared::Oxlquery&>(w);
+            queryPrompt = q.lblPrompt->text();
+            q.txtText->setText(text);
+            q.cmdAccept_Click();
+        });
+    }
     static bool waitFor(const std::function<bool()>& done) {
         QElapsedTimer t;
         t.start();
@@ -146,6 +157,7 @@ protected:
     oxl::testkit::FakePlatform platform;
     oxl::shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
     TestHost host;
+    QString queryPrompt;
     std::array<int32_t, 4> extents{0, 0, 300 * kMm, 100 * kMm};
 };
 
@@ -226,10 +238,11 @@ TEST_F(PreviewTest, ToolsZoomScaleAndPaging) {
         key = 36, shift = 2;
         p.Form_KeyDown(key, shift);
         EXPECT_EQ(p.CurrentPage, 1);
-        platform.script().onInputBox(containing("Enter page to select (1 to 2)")).answer("2");
+        answerQuery("2");
         click(p, "SB_Popup", "ATB_MPage");
         EXPECT_EQ(p.CurrentPage, 2);
-        platform.script().onInputBox().answer("7");
+        EXPECT_EQ(queryPrompt, "Enter page to select (1 to 2): ");
+        answerQuery("7");
         click(p, "SB_Popup", "ATB_MPage");
         EXPECT_EQ(p.CurrentPage, 2);
         p.cmdPages_Click(0);
@@ -251,6 +264,28 @@ TEST_F(PreviewTest, ToolsZoomScaleAndPaging) {
     EXPECT_EQ(stored("scalemode"), "6");
     EXPECT_EQ(stored("PaperSize"), "9");
     EXPECT_EQ(stored("PrintToFile"), "0");
+}
+
+TEST_F(PreviewTest, OpensBesideTheMainWindowAndKeepsItsPlace) {
+    E_SetString("MAINWIDTH", "3000");
+    double left = 0, top = -1, width = 0;
+    run([&](OxlPreview& p) {
+        left = p.left();
+        top = p.top();
+        width = p.width();
+        p.move(p.x() + 40, p.y() + 30);
+        click(p, "Preview", "ATB_Close");
+    });
+    E_SetString("MAINWIDTH", "");
+    EXPECT_NEAR(left, 3000, 15);
+    EXPECT_NEAR(top, 0, 15);
+    EXPECT_NEAR(width, 1024 * 15 - 3000, 90);  // within the window frame
+    // The next showing comes back where the window was left.
+    run([&](OxlPreview& p) {
+        EXPECT_NEAR(p.left(), left + 40 * 15, 15);
+        EXPECT_NEAR(p.top(), top + 30 * 15, 15);
+        click(p, "Preview", "ATB_Close");
+    });
 }
 
 TEST_F(PreviewTest, PrintsTwoSheetsToAPdfFile) {
