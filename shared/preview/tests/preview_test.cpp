@@ -417,3 +417,81 @@ TEST_F(PreviewTest, CallerSettingsComeBackOnlyWithUpdateAndClose) {
     });
     EXPECT_FALSE(OxlPreview::ShowPrnMgrPreview(ctx, host, extents, "Board", 0, 0, 0, 0, 0, settings));
 }
+
+TEST_F(PreviewTest, PagingThroughTenSheetsInATwoByTwoGrid) {
+    // 5 x 2 sheets: 183.2 mm of drawing per sheet across and 234 mm down, inside 10 mm margins.
+    extents = {0, 0, 900 * kMm, 400 * kMm};
+    run([&](OxlPreview& p) {
+        ASSERT_EQ(p.pageModel().SheetCols, 5);
+        ASSERT_EQ(p.pageModel().SheetRows, 2);
+        click(p, "SB_Horiz", "2Horiz~");
+        click(p, "SB_Verti", "2Verti~");
+        ASSERT_EQ(p.ViewCols, 2);
+        ASSERT_EQ(p.ViewRows, 2);
+        EXPECT_TRUE(p.atvPrev->band("SB_Verti")->tool("2Verti~")->checked());
+        auto shown = [&] {
+            std::vector<int> pages;
+            for (size_t i = 1; i < p.ViewRecords.size(); ++i) pages.push_back(p.ViewRecords[i].Page);
+            return pages;
+        };
+        EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4}));
+        p.cmdPages_Click(2);
+        p.cmdPages_Click(2);
+        p.cmdPages_Click(2);
+        EXPECT_EQ(p.CurrentPage, 4);
+        p.cmdPages_Click(2);  // next from the last view: the grid moves on
+        EXPECT_EQ(p.CurrentPage, 5);
+        EXPECT_EQ(shown(), (std::vector<int>{5, 6, 7, 8}));
+        EXPECT_EQ(p.CurrentView, 1);
+        p.cmdPages_Click(0);  // previous from the first view: one grid back
+        EXPECT_EQ(p.CurrentPage, 1);
+        EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4}));
+        int key = 35, shift = 2;  // Ctrl+End
+        p.Form_KeyDown(key, shift);
+        EXPECT_EQ(p.CurrentPage, 10);
+        EXPECT_EQ(shown(), (std::vector<int>{7, 8, 9, 10}));
+        p.cmdPages_Click(2);
+        EXPECT_EQ(p.CurrentPage, 10);  // nothing beyond the last sheet
+        key = 38, shift = 0;           // Up: one row of the grid back
+        p.Form_KeyDown(key, shift);
+        EXPECT_EQ(p.CurrentPage, 8);
+        EXPECT_EQ(p.CurrentView, 2);
+
+        // One sheet alone and back to the run shown before.
+        p.ViewPicture_MouseUp(2, 1, 0, 1, 1);
+        EXPECT_EQ(p.ViewCols * p.ViewRows, 1);
+        EXPECT_EQ(shown(), (std::vector<int>{8}));
+        click(p, "Preview", "ATB_Multipages");
+        EXPECT_EQ(shown(), (std::vector<int>{7, 8, 9, 10}));
+        EXPECT_EQ(p.CurrentPage, 8);
+
+        // The print dialog: a range given backwards prints it forwards; the selection the current sheet.
+        platform.script().onPrintDialog([](oxl::ui::PrintDialogRequest& r) {
+            EXPECT_EQ(r.maxPage, 10);
+            r.flags = 2;
+            r.fromPage = 5;
+            r.toPage = 2;
+            return true;
+        });
+        click(p, "SB_Prns", "ATB_Printers");
+        EXPECT_EQ(p.PrintFrom, 2);
+        EXPECT_EQ(p.PrintTo, 5);
+        EXPECT_TRUE(p.timPrinting->Enabled());
+        p.timPrinting->setEnabled(false);
+        platform.script().onPrintDialog([](oxl::ui::PrintDialogRequest&) { return false; });
+        click(p, "SB_Prns", "ATB_Printers");  // cancelled: nothing changes
+        EXPECT_EQ(p.PrintFrom, 2);
+        EXPECT_FALSE(p.timPrinting->Enabled());
+
+        // Page set-up with wider margins needs more sheets.
+        platform.script().onPageSetup([](oxl::ui::PageSetupRequest& r) {
+            r.marginLeft = r.marginRight = 60;
+            return true;
+        });
+        click(p, "Preview", "ATB_PageSetup");
+        EXPECT_EQ(p.pageModel().SheetCols, 6);  // 900 mm and both margins: 1020 mm
+        EXPECT_EQ(p.pageModel().MarginLeft, 60 * kMm);
+        click(p, "Preview", "ATB_Close");
+    });
+    EXPECT_EQ(stored("MarginLt"), "60");
+}
