@@ -1,32 +1,28 @@
 #pragma once
 // The kernel's shared strings as the module host reads and writes them: module state slots, loaded flags
-// and the waveform viewer's busy flag. (Local to the main program until the shared module-state service
-// takes them over.)
+// and the waveform viewer's busy flag. The state string's form is the shared module-state service's; the
+// host has no module context, so the flags are read here by name.
 #include <QString>
 #include <cstdint>
 
 #include "oxlen_main_export.h"
+#include "shared/services/module_state.h"
 
 namespace oxl::main {
 
-// The kernel shared string of that name; *exists false when it was never set.
-OXLEN_MAIN_EXPORT QString KernelString(const QString& name, bool* exists = nullptr);
-OXLEN_MAIN_EXPORT void SetKernelString(const QString& name, const QString& value);
-
-struct OXLEN_MAIN_EXPORT AppState {
-    QString caption;
-    int windowState = 0;  // 0 normal, 1 minimised, 2 maximised
-    int working = 0;      // field 3
-    int busy = 0;         // field 4: -1 busy, 0 idle
-    int dialogs = 0;      // field 5
-    bool anyBusy() const { return working != 0 || busy != 0 || dialogs != 0; }
-};
+using shared::AppState;
+using shared::KernelString;
+using shared::SetKernelString;
 
 // Caption, window state, working marker, busy value and dialog count joined by ","; numbers with a leading
 // blank when not negative.
-OXLEN_MAIN_EXPORT QString StateText(const AppState& state);
-// The numbers are the last four fields, so a caption that holds "," stays whole; false for "".
-OXLEN_MAIN_EXPORT bool ParseStateText(const QString& text, AppState& state);
+inline QString StateText(const AppState& state) {
+    return shared::ModuleStateText(state);
+}
+// False for "".
+inline bool ParseStateText(const QString& text, AppState& state) {
+    return shared::ParseModuleStateText(text, state);
+}
 
 // The loaded flag of a module key: the kernel string "MW_" and the key, upper-cased.
 OXLEN_MAIN_EXPORT QString LoadedFlagName(const QString& moduleKey);

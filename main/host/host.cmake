@@ -11,7 +11,7 @@ list(APPEND OXLEN_MAIN_SOURCES
 
 # The host creates the outside modules' stand-ins through the module factory; the library target is
 # defined after this file is read, so its links are added once the directory is done.
-cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxl_com oxl_outside oxl_os)
+cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_com oxl_outside oxl_os)
 
 oxl_add_test(host_tests
   SOURCES

@@ -59,6 +59,16 @@ public:
     }
     void ResetHierStackFile() override { log << QStringLiteral("hierstack"); }
     void CalcHierDetails() override { log << QStringLiteral("CalcHierDetails"); }
+    // The explorer's selected page: its kernel id, 0 for none.
+    int32_t selectedPage = 0;
+    bool CalcPageDetails(QString& circuit, QString& page) override {
+        circuit = QStringLiteral("MAINHIER");
+        page = QStringLiteral("page %1").arg(selectedPage);
+        return selectedPage != 0;
+    }
+    void SetCurheirAndpage(int32_t& status, const QString&, const QString&) override {
+        status = DB_SetCurPage(selectedPage) != 0 ? 0 : 1;
+    }
     int32_t GetUniqueID() override { return nextId++; }
     void Act_NewProj() override {
         log << QStringLiteral("Act_NewProj");

@@ -95,7 +95,11 @@ TEST_F(HostTest, TheFieldEditorsLoadedFlagIsTheOneTheBusyCheckReads) {
 TEST_F(HostTest, TheBusyCheckNamesTheFirstBusyApplicationAndClearsStaleSlots) {
     ASSERT_TRUE(host->InitializeApp(QStringLiteral("O2KLAYED"), 0));
     ASSERT_TRUE(host->InitializeApp(QStringLiteral("O2KSCHED"), 0));
-    SetKernelString(QStringLiteral("O2KSCHED"), QStringLiteral("Schematic, 0,-1, 0, 0"));
+    // A caption may hold "," and "%": the state form keeps it one field.
+    AppState sched;
+    sched.caption = QStringLiteral("Schematic, page 2 (100%)");
+    sched.working = -1;
+    SetKernelString(QStringLiteral("O2KSCHED"), StateText(sched));
     SetKernelString(QStringLiteral("O2KLAYED"), QStringLiteral("Layout, 0, 0, 0, 1"));
     // A slot left behind by a module that is not loaded counts for nothing and is emptied.
     SetKernelString(QStringLiteral("O2KSIM"), QStringLiteral("Simulator, 0, 0,-1, 0"));
@@ -106,7 +110,7 @@ TEST_F(HostTest, TheBusyCheckNamesTheFirstBusyApplicationAndClearsStaleSlots) {
     QString name;
     host->CheckModulesBusy(flag, name);  // program list order: O2KSCHED before O2KLAYED
     EXPECT_EQ(flag, 1);
-    EXPECT_EQ(name, QStringLiteral("Schematic"));
+    EXPECT_EQ(name, sched.caption);
     EXPECT_EQ(kernelString(QStringLiteral("O2KSIM")), QString());
 
     SetKernelString(QStringLiteral("O2KSCHED"), QStringLiteral("Schematic, 0, 0, 0, 0"));

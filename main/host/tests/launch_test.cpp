@@ -40,6 +40,35 @@ TEST_F(HostTest, TasksRunTheirActionAndAlwaysGiveTheMainWindowBack) {
     EXPECT_NE(host->moduleOf(QStringLiteral("O2KLAYED")), nullptr);
 }
 
+TEST_F(HostTest, EditingAPageStartsTheSchematicEditorOnlyWhenThePageCanBeMadeCurrent) {
+    registerFake(QStringLiteral("O2KSPCED"), QStringLiteral("clsOxlspced"));
+    ASSERT_TRUE(host->InitializeApp(QStringLiteral("O2KSPCED"), 0));
+    FakeModule* spiced = fake(QStringLiteral("O2KSPCED"));
+    const int32_t first = DB_CurPage();
+    const int32_t second = DB_CreatePage(0, "PAGE2");
+    ASSERT_NE(second, 0);
+
+    actions->selectedPage = 0;  // nothing selected: the page cannot be made current
+    host->ActivateApps(QStringLiteral("TSK,29"));
+    EXPECT_EQ(host->moduleOf(QStringLiteral("O2KSCHED")), nullptr);
+    EXPECT_TRUE(actions->enabled);
+
+    actions->selectedPage = first;  // the current page: nothing is sent
+    host->ActivateApps(QStringLiteral("tsk,29"));
+    EXPECT_NE(host->moduleOf(QStringLiteral("O2KSCHED")), nullptr);
+    EXPECT_TRUE(spiced->received.isEmpty());
+
+    actions->selectedPage = second;  // another page of the same circuit: the page editors update
+    host->ActivateApps(QStringLiteral("TSK,29"));
+    EXPECT_EQ(DB_CurPage(), second);
+    // Each running page editor's update, which every module receives and only its own acts on.
+    EXPECT_EQ(spiced->received,
+              (QStringList{QStringLiteral("O2KSPCED|O2KSPCED,UP"), QStringLiteral("O2KSCHED|O2KSCHED,UP")}));
+    EXPECT_EQ(
+        dynamic_cast<outside::EditorStandIn*>(host->moduleOf(QStringLiteral("O2KSCHED")).get())->shownPage(),
+        QStringLiteral("PAGE2"));
+}
+
 TEST_F(HostTest, AFailingStepStopsItsTaskWithTheReason) {
     actions->onNewProject = [this] {
         actions->log << QStringLiteral("step 1");
