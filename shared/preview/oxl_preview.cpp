@@ -39,12 +39,6 @@ namespace {
 
 const QString kApp = QStringLiteral("Oxlen2000");
 
-// Where an entry point's results go: the form may be gone by the time the modal show returns.
-struct PreviewOutcome {
-    bool result = false;
-    PageSetupObject settings;
-};
-
 QString num(double v) {
     return CStr(v);
 }
@@ -63,9 +57,10 @@ QImage printerPicture(int step) {  // the five pictures of the print animation
 
 }  // namespace
 
-class PreviewOutcomeHolder : public QObject {
-public:
-    PreviewOutcome* outcome = nullptr;
+// Where an entry point's results go: the form may be gone by the time the modal show returns.
+struct OxlPreview::Outcome {
+    bool result = false;
+    PageSetupObject settings;
 };
 
 OxlPreview::OxlPreview(ModuleContext& ctx, PreviewHost& host)
@@ -240,17 +235,19 @@ bool OxlPreview::ShowPreview(ModuleContext& ctx, PreviewHost& host, std::array<i
                              const QString& Caption, int32_t DrawFlags, int32_t DrawArg1, int32_t DrawArg2,
                              int32_t DrawArg3) {
     PageSetupObject none;
-    return ShowPrnMgrPreview(ctx, host, Extents, Caption, DrawFlags, -1, DrawArg1, DrawArg2, DrawArg3, none);
+    return show(ctx, host, Extents, Caption, DrawFlags, -1, DrawArg1, DrawArg2, DrawArg3, none, false);
 }
 
 bool OxlPreview::ShowPrnMgrPreview(ModuleContext& ctx, PreviewHost& host, std::array<int32_t, 4>& Extents,
                                    const QString& Caption, int32_t DrawFlags, int Mode, int32_t DrawArg1,
                                    int32_t DrawArg2, int32_t DrawArg3, PageSetupObject& Settings) {
-    // ShowPreview passes the mode -1: its own page settings and a plain close tool.
-    const bool forCaller = Mode != -1;
-    PreviewOutcome outcome;
-    auto* holder = new PreviewOutcomeHolder;
-    holder->outcome = &outcome;
+    return show(ctx, host, Extents, Caption, DrawFlags, Mode, DrawArg1, DrawArg2, DrawArg3, Settings, true);
+}
+
+bool OxlPreview::show(ModuleContext& ctx, PreviewHost& host, std::array<int32_t, 4>& Extents,
+                      const QString& Caption, int32_t DrawFlags, int Mode, int32_t DrawArg1, int32_t DrawArg2,
+                      int32_t DrawArg3, PageSetupObject& Settings, bool forCaller) {
+    Outcome outcome;
     OxlPreview& f = ctx.forms().loadWith<OxlPreview>(
         [&](OxlPreview& p) {
             p.DrawArg1 = DrawArg1;
@@ -261,8 +258,7 @@ bool OxlPreview::ShowPrnMgrPreview(ModuleContext& ctx, PreviewHost& host, std::a
             p.pm_.Extents = Extents;
             p.DrawFlags = DrawFlags;
             p.closeTool_ = forCaller;
-            holder->setParent(&p);
-            holder->setObjectName(QStringLiteral("previewOutcome"));
+            p.outcome_ = &outcome;
         },
         ctx, host);
     if (f.isUnloaded()) return false;
@@ -293,6 +289,7 @@ void OxlPreview::Form_Load() {
     Loading = true;
     DesignHeight = height();
     DesignWidth = width();
+    setMinimumDesignSize();
     setWindowIcon(host_.windowIcon());
     const QRect wa = ctx_.platform().workAreaPixels();
     const double waLeft = forms::pixelsToTwips(wa.left());
@@ -775,9 +772,10 @@ void OxlPreview::HandleToolClick(forms::Tool* Tool) {
     } else if (is("ATB_UpdClose")) {
         WriteBackPageSettings();
         PreviewResult = true;
-        if (auto* h = findChild<PreviewOutcomeHolder*>(QStringLiteral("previewOutcome")); h && h->outcome) {
-            h->outcome->result = true;
-            h->outcome->settings = PageSetup;
+        if (outcome_) {
+            outcome_->result = true;
+            outcome_->settings = PageSetup;
+            outcome_ = nullptr;
         }
         ctx_.forms().unload(*this);
     } else if (is("ATB_fullscreen")) {

@@ -108,6 +108,10 @@ public:
     void ScaleStep(bool up);
 
 private:
+    struct Outcome;
+    static bool show(ModuleContext& ctx, PreviewHost& host, std::array<int32_t, 4>& Extents,
+                     const QString& Caption, int32_t DrawFlags, int Mode, int32_t DrawArg1, int32_t DrawArg2,
+                     int32_t DrawArg3, PageSetupObject& Settings, bool forCaller);
     void createControls() override;
     void connectHandlers() override;
 
@@ -163,8 +167,8 @@ private:
     QString windowCaption_;
     QString lastPrintFile_;
     int animation_ = 0;
-    bool showStarted_ = false;
-    bool closeTool_ = false;  // ShowPrnMgrPreview: the close tool offers "Update & Close"
+    Outcome* outcome_ = nullptr;  // the running entry point's results
+    bool closeTool_ = false;      // ShowPrnMgrPreview: the close tool offers "Update & Close"
 };
 
 }  // namespace oxl::shared

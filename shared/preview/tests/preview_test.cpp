@@ -254,6 +254,25 @@ TEST_F(PreviewTest, ToolsZoomScaleAndPaging) {
         EXPECT_EQ(tool(p, "Preview", "ATB_Precision").text(), "1:1.64");
         EXPECT_TRUE(hasColour(p.ViewPicture[1]->composed(), kRed));
 
+        // Full screen hides the status bar and maximises the borderless window; a second click restores.
+        click(p, "Preview", "ATB_fullscreen");
+        EXPECT_EQ(p.staMsg->height(), 0);
+        EXPECT_EQ(p.borderStyle(), 0);
+        EXPECT_EQ(p.windowState(), oxl::forms::WindowState::Maximised);
+        click(p, "Preview", "ATB_fullscreen");
+        EXPECT_EQ(p.staMsg->height(), 20);
+        EXPECT_EQ(p.borderStyle(), 2);
+        EXPECT_EQ(p.windowState(), oxl::forms::WindowState::Normal);
+
+        // Ctrl+E centres the drawing in its sheets.
+        click(p, "SB_HorizVerti", "ATB_BestFit");
+        key = 69, shift = 2;
+        p.Form_KeyDown(key, shift);
+        const auto& m = p.pageModel();
+        EXPECT_EQ(m.SheetCount, 1);
+        EXPECT_NEAR(m.SheetRecords[1].CentreX, 150 * kMm, 1);
+        EXPECT_NEAR(m.SheetRecords[1].CentreY, 50 * kMm, 1);
+
         click(p, "Preview", "ATB_Close");
     });
     EXPECT_FALSE(result);
