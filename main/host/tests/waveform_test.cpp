@@ -189,5 +189,53 @@ TEST_F(WaveformExchangeTest, ADescriptionPromisingMoreCurvesThanArrivedStoresThe
     EXPECT_TRUE(out[0].curves.empty());
 }
 
+// A viewer that hands over a diagram picture (the stand-in offers none).
+class PictureViewer : public com::WaveformViewerModule {
+public:
+    QString className() const override { return QStringLiteral("clsOxldiagr"); }
+    QString moduleKey() const override { return QStringLiteral("O2KDIAGR"); }
+    bool Load(int) override { return true; }
+    void NotifyMe(const QString&, const QString&) override {}
+    void SetAutoHelp(int32_t) override {}
+    void SetCurves(const std::vector<shr::WaveCurve>&) override {}
+    void SetDiagramName(const QString&) override {}
+    void SetAnalysisType(int32_t) override {}
+    void SetDataKind(int32_t) override {}
+    void ShowDiagram() override {}
+    void StoreDiagram(int32_t) override {}
+    void NoStoredDiagrams() override {}
+    DiagramDescription GetDiagramDescription() override { return {}; }
+    shr::WaveCurve GetCurve() override { return {}; }
+    MetaFileRecord GetMetaFile() override { return picture; }
+    MetaFileRecord picture;
+};
+
+TEST_F(WaveformExchangeTest, ADiagramPictureBecomesASymbolAndAPartOnceOnly) {
+    registeredFakes << QStringLiteral("O2KDIAGR");
+    com::ModuleFactory::instance().registerClass(QStringLiteral("O2KDIAGR"), [](os::Platform&) {
+        auto v = com::makeModule<PictureViewer>();
+        v->picture = {QStringLiteral("BODE1"), 1, 3, QByteArray("\x01\x02\x03\x04\x05", 5)};
+        return v;
+    });
+    ASSERT_TRUE(host->InitializeApp(QStringLiteral("O2KDIAGR"), 0));
+    auto* viewer = module<PictureViewer>(QStringLiteral("O2KDIAGR"));
+    ASSERT_NE(viewer, nullptr);
+    emit viewer->PassMetaFileRecords();
+    EXPECT_NE(OM_FindName(DB_SymbMap(), "BODE1"), 0);
+    const int32_t part = OM_FindName(DB_DeviceMap(), "BODE1");
+    ASSERT_NE(part, 0);
+    KDeviceRecord rec;
+    ASSERT_NE(D_ReadDevice(part, rec), 0);
+    EXPECT_EQ(rec.groupCount, 1);  // one gate, with the symbol's pin
+    const int32_t symbols = OM_GetCount(DB_SymbMap()), parts = OM_GetCount(DB_DeviceMap());
+
+    // The name is taken now: a message, and the project library stays as it is.
+    script.onMessageBox(containing(QStringLiteral("Part/Symbol: BODE1 already exists")))
+        .answer(ui::Answer::OK);
+    emit viewer->PassMetaFileRecords();
+    EXPECT_EQ(OM_GetCount(DB_SymbMap()), symbols);
+    EXPECT_EQ(OM_GetCount(DB_DeviceMap()), parts);
+}
+
 }  // namespace
 }  // namespace oxl::main::test
