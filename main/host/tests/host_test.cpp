@@ -121,6 +121,27 @@ TEST_F(HostTest, TheBusyCheckNamesTheFirstBusyApplicationAndClearsStaleSlots) {
     EXPECT_EQ(name, QString());
 }
 
+TEST_F(HostTest, StartTaskBringsARunningModuleForwardOrStartsIt) {
+    host->AP_ExeCmd(QStringLiteral("Oxlen2000,ST,O2KPRNMG"));  // its slot is empty: started
+    auto* prnmg = module<OutsideModule>(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(prnmg, nullptr);
+    EXPECT_TRUE(platform.activations.isEmpty());
+    EXPECT_TRUE(actions->log.contains(QStringLiteral("links")));
+
+    prnmg->core().window()->showMinimized();
+    host->AP_ExeCmd(QStringLiteral("Oxlen2000,ST,O2KPRNMG"));  // running: activated by its caption
+    EXPECT_EQ(platform.activations, QStringList{prnmg->core().caption()});
+    EXPECT_FALSE(prnmg->core().window()->isMinimized());
+
+    // A slot naming a caption that no window has: shown again through the host.
+    prnmg->core().window()->showMinimized();
+    SetKernelString(QStringLiteral("O2KPRNMG"), QStringLiteral("Old caption, 1, 0, 0, 0"));
+    host->ActivateOrStartTask(QStringLiteral("O2KPRNMG"));
+    EXPECT_EQ(platform.activations.last(), QStringLiteral("Old caption"));
+    EXPECT_FALSE(prnmg->core().window()->isMinimized());
+    EXPECT_EQ(host->collection().count(), 1);
+}
+
 // ---- routing -----------------------------------------------------------------------------------------
 
 TEST_F(HostTest, ShutdownFromAModuleReleasesItAndClearsItsFlag) {
