@@ -1099,8 +1099,12 @@ void OxlPreview::Form_Unload(int& Cancel) {
 // --- printing ----------------------------------------------------------------------------------------
 
 void OxlPreview::timPrinting_Timer() {
-    if (forms::StatusBar::Panel* p3 = staMsg->panel(3))
+    if (forms::StatusBar::Panel* p3 = staMsg->panel(3)) {
+        // The panel's label shows either a picture or a text: the sheet number of a job stays readable.
+        const QString text = p3->Text();
         p3->setPicture(imgPrnlist->ListImage(QStringLiteral("Prn%1").arg(animation_ + 1)));
+        if (!text.isEmpty()) p3->setText(text);
+    }
     animation_ = animation_ < 4 ? animation_ + 1 : 0;
     if (!Printing && animation_ == 4) PrintPages();
 }

@@ -229,7 +229,9 @@ TEST(PageModelTest, SheetsAssignedToViews) {
         for (size_t i = 0; i < c.pages.size(); ++i) {
             EXPECT_EQ(v[i + 1].Used, c.pages[i] != 0) << c.what << " view " << i + 1;
             EXPECT_EQ(v[i + 1].Page, c.pages[i]) << c.what << " view " << i + 1;
-            if (c.pages[i]) EXPECT_EQ(v[i + 1].CentreX, c.pages[i] * 100) << c.what;
+            if (c.pages[i]) {
+                EXPECT_EQ(v[i + 1].CentreX, c.pages[i] * 100) << c.what;
+            }
         }
     }
 }

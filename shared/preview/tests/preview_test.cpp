@@ -316,10 +316,25 @@ TEST_F(PreviewTest, PrintsTwoSheetsToAPdfFile) {
         ASSERT_EQ(p.pageModel().SheetCount, 2);
         host.calls.clear();
         host.modesSeen.clear();
+        std::vector<QString> status;
+        std::vector<int> frames;
+        host.whileDrawing = [&] {
+            if (host.printDrawMode != 64) return;
+            status.push_back(p.staMsg->panel(3)->Text());
+            frames.push_back(p.printAnimation());
+            EXPECT_FALSE(p.staMsg->panel(3)->Picture().isNull());
+            EXPECT_FALSE(tool(p, "Preview", "ATB_Close").enabled());
+        };
         click(p, "SB_Prns", "ATB_PrintAll");
         EXPECT_FALSE(p.Printing);  // the timer starts the job
         ASSERT_TRUE(waitFor([&] { return !p.lastPrintFile().isEmpty() && !p.Printing; }));
         printed = p.lastPrintFile();
+        host.whileDrawing = nullptr;
+        // The status bar showed the printed sheet's number and the animation moved on with each sheet.
+        EXPECT_EQ(status, (std::vector<QString>{" 1", " 2"}));
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_NE(frames[0], frames[1]);
+        EXPECT_TRUE(p.staMsg->panel(3)->Picture().isNull());
         EXPECT_FALSE(p.timPrinting->Enabled());
         EXPECT_TRUE(tool(p, "Preview", "ATB_Close").enabled());
         EXPECT_EQ(p.staMsg->panel(3)->Text(), "");
