@@ -79,6 +79,7 @@ TEST(PageModelTest, SheetCountsForPaperMarginsAndScale) {
         int32_t width, height;
         double margin, mult, div;
         int32_t cols, rows;
+        int32_t dotsW = 4800, dotsH = 6000;  // printable dots at 600 dpi
     };
     const Case cases[] = {
         {"exactly one sheet wide", kSheetW, kSheetH / 2, 0, 1, 1, 1, 1},
@@ -90,9 +91,14 @@ TEST(PageModelTest, SheetCountsForPaperMarginsAndScale) {
         {"runs into the right margin", kSheetW - 19 * kMm, kSheetH - 20 * kMm, 10, 1, 1, 2, 1},
         {"runs into the bottom margin", kSheetW - 20 * kMm, kSheetH - 19 * kMm, 10, 1, 1, 1, 2},
         {"no size at all", 0, 0, 0, 1, 1, 1, 1},
+        {"landscape paper takes it across", 250 * kMm, 150 * kMm, 0, 1, 1, 1, 1, 6000, 4800},
+        {"A3 printable area", 400 * kMm, 280 * kMm, 10, 1, 1, 2, 1, 7016, 9921},
+        {"A3 at 1:2", 800 * kMm, 560 * kMm, 10, 1, 2, 2, 1, 7016, 9921},
     };
     for (const Case& c : cases) {
         PageModel m = model(c.margin);
+        m.control.printableWidthDots = c.dotsW;
+        m.control.printableHeightDots = c.dotsH;
         m.ScaleMult = c.mult;
         m.ScaleDiv = c.div;
         m.Extents = {-1000, -2000, -1000 + c.width, -2000 + c.height};

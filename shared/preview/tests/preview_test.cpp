@@ -525,7 +525,20 @@ TEST_F(PreviewTest, PagingThroughTenSheetsInATwoByTwoGrid) {
         click(p, "Preview", "ATB_PageSetup");
         EXPECT_EQ(p.pageModel().SheetCols, 6);  // 900 mm and both margins: 1020 mm
         EXPECT_EQ(p.pageModel().MarginLeft, 60 * kMm);
+
+        // The printer set-up turns the paper: the sheets are tiled anew.
+        platform.script().onPrintDialog([](oxl::ui::PrintDialogRequest& r) {
+            EXPECT_EQ(r.flags, 64);
+            r.orientation = 2;
+            return true;
+        });
+        click(p, "Preview", "ATB_PrintSetup");
+        EXPECT_EQ(p.pageModel().PrintWidth, 254 * kMm);
+        EXPECT_EQ(p.pageModel().SheetCols, 5);
+        EXPECT_EQ(p.pageModel().SheetRows, 3);
+        EXPECT_EQ(p.ViewMode, 0);
         click(p, "Preview", "ATB_Close");
     });
     EXPECT_EQ(stored("MarginLt"), "60");
+    EXPECT_EQ(stored("Orientation"), "2");
 }
