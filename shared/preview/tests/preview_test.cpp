@@ -209,6 +209,17 @@ TEST_F(PreviewTest, ToolsZoomScaleAndPaging) {
         EXPECT_EQ(p.ZoomPercent, 62);
         chooseCombo(p, "ATB_zoom", "5");
         EXPECT_EQ(tool(p, "Preview", "ATB_zoom").text(), "10%");
+        // At 250% not one sheet fits: one view, moved by the scroll bars from their middle.
+        chooseCombo(p, "ATB_zoom", "250");
+        EXPECT_EQ(p.ZoomTooLarge, 1);
+        EXPECT_EQ(p.ViewCols * p.ViewRows, 1);
+        EXPECT_LT(p.HscScroll->minimum(), 0);
+        EXPECT_LT(p.vscScroll->minimum(), 0);
+        EXPECT_NEAR(p.HscScroll->value(), p.HscScroll->minimum() / 2.0, 1);
+        p.HscScroll->setValue(p.HscScroll->minimum());
+        EXPECT_EQ(p.ViewPicture[1]->x(), p.HscScroll->minimum() + 10);
+        p.vscScroll->setValue(0);
+        EXPECT_EQ(p.ViewPicture[1]->y(), 10);
 
         // Scale steps and the scale box.
         click(p, "Preview", "ATB_ZoomDn");
