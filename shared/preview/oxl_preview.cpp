@@ -262,6 +262,7 @@ bool OxlPreview::show(ModuleContext& ctx, PreviewHost& host, std::array<int32_t,
         },
         ctx, host);
     if (f.isUnloaded()) return false;
+    f.outcome_ = &outcome;  // also when the window was loaded already
     f.windowCaption_ = Caption;
     f.setCaption(Caption);
     if (forms::Tool* close = f.tool("Preview", "ATB_Close")) {
@@ -276,7 +277,9 @@ bool OxlPreview::show(ModuleContext& ctx, PreviewHost& host, std::array<int32_t,
     ModalOptions options;
     options.place = ModalOptions::Place::AsDesigned;
     options.hourglassWhileLoading = false;
+    QPointer<OxlPreview> alive(&f);
     ShowModal(ctx, f, options);
+    if (alive) alive->outcome_ = nullptr;
     if (outcome.result && forCaller) Settings = outcome.settings;
     return outcome.result;
 }
