@@ -1,7 +1,5 @@
 #include "main/settings/frame.h"
 
-#include <cstdlib>
-
 #include "main/settings/kernelstrings.h"
 #include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
@@ -126,16 +124,6 @@ bool SaveOptionSettings(SettingsEnv& env, int32_t /*mode*/, bool saveAndExit) {
 
 void SetSettingsFileName(shr::SettingsService& service) {
     service.SetFileName(service.KernelStringText(E_GetString("IniFile")));
-}
-
-QString ModalDialogCaption(const QString& caption, KernelMode mode) {
-    const qsizetype cut = caption.indexOf(QStringLiteral(" ("));
-    return (cut >= 0 ? caption.left(cut) : caption) +
-           (mode == KernelMode::Kernel ? QStringLiteral(" (Current)") : QStringLiteral(" (Default)"));
-}
-
-QPoint FormScreenPosition(QSize screen, QSize form) {
-    return {std::abs(screen.width() - form.width()) / 2, std::abs(screen.height() - form.height()) / 2};
 }
 
 }  // namespace oxl::main

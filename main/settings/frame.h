@@ -1,8 +1,6 @@
 #pragma once
 // The settings store's frame: the start-up load of every section, the write-back of the size-like
 // sections, the reload for a project, and the options dialog's load and save with the change notices.
-#include <QPoint>
-#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -39,11 +37,5 @@ OXLEN_MAIN_EXPORT bool LoadOptionSettings(SettingsEnv& env, int32_t mode);
 OXLEN_MAIN_EXPORT bool SaveOptionSettings(SettingsEnv& env, int32_t mode, bool saveAndExit);
 // Hands the path of the kernel string "IniFile" to the settings service.
 OXLEN_MAIN_EXPORT void SetSettingsFileName(shr::SettingsService& service);
-// A dialog's caption with the scope suffix: cut before the first " (", then " (Current)" for the kernel's
-// settings or " (Default)" for the settings file's.
-OXLEN_MAIN_EXPORT QString ModalDialogCaption(const QString& caption, KernelMode mode);
-// Where PlaceFormOnScreen puts a form: centred, at |screen - form| / 2 on each axis, so a form larger than
-// the screen still gets a position that is not negative.
-OXLEN_MAIN_EXPORT QPoint FormScreenPosition(QSize screen, QSize form);
 
 }  // namespace oxl::main

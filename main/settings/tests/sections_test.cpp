@@ -481,16 +481,5 @@ TEST_F(Sections, OptionNotices) {
     }
 }
 
-TEST_F(Sections, ModalDialogCaption) {
-    const std::tuple<const char*, KernelMode, const char*> cases[] = {
-        {"Options (Default)", KernelMode::Kernel, "Options (Current)"},
-        {"Options", KernelMode::SettingsFile, "Options (Default)"},
-        {"A (b) (c)", KernelMode::SettingsFile, "A (Default)"},
-        {"", KernelMode::Kernel, " (Current)"},
-    };
-    for (const auto& [caption, mode, expected] : cases)
-        EXPECT_EQ(ModalDialogCaption(caption, mode), expected);
-}
-
 }  // namespace
 }  // namespace oxl::main::testing
