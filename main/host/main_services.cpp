@@ -11,6 +11,7 @@
 #include "platform/compat/numbers.h"
 #include "platform/os/platform.h"
 #include "platform/outside/module_interfaces.h"
+#include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
 
 namespace oxl::main {
@@ -119,6 +120,16 @@ void MainServices::Act_AutoHelp(int32_t Flag) {
             qobject_cast<com::WaveformViewerModule*>(host_.moduleOf(QStringLiteral("O2KDIAGR")).get()))
         viewer->SetAutoHelp(Flag);
     host_.NotifyAll(QStringLiteral("AH,") + compat::Str(double(Flag)).trimmed());
+}
+
+void MainServices::CreateLocalisationObject(QString& Folder) {
+    Folder = (Folder.trimmed() + QStringLiteral("/O2KLOCAL.TXT")).trimmed();
+    const QByteArray path = Folder.toUtf8();
+    shr::L32_Object_Create(std::string_view(path.constData(), static_cast<size_t>(path.size())));
+}
+
+void MainServices::DeleteLocalisationObject() {
+    shr::L32_Object_Delete();
 }
 
 }  // namespace oxl::main

@@ -32,6 +32,9 @@ public:
     // Starts the command of a custom tool as a program with its arguments (never through a shell).
     bool StartCustomApplication(const QString& command);
     void Act_AutoHelp(int32_t Flag);
+    // Loads the localisation table "O2KLOCAL.TXT" of the language folder; Folder becomes the table's path.
+    void CreateLocalisationObject(QString& Folder);
+    void DeleteLocalisationObject();
 
     QString suiteApplications;  // "OxlenAps" names joined with ","
     QString userNames;          // "UserAps" names

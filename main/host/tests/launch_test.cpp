@@ -238,6 +238,23 @@ TEST_F(ServicesTest, TheApplicationListsAreReadAndPublished) {
               (QStringList{QStringLiteral("/opt/calc"), QStringLiteral("--mode"), QStringLiteral("a,b")}));
 }
 
+TEST_F(ServicesTest, TheLocalisationTableOfTheLanguageFolderGivesTheHostsMessages) {
+    const QString folder = platform.root() + QStringLiteral("/COUNTRY/Deutsch");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile table(folder + QStringLiteral("/o2klocal.txt"));  // found in any letter case
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("O2KLOCAL 1\n99385\tStart nicht m\xC3\xB6glich: \n");
+    table.close();
+    QString arg = QStringLiteral(" ") + folder + QStringLiteral(" ");
+    host->services().CreateLocalisationObject(arg);
+    EXPECT_EQ(arg, folder + QStringLiteral("/O2KLOCAL.TXT"));
+    script.onMessageBox(containing(QStringLiteral("Start nicht m\u00f6glich"))).answer(ui::Answer::OK);
+    host->ShowCantStart(QStringLiteral("O2KSPCED"));
+    host->services().DeleteLocalisationObject();
+    script.onMessageBox(containing(QStringLiteral("Can't start: O2KSPCED"))).answer(ui::Answer::OK);
+    host->ShowCantStart(QStringLiteral("O2KSPCED"));
+}
+
 TEST_F(ServicesTest, ClipboardFormatsQuotesAndTheAutomaticHelpSwitch) {
     EXPECT_EQ(ClipboardFormatText(0xC1F0), QStringLiteral("-15888"));
     EXPECT_EQ(ClipboardFormatText(12), QStringLiteral(" 12"));
