@@ -17,18 +17,8 @@ bool IsJunction(int32_t b) {
     return R().bpoints[b].flags & BPSplit;
 }
 
-void Relink(int32_t k, const std::vector<int32_t>& pts) {
-    Router& r = R();
-    r.branches[k].first = pts.empty() ? 0 : pts[0];
-    for (size_t i = 0; i < pts.size(); ++i) {
-        ScrBPoint& b = r.bpoints[pts[i]];
-        b.owner = k;
-        b.prev = i ? pts[i - 1] : 0;
-        b.next = i + 1 < pts.size() ? pts[i + 1] : 0;
-    }
-}
-
-void NumberNodesOnPage(int32_t net) {
+// Numbers the net's nodes on the current page from 1 and returns how many there are.
+int32_t NumberNodesOnPage(int32_t net) {
     Router& r = R();
     const ScrNet& n = r.nets[net];
     int32_t g = 0;
@@ -36,6 +26,7 @@ void NumberNodesOnPage(int32_t net) {
         ScrNode& nd = r.nodes[n.firstNode + i];
         if (r.comps[nd.comp].page == r.curPage) nd.group = ++g;
     }
+    return g;
 }
 
 void UnlinkAndFree(int32_t k) {
@@ -113,11 +104,7 @@ void DemoteJunction(int32_t b) {
 void RegroupNet(int32_t net) {
     Router& r = R();
     const ScrNet& n = r.nets[net];
-    int32_t count = 0;
-    for (int32_t i = 0; i < n.nNodes; ++i) {
-        ScrNode& nd = r.nodes[n.firstNode + i];
-        if (r.comps[nd.comp].page == r.curPage) nd.group = ++count;
-    }
+    const int32_t count = NumberNodesOnPage(net);
     int32_t firstNumber = count + 1, g = count + 1;
     for (int32_t k = n.firstBranch; k; k = r.branches[k].next)
         if (r.branches[k].page == r.curPage) r.branches[k].group = 0;

@@ -59,7 +59,8 @@ int32_t LastBPoint(int32_t k);
 int32_t CountBPoints(int32_t k);
 void SetOwner(int32_t k);
 std::vector<int32_t> BPointsOf(int32_t k);
-int32_t AppendBPoint(int32_t k, int32_t flags, Pt p);  // after the last B-point
+void Relink(int32_t k, const std::vector<int32_t>& pts);  // rebuilds branch k's chain from these B-points
+int32_t AppendBPoint(int32_t k, int32_t flags, Pt p);     // after the last B-point
 int32_t InsertBPointAfter(int32_t after, int32_t flags, Pt p);
 void UnlinkBPoint(int32_t b);
 int32_t NodeAt(int32_t net, int32_t page, Pt p);  // first node of the net at that point on the page

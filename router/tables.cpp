@@ -553,6 +553,17 @@ std::vector<int32_t> BPointsOf(int32_t k) {
     return v;
 }
 
+void Relink(int32_t k, const std::vector<int32_t>& pts) {
+    Router& r = R();
+    r.branches[k].first = pts.empty() ? 0 : pts[0];
+    for (size_t i = 0; i < pts.size(); ++i) {
+        ScrBPoint& b = r.bpoints[pts[i]];
+        b.owner = k;
+        b.prev = i ? pts[i - 1] : 0;
+        b.next = i + 1 < pts.size() ? pts[i + 1] : 0;
+    }
+}
+
 void SetOwner(int32_t k) {
     Router& r = R();
     int32_t prev = 0;
