@@ -86,6 +86,21 @@ struct TextFile::Impl {
         pos = i;
         return true;
     }
+
+    // The next line of an input file, decoded; false (with the error set) in another mode or past the end.
+    bool readTextLine(QString& line) {
+        if (!open || mode != Mode::Input) {
+            error = kBadFileMode;
+            return false;
+        }
+        QByteArray bytes;
+        if (!nextLine(bytes)) {
+            error = kPastEnd;
+            return false;
+        }
+        line = fromAnsi(bytes);
+        return true;
+    }
 };
 
 TextFile::TextFile() : d(std::make_unique<Impl>()) {}
@@ -149,17 +164,7 @@ bool TextFile::atEnd() const {
 }
 
 bool TextFile::readLine(QString& line) {
-    if (!d->open || d->mode != Mode::Input) {
-        d->error = kBadFileMode;
-        return false;
-    }
-    QByteArray bytes;
-    if (!d->nextLine(bytes)) {
-        d->error = kPastEnd;
-        return false;
-    }
-    line = fromAnsi(bytes);
-    return true;
+    return d->readTextLine(line);
 }
 
 bool TextFile::printLine(const QString& line) {
@@ -214,16 +219,8 @@ bool TextFile::writeFields(const QVariantList& fields) {
 
 bool TextFile::readFields(QStringList& fields) {
     fields.clear();
-    if (!d->open || d->mode != Mode::Input) {
-        d->error = kBadFileMode;
-        return false;
-    }
-    QByteArray bytes;
-    if (!d->nextLine(bytes)) {
-        d->error = kPastEnd;
-        return false;
-    }
-    const QString line = fromAnsi(bytes);
+    QString line;
+    if (!d->readTextLine(line)) return false;
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (true) {
