@@ -7,22 +7,12 @@
 
 #include "platform/compat/codec.h"
 #include "platform/compat/inifile.h"
+#include "platform/compat/tests/file_bytes.h"
 
 using namespace oxl::compat;
+using namespace oxl::compat::test;
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // A settings file as users and installers leave them: CR LF, comments, blanks, duplicates, byte 0x80.
 const QByteArray kFixture =

@@ -6,23 +6,13 @@
 #include <QTemporaryDir>
 
 #include "platform/compat/codec.h"
+#include "platform/compat/tests/file_bytes.h"
 #include "platform/compat/textfile.h"
 
 using namespace oxl::compat;
+using namespace oxl::compat::test;
 
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-    return f.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QStringList allLines(TextFile& f) {
     QStringList lines;
