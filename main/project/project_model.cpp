@@ -9,6 +9,7 @@
 #include "main/project/project_helpers.h"
 #include "oxlkrn/kernel.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/data_object.h"
 #include "platform/forms/registry.h"
 #include "platform/ui/interaction.h"
 #include "shared/modal.h"
@@ -34,6 +35,29 @@ ProjectModel::~ProjectModel() = default;
 
 void ProjectModel::setExplorerTree(forms::TreeView* tree) {
     tree_ = tree;
+}
+
+void ProjectModel::attachExplorerEvents(forms::TreeView& tree) {
+    using Node = forms::TreeView::Node;
+    auto node = [this](Node* n) {
+        if (n) NodeEvent(n->Key());
+    };
+    QObject::connect(&tree, &forms::TreeView::NodeClick, &tree, node);
+    QObject::connect(&tree, &forms::TreeView::Expand, &tree, node);
+    QObject::connect(&tree, &forms::TreeView::Collapse, &tree, node);
+    QObject::connect(&tree, &forms::TreeView::MouseDown, &tree,
+                     [this](int button, int, float, float) { lastMouseButton_ = button; });
+    QObject::connect(&tree, &forms::TreeView::OLEDragOver, &tree,
+                     [](forms::DataObject& data, int& effect, int, int, float, float, int) {
+                         effect = data.GetFormat(15) ? DragEffect(data.Files()) : 0;
+                     });
+    QObject::connect(&tree, &forms::TreeView::OLEDragDrop, &tree,
+                     [this](forms::DataObject& data, int& effect, int, int, float, float) {
+                         effect = 0;
+                         if (!data.GetFormat(15)) return;
+                         effect = 1;
+                         DropFiles(data.Files());
+                     });
 }
 
 void ProjectModel::BuildTree(const QString& pageName) {

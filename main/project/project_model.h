@@ -100,6 +100,8 @@ public:
     // ---- explorer
     // The tree view the model draws into (the main window's treeExp); nullptr: none.
     void setExplorerTree(forms::TreeView* tree);
+    // Connects the tree's node, mouse and file-drop events to the model (NodeEvent, DropFiles).
+    void attachExplorerEvents(forms::TreeView& tree);
     forms::TreeView* explorerTree() const { return tree_; }
     void SetDatabaseInfo() { explorer_.SetDatabaseInfo(); }
     void CreateHiers() { explorer_.CreateHiers(); }

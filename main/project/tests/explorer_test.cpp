@@ -1,4 +1,8 @@
+#include <QMimeData>
+#include <QUrl>
+
 #include "main/project/tests/project_fixture.h"
+#include "platform/forms/controls/data_object.h"
 
 namespace oxl::main::testing {
 namespace {
@@ -137,6 +141,31 @@ TEST_F(ExplorerTest, NodeEventsRebuildTheTaskListOnlyForAnotherFamily) {
     EXPECT_EQ(counting.popups, 1);
     m.NodeEvent(QStringLiteral("OX4_1"));
     EXPECT_EQ(counting.popups, 1);
+}
+
+TEST_F(ExplorerTest, TheTreesEventsReachTheModel) {
+    CountingHost counting;
+    ProjectModel m(ctx, counting);
+    m.setExplorerTree(&tree);
+    m.attachExplorerEvents(tree);
+    m.explorer().ProfileNodes = ProfileTemplates();
+    m.SetDatabaseInfo();
+    m.CreateHiers();
+    m.BuildTree();
+    emit tree.MouseDown(2, 0, 1, 1);
+    emit tree.NodeClick(tree.Nodes(QStringLiteral("OX7_1")));
+    EXPECT_EQ(m.state().SelectedNodeKey, QStringLiteral("OX7"));
+    EXPECT_EQ(counting.popups, 1);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt"))});
+    forms::DataObject data(mime);
+    int effect = 5;
+    emit tree.OLEDragOver(data, effect, 1, 0, 0, 0, 0);
+    EXPECT_EQ(effect, 0);
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/x.Opb"))});
+    emit tree.OLEDragOver(data, effect, 1, 0, 0, 0, 0);
+    EXPECT_EQ(effect, 1);
 }
 
 }  // namespace
