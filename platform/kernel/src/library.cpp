@@ -437,33 +437,35 @@ int32_t E_GetSymbolInfo(const char* path, int32_t count, KLibObjectInfo* first) 
     return static_cast<int32_t>(k);
 }
 
-int32_t S_LoadSymbol(int32_t id, int32_t entry) {
+namespace {
+
+// Loads the object of an open library entry into one of the database's maps. Loading under a taken id
+// replaces its object, so that a replaced symbol or part keeps its id.
+template <class T>
+int32_t loadEntry(int32_t id, int32_t entry, const char* signature, const char* wrongLibrary,
+                  std::unique_ptr<Map> Database::*map, std::unique_ptr<T> (*decode)(std::string_view)) {
     Database* d = db();
     const ReadEntry* e = readEntry(entry);
     if (!d || !e) return fail("no database or no open library entry");
-    if (e->content->signature != kSymbolSignature) return fail("not a symbol library");
+    if (e->content->signature != signature) return fail(wrongLibrary);
     if (id == INT32_MIN) return fail("id outside the range of the map");
     const LibraryEntry& le = e->content->entries[e->index];
-    std::unique_ptr<Symbol> s = decodeSymbol(le.block);
-    if (!s) return fail("damaged library object");
-    s->name = le.name;
-    // Loading under a taken id replaces its object, so that a replaced symbol keeps its id.
-    if (id != 0 && mapFind(*d->symbols, id)) mapDelete(*d->symbols, id);
-    return mapInsert(*d->symbols, std::move(s), id);
+    std::unique_ptr<T> o = decode(le.block);
+    if (!o) return fail("damaged library object");
+    o->name = le.name;
+    Map& m = *(d->*map);
+    if (id != 0 && mapFind(m, id)) mapDelete(m, id);
+    return mapInsert(m, std::move(o), id);
+}
+
+}  // namespace
+
+int32_t S_LoadSymbol(int32_t id, int32_t entry) {
+    return loadEntry(id, entry, kSymbolSignature, "not a symbol library", &Database::symbols, &decodeSymbol);
 }
 
 int32_t D_LoadDevice(int32_t id, int32_t entry) {
-    Database* d = db();
-    const ReadEntry* e = readEntry(entry);
-    if (!d || !e) return fail("no database or no open library entry");
-    if (e->content->signature != kPartSignature) return fail("not a part library");
-    if (id == INT32_MIN) return fail("id outside the range of the map");
-    const LibraryEntry& le = e->content->entries[e->index];
-    std::unique_ptr<Part> p = decodePart(le.block);
-    if (!p) return fail("damaged library object");
-    p->name = le.name;
-    if (id != 0 && mapFind(*d->parts, id)) mapDelete(*d->parts, id);
-    return mapInsert(*d->parts, std::move(p), id);
+    return loadEntry(id, entry, kPartSignature, "not a part library", &Database::parts, &decodePart);
 }
 
 int32_t S_SaveSymbol(int32_t id, int32_t write) {
