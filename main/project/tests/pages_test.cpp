@@ -150,6 +150,40 @@ TEST_F(PagesTest, AJunctionSharedByTwoBranchesStaysUntilTheLastGoes) {
     EXPECT_EQ(OM_Object(DB_BranchMap(), b2), 0);
 }
 
+TEST_F(PagesTest, AnUnusedBusMemberLeavesItsBusAndTheMemberTextsAreRewritten) {
+    const int32_t bus = N_CreateBus(0, 0, "D");
+    const int32_t gone = N_CreateNet(0, 13, "D0"), kept = N_CreateNet(0, 13, "D1");
+    ASSERT_GE(N_SetBusMember(bus, gone, 0), 0);
+    ASSERT_GE(N_SetBusMember(bus, kept, 1), 0);
+    const int32_t branch = B_CreateBranch(0, 1, kept);
+    B_InsertRecord(branch, -1, 5, J_CreateJunction(0, 3, 0, 0));
+    B_InsertRecord(branch, -1, 5, J_CreateJunction(0, 3, 1000, 0));
+    const int32_t stale = I_MakeText(10, 20, 0, 60, 60, "7", 8, 35, 1);
+    ASSERT_NE(OA_Add(B_BranchTextArray(branch), stale), 0);
+
+    EXPECT_TRUE(DeleteNetIfUnused(gone));
+    int32_t slot = -1;
+    EXPECT_EQ(N_FindBusMember(gone, slot), 0);
+    EXPECT_EQ(N_FindBusMember(kept, slot), bus);
+    const int32_t texts = B_BranchTextArray(branch);
+    ASSERT_EQ(OA_GetCount(texts), 1);
+    GraphicItemRecord r;
+    ASSERT_EQ(I_ReadItem(OA_Object(texts, 1), r), 6);
+    EXPECT_EQ(QByteArray(r.text), QByteArray("1"));  // member 2 shows 1
+    EXPECT_EQ(r.link, 2);
+    EXPECT_EQ(r.attribute, 9);
+    EXPECT_EQ(r.x, 10);
+    EXPECT_EQ(r.style1, 35);
+
+    // A bus without members stays while a bus branch of it exists.
+    const int32_t empty = N_CreateBus(0, 0, "E");
+    const int32_t busBranch = B_CreateBranch(0, 3, empty);
+    B_InsertRecord(busBranch, -1, 5, J_CreateJunction(0, 7, 0, 5000));
+    EXPECT_FALSE(DeleteBusIfUnused(empty));
+    OM_Delete(DB_BranchMap(), busBranch);
+    EXPECT_TRUE(DeleteBusIfUnused(empty));
+}
+
 TEST_F(PagesTest, ANetStaysWhileSomethingUsesIt) {
     const int32_t withNode = N_CreateNet(0, 5, "A");
     N_CreateNode(withNode, 0, 0, 0, 0, 0);
