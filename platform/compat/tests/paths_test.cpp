@@ -6,39 +6,13 @@
 #include <QTemporaryDir>
 
 #include "platform/compat/paths.h"
+#include "platform/testkit/env_guard.h"
 
 using namespace oxl::compat;
 
 namespace {
 
-// Sets environment variables for one test and puts the old values back.
-class EnvGuard {
-public:
-    void set(const char* name, const QByteArray& value) {
-        save(name);
-        qputenv(name, value);
-    }
-    void unset(const char* name) {
-        save(name);
-        qunsetenv(name);
-    }
-    ~EnvGuard() {
-        for (const auto& [name, value] : saved_) {
-            if (value.isNull())
-                qunsetenv(name.constData());
-            else
-                qputenv(name.constData(), value);
-        }
-    }
-
-private:
-    void save(const char* name) {
-        for (const auto& s : saved_)
-            if (s.first == name) return;
-        saved_.emplace_back(QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
-    }
-    std::vector<std::pair<QByteArray, QByteArray>> saved_;
-};
+using oxl::testkit::EnvGuard;
 
 void touch(const QString& path, const QByteArray& content = "x") {
     QFile f(path);

@@ -8,32 +8,13 @@
 #include "platform/compat/codec.h"
 #include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/env_guard.h"
 
 using oxl::shr::SettingsService;
 
 namespace {
 
-class EnvGuard {
-public:
-    void set(const char* name, const QByteArray& value) {
-        save(name);
-        qputenv(name, value);
-    }
-    ~EnvGuard() {
-        for (const auto& [name, value] : saved_) {
-            if (value.isNull())
-                qunsetenv(name.constData());
-            else
-                qputenv(name.constData(), value);
-        }
-    }
-
-private:
-    void save(const char* name) {
-        saved_.emplace_back(QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
-    }
-    std::vector<std::pair<QByteArray, QByteArray>> saved_;
-};
+using oxl::testkit::EnvGuard;
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
