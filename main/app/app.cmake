@@ -1,0 +1,18 @@
+# The program Oxlen2000: its main window and everything behind it live in oxlen_main.
+if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/../host/module_host.h)
+  return()
+endif()
+add_executable(Oxlen2000 ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(Oxlen2000 PRIVATE oxlen_main oxl_outside oxl_com oxl_os oxl_ui)
+target_include_directories(Oxlen2000 PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
+set_target_properties(Oxlen2000 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# The installation data (added after this folder) lies beside the program in bin/.
+add_dependencies(Oxlen2000 oxl_program_data oxl_sample_libraries)
+
+# The program as a newcomer starts it: a fresh home folder, first-start seeding, then its exit command.
+if(OXL_BUILD_TESTS)
+  add_test(NAME oxlen2000_first_start
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:Oxlen2000> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/first_start
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/app/first_start_test.cmake)
+  set_tests_properties(oxlen2000_first_start PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
+endif()

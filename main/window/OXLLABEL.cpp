@@ -1,0 +1,91 @@
+#include "main/window/OXLLABEL.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include "main/settings/settingsstore.h"
+#include "platform/compat/paths.h"
+#include "platform/forms/localise.h"
+#include "platform/forms/registry.h"
+
+namespace oxl::main {
+
+namespace {
+
+// The start-up picture: the shipped one when it is there, else a plain one drawn here.
+QPixmap splashPicture(const QString& programFolder) {
+    const QString file = compat::paths::findNoCase(
+        compat::paths::join(programFolder, QStringLiteral("pictures")), QStringLiteral("OXLLABEL.png"));
+    QPixmap p;
+    if (!file.isEmpty() && p.load(file)) return p;
+    QImage img(444, 235, QImage::Format_RGB32);
+    img.fill(QColor(0, 0, 128));
+    QPainter g(&img);
+    g.setPen(QPen(QColor(0, 255, 255), 2));
+    for (int i = 0; i < 5; ++i) g.drawLine(40 + i * 70, 190, 80 + i * 70, 190);
+    g.drawRect(300, 170, 40, 40);
+    g.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"), 28);
+    g.setFont(f);
+    g.drawText(QRect(0, 40, 444, 100), Qt::AlignCenter, QStringLiteral("Oxlen 2000"));
+    return QPixmap::fromImage(img);
+}
+
+}  // namespace
+
+OXLLABEL::OXLLABEL(forms::FormHost& host, const SettingsStore& store, QString programFolder)
+    : forms::DialogForm(host, QStringLiteral("OXLLABEL")),
+      store_(store),
+      programFolder_(std::move(programFolder)) {}
+
+void OXLLABEL::createControls() {
+    setWindowTitle(QString());
+    moveForm(0, 0, 6825, 5205);
+    picAbout = forms::makeControl<QWidget>(*this, nullptr, "picAbout", {0, 0, 6825, 5205});
+    picAbout->setAutoFillBackground(true);
+    QPalette pal = picAbout->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    picAbout->setPalette(pal);
+    F_SysName = forms::makeControl<QLabel>(*this, picAbout, "F_SysName", {1290, 120, 2535, 195});
+    F_Range = forms::makeControl<QLabel>(*this, picAbout, "F_Range", {1290, 360, 4095, 195});
+    lblVersion =
+        forms::makeControl<QLabel>(*this, picAbout, "Label1", {1290, 960, 1335, 195}, "Version: ", "991388");
+    F_Ver = forms::makeControl<QLabel>(*this, picAbout, "F_Ver", {2790, 960, 3255, 195});
+    lblRevision =
+        forms::makeControl<QLabel>(*this, picAbout, "Label2", {1290, 1260, 1335, 195}, "Revision:", "10235");
+    F_Rev = forms::makeControl<QLabel>(*this, picAbout, "F_Rev", {2790, 1260, 3255, 195});
+    rule = forms::makeControl<QFrame>(*this, picAbout, "Frame1", {1260, 2790, 5355, 135});
+    rule->setFrameShape(QFrame::HLine);
+    F_OKButton =
+        forms::makeControl<QPushButton>(*this, picAbout, "F_OK", {2925, 4620, 1515, 345}, "OK", "14268");
+    F_Splash = forms::makeControl<QLabel>(*this, nullptr, "F_Splash", {0, 0, 6825, 5205});
+    F_Splash->setScaledContents(true);
+    F_Splash->setPixmap(splashPicture(programFolder_));
+    F_Splash->hide();
+    setDefaultButton(F_OKButton);
+}
+
+void OXLLABEL::connectHandlers() {
+    connect(F_OKButton, &QPushButton::clicked, this, [this] { F_OK_Click(); });
+}
+
+void OXLLABEL::Form_Load() {
+    forms::localiseWindow(*this, host());
+    F_SysName->setText(store_.SysName);
+    F_Ver->setText(store_.Ver);
+    F_Rev->setText(store_.Rev);
+    F_Range->setText(store_.Range);
+}
+
+void OXLLABEL::showSplashFace() {
+    F_OKButton->hide();
+    F_Splash->show();
+    F_Splash->raise();
+}
+
+void OXLLABEL::F_OK_Click() {
+    hide();
+    host().forms().unload(*this);
+}
+
+}  // namespace oxl::main

@@ -1,0 +1,1106 @@
+#include "main/window/OXLPRJMAIN.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "main/host/app_state.h"
+#include "main/host/main_services.h"
+#include "main/host/module_host.h"
+#include "main/settings/frame.h"
+#include "main/settings/sections.h"
+#include "main/window/OXLLABEL.h"
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
+#include "platform/forms/controls/data_object.h"
+#include "platform/forms/keys.h"
+#include "platform/forms/localise.h"
+#include "platform/forms/registry.h"
+#include "platform/os/platform.h"
+#include "platform/shr/localisation.h"
+#include "platform/shr/settings.h"
+#include "platform/ui/interaction.h"
+#include "shared/modal.h"
+#include "shared/module_context.h"
+
+namespace oxl::main {
+
+namespace {
+
+constexpr QRgb kCyan = 0xFF00FFFFu;
+
+struct MenuRow {
+    const char* band;
+    int id;
+    const char* name;
+    const char* number;  // nullptr: no caption of its own
+    const char* english;
+    bool beginGroup;
+};
+
+// The menu tools in the order they are created; the menu-bar tools follow their drop-down bands.
+constexpr MenuRow kMenuRows[] = {
+    {"File1", 101, "mnuNewdb", "1023", "&New Project", false},
+    {"File1", 102, "mnuOpendb", "1024", "&Open Project...", false},
+    {"File1", 103, "mnuSavedb", "1029", "&Save Project", true},
+    {"File1", 104, "mnuSavedbas", "10242", "Save Project &As...", false},
+    {"File1", 105, "mnuAscsavedb", "109", "Project ASCII Save...", true},
+    {"File1", 106, "mnuAscloaddb", "10115", "Project ASCII Load...", false},
+    {"File1", 107, "mnuRfile1", nullptr, "", true},
+    {"File1", 108, "mnuRfile2", nullptr, "", false},
+    {"File1", 109, "mnuRfile3", nullptr, "", false},
+    {"File1", 110, "mnuRfile4", nullptr, "", false},
+    {"File1", 111, "mnuExit", "25102", "E&xit", true},
+    {"Task1", 201, "mnuTaskLists", "10307", "TaskLists", false},
+    {"Task1", 202, "mnuTasktools", "10308", "Task Toolbar", false},
+    {"Task1", 203, "mnuAutoHelp", "1083", "Auto &Help", false},
+    {"Help1", 301, "mnuOxlenhelp", "9934", "&Oxlen2000 Help", false},
+    {"Help1", 302, "mnuTutorial", "1035", "&Tutorial", false},
+    {"Help1", 303, "mnuAbout", "101", "&About Oxlen2000", false},
+};
+
+struct MenuBarRow {
+    int id;
+    const char* name;
+    const char* number;
+    const char* english;
+    const char* subBand;
+};
+constexpr MenuBarRow kMenuBar[] = {
+    {100, "mnuFile", "491", "&File", "File1"},
+    {200, "mnuView", "9991", "&View", "Task1"},
+    {300, "mnuHelp", "9944", "&Help", "Help1"},
+};
+
+QString kernelText(const char* p) {
+    return p ? compat::fromAnsi(QByteArrayView(p)) : QString();
+}
+
+// A picture strip of 11 x 11 cells of 24 pixels: the shipped one when it is there, else plain numbered
+// squares on cyan, so the lists always have their pictures.
+QImage pictureStrip(const QString& programFolder, const QString& file, int drawn, bool tasks) {
+    const QString found =
+        compat::paths::findNoCase(compat::paths::join(programFolder, QStringLiteral("pictures")), file);
+    QImage img;
+    if (!found.isEmpty() && img.load(found) && img.width() >= 264 && img.height() >= 264) return img;
+    img = QImage(264, 264, QImage::Format_RGB32);
+    img.fill(QColor(0, 255, 255));
+    QPainter g(&img);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(9);
+    g.setFont(f);
+    static constexpr QRgb kFamilies[] = {0x000080, 0x008000, 0x800080, 0x808000, 0x800000, 0x008080};
+    for (int i = 0; i < 121; ++i) {
+        if (i >= drawn && !(tasks && i == 120)) continue;
+        const QRect cell((i % 11) * 24 + 2, (i / 11) * 24 + 2, 20, 20);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor::fromRgb(tasks ? kFamilies[(i / 8) % 6] : kFamilies[i % 6]));
+        g.drawRoundedRect(cell, 4, 4);
+        g.setPen(Qt::white);
+        g.drawText(cell, Qt::AlignCenter, i == 120 ? QStringLiteral("R") : QString::number(i + 1));
+    }
+    return img;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Small pieces
+
+bool KeyboardCommandEntry::key(int KeyAscii, QString& command) {
+    if (KeyAscii == '@') {
+        buffer_.clear();
+        recording_ = true;
+        return false;
+    }
+    if (!recording_) return false;
+    if (KeyAscii == '$') {
+        command = buffer_;
+        buffer_.clear();
+        recording_ = false;
+        return true;
+    }
+    buffer_ += compat::fromAnsi(QByteArray(1, char(KeyAscii)));
+    return false;
+}
+
+QString DroppedProjectFile(const QStringList& files) {
+    if (files.size() != 1) return {};
+    const QString f = files.first();
+    if (!f.trimmed().right(3).toUpper().endsWith(QLatin1String("OPB"))) return {};
+    const QFileInfo fi(f);
+    if (!fi.isFile() || !fi.isReadable()) return {};
+    return fi.absoluteFilePath();
+}
+
+Placement ClampPlacement(bool stored, Placement s, double workLeft, double workTop, double workWidth,
+                         double workHeight, double currentWidth) {
+    if (!stored) s = {workLeft, workTop, currentWidth, workHeight};
+    if (s.left < 0) s.left = 0;
+    if (s.top < 0 || s.top >= workHeight) s.top = 0;
+    if (s.height < 1 || s.height > workHeight) s.height = workHeight;
+    if (s.width < 1 || s.width > workWidth) s.width = currentWidth;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+OXLPRJMAIN::OXLPRJMAIN(shared::ModuleContext& ctx, QString commandLine)
+    : forms::MainForm(ctx, QStringLiteral("OXLPRJMAIN")),
+      HostActions(ctx.ui()),
+      ctx_(ctx),
+      commandLine_(std::move(commandLine)) {
+    host_ = std::make_unique<ModuleHost>(ctx.platform(), *this, &ctx.settings());
+    ProjectBackup::Hooks h;
+    h.moduleBusy = [this] {
+        int flag = 1;
+        QString name;
+        host_->CheckModulesBusy(flag, name);
+        return flag != 0;
+    };
+    h.publishBusy = [this](bool busy) { host_->PublishModuleState(-1, busy ? -1 : 0); };
+    h.hourglass = [this](bool on) { setBusyPointer(on); };
+    h.beforeSave = [this] {
+        SaveHeap(1);
+        SaveHeap(2);
+        SaveHeap(3);
+        MixedModeSaveWork();
+    };
+    h.fileName = [this] { return BackupFileName(JobDir(), projectName_, projectFile_); };
+    h.save = [](const QString& path) { return int(DB_SaveDataBase(QFile::encodeName(path).constData())); };
+    h.failed = [this](const QString& path) {
+        ctx_.ui().msgBox(msg("Can't save project", "99374") + QLatin1Char(' ') + path, ui::mb::Exclamation,
+                         QStringLiteral("Oxlen 2000"));
+    };
+    backup_ = std::make_unique<ProjectBackup>(std::move(h));
+}
+
+OXLPRJMAIN::~OXLPRJMAIN() = default;
+
+QString OXLPRJMAIN::msg(const char* english, const char* number) {
+    return ctx_.message(QString::fromUtf8(english), QString::fromLatin1(number));
+}
+
+void OXLPRJMAIN::createControls() {
+    setWindowTitle(QStringLiteral("Oxlen 2000"));
+    moveForm(0, 0, 4500, 8000);
+    atbTask = new forms::CommandBar(*this, QStringLiteral("atbTask"));
+    ImgExplist = new forms::ImageList(this);
+    ImgExplist->setObjectName(QStringLiteral("ImgExplist"));
+    imgTasklist = new forms::ImageList(this);
+    imgTasklist->setObjectName(QStringLiteral("imgTasklist"));
+    mstMain = forms::makeControl<forms::TabbedDialog>(*this, nullptr, "mstMain", {0, 0, 4500, 7000});
+    mstMain->setTabs(1);
+    mstMain->setTabCaption(0, QStringLiteral("Explorer"));
+    QWidget* page = mstMain->container(0);
+    treeExp = forms::makeControl<forms::TreeView>(*this, page, "treeExp", {75, 100, 4200, 3000});
+    treeTasks = forms::makeControl<forms::TreeView>(*this, page, "treeTasks", {75, 3200, 4200, 3000});
+    picSep = forms::makeControl<QFrame>(*this, page, "picSep", {0, 3100, 4500, 45});
+    picSep->setFrameShape(QFrame::HLine);
+    staMsgLine = forms::makeControl<forms::StatusBar>(*this, nullptr, "staMsgLine", {0, 7500, 4500, 285});
+    F_BackUp = new forms::Timer(this);
+    F_BackUp->setObjectName(QStringLiteral("F_BackUp"));
+    F_BackUp->setEnabled(false);
+    KeyPreview = true;
+}
+
+void OXLPRJMAIN::connectHandlers() {
+    connect(atbTask, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) { atbTask_ToolClick(t); });
+    connect(atbTask, &forms::CommandBar::BandClose, this, [this](forms::Band* b) { atbTask_BandClose(b); });
+    connect(atbTask, &forms::CommandBar::MenuItemEnter, this,
+            [this](forms::Tool* t) { ShowStatusText(t ? t->toolTip() : QString()); });
+    connect(atbTask, &forms::CommandBar::MenuItemExit, this,
+            [this](forms::Tool*) { ShowStatusText(QString()); });
+    connect(treeExp, &forms::TreeView::NodeClick, this,
+            [this](forms::TreeView::Node* n) { treeExp_NodeClick(n); });
+    connect(treeExp, &forms::TreeView::MouseDown, this,
+            [this](int b, int s, float x, float y) { treeExp_MouseDown(b, s, x, y); });
+    connect(treeTasks, &forms::TreeView::NodeClick, this,
+            [this](forms::TreeView::Node* n) { treeTasks_NodeClick(n); });
+    connect(treeTasks, &forms::TreeView::OLEDragOver, this,
+            [](forms::DataObject& data, int& effect, int, int, float, float, int) {
+                effect = data.GetFormat(forms::FormatFiles) && data.Files().size() == 1 &&
+                                 data.Files().first().trimmed().right(3).toUpper() == u"OPB"
+                             ? 1
+                             : 0;
+            });
+    connect(treeTasks, &forms::TreeView::OLEDragDrop, this,
+            [this](forms::DataObject& data, int& effect, int, int, float, float) {
+                effect = 0;
+                if (!data.GetFormat(forms::FormatFiles)) return;
+                // The drop is checked again: the drag-over answer is only advice to the source.
+                const QString file = DroppedProjectFile(data.Files());
+                if (file.isEmpty()) return;
+                effect = 1;
+                OpenProjectByName(file);
+            });
+    connect(F_BackUp, &forms::Timer::Tick, this, [this] { F_BackUp_Timer(); });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Start-up
+
+void OXLPRJMAIN::startupFailed(const QString& reason) {
+    startupFailure_ = reason;
+    if (!reason.isEmpty())
+        ctx_.ui().msgBox(reason, ui::mb::OKOnly | ui::mb::Critical, QStringLiteral("Oxlen 2000"));
+    ShutDown();
+}
+
+QString OXLPRJMAIN::languageFolder() const {
+    return compat::paths::resolvePathNoCase(compat::paths::fromStored(store_.LanguagePath.trimmed()));
+}
+
+void OXLPRJMAIN::Form_Load() {
+    try {
+        ctx_.mainWindow = nullptr;
+        // A second instance ends here, silently, touching nothing the first one uses.
+        if (ctx_.platform().previousInstanceRunning()) {
+            SecondInstance = true;
+            ShutDown();
+            return;
+        }
+        // The settings file: the folder of the command line when usable, else the per-user one; always
+        // absolute, so a later change of the working folder cannot move it.
+        QString folder = commandLine_;
+        StripQuotes(folder);
+        if (folder.endsWith(QLatin1Char('\\')) || (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))))
+            folder.chop(1);
+        if (!folder.isEmpty() && !compat::paths::isUsableFolder(compat::paths::fromStored(folder))) {
+            ctx_.ui().msgBox(msg("Path not found: ", "99366") + folder, ui::mb::Exclamation,
+                             QStringLiteral("Oxlen 2000"));
+            folder.clear();
+        }
+        iniPath_ = os::settingsFileFor(folder, ctx_.platform().configFolder());
+        SetKernelString(QStringLiteral("IniFile"), iniPath_);
+        shr::SettingsService& svc = ctx_.settings();
+        svc.SetFileName(iniPath_);
+
+        SetServerPath(store_, *this);
+        ReadLanguageTable(store_, svc);
+        SetLanguagePath(store_, svc);
+        host_->services().RegisterOleLibFormats();
+        HelpFile = compat::paths::join(GetServerPath().trimmed(), QStringLiteral("Oxlen2000.hlp"));
+        ctx_.helpFile = HelpFile;
+        {
+            const QString table = compat::paths::findNoCase(languageFolder(), QStringLiteral("O2KLOCAL.TXT"));
+            if (!table.isEmpty()) shr::L32_Object_Create(QFile::encodeName(table).toStdString());
+        }
+        SetSettingsFileName(svc);
+        ReadSystemInfo(store_, svc);
+        host_->services().ReadApplicationList();
+        host_->services().InitMainMessaging();
+        host_->services().ClearApplicationStates();
+
+        setBusyPointer(true);
+        OXLLABEL& splash = ctx_.forms().loadNew<OXLLABEL>(ctx_, store_, GetServerPath());
+        splash.showSplashFace();
+        splash.centreOnScreen();
+        splash.show();
+        ctx_.platform().setTopmost(splash, true);
+        splash.repaint();
+
+        svc.SetUnitScale(100000);
+        projectName_ = QStringLiteral("Untitled");
+        createEmptyProject();
+        SetProjectCaption();
+
+        ReadRecoverySettings(store_, svc);
+        ReadActiveApps(store_, svc);
+        ReadAutoHelp(store_, svc);
+        host_->autoHelp = store_.AutoHelp;
+        SettingsEnv env{store_, svc, *this};
+        LoadAllSettings(env, KernelMode::SettingsFile);
+        backup_->setInterval(store_.BackupInt);
+        settingsRead_ = true;
+
+        StartupInProgress = true;
+        IniImageRead();
+        ReadTaskPaneSettings();
+        Formfill();
+        RecentFileIniread();
+        placeWindow();
+        SetKernelString(QStringLiteral("MAINWIDTH"), QString::number(qRound(width())));
+        moveCtl(picSep, 0, scaleHeight() / 2, 3 * scaleWidth(), 45);
+        MakeHeap(1, 0);
+        MakeHeap(2, 0);
+        MakeHeap(3, 0);
+        heapsMade_ = true;
+        setBusyPointer(false);
+        splash.hide();
+        ctx_.forms().unload(splash);
+        StartupInProgress = false;
+
+        F_BackUp->setEnabled(false);
+        F_BackUp->setInterval(60000);
+        host_->PublishModuleState(-1, 0);
+        LinkCommandClients();
+        cursors_ = {G_SelectCur(1), G_SelectCur(2)};
+        SetProjectChanged(false);
+        if (auto* t = atbTask->findTool(QStringLiteral("mnuAutoHelp"))) t->setChecked(store_.AutoHelp != 0);
+
+        if (!LoadExplProfile()) return;  // reported and shut down
+        BuildTree();
+        if (auto* root = treeExp->Nodes(QStringLiteral("OX1"))) treeExp->setSelectedItem(root);
+        TaskListNodeKind = QStringLiteral("OX1");
+        CreateTaskList();
+
+        show();
+        forms::yieldEvents();
+        StartConfiguredApps();
+        activateWindow();
+    } catch (const std::exception& e) {
+        setBusyPointer(false);
+        startupFailed(QStringLiteral("Start-up failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void OXLPRJMAIN::createEmptyProject() {
+    // The kernel names the first circuit and page after these unless it chooses its own.
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    if (DB_DataBase() != 0) DB_DiscardDataBase();
+    if (DB_CreateDataBase(compat::toAnsi(projectName_).constData(), circuit, page) == 0)
+        throw std::runtime_error(std::string("the empty project cannot be created: ") +
+                                 (K_LastError() ? K_LastError() : ""));
+    databaseCreated_ = true;
+    circuitName_ = QString::fromStdString(circuit);
+    projectFile_.clear();
+}
+
+void OXLPRJMAIN::placeWindow() {
+    const QRect wa = ctx_.platform().workAreaPixels();
+    const double tp = forms::TwipsPerPixel;
+    auto& us = ctx_.platform().userSettings();
+    const QString app = QStringLiteral("Oxlen2000");
+    const QString sec = QStringLiteral("OXLPRJMAIN");
+    bool ok[4] = {};
+    Placement s;
+    const QString l = us.GetSetting(app, sec, QStringLiteral("Left"), {});
+    const QString t = us.GetSetting(app, sec, QStringLiteral("Top"), {});
+    const QString w = us.GetSetting(app, sec, QStringLiteral("Width"), {});
+    const QString h = us.GetSetting(app, sec, QStringLiteral("Height"), {});
+    s.left = l.toDouble(&ok[0]);
+    s.top = t.toDouble(&ok[1]);
+    s.width = w.toDouble(&ok[2]);
+    s.height = h.toDouble(&ok[3]);
+    const bool stored = ok[0] && ok[1] && ok[2] && ok[3];
+    const Placement p =
+        ClampPlacement(stored, s, wa.left() * tp, wa.top() * tp, wa.width() * tp, wa.height() * tp, width());
+    moveForm(p.left, p.top, p.width, p.height);
+}
+
+void OXLPRJMAIN::StartConfiguredApps() {
+    static constexpr const char* kKeys[] = {"O2KSCHED", "O2KLAYED", "O2KBRWSR", "O2KEXPLR"};
+    for (int i = 0; i < 4; ++i) {
+        if (store_.AppStart[size_t(i)] == 0) continue;
+        const int mode = store_.AppWindow[size_t(i)] != 0 ? 1 : 0;
+        host_->StartModuleByKey(QString::fromLatin1(kKeys[i]), mode);
+    }
+}
+
+void OXLPRJMAIN::ShutDown() {
+    ctx_.forms().unload(*this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Explorer profile, pictures, task lists
+
+bool OXLPRJMAIN::LoadExplProfile() {
+    const QString folder = languageFolder();
+    QString path = compat::paths::findNoCase(folder, QStringLiteral("TASKEXP.MEN"));
+    if (path.isEmpty()) path = compat::paths::join(folder, QStringLiteral("TASKEXP.MEN"));
+    store_.CurrentFileName = path;
+    LoadPictures();
+    ProfileError error;
+    if (ReadExplorerProfile(path, profile_, error)) return true;
+    // Without its profile the program cannot offer a task: the start-up ends, saying where and why.
+    startupFailed(msg("Error Loading Explorer Profile", "10325") + QStringLiteral("\n") + error.text());
+    return false;
+}
+
+void OXLPRJMAIN::LoadPictures() {
+    const QImage exp = pictureStrip(GetServerPath(), QStringLiteral("PicExplist.png"), 7, false);
+    const QImage tsk = pictureStrip(GetServerPath(), QStringLiteral("picTasklist.png"), 49, true);
+    forms::PictureClip clipE, clipT;
+    clipE.setPicture(exp);
+    clipT.setPicture(tsk);
+    ImgExplist->Clear();
+    ImgExplist->setMaskColor(kCyan);
+    for (int i = 0; i < 11; ++i) ImgExplist->Add(exp.copy((i % 11) * 24 + 1, (i / 11) * 24 + 1, 22, 22));
+    imgTasklist->Clear();
+    imgTasklist->setMaskColor(kCyan);
+    for (int i = 0; i < 121; ++i) imgTasklist->Add(tsk.copy((i % 11) * 24 + 1, (i / 11) * 24 + 1, 22, 22));
+}
+
+void OXLPRJMAIN::BuildTree() {
+    treeExp->Clear();
+    treeExp->setImageList(ImgExplist);
+    auto textOf = [this](const char* kind, const QString& name) {
+        const ExplorerKindRecord* k = profile_.kindOf(QString::fromLatin1(kind));
+        const QString t = k ? k->text : QString::fromLatin1(kind);
+        return name.isNull() ? t : t + QStringLiteral("[ ") + name + QStringLiteral(" ]");
+    };
+    auto pic = [this](const char* kind) {
+        const ExplorerKindRecord* k = profile_.kindOf(QString::fromLatin1(kind));
+        return k ? int(k->picture) : 0;
+    };
+    treeExp->Add({}, forms::TreeView::Last, QStringLiteral("OX1"), textOf("OX1", {}), pic("OX1"));
+    treeExp->Add(QStringLiteral("OX1"), forms::TreeView::Child, QStringLiteral("OX3"),
+                 textOf("OX3", projectName_), pic("OX3"));
+    if (!circuitName_.isEmpty()) {
+        const QString c = circuitName_;
+        treeExp->Add(QStringLiteral("OX3"), forms::TreeView::Child, QStringLiteral("OX4_") + c,
+                     textOf("OX4", c), pic("OX4"));
+        treeExp->Add(QStringLiteral("OX4_") + c, forms::TreeView::Child, QStringLiteral("OX5_") + c,
+                     textOf("OX5", {}), pic("OX5"));
+        treeExp->Add(QStringLiteral("OX4_") + c, forms::TreeView::Child, QStringLiteral("OX7_") + c,
+                     textOf("OX7", {}), pic("OX7"));
+    }
+    treeExp->Add({}, forms::TreeView::Last, QStringLiteral("OX2"), textOf("OX2", {}), pic("OX2"));
+    if (auto* n = treeExp->Nodes(QStringLiteral("OX1"))) n->setExpanded(true);
+    if (auto* n = treeExp->Nodes(QStringLiteral("OX3"))) n->setExpanded(true);
+}
+
+int32_t OXLPRJMAIN::GetUniqueID() {
+    return ++UniqueIdCounter;
+}
+
+void OXLPRJMAIN::addTaskTool(forms::Band& band, const TaskRecord& t, int style) {
+    const int32_t n = GetUniqueID();
+    forms::Tool& tool = band.addTool(1000 + n, t.taskId, forms::ToolKind::Button);
+    tool.setToolTip(t.caption);
+    tool.setDisplayStyle(style);
+    if (style == 3) tool.setCaption(t.caption);
+    const QPixmap pm = imgTasklist->ListImage(t.picture);
+    if (!pm.isNull()) tool.setPicture(pm.toImage(), kCyan);
+    tool.setEnabled(t.enabled);
+}
+
+void OXLPRJMAIN::CreateTaskList() {
+    forms::TreeView::Node* sel = treeExp->SelectedItem();
+    if (!sel) return;
+    forms::Band* tasks = atbTask->band(QStringLiteral("Tasks"));
+    if (tasks) {
+        tasks->clearTools();
+        tasks->setVisible(false);
+    }
+    treeTasks->hide();
+    treeTasks->Clear();
+    treeTasks->setImageList(imgTasklist);
+    const QString key = sel->Key();
+    if (key.size() >= 3) {
+        for (const TaskRecord* t : profile_.listedTasksOf(key.left(3))) {
+            treeTasks->Add({}, forms::TreeView::Last, t->taskId, t->caption, int(t->picture));
+            if (tasks) addTaskTool(*tasks, *t, 2);
+        }
+    }
+    treeTasks->setVisible(TaskListShown);
+    if (tasks) tasks->setVisible(TaskToolbarShown);
+    host_->services().AddCustomApplicationTools();
+    atbTask->recalcLayout();
+}
+
+void OXLPRJMAIN::CreateTaskPopup() {
+    forms::Band* popup = atbTask->band(QStringLiteral("PopupTasks"));
+    if (!popup) return;
+    popup->clearTools();
+    popup->setVisible(false);
+    forms::TreeView::Node* sel = treeExp->SelectedItem();
+    if (sel && sel->Key().size() >= 3 && profile_.kindOf(sel->Key().left(3))) {
+        for (const TaskRecord* t : profile_.listedTasksOf(sel->Key().left(3))) addTaskTool(*popup, *t, 3);
+        if (sel->Key().compare(QLatin1String("OX3"), Qt::CaseInsensitive) == 0) {
+            for (int k = 1; k <= 4; ++k) {
+                forms::Tool& tool =
+                    popup->addTool(400 + k, QStringLiteral("RecFile%1").arg(k), forms::ToolKind::Button);
+                if (k == 1) tool.setBeginGroup(true);
+                const QPixmap pm = imgTasklist->ListImage(121);
+                if (!pm.isNull()) tool.setPicture(pm.toImage(), kCyan);
+                tool.setCaption(QString());
+                tool.setVisible(false);
+            }
+            for (int k = 1; k <= 4; ++k) {
+                bool present = false, stop = false;
+                const QString caption = recentEntry(k, present, stop);
+                if (stop) break;
+                if (!present) continue;
+                forms::Tool* tool = popup->tool(QStringLiteral("RecFile%1").arg(k));
+                tool->setCaption(caption);
+                tool->setVisible(true);
+            }
+        }
+    }
+    host_->services().AddCustomApplicationTools();
+    atbTask->recalcLayout();
+}
+
+QString OXLPRJMAIN::recentEntry(int k, bool& present, bool& stop) {
+    const QString v = ctx_.settings().ReadSetting(QStringLiteral("RecentFiles"), QString::number(k),
+                                                  QStringLiteral("none"));
+    stop = v == u"none";
+    present = !stop && !v.isEmpty();
+    return present ? QStringLiteral("&%1. %2").arg(k).arg(v) : QString();
+}
+
+void OXLPRJMAIN::RecentFileIniread() {
+    for (int k = 1; k <= 4; ++k)
+        if (auto* t = atbTask->findTool(QStringLiteral("mnuRfile%1").arg(k))) t->setVisible(false);
+    for (int k = 1; k <= 4; ++k) {
+        bool present = false, stop = false;
+        const QString caption = recentEntry(k, present, stop);
+        if (stop) break;
+        if (!present) continue;
+        if (auto* t = atbTask->findTool(QStringLiteral("mnuRfile%1").arg(k))) {
+            t->setCaption(caption);
+            t->setVisible(true);
+        }
+    }
+}
+
+void OXLPRJMAIN::treeExp_MouseDown(int Button, int, float, float) {
+    lastMouseButton_ = Button;
+}
+
+void OXLPRJMAIN::treeExp_NodeClick(forms::TreeView::Node* node) {
+    if (!node) return;
+    const QString kind = node->Key().left(3);
+    if (kind != TaskListNodeKind) CreateTaskList();
+    TaskListNodeKind = kind;
+    if (lastMouseButton_ == 2) {
+        lastMouseButton_ = 0;
+        CreateTaskPopup();
+        if (auto* popup = atbTask->band(QStringLiteral("PopupTasks"))) atbTask->popupBand(*popup, {-1, -1});
+    }
+}
+
+void OXLPRJMAIN::treeTasks_NodeClick(forms::TreeView::Node* node) {
+    if (node) host_->ActivateApps(node->Key());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Menus, task toolbar and image settings
+
+void OXLPRJMAIN::Formfill() {
+    while (atbTask->bandCount() > 0) atbTask->removeBand(atbTask->bandAt(atbTask->bandCount() - 1).name());
+    SetLanguageLocalID(*this);
+    forms::Band& bar = atbTask->addBand(QStringLiteral("MainMenu"), forms::BandKind::MenuBar);
+    bar.setDockState(forms::Top);
+    bar.setFlags(256);
+    for (const MenuBarRow& m : kMenuBar) {
+        forms::Band& drop = atbTask->addBand(QString::fromLatin1(m.subBand), forms::BandKind::Popup);
+        for (const MenuRow& r : kMenuRows) {
+            if (qstrcmp(r.band, m.subBand) != 0) continue;
+            forms::Tool& t = drop.addTool(r.id, QString::fromLatin1(r.name), forms::ToolKind::Button);
+            if (r.number) {
+                t.setCaption(msg(r.english, r.number));
+                t.setTag(QString::fromLatin1(r.number));
+            }
+            t.setBeginGroup(r.beginGroup);
+        }
+        forms::Tool& top = bar.addTool(m.id, QString::fromLatin1(m.name), forms::ToolKind::DropDown);
+        top.setCaption(msg(m.english, m.number));
+        top.setTag(QString::fromLatin1(m.number));
+        top.setSubBand(&drop);
+    }
+    if (auto* t = atbTask->findTool(QStringLiteral("mnuTaskLists"))) t->setChecked(TaskListShown);
+    if (auto* t = atbTask->findTool(QStringLiteral("mnuTasktools"))) t->setChecked(TaskToolbarShown);
+    forms::Band& tasks = atbTask->addBand(QStringLiteral("Tasks"), forms::BandKind::ToolBar);
+    tasks.setCaption(msg("Task Toolbar", "10308"));
+    tasks.setDockState(forms::Right);
+    tasks.setVisible(false);
+    forms::Band& popup = atbTask->addBand(QStringLiteral("PopupTasks"), forms::BandKind::Popup);
+    popup.setVisible(false);
+}
+
+void OXLPRJMAIN::RelabelMenus() {
+    for (const MenuBarRow& m : kMenuBar)
+        if (auto* t = atbTask->findTool(QString::fromLatin1(m.name))) t->setCaption(msg(m.english, m.number));
+    for (const MenuRow& r : kMenuRows)
+        if (r.number)
+            if (auto* t = atbTask->findTool(QString::fromLatin1(r.name)))
+                t->setCaption(msg(r.english, r.number));
+    if (auto* b = atbTask->band(QStringLiteral("Tasks"))) b->setCaption(msg("Task Toolbar", "10308"));
+}
+
+void OXLPRJMAIN::IniImageRead() {
+    shr::SettingsService& svc = ctx_.settings();
+    auto size = [&](const char* key) {
+        const double v = compat::ValLocale(
+            svc.ReadSetting(QStringLiteral("IMAGES"), QString::fromLatin1(key), QStringLiteral("23")));
+        const double r = std::nearbyint(v);  // halves to the even neighbour
+        return int(std::clamp(r, 1.0, 256.0));
+    };
+    ImgExplist->Clear();
+    imgTasklist->Clear();
+    ImgExplist->setImageSize(size("EXPWIDTH"), size("EXPHEIGHT"));
+    treeExp->setIndentationTwips(0);
+    imgTasklist->setImageSize(size("TASKWIDTH"), size("TASKHEIGHT"));
+    treeTasks->setIndentationTwips(0);
+}
+
+void OXLPRJMAIN::ReadTaskPaneSettings() {
+    shr::SettingsService& svc = ctx_.settings();
+    TaskListShown = compat::Val(svc.ReadSetting(QStringLiteral("IMAGES"), QStringLiteral("TASKLIST"),
+                                                QStringLiteral("1"))) != 0;
+    picSep->setVisible(TaskListShown);
+    TaskToolbarShown = compat::Val(svc.ReadSetting(QStringLiteral("IMAGES"), QStringLiteral("TASKTOOLBAR"),
+                                                   QStringLiteral("1"))) != 0;
+}
+
+void OXLPRJMAIN::SaveTaskPaneSettings() {
+    shr::SettingsService& svc = ctx_.settings();
+    svc.WriteSetting(QStringLiteral("IMAGES"), QStringLiteral("TASKLIST"),
+                     TaskListShown ? QStringLiteral("1") : QStringLiteral("0"));
+    svc.WriteSetting(QStringLiteral("IMAGES"), QStringLiteral("TASKTOOLBAR"),
+                     TaskToolbarShown ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
+    if (n == u"MNUNEWDB") {
+        Act_NewProj();
+        ShowStatusText(QString());
+    } else if (n == u"MNUOPENDB") {
+        Act_OpenProj();
+        ShowStatusText(QString());
+    } else if (n == u"MNUSAVEDB") {
+        Act_SaveProj();
+    } else if (n == u"MNUSAVEDBAS") {
+        Act_SaveProjAs();
+    } else if (n == u"MNUASCSAVEDB") {
+        Act_ASCIISaveProj();
+    } else if (n == u"MNUASCLOADDB") {
+        Act_ASCIILoadProj();
+    } else if (n == u"MNUTASKLISTS") {
+        TaskListShown = !TaskListShown;
+    } else if (n == u"MNUTASKTOOLS") {
+        TaskToolbarShown = !TaskToolbarShown;
+    } else if (n == u"MNUAUTOHELP") {
+        tool.setChecked(!tool.checked());
+        store_.AutoHelp = tool.checked() ? -1 : 0;
+        host_->autoHelp = store_.AutoHelp;
+        host_->services().Act_AutoHelp(store_.AutoHelp);
+    } else if (n == u"MNUEXIT") {
+        ShutDown();
+    } else if (n == u"MNUOXLENHELP") {
+        ctx_.platform().help().showContents(
+            this, compat::paths::join(GetServerPath(), QStringLiteral("OXLEN2000.HLP")));
+    } else if (n == u"MNUTUTORIAL") {
+        ctx_.platform().help().showContents(
+            this, compat::paths::join(GetServerPath(), QStringLiteral("O2KTUT.HLP")));
+    } else if (n == u"MNUABOUT") {
+        OXLLABEL& about = ctx_.forms().loadNew<OXLLABEL>(ctx_, store_, GetServerPath());
+        shared::ShowModal(ctx_, about);
+    } else {
+        for (int k = 1; k <= 4; ++k) {
+            if (n == QStringLiteral("MNURFILE%1").arg(k)) {
+                OpenProjectByName(tool.caption().mid(tool.caption().indexOf(QLatin1String(". ")) + 2));
+                TaskListNodeKind = QStringLiteral("OX1");
+                return;
+            }
+            if (n == QStringLiteral("RECFILE%1").arg(k)) {
+                OpenProjectByName(tool.caption().mid(tool.caption().indexOf(QLatin1String(". ")) + 2));
+                return;
+            }
+        }
+    }
+}
+
+void OXLPRJMAIN::atbTask_ToolClick(forms::Tool* tool) {
+    if (!tool) return;
+    const QString name = tool->name();
+    QPointer<forms::Tool> guard(tool);
+    runMenuCommand(name.toUpper(), *tool);
+    if (isUnloaded() || unloadRequested()) return;
+    for (const CustomTool& c : host_->services().customTools) {
+        if (c.flag1 && c.flag2 && !c.name.isEmpty() && c.name == name) {
+            if (!host_->services().userNames.isEmpty()) {
+                int flag = 0;
+                QString busy;
+                host_->CheckModulesBusy(flag, busy);
+                if (flag == 0) {
+                    setBusyPointer(true);
+                    host_->ActivateOrStartTask(c.command);
+                    LinkCommandClients();
+                    setBusyPointer(false);
+                }
+            }
+            break;
+        }
+    }
+    picSep->setVisible(TaskListShown);
+    treeTasks->setVisible(TaskListShown);
+    if (auto* b = atbTask->band(QStringLiteral("Tasks"))) b->setVisible(TaskToolbarShown);
+    if (guard) {
+        if (name == u"mnuTasktools") guard->setChecked(TaskToolbarShown);
+        if (name == u"mnuTaskLists") guard->setChecked(TaskListShown);
+    }
+    atbTask->recalcLayout();
+    ResizeAll();
+    host_->ActivateApps(name);
+}
+
+void OXLPRJMAIN::atbTask_BandClose(forms::Band* band) {
+    if (!band || band->name() != u"Tasks" || band->dockState() == forms::Undocked) return;
+    TaskToolbarShown = false;
+    if (auto* t = atbTask->findTool(QStringLiteral("mnuTasktools"))) t->setChecked(false);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Layout, caption, status line
+
+void OXLPRJMAIN::ResizeAll() {
+    const double W = scaleWidth(), H = scaleHeight();
+    const double S = staMsgLine && staMsgLine->isVisible() ? forms::pixelsToTwips(staMsgLine->height()) : 0;
+    moveCtl(mstMain, 0, 0, W, H - S);
+    const double sepTop = forms::pixelsToTwips(picSep->y());
+    moveCtl(picSep, -W, sepTop, 3 * W, 15);
+    const double tabRow = mstMain->TabHeight();
+    const double mw = forms::pixelsToTwips(mstMain->width()), mh = forms::pixelsToTwips(mstMain->height());
+    if (TaskListShown) {
+        moveCtl(treeExp, 75, 100, mw - 150, sepTop - 100);
+        const double avail = std::round(mh - (tabRow + sepTop + 15));
+        if (avail > 0) moveCtl(treeTasks, 75, sepTop + 15, mw - 150, avail - 100);
+    } else {
+        moveCtl(treeExp, 75, 100, mw - 150, mh - tabRow - 200);
+    }
+}
+
+void OXLPRJMAIN::Form_Resize() {
+    if (StartupInProgress) return;
+    host_->PublishModuleState(-1, 0);
+    if (windowState() == forms::WindowState::Minimised) {
+        host_->NotifyAll(QStringLiteral("MN"));
+        host_->SendIfLoaded(QStringLiteral("O2KCONVT"), QStringLiteral("MN"));
+        return;
+    }
+    SetKernelString(QStringLiteral("MAINWIDTH"), QString::number(qRound(width())));
+    ResizeAll();
+    host_->PublishModuleState(-1, 0);
+    SetProjectCaption();
+    host_->NotifyAll(QStringLiteral("DF"));
+    host_->SendIfLoaded(QStringLiteral("O2KCONVT"), QStringLiteral("DF"));
+}
+
+void OXLPRJMAIN::Form_Activate() {
+    SetProjectCaption();
+}
+
+void OXLPRJMAIN::SetProjectCaption() {
+    setCaption(QStringLiteral("Oxlen 2000 - ") + projectName_ + msg(" (Circuit: ", "223") + circuitName_ +
+               QLatin1Char(')'));
+}
+
+void OXLPRJMAIN::UpdateMainCaption() {
+    SetProjectCaption();
+    if (treeExp)
+        if (auto* n = treeExp->Nodes(QStringLiteral("OX3"))) {
+            const ExplorerKindRecord* k = profile_.kindOf(QStringLiteral("OX3"));
+            n->setText((k ? k->text : QString()) + QStringLiteral("[ ") + projectName_ +
+                       QStringLiteral(" ]"));
+        }
+}
+
+void OXLPRJMAIN::PleaseWait(const QString& Aname) {
+    const QString text = Aname.isEmpty() ? msg("Please Wait for Loading ... ", "10309")
+                                         : msg("Please wait. Loading", "10309") + QStringLiteral("     ") +
+                                               Aname + QStringLiteral(" ...");
+    ShowStatusText(text);
+}
+
+void OXLPRJMAIN::ShowStatusText(const QString& text) {
+    if (!staMsgLine) return;
+    staMsgLine->setSimpleText(text + QLatin1Char(' '));
+    staMsgLine->repaint();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Keys
+
+void OXLPRJMAIN::Form_KeyDown(int& KeyCode, int& Shift) {
+    if (atbTask && atbTask->handleKey(KeyCode, Shift)) {
+        KeyCode = 0;
+        Shift = 0;
+    }
+}
+
+void OXLPRJMAIN::Form_KeyPress(int& KeyAscii) {
+    QString command;
+    if (keyEntry_.key(KeyAscii, command)) host_->AP_ExeCmd(command);
+}
+
+void OXLPRJMAIN::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showContents(this, HelpFile);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Backup
+
+void OXLPRJMAIN::F_BackUp_Timer() {
+    backup_->tick();
+}
+
+void OXLPRJMAIN::SetBackupTimer(bool on) {
+    F_BackUp->setEnabled(on && store_.BackupON);
+}
+
+void OXLPRJMAIN::MixedModeSaveWork() {
+    // The simulation engine is outside this program; with its module loaded it keeps its own work.
+    if (KernelString(QStringLiteral("MW_O2KSIM")).trimmed() == u"1")
+        host_->SendIfLoaded(QStringLiteral("O2KSIM"), QStringLiteral("SAVEWORK"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Project
+
+QString OXLPRJMAIN::JobDir() {
+    return compat::paths::resolvePathNoCase(compat::paths::fromStored(store_.folders.JobDir));
+}
+
+QString OXLPRJMAIN::SysDir() {
+    return compat::paths::resolvePathNoCase(compat::paths::fromStored(store_.folders.SysDir));
+}
+
+bool OXLPRJMAIN::saveProjectTo(const QString& file) {
+    if (!WriteBackupAtomically(
+            file, [](const QString& p) { return int(DB_SaveDataBase(QFile::encodeName(p).constData())); })) {
+        ctx_.ui().msgBox(msg("Can't save project", "99374") + QLatin1Char(' ') + file, ui::mb::Exclamation,
+                         QStringLiteral("Oxlen 2000"));
+        return false;
+    }
+    projectFile_ = file;
+    projectName_ = QFileInfo(file).completeBaseName();
+    projectChanged_ = false;
+    UpdateRecentFiles(ctx_.settings(), file);
+    RecentFileIniread();
+    UpdateMainCaption();
+    return true;
+}
+
+void OXLPRJMAIN::SaveProjectNow(int32_t& status, int32_t) {
+    status = 1;
+    QString file = projectFile_;
+    if (file.isEmpty()) {
+        ui::FileDialogRequest r;
+        r.kind = ui::FileDialogRequest::Kind::Save;
+        r.title = msg("Save Project As", "10242");
+        r.initialFolder = JobDir();
+        r.fileName = projectName_ + QStringLiteral(".OPB");
+        r.defaultExt = QStringLiteral("OPB");
+        r.filter = QStringLiteral("Project (*.OPB)|*.OPB");
+        r.flags = 2;
+        const auto chosen = ctx_.ui().fileDialog(r);
+        if (!chosen) return;  // cancelled: nothing saved
+        file = *chosen;
+    }
+    if (saveProjectTo(file)) status = 0;
+}
+
+void OXLPRJMAIN::Act_SaveProj() {
+    int32_t status = 0;
+    SaveProjectNow(status, 0);
+}
+
+void OXLPRJMAIN::Act_SaveProjAs() {
+    const QString keep = projectFile_;
+    projectFile_.clear();
+    int32_t status = 0;
+    SaveProjectNow(status, 0);
+    if (status != 0) projectFile_ = keep;
+}
+
+void OXLPRJMAIN::Act_NewProj() {
+    if (projectChanged_) {
+        int32_t answer = 0;
+        AskYesNoCancel(*this, answer,
+                       msg("Project: <", "10125") + projectName_ + msg("> has changed.", "1068") +
+                           QStringLiteral("\r\n") + msg("Save before Exit?", "10240"),
+                       titleText_);
+        if (answer == 2) return;
+        if (answer == 6) {
+            int32_t status = 0;
+            SaveProjectNow(status, 0);
+            if (status != 0) return;
+        }
+    }
+    projectName_ = QStringLiteral("Untitled");
+    createEmptyProject();
+    projectChanged_ = false;
+    BuildTree();
+    TaskListNodeKind = QStringLiteral("OX3");
+    UpdateMainCaption();
+}
+
+bool OXLPRJMAIN::AskYesNo(const QString& question) {
+    return ctx_.ui().msgBox(question, ui::mb::YesNo | ui::mb::Question | ui::mb::SystemModal, titleText_) ==
+           ui::Answer::Yes;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Shut-down
+
+void OXLPRJMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
+    auto closeModules = [&] {
+        Cancel = 1;
+        host_->CloseAllModules();
+        Cancel = 0;
+    };
+    if (SecondInstance || !startupFailure_.isEmpty() || !settingsRead_) {
+        if (!SecondInstance) closeModules();
+        return;
+    }
+    titleText_ = msg("Closing Oxlen 2000", "10100");
+    int flag = 0;
+    QString busyName;
+    host_->CheckModulesBusy(flag, busyName);
+    if (flag != 0) {
+        if (!AskYesNo(msg("Exit Anyway", "10172"))) {
+            Cancel = 1;
+            titleText_.clear();
+            return;
+        }
+        // Leaving a busy module does not give up the question about a changed project.
+    }
+    if (!projectChanged_) {
+        if (flag == 0 && ctx_.ui().msgBox(msg("Exit Oxlen 2000", "10173"),
+                                          ui::mb::YesNo | ui::mb::Question | ui::mb::SystemModal,
+                                          QStringLiteral("Oxlen 2000")) != ui::Answer::Yes) {
+            Cancel = 1;
+            titleText_.clear();
+            return;
+        }
+        closeModules();
+        return;
+    }
+    int32_t answer = 0;
+    AskYesNoCancel(*this, answer,
+                   msg("Project: <", "10125") + projectName_ + msg("> has changed.", "1068") +
+                       QStringLiteral("\r\n") + msg("Save before Exit?", "10240"),
+                   titleText_);
+    if (answer == 2) {
+        Cancel = 1;
+        titleText_.clear();
+        return;
+    }
+    if (answer == 6) {
+        F_BackUp->setEnabled(false);
+        int32_t status = 0;
+        SaveProjectNow(status, 0);
+        SetProjectCaption();
+        if (status != 0) {
+            // The project is not on disk: closing now would lose it.
+            Cancel = 1;
+            titleText_.clear();
+            return;
+        }
+    }
+    closeModules();
+}
+
+void OXLPRJMAIN::Form_Unload(int&) {
+    if (!SecondInstance) {
+        if (host_) host_->PublishModuleState(0, 0);
+        if (settingsRead_) {
+            SaveTaskPaneSettings();
+            auto& us = ctx_.platform().userSettings();
+            const QString app = QStringLiteral("Oxlen2000"), sec = QStringLiteral("OXLPRJMAIN");
+            if (windowState() == forms::WindowState::Normal) {
+                us.SaveSetting(app, sec, QStringLiteral("Left"), QString::number(qRound(left())));
+                us.SaveSetting(app, sec, QStringLiteral("Top"), QString::number(qRound(top())));
+                us.SaveSetting(app, sec, QStringLiteral("Width"), QString::number(qRound(width())));
+                us.SaveSetting(app, sec, QStringLiteral("Height"), QString::number(qRound(height())));
+            }
+        }
+        host_->CloseAllModules();
+        ctx_.platform().help().quit(this, HelpFile);
+        for (int32_t& c : cursors_)
+            if (c != 0) c = G_DelCur(c);
+        if (databaseCreated_) {
+            DB_DiscardDataBase();
+            DB_ExitClean();
+            EX_ExitClean();
+            databaseCreated_ = false;
+        }
+    }
+    while (ctx_.forms().count() > 1) {
+        forms::yieldEvents();
+        forms::FormBase& last = ctx_.forms().at(ctx_.forms().count() - 1);
+        if (&last == this) break;
+        if (!ctx_.forms().unload(last)) break;
+    }
+    F_BackUp->setEnabled(false);
+    shr::L32_Object_Delete();
+    if (QCoreApplication::instance()) QCoreApplication::instance()->quit();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What the host and the settings store ask of the window
+
+void OXLPRJMAIN::setMainEnabled(bool on) {
+    setEnabled(on);
+}
+QString OXLPRJMAIN::mainCaption() {
+    return caption();
+}
+int OXLPRJMAIN::mainWindowState() {
+    return int(windowState());
+}
+int OXLPRJMAIN::dialogCount() {
+    return ctx_.dialogCount;
+}
+void OXLPRJMAIN::setBusyPointer(bool on) {
+    forms::ScreenPointer::set(on ? forms::ScreenPointer::Hourglass : forms::ScreenPointer::Default);
+}
+void OXLPRJMAIN::yield() {
+    forms::yieldEvents();
+}
+void OXLPRJMAIN::LinkCommandClients() {
+    // No outside application links to the command item here; nothing to set up.
+}
+void OXLPRJMAIN::FormUpdate() {
+    F_BackUp->setEnabled(false);
+    IniImageRead();
+    if (!LoadExplProfile()) return;
+    BuildTree();
+    if (auto* root = treeExp->Nodes(QStringLiteral("OX1"))) treeExp->setSelectedItem(root);
+    if (TaskListNodeKind != u"OX1") CreateTaskList();
+    TaskListNodeKind = QStringLiteral("OX1");
+    UpdateMainCaption();
+    SetBackupTimer(true);
+}
+void OXLPRJMAIN::ApplyLanguage(const QString&) {
+    SetLanguagePath(store_, ctx_.settings());
+    RelabelMenus();
+    forms::localiseWindow(*this, ctx_);
+}
+void OXLPRJMAIN::setMessageTitle(const QString& title) {
+    titleText_ = title;
+}
+QString OXLPRJMAIN::GetServerPath() {
+    return host_->GetServerPath();
+}
+void OXLPRJMAIN::NotifyAll(const QString& command) {
+    host_->NotifyAll(command);
+}
+void OXLPRJMAIN::SendIfLoaded(const QString& key, const QString& command) {
+    host_->SendIfLoaded(key, command);
+}
+void OXLPRJMAIN::MainWindowExeCmd(const QString& command) {
+    host_->AP_ExeCmd(command);
+}
+int32_t OXLPRJMAIN::SystemDefaultLCID() {
+    return ctx_.platform().languageId();
+}
+ui::Interaction& OXLPRJMAIN::ui() {
+    return ctx_.ui();
+}
+QString OXLPRJMAIN::MessageTitle() {
+    return titleText_.isEmpty() ? QStringLiteral("Oxlen 2000") : QStringLiteral("Oxlen 2000 - ") + titleText_;
+}
+
+}  // namespace oxl::main

@@ -1,0 +1,196 @@
+#pragma once
+// The main window of Oxlen2000: the whole start-up in its load, the explorer and task trees, the menus
+// and task toolbar of its command bar, the backup timer, the keyboard command entry and the shut-down.
+// It is the module host's main window (HostActions) and the settings store's host (SettingsHost).
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "main/host/host_actions.h"
+#include "main/settings/settingshost.h"
+#include "main/settings/settingsstore.h"
+#include "main/window/backup.h"
+#include "main/window/profile.h"
+#include "oxlen_main_export.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/runtime.h"
+
+namespace oxl::shared {
+class ModuleContext;
+}
+
+namespace oxl::main {
+
+class ModuleHost;
+
+// The keyboard command entry: "@", a command and "$" typed on the main window.
+class OXLEN_MAIN_EXPORT KeyboardCommandEntry {
+public:
+    // A character typed; returns true with the command when "$" ends one.
+    bool key(int KeyAscii, QString& command);
+    bool recording() const { return recording_; }
+    const QString& buffer() const { return buffer_; }
+
+private:
+    QString buffer_;
+    bool recording_ = false;
+};
+
+// The one file a drop on the task tree may open: exactly one file whose name ends in "OPB" (any case)
+// and which is a readable regular file; "" otherwise.
+OXLEN_MAIN_EXPORT QString DroppedProjectFile(const QStringList& files);
+
+// Placement of the main window at start-up (twips): the stored values clamped to the work area.
+struct OXLEN_MAIN_EXPORT Placement {
+    double left = 0, top = 0, width = 0, height = 0;
+};
+OXLEN_MAIN_EXPORT Placement ClampPlacement(bool stored, Placement s, double workLeft, double workTop,
+                                           double workWidth, double workHeight, double currentWidth);
+
+class OXLEN_MAIN_EXPORT OXLPRJMAIN : public forms::MainForm, public HostActions, public SettingsHost {
+    Q_OBJECT
+public:
+    // commandLine: the program's argument, the folder of the settings file (may be empty).
+    OXLPRJMAIN(shared::ModuleContext& ctx, QString commandLine);
+    ~OXLPRJMAIN() override;
+
+    // ---- controls
+    forms::Ctl<forms::TabbedDialog> mstMain;
+    forms::Ctl<forms::TreeView> treeExp, treeTasks;
+    forms::Ctl<QFrame> picSep;
+    forms::Ctl<forms::StatusBar> staMsgLine;
+    QPointer<forms::CommandBar> atbTask;
+    QPointer<forms::ImageList> ImgExplist, imgTasklist;
+    QPointer<forms::Timer> F_BackUp;
+
+    // ---- form events and handlers
+    void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
+    void Form_Unload(int& Cancel) override;
+    void Form_Resize() override;
+    void Form_Activate() override;
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
+    void atbTask_ToolClick(forms::Tool* tool);
+    void atbTask_BandClose(forms::Band* band);
+    void treeExp_NodeClick(forms::TreeView::Node* node);
+    void treeExp_MouseDown(int Button, int Shift, float X, float Y);
+    void treeTasks_NodeClick(forms::TreeView::Node* node);
+    void F_BackUp_Timer();
+
+    // ---- public methods of the window
+    void ShutDown();
+    bool LoadExplProfile();
+    void LoadPictures();
+    void CreateTaskList();
+    void CreateTaskPopup();
+    void RecentFileIniread();
+    void Formfill();
+    void RelabelMenus();
+    void IniImageRead();
+    void ReadTaskPaneSettings();
+    void SaveTaskPaneSettings();
+    void ResizeAll();
+    void MixedModeSaveWork();
+    void SetProjectChanged(bool changed) { projectChanged_ = changed; }
+
+    // ---- HostActions
+    void setMainEnabled(bool on) override;
+    QString mainCaption() override;
+    int mainWindowState() override;
+    int dialogCount() override;
+    void setBusyPointer(bool on) override;
+    void yield() override;
+    void PleaseWait(const QString& text) override;
+    void ShowStatusText(const QString& text) override;
+    void UpdateMainCaption() override;
+    void LinkCommandClients() override;
+    void FormUpdate() override;
+    void ApplyLanguage(const QString& languageFolder) override;
+    void setMessageTitle(const QString& title) override;
+    int32_t GetUniqueID() override;
+    void SetBackupTimer(bool on) override;
+    QString ProjectName() override { return projectName_; }
+    void SetProjectName(const QString& name) override { projectName_ = name; }
+    void SetProjectCaption() override;
+    bool IsProjectChanged() override { return projectChanged_; }
+    void SaveProjectNow(int32_t& status, int32_t mode) override;
+    QString JobDir() override;
+    QString SysDir() override;
+    QString SettingsFilePath() override { return iniPath_; }
+    bool AskYesNo(const QString& question) override;
+    void Act_NewProj() override;
+    void Act_SaveProj() override;
+    void Act_SaveProjAs() override;
+
+    // ---- SettingsHost
+    QString GetServerPath() override;
+    void NotifyAll(const QString& command) override;
+    void SendIfLoaded(const QString& moduleKey, const QString& command) override;
+    void MainWindowExeCmd(const QString& command) override;
+    int32_t SystemDefaultLCID() override;
+    ui::Interaction& ui() override;
+    QString MessageTitle() override;
+
+    // ---- state other parts and tests read
+    shared::ModuleContext& context() { return ctx_; }
+    ModuleHost& moduleHost() { return *host_; }
+    SettingsStore& store() { return store_; }
+    const ExplorerProfile& profile() const { return profile_; }
+    ProjectBackup& backup() { return *backup_; }
+    bool SecondInstance = false;
+    bool StartupInProgress = false;
+    bool TaskListShown = true;
+    bool TaskToolbarShown = true;
+    QString TaskListNodeKind;
+    QString HelpFile;
+    QString ProjectFile() const { return projectFile_; }
+    QString titleText() const { return titleText_; }
+    // Why the start-up stopped ("" when it did not).
+    QString startupFailure() const { return startupFailure_; }
+
+private:
+    void createControls() override;
+    void connectHandlers() override;
+    QString msg(const char* english, const char* number);
+    void startupFailed(const QString& reason);
+    void createEmptyProject();
+    void BuildTree();
+    void StartConfiguredApps();
+    void placeWindow();
+    void runMenuCommand(const QString& upperName, forms::Tool& tool);
+    void addTaskTool(forms::Band& band, const TaskRecord& t, int style);
+    bool saveProjectTo(const QString& file);
+    QString languageFolder() const;
+    QString recentEntry(int k, bool& present, bool& stop);
+
+    shared::ModuleContext& ctx_;
+    QString commandLine_;
+    SettingsStore store_;
+    std::unique_ptr<ModuleHost> host_;
+    std::unique_ptr<ProjectBackup> backup_;
+    ExplorerProfile profile_;
+    KeyboardCommandEntry keyEntry_;
+    QString iniPath_;
+    QString projectName_ = QStringLiteral("Untitled");
+    QString projectFile_;
+    QString circuitName_;
+    bool projectChanged_ = false;
+    QString titleText_;
+    QString startupFailure_;
+    int32_t UniqueIdCounter = 0;
+    int lastMouseButton_ = 0;
+    std::array<int32_t, 2> cursors_{};
+    // What the start-up has done, so that an early end releases only that.
+    bool databaseCreated_ = false, heapsMade_ = false, settingsRead_ = false;
+};
+
+}  // namespace oxl::main

@@ -1,0 +1,52 @@
+#pragma once
+// The project backup: one tick a minute while the timer runs; after the set number of idle minutes the
+// whole design database is written into the job folder. The tick and the writing are apart from the
+// window so that a test drives the ticks as a clock would.
+#include <QString>
+#include <functional>
+
+#include "oxlen_main_export.h"
+
+namespace oxl::main {
+
+// The backup file of a project: "<job folder>/<project name>.BAK" for a project never saved; for a saved
+// one "<name>-<8 hex digits of its folder>.BAK", so that two projects of one name in different folders do
+// not overwrite each other's backup.
+OXLEN_MAIN_EXPORT QString BackupFileName(const QString& jobFolder, const QString& projectName,
+                                         const QString& projectFile);
+
+// Writes the database to path through a temporary file in the same folder that replaces the old backup
+// only once complete; save is the kernel's writer (non-zero on success). False when anything failed; the
+// old backup then stays as it was.
+OXLEN_MAIN_EXPORT bool WriteBackupAtomically(const QString& path,
+                                             const std::function<int(const QString&)>& save);
+
+class OXLEN_MAIN_EXPORT ProjectBackup {
+public:
+    struct Hooks {
+        std::function<bool()> moduleBusy;            // a loaded module reports itself busy
+        std::function<void(bool busy)> publishBusy;  // the main program's state
+        std::function<void(bool on)> hourglass;
+        std::function<void()> beforeSave;                 // undo heaps and the simulator's work
+        std::function<QString()> fileName;                // the backup file of the open project
+        std::function<int(const QString& path)> save;     // the kernel's writer; 0 on failure
+        std::function<void(const QString& path)> failed;  // "Can't save project" and the file
+    };
+    explicit ProjectBackup(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+    // The interval in minutes as the settings give it; a fractional one is rounded to whole minutes
+    // (at least 1).
+    void setInterval(float minutes);
+    int interval() const { return interval_; }
+    float minutes() const { return minutes_; }
+
+    // One minute. True when a backup was written.
+    bool tick();
+
+private:
+    Hooks hooks_;
+    int interval_ = 5;
+    float minutes_ = 0;
+};
+
+}  // namespace oxl::main

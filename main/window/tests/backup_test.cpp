@@ -1,0 +1,114 @@
+// The backup: ticks driven as a clock would, the file name and the atomic write.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "main/window/backup.h"
+
+namespace oxl::main {
+namespace {
+
+struct BackupRig {
+    QTemporaryDir dir;
+    bool busy = false;
+    bool failSave = false;
+    QStringList log;
+    ProjectBackup backup{
+        ProjectBackup::Hooks{[this] { return busy; },
+                             [this](bool b) { log << (b ? QStringLiteral("busy") : QStringLiteral("idle")); },
+                             {},
+                             [this] { log << QStringLiteral("heaps"); },
+                             [this] { return BackupFileName(dir.path(), QStringLiteral("Untitled"), {}); },
+                             [this](const QString& path) {
+                                 if (failSave) return 0;
+                                 QFile f(path);
+                                 if (!f.open(QIODevice::WriteOnly)) return 0;
+                                 f.write("project " + QByteArray::number(log.size()));
+                                 return 1;
+                             },
+                             [this](const QString& path) { log << QStringLiteral("failed:") + path; }}};
+    // The ticks (1-based) on which a backup was written.
+    std::vector<int> run(int ticks, std::function<void(int)> before = {}) {
+        std::vector<int> at;
+        for (int i = 1; i <= ticks; ++i) {
+            if (before) before(i);
+            if (backup.tick()) at.push_back(i);
+        }
+        return at;
+    }
+};
+
+TEST(ProjectBackup, FiresEveryIntervalOfIdleMinutes) {
+    BackupRig r;
+    r.backup.setInterval(5);
+    EXPECT_EQ(r.run(15), (std::vector<int>{5, 10, 15}));
+    EXPECT_TRUE(QFile::exists(QDir(r.dir.path()).filePath(QStringLiteral("Untitled.BAK"))));
+    EXPECT_EQ(r.log.mid(0, 3),
+              (QStringList{QStringLiteral("busy"), QStringLiteral("heaps"), QStringLiteral("idle")}));
+}
+
+TEST(ProjectBackup, ABusyModuleRestartsTheCount) {
+    BackupRig r;
+    r.backup.setInterval(3);
+    const auto at = r.run(10, [&](int i) { r.busy = i == 2 || i == 6; });
+    // Idle from 3: backup on 5; busy 6 restarts; idle 7,8,9: backup on 9.
+    EXPECT_EQ(at, (std::vector<int>{5, 9}));
+}
+
+TEST(ProjectBackup, FractionalIntervalIsRoundedAndALoweredIntervalStillFires) {
+    struct Case {
+        float interval;
+        int first;
+    };
+    for (const Case& c : {Case{2.5f, 3}, Case{2.4f, 2}, Case{0.2f, 1}, Case{7.6f, 8}}) {
+        BackupRig r;
+        r.backup.setInterval(c.interval);
+        const auto at = r.run(c.first);
+        ASSERT_EQ(at.size(), 1u) << c.interval;
+        EXPECT_EQ(at.front(), c.first) << c.interval;
+    }
+    BackupRig r;
+    r.backup.setInterval(10);
+    r.run(6);
+    r.backup.setInterval(4);  // the count has passed the new interval
+    EXPECT_EQ(r.run(1), (std::vector<int>{1}));
+}
+
+TEST(ProjectBackup, AFailedSaveKeepsTheOldBackupAndReports) {
+    BackupRig r;
+    r.backup.setInterval(1);
+    ASSERT_EQ(r.run(1).size(), 1u);
+    const QString file = QDir(r.dir.path()).filePath(QStringLiteral("Untitled.BAK"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    r.failSave = true;
+    EXPECT_TRUE(r.run(1).empty());
+    EXPECT_TRUE(r.log.contains(QStringLiteral("failed:") + file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(r.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+    EXPECT_FLOAT_EQ(r.backup.minutes(), 0.0f);
+}
+
+TEST(BackupFileName, ProjectsOfOneNameInTwoFoldersDoNotCollide) {
+    EXPECT_EQ(BackupFileName(QStringLiteral("/job"), QStringLiteral("Untitled"), {}),
+              QStringLiteral("/job/Untitled.BAK"));
+    const QString a =
+        BackupFileName(QStringLiteral("/job"), QStringLiteral("AMP"), QStringLiteral("/one/AMP.OPB"));
+    const QString b =
+        BackupFileName(QStringLiteral("/job"), QStringLiteral("AMP"), QStringLiteral("/two/AMP.OPB"));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(QLatin1String("/job/AMP-")) && a.endsWith(QLatin1String(".BAK")));
+    EXPECT_EQ(a,
+              BackupFileName(QStringLiteral("/job"), QStringLiteral("AMP"), QStringLiteral("/one/AMP.OPB")));
+    // A name cannot lead out of the job folder.
+    EXPECT_EQ(BackupFileName(QStringLiteral("/job"), QStringLiteral("../x"), {}),
+              QStringLiteral("/job/.._x.BAK"));
+}
+
+}  // namespace
+}  // namespace oxl::main

@@ -1,0 +1,362 @@
+// The main window over the real kernel, the shipped installation data and a temporary settings folder
+// seeded as on a first start; every question is answered through the scripted interaction.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "main/host/app_state.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "main/window/firststart.h"
+#include "oxlkrn/kernel.h"
+#include "platform/forms/registry.h"
+#include "platform/outside/standins.h"
+#include "platform/shr/settings.h"
+#include "platform/testkit/testkit.h"
+#include "shared/module_context.h"
+
+namespace oxl::main {
+namespace {
+
+using ui::Answer;
+using ui::containing;
+
+class MainWindowTest : public testkit::PlatformTest {
+protected:
+    void SetUp() override {
+        setProgramFolder(QStringLiteral(OXL_PROGRAM_DIR));
+        platform.config = QDir(platform.root()).filePath(QStringLiteral("config"));
+        platform.data = QDir(platform.root()).filePath(QStringLiteral("data"));
+        iniFile = QDir(platform.config).filePath(QStringLiteral("OXLEN2K.INI"));
+        const FirstStartResult r = SeedUserFolders(platform.program, platform.data, iniFile);
+        ASSERT_TRUE(r.seeded) << r.problems.join(u'\n').toStdString();
+        outside::registerOutsideStandIns();
+    }
+    void TearDown() override {
+        if (window && !window->isUnloaded()) {
+            script.setLenient(true);
+            ctx->forms().unload(*window);
+        }
+        window = nullptr;
+        ctx.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DB_DiscardDataBase();
+        qunsetenv("OXLEN_HOME");
+        testkit::PlatformTest::TearDown();
+    }
+    void setProgramFolder(const QString& folder) {
+        platform.program = folder;
+        qputenv("OXLEN_HOME", QFile::encodeName(folder));
+    }
+    OXLPRJMAIN& load() {
+        ctx = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"),
+                                                      QStringLiteral("Oxlen2000"), platform);
+        window = &ctx->forms().load<OXLPRJMAIN>(*ctx, QString());
+        return *window;
+    }
+    QString setting(const QString& section, const QString& key) {
+        QSettings s(iniFile, QSettings::IniFormat);
+        return s.value(section + u'/' + key).toString();
+    }
+    QStringList toolNames(const QString& band) {
+        QStringList out;
+        forms::Band* b = window->atbTask->band(band);
+        for (int i = 0; b && i < b->toolCount(); ++i) out << b->toolAt(i)->name();
+        return out;
+    }
+    QStringList taskKeys() {
+        QStringList out;
+        for (int i = 1; i <= window->treeTasks->NodeCount(); ++i) out << window->treeTasks->NodeAt(i)->Key();
+        return out;
+    }
+
+    QString iniFile;
+    std::unique_ptr<shared::ModuleContext> ctx;
+    OXLPRJMAIN* window = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsWithTheShippedProfileMenusAndTaskToolbar) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded()) << w.startupFailure().toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(KernelString(QStringLiteral("IniFile")), iniFile);
+    EXPECT_TRUE(QDir::isAbsolutePath(w.SettingsFilePath()));
+    EXPECT_TRUE(w.caption().startsWith(QLatin1String("Oxlen 2000 - Untitled (Circuit: ")));
+    EXPECT_FALSE(KernelString(QStringLiteral("Oxlen2000")).isEmpty()) << "state published";
+
+    // The explorer: the root selected, the project below it.
+    ASSERT_NE(w.treeExp->SelectedItem(), nullptr);
+    EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX1"));
+    ASSERT_NE(w.treeExp->Nodes(QStringLiteral("OX3")), nullptr);
+    EXPECT_EQ(w.treeExp->Nodes(QStringLiteral("OX3"))->Text(), QStringLiteral("Project [ Untitled ]"));
+    EXPECT_EQ(w.TaskListNodeKind, QStringLiteral("OX1"));
+
+    // The task tree and the band "Tasks": the root group, in its order, ids from 1001.
+    const QStringList root{"TSK,1",  "TSK,5",  "TSK,6",  "TSK,7",  "TSK,8", "TSK,9",
+                           "TSK,10", "TSK,11", "TSK,12", "TSK,45", "TSK,49"};
+    EXPECT_EQ(taskKeys(), root);
+    EXPECT_EQ(w.treeTasks->NodeAt(2)->Text(), QStringLiteral("New project"));
+    forms::Band* tasks = w.atbTask->band(QStringLiteral("Tasks"));
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(toolNames(QStringLiteral("Tasks")), root);
+    EXPECT_EQ(tasks->toolAt(0)->id(), 1001);
+    EXPECT_EQ(tasks->toolAt(10)->id(), 1011);
+    EXPECT_EQ(tasks->toolAt(1)->toolTip(), QStringLiteral("New project"));
+    EXPECT_TRUE(tasks->visible());
+    EXPECT_TRUE(w.treeTasks->isVisible());
+
+    // The menus.
+    EXPECT_EQ(toolNames(QStringLiteral("MainMenu")), (QStringList{"mnuFile", "mnuView", "mnuHelp"}));
+    EXPECT_EQ(toolNames(QStringLiteral("File1")),
+              (QStringList{"mnuNewdb", "mnuOpendb", "mnuSavedb", "mnuSavedbas", "mnuAscsavedb",
+                           "mnuAscloaddb", "mnuRfile1", "mnuRfile2", "mnuRfile3", "mnuRfile4", "mnuExit"}));
+    EXPECT_EQ(toolNames(QStringLiteral("Task1")),
+              (QStringList{"mnuTaskLists", "mnuTasktools", "mnuAutoHelp"}));
+    EXPECT_EQ(toolNames(QStringLiteral("Help1")), (QStringList{"mnuOxlenhelp", "mnuTutorial", "mnuAbout"}));
+    EXPECT_EQ(w.atbTask->findTool(QStringLiteral("mnuExit"))->id(), 111);
+    EXPECT_EQ(w.atbTask->findTool(QStringLiteral("mnuSavedbas"))->caption(),
+              QStringLiteral("Save Project &As..."));
+    EXPECT_TRUE(w.atbTask->findTool(QStringLiteral("mnuSavedb"))->beginGroup());
+    EXPECT_TRUE(w.atbTask->findTool(QStringLiteral("mnuTaskLists"))->checked());
+    EXPECT_FALSE(w.atbTask->findTool(QStringLiteral("mnuRfile1"))->visible()) << "no recent files yet";
+
+    // Another node kind rebuilds the lists with new ids; the same kind does not rebuild.
+    w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX3")));
+    w.treeExp_NodeClick(w.treeExp->Nodes(QStringLiteral("OX3")));
+    EXPECT_EQ(taskKeys().size(), 12);
+    EXPECT_EQ(taskKeys().last(), QStringLiteral("TSK,1"));
+    EXPECT_EQ(tasks->toolAt(0)->id(), 1012);
+    w.treeExp_NodeClick(w.treeExp->Nodes(QStringLiteral("OX3")));
+    EXPECT_EQ(tasks->toolAt(0)->id(), 1012);
+
+    // View menu: the task tree off, and back.
+    w.atbTask->clickTool(*w.atbTask->findTool(QStringLiteral("mnuTaskLists")));
+    EXPECT_FALSE(w.TaskListShown);
+    EXPECT_FALSE(w.treeTasks->isVisible());
+    EXPECT_FALSE(w.atbTask->findTool(QStringLiteral("mnuTaskLists"))->checked());
+
+    // Exit through the File menu: unchanged project, one confirmation; the pane switches are saved.
+    script.onMessageBox(containing(QStringLiteral("Exit Oxlen 2000"))).answer(Answer::Yes);
+    w.atbTask->clickTool(*w.atbTask->findTool(QStringLiteral("mnuExit")));
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_EQ(setting(QStringLiteral("IMAGES"), QStringLiteral("TASKLIST")), QStringLiteral("0"));
+    EXPECT_EQ(DB_DataBase(), 0) << "the kernel's database is released";
+}
+
+TEST_F(MainWindowTest, RecentFilesInTheFileMenuAndTheProjectPopup) {
+    {
+        shr::SettingsService svc;
+        svc.SetFileName(iniFile);
+        svc.WriteSetting(QStringLiteral("RecentFiles"), QStringLiteral("1"), QStringLiteral("/p/A.OPB"));
+        svc.WriteSetting(QStringLiteral("RecentFiles"), QStringLiteral("2"), QString());
+        svc.WriteSetting(QStringLiteral("RecentFiles"), QStringLiteral("3"), QStringLiteral("/p/C.OPB"));
+        svc.WriteSetting(QStringLiteral("RecentFiles"), QStringLiteral("5"), QStringLiteral("/p/E.OPB"));
+    }
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    auto tool = [&](const char* n) { return w.atbTask->findTool(QString::fromLatin1(n)); };
+    EXPECT_TRUE(tool("mnuRfile1")->visible());
+    EXPECT_EQ(tool("mnuRfile1")->caption(), QStringLiteral("&1. /p/A.OPB"));
+    EXPECT_FALSE(tool("mnuRfile2")->visible());
+    EXPECT_TRUE(tool("mnuRfile3")->visible());
+    EXPECT_EQ(tool("mnuRfile3")->caption(), QStringLiteral("&3. /p/C.OPB"));
+    EXPECT_FALSE(tool("mnuRfile4")->visible());
+
+    // The popup of the project node: its tasks, then the recent files after a separator.
+    w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX3")));
+    w.CreateTaskPopup();
+    forms::Band* popup = w.atbTask->band(QStringLiteral("PopupTasks"));
+    ASSERT_EQ(popup->toolCount(), 12 + 4);
+    EXPECT_EQ(popup->toolAt(0)->caption(), QStringLiteral("New project"));
+    forms::Tool* r1 = popup->tool(QStringLiteral("RecFile1"));
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(r1->id(), 401);
+    EXPECT_TRUE(r1->beginGroup());
+    EXPECT_TRUE(r1->visible());
+    EXPECT_FALSE(popup->tool(QStringLiteral("RecFile2"))->visible());
+    EXPECT_EQ(popup->tool(QStringLiteral("RecFile3"))->caption(), QStringLiteral("&3. /p/C.OPB"));
+    // On the root node the popup holds no recent files.
+    w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX1")));
+    w.CreateTaskPopup();
+    EXPECT_EQ(popup->tool(QStringLiteral("RecFile1")), nullptr);
+    EXPECT_EQ(popup->toolCount(), 11);
+}
+
+// Each answer to the questions of a close with a changed project, and what stays of the program.
+TEST_F(MainWindowTest, ShutDownWithAChangedProjectFollowsEachAnswer) {
+    struct Case {
+        const char* name;
+        Answer save;
+        int fileDialog;  // 0 not asked, 1 answers a file, 2 cancelled
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"cancel", Answer::Cancel, 0, false, false},
+        {"no", Answer::No, 0, true, false},
+        {"yes, file chosen", Answer::Yes, 1, true, true},
+        {"yes, file dialog cancelled", Answer::Yes, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OXLPRJMAIN& w = load();
+        ASSERT_FALSE(w.isUnloaded());
+        w.SetProjectChanged(true);
+        const QString file = QDir(platform.data).filePath(QStringLiteral("JOB/Saved.OPB"));
+        QFile::remove(file);
+        script.onMessageBox(containing(QStringLiteral("Save before Exit?"))).answer(c.save);
+        if (c.fileDialog == 1) script.onFileDialog().answer(file);
+        if (c.fileDialog == 2) script.onFileDialog().cancel();
+        const bool closed = ctx->forms().unload(w);
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(QFile::exists(file), c.saved);
+        const auto& rec = platform.script().record();
+        ASSERT_FALSE(rec.empty());
+        EXPECT_TRUE(rec.back().kind == ui::Shown::Kind::FileDialog ||
+                    rec.back().text.contains(QLatin1String("Project: <Untitled> has changed.")));
+        if (c.saved) EXPECT_EQ(setting(QStringLiteral("RecentFiles"), QStringLiteral("1")), file);
+        if (!closed) {
+            EXPECT_TRUE(w.titleText().isEmpty());
+            script.onMessageBox(containing(QStringLiteral("Save before Exit?"))).answer(Answer::No);
+            EXPECT_TRUE(ctx->forms().unload(w));
+        }
+        window = nullptr;
+        ctx.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(MainWindowTest, ABusyModuleStillLeavesTheSaveQuestion) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    SetModuleLoaded(QStringLiteral("O2KSPCED"), true);
+    SetKernelString(QStringLiteral("O2KSPCED"), QStringLiteral("SPICE editor, 0, 0,-1, 0"));
+    w.SetProjectChanged(true);
+    // No to "Exit Anyway": nothing else is asked, the program stays.
+    script.onMessageBox(containing(QStringLiteral("Finish current operation for: SPICE editor")))
+        .answer(Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Exit Anyway"))).answer(Answer::No);
+    EXPECT_FALSE(ctx->forms().unload(w));
+    // Yes: the changed project is still asked about.
+    script.onMessageBox(containing(QStringLiteral("Finish current operation for: SPICE editor")))
+        .answer(Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Exit Anyway"))).answer(Answer::Yes);
+    script.onMessageBox(containing(QStringLiteral("Save before Exit?"))).answer(Answer::Cancel);
+    EXPECT_FALSE(ctx->forms().unload(w));
+    SetKernelString(QStringLiteral("O2KSPCED"), QString());
+    SetModuleLoaded(QStringLiteral("O2KSPCED"), false);
+    script.onMessageBox(containing(QStringLiteral("Save before Exit?"))).answer(Answer::No);
+    EXPECT_TRUE(ctx->forms().unload(w));
+}
+
+TEST_F(MainWindowTest, BackupTicksWriteTheUntitledProjectIntoTheJobFolder) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    EXPECT_FALSE(w.F_BackUp->Enabled());
+    EXPECT_EQ(w.F_BackUp->Interval(), 60000);
+    EXPECT_EQ(w.backup().interval(), 5);
+    const QString bak = QDir(platform.data).filePath(QStringLiteral("JOB/Untitled.BAK"));
+    for (int i = 0; i < 4; ++i) w.F_BackUp_Timer();
+    EXPECT_FALSE(QFile::exists(bak));
+    w.F_BackUp_Timer();
+    EXPECT_TRUE(QFile::exists(bak));
+    EXPECT_NE(DB_LoadDataBase(QFile::encodeName(bak).constData()), 0) << "the backup is a readable project";
+    EXPECT_FALSE(w.IsProjectChanged());
+}
+
+TEST_F(MainWindowTest, AMalformedProfileStopsTheStartUpNamingFileAndLine) {
+    QTemporaryDir prog;
+    ASSERT_TRUE(QDir().mkpath(prog.filePath(QStringLiteral("COUNTRY/English"))));
+    QFile f(prog.filePath(QStringLiteral("COUNTRY/English/TASKEXP.MEN")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("EXP,OX1,Root,0,0,1,,1,True,True\nTG,G,1,1\nTSK,1,One,0,,1,Maybe,True\nEND\n");
+    f.close();
+    setProgramFolder(prog.path());
+    script.onMessageBox(containing(QStringLiteral("TASKEXP.MEN, line 3"))).answer(Answer::OK);
+    OXLPRJMAIN& w = load();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_TRUE(w.startupFailure().contains(QLatin1String("Error Loading Explorer Profile")));
+    EXPECT_EQ(DB_DataBase(), 0) << "the empty project made before is released";
+}
+
+TEST_F(MainWindowTest, ASecondInstanceLeavesSilently) {
+    platform.anotherInstance = true;
+    const QByteArray before = [&] {
+        QFile f(iniFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    OXLPRJMAIN& w = load();
+    EXPECT_TRUE(w.isUnloaded());
+    EXPECT_TRUE(w.SecondInstance);
+    EXPECT_TRUE(platform.script().record().empty());
+    QFile f(iniFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST(KeyboardCommandEntry, CollectsBetweenAtAndDollar) {
+    struct Case {
+        const char* typed;
+        QStringList commands;
+    };
+    const Case cases[] = {
+        {"@Oxlen2000,UP$", {"Oxlen2000,UP"}},
+        {"abc$", {}},
+        {"@one@two$", {"two"}},
+        {"@$", {""}},
+        {"@a\bb$x$", {"a\bb"}},
+    };
+    for (const Case& c : cases) {
+        KeyboardCommandEntry e;
+        QStringList got;
+        for (const char* p = c.typed; *p; ++p) {
+            QString cmd;
+            if (e.key(*p, cmd)) got << cmd;
+        }
+        EXPECT_EQ(got, c.commands) << c.typed;
+    }
+}
+
+TEST(DroppedProjectFile, OnlyOneReadableProjectFileIsOpened) {
+    QTemporaryDir d;
+    const QString opb = d.filePath(QStringLiteral("a.opb"));
+    const QString txt = d.filePath(QStringLiteral("a.txt"));
+    for (const QString& p : {opb, txt}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(DroppedProjectFile({opb}), QFileInfo(opb).absoluteFilePath());
+    EXPECT_EQ(DroppedProjectFile({txt}), QString());
+    EXPECT_EQ(DroppedProjectFile({opb, opb}), QString());
+    EXPECT_EQ(DroppedProjectFile({d.filePath(QStringLiteral("missing.OPB"))}), QString());
+    EXPECT_EQ(DroppedProjectFile({d.path()}), QString()) << "a folder is no project";
+}
+
+TEST(ClampPlacement, StoredValuesAreKeptOnTheWorkArea) {
+    const double wl = 0, wt = 0, ww = 15000, wh = 11000, cur = 4500;
+    struct Case {
+        bool stored;
+        Placement in, out;
+    };
+    const Case cases[] = {
+        {false, {}, {0, 0, 4500, 11000}},
+        {true, {100, 200, 6000, 8000}, {100, 200, 6000, 8000}},
+        {true, {-5, 11000, 0, 0}, {0, 0, 4500, 11000}},
+        {true, {10, -1, 20000, 12000}, {10, 0, 4500, 11000}},
+    };
+    for (const Case& c : cases) {
+        const Placement p = ClampPlacement(c.stored, c.in, wl, wt, ww, wh, cur);
+        EXPECT_EQ(p.left, c.out.left);
+        EXPECT_EQ(p.top, c.out.top);
+        EXPECT_EQ(p.width, c.out.width);
+        EXPECT_EQ(p.height, c.out.height);
+    }
+}
+
+}  // namespace
+}  // namespace oxl::main
