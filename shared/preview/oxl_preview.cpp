@@ -473,9 +473,8 @@ void OxlPreview::ReadPrinterMetrics(bool Recompute) {
     if (Recompute) ComputeSheets();
 }
 
-void OxlPreview::ComputeSheets() {
-    syncControl();
-    pm_.ComputeSheets();
+// Sizes the view grid to the sheets (up to its largest) and starts again at the first sheet.
+void OxlPreview::ShowAllSheets() {
     ViewCols = std::min(pm_.SheetCols, ViewColsMax);
     ViewRows = std::min(pm_.SheetRows, ViewRowsMax);
     MultiCols = ViewCols;
@@ -484,6 +483,12 @@ void OxlPreview::ComputeSheets() {
     HideViews(false);
     if (forms::Tool* t = tool("Preview", "ATB_Multipages"))
         t->setToolTip(msg("Show multiple pages (", "52118") + num(ViewCols) + "x" + num(ViewRows) + ")");
+}
+
+void OxlPreview::ComputeSheets() {
+    syncControl();
+    pm_.ComputeSheets();
+    ShowAllSheets();
     if (forms::Tool* t = tool("SB_Prns", "ATB_PrintAll")) {
         t->setToolTip(msg("Print all Pages from 1 to ", "5295") + num(pm_.SheetCount) +
                       msg(" using (", "52124") + cdlPrnSetup->printerName() + ")");
@@ -831,14 +836,7 @@ void OxlPreview::HandleToolClick(forms::Tool* Tool) {
             StartPrint(std::min(from, pm_.SheetCount), std::min(to, pm_.SheetCount));
         }
     } else if (is("ATB_BestFit")) {
-        ViewCols = std::min(pm_.SheetCols, ViewColsMax);
-        ViewRows = std::min(pm_.SheetRows, ViewRowsMax);
-        MultiCols = ViewCols;
-        MultiRows = ViewRows;
-        CurrentPage = 1;
-        HideViews(false);
-        if (forms::Tool* t = tool("Preview", "ATB_Multipages"))
-            t->setToolTip(msg("Show multiple pages (", "52118") + num(ViewCols) + "x" + num(ViewRows) + ")");
+        ShowAllSheets();
         ViewMode = 0;
         LayoutViews();
     } else if (is("ATB_PrintAll")) {

@@ -131,6 +131,7 @@ private:
     void syncControl();
     void ReadPrinterMetrics(bool Recompute);
     void ComputeSheets();
+    void ShowAllSheets();
     // views
     forms::PictureBox* AddView();
     void InitView(int Index);
