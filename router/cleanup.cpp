@@ -25,13 +25,6 @@ bool IsPin(int32_t b) {
     return R().bpoints[b].flags & BPPin;
 }
 
-bool PointOnSeg(Pt p, Pt a, Pt b) {
-    Box bx = NormBox(a, b);
-    if (a.x == b.x && p.x == a.x) return p.y >= bx.y1 && p.y <= bx.y2;
-    if (a.y == b.y && p.y == a.y) return p.x >= bx.x1 && p.x <= bx.x2;
-    return false;
-}
-
 int32_t CloneBranch(int32_t k) {
     Router& r = R();
     int32_t n = NewBranch();
@@ -92,7 +85,7 @@ bool NormaliseBranch(int32_t k) {
                 for (size_t j = 0; j + 1 < v.size() && !covered; ++j) {
                     if (j == i - 1 || j == i) continue;
                     Pt a = P(v[j]), b = P(v[j + 1]);
-                    covered = PointOnSeg(sa, a, b) && PointOnSeg(sb, a, b);
+                    covered = OnSegment(sa, a, b) && OnSegment(sb, a, b);
                 }
                 if (covered) {
                     UnlinkBPoint(p1);
@@ -322,7 +315,7 @@ bool EnsurePoint(int32_t k, Pt p, int32_t extra) {
             return true;
         }
     for (size_t i = 0; i + 1 < v.size(); ++i)
-        if (PointOnSeg(p, P(v[i]), P(v[i + 1]))) {
+        if (OnSegment(p, P(v[i]), P(v[i + 1]))) {
             InsertBPointAfter(v[i], BPSplit | extra, p);
             return true;
         }

@@ -59,7 +59,7 @@ int64_t Manhattan(Pt a, Pt b) {
     return std::llabs(int64_t(a.x) - b.x) + std::llabs(int64_t(a.y) - b.y);
 }
 
-static bool OnSegment(Pt p, Pt a, Pt b) {
+bool OnSegment(Pt p, Pt a, Pt b) {
     Box bx = NormBox(a, b);
     if (a.x == b.x) return p.x == a.x && p.y >= bx.y1 && p.y <= bx.y2;
     if (a.y == b.y) return p.y == a.y && p.x >= bx.x1 && p.x <= bx.x2;

@@ -22,6 +22,7 @@ int32_t ContactTest(Pt a1, Pt a2, Pt b1, Pt b2, Pt out[2]);
 bool SameSide(Pt p, Pt a, Pt b);
 void RotatePoint(int32_t& x, int32_t& y, int32_t angle, int32_t mirror);
 Box NormBox(Pt a, Pt b);
+bool OnSegment(Pt p, Pt a, Pt b);  // p on the horizontal or vertical segment ab (ends included)
 inline bool BoxesMeet(const Box& a, const Box& b) {
     return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
 }

@@ -11,13 +11,6 @@ Pt BP(int32_t b) {
     return {R().bpoints[b].x, R().bpoints[b].y};
 }
 
-bool OnSeg(Pt p, Pt a, Pt b) {
-    Box bx = NormBox(a, b);
-    if (a.x == b.x && p.x == a.x) return p.y >= bx.y1 && p.y <= bx.y2;
-    if (a.y == b.y && p.y == a.y) return p.x >= bx.x1 && p.x <= bx.x2;
-    return false;
-}
-
 // The B-point of the touched wire at the contact point, made a junction (inserted when needed).
 int32_t LinkContact(int32_t seg, Pt c) {
     Router& r = R();
@@ -29,7 +22,7 @@ int32_t LinkContact(int32_t seg, Pt c) {
             return b;
         }
     for (int32_t b = r.branches[owner].first; b && r.bpoints[b].next; b = r.bpoints[b].next)
-        if (OnSeg(c, BP(b), BP(r.bpoints[b].next))) return InsertBPointAfter(b, BPSplit, c);
+        if (OnSegment(c, BP(b), BP(r.bpoints[b].next))) return InsertBPointAfter(b, BPSplit, c);
     return 0;
 }
 
