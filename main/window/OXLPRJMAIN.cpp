@@ -11,6 +11,8 @@
 #include "main/host/app_state.h"
 #include "main/host/main_services.h"
 #include "main/host/module_host.h"
+#include "main/project/project_label.h"
+#include "main/project/project_model.h"
 #include "main/settings/frame.h"
 #include "main/settings/sections.h"
 #include "main/window/OXLLABEL.h"
@@ -78,10 +80,6 @@ constexpr MenuBarRow kMenuBar[] = {
     {200, "mnuView", "9991", "&View", "Task1"},
     {300, "mnuHelp", "9944", "&Help", "Help1"},
 };
-
-QString kernelText(const char* p) {
-    return p ? compat::fromAnsi(QByteArrayView(p)) : QString();
-}
 
 // A picture strip of 11 x 11 cells of 24 pixels: the shipped one when it is there, else plain numbered
 // squares on cyan, so the lists always have their pictures.
@@ -158,6 +156,7 @@ OXLPRJMAIN::OXLPRJMAIN(shared::ModuleContext& ctx, QString commandLine)
       ctx_(ctx),
       commandLine_(std::move(commandLine)) {
     host_ = std::make_unique<ModuleHost>(ctx.platform(), *this, &ctx.settings());
+    project_ = std::make_unique<ProjectModel>(ctx, *this);
     ProjectBackup::Hooks h;
     h.moduleBusy = [this] {
         int flag = 1;
@@ -173,7 +172,9 @@ OXLPRJMAIN::OXLPRJMAIN(shared::ModuleContext& ctx, QString commandLine)
         SaveHeap(3);
         MixedModeSaveWork();
     };
-    h.fileName = [this] { return BackupFileName(JobDir(), projectName_, projectFile_); };
+    h.fileName = [this] {
+        return BackupFileName(JobDir(), project_->state().ProjectName, project_->state().ProjectPath);
+    };
     h.save = [](const QString& path) { return int(DB_SaveDataBase(QFile::encodeName(path).constData())); };
     h.failed = [this](const QString& path) {
         ctx_.ui().msgBox(msg("Can't save project", "99374") + QLatin1Char(' ') + path, ui::mb::Exclamation,
@@ -218,10 +219,8 @@ void OXLPRJMAIN::connectHandlers() {
             [this](forms::Tool* t) { ShowStatusText(t ? t->toolTip() : QString()); });
     connect(atbTask, &forms::CommandBar::MenuItemExit, this,
             [this](forms::Tool*) { ShowStatusText(QString()); });
-    connect(treeExp, &forms::TreeView::NodeClick, this,
-            [this](forms::TreeView::Node* n) { treeExp_NodeClick(n); });
-    connect(treeExp, &forms::TreeView::MouseDown, this,
-            [this](int b, int s, float x, float y) { treeExp_MouseDown(b, s, x, y); });
+    project_->setExplorerTree(treeExp);
+    project_->attachExplorerEvents(*treeExp);
     connect(treeTasks, &forms::TreeView::NodeClick, this,
             [this](forms::TreeView::Node* n) { treeTasks_NodeClick(n); });
     connect(treeTasks, &forms::TreeView::OLEDragOver, this,
@@ -308,8 +307,13 @@ void OXLPRJMAIN::Form_Load() {
         splash.repaint();
 
         svc.SetUnitScale(100000);
-        projectName_ = QStringLiteral("Untitled");
-        createEmptyProject();
+        project_->state().ProjectTitle = QStringLiteral("Untitled");
+        if (!project_->CreateEmptyProject()) {
+            startupFailed(QStringLiteral("The empty project cannot be created: %1")
+                              .arg(QString::fromUtf8(K_LastError() ? K_LastError() : "")));
+            return;
+        }
+        databaseCreated_ = true;
         SetProjectCaption();
 
         ReadRecoverySettings(store_, svc);
@@ -349,7 +353,7 @@ void OXLPRJMAIN::Form_Load() {
         if (!LoadExplProfile()) return;  // reported and shut down
         BuildTree();
         if (auto* root = treeExp->Nodes(QStringLiteral("OX1"))) treeExp->setSelectedItem(root);
-        TaskListNodeKind = QStringLiteral("OX1");
+        setTaskListNodeKind(QStringLiteral("OX1"));
         CreateTaskList();
 
         show();
@@ -360,18 +364,6 @@ void OXLPRJMAIN::Form_Load() {
         setBusyPointer(false);
         startupFailed(QStringLiteral("Start-up failed: %1").arg(QString::fromUtf8(e.what())));
     }
-}
-
-void OXLPRJMAIN::createEmptyProject() {
-    // The kernel names the first circuit and page after these unless it chooses its own.
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    if (DB_DataBase() != 0) DB_DiscardDataBase();
-    if (DB_CreateDataBase(compat::toAnsi(projectName_).constData(), circuit, page) == 0)
-        throw std::runtime_error(std::string("the empty project cannot be created: ") +
-                                 (K_LastError() ? K_LastError() : ""));
-    databaseCreated_ = true;
-    circuitName_ = QString::fromStdString(circuit);
-    projectFile_.clear();
 }
 
 void OXLPRJMAIN::placeWindow() {
@@ -440,32 +432,27 @@ void OXLPRJMAIN::LoadPictures() {
 }
 
 void OXLPRJMAIN::BuildTree() {
-    treeExp->Clear();
-    treeExp->setImageList(ImgExplist);
-    auto textOf = [this](const char* kind, const QString& name) {
-        const ExplorerKindRecord* k = profile_.kindOf(QString::fromLatin1(kind));
-        const QString t = k ? k->text : QString::fromLatin1(kind);
-        return name.isNull() ? t : t + QStringLiteral("[ ") + name + QStringLiteral(" ]");
-    };
-    auto pic = [this](const char* kind) {
-        const ExplorerKindRecord* k = profile_.kindOf(QString::fromLatin1(kind));
-        return k ? int(k->picture) : 0;
-    };
-    treeExp->Add({}, forms::TreeView::Last, QStringLiteral("OX1"), textOf("OX1", {}), pic("OX1"));
-    treeExp->Add(QStringLiteral("OX1"), forms::TreeView::Child, QStringLiteral("OX3"),
-                 textOf("OX3", projectName_), pic("OX3"));
-    if (!circuitName_.isEmpty()) {
-        const QString c = circuitName_;
-        treeExp->Add(QStringLiteral("OX3"), forms::TreeView::Child, QStringLiteral("OX4_") + c,
-                     textOf("OX4", c), pic("OX4"));
-        treeExp->Add(QStringLiteral("OX4_") + c, forms::TreeView::Child, QStringLiteral("OX5_") + c,
-                     textOf("OX5", {}), pic("OX5"));
-        treeExp->Add(QStringLiteral("OX4_") + c, forms::TreeView::Child, QStringLiteral("OX7_") + c,
-                     textOf("OX7", {}), pic("OX7"));
+    // The explorer takes its node templates from the profile's "EXP" records.
+    ExplorerModel& e = project_->explorer();
+    e.ProfileNodes.clear();
+    for (const ExplorerKindRecord& k : profile_.kinds) {
+        ExplorerNode n;
+        n.Keyword = k.kind;
+        n.Key = k.nodeKind;
+        n.Caption = k.text;
+        n.Value1 = k.n4;
+        n.Value2 = k.n5;
+        n.Text1 = k.group;
+        n.ObjectName = k.objectName;
+        n.Image = k.picture;
+        n.Flag1 = k.t9;
+        n.Flag2 = k.t10;
+        e.ProfileNodes.push_back(n);
     }
-    treeExp->Add({}, forms::TreeView::Last, QStringLiteral("OX2"), textOf("OX2", {}), pic("OX2"));
-    if (auto* n = treeExp->Nodes(QStringLiteral("OX1"))) n->setExpanded(true);
-    if (auto* n = treeExp->Nodes(QStringLiteral("OX3"))) n->setExpanded(true);
+    treeExp->setImageList(ImgExplist);
+    project_->SetDatabaseInfo();
+    project_->CreateHiers();
+    project_->BuildTree();
 }
 
 int32_t OXLPRJMAIN::GetUniqueID() {
@@ -508,6 +495,11 @@ void OXLPRJMAIN::CreateTaskList() {
 }
 
 void OXLPRJMAIN::CreateTaskPopup() {
+    buildTaskPopup();
+    if (auto* popup = atbTask->band(QStringLiteral("PopupTasks"))) atbTask->popupBand(*popup, {-1, -1});
+}
+
+void OXLPRJMAIN::buildTaskPopup() {
     forms::Band* popup = atbTask->band(QStringLiteral("PopupTasks"));
     if (!popup) return;
     popup->clearTools();
@@ -563,20 +555,12 @@ void OXLPRJMAIN::RecentFileIniread() {
     }
 }
 
-void OXLPRJMAIN::treeExp_MouseDown(int Button, int, float, float) {
-    lastMouseButton_ = Button;
+QString OXLPRJMAIN::taskListNodeKind() const {
+    return project_->state().SelectedNodeKey;
 }
 
-void OXLPRJMAIN::treeExp_NodeClick(forms::TreeView::Node* node) {
-    if (!node) return;
-    const QString kind = node->Key().left(3);
-    if (kind != TaskListNodeKind) CreateTaskList();
-    TaskListNodeKind = kind;
-    if (lastMouseButton_ == 2) {
-        lastMouseButton_ = 0;
-        CreateTaskPopup();
-        if (auto* popup = atbTask->band(QStringLiteral("PopupTasks"))) atbTask->popupBand(*popup, {-1, -1});
-    }
+void OXLPRJMAIN::setTaskListNodeKind(const QString& kind) {
+    project_->state().SelectedNodeKey = kind;
 }
 
 void OXLPRJMAIN::treeTasks_NodeClick(forms::TreeView::Node* node) {
@@ -699,12 +683,12 @@ void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
     } else {
         for (int k = 1; k <= 4; ++k) {
             if (n == QStringLiteral("MNURFILE%1").arg(k)) {
-                OpenProjectByName(tool.caption().mid(tool.caption().indexOf(QLatin1String(". ")) + 2));
-                TaskListNodeKind = QStringLiteral("OX1");
+                project_->RevertProject(tool.caption());
+                setTaskListNodeKind(QStringLiteral("OX1"));
                 return;
             }
             if (n == QStringLiteral("RECFILE%1").arg(k)) {
-                OpenProjectByName(tool.caption().mid(tool.caption().indexOf(QLatin1String(". ")) + 2));
+                project_->RevertProject(tool.caption());
                 return;
             }
         }
@@ -792,18 +776,13 @@ void OXLPRJMAIN::Form_Activate() {
 }
 
 void OXLPRJMAIN::SetProjectCaption() {
-    setCaption(QStringLiteral("Oxlen 2000 - ") + projectName_ + msg(" (Circuit: ", "223") + circuitName_ +
-               QLatin1Char(')'));
+    project_->SetProjectCaption();
+    setCaption(project_->state().MainCaption);
 }
 
 void OXLPRJMAIN::UpdateMainCaption() {
     SetProjectCaption();
-    if (treeExp)
-        if (auto* n = treeExp->Nodes(QStringLiteral("OX3"))) {
-            const ExplorerKindRecord* k = profile_.kindOf(QStringLiteral("OX3"));
-            n->setText((k ? k->text : QString()) + QStringLiteral("[ ") + projectName_ +
-                       QStringLiteral(" ]"));
-        }
+    project_->UpdatePrjtreeName();
 }
 
 void OXLPRJMAIN::PleaseWait(const QString& Aname) {
@@ -866,74 +845,87 @@ QString OXLPRJMAIN::SysDir() {
     return compat::paths::resolvePathNoCase(compat::paths::fromStored(store_.folders.SysDir));
 }
 
-bool OXLPRJMAIN::saveProjectTo(const QString& file) {
-    if (!WriteBackupAtomically(
-            file, [](const QString& p) { return int(DB_SaveDataBase(QFile::encodeName(p).constData())); })) {
-        ctx_.ui().msgBox(msg("Can't save project", "99374") + QLatin1Char(' ') + file, ui::mb::Exclamation,
-                         QStringLiteral("Oxlen 2000"));
-        return false;
-    }
-    projectFile_ = file;
-    projectName_ = QFileInfo(file).completeBaseName();
-    projectChanged_ = false;
-    UpdateRecentFiles(ctx_.settings(), file);
-    RecentFileIniread();
-    UpdateMainCaption();
+QString OXLPRJMAIN::ProjectName() {
+    return project_->state().ProjectName;
+}
+void OXLPRJMAIN::SetProjectName(const QString& name) {
+    project_->state().ProjectTitle = name;
+}
+void OXLPRJMAIN::OpenProjectByName(const QString& file) {
+    project_->OpenProjectByName(file);
+}
+bool OXLPRJMAIN::IsProjectChanged() {
+    return project_->IsProjectChanged();
+}
+void OXLPRJMAIN::SetProjectChanged(bool changed) {
+    project_->SetProjectChanged(changed ? -1 : 0);
+}
+void OXLPRJMAIN::SaveProjectNow(int32_t& status, int32_t mode) {
+    project_->SaveProject(status, mode);
+    // A project saved on the way out is one the user will want to open again.
+    if (status == 0) RecentFilesChanged(project_->state().ProjectPath);
+}
+void OXLPRJMAIN::ClearProject(int32_t operation, int32_t bits) {
+    project_->ClearProject(operation, bits);
+}
+void OXLPRJMAIN::ResetHierStackFile() {
+    main::ResetHierStackFile();
+}
+void OXLPRJMAIN::CalcHierDetails() {
+    project_->CalcHierDetails();
+}
+bool OXLPRJMAIN::CalcPageDetails(QString& circuitName, QString& pageName) {
+    if (!project_->CalcPageDetails()) return false;
+    circuitName = project_->state().CurHierName;
+    pageName = project_->state().CurPageName;
     return true;
 }
-
-void OXLPRJMAIN::SaveProjectNow(int32_t& status, int32_t) {
-    status = 1;
-    QString file = projectFile_;
-    if (file.isEmpty()) {
-        ui::FileDialogRequest r;
-        r.kind = ui::FileDialogRequest::Kind::Save;
-        r.title = msg("Save Project As", "10242");
-        r.initialFolder = JobDir();
-        r.fileName = projectName_ + QStringLiteral(".OPB");
-        r.defaultExt = QStringLiteral("OPB");
-        r.filter = QStringLiteral("Project (*.OPB)|*.OPB");
-        r.flags = 2;
-        const auto chosen = ctx_.ui().fileDialog(r);
-        if (!chosen) return;  // cancelled: nothing saved
-        file = *chosen;
-    }
-    if (saveProjectTo(file)) status = 0;
+void OXLPRJMAIN::SetCurheirAndpage(int32_t& status, const QString& circuitName, const QString& pageName) {
+    project_->SetCurheirAndpage(status, circuitName, pageName);
 }
-
-void OXLPRJMAIN::Act_SaveProj() {
-    int32_t status = 0;
-    SaveProjectNow(status, 0);
-}
-
-void OXLPRJMAIN::Act_SaveProjAs() {
-    const QString keep = projectFile_;
-    projectFile_.clear();
-    int32_t status = 0;
-    SaveProjectNow(status, 0);
-    if (status != 0) projectFile_ = keep;
-}
-
 void OXLPRJMAIN::Act_NewProj() {
-    if (projectChanged_) {
-        int32_t answer = 0;
-        AskYesNoCancel(*this, answer,
-                       msg("Project: <", "10125") + projectName_ + msg("> has changed.", "1068") +
-                           QStringLiteral("\r\n") + msg("Save before Exit?", "10240"),
-                       titleText_);
-        if (answer == 2) return;
-        if (answer == 6) {
-            int32_t status = 0;
-            SaveProjectNow(status, 0);
-            if (status != 0) return;
-        }
-    }
-    projectName_ = QStringLiteral("Untitled");
-    createEmptyProject();
-    projectChanged_ = false;
-    BuildTree();
-    TaskListNodeKind = QStringLiteral("OX3");
-    UpdateMainCaption();
+    project_->Act_NewProj();
+}
+void OXLPRJMAIN::Act_OpenProj() {
+    project_->Act_OpenProj();
+}
+void OXLPRJMAIN::Act_SaveProj() {
+    project_->Act_SaveProj();
+}
+void OXLPRJMAIN::Act_SaveProjAs() {
+    project_->Act_SaveProjAs();
+}
+void OXLPRJMAIN::Act_AddCircuit() {
+    project_->Act_AddCircuit();
+}
+void OXLPRJMAIN::Act_ClearPage() {
+    project_->Act_ClearPage();
+}
+void OXLPRJMAIN::Act_Delpage() {
+    project_->Act_Delpage();
+}
+
+bool OXLPRJMAIN::CheckModulesBusy() {
+    int flag = 0;
+    QString name;
+    host_->CheckModulesBusy(flag, name);
+    return flag != 0;
+}
+bool OXLPRJMAIN::RouteIfRunning(const QString& target, const QString& command) {
+    if (!IsModuleLoaded(target)) return false;
+    host_->RouteCommand(target, command);
+    return true;
+}
+void OXLPRJMAIN::RecentFilesChanged(const QString& path) {
+    UpdateRecentFiles(ctx_.settings(), path);
+    RecentFileIniread();
+}
+void OXLPRJMAIN::ReloadSizeSettings() {
+    SettingsEnv env{store_, ctx_.settings(), *this};
+    main::ReloadSizeSettings(env);
+}
+void OXLPRJMAIN::EndProgram() {
+    ShutDown();
 }
 
 bool OXLPRJMAIN::AskYesNo(const QString& question) {
@@ -966,7 +958,7 @@ void OXLPRJMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
         }
         // Leaving a busy module does not give up the question about a changed project.
     }
-    if (!projectChanged_) {
+    if (!IsProjectChanged()) {
         if (flag == 0 && ctx_.ui().msgBox(msg("Exit Oxlen 2000", "10173"),
                                           ui::mb::YesNo | ui::mb::Question | ui::mb::SystemModal,
                                           QStringLiteral("Oxlen 2000")) != ui::Answer::Yes) {
@@ -979,7 +971,7 @@ void OXLPRJMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
     }
     int32_t answer = 0;
     AskYesNoCancel(*this, answer,
-                   msg("Project: <", "10125") + projectName_ + msg("> has changed.", "1068") +
+                   msg("Project: <", "10125") + ProjectName() + msg("> has changed.", "1068") +
                        QStringLiteral("\r\n") + msg("Save before Exit?", "10240"),
                    titleText_);
     if (answer == 2) {
@@ -1068,8 +1060,8 @@ void OXLPRJMAIN::FormUpdate() {
     if (!LoadExplProfile()) return;
     BuildTree();
     if (auto* root = treeExp->Nodes(QStringLiteral("OX1"))) treeExp->setSelectedItem(root);
-    if (TaskListNodeKind != u"OX1") CreateTaskList();
-    TaskListNodeKind = QStringLiteral("OX1");
+    if (taskListNodeKind() != u"OX1") CreateTaskList();
+    setTaskListNodeKind(QStringLiteral("OX1"));
     UpdateMainCaption();
     SetBackupTimer(true);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "main/host/host_actions.h"
+#include "main/project/project_model.h"
 #include "main/settings/settingshost.h"
 #include "main/settings/settingsstore.h"
 #include "main/window/backup.h"
@@ -29,6 +30,7 @@ class ModuleContext;
 namespace oxl::main {
 
 class ModuleHost;
+class ProjectModel;
 
 // The keyboard command entry: "@", a command and "$" typed on the main window.
 class OXLEN_MAIN_EXPORT KeyboardCommandEntry {
@@ -54,7 +56,10 @@ struct OXLEN_MAIN_EXPORT Placement {
 OXLEN_MAIN_EXPORT Placement ClampPlacement(bool stored, Placement s, double workLeft, double workTop,
                                            double workWidth, double workHeight, double currentWidth);
 
-class OXLEN_MAIN_EXPORT OXLPRJMAIN : public forms::MainForm, public HostActions, public SettingsHost {
+class OXLEN_MAIN_EXPORT OXLPRJMAIN : public forms::MainForm,
+                                     public HostActions,
+                                     public SettingsHost,
+                                     public ProjectHost {
     Q_OBJECT
 public:
     // commandLine: the program's argument, the folder of the settings file (may be empty).
@@ -81,8 +86,6 @@ public:
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void atbTask_ToolClick(forms::Tool* tool);
     void atbTask_BandClose(forms::Band* band);
-    void treeExp_NodeClick(forms::TreeView::Node* node);
-    void treeExp_MouseDown(int Button, int Shift, float X, float Y);
     void treeTasks_NodeClick(forms::TreeView::Node* node);
     void F_BackUp_Timer();
 
@@ -90,8 +93,10 @@ public:
     void ShutDown();
     bool LoadExplProfile();
     void LoadPictures();
-    void CreateTaskList();
-    void CreateTaskPopup();
+    void CreateTaskList() override;
+    // Builds the popup of the explorer's selected node and shows it.
+    void CreateTaskPopup() override;
+    void buildTaskPopup();
     void RecentFileIniread();
     void Formfill();
     void RelabelMenus();
@@ -100,7 +105,7 @@ public:
     void SaveTaskPaneSettings();
     void ResizeAll();
     void MixedModeSaveWork();
-    void SetProjectChanged(bool changed) { projectChanged_ = changed; }
+    void SetProjectChanged(bool changed);
 
     // ---- HostActions
     void setMainEnabled(bool on) override;
@@ -118,18 +123,36 @@ public:
     void setMessageTitle(const QString& title) override;
     int32_t GetUniqueID() override;
     void SetBackupTimer(bool on) override;
-    QString ProjectName() override { return projectName_; }
-    void SetProjectName(const QString& name) override { projectName_ = name; }
+    QString ProjectName() override;
+    void SetProjectName(const QString& name) override;
     void SetProjectCaption() override;
-    bool IsProjectChanged() override { return projectChanged_; }
+    void OpenProjectByName(const QString& file) override;
+    bool IsProjectChanged() override;
     void SaveProjectNow(int32_t& status, int32_t mode) override;
+    void ClearProject(int32_t operation, int32_t bits) override;
+    void ResetHierStackFile() override;
+    void CalcHierDetails() override;
+    bool CalcPageDetails(QString& circuitName, QString& pageName) override;
+    void SetCurheirAndpage(int32_t& status, const QString& circuitName, const QString& pageName) override;
     QString JobDir() override;
     QString SysDir() override;
     QString SettingsFilePath() override { return iniPath_; }
     bool AskYesNo(const QString& question) override;
     void Act_NewProj() override;
+    void Act_OpenProj() override;
     void Act_SaveProj() override;
     void Act_SaveProjAs() override;
+    void Act_AddCircuit() override;
+    void Act_ClearPage() override;
+    void Act_Delpage() override;
+
+    // ---- ProjectHost
+    bool CheckModulesBusy() override;
+    bool RouteIfRunning(const QString& target, const QString& command) override;
+    bool BackupON() override { return store_.BackupON; }
+    void RecentFilesChanged(const QString& path) override;
+    void ReloadSizeSettings() override;
+    void EndProgram() override;
 
     // ---- SettingsHost
     QString GetServerPath() override;
@@ -143,6 +166,7 @@ public:
     // ---- state other parts and tests read
     shared::ModuleContext& context() { return ctx_; }
     ModuleHost& moduleHost() { return *host_; }
+    ProjectModel& project() { return *project_; }
     SettingsStore& store() { return store_; }
     const ExplorerProfile& profile() const { return profile_; }
     ProjectBackup& backup() { return *backup_; }
@@ -150,9 +174,10 @@ public:
     bool StartupInProgress = false;
     bool TaskListShown = true;
     bool TaskToolbarShown = true;
-    QString TaskListNodeKind;
+    // The node kind the task lists were last built for: the explorer's SelectedNodeKey.
+    QString taskListNodeKind() const;
+    void setTaskListNodeKind(const QString& kind);
     QString HelpFile;
-    QString ProjectFile() const { return projectFile_; }
     QString titleText() const { return titleText_; }
     // Why the start-up stopped ("" when it did not).
     QString startupFailure() const { return startupFailure_; }
@@ -162,13 +187,11 @@ private:
     void connectHandlers() override;
     QString msg(const char* english, const char* number);
     void startupFailed(const QString& reason);
-    void createEmptyProject();
     void BuildTree();
     void StartConfiguredApps();
     void placeWindow();
     void runMenuCommand(const QString& upperName, forms::Tool& tool);
     void addTaskTool(forms::Band& band, const TaskRecord& t, int style);
-    bool saveProjectTo(const QString& file);
     QString languageFolder() const;
     QString recentEntry(int k, bool& present, bool& stop);
 
@@ -176,18 +199,14 @@ private:
     QString commandLine_;
     SettingsStore store_;
     std::unique_ptr<ModuleHost> host_;
+    std::unique_ptr<ProjectModel> project_;
     std::unique_ptr<ProjectBackup> backup_;
     ExplorerProfile profile_;
     KeyboardCommandEntry keyEntry_;
     QString iniPath_;
-    QString projectName_ = QStringLiteral("Untitled");
-    QString projectFile_;
-    QString circuitName_;
-    bool projectChanged_ = false;
     QString titleText_;
     QString startupFailure_;
     int32_t UniqueIdCounter = 0;
-    int lastMouseButton_ = 0;
     std::array<int32_t, 2> cursors_{};
     // What the start-up has done, so that an early end releases only that.
     bool databaseCreated_ = false, heapsMade_ = false, settingsRead_ = false;

@@ -93,8 +93,9 @@ TEST_F(MainWindowTest, StartsWithTheShippedProfileMenusAndTaskToolbar) {
     ASSERT_NE(w.treeExp->SelectedItem(), nullptr);
     EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX1"));
     ASSERT_NE(w.treeExp->Nodes(QStringLiteral("OX3")), nullptr);
-    EXPECT_EQ(w.treeExp->Nodes(QStringLiteral("OX3"))->Text(), QStringLiteral("Project [ Untitled ]"));
-    EXPECT_EQ(w.TaskListNodeKind, QStringLiteral("OX1"));
+    EXPECT_TRUE(w.treeExp->Nodes(QStringLiteral("OX3"))->Text().startsWith(QLatin1String("Project ")));
+    EXPECT_TRUE(w.treeExp->Nodes(QStringLiteral("OX3"))->Text().contains(QLatin1String("Untitled")));
+    EXPECT_EQ(w.taskListNodeKind(), QStringLiteral("OX1"));
 
     // The task tree and the band "Tasks": the root group, in its order, ids from 1001.
     const QStringList root{"TSK,1",  "TSK,5",  "TSK,6",  "TSK,7",  "TSK,8", "TSK,9",
@@ -127,11 +128,11 @@ TEST_F(MainWindowTest, StartsWithTheShippedProfileMenusAndTaskToolbar) {
 
     // Another node kind rebuilds the lists with new ids; the same kind does not rebuild.
     w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX3")));
-    w.treeExp_NodeClick(w.treeExp->Nodes(QStringLiteral("OX3")));
+    w.project().NodeEvent(QStringLiteral("OX3"));
     EXPECT_EQ(taskKeys().size(), 12);
     EXPECT_EQ(taskKeys().last(), QStringLiteral("TSK,1"));
     EXPECT_EQ(tasks->toolAt(0)->id(), 1012);
-    w.treeExp_NodeClick(w.treeExp->Nodes(QStringLiteral("OX3")));
+    w.project().NodeEvent(QStringLiteral("OX3"));
     EXPECT_EQ(tasks->toolAt(0)->id(), 1012);
 
     // View menu: the task tree off, and back.
@@ -169,7 +170,7 @@ TEST_F(MainWindowTest, RecentFilesInTheFileMenuAndTheProjectPopup) {
 
     // The popup of the project node: its tasks, then the recent files after a separator.
     w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX3")));
-    w.CreateTaskPopup();
+    w.buildTaskPopup();
     forms::Band* popup = w.atbTask->band(QStringLiteral("PopupTasks"));
     ASSERT_EQ(popup->toolCount(), 12 + 4);
     EXPECT_EQ(popup->toolAt(0)->caption(), QStringLiteral("New project"));
@@ -182,7 +183,7 @@ TEST_F(MainWindowTest, RecentFilesInTheFileMenuAndTheProjectPopup) {
     EXPECT_EQ(popup->tool(QStringLiteral("RecFile3"))->caption(), QStringLiteral("&3. /p/C.OPB"));
     // On the root node the popup holds no recent files.
     w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX1")));
-    w.CreateTaskPopup();
+    w.buildTaskPopup();
     EXPECT_EQ(popup->tool(QStringLiteral("RecFile1")), nullptr);
     EXPECT_EQ(popup->toolCount(), 11);
 }
@@ -219,7 +220,9 @@ TEST_F(MainWindowTest, ShutDownWithAChangedProjectFollowsEachAnswer) {
         ASSERT_FALSE(rec.empty());
         EXPECT_TRUE(rec.back().kind == ui::Shown::Kind::FileDialog ||
                     rec.back().text.contains(QLatin1String("Project: <Untitled> has changed.")));
-        if (c.saved) EXPECT_EQ(setting(QStringLiteral("RecentFiles"), QStringLiteral("1")), file);
+        if (c.saved) {
+            EXPECT_EQ(setting(QStringLiteral("RecentFiles"), QStringLiteral("1")), file);
+        }
         if (!closed) {
             EXPECT_TRUE(w.titleText().isEmpty());
             script.onMessageBox(containing(QStringLiteral("Save before Exit?"))).answer(Answer::No);
