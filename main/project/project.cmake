@@ -17,6 +17,7 @@ oxl_add_test(project_tests
     project/tests/pages_test.cpp
     project/tests/explorer_test.cpp
     project/tests/dialog_test.cpp
+    project/tests/module_actions_test.cpp
   LIBS oxlen_main oxl_testkit)
 
 # The project model's windows and helpers; the library target is defined after this file is read.

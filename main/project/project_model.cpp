@@ -1,6 +1,7 @@
 #include "main/project/project_model.h"
 
 #include <QFileInfo>
+#include <exception>
 
 #include "main/project/OPTNINPT.h"
 #include "main/project/OXLHIER.h"
@@ -8,6 +9,7 @@
 #include "main/project/pictures.h"
 #include "main/project/project_helpers.h"
 #include "oxlkrn/kernel.h"
+#include "platform/com/viewers.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/data_object.h"
 #include "platform/forms/registry.h"
@@ -700,6 +702,43 @@ void ProjectModel::Act_Delpage() {
     SetProjectCaption();
     host_.UpdateMainCaption();
     if (upDue) host_.NotifyAll(QStringLiteral("UP"));
+}
+
+void ProjectModel::Act_AddPage() {
+    if (host_.CheckModulesBusy()) return;
+    try {
+        if (host_.FindModuleByClassName(QStringLiteral("clsOxlsched"))) {
+            CalcHierDetails();
+        } else {
+            if (host_.EditPage() != 0) return;
+            host_.StartSchematicEditor();
+        }
+        host_.SendIfLoaded(QStringLiteral("O2KSCHED"), QStringLiteral("O2KSCHED,ADDPAGE"));
+    } catch (const std::exception&) {
+        // A failed step ends the action; the explorer comes back as after a finished one.
+    }
+    if (tree_) tree_->setVisible(true);
+}
+
+void ProjectModel::Act_ViewPage() {
+    if (host_.CheckModulesBusy()) return;
+    int32_t circuitId = 0, pageId = 0;
+    QString circuitName, pageName;
+    if (!PageOfNode(selectedNodeKey(), circuitId, circuitName, pageName, pageId)) return;
+    if (com::PageViewerModule* viewer = host_.StartViewer(QStringLiteral("O2KSCHVIEWER")))
+        viewer->showPage(circuitId, circuitName, pageName, pageId);
+    host_.UpdateMainCaption();
+}
+
+void ProjectModel::Act_Viewlayout() {
+    if (host_.CheckModulesBusy()) return;
+    int32_t circuitId = 0;
+    QString circuitName;
+    // The viewer gets the circuit even when the node names none (id 0, empty name).
+    CircuitOfNode(selectedNodeKey(), circuitId, circuitName);
+    if (com::PageViewerModule* viewer = host_.StartViewer(QStringLiteral("O2KLAYVIEWER")))
+        viewer->showCircuit(circuitId, circuitName);
+    host_.UpdateMainCaption();
 }
 
 bool ProjectModel::PageOfNode(const QString& key, int32_t& circuitId, QString& circuitName, QString& pageName,

@@ -15,6 +15,10 @@
 namespace oxl::shared {
 class ModuleContext;
 }
+namespace oxl::com {
+class ModuleClass;
+class PageViewerModule;
+}  // namespace oxl::com
 namespace oxl::forms {
 class TreeView;
 class DataObject;
@@ -62,6 +66,25 @@ public:
     // The task list and its pop-up follow the explorer's node events.
     virtual void CreateTaskList() {}
     virtual void CreateTaskPopup() {}
+
+    // The module host, as the page actions use it.
+    // The loaded module object of that class ("clsOxlsched"); nullptr when none is loaded.
+    virtual com::ModuleClass* FindModuleByClassName(const QString& className) {
+        (void)className;
+        return nullptr;
+    }
+    // Makes the selected page current for the schematic editor; non-zero when a module is busy or the
+    // page cannot be made current.
+    virtual int32_t EditPage() { return 1; }
+    virtual void StartSchematicEditor() {}
+    // The command goes to the module only when its state slot says it is loaded.
+    virtual void SendIfLoaded(const QString& key, const QString& command) { (void)key, (void)command; }
+    // Starts the viewer module of the key ("O2KSCHVIEWER", "O2KLAYVIEWER"); nullptr when it is still not
+    // running afterwards.
+    virtual com::PageViewerModule* StartViewer(const QString& key) {
+        (void)key;
+        return nullptr;
+    }
 };
 
 // The project state the rest of the main program reads.
@@ -154,6 +177,11 @@ public:
     void Act_Delpage();
     // Removes the current page's components, wires and pictures and the nets and buses left unused.
     void CleanPage();
+    // The schematic editor adds a page, started first when it is not loaded.
+    void Act_AddPage();
+    // The selected page in the schematic viewer; the selected layout's circuit in the layout viewer.
+    void Act_ViewPage();
+    void Act_Viewlayout();
     // The circuit (and page) a view action shows: false when the node names none.
     bool PageOfNode(const QString& nodeKey, int32_t& circuitId, QString& circuitName, QString& pageName,
                     int32_t& pageId) const;
