@@ -18,7 +18,8 @@ oxl_add_test(project_tests
     project/tests/explorer_test.cpp
     project/tests/dialog_test.cpp
     project/tests/module_actions_test.cpp
-  LIBS oxlen_main oxl_testkit)
+    project/tests/module_host_test.cpp
+  LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
 
 # The project model's windows and helpers; the library target is defined after this file is read.
 cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_forms Qt6::Widgets)
