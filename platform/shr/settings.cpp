@@ -23,7 +23,7 @@ namespace {
 
 QString configFolder() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores a relative value.
+    // XDG base directories ignore a relative value.
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = paths::join(QDir::homePath(), ".config");
     return paths::join(base, QStringLiteral("oxlen2000"));
 }
