@@ -18,6 +18,7 @@
 #include "main/window/OXLLABEL.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/com/viewers.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
@@ -904,6 +905,15 @@ void OXLPRJMAIN::Act_ClearPage() {
 void OXLPRJMAIN::Act_Delpage() {
     project_->Act_Delpage();
 }
+void OXLPRJMAIN::Act_AddPage() {
+    project_->Act_AddPage();
+}
+void OXLPRJMAIN::Act_ViewPage() {
+    project_->Act_ViewPage();
+}
+void OXLPRJMAIN::Act_Viewlayout() {
+    project_->Act_Viewlayout();
+}
 
 bool OXLPRJMAIN::CheckModulesBusy() {
     int flag = 0;
@@ -1078,6 +1088,24 @@ QString OXLPRJMAIN::GetServerPath() {
 }
 void OXLPRJMAIN::NotifyAll(const QString& command) {
     host_->NotifyAll(command);
+}
+com::ModuleClass* OXLPRJMAIN::FindModuleByClassName(const QString& className) {
+    return host_->collection().findByClassName(className).get();
+}
+int32_t OXLPRJMAIN::EditPage() {
+    int32_t done = 0;
+    host_->Act_EditPage(done);
+    return done;
+}
+void OXLPRJMAIN::StartSchematicEditor() {
+    host_->Act_SCHED();
+}
+com::PageViewerModule* OXLPRJMAIN::StartViewer(const QString& key) {
+    if (key.compare(QStringLiteral("O2KLAYVIEWER"), Qt::CaseInsensitive) == 0)
+        host_->Act_LAYVIEWER();
+    else
+        host_->Act_SCHVIEWER();
+    return qobject_cast<com::PageViewerModule*>(host_->moduleOf(key).get());
 }
 void OXLPRJMAIN::SendIfLoaded(const QString& key, const QString& command) {
     host_->SendIfLoaded(key, command);

@@ -145,6 +145,9 @@ public:
     void Act_AddCircuit() override;
     void Act_ClearPage() override;
     void Act_Delpage() override;
+    void Act_AddPage() override;
+    void Act_ViewPage() override;
+    void Act_Viewlayout() override;
 
     // ---- ProjectHost
     bool CheckModulesBusy() override;
@@ -153,6 +156,10 @@ public:
     void RecentFilesChanged(const QString& path) override;
     void ReloadSizeSettings() override;
     void EndProgram() override;
+    com::ModuleClass* FindModuleByClassName(const QString& className) override;
+    int32_t EditPage() override;
+    void StartSchematicEditor() override;
+    com::PageViewerModule* StartViewer(const QString& key) override;
 
     // ---- SettingsHost
     QString GetServerPath() override;

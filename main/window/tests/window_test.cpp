@@ -16,6 +16,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/standins.h"
+#include "platform/outside/viewer_window.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
@@ -270,6 +271,35 @@ TEST_F(MainWindowTest, BackupTicksWriteTheUntitledProjectIntoTheJobFolder) {
     EXPECT_TRUE(QFile::exists(bak));
     EXPECT_NE(DB_LoadDataBase(QFile::encodeName(bak).constData()), 0) << "the backup is a readable project";
     EXPECT_FALSE(w.IsProjectChanged());
+}
+
+TEST_F(MainWindowTest, ViewPageAndLayoutShowTheSelectedNodeInTheViewerStandIns) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded()) << w.startupFailure().toStdString();
+    const int32_t circuit = DB_CurHier();
+    ASSERT_NE(w.treeExp->Nodes(QStringLiteral("OX6_1_1")), nullptr);
+    w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX6_1_1")));
+    w.project().NodeEvent(QStringLiteral("OX6_1_1"));
+    w.Act_ViewPage();
+    auto* pageViewer = dynamic_cast<outside::ViewerModuleStandIn*>(
+        w.moduleHost().moduleOf(QStringLiteral("O2KSCHVIEWER")).get());
+    ASSERT_NE(pageViewer, nullptr) << "the schematic viewer was started";
+    EXPECT_EQ(pageViewer->shown().circuitName, QStringLiteral("MAINHIER"));
+    EXPECT_EQ(pageViewer->shown().pageName, QStringLiteral("MAINPAGE"));
+    EXPECT_EQ(pageViewer->shown().circuitId, circuit);
+    EXPECT_GT(pageViewer->shown().pageId, 0);
+    EXPECT_EQ(DB_CurHier(), circuit) << "the current circuit is kept";
+
+    // The root is no layout node: the layout viewer still starts and is given id 0 and no name.
+    w.treeExp->setSelectedItem(w.treeExp->Nodes(QStringLiteral("OX1")));
+    w.project().NodeEvent(QStringLiteral("OX1"));
+    w.Act_Viewlayout();
+    auto* layoutViewer = dynamic_cast<outside::ViewerModuleStandIn*>(
+        w.moduleHost().moduleOf(QStringLiteral("O2KLAYVIEWER")).get());
+    ASSERT_NE(layoutViewer, nullptr);
+    EXPECT_TRUE(layoutViewer->showsSomething());
+    EXPECT_EQ(layoutViewer->shown().circuitId, 0);
+    EXPECT_TRUE(layoutViewer->shown().circuitName.isEmpty());
 }
 
 TEST_F(MainWindowTest, AMalformedProfileStopsTheStartUpNamingFileAndLine) {
