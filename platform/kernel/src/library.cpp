@@ -389,11 +389,17 @@ const char* E_GetLibDirName(int32_t handle, int32_t index) {
     return lib->content->entries[static_cast<size_t>(index)].name.c_str();
 }
 
-int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
+namespace {
+
+// Fills up to count records with each entry's name and what `describe` reads from its block; a block that
+// cannot be read leaves its texts empty and its value 0.
+template <class Describe>
+int32_t readLibraryInfo(const char* path, const char* signature, int32_t count, KLibObjectInfo* first,
+                        Describe describe) {
     if (!path || !*path || count <= 0 || !first) return 0;
     FileStamp stamp;
     bool missing = false;
-    LibraryContentPtr content = loadContent(osPath(path), kPartSignature, stamp, missing);
+    LibraryContentPtr content = loadContent(osPath(path), signature, stamp, missing);
     if (!content) return 0;
     const size_t k = std::min(static_cast<size_t>(count), content->entries.size());
     for (size_t i = 0; i < k; ++i) {
@@ -403,38 +409,35 @@ int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
         info.text1.clear();
         info.text2.clear();
         info.value = 0;
-        std::unique_ptr<Part> p = decodePart(e.block);
-        if (p) {
-            info.text1 = p->second;
-            info.text2 = p->third;
-            info.value = static_cast<int32_t>(p->groups->elems.size());
-        }
+        describe(e, info);
     }
     return static_cast<int32_t>(k);
 }
 
+}  // namespace
+
+int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
+    return readLibraryInfo(path, kPartSignature, count, first,
+                           [](const LibraryEntry& e, KLibObjectInfo& info) {
+                               std::unique_ptr<Part> p = decodePart(e.block);
+                               if (p) {
+                                   info.text1 = p->second;
+                                   info.text2 = p->third;
+                                   info.value = static_cast<int32_t>(p->groups->elems.size());
+                               }
+                           });
+}
+
 int32_t E_GetSymbolInfo(const char* path, int32_t count, KLibObjectInfo* first) {
-    if (!path || !*path || count <= 0 || !first) return 0;
-    FileStamp stamp;
-    bool missing = false;
-    LibraryContentPtr content = loadContent(osPath(path), kSymbolSignature, stamp, missing);
-    if (!content) return 0;
-    const size_t k = std::min(static_cast<size_t>(count), content->entries.size());
-    for (size_t i = 0; i < k; ++i) {
-        const LibraryEntry& e = content->entries[i];
-        KLibObjectInfo& info = first[i];
-        info.name = e.name;
-        info.text1.clear();
-        info.text2.clear();
-        info.value = 0;
-        int32_t status = 0;
-        std::string prop;
-        if (peekSymbol(e.block, status, prop)) {
-            info.text1 = std::move(prop);
-            info.value = status;
-        }
-    }
-    return static_cast<int32_t>(k);
+    return readLibraryInfo(path, kSymbolSignature, count, first,
+                           [](const LibraryEntry& e, KLibObjectInfo& info) {
+                               int32_t status = 0;
+                               std::string prop;
+                               if (peekSymbol(e.block, status, prop)) {
+                                   info.text1 = std::move(prop);
+                                   info.value = status;
+                               }
+                           });
 }
 
 namespace {
