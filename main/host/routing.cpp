@@ -3,6 +3,7 @@
 
 #include "main/host/host_actions.h"
 #include "main/host/module_host.h"
+#include "main/project/project_helpers.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
@@ -152,22 +153,9 @@ void ModuleHost::AP_ExeCmd(const QString& command) {
 
 ValueList ModuleHost::UnpackUnderscore(const QString& A) {
     ValueList v;
-    v.ListText = {QString()};
-    v.ListValue = {0.0f};
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype p = start < A.size() ? A.indexOf(QLatin1Char('_'), start) : -1;
-        if (p < 0) {
-            const QString last = start < A.size() ? A.mid(start) : QString();
-            v.ListText << last;
-            v.ListValue.push_back(last.isEmpty() ? 0.0f : float(compat::ValLocale(last)));
-            break;
-        }
-        const QString part = A.mid(start, p - start);
-        v.ListText << part;
-        v.ListValue.push_back(float(compat::ValLocale(part)));
-        start = p + 1;
-    }
+    v.ListText = main::UnpackUnderscore(A);
+    for (qsizetype i = 1; i < v.ListText.size(); ++i)
+        v.ListValue.push_back(float(compat::ValLocale(v.ListText[i])));
     v.ListValue[0] = float(v.count());
     fields_ = v;
     return v;
