@@ -7,6 +7,8 @@ oxl_install_missing
 
 BUILD_DIR=${OXL_BUILD_DIR:-build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Clones in other folders share the cache: paths below the parent folder are hashed relative.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)}
 oxl_configure_build "$BUILD_DIR" -DOXL_BUILD_TESTS=ON -DOXL_BUILD_BENCH=ON
 
 export QT_QPA_PLATFORM=offscreen
