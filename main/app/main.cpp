@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "main/host/suite_modules.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
 #include "platform/com/module.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Oxlen2000: first start: %s\n", qPrintable(p));
 
     oxl::outside::registerOutsideStandIns(oxl::com::ModuleFactory::instance());
+    oxl::main::registerSuiteModules(oxl::com::ModuleFactory::instance());
 
     oxl::shared::ModuleContext ctx(QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"), platform);
     auto& window = ctx.forms().load<oxl::main::OXLPRJMAIN>(ctx, folder);

@@ -7,11 +7,18 @@ list(APPEND OXLEN_MAIN_SOURCES
   host/routing.cpp
   host/launchers.cpp
   host/waveform_exchange.cpp
-  host/main_services.cpp)
+  host/main_services.cpp
+  host/suite_modules.cpp)
 
 # The host creates the outside modules' stand-ins through the module factory; the library target is
 # defined after this file is read, so its links are added once the directory is done.
 cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_com oxl_outside oxl_os)
+# The suite's module libraries (one per line) that suite_modules.cpp registers.
+set(OXL_SUITE_MODULE_LIBS
+)
+if(OXL_SUITE_MODULE_LIBS)
+  cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC ${OXL_SUITE_MODULE_LIBS})
+endif()
 
 oxl_add_test(host_tests
   SOURCES
