@@ -8,6 +8,9 @@ oxl_install_missing
 
 BUILD_DIR=${OXL_BUILD_DIR:-build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)}
+# The precompiled header is cacheable only with these relaxed checks.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     gen=()
     command -v ninja >/dev/null && gen=(-G Ninja)

@@ -2,6 +2,28 @@ include(GenerateExportHeader)
 
 set(OXL_EXPORT_DIR ${CMAKE_BINARY_DIR}/exports)
 
+# One precompiled header of the standard library and the Qt headers nearly every file includes, built once
+# and reused by every library and test program (a file whose flags differ just parses the headers itself).
+option(OXL_PCH "Precompile the common Qt and standard headers" ON)
+if(OXL_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/oxl_pch.cpp "// The precompiled header's own object.\n")
+  add_library(oxl_pch OBJECT ${CMAKE_BINARY_DIR}/oxl_pch.cpp)
+  target_link_libraries(oxl_pch PRIVATE Qt6::Widgets)
+  set_target_properties(oxl_pch PROPERTIES AUTOMOC OFF)
+  target_precompile_headers(oxl_pch PRIVATE
+    <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <vector>
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QString> <QStringList>
+    <QVariant> <QWidget>)
+endif()
+
+function(oxl_use_pch target)
+  if(OXL_PCH)
+    target_precompile_headers(${target} REUSE_FROM oxl_pch)
+    # Targets without Qt Widgets still find the header's includes when the compiler parses it itself.
+    target_include_directories(${target} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+  endif()
+endfunction()
+
 # oxl_add_library(<target> MACRO <EXPORT_MACRO_NAME> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A shared library with hidden visibility and one export macro in "<target>_export.h".
 function(oxl_add_library target)
@@ -12,6 +34,7 @@ function(oxl_add_library target)
     EXPORT_MACRO_NAME ${A_MACRO}
     EXPORT_FILE_NAME ${OXL_EXPORT_DIR}/${lower}_export.h)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
+  oxl_use_pch(${target})
   if(A_PUBLIC_LIBS)
     target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS})
   endif()
@@ -32,6 +55,7 @@ function(oxl_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
   target_compile_definitions(${name} PRIVATE OXL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
                                              OXL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  oxl_use_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
