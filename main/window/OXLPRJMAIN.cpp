@@ -242,10 +242,9 @@ void OXLPRJMAIN::connectHandlers() {
         const double top = forms::pixelsToTwips(treeTasks->y()) + Y - 100;
         if (total > 0) setSplitFraction(top / total);
     });
-    // The right button selects the node under it, lists its tasks and opens their popup.
-    treeExp->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(treeExp, &QWidget::customContextMenuRequested, this,
-            [this](QPoint at) { explorerContextMenu(at); });
+    // The right button selects the node under it, lists its tasks and opens their popup, on its release.
+    treeExp->setContextMenuPolicy(Qt::PreventContextMenu);
+    treeExp->viewport()->installEventFilter(this);
     picSep->installEventFilter(this);
     // Docking or hiding the task toolbar resizes the client area without resizing the window.
     scaleArea().installEventFilter(this);
@@ -852,6 +851,9 @@ bool OXLPRJMAIN::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
+    } else if (treeExp && watched == treeExp->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::RightButton) explorerContextMenu(me->position().toPoint());
     } else if (watched == treeTasks.data() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
