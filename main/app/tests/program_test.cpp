@@ -20,6 +20,8 @@
 #include "platform/os/user_settings.h"
 #include "platform/outside/outside_module.h"
 #include "platform/outside/standins.h"
+#include "platform/outside/viewer_window.h"
+#include "shared/preview/oxl_preview.h"
 
 namespace oxl::main::testing {
 namespace {
@@ -321,6 +323,41 @@ TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
     });
     clickTool(QStringLiteral("mnuAbout"));
     EXPECT_TRUE(closed);
+}
+
+// The page viewer's print and the print manager's preview reach the shared print preview.
+TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
+    start();
+    int sheets = 0;
+    auto closePreview = [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        sheets = preview.pageModel().SheetCount;
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    };
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,32"));
+    auto viewer = window().moduleHost().moduleOf(QStringLiteral("O2KSCHVIEWER"));
+    ASSERT_NE(viewer, nullptr);
+    auto* page = dynamic_cast<outside::ViewerModuleStandIn*>(viewer.get());
+    ASSERT_NE(page, nullptr);
+    auto* print = page->core().window()->findChild<QPushButton*>(QStringLiteral("print"));
+    ASSERT_NE(print, nullptr);
+    script.onModalForm(QStringLiteral("OxlPreview"), closePreview);
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_GE(sheets, 1);
+
+    sheets = 0;
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* preview = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(preview, nullptr);
+    script.onModalForm(QStringLiteral("OxlPreview"), closePreview);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_GE(sheets, 1);
 }
 
 // A task that clears the project first checks that its module can start at all.
