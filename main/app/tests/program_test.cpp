@@ -360,6 +360,33 @@ TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
     EXPECT_GE(sheets, 1);
 }
 
+// After an import has cleared the project, the caption and the project path agree: the recent file opens
+// again without the question about returning to a project that is no longer open.
+TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutTheRevertQuestion) {
+    start();
+    const QString file = dataFolder() + QStringLiteral("/JOB/Filter.OPB");
+    addCircuit(QStringLiteral("FILTER"));
+    script.onFileDialog().answer(file);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,7"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+
+    script.onMessageBox(containing(QStringLiteral("Save Project"))).answer(Answer::No);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,19"));
+    EXPECT_TRUE(window().caption().contains(QLatin1String("Untitled")));
+    EXPECT_TRUE(window().project().state().ProjectPath.isEmpty());
+    EXPECT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KSPCIP")), nullptr);
+
+    const size_t before = script.record().size();
+    clickTool(QStringLiteral("mnuRfile1"));
+    for (size_t i = before; i < script.record().size(); ++i)
+        EXPECT_FALSE(script.record()[i].text.contains(QLatin1String("Return to saved Project")));
+    EXPECT_EQ(window().project().state().ProjectPath, file);
+    EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("FILTER")));
+}
+
 // A task that clears the project first checks that its module can start at all.
 TEST_F(MainProgramTest, AnImportWhoseModuleCannotStartLeavesTheProjectAsItWas) {
     start();
