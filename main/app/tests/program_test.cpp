@@ -387,6 +387,33 @@ TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutT
     EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("FILTER")));
 }
 
+// The sub-circuit and model-parameter adapters' file buttons open their file dialogs.
+TEST_F(MainProgramTest, TheAdaptersFileButtonsOpenTheirDialogs) {
+    start();
+    const struct {
+        const char* task;
+        const char* window;
+        const char* dialog;
+    } adapters[] = {{"TSK,43", "SubcircuitAdapter", "SPICE library"},
+                    {"TSK,44", "ModelAdapter", "SPICE model file"}};
+    for (const auto& a : adapters) {
+        SCOPED_TRACE(a.task);
+        clickExplorerNode(QStringLiteral("OX2"));
+        clickTask(QString::fromLatin1(a.task));
+        QWidget* adapter = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(a.window)) adapter = w;
+        ASSERT_NE(adapter, nullptr);
+        QPushButton* open = nullptr;
+        for (QPushButton* b : adapter->findChildren<QPushButton*>())
+            if (b->text().endsWith(QLatin1String("..."))) open = b;
+        ASSERT_NE(open, nullptr);
+        script.onFileDialog(containing(QString::fromLatin1(a.dialog))).cancel();
+        QTest::mouseClick(open, Qt::LeftButton);
+        adapter->close();
+    }
+}
+
 // A task that clears the project first checks that its module can start at all.
 TEST_F(MainProgramTest, AnImportWhoseModuleCannotStartLeavesTheProjectAsItWas) {
     start();
