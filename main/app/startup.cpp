@@ -47,6 +47,12 @@ ProgramSession::ProgramSession(StartupOptions options) : options_(std::move(opti
 
 ProgramSession::~ProgramSession() {
     if (window_ && !window_->isUnloaded() && ctx_) ctx_->forms().unloadAll(forms::UnloadMode::Code);
+    // A window still up (its save question was cancelled or the save failed) goes anyway: the session
+    // ends here, so the project is dropped rather than left behind a context that is gone.
+    if (window_ && !window_->isUnloaded() && ctx_) {
+        window_->SetProjectChanged(false);
+        ctx_->forms().unloadAll(forms::UnloadMode::Code);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ctx_.reset();
     if (platform_ && os::Platform::hasCurrent() && &os::Platform::current() == platform_.get())
