@@ -133,8 +133,10 @@ QString LoadFailureReason(const QString& path) {
 }
 
 bool ProjectModel::askYesNo(const QString& prompt) {
-    return ctx_.ui().msgBox(prompt, ui::mb::YesNo | ui::mb::Question | ui::mb::SystemModal,
-                            state_.MsgBoxTitle) == ui::Answer::Yes;
+    // A question outside an action that names itself carries the product's name rather than no title.
+    const QString title = state_.MsgBoxTitle.trimmed().isEmpty() ? state_.ProductName : state_.MsgBoxTitle;
+    return ctx_.ui().msgBox(prompt, ui::mb::YesNo | ui::mb::Question | ui::mb::SystemModal, title) ==
+           ui::Answer::Yes;
 }
 
 bool ProjectModel::CreateEmptyProject() {

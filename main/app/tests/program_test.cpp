@@ -156,6 +156,8 @@ TEST_F(MainProgramTest, EveryTaskOfEveryNodeOpensAsksOrSaysWhyNot) {
                     EXPECT_FALSE(s.text.contains(QLatin1String("O2K")))
                         << "names the key: " << s.text.toStdString();
                 EXPECT_FALSE(s.title.contains(QLatin1String("()"))) << "title " << s.title.toStdString();
+                if (s.kind == ui::Shown::Kind::MessageBox)
+                    EXPECT_FALSE(s.title.trimmed().isEmpty()) << "untitled box: " << s.text.toStdString();
             }
             EXPECT_TRUE(answered) << "the task did nothing a user could see";
             for (QWidget* win : opened)
