@@ -60,6 +60,10 @@ const ModuleKeyRow* findModuleRow(const QString& key) {
     return nullptr;
 }
 
+QString moduleDisplayName(const ModuleKeyRow& row) {
+    return row.name ? QString::fromUtf8(row.name) : QString::fromLatin1(row.key);
+}
+
 int libraryEditorMode(const QString& cmd) {
     const QString c = cmd.trimmed().toUpper();
     if (c == u"PAD") return 6;
@@ -178,9 +182,9 @@ bool ModuleHost::CanStart(const QString& key, QString& whyNot) const {
     if (it != registry_.end() && it->second.object) return true;
     if (factory_.isRegistered(QString::fromLatin1(row->key)) && os::Platform::hasCurrent()) return true;
     whyNot = row->suiteModule
-                 ? QStringLiteral("%1: this module is not yet available").arg(QString::fromUtf8(row->name))
+                 ? QStringLiteral("%1: this module is not yet available").arg(moduleDisplayName(*row))
                  : QStringLiteral("%1: the module cannot be started (%2 is not installed)")
-                       .arg(QString::fromUtf8(row->name), QString::fromLatin1(row->key));
+                       .arg(moduleDisplayName(*row), QString::fromLatin1(row->key));
     return false;
 }
 
@@ -199,8 +203,8 @@ bool ModuleHost::InitializeApp(const QString& Aname, int iMode, const QString& C
                 if (!object) {
                     CanStart(key, failure);
                     if (failure.isEmpty())
-                        failure = QString::fromUtf8(row->name) +
-                                  QStringLiteral(": the module could not be created");
+                        failure =
+                            moduleDisplayName(*row) + QStringLiteral(": the module could not be created");
                 } else {
                     slot.object = object;
                     collection_.add(QString::fromLatin1(row->collectionKey), object);
