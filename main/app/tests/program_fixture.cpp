@@ -88,6 +88,22 @@ void ProgramTest::clickExplorerNode(const QString& key, Qt::MouseButton button) 
     settle();
 }
 
+void ProgramTest::clickTask(const QString& taskId) {
+    forms::TreeView::Node* node = window().treeTasks->Nodes(taskId);
+    ASSERT_NE(node, nullptr) << "no task " << taskId.toStdString() << " in "
+                             << taskIds().join(u' ').toStdString();
+    QTreeWidget& tree = *window().treeTasks;
+    tree.scrollToItem(node->item());
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node->item()).center());
+    settle();
+}
+
+QStringList ProgramTest::taskIds() {
+    QStringList ids;
+    for (int i = 1; i <= window().treeTasks->NodeCount(); ++i) ids << window().treeTasks->NodeAt(i)->Key();
+    return ids;
+}
+
 QWidget* ProgramTest::topLevelTitled(const QString& part) const {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowTitle().contains(part, Qt::CaseInsensitive)) return w;

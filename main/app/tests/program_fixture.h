@@ -35,6 +35,10 @@ protected:
     void clickTool(const QString& name);
     // A left click on the explorer node of that key (selected, tasks listed), or a right click (popup).
     void clickExplorerNode(const QString& key, Qt::MouseButton button = Qt::LeftButton);
+    // A left click on the task of that id ("TSK,24") in the task list, which runs it.
+    void clickTask(const QString& taskId);
+    // The task ids the task list shows, in order.
+    QStringList taskIds();
     // The top-level window whose title contains the text ("" when none is shown).
     QWidget* topLevelTitled(const QString& part) const;
     // Lets posted events and timers of the program run for a moment.

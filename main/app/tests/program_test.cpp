@@ -39,12 +39,6 @@ auto addCircuitNamed(const QString& name) {
     };
 }
 
-QStringList taskKeys(OXLPRJMAIN& w) {
-    QStringList keys;
-    for (int i = 1; i <= w.treeTasks->NodeCount(); ++i) keys << w.treeTasks->NodeAt(i)->Key();
-    return keys;
-}
-
 QSet<QWidget*> shownTopLevels() {
     QSet<QWidget*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -54,16 +48,6 @@ QSet<QWidget*> shownTopLevels() {
 
 class MainProgramTest : public ProgramTest {
 protected:
-    // A left click on the task of that key in the task list.
-    void clickTask(const QString& key) {
-        forms::TreeView::Node* node = window().treeTasks->Nodes(key);
-        ASSERT_NE(node, nullptr) << "no task " << key.toStdString() << " in "
-                                 << taskKeys(window()).join(u' ').toStdString();
-        QTreeWidget& tree = *window().treeTasks;
-        tree.scrollToItem(node->item());
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node->item()).center());
-        settle();
-    }
     void addCircuit(const QString& name) {
         clickExplorerNode(QStringLiteral("OX3"));
         script.onModalForm(QStringLiteral("OXLHIER"), addCircuitNamed(name));
@@ -136,7 +120,7 @@ TEST_F(MainProgramTest, EveryTaskOfEveryNodeOpensAsksOrSaysWhyNot) {
     for (const QString& node : nodes) {
         clickExplorerNode(node);
         ASSERT_EQ(w.taskListNodeKind(), node.left(3));
-        const QStringList tasks = taskKeys(w);
+        const QStringList tasks = taskIds();
         EXPECT_FALSE(tasks.isEmpty()) << node.toStdString();
         for (const QString& task : tasks) {
             // The conversion manager is a program of its own, started as a separate process.
@@ -270,7 +254,7 @@ TEST_F(MainProgramTest, RightButtonSelectsTheNodeListsItsTasksAndOpensThePopup) 
     script.onPopup().cancel();
     clickExplorerNode(QStringLiteral("OX6_1_1"), Qt::RightButton);
     EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX6_1_1"));
-    EXPECT_EQ(taskKeys(w), (QStringList{"TSK,29", "TSK,32", "TSK,33", "TSK,30", "TSK,31"}));
+    EXPECT_EQ(taskIds(), (QStringList{"TSK,29", "TSK,32", "TSK,33", "TSK,30", "TSK,31"}));
     ASSERT_FALSE(script.record().empty());
     EXPECT_EQ(script.record().back().kind, ui::Shown::Kind::PopupMenu);
 
@@ -285,7 +269,7 @@ TEST_F(MainProgramTest, RightButtonSelectsTheNodeListsItsTasksAndOpensThePopup) 
 TEST_F(MainProgramTest, TaskListKeysMoveTheSelectionAndEnterRunsTheTask) {
     OXLPRJMAIN& w = start();
     clickExplorerNode(QStringLiteral("OX3"));
-    ASSERT_EQ(taskKeys(w).value(2), QStringLiteral("TSK,7"));
+    ASSERT_EQ(taskIds().value(2), QStringLiteral("TSK,7"));
     w.treeTasks->setFocus();
     w.treeTasks->setCurrentItem(w.treeTasks->NodeAt(1)->item());
     const size_t before = script.record().size();
