@@ -33,6 +33,9 @@ public:
     QString shownCircuit() const { return circuit_; }
     QString shownPage() const { return page_; }
     const std::vector<com::BwrSearchResult>& sentRecords() const { return sent_; }
+    // The schematic editor's "ADDPAGE": a new page "PAGE<n>" of the current circuit; false when there is
+    // no open project.
+    bool addPage();
 
 protected:
     bool handleVerb(const QString& verb, const CommandFields& command) override;

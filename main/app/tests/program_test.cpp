@@ -181,8 +181,17 @@ TEST_F(MainProgramTest, AddedCircuitIsSavedOnlyWhenTheExitQuestionSaysYes) {
     EXPECT_FALSE(window().IsProjectChanged());
 
     // Add page from the circuit node goes on to the schematic editor.
+    auto pageNodes = [this] {
+        int n = 0;
+        for (int i = 1; i <= window().treeExp->NodeCount(); ++i)
+            n += window().treeExp->NodeAt(i)->Key().startsWith(QLatin1String("OX6_")) ? 1 : 0;
+        return n;
+    };
+    const int pagesBefore = pageNodes();
     clickExplorerNode(QStringLiteral("OX4_2"));
     clickTask(QStringLiteral("TSK,27"));
+    EXPECT_EQ(pageNodes(), pagesBefore + 1) << "the explorer does not show the added page";
+    EXPECT_TRUE(window().IsProjectChanged());
     auto editor = window().moduleHost().moduleOf(QStringLiteral("O2KSCHED"));
     ASSERT_NE(editor, nullptr);
     bool addPage = false;
