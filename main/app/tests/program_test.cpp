@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 
 #include "main/app/tests/program_fixture.h"
@@ -17,6 +18,8 @@
 #include "platform/com/module.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/os/help.h"
+#include "platform/os/platform.h"
 #include "platform/os/user_settings.h"
 #include "platform/outside/outside_module.h"
 #include "platform/outside/standins.h"
@@ -318,6 +321,16 @@ TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
     });
     clickTool(QStringLiteral("mnuAbout"));
     EXPECT_TRUE(closed);
+
+    // F1 on the main window opens its help.
+    w.activateWindow();
+    QTest::keyClick(&w, Qt::Key_F1);
+    settle();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("Oxlen2000.hlp"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
 }
 
 // The page viewer's print and the print manager's preview reach the shared print preview.
