@@ -335,8 +335,29 @@ TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
 
 // The page viewer's print and the print manager's preview reach the shared print preview.
 TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
+    {
+        // The viewer's preview prints to a file.
+        QDir().mkpath(home() + QStringLiteral("/.config/oxlen2000"));
+        os::UserSettings us(home() + QStringLiteral("/.config/oxlen2000/user-settings.ini"));
+        us.SaveSetting(QStringLiteral("Oxlen2000"), QStringLiteral("O2KSCHVIEWER"),
+                       QStringLiteral("PrintToFile"), QStringLiteral("-1"));
+    }
     start();
     int sheets = 0;
+    QString printed;
+    const QString pdf = home() + QStringLiteral("/page.pdf");
+    auto printAndClose = [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        sheets = preview.pageModel().SheetCount;
+        script.onFileDialog().answer(pdf);
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("SB_Prns"))->tool(QStringLiteral("ATB_PrintAll")));
+        for (int i = 0; i < 500 && (preview.lastPrintFile().isEmpty() || preview.Printing); ++i)
+            QTest::qWait(20);
+        printed = preview.lastPrintFile();
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    };
     auto closePreview = [&](QWidget& w) {
         auto& preview = dynamic_cast<shared::OxlPreview&>(w);
         sheets = preview.pageModel().SheetCount;
@@ -351,9 +372,13 @@ TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
     ASSERT_NE(page, nullptr);
     auto* print = page->core().window()->findChild<QPushButton*>(QStringLiteral("print"));
     ASSERT_NE(print, nullptr);
-    script.onModalForm(QStringLiteral("OxlPreview"), closePreview);
+    script.onModalForm(QStringLiteral("OxlPreview"), printAndClose);
     QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_GE(sheets, 1);
+    EXPECT_EQ(printed, pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
 
     sheets = 0;
     clickExplorerNode(QStringLiteral("OX6_1_1"));
