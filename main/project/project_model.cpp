@@ -124,8 +124,12 @@ QString LoadFailureReason(const QString& path) {
     if (!file.isFile()) return QStringLiteral("it is not a file");
     if (!file.isReadable()) return QStringLiteral("no permission to read the file");
     const QString why = QString::fromUtf8(K_LastError() ? K_LastError() : "").trimmed();
-    if (why == u"cannot open" || why == u"not a kernel database")
-        return QStringLiteral("it is not a project file");
+    if (why == u"cannot open" || why == u"not a kernel database") {
+        // A file with the database header that the kernel cannot read is a project that got damaged.
+        QFile f(path);
+        const bool database = f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+        return database ? QStringLiteral("the file is damaged") : QStringLiteral("it is not a project file");
+    }
     if (why == u"unknown schema version")
         return QStringLiteral("it was written in a format this version does not know");
     if (why.isEmpty()) return QStringLiteral("the file is damaged");

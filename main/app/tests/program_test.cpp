@@ -298,21 +298,41 @@ TEST_F(MainProgramTest, TaskListKeysMoveTheSelectionAndEnterRunsTheTask) {
 
 TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
     OXLPRJMAIN& w = start();
-    const QString junk = dataFolder() + QStringLiteral("/JOB/Junk.OPB");
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("this is no project\n");
-    }
-    script.onFileDialog().answer(junk);
-    script.onMessageBox(containing(QStringLiteral("Can't load project"))).answer(Answer::OK);
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    // A saved project cut in half, a text file, a name that does not exist, a folder.
+    script.onFileDialog().answer(job + QStringLiteral("Whole.OPB"));
     clickExplorerNode(QStringLiteral("OX3"));
-    clickTask(QStringLiteral("TSK,6"));
-    ASSERT_FALSE(script.record().empty());
-    const ui::Shown& shown = script.record().back();
-    EXPECT_TRUE(shown.text.contains(QLatin1String("not a project file"))) << shown.text.toStdString();
-    EXPECT_FALSE(shown.title.contains(QLatin1String("()"))) << shown.title.toStdString();
-    EXPECT_TRUE(w.caption().contains(QLatin1String("Untitled")));
+    clickTask(QStringLiteral("TSK,8"));
+    {
+        QFile whole(job + QStringLiteral("Whole.OPB"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile half(job + QStringLiteral("Half.OPB"));
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write(whole.read(whole.size() / 2));
+        QFile junk(job + QStringLiteral("Junk.OPB"));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("this is no project\n");
+        QDir().mkpath(job + QStringLiteral("Folder.OPB"));
+    }
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {{"Half.OPB", "damaged"},
+                 {"Junk.OPB", "not a project file"},
+                 {"Missing.OPB", "does not exist"},
+                 {"Folder.OPB", "not a file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        script.onFileDialog().answer(job + QString::fromLatin1(c.file));
+        script.onMessageBox(containing(QStringLiteral("Can't load project"))).answer(Answer::OK);
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,6"));
+        ASSERT_FALSE(script.record().empty());
+        const ui::Shown& shown = script.record().back();
+        EXPECT_TRUE(shown.text.contains(QLatin1String(c.reason))) << shown.text.toStdString();
+        EXPECT_FALSE(shown.title.contains(QLatin1String("()"))) << shown.title.toStdString();
+        EXPECT_TRUE(w.caption().contains(QLatin1String("Whole"))) << "the open project stays";
+    }
 
     bool closed = false;
     script.onModalForm(QStringLiteral("OXLLABEL"), [&](QWidget& about) {
