@@ -63,8 +63,9 @@ bool circle(int32_t symbol, int32_t category, int32_t x, int32_t y, int32_t radi
     return add(symbol, I_MakeItem(r));
 }
 
-bool text(int32_t symbol, int32_t category, int32_t x, int32_t y, const char* t, int32_t height = 120000) {
-    return add(symbol, I_MakeText(x, y, 0, height * 2 / 3, height / 1, t, 1, code(category), 10000));
+bool text(int32_t symbol, int32_t category, int32_t x, int32_t y, const char* t, int32_t height = 150000) {
+    // Vector-font sizes are sixths of the height and of a character's advance.
+    return add(symbol, I_MakeText(x, y, 0, height / 9, height / 6, t, 1, code(category), 10000));
 }
 
 // A resistor between two wires, a junction with a branch, a net name and a bus.

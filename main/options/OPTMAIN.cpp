@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "main/options/fontlist.h"
@@ -131,7 +133,7 @@ QImage TreePicture(const QString& key) {
         p.drawEllipse(QRectF(5, 5, 6, 6));
         return img;
     }
-    static const std::pair<const char*, QRgb> colours[] = {
+    constexpr std::pair<const char*, QRgb> colours[] = {
         {"Gen", 0x4060A0}, {"Fil", 0xC09020}, {"Col", 0xC03030}, {"For", 0x309030},
         {"Siz", 0x7030A0}, {"Pck", 0x208080}, {"Lbl", 0x806040}};
     QRgb c = 0x808080;
@@ -164,7 +166,8 @@ void OPTMAIN::createControls() {
     setBorderStyle(3);
     setCaption(QStringLiteral("Oxlen 2000 - Options setup"));
     setTag(QStringLiteral("10155"));
-    resize(forms::twipsToPixels(9840), forms::twipsToPixels(6540));
+    // A fixed dialog: its panes are placed by the layout routine, not by a Qt layout.
+    setFixedSize(forms::twipsToPixels(9840), forms::twipsToPixels(6540));
     imgLst = new forms::ImageList(this);
     imgLst->setImageSize(16, 16);
     for (const char* k : {"Dot", "BDot", "Col", "Fil", "For", "Lbl", "Gen", "Pck", "Siz"})
@@ -426,9 +429,12 @@ void OPTMAIN::ShowOptionPage(const QString& key) {
         ogrdOpt->setRow(savedRow);
         if (ogrdOpt->Rows() > savedTop && savedTop >= 1) ogrdOpt->setTopRow(savedTop);
     }
+    // The text preview shows the current row: the first size when no value row is current.
+    if (page_.previewKind >= 2 && ogrdOpt->Row() < 1) ogrdOpt->setRow(1);
     filling_ = false;
-    if (page_.previewKind >= 0) RequestPreviewRedraw();
     ogrdOpt->show();
+    fitPageColumns();
+    if (page_.previewKind >= 0) RequestPreviewRedraw();
     ogrdOpt->setFocus();
 }
 
@@ -504,15 +510,39 @@ void OPTMAIN::mapPageOntoGrid() {
             g.setOptionRow(c, page_.columns[size_t(c)].optionRow);
     const int h = g.RowHeight(0);
     for (int r = 1; r < page_.rowCount(); ++r) g.setRowHeight(r, page_.rows[size_t(r)].shown ? h : 0);
-    g.fitColumns(50);
+    filling_ = false;
+}
+
+// Column widths: fitted to the texts (the grid must be shown for that), narrowed by 50; a swatch or number
+// column is 1.5 header heights wide; the last column takes the room the grid has left, so long values
+// (folders, fonts) stay readable.
+void OPTMAIN::fitPageColumns() {
+    forms::O2kGrid& g = *ogrdOpt;
+    const int h = g.RowHeight(0);
+    QFont boldFont = g.font();
+    boldFont.setBold(true);
+    const QFontMetrics plain(g.font()), bold(boldFont);
+    for (int c = 0; c < page_.colCount(); ++c) {
+        int pixels = 0;
+        for (int r = 0; r < page_.rowCount(); ++r) {
+            if (r > 0 && !page_.rows[size_t(r)].shown) continue;
+            if (page_.rows[size_t(r)].merged && c > 1) continue;  // shown across the merged cells
+            const options::PageCell& cell = page_.rows[size_t(r)].cells[size_t(c)];
+            int w = (r == 0 ? bold : plain).horizontalAdvance(g.TextMatrix(r, c));
+            if (cell.kind == CellKind::Check) w = std::max(w, 20);
+            if (cell.kind == CellKind::List || cell.kind == CellKind::Combo || cell.kind == CellKind::Button)
+                w += 24;  // the cell's drop-down or button
+            pixels = std::max(pixels, w);
+        }
+        g.setColWidth(c, std::max(1, int(forms::pixelsToTwips(pixels + 16)) - 50));
+    }
     if (page_.swatchLayout) g.setColWidth(0, int(std::lround(1.5 * h)));
-    // The last column takes the room the grid has left, so long values (folders, fonts) stay readable.
     int used = 0;
     for (int c = 0; c + 1 < page_.colCount(); ++c) used += g.ColWidth(c);
     const int last = page_.colCount() - 1;
-    const int room = int(forms::pixelsToTwips(g.viewport()->width())) - used;
+    const int room =
+        int(forms::pixelsToTwips(g.viewport()->width() - g.verticalScrollBar()->sizeHint().width())) - used;
     if (last >= 1 && room > g.ColWidth(last)) g.setColWidth(last, room);
-    filling_ = false;
 }
 
 // ---- editing ----

@@ -112,6 +112,7 @@ private:
     void connectHandlers() override;
     options::PageEnv pageEnv();
     void mapPageOntoGrid();
+    void fitPageColumns();
     void applyAndShow(const QVariant& value, int row, int col, int choice);
     void setButtons(std::initializer_list<QWidget*> buttons, bool enabled);
     QString previewLibrary() const;

@@ -15,6 +15,7 @@ using detail::TryLong;
 namespace {
 
 const QString kInch = QStringLiteral("\"");
+const PageCell kNoCell{};
 
 // ---- building ----
 
@@ -999,8 +1000,7 @@ EditOutcome ApplyLabel(int page, const QVariant& value, int row, int choice, Edi
 }  // namespace
 
 const PageCell& OptionPage::cell(int row, int col) const {
-    static const PageCell none;
-    if (row < 0 || row >= rowCount() || col < 0 || col >= colCount()) return none;
+    if (row < 0 || row >= rowCount() || col < 0 || col >= colCount()) return kNoCell;
     return rows[size_t(row)].cells[size_t(col)];
 }
 
