@@ -195,11 +195,20 @@ TEST_F(OptionsDialog, ProjectModePutsTheTablesAndSaveAndExitWritesTheDefaults) {
     script.onFolderDialog(containing(QStringLiteral("Library"))).answer(lib + u'/');
     emit f.ogrdOpt->ButtonPress(1, 1);
     EXPECT_EQ(window->store().folders.LibDir, lib) << "one trailing separator goes";
+    // The library explorer, running, hears of the new folder and of the update.
+    window->moduleHost().Act_LIBExplorer(0);
+    auto* explorer = dynamic_cast<outside::LibraryExplorerStandIn*>(
+        window->moduleHost().moduleOf(QStringLiteral("O2KEXPLR")).get());
+    ASSERT_NE(explorer, nullptr);
     // "Save && Exit" through the pop-up menu: the size-like sections become the defaults as well.
     script.onPopup().choose(QStringLiteral("mnuSaveEx"));
     f.cmdPopUp->click();
     EXPECT_EQ(ctx->forms().find<OPTMAIN>(), nullptr);
     EXPECT_STREQ(E_GetString("SSQ"), "1");
+    QStringList heard;
+    for (const auto& e : explorer->core().journal()) heard << e.command;
+    EXPECT_TRUE(heard.contains(QStringLiteral("O2KEXPLR,RF"))) << heard.join(u'|').toStdString();
+    EXPECT_TRUE(heard.contains(QStringLiteral("All,UP"))) << heard.join(u'|').toStdString();
     EXPECT_EQ(setting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir")), lib);
     EXPECT_NE(setting(QStringLiteral("SIZES"), QStringLiteral("WireWidth")), fileWire);
 }
