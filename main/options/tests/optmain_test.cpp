@@ -195,6 +195,13 @@ TEST_F(OptionsDialog, ProjectModePutsTheTablesAndSaveAndExitWritesTheDefaults) {
     script.onFolderDialog(containing(QStringLiteral("Library"))).answer(lib + u'/');
     emit f.ogrdOpt->ButtonPress(1, 1);
     EXPECT_EQ(window->store().folders.LibDir, lib) << "one trailing separator goes";
+    script.onFolderDialog(containing(QStringLiteral("Tarvex3"))).answer(QStringLiteral("/"));
+    emit f.ogrdOpt->ButtonPress(1, 4);
+    EXPECT_EQ(window->store().folders.Tarvex3JobDir, QStringLiteral("/")) << "the root stays whole";
+    script.onFolderDialog(containing(QStringLiteral("Job"))).cancel();
+    const QString job = window->store().folders.JobDir;
+    emit f.ogrdOpt->ButtonPress(1, 2);
+    EXPECT_EQ(window->store().folders.JobDir, job);
     // The library explorer, running, hears of the new folder and of the update.
     window->moduleHost().Act_LIBExplorer(0);
     auto* explorer = dynamic_cast<outside::LibraryExplorerStandIn*>(
