@@ -65,6 +65,7 @@ struct OXLEN_MAIN_EXPORT OptionPage {
 using MessageFn = std::function<QString(const QString& english, const QString& number)>;
 
 struct PageEnv {
+    PageEnv(SettingsStore& s, MessageFn m) : store(s), message(std::move(m)) {}
     SettingsStore& store;
     MessageFn message;
     double unitScale = 100000;   // design units per millimetre
@@ -87,6 +88,7 @@ OXLEN_MAIN_EXPORT QString ShowLength(const SettingsStore& s, double designUnits,
                                      bool withSuffix = true);
 
 struct EditEnv {
+    explicit EditEnv(SettingsStore& s) : store(s) {}
     SettingsStore& store;
     double unitScale = 100000;
     int displayUnit = 0;

@@ -353,3 +353,22 @@ TEST_F(OptionsDialog, ApplyWithAnotherLanguageRecaptions) {
 
 }  // namespace
 }  // namespace oxl::main
+
+namespace oxl::main {
+namespace {
+
+// The program ends while the dialog is open: the dialog goes with the main window.
+TEST_F(OptionsDialog, ProgramEndsWithTheDialogOpen) {
+    load();
+    OPTMAIN& f = open(0);
+    select(f, "Col~1");
+    script.setLenient(true);
+    ctx->forms().unload(*window);
+    EXPECT_TRUE(window->isUnloaded());
+    EXPECT_EQ(ctx->forms().find<OPTMAIN>(), nullptr);
+    window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+}  // namespace oxl::main
