@@ -601,8 +601,10 @@ void OPTMAIN::ogrdOpt_ButtonPress(int col, int row) {
     applyAndShow(ogrdOpt->TextMatrix(row, col), row, col, 0);
 }
 
-void OPTMAIN::ogrdOpt_MouseDown(int Button, int Shift, float, float) {
-    mouseShift_ = Button == 1 ? Shift : -1;
+void OPTMAIN::ogrdOpt_MouseDown(int Button, int Shift, float, float Y) {
+    // A press on the fixed header row makes no cell current: it is no click on a swatch.
+    const bool header = forms::twipsToPixels(Y) < forms::twipsToPixels(ogrdOpt->RowHeight(0));
+    mouseShift_ = Button == 1 && !header ? Shift : -1;
 }
 
 void OPTMAIN::ogrdOpt_CellClick() {

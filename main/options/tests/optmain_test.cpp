@@ -86,7 +86,7 @@ protected:
     void clickCell(OPTMAIN& f, int row, int col, int shift) {
         f.ogrdOpt->setRow(row);
         f.ogrdOpt->setCol(col);
-        emit f.ogrdOpt->MouseDown(1, shift, 0, 0);
+        emit f.ogrdOpt->MouseDown(1, shift, 0, float(f.ogrdOpt->RowHeight(0) + 200));
         emit f.ogrdOpt->CellClick();
     }
     int32_t table(int n) {
@@ -254,6 +254,15 @@ TEST_F(OptionsDialog, PaletteAndColourPreview) {
     EXPECT_EQ(f.SelectedPaletteColour(), 20);
     clickCell(f, 1, 0, 0);
     EXPECT_EQ(s.SchematicCategories[0].Colour, 20);
+    // Shift on a palette cell recolours the current row; a press on the header recolours nothing.
+    const float cell = f.picColPal->ScaleWidth() / 16.0f;
+    f.picColPal_MouseUp(1, 1, 3.5f * cell, 1);
+    EXPECT_EQ(f.paletteCell(), QPoint(3, 0));
+    EXPECT_EQ(s.SchematicCategories[0].Colour, 3);
+    f.SelectPaletteCell(9, 0);
+    emit f.ogrdOpt->MouseDown(1, 0, 0, 30);
+    emit f.ogrdOpt->CellClick();
+    EXPECT_EQ(s.SchematicCategories[0].Colour, 3);
 
     // The preview: the shipped "@SYMB0" on the background of category 21, its outline in category 0's colour.
     s.SchematicCategories[21].Colour = 14;  // yellow background
