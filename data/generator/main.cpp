@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/generator/pictures.h"
+#include "data/generator/preview_symbols.h"
 #include "data/generator/sample_libraries.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     bool done = false;
     if (std::strcmp(argv[1], "libraries") == 0) {
         done = oxl::data::writeSampleLibraries(argv[2], error);
+    } else if (std::strcmp(argv[1], "previews") == 0) {
+        done = oxl::data::writePreviewSymbols(argv[2], error);
     } else if (std::strcmp(argv[1], "pictures") == 0) {
         // Text needs the font database of a GUI application; the build has no display.
         if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -14,6 +14,7 @@
 #include "main/host/app_state.h"
 #include "main/host/main_services.h"
 #include "main/host/module_host.h"
+#include "main/options/OPTMAIN.h"
 #include "main/project/project_label.h"
 #include "main/project/project_model.h"
 #include "main/settings/frame.h"
@@ -1202,6 +1203,12 @@ void OXLPRJMAIN::FormUpdate() {
     setTaskListNodeKind(QStringLiteral("OX1"));
     UpdateMainCaption();
     SetBackupTimer(true);
+}
+void OXLPRJMAIN::Act_DefOptions() {
+    options::OpenOptionsDialog(ctx_, store_, *this, 0, this);
+}
+void OXLPRJMAIN::Act_ProjOptions() {
+    options::OpenOptionsDialog(ctx_, store_, *this, 1, this);
 }
 void OXLPRJMAIN::ApplyLanguage(const QString&) {
     SetLanguagePath(store_, ctx_.settings());

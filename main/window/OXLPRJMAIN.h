@@ -142,6 +142,8 @@ public:
     QString SysDir() override;
     QString SettingsFilePath() override { return iniPath_; }
     bool AskYesNo(const QString& question) override;
+    void Act_DefOptions() override;
+    void Act_ProjOptions() override;
     void Act_NewProj() override;
     void Act_OpenProj() override;
     void Act_SaveProj() override;
