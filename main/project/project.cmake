@@ -31,5 +31,16 @@ oxl_add_test(project_tests
     project/tests/compaction_test.cpp
   LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
 
+# The properties, aperture, compaction and upgrade windows through the real main window.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../window/OXLPRJMAIN.h)
+  oxl_add_test(props_window_tests
+    SOURCES project/tests/props_window_test.cpp
+    LIBS oxlen_main oxl_outside oxl_com oxl_testkit SQLite::SQLite3)
+  if(TARGET props_window_tests)
+    target_compile_definitions(props_window_tests PRIVATE OXL_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
+    add_dependencies(props_window_tests oxl_program_data)
+  endif()
+endif()
+
 # The project model's windows and helpers; the library target is defined after this file is read.
 cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_forms Qt6::Widgets)

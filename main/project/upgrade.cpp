@@ -151,7 +151,9 @@ QStringList MoveNetEMRecords() {
                 const int32_t netId = longAt(rec, 16);
                 const int32_t net = N_Net(netId);
                 if (net == 0) continue;  // the net is gone: nothing to keep
-                const QString recordName = compat::fromAnsi(rec.left(15)).trimmed();
+                QByteArray stored = rec.left(15);
+                if (const qsizetype nul = stored.indexOf('\0'); nul >= 0) stored.truncate(nul);
+                const QString recordName = compat::fromAnsi(stored).trimmed();
                 KNetRecord netRec;
                 const bool sameNet =
                     N_ReadNet(netId, netRec) != 0 && text(netRec.name).trimmed() == recordName;
