@@ -41,10 +41,10 @@ double PropOxlMain::scale() const {
 }
 
 void PropOxlMain::createControls() {
-    setBorderStyle(3);
     setCaption(QStringLiteral("Project Properties"));
     setTag(QStringLiteral("10340"));
     resize(forms::twipsToPixels(8160), forms::twipsToPixels(5760));
+    setBorderStyle(3);  // fixed at the size it has now
     tabMain = forms::makeControl<forms::TabbedDialog>(*this, nullptr, "tabMain", {120, 120, 7920, 4920});
     tabMain->setTabs(2);
     for (int i = 0; i < 2; ++i) {
@@ -61,13 +61,13 @@ void PropOxlMain::createControls() {
                   {"Remarks:", "34361"},
                   {"Password:", "10220"},
                   {"Confirm:", nullptr}};
-    const double tops[] = {240, 720, 1200, 2400, 2880};
+    const double tops[] = {240, 720, 1200, 1920, 2400};
     for (int i = 0; i < 5; ++i) {
         lblFields[size_t(i)] =
             forms::makeControl<QLabel>(*this, general, "lblFields", {240, tops[i] + 30, 1500, 285},
                                        QString::fromLatin1(labels[i].caption), labels[i].tag);
         const double width = i >= 3 ? 2400 : 5700;
-        const double height = i == 2 ? 1080 : 330;
+        const double height = 330;
         txtFields[size_t(i)] =
             forms::makeControl<QLineEdit>(*this, general, "txtFields", {1800, tops[i], width, height});
         txtFields[size_t(i)]->setProperty("Index", i);
@@ -75,7 +75,7 @@ void PropOxlMain::createControls() {
     }
     txtFields[0]->setReadOnly(true);
     for (int i : {3, 4}) txtFields[size_t(i)]->setEchoMode(QLineEdit::Password);
-    chkField = forms::makeControl<QCheckBox>(*this, general, "chkField", {4440, 2430, 3000, 300},
+    chkField = forms::makeControl<QCheckBox>(*this, general, "chkField", {4440, 1950, 3000, 300},
                                              QStringLiteral("Use &password"), "10314");
 
     QWidget* advanced = picContainer[1];
@@ -244,7 +244,8 @@ void PropOxlMain::SetupSettingsGrid() {
                             msg("Component name", "99467")};
     for (int r = 1; r <= 7; ++r) g.setTextMatrix(r, 0, rows[r]);
     const QFontMetrics fm(g.font());
-    const int w1 = int(forms::pixelsToTwips(fm.horizontalAdvance(QStringLiteral("WWW")) + 12));
+    const int w1 = int(forms::pixelsToTwips(
+        std::max(fm.horizontalAdvance(QStringLiteral("WWW")), fm.horizontalAdvance(g.TextMatrix(0, 1))) + 16));
     const int w2 = int(forms::pixelsToTwips(fm.horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 12));
     const int total = int(forms::pixelsToTwips(g.viewport()->width() > 0 ? g.viewport()->width() : 320));
     g.setColWidth(1, w1);

@@ -29,7 +29,6 @@
 #include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
 #include "shared/services/info_box.h"
-#include "shared/services/query_dialog.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -334,13 +333,7 @@ protected:
                            [drive](QWidget& w) { drive(dynamic_cast<POSTAPT&>(w)); });
         task(49);
     }
-    void answerQuery(const QString& text) {
-        script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& w) {
-            auto& q = dynamic_cast<shared::Oxlquery&>(w);
-            q.txtText->setText(text);
-            q.cmdAccept_Click();
-        });
-    }
+    void answerQuery(const QString& text) { script.onInputBox(containing("Size to insert")).answer(text); }
     QString setting() {
         return ctx->settings().ReadSetting(QStringLiteral("POSTART"), QStringLiteral("Aper"), {});
     }
