@@ -43,7 +43,9 @@ void Engine::updateScale() {
 
 void FootprintIndex::build(const std::vector<model::ComponentInput>& comps) {
     comps_ = &comps;
-    buckets_.clear();
+    start_.clear();
+    items_.clear();
+    quads_.clear();
     nx_ = ny_ = 0;
     if (comps.empty()) return;
     double x0 = comps[0].footprint[0].x, x1 = x0, y0 = comps[0].footprint[0].y, y1 = y0;
@@ -57,28 +59,40 @@ void FootprintIndex::build(const std::vector<model::ComponentInput>& comps) {
     ny_ = std::min(2048, int(h / cell_) + 1);
     cell_ = std::max(w / nx_, h / ny_) * 1.000001;
     x0_ = x0, y0_ = y0;
-    buckets_.assign(size_t(nx_) * ny_, {});
+    // Two passes over the footprints: bucket sizes, then the entries.
+    start_.assign(size_t(nx_) * ny_ + 1, 0);
+    std::vector<std::array<int, 4>> spans(comps.size());
     for (size_t k = 0; k < comps.size(); ++k) {
         double fx0 = comps[k].footprint[0].x, fx1 = fx0, fy0 = comps[k].footprint[0].y, fy1 = fy0;
         for (const auto& p : comps[k].footprint)
             fx0 = std::min(fx0, p.x), fx1 = std::max(fx1, p.x), fy0 = std::min(fy0, p.y),
             fy1 = std::max(fy1, p.y);
-        const int i0 = std::clamp(int((fx0 - x0_) / cell_), 0, nx_ - 1),
-                  i1 = std::clamp(int((fx1 - x0_) / cell_), 0, nx_ - 1);
-        const int j0 = std::clamp(int((fy0 - y0_) / cell_), 0, ny_ - 1),
-                  j1 = std::clamp(int((fy1 - y0_) / cell_), 0, ny_ - 1);
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) buckets_[size_t(j) * nx_ + i].push_back(int32_t(k));
+        spans[k] = {std::clamp(int((fx0 - x0_) / cell_), 0, nx_ - 1),
+                    std::clamp(int((fx1 - x0_) / cell_), 0, nx_ - 1),
+                    std::clamp(int((fy0 - y0_) / cell_), 0, ny_ - 1),
+                    std::clamp(int((fy1 - y0_) / cell_), 0, ny_ - 1)};
+        for (int j = spans[k][2]; j <= spans[k][3]; ++j)
+            for (int i = spans[k][0]; i <= spans[k][1]; ++i) ++start_[size_t(j) * nx_ + i + 1];
     }
+    for (size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+    items_.resize(size_t(start_.back()));
+    quads_.reserve(comps.size());
+    for (const auto& c : comps) quads_.push_back(c.footprint);
+    std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+    for (size_t k = 0; k < comps.size(); ++k)
+        for (int j = spans[k][2]; j <= spans[k][3]; ++j)
+            for (int i = spans[k][0]; i <= spans[k][1]; ++i)
+                items_[size_t(fill[size_t(j) * nx_ + i]++)] = int32_t(k);
 }
 
 int32_t FootprintIndex::find(double x, double y) const {
-    if (!comps_ || buckets_.empty()) return -1;
+    if (!comps_ || start_.empty()) return -1;
     const double fi = (x - x0_) / cell_, fj = (y - y0_) / cell_;
     if (fi < 0 || fj < 0 || fi >= nx_ || fj >= ny_) return -1;
-    const auto& bucket = buckets_[size_t(int(fj)) * nx_ + int(fi)];
-    for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
-        const auto& q = (*comps_)[size_t(*it)].footprint;
+    const size_t b = size_t(int(fj)) * nx_ + int(fi);
+    for (int32_t e = start_[b + 1] - 1; e >= start_[b]; --e) {
+        const int32_t k = items_[size_t(e)];
+        const auto& q = quads_[size_t(k)];
         int pos = 0, neg = 0;
         for (int k = 0; k < 4; ++k) {
             const auto& a = q[size_t(k)];
@@ -86,7 +100,7 @@ int32_t FootprintIndex::find(double x, double y) const {
             const double c = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
             pos += c > 0, neg += c < 0;
         }
-        if (pos == 0 || neg == 0) return *it;
+        if (pos == 0 || neg == 0) return k;
     }
     return -1;
 }

@@ -34,7 +34,9 @@ private:
     const std::vector<model::ComponentInput>* comps_ = nullptr;
     double x0_ = 0, y0_ = 0, cell_ = 1;
     int nx_ = 0, ny_ = 0;
-    std::vector<std::vector<int32_t>> buckets_;
+    // Buckets in one array: bucket b holds items[start[b] .. start[b + 1]), in drawing order.
+    std::vector<int32_t> start_, items_;
+    std::vector<std::array<model::Point, 4>> quads_;  // the footprints, packed for the look-up
 };
 
 struct Result {
