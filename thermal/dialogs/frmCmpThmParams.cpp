@@ -152,6 +152,7 @@ void frmCmpThmParams::FormFill() {
     g.setRows(14);
     g.setCols(2);
     for (int r = 0; r < 14; ++r) {
+        g.setRowHeight(r, 240);
         g.setCellBackColor(r, 0, 0xFFFFFFFF);
         g.setCellBackColor(r, 1, 0xFFFFFFFF);
     }

@@ -473,6 +473,7 @@ void frmTASettings::InitializeControls_Display() {
     g.setRows(16);
     g.setCols(2);
     g.setEditable(false);
+    for (int r = 0; r < 16; ++r) g.setRowHeight(r, 255);  // all sixteen bands in view
     g.setColWidth(1, 500);
     g.setColWidth(0, std::max(0, int(forms::controlRect(ogrdColors_Display).width) - 500 - 90));
     g.setTextMatrix(0, 0, svc.Message(QStringLiteral("Maximum Temperature"), QStringLiteral("3970")));

@@ -6,6 +6,7 @@
 #include "platform/shr/settings.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
+#include "thermal/dialogs/frmTASettings.h"
 #include "thermal/engine/messages.h"
 
 namespace oxl::thermal {
@@ -51,6 +52,15 @@ bool RunThermalAnalysis(shared::ModuleContext& ctx, ThermalModuleState& st, Ther
     host.DrawColorScale();
     host.SetBusyPointer(false);
     return true;
+}
+
+void ThermalSettingsCommand(shared::ModuleContext& ctx, ThermalModuleState& st, ThermalWindowHost& host,
+                            int page) {
+    shared::ShowContextHelp(ctx, 3, 1, 0, 0, 0);
+    EditThermalSettings(ctx, st, page);
+    SendColorTable(st);
+    host.DrawColorScale();
+    host.RequestRedraw();
 }
 
 void ShowFormModal(shared::ModuleContext& ctx, forms::FormBase& form, bool centred) {

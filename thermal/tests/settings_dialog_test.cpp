@@ -279,5 +279,18 @@ TEST_F(SettingsDialog, AcceptedValuesSurviveTheSettingsFile) {
     EXPECT_EQ(c.airVelocity, 3.75);
 }
 
+TEST_F(SettingsDialog, SettingsCommandSendsTheColoursEvenAfterCancel) {
+    st.ColorTable[0] = 0xFFFFFF;
+    st.ColorIndexTable.fill(0);
+    script.onModalForm(QStringLiteral("frmTASettings"), [](QWidget& w) {
+        auto& f = dynamic_cast<frmTASettings&>(w);
+        EXPECT_TRUE(f.tabTASettings->isTabVisible(0));
+        testkit::click(f.cmdCancel);
+    });
+    ThermalSettingsCommand(ctx, st, host, 0);
+    EXPECT_EQ(st.ColorIndexTable[0], 15);
+    EXPECT_EQ(host.calls, (QStringList{"scale", "redraw"}));
+}
+
 }  // namespace
 }  // namespace oxl::thermal::testing
