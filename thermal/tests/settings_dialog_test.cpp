@@ -282,12 +282,14 @@ TEST_F(SettingsDialog, AcceptedValuesSurviveTheSettingsFile) {
 TEST_F(SettingsDialog, SettingsCommandSendsTheColoursEvenAfterCancel) {
     st.ColorTable[0] = 0xFFFFFF;
     st.ColorIndexTable.fill(0);
-    script.onModalForm(QStringLiteral("frmTASettings"), [](QWidget& w) {
+    script.onModalForm(QStringLiteral("frmTASettings"), [this](QWidget& w) {
         auto& f = dynamic_cast<frmTASettings&>(w);
+        EXPECT_EQ(ctx.dialogCount, 1);  // the module publishes its open dialog
         EXPECT_TRUE(f.tabTASettings->isTabVisible(0));
         testkit::click(f.cmdCancel);
     });
     ThermalSettingsCommand(ctx, st, host, 0);
+    EXPECT_EQ(ctx.dialogCount, 0);
     EXPECT_EQ(st.ColorIndexTable[0], 15);
     EXPECT_EQ(host.calls, (QStringList{"scale", "redraw"}));
 }
