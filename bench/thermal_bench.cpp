@@ -129,7 +129,9 @@ bool kernelBoard(int components) {
     const auto bytes = EncodeComponentRecord({3, 0, p});
     for (int c = 0; c < components; ++c) {
         const int32_t x = int32_t(4 * kMm + (c % side) * pitch), y = int32_t(4 * kMm + (c / side) * pitch);
-        const int32_t id = L_CreateComponent(0, ("U" + std::to_string(c + 1)).c_str(), 1, 0, pkg, 1, x, y, 0);
+        char name[16];
+        std::snprintf(name, sizeof name, "U%d", c + 1);
+        const int32_t id = L_CreateComponent(0, name, 1, 0, pkg, 1, x, y, 0);
         const int32_t h = L_Component(id);
         const int32_t f = FO_CreateFile(h, 0, "$PART_THERMO_LC");
         if (FO_Write(h, f, bytes.data(), kComponentRecordSize) != kComponentRecordSize) return false;

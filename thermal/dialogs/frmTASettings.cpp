@@ -93,16 +93,16 @@ void frmTASettings::createControls() {
                          const char* tag, const char* sliderName, const char* valueName, int lo, int hi,
                          int large, forms::Ctl<QLabel>& label, forms::Ctl<QSlider>& slider,
                          forms::Ctl<QLabel>& value) {
-        label = makeControl<QLabel>(*this, parent, labelName, {120, top, 2700, 285},
+        label = makeControl<QLabel>(*this, parent, labelName, {120, double(top), 2700, 285},
                                     QString::fromLatin1(caption), tag);
-        slider = makeControl<QSlider>(*this, parent, sliderName, {2880, top - 30, 2700, 345});
+        slider = makeControl<QSlider>(*this, parent, sliderName, {2880, double(top - 30), 2700, 345});
         slider->setOrientation(Qt::Horizontal);
         slider->setRange(lo, hi);
         slider->setSingleStep(1);
         slider->setPageStep(large);
         slider->setTickInterval(large);
         slider->setTickPosition(QSlider::NoTicks);
-        value = makeControl<QLabel>(*this, parent, valueName, {5700, top, 1140, 285});
+        value = makeControl<QLabel>(*this, parent, valueName, {5700, double(top), 1140, 285});
     };
     QWidget* board = fraTASettings_BoardParams;
     sliderRow(board, 120, "lblThicknessLabel_BoardParams", "Board Thickness", "3921",
@@ -144,7 +144,7 @@ void frmTASettings::createControls() {
     for (int i = 0; i < 5; ++i)
         optDirection_CoolingParams.add(
             i, makeControl<QRadioButton>(*this, fraDirection_CoolingParams, "optDirection_CoolingParams",
-                                         {240 + i * 1290, 360, 1200, 315},
+                                         {240.0 + i * 1290, 360, 1200, 315},
                                          QString::fromLatin1(directions[i][0]), directions[i][1]));
     forms::Ctl<QLabel> dummy;
     sliderRow(cooling, 1320, "lblAirVelocityLabel_CoolingParams", "Air Velocity", "3911",

@@ -248,7 +248,9 @@ TEST_F(ThermalEngine, ReadOutTakesTheTopmostComponentThenTheBoard) {
         double t = 0, tj = 0;
         ASSERT_EQ(THM_A_TemperatureGet(c.x, c.y, comp, t, tj), c.result);
         EXPECT_EQ(comp, c.component);
-        if (c.t >= 0) EXPECT_NEAR(t, c.t, 1e-9);
+        if (c.t >= 0) {
+            EXPECT_NEAR(t, c.t, 1e-9);
+        }
     }
 }
 
