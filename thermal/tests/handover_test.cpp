@@ -212,6 +212,24 @@ TEST_F(HandOver, RunKeepsLabelsWhenTheShapeIsRefusedAndDeletesThemOtherwise) {
     EXPECT_EQ(st.DisplayMode, 4);
 }
 
+TEST_F(HandOver, TooBigABoardIsReportedAndKeepsThePreviousResult) {
+    sampleBoard();
+    ASSERT_TRUE(LoadBoardIntoEngine(ctx, st));
+    ASSERT_TRUE(RunThermalAnalysis(ctx, st, host));
+    thm::TemperatureParams t;
+    thm::THM_A_GetTemperatureParameters(t);
+    t.rasterSize = 5000;  // 0.05 mm: almost a million cells on 60 x 40 mm
+    ASSERT_EQ(thm::THM_A_SetTemperatureParameters(t), 1);
+    st.DisplayMode = 4;
+    script.onMessageBox(containing("Too big board")).answer(ui::Answer::OK);
+    EXPECT_FALSE(RunThermalAnalysis(ctx, st, host));
+    EXPECT_EQ(st.EngineErrorCode, 3);
+    EXPECT_EQ(script.record().back().style, 4096);
+    int32_t comp = 0;
+    double tc = 0, tj = 0;
+    EXPECT_EQ(thm::THM_A_TemperatureGet(50 * kMm, 22 * kMm, comp, tc, tj), 1);  // the last result stays
+}
+
 TEST_F(HandOver, ColourTableGoesToTheEngineAsPaletteNumbers) {
     for (int i = 0; i < 16; ++i) st.ColorTable[size_t(i)] = int32_t(thm::PaletteColour(15 - i));
     st.ColorTable[3] = 0x000001;  // no palette number: the entry keeps its value
