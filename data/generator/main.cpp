@@ -8,6 +8,7 @@
 
 #include "data/generator/pictures.h"
 #include "data/generator/sample_libraries.h"
+#include "data/generator/thermal_library.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     std::string error;
     bool done = false;
     if (std::strcmp(argv[1], "libraries") == 0) {
-        done = oxl::data::writeSampleLibraries(argv[2], error);
+        done =
+            oxl::data::writeSampleLibraries(argv[2], error) && oxl::data::writeThermalLibrary(argv[2], error);
     } else if (std::strcmp(argv[1], "pictures") == 0) {
         // Text needs the font database of a GUI application; the build has no display.
         if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
