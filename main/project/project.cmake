@@ -42,5 +42,11 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../window/OXLPRJMAIN.h)
   endif()
 endif()
 
+# The upgrade of older projects searches the thermal libraries through the thermal engine when it is built.
+if(TARGET OXLTHM2K)
+  cmake_language(DEFER CALL target_link_libraries oxlen_main PRIVATE OXLTHM2K)
+  cmake_language(DEFER CALL target_compile_definitions oxlen_main PRIVATE OXL_HAVE_THERMAL_ENGINE=1)
+endif()
+
 # The project model's windows and helpers; the library target is defined after this file is read.
 cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_forms Qt6::Widgets)

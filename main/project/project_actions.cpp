@@ -57,7 +57,7 @@ void OXLPRJMAIN::UpgradeOlderDatabase() {
     search.Parts = store().libraryLists.DevLibs;
     search.Symbols = store().libraryLists.SchLibs;
     search.Packages = store().libraryLists.LayLibs;
-    main::UpgradeOlderDatabase(context(), search, ThermalLibrarySearch{});
+    main::UpgradeOlderDatabase(context(), search, EngineThermalSearch());
 }
 
 }  // namespace oxl::main

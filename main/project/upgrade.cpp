@@ -12,6 +12,10 @@
 #include "shared/module_context.h"
 #include "shared/services/info_box.h"
 
+#ifdef OXL_HAVE_THERMAL_ENGINE
+#include "platform/engines/thermal/oxlthm2k.h"
+#endif
+
 namespace oxl::main {
 namespace {
 
@@ -63,6 +67,22 @@ QByteArray partDescription(const QByteArray& head, const QByteArray& tail) {
 }
 
 }  // namespace
+
+ThermalLibrarySearch EngineThermalSearch() {
+#ifdef OXL_HAVE_THERMAL_ENGINE
+    return [](const QString& path, const QString& partName, ThermalDevice& device) {
+        if (thm::THM_L_LibrarySelect(ansi(path).toStdString()) != 0) return 0;
+        thm::ThermalDeviceRecord rec;
+        const int32_t found = thm::THM_L_DeviceSearch(ansi(partName).toStdString(), rec);
+        thm::THM_L_LibraryFree();
+        if (found != 1) return 0;
+        device = {rec.packageCode, rec.minPower, rec.maxPower, rec.rjc, rec.rca};
+        return 1;
+    };
+#else
+    return {};
+#endif
+}
 
 QByteArray ThermalRecordBytes(const ThermalDevice& d) {
     QByteArray b(40, '\0');

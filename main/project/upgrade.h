@@ -25,6 +25,9 @@ struct ThermalDevice {
 // else not found. Empty: no thermal engine, no thermal library is searched.
 using ThermalLibrarySearch = std::function<int(const QString& path, const QString& partName, ThermalDevice&)>;
 
+// The thermal engine's search of one library file; empty when the engine is not built.
+OXLEN_MAIN_EXPORT ThermalLibrarySearch EngineThermalSearch();
+
 // The 40-byte "$PART_THERMO" record of a part.
 OXLEN_MAIN_EXPORT QByteArray ThermalRecordBytes(const ThermalDevice& device);
 // Replaces the part's "$PART_THERMO" by the bytes; false when it could not be written completely.

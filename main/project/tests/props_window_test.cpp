@@ -502,6 +502,12 @@ TEST_F(UpgradeTest, AnOlderProjectIsUpgradedOnOpen) {
     const QByteArray items(80, '\x22');
     dbFile("!EMANDP011", nodeHead(1, 4, 2) + items + nodeHead(2, 0, 0));
     dbFile("!EMANDP021", nodeHead(1, 0, 0).left(100));  // a head cut short
+    // A part that only a thermal library knows.
+    {
+        QFile tal(QDir(platform.data).filePath(QStringLiteral("LIB/EXTRA.TAL")));
+        ASSERT_TRUE(tal.open(QIODevice::WriteOnly));
+        tal.write("OXTAL 1\r\n# test part\r\nTIP31,7,0.1,2,3.5,60\r\n");
+    }
     const QString path = file(QStringLiteral("Old.OPB"));
     ASSERT_NE(DB_SaveDataBase(QFile::encodeName(path).constData()), 0);
     sqlExec(path, "UPDATE meta SET value = 32 WHERE key = 'release'");
@@ -519,7 +525,12 @@ TEST_F(UpgradeTest, AnOlderProjectIsUpgradedOnOpen) {
     const double values[] = {0.0, 0.125, 20.0, 250.0};
     std::memcpy(expected.data() + 8, values, 32);
     EXPECT_EQ(objectFile(D_Device(r1k), "$PART_THERMO"), expected);
-    EXPECT_EQ(objectFile(D_Device(unknown), "$PART_THERMO"), QByteArray("<none>"));
+    if (EngineThermalSearch()) {
+        ThermalDevice tip{7, 0.1, 2.0, 3.5, 60.0};
+        EXPECT_EQ(objectFile(D_Device(unknown), "$PART_THERMO"), ThermalRecordBytes(tip));
+    } else {
+        EXPECT_EQ(objectFile(D_Device(unknown), "$PART_THERMO"), QByteArray("<none>"));
+    }
     EXPECT_EQ(D_Device(-1), 0) << "no temporary part is left";
 
     // EM records on the nets of both circuits; the unmoved database files stay.
@@ -561,7 +572,8 @@ TEST_F(UpgradeTest, AnOlderProjectIsUpgradedOnOpen) {
     EXPECT_TRUE(
         report.startsWith(QStringLiteral("Thermal Info for the following parts could not be updated")))
         << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("TIP31")));
+    EXPECT_EQ(report.contains(QStringLiteral("TIP31")), !EngineThermalSearch());
+    EXPECT_TRUE(report.contains(QStringLiteral("SMB_CAP"))) << "known to no library";
     EXPECT_FALSE(report.contains(QStringLiteral("R1K")));
     EXPECT_TRUE(report.contains(QStringLiteral("Electromagnetic Info for nodes in the following Nets")));
     EXPECT_TRUE(report.contains(QStringLiteral("OUT")));
