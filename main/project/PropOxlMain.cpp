@@ -1,6 +1,8 @@
 #include "main/project/PropOxlMain.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QTimer>
 #include <algorithm>
 
 #include "main/project/project_model.h"
@@ -128,6 +130,7 @@ void PropOxlMain::connectHandlers() {
     for (int r = 1; r <= 7; ++r)
         connect(imgParts[size_t(r)], &QToolButton::clicked, this, [this, r] { imgPart_Click(r); });
     connect(txtFields[3], &QLineEdit::textEdited, this, [this] { txtFields[4]->clear(); });
+    for (auto& box : txtFields) box->installEventFilter(this);
     connect(ogrdSettings, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool on) {
         if (col == 1) checkChanged(row, on);
     });
@@ -140,6 +143,13 @@ void PropOxlMain::connectHandlers() {
         }
     });
     connect(ogrdSettings, &forms::O2kGrid::EditEnd, this, [this](int col, int row) { textCommit(col, row); });
+}
+
+bool PropOxlMain::eventFilter(QObject* watched, QEvent* event) {
+    // A text box taking the focus selects its whole text.
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    return DialogForm::eventFilter(watched, event);
 }
 
 void PropOxlMain::Form_Load() {
@@ -245,7 +255,8 @@ void PropOxlMain::SetupSettingsGrid() {
     for (int r = 1; r <= 7; ++r) g.setTextMatrix(r, 0, rows[r]);
     const QFontMetrics fm(g.font());
     const int w1 = int(forms::pixelsToTwips(
-        std::max(fm.horizontalAdvance(QStringLiteral("WWW")), fm.horizontalAdvance(g.TextMatrix(0, 1))) + 16));
+        std::max(fm.horizontalAdvance(QStringLiteral("WWW")), fm.horizontalAdvance(g.TextMatrix(0, 1))) +
+        16));
     const int w2 = int(forms::pixelsToTwips(fm.horizontalAdvance(QStringLiteral("WWWWWWWWW")) + 12));
     const int total = int(forms::pixelsToTwips(g.viewport()->width() > 0 ? g.viewport()->width() : 320));
     g.setColWidth(1, w1);

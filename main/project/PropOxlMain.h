@@ -70,6 +70,9 @@ public:
     // The text a value in design units shows in the current unit.
     QString lengthText(int32_t value) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls() override;
     void connectHandlers() override;

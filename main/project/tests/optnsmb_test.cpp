@@ -198,5 +198,84 @@ TEST_F(OptnsmbTest, SymbolsByNamePassOverTemporaryCopies) {
     EXPECT_EQ(id, real);
 }
 
+TEST_F(OptnsmbTest, PadsPinsPadstacksBranchTextsAndViasFollowTheirSets) {
+    smb.FactorSetA = {1000, 25.4};  // thousandths of an inch
+    smb.FactorSetB = {500, 25.4};
+    const int32_t pkg = S_CreateSymbol(0, "SO8");
+    O_Mask(S_Symbol(pkg), 2, -1);
+    KEntryRecord pad;
+    pad.x = 100;
+    pad.y = -50;
+    pad.rotation = -9000;
+    pad.padStack = 1;
+    int32_t status = -1;
+    smb.AddSymbolPad(status, pkg, pad, 1);
+    ASSERT_EQ(status, 0);
+    int32_t padStack = 0;
+    smb.AddPadStack(status, pkg, padStack, 1, 40, 7);
+    ASSERT_EQ(status, 0);
+    KItemRecord disc;
+    disc.kind = 4;
+    disc.k1 = 30;
+    int32_t handle = 0;
+    smb.AddPadStackItem(status, padStack, disc, handle);
+    ASSERT_EQ(status, 0);
+
+    smb.RescaleSymbolPads(status, pkg);
+    EXPECT_EQ(status, 0);
+    KEntryRecord e;
+    ASSERT_NE(S_ReadEntry(pkg, 1, e), 0);
+    EXPECT_EQ(e.x, 254000);
+    EXPECT_EQ(e.y, -127000);
+    EXPECT_EQ(e.rotation, 270000);
+    smb.RescalePadStacks(status, S_SymbolPadStackMap(pkg));
+    EXPECT_EQ(status, 0);
+    KPadStackRecord ps;
+    ASSERT_NE(S_ReadPadStack(padStack, ps), 0);
+    EXPECT_EQ(ps.hole1, 101600);
+    EXPECT_EQ(ps.hole2, 7);  // the second hole value is not a length
+    EXPECT_EQ(readItem(S_PadStackItemArray(padStack), 1).k1, 76200);
+
+    const int32_t sym = S_CreateSymbol(0, "GATE");
+    O_Mask(S_Symbol(sym), 1, -1);
+    KEntryRecord pin;
+    pin.x = 50;
+    pin.attrX = 10;
+    pin.attrAngle = 9000;
+    smb.AddSymbolEntry(status, sym, pin, QStringLiteral("A"), QString(), 1);
+    ASSERT_EQ(status, 0);
+    smb.RescaleSymbolEntries(status, sym);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(S_ReadEntry(sym, 1, e), 0);
+    EXPECT_EQ(e.x, 254000);
+    EXPECT_EQ(e.attrX, 50800);
+    EXPECT_EQ(e.attrAngle, 90000);
+
+    const int32_t net = N_CreateNet(0, 5, "N1");
+    const int32_t branch = B_CreateBranch(0, 1, net);
+    ASSERT_GT(branch, 0);
+    KItemRecord label;
+    label.kind = 6;
+    label.x = 250;
+    label.k1 = label.k2 = 5;
+    smb.AddTextItem(status, 4, branch, label, QStringLiteral("N1"), handle);
+    ASSERT_EQ(status, 0);
+    smb.RescaleBranches(status, DB_CurPage());
+    EXPECT_EQ(status, 0);
+    const KItemRecord moved = readItem(B_BranchTextArray(branch), 1);
+    EXPECT_EQ(moved.x, 1270000);
+    EXPECT_EQ(moved.k1, 25400);
+
+    smb.ViaLayerTable = {0, 0, 3};
+    smb.AddVia(status, 4, 1.0, 2, 0, 1000, 2000);
+    EXPECT_EQ(status, 0);
+    KViaRecord via;
+    ASSERT_NE(V_ReadVia(4, via), 0);
+    EXPECT_EQ(via.flags, 1 | 4);
+    EXPECT_EQ(via.padStack, 3);
+    smb.AddVia(status, 4, 1.0, 2, 0, 1000, 2000);  // the id is taken
+    EXPECT_EQ(status, 1);
+}
+
 }  // namespace
 }  // namespace oxl::main::testing

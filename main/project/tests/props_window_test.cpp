@@ -436,6 +436,15 @@ TEST_F(PropsWindowTest, CompactionTaskReportsBeforeAndAfter) {
     EXPECT_EQ(OM_GetCount(DB_DeviceMap()), 0);
 }
 
+TEST_F(PropsWindowTest, OpeningAProjectOfThisReleaseRemovesItsBulletSymbols) {
+    for (const char* name : {"#BULLET3", "KEEP"}) O_Mask(S_Symbol(S_CreateSymbol(0, name)), 1, -1);
+    const QString path = file(QStringLiteral("Bullets.OPB"));
+    saveAs(path);
+    window->OpenProjectByName(path);
+    EXPECT_EQ(OM_FindName(DB_SymbMap(), "#BULLET3"), 0);
+    EXPECT_NE(OM_FindName(DB_SymbMap(), "KEEP"), 0);
+}
+
 // ---- the older release
 
 class UpgradeTest : public PropsWindowTest {
