@@ -203,6 +203,20 @@ TEST_F(PropertiesTest, PercentageChangesTablesOutlinesOnceAndOnlyCheckedTexts) {
     EXPECT_EQ(DB_CurHier(), main);
 }
 
+TEST_F(PropertiesTest, AcceptWithNothingCheckedChangesNothing) {
+    const std::vector<KItemRecord> before = texts();
+    PropOxlMain& w = open();
+    w.cboMode->setCurrentIndex(1);
+    w.cmdAccept_Click();
+    EXPECT_EQ(table(13), 2000);
+    EXPECT_EQ(table(14), 1500);
+    EXPECT_EQ(item(S_SymbolItemArray(sym), 1).width, 1000);
+    const std::vector<KItemRecord> after = texts();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].width, before[i].width);
+    EXPECT_FALSE(window->project().IsProjectChanged());
+}
+
 TEST_F(PropertiesTest, DimensionTakesTheTypedValuesWithinTheirLimits) {
     PropOxlMain& w = open();
     w.cboUnits->setCurrentIndex(1);  // millimetres
