@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s libraries|pictures <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s libraries|previews|pictures <folder>\n", argv[0]);
         return 2;
     }
     std::string error;
