@@ -7,17 +7,22 @@
 #include <string>
 
 #include "data/generator/pictures.h"
+#include "data/generator/preview_symbols.h"
 #include "data/generator/sample_libraries.h"
+#include "data/generator/thermal_library.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s libraries|pictures <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s libraries|previews|pictures <folder>\n", argv[0]);
         return 2;
     }
     std::string error;
     bool done = false;
     if (std::strcmp(argv[1], "libraries") == 0) {
-        done = oxl::data::writeSampleLibraries(argv[2], error);
+        done =
+            oxl::data::writeSampleLibraries(argv[2], error) && oxl::data::writeThermalLibrary(argv[2], error);
+    } else if (std::strcmp(argv[1], "previews") == 0) {
+        done = oxl::data::writePreviewSymbols(argv[2], error);
     } else if (std::strcmp(argv[1], "pictures") == 0) {
         // Text needs the font database of a GUI application; the build has no display.
         if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -41,11 +41,14 @@ struct ModuleKeyRow {
     const char* key;
     const char* collectionKey;  // the collection's key ("mw_CMPEDITOR" for the field editor)
     LoadKind load;
-    bool suiteModule;  // one of the six modules this system delivers
+    bool suiteModule;            // one of the six modules this system delivers
+    const char* name = nullptr;  // what the user calls it ("SPICE editor"), for messages
 };
 OXLEN_MAIN_EXPORT const std::vector<ModuleKeyRow>& moduleKeyTable();
 // The row of a key compared after upper-casing, not trimmed; nullptr for any other key.
 OXLEN_MAIN_EXPORT const ModuleKeyRow* findModuleRow(const QString& key);
+// The name the user knows the module by ("SPICE editor"); the key for a row without one.
+OXLEN_MAIN_EXPORT QString moduleDisplayName(const ModuleKeyRow& row);
 // The library editor's second mode of "PAD", "PART", "NEWPAD", "NEWPART" (trimmed, any case): 6, 5, 2, 1;
 // else 0.
 OXLEN_MAIN_EXPORT int libraryEditorMode(const QString& cmd);
@@ -80,6 +83,9 @@ public:
     void ShowCantStart(const QString& key);
 
     // ---- module host
+    // Whether the module of the key is running or its class can be created; otherwise why not, naming
+    // the module as the user knows it.
+    bool CanStart(const QString& key, QString& whyNot) const;
     bool InitializeApp(const QString& Aname, int iMode, const QString& Cmd = {});
     void ShutDownApp(const QString& Aname);
     bool StartModuleByKey(const QString& key, int mode);

@@ -81,28 +81,36 @@ bool LoadOptionSettings(SettingsEnv& env, int32_t mode) {
     return true;
 }
 
-bool SaveOptionSettings(SettingsEnv& env, int32_t /*mode*/, bool saveAndExit) {
+bool SaveOptionSettings(SettingsEnv& env, int32_t mode, bool saveAndExit) {
     SettingsStore& s = env.store;
     SettingsService& svc = env.service;
+    // System options are the settings file's defaults and leave the open project alone; project options go
+    // into the project's tables, and into the file only for the sections the project does not hold (and,
+    // with "Save && Exit", the size-like sections as the new defaults).
+    const bool project = mode != 0;
+    const bool toFile = !project || saveAndExit;
     WriteAppsSettings(s, svc);
     if (s.OptionChanges & change::Language) SwitchLanguage(s, svc, env.host);
     WriteImageSizeSettings(s, svc);
     WriteRecoverySettings(s, svc);
     WriteFolderSettings(svc, s.folders);
-    if (saveAndExit) WriteSchematicCategorySettings(s, svc);
-    PutCategoryColours(s, 0);
-    if (saveAndExit) WriteLayoutCategorySettings(s, svc);
-    PutCategoryColours(s, 1);
-    if (saveAndExit) WriteLayerSettings(s, svc);
-    PutLayerNames(s);
+    if (toFile) WriteSchematicCategorySettings(s, svc);
+    if (project) PutCategoryColours(s, 0);
+    if (toFile) WriteLayoutCategorySettings(s, svc);
+    if (project) PutCategoryColours(s, 1);
+    if (toFile) WriteLayerSettings(s, svc);
+    if (project) PutLayerNames(s);
     WritePageFormatSettings(s, svc);
     WriteBoardFormatSettings(s, svc);
-    if (saveAndExit) WriteTextSizeSettings(s, svc);
-    PutTextSizeTable(s);
-    if (saveAndExit) WriteGridTableSettings(s, svc);
-    PutGridTables(s);
-    if (saveAndExit) WriteSizeSettings(s, svc);
-    PutSizeTables(s);
+    if (toFile) WriteTextSizeSettings(s, svc);
+    if (project) PutTextSizeTable(s);
+    if (toFile) WriteGridTableSettings(s, svc);
+    if (project) PutGridTables(s);
+    if (toFile) WriteSizeSettings(s, svc);
+    if (project) {
+        PutSizeTables(s);
+        SetProjectChanged(1);
+    }
     WritePackagingSettings(s.packaging, svc);
     WriteLabelSettings(s.packaging, svc);
     if (s.OptionChanges & change::Libraries) {

@@ -32,8 +32,10 @@ OXLEN_MAIN_EXPORT void ReloadSizeSettings(SettingsEnv& env);
 // The options dialog's working settings; mode 0 system options, non-zero project options (overlaid with the
 // kernel's values). Always true.
 OXLEN_MAIN_EXPORT bool LoadOptionSettings(SettingsEnv& env, int32_t mode);
-// Saves the working settings and sends the change notices of OptionChanges; saveAndExit also writes the
-// sections that a plain save only puts into the kernel. Always true.
+// Saves the working settings and sends the change notices of OptionChanges. Mode 0 writes every section to
+// the settings file and leaves the open project alone; mode 1 puts the project's values into the kernel,
+// marks the project changed and writes to the file only the sections the project does not hold, and with
+// saveAndExit also the size-like sections. Always true.
 OXLEN_MAIN_EXPORT bool SaveOptionSettings(SettingsEnv& env, int32_t mode, bool saveAndExit);
 // Hands the path of the kernel string "IniFile" to the settings service.
 OXLEN_MAIN_EXPORT void SetSettingsFileName(shr::SettingsService& service);

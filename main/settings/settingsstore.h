@@ -176,8 +176,10 @@ struct SettingsStore {
     // image sizes
     int32_t ExplorerImageSize = 0, TasksImageSize = 0;
 
-    // unit tables
+    // unit tables, and the unit the options dialog shows lengths in (0 inches, 1 millimetres): kept for the
+    // session, also while the dialog is closed
     UnitTables units;
+    int32_t DisplayUnit = 0;
 };
 
 }  // namespace oxl::main

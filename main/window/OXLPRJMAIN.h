@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "main/host/host_actions.h"
+#include "main/project/POSTAPT.h"
 #include "main/project/project_model.h"
 #include "main/settings/settingshost.h"
 #include "main/settings/settingsstore.h"
@@ -104,6 +105,10 @@ public:
     void ReadTaskPaneSettings();
     void SaveTaskPaneSettings();
     void ResizeAll();
+    // Where the splitter between the explorer and the task list lies: the explorer's share of the two
+    // panes' height (0.5 at first; kept per user across restarts).
+    double splitFraction() const { return splitFraction_; }
+    void setSplitFraction(double fraction);
     void MixedModeSaveWork();
     void SetProjectChanged(bool changed);
 
@@ -138,6 +143,8 @@ public:
     QString SysDir() override;
     QString SettingsFilePath() override { return iniPath_; }
     bool AskYesNo(const QString& question) override;
+    void Act_DefOptions() override;
+    void Act_ProjOptions() override;
     void Act_NewProj() override;
     void Act_OpenProj() override;
     void Act_SaveProj() override;
@@ -148,6 +155,11 @@ public:
     void Act_AddPage() override;
     void Act_ViewPage() override;
     void Act_Viewlayout() override;
+    // Project properties, aperture tables, compaction, symbol framing (main/project/project_actions.cpp).
+    void Act_Projproperties() override;
+    void Act_APTEdit() override;
+    void CompactProjectLibrary() override;
+    void FrameSymbolAndPlace(int32_t symbolId) override;
 
     // ---- ProjectHost
     bool CheckModulesBusy() override;
@@ -160,6 +172,9 @@ public:
     int32_t EditPage() override;
     void StartSchematicEditor() override;
     com::PageViewerModule* StartViewer(const QString& key) override;
+    void RefreshProjectProperties() override;
+    void UpgradeOlderDatabase() override;
+    void CleanUpProjectLibrary() override;
 
     // ---- SettingsHost
     QString GetServerPath() override;
@@ -179,6 +194,7 @@ public:
     ProjectBackup& backup() { return *backup_; }
     bool SecondInstance = false;
     bool StartupInProgress = false;
+    AptDialogState aptDialog;  // the aperture dialog's choice between openings
     bool TaskListShown = true;
     bool TaskToolbarShown = true;
     // The node kind the task lists were last built for: the explorer's SelectedNodeKey.
@@ -189,6 +205,9 @@ public:
     // Why the start-up stopped ("" when it did not).
     QString startupFailure() const { return startupFailure_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls() override;
     void connectHandlers() override;
@@ -197,6 +216,9 @@ private:
     void BuildTree();
     void StartConfiguredApps();
     void placeWindow();
+    void fitFrameIntoWorkArea();
+    void runSelectedTask();
+    void explorerContextMenu(QPoint at);
     void runMenuCommand(const QString& upperName, forms::Tool& tool);
     void addTaskTool(forms::Band& band, const TaskRecord& t, int style);
     QString languageFolder() const;
@@ -214,6 +236,9 @@ private:
     QString titleText_;
     QString startupFailure_;
     int32_t UniqueIdCounter = 0;
+    double splitFraction_ = 0.5;
+    Placement placed_;  // where the start-up put the window, frame included (twips)
+    bool draggingSplitter_ = false;
     std::array<int32_t, 2> cursors_{};
     // What the start-up has done, so that an early end releases only that.
     bool databaseCreated_ = false, heapsMade_ = false, settingsRead_ = false;

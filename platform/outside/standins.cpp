@@ -1,5 +1,8 @@
 #include "platform/outside/standins.h"
 
+#include "oxlkrn/kernel.h"
+#include "platform/outside/page_print.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -82,7 +85,37 @@ int registerOutsideStandIns(com::ModuleFactory& factory) {
 
 // ---------------------------------------------------------------------------------------------------------
 
+bool EditorStandIn::addPage() {
+    // As the schematic editor does: a new page of the current circuit under the next free name, made
+    // current, the design marked changed, and the main program asked to show it.
+    if (DB_DataBase() == 0 || DB_CurHier() == 0) return false;
+    QString name;
+    for (int n = 2; n < 100 && name.isEmpty(); ++n) {
+        const QString candidate = QStringLiteral("PAGE%1").arg(n);
+        if (OM_FindName(DB_PageMap(), candidate.toLatin1().constData()) == 0) name = candidate;
+    }
+    if (name.isEmpty()) return false;
+    const int32_t page = DB_CreatePage(0, name.toLatin1().constData());
+    if (page == 0 || DB_SetCurPage(page) == 0) {
+        core_.setInfo(QStringLiteral("No page could be added: %1").arg(QString::fromUtf8(K_LastError())));
+        return true;
+    }
+    const int32_t changed = 1;
+    if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &changed, 4);
+    circuit_ = currentCircuitName();
+    page_ = currentPageName();
+    core_.setInfo(QStringLiteral("Added page %2 to circuit %1").arg(circuit_, page_));
+    core_.send(QStringLiteral("Oxlen2000,UP"));
+    return true;
+}
+
+void EditorStandIn::loaded(int, const QVariant&) {
+    // The editor opens on the project's current circuit and page.
+    core_.setInfo(QStringLiteral("Circuit: %1\nPage: %2").arg(currentCircuitName(), currentPageName()));
+}
+
 bool EditorStandIn::handleVerb(const QString& verb, const CommandFields&) {
+    if (verb == u"ADDPAGE" && core_.key() == u"O2KSCHED" && addPage()) return true;
     if (verb == u"UP" || verb == u"ADDPAGE") {
         circuit_ = currentCircuitName();
         page_ = currentPageName();
@@ -136,6 +169,19 @@ void LibraryExplorerStandIn::newPart() {
 
 void LibraryExplorerStandIn::newPadstack() {
     core_.send(QStringLiteral("NEWPAD"));
+}
+
+void PrintManagerStandIn::buildWindow(StandInWindow& window) {
+    auto* preview = new QPushButton(QStringLiteral("Print preview..."), &window);
+    preview->setObjectName(QStringLiteral("preview"));
+    window.buttons().addWidget(preview);
+    QObject::connect(preview, &QPushButton::clicked, this, [this] { this->preview(); });
+}
+
+bool PrintManagerStandIn::preview() {
+    if (ShowPagePreview(core_.key(), core_.moduleName(), DB_CurHier(), DB_CurPage(), true)) return true;
+    core_.message(QStringLiteral("There is no page to preview: open a project with a page first."), 64);
+    return false;
 }
 
 void PrintManagerStandIn::loaded(int, const QVariant&) {

@@ -33,9 +33,13 @@ public:
     QString shownCircuit() const { return circuit_; }
     QString shownPage() const { return page_; }
     const std::vector<com::BwrSearchResult>& sentRecords() const { return sent_; }
+    // The schematic editor's "ADDPAGE": a new page "PAGE<n>" of the current circuit; false when there is
+    // no open project.
+    bool addPage();
 
 protected:
     bool handleVerb(const QString& verb, const CommandFields& command) override;
+    void loaded(int iMode, const QVariant& extra) override;
 
 private:
     QString circuit_, page_;
@@ -75,7 +79,11 @@ class OXL_OUTSIDE_EXPORT PrintManagerStandIn : public OutsideModule {
 public:
     using OutsideModule::OutsideModule;
 
+    // The preview of the current page, from which the user prints; false when there is none.
+    bool preview();
+
 protected:
+    void buildWindow(StandInWindow& window) override;
     void loaded(int iMode, const QVariant& extra) override;
     bool handleVerb(const QString& verb, const CommandFields& command) override;
 };

@@ -96,7 +96,9 @@ TEST_F(ModuleHostTest, AddPageReachesTheSchematicEditorStartedForIt) {
 
     auto* editor = dynamic_cast<outside::EditorStandIn*>(modules->moduleOf(QStringLiteral("O2KSCHED")).get());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->shownPage(), QStringLiteral("SECOND"));
+    // The editor, started on the selected page's circuit, added the next page there and shows it.
+    EXPECT_EQ(editor->shownPage(), QStringLiteral("PAGE2"));
+    EXPECT_EQ(editor->shownCircuit(), QStringLiteral("MAINHIER"));
     QStringList commands;
     for (const auto& e : editor->core().journal()) commands << e.command;
     EXPECT_TRUE(commands.contains(QStringLiteral("O2KSCHED,ADDPAGE"))) << commands.join(u'|').toStdString();

@@ -381,6 +381,8 @@ TEST(ClampPlacement, StoredValuesAreKeptOnTheWorkArea) {
         {true, {100, 200, 6000, 8000}, {100, 200, 6000, 8000}},
         {true, {-5, 11000, 0, 0}, {0, 0, 4500, 11000}},
         {true, {10, -1, 20000, 12000}, {10, 0, 4500, 11000}},
+        // Stored for a larger screen: pulled back so that the whole window is on the work area.
+        {true, {400000, 9000, 6000, 8000}, {9000, 3000, 6000, 8000}},
     };
     for (const Case& c : cases) {
         const Placement p = ClampPlacement(c.stored, c.in, wl, wt, ww, wh, cur);

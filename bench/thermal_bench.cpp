@@ -1,0 +1,177 @@
+// The thermal engine on generated boards.
+//
+// Solve: boards of about 25,000 and 250,000 active cells with 1,000 components, solved by the engine's
+// Picard iteration (pattern analysed once, one factorisation per iteration); in the same run Eigen's own
+// SimplicialLDLT analyses, factorises and solves the final iteration's matrix from scratch. The engine's
+// time per iteration should stay within 1.5 times Eigen's single solve.
+//
+// Read-out: 100,000 temperature read-outs on a board of 1,000 and of 10,000 components (through the
+// kernel and the engine's exported calls); the cost per call should not grow with the component count.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "oxlkrn/kernel.h"
+#include "platform/engines/thermal/model.h"
+#include "platform/engines/thermal/oxlthm2k.h"
+
+using namespace oxl::thm;
+
+namespace {
+
+constexpr double kMm = 100000;
+
+model::BoardInput generatedBoard(double widthMm, double heightMm, int components, unsigned seed) {
+    model::BoardInput in;
+    in.outline = {{0, 0}, {widthMm * kMm, 0}, {widthMm * kMm, heightMm * kMm}, {0, heightMm * kMm}};
+    in.raster = int32_t(kMm);  // 1 mm cells
+    in.cooling = {1, 1.0, 10};
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> x(5, widthMm - 5), y(5, heightMm - 5), size(1.5, 8),
+        power(0.01, 0.4);
+    for (int c = 0; c < components; ++c) {
+        model::ComponentInput ci;
+        ci.id = c + 1;
+        const double cx = x(rng) * kMm, cy = y(rng) * kMm, w = size(rng) * kMm / 2, h = size(rng) * kMm / 2;
+        ci.origin = {cx, cy};
+        ci.footprint = {model::Point{cx - w, cy - h}, model::Point{cx + w, cy - h},
+                        model::Point{cx + w, cy + h}, model::Point{cx - w, cy + h}};
+        ci.params.minPower = ci.params.maxPower = power(rng);
+        ci.params.duty = 100;
+        ci.params.packageCode = 10 + c % 45;
+        in.components.push_back(ci);
+    }
+    return in;
+}
+
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+void BM_SteadyStateSolve(benchmark::State& state) {
+    const bool large = state.range(0) != 0;
+    const model::BoardInput in =
+        large ? generatedBoard(500, 500, 1000, 7) : generatedBoard(160, 156, 1000, 7);
+    double assembly = 0, total = 0, perIteration = 0, eigen = 0;
+    int iterations = 0, cells = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        model::Solver solver;
+        if (solver.build(in) != 0) {
+            state.SkipWithError("board refused");
+            return;
+        }
+        const double built = seconds(start);
+        auto solution = solver.solve();
+        total = seconds(start);
+        if (!solution) {
+            state.SkipWithError("no solution");
+            return;
+        }
+        assembly = built + solution->assemblySeconds;
+        iterations = solution->iterations;
+        perIteration = solution->iterationSeconds / solution->iterations;
+        cells = solver.grid().active();
+
+        // Eigen alone on the final iteration's matrix: analyse, factorise, solve.
+        state.PauseTiming();
+        const auto e0 = std::chrono::steady_clock::now();
+        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> ldlt;
+        ldlt.analyzePattern(solver.lastMatrix());
+        ldlt.factorize(solver.lastMatrix());
+        Eigen::VectorXd x = ldlt.solve(solver.lastRhs());
+        benchmark::DoNotOptimize(x.data());
+        eigen = seconds(e0);
+        state.ResumeTiming();
+    }
+    state.counters["cells"] = cells;
+    state.counters["assembly_s"] = assembly;
+    state.counters["iterations"] = iterations;
+    state.counters["total_s"] = total;
+    state.counters["engine_per_iteration_s"] = perIteration;
+    state.counters["eigen_ldlt_s"] = eigen;
+    state.counters["ratio"] = perIteration / eigen;
+    std::printf(
+        "solve %d cells: assembly %.3f s, %d iterations, total %.3f s; per iteration %.3f s, "
+        "Eigen analyse+factorise+solve %.3f s, ratio %.2f (limit 1.5)\n",
+        cells, assembly, iterations, total, perIteration, eigen, perIteration / eigen);
+}
+BENCHMARK(BM_SteadyStateSolve)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A kernel board of that many components on a square grid, each with its thermal record, loaded into the
+// engine and analysed.
+bool kernelBoard(int components) {
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    DB_DiscardDataBase();
+    if (!DB_CreateDataBase("BENCH", circuit, page)) return false;
+    const int side = int(std::ceil(std::sqrt(double(components))));
+    const double pitch = 4 * kMm, extent = side * pitch + 4 * kMm;
+    T_CreateTrace(-1, 2, 0);
+    const double corners[5][2] = {{0, 0}, {extent, 0}, {extent, extent}, {0, extent}, {0, 0}};
+    for (const auto& c : corners)
+        T_InsertRecord(-1, -1, 5, T_CreateBendPoint(0, 0, int32_t(c[0]), int32_t(c[1])), 0, 0);
+    const int32_t pkg = S_CreateSymbol(0, "PKG");
+    O_Mask(S_Symbol(pkg), 2, 2);
+    KItemRecord r;
+    r.kind = 3;
+    r.attribute = 1;
+    r.x = int32_t(-1.5 * kMm);
+    r.y = int32_t(-1 * kMm);
+    r.k1 = int32_t(3 * kMm);
+    r.k2 = int32_t(2 * kMm);
+    OA_Add(S_SymbolItemArray(pkg), I_MakeItem(r));
+    ComponentThermalParams p;
+    p.maxPower = p.minPower = 0.05;
+    const auto bytes = EncodeComponentRecord({3, 0, p});
+    for (int c = 0; c < components; ++c) {
+        const int32_t x = int32_t(4 * kMm + (c % side) * pitch), y = int32_t(4 * kMm + (c / side) * pitch);
+        char name[16];
+        std::snprintf(name, sizeof name, "U%d", c + 1);
+        const int32_t id = L_CreateComponent(0, name, 1, 0, pkg, 1, x, y, 0);
+        const int32_t h = L_Component(id);
+        const int32_t f = FO_CreateFile(h, 0, "$PART_THERMO_LC");
+        if (FO_Write(h, f, bytes.data(), kComponentRecordSize) != kComponentRecordSize) return false;
+    }
+    // The same number of cells on both boards (200 x 200), so that only the component count differs.
+    TemperatureParams t;
+    t.rasterSize = int32_t(std::ceil(extent / 200));
+    THM_A_SetTemperatureParameters(t);
+    return THM_A_Oxlen_LoadDataBase("") && THM_A_BoardShapeSet() && THM_A_AnalyseBoard();
+}
+
+void BM_TemperatureReadOut(benchmark::State& state) {
+    const int components = int(state.range(0));
+    if (!kernelBoard(components)) {
+        state.SkipWithError("board not analysed");
+        return;
+    }
+    const int side = int(std::ceil(std::sqrt(double(components))));
+    const double extent = side * 4 * kMm + 4 * kMm;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> at(0, extent);
+    std::vector<std::pair<int32_t, int32_t>> points(100000);
+    for (auto& p : points) p = {int32_t(at(rng)), int32_t(at(rng))};
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (const auto& [x, y] : points) {
+            int32_t comp = 0;
+            double t = 0, tj = 0;
+            hits += THM_A_TemperatureGet(x, y, comp, t, tj) == 1;
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points.size()));
+    state.counters["component_hits"] = double(hits) / double(state.iterations());
+    state.counters["ns_per_call"] = benchmark::Counter(
+        double(points.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    THM_A_DeleteDataBase();
+    DB_DiscardDataBase();
+}
+BENCHMARK(BM_TemperatureReadOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

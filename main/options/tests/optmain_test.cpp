@@ -1,0 +1,383 @@
+// The options dialog through the real main window: the shipped installation data, a temporary settings
+// folder seeded as on a first start, the open project in the real kernel; every question is scripted.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cstring>
+#include <memory>
+
+#include "main/host/app_state.h"
+#include "main/host/module_host.h"
+#include "main/options/OPTMAIN.h"
+#include "main/options/fontlist.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "main/window/firststart.h"
+#include "oxlkrn/kernel.h"
+#include "platform/forms/registry.h"
+#include "platform/outside/standins.h"
+#include "platform/shr/settings.h"
+#include "platform/testkit/testkit.h"
+#include "shared/module_context.h"
+
+namespace oxl::main {
+namespace {
+
+using ui::containing;
+
+class OptionsDialog : public testkit::PlatformTest {
+protected:
+    void SetUp() override {
+        setProgramFolder(QStringLiteral(OXL_PROGRAM_DIR));
+        platform.config = QDir(platform.root()).filePath(QStringLiteral("config"));
+        platform.data = QDir(platform.root()).filePath(QStringLiteral("data"));
+        iniFile = QDir(platform.config).filePath(QStringLiteral("OXLEN2K.INI"));
+        const FirstStartResult r = SeedUserFolders(platform.program, platform.data, iniFile);
+        ASSERT_TRUE(r.seeded) << r.problems.join(u'\n').toStdString();
+        outside::registerOutsideStandIns();
+    }
+    void TearDown() override {
+        script.setLenient(true);
+        if (OPTMAIN* f = ctx ? ctx->forms().find<OPTMAIN>() : nullptr) ctx->forms().unload(*f);
+        if (window && !window->isUnloaded()) ctx->forms().unload(*window);
+        window = nullptr;
+        ctx.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DB_DiscardDataBase();
+        qunsetenv("OXLEN_HOME");
+        testkit::PlatformTest::TearDown();
+    }
+    void setProgramFolder(const QString& folder) {
+        platform.program = folder;
+        qputenv("OXLEN_HOME", QFile::encodeName(folder));
+    }
+    OXLPRJMAIN& load() {
+        ctx = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"),
+                                                      QStringLiteral("Oxlen2000"), platform);
+        window = &ctx->forms().load<OXLPRJMAIN>(*ctx, QString());
+        return *window;
+    }
+    OPTMAIN& open(int mode) {
+        if (mode == 0)
+            window->Act_DefOptions();
+        else
+            window->Act_ProjOptions();
+        OPTMAIN* f = ctx->forms().find<OPTMAIN>();
+        EXPECT_NE(f, nullptr);
+        return *f;
+    }
+    QString setting(const QString& section, const QString& key) {
+        shr::SettingsService svc;
+        svc.SetFileName(iniFile);
+        return svc.ReadSetting(section, key, QString());
+    }
+    void select(OPTMAIN& f, const char* key) {
+        forms::TreeView::Node* n = f.treOpt->Nodes(QString::fromLatin1(key));
+        ASSERT_NE(n, nullptr) << key;
+        f.treOpt->setSelectedItem(n);
+        f.treOpt_NodeClick(n);
+    }
+    // An edit typed into a cell and left.
+    void edit(OPTMAIN& f, int row, int col, const QString& text) {
+        f.ogrdOpt->setTextMatrix(row, col, text);
+        emit f.ogrdOpt->EditEnd(col, row);
+    }
+    void clickCell(OPTMAIN& f, int row, int col, int shift) {
+        f.ogrdOpt->setRow(row);
+        f.ogrdOpt->setCol(col);
+        emit f.ogrdOpt->MouseDown(1, shift, 0, float(f.ogrdOpt->RowHeight(0) + 200));
+        emit f.ogrdOpt->CellClick();
+    }
+    int32_t table(int n) {
+        int32_t v = 0;
+        std::memcpy(&v, E_SysTable(n), 4);
+        return v;
+    }
+
+    QString iniFile;
+    std::unique_ptr<shared::ModuleContext> ctx;
+    OXLPRJMAIN* window = nullptr;
+};
+
+TEST_F(OptionsDialog, ModesRecaptionAndReinitialise) {
+    load();
+    OPTMAIN& f = open(0);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.caption(), QStringLiteral("Oxlen 2000 - Options setup"));
+    EXPECT_EQ(f.OptionsMode, 0);
+    // The tree: 41 nodes in order, with their keys, captions and flags.
+    ASSERT_EQ(f.treOpt->NodeCount(), 41);
+    EXPECT_EQ(f.treOpt->NodeAt(1)->Key(), QStringLiteral("Gen"));
+    EXPECT_EQ(f.treOpt->NodeAt(41)->Key(), QStringLiteral("Lbl~2"));
+    EXPECT_EQ(f.treOpt->Nodes("Col")->Text(), QStringLiteral("Color & Layers"));
+    EXPECT_EQ(f.treOpt->Nodes("Siz~21")->Parent()->Key(), QStringLiteral("Siz~2"));
+    EXPECT_EQ(f.treOpt->Nodes("Col~1")->Tag, QStringLiteral("12"));
+    EXPECT_EQ(f.treOpt->Nodes("Siz~21")->Tag, QStringLiteral("24"));
+    EXPECT_EQ(f.treOpt->Nodes("Gen")->Tag, QStringLiteral("2"));
+    EXPECT_TRUE(f.treOpt->Nodes("Gen~1")->Tag.isEmpty());
+    // The first node is a category: its description shows, the grid does not.
+    EXPECT_TRUE(f.lblPropDescrip->isVisible());
+    EXPECT_TRUE(f.lblPropDescrip->text().startsWith(QLatin1String("This option allows to set the required")));
+    EXPECT_FALSE(f.ogrdOpt->isVisible());
+    EXPECT_FALSE(f.cmdCmd[2]->isEnabled());
+
+    // An edit, then mode 0 again: only brought forward, the edit stays.
+    select(f, "Siz~22");
+    EXPECT_TRUE(f.cboUnits->isVisible());
+    edit(f, 1, 1, QStringLiteral("0.01"));
+    const int32_t edited = window->store().BusWidth;
+    EXPECT_EQ(edited, 25400);
+    EXPECT_TRUE(f.cmdCmd[2]->isEnabled());
+    open(0);
+    EXPECT_EQ(f.CurrentPageKey, QStringLiteral("Siz~22"));
+    EXPECT_EQ(window->store().BusWidth, edited);
+
+    // Project mode: re-initialised with the project's values, the general category shown again.
+    open(1);
+    EXPECT_EQ(f.caption(), QStringLiteral("Oxlen 2000 - Project options setup"));
+    EXPECT_EQ(f.OptionsMode, 1);
+    EXPECT_EQ(f.treOpt->SelectedItem()->Key(), QStringLiteral("Gen"));
+    EXPECT_EQ(window->store().BusWidth, table(13));
+    EXPECT_FALSE(f.cmdCmd[2]->isEnabled());
+    open(0);
+    EXPECT_EQ(f.caption(), QStringLiteral("Oxlen 2000 - Options"));
+    EXPECT_TRUE(f.CurrentPageKey.isEmpty());
+}
+
+TEST_F(OptionsDialog, AcceptInSystemModeWritesTheFileAndLeavesTheProject) {
+    load();
+    const int32_t wire = table(14);
+    OPTMAIN& f = open(0);
+    f.cboUnits->setCurrentIndex(1);  // millimetres
+    select(f, "Siz~22");
+    edit(f, 2, 1, QStringLiteral("0.3"));
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(2, 1), QStringLiteral("0.300mm"));
+    edit(f, 2, 1, QStringLiteral("6"));  // above 5.08 mm: refused, the stored value shows again
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(2, 1), QStringLiteral("0.300mm"));
+    select(f, "Gen~3");
+    edit(f, 1, 1, QStringLiteral("24"));
+    f.cmdCmd[0]->click();
+    EXPECT_EQ(ctx->forms().find<OPTMAIN>(), nullptr);
+    EXPECT_EQ(table(14), wire) << "the project's tables are not the defaults";
+    const QString li = setting(QStringLiteral("SIZES"), QStringLiteral("WireWidth"));
+    EXPECT_EQ(setting(QStringLiteral("IMAGES"), QStringLiteral("EXPWIDTH")).trimmed(), QStringLiteral("24"));
+    // The unit lasts for the session: the next opening shows millimetres.
+    OPTMAIN& again = open(0);
+    EXPECT_EQ(again.cboUnits->currentIndex(), 1);
+    EXPECT_EQ(window->store().WireWidth, 30000) << li.toStdString();
+}
+
+TEST_F(OptionsDialog, ProjectModePutsTheTablesAndSaveAndExitWritesTheDefaults) {
+    load();
+    const QString fileWire = setting(QStringLiteral("SIZES"), QStringLiteral("WireWidth"));
+    OPTMAIN& f = open(1);
+    select(f, "Siz~22");
+    edit(f, 2, 1, QStringLiteral("0.012"));  // inches
+    const int32_t stored = window->store().WireWidth;
+    EXPECT_EQ(stored, 30480);
+    select(f, "Gen~3");
+    edit(f, 2, 1, QStringLiteral("32"));
+    E_SetString("SSQ", "0");
+    f.cmdCmd[2]->click();  // Apply: the project's tables, the changed flag, the file's system sections
+    EXPECT_EQ(table(14), stored);
+    EXPECT_EQ(table(19), stored + 20320);
+    EXPECT_EQ(table(18), 1) << "the project is changed";
+    EXPECT_EQ(setting(QStringLiteral("SIZES"), QStringLiteral("WireWidth")), fileWire);
+    EXPECT_EQ(setting(QStringLiteral("IMAGES"), QStringLiteral("TASKWIDTH")).trimmed(), QStringLiteral("32"));
+    EXPECT_TRUE(f.cmdCmd[0]->isEnabled());
+    EXPECT_FALSE(f.cmdCmd[2]->isEnabled());
+
+    // A new library folder: "SSQ" and the refresh at the commit.
+    select(f, "Fil~1");
+    const QString lib = QDir(platform.root()).filePath(QStringLiteral("newlib"));
+    QDir().mkpath(lib);
+    script.onFolderDialog(containing(QStringLiteral("Library"))).answer(lib + u'/');
+    emit f.ogrdOpt->ButtonPress(1, 1);
+    EXPECT_EQ(window->store().folders.LibDir, lib) << "one trailing separator goes";
+    script.onFolderDialog(containing(QStringLiteral("Tarvex3"))).answer(QStringLiteral("/"));
+    emit f.ogrdOpt->ButtonPress(1, 4);
+    EXPECT_EQ(window->store().folders.Tarvex3JobDir, QStringLiteral("/")) << "the root stays whole";
+    script.onFolderDialog(containing(QStringLiteral("Job"))).cancel();
+    const QString job = window->store().folders.JobDir;
+    emit f.ogrdOpt->ButtonPress(1, 2);
+    EXPECT_EQ(window->store().folders.JobDir, job);
+    // The library explorer, running, hears of the new folder and of the update.
+    window->moduleHost().Act_LIBExplorer(0);
+    auto* explorer = dynamic_cast<outside::LibraryExplorerStandIn*>(
+        window->moduleHost().moduleOf(QStringLiteral("O2KEXPLR")).get());
+    ASSERT_NE(explorer, nullptr);
+    // "Save && Exit" through the pop-up menu: the size-like sections become the defaults as well.
+    script.onPopup().choose(QStringLiteral("mnuSaveEx"));
+    f.cmdPopUp->click();
+    EXPECT_EQ(ctx->forms().find<OPTMAIN>(), nullptr);
+    EXPECT_STREQ(E_GetString("SSQ"), "1");
+    QStringList heard;
+    for (const auto& e : explorer->core().journal()) heard << e.command;
+    EXPECT_TRUE(heard.contains(QStringLiteral("O2KEXPLR,RF"))) << heard.join(u'|').toStdString();
+    EXPECT_TRUE(heard.contains(QStringLiteral("All,UP"))) << heard.join(u'|').toStdString();
+    EXPECT_EQ(setting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir")), lib);
+    EXPECT_NE(setting(QStringLiteral("SIZES"), QStringLiteral("WireWidth")), fileWire);
+}
+
+TEST_F(OptionsDialog, CancelDiscardsAndRestoreReloads) {
+    load();
+    OPTMAIN& f = open(0);
+    select(f, "Siz~11");
+    const QString before = f.ogrdOpt->TextMatrix(2, 1);
+    edit(f, 2, 1, QStringLiteral("7.5"));
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(2, 1), QStringLiteral("7.5"));
+    f.cmdCmd[3]->click();  // Restore
+    EXPECT_EQ(f.CurrentPageKey, QStringLiteral("Siz~11"));
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(2, 1), before);
+    EXPECT_FALSE(f.cmdCmd[3]->isEnabled());
+    edit(f, 2, 1, QStringLiteral("7.5"));
+    f.cmdCmd[1]->click();  // Cancel
+    EXPECT_EQ(ctx->forms().find<OPTMAIN>(), nullptr);
+    OPTMAIN& again = open(0);
+    select(again, "Siz~11");
+    EXPECT_EQ(again.ogrdOpt->TextMatrix(2, 1), before);
+}
+
+TEST_F(OptionsDialog, PaletteAndColourPreview) {
+    load();
+    const QByteArray categories(reinterpret_cast<const char*>(E_SysTable(1)), 64);
+    OPTMAIN& f = open(1);
+    select(f, "Col~1");
+    EXPECT_TRUE(f.picColPal->isVisible());
+    EXPECT_TRUE(f.ViewPicture->isVisible());
+    SettingsStore& s = window->store();
+    // Ctrl on the swatch of a category coloured 20 marks palette cell (4, 1); a click gives another row it.
+    s.SchematicCategories[2].Colour = 20;
+    clickCell(f, 3, 0, 2);
+    EXPECT_EQ(f.paletteCell(), QPoint(4, 1));
+    EXPECT_EQ(f.SelectedPaletteColour(), 20);
+    clickCell(f, 1, 0, 0);
+    EXPECT_EQ(s.SchematicCategories[0].Colour, 20);
+    // Shift on a palette cell recolours the current row; a press on the header recolours nothing.
+    const float cell = f.picColPal->ScaleWidth() / 16.0f;
+    f.picColPal_MouseUp(1, 1, 3.5f * cell, 1);
+    EXPECT_EQ(f.paletteCell(), QPoint(3, 0));
+    EXPECT_EQ(s.SchematicCategories[0].Colour, 3);
+    f.SelectPaletteCell(9, 0);
+    emit f.ogrdOpt->MouseDown(1, 0, 0, 30);
+    emit f.ogrdOpt->CellClick();
+    EXPECT_EQ(s.SchematicCategories[0].Colour, 3);
+
+    // The preview: the shipped "@SYMB0" on the background of category 21, its outline in category 0's colour.
+    s.SchematicCategories[21].Colour = 14;  // yellow background
+    s.SchematicCategories[0].Colour = 12;   // red outline
+    f.RequestPreviewRedraw();
+    const QImage img = f.ViewPicture->composed();
+    ASSERT_FALSE(img.isNull());
+    const QRgb yellow = qRgb(255, 255, 0) & 0xFFFFFF, red = qRgb(255, 0, 0) & 0xFFFFFF;
+    EXPECT_EQ(img.pixel(2, 2) & 0xFFFFFF, yellow);
+    int redPixels = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) == red) ++redPixels;
+    EXPECT_GT(redPixels, 10);
+    EXPECT_NE(S_Symbol(options::kSchematicPreviewId), 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(E_SysTable(1)), 64), categories)
+        << "the project's colours are unchanged";
+    // The grid menu: lines on, drawn in category 16's colour.
+    script.onPopup().choose(QStringLiteral("Grid Line"));
+    f.ViewPicture_MouseUp(2, 0, 10, 10);
+    EXPECT_TRUE(f.preview().gridMarks[0][0]);
+    // Unloading takes the preview symbols out of the project.
+    f.cmdCmd[1]->click();
+    EXPECT_EQ(S_Symbol(options::kSchematicPreviewId), 0);
+    EXPECT_EQ(S_Symbol(options::kLayoutPreviewId), 0);
+}
+
+TEST_F(OptionsDialog, TextPreviewKeepsItsScale) {
+    load();
+    OPTMAIN& f = open(0);
+    f.seedPreviewRandom(7);
+    select(f, "Siz~21");
+    EXPECT_EQ(f.preview().kind, 2);
+    clickCell(f, 1, 0, 0);
+    const int32_t scale = f.preview().scale;
+    EXPECT_GE(f.previewLetter(), 65);
+    EXPECT_LE(f.previewLetter(), 91);
+    clickCell(f, 9, 0, 0);
+    EXPECT_EQ(f.preview().scale, scale);
+    clickCell(f, 15, 0, 0);
+    EXPECT_EQ(f.preview().scale, scale);
+    // Seeded alike, the generator gives the same letters.
+    f.seedPreviewRandom(7);
+    clickCell(f, 1, 0, 0);
+    const int first = f.previewLetter();
+    f.seedPreviewRandom(7);
+    clickCell(f, 1, 0, 0);
+    EXPECT_EQ(f.previewLetter(), first);
+}
+
+TEST_F(OptionsDialog, FontListStartsWithTheVectorFont) {
+    QStringList names;
+    options::ListTrueTypeFonts(names, true);
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), QStringLiteral("Oxlen 2000 Vector Font"));
+    EXPECT_TRUE(names.contains(QStringLiteral("DejaVu Sans")));
+    for (int i = 2; i < names.size(); ++i) EXPECT_LE(names[i - 1].compare(names[i], Qt::CaseInsensitive), 0);
+    options::ListTrueTypeFonts(names, false);
+    EXPECT_FALSE(names.contains(QStringLiteral("Oxlen 2000 Vector Font")));
+}
+
+TEST_F(OptionsDialog, ApplyWithAnotherLanguageRecaptions) {
+    // A program folder of links to the built one, with a second language.
+    const QString program = QDir(platform.root()).filePath(QStringLiteral("program"));
+    QDir().mkpath(program + QStringLiteral("/COUNTRY/Test"));
+    const QDir bin(QStringLiteral(OXL_PROGRAM_DIR));
+    for (const QString& e : bin.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (e != u"COUNTRY") QFile::link(bin.filePath(e), QDir(program).filePath(e));
+    QFile::link(bin.filePath(QStringLiteral("COUNTRY/English")),
+                program + QStringLiteral("/COUNTRY/English"));
+    QFile table(program + QStringLiteral("/COUNTRY/Test/O2KLOCAL.TXT"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("O2KLOCAL 1\n991509\tAnwenden\n48200\tFarben\n99177\tAnnehmen\n");
+    table.close();
+    QFile::link(bin.filePath(QStringLiteral("COUNTRY/English/TASKEXP.MEN")),
+                program + QStringLiteral("/COUNTRY/Test/TASKEXP.MEN"));
+    setProgramFolder(program);
+    {
+        shr::SettingsService svc;
+        svc.SetFileName(iniFile);
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Number"), QStringLiteral("2"));
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("2"), QStringLiteral("Test,Test,65535"));
+    }
+    load();
+    OPTMAIN& f = open(0);
+    select(f, "Gen~2");
+    ASSERT_EQ(f.ogrdOpt->Rows(), 3);
+    emit f.ogrdOpt->CheckToggled(1, 2, true);
+    EXPECT_TRUE(f.ogrdOpt->CellChecked(1, 2));
+    EXPECT_FALSE(f.ogrdOpt->CellChecked(1, 1));
+    f.cmdCmd[2]->click();
+    EXPECT_EQ(f.cmdCmd[2]->text(), QStringLiteral("Anwenden"));
+    EXPECT_EQ(f.cmdCmd[0]->text(), QStringLiteral("Annehmen"));
+    EXPECT_EQ(f.treOpt->Nodes("Col")->Text(), QStringLiteral("Farben"));
+    EXPECT_EQ(setting(QStringLiteral("COUNTRY"), QStringLiteral("Default")), QStringLiteral("2"));
+}
+
+}  // namespace
+}  // namespace oxl::main
+
+namespace oxl::main {
+namespace {
+
+// The program ends while the dialog is open: the dialog goes with the main window.
+TEST_F(OptionsDialog, ProgramEndsWithTheDialogOpen) {
+    load();
+    OPTMAIN& f = open(0);
+    select(f, "Col~1");
+    script.setLenient(true);
+    ctx->forms().unload(*window);
+    EXPECT_TRUE(window->isUnloaded());
+    EXPECT_EQ(ctx->forms().find<OPTMAIN>(), nullptr);
+    window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+}  // namespace oxl::main

@@ -1,0 +1,170 @@
+// The component thermal parameter dialog offscreen, on a component of the sample board.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <functional>
+
+#include "oxlkrn/kernel.h"
+#include "platform/forms/controls/tests/control_input.h"
+#include "platform/testkit/input.h"
+#include "thermal/dialogs/frmCmpThmParams.h"
+#include "thermal/engine/handover.h"
+#include "thermal/tests/thermal_fixture.h"
+
+namespace oxl::thermal::testing {
+namespace {
+
+using ui::containing;
+
+class ComponentDialog : public ThermalTest {
+protected:
+    void SetUp() override {
+        sampleBoard();
+        ASSERT_TRUE(LoadBoardIntoEngine(ctx, st));
+        select("U1", "7400");
+    }
+    void select(const char* name, const char* partName) {
+        st.SelectedComponent = components[name];
+        st.SelectedComponentName = QString::fromLatin1(name);
+        st.SelectedPartId = partName ? parts[partName] : 0;
+    }
+    bool edit(std::function<void(frmCmpThmParams&)> drive) {
+        script.onModalForm(QStringLiteral("frmCmpThmParams"), [drive](QWidget& w) {
+            auto& f = dynamic_cast<frmCmpThmParams&>(w);
+            QApplication::processEvents();
+            drive(f);
+        });
+        return EditComponentParameters(ctx, st);
+    }
+    thm::ComponentThermalParams engineRecord() {
+        thm::ComponentThermalParams p;
+        EXPECT_EQ(thm::THM_A_ComponentGet(st.SelectedComponent, p), 1);
+        return p;
+    }
+    void setRecord(const thm::ComponentThermalParams& p) {
+        ASSERT_EQ(thm::THM_A_ComponentSet(st.SelectedComponent, p), 1);
+    }
+};
+
+TEST_F(ComponentDialog, ShowsTheRecordAndOkChangesTheNextResult) {
+    thm::ComponentThermalParams p = engineRecord();
+    p.maxPower = 0.1;
+    p.duty = 100;
+    setRecord(p);
+    ASSERT_TRUE(RunThermalAnalysis(ctx, st, host));
+    int32_t comp = 0;
+    double before = 0, tj = 0;
+    ASSERT_EQ(thm::THM_A_TemperatureGet(50 * kMm, 22 * kMm, comp, before, tj), 1);
+
+    EXPECT_TRUE(edit([&](frmCmpThmParams& f) {
+        EXPECT_EQ(f.windowTitle(), "Thermal parameters: U1(7400)");
+        forms::O2kGrid& g = *f.ogrdCmpThmParams;
+        EXPECT_EQ(g.TextMatrix(1, 1), "Grid Array (PGA) Ceramic");  // code 31
+        EXPECT_EQ(g.TextMatrix(3, 1), "0.1 W");
+        EXPECT_EQ(g.TextMatrix(4, 1), "40.0 \u00B0C/W");
+        EXPECT_EQ(g.TextMatrix(6, 1), "100 %");
+        EXPECT_EQ(g.RowHeight(9), 0);  // no fan: its speed is hidden
+        testkit::simulateEdit(g, 3, 1, "1.5");
+        EXPECT_EQ(f.record.maxPower, 1.5);
+        EXPECT_EQ(g.TextMatrix(3, 1), "1.5 W");
+        testkit::simulateListPick(g, 1, 1, 20);  // Flatpack (SMD) Plastic
+        EXPECT_EQ(f.record.packageCode, 30);
+        testkit::click(f.cmdOK);
+    }));
+    const thm::ComponentThermalParams after = engineRecord();
+    EXPECT_EQ(after.maxPower, 1.5);
+    EXPECT_EQ(after.packageCode, 30);
+    const auto bytes = thm::EncodeComponentRecord({3, 0, after});
+    EXPECT_EQ(componentRecord(st.SelectedComponent), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(RunThermalAnalysis(ctx, st, host));
+    double now = 0;
+    ASSERT_EQ(thm::THM_A_TemperatureGet(50 * kMm, 22 * kMm, comp, now, tj), 1);
+    EXPECT_GT(now, before + 5);
+}
+
+TEST_F(ComponentDialog, EditsAreConvertedClampedAndMinusIsRefused) {
+    thm::ComponentThermalParams p = engineRecord();
+    p.packageCode = 3;
+    p.minPower = 0.2;
+    p.maxPower = 1;
+    setRecord(p);
+    st.TemperatureUnit = 0;
+    st.LengthUnit = 0;
+    script.onMessageBox(containing("Out of Range")).answer(ui::Answer::OK);
+    EXPECT_FALSE(edit([&](frmCmpThmParams& f) {
+        forms::O2kGrid& g = *f.ogrdCmpThmParams;
+        EXPECT_EQ(g.TextMatrix(1, 1), "Flatpack (SMD) Plastic");
+        EXPECT_EQ(f.record.packageCode, 30);
+        testkit::simulateEdit(g, 3, 1, "-5");  // refused: the old value stays
+        EXPECT_EQ(f.record.maxPower, 1);
+        EXPECT_EQ(g.TextMatrix(3, 1), "1.0 W");
+        testkit::simulateEdit(g, 3, 1, "0.1");  // below the minimum power
+        EXPECT_EQ(f.record.maxPower, 0.2);
+        testkit::simulateEdit(g, 4, 1, "90");  // °F/W
+        EXPECT_DOUBLE_EQ(f.record.rjc, 50);
+        EXPECT_EQ(g.TextMatrix(4, 1), "90.0 \u00B0F/W");
+        testkit::simulateEdit(g, 6, 1, "150");
+        EXPECT_EQ(f.record.duty, 100);
+        testkit::simulateCheck(g, 8, 1);
+        EXPECT_EQ(f.record.fan, 1);
+        EXPECT_GT(g.RowHeight(9), 0);
+        testkit::simulateEdit(g, 9, 1, "1000");  // ft/s: 304.8 m/s, clamped
+        EXPECT_EQ(f.record.fanSpeed, 250);
+        testkit::simulateCheck(g, 10, 1);
+        testkit::simulateCheck(g, 12, 1);
+        EXPECT_EQ(f.record.interface, 1);
+        EXPECT_GT(g.RowHeight(13), 0);
+        testkit::simulateCheck(g, 10, 1);  // no heat sink: no interface either
+        EXPECT_EQ(f.record.heatSink, 0);
+        EXPECT_EQ(f.record.interface, 0);
+        for (int r : {11, 12, 13}) EXPECT_EQ(g.RowHeight(r), 0) << r;
+        testkit::click(f.cmdCancel);  // nothing reaches the engine
+    }));
+    EXPECT_EQ(engineRecord().maxPower, 1);
+    EXPECT_EQ(engineRecord().packageCode, 3);
+}
+
+TEST_F(ComponentDialog, CoolingAidsNeedTheirValuesBeforeOk) {
+    const thm::ComponentThermalParams before = engineRecord();
+    script.onMessageBox(containing("Fan speed should be a non-zero value")).answer(ui::Answer::OK);
+    script.onMessageBox(containing("Thermal resistance of Heatsink")).answer(ui::Answer::OK);
+    EXPECT_FALSE(edit([&](frmCmpThmParams& f) {
+        forms::O2kGrid& g = *f.ogrdCmpThmParams;
+        testkit::simulateCheck(g, 8, 1);
+        testkit::click(f.cmdOK);
+        EXPECT_TRUE(f.isVisible());
+        testkit::simulateEdit(g, 9, 1, "2");
+        testkit::simulateCheck(g, 10, 1);
+        testkit::click(f.cmdOK);
+        EXPECT_TRUE(f.isVisible());
+        testkit::click(f.cmdCancel);
+    }));
+    EXPECT_EQ(engineRecord(), before);
+}
+
+TEST_F(ComponentDialog, DefaultsComeFromTheThermalLibraryOrFixedValues) {
+    EXPECT_TRUE(edit([&](frmCmpThmParams& f) {
+        testkit::click(f.cmdDefault);
+        EXPECT_EQ(f.record.packageCode, 31);  // "7400" in STANDARD.TAL
+        EXPECT_EQ(f.record.maxPower, 0.1);
+        EXPECT_EQ(f.record.rjc, 40);
+        EXPECT_EQ(f.record.duty, 50);
+        testkit::click(f.cmdOK);
+    }));
+    EXPECT_EQ(engineRecord().duty, 50);
+    select("R1", nullptr);  // no part: "none" is in no library
+    EXPECT_FALSE(edit([&](frmCmpThmParams& f) {
+        EXPECT_EQ(f.windowTitle(), "Thermal parameters: R1(none)");
+        testkit::click(f.cmdDefault);
+        EXPECT_EQ(f.ogrdCmpThmParams->TextMatrix(1, 1), "Special Shape Plastic");
+        EXPECT_EQ(f.record.minPower, 0.01);
+        EXPECT_EQ(f.record.maxPower, 0.02);
+        EXPECT_EQ(f.record.rjc, 30);
+        EXPECT_EQ(f.record.rca, 70);
+        EXPECT_EQ(f.record.duty, 50);
+        testkit::click(f.cmdCancel);
+    }));
+}
+
+}  // namespace
+}  // namespace oxl::thermal::testing
