@@ -1,5 +1,6 @@
 # The project model and explorer of the main program: lifecycle, label and hierarchy stack, helpers,
-# explorer model and tree, circuits and pages, page maintenance, pictures, circuit dialog, password prompt.
+# explorer model and tree, circuits and pages, page maintenance, pictures, circuit dialog, password prompt,
+# project properties, aperture tables, library compaction, older-database upgrade, rescale and item builders.
 list(APPEND OXLEN_MAIN_SOURCES
   project/project_label.cpp
   project/project_helpers.cpp
@@ -8,7 +9,14 @@ list(APPEND OXLEN_MAIN_SOURCES
   project/explorer_model.cpp
   project/project_model.cpp
   project/OPTNINPT.cpp
-  project/OXLHIER.cpp)
+  project/OXLHIER.cpp
+  project/OPTNSMB.cpp
+  project/compaction.cpp
+  project/diagram_props.cpp
+  project/PropOxlMain.cpp
+  project/POSTAPT.cpp
+  project/upgrade.cpp
+  project/project_actions.cpp)
 
 oxl_add_test(project_tests
   SOURCES
@@ -19,6 +27,8 @@ oxl_add_test(project_tests
     project/tests/dialog_test.cpp
     project/tests/module_actions_test.cpp
     project/tests/module_host_test.cpp
+    project/tests/optnsmb_test.cpp
+    project/tests/compaction_test.cpp
   LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
 
 # The project model's windows and helpers; the library target is defined after this file is read.

@@ -397,6 +397,7 @@ void ProjectModel::openPath(const QString& path, Origin origin) {
         CreateHiers();
         BuildTree();
         host_.UpdateMainCaption();
+        host_.RefreshProjectProperties();
         if (host_.BackupON()) host_.SetBackupTimer(true);
         return;
     }
@@ -412,8 +413,9 @@ void ProjectModel::openPath(const QString& path, Origin origin) {
     CreateHiers();
     BuildTree();
     host_.UpdateMainCaption();
+    // The properties window never keeps the label of the project it replaced, however it was opened.
+    host_.RefreshProjectProperties();
     if (origin != Origin::ByName) {
-        host_.RefreshProjectProperties();
         ResetHierStackFile();
         state_.SelectedNodeKey = QStringLiteral("OX3");
     }

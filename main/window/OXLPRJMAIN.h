@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "main/host/host_actions.h"
+#include "main/project/POSTAPT.h"
 #include "main/project/project_model.h"
 #include "main/settings/settingshost.h"
 #include "main/settings/settingsstore.h"
@@ -148,6 +149,11 @@ public:
     void Act_AddPage() override;
     void Act_ViewPage() override;
     void Act_Viewlayout() override;
+    // Project properties, aperture tables, compaction, symbol framing (main/project/project_actions.cpp).
+    void Act_Projproperties() override;
+    void Act_APTEdit() override;
+    void CompactProjectLibrary() override;
+    void FrameSymbolAndPlace(int32_t symbolId) override;
 
     // ---- ProjectHost
     bool CheckModulesBusy() override;
@@ -160,6 +166,9 @@ public:
     int32_t EditPage() override;
     void StartSchematicEditor() override;
     com::PageViewerModule* StartViewer(const QString& key) override;
+    void RefreshProjectProperties() override;
+    void UpgradeOlderDatabase() override;
+    void CleanUpProjectLibrary() override;
 
     // ---- SettingsHost
     QString GetServerPath() override;
@@ -179,6 +188,7 @@ public:
     ProjectBackup& backup() { return *backup_; }
     bool SecondInstance = false;
     bool StartupInProgress = false;
+    AptDialogState aptDialog;  // the aperture dialog's choice between openings
     bool TaskListShown = true;
     bool TaskToolbarShown = true;
     // The node kind the task lists were last built for: the explorer's SelectedNodeKey.
