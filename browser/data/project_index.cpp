@@ -2,6 +2,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "shared/helpers/usage.h"
 
 namespace oxl::browser {
 namespace {
@@ -47,27 +48,7 @@ void ProjectIndex::Build() {
         if (id > 0) packages_.try_emplace(nameOf(symbols, id), id);
     });
 
-    // One walk of the circuits: each circuit's components, then its name.
-    const int32_t current = DB_CurHier();
-    walkMap(DB_HierarchyMap(), 0, 0, [&](int32_t circuit) {
-        if (circuit < 1 || !DB_SetCurHier(circuit)) return;
-        circuitNames_.insert(nameOf(DB_HierarchyMap(), circuit));
-        const int32_t lay = DB_LayCompMap();
-        walkMap(lay, 0, 0, [&](int32_t id) {
-            KLayoutCompRecord rec;
-            if (!L_ReadComponent(id, rec)) return;
-            if (rec.partId) usedParts_.insert(rec.partId);
-            if (rec.packageId) usedPackages_.insert(rec.packageId);
-        });
-        const int32_t sch = DB_SchCompMap();
-        walkMap(sch, 0, 0, [&](int32_t id) {
-            KComponentRecord rec;
-            if (!C_ReadComponent(id, rec)) return;
-            if (rec.partId) usedParts_.insert(rec.partId);
-            if (rec.symbolId) usedSymbols_.insert(rec.symbolId);
-        });
-    });
-    if (current) DB_SetCurHier(current);
+    use_ = shared::CollectLibraryUse();
 }
 
 int32_t ProjectIndex::partId(const QString& name) const {
@@ -86,9 +67,8 @@ int32_t ProjectIndex::packageId(const QString& name) const {
 }
 
 bool ProjectIndex::symbolUsed(int32_t id) const {
-    if (usedSymbols_.count(id)) return true;
     auto it = symbolNames_.find(id);
-    return it != symbolNames_.end() && circuitNames_.count(it->second) != 0;
+    return use_.symbolUsed(1, id, it == symbolNames_.end() ? QByteArray() : it->second);
 }
 
 int32_t ProjectIndex::status(int kind, const QString& name) const {

@@ -11,12 +11,14 @@
 #include <unordered_set>
 
 #include "o2kbrwsr_export.h"
+#include "shared/helpers/usage.h"
 
 namespace oxl::browser {
 
 class O2KBRWSR_EXPORT ProjectIndex {
 public:
-    // Walks the design; the circuit current when it starts is current again at the end.
+    // Reads the project library's names and walks the circuits once; the circuit current when it starts is
+    // current again at the end.
     void Build();
     bool built() const { return built_; }
 
@@ -26,9 +28,9 @@ public:
     int32_t packageId(const QString& name) const;  // packages (layout symbols)
     // A component uses it: parts by layout or schematic components, symbols by schematic components or a
     // circuit of their name, packages by layout components.
-    bool partUsed(int32_t id) const { return usedParts_.count(id) != 0; }
+    bool partUsed(int32_t id) const { return use_.partUsed(id); }
     bool symbolUsed(int32_t id) const;
-    bool packageUsed(int32_t id) const { return usedPackages_.count(id) != 0; }
+    bool packageUsed(int32_t id) const { return use_.packages.count(id) != 0; }
 
     // 0, 2 (in the project library) or 6 (also used) for a part (kind 0), symbol (1) or package (2);
     // padstacks (3) have none: the project keeps its padstacks inside the packages.
@@ -40,8 +42,7 @@ private:
     };
     std::unordered_map<QByteArray, int32_t, Hash> parts_, symbols_, packages_;
     std::unordered_map<int32_t, QByteArray> symbolNames_;
-    std::unordered_set<int32_t> usedParts_, usedSymbols_, usedPackages_;
-    std::unordered_set<QByteArray, Hash> circuitNames_;
+    shared::LibraryUse use_;
     bool built_ = false;
 };
 
