@@ -211,3 +211,20 @@ TEST_F(BrowserTest, StopEndsABigSearchBeforeTheNextLibraryAndKeepsTheRows) {
 
 }  // namespace
 }  // namespace oxl::browser::test
+
+namespace oxl::browser::test {
+namespace {
+
+TEST_F(BrowserTest, ColumnsFollowTheDisplayOptionsAlsoWhenTheListIsShort) {
+    ASSERT_TRUE(startFromTask());
+    // Two entries where parts have twelve columns: the positions it does not hold stay hidden.
+    state().DisplayOptions[0] = {DisplayOption{}, DisplayOption{-1, QStringLiteral("Library")},
+                                 DisplayOption{0, QStringLiteral("Description")}};
+    window()->cmdNewSearch->click();
+    findNow(0, QStringLiteral("7400"));
+    EXPECT_EQ(window()->resultList(0)->columnCount(), 2);
+    EXPECT_EQ(rowTexts(0, 1), (QStringList{QStringLiteral("7400"), QStringLiteral("SAMPLE.PART")}));
+}
+
+}  // namespace
+}  // namespace oxl::browser::test

@@ -158,8 +158,9 @@ void frmO32_LibBrowser::buildCommandBar() {
         const QString bandName = QString::fromLatin1(t.band);
         forms::Band* band = atvBrowser->band(bandName);
         if (!band) band = &atvBrowser->addBand(bandName, forms::BandKind::Popup);
-        band->addTool(id++, QString::fromLatin1(t.key), forms::ToolKind::Button)
-            .setCaption(QString::fromLatin1(t.caption));
+        forms::Tool& tool = band->addTool(id++, QString::fromLatin1(t.key), forms::ToolKind::Button);
+        tool.setCaption(QString::fromLatin1(t.caption));
+        if (t.number && *t.number) tool.setTag(QString::fromLatin1(t.number));
     }
     atvBrowser->findTool(QStringLiteral("ATB_SendTo"))
         ->setSubBand(atvBrowser->band(QStringLiteral("mnuPartSend")));

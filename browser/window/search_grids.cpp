@@ -83,47 +83,14 @@ QString historyKey(int kind, int combo, int item) {
 void frmO32_LibBrowser::SetupBrowserWindow() {
     InitialWidth = compat::Nearest(width());
     InitialHeight = compat::Nearest(height());
-    int id = 0;
-    (void)id;
-    static const std::vector<std::pair<const char*, const char*>> captions = {
-        {"ATB_PartViewSymbol", "2923"},
-        {"ATB_PartViewPackage", "2921"},
-        {"ATB_EditPart", "12230"},
-        {"ATB_PartFindAlias", "501"},
-        {"ATB_SendTo", "502"},
-        {"ATB_PartDelete", "9928"},
-        {"ATB_PartDeleteFromList", "503"},
-        {"ATB_PartSaveList", "504"},
-        {"ATB_PartSelectAll", "505"},
-        {"ATB_PartProperties", "506"},
-        {"ATB_PartSendToSch", "991154"},
-        {"ATB_PartSendToLay", "4515"},
-        {"ATB_SymViewSymbol", "2923"},
-        {"ATB_SymUsedbyPart", "338"},
-        {"ATB_SymDelete", "9928"},
-        {"ATB_SymDeleteFromList", "503"},
-        {"ATB_SymSaveList", "504"},
-        {"ATB_SymSelectAll", "505"},
-        {"ATB_SymProperties", "506"},
-        {"ATB_PkgViewPackage", "2921"},
-        {"ATB_PkgUsedbyPart", "338"},
-        {"ATB_PkgDelete", "9928"},
-        {"ATB_PkgDeleteFromList", "503"},
-        {"ATB_PkgSaveList", "504"},
-        {"ATB_PkgSelectAll", "505"},
-        {"ATB_PkgProperties", "506"},
-        {"ATB_PadViewPadstack", "507"},
-        {"ATB_EditPad", ""},
-        {"ATB_PadUsedbyPart", "338"},
-        {"ATB_PadDelete", "9928"},
-        {"ATB_PadDeleteFromList", "503"},
-        {"ATB_PadSaveList", "504"},
-        {"ATB_PadSelectAll", "505"},
-        {"ATB_PadProperties", "506"}};
-    for (const auto& [key, number] : captions)
-        if (forms::Tool* t = atvBrowser->findTool(QString::fromLatin1(key)))
-            t->setCaption(s_.ctx.message(t->caption(), QString::fromLatin1(number)));
-
+    // Each pop-up tool carries its caption's message number in its tag.
+    for (int b = 0; b < atvBrowser->bandCount(); ++b) {
+        forms::Band& band = atvBrowser->bandAt(b);
+        for (int t = 0; t < band.toolCount(); ++t) {
+            forms::Tool* tool = band.toolAt(t);
+            if (!tool->tag().isEmpty()) tool->setCaption(s_.ctx.message(tool->caption(), tool->tag()));
+        }
+    }
     ResultColours = {0xFF0000, 0x0000FF, 0x000080, 0x808000, 0x008080,
                      0x008000, 0x800000, 0xFF00FF, 0x000000};
     ColourIndex = {0, 0, 0, 0};
