@@ -81,8 +81,9 @@ struct Fixture {
         window = static_cast<oxl::browser::clsOxlbrwsr&>(*module).window();
     }
 
-    // A new search for the name over every library; the longest gap between event-loop turns in ms.
-    double search(const QString& name) {
+    // A new search for the name over every library: the seconds of Find Now, and the longest gap between
+    // two event-loop turns in ms.
+    std::pair<double, double> search(const QString& name) {
         window->tabBrowser->setTab(0);
         window->cmdNewSearch_Click();
         window->ogrdPartSearchOptions->setTextMatrix(1, 1, name);
@@ -96,9 +97,10 @@ struct Fixture {
         turn.start(0);
         clock.start();
         window->cmdFindNow_Click();
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         turn.stop();
         longest = std::max(longest, clock.elapsed() - last);
-        return static_cast<double>(longest);
+        return {seconds, static_cast<double>(longest)};
     }
 
     // The baseline: every file read whole, every directory entry visited once.
@@ -142,15 +144,20 @@ BENCHMARK(BM_PlainScanBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_FindNow74(benchmark::State& state) {
     Fixture& f = fixture();
-    double gap = 0;
-    for (auto _ : state) gap = std::max(gap, f.search(QStringLiteral("74*")));
-    const double baseline = secondsOf([&] { benchmark::DoNotOptimize(f.plainScan()); }, 5);
-    const double search = secondsOf([&] { f.search(QStringLiteral("74*")); }, 3);
+    double gap = 0, search = 1e9;
+    for (auto _ : state) {
+        const auto [seconds, longest] = f.search(QStringLiteral("74*"));
+        search = std::min(search, seconds);
+        gap = std::max(gap, longest);
+    }
+    double baseline = 1e9;
+    for (int i = 0; i < 5; ++i)
+        baseline = std::min(baseline, secondsOf([&] { benchmark::DoNotOptimize(f.plainScan()); }, 1));
     state.counters["found"] = static_cast<double>(f.window->state().resultCount(0));
     state.counters["ratio_to_plain_scan"] = search / baseline;
     state.counters["longest_gap_ms"] = gap;
 }
-BENCHMARK(BM_FindNow74)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindNow74)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Everything matches: range(0) libraries' rows are listed (2,000 each).
 void BM_FindNowEverything(benchmark::State& state) {
@@ -160,7 +167,7 @@ void BM_FindNowEverything(benchmark::State& state) {
     const QStringList all = s.DevLibs;
     s.DevLibs = all.mid(0, libraries + 1);
     double gap = 0;
-    for (auto _ : state) gap = std::max(gap, f.search(QStringLiteral("*")));
+    for (auto _ : state) gap = std::max(gap, f.search(QStringLiteral("*")).second);
     s.DevLibs = all;
     state.SetItemsProcessed(state.iterations() * libraries * kPartsPerLibrary);
     state.counters["rows"] = static_cast<double>(f.window->resultList(0)->ItemCount());

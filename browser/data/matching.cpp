@@ -95,7 +95,35 @@ QString NumericName(const QString& text) {
 
 bool PatternMatch(const QString& text, const QString& pattern) {
     bool error = false;
+    if (!pattern.contains(u'[')) return compat::Like(text, pattern, false, &error) && !error;
     return compat::Like(text, closeOpenBrackets(pattern), false, &error) && !error;
+}
+
+NamePrefilter::NamePrefilter(int kind, const Criteria& c, const SearchOptions& o)
+    : caseSensitive_(o.CaseSensitive) {
+    const QString name = crit(c, 1);
+    if (name.isEmpty() || o.NumericSearch) return;
+    if (o.SearchAllConditions == 0) {
+        for (int row = 3; row <= CriteriaCount(kind); ++row)
+            if (!crit(c, row).isEmpty()) return;  // another criterion may pass the record
+    }
+    for (QChar ch : name) {
+        if (ch == u'?' || ch == u'*' || ch == u'#' || ch == u'[' || ch.unicode() >= 0x80) break;
+        prefix_ += static_cast<char>(ch.unicode());
+    }
+}
+
+bool NamePrefilter::rejects(const std::string& name) const {
+    if (prefix_.isEmpty()) return false;
+    if (name.size() < static_cast<size_t>(prefix_.size())) return true;
+    for (qsizetype i = 0; i < prefix_.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[static_cast<size_t>(i)]);
+        if (b >= 0x80) return false;  // beyond ASCII the full match decides
+        const char ch =
+            caseSensitive_ || b < 'a' || b > 'z' ? static_cast<char>(b) : static_cast<char>(b - 'a' + 'A');
+        if (ch != prefix_[i]) return true;
+    }
+    return false;
 }
 
 bool CompareMultiType(bool& S0, const QString& sType, const QString& sLookUp) {

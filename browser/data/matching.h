@@ -1,8 +1,10 @@
 #pragma once
 // The search criteria of the four kinds and the matchers that test a result record against them.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
 
 #include "browser/data/records.h"
 #include "o2kbrwsr_export.h"
@@ -32,6 +34,21 @@ O2KBRWSR_EXPORT bool CompareMultiType(bool& S0, const QString& sType, const QStr
 // Component Pos (1-based, "\"-separated) of some ","-entry of sType matches the pattern.
 O2KBRWSR_EXPORT bool CompareOxspiceString(bool& S0, const QString& sType, const QString& sLookUp,
                                           int32_t Pos);
+
+// A quick test on a library entry's 8-bit name before its record is built: the literal start of the Name
+// pattern (up to its first wildcard, ASCII only). It rejects only names the matcher would reject too, and
+// only when the Name criterion alone decides (all conditions, or no other criterion filled).
+class O2KBRWSR_EXPORT NamePrefilter {
+public:
+    NamePrefilter() = default;
+    NamePrefilter(int kind, const Criteria& c, const SearchOptions& o);
+    bool active() const { return !prefix_.isEmpty(); }
+    bool rejects(const std::string& name) const;
+
+private:
+    QByteArray prefix_;
+    bool caseSensitive_ = false;
+};
 
 O2KBRWSR_EXPORT bool MatchPartCriteria(const PartResult& r, const Criteria& c, const SearchOptions& o);
 O2KBRWSR_EXPORT bool MatchSymbolCriteria(const SymbolResult& r, const Criteria& c, const SearchOptions& o);

@@ -130,3 +130,33 @@ TEST(BrowserRecords, PropertyTextsFillTheirFieldsByPosition) {
 
 }  // namespace
 }  // namespace oxl::browser::test
+
+namespace oxl::browser::test {
+namespace {
+
+TEST(BrowserMatching, NamePrefilterRejectsOnlyNamesTheMatcherRejects) {
+    SearchOptions all, any, exact, numeric;
+    any.SearchAllConditions = 0;
+    exact.CaseSensitive = true;
+    numeric.NumericSearch = true;
+    const Criteria name = criteria(0, {{1, "74*"}});
+    const Criteria nameAndPackage = criteria(0, {{1, "74*"}, {5, "DIP*"}});
+    // Rejected without building the record.
+    EXPECT_TRUE(NamePrefilter(0, name, all).rejects("SN7400"));
+    EXPECT_TRUE(NamePrefilter(0, name, all).rejects("7"));
+    EXPECT_TRUE(NamePrefilter(0, name, any).rejects("R1K"));
+    EXPECT_FALSE(NamePrefilter(0, name, all).rejects("74ls00"));  // names compare upper-cased
+    EXPECT_TRUE(NamePrefilter(0, criteria(0, {{1, "74ls*"}}), exact).rejects("74LS00"));
+    // Left to the matcher: another criterion may pass the record, a name beyond ASCII, no literal start.
+    EXPECT_FALSE(NamePrefilter(0, nameAndPackage, any).active());
+    EXPECT_TRUE(NamePrefilter(0, nameAndPackage, all).rejects("BC547"));
+    EXPECT_FALSE(NamePrefilter(0, name, all)
+                     .rejects("\xC4"
+                              "400"));
+    EXPECT_FALSE(NamePrefilter(0, criteria(0, {{1, "*7400*"}}), all).active());
+    EXPECT_FALSE(NamePrefilter(0, name, numeric).active());
+    EXPECT_FALSE(NamePrefilter(0, criteria(0, {{1, "[7]4*"}}), all).active());
+}
+
+}  // namespace
+}  // namespace oxl::browser::test

@@ -101,6 +101,8 @@ void frmO32_LibBrowser::raiseAfterResults(int kind) {
 
 template <class Result, class Build, class Match>
 void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Build build, Match match) {
+    const NamePrefilter prefilter(kind, KindCriteria[static_cast<size_t>(kind)],
+                                  SearchOptions{SearchAllConditions, CaseSensitive, NumericSearch});
     shared::LongOperation op(s_.ctx, this, {cmdStop});
     OperationScope scope(operation_, op);
     auto refresh = [&] {
@@ -155,7 +157,9 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     continue;
                 }
                 if (count > 0) {
-                    infos.assign(static_cast<size_t>(count) + 1, KLibObjectInfo{});
+                    // The records are kept from library to library, so their texts keep their storage.
+                    if (infos.size() < static_cast<size_t>(count) + 1)
+                        infos.resize(static_cast<size_t>(count) + 1);
                     const QByteArray local = compat::toAnsi(path);
                     const int32_t got = kind == 0 ? E_GetPartInfo(local.constData(), count, infos.data())
                                                   : E_GetSymbolInfo(local.constData(), count, infos.data());
@@ -167,8 +171,12 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     }
                     for (int32_t j = 0; j < count; ++j) {
                         if (StopRequested) break;
-                        op.yield();
-                        Result r = build(infos[static_cast<size_t>(j)], entry);
+                        // The yield lets events through at most every 50 ms; asking the clock every few
+                        // entries is enough for that.
+                        if ((j & 63) == 0) op.yield();
+                        const KLibObjectInfo& info = infos[static_cast<size_t>(j)];
+                        if (prefilter.rejects(info.name)) continue;
+                        Result r = build(info, entry);
                         if (!match(r)) continue;
                         r.Status = projectIndex.status(kind, r.Name);
                         results.push_back(std::move(r));
