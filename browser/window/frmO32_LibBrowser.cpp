@@ -420,7 +420,13 @@ void frmO32_LibBrowser::Form_Resize() {
     double listHeight = std::round(H - statusHeight - tabBottom);
     if (listHeight < 1) listHeight = 60;
     for (int k = 0; k < 4; ++k) moveCtl(resultList(k), 0, tabBottom, W, listHeight);
-    for (int k = 0; k < 4; ++k) optionGrid(k)->fitColumns();
+    // The grids re-fit to their panels: the labels as wide as they need, the values the rest.
+    for (int k = 0; k < 4; ++k) {
+        forms::O2kGrid* grid = optionGrid(k);
+        grid->fitColumn(0);
+        const int values = grid->viewport()->width() - grid->columnWidth(0);
+        grid->setColumnWidth(1, std::max(values, forms::twipsToPixels(1200)));
+    }
     ShowResultList(tabBrowser->Tab());
     picSearchCommands->show();
     tabBrowser->show();

@@ -133,6 +133,7 @@ void frmO32_LibBrowser::FillResultList(int iKind) {
     }
     forms::ListView* list = resultList(iKind);
     const bool wasVisible = list->isVisible();
+    const bool hadNoRows = list->ItemCount() == 0;
     list->hide();  // one repaint for all the new rows
     list->setSmallIcons(ilsBrowser);
     const QRgb colour = rowColour(iKind);
@@ -153,6 +154,9 @@ void frmO32_LibBrowser::FillResultList(int iKind) {
             addRows(*list, s_.PadstackResults, QStringLiteral("PAD|3|"), colour, options, 3, padstackField);
             break;
     }
+    // The first rows of a list size its columns to their texts; later rows keep what the user set.
+    if (hadNoRows)
+        for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
     list->setVisible(wasVisible);
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     const int found = s_.resultCount(iKind) - ResultMark[static_cast<size_t>(iKind)];

@@ -181,8 +181,8 @@ void frmO32_LibBrowser::setupGrid(int kind) {
         }
         grid->setTextMatrix(r, 1, QString());
     }
-    grid->setColWidth(0, 2200);
-    grid->fitColumns();
+    for (int r = 0; r < grid->Rows(); ++r) grid->setRowHeight(r, 285);
+    grid->fitColumn(0);
 
     forms::ListView* list = resultList(kind);
     list->setSmallIcons(ilsBrowser);
