@@ -104,9 +104,9 @@ struct Fixture {
     }
 
     // The baseline: every file read whole, every directory entry visited once.
-    int64_t plainScan() const {
+    int64_t plainScan(int count = kLibraries) const {
         int64_t sum = 0;
-        for (const QString& name : libraries) {
+        for (const QString& name : libraries.mid(0, count)) {
             QFile f(dir.path() + QStringLiteral("/LIB/") + name);
             f.open(QIODevice::ReadOnly);
             const QByteArray bytes = f.readAll();
@@ -138,12 +138,19 @@ double secondsOf(const std::function<void()>& run, int times) {
 
 void BM_PlainScanBaseline(benchmark::State& state) {
     Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.plainScan());
+    for (auto _ : state) benchmark::DoNotOptimize(f.plainScan(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_PlainScanBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanBaseline)->Arg(30)->Arg(kLibraries)->Unit(benchmark::kMillisecond);
+
+// range(0) libraries searched: 50 as asked, and 30, which the kernel's kept copies of up to 32 library
+// files hold from one search to the next.
 
 void BM_FindNow74(benchmark::State& state) {
     Fixture& f = fixture();
+    const int libraries = static_cast<int>(state.range(0));
+    oxl::browser::BrowserState& s = f.window->state();
+    const QStringList all = s.DevLibs;
+    s.DevLibs = all.mid(0, libraries + 1);
     double gap = 0, search = 1e9;
     for (auto _ : state) {
         const auto [seconds, longest] = f.search(QStringLiteral("74*"));
@@ -152,12 +159,14 @@ void BM_FindNow74(benchmark::State& state) {
     }
     double baseline = 1e9;
     for (int i = 0; i < 5; ++i)
-        baseline = std::min(baseline, secondsOf([&] { benchmark::DoNotOptimize(f.plainScan()); }, 1));
+        baseline =
+            std::min(baseline, secondsOf([&] { benchmark::DoNotOptimize(f.plainScan(libraries)); }, 1));
+    s.DevLibs = all;
     state.counters["found"] = static_cast<double>(f.window->state().resultCount(0));
     state.counters["ratio_to_plain_scan"] = search / baseline;
     state.counters["longest_gap_ms"] = gap;
 }
-BENCHMARK(BM_FindNow74)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FindNow74)->Arg(30)->Arg(kLibraries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Everything matches: range(0) libraries' rows are listed (2,000 each).
 void BM_FindNowEverything(benchmark::State& state) {

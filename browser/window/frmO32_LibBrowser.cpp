@@ -581,10 +581,9 @@ void frmO32_LibBrowser::PreparePopupTools(forms::Band*) {
 }
 
 void frmO32_LibBrowser::ShowBrowserMessage(const QString& sText) {
-    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG1"))) {
-        p->setText(sText);
-        p->label()->repaint();
-    }
+    // The label repaints itself at the next turn of the event loop; a search lets one through at least
+    // every 50 ms, so the text shows while it runs.
+    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG1"))) p->setText(sText);
 }
 
 }  // namespace oxl::browser

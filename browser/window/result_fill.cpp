@@ -86,7 +86,7 @@ void addRows(forms::ListView& list, std::vector<Result>& results, const QString&
     for (int i = first; i <= last; ++i) {
         Result& r = results[static_cast<size_t>(i)];
         forms::ListView::Item& row = list.Add(prefix + QString::number(i), r.Name);
-        row.setForeColor(colour);
+        row.setForeColor(colour);  // every column of the row
         row.setBold(true);
         if ((r.Status & 2) == 2) row.setSmallIcon(QStringLiteral("STAT_LOCAL_LIB"));
         if ((r.Status & 4) == 4) row.setSmallIcon(QStringLiteral("STAT_USEDIN_PROJECT"));
@@ -97,7 +97,6 @@ void addRows(forms::ListView& list, std::vector<Result>& results, const QString&
             if (k >= static_cast<int>(options.size()) || options[static_cast<size_t>(k)].Show == 0) continue;
             ++c;
             row.setSubItems(c, field(r, k));
-            row.setSubItemForeColor(c, colour);
         }
     }
 }
@@ -132,9 +131,17 @@ void frmO32_LibBrowser::FillResultList(int iKind) {
             break;
     }
     forms::ListView* list = resultList(iKind);
+    if (list->ItemCount() >= s_.resultCount(iKind)) {
+        // Nothing new to list: only the count.
+        forms::ScreenPointer::set(forms::ScreenPointer::Default);
+        ShowBrowserMessage(
+            compat::Str(static_cast<double>(s_.resultCount(iKind) - ResultMark[static_cast<size_t>(iKind)])) +
+            countText);
+        return;
+    }
     const bool wasVisible = list->isVisible();
     const bool hadNoRows = list->ItemCount() == 0;
-    list->hide();  // one repaint for all the new rows
+    list->setUpdatesEnabled(false);  // one repaint for all the new rows
     list->setSmallIcons(ilsBrowser);
     const QRgb colour = rowColour(iKind);
     const std::vector<DisplayOption>& options = s_.DisplayOptions[static_cast<size_t>(iKind)];
@@ -157,6 +164,7 @@ void frmO32_LibBrowser::FillResultList(int iKind) {
     // The first rows of a list size its columns to their texts; later rows keep what the user set.
     if (hadNoRows)
         for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
+    list->setUpdatesEnabled(true);
     list->setVisible(wasVisible);
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     const int found = s_.resultCount(iKind) - ResultMark[static_cast<size_t>(iKind)];
