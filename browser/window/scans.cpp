@@ -136,10 +136,16 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
             const QStringList& libs = s_.libraryList(kind);
             const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
             std::vector<KLibObjectInfo> infos;
+            // Library names compare without regard to case, whatever Match Case says.
+            auto selected = [&](int i) {
+                return library == u"[ALL LIBRARIES]" || library == compat::UCase(compat::Trim(libs[i]));
+            };
+            int total = 0, done = 0;
+            for (int i = 1; i < libs.size(); ++i) total += selected(i) ? 1 : 0;
             for (int i = 1; i < libs.size() && !StopRequested; ++i) {
+                if (!selected(i)) continue;
                 const QString entry = compat::Trim(libs[i]);
-                // Library names compare without regard to case, whatever Match Case says.
-                if (library != u"[ALL LIBRARIES]" && library != compat::UCase(entry)) continue;
+                ++done;
                 op.yield();
                 if (StopRequested) break;
                 const QString path = LibraryPath(s_.LibDir, entry);
@@ -149,7 +155,7 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     refresh();
                     continue;
                 }
-                ShowBrowserMessage(scanning + path);
+                ShowBrowserMessage(scanning + path + QStringLiteral("   (%1 / %2)").arg(done).arg(total));
                 int32_t directory = 0, count = 0;
                 if (!ReadLibraryHeader(path, directory, count)) {
                     ShowBrowserError(s_, 80, path);
