@@ -7,8 +7,10 @@
 #include "browser/data/errors.h"
 #include "browser/data/library_file.h"
 #include "browser/data/lists.h"
+#include "browser/data/maintenance.h"
 #include "browser/data/profiles.h"
 #include "browser/tests/library_writer.h"
+#include "oxlkrn/kernel.h"
 #include "platform/compat/inifile.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/testkit.h"
@@ -182,6 +184,22 @@ TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
     EXPECT_EQ(CheckFileOpen(platform.root()), 1);  // a folder
     EXPECT_EQ(CheckFileOpen(QString()), 1);
     EXPECT_EQ(CheckFileOpen(platform.root() + QStringLiteral("/none.PART")), 1);
+}
+
+TEST_F(BrowserDataTest, APartIsDeletedFromItsLibraryOnlyWhenTheKernelDeletedIt) {
+    const QString lib = platform.root() + QStringLiteral("/PARTS.PART");
+    ASSERT_TRUE(writePartLibrary(lib, {{"7400", partThird("DIP14", "NAND", "Logic", "NAND2")},
+                                       {"7404", partThird("DIP14", "Inverter", "Logic", "INV")}}));
+    int32_t failed = 0;
+    DeleteFromPartLibrary(failed, lib, QStringLiteral("NONE"));
+    EXPECT_EQ(failed, 1);
+    DeleteFromPartLibrary(failed, lib, QStringLiteral("7400"));
+    EXPECT_EQ(failed, 0);
+    int32_t offset = 0, count = 0;
+    ASSERT_TRUE(ReadLibraryHeader(lib, offset, count));
+    EXPECT_EQ(count, 1);  // written at once
+    DeleteFromPartLibrary(failed, platform.root() + QStringLiteral("/NONE.PART"), QStringLiteral("7404"));
+    EXPECT_EQ(failed, 1);
 }
 
 TEST_F(BrowserDataTest, ErrorTableJoinsItsTextsAndTitlesWithTheBrowserTitle) {
