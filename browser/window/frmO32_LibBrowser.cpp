@@ -403,7 +403,6 @@ void frmO32_LibBrowser::Form_Resize() {
             forms::pixelsToTwips(picSearchCommands->QWidget::height()));
     moveCtl(tabBrowser, 0, 60, commandsLeft, kTabHeight);
     // The option panels fill their tab pages; the pages lie below the tab captions already.
-    QWidget* page = tabBrowser->container(0);
     const double panelWidth = std::round(commandsLeft - 120 - 60);
     const double panelHeight = std::round(kTabHeight - tabBrowser->TabHeight() - 150);
     for (int i = 0; i < 4; ++i) {
@@ -413,7 +412,6 @@ void frmO32_LibBrowser::Form_Resize() {
                          forms::twipsToPixels(panelHeight));
         optionGrid(i)->setGeometry(0, 0, pic->QWidget::width(), pic->QWidget::height());
     }
-    (void)page;
     picSearchOptions[tabBrowser->Tab()]->show();
     const double tabBottom = 60 + kTabHeight;
     const double statusHeight = forms::pixelsToTwips(staMessage->QWidget::height());
