@@ -5,6 +5,7 @@
 #include "browser/tests/browser_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/os/user_settings.h"
+#include "platform/shr/settings.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::browser::test {
@@ -102,6 +103,43 @@ TEST_F(BrowserTest, SearchHistoriesAreKeptAcrossRunsAndShrinkWithoutLeftovers) {
     ASSERT_TRUE(startFromTask());
     EXPECT_EQ(window()->ogrdPartSearchOptions->ComboItemCount(1), 2);
     EXPECT_EQ(window()->ogrdPartSearchOptions->ComboItemText(1, 1), QStringLiteral("74*"));
+}
+
+}  // namespace
+}  // namespace oxl::browser::test
+
+namespace oxl::browser::test {
+namespace {
+
+TEST_F(BrowserTest, RefreshReReadsTheSettingsAndTabsShowTheirCounts) {
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    findNow(0, QStringLiteral("74*"));
+    w->tabBrowser->setTab(3);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral(" 0 Padstack(s) found "));
+    EXPECT_FALSE(w->cmdEditNewPart->isHidden());  // a new padstack can be made from here
+    w->tabBrowser->setTab(0);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral(" 2 Part(s) found "));
+    EXPECT_TRUE(w->resultList(0)->isVisibleTo(w));
+    EXPECT_FALSE(w->resultList(3)->isVisibleTo(w));
+
+    // Shift+End in a result list counts the selected rows.
+    w->resultList(0)->ItemAt(1)->setSelected(true);
+    w->resultList(0)->ItemAt(2)->setSelected(true);
+    int end = 35, shift = 1;
+    emit w->resultList(0)->KeyUp(end, shift);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral(" 2 Objects(s) Selected"));
+
+    // "RF" reads the settings again: display options and library lists; the results stay.
+    writeSettings(
+        {{QStringLiteral("Browser Symbol Options"), {QStringLiteral("Library,-1")}},
+         {QStringLiteral("DEVLIBS"), {QStringLiteral("SAMPLE.PART"), QStringLiteral("MORE.PART")}}});
+    w->AP_ExeCmd(QStringLiteral("O2KBRWSR,RF"));
+    EXPECT_EQ(state().DisplayOptions[1].size(), 2u);
+    EXPECT_EQ(state().DevLibs.size(), 3);
+    EXPECT_EQ(w->ogrdPartSearchOptions->ListItemText(1, 3), QStringLiteral("MORE.PART"));
+    EXPECT_EQ(listedNames(0).size(), 2);
+    EXPECT_EQ(state().ctx.settings().GetFileName(), settingsPath());  // not the profile
 }
 
 }  // namespace
