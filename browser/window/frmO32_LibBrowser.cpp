@@ -345,6 +345,7 @@ void frmO32_LibBrowser::Form_Load() {
         FormUpdate();
         if (!startupOk_) return;
         SetupBrowserWindow();
+        BoldResultRows();
     }
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     // A changed search sequence ("SSQ") is confirmed in the search sequence dialog; until that dialog
@@ -494,6 +495,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
         s_.CurrentLanguagePath = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
         shared::SelectUiFont(s_.ctx, *this);
         shared::LocaliseFormFonts(s_.ctx, *this);
+        BoldResultRows();
     } else if (verb == u"EX") {
         if (searching()) {
             // The running search ends at its next test; the module closes when it has.

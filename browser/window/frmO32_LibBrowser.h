@@ -102,6 +102,7 @@ public:
     void ScanProjectParts();
     void ScanProjectSymbols(int32_t& lSymbolKind);
     void FillResultList(int iKind);
+    void BoldResultRows();
     void ShowBrowserMessage(const QString& sText);
 
     // ---- window state

@@ -1,6 +1,9 @@
 // The result lists: rows for the records a search added, their columns by the display options, and the
 // drop records of the selected rows.
 #include "browser/window/frmO32_LibBrowser.h"
+
+#include <QHeaderView>
+
 #include "platform/compat/numbers.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/runtime.h"
@@ -86,8 +89,7 @@ void addRows(forms::ListView& list, std::vector<Result>& results, const QString&
     for (int i = first; i <= last; ++i) {
         Result& r = results[static_cast<size_t>(i)];
         forms::ListView::Item& row = list.Add(prefix + QString::number(i), r.Name);
-        row.setForeColor(colour);  // every column of the row
-        row.setBold(true);
+        row.setForeColor(colour);  // every column of the row; the list's font makes its rows bold
         if ((r.Status & 2) == 2) row.setSmallIcon(QStringLiteral("STAT_LOCAL_LIB"));
         if ((r.Status & 4) == 4) row.setSmallIcon(QStringLiteral("STAT_USEDIN_PROJECT"));
         if (compat::Trim(r.Library).isEmpty()) r.Library = QStringLiteral("Project Library");
@@ -102,6 +104,20 @@ void addRows(forms::ListView& list, std::vector<Result>& results, const QString&
 }
 
 }  // namespace
+
+void frmO32_LibBrowser::BoldResultRows() {
+    // Every row of a result list is bold: the lists' font says so once instead of every cell of every row,
+    // and the column headers keep the plain font.
+    for (int k = 0; k < 4; ++k) {
+        forms::ListView* list = resultList(k);
+        QFont plain = list->font();
+        plain.setBold(false);
+        QFont bold = plain;
+        bold.setBold(true);
+        list->setFont(bold);
+        list->header()->setFont(plain);
+    }
+}
 
 QRgb frmO32_LibBrowser::rowColour(int kind) const {
     const uint32_t bgr = ResultColours[static_cast<size_t>(ColourIndex[static_cast<size_t>(kind)])];
