@@ -1,11 +1,13 @@
 #include "main/host/suite_modules.h"
 
+#include "browser/clsOxlbrwsr.h"
 #include "platform/com/module.h"
 
 namespace oxl::main {
 
 void registerSuiteModules(com::ModuleFactory& factory) {
     // One line per module library, in the order of the task tree.
+    factory.registerClass(QStringLiteral("O2KBRWSR"), browser::CreateBrowserModule);
     (void)factory;
 }
 

@@ -419,11 +419,13 @@ int32_t readLibraryInfo(const char* path, const char* signature, int32_t count, 
 int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
     return readLibraryInfo(path, kPartSignature, count, first,
                            [](const LibraryEntry& e, KLibObjectInfo& info) {
-                               std::unique_ptr<Part> p = decodePart(e.block);
-                               if (p) {
-                                   info.text1 = p->second;
-                                   info.text2 = p->third;
-                                   info.value = static_cast<int32_t>(p->groups->elems.size());
+                               // A token peek: a library search asks this of every part of every library.
+                               int32_t groups = 0;
+                               if (peekPart(e.block, info.text1, info.text2, groups)) {
+                                   info.value = groups;
+                               } else {
+                                   info.text1.clear();
+                                   info.text2.clear();
                                }
                            });
 }

@@ -541,4 +541,22 @@ bool peekSymbol(std::string_view block, int32_t& status, std::string& prop) {
     return true;
 }
 
+bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+    TokenReader r(block, kPartTag, kPartTags);
+    std::string_view name, value;
+    int32_t status = 0;
+    if (!r.takeInt('S', status) || !r.take('N', name) || !r.takeText('R', second) || !r.takeText('D', third))
+        return false;
+    second = cutName(second.c_str());
+    limit(third, kMaxLongText);
+    r.skipCopy(third, !third.empty());
+    int32_t pins = 0;
+    if (!r.takeCount('Q', pins)) return false;
+    for (int32_t i = 0; i < pins; ++i) {
+        int32_t number = 0;
+        if (!r.takeInt('#', number) || !r.take('=', value)) return false;
+    }
+    return r.takeCount('H', groups);
+}
+
 }  // namespace oxlkrn

@@ -48,5 +48,7 @@ std::unique_ptr<Part> decodePart(std::string_view block);
 std::unique_ptr<Symbol> decodeSymbol(std::string_view block);
 // Status and property text of a symbol block without decoding the rest.
 bool peekSymbol(std::string_view block, int32_t& status, std::string& prop);
+// Second name, third text and group count of a part block without decoding its pins, groups and files.
+bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups);
 
 }  // namespace oxlkrn

@@ -460,6 +460,14 @@ TEST_F(LibraryTest, ListReadersFindHeaderDirectoryAndPartTokens) {
     EXPECT_EQ(info[0].value, 4);
     EXPECT_EQ(info[1].value, 2);
     EXPECT_EQ(info[3].name, "untouched");
+    // The information peeks at the tokens; it gives what loading the whole part gives.
+    for (int i = 0; i < 3; ++i) {
+        KDeviceRecord whole;
+        ASSERT_EQ(D_ReadDevice(loadPart(lib, 0, info[i].name.c_str()), whole), 1) << info[i].name;
+        EXPECT_EQ(info[i].text1, whole.secondName);
+        EXPECT_EQ(info[i].text2, whole.thirdText);
+        EXPECT_EQ(info[i].value, whole.groupCount);
+    }
     std::vector<KLibObjectInfo> one(2);
     EXPECT_EQ(E_GetPartInfo(lib.c_str(), 1, one.data()), 1);
     EXPECT_TRUE(one[1].name.empty());

@@ -1,0 +1,196 @@
+// The library browser's part search, driven through its window offscreen: Find Now for "74*" (about 1 % of
+// the parts) over 50 libraries of 2,000 parts each, measured against a plain scan that reads every file and
+// visits each 72-byte directory entry once (the baseline, in the same run; target ratio <= 5). The
+// match-everything search lists every part: its time per listed row should stay flat as the libraries grow.
+// The longest gap between two turns of the event loop during a search is reported too (target <= 100 ms).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+#include "browser/clsOxlbrwsr.h"
+#include "browser/data/browser_state.h"
+#include "browser/tests/library_writer.h"
+#include "browser/window/frmO32_LibBrowser.h"
+#include "oxlkrn/kernel.h"
+#include "platform/os/qt_platform.h"
+#include "platform/ui/scripted_interaction.h"
+#include "shared/services/module_state.h"
+
+namespace {
+
+using oxl::browser::test::LibraryPart;
+
+constexpr int kLibraries = 50;
+constexpr int kPartsPerLibrary = 2000;
+
+// The installation, the design and the browser, made once per process.
+struct Fixture {
+    QTemporaryDir dir;
+    QStringList libraries;
+    oxl::ui::ScriptedInteraction interaction;
+    std::unique_ptr<oxl::os::QtPlatform> platform;
+    std::shared_ptr<oxl::com::ModuleClass> module;
+    oxl::browser::frmO32_LibBrowser* window = nullptr;
+
+    Fixture() {
+        interaction.setLenient(true);
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        const QString lib = dir.path() + QStringLiteral("/LIB"), sys = dir.path() + QStringLiteral("/SYS");
+        QDir().mkpath(lib);
+        QDir().mkpath(sys);
+        for (int l = 0; l < kLibraries; ++l) {
+            std::vector<LibraryPart> parts;
+            for (int p = 0; p < kPartsPerLibrary; ++p) {
+                // Every hundredth part is a 74 series part.
+                const std::string name =
+                    (p % 100 == 0 ? "74HC" : "P") + std::to_string(l) + "_" + std::to_string(p);
+                parts.push_back({name, oxl::browser::test::partThird("DIP14", "Generated part " + name,
+                                                                     "Logic,TTL", "NAND2")});
+            }
+            const QString name = QStringLiteral("LIB%1.PART").arg(l);
+            oxl::browser::test::writePartLibrary(lib + u'/' + name, parts);
+            libraries << name;
+        }
+        QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/O2KBRWSR.ini"),
+                    sys + QStringLiteral("/O2KBRWSR.ini"));
+        QFile in(QStringLiteral(OXL_SOURCE_DIR "/data/program/OXLEN2K.INI.in"));
+        in.open(QIODevice::ReadOnly);
+        QString ini = QString::fromLatin1(in.readAll()).replace(QStringLiteral("<data>"), dir.path());
+        QString list;
+        for (int i = 0; i < libraries.size(); ++i)
+            list += QStringLiteral("%1=%2\n").arg(i + 1).arg(libraries[i]);
+        ini.replace(QStringLiteral("[DEVLIBS]\n1=SAMPLE.PART\n"), QStringLiteral("[DEVLIBS]\n") + list);
+        QFile out(dir.path() + QStringLiteral("/OXLEN2K.INI"));
+        out.open(QIODevice::WriteOnly);
+        out.write(ini.toLatin1());
+        out.close();
+
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        DB_CreateDataBase("Bench", circuit, page);
+        oxl::shared::SetKernelString(QStringLiteral("IniFile"), dir.path() + QStringLiteral("/OXLEN2K.INI"));
+        platform = std::make_unique<oxl::os::QtPlatform>(interaction);
+        module = oxl::browser::CreateBrowserModule(*platform);
+        module->Load(0);
+        window = static_cast<oxl::browser::clsOxlbrwsr&>(*module).window();
+    }
+
+    // A new search for the name over every library: the seconds of Find Now, and the longest gap between
+    // two event-loop turns in ms.
+    std::pair<double, double> search(const QString& name) {
+        window->tabBrowser->setTab(0);
+        window->cmdNewSearch_Click();
+        window->ogrdPartSearchOptions->setTextMatrix(1, 1, name);
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        turn.start(0);
+        clock.start();
+        window->cmdFindNow_Click();
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        turn.stop();
+        longest = std::max(longest, clock.elapsed() - last);
+        return {seconds, static_cast<double>(longest)};
+    }
+
+    // The baseline: every file read whole, every directory entry visited once.
+    int64_t plainScan(int count = kLibraries) const {
+        int64_t sum = 0;
+        for (const QString& name : libraries.mid(0, count)) {
+            QFile f(dir.path() + QStringLiteral("/LIB/") + name);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray bytes = f.readAll();
+            int32_t offset = 0, count = 0;
+            std::memcpy(&offset, bytes.constData() + 12, 4);
+            std::memcpy(&count, bytes.constData() + 16, 4);
+            for (int32_t i = 0; i < count; ++i) {
+                const char* entry = bytes.constData() + offset + 72 * i;
+                int32_t length = 0;
+                std::memcpy(&length, entry + 68, 4);
+                sum += static_cast<unsigned char>(entry[0]) + length;
+            }
+        }
+        return sum;
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+double secondsOf(const std::function<void()>& run, int times) {
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < times; ++i) run();
+    return static_cast<double>(t.nsecsElapsed()) / 1e9 / times;
+}
+
+void BM_PlainScanBaseline(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(f.plainScan(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_PlainScanBaseline)->Arg(30)->Arg(kLibraries)->Unit(benchmark::kMillisecond);
+
+// range(0) libraries searched: 50 as asked, and 30, which the kernel's kept copies of up to 32 library
+// files hold from one search to the next.
+
+void BM_FindNow74(benchmark::State& state) {
+    Fixture& f = fixture();
+    const int libraries = static_cast<int>(state.range(0));
+    oxl::browser::BrowserState& s = f.window->state();
+    const QStringList all = s.DevLibs;
+    s.DevLibs = all.mid(0, libraries + 1);
+    double gap = 0, search = 1e9;
+    for (auto _ : state) {
+        const auto [seconds, longest] = f.search(QStringLiteral("74*"));
+        search = std::min(search, seconds);
+        gap = std::max(gap, longest);
+    }
+    double baseline = 1e9;
+    for (int i = 0; i < 5; ++i)
+        baseline =
+            std::min(baseline, secondsOf([&] { benchmark::DoNotOptimize(f.plainScan(libraries)); }, 1));
+    s.DevLibs = all;
+    state.counters["found"] = static_cast<double>(f.window->state().resultCount(0));
+    state.counters["ratio_to_plain_scan"] = search / baseline;
+    state.counters["longest_gap_ms"] = gap;
+}
+BENCHMARK(BM_FindNow74)->Arg(30)->Arg(kLibraries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Everything matches: range(0) libraries' rows are listed (2,000 each).
+void BM_FindNowEverything(benchmark::State& state) {
+    Fixture& f = fixture();
+    const int libraries = static_cast<int>(state.range(0));
+    oxl::browser::BrowserState& s = f.window->state();
+    const QStringList all = s.DevLibs;
+    s.DevLibs = all.mid(0, libraries + 1);
+    double gap = 0;
+    for (auto _ : state) gap = std::max(gap, f.search(QStringLiteral("*")).second);
+    s.DevLibs = all;
+    state.SetItemsProcessed(state.iterations() * libraries * kPartsPerLibrary);
+    state.counters["rows"] = static_cast<double>(f.window->resultList(0)->ItemCount());
+    state.counters["longest_gap_ms"] = gap;
+}
+BENCHMARK(BM_FindNowEverything)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the browser reads of a library file itself: whether it opens, and its entry count, checked against
+// the file's size before anything is sized by it.
+#include <QString>
+#include <cstdint>
+
+#include "o2kbrwsr_export.h"
+
+namespace oxl::browser {
+
+// 0 when the file opens for reading, 1 when it does not (missing, no access, a folder, an empty path).
+O2KBRWSR_EXPORT int32_t CheckFileOpen(const QString& path);
+
+// The library file of a search-list entry: the library folder and the trimmed entry, as a local path (any
+// letter case found).
+O2KBRWSR_EXPORT QString LibraryPath(const QString& libDir, const QString& entry);
+
+// Header size and directory entry size of the library container.
+inline constexpr int64_t LibraryHeaderBytes = 20;
+inline constexpr int64_t LibraryDirEntryBytes = 72;
+
+// The directory offset and entry count of the header. False when the file is shorter than the header,
+// the count is negative, or the directory that offset and count describe does not lie inside the file.
+O2KBRWSR_EXPORT bool ReadLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count);
+
+}  // namespace oxl::browser

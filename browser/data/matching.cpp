@@ -1,0 +1,231 @@
+#include "browser/data/matching.h"
+
+#include "platform/compat/strings.h"
+#include "platform/shr/tokenizer.h"
+
+namespace oxl::browser {
+namespace {
+
+// A "[" that no "]" closes is written as the group "[[]", which stands for the character itself.
+QString closeOpenBrackets(const QString& pattern) {
+    QString out;
+    out.reserve(pattern.size() + 4);
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        if (pattern[i] != u'[') {
+            out += pattern[i++];
+            continue;
+        }
+        const qsizetype close = pattern.indexOf(u']', i + 1);
+        if (close < 0) {
+            out += QStringLiteral("[[]");
+            ++i;
+        } else {
+            out += QStringView(pattern).mid(i, close - i + 1);
+            i = close + 1;
+        }
+    }
+    return out;
+}
+
+// Walks the criteria in comparison order: any condition ends at the first that passes, all conditions at the
+// first that fails; empty criteria are passed over, and with none filled nothing matches.
+class Walker {
+public:
+    explicit Walker(int32_t all) : all_(all != 0) {}
+    // True when the walk is decided (the caller returns result()).
+    template <class F>
+    bool step(const QString& criterion, F pass) {
+        if (criterion.isEmpty()) return false;
+        any_ = true;
+        const bool ok = pass();
+        if (!all_ && ok) decided_ = 1;
+        if (all_ && !ok) decided_ = 0;
+        return decided_ >= 0;
+    }
+    bool result() const { return decided_ >= 0 ? decided_ == 1 : all_ && any_; }
+
+private:
+    bool all_;
+    bool any_ = false;
+    int decided_ = -1;
+};
+
+QString prepared(const QString& field, const SearchOptions& o) {
+    return o.CaseSensitive ? field : compat::UCase(field);
+}
+
+QString crit(const Criteria& c, int row) {
+    return row < c.size() ? c[row] : QString();
+}
+
+bool multi(const QString& field, const QString& lookUp) {
+    bool s0 = false;
+    return CompareMultiType(s0, field, lookUp);
+}
+
+bool spice(const QString& field, const QString& lookUp, int pos) {
+    bool s0 = false;
+    return CompareOxspiceString(s0, field, lookUp, pos);
+}
+
+}  // namespace
+
+int CriteriaCount(int kind) {
+    switch (kind) {
+        case 0:
+            return 15;
+        case 1:
+            return 8;
+        case 2:
+            return 5;
+        case 3:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+QString NumericName(const QString& text) {
+    QString out;
+    for (QChar ch : text)
+        if ((ch >= u'0' && ch <= u'9') || ch == u'?' || ch == u'*') out += ch;
+    return out;
+}
+
+bool PatternMatch(const QString& text, const QString& pattern) {
+    bool error = false;
+    if (!pattern.contains(u'[')) return compat::Like(text, pattern, false, &error) && !error;
+    return compat::Like(text, closeOpenBrackets(pattern), false, &error) && !error;
+}
+
+NamePrefilter::NamePrefilter(int kind, const Criteria& c, const SearchOptions& o)
+    : caseSensitive_(o.CaseSensitive) {
+    const QString name = crit(c, 1);
+    if (name.isEmpty() || o.NumericSearch) return;
+    if (o.SearchAllConditions == 0) {
+        for (int row = 3; row <= CriteriaCount(kind); ++row)
+            if (!crit(c, row).isEmpty()) return;  // another criterion may pass the record
+    }
+    for (QChar ch : name) {
+        if (ch == u'?' || ch == u'*' || ch == u'#' || ch == u'[' || ch.unicode() >= 0x80) break;
+        prefix_ += static_cast<char>(ch.unicode());
+    }
+}
+
+bool NamePrefilter::rejects(const std::string& name) const {
+    if (prefix_.isEmpty()) return false;
+    if (name.size() < static_cast<size_t>(prefix_.size())) return true;
+    for (qsizetype i = 0; i < prefix_.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[static_cast<size_t>(i)]);
+        if (b >= 0x80) return false;  // beyond ASCII the full match decides
+        const char ch =
+            caseSensitive_ || b < 'a' || b > 'z' ? static_cast<char>(b) : static_cast<char>(b - 'a' + 'A');
+        if (ch != prefix_[i]) return true;
+    }
+    return false;
+}
+
+bool CompareMultiType(bool& S0, const QString& sType, const QString& sLookUp) {
+    shr::CommandTokenizer tokens;
+    tokens.Parse(sType, u",");
+    const QStringList patterns = sLookUp.isEmpty() ? QStringList() : sLookUp.split(u',');
+    int pairs = 0;
+    for (const QString& e : patterns) {
+        const QString p = compat::Trim(e);
+        for (int i = 1; i <= tokens.Count(); ++i)
+            if (PatternMatch(compat::Trim(tokens.Token(i)), p)) ++pairs;
+    }
+    if (pairs >= patterns.size()) S0 = true;
+    return S0;
+}
+
+bool CompareOxspiceString(bool& S0, const QString& sType, const QString& sLookUp, int32_t Pos) {
+    shr::CommandTokenizer entries, parts;
+    entries.Parse(sType, u",");
+    int matches = 0;
+    for (int i = 1; i <= entries.Count(); ++i) {
+        parts.Parse(entries.Token(i), u"\\");
+        if (PatternMatch(compat::Trim(parts.Token(Pos)), sLookUp)) ++matches;
+    }
+    S0 = matches >= 1;
+    return S0;
+}
+
+bool MatchPartCriteria(const PartResult& r, const Criteria& c, const SearchOptions& o) {
+    // The record itself stays as it is: the fields are compared in prepared copies.
+    Walker w(o.SearchAllConditions);
+    auto pattern = [&](const QString& field, int row) {
+        return w.step(crit(c, row), [&] { return PatternMatch(prepared(field, o), crit(c, row)); });
+    };
+    auto listed = [&](const QString& field, int row) {
+        return w.step(crit(c, row), [&] { return multi(prepared(field, o), crit(c, row)); });
+    };
+    auto reference = [&](int row, int pos) {
+        return w.step(crit(c, row), [&] { return spice(prepared(r.SpiceRefs, o), crit(c, row), pos); });
+    };
+    const bool decided = w.step(crit(c, 1), [&] {
+        const QString name = prepared(r.Name, o);
+        return PatternMatch(o.NumericSearch ? NumericName(name) : name, crit(c, 1));
+    });
+    // The steps stop at the first decisive criterion.
+    (void)(decided || pattern(r.Package, 5) || pattern(r.Description, 3) ||
+           pattern(r.ExternalIndexCode, 10) || pattern(r.SpiceSimulationRef, 12) ||
+           pattern(r.Manufacturer, 7) || listed(r.Type, 9) || pattern(r.Technology, 8) ||
+           pattern(r.PackageType, 6) || listed(r.SimulationFunction, 11) || reference(13, 1) ||
+           reference(14, 2) || reference(15, 3) || listed(r.Symbols, 4));
+    return w.result();
+}
+
+namespace {
+
+// The name criterion of every kind.
+bool nameStep(Walker& w, const QString& name, const Criteria& c, const SearchOptions& o) {
+    return w.step(crit(c, 1), [&] {
+        const QString n = prepared(name, o);
+        return PatternMatch(o.NumericSearch ? NumericName(n) : n, crit(c, 1));
+    });
+}
+
+// Any condition: the whole field as one pattern; all conditions: element by element.
+bool typeStep(Walker& w, const QString& field, const Criteria& c, int row, const SearchOptions& o) {
+    return w.step(crit(c, row), [&] {
+        const QString f = prepared(field, o);
+        return o.SearchAllConditions != 0 ? multi(f, crit(c, row)) : PatternMatch(f, crit(c, row));
+    });
+}
+
+bool patternStep(Walker& w, const QString& field, const Criteria& c, int row, const SearchOptions& o) {
+    return w.step(crit(c, row), [&] { return PatternMatch(prepared(field, o), crit(c, row)); });
+}
+
+bool referenceStep(Walker& w, const QString& refs, const Criteria& c, int row, int pos,
+                   const SearchOptions& o) {
+    return w.step(crit(c, row), [&] { return spice(prepared(refs, o), crit(c, row), pos); });
+}
+
+}  // namespace
+
+bool MatchSymbolCriteria(const SymbolResult& r, const Criteria& c, const SearchOptions& o) {
+    Walker w(o.SearchAllConditions);
+    (void)(nameStep(w, r.Name, c, o) || patternStep(w, r.Description, c, 3, o) ||
+           typeStep(w, r.Type, c, 4, o) || typeStep(w, r.SimulationFunction, c, 5, o) ||
+           referenceStep(w, r.SpiceRefs, c, 6, 1, o) || referenceStep(w, r.SpiceRefs, c, 7, 2, o) ||
+           referenceStep(w, r.SpiceRefs, c, 8, 3, o));
+    return w.result();
+}
+
+bool MatchPackageCriteria(const PackageResult& r, const Criteria& c, const SearchOptions& o) {
+    Walker w(o.SearchAllConditions);
+    (void)(nameStep(w, r.Name, c, o) || patternStep(w, r.Description, c, 3, o) ||
+           typeStep(w, r.Type, c, 4, o) || patternStep(w, r.JedecOrShape, c, 5, o));
+    return w.result();
+}
+
+bool MatchPadstackCriteria(const PackageResult& r, const Criteria& c, const SearchOptions& o) {
+    Walker w(o.SearchAllConditions);
+    (void)(nameStep(w, r.Name, c, o) || typeStep(w, r.Type, c, 3, o) || typeStep(w, r.JedecOrShape, c, 4, o));
+    return w.result();
+}
+
+}  // namespace oxl::browser

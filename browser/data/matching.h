@@ -1,0 +1,58 @@
+#pragma once
+// The search criteria of the four kinds and the matchers that test a result record against them.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+
+#include "browser/data/records.h"
+#include "o2kbrwsr_export.h"
+
+namespace oxl::browser {
+
+// Number of criteria (search-option rows) by kind: part 15, symbol 8, package 5, padstack 4.
+O2KBRWSR_EXPORT int CriteriaCount(int kind);
+
+struct SearchOptions {
+    int32_t SearchAllConditions = 1;  // 1: every filled criterion must match; 0: one suffices
+    bool CaseSensitive = false;
+    bool NumericSearch = false;
+};
+
+// Criteria of one kind, element i the criterion of row i (element 0 unused); an empty one is not used.
+using Criteria = QStringList;
+
+// The digits, "?" and "*" of a text, in their order.
+O2KBRWSR_EXPORT QString NumericName(const QString& text);
+// "?" one character, "*" any run, "#" one digit, "[...]" and "[!...]" groups, by character code. A "["
+// without its closing "]" stands for itself.
+O2KBRWSR_EXPORT bool PatternMatch(const QString& text, const QString& pattern);
+// Every ","-pattern of sLookUp counted against every ","-token of sType (trimmed both); S0 becomes true when
+// the matching pairs are at least as many as the patterns.
+O2KBRWSR_EXPORT bool CompareMultiType(bool& S0, const QString& sType, const QString& sLookUp);
+// Component Pos (1-based, "\"-separated) of some ","-entry of sType matches the pattern.
+O2KBRWSR_EXPORT bool CompareOxspiceString(bool& S0, const QString& sType, const QString& sLookUp,
+                                          int32_t Pos);
+
+// A quick test on a library entry's 8-bit name before its record is built: the literal start of the Name
+// pattern (up to its first wildcard, ASCII only). It rejects only names the matcher would reject too, and
+// only when the Name criterion alone decides (all conditions, or no other criterion filled).
+class O2KBRWSR_EXPORT NamePrefilter {
+public:
+    NamePrefilter() = default;
+    NamePrefilter(int kind, const Criteria& c, const SearchOptions& o);
+    bool active() const { return !prefix_.isEmpty(); }
+    bool rejects(const std::string& name) const;
+
+private:
+    QByteArray prefix_;
+    bool caseSensitive_ = false;
+};
+
+O2KBRWSR_EXPORT bool MatchPartCriteria(const PartResult& r, const Criteria& c, const SearchOptions& o);
+O2KBRWSR_EXPORT bool MatchSymbolCriteria(const SymbolResult& r, const Criteria& c, const SearchOptions& o);
+O2KBRWSR_EXPORT bool MatchPackageCriteria(const PackageResult& r, const Criteria& c, const SearchOptions& o);
+O2KBRWSR_EXPORT bool MatchPadstackCriteria(const PackageResult& r, const Criteria& c, const SearchOptions& o);
+
+}  // namespace oxl::browser

@@ -1,0 +1,133 @@
+#include "browser/tests/browser_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "main/host/suite_modules.h"
+#include "oxlkrn/kernel.h"
+#include "platform/com/module.h"
+#include "platform/compat/codec.h"
+#include "platform/outside/standins.h"
+#include "shared/services/module_state.h"
+
+namespace oxl::browser::test {
+
+void BrowserTest::SetUp() {
+    testkit::PlatformTest::SetUp();
+    root = platform.root() + QStringLiteral("/install");
+    QDir().mkpath(libDir());
+    QDir().mkpath(sysDir());
+    for (const char* lib : {"SAMPLE.PART", "SAMPLE.SYMBOL", "SAMPLE.PACKAGE", "SAMPLE.PADSTACK"})
+        copySample(QString::fromLatin1(lib), QString::fromLatin1(lib));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/O2KBRWSR.ini"),
+                            sysDir() + QStringLiteral("/O2KBRWSR.ini")));
+    writeSettings();
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+    shared::SetKernelString(QStringLiteral("IniFile"), settingsPath());
+    shared::SetKernelString(QStringLiteral("O2KBRWSR"), QString());
+    shared::SetKernelString(QStringLiteral("MW_O2KBRWSR"), QString());
+    shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));
+    outside::registerOutsideStandIns();
+    main::registerSuiteModules(com::ModuleFactory::instance());
+    actions = std::make_unique<main::HostActions>(platform.interaction());
+    host = std::make_unique<main::ModuleHost>(platform, *actions);
+    host->programList = QStringList{QStringLiteral("Oxlen2000"), QStringLiteral("O2KBRWSR")};
+}
+
+void BrowserTest::TearDown() {
+    if (host && host->moduleOf(QStringLiteral("O2KBRWSR")))
+        host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,EX"));
+    host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DB_DiscardDataBase();
+    testkit::PlatformTest::TearDown();
+}
+
+void BrowserTest::copySample(const QString& sample, const QString& as) {
+    const QString target = libDir() + u'/' + as;
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_TEMPLATE_DIR "/LIB/") + sample, target))
+        << sample.toStdString();
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void BrowserTest::writeSettings(const std::map<QString, QStringList>& lists) {
+    QFile in(QStringLiteral(OXL_SOURCE_DIR "/data/program/OXLEN2K.INI.in"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QStringList lines =
+        QString::fromLatin1(in.readAll()).replace(QStringLiteral("<data>"), root).split(u'\n');
+    for (const auto& [section, entries] : lists) {
+        const qsizetype header = lines.indexOf(u'[' + section + u']');
+        ASSERT_GE(header, 0) << section.toStdString();
+        while (header + 1 < lines.size() && !lines[header + 1].startsWith(u'[')) lines.removeAt(header + 1);
+        for (qsizetype i = entries.size(); i >= 1; --i)
+            lines.insert(header + 1, QString::number(i) + u'=' + entries[i - 1]);
+    }
+    QFile out(settingsPath());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(compat::toAnsi(lines.join(u'\n')));
+}
+
+bool BrowserTest::startFromTask() {
+    host->ActivateApps(QStringLiteral("TSK,14"));
+    return window() && window()->isVisible();
+}
+
+clsOxlbrwsr* BrowserTest::browser() const {
+    return dynamic_cast<clsOxlbrwsr*>(host->moduleOf(QStringLiteral("O2KBRWSR")).get());
+}
+
+frmO32_LibBrowser* BrowserTest::window() const {
+    clsOxlbrwsr* b = browser();
+    return b ? b->window() : nullptr;
+}
+
+void BrowserTest::setCriterion(int kind, int row, const QString& value) {
+    window()->optionGrid(kind)->setTextMatrix(row, 1, value);
+}
+
+void BrowserTest::findNow(int kind, const QString& name, const QString& library) {
+    frmO32_LibBrowser& w = *window();
+    w.tabBrowser->setTab(kind);
+    setCriterion(kind, 1, name);
+    setCriterion(kind, 2, library);
+    w.cmdFindNow->click();
+}
+
+QStringList BrowserTest::listedNames(int kind) const {
+    QStringList names;
+    forms::ListView* list = window()->resultList(kind);
+    for (int i = 1; i <= list->ItemCount(); ++i) names << list->ItemAt(i)->Text();
+    return names;
+}
+
+QStringList BrowserTest::rowTexts(int kind, int row) const {
+    forms::ListView* list = window()->resultList(kind);
+    QStringList texts;
+    forms::ListView::Item* item = list->ItemAt(row);
+    for (int c = 0; c < list->columnCount(); ++c) texts << item->item()->text(c);
+    return texts;
+}
+
+int32_t BrowserTest::addPart(const QString& name, const QString& package) {
+    const QByteArray third =
+        compat::toAnsi(package + QStringLiteral(" Project part") + QChar(compat::AnsiChar128));
+    return D_CreateDevice(0, compat::toAnsi(name).constData(), "U", third.constData());
+}
+
+int32_t BrowserTest::addSymbol(const QString& name, int status) {
+    const int32_t id = S_CreateSymbol(0, compat::toAnsi(name).constData());
+    if (id) O_Mask(S_Symbol(id), status, -1);
+    return id;
+}
+
+int32_t BrowserTest::addCircuit(const QString& name) {
+    int32_t pos = OM_GetFirst(DB_HierarchyMap());
+    int32_t highest = 0;
+    while (int32_t id = OM_SearchMask(DB_HierarchyMap(), pos, 0, 0)) highest = std::max(highest, id);
+    return DB_CreateHierarchy(highest + 1, compat::toAnsi(name).constData());
+}
+
+}  // namespace oxl::browser::test

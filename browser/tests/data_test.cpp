@@ -1,0 +1,229 @@
+// The module's shared procedures: field splitters, display options, the registered-type profile, the
+// library search lists, the library header check and the error table.
+#include <QDir>
+#include <QFile>
+
+#include "browser/data/browser_state.h"
+#include "browser/data/errors.h"
+#include "browser/data/library_file.h"
+#include "browser/data/lists.h"
+#include "browser/data/maintenance.h"
+#include "browser/data/profiles.h"
+#include "browser/tests/library_writer.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/inifile.h"
+#include "platform/shr/settings.h"
+#include "platform/testkit/testkit.h"
+
+namespace oxl::browser::test {
+namespace {
+
+using ui::containing;
+
+class BrowserDataTest : public testkit::PlatformTest {
+protected:
+    void SetUp() override {
+        testkit::PlatformTest::SetUp();
+        state = std::make_unique<BrowserState>(platform);
+        ini = platform.root() + QStringLiteral("/OXLEN2K.INI");
+        writeIni(QString());
+        state->ctx.settings().SetFileName(ini);
+    }
+    void writeIni(const QString& text) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toLatin1());
+        f.close();
+    }
+    QString readIni() const {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+    std::unique_ptr<BrowserState> state;
+    QString ini;
+};
+
+TEST_F(BrowserDataTest, SplittersKeepQuotedFieldsAndEndAnOpenQuoteAtTheEnd) {
+    struct Case {
+        QString text;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {QStringLiteral("All,UP"), {QStringLiteral("All"), QStringLiteral("UP")}},
+        {QStringLiteral("a,b,"), {QStringLiteral("a"), QStringLiteral("b"), QString()}},
+        {QString(), {QString()}},
+        {QStringLiteral("\"x,y\",z"), {QStringLiteral("x,y"), QStringLiteral("z")}},
+        {QStringLiteral("a,\"b,c"), {QStringLiteral("a"), QStringLiteral("b,c")}},
+        {QStringLiteral("a,b\""), {QStringLiteral("a"), QStringLiteral("b\"")}},
+    };
+    for (const Case& c : cases) {
+        SplitCommand(*state, c.text);
+        EXPECT_EQ(state->ctx.fields.FieldTexts.mid(1), c.fields) << c.text.toStdString();
+        EXPECT_EQ(state->ctx.fields.count(), c.fields.size());
+    }
+    SplitBarList(*state, QStringLiteral("2,5|x,y"));
+    EXPECT_EQ(state->ctx.fields.FieldTexts.mid(1),
+              (QStringList{QStringLiteral("2,5"), QStringLiteral("x,y")}));
+    EXPECT_FLOAT_EQ(state->ctx.fields.FieldValues[1], 2.5f);
+    QString line = QStringLiteral("\t\t1,Sys,1:Resistor");
+    StripTabs(line);
+    EXPECT_EQ(line, QStringLiteral("1,Sys,1:Resistor"));
+}
+
+TEST_F(BrowserDataTest, DisplayOptionsReadClampedCountsAndDefaultsAndSaveBack) {
+    writeIni(
+        QStringLiteral("[Browser Part Options]\nNumber=-5\n"
+                       "[Browser Symbol Options]\nNumber=500\n1=Library,-1\n2=Description,0\n"
+                       "[Browser Padstack Options]\nNumber= 2,5\n1=Type,-1,0\n2=Shape\n"));
+    ReadBrowserOptions(*state);
+    EXPECT_EQ(state->DisplayOptions[0].size(), 1u);  // a negative count: an empty list
+    ASSERT_EQ(state->DisplayOptions[1].size(), static_cast<size_t>(MaxDisplayOptions) + 1);
+    EXPECT_EQ(state->DisplayOptions[1][1], (DisplayOption{-1, QStringLiteral("Library")}));
+    EXPECT_EQ(state->DisplayOptions[1][2], (DisplayOption{0, QStringLiteral("Description")}));
+    EXPECT_EQ(state->DisplayOptions[1][3], (DisplayOption{1, QStringLiteral("Undefined")}));
+    ASSERT_EQ(state->DisplayOptions[2].size(), 2u);  // section missing: one entry "Undefined", shown
+    EXPECT_EQ(state->DisplayOptions[2][1], (DisplayOption{1, QStringLiteral("Undefined")}));
+    ASSERT_EQ(state->DisplayOptions[3].size(), 3u);  // 2,5 reads as 2 (halves to even)
+    EXPECT_EQ(state->DisplayOptions[3][1], (DisplayOption{-1, QStringLiteral("Type")}));
+    EXPECT_EQ(state->DisplayOptions[3][2], (DisplayOption{0, QStringLiteral("Shape")}));
+
+    const auto before = state->DisplayOptions;
+    SaveBrowserOptions(*state);
+    EXPECT_TRUE(readIni().contains(QStringLiteral("Number= 2")));
+    ReadBrowserOptions(*state);
+    EXPECT_EQ(state->DisplayOptions, before);
+}
+
+TEST_F(BrowserDataTest, RegisteredTypeProfileReadsTheShippedFileAndWritesItBackAtomically) {
+    int32_t status = 1;
+    const QString shipped = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/O2KBRWSR.ini");
+    ReadRegTypeProfile(*state, status, shipped);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(state->RegTypeCount[1], 12);
+    EXPECT_EQ(state->RegTypeArrays[1][6],
+              (RegTypeEntry{0, QStringLiteral("5,1"), QStringLiteral("Bipolar")}));
+    EXPECT_EQ(state->RegTypeArrays[8][4].Text, QStringLiteral("Oblong"));
+    const auto arrays = state->RegTypeArrays;
+
+    const QString copy = platform.root() + QStringLiteral("/copy.ini");
+    ASSERT_TRUE(WriteRegTypeProfile(*state, copy));
+    QFile a(shipped), b(copy);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());  // the writer produces the shipped format byte for byte
+    ReadRegTypeProfile(*state, status, copy);
+    EXPECT_EQ(state->RegTypeArrays, arrays);
+    EXPECT_TRUE(
+        QDir(platform.root()).entryList(QStringList{QStringLiteral("copy.ini.*")}, QDir::Files).isEmpty());
+
+    // A folder that cannot be written keeps the old profile and says so.
+    script.onMessageBox(containing(QStringLiteral("Can't create/write to file: "))).answer(ui::Answer::OK);
+    EXPECT_FALSE(WriteRegTypeProfile(*state, platform.root() + QStringLiteral("/missing/O2KBRWSR.ini")));
+
+    script.onMessageBox(containing(QStringLiteral("Can't read file: "))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Can't Read Browser Profile"))).answer(ui::Answer::OK);
+    ReadRegTypeProfile(*state, status, platform.root() + QStringLiteral("/none.ini"));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(state->RegTypeArrays[1].size(), 1u);
+}
+
+TEST_F(BrowserDataTest, LibraryListsReadUpToTheFirstGapAndRewriteInOneWrite) {
+    writeIni(
+        QStringLiteral("[Oxlen2K]\nLibDir=/lib\n[DEVLIBS]\n1=A.PART\n2=B.PART\n4=D.PART\n"
+                       "[SCHLIBS]\n1=S1.SYMBOL\n2=S2.SYMBOL\n3=S3.SYMBOL\n[Other]\nx=1\n"));
+    ReadBrowserFolders(*state);
+    EXPECT_EQ(state->LibDir, QStringLiteral("/lib"));
+    EXPECT_EQ(state->SysDir, QStringLiteral("\\Oxlen 2000\\SYS"));
+    ReadBrowserLibraryLists(*state);
+    EXPECT_EQ(state->DevLibs, (QStringList{QString(), QStringLiteral("A.PART"), QStringLiteral("B.PART")}));
+    EXPECT_EQ(state->StoredKeyCount[1], 3);
+    EXPECT_EQ(state->PadLibs, QStringList{QString()});
+
+    state->SchLibs = QStringList{QString(), QStringLiteral("NEW.SYMBOL")};
+    state->PadLibs = QStringList{QString(), QStringLiteral("P.PADSTACK")};
+    ASSERT_TRUE(WriteLibraryList(*state));
+    ReadBrowserLibraryLists(*state);
+    EXPECT_EQ(state->DevLibs, (QStringList{QString(), QStringLiteral("A.PART"), QStringLiteral("B.PART")}));
+    EXPECT_EQ(state->SchLibs, (QStringList{QString(), QStringLiteral("NEW.SYMBOL")}));
+    EXPECT_EQ(state->PadLibs, (QStringList{QString(), QStringLiteral("P.PADSTACK")}));
+    const auto file = compat::IniFile::open(ini);
+    EXPECT_EQ(file->read(QStringLiteral("SCHLIBS"), QStringLiteral("2"), QStringLiteral("gone")),
+              QStringLiteral("gone"));
+    EXPECT_EQ(file->read(QStringLiteral("DEVLIBS"), QStringLiteral("4"), QString()),
+              QStringLiteral("D.PART"));
+    EXPECT_EQ(file->read(QStringLiteral("Other"), QStringLiteral("x"), QString()), QStringLiteral("1"));
+}
+
+TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
+    const QString good = platform.root() + QStringLiteral("/GOOD.PART");
+    ASSERT_TRUE(writePartLibrary(good, {{"7400", partThird("DIP14", "NAND", "Logic", "NAND2")}}));
+    int32_t offset = 0, count = 0;
+    EXPECT_TRUE(ReadLibraryHeader(good, offset, count));
+    EXPECT_EQ(count, 1);
+
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    auto variant = [&](const QString& name, QByteArray content) {
+        const QString path = platform.root() + u'/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return path;
+    };
+    QByteArray negative = bytes, huge = bytes;
+    negative[16] = char(0xFF), negative[17] = char(0xFF), negative[18] = char(0xFF),
+    negative[19] = char(0xFF);
+    huge[19] = 0x40;
+    for (const QString& path :
+         {variant(QStringLiteral("SHORT.PART"), bytes.left(12)),
+          variant(QStringLiteral("NEG.PART"), negative), variant(QStringLiteral("HUGE.PART"), huge),
+          variant(QStringLiteral("CUT.PART"), bytes.left(bytes.size() - 1))})
+        EXPECT_FALSE(ReadLibraryHeader(path, offset, count)) << path.toStdString();
+
+    EXPECT_EQ(CheckFileOpen(good), 0);
+    EXPECT_EQ(CheckFileOpen(platform.root()), 1);  // a folder
+    EXPECT_EQ(CheckFileOpen(QString()), 1);
+    EXPECT_EQ(CheckFileOpen(platform.root() + QStringLiteral("/none.PART")), 1);
+}
+
+TEST_F(BrowserDataTest, APartIsDeletedFromItsLibraryOnlyWhenTheKernelDeletedIt) {
+    const QString lib = platform.root() + QStringLiteral("/PARTS.PART");
+    ASSERT_TRUE(writePartLibrary(lib, {{"7400", partThird("DIP14", "NAND", "Logic", "NAND2")},
+                                       {"7404", partThird("DIP14", "Inverter", "Logic", "INV")}}));
+    int32_t failed = 0;
+    DeleteFromPartLibrary(failed, lib, QStringLiteral("NONE"));
+    EXPECT_EQ(failed, 1);
+    DeleteFromPartLibrary(failed, lib, QStringLiteral("7400"));
+    EXPECT_EQ(failed, 0);
+    int32_t offset = 0, count = 0;
+    ASSERT_TRUE(ReadLibraryHeader(lib, offset, count));
+    EXPECT_EQ(count, 1);  // written at once
+    DeleteFromPartLibrary(failed, platform.root() + QStringLiteral("/NONE.PART"), QStringLiteral("7404"));
+    EXPECT_EQ(failed, 1);
+}
+
+TEST_F(BrowserDataTest, ErrorTableJoinsItsTextsAndTitlesWithTheBrowserTitle) {
+    state->BrowserTitle = state->MessageCaption = QStringLiteral("Library Browser");
+    struct Case {
+        int code;
+        QString text;
+        int style;
+    };
+    const Case cases[] = {
+        {6, QStringLiteral("Can't find Symbol/Package: AB"), 48},
+        {8, QStringLiteral("Can't Read Browser Profile"), 16},
+        {80, QStringLiteral("Can't open library: AB"), 48},
+        {120, QStringLiteral("Element Template File Invalid.\r\nAB"), 48},
+        {200, QStringLiteral("Library File: AB not found"), 48},
+        {71, QStringLiteral("Unknown Error"), 16},
+    };
+    for (const Case& c : cases) {
+        int style = 0;
+        EXPECT_EQ(BrowserErrorText(*state, c.code, QStringLiteral("AB"), style), c.text);
+        EXPECT_EQ(style, c.style) << c.code;
+    }
+    EXPECT_EQ(BrowserErrorTitle(*state), QStringLiteral("Oxlen 2000 - Library Browser (Library Browser)"));
+}
+
+}  // namespace
+}  // namespace oxl::browser::test

@@ -1,0 +1,230 @@
+// Searches through the window over the sample libraries, generated libraries in the temporary library
+// folder and the open design.
+#include <QFile>
+#include <QTimer>
+
+#include "browser/tests/browser_fixture.h"
+#include "browser/tests/library_writer.h"
+#include "oxlkrn/kernel.h"
+#include "shared/services/module_state.h"
+
+namespace oxl::browser::test {
+namespace {
+
+// What a search must leave as it found it: the design's maps and its current circuit.
+struct DesignSnapshot {
+    int32_t parts = OM_GetCount(DB_DeviceMap());
+    int32_t symbols = OM_GetCount(DB_SymbMap());
+    int32_t circuit = DB_CurHier();
+    bool operator==(const DesignSnapshot&) const = default;
+};
+
+bool browserBusy() {
+    shared::AppState st;
+    return shared::ParseModuleStateText(shared::KernelString(QStringLiteral("O2KBRWSR")), st) && st.anyBusy();
+}
+
+TEST_F(BrowserTest, PartSearchListsFoundPartsWithColumnsAndProjectStatus) {
+    const int32_t nand = addPart(QStringLiteral("7400"));
+    const int32_t symbol = addSymbol(QStringLiteral("NAND2"), 1);
+    ASSERT_NE(C_CreateComponent(0, "U1", 1, nand, symbol, 0, 0, 0, 0), 0);
+    const int32_t second = addCircuit(QStringLiteral("SECOND"));
+    ASSERT_TRUE(DB_SetCurHier(second));
+    const DesignSnapshot before;
+    ASSERT_TRUE(startFromTask());
+
+    findNow(0, QStringLiteral("74*"));
+    EXPECT_EQ(listedNames(0), (QStringList{QStringLiteral("7400"), QStringLiteral("7404")}));
+    EXPECT_EQ(rowTexts(0, 1).mid(0, 6),
+              (QStringList{QStringLiteral("7400"), QStringLiteral("SAMPLE.PART"),
+                           QStringLiteral("Quad two-input NAND gate"), QStringLiteral("NAND2"),
+                           QStringLiteral("DIP14"), QStringLiteral("Through hole")}));
+    EXPECT_EQ(state().PartResults[1].Status, 6);  // held and used by the project
+    EXPECT_EQ(state().PartResults[2].Status, 0);
+    EXPECT_EQ(window()->staMessage->panel(QStringLiteral("MSG1"))->Text(),
+              QStringLiteral(" 2 Part(s) found "));
+    EXPECT_EQ(DesignSnapshot(), before);
+    EXPECT_FALSE(browserBusy());
+    EXPECT_TRUE(window()->cmdFindNow->isVisible());
+
+    // A second search appends in the next colour; the count is the latest search's.
+    findNow(0, QStringLiteral("7404"));
+    EXPECT_EQ(listedNames(0).size(), 3);
+    EXPECT_EQ(window()->staMessage->panel(QStringLiteral("MSG1"))->Text(),
+              QStringLiteral(" 1 Part(s) found "));
+    EXPECT_NE(window()->resultList(0)->ItemAt(3)->item()->foreground(0).color(),
+              window()->resultList(0)->ItemAt(1)->item()->foreground(0).color());
+
+    // The selected rows become drop records for other modules.
+    window()->resultList(0)->ItemAt(1)->setSelected(true);
+    std::vector<com::BwrSearchResult> dropped;
+    QObject receiver;
+    QObject::connect(browser(), &com::ModuleClass::LoadDropData, &receiver,
+                     [&](const std::vector<com::BwrSearchResult>& d) { dropped = d; });
+    window()->BuildUploadList(0);
+    window()->OLESetDropData();
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[1].Status, 6);
+    EXPECT_EQ(dropped[1].Library, libDir() + QStringLiteral("\\SAMPLE.PART"));
+}
+
+TEST_F(BrowserTest, SymbolPackageAndPadstackSearchesAndTheProjectLibrary) {
+    const int32_t dip = addSymbol(QStringLiteral("DIP14"), 2);
+    addSymbol(QStringLiteral("NANDPRJ"), 1);
+    addSymbol(QStringLiteral("#BULLET1"), 1);
+    addPart(QStringLiteral("PRJ1"), QStringLiteral("SOT23"));
+    ASSERT_NE(L_CreateComponent(0, "U9", 0, 0, dip, 0, 0, 0, 0), 0);
+    ASSERT_TRUE(startFromTask());
+
+    findNow(1, QStringLiteral("NAND*"));
+    EXPECT_EQ(listedNames(1), QStringList{QStringLiteral("NAND2")});
+    findNow(2, QStringLiteral("D*"));
+    EXPECT_EQ(listedNames(2), QStringList{QStringLiteral("DIP14")});
+    EXPECT_EQ(state().PackageResults[1].Status, 6);  // the project's package, used by a layout component
+    findNow(3, QStringLiteral("TH*"));
+    EXPECT_EQ(listedNames(3), (QStringList{QStringLiteral("TH130R70"), QStringLiteral("TH150R80"),
+                                           QStringLiteral("TH150S80")}));
+    EXPECT_EQ(state().PadstackResults[1].Status, 0);
+
+    window()->tabBrowser->setTab(0);
+    window()->cmdNewSearch->click();
+    findNow(0, QStringLiteral("*"), QStringLiteral("[PROJECT LIBRARY]"));
+    EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("PRJ1")});
+    EXPECT_EQ(state().PartResults[1].Status, 2);
+    EXPECT_EQ(state().PartResults[1].Library, QStringLiteral("Project Library"));
+    EXPECT_EQ(state().PartResults[1].Package, QStringLiteral("SOT23"));
+    window()->tabBrowser->setTab(1);
+    window()->cmdNewSearch->click();
+    findNow(1, QStringLiteral("*"), QStringLiteral("[project library]"));
+    EXPECT_EQ(listedNames(1), QStringList{QStringLiteral("NANDPRJ")});  // bullets are never listed
+    findNow(3, QStringLiteral("*"), QStringLiteral("[PROJECT LIBRARY]"));
+    EXPECT_EQ(state().PadstackResults.size(), 4u);  // the earlier three; padstacks have no project search
+}
+
+TEST_F(BrowserTest, FindInListConditionsMatchCaseAndNumericSearch) {
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    findNow(0, QStringLiteral("*"));
+    const int all = static_cast<int>(listedNames(0).size());
+    ASSERT_GT(all, 10);
+    setCriterion(0, 1, QStringLiteral("BC*"));
+    w->cmdFindInList->click();
+    EXPECT_EQ(listedNames(0),
+              (QStringList{QStringLiteral("BC547"), QStringLiteral("BC557"), QStringLiteral("BC847")}));
+
+    w->cmdNewSearch->click();
+    setCriterion(0, 5, QStringLiteral("TO92"));  // package
+    w->chkSearchCond->setChecked(false);         // any condition
+    findNow(0, QStringLiteral("74*"));
+    EXPECT_EQ(listedNames(0), (QStringList{QStringLiteral("7400"), QStringLiteral("7404"),
+                                           QStringLiteral("BC547"), QStringLiteral("BC557")}));
+    w->cmdNewSearch->click();
+    w->chkSearchCond->setChecked(true);
+    setCriterion(0, 5, QStringLiteral("TO92"));
+    findNow(0, QStringLiteral("BC*"));
+    EXPECT_EQ(listedNames(0), (QStringList{QStringLiteral("BC547"), QStringLiteral("BC557")}));
+
+    w->cmdNewSearch->click();
+    w->MatchCase->setChecked(true);
+    findNow(0, QStringLiteral("r*"), QStringLiteral("[all libraries]"));
+    EXPECT_TRUE(listedNames(0).isEmpty());
+    findNow(0, QStringLiteral("R1*"), QStringLiteral("sample.part"));  // library names compare without case
+    EXPECT_EQ(listedNames(0),
+              (QStringList{QStringLiteral("R100K"), QStringLiteral("R10K"), QStringLiteral("R1K")}));
+    w->MatchCase->setChecked(false);
+
+    w->cmdNewSearch->click();
+    w->chkIntelli->setChecked(true);
+    findNow(0, QStringLiteral("SN74LS00N"));
+    EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7400")});
+    w->chkIntelli->setChecked(false);
+
+    w->cmdNewSearch->click();
+    findNow(0, QStringLiteral("  "));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral("Name Field Empty"));
+}
+
+TEST_F(BrowserTest, DamagedAndMissingLibrariesAreReportedAndTheSearchGoesOn) {
+    copySample(QStringLiteral("SAMPLE.PART"), QStringLiteral("COPY.PART"));
+    copySample(QStringLiteral("SAMPLE.SYMBOL"), QStringLiteral("WRONG.PART"));
+    QFile damaged(libDir() + QStringLiteral("/DAMAGED.PART"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("OxlenDLL20\0\0\x14\0\0\0\xff\xff\xff\x7f", 20));
+    damaged.close();
+    writeSettings(
+        {{QStringLiteral("DEVLIBS"),
+          {QStringLiteral("SAMPLE.PART"), QStringLiteral("MISSING.PART"), QStringLiteral("DAMAGED.PART"),
+           QStringLiteral("WRONG.PART"), QStringLiteral("copy.part")}}});
+    ASSERT_TRUE(startFromTask());
+    const DesignSnapshot before;
+    script.onMessageBox(containing(QStringLiteral("MISSING.PART not found"))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("DAMAGED.PART"))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("WRONG.PART"))).answer(ui::Answer::OK);
+    findNow(0, QStringLiteral("7400"));
+    EXPECT_EQ(listedNames(0), (QStringList{QStringLiteral("7400"), QStringLiteral("7400")}));
+    EXPECT_EQ(state().PartResults[2].Library, QStringLiteral("copy.part"));
+    EXPECT_EQ(DesignSnapshot(), before);
+    EXPECT_FALSE(browserBusy());
+}
+
+TEST_F(BrowserTest, StopEndsABigSearchBeforeTheNextLibraryAndKeepsTheRows) {
+    QStringList libs;
+    for (int l = 0; l < 16; ++l) {
+        std::vector<LibraryPart> parts;
+        for (int p = 0; p < 4000; ++p)
+            parts.push_back({"BIG" + std::to_string(l) + "_" + std::to_string(p),
+                             partThird("DIP14", "Generated part", "Logic", "NAND2")});
+        const QString name = QStringLiteral("BIG%1.PART").arg(l);
+        ASSERT_TRUE(writePartLibrary(libDir() + u'/' + name, parts));
+        libs << name;
+    }
+    writeSettings({{QStringLiteral("DEVLIBS"), libs}});
+    ASSERT_TRUE(startFromTask());
+    const DesignSnapshot before;
+    frmO32_LibBrowser* w = window();
+    bool busySeen = false, othersDisabled = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (state().PartResults.size() <= 1 || !w->cmdStop->isVisible()) return;
+        busySeen = browserBusy();
+        othersDisabled = !w->cmdNewSearch->isEnabled() && w->cmdStop->isEnabled();
+        w->cmdStop->click();
+        stopper.stop();
+    });
+    stopper.start(1);
+    findNow(0, QStringLiteral("BIG*"));
+    stopper.stop();
+    EXPECT_TRUE(busySeen);
+    EXPECT_TRUE(othersDisabled);
+    const int found = static_cast<int>(state().PartResults.size()) - 1;
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, 16 * 4000);
+    EXPECT_EQ(w->resultList(0)->ItemCount(), found);  // every record found is listed
+    QSet<QString> searched;
+    for (size_t i = 1; i < state().PartResults.size(); ++i) searched << state().PartResults[i].Library;
+    EXPECT_EQ(searched.size(), 1);  // nothing after the library in hand
+    EXPECT_FALSE(browserBusy());
+    EXPECT_FALSE(w->StopRequested);
+    EXPECT_TRUE(w->cmdNewSearch->isEnabled());
+    EXPECT_EQ(DesignSnapshot(), before);
+}
+
+}  // namespace
+}  // namespace oxl::browser::test
+
+namespace oxl::browser::test {
+namespace {
+
+TEST_F(BrowserTest, ColumnsFollowTheDisplayOptionsAlsoWhenTheListIsShort) {
+    ASSERT_TRUE(startFromTask());
+    // Two entries where parts have twelve columns: the positions it does not hold stay hidden.
+    state().DisplayOptions[0] = {DisplayOption{}, DisplayOption{-1, QStringLiteral("Library")},
+                                 DisplayOption{0, QStringLiteral("Description")}};
+    window()->cmdNewSearch->click();
+    findNow(0, QStringLiteral("7400"));
+    EXPECT_EQ(window()->resultList(0)->columnCount(), 2);
+    EXPECT_EQ(rowTexts(0, 1), (QStringList{QStringLiteral("7400"), QStringLiteral("SAMPLE.PART")}));
+}
+
+}  // namespace
+}  // namespace oxl::browser::test

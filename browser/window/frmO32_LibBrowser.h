@@ -1,0 +1,147 @@
+#pragma once
+// frmO32_LibBrowser: the library browser's main window. Four tabs (part, symbol, package, padstack), each
+// with its search-option grid and result list; a command panel with the search options and buttons; the
+// status bar. A close request only hides the window until the main program closes the module ("EX").
+#include <QCheckBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QRgb>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "browser/data/browser_state.h"
+#include "browser/data/matching.h"
+#include "browser/data/project_index.h"
+#include "o2kbrwsr_export.h"
+#include "platform/com/module.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/grid.h"
+#include "platform/forms/form.h"
+
+namespace oxl::shared {
+class LongOperation;
+}
+
+namespace oxl::browser {
+
+class O2KBRWSR_EXPORT frmO32_LibBrowser : public forms::MainForm, public com::ModuleMainWindow {
+    Q_OBJECT
+public:
+    explicit frmO32_LibBrowser(BrowserState& state);
+    ~frmO32_LibBrowser() override;
+    BrowserState& state() { return s_; }
+
+    // ---- the module's public methods
+    void AP_ExeCmd(const QString& sCommand) override;
+    void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
+    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
+    void AP_SendCmdAll(const QString& sCommand) override;
+    void ShutDown() override;
+    QWidget& window() override { return *this; }
+    void FormUpdate();
+    void OLESetDropData();
+    void BuildUploadList(int Mode);
+    // False when the start-up could not read what the browser needs (the window stays hidden).
+    bool startupSucceeded() const { return startupOk_; }
+
+    // ---- controls
+    forms::CommandBar* atvBrowser = nullptr;
+    forms::Ctl<forms::TabbedDialog> tabBrowser;
+    forms::ControlArray<QWidget> picSearchOptions;
+    forms::Ctl<forms::O2kGrid> ogrdPartSearchOptions, ogrdSymbolSearchOptions, ogrdPackageSearchOptions,
+        ogrdPadstackSearchOptions;
+    forms::Ctl<forms::ListView> ogrdPartSearchResults, ogrdSymbolSearchResults, ogrdPackageSearchResults,
+        ogrdPadstackSearchResults;
+    forms::Ctl<QFrame> picSearchCommands;
+    forms::Ctl<QCheckBox> chkSearchCond, MatchCase, chkIntelli;
+    forms::Ctl<QPushButton> cmdFindNow, cmdStop, cmdFindInList, cmdNewSearch, cmdEditNewPart;
+    forms::Ctl<forms::StatusBar> staMessage;
+    forms::ImageList* ilsBrowser = nullptr;
+
+    forms::O2kGrid* optionGrid(int kind) const;
+    forms::ListView* resultList(int kind) const;
+
+    // ---- handlers
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
+    void Form_Unload(int& Cancel) override;
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
+    void MatchCase_Click();
+    void chkSearchCond_Click();
+    void chkIntelli_Click();
+    void tabBrowser_Click(int PreviousTab);
+    void cmdFindNow_Click();
+    void cmdFindInList_Click();
+    void cmdStop_Click();
+    void cmdNewSearch_Click();
+    void cmdEditNewPart_Click();
+    void PreparePopupTools(forms::Band* band);
+    void SearchOptions_ButtonPress(int kind, int col, int row);
+    void SearchResults_KeyUp(int kind, int& KeyCode, int& Shift);
+
+    // ---- set-up, grids and history
+    void SetupBrowserWindow();
+    void SetupPartSearchGrid();
+    void SetupSymbolSearchGrid();
+    void SetupPackageSearchGrid();
+    void SetupPadstackSearchGrid();
+    void FillLibraryChoosers();
+    void PersistComboHistory(bool load);
+    void AddSearchHistory(int kind);
+    void ShowResultList(int kind);
+
+    // ---- search
+    void ScanPartLibraries(int32_t& lStatus);
+    void ScanSymbolLibraries(int32_t& lStatus);
+    void ScanPackageLibraries(int32_t& lStatus);
+    void ScanPadstackLibraries(int32_t& lStatus);
+    void ScanProjectParts();
+    void ScanProjectSymbols(int32_t& lSymbolKind);
+    void FillResultList(int iKind);
+    void BoldResultRows();
+    void ShowBrowserMessage(const QString& sText);
+
+    // ---- window state
+    int32_t InitialWidth = 0, InitialHeight = 0;
+    std::array<uint32_t, 9> ResultColours{};  // 0x00BBGGRR
+    std::array<int, 4> ColourIndex{};         // PartColourIndex ... PadstackColourIndex
+    std::array<int, 4> ResultMark{};          // PartResultMark ... PadstackResultMark
+    std::array<Criteria, 4> KindCriteria;     // PartCriteria ... PadstackCriteria
+    QStringList PartPreviousNames{QString()};
+    int32_t SearchAllConditions = 1;
+    bool CaseSensitive = false, NumericSearch = false;
+    bool StopRequested = false, FindInListMode = false;
+    bool SkipAutoComplete = false;
+    std::array<int32_t, 4> LibraryClipFormats{};
+    // The project library and its use, gathered once per search.
+    ProjectIndex projectIndex;
+
+signals:
+    void NotifyClass(const QString& Aname, const QString& sCommand);
+    void UploadDropData();
+
+private:
+    void createControls() override;
+    void connectHandlers() override;
+    void buildCommandBar();
+    void buildImages();
+    QRgb rowColour(int kind) const;
+    void setupGrid(int kind);
+    template <class Result, class Build, class Match>
+    void scanLibraries(int kind, std::vector<Result>& results, Build build, Match match);
+    void raiseAfterResults(int kind);
+    bool searching() const;
+    void finishPendingExit();
+
+    BrowserState& s_;
+    bool startupOk_ = false;
+    bool exitPending_ = false;
+    int resizeDepth_ = 0;
+    shared::LongOperation* operation_ = nullptr;
+};
+
+}  // namespace oxl::browser

@@ -1,0 +1,336 @@
+// The search run: Find Now, Find in List and Stop, the scans of the disk libraries of the search lists and of
+// the open project's library. A scan runs inside one long operation: the window is disabled but Stop, the
+// module reports itself busy, and events run at the yields only.
+#include <QCoreApplication>
+#include <cmath>
+#include <exception>
+
+#include "browser/data/errors.h"
+#include "browser/data/library_file.h"
+#include "browser/data/maintenance.h"
+#include "browser/window/frmO32_LibBrowser.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/strings.h"
+#include "platform/forms/runtime.h"
+#include "platform/ui/interaction.h"
+#include "shared/modal.h"
+
+namespace oxl::browser {
+namespace {
+
+QString kernelText(const char* text) {
+    return text ? compat::fromAnsi(text) : QString();
+}
+
+// Keeps the window's pointer to the running operation for exactly its life.
+class OperationScope {
+public:
+    OperationScope(shared::LongOperation*& slot, shared::LongOperation& op) : slot_(slot) { slot_ = &op; }
+    ~OperationScope() { slot_ = nullptr; }
+
+private:
+    shared::LongOperation*& slot_;
+};
+
+}  // namespace
+
+void frmO32_LibBrowser::cmdFindNow_Click() {
+    if (IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) return;
+    const int kind = tabBrowser->Tab();
+    if (kind < 0 || kind > 3) return;
+    AddSearchHistory(kind);
+    ColourIndex[kind] =
+        ColourIndex[kind] == static_cast<int>(ResultColours.size()) - 1 ? 0 : ColourIndex[kind] + 1;
+    forms::O2kGrid* grid = optionGrid(kind);
+    if (compat::Trim(grid->TextMatrix(1, 1)).isEmpty()) {
+        ShowBrowserMessage(s_.ctx.message(QStringLiteral("Name Field Empty"), QStringLiteral("5051")));
+        s_.ctx.ui().beep();
+        return;
+    }
+    const int n = CriteriaCount(kind);
+    Criteria c{QString()};
+    for (int r = 1; r <= n; ++r) {
+        QString v = compat::Trim(grid->TextMatrix(r, 1));
+        if (!CaseSensitive) v = compat::UCase(v);
+        c << v;
+    }
+    if (NumericSearch) c[1] = u'*' + NumericName(c[1]) + u'*';
+    KindCriteria[kind] = c;
+    cmdFindNow->hide();
+    cmdStop->show();
+    int32_t status = 0;
+    switch (kind) {
+        case 0:
+            ScanPartLibraries(status);
+            break;
+        case 1:
+            ScanSymbolLibraries(status);
+            break;
+        case 2:
+            ScanPackageLibraries(status);
+            break;
+        default:
+            ScanPadstackLibraries(status);
+            break;
+    }
+    cmdFindNow->show();
+    cmdStop->hide();
+    finishPendingExit();
+}
+
+void frmO32_LibBrowser::cmdFindInList_Click() {
+    FindInListMode = true;
+    cmdFindNow_Click();
+    FindInListMode = false;
+}
+
+void frmO32_LibBrowser::cmdStop_Click() {
+    StopRequested = true;
+    cmdFindNow->show();
+    cmdStop->hide();
+}
+
+void frmO32_LibBrowser::raiseAfterResults(int kind) {
+    if (s_.resultCount(kind) <= 0) return;
+    const double target = std::nearbyint(0.5 * InitialHeight + InitialHeight);  // halves to even
+    if (windowState() == forms::WindowState::Normal && height() < target)
+        moveForm(left(), top(), width(), target);
+}
+
+template <class Result, class Build, class Match>
+void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Build build, Match match) {
+    const NamePrefilter prefilter(kind, KindCriteria[static_cast<size_t>(kind)],
+                                  SearchOptions{SearchAllConditions, CaseSensitive, NumericSearch});
+    shared::LongOperation op(s_.ctx, this, {cmdStop});
+    OperationScope scope(operation_, op);
+    auto refresh = [&] {
+        FillResultList(kind);
+        raiseAfterResults(kind);
+    };
+    try {
+        if (FindInListMode) {
+            ResultMark[kind] = 0;
+            for (size_t i = results.size() - 1; i >= 1; --i)
+                if (!match(results[i])) results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+            resultList(kind)->Clear();
+        } else {
+            ResultMark[kind] = static_cast<int>(results.size()) - 1;
+            if (kind == 0) {
+                // The names present before this search; none when there were none.
+                PartPreviousNames = QStringList{QString()};
+                for (size_t i = 1; i < s_.PartResults.size(); ++i)
+                    PartPreviousNames << s_.PartResults[i].Name;
+            }
+            projectIndex.Build();
+            const QString library = compat::UCase(compat::Trim(KindCriteria[kind].value(2)));
+            if (library == u"[PROJECT LIBRARY]") {
+                if (kind == 0) {
+                    ScanProjectParts();
+                } else if (kind == 1 || kind == 2) {
+                    int32_t symbolKind = kind - 1;
+                    ScanProjectSymbols(symbolKind);
+                }
+            }
+            const QStringList& libs = s_.libraryList(kind);
+            const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
+            std::vector<KLibObjectInfo> infos;
+            // Library names compare without regard to case, whatever Match Case says.
+            auto selected = [&](int i) {
+                return library == u"[ALL LIBRARIES]" || library == compat::UCase(compat::Trim(libs[i]));
+            };
+            int total = 0, done = 0;
+            for (int i = 1; i < libs.size(); ++i) total += selected(i) ? 1 : 0;
+            for (int i = 1; i < libs.size() && !StopRequested; ++i) {
+                if (!selected(i)) continue;
+                const QString entry = compat::Trim(libs[i]);
+                ++done;
+                op.yield();
+                if (StopRequested) break;
+                const QString path = LibraryPath(s_.LibDir, entry);
+                s_.CurrentFile = path;
+                if (CheckFileOpen(path) != 0) {
+                    ShowBrowserError(s_, 200, path);
+                    refresh();
+                    continue;
+                }
+                ShowBrowserMessage(scanning + path + QStringLiteral("   (%1 / %2)").arg(done).arg(total));
+                int32_t directory = 0, count = 0;
+                if (!ReadLibraryHeader(path, directory, count)) {
+                    ShowBrowserError(s_, 80, path);
+                    refresh();
+                    continue;
+                }
+                if (count > 0) {
+                    // The records are kept from library to library, so their texts keep their storage.
+                    if (infos.size() < static_cast<size_t>(count) + 1)
+                        infos.resize(static_cast<size_t>(count) + 1);
+                    const QByteArray local = compat::toAnsi(path);
+                    const int32_t got = kind == 0 ? E_GetPartInfo(local.constData(), count, infos.data())
+                                                  : E_GetSymbolInfo(local.constData(), count, infos.data());
+                    if (got != count) {
+                        // The kernel refused the file (another kind of library, or a damaged one).
+                        ShowBrowserError(s_, 80, path);
+                        refresh();
+                        continue;
+                    }
+                    for (int32_t j = 0; j < count; ++j) {
+                        if (StopRequested) break;
+                        // The yield lets events through at most every 50 ms; asking the clock every few
+                        // entries is enough for that.
+                        if ((j & 63) == 0) op.yield();
+                        const KLibObjectInfo& info = infos[static_cast<size_t>(j)];
+                        if (prefilter.rejects(info.name)) continue;
+                        Result r = build(info, entry);
+                        if (!match(r)) continue;
+                        r.Status = projectIndex.status(kind, r.Name);
+                        results.push_back(std::move(r));
+                    }
+                }
+                refresh();
+            }
+        }
+    } catch (const std::exception& e) {
+        // A failure ends the search with its reason; the long operation gives the window back.
+        ShowBrowserMessage(QString());
+        s_.ctx.ui().msgBox(QString::fromUtf8(e.what()), ui::mb::Exclamation, BrowserErrorTitle(s_));
+    }
+    refresh();
+    StopRequested = false;
+}
+
+namespace {
+
+SearchOptions optionsOf(int32_t all, bool caseSensitive, bool numeric) {
+    SearchOptions o;
+    o.SearchAllConditions = all;
+    o.CaseSensitive = caseSensitive;
+    o.NumericSearch = numeric;
+    return o;
+}
+
+}  // namespace
+
+void frmO32_LibBrowser::ScanPartLibraries(int32_t& lStatus) {
+    lStatus = 0;
+    const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
+    const Criteria& c = KindCriteria[0];
+    scanLibraries(
+        0, s_.PartResults,
+        [](const KLibObjectInfo& info, const QString& library) {
+            PartResult r;
+            r.Name = compat::fromAnsi(info.name);
+            r.Library = library;
+            SetPartProperties(r, compat::fromAnsi(info.text2));
+            return r;
+        },
+        [&](const PartResult& r) { return MatchPartCriteria(r, c, o); });
+}
+
+void frmO32_LibBrowser::ScanSymbolLibraries(int32_t& lStatus) {
+    lStatus = 0;
+    const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
+    const Criteria& c = KindCriteria[1];
+    scanLibraries(
+        1, s_.SymbolResults,
+        [](const KLibObjectInfo& info, const QString& library) {
+            SymbolResult r;
+            r.Name = compat::fromAnsi(info.name);
+            r.Library = library;
+            SetSymbolProperties(r, compat::fromAnsi(info.text1), false);
+            return r;
+        },
+        [&](const SymbolResult& r) { return MatchSymbolCriteria(r, c, o); });
+}
+
+void frmO32_LibBrowser::ScanPackageLibraries(int32_t& lStatus) {
+    lStatus = 0;
+    const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
+    const Criteria& c = KindCriteria[2];
+    scanLibraries(
+        2, s_.PackageResults,
+        [](const KLibObjectInfo& info, const QString& library) {
+            PackageResult r;
+            r.Name = compat::fromAnsi(info.name);
+            r.Library = library;
+            SetPackageProperties(r, compat::fromAnsi(info.text1));
+            return r;
+        },
+        [&](const PackageResult& r) { return MatchPackageCriteria(r, c, o); });
+}
+
+void frmO32_LibBrowser::ScanPadstackLibraries(int32_t& lStatus) {
+    lStatus = 0;
+    const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
+    const Criteria& c = KindCriteria[3];
+    scanLibraries(
+        3, s_.PadstackResults,
+        [](const KLibObjectInfo& info, const QString& library) {
+            PackageResult r;
+            r.Name = compat::fromAnsi(info.name);
+            r.Library = library;
+            SetPackageProperties(r, compat::fromAnsi(info.text1));
+            return r;
+        },
+        [&](const PackageResult& r) { return MatchPadstackCriteria(r, c, o); });
+}
+
+void frmO32_LibBrowser::ScanProjectParts() {
+    const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
+    const int32_t map = DB_DeviceMap();
+    int32_t pos = OM_GetFirst(map);
+    const int32_t limit = OM_GetCount(map) + 1;
+    for (int32_t step = 0; step < limit; ++step) {
+        const int32_t before = pos;
+        const int32_t id = OM_SearchMask(DB_DeviceMap(), pos, 0, 0);
+        if (StopRequested) break;
+        if (id == 0 || pos == before) break;
+        KDeviceRecord rec;
+        if (id < 1 || !D_ReadDevice(id, rec)) continue;
+        if (operation_) operation_->yield();
+        PartResult r;
+        r.Status = projectIndex.partUsed(id) ? 6 : 2;
+        r.Name = compat::Trim(kernelText(rec.name));
+        SetPartProperties(r, compat::Trim(kernelText(rec.thirdText)));
+        if (MatchPartCriteria(r, KindCriteria[0], o)) s_.PartResults.push_back(std::move(r));
+    }
+}
+
+void frmO32_LibBrowser::ScanProjectSymbols(int32_t& lSymbolKind) {
+    const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
+    const int32_t kind = lSymbolKind;
+    const int32_t value = kind == 0 ? 1 : kind == 1 ? 2 : 0, mask = kind == 0 ? 3 : kind == 1 ? 2 : 0;
+    const int32_t map = DB_SymbMap();
+    int32_t pos = OM_GetFirst(map);
+    const int32_t limit = OM_GetCount(map) + 1;
+    for (int32_t step = 0; step < limit; ++step) {
+        const int32_t before = pos;
+        const int32_t id = OM_SearchMask(DB_SymbMap(), pos, value, mask);
+        if (StopRequested) break;
+        if (id == 0 || pos == before) break;
+        KSymbolRecord rec;
+        if (id < 1 || !S_ReadSymbol(id, rec)) continue;
+        if (operation_) operation_->yield();
+        const QString name = compat::Trim(kernelText(rec.name));
+        const QString text = compat::Trim(kernelText(rec.propertyText));
+        if (kind == 0) {
+            SymbolResult r;
+            r.Status = projectIndex.symbolUsed(id) ? 6 : 2;
+            r.Name = name;
+            SetSymbolProperties(r, text, true);
+            // Bullets are drawing aids of the schematic editor, never listed.
+            if (MatchSymbolCriteria(r, KindCriteria[1], o) &&
+                compat::UCase(compat::Trim(name).left(7)) != u"#BULLET")
+                s_.SymbolResults.push_back(std::move(r));
+        } else if (kind == 1) {
+            PackageResult r;
+            r.Status = projectIndex.packageUsed(id) ? 6 : 2;
+            r.Name = name;
+            SetPackageProperties(r, text);
+            if (MatchPackageCriteria(r, KindCriteria[2], o)) s_.PackageResults.push_back(std::move(r));
+        }
+    }
+}
+
+}  // namespace oxl::browser
