@@ -1,0 +1,393 @@
+// The SPICE layer with the real engine: the console's lines as the SPICE module sends them (lower-cased paths
+// included), the result files they leave, Stop, and bad input. One program, so its tests use the one engine
+// one after the other.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/engines/ngspice/session.h"
+#include "platform/engines/spice/spcomm.h"
+
+namespace oxl::oxspice {
+namespace {
+
+struct Sink : LineSink {
+    std::vector<std::string> lines;
+    void appendLine(std::string_view line) override { lines.emplace_back(line); }
+    void replaceLastLine(std::string_view line) override {
+        if (lines.empty())
+            lines.emplace_back(line);
+        else
+            lines.back() = std::string(line);
+    }
+    bool has(std::string_view text) const {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string all() const {
+        std::string s;
+        for (const auto& l : lines) s += l + "\n";
+        return s;
+    }
+};
+
+// A small reader of the raw file, as the module reads it: point blocks, the first line of each with its
+// index.
+struct Plot {
+    std::string name, flags;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> values;  // [point][variable]
+    int index(const std::string& n) const {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == n) return static_cast<int>(i);
+        return -1;
+    }
+    double real(std::size_t point, const std::string& n) const {
+        return std::stod(values.at(point).at(index(n)));
+    }
+    std::complex<double> complex(std::size_t point, const std::string& n) const {
+        const std::string& v = values.at(point).at(index(n));
+        const auto comma = v.find(',');
+        return {std::stod(v.substr(0, comma)), std::stod(v.substr(comma + 1))};
+    }
+};
+
+std::vector<Plot> readRaw(const QString& file) {
+    std::vector<Plot> plots;
+    std::ifstream in(file.toStdString());
+    std::string line;
+    int variables = 0, points = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("Plotname: ", 0) == 0) {
+            plots.emplace_back();
+            plots.back().name = line.substr(10);
+        } else if (line.rfind("Flags: ", 0) == 0) {
+            plots.back().flags = line.substr(7);
+        } else if (line.rfind("No. Variables: ", 0) == 0) {
+            variables = std::stoi(line.substr(15));
+        } else if (line.rfind("No. Points: ", 0) == 0) {
+            points = std::stoi(line.substr(12));
+        } else if (line == "Variables:") {
+            for (int i = 0; i < variables && std::getline(in, line); ++i) {
+                std::istringstream fields(line);
+                std::string number, name;
+                fields >> number >> name;
+                plots.back().names.push_back(name);
+            }
+        } else if (line == "Values:") {
+            for (int p = 0; p < points; ++p) {
+                std::vector<std::string> values;
+                for (int i = 0; i < variables && std::getline(in, line); ++i) {
+                    std::istringstream fields(line);
+                    std::string a, b;
+                    fields >> a;
+                    if (i == 0) fields >> b, a = b;
+                    values.push_back(a);
+                }
+                std::getline(in, line);  // the empty line after each point
+                plots.back().values.push_back(values);
+            }
+        }
+    }
+    return plots;
+}
+
+QString readText(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll());
+}
+
+class SpiceEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.isValid());
+        ASSERT_TRUE(ngs::Session::instance().available()) << ngs::Session::instance().unavailableReason();
+        // The work folder of a fresh installation has blanks and capitals; the console sends it lower-cased.
+        work_ = tmp_.path() + "/My Work";
+        ASSERT_TRUE(QDir().mkpath(work_));
+        // No analysis of these tests may run long: a stuck engine is halted rather than hanging the test.
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] { ngs::Session::instance().stop(); });
+        watchdog_.start(20000);
+    }
+    void TearDown() override { ShutdownEngine(); }
+
+    int send(const std::string& line) { return SPcomm(line, status_, messages_); }
+    static std::string lowered(const QString& s) { return s.toLower().toStdString(); }
+    // Copies a fixture deck into the work folder under a name with blanks and capitals.
+    std::string deck(const char* fixture, const QString& as = "Test Deck.CIR") {
+        const QString target = work_ + "/" + as;
+        QFile::remove(target);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(OXL_TEST_DATA_DIR "/") + fixture, target)) << fixture;
+        return lowered(target);
+    }
+    std::string writeDeck(const std::string& text, const QString& as = "Written Deck.CIR") {
+        const QString target = work_ + "/" + as;
+        std::ofstream(target.toStdString()) << text;
+        return lowered(target);
+    }
+    int startRun() { return send("path=" + lowered(work_)); }
+    QString rawFile() const { return work_ + "/RAWSPICE.RAW"; }
+    QString outFile() const { return work_ + "/OXSPICE.OUT"; }
+
+    QTemporaryDir tmp_;
+    QString work_;
+    Sink status_, messages_;
+    QTimer watchdog_;
+};
+
+TEST_F(SpiceEngine, DividerOperatingPointFromLowerCasedPaths) {
+    ASSERT_EQ(startRun(), 0) << messages_.all();
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_TRUE(status_.has("op done")) << status_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0].name, "Operating Point");
+    EXPECT_EQ(plots[0].flags, "real");
+    ASSERT_GE(plots[0].index("v(2)"), 0);
+    EXPECT_NEAR(plots[0].real(0, "v(2)"), 10.0 * 3.0 / 4.0, 1e-9);
+    EXPECT_NEAR(plots[0].real(0, "v1#branch"), -10.0 / 4000.0, 1e-12);
+    EXPECT_TRUE(QFileInfo::exists(outFile()));
+}
+
+TEST_F(SpiceEngine, RcTransientAndAcMatchTheTimeConstant) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("rc.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("tran 5u 2m 0 5u"), 0) << messages_.all();
+    const double rc = 1e3 * 1e-6;
+    const double f3db = 1.0 / (2 * M_PI * rc);
+    ASSERT_EQ(send("ac lin 1 " + std::to_string(f3db) + " " + std::to_string(f3db)), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    const Plot& tran = plots[0];
+    EXPECT_EQ(tran.name, "Transient Analysis");
+    ASSERT_EQ(tran.names.front(), "time");
+    // v(2) at t = RC, interpolated between the points around it.
+    std::size_t i = 1;
+    while (i < tran.values.size() && tran.real(i, "time") < rc) ++i;
+    ASSERT_LT(i, tran.values.size());
+    const double t0 = tran.real(i - 1, "time"), t1 = tran.real(i, "time");
+    const double v =
+        tran.real(i - 1, "v(2)") + (tran.real(i, "v(2)") - tran.real(i - 1, "v(2)")) * (rc - t0) / (t1 - t0);
+    EXPECT_NEAR(v, 1 - std::exp(-1.0), 0.01 * (1 - std::exp(-1.0)));
+    const Plot& ac = plots[1];
+    EXPECT_EQ(ac.name, "AC Analysis");
+    EXPECT_EQ(ac.flags, "complex");
+    EXPECT_EQ(ac.names.front(), "frequency");
+    EXPECT_NEAR(20 * std::log10(std::abs(ac.complex(0, "v(2)"))), -3.0103, 0.01 * 3.0103);
+}
+
+TEST_F(SpiceEngine, SavedSubcircuitNodeAndPrintAfterEnd) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("subckt.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("save v(5:3) v(3)"), 0) << messages_.all();
+    ASSERT_EQ(send("tran 1u 10u"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    // Only the saved vectors, the sub-circuit node under the module's name.
+    EXPECT_EQ(plots[0].names, (std::vector<std::string>{"time", "v(3)", "v(5:3)"}));
+    EXPECT_NEAR(plots[0].real(0, "v(5:3)"), 5.0, 1e-9);
+    // ".PRINT TRAN V(3,0)" stood after ".END"; its table is in the standard output.
+    const QString out = readText(outFile());
+    EXPECT_TRUE(out.contains("v(3)")) << out.toStdString();
+    EXPECT_TRUE(out.contains("5.000000e+00")) << out.toStdString();
+}
+
+TEST_F(SpiceEngine, TwoTemperaturesGiveTwoNamedPlots) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0);
+    ASSERT_EQ(send("temp 27-10"), 0);
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].name, "Operating Point (TEMP = 27)");
+    EXPECT_EQ(plots[1].name, "Operating Point (TEMP = -10)");
+    EXPECT_EQ(send("temp"), 0);
+}
+
+TEST_F(SpiceEngine, NoRawfileLeavesOnlyTheStandardOutput) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("rc.cir")), 0);
+    ASSERT_EQ(send("no_rawfile"), 0);
+    ASSERT_EQ(send("tran 10u 1m"), 0) << messages_.all();
+    EXPECT_FALSE(QFileInfo::exists(rawFile()));
+    EXPECT_TRUE(QFileInfo::exists(outFile()));
+    // The next run writes again, and removes the files of the previous one first.
+    std::ofstream((work_ + "/RAWSPICE.RAW").toStdString()) << "stale";
+    ASSERT_EQ(startRun(), 0);
+    EXPECT_FALSE(QFileInfo::exists(rawFile()));
+}
+
+TEST_F(SpiceEngine, InverterChainWithBridgesGivesAnEventPlot) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("inverters.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("tran 10n 4u"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].name, "Transient Analysis");
+    const Plot& events = plots[1];
+    EXPECT_EQ(events.flags, "event");
+    ASSERT_GE(events.index("d1"), 0);
+    ASSERT_GE(events.index("d3"), 0);
+    // Two inverters: d3 follows the input, high during the first microsecond and low during the second.
+    auto stateAt = [&](double t, const char* node) {
+        std::string state = "Uu";
+        for (const auto& point : events.values)
+            if (std::stod(point[0]) <= t) state = point[events.index(node)];
+        return state;
+    };
+    EXPECT_EQ(stateAt(0.8e-6, "d3"), "1s");
+    EXPECT_EQ(stateAt(0.8e-6, "d2"), "0s");
+    EXPECT_EQ(stateAt(1.8e-6, "d3"), "0s");
+    EXPECT_EQ(stateAt(1.8e-6, "d1"), "0s");
+    // The analog side behind the DA bridge follows.
+    const Plot& tran = plots[0];
+    double highest = 0;
+    for (std::size_t p = 0; p < tran.values.size(); ++p) highest = std::max(highest, tran.real(p, "v(out)"));
+    EXPECT_NEAR(highest, 5.0, 0.05);
+}
+
+TEST_F(SpiceEngine, RawFileLoadsBackIntoTheEngine) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("rc.cir")), 0);
+    ASSERT_EQ(send("tran 50u 1m"), 0);
+    ASSERT_EQ(send("ac dec 2 10 1k"), 0);
+    const auto written = readRaw(rawFile());
+    ASSERT_EQ(written.size(), 2u);
+    auto& session = ngs::Session::instance();
+    const auto before = session.plots();
+    ASSERT_EQ(send("load \"" + rawFile().toStdString() + "\""), 0) << messages_.all();
+    std::vector<std::string> loaded;
+    for (const auto& p : session.plots())
+        if (std::find(before.begin(), before.end(), p) == before.end()) loaded.push_back(p);
+    ASSERT_EQ(loaded.size(), 2u) << messages_.all();
+    for (const auto& plot : loaded) {
+        const auto v = session.vector(plot + ".v(2)");
+        ASSERT_TRUE(v.has_value()) << plot;
+        const Plot& source = v->isComplex ? written[1] : written[0];
+        ASSERT_EQ(v->size(), source.values.size()) << plot;
+        if (v->isComplex)
+            EXPECT_NEAR(std::abs(v->complex.back() - source.complex(source.values.size() - 1, "v(2)")), 0,
+                        1e-12);
+        else
+            EXPECT_DOUBLE_EQ(v->real.back(), source.real(source.values.size() - 1, "v(2)"));
+    }
+}
+
+TEST_F(SpiceEngine, ShippedOpAmpAsFollower) {
+    const std::string sbc =
+        QStringLiteral(OXL_SOURCE_DIR "/data/template/OXS_SBK/OPAMPS/OPAMP1.SBC").toStdString();
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(
+        send("source " + writeDeck("Follower\nV1 in 0 DC 1.5\nX1 in out out OPAMP1\nRL out 0 10k\n.END\n"
+                                   ".INCLUDE \"" +
+                                   sbc + "\"\n")),
+        0)
+        << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_NEAR(plots[0].real(0, "v(out)"), 1.5, 1.5e-3);
+    // The nodes inside the library sub-circuit keep its instance name.
+    EXPECT_GE(plots[0].index("v(1:5)"), 0);
+}
+
+TEST_F(SpiceEngine, StopEndsALongTransientWithAPartialPlot) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("long.cir")), 0);
+    QElapsedTimer sinceStop;
+    int busy = -1;
+    Sink busyMessages;
+    QTimer::singleShot(300, [&] {
+        // A line while the run is active is refused, then the run is stopped.
+        busy = SPcomm("op", status_, busyMessages);
+        sinceStop.start();
+        ngs::Session::instance().stop();
+    });
+    EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_LT(sinceStop.elapsed(), 1000);
+    EXPECT_EQ(busy, 1);
+    EXPECT_TRUE(busyMessages.has("busy")) << busyMessages.all();
+    EXPECT_TRUE(status_.has("tran stopped")) << status_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_GT(plots[0].values.size(), 2u);
+    EXPECT_LT(plots[0].real(plots[0].values.size() - 1, "time"), 10.0);
+    // The rest of the run is refused; the next run works.
+    EXPECT_EQ(send("op"), 1);
+    EXPECT_TRUE(messages_.has("Run stopped"));
+    ASSERT_EQ(startRun(), 0);
+    EXPECT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_EQ(readRaw(rawFile()).size(), 1u);
+}
+
+TEST_F(SpiceEngine, BadInputFailsWithAMessage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // all but the last must succeed
+        const char* message;
+    };
+    const std::string missingFolder = lowered(tmp_.path() + "/No Such Folder");
+    const std::vector<Case> cases = {
+        {"missing netlist", {"source " + lowered(work_ + "/nothing here.cir")}, "Netlist not found"},
+        {"syntax error", {"source @syntax_error.cir"}, "unknown subckt"},
+        {"analysis without a circuit", {"source @syntax_error.cir", "op"}, "No circuit loaded"},
+        {"unknown command", {"frobnicate 3"}, "no such command"},
+        {"refused command", {"shell ls"}, "Command not available in this program: shell"},
+        {"quit", {"quit"}, "Command not available in this program: quit"},
+        {"missing include", {"source @missing_include.cir"}, "nosuch.lib"},
+        {"missing code model", {"source @missing_codemodel.cir"}, "Code-model library not found: nosuch"},
+        {"code model outside the folders",
+         {"codemodel /usr/lib/x86_64-linux-gnu/ngspice/analog.cm"},
+         "Command not available in this program: codemodel"},
+        {"bad temperature", {"temp 27 hot"}, "Invalid temperature"},
+        {"missing work folder", {"path=" + missingFolder}, "Work folder not found"},
+    };
+    // "@name" stands for a fixture deck, copied when its case runs.
+    auto line = [&](const std::string& l) {
+        const auto at = l.find('@');
+        return at == std::string::npos ? l : l.substr(0, at) + deck(l.substr(at + 1).c_str());
+    };
+    for (const auto& c : cases) {
+        messages_.lines.clear();
+        ASSERT_EQ(startRun(), 0);
+        for (std::size_t i = 0; i + 1 < c.lines.size(); ++i) send(line(c.lines[i]));
+        EXPECT_EQ(send(line(c.lines.back())), 1) << c.what;
+        EXPECT_TRUE(messages_.has(c.message)) << c.what << "\n" << messages_.all();
+    }
+    // A failed load leaves no plot behind.
+    ASSERT_EQ(startRun(), 0);
+    send("source " + deck("syntax_error.cir"));
+    send("op");
+    EXPECT_FALSE(QFileInfo::exists(rawFile()));
+    // The engine still works afterwards.
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0);
+    EXPECT_EQ(send("op"), 0);
+}
+
+TEST_F(SpiceEngine, ControlBlocksOfADeckNeverRun) {
+    const char* marker = "/tmp/oxl_control_block_ran";
+    QFile::remove(marker);
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("control.cir", "Control.CIR")), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("Control block in Control.CIR ignored")) << messages_.all();
+    ASSERT_EQ(send("op"), 0);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+}  // namespace
+}  // namespace oxl::oxspice
