@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <set>
 
 namespace oxl::oxspice {
@@ -15,52 +16,110 @@ std::string rawNumber(double value) {
 
 namespace {
 
-std::string valueText(const RawPlot& plot, const RawVariable& v, std::size_t i) {
+// Appends without temporaries: a raw file of a long transient holds millions of numbers.
+class Writer {
+public:
+    explicit Writer(const std::function<void(std::string_view)>& sink) : sink_(sink) {
+        buffer_.reserve(kChunk + 256);
+    }
+    ~Writer() { flush(); }
+    void text(std::string_view s) {
+        buffer_.append(s);
+        if (buffer_.size() >= kChunk) flush();
+    }
+    void number(double value) {
+        char b[64];
+        auto [ptr, ec] = std::to_chars(b, b + sizeof b, value, std::chars_format::scientific, 15);
+        if (ec != std::errc()) {
+            text("0.000000000000000e+00");
+            return;
+        }
+        text(std::string_view(b, static_cast<std::size_t>(ptr - b)));
+    }
+    void integer(std::size_t value) {
+        char b[32];
+        auto [ptr, ec] = std::to_chars(b, b + sizeof b, value);
+        text(std::string_view(b, static_cast<std::size_t>(ptr - b)));
+    }
+    void flush() {
+        if (!buffer_.empty()) sink_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    const std::function<void(std::string_view)>& sink_;
+    std::string buffer_;
+};
+
+void value(Writer& w, const RawPlot& plot, const RawVariable& v, std::size_t i) {
     switch (plot.flags) {
         case RawPlot::Flags::Event:
-            return i < v.states.size() ? v.states[i] : std::string("Uu");
+            w.text(i < v.states.size() ? std::string_view(v.states[i]) : std::string_view("Uu"));
+            return;
         case RawPlot::Flags::Complex: {
             std::complex<double> c;
             if (i < v.complex.size())
                 c = v.complex[i];
             else if (i < v.real.size())
                 c = v.real[i];
-            return rawNumber(c.real()) + "," + rawNumber(c.imag());
+            w.number(c.real());
+            w.text(",");
+            w.number(c.imag());
+            return;
         }
         case RawPlot::Flags::Real:
             break;
     }
-    return rawNumber(i < v.real.size() ? v.real[i] : 0.0);
+    w.number(i < v.real.size() ? v.real[i] : 0.0);
 }
 
 }  // namespace
 
-std::string rawPlotText(const RawPlot& plot) {
-    std::string out;
-    out.reserve(256 + plot.points * plot.variables.size() * 26);
-    out += "Title: " + plot.title + "\n";
-    out += "Date: " + plot.date + "\n";
-    out += "Plotname: " + plot.name + "\n";
-    out += "Flags: ";
-    out += plot.flags == RawPlot::Flags::Real      ? "real"
+void writeRawPlot(const RawPlot& plot, const std::function<void(std::string_view)>& sink) {
+    Writer w(sink);
+    w.text("Title: ");
+    w.text(plot.title);
+    w.text("\nDate: ");
+    w.text(plot.date);
+    w.text("\nPlotname: ");
+    w.text(plot.name);
+    w.text("\nFlags: ");
+    w.text(plot.flags == RawPlot::Flags::Real      ? "real"
            : plot.flags == RawPlot::Flags::Complex ? "complex"
-                                                   : "event";
-    out += "\n";
-    out += "No. Variables: " + std::to_string(plot.variables.size()) + "\n";
-    out += "No. Points: " + std::to_string(plot.points) + "\n";
-    out += "Variables:\n";
-    for (std::size_t k = 0; k < plot.variables.size(); ++k)
-        out +=
-            "\t" + std::to_string(k) + "\t" + plot.variables[k].name + "\t" + plot.variables[k].type + "\n";
-    out += "Values:\n";
+                                                   : "event");
+    w.text("\nNo. Variables: ");
+    w.integer(plot.variables.size());
+    w.text("\nNo. Points: ");
+    w.integer(plot.points);
+    w.text("\nVariables:\n");
+    for (std::size_t k = 0; k < plot.variables.size(); ++k) {
+        w.text("\t");
+        w.integer(k);
+        w.text("\t");
+        w.text(plot.variables[k].name);
+        w.text("\t");
+        w.text(plot.variables[k].type);
+        w.text("\n");
+    }
+    w.text("Values:\n");
     for (std::size_t i = 0; i < plot.points; ++i) {
         for (std::size_t k = 0; k < plot.variables.size(); ++k) {
-            out += k == 0 ? " " + std::to_string(i) + "\t" : std::string("\t");
-            out += valueText(plot, plot.variables[k], i);
-            out += "\n";
+            if (k == 0) {
+                w.text(" ");
+                w.integer(i);
+            }
+            w.text("\t");
+            value(w, plot, plot.variables[k], i);
+            w.text("\n");
         }
-        out += "\n";
+        w.text("\n");
     }
+}
+
+std::string rawPlotText(const RawPlot& plot) {
+    std::string out;
+    writeRawPlot(plot, [&](std::string_view chunk) { out.append(chunk); });
     return out;
 }
 

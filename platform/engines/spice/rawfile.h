@@ -2,7 +2,9 @@
 // The ASCII SPICE raw format the suite's raw-file reader and the engine's own "load" command read. Plots are
 // written from memory, so the writer is testable without the engine.
 #include <complex>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "oxspice2000_export.h"
@@ -25,7 +27,8 @@ struct RawPlot {
     std::vector<RawVariable> variables;
 };
 
-// One plot, exactly as the engine's own ASCII writer lays it out.
+// One plot, exactly as the engine's own ASCII writer lays it out, handed to `sink` in chunks.
+OXSPICE2000_EXPORT void writeRawPlot(const RawPlot& plot, const std::function<void(std::string_view)>& sink);
 OXSPICE2000_EXPORT std::string rawPlotText(const RawPlot& plot);
 
 // %.15e in the C locale, whatever the process locale says.

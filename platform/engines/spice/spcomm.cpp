@@ -202,9 +202,9 @@ RawPlot rawPlotFromEngine(ngs::Session& session, const std::string& plotId, cons
         r.type = std::string(ngs::vectorTypeName(v.type));
         if (v.isComplex) {
             complex = true;
-            r.complex = v.complex;
+            r.complex = std::move(vectors[i].complex);
         } else {
-            r.real = v.real;
+            r.real = std::move(vectors[i].real);
         }
         plot.variables.push_back(std::move(r));
     }
@@ -222,7 +222,9 @@ void appendRaw(State& s, const RawPlot& plot, RunListener& listener) {
         return;
     }
     s.rawStarted = true;
-    raw << rawPlotText(plot);
+    writeRawPlot(plot, [&](std::string_view chunk) {
+        raw.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    });
 }
 
 void deleteResultFile(const fs::path& folder, std::string_view name) {
