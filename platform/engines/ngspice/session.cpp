@@ -118,6 +118,7 @@ struct Session::Impl {
     bool inBackground = false;
     bool stopRequested = false;
     std::function<void(std::string_view)> statusHook;  // the running window's status line
+    std::string lastStatus;
 
     std::set<std::string> codeModelPaths;
     std::set<std::string> codeModelNames;
@@ -151,6 +152,7 @@ struct Session::Impl {
                 if (isErrorText(e.text, e.isError)) errorSeen = true;
                 if (listener && !quiet) listener->engineText(e.text, e.isError);
             } else {
+                lastStatus = e.text;
                 if (statusHook) statusHook(e.text);
                 if (listener && !quiet) listener->engineStatus(e.text);
             }
@@ -368,6 +370,7 @@ RunEnd Session::runInBackground(std::string_view line) {
     }
     d->stopRequested = false;
     d->errorSeen = false;
+    d->lastStatus.clear();
     const int before = d->runsEnded;
     std::string text = "bg_" + std::string(line);
     d->inBackground = true;
@@ -393,6 +396,8 @@ RunEnd Session::runInBackground(std::string_view line) {
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
             QObject::connect(&showLater, &QTimer::timeout, &loop, [&] {
                 window = std::make_unique<RunningWindow>([this] { stop(); });
+                // Until the engine reports progress, the window names what runs.
+                window->setStatus(d->lastStatus.empty() ? text.substr(3) : d->lastStatus);
                 d->statusHook = [w = window.get()](std::string_view s) { w->setStatus(s); };
                 window->show();
             });

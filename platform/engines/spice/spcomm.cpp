@@ -161,7 +161,13 @@ std::string rawName(const std::string& engineName, int type, const std::string& 
     if (nodeKind && type == 3 && inner.find('#') == std::string::npos && inner.find('@') == std::string::npos)
         return "v(" + suiteName(lower(inner)) + ")";
     if (wrapped) return "v(" + suiteName(inner) + ")";
-    return suiteName(engineName);
+    // Other results keep the engine's name in lower case ("transfer_function"); a node inside it, as in
+    // "output_impedance_at_v(x5.3)", gets the modules' form.
+    const std::string name = lower(engineName);
+    const std::size_t open = name.find('(');
+    if (open != std::string::npos && name.back() == ')')
+        return name.substr(0, open + 1) + suiteName(name.substr(open + 1, name.size() - open - 2)) + ")";
+    return suiteName(name);
 }
 
 RawPlot rawPlotFromEngine(ngs::Session& session, const std::string& plotId, const std::string& title,
@@ -381,6 +387,8 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, LineSink& st
         std::vector<std::string> added;
         for (const auto& p : session.plots())
             if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+        // The engine lists its newest plot first; the file keeps the order of the analysis.
+        std::reverse(added.begin(), added.end());
         if (end == ngs::RunEnd::Failed || end == ngs::RunEnd::Busy || end == ngs::RunEnd::Unavailable ||
             (added.empty() && end == ngs::RunEnd::Done)) {
             // A failed analysis adds no plot.

@@ -3,11 +3,14 @@
 // one after the other.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -387,6 +390,110 @@ TEST_F(SpiceEngine, ControlBlocksOfADeckNeverRun) {
     EXPECT_TRUE(messages_.has("Control block in Control.CIR ignored")) << messages_.all();
     ASSERT_EQ(send("op"), 0);
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST_F(SpiceEngine, SinglePointAndSweepAnalysesWriteTheirPlots) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("subckt.cir")), 0) << messages_.all();
+    struct Case {
+        const char* line;
+        const char* plot;
+        const char* variable;  // a variable the plot must hold
+        const char* scale;     // its first variable, "" for single-point plots
+    };
+    const Case cases[] = {
+        {"tf v(5:3) v1", "Transfer Function", "transfer_function", ""},
+        {"dc v1 0 10 5", "DC transfer characteristic", "v(5:3)", "v-sweep"},
+        {"sens v(5:3)", "Sensitivity Analysis", "", ""},
+        {"noise v(3) v1 dec 2 10 1k", "Noise Spectral Density Curves", "onoise_spectrum", "frequency"},
+    };
+    std::size_t expected = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(c.line), 0) << c.line << "\n" << messages_.all();
+        const auto plots = readRaw(rawFile());
+        ASSERT_GT(plots.size(), expected) << c.line;
+        const Plot& p = plots[expected];
+        expected = plots.size();
+        EXPECT_EQ(p.name, c.plot) << c.line;
+        if (*c.variable)
+            EXPECT_GE(p.index(c.variable), 0) << c.line << ": " << ::testing::PrintToString(p.names);
+        if (*c.scale)
+            EXPECT_EQ(p.names.front(), c.scale) << c.line;
+        else
+            EXPECT_EQ(p.values.size(), 1u) << c.line;
+    }
+    // The transfer function to the middle of the divider inside instance 5, seen from V1.
+    const auto plots = readRaw(rawFile());
+    EXPECT_NEAR(plots[0].real(0, "transfer_function"), 0.5, 1e-9);
+    EXPECT_GE(plots[0].index("output_impedance_at_v(5:3)"), 0);
+    // Noise gives the spectrum and then the integrated noise.
+    ASSERT_EQ(plots.size(), 5u);
+    EXPECT_EQ(plots[4].name, "Integrated Noise");
+    EXPECT_EQ(plots[4].values.size(), 1u);
+    EXPECT_TRUE(status_.has("tf done"));
+    EXPECT_TRUE(status_.has("noise done"));
+}
+
+TEST_F(SpiceEngine, FourierOfTheLastTransientGoesToTheStandardOutput) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("long.cir")), 0);
+    EXPECT_EQ(send("fourier 1k v(2)"), 1);  // no transient yet
+    ASSERT_EQ(send("tran 10u 3m"), 0);
+    ASSERT_EQ(send("fourier 1k v(2)"), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("Fourier analysis for v(2)")) << messages_.all();
+    EXPECT_TRUE(readText(outFile()).contains("Fourier analysis for v(2)"));
+}
+
+TEST_F(SpiceEngine, OperatingPointOfADigitalCircuitHasAnEventPlot) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("inverters.cir")), 0);
+    // Only the requested event node goes into the event plot.
+    ASSERT_EQ(send("save v(d2) v(out)"), 0) << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].names, (std::vector<std::string>{"v(out)"}));
+    EXPECT_EQ(plots[1].flags, "event");
+    EXPECT_EQ(plots[1].names, (std::vector<std::string>{"d2"}));
+    ASSERT_EQ(plots[1].values.size(), 1u);
+    EXPECT_EQ(plots[1].values[0][0], "1s");  // V1 starts at 0 V
+}
+
+TEST_F(SpiceEngine, ShutdownForgetsTheCircuit) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0);
+    ASSERT_EQ(send("op"), 0);
+    ShutdownEngine();
+    messages_.lines.clear();
+    EXPECT_EQ(send("op"), 1);
+    EXPECT_TRUE(messages_.has("No circuit loaded"));
+    EXPECT_TRUE(ngs::Session::instance().available());
+}
+
+TEST_F(SpiceEngine, RunningWindowStopsTheRunAndShowsProgressOnce) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("long.cir")), 0);
+    bool shown = false, modal = false;
+    QTimer::singleShot(900, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != "SimulationRunning" || !w->isVisible()) continue;
+            shown = true;
+            modal = w->isModal() && w->windowTitle() == "Simulation running";
+            if (auto* stop = w->findChild<QPushButton*>("Stop")) stop->click();
+        }
+        // A window that did not come up must not leave the run going.
+        if (!shown) ngs::Session::instance().stop();
+    });
+    EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(status_.has("tran stopped"));
+    // Progress texts replace one another: one line per analysis.
+    EXPECT_LE(std::count_if(status_.lines.begin(), status_.lines.end(),
+                            [](const std::string& l) { return l.rfind("tran:", 0) == 0; }),
+              1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == "SimulationRunning");
 }
 
 }  // namespace
