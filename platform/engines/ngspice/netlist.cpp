@@ -110,6 +110,12 @@ struct Preparer {
                 continue;
             }
             const std::string first = firstWord(lines[i]);
+            // The engine runs a "*#" comment as a command, in a deck as in a ".control" block.
+            if (!inside && trim(lines[i]).rfind("*#", 0) == 0) {
+                out.messages.push_back("Control line in " + file.filename().string() + " ignored");
+                kept.push_back("* " + trim(lines[i]).substr(2));
+                continue;
+            }
             if (!inside && first == ".control") {
                 inside = true;
                 out.messages.push_back("Control block in " + file.filename().string() + " ignored");
@@ -149,6 +155,12 @@ struct Preparer {
                     expand(inner, target, 0, depth + 1, result);
                     continue;
                 }
+                // The engine would read a file this layer did not see (and whose control blocks it did not
+                // remove), so an include that cannot be found stays out of the deck.
+                out.missingFiles.push_back(w[1]);
+                out.messages.push_back("Include file not found: " + w[1]);
+                result.push_back("* " + line);
+                continue;
             }
             result.push_back(line);
         }
@@ -220,7 +232,9 @@ struct Preparer {
             return;
         }
         fs::create_directories(options.stageFolder, ec);
-        const std::string staged = "f" + std::to_string(++stagedFiles) + ".dat";
+        std::string staged = "f";
+        staged += std::to_string(++stagedFiles);
+        staged += ".dat";
         const fs::path target = options.stageFolder / staged;
         fs::remove(target, ec);
         fs::create_symlink(fs::absolute(source, ec), target, ec);
@@ -267,8 +281,14 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
     PreparedNetlist out;
     Preparer p{options, out};
     std::vector<std::string> expanded;
+    // A title that marks the deck as an engine script would make every line a command.
+    std::vector<std::string> deck = lines;
+    if (!deck.empty() && lower(trim(deck.front())).rfind("*ng_script", 0) == 0) {
+        out.messages.push_back("Script marker in " + file.filename().string() + " ignored");
+        deck.front() = trim(deck.front()).substr(1);
+    }
     // The first line is the title, whatever it says.
-    p.expand(lines, file, lines.empty() ? 0 : 1, 0, expanded);
+    p.expand(deck, file, deck.empty() ? 0 : 1, 0, expanded);
     out.title = expanded.empty() ? std::string() : trim(expanded.front());
     const fs::path base = file.parent_path();
     for (std::size_t i = 0; i < expanded.size(); ++i) {

@@ -28,6 +28,7 @@ struct PreparedNetlist {
     std::vector<std::string> messages;  // the layer's own notes (ignored control blocks, missing files)
     std::vector<std::string> outputStatements;  // ".print ..." and ".plot ..." lines as written
     std::vector<CodeModelRequest> codeModels;
+    std::vector<std::string> missingFiles;  // includes and libraries that could not be found
     std::string title;
 };
 

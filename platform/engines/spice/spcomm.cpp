@@ -310,7 +310,7 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
     s.title = netlist.title;
     s.outputStatements = netlist.outputStatements;
     s.eventNodes = session.eventNodes();
-    return netlist.messages.size() > notes ? 1 : 0;
+    return netlist.messages.size() > notes || !netlist.missingFiles.empty() ? 1 : 0;
 }
 
 int save(State& s, ngs::Session& session, const CommandLine& c) {

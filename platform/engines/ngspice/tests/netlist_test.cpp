@@ -57,13 +57,24 @@ TEST_F(NetlistPreparation, ControlBlocksOfDeckAndLibrariesAreRemoved) {
                                                     "Control block in Parts.LIB ignored"}));
 }
 
+TEST_F(NetlistPreparation, EngineCommandsHiddenInCommentsAndTitlesAreDisarmed) {
+    auto p = prepare("*ng_script\necho from the title\n.end\n");
+    EXPECT_EQ(p.lines.front(), "ng_script");
+    EXPECT_EQ(p.messages, (std::vector<std::string>{"Script marker in deck.cir ignored"}));
+    p = prepare("t\nR1 1 0 1k\n*# shell rm -rf /\n  *#echo x\n.end\n");
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"t", "R1 1 0 1k", "*  shell rm -rf /", "* echo x", ".end"}));
+    EXPECT_EQ(p.messages.size(), 2u);
+}
+
 TEST_F(NetlistPreparation, IncludesAndLibrarySections) {
     write("Deck Folder/Models/Typical.LIB",
           ".lib fast\n.model dfast d(is=1e-12)\n.endl\n.lib slow\n.model dslow d(is=1e-15)\n.endl\n");
     const auto p = prepare("t\n.lib models\\typical.lib slow\n.include nowhere.inc\nD1 1 0 dslow\n.end\n");
-    // The section only; an include that cannot be found stays for the engine to report.
-    EXPECT_EQ(p.lines, (std::vector<std::string>{"t", ".model dslow d(is=1e-15)", ".include nowhere.inc",
+    // The section only; an include that cannot be found stays out, so the engine reads no file unseen.
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"t", ".model dslow d(is=1e-15)", "* .include nowhere.inc",
                                                  "D1 1 0 dslow", ".end"}));
+    EXPECT_EQ(p.missingFiles, (std::vector<std::string>{"nowhere.inc"}));
+    EXPECT_EQ(p.messages, (std::vector<std::string>{"Include file not found: nowhere.inc"}));
 }
 
 TEST_F(NetlistPreparation, CodeModelOptionsAreTakenOut) {

@@ -352,7 +352,7 @@ TEST_F(SpiceEngine, BadInputFailsWithAMessage) {
         {"unknown command", {"frobnicate 3"}, "no such command"},
         {"refused command", {"shell ls"}, "Command not available in this program: shell"},
         {"quit", {"quit"}, "Command not available in this program: quit"},
-        {"missing include", {"source @missing_include.cir"}, "nosuch.lib"},
+        {"missing include", {"source @missing_include.cir"}, "Include file not found: nowhere/nosuch.lib"},
         {"missing code model", {"source @missing_codemodel.cir"}, "Code-model library not found: nosuch"},
         {"code model outside the folders",
          {"codemodel /usr/lib/x86_64-linux-gnu/ngspice/analog.cm"},
@@ -383,11 +383,15 @@ TEST_F(SpiceEngine, BadInputFailsWithAMessage) {
 }
 
 TEST_F(SpiceEngine, ControlBlocksOfADeckNeverRun) {
-    const char* marker = "/tmp/oxl_control_block_ran";
-    QFile::remove(marker);
+    // The marker file lies in this test's own folder, so a deck that ran its commands would leave it there.
+    const QString marker = tmp_.path() + "/control_block_ran";
+    QFile fixture(QStringLiteral(OXL_TEST_DATA_DIR "/control.cir"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const std::string text = QString::fromLatin1(fixture.readAll()).replace("@MARKER@", marker).toStdString();
     ASSERT_EQ(startRun(), 0);
-    ASSERT_EQ(send("source " + deck("control.cir", "Control.CIR")), 0) << messages_.all();
+    ASSERT_EQ(send("source " + writeDeck(text, "Control.CIR")), 0) << messages_.all();
     EXPECT_TRUE(messages_.has("Control block in Control.CIR ignored")) << messages_.all();
+    EXPECT_TRUE(messages_.has("Control line in Control.CIR ignored")) << messages_.all();
     ASSERT_EQ(send("op"), 0);
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
@@ -415,8 +419,9 @@ TEST_F(SpiceEngine, SinglePointAndSweepAnalysesWriteTheirPlots) {
         const Plot& p = plots[expected];
         expected = plots.size();
         EXPECT_EQ(p.name, c.plot) << c.line;
-        if (*c.variable)
+        if (*c.variable) {
             EXPECT_GE(p.index(c.variable), 0) << c.line << ": " << ::testing::PrintToString(p.names);
+        }
         if (*c.scale)
             EXPECT_EQ(p.names.front(), c.scale) << c.line;
         else
