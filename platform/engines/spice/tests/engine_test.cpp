@@ -358,6 +358,7 @@ TEST_F(SpiceEngine, BadInputFailsWithAMessage) {
          {"codemodel /usr/lib/x86_64-linux-gnu/ngspice/analog.cm"},
          "Command not available in this program: codemodel"},
         {"bad temperature", {"temp 27 hot"}, "Invalid temperature"},
+        {"analysis that does not converge", {"source @source_loop.cir", "op"}, "op simulation(s) aborted"},
         {"missing work folder", {"path=" + missingFolder}, "Work folder not found"},
     };
     // "@name" stands for a fixture deck, copied when its case runs.
@@ -372,11 +373,15 @@ TEST_F(SpiceEngine, BadInputFailsWithAMessage) {
         EXPECT_EQ(send(line(c.lines.back())), 1) << c.what;
         EXPECT_TRUE(messages_.has(c.message)) << c.what << "\n" << messages_.all();
     }
-    // A failed load leaves no plot behind.
-    ASSERT_EQ(startRun(), 0);
-    send("source " + deck("syntax_error.cir"));
-    send("op");
-    EXPECT_FALSE(QFileInfo::exists(rawFile()));
+    // A failed load or analysis leaves no plot behind.
+    for (const char* fixture : {"syntax_error.cir", "source_loop.cir"}) {
+        ASSERT_EQ(startRun(), 0);
+        send("source " + deck(fixture));
+        status_.lines.clear();
+        send("op");
+        EXPECT_FALSE(QFileInfo::exists(rawFile())) << fixture;
+        EXPECT_TRUE(status_.has("op failed")) << fixture << "\n" << status_.all();
+    }
     // The engine still works afterwards.
     ASSERT_EQ(send("source " + deck("divider.cir")), 0);
     EXPECT_EQ(send("op"), 0);
