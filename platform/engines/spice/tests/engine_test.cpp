@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -480,30 +481,42 @@ TEST_F(SpiceEngine, ShutdownForgetsTheCircuit) {
     EXPECT_TRUE(ngs::Session::instance().available());
 }
 
-TEST_F(SpiceEngine, RunningWindowStopsTheRunAndShowsProgressOnce) {
+TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
     ASSERT_EQ(startRun(), 0);
     ASSERT_EQ(send("source " + deck("long.cir")), 0);
-    bool shown = false, modal = false;
-    QTimer::singleShot(900, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() != "SimulationRunning" || !w->isVisible()) continue;
-            shown = true;
-            modal = w->isModal() && w->windowTitle() == "Simulation running";
-            if (auto* stop = w->findChild<QPushButton*>("Stop")) stop->click();
-        }
-        // A window that did not come up must not leave the run going.
-        if (!shown) ngs::Session::instance().stop();
-    });
-    EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(modal);
-    EXPECT_TRUE(status_.has("tran stopped"));
-    // Progress texts replace one another: one line per analysis.
-    EXPECT_LE(std::count_if(status_.lines.begin(), status_.lines.end(),
-                            [](const std::string& l) { return l.rfind("tran:", 0) == 0; }),
-              1);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible() && w->objectName() == "SimulationRunning");
+    for (const bool key : {false, true}) {
+        SCOPED_TRACE(key ? "F12" : "Stop button");
+        ASSERT_EQ(startRun(), 0);
+        status_.lines.clear();
+        bool shown = false, modal = false;
+        QObject iteration;  // its timers end with it
+        QTimer::singleShot(900, &iteration, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != "SimulationRunning" || !w->isVisible()) continue;
+                shown = true;
+                modal = w->isModal() && w->windowTitle() == "Simulation running";
+                if (key)
+                    QTest::keyClick(w, Qt::Key_F12);
+                else if (auto* stop = w->findChild<QPushButton*>("Stop"))
+                    stop->click();
+            }
+            // A window that did not come up, or did not stop the run, must not leave it going.
+            QTimer::singleShot(500, &iteration, [] { ngs::Session::instance().stop(); });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+        EXPECT_LT(clock.elapsed(), 1400);  // stopped by the window, not by the fallback
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(status_.has("tran stopped")) << status_.all();
+        // Progress texts replace one another: one line per analysis.
+        EXPECT_LE(std::count_if(status_.lines.begin(), status_.lines.end(),
+                                [](const std::string& l) { return l.rfind("tran:", 0) == 0; }),
+                  1);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w->objectName() == "SimulationRunning");
+    }
 }
 
 }  // namespace
