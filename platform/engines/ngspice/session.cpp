@@ -310,7 +310,25 @@ struct Session::Impl {
         const std::string name = file.stem().string();
         if (codeModelPaths.count(canonical) || codeModelNames.count(name)) return true;
         std::string path = file.string();
-        if (path.find(' ') != std::string::npos) path = "\"" + path + "\"";
+        // The engine splits the command's argument at blanks and takes no quotes: a library in a folder with
+        // blanks is loaded through a link of a plain name.
+        if (path.find_first_of(" \t\"'") != std::string::npos) {
+            const auto folder = std::filesystem::temp_directory_path(ec) /
+                                ("oxlen-codemodels-" + std::to_string(QCoreApplication::applicationPid()));
+            std::filesystem::create_directories(folder, ec);
+            const auto link = folder / ("cm" + std::to_string(codeModelPaths.size() + 1) + ".cm");
+            std::filesystem::remove(link, ec);
+            std::filesystem::create_symlink(std::filesystem::absolute(file, ec), link, ec);
+            if (ec) {
+                ec.clear();
+                std::filesystem::copy_file(file, link, std::filesystem::copy_options::overwrite_existing, ec);
+            }
+            if (ec || link.string().find(' ') != std::string::npos) {
+                if (listener) listener->engineText("Code-model library could not be loaded: " + path, true);
+                return false;
+            }
+            path = link.string();
+        }
         if (rawCommand("codemodel " + path) != 0) return false;
         codeModelPaths.insert(canonical);
         codeModelNames.insert(name);

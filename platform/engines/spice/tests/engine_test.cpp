@@ -519,5 +519,50 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
     }
 }
 
+TEST_F(SpiceEngine, UserCodeModelLibraryComesFromTheCodeModelFolder) {
+    // A user library in the run's code-model folder, named in the deck in lower case.
+    const QString cml = tmp_.path() + "/Oxs Cml";
+    ASSERT_TRUE(QDir().mkpath(cml));
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/ngspice/table.cm", cml + "/UserModels.cm"));
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("cmdllp=" + lowered(cml)), 0) << messages_.all();
+    ASSERT_EQ(send("udndllp=" + lowered(cml)), 0) << messages_.all();
+    ASSERT_EQ(
+        send("source " +
+             writeDeck("User models\n.options cml=usermodels cml=digital\nV1 1 0 DC 1\nR1 1 0 1k\n.END\n")),
+        0)
+        << messages_.all();
+    EXPECT_TRUE(ngs::Session::instance().codeModelLoaded("UserModels"));
+    EXPECT_FALSE(messages_.has("not found")) << messages_.all();
+    EXPECT_EQ(send("op"), 0);
+    // A typed "codemodel" is taken from these folders only.
+    EXPECT_EQ(send("codemodel " + lowered(cml + "/UserModels.cm")), 0) << messages_.all();
+    // A folder that is not there is reported.
+    EXPECT_EQ(send("cmdllp=" + lowered(tmp_.path() + "/none")), 1);
+    EXPECT_TRUE(messages_.has("Folder not found"));
+}
+
+TEST_F(SpiceEngine, CodeModelFileFromAFolderWithBlanks) {
+    // The module writes the file as found, relative to the netlist, in any case and with blanks.
+    ASSERT_TRUE(QDir().mkpath(work_ + "/Stimulus Files"));
+    std::ofstream((work_ + "/Stimulus Files/Clock Pattern.TXT").toStdString())
+        << "* time out\n0 0s\n1e-6 1s\n2e-6 0s\n";
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + writeDeck("Digital source\nA1 [d1] src\n.model src d_source(fname=\"stimulus "
+                                         "files\\clock pattern.txt\")\n"
+                                         "AINV d1 d2 inv1\n.model inv1 d_inverter\n.END\n")),
+              0)
+        << messages_.all();
+    ASSERT_EQ(send("tran 10n 3u"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    const Plot& events = plots[1];
+    ASSERT_GE(events.index("d1"), 0);
+    std::string last;
+    for (const auto& point : events.values)
+        if (std::stod(point[0]) <= 1.5e-6) last = point[events.index("d1")];
+    EXPECT_EQ(last, "1s");
+}
+
 }  // namespace
 }  // namespace oxl::oxspice
