@@ -1,6 +1,5 @@
 #include "platform/engines/spice/spcomm.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -241,7 +239,7 @@ void deleteResultFile(const fs::path& folder, std::string_view name) {
     if (!other.isEmpty()) QFile::remove(other);
 }
 
-int notAvailable(LineSink& status, LineSink& messages) {
+int notAvailable(LineSink& messages) {
     messages.appendLine(kNotAvailable);
     State& s = state();
     if (s.out) *s.out << kNotAvailable << '\n';
@@ -363,7 +361,7 @@ void writeEventPlot(State& s, ngs::Session& session, const std::string& kind, co
               listener);
 }
 
-int analysis(State& s, ngs::Session& session, const CommandLine& c, LineSink& status, RunListener& listener) {
+int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
     if (s.runStopped) {
         listener.message("Run stopped");
         return 1;
@@ -470,10 +468,10 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
     ngs::Session::ListenerScope scope(listener);
     if (c.kind == LineKind::Path) {
         const int rc = startRun(s, c, listener);
-        if (!session.available()) return notAvailable(statusList, messageList);
+        if (!session.available()) return notAvailable(messageList);
         return rc;
     }
-    if (!session.available()) return notAvailable(statusList, messageList);
+    if (!session.available()) return notAvailable(messageList);
 
     switch (c.kind) {
         case LineKind::CodeModelPath:
@@ -497,7 +495,7 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
             return 0;
         }
         case LineKind::Analysis:
-            return analysis(s, session, c, statusList, listener);
+            return analysis(s, session, c, listener);
         case LineKind::Fourier:
             return fourier(s, session, c, listener);
         case LineKind::Refused:
