@@ -237,6 +237,10 @@ TEST(SpiceMenuProfile, ReadsToEndmenuAndEveryPictureIsDrawn) {
                 EXPECT_TRUE(drawn(ost, tools[t].firstOptionPicture + option))
                     << "tool " << t << " option " << option;
     }
+    // One tool per shortcut.
+    std::set<QString> keys;
+    for (int t = 0; t <= 10; ++t)
+        if (tools[t].shown) EXPECT_TRUE(keys.insert(tools[t].key).second) << "shortcut of tool " << t;
     // The options the tools read.
     EXPECT_EQ(tools[0].optionsShown.size(), 2u);
     EXPECT_EQ(tools[3].optionsShown.size(), 1u);
