@@ -5,6 +5,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "platform/compat/codec.h"
+
 namespace oxl::ngs {
 
 RunningWindow::RunningWindow(std::function<void()> onStop, QWidget* parent) : QDialog(parent) {
@@ -31,7 +33,7 @@ RunningWindow::RunningWindow(std::function<void()> onStop, QWidget* parent) : QD
 }
 
 void RunningWindow::setStatus(std::string_view text) {
-    status_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    status_->setText(compat::fromAnsi(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))));
 }
 
 }  // namespace oxl::ngs
