@@ -72,8 +72,10 @@ std::string translateToken(const std::string& token, const std::string& function
         const std::size_t bracket = token.find('[');
         const std::string body =
             token.substr(1, bracket == std::string::npos ? std::string::npos : bracket - 1);
-        return "@" + engineElement(body) +
-               (bracket == std::string::npos ? std::string() : token.substr(bracket));
+        std::string out = "@";
+        out += engineElement(body);
+        if (bracket != std::string::npos) out += token.substr(bracket);
+        return out;
     }
     const std::string f = lower(function);
     if (f == "v" || f == "vm" || f == "vp" || f == "vr" || f == "vi" || f == "vdb") return engineNode(token);
