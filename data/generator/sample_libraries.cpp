@@ -223,6 +223,36 @@ struct SymbolDef {
     std::vector<Shape> body;
 };
 
+std::vector<PinDef> mosPins() {
+    return {{"D", kPitch, 2 * kPitch, 20000, 0},
+            {"G", -2 * kPitch, 0, 0, 40000},
+            {"S", kPitch, -2 * kPitch, 20000, 0}};
+}
+
+std::vector<Shape> mosBody(bool pChannel) {
+    const int32_t g = 32;
+    std::vector<Shape> body = {Shape{1, g, -2 * kPitch, 0, 3 * kPitch / 2, 0, false},
+                               Shape{1, g, -kPitch / 2, -kPitch, 0, 2 * kPitch, false},
+                               Shape{1, g, 0, -kPitch, 0, 2 * kPitch, false},
+                               Shape{1, g, 0, kPitch, kPitch, 0, false},
+                               Shape{1, g, kPitch, kPitch, 0, kPitch, false},
+                               Shape{1, g, 0, -kPitch, kPitch, 0, false},
+                               Shape{1, g, kPitch, -kPitch, 0, -kPitch, false},
+                               Shape{1, g, 0, 0, kPitch, -kPitch, false}};
+    if (pChannel) body.push_back(Shape{4, g, -kPitch / 2 - 25000, 0, 20000, 0, false});
+    return body;
+}
+
+// A source: a circle between two leads, and its sign.
+std::vector<Shape> sourceBody(std::vector<Shape> sign) {
+    const int32_t g = 32;
+    std::vector<Shape> body = {Shape{4, g, 0, 0, kPitch, 0, false},
+                               Shape{1, g, 0, 2 * kPitch, 0, -kPitch, false},
+                               Shape{1, g, 0, -2 * kPitch, 0, kPitch, false}};
+    body.insert(body.end(), sign.begin(), sign.end());
+    return body;
+}
+
 std::vector<SymbolDef> symbols() {
     const int32_t g = 32;  // graphics in category 0
     return {
@@ -246,7 +276,7 @@ std::vector<SymbolDef> symbols() {
         {"NPN",
          "Bipolar transistor, NPN",
          "Transistor",
-         "Q",
+         "Q,NPN",
          {{"C", kPitch, 2 * kPitch, 20000, 0},
           {"B", -2 * kPitch, 0, 0, 40000},
           {"E", kPitch, -2 * kPitch, 20000, 0}},
@@ -257,7 +287,7 @@ std::vector<SymbolDef> symbols() {
         {"PNP",
          "Bipolar transistor, PNP",
          "Transistor",
-         "Q",
+         "Q,PNP",
          {{"C", kPitch, -2 * kPitch, 20000, 0},
           {"B", -2 * kPitch, 0, 0, 40000},
           {"E", kPitch, 2 * kPitch, 20000, 0}},
@@ -277,7 +307,7 @@ std::vector<SymbolDef> symbols() {
         {"INV",
          "Inverter",
          "Logic",
-         "",
+         "A,d_inverter",
          {{"A", -3 * kPitch, 0, 0, 40000}, {"Y", 3 * kPitch, 0, 0, 40000}},
          {Shape{1, g, -3 * kPitch, 0, kPitch, 0, false},
           Shape{1, g, -2 * kPitch, -3 * kPitch / 2, 0, 3 * kPitch, false},
@@ -288,7 +318,7 @@ std::vector<SymbolDef> symbols() {
         {"NAND2",
          "Two-input NAND gate",
          "Logic",
-         "",
+         "A,d_nand",
          {{"A", -3 * kPitch, kPitch, 0, 40000},
           {"B", -3 * kPitch, -kPitch, 0, 40000},
           {"Y", 3 * kPitch, 0, 0, 40000}},
@@ -298,7 +328,84 @@ std::vector<SymbolDef> symbols() {
           Shape{5, g, 0, 0, 2 * kPitch, 0, false},
           Shape{4, g, 2 * kPitch + kPitch / 4, 0, kPitch / 4, 0, false},
           Shape{1, g, 2 * kPitch + kPitch / 2, 0, kPitch / 2, 0, false}}},
+        // SPICE parts: the tags name the element kinds of "elements.spc" and the sub-circuit OPAMP1.
+        {"DIODE",
+         "Diode",
+         "Diode",
+         "D,D",
+         {{"A", -2 * kPitch, 0, 0, 40000}, {"K", 2 * kPitch, 0, 0, 40000}},
+         {Shape{1, g, -2 * kPitch, 0, 3 * kPitch / 2, 0, false},
+          Shape{1, g, -kPitch / 2, -kPitch / 2, 0, kPitch, false},
+          Shape{1, g, -kPitch / 2, kPitch / 2, kPitch, -kPitch / 2, false},
+          Shape{1, g, -kPitch / 2, -kPitch / 2, kPitch, kPitch / 2, false},
+          Shape{1, g, kPitch / 2, -kPitch / 2, 0, kPitch, false},
+          Shape{1, g, kPitch / 2, 0, 3 * kPitch / 2, 0, false}}},
+        {"NMOS", "MOSFET, N-channel", "Transistor", "M,NMOS", mosPins(), mosBody(false)},
+        {"PMOS", "MOSFET, P-channel", "Transistor", "M,PMOS", mosPins(), mosBody(true)},
+        {"VSRC",
+         "Voltage source",
+         "Source",
+         "V",
+         {{"+", 0, 2 * kPitch, 20000, 0}, {"-", 0, -2 * kPitch, 20000, 0}},
+         sourceBody({Shape{1, g, -kPitch / 4, kPitch / 2, kPitch / 2, 0, false},
+                     Shape{1, g, 0, kPitch / 4, 0, kPitch / 2, false},
+                     Shape{1, g, -kPitch / 4, -kPitch / 2, kPitch / 2, 0, false}})},
+        {"ISRC",
+         "Current source",
+         "Source",
+         "I",
+         {{"+", 0, 2 * kPitch, 20000, 0}, {"-", 0, -2 * kPitch, 20000, 0}},
+         sourceBody({Shape{1, g, 0, -kPitch / 2, 0, kPitch, false},
+                     Shape{1, g, 0, kPitch / 2, -kPitch / 4, -kPitch / 4, false},
+                     Shape{1, g, 0, kPitch / 2, kPitch / 4, -kPitch / 4, false}})},
+        // Ground: no tag; the netlist writer names its net "SPL0".
+        {"GND",
+         "Ground",
+         "Source",
+         "",
+         {{"SPL0", 0, kPitch, 20000, 0}},
+         {Shape{1, g, 0, kPitch, 0, -kPitch, false}, Shape{1, g, -kPitch, 0, 2 * kPitch, 0, false},
+          Shape{1, g, -2 * kPitch / 3, -kPitch / 4, 4 * kPitch / 3, 0, false},
+          Shape{1, g, -kPitch / 3, -kPitch / 2, 2 * kPitch / 3, 0, false}}},
+        // Pins in OPAMP1's node order: non-inverting input, inverting input, output.
+        {"OPAMP",
+         "Operational amplifier",
+         "Linear",
+         "X,OPAMP1,library,OPAMPS",
+         {{"IN+", -3 * kPitch, -kPitch, 0, 40000},
+          {"IN-", -3 * kPitch, kPitch, 0, 40000},
+          {"OUT", 3 * kPitch, 0, 0, 40000}},
+         {Shape{1, g, -2 * kPitch, -2 * kPitch, 0, 4 * kPitch, false},
+          Shape{1, g, -2 * kPitch, 2 * kPitch, 4 * kPitch, -2 * kPitch, false},
+          Shape{1, g, -2 * kPitch, -2 * kPitch, 4 * kPitch, 2 * kPitch, false},
+          Shape{1, g, -3 * kPitch, -kPitch, kPitch, 0, false},
+          Shape{1, g, -3 * kPitch, kPitch, kPitch, 0, false}, Shape{1, g, 2 * kPitch, 0, kPitch, 0, false}}},
+        // Pins in d_dff's node order: data, clock, set, reset, out, inverted out.
+        {"DFF",
+         "D flip-flop",
+         "Logic",
+         "A,d_dff",
+         {{"D", -3 * kPitch, kPitch, 0, 40000},
+          {"CLK", -3 * kPitch, -kPitch, 0, 40000},
+          {"SET", 0, 3 * kPitch, 20000, 0},
+          {"RST", 0, -3 * kPitch, 20000, 0},
+          {"Q", 3 * kPitch, kPitch, 0, 40000},
+          {"QN", 3 * kPitch, -kPitch, 0, 40000}},
+         {Shape{3, g, -2 * kPitch, -2 * kPitch, 4 * kPitch, 4 * kPitch, false},
+          Shape{1, g, -3 * kPitch, kPitch, kPitch, 0, false},
+          Shape{1, g, -3 * kPitch, -kPitch, kPitch, 0, false}, Shape{1, g, 0, 3 * kPitch, 0, -kPitch, false},
+          Shape{1, g, 0, -3 * kPitch, 0, kPitch, false}, Shape{1, g, 2 * kPitch, kPitch, kPitch, 0, false},
+          Shape{1, g, 2 * kPitch, -kPitch, kPitch, 0, false}}},
     };
+}
+
+// The pin that stands for each SPICE node of a tagged symbol, by node number from 1; a MOSFET's bulk (node 4)
+// is its source pin. Other symbols: node n is pin n.
+std::vector<int32_t> nodePins(const SymbolDef& def) {
+    if (std::strncmp(def.spiceTag, "M,", 2) == 0) return {1, 2, 3, 3};
+    std::vector<int32_t> pins;
+    for (size_t i = 0; i < def.pins.size(); ++i) pins.push_back(static_cast<int32_t>(i) + 1);
+    return pins;
 }
 
 bool addText(int32_t symbol, int32_t x, int32_t y, const char* text, int32_t attribute, int32_t style,
@@ -334,6 +441,15 @@ int32_t makeSymbol(const SymbolDef& def) {
     // The name placeholder above the body and the SPICE tag (a hidden text of link 0).
     if (!addText(id, -kPitch, 2 * kPitch + 50000, "?", 3, 33, 0)) return 0;
     if (tagged && !addText(id, 0, -3 * kPitch, def.spiceTag, 32, 32, 0)) return 0;
+    // One node number text per SPICE node, linked to the pin that stands for it, beside that pin.
+    if (tagged) {
+        const std::vector<int32_t> pins = nodePins(def);
+        for (size_t n = 0; n < pins.size(); ++n) {
+            const PinDef& p = def.pins[static_cast<size_t>(pins[n]) - 1];
+            const std::string number = std::to_string(n + 1);
+            if (!addText(id, p.x + 40000, p.y - 60000, number.c_str(), 32, 32, pins[n])) return 0;
+        }
+    }
     return id;
 }
 
@@ -449,6 +565,59 @@ std::vector<PartDef> parts() {
                 "TTL",
                 "Through hole",
                 {{"A", {1, 2, 3}}, {"B", {4, 5, 6}}, {"C", {9, 10, 8}}, {"D", {12, 13, 11}}},
+                {{14, "VCC"}, {7, "GND"}},
+                31,
+                {0.01, 0.1, 40.0, 100.0}},
+        twoPin("1N4148", "D", "DIODE", "Switching diode 100 V 200 mA", "Diode", "Silicon", 0.5),
+        PartDef{"2N7002",
+                "Q",
+                "SOT23",
+                "NMOS",
+                "N-channel MOSFET 60 V 300 mA",
+                "Generic",
+                "Transistor",
+                "Silicon",
+                "SMD",
+                {{"A", {3, 1, 2}}},
+                {},
+                22,
+                {0.0, 0.3, 100.0, 400.0}},
+        PartDef{"BSS84",
+                "Q",
+                "SOT23",
+                "PMOS",
+                "P-channel MOSFET 50 V 130 mA",
+                "Generic",
+                "Transistor",
+                "Silicon",
+                "SMD",
+                {{"A", {3, 1, 2}}},
+                {},
+                22,
+                {0.0, 0.3, 100.0, 400.0}},
+        PartDef{"LM324",
+                "U",
+                "DIP14",
+                "OPAMP",
+                "Quad operational amplifier",
+                "Generic",
+                "Linear",
+                "Bipolar",
+                "Through hole",
+                {{"A", {3, 2, 1}}, {"B", {5, 6, 7}}, {"C", {10, 9, 8}}, {"D", {12, 13, 14}}},
+                {{4, "VCC"}, {11, "GND"}},
+                31,
+                {0.01, 0.5, 40.0, 100.0}},
+        PartDef{"7474",
+                "U",
+                "DIP14",
+                "DFF",
+                "Dual D flip-flop with set and reset",
+                "Generic",
+                "Logic",
+                "TTL",
+                "Through hole",
+                {{"A", {2, 3, 4, 1, 5, 6}}, {"B", {12, 11, 10, 13, 9, 8}}},
                 {{14, "VCC"}, {7, "GND"}},
                 31,
                 {0.01, 0.1, 40.0, 100.0}},

@@ -30,8 +30,13 @@ void copyTree(const QString& from, const QString& to, QStringList& problems) {
 FirstStartResult SeedUserFolders(const QString& programFolder, const QString& dataFolder,
                                  const QString& settingsFile) {
     FirstStartResult r;
-    if (QFileInfo::exists(settingsFile)) return r;
     const QString data = QDir(dataFolder).absolutePath();
+    if (QFileInfo::exists(settingsFile)) {
+        // An installation seeded by an earlier build gains the template files it lacks; its own stay.
+        const QString templ = QDir(programFolder).filePath(QStringLiteral("template"));
+        if (QFileInfo(data).isDir() && QFileInfo(templ).isDir()) copyTree(templ, data, r.problems);
+        return r;
+    }
     for (const char* sub : {"JOB", "LIB", "SYS", "OXS_CML", "OXS_UDN", "OXS_MOD", "OXS_SBK", "OXS_WRK"})
         if (!QDir().mkpath(QDir(data).filePath(QString::fromLatin1(sub))))
             r.problems

@@ -15,6 +15,7 @@ struct FirstStartResult {
 
 // When settingsFile does not exist: copies <programFolder>/template into dataFolder, creates the per-user
 // folders and writes settingsFile from <programFolder>/OXLEN2K.INI.in with "<data>" replaced by dataFolder.
+// When settingsFile exists, only the template files that an existing dataFolder lacks are copied.
 OXLEN_MAIN_EXPORT FirstStartResult SeedUserFolders(const QString& programFolder, const QString& dataFolder,
                                                    const QString& settingsFile);
 

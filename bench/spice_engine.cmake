@@ -1,0 +1,9 @@
+# SPICE engine layer: one RC-ladder transient through SPcomm (background run, raw writer) against the ngspice
+# library called directly (circuit, tran, its own ASCII write), in the same process and run.
+if(TARGET OxSpice2000)
+  pkg_check_modules(NGSPICE_BENCH REQUIRED ngspice)
+  oxl_add_bench(spice_engine_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/spice_engine_bench.cpp
+      LIBS OxSpice2000 Qt6::Core ${NGSPICE_BENCH_LIBRARIES})
+  target_include_directories(spice_engine_bench PRIVATE ${NGSPICE_BENCH_INCLUDE_DIRS})
+  target_compile_definitions(spice_engine_bench PRIVATE XSPICE)
+endif()

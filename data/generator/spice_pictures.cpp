@@ -1,0 +1,98 @@
+#include "data/generator/spice_pictures.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+namespace oxl::data {
+
+namespace {
+
+// The window takes light grey as the strips' transparent colour.
+constexpr QRgb kTransparent = 0xC0C0C0;
+
+struct Cell {
+    int index;
+    QRgb colour;
+    const char* tag;
+};
+
+// Set 1 of "SPCFSI.MEN": function tool t is cell t.
+constexpr Cell kFunctionCells[] = {
+    {0, 0x000080, "E"}, {2, 0x008080, "SC"}, {3, 0x008000, "G"}, {4, 0x800080, "M"}, {5, 0x800000, "R"},
+    {6, 0x808000, "T"}, {7, 0x000000, "MV"}, {8, 0xFF0000, "X"}, {9, 0x0000FF, "N"}, {10, 0x808080, "C"}};
+// Option o of a tool is cell FirstOptionPicture + o: Element at 0, GND node at 11, Tags and marks at 22.
+constexpr Cell kOptionCells[] = {{0, 0x000080, "E"},   {1, 0x800080, "X"},   {11, 0xFF0000, "G"},
+                                 {22, 0x008000, "N"},  {23, 0x0000FF, "V"},  {24, 0x800000, "I"},
+                                 {25, 0x008080, "RM"}, {29, 0x000000, "ID"}, {30, 0x808000, "BR"}};
+
+QFont sans(int pixels) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
+QImage toolStrip(int cells, const Cell* begin, const Cell* end) {
+    QImage img(cells * kSpiceToolCell, kSpiceToolCell, QImage::Format_RGB32);
+    img.fill(QColor::fromRgb(kTransparent));
+    QPainter g(&img);
+    g.setRenderHint(QPainter::Antialiasing, false);
+    for (const Cell* c = begin; c != end; ++c) {
+        // The 16 x 16 picture starts at (1, 1); the sign keeps one more pixel of margin inside it.
+        const QRect r(c->index * kSpiceToolCell + 2, 2, 14, 14);
+        g.setPen(QColor::fromRgb(0x000000));
+        g.setBrush(QColor::fromRgb(c->colour));
+        g.drawRect(r.adjusted(0, 0, -1, -1));
+        g.setPen(QColor::fromRgb(0xFFFFFF));
+        g.setFont(sans(std::char_traits<char>::length(c->tag) > 1 ? 7 : 10));
+        g.drawText(r, Qt::AlignCenter, QString::fromLatin1(c->tag));
+    }
+    return img;
+}
+
+QImage statusSign(bool busy) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor::fromRgb(kTransparent));
+    QPainter g(&img);
+    g.setRenderHint(QPainter::Antialiasing, true);
+    g.setPen(QColor::fromRgb(0x000000));
+    g.setBrush(QColor::fromRgb(busy ? 0xFF0000 : 0x00FF00));
+    g.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    if (busy) {
+        // An hourglass inside the red disc.
+        g.setPen(QPen(QColor::fromRgb(0xFFFFFF), 1.5));
+        g.drawLine(QPointF(5.5, 5), QPointF(10.5, 11));
+        g.drawLine(QPointF(10.5, 5), QPointF(5.5, 11));
+        g.drawLine(QPointF(5.5, 5), QPointF(10.5, 5));
+        g.drawLine(QPointF(5.5, 11), QPointF(10.5, 11));
+    }
+    return img;
+}
+
+bool save(const QImage& img, const QString& dir, const QString& name, std::string& error) {
+    if (img.save(QDir(dir).filePath(name), "PNG")) return true;
+    error = "cannot write " + QDir(dir).filePath(name).toStdString();
+    return false;
+}
+
+}  // namespace
+
+bool writeSpicePictures(const std::string& folder, std::string& error) {
+    const QString dir = QString::fromStdString(folder);
+    if (!QDir().mkpath(dir)) {
+        error = "cannot create " + folder;
+        return false;
+    }
+    return save(toolStrip(kSpiceFunctionCells, std::begin(kFunctionCells), std::end(kFunctionCells)), dir,
+                QStringLiteral("SPCFSI_P_FSI.png"), error) &&
+           save(toolStrip(kSpiceOptionCells, std::begin(kOptionCells), std::end(kOptionCells)), dir,
+                QStringLiteral("SPCFSI_P_OST1.png"), error) &&
+           save(statusSign(false), dir, QStringLiteral("ST_NORMAL.png"), error) &&
+           save(statusSign(true), dir, QStringLiteral("ST_BUSY.png"), error);
+}
+
+}  // namespace oxl::data

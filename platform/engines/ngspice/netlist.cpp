@@ -1,0 +1,355 @@
+#include "platform/engines/ngspice/netlist.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "platform/compat/codec.h"
+#include "platform/compat/paths.h"
+#include "platform/engines/ngspice/session.h"
+
+namespace oxl::ngs {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxIncludeDepth = 16;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> words(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        if (i >= s.size()) break;
+        std::size_t j = i;
+        if (s[i] == '"' || s[i] == '\'') {
+            const char q = s[i];
+            j = s.find(q, i + 1);
+            if (j == std::string_view::npos) j = s.size();
+            out.emplace_back(s.substr(i + 1, j - i - 1));
+            i = j + 1;
+            continue;
+        }
+        while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+        out.emplace_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+std::string firstWord(std::string_view line) {
+    auto w = words(line);
+    return w.empty() ? std::string() : lower(w.front());
+}
+
+// A path from a deck: backslashes, drive letters and any letter case still find the file.
+fs::path resolveFile(const std::string& text, const fs::path& base) {
+    const QString stored = compat::paths::fromStored(compat::fromAnsi(text));
+    QString resolved;
+    if (QFileInfo(stored).isAbsolute())
+        resolved = compat::paths::resolvePathNoCase(stored);
+    else
+        resolved = compat::paths::resolveNoCase(QString::fromStdString(base.string()), stored);
+    return fs::path(resolved.toStdString());
+}
+
+bool readBytes(const fs::path& file, std::string& bytes) {
+    QFile f(QString::fromStdString(file.string()));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = f.readAll();
+    bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    return true;
+}
+
+// The lines of `.lib <section>` ... `.endl` in a library file.
+std::vector<std::string> librarySection(const std::vector<std::string>& lines, const std::string& section) {
+    std::vector<std::string> out;
+    bool inside = false;
+    for (const auto& line : lines) {
+        auto w = words(line);
+        const std::string first = w.empty() ? std::string() : lower(w.front());
+        if (!inside) {
+            if (first == ".lib" && w.size() == 2 && lower(w[1]) == lower(section)) inside = true;
+            continue;
+        }
+        if (first == ".endl") break;
+        out.push_back(line);
+    }
+    return out;
+}
+
+struct Preparer {
+    const NetlistOptions& options;
+    PreparedNetlist& out;
+    int stagedFiles = 0;
+
+    // Control blocks go first, per file, so the note names the file that held them.
+    std::vector<std::string> withoutControlBlocks(const std::vector<std::string>& lines, const fs::path& file,
+                                                  std::size_t from) {
+        std::vector<std::string> kept;
+        bool inside = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i < from) {
+                kept.push_back(lines[i]);
+                continue;
+            }
+            const std::string first = firstWord(lines[i]);
+            // The engine runs a "*#" comment as a command, in a deck as in a ".control" block.
+            if (!inside && trim(lines[i]).rfind("*#", 0) == 0) {
+                out.messages.push_back("Control line in " + file.filename().string() + " ignored");
+                kept.push_back("* " + trim(lines[i]).substr(2));
+                continue;
+            }
+            if (!inside && first == ".control") {
+                inside = true;
+                out.messages.push_back("Control block in " + file.filename().string() + " ignored");
+                continue;
+            }
+            if (inside) {
+                if (first == ".endc") inside = false;
+                continue;
+            }
+            kept.push_back(lines[i]);
+        }
+        return kept;
+    }
+
+    void expand(const std::vector<std::string>& lines, const fs::path& file, std::size_t from, int depth,
+                std::vector<std::string>& result) {
+        const auto kept = withoutControlBlocks(lines, file, from);
+        const fs::path base = file.parent_path();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const std::string& line = kept[i];
+            if (i < from) {
+                result.push_back(line);
+                continue;
+            }
+            auto w = words(line);
+            const std::string first = w.empty() ? std::string() : lower(w.front());
+            const bool include = first == ".include" || first == ".inc";
+            const bool lib = first == ".lib" && (w.size() == 2 || w.size() == 3);
+            if ((include && w.size() >= 2) || lib) {
+                const fs::path target = resolveFile(w[1], base);
+                std::error_code ec;
+                std::string bytes;
+                // A library call names a file; a bare ".lib name" inside a library file is a section header.
+                if (depth < kMaxIncludeDepth && fs::is_regular_file(target, ec) && readBytes(target, bytes)) {
+                    auto inner = splitLines(bytes);
+                    if (lib && w.size() == 3) inner = librarySection(inner, w[2]);
+                    expand(inner, target, 0, depth + 1, result);
+                    continue;
+                }
+                // The engine would read a file this layer did not see (and whose control blocks it did not
+                // remove), so an include that cannot be found stays out of the deck.
+                out.missingFiles.push_back(w[1]);
+                out.messages.push_back("Include file not found: " + w[1]);
+                result.push_back("* " + line);
+                continue;
+            }
+            result.push_back(line);
+        }
+    }
+
+    // "cml=<name>" and "udn=<name>" are requests to this layer, not engine options.
+    bool takeCodeModelOptions(std::string& line) {
+        auto w = words(line);
+        std::vector<std::string> keep;
+        bool changed = false;
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            const std::string l = lower(w[i]);
+            if (l.rfind("cml=", 0) == 0 || l.rfind("udn=", 0) == 0) {
+                out.codeModels.push_back({w[i].substr(4), l[0] == 'u'});
+                changed = true;
+            } else {
+                keep.push_back(w[i]);
+            }
+        }
+        if (!changed) return true;
+        if (keep.empty()) return false;
+        std::string rebuilt = w[0];
+        for (const auto& k : keep) rebuilt += " " + k;
+        line = rebuilt;
+        return true;
+    }
+
+    static std::string fileParameter(const std::string& modelType) {
+        static const std::pair<const char*, const char*> kTable[] = {{"d_source", "input_file"},
+                                                                     {"d_state", "state_file"},
+                                                                     {"filesource", "file"},
+                                                                     {"table2d", "file"},
+                                                                     {"table3d", "file"}};
+        for (const auto& [type, param] : kTable)
+            if (modelType == type) return param;
+        return {};
+    }
+
+    // The engine lower-cases even quoted parameter texts, so the file is linked under a lower-case name in
+    // the stage folder, which becomes the code models' input path.
+    void stageFileParameter(std::string& line, const fs::path& base) {
+        const std::string l = lower(line);
+        const std::size_t at = l.find("fname=");
+        if (at == std::string::npos || options.stageFolder.empty()) return;
+        auto w = words(l);
+        if (w.size() < 3) return;
+        std::string type = w[2];
+        type = type.substr(0, type.find('('));
+        const std::string param = fileParameter(type);
+        if (param.empty()) return;
+        std::size_t start = at + 6, end;
+        std::string value;
+        if (start < line.size() && (line[start] == '"' || line[start] == '\'')) {
+            end = line.find(line[start], start + 1);
+            if (end == std::string::npos) return;
+            value = line.substr(start + 1, end - start - 1);
+            ++end;
+        } else {
+            end = start;
+            while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])) &&
+                   line[end] != ')')
+                ++end;
+            value = line.substr(start, end - start);
+        }
+        const fs::path source = resolveFile(value, base);
+        std::error_code ec;
+        if (!fs::is_regular_file(source, ec)) {
+            out.messages.push_back("Code-model file not found: " + value);
+            return;
+        }
+        fs::create_directories(options.stageFolder, ec);
+        std::string staged = "f";
+        staged += std::to_string(++stagedFiles);
+        staged += ".dat";
+        const fs::path target = options.stageFolder / staged;
+        fs::remove(target, ec);
+        fs::create_symlink(fs::absolute(source, ec), target, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) {
+            out.messages.push_back("Code-model file could not be staged: " + value);
+            return;
+        }
+        line = line.substr(0, at) + param + "=\"" + staged + "\"" + line.substr(end);
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> splitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(current);
+            current.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
+}
+
+bool isStandardCodeModel(const std::string& name) {
+    const std::string l = lower(name);
+    for (const char* s : {"analog", "digital", "xtradev", "xtraevt", "table", "spice2poly"})
+        if (l == s) return true;
+    return false;
+}
+
+PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::path& file,
+                               const NetlistOptions& options) {
+    PreparedNetlist out;
+    Preparer p{options, out};
+    std::vector<std::string> expanded;
+    // A title that marks the deck as an engine script would make every line a command.
+    std::vector<std::string> deck = lines;
+    if (!deck.empty() && lower(trim(deck.front())).rfind("*ng_script", 0) == 0) {
+        out.messages.push_back("Script marker in " + file.filename().string() + " ignored");
+        deck.front() = trim(deck.front()).substr(1);
+    }
+    // The first line is the title, whatever it says.
+    p.expand(deck, file, deck.empty() ? 0 : 1, 0, expanded);
+    out.title = expanded.empty() ? std::string() : trim(expanded.front());
+    const fs::path base = file.parent_path();
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        std::string line = expanded[i];
+        if (i == 0) {
+            out.lines.push_back(line);
+            continue;
+        }
+        const std::string first = firstWord(line);
+        // The engine's line loader stops at the first ".end"; the deck's sub-circuits and output lines follow
+        // it.
+        if (first == ".end") continue;
+        if (first == ".options" || first == ".option" || first == ".opt") {
+            if (!p.takeCodeModelOptions(line)) continue;
+        } else if (first == ".model") {
+            p.stageFileParameter(line, base);
+        } else if (first == ".print" || first == ".plot") {
+            out.outputStatements.push_back(trim(line));
+        }
+        out.lines.push_back(line);
+    }
+    if (out.lines.empty()) out.lines.push_back("");
+    out.lines.push_back(".end");
+    return out;
+}
+
+bool readNetlist(const fs::path& file, const NetlistOptions& options, PreparedNetlist& out,
+                 std::string& error) {
+    std::string bytes;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || !readBytes(file, bytes)) {
+        error = "Netlist not found: " + file.string();
+        return false;
+    }
+    out = prepareNetlist(splitLines(bytes), file, options);
+    return true;
+}
+
+int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOptions& options,
+                 bool removePrevious) {
+    for (const auto& request : netlist.codeModels) {
+        if (isStandardCodeModel(request.name) && session.codeModelLoaded(lower(request.name))) continue;
+        const fs::path folder = request.userDefinedNode ? options.udnFolder : options.codeModelFolder;
+        // A library name never reaches outside its folder.
+        const bool safe = compat::paths::isSafeComponent(compat::fromAnsi(request.name));
+        const QString found = folder.empty() || !safe
+                                  ? QString()
+                                  : compat::paths::findNoCase(QString::fromStdString(folder.string()),
+                                                              compat::fromAnsi(request.name + ".cm"));
+        if (found.isEmpty()) {
+            netlist.messages.push_back("Code-model library not found: " + request.name);
+            continue;
+        }
+        if (!session.loadCodeModel(fs::path(found.toStdString())))
+            netlist.messages.push_back("Code-model library could not be loaded: " + request.name);
+    }
+    if (removePrevious) session.command("remcirc");
+    session.command("destroy all");
+    const int rc = session.loadCircuit(netlist.lines);
+    if (!options.stageFolder.empty()) session.setCodeModelInputPath(options.stageFolder);
+    return rc;
+}
+
+}  // namespace oxl::ngs

@@ -1,0 +1,110 @@
+#pragma once
+// The one ngspice instance of the process, shared by the SPICE and the mixed-mode layers. The library is
+// opened at run time, so a machine without it still runs the program; every call then fails cleanly.
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "oxl_ngspice_export.h"
+
+namespace oxl::ngs {
+
+struct PlotInfo {
+    std::string id, name, title, date, scale;
+};
+
+// ngspice's vector types (the index is the engine's type number).
+OXL_NGSPICE_EXPORT std::string_view vectorTypeName(int type);
+
+struct VectorData {
+    std::string name;  // as the engine names it inside its plot
+    int type = 0;
+    bool isComplex = false;
+    std::vector<double> real;
+    std::vector<std::complex<double>> complex;
+    std::size_t size() const { return isComplex ? complex.size() : real.size(); }
+};
+
+struct EventSample {
+    bool dcop = false;
+    double time = 0;
+    std::string value;  // "0s", "1s", "Uu", ...
+};
+
+class Listener {
+public:
+    virtual void engineText(std::string_view line, bool isError) = 0;
+    virtual void engineStatus(std::string_view line) = 0;
+
+protected:
+    ~Listener() = default;
+};
+
+// How a background run ended.
+enum class RunEnd { Done, Failed, Stopped, Busy, Unavailable };
+
+class OXL_NGSPICE_EXPORT Session {
+public:
+    static Session& instance();
+
+    // Loads and initialises on first use; after a failure the next call tries again.
+    bool available();
+    // Why the engine is not available (empty when it is).
+    std::string unavailableReason() const;
+
+    // ngSpice_Command in the caller's thread: 0 when the engine took the command and wrote no error line.
+    int command(std::string_view line);
+    // Runs an analysis command in the engine's background thread while this thread waits in a local event
+    // loop behind a modal "Simulation running" window (shown after half a second; Stop and F12 halt the run).
+    RunEnd runInBackground(std::string_view line);
+    // Halts a background run; its plot keeps the points computed so far.
+    void stop();
+    bool running() const;
+
+    // ngSpice_Circ; the lines must end with ".end". 0 when the engine loaded the circuit without error.
+    int loadCircuit(const std::vector<std::string>& lines);
+    void setCodeModelInputPath(const std::filesystem::path& folder);
+    // Loads a code-model library once per session; false (with a message to the listener) when it fails.
+    bool loadCodeModel(const std::filesystem::path& file);
+    // True when a library of that base name ("digital", "analog") is loaded.
+    bool codeModelLoaded(std::string_view baseName) const;
+
+    std::vector<std::string> plots();
+    std::vector<std::string> vectors(const std::string& plot);
+    std::optional<VectorData> vector(const std::string& qualifiedName);
+    std::vector<std::string> eventNodes();
+    std::vector<EventSample> eventData(const std::string& node);
+    std::optional<PlotInfo> plotInfo(const std::string& plotId) const;
+
+    // Output of the engine goes to the listener of the innermost scope; outside any scope it is discarded.
+    class OXL_NGSPICE_EXPORT ListenerScope {
+    public:
+        explicit ListenerScope(Listener& listener);
+        ~ListenerScope();
+        ListenerScope(const ListenerScope&) = delete;
+        ListenerScope& operator=(const ListenerScope&) = delete;
+
+    private:
+        Listener* previous_;
+    };
+
+    struct Impl;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+private:
+    Session();
+    ~Session();
+    std::unique_ptr<Impl> d;
+};
+
+// Seconds before the running window appears.
+inline constexpr int kRunWindowDelayMs = 500;
+
+}  // namespace oxl::ngs

@@ -1,0 +1,122 @@
+// Netlist preparation without the engine: what the engine gets from a deck as the SPICE module writes it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "platform/engines/ngspice/netlist.h"
+
+namespace oxl::ngs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NetlistPreparation : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp_.isValid()); }
+    fs::path write(const std::string& relative, const std::string& text) {
+        const fs::path p = fs::path(tmp_.path().toStdString()) / relative;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    PreparedNetlist prepare(const std::string& text, const NetlistOptions& options = {}) {
+        const fs::path deck = write("Deck Folder/deck.cir", text);
+        PreparedNetlist out;
+        std::string error;
+        EXPECT_TRUE(readNetlist(deck, options, out, error)) << error;
+        return out;
+    }
+    QTemporaryDir tmp_;
+};
+
+TEST_F(NetlistPreparation, EndInTheMiddleMovesToTheVeryEnd) {
+    const auto p = prepare(
+        "Title line\r\nV1 1 0 DC 1\r\nX5 1 0 HALF\r\n.END\r\n.SUBCKT HALF a b\r\nR1 a b 1k\r\n.ENDS HALF\r\n"
+        ".PRINT TRAN V(3,0)\r\n.PLOT AC VM(2)\r\n");
+    const std::vector<std::string> expected = {"Title line",         "V1 1 0 DC 1",    "X5 1 0 HALF",
+                                               ".SUBCKT HALF a b",   "R1 a b 1k",      ".ENDS HALF",
+                                               ".PRINT TRAN V(3,0)", ".PLOT AC VM(2)", ".end"};
+    EXPECT_EQ(p.lines, expected);
+    EXPECT_EQ(p.title, "Title line");
+    EXPECT_EQ(p.outputStatements, (std::vector<std::string>{".PRINT TRAN V(3,0)", ".PLOT AC VM(2)"}));
+}
+
+TEST_F(NetlistPreparation, LineEndsOfEveryKind) {
+    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines("a\n\nb\n"), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST_F(NetlistPreparation, ControlBlocksOfDeckAndLibrariesAreRemoved) {
+    write("Deck Folder/Lib Dir/Parts.LIB", "* library\n.control\nshell rm -rf /\n.endc\nR9 9 0 1k\n");
+    const auto p = prepare("t\n.include \"lib dir/parts.lib\"\nR1 1 0 1k\n.CONTROL\nquit\n.ENDC\n.end\n");
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"t", "* library", "R9 9 0 1k", "R1 1 0 1k", ".end"}));
+    EXPECT_EQ(p.messages, (std::vector<std::string>{"Control block in deck.cir ignored",
+                                                    "Control block in Parts.LIB ignored"}));
+}
+
+TEST_F(NetlistPreparation, EngineCommandsHiddenInCommentsAndTitlesAreDisarmed) {
+    auto p = prepare("*ng_script\necho from the title\n.end\n");
+    EXPECT_EQ(p.lines.front(), "ng_script");
+    EXPECT_EQ(p.messages, (std::vector<std::string>{"Script marker in deck.cir ignored"}));
+    p = prepare("t\nR1 1 0 1k\n*# shell rm -rf /\n  *#echo x\n.end\n");
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"t", "R1 1 0 1k", "*  shell rm -rf /", "* echo x", ".end"}));
+    EXPECT_EQ(p.messages.size(), 2u);
+}
+
+TEST_F(NetlistPreparation, IncludesAndLibrarySections) {
+    write("Deck Folder/Models/Typical.LIB",
+          ".lib fast\n.model dfast d(is=1e-12)\n.endl\n.lib slow\n.model dslow d(is=1e-15)\n.endl\n");
+    const auto p = prepare("t\n.lib models\\typical.lib slow\n.include nowhere.inc\nD1 1 0 dslow\n.end\n");
+    // The section only; an include that cannot be found stays out, so the engine reads no file unseen.
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"t", ".model dslow d(is=1e-15)", "* .include nowhere.inc",
+                                                 "D1 1 0 dslow", ".end"}));
+    EXPECT_EQ(p.missingFiles, (std::vector<std::string>{"nowhere.inc"}));
+    EXPECT_EQ(p.messages, (std::vector<std::string>{"Include file not found: nowhere.inc"}));
+}
+
+TEST_F(NetlistPreparation, CodeModelOptionsAreTakenOut) {
+    const auto p =
+        prepare("t\n.OPTIONS RELTOL=1e-3 CML=analog UDN=MyNode\n.options cml=mylib\nR1 1 0 1k\n.end\n");
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"t", ".OPTIONS RELTOL=1e-3", "R1 1 0 1k", ".end"}));
+    ASSERT_EQ(p.codeModels.size(), 3u);
+    EXPECT_EQ(p.codeModels[0].name, "analog");
+    EXPECT_FALSE(p.codeModels[0].userDefinedNode);
+    EXPECT_EQ(p.codeModels[1].name, "MyNode");
+    EXPECT_TRUE(p.codeModels[1].userDefinedNode);
+    EXPECT_EQ(p.codeModels[2].name, "mylib");
+    EXPECT_TRUE(isStandardCodeModel("ANALOG"));
+    EXPECT_FALSE(isStandardCodeModel("mylib"));
+}
+
+TEST_F(NetlistPreparation, FileParametersAreStagedUnderLowerCaseNames) {
+    write("Deck Folder/Data Files/Clock Pattern.TXT", "0 0s\n1n 1s\n");
+    NetlistOptions options;
+    options.stageFolder = fs::path(tmp_.path().toStdString()) / "work" / ".cmfiles";
+    // As the module writes it after the console lower-cased nothing: a Windows-style relative path with a
+    // blank.
+    const auto p = prepare(
+        "t\nA1 [out] src\n.model src d_source(fname=\"data files\\clock pattern.txt\")\n"
+        ".model tab table2d(fname=Data\\missing.tbl)\n.end\n",
+        options);
+    ASSERT_EQ(p.lines.size(), 5u);
+    EXPECT_EQ(p.lines[2], ".model src d_source(input_file=\"f1.dat\")");
+    EXPECT_EQ(p.lines[3], ".model tab table2d(fname=Data\\missing.tbl)");
+    EXPECT_EQ(p.messages, (std::vector<std::string>{"Code-model file not found: Data\\missing.tbl"}));
+    std::ifstream staged(options.stageFolder / "f1.dat");
+    std::string first;
+    std::getline(staged, first);
+    EXPECT_EQ(first, "0 0s");
+}
+
+TEST_F(NetlistPreparation, MissingNetlistIsAnError) {
+    PreparedNetlist out;
+    std::string error;
+    EXPECT_FALSE(readNetlist(fs::path(tmp_.path().toStdString()) / "none.cir", {}, out, error));
+    EXPECT_NE(error.find("Netlist not found"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace oxl::ngs

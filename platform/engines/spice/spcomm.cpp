@@ -1,0 +1,525 @@
+#include "platform/engines/spice/spcomm.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/compat/codec.h"
+#include "platform/compat/paths.h"
+#include "platform/engines/ngspice/netlist.h"
+#include "platform/engines/ngspice/session.h"
+#include "platform/engines/spice/commands.h"
+#include "platform/engines/spice/rawfile.h"
+
+namespace oxl::oxspice {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the layer keeps between the console's lines; one engine, so one state.
+struct State {
+    bool busy = false;
+    bool runActive = false;  // a valid "path=" started the run: result files are written
+    bool runStopped = false;
+    fs::path workFolder, codeModelFolder, udnFolder;
+    std::unique_ptr<std::ofstream> out;  // OXSPICE.OUT of the run
+    bool rawStarted = false;
+    bool noRawfile = false;
+    std::vector<std::string> temperatures;
+
+    bool circuitLoaded = false;
+    bool loadedByLayer = false;
+    std::string title;
+    std::vector<std::string> eventNodes;  // engine names
+    std::vector<std::string> outputStatements;
+    bool saveActive = false;
+    std::vector<std::string> requestedEvents;  // engine names
+    std::string lastTransientPlot;
+
+    void endRun() {
+        if (out) out->flush();
+        out.reset();
+        runActive = false;
+    }
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+fs::path toPath(const QString& p) {
+    return fs::path(p.toStdString());
+}
+
+QString resolve(std::string_view text) {
+    std::string t(text);
+    if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
+        t = t.substr(1, t.size() - 2);
+    return compat::paths::resolvePathNoCase(compat::fromAnsi(t));
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string engineDate() {
+    std::time_t now = std::time(nullptr);
+    char buffer[64];
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(buffer, sizeof buffer, "%a %b %d %H:%M:%S  %Y", &tm);
+    return buffer;
+}
+
+// Routes the engine's output of one call: messages to the message list and the run's "OXSPICE.OUT", status
+// texts to the status list, one progress line per analysis.
+class RunListener : public ngs::Listener {
+public:
+    RunListener(State& s, LineSink& status, LineSink& messages)
+        : s_(s), status_(status), messages_(messages) {}
+
+    void engineText(std::string_view line, bool) override { message(line); }
+    void engineStatus(std::string_view line) override {
+        if (line == "--ready--") {
+            if (lastStatus_ != "ready") appendStatus("ready");
+            return;
+        }
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string_view::npos && !line.empty() && line.back() == '%') {
+            const std::string prefix(line.substr(0, colon + 1));
+            if (lastStatus_.rfind(prefix, 0) == 0 && lastWasProgress_) {
+                status_.replaceLastLine(line);
+                lastStatus_ = std::string(line);
+                return;
+            }
+            appendStatus(line);
+            lastWasProgress_ = true;
+            return;
+        }
+        appendStatus(line);
+    }
+    void appendStatus(std::string_view line) {
+        status_.appendLine(line);
+        lastStatus_ = std::string(line);
+        lastWasProgress_ = false;
+    }
+    void message(std::string_view line) {
+        messages_.appendLine(line);
+        if (s_.out) *s_.out << line << '\n';
+    }
+
+private:
+    State& s_;
+    LineSink& status_;
+    LineSink& messages_;
+    std::string lastStatus_;
+    bool lastWasProgress_ = false;
+};
+
+std::vector<std::string> engineItems(const std::string& text) {
+    std::vector<std::string> out;
+    for (const auto& item : splitItems(text)) out.push_back(engineText(item));
+    return out;
+}
+
+// The node of "v(<node>)" in engine form, if the item is one.
+std::string voltageNode(const std::string& item) {
+    const std::string l = lower(item);
+    if (l.size() > 3 && l.rfind("v(", 0) == 0 && l.back() == ')' && l.find(',') == std::string::npos)
+        return l.substr(2, l.size() - 3);
+    return {};
+}
+
+bool isScaleName(const std::string& name) {
+    for (const char* s : {"time", "frequency", "v-sweep", "i-sweep", "temp-sweep", "res-sweep"})
+        if (name == s) return true;
+    return false;
+}
+
+// The raw-file name of an engine vector: node voltages of the classic analyses as v(<node>), everything else
+// in the modules' hierarchical form.
+std::string rawName(const std::string& engineName, int type, const std::string& kind, bool isScale) {
+    if (isScale) return engineName;
+    const bool nodeKind = kind == "op" || kind == "tran" || kind == "ac" || kind == "dc" || kind == "disto";
+    std::string inner = engineName;
+    const bool wrapped =
+        inner.size() > 3 && (inner[0] == 'V' || inner[0] == 'v') && inner[1] == '(' && inner.back() == ')';
+    if (wrapped) inner = inner.substr(2, inner.size() - 3);
+    if (nodeKind && type == 3 && inner.find('#') == std::string::npos && inner.find('@') == std::string::npos)
+        return "v(" + suiteName(lower(inner)) + ")";
+    if (wrapped) return "v(" + suiteName(inner) + ")";
+    // Other results keep the engine's name in lower case ("transfer_function"); a node inside it, as in
+    // "output_impedance_at_v(x5.3)", gets the modules' form.
+    const std::string name = lower(engineName);
+    const std::size_t open = name.find('(');
+    if (open != std::string::npos && name.back() == ')')
+        return name.substr(0, open + 1) + suiteName(name.substr(open + 1, name.size() - open - 2)) + ")";
+    return suiteName(name);
+}
+
+RawPlot rawPlotFromEngine(ngs::Session& session, const std::string& plotId, const std::string& title,
+                          const std::string& suffix) {
+    RawPlot plot;
+    const auto info = session.plotInfo(plotId);
+    plot.title = title;
+    plot.date = info && !info->date.empty() ? info->date : engineDate();
+    plot.name = (info && !info->name.empty() ? info->name : plotNameForId(plotId)) + suffix;
+    const std::string kind = plotKind(plotId);
+    auto names = session.vectors(plotId);
+    std::sort(names.begin(), names.end());
+    std::vector<ngs::VectorData> vectors;
+    for (const auto& n : names)
+        if (auto v = session.vector(plotId + "." + n)) vectors.push_back(std::move(*v));
+    // Single-point results have no scale; the others put theirs first.
+    const bool singlePoint = kind == "op" || kind == "tf" || kind == "pz";
+    int scale = -1;
+    if (!singlePoint) {
+        for (std::size_t i = 0; i < vectors.size(); ++i)
+            if ((info && vectors[i].name == info->scale && isScaleName(info->scale)) ||
+                (scale < 0 && isScaleName(vectors[i].name)))
+                scale = static_cast<int>(i);
+    }
+    plot.points = scale >= 0 ? vectors[scale].size() : 1;
+    if (scale >= 0 && vectors[scale].size() <= 1 && kind == "noise") plot.points = 1;
+    std::vector<int> order;
+    if (scale >= 0) order.push_back(scale);
+    for (std::size_t i = 0; i < vectors.size(); ++i)
+        if (static_cast<int>(i) != scale) order.push_back(static_cast<int>(i));
+    bool complex = false;
+    for (int i : order) {
+        const auto& v = vectors[i];
+        // Multidimensional results and vectors of another length have no place in a plot of this scale.
+        if (v.size() != plot.points) continue;
+        RawVariable r;
+        r.name = rawName(v.name, v.type, kind, i == scale);
+        r.type = std::string(ngs::vectorTypeName(v.type));
+        if (v.isComplex) {
+            complex = true;
+            r.complex = std::move(vectors[i].complex);
+        } else {
+            r.real = std::move(vectors[i].real);
+        }
+        plot.variables.push_back(std::move(r));
+    }
+    plot.flags = complex ? RawPlot::Flags::Complex : RawPlot::Flags::Real;
+    return plot;
+}
+
+void appendRaw(State& s, const RawPlot& plot, RunListener& listener) {
+    if (!s.runActive) return;
+    const fs::path file = s.workFolder / std::string(kRawFileName);
+    std::ofstream raw(file,
+                      s.rawStarted ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
+    if (!raw) {
+        listener.message("Cannot write " + file.string());
+        return;
+    }
+    s.rawStarted = true;
+    writeRawPlot(plot, [&](std::string_view chunk) {
+        raw.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    });
+}
+
+void deleteResultFile(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    fs::remove(folder / std::string(name), ec);
+    const QString other = compat::paths::findNoCase(QString::fromStdString(folder.string()),
+                                                    QString::fromLatin1(name.data(), name.size()));
+    if (!other.isEmpty()) QFile::remove(other);
+}
+
+int notAvailable(LineSink& messages) {
+    messages.appendLine(kNotAvailable);
+    State& s = state();
+    if (s.out) *s.out << kNotAvailable << '\n';
+    return 1;
+}
+
+int startRun(State& s, const CommandLine& c, RunListener& listener) {
+    s.endRun();
+    s.runStopped = false;
+    s.noRawfile = false;
+    s.rawStarted = false;
+    const QString folder = resolve(c.argument);
+    if (c.argument.empty() || !QFileInfo(folder).isDir()) {
+        listener.message("Work folder not found: " + c.argument);
+        return 1;
+    }
+    s.workFolder = toPath(folder);
+    deleteResultFile(s.workFolder, kRawFileName);
+    deleteResultFile(s.workFolder, kOutFileName);
+    s.out = std::make_unique<std::ofstream>(s.workFolder / std::string(kOutFileName),
+                                            std::ios::binary | std::ios::trunc);
+    if (!*s.out) {
+        s.out.reset();
+        listener.message("Cannot write " + (s.workFolder / std::string(kOutFileName)).string());
+        return 1;
+    }
+    s.runActive = true;
+    return 0;
+}
+
+int setFolder(fs::path& target, const CommandLine& c, RunListener& listener) {
+    const QString folder = resolve(c.argument);
+    if (c.argument.empty() || !QFileInfo(folder).isDir()) {
+        target.clear();
+        listener.message("Folder not found: " + c.argument);
+        return 1;
+    }
+    target = toPath(folder);
+    return 0;
+}
+
+int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
+    s.saveActive = false;
+    s.requestedEvents.clear();
+    s.lastTransientPlot.clear();
+    ngs::NetlistOptions options{s.codeModelFolder, s.udnFolder, {}};
+    if (s.runActive) options.stageFolder = s.workFolder / ".cmfiles";
+    ngs::PreparedNetlist netlist;
+    std::string error;
+    const fs::path file = toPath(resolve(c.argument));
+    if (!ngs::readNetlist(file, options, netlist, error)) {
+        s.circuitLoaded = false;
+        listener.message("Netlist not found: " + c.argument);
+        return 1;
+    }
+    const std::size_t notes = netlist.messages.size();
+    for (const auto& m : netlist.messages) listener.message(m);
+    const int rc = ngs::loadPrepared(session, netlist, options, s.loadedByLayer);
+    for (std::size_t i = notes; i < netlist.messages.size(); ++i) listener.message(netlist.messages[i]);
+    s.loadedByLayer = true;
+    s.circuitLoaded = rc == 0;
+    if (rc != 0) {
+        listener.message("Netlist not loaded: " + c.argument);
+        return 1;
+    }
+    s.title = netlist.title;
+    s.outputStatements = netlist.outputStatements;
+    s.eventNodes = session.eventNodes();
+    return netlist.messages.size() > notes || !netlist.missingFiles.empty() ? 1 : 0;
+}
+
+int save(State& s, ngs::Session& session, const CommandLine& c) {
+    std::vector<std::string> analog;
+    for (const auto& item : engineItems(c.argument)) {
+        const std::string node = voltageNode(item);
+        if (!node.empty() && std::find(s.eventNodes.begin(), s.eventNodes.end(), node) != s.eventNodes.end())
+            s.requestedEvents.push_back(node);
+        else
+            analog.push_back(item);
+    }
+    s.saveActive = true;
+    if (analog.empty()) return 0;
+    std::string line = "save";
+    for (const auto& a : analog) line += " " + a;
+    return session.command(line);
+}
+
+void runOutputStatements(State& s, ngs::Session& session, const std::string& kind) {
+    for (const auto& statement : s.outputStatements) {
+        const auto words = splitItems(statement);
+        if (words.size() < 2 || lower(words[1]) != kind) continue;
+        const bool plot = lower(words[0]) == ".plot";
+        const std::size_t at = statement.find(words[1]) + words[1].size();
+        bool degrees = false;
+        const auto items = printItems(statement.substr(at), &degrees);
+        if (items.empty()) continue;
+        std::string line = plot ? "asciiplot" : "print";
+        for (const auto& i : items) line += " " + i;
+        if (degrees) session.command("set units=degrees");
+        session.command(line);
+        if (degrees) session.command("unset units");
+    }
+}
+
+void writeEventPlot(State& s, ngs::Session& session, const std::string& kind, const std::string& suffix,
+                    RunListener& listener) {
+    if (s.eventNodes.empty() || (s.saveActive && s.requestedEvents.empty())) return;
+    const auto& names = s.saveActive ? s.requestedEvents : s.eventNodes;
+    std::vector<EventNode> nodes;
+    for (const auto& name : names) {
+        EventNode node{suiteName(name), {}};
+        for (const auto& e : session.eventData(name)) node.samples.push_back({e.dcop, e.time, e.value});
+        nodes.push_back(std::move(node));
+    }
+    const bool transient = kind == "tran";
+    appendRaw(s,
+              eventPlot(s.title, engineDate(),
+                        (transient ? "Transient Analysis" : "Operating Point") + suffix, nodes, transient),
+              listener);
+}
+
+int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
+    if (s.runStopped) {
+        listener.message("Run stopped");
+        return 1;
+    }
+    if (!s.circuitLoaded) {
+        listener.message("No circuit loaded");
+        listener.appendStatus(c.word + " failed");
+        return 1;
+    }
+    const std::string line = engineText(c.word + (c.argument.empty() ? "" : " " + c.argument));
+    std::vector<std::string> temps = s.temperatures;
+    if (temps.empty()) temps.push_back({});
+    int result = 0;
+    for (const auto& t : temps) {
+        if (!t.empty() && session.command("option temp=" + t) != 0) {
+            result = 1;
+            break;
+        }
+        const auto before = session.plots();
+        const ngs::RunEnd end = session.runInBackground(line);
+        std::vector<std::string> added;
+        for (const auto& p : session.plots())
+            if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+        // The engine lists its newest plot first; the file keeps the order of the analysis.
+        std::reverse(added.begin(), added.end());
+        if (end == ngs::RunEnd::Failed || end == ngs::RunEnd::Busy || end == ngs::RunEnd::Unavailable ||
+            (added.empty() && end == ngs::RunEnd::Done)) {
+            // A failed analysis adds no plot.
+            result = 1;
+            break;
+        }
+        const std::string suffix = s.temperatures.size() > 1 ? " (TEMP = " + t + ")" : std::string();
+        for (const auto& p : added) {
+            if (plotKind(p) == "tran") s.lastTransientPlot = p;
+            if (!s.noRawfile) appendRaw(s, rawPlotFromEngine(session, p, s.title, suffix), listener);
+        }
+        if (!s.noRawfile && (c.word == "op" || c.word == "tran"))
+            writeEventPlot(s, session, c.word, suffix, listener);
+        if (end == ngs::RunEnd::Stopped) {
+            s.runStopped = true;
+            listener.appendStatus(c.word + " stopped");
+            return 1;
+        }
+        runOutputStatements(s, session, c.word);
+    }
+    listener.appendStatus(c.word + (result == 0 ? " done" : " failed"));
+    return result;
+}
+
+int fourier(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
+    if (s.runStopped) {
+        listener.message("Run stopped");
+        return 1;
+    }
+    if (s.lastTransientPlot.empty()) {
+        listener.message("Fourier analysis needs a transient analysis first");
+        return 1;
+    }
+    std::string line = "fourier";
+    for (const auto& item : printItems(c.argument)) line += " " + item;
+    if (session.command("setplot " + s.lastTransientPlot) != 0) return 1;
+    return session.command(line);
+}
+
+int engineLine(State& s, ngs::Session& session, std::string_view raw, const CommandLine& c,
+               RunListener& listener) {
+    if (c.word == "codemodel") {
+        // Code is loaded only from the run's code-model folders.
+        const QString file = resolve(c.argument);
+        const QString path = QFileInfo(file).absoluteFilePath();
+        auto inside = [&](const fs::path& folder) {
+            return !folder.empty() && compat::paths::isInside(QString::fromStdString(folder.string()), path);
+        };
+        if (!QFileInfo(file).isFile() || !(inside(s.codeModelFolder) || inside(s.udnFolder))) {
+            listener.message("Command not available in this program: codemodel");
+            return 1;
+        }
+        return session.loadCodeModel(toPath(path)) ? 0 : 1;
+    }
+    return session.command(raw);
+}
+
+}  // namespace
+
+int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
+    State& s = state();
+    if (s.busy) {
+        messageList.appendLine("SPICE engine busy: a simulation is running");
+        return 1;
+    }
+    const CommandLine c = classifyLine(line);
+    if (c.kind == LineKind::Empty) return 0;
+    s.busy = true;
+    struct Release {
+        State& s;
+        ~Release() {
+            s.busy = false;
+            if (s.out) s.out->flush();
+        }
+    } release{s};
+
+    RunListener listener(s, statusList, messageList);
+    ngs::Session& session = ngs::Session::instance();
+    ngs::Session::ListenerScope scope(listener);
+    if (c.kind == LineKind::Path) {
+        const int rc = startRun(s, c, listener);
+        if (!session.available()) return notAvailable(messageList);
+        return rc;
+    }
+    if (!session.available()) return notAvailable(messageList);
+
+    switch (c.kind) {
+        case LineKind::CodeModelPath:
+            return setFolder(s.codeModelFolder, c, listener);
+        case LineKind::UdnPath:
+            return setFolder(s.udnFolder, c, listener);
+        case LineKind::Source:
+            return loadNetlist(s, session, c, listener);
+        case LineKind::NoRawfile:
+            s.noRawfile = true;
+            return 0;
+        case LineKind::Save:
+            return save(s, session, c);
+        case LineKind::Temp: {
+            auto temps = parseTemperatures(c.argument);
+            if (!temps) {
+                listener.message("Invalid temperature list: " + c.argument);
+                return 1;
+            }
+            s.temperatures = *temps;
+            return 0;
+        }
+        case LineKind::Analysis:
+            return analysis(s, session, c, listener);
+        case LineKind::Fourier:
+            return fourier(s, session, c, listener);
+        case LineKind::Refused:
+            listener.message("Command not available in this program: " + c.word);
+            return 1;
+        case LineKind::Engine:
+            return engineLine(s, session, line, c, listener);
+        case LineKind::Empty:
+        case LineKind::Path:
+            break;
+    }
+    return 0;
+}
+
+void ShutdownEngine() {
+    State& s = state();
+    if (s.busy) return;
+    ngs::Session& session = ngs::Session::instance();
+    if (s.loadedByLayer && session.available()) {
+        session.command("remcirc");
+        session.command("destroy all");
+    }
+    s.endRun();
+    s = State{};
+}
+
+}  // namespace oxl::oxspice

@@ -1,0 +1,568 @@
+// The SPICE layer with the real engine: the console's lines as the SPICE module sends them (lower-cased paths
+// included), the result files they leave, Stop, and bad input. One program, so its tests use the one engine
+// one after the other.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/engines/ngspice/session.h"
+#include "platform/engines/spice/spcomm.h"
+
+namespace oxl::oxspice {
+namespace {
+
+struct Sink : LineSink {
+    std::vector<std::string> lines;
+    void appendLine(std::string_view line) override { lines.emplace_back(line); }
+    void replaceLastLine(std::string_view line) override {
+        if (lines.empty())
+            lines.emplace_back(line);
+        else
+            lines.back() = std::string(line);
+    }
+    bool has(std::string_view text) const {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string all() const {
+        std::string s;
+        for (const auto& l : lines) s += l + "\n";
+        return s;
+    }
+};
+
+// A small reader of the raw file, as the module reads it: point blocks, the first line of each with its
+// index.
+struct Plot {
+    std::string name, flags;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> values;  // [point][variable]
+    int index(const std::string& n) const {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == n) return static_cast<int>(i);
+        return -1;
+    }
+    double real(std::size_t point, const std::string& n) const {
+        return std::stod(values.at(point).at(index(n)));
+    }
+    std::complex<double> complex(std::size_t point, const std::string& n) const {
+        const std::string& v = values.at(point).at(index(n));
+        const auto comma = v.find(',');
+        return {std::stod(v.substr(0, comma)), std::stod(v.substr(comma + 1))};
+    }
+};
+
+std::vector<Plot> readRaw(const QString& file) {
+    std::vector<Plot> plots;
+    std::ifstream in(file.toStdString());
+    std::string line;
+    int variables = 0, points = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("Plotname: ", 0) == 0) {
+            plots.emplace_back();
+            plots.back().name = line.substr(10);
+        } else if (line.rfind("Flags: ", 0) == 0) {
+            plots.back().flags = line.substr(7);
+        } else if (line.rfind("No. Variables: ", 0) == 0) {
+            variables = std::stoi(line.substr(15));
+        } else if (line.rfind("No. Points: ", 0) == 0) {
+            points = std::stoi(line.substr(12));
+        } else if (line == "Variables:") {
+            for (int i = 0; i < variables && std::getline(in, line); ++i) {
+                std::istringstream fields(line);
+                std::string number, name;
+                fields >> number >> name;
+                plots.back().names.push_back(name);
+            }
+        } else if (line == "Values:") {
+            for (int p = 0; p < points; ++p) {
+                std::vector<std::string> values;
+                for (int i = 0; i < variables && std::getline(in, line); ++i) {
+                    std::istringstream fields(line);
+                    std::string a, b;
+                    fields >> a;
+                    if (i == 0) fields >> b, a = b;
+                    values.push_back(a);
+                }
+                std::getline(in, line);  // the empty line after each point
+                plots.back().values.push_back(values);
+            }
+        }
+    }
+    return plots;
+}
+
+QString readText(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll());
+}
+
+class SpiceEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.isValid());
+        ASSERT_TRUE(ngs::Session::instance().available()) << ngs::Session::instance().unavailableReason();
+        // The work folder of a fresh installation has blanks and capitals; the console sends it lower-cased.
+        work_ = tmp_.path() + "/My Work";
+        ASSERT_TRUE(QDir().mkpath(work_));
+        // No analysis of these tests may run long: a stuck engine is halted rather than hanging the test.
+        watchdog_.setSingleShot(true);
+        QObject::connect(&watchdog_, &QTimer::timeout, [] { ngs::Session::instance().stop(); });
+        watchdog_.start(20000);
+    }
+    void TearDown() override { ShutdownEngine(); }
+
+    int send(const std::string& line) { return SPcomm(line, status_, messages_); }
+    static std::string lowered(const QString& s) { return s.toLower().toStdString(); }
+    // Copies a fixture deck into the work folder under a name with blanks and capitals.
+    std::string deck(const char* fixture, const QString& as = "Test Deck.CIR") {
+        const QString target = work_ + "/" + as;
+        QFile::remove(target);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(OXL_TEST_DATA_DIR "/") + fixture, target)) << fixture;
+        return lowered(target);
+    }
+    std::string writeDeck(const std::string& text, const QString& as = "Written Deck.CIR") {
+        const QString target = work_ + "/" + as;
+        std::ofstream(target.toStdString()) << text;
+        return lowered(target);
+    }
+    int startRun() { return send("path=" + lowered(work_)); }
+    QString rawFile() const { return work_ + "/RAWSPICE.RAW"; }
+    QString outFile() const { return work_ + "/OXSPICE.OUT"; }
+
+    QTemporaryDir tmp_;
+    QString work_;
+    Sink status_, messages_;
+    QTimer watchdog_;
+};
+
+TEST_F(SpiceEngine, DividerOperatingPointFromLowerCasedPaths) {
+    ASSERT_EQ(startRun(), 0) << messages_.all();
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_TRUE(status_.has("op done")) << status_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_EQ(plots[0].name, "Operating Point");
+    EXPECT_EQ(plots[0].flags, "real");
+    ASSERT_GE(plots[0].index("v(2)"), 0);
+    EXPECT_NEAR(plots[0].real(0, "v(2)"), 10.0 * 3.0 / 4.0, 1e-9);
+    EXPECT_NEAR(plots[0].real(0, "v1#branch"), -10.0 / 4000.0, 1e-12);
+    EXPECT_TRUE(QFileInfo::exists(outFile()));
+}
+
+TEST_F(SpiceEngine, RcTransientAndAcMatchTheTimeConstant) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("rc.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("tran 5u 2m 0 5u"), 0) << messages_.all();
+    const double rc = 1e3 * 1e-6;
+    const double f3db = 1.0 / (2 * M_PI * rc);
+    ASSERT_EQ(send("ac lin 1 " + std::to_string(f3db) + " " + std::to_string(f3db)), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    const Plot& tran = plots[0];
+    EXPECT_EQ(tran.name, "Transient Analysis");
+    ASSERT_EQ(tran.names.front(), "time");
+    // v(2) at t = RC, interpolated between the points around it.
+    std::size_t i = 1;
+    while (i < tran.values.size() && tran.real(i, "time") < rc) ++i;
+    ASSERT_LT(i, tran.values.size());
+    const double t0 = tran.real(i - 1, "time"), t1 = tran.real(i, "time");
+    const double v =
+        tran.real(i - 1, "v(2)") + (tran.real(i, "v(2)") - tran.real(i - 1, "v(2)")) * (rc - t0) / (t1 - t0);
+    EXPECT_NEAR(v, 1 - std::exp(-1.0), 0.01 * (1 - std::exp(-1.0)));
+    const Plot& ac = plots[1];
+    EXPECT_EQ(ac.name, "AC Analysis");
+    EXPECT_EQ(ac.flags, "complex");
+    EXPECT_EQ(ac.names.front(), "frequency");
+    EXPECT_NEAR(20 * std::log10(std::abs(ac.complex(0, "v(2)"))), -3.0103, 0.01 * 3.0103);
+}
+
+TEST_F(SpiceEngine, SavedSubcircuitNodeAndPrintAfterEnd) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("subckt.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("save v(5:3) v(3)"), 0) << messages_.all();
+    ASSERT_EQ(send("tran 1u 10u"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    // Only the saved vectors, the sub-circuit node under the module's name.
+    EXPECT_EQ(plots[0].names, (std::vector<std::string>{"time", "v(3)", "v(5:3)"}));
+    EXPECT_NEAR(plots[0].real(0, "v(5:3)"), 5.0, 1e-9);
+    // ".PRINT TRAN V(3,0)" stood after ".END"; its table is in the standard output.
+    const QString out = readText(outFile());
+    EXPECT_TRUE(out.contains("v(3)")) << out.toStdString();
+    EXPECT_TRUE(out.contains("5.000000e+00")) << out.toStdString();
+}
+
+TEST_F(SpiceEngine, TwoTemperaturesGiveTwoNamedPlots) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0);
+    ASSERT_EQ(send("temp 27-10"), 0);
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].name, "Operating Point (TEMP = 27)");
+    EXPECT_EQ(plots[1].name, "Operating Point (TEMP = -10)");
+    EXPECT_EQ(send("temp"), 0);
+}
+
+TEST_F(SpiceEngine, NoRawfileLeavesOnlyTheStandardOutput) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("rc.cir")), 0);
+    ASSERT_EQ(send("no_rawfile"), 0);
+    ASSERT_EQ(send("tran 10u 1m"), 0) << messages_.all();
+    EXPECT_FALSE(QFileInfo::exists(rawFile()));
+    EXPECT_TRUE(QFileInfo::exists(outFile()));
+    // The next run writes again, and removes the files of the previous one first.
+    std::ofstream((work_ + "/RAWSPICE.RAW").toStdString()) << "stale";
+    ASSERT_EQ(startRun(), 0);
+    EXPECT_FALSE(QFileInfo::exists(rawFile()));
+}
+
+TEST_F(SpiceEngine, InverterChainWithBridgesGivesAnEventPlot) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("inverters.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("tran 10n 4u"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].name, "Transient Analysis");
+    const Plot& events = plots[1];
+    EXPECT_EQ(events.flags, "event");
+    ASSERT_GE(events.index("d1"), 0);
+    ASSERT_GE(events.index("d3"), 0);
+    // Two inverters: d3 follows the input, high during the first microsecond and low during the second.
+    auto stateAt = [&](double t, const char* node) {
+        std::string state = "Uu";
+        for (const auto& point : events.values)
+            if (std::stod(point[0]) <= t) state = point[events.index(node)];
+        return state;
+    };
+    EXPECT_EQ(stateAt(0.8e-6, "d3"), "1s");
+    EXPECT_EQ(stateAt(0.8e-6, "d2"), "0s");
+    EXPECT_EQ(stateAt(1.8e-6, "d3"), "0s");
+    EXPECT_EQ(stateAt(1.8e-6, "d1"), "0s");
+    // The analog side behind the DA bridge follows.
+    const Plot& tran = plots[0];
+    double highest = 0;
+    for (std::size_t p = 0; p < tran.values.size(); ++p) highest = std::max(highest, tran.real(p, "v(out)"));
+    EXPECT_NEAR(highest, 5.0, 0.05);
+}
+
+TEST_F(SpiceEngine, RawFileLoadsBackIntoTheEngine) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("rc.cir")), 0);
+    ASSERT_EQ(send("tran 50u 1m"), 0);
+    ASSERT_EQ(send("ac dec 2 10 1k"), 0);
+    const auto written = readRaw(rawFile());
+    ASSERT_EQ(written.size(), 2u);
+    auto& session = ngs::Session::instance();
+    const auto before = session.plots();
+    ASSERT_EQ(send("load \"" + rawFile().toStdString() + "\""), 0) << messages_.all();
+    std::vector<std::string> loaded;
+    for (const auto& p : session.plots())
+        if (std::find(before.begin(), before.end(), p) == before.end()) loaded.push_back(p);
+    ASSERT_EQ(loaded.size(), 2u) << messages_.all();
+    for (const auto& plot : loaded) {
+        const auto v = session.vector(plot + ".v(2)");
+        ASSERT_TRUE(v.has_value()) << plot;
+        const Plot& source = v->isComplex ? written[1] : written[0];
+        ASSERT_EQ(v->size(), source.values.size()) << plot;
+        if (v->isComplex)
+            EXPECT_NEAR(std::abs(v->complex.back() - source.complex(source.values.size() - 1, "v(2)")), 0,
+                        1e-12);
+        else
+            EXPECT_DOUBLE_EQ(v->real.back(), source.real(source.values.size() - 1, "v(2)"));
+    }
+}
+
+TEST_F(SpiceEngine, ShippedOpAmpAsFollower) {
+    const std::string sbc =
+        QStringLiteral(OXL_SOURCE_DIR "/data/template/OXS_SBK/OPAMPS/OPAMP1.SBC").toStdString();
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(
+        send("source " + writeDeck("Follower\nV1 in 0 DC 1.5\nX1 in out out OPAMP1\nRL out 0 10k\n.END\n"
+                                   ".INCLUDE \"" +
+                                   sbc + "\"\n")),
+        0)
+        << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_NEAR(plots[0].real(0, "v(out)"), 1.5, 1.5e-3);
+    // The nodes inside the library sub-circuit keep its instance name.
+    EXPECT_GE(plots[0].index("v(1:5)"), 0);
+}
+
+TEST_F(SpiceEngine, StopEndsALongTransientWithAPartialPlot) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("long.cir")), 0);
+    QElapsedTimer sinceStop;
+    int busy = -1;
+    Sink busyMessages;
+    QTimer::singleShot(300, [&] {
+        // A line while the run is active is refused, then the run is stopped.
+        busy = SPcomm("op", status_, busyMessages);
+        sinceStop.start();
+        ngs::Session::instance().stop();
+    });
+    EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_LT(sinceStop.elapsed(), 1000);
+    EXPECT_EQ(busy, 1);
+    EXPECT_TRUE(busyMessages.has("busy")) << busyMessages.all();
+    EXPECT_TRUE(status_.has("tran stopped")) << status_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_GT(plots[0].values.size(), 2u);
+    EXPECT_LT(plots[0].real(plots[0].values.size() - 1, "time"), 10.0);
+    // The rest of the run is refused; the next run works.
+    EXPECT_EQ(send("op"), 1);
+    EXPECT_TRUE(messages_.has("Run stopped"));
+    ASSERT_EQ(startRun(), 0);
+    EXPECT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_EQ(readRaw(rawFile()).size(), 1u);
+}
+
+TEST_F(SpiceEngine, BadInputFailsWithAMessage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // all but the last must succeed
+        const char* message;
+    };
+    const std::string missingFolder = lowered(tmp_.path() + "/No Such Folder");
+    const std::vector<Case> cases = {
+        {"missing netlist", {"source " + lowered(work_ + "/nothing here.cir")}, "Netlist not found"},
+        {"syntax error", {"source @syntax_error.cir"}, "unknown subckt"},
+        {"analysis without a circuit", {"source @syntax_error.cir", "op"}, "No circuit loaded"},
+        {"unknown command", {"frobnicate 3"}, "no such command"},
+        {"refused command", {"shell ls"}, "Command not available in this program: shell"},
+        {"quit", {"quit"}, "Command not available in this program: quit"},
+        {"missing include", {"source @missing_include.cir"}, "Include file not found: nowhere/nosuch.lib"},
+        {"missing code model", {"source @missing_codemodel.cir"}, "Code-model library not found: nosuch"},
+        {"code model outside the folders",
+         {"codemodel /usr/lib/x86_64-linux-gnu/ngspice/analog.cm"},
+         "Command not available in this program: codemodel"},
+        {"bad temperature", {"temp 27 hot"}, "Invalid temperature"},
+        {"analysis that does not converge", {"source @source_loop.cir", "op"}, "op simulation(s) aborted"},
+        {"missing work folder", {"path=" + missingFolder}, "Work folder not found"},
+    };
+    // "@name" stands for a fixture deck, copied when its case runs.
+    auto line = [&](const std::string& l) {
+        const auto at = l.find('@');
+        return at == std::string::npos ? l : l.substr(0, at) + deck(l.substr(at + 1).c_str());
+    };
+    for (const auto& c : cases) {
+        messages_.lines.clear();
+        ASSERT_EQ(startRun(), 0);
+        for (std::size_t i = 0; i + 1 < c.lines.size(); ++i) send(line(c.lines[i]));
+        EXPECT_EQ(send(line(c.lines.back())), 1) << c.what;
+        EXPECT_TRUE(messages_.has(c.message)) << c.what << "\n" << messages_.all();
+    }
+    // A failed load or analysis leaves no plot behind.
+    for (const char* fixture : {"syntax_error.cir", "source_loop.cir"}) {
+        ASSERT_EQ(startRun(), 0);
+        send("source " + deck(fixture));
+        status_.lines.clear();
+        send("op");
+        EXPECT_FALSE(QFileInfo::exists(rawFile())) << fixture;
+        EXPECT_TRUE(status_.has("op failed")) << fixture << "\n" << status_.all();
+    }
+    // The engine still works afterwards.
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0);
+    EXPECT_EQ(send("op"), 0);
+}
+
+TEST_F(SpiceEngine, ControlBlocksOfADeckNeverRun) {
+    // The marker file lies in this test's own folder, so a deck that ran its commands would leave it there.
+    const QString marker = tmp_.path() + "/control_block_ran";
+    QFile fixture(QStringLiteral(OXL_TEST_DATA_DIR "/control.cir"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const std::string text = QString::fromLatin1(fixture.readAll()).replace("@MARKER@", marker).toStdString();
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + writeDeck(text, "Control.CIR")), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("Control block in Control.CIR ignored")) << messages_.all();
+    EXPECT_TRUE(messages_.has("Control line in Control.CIR ignored")) << messages_.all();
+    ASSERT_EQ(send("op"), 0);
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+TEST_F(SpiceEngine, SinglePointAndSweepAnalysesWriteTheirPlots) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("subckt.cir")), 0) << messages_.all();
+    struct Case {
+        const char* line;
+        const char* plot;
+        const char* variable;  // a variable the plot must hold
+        const char* scale;     // its first variable, "" for single-point plots
+    };
+    const Case cases[] = {
+        {"tf v(5:3) v1", "Transfer Function", "transfer_function", ""},
+        {"dc v1 0 10 5", "DC transfer characteristic", "v(5:3)", "v-sweep"},
+        {"sens v(5:3)", "Sensitivity Analysis", "", ""},
+        {"noise v(3) v1 dec 2 10 1k", "Noise Spectral Density Curves", "onoise_spectrum", "frequency"},
+    };
+    std::size_t expected = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(c.line), 0) << c.line << "\n" << messages_.all();
+        const auto plots = readRaw(rawFile());
+        ASSERT_GT(plots.size(), expected) << c.line;
+        const Plot& p = plots[expected];
+        expected = plots.size();
+        EXPECT_EQ(p.name, c.plot) << c.line;
+        if (*c.variable) {
+            EXPECT_GE(p.index(c.variable), 0) << c.line << ": " << ::testing::PrintToString(p.names);
+        }
+        if (*c.scale)
+            EXPECT_EQ(p.names.front(), c.scale) << c.line;
+        else
+            EXPECT_EQ(p.values.size(), 1u) << c.line;
+    }
+    // The transfer function to the middle of the divider inside instance 5, seen from V1.
+    const auto plots = readRaw(rawFile());
+    EXPECT_NEAR(plots[0].real(0, "transfer_function"), 0.5, 1e-9);
+    EXPECT_GE(plots[0].index("output_impedance_at_v(5:3)"), 0);
+    // Noise gives the spectrum and then the integrated noise.
+    ASSERT_EQ(plots.size(), 5u);
+    EXPECT_EQ(plots[4].name, "Integrated Noise");
+    EXPECT_EQ(plots[4].values.size(), 1u);
+    EXPECT_TRUE(status_.has("tf done"));
+    EXPECT_TRUE(status_.has("noise done"));
+}
+
+TEST_F(SpiceEngine, FourierOfTheLastTransientGoesToTheStandardOutput) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("long.cir")), 0);
+    EXPECT_EQ(send("fourier 1k v(2)"), 1);  // no transient yet
+    ASSERT_EQ(send("tran 10u 3m"), 0);
+    ASSERT_EQ(send("fourier 1k v(2)"), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("Fourier analysis for v(2)")) << messages_.all();
+    EXPECT_TRUE(readText(outFile()).contains("Fourier analysis for v(2)"));
+}
+
+TEST_F(SpiceEngine, OperatingPointOfADigitalCircuitHasAnEventPlot) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("inverters.cir")), 0);
+    // Only the requested event node goes into the event plot.
+    ASSERT_EQ(send("save v(d2) v(out)"), 0) << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_EQ(plots[0].names, (std::vector<std::string>{"v(out)"}));
+    EXPECT_EQ(plots[1].flags, "event");
+    EXPECT_EQ(plots[1].names, (std::vector<std::string>{"d2"}));
+    ASSERT_EQ(plots[1].values.size(), 1u);
+    EXPECT_EQ(plots[1].values[0][0], "1s");  // V1 starts at 0 V
+}
+
+TEST_F(SpiceEngine, ShutdownForgetsTheCircuit) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0);
+    ASSERT_EQ(send("op"), 0);
+    ShutdownEngine();
+    messages_.lines.clear();
+    EXPECT_EQ(send("op"), 1);
+    EXPECT_TRUE(messages_.has("No circuit loaded"));
+    EXPECT_TRUE(ngs::Session::instance().available());
+}
+
+TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("long.cir")), 0);
+    for (const bool key : {false, true}) {
+        SCOPED_TRACE(key ? "F12" : "Stop button");
+        ASSERT_EQ(startRun(), 0);
+        status_.lines.clear();
+        bool shown = false, modal = false;
+        QObject iteration;  // its timers end with it
+        QTimer::singleShot(900, &iteration, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != "SimulationRunning" || !w->isVisible()) continue;
+                shown = true;
+                modal = w->isModal() && w->windowTitle() == "Simulation running";
+                if (key)
+                    QTest::keyClick(w, Qt::Key_F12);
+                else if (auto* stop = w->findChild<QPushButton*>("Stop"))
+                    stop->click();
+            }
+            // A window that did not come up, or did not stop the run, must not leave it going.
+            QTimer::singleShot(500, &iteration, [] { ngs::Session::instance().stop(); });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+        EXPECT_LT(clock.elapsed(), 1400);  // stopped by the window, not by the fallback
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(status_.has("tran stopped")) << status_.all();
+        // Progress texts replace one another: one line per analysis.
+        EXPECT_LE(std::count_if(status_.lines.begin(), status_.lines.end(),
+                                [](const std::string& l) { return l.rfind("tran:", 0) == 0; }),
+                  1);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w->objectName() == "SimulationRunning");
+    }
+}
+
+TEST_F(SpiceEngine, UserCodeModelLibraryComesFromTheCodeModelFolder) {
+    // A user library in the run's code-model folder, named in the deck in lower case.
+    const QString cml = tmp_.path() + "/Oxs Cml";
+    ASSERT_TRUE(QDir().mkpath(cml));
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/ngspice/table.cm", cml + "/UserModels.cm"));
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("cmdllp=" + lowered(cml)), 0) << messages_.all();
+    ASSERT_EQ(send("udndllp=" + lowered(cml)), 0) << messages_.all();
+    ASSERT_EQ(
+        send("source " +
+             writeDeck("User models\n.options cml=usermodels cml=digital\nV1 1 0 DC 1\nR1 1 0 1k\n.END\n")),
+        0)
+        << messages_.all();
+    EXPECT_TRUE(ngs::Session::instance().codeModelLoaded("UserModels"));
+    EXPECT_FALSE(messages_.has("not found")) << messages_.all();
+    EXPECT_EQ(send("op"), 0);
+    // A typed "codemodel" is taken from these folders only.
+    EXPECT_EQ(send("codemodel " + lowered(cml + "/UserModels.cm")), 0) << messages_.all();
+    // A folder that is not there is reported.
+    EXPECT_EQ(send("cmdllp=" + lowered(tmp_.path() + "/none")), 1);
+    EXPECT_TRUE(messages_.has("Folder not found"));
+}
+
+TEST_F(SpiceEngine, CodeModelFileFromAFolderWithBlanks) {
+    // The module writes the file as found, relative to the netlist, in any case and with blanks.
+    ASSERT_TRUE(QDir().mkpath(work_ + "/Stimulus Files"));
+    std::ofstream((work_ + "/Stimulus Files/Clock Pattern.TXT").toStdString())
+        << "* time out\n0 0s\n1e-6 1s\n2e-6 0s\n";
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + writeDeck("Digital source\nA1 [d1] src\n.model src d_source(fname=\"stimulus "
+                                         "files\\clock pattern.txt\")\n"
+                                         "AINV d1 d2 inv1\n.model inv1 d_inverter\n.END\n")),
+              0)
+        << messages_.all();
+    ASSERT_EQ(send("tran 10n 3u"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 2u);
+    const Plot& events = plots[1];
+    ASSERT_GE(events.index("d1"), 0);
+    std::string last;
+    for (const auto& point : events.values)
+        if (std::stod(point[0]) <= 1.5e-6) last = point[events.index("d1")];
+    EXPECT_EQ(last, "1s");
+}
+
+}  // namespace
+}  // namespace oxl::oxspice
