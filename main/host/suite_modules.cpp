@@ -1,5 +1,6 @@
 #include "main/host/suite_modules.h"
 
+#include "liblist/window/clsOxllibdc.h"
 #include "platform/com/module.h"
 
 namespace oxl::main {
@@ -7,6 +8,7 @@ namespace oxl::main {
 void registerSuiteModules(com::ModuleFactory& factory) {
     // One line per module library, in the order of the task tree.
     (void)factory;
+    liblist::registerO2Klibdc(factory);
 }
 
 }  // namespace oxl::main
