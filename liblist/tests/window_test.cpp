@@ -9,6 +9,7 @@
 
 #include "liblist/tests/liblist_fixture.h"
 #include "liblist/window/clsOxllibdc.h"
+#include "main/host/suite_modules.h"
 #include "main/host/tests/host_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/outside/text_viewer.h"
@@ -24,7 +25,8 @@ class WindowTest : public main::test::HostTest {
 protected:
     void SetUp() override {
         main::test::HostTest::SetUp();
-        registerO2Klibdc(com::ModuleFactory::instance());
+        // The registration the program makes at start-up.
+        main::registerSuiteModules(com::ModuleFactory::instance());
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + "/Lib";
         ASSERT_TRUE(QDir().mkpath(folder));
