@@ -2,6 +2,8 @@
 if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/../host/module_host.h)
   return()
 endif()
+# The start-up lives in the library, so that the end-to-end tests start the program as main() does.
+target_sources(oxlen_main PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/startup.cpp)
 add_executable(Oxlen2000 ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(Oxlen2000 PRIVATE oxlen_main oxl_outside oxl_com oxl_os oxl_ui)
 target_include_directories(Oxlen2000 PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
@@ -16,3 +18,18 @@ if(OXL_BUILD_TESTS)
             -P ${CMAKE_CURRENT_SOURCE_DIR}/app/first_start_test.cmake)
   set_tests_properties(oxlen2000_first_start PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
 endif()
+
+# End-to-end tests: the real program through its start-up on the real Qt platform (offscreen), a fresh
+# home folder per test. The fixture is a library of its own, so every module's end-to-end test can use it.
+if(OXL_BUILD_TESTS)
+  add_library(oxlen_program_testkit STATIC ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/program_fixture.cpp)
+  target_link_libraries(oxlen_program_testkit PUBLIC oxlen_main oxl_outside oxl_com oxl_testkit GTest::gtest
+                                                     Qt6::Widgets Qt6::Test)
+  target_include_directories(oxlen_program_testkit PUBLIC ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
+  target_compile_definitions(oxlen_program_testkit PRIVATE OXL_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_dependencies(oxlen_program_testkit oxl_program_data oxl_sample_libraries Oxlen2000)
+endif()
+oxl_add_test(program_tests
+  SOURCES
+    app/tests/program_test.cpp
+  LIBS oxlen_program_testkit)

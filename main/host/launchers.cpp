@@ -320,6 +320,17 @@ static void runImport(ModuleHost& host, Import kind, int16_t index) {
             a.setMessageTitle(QString());
         }
     } restore{a};
+    // A module that cannot start must not cost the user the open project: ask nothing, clear nothing.
+    if (kind != Import::WireList || index == 1) {
+        const QString key = kind == Import::FontEditor     ? QStringLiteral("O2KFNTED")
+                            : kind == Import::SpiceNetlist ? QStringLiteral("O2KSPCIP")
+                                                           : QStringLiteral("O2KWRIMP");
+        QString whyNot;
+        if (!host.CanStart(key, whyNot)) {
+            host.ShowFailure(whyNot);
+            return;
+        }
+    }
     if (kind != Import::FontEditor || a.IsProjectChanged()) {
         if (a.AskYesNo(host.Msg("Save Project: ", "10243") + a.ProjectName())) {
             a.SetBackupTimer(false);

@@ -18,37 +18,37 @@ using LoadKind = ModuleKeyRow::LoadKind;
 
 const std::vector<ModuleKeyRow>& moduleKeyTable() {
     static const std::vector<ModuleKeyRow> table = {
-        {"O2KLIBED", "mw_O2KLIBED", LoadKind::LibraryEditor, false},
-        {"O2KSCHED", "mw_O2KSCHED", LoadKind::Plain, false},
-        {"O2KBRWSR", "mw_O2KBRWSR", LoadKind::Plain, true},
-        {"O2KEXPLR", "mw_O2KEXPLR", LoadKind::Plain, false},
-        {"O2KFLDED", "mw_CMPEDITOR", LoadKind::Plain, false},
-        {"O2KLAYED", "mw_O2KLAYED", LoadKind::Plain, false},
-        {"O2KLAYPS", "mw_O2KLAYPS", LoadKind::Plain, false},
-        {"O2KLAYRT", "mw_O2KLAYRT", LoadKind::Plain, false},
-        {"O2KSIM", "mw_O2KSIM", LoadKind::Plain, true},
-        {"O2KDIAGR", "mw_O2KDIAGR", LoadKind::WaveformViewer, false},
-        {"O2KTFMST", "mw_O2KTFMST", LoadKind::Plain, false},
-        {"O2KTFSPC", "mw_O2KTFSPC", LoadKind::Plain, false},
-        {"O2KDXFSC", "mw_O2KDXFSC", LoadKind::Plain, false},
-        {"O2KDXFLY", "mw_O2KDXFLY", LoadKind::Plain, false},
-        {"O2KWRIMP", "mw_O2KWRIMP", LoadKind::Plain, true},
-        {"O2KLIBDC", "mw_O2KLIBDC", LoadKind::Plain, true},
-        {"O2KSPCVR", "mw_O2KSPCVR", LoadKind::TextViewer, false},
-        {"O2KLOMED", "mw_O2KLOMED", LoadKind::Plain, false},
-        {"O2KTHERM", "mw_O2KTHERM", LoadKind::Plain, true},
-        {"O2KEMA", "mw_O2KEMA", LoadKind::Plain, false},
-        {"O2KSPCED", "mw_O2KSPCED", LoadKind::Plain, true},
-        {"O2KSPCLE", "mw_O2KSPCLE", LoadKind::Plain, false},
-        {"O2KSPCIP", "mw_O2KSPCIP", LoadKind::Plain, false},
-        {"O2KFNTED", "mw_O2KFNTED", LoadKind::Plain, false},
-        {"O2KSMBVIEWER", "mw_O2KSMBVIEWER", LoadKind::Plain, false},
-        {"O2KPACKAGEVIEWER", "mw_O2KPACKAGEVIEWER", LoadKind::Plain, false},
-        {"O2KPSTACKVIEWER", "mw_O2KPSTACKVIEWER", LoadKind::Plain, false},
-        {"O2KLAYVIEWER", "mw_O2KLAYVIEWER", LoadKind::Plain, false},
-        {"O2KSCHVIEWER", "mw_O2KSCHVIEWER", LoadKind::Plain, false},
-        {"O2KPRNMG", "mw_O2KPRNMG", LoadKind::Plain, false},
-        {"O2KDBCHK", "mw_O2KDBCHK", LoadKind::Plain, false},
+        {"O2KLIBED", "mw_O2KLIBED", LoadKind::LibraryEditor, false, "Part and padstack editor"},
+        {"O2KSCHED", "mw_O2KSCHED", LoadKind::Plain, false, "Schematic editor"},
+        {"O2KBRWSR", "mw_O2KBRWSR", LoadKind::Plain, true, "Library browser"},
+        {"O2KEXPLR", "mw_O2KEXPLR", LoadKind::Plain, false, "Library explorer"},
+        {"O2KFLDED", "mw_CMPEDITOR", LoadKind::Plain, false, "Field editor"},
+        {"O2KLAYED", "mw_O2KLAYED", LoadKind::Plain, false, "Layout editor"},
+        {"O2KLAYPS", "mw_O2KLAYPS", LoadKind::Plain, false, "Fabrication manager"},
+        {"O2KLAYRT", "mw_O2KLAYRT", LoadKind::Plain, false, "Layout router"},
+        {"O2KSIM", "mw_O2KSIM", LoadKind::Plain, true, "Mixed-mode simulator"},
+        {"O2KDIAGR", "mw_O2KDIAGR", LoadKind::WaveformViewer, false, "Waveform viewer"},
+        {"O2KTFMST", "mw_O2KTFMST", LoadKind::Plain, false, "Transfer manager"},
+        {"O2KTFSPC", "mw_O2KTFSPC", LoadKind::Plain, false, "Transfer SPICE"},
+        {"O2KDXFSC", "mw_O2KDXFSC", LoadKind::Plain, false, "Schematic DXF export"},
+        {"O2KDXFLY", "mw_O2KDXFLY", LoadKind::Plain, false, "Layout DXF"},
+        {"O2KWRIMP", "mw_O2KWRIMP", LoadKind::Plain, true, "Wire-list import"},
+        {"O2KLIBDC", "mw_O2KLIBDC", LoadKind::Plain, true, "Library list generator"},
+        {"O2KSPCVR", "mw_O2KSPCVR", LoadKind::TextViewer, false, "Text viewer"},
+        {"O2KLOMED", "mw_O2KLOMED", LoadKind::Plain, false, "List of materials editor"},
+        {"O2KTHERM", "mw_O2KTHERM", LoadKind::Plain, true, "Thermal analyser"},
+        {"O2KEMA", "mw_O2KEMA", LoadKind::Plain, false, "Electromagnetic analyser"},
+        {"O2KSPCED", "mw_O2KSPCED", LoadKind::Plain, true, "SPICE editor"},
+        {"O2KSPCLE", "mw_O2KSPCLE", LoadKind::Plain, false, "SPICE symbol editor"},
+        {"O2KSPCIP", "mw_O2KSPCIP", LoadKind::Plain, false, "SPICE netlist import"},
+        {"O2KFNTED", "mw_O2KFNTED", LoadKind::Plain, false, "Vector font editor"},
+        {"O2KSMBVIEWER", "mw_O2KSMBVIEWER", LoadKind::Plain, false, "Symbol viewer"},
+        {"O2KPACKAGEVIEWER", "mw_O2KPACKAGEVIEWER", LoadKind::Plain, false, "Package viewer"},
+        {"O2KPSTACKVIEWER", "mw_O2KPSTACKVIEWER", LoadKind::Plain, false, "Padstack viewer"},
+        {"O2KLAYVIEWER", "mw_O2KLAYVIEWER", LoadKind::Plain, false, "Layout viewer"},
+        {"O2KSCHVIEWER", "mw_O2KSCHVIEWER", LoadKind::Plain, false, "Schematic viewer"},
+        {"O2KPRNMG", "mw_O2KPRNMG", LoadKind::Plain, false, "Print manager"},
+        {"O2KDBCHK", "mw_O2KDBCHK", LoadKind::Plain, false, "Database check"},
     };
     return table;
 }
@@ -167,6 +167,23 @@ void ModuleHost::connectModule(const ModuleKeyRow& row, com::ModuleClass& object
     if (auto* viewer = qobject_cast<com::WaveformViewerModule*>(&object)) waveform_->connectViewer(*viewer);
 }
 
+bool ModuleHost::CanStart(const QString& key, QString& whyNot) const {
+    whyNot.clear();
+    const ModuleKeyRow* row = findModuleRow(key.trimmed());
+    if (!row) {
+        whyNot = key + QStringLiteral(": no such module");
+        return false;
+    }
+    auto it = registry_.find(QString::fromLatin1(row->key));
+    if (it != registry_.end() && it->second.object) return true;
+    if (factory_.isRegistered(QString::fromLatin1(row->key)) && os::Platform::hasCurrent()) return true;
+    whyNot = row->suiteModule
+                 ? QStringLiteral("%1: this module is not yet available").arg(QString::fromUtf8(row->name))
+                 : QStringLiteral("%1: the module cannot be started (%2 is not installed)")
+                       .arg(QString::fromUtf8(row->name), QString::fromLatin1(row->key));
+    return false;
+}
+
 bool ModuleHost::InitializeApp(const QString& Aname, int iMode, const QString& Cmd) {
     PublishModuleState(-1, -1);
     actions_.setMainEnabled(false);
@@ -180,9 +197,10 @@ bool ModuleHost::InitializeApp(const QString& Aname, int iMode, const QString& C
             if (!slot.object) {
                 std::shared_ptr<com::ModuleClass> object = factory_.create(key);
                 if (!object) {
-                    failure = row->suiteModule
-                                  ? key + QStringLiteral(": this module is not yet available")
-                                  : key + QStringLiteral(": the module's class cannot be created");
+                    CanStart(key, failure);
+                    if (failure.isEmpty())
+                        failure = QString::fromUtf8(row->name) +
+                                  QStringLiteral(": the module could not be created");
                 } else {
                     slot.object = object;
                     collection_.add(QString::fromLatin1(row->collectionKey), object);

@@ -42,6 +42,7 @@ struct ModuleKeyRow {
     const char* collectionKey;  // the collection's key ("mw_CMPEDITOR" for the field editor)
     LoadKind load;
     bool suiteModule;  // one of the six modules this system delivers
+    const char* name;  // what the user calls it ("SPICE editor"), for messages
 };
 OXLEN_MAIN_EXPORT const std::vector<ModuleKeyRow>& moduleKeyTable();
 // The row of a key compared after upper-casing, not trimmed; nullptr for any other key.
@@ -80,6 +81,9 @@ public:
     void ShowCantStart(const QString& key);
 
     // ---- module host
+    // Whether the module of the key is running or its class can be created; otherwise why not, naming
+    // the module as the user knows it.
+    bool CanStart(const QString& key, QString& whyNot) const;
     bool InitializeApp(const QString& Aname, int iMode, const QString& Cmd = {});
     void ShutDownApp(const QString& Aname);
     bool StartModuleByKey(const QString& key, int mode);

@@ -210,6 +210,7 @@ bool OXLHIER::CreateCircuit(const QString& name) {
         }
     }
     if (ok) {
+        designChanged_ = true;
         FillBrowseList(0);
         F_BrowseList[0]->setEditText(project_.state().CurHierName);
         FillBrowseList(1);
@@ -268,6 +269,7 @@ void OXLHIER::F_Delete_Click() {
                          s.MsgBoxTitle) != ui::Answer::Yes)
         return;
     const int32_t circuit = OM_Object(DB_HierarchyMap(), DB_CurHier());
+    designChanged_ = true;
     if (O_GetStatus(circuit) & hiermask::CreatedHere) {
         O_Mask(circuit, hiermask::DeleteNow, hiermask::DeleteNow);
         DeleteMarkedCircuits(hiermask::DeleteNow);
@@ -321,6 +323,7 @@ void OXLHIER::DeleteMarkedCircuits(int32_t mask) {
 
 void OXLHIER::F_Accept_Click() {
     DeleteMarkedCircuits(hiermask::DeleteAtAccept);
+    if (designChanged_) MarkProjectChanged();
     OM_MaskAll(DB_HierarchyMap(), 0, hiermask::Listed | hiermask::DeleteAtAccept | hiermask::CreatedHere);
     for (int n = 1; n <= 3; ++n) MakeHeap(n, 0);
     project_.SetProjectCaption();

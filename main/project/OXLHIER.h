@@ -72,6 +72,7 @@ private:
     shared::ModuleContext& ctx_;
     ProjectModel& project_;
     int32_t circuitAtOpen_ = 0;
+    bool designChanged_ = false;  // a circuit was created or marked for deletion
     double designWidth_ = 0, designHeight_ = 0;
     std::array<int32_t, 2> previewDC_{};
     std::array<bool, 2> redraw_{};

@@ -135,6 +135,10 @@ QString ExplorerModel::projectName() const {
 void ExplorerModel::BuildTree(forms::TreeView& tree, const QString& pageName) {
     QString remembered;
     if (forms::TreeView::Node* s = tree.SelectedItem()) remembered = s->Key();
+    // What the user had open stays open: a new circuit does not hide the pages of the others.
+    QStringList expanded;
+    for (int i = 1; i <= tree.NodeCount(); ++i)
+        if (forms::TreeView::Node* n = tree.NodeAt(i); n && n->Expanded()) expanded << n->Key();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     tree.Clear();
     if (Tree.empty()) Tree.resize(1);
@@ -163,6 +167,8 @@ void ExplorerModel::BuildTree(forms::TreeView& tree, const QString& pageName) {
             if (!pageName.isEmpty() && pageName.trimmed() == p.ObjectName.trimmed()) n->EnsureVisible();
         }
     }
+    for (const QString& key : expanded)
+        if (forms::TreeView::Node* n = tree.Nodes(key)) n->setExpanded(true);
     if (last) last->EnsureVisible();
     QApplication::restoreOverrideCursor();
     if (!remembered.isEmpty())

@@ -1,5 +1,7 @@
 #include "main/project/project_label.h"
 
+#include "main/project/project_model.h"
+
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -171,6 +173,8 @@ bool WriteProjectLabel(ProjectLabel& label) {
     const int32_t old = OM_FindName(map, kLabelName);
     if (old > 0) OM_Delete(map, old);
     if (O_Rename(OM_Object(map, fresh), kLabelName) == 0) return false;
+    // New project information is a change of the project like any other.
+    MarkProjectChanged();
     return true;
 }
 

@@ -102,8 +102,34 @@ void ProjectModel::DropFiles(const QStringList& files) {
 
 // ---- lifecycle --------------------------------------------------------------------------------------------
 
+QString ProjectModel::titlePart(const char* english, const char* number) const {
+    if (!state_.MsgBoxTitle.trimmed().isEmpty()) return state_.MsgBoxTitle;
+    // A message outside a question's bracket names the action, so the title never ends in "()".
+    QString t = number ? shared::Msg(ctx_, english, number) : QString::fromUtf8(english);
+    t.remove(u'&');
+    if (t.endsWith(QLatin1String("..."))) t.chop(3);
+    return t.trimmed();
+}
+
 void ProjectModel::message(int code, const QString& text) {
-    ShowProjectMessage(ctx_, code, text, state_.ProductName, state_.MsgBoxTitle);
+    const QString title = code == 2   ? titlePart("&Save Project", "1029")
+                          : code <= 4 ? titlePart("&Open Project...", "1024")
+                                      : titlePart("Project", nullptr);
+    ShowProjectMessage(ctx_, code, text, state_.ProductName, title);
+}
+
+QString LoadFailureReason(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists()) return QStringLiteral("the file does not exist");
+    if (!file.isFile()) return QStringLiteral("it is not a file");
+    if (!file.isReadable()) return QStringLiteral("no permission to read the file");
+    const QString why = QString::fromUtf8(K_LastError() ? K_LastError() : "").trimmed();
+    if (why == u"cannot open" || why == u"not a kernel database")
+        return QStringLiteral("it is not a project file");
+    if (why == u"unknown schema version")
+        return QStringLiteral("it was written in a format this version does not know");
+    if (why.isEmpty()) return QStringLiteral("the file is damaged");
+    return QStringLiteral("the file is damaged (%1)").arg(why);
 }
 
 bool ProjectModel::askYesNo(const QString& prompt) {
@@ -169,9 +195,16 @@ void ProjectModel::SetProjectChanged(int32_t value) {
     if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &value, 4);
 }
 
+void MarkProjectChanged() {
+    const int32_t value = 1;
+    if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &value, 4);
+}
+
 void ProjectModel::ClearProject(int32_t op, int32_t bits) {
     host_.SetBackupTimer(false);
     state_.ProjectTitle = QString::fromLatin1(kUntitled);
+    // The cleared project is no longer the file it came from: caption and path say the same.
+    state_.ProjectPath.clear();
     if (!CreateEmptyProject()) return;
     O_Mask(OM_Object(DB_HierarchyMap(), state_.CurHierId), op, bits);
     SetProjectCaption();
@@ -358,11 +391,13 @@ int ProjectModel::loadProject(const QString& path) {
     host_.ShowStatusText(QString());
     if (r == 0) {
         QFile::remove(snapshot);
-        message(1, path);  // the kernel keeps the open database when a load fails
+        // The kernel keeps the open database when a load fails; the user learns why it failed.
+        message(1, path + kCrLf + LoadFailureReason(path));
         return 1;
     }
     ReadProjectLabel(state_.Label);
     if (!CheckProjectPassword()) {
+        message(1, path + kCrLf + QStringLiteral("wrong password"));
         ctx_.ui().beep();
         if (!(haveSnapshot && DB_LoadDataBase(Ansi(snapshot).constData()) != 0)) {
             const QString keptPath = state_.ProjectPath;
@@ -592,6 +627,7 @@ void ProjectModel::Act_ClearPage() {
     bool upDue = false;
     if (askYesNo(shared::Msg(ctx_, "Clean Page: ", "1357") + state_.CurPageName)) {
         CleanPage();
+        MarkProjectChanged();
         upDue = state_.SavedHierId == state_.CurHierId;
     }
     restoreSnapshot(false);
@@ -656,7 +692,7 @@ void ProjectModel::Act_Delpage() {
     if (status != 0) return;
     bool upDue = false;
     if (state_.CurPageName == QLatin1String(kMainPage)) {
-        ShowPageError(ctx_, 1, state_.CurPageName, state_.MsgBoxTitle);
+        ShowPageError(ctx_, 1, state_.CurPageName, titlePart("Delete page", nullptr));
         host_.NotifyAll(QStringLiteral("UP"));
         return;
     }
@@ -669,6 +705,7 @@ void ProjectModel::Act_Delpage() {
     DeleteBranch(state_.PageOutlineBranch);
     DeleteSymbolIfUnused(0, -((state_.CurHierId + 9) * 100 + state_.CurPageId));
     OM_Delete(DB_PageMap(), state_.CurPageId);
+    MarkProjectChanged();
     const bool ofCurrentCircuit = state_.SavedHierId == state_.CurHierId;
     upDue = ofCurrentCircuit;
     const QString deletedHier = state_.CurHierName, deletedPage = state_.CurPageName;

@@ -87,6 +87,13 @@ public:
     }
 };
 
+// A design change the main program made itself: the project-changed counter goes to 1 as a module's
+// change sets it, so that every later save question sees it.
+OXLEN_MAIN_EXPORT void MarkProjectChanged();
+// Why the kernel could not load a project file, in the user's words (no file, no permission, not a
+// project file, damaged); the kernel's last error must be that of the failed load.
+OXLEN_MAIN_EXPORT QString LoadFailureReason(const QString& path);
+
 // The project state the rest of the main program reads.
 struct OXLEN_MAIN_EXPORT ProjectState {
     QString ProjectName;
@@ -198,6 +205,8 @@ private:
     bool askYesNo(const QString& prompt);
     void restoreSnapshot(bool deletedCurrentCircuitsPage);
     void message(int code, const QString& text);
+    // The bracketed part of a message title: MsgBoxTitle, or the action's own name while it is empty.
+    QString titlePart(const char* english, const char* number) const;
     QString snapshotPath();
 
     shared::ModuleContext& ctx_;

@@ -7,6 +7,7 @@
 #include "platform/compat/paths.h"
 #include "platform/forms/localise.h"
 #include "platform/forms/registry.h"
+#include "platform/os/platform.h"
 
 namespace oxl::main {
 
@@ -63,6 +64,16 @@ void OXLLABEL::createControls() {
     F_Splash->setPixmap(splashPicture(programFolder_));
     F_Splash->hide();
     setDefaultButton(F_OKButton);
+    // Escape closes the about box as OK does.
+    setCancelButton(F_OKButton);
+    KeyPreview = true;
+}
+
+void OXLLABEL::Form_KeyUp(int& KeyCode, int& Shift) {
+    // F1 opens the program's help from the about box too.
+    if (KeyCode == 112 && (Shift == 0 || Shift == 2))
+        host().platform().help().showContents(
+            this, compat::paths::join(programFolder_, QStringLiteral("Oxlen2000.hlp")));
 }
 
 void OXLLABEL::connectHandlers() {

@@ -23,6 +23,7 @@ public:
     forms::Ctl<QPushButton> F_OKButton;  // "F_OK" (the name is a macro of the C library)
 
     void Form_Load() override;
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
     void F_OK_Click();
     // The splash face: the picture over everything, no button.
     void showSplashFace();

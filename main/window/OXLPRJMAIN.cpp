@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -38,6 +41,7 @@ namespace oxl::main {
 namespace {
 
 constexpr QRgb kCyan = 0xFF00FFFFu;
+constexpr double kSplitterHeight = 90;  // twips: thick enough to take with the mouse
 
 struct MenuRow {
     const char* band;
@@ -146,6 +150,9 @@ Placement ClampPlacement(bool stored, Placement s, double workLeft, double workT
     if (s.top < 0 || s.top >= workHeight) s.top = 0;
     if (s.height < 1 || s.height > workHeight) s.height = workHeight;
     if (s.width < 1 || s.width > workWidth) s.width = currentWidth;
+    // A placement stored for a larger or another screen comes back onto the work area.
+    if (s.left + s.width > workLeft + workWidth) s.left = std::max(workLeft, workLeft + workWidth - s.width);
+    if (s.top + s.height > workTop + workHeight) s.top = std::max(workTop, workTop + workHeight - s.height);
     return s;
 }
 
@@ -204,8 +211,10 @@ void OXLPRJMAIN::createControls() {
     QWidget* page = mstMain->container(0);
     treeExp = forms::makeControl<forms::TreeView>(*this, page, "treeExp", {75, 100, 4200, 3000});
     treeTasks = forms::makeControl<forms::TreeView>(*this, page, "treeTasks", {75, 3200, 4200, 3000});
-    picSep = forms::makeControl<QFrame>(*this, page, "picSep", {0, 3100, 4500, 45});
+    picSep = forms::makeControl<QFrame>(*this, page, "picSep", {75, 3100, 4200, kSplitterHeight});
     picSep->setFrameShape(QFrame::HLine);
+    picSep->setFrameShadow(QFrame::Sunken);
+    picSep->setCursor(Qt::SplitVCursor);
     staMsgLine = forms::makeControl<forms::StatusBar>(*this, nullptr, "staMsgLine", {0, 7500, 4500, 285});
     F_BackUp = new forms::Timer(this);
     F_BackUp->setObjectName(QStringLiteral("F_BackUp"));
@@ -222,8 +231,23 @@ void OXLPRJMAIN::connectHandlers() {
             [this](forms::Tool*) { ShowStatusText(QString()); });
     project_->setExplorerTree(treeExp);
     project_->attachExplorerEvents(*treeExp);
-    connect(treeTasks, &forms::TreeView::NodeClick, this,
-            [this](forms::TreeView::Node* n) { treeTasks_NodeClick(n); });
+    // A mouse click runs a task; the keys only move the selection and Enter runs the selected one.
+    connect(treeTasks, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { treeTasks_NodeClick(treeTasks->nodeOf(item)); });
+    treeTasks->installEventFilter(this);
+    connect(treeTasks, &forms::TreeView::DragDrop, this, [this](QWidget* source, float, float Y) {
+        // The splitter dropped on the task tree: its top goes where it was let go.
+        if (source != picSep.data() || !TaskListShown) return;
+        const double total = forms::pixelsToTwips(treeTasks->y() + treeTasks->height()) - 100;
+        const double top = forms::pixelsToTwips(treeTasks->y()) + Y - 100;
+        if (total > 0) setSplitFraction(top / total);
+    });
+    // The right button selects the node under it, lists its tasks and opens their popup, on its release.
+    treeExp->setContextMenuPolicy(Qt::PreventContextMenu);
+    treeExp->viewport()->installEventFilter(this);
+    picSep->installEventFilter(this);
+    // Docking or hiding the task toolbar resizes the client area without resizing the window.
+    scaleArea().installEventFilter(this);
     connect(treeTasks, &forms::TreeView::OLEDragOver, this,
             [](forms::DataObject& data, int& effect, int, int, float, float, int) {
                 effect = data.GetFormat(forms::FormatFiles) && data.Files().size() == 1 &&
@@ -333,7 +357,15 @@ void OXLPRJMAIN::Form_Load() {
         RecentFileIniread();
         placeWindow();
         SetKernelString(QStringLiteral("MAINWIDTH"), QString::number(qRound(width())));
-        moveCtl(picSep, 0, scaleHeight() / 2, 3 * scaleWidth(), 45);
+        {
+            bool ok = false;
+            const double stored = ctx_.platform()
+                                      .userSettings()
+                                      .GetSetting(QStringLiteral("Oxlen2000"), QStringLiteral("OXLPRJMAIN"),
+                                                  QStringLiteral("Splitter"), {})
+                                      .toDouble(&ok);
+            if (ok) splitFraction_ = std::clamp(stored / 1000, 0.05, 0.95);
+        }
         MakeHeap(1, 0);
         MakeHeap(2, 0);
         MakeHeap(3, 0);
@@ -359,6 +391,12 @@ void OXLPRJMAIN::Form_Load() {
 
         show();
         forms::yieldEvents();
+        // Only a shown window knows its frame: the whole window, frame included, goes on the work area.
+        fitFrameIntoWorkArea();
+        QTimer::singleShot(300, this, [this] {
+            if (!isUnloaded()) fitFrameIntoWorkArea();
+        });
+        ResizeAll();
         StartConfiguredApps();
         activateWindow();
     } catch (const std::exception& e) {
@@ -386,7 +424,19 @@ void OXLPRJMAIN::placeWindow() {
     const bool stored = ok[0] && ok[1] && ok[2] && ok[3];
     const Placement p =
         ClampPlacement(stored, s, wa.left() * tp, wa.top() * tp, wa.width() * tp, wa.height() * tp, width());
+    placed_ = p;
     moveForm(p.left, p.top, p.width, p.height);
+}
+
+void OXLPRJMAIN::fitFrameIntoWorkArea() {
+    if (windowState() != forms::WindowState::Normal || placed_.width <= 0) return;
+    const QRect frame = frameGeometry();
+    const QRect target(forms::twipsToPixels(placed_.left), forms::twipsToPixels(placed_.top),
+                       forms::twipsToPixels(placed_.width), forms::twipsToPixels(placed_.height));
+    // moveForm takes the frame off the size once the frame is known.
+    if (std::abs(frame.width() - target.width()) > 1 || std::abs(frame.height() - target.height()) > 1 ||
+        std::abs(frame.x() - target.x()) > 1 || std::abs(frame.y() - target.y()) > 1)
+        moveForm(placed_.left, placed_.top, placed_.width, placed_.height);
 }
 
 void OXLPRJMAIN::StartConfiguredApps() {
@@ -624,9 +674,13 @@ void OXLPRJMAIN::IniImageRead() {
     ImgExplist->Clear();
     imgTasklist->Clear();
     ImgExplist->setImageSize(size("EXPWIDTH"), size("EXPHEIGHT"));
-    treeExp->setIndentationTwips(0);
+    // The explorer shows its hierarchy: each level indented and marked for expanding and collapsing.
+    treeExp->setIndentation(std::max(16, size("EXPWIDTH") * 3 / 4));
+    treeExp->setRootIsDecorated(true);
     imgTasklist->setImageSize(size("TASKWIDTH"), size("TASKHEIGHT"));
+    // The task list is one flat level.
     treeTasks->setIndentationTwips(0);
+    treeTasks->setRootIsDecorated(false);
 }
 
 void OXLPRJMAIN::ReadTaskPaneSettings() {
@@ -740,20 +794,89 @@ void OXLPRJMAIN::atbTask_BandClose(forms::Band* band) {
 // Layout, caption, status line
 
 void OXLPRJMAIN::ResizeAll() {
+    if (!mstMain || !treeExp || !treeTasks || !picSep) return;
     const double W = scaleWidth(), H = scaleHeight();
-    const double S = staMsgLine && staMsgLine->isVisible() ? forms::pixelsToTwips(staMsgLine->height()) : 0;
+    const double S =
+        staMsgLine && staMsgLine->isVisibleTo(this) ? forms::pixelsToTwips(staMsgLine->height()) : 0;
+    if (H - S < 0) return;
+    // The status line stays at the bottom of the window, the tab fills everything above it.
+    if (staMsgLine) moveCtl(staMsgLine, 0, H - S, W, S);
     moveCtl(mstMain, 0, 0, W, H - S);
-    const double sepTop = forms::pixelsToTwips(picSep->y());
-    moveCtl(picSep, -W, sepTop, 3 * W, 15);
     const double tabRow = mstMain->TabHeight();
     const double mw = forms::pixelsToTwips(mstMain->width()), mh = forms::pixelsToTwips(mstMain->height());
+    const double paneWidth = std::max(0.0, mw - 150);
     if (TaskListShown) {
-        moveCtl(treeExp, 75, 100, mw - 150, sepTop - 100);
-        const double avail = std::round(mh - (tabRow + sepTop + 15));
-        if (avail > 0) moveCtl(treeTasks, 75, sepTop + 15, mw - 150, avail - 100);
+        // Both panes share the tab below its tab row at the splitter's fraction; neither is ever squeezed
+        // below a tenth of the room, so no command or resize collapses one.
+        const double room = std::round(mh - tabRow - 200 - kSplitterHeight);
+        if (room <= 0) return;  // too small a window: the panes keep their places
+        const double least = std::min(room / 2, std::max(room / 10, 600.0));
+        const double explorer = std::clamp(std::round(room * splitFraction_), least, room - least);
+        moveCtl(treeExp, 75, 100, paneWidth, explorer);
+        moveCtl(picSep, 75, 100 + explorer, paneWidth, kSplitterHeight);
+        moveCtl(treeTasks, 75, 100 + explorer + kSplitterHeight, paneWidth, room - explorer);
     } else {
-        moveCtl(treeExp, 75, 100, mw - 150, mh - tabRow - 200);
+        moveCtl(treeExp, 75, 100, paneWidth, std::max(0.0, mh - tabRow - 200));
     }
+}
+
+void OXLPRJMAIN::setSplitFraction(double fraction) {
+    splitFraction_ = std::clamp(fraction, 0.05, 0.95);
+    ResizeAll();
+}
+
+bool OXLPRJMAIN::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &scaleArea() && event->type() == QEvent::Resize) {
+        if (!StartupInProgress && settingsRead_ && !isUnloaded()) ResizeAll();
+    } else if (watched == picSep.data() && TaskListShown) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                if (me->button() != Qt::LeftButton) break;
+                draggingSplitter_ = true;
+                return true;
+            case QEvent::MouseMove:
+                if (!draggingSplitter_) break;
+                {
+                    const QPoint at = picSep->mapToParent(me->position().toPoint());
+                    const double room =
+                        forms::pixelsToTwips(treeTasks->y() + treeTasks->height()) - 100 - kSplitterHeight;
+                    if (room > 0) setSplitFraction((forms::pixelsToTwips(at.y()) - 100) / room);
+                }
+                return true;
+            case QEvent::MouseButtonRelease:
+                if (!draggingSplitter_) break;
+                draggingSplitter_ = false;
+                return true;
+            default:
+                break;
+        }
+    } else if (treeExp && watched == treeExp->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::RightButton) explorerContextMenu(me->position().toPoint());
+    } else if (watched == treeTasks.data() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runSelectedTask();
+            return true;
+        }
+    }
+    return forms::MainForm::eventFilter(watched, event);
+}
+
+void OXLPRJMAIN::runSelectedTask() {
+    if (QTreeWidgetItem* item = treeTasks->currentItem()) treeTasks_NodeClick(treeTasks->nodeOf(item));
+}
+
+void OXLPRJMAIN::explorerContextMenu(QPoint at) {
+    forms::TreeView::Node* node = treeExp->nodeOf(treeExp->itemAt(at));
+    if (!node) {
+        project_->setLastMouseButton(0);
+        return;
+    }
+    treeExp->setSelectedItem(node);
+    project_->setLastMouseButton(2);
+    project_->NodeEvent(node->Key());
 }
 
 void OXLPRJMAIN::Form_Resize() {
@@ -815,7 +938,8 @@ void OXLPRJMAIN::Form_KeyPress(int& KeyAscii) {
 }
 
 void OXLPRJMAIN::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showContents(this, HelpFile);
+    // F1 opens the help of the main window; Ctrl+F1 as well, as in every window of the suite.
+    if (KeyCode == 112 && (Shift == 2 || Shift == 0)) ctx_.platform().help().showContents(this, HelpFile);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -876,7 +1000,9 @@ void OXLPRJMAIN::CalcHierDetails() {
     project_->CalcHierDetails();
 }
 bool OXLPRJMAIN::CalcPageDetails(QString& circuitName, QString& pageName) {
-    if (!project_->CalcPageDetails()) return false;
+    // On a node that is no page the names stay those of the current circuit and page, and the page
+    // editor goes on with them (add page from a circuit or schematic node).
+    project_->CalcPageDetails();
     circuitName = project_->state().CurHierName;
     pageName = project_->state().CurPageName;
     return true;
@@ -1011,6 +1137,8 @@ void OXLPRJMAIN::Form_Unload(int&) {
             SaveTaskPaneSettings();
             auto& us = ctx_.platform().userSettings();
             const QString app = QStringLiteral("Oxlen2000"), sec = QStringLiteral("OXLPRJMAIN");
+            us.SaveSetting(app, sec, QStringLiteral("Splitter"),
+                           QString::number(qRound(splitFraction_ * 1000)));
             if (windowState() == forms::WindowState::Normal) {
                 us.SaveSetting(app, sec, QStringLiteral("Left"), QString::number(qRound(left())));
                 us.SaveSetting(app, sec, QStringLiteral("Top"), QString::number(qRound(top())));

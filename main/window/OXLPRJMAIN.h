@@ -104,6 +104,10 @@ public:
     void ReadTaskPaneSettings();
     void SaveTaskPaneSettings();
     void ResizeAll();
+    // Where the splitter between the explorer and the task list lies: the explorer's share of the two
+    // panes' height (0.5 at first; kept per user across restarts).
+    double splitFraction() const { return splitFraction_; }
+    void setSplitFraction(double fraction);
     void MixedModeSaveWork();
     void SetProjectChanged(bool changed);
 
@@ -189,6 +193,9 @@ public:
     // Why the start-up stopped ("" when it did not).
     QString startupFailure() const { return startupFailure_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls() override;
     void connectHandlers() override;
@@ -197,6 +204,9 @@ private:
     void BuildTree();
     void StartConfiguredApps();
     void placeWindow();
+    void fitFrameIntoWorkArea();
+    void runSelectedTask();
+    void explorerContextMenu(QPoint at);
     void runMenuCommand(const QString& upperName, forms::Tool& tool);
     void addTaskTool(forms::Band& band, const TaskRecord& t, int style);
     QString languageFolder() const;
@@ -214,6 +224,9 @@ private:
     QString titleText_;
     QString startupFailure_;
     int32_t UniqueIdCounter = 0;
+    double splitFraction_ = 0.5;
+    Placement placed_;  // where the start-up put the window, frame included (twips)
+    bool draggingSplitter_ = false;
     std::array<int32_t, 2> cursors_{};
     // What the start-up has done, so that an early end releases only that.
     bool databaseCreated_ = false, heapsMade_ = false, settingsRead_ = false;

@@ -52,6 +52,10 @@ QString currentPageName() {
 
 StandInWindow::StandInWindow(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
+    heading_ = new QLabel(this);
+    heading_->setObjectName(QStringLiteral("heading"));
+    heading_->setWordWrap(true);
+    layout->addWidget(heading_);
     info_ = new QLabel(this);
     info_->setObjectName(QStringLiteral("info"));
     info_->setWordWrap(true);
@@ -60,10 +64,12 @@ StandInWindow::StandInWindow(QWidget* parent) : QWidget(parent) {
     layout->addLayout(content_, 1);
     buttons_ = new QHBoxLayout;
     layout->addLayout(buttons_);
+    layout->addWidget(new QLabel(QStringLiteral("Drop records received:"), this));
     records_ = new QListWidget(this);
     records_->setObjectName(QStringLiteral("records"));
     records_->setMaximumHeight(90);
     layout->addWidget(records_);
+    layout->addWidget(new QLabel(QStringLiteral("Commands received:"), this));
     journal_ = new QListWidget(this);
     journal_->setObjectName(QStringLiteral("journal"));
     journal_->setMaximumHeight(120);
@@ -131,6 +137,11 @@ void StandInCore::ensureWindow() {
     window_ = std::make_unique<StandInWindow>();
     window_->setObjectName(key_);
     window_->setWindowTitle(caption());
+    // The user learns what this window is: the real module lies outside the suite.
+    window_->heading().setText(
+        QStringLiteral("<b>%1</b> (%2) is an outside module that is not installed here; "
+                       "this stand-in shows what the suite sends it.")
+            .arg(name_.toHtmlEscaped(), key_));
     window_->closeRequested = [this] { return forcing_ || behaviour_.allowUserClose(); };
     window_->closed = [this] { finishClose(); };
     window_->stateChanged = [this] {
@@ -223,6 +234,11 @@ void StandInCore::notifyMe(const QString& aname, const QString& command) {
         publishState();
     } else if (verb == u"LZ") {
         window_->setWindowTitle(caption());
+        // The user learns what this window is: the real module lies outside the suite.
+        window_->heading().setText(
+            QStringLiteral("<b>%1</b> (%2) is an outside module that is not installed here; "
+                           "this stand-in shows what the suite sends it.")
+                .arg(name_.toHtmlEscaped(), key_));
         behaviour_.relabel();
         publishState();
     } else if (verb == u"AH") {

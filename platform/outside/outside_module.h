@@ -45,6 +45,7 @@ public:
     explicit StandInWindow(QWidget* parent = nullptr);
     ~StandInWindow() override;
 
+    QLabel& heading() { return *heading_; }  // what the window is
     QLabel& info() { return *info_; }
     QListWidget& records() { return *records_; }
     QListWidget& journalList() { return *journal_; }
@@ -60,6 +61,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QLabel* heading_ = nullptr;
     QLabel* info_ = nullptr;
     QListWidget* records_ = nullptr;
     QListWidget* journal_ = nullptr;
@@ -96,6 +98,7 @@ public:
     void shutDown();  // closes at once ("EX", ShutDown): no question asked
 
     const QString& key() const { return key_; }
+    const QString& moduleName() const { return name_; }
     QString className() const;  // "clsOxl" + the key from its fourth character, lower case
     QString caption() const;    // "<name> - <key> (stand-in)"
     bool isOpen() const { return open_; }

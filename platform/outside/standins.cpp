@@ -1,5 +1,8 @@
 #include "platform/outside/standins.h"
 
+#include "oxlkrn/kernel.h"
+#include "platform/outside/page_print.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -82,6 +85,11 @@ int registerOutsideStandIns(com::ModuleFactory& factory) {
 
 // ---------------------------------------------------------------------------------------------------------
 
+void EditorStandIn::loaded(int, const QVariant&) {
+    // The editor opens on the project's current circuit and page.
+    core_.setInfo(QStringLiteral("Circuit: %1\nPage: %2").arg(currentCircuitName(), currentPageName()));
+}
+
 bool EditorStandIn::handleVerb(const QString& verb, const CommandFields&) {
     if (verb == u"UP" || verb == u"ADDPAGE") {
         circuit_ = currentCircuitName();
@@ -136,6 +144,19 @@ void LibraryExplorerStandIn::newPart() {
 
 void LibraryExplorerStandIn::newPadstack() {
     core_.send(QStringLiteral("NEWPAD"));
+}
+
+void PrintManagerStandIn::buildWindow(StandInWindow& window) {
+    auto* preview = new QPushButton(QStringLiteral("Print preview..."), &window);
+    preview->setObjectName(QStringLiteral("preview"));
+    window.buttons().addWidget(preview);
+    QObject::connect(preview, &QPushButton::clicked, this, [this] { this->preview(); });
+}
+
+bool PrintManagerStandIn::preview() {
+    if (ShowPagePreview(core_.key(), core_.moduleName(), DB_CurHier(), DB_CurPage(), true)) return true;
+    core_.message(QStringLiteral("There is no page to preview: open a project with a page first."), 64);
+    return false;
 }
 
 void PrintManagerStandIn::loaded(int, const QVariant&) {

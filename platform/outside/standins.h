@@ -36,6 +36,7 @@ public:
 
 protected:
     bool handleVerb(const QString& verb, const CommandFields& command) override;
+    void loaded(int iMode, const QVariant& extra) override;
 
 private:
     QString circuit_, page_;
@@ -75,7 +76,11 @@ class OXL_OUTSIDE_EXPORT PrintManagerStandIn : public OutsideModule {
 public:
     using OutsideModule::OutsideModule;
 
+    // The preview of the current page, from which the user prints; false when there is none.
+    bool preview();
+
 protected:
+    void buildWindow(StandInWindow& window) override;
     void loaded(int iMode, const QVariant& extra) override;
     bool handleVerb(const QString& verb, const CommandFields& command) override;
 };

@@ -1,6 +1,7 @@
 #include "platform/outside/viewer_window.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 
+#include "platform/outside/page_print.h"
 #include "platform/outside/standins.h"
 
 namespace oxl::outside {
@@ -150,6 +152,20 @@ void ViewerModuleStandIn::buildWindow(StandInWindow& window) {
     canvas_->setMinimumSize(PictureSize);
     canvas_->setAlignment(Qt::AlignCenter);
     window.content().addWidget(canvas_, 1);
+    if (core_.key() == u"O2KSCHVIEWER") {
+        auto* print = new QPushButton(QStringLiteral("Print..."), &window);
+        print->setObjectName(QStringLiteral("print"));
+        window.buttons().addWidget(print);
+        QObject::connect(print, &QPushButton::clicked, this, [this] { printPage(); });
+    }
+}
+
+bool ViewerModuleStandIn::printPage() {
+    if (showing_ && shown_.pageId != 0 &&
+        ShowPagePreview(core_.key(), core_.moduleName(), shown_.circuitId, shown_.pageId, false))
+        return true;
+    core_.message(QStringLiteral("No page is shown: choose View page on a page of the explorer first."), 64);
+    return false;
 }
 
 void ViewerModuleStandIn::draw() {

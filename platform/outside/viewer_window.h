@@ -32,6 +32,8 @@ public:
     // The library browser's object call: which symbol, package or padstack to show.
     void showObject(int32_t id, const QString& name);
     void refresh();  // redraws what is shown
+    // The schematic viewer's print: the preview of the shown page; false when no page is shown.
+    bool printPage();
 
     struct Shown {
         int32_t circuitId = 0, pageId = 0, objectId = 0;

@@ -50,7 +50,7 @@ TEST_F(HostTest, KeysOutsideTheTableStartNothingAndLeaveTheMainWindowEnabled) {
 }
 
 TEST_F(HostTest, AModuleOfTheSuiteThatIsNotBuiltYetSaysSoAndLoadsNothing) {
-    script.onMessageBox(containing(QStringLiteral("O2KSPCED: this module is not yet available")))
+    script.onMessageBox(containing(QStringLiteral("SPICE editor: this module is not yet available")))
         .answer(ui::Answer::OK);
     EXPECT_FALSE(host->InitializeApp(QStringLiteral("O2KSPCED"), 0));
     EXPECT_EQ(host->collection().count(), 0);

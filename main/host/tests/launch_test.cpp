@@ -89,7 +89,7 @@ TEST_F(HostTest, ActionsThatAreNotWrittenYetSayThatTheyAreNotAvailable) {
     ModuleHost bare(platform, plain);
     script.onMessageBox(containing(QStringLiteral("Add circuit: not yet available"))).answer(ui::Answer::OK);
     bare.ActivateApps(QStringLiteral("TSK,13"));
-    script.onMessageBox(containing(QStringLiteral("O2KTHERM: this module is not yet available")))
+    script.onMessageBox(containing(QStringLiteral("Thermal analyser: this module is not yet available")))
         .answer(ui::Answer::OK);
     bare.ActivateApps(QStringLiteral("TSK,37"));
 }

@@ -165,6 +165,7 @@ TEST_F(LifecycleTest, APasswordProjectRefusesAWrongPasswordAndKeepsTheOpenProjec
         prompt.F_Accept_Click();
     });
     host.notices.clear();
+    script.onMessageBox(containing("wrong password")).answer(Answer::OK);
     model->OpenProjectByName(locked);
     EXPECT_EQ(shownDescription, QStringLiteral("Secret design"));
     EXPECT_EQ(circuitsAndPages(),

@@ -1,0 +1,106 @@
+#include "main/app/tests/program_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+
+#include "oxlkrn/kernel.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/testkit/testkit.h"
+
+namespace oxl::main::testing {
+
+ProgramTest::ProgramTest() {
+    testkit::failTestOnScriptFailure(script);
+}
+
+void ProgramTest::SetUp() {
+    ASSERT_TRUE(home_.isValid());
+    const QByteArray h = QFile::encodeName(home_.path());
+    QDir(home_.path()).mkpath(QStringLiteral("runtime"));
+    env_.set("HOME", h);
+    env_.set("XDG_CONFIG_HOME", h + "/.config");
+    env_.set("XDG_DATA_HOME", h + "/.local/share");
+    env_.set("XDG_RUNTIME_DIR", h + "/runtime");
+    // The installation data lies beside the program in the build's bin folder.
+    env_.set("OXLEN_HOME", QByteArray(OXL_PROGRAM_DIR));
+}
+
+void ProgramTest::TearDown() {
+    closeQuietly();
+    const QStringList left = script.pending();
+    EXPECT_TRUE(left.isEmpty()) << "scripted but never shown: "
+                                << left.join(QStringLiteral("; ")).toStdString();
+}
+
+QString ProgramTest::dataFolder() const {
+    return home_.path() + QStringLiteral("/.local/share/oxlen2000");
+}
+QString ProgramTest::settingsFile() const {
+    return home_.path() + QStringLiteral("/.config/oxlen2000/OXLEN2K.INI");
+}
+
+OXLPRJMAIN& ProgramTest::start(const QString& settingsFolder) {
+    StartupOptions options;
+    options.settingsFolder = settingsFolder;
+    options.interaction = &script;
+    session = std::make_unique<ProgramSession>(options);
+    const ProgramSession::Result r = session->start();
+    EXPECT_EQ(r, ProgramSession::Result::Running) << session->failure().toStdString();
+    if (r != ProgramSession::Result::Running) throw std::runtime_error("the program did not start");
+    settle();
+    return window();
+}
+
+bool ProgramTest::exitProgram() {
+    if (!session || !session->window()) return true;
+    clickTool(QStringLiteral("mnuExit"));
+    settle();
+    const bool gone = !session->window() || session->window()->isUnloaded();
+    if (gone) session.reset();
+    return gone;
+}
+
+void ProgramTest::closeQuietly() {
+    if (!session) return;
+    const bool wasLenient = script.lenient();
+    script.setLenient(true);
+    session.reset();
+    script.setLenient(wasLenient);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DB_DiscardDataBase();
+}
+
+void ProgramTest::clickTool(const QString& name) {
+    ASSERT_TRUE(session && session->clickTool(name)) << "no tool " << name.toStdString();
+}
+
+void ProgramTest::clickExplorerNode(const QString& key, Qt::MouseButton button) {
+    forms::TreeView::Node* node = window().treeExp->Nodes(key);
+    ASSERT_NE(node, nullptr) << "no explorer node " << key.toStdString();
+    QTreeWidget& tree = *window().treeExp;
+    tree.scrollToItem(node->item());
+    const QRect r = tree.visualItemRect(node->item());
+    ASSERT_TRUE(r.isValid()) << "explorer node " << key.toStdString() << " not shown";
+    QTest::mouseClick(tree.viewport(), button, {}, r.center());
+    settle();
+}
+
+QWidget* ProgramTest::topLevelTitled(const QString& part) const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().contains(part, Qt::CaseInsensitive)) return w;
+    return nullptr;
+}
+
+void ProgramTest::settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (t.elapsed() < ms);
+}
+
+}  // namespace oxl::main::testing

@@ -1,0 +1,451 @@
+// The program as its user meets it: started through its own start-up on the real Qt platform with a fresh
+// home folder, driven by mouse and keys on the real widgets.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QToolBar>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/project/OXLHIER.h"
+#include "main/window/OXLLABEL.h"
+#include "platform/com/module.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/os/user_settings.h"
+#include "platform/outside/outside_module.h"
+#include "platform/outside/standins.h"
+#include "platform/outside/viewer_window.h"
+#include "shared/preview/oxl_preview.h"
+
+namespace oxl::main::testing {
+namespace {
+
+using ui::Answer;
+using ui::containing;
+
+// The circuit dialog as a person fills it: the name typed, Add, then Accept.
+auto addCircuitNamed(const QString& name) {
+    return [name](QWidget& w) {
+        auto& dialog = dynamic_cast<OXLHIER&>(w);
+        QTest::keyClicks(dialog.txtCreateHier, name);
+        QTest::mouseClick(dialog.cmdAddHier, Qt::LeftButton);
+        QTest::mouseClick(dialog.F_Accept, Qt::LeftButton);
+    };
+}
+
+QStringList taskKeys(OXLPRJMAIN& w) {
+    QStringList keys;
+    for (int i = 1; i <= w.treeTasks->NodeCount(); ++i) keys << w.treeTasks->NodeAt(i)->Key();
+    return keys;
+}
+
+QSet<QWidget*> shownTopLevels() {
+    QSet<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) out.insert(w);
+    return out;
+}
+
+class MainProgramTest : public ProgramTest {
+protected:
+    // A left click on the task of that key in the task list.
+    void clickTask(const QString& key) {
+        forms::TreeView::Node* node = window().treeTasks->Nodes(key);
+        ASSERT_NE(node, nullptr) << "no task " << key.toStdString() << " in "
+                                 << taskKeys(window()).join(u' ').toStdString();
+        QTreeWidget& tree = *window().treeTasks;
+        tree.scrollToItem(node->item());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node->item()).center());
+        settle();
+    }
+    void addCircuit(const QString& name) {
+        clickExplorerNode(QStringLiteral("OX3"));
+        script.onModalForm(QStringLiteral("OXLHIER"), addCircuitNamed(name));
+        clickTask(QStringLiteral("TSK,13"));
+    }
+    QString circuitNodeText(int n) {
+        forms::TreeView::Node* node = window().treeExp->Nodes(QStringLiteral("OX4_%1").arg(n));
+        return node ? node->Text() : QString();
+    }
+    // The explorer and the task list each hold at least a quarter of the tab, side by side, inside it,
+    // and the tab ends left of the docked task toolbar; the status line sits at the window's bottom.
+    void expectPanesFit(const char* when) {
+        SCOPED_TRACE(when);
+        OXLPRJMAIN& w = window();
+        const QWidget* page = w.mstMain->container(0);
+        const int tab = w.mstMain->height();
+        EXPECT_GE(w.treeExp->height() * 4, tab) << "explorer " << w.treeExp->height() << " of " << tab;
+        if (w.TaskListShown) {
+            EXPECT_GE(w.treeTasks->height() * 4, tab)
+                << "task list " << w.treeTasks->height() << " of " << tab;
+            EXPECT_LE(w.treeExp->geometry().bottom(), w.picSep->geometry().top());
+            EXPECT_LE(w.picSep->geometry().bottom(), w.treeTasks->geometry().top());
+            EXPECT_LE(w.treeTasks->geometry().bottom(), page->height());
+        }
+        EXPECT_LE(w.treeExp->geometry().right(), page->width());
+        const QWidget* client = w.centralWidget();
+        EXPECT_EQ(w.staMsgLine->geometry().bottom(), client->height() - 1) << "status line at the bottom";
+        EXPECT_LE(w.mstMain->geometry().bottom(), w.staMsgLine->geometry().top());
+        // Siblings never overlap.
+        const QWidget* parents[] = {client, page};
+        for (const QWidget* parent : parents) {
+            QList<QWidget*> kids;
+            for (QObject* o : parent->children())
+                if (auto* k = qobject_cast<QWidget*>(o); k && k->isVisibleTo(parent) && !k->isWindow())
+                    kids << k;
+            for (int i = 0; i < kids.size(); ++i)
+                for (int j = i + 1; j < kids.size(); ++j)
+                    EXPECT_FALSE(kids[i]->geometry().intersects(kids[j]->geometry()))
+                        << kids[i]->objectName().toStdString() << " overlaps "
+                        << kids[j]->objectName().toStdString();
+        }
+        if (forms::Band* tasks = w.atbTask->band(QStringLiteral("Tasks"));
+            tasks && tasks->visible() && tasks->toolBar()) {
+            const QRect bar = tasks->toolBar()->geometry();
+            EXPECT_LE(client->geometry().right(), bar.left()) << "the tab runs under the task toolbar";
+        }
+    }
+};
+
+TEST_F(MainProgramTest, StartsShowsItsWindowOnTheScreenAndExitsAfterAsking) {
+    OXLPRJMAIN& w = start();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.caption().startsWith(QLatin1String("Oxlen 2000 - Untitled")));
+    EXPECT_TRUE(QFile::exists(settingsFile()));
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("/JOB")));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(work.contains(w.frameGeometry())) << "window outside the work area";
+    expectPanesFit("at start-up");
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    EXPECT_TRUE(exitProgram());
+}
+
+// Every task of every explorer node either opens its window, asks its question, or says why not; none
+// answers that a module's class cannot be created, and a missing module is named as the user knows it.
+TEST_F(MainProgramTest, EveryTaskOfEveryNodeOpensAsksOrSaysWhyNot) {
+    OXLPRJMAIN& w = start();
+    script.setLenient(true);
+    const QStringList nodes = {"OX1", "OX2", "OX3", "OX4_1", "OX5_1", "OX6_1_1", "OX7_1"};
+    int tasksRun = 0;
+    for (const QString& node : nodes) {
+        clickExplorerNode(node);
+        ASSERT_EQ(w.taskListNodeKind(), node.left(3));
+        const QStringList tasks = taskKeys(w);
+        EXPECT_FALSE(tasks.isEmpty()) << node.toStdString();
+        for (const QString& task : tasks) {
+            // The conversion manager is a program of its own, started as a separate process.
+            if (task == u"TSK,4") continue;
+            SCOPED_TRACE((node + u' ' + task).toStdString());
+            clickExplorerNode(node);
+            const size_t shownBefore = script.record().size();
+            const QSet<QWidget*> before = shownTopLevels();
+            clickTask(task);
+            ++tasksRun;
+            const QSet<QWidget*> opened = shownTopLevels() - before;
+            bool answered = !opened.isEmpty() || script.record().size() > shownBefore;
+            for (size_t i = shownBefore; i < script.record().size(); ++i) {
+                const ui::Shown& s = script.record()[i];
+                EXPECT_FALSE(s.text.contains(QLatin1String("cannot be created"))) << s.text.toStdString();
+                if (s.text.contains(QLatin1String("not yet available")))
+                    EXPECT_FALSE(s.text.contains(QLatin1String("O2K")))
+                        << "names the key: " << s.text.toStdString();
+                EXPECT_FALSE(s.title.contains(QLatin1String("()"))) << "title " << s.title.toStdString();
+            }
+            EXPECT_TRUE(answered) << "the task did nothing a user could see";
+            for (QWidget* win : opened)
+                if (win && win != &w) win->close();
+            settle();
+            ASSERT_FALSE(w.isUnloaded());
+        }
+    }
+    EXPECT_GT(tasksRun, 40);
+}
+
+TEST_F(MainProgramTest, EditPageFromThePageNodeOpensTheSchematicEditor) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,29"));
+    auto editor = window().moduleHost().moduleOf(QStringLiteral("O2KSCHED"));
+    ASSERT_NE(editor, nullptr);
+    auto* standIn = dynamic_cast<outside::EditorStandIn*>(editor.get());
+    ASSERT_NE(standIn, nullptr);
+    ASSERT_NE(standIn->core().window(), nullptr);
+    EXPECT_TRUE(standIn->core().window()->isVisible());
+    EXPECT_TRUE(standIn->core().window()->windowTitle().contains(QLatin1String("O2KSCHED")));
+}
+
+// A circuit added in the main program is a change: Exit asks, Yes keeps it in the file, No leaves the
+// file as it was; the project comes back from the recent files.
+TEST_F(MainProgramTest, AddedCircuitIsSavedOnlyWhenTheExitQuestionSaysYes) {
+    start();
+    const QString file = dataFolder() + QStringLiteral("/JOB/Amp.OPB");
+    addCircuit(QStringLiteral("PREAMP"));
+    EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("PREAMP")));
+    EXPECT_TRUE(window().IsProjectChanged());
+    script.onFileDialog().answer(file);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,7"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(window().IsProjectChanged());
+
+    // Add page from the circuit node goes on to the schematic editor.
+    clickExplorerNode(QStringLiteral("OX4_2"));
+    clickTask(QStringLiteral("TSK,27"));
+    auto editor = window().moduleHost().moduleOf(QStringLiteral("O2KSCHED"));
+    ASSERT_NE(editor, nullptr);
+    bool addPage = false;
+    for (const auto& e : dynamic_cast<outside::OutsideModule&>(*editor).core().journal())
+        addPage = addPage || e.command == u"O2KSCHED,ADDPAGE";
+    EXPECT_TRUE(addPage) << "the schematic editor never received ADDPAGE";
+
+    addCircuit(QStringLiteral("DRIVER"));
+    // The other circuits' pages stay in view.
+    ASSERT_NE(window().treeExp->Nodes(QStringLiteral("OX6_1_1")), nullptr);
+    EXPECT_TRUE(window().treeExp->Nodes(QStringLiteral("OX5_1"))->Expanded());
+    script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+
+    start();
+    ASSERT_NE(window().atbTask->findTool(QStringLiteral("mnuRfile1")), nullptr);
+    EXPECT_TRUE(window().atbTask->findTool(QStringLiteral("mnuRfile1"))->caption().contains(file));
+    clickTool(QStringLiteral("mnuRfile1"));
+    EXPECT_EQ(window().project().state().ProjectPath, file);
+    EXPECT_TRUE(circuitNodeText(3).contains(QLatin1String("DRIVER"))) << circuitNodeText(3).toStdString();
+
+    addCircuit(QStringLiteral("LOST"));
+    script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+    ASSERT_TRUE(exitProgram());
+    start();
+    clickTool(QStringLiteral("mnuRfile1"));
+    EXPECT_EQ(window().project().state().ProjectPath, file);
+    EXPECT_EQ(window().treeExp->Nodes(QStringLiteral("OX4_4")), nullptr) << "the unsaved circuit was kept";
+    EXPECT_TRUE(circuitNodeText(3).contains(QLatin1String("DRIVER")));
+}
+
+TEST_F(MainProgramTest, PanesKeepTheirShareThroughResizesMenuCommandsAndTheSplitter) {
+    OXLPRJMAIN& w = start();
+    expectPanesFit("at start-up");
+    for (const QSize size : {QSize(500, 400), QSize(320, 700), QSize(900, 800)}) {
+        w.resize(size);
+        settle(20);
+        expectPanesFit("after a resize");
+    }
+    script.setLenient(true);  // the help and about windows are answered by their defaults
+    for (const char* tool : {"mnuTaskLists", "mnuTaskLists", "mnuTasktools", "mnuTasktools", "mnuAutoHelp",
+                             "mnuAutoHelp", "mnuAbout", "mnuOxlenhelp"}) {
+        clickTool(QString::fromLatin1(tool));
+        settle(20);
+        expectPanesFit(tool);
+    }
+    script.setLenient(false);
+
+    // Dragging the splitter moves the line between the panes; the place survives a restart.
+    const int before = w.treeExp->height();
+    QWidget* sep = w.picSep;
+    QTest::mousePress(sep, Qt::LeftButton, {}, QPoint(sep->width() / 2, sep->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(sep->width() / 2, sep->height() / 2 + 60),
+                     sep->mapToGlobal(QPointF(sep->width() / 2, sep->height() / 2 + 60)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sep, &move);
+    QTest::mouseRelease(sep, Qt::LeftButton, {}, QPoint(sep->width() / 2, sep->height() / 2 + 60));
+    settle();
+    EXPECT_NEAR(w.treeExp->height(), before + 60, 6);
+    const double fraction = w.splitFraction();
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+    OXLPRJMAIN& again = start();
+    EXPECT_NEAR(again.splitFraction(), fraction, 0.002);
+}
+
+TEST_F(MainProgramTest, RightButtonSelectsTheNodeListsItsTasksAndOpensThePopup) {
+    OXLPRJMAIN& w = start();
+    script.onPopup().cancel();
+    clickExplorerNode(QStringLiteral("OX6_1_1"), Qt::RightButton);
+    EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX6_1_1"));
+    EXPECT_EQ(taskKeys(w), (QStringList{"TSK,29", "TSK,32", "TSK,33", "TSK,30", "TSK,31"}));
+    ASSERT_FALSE(script.record().empty());
+    EXPECT_EQ(script.record().back().kind, ui::Shown::Kind::PopupMenu);
+
+    // On the project node the popup offers the recent files too; choosing a task runs it.
+    script.onPopup().choose(QStringLiteral("TSK,7"));
+    script.onFileDialog().cancel();
+    clickExplorerNode(QStringLiteral("OX3"), Qt::RightButton);
+    EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX3"));
+    EXPECT_NE(w.atbTask->band(QStringLiteral("PopupTasks"))->tool(QStringLiteral("RecFile1")), nullptr);
+}
+
+TEST_F(MainProgramTest, TaskListKeysMoveTheSelectionAndEnterRunsTheTask) {
+    OXLPRJMAIN& w = start();
+    clickExplorerNode(QStringLiteral("OX3"));
+    ASSERT_EQ(taskKeys(w).value(2), QStringLiteral("TSK,7"));
+    w.treeTasks->setFocus();
+    w.treeTasks->setCurrentItem(w.treeTasks->NodeAt(1)->item());
+    const size_t before = script.record().size();
+    QTest::keyClick(w.treeTasks, Qt::Key_Down);
+    QTest::keyClick(w.treeTasks, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(script.record().size(), before) << "an arrow key ran a task";
+    EXPECT_EQ(w.treeTasks->currentItem(), w.treeTasks->Nodes(QStringLiteral("TSK,7"))->item());
+    script.onFileDialog(containing(QStringLiteral("Project File Name"))).cancel();
+    QTest::keyClick(w.treeTasks, Qt::Key_Return);
+    settle();
+    EXPECT_GT(script.record().size(), before) << "Enter did not run the selected task";
+}
+
+TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
+    OXLPRJMAIN& w = start();
+    const QString junk = dataFolder() + QStringLiteral("/JOB/Junk.OPB");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no project\n");
+    }
+    script.onFileDialog().answer(junk);
+    script.onMessageBox(containing(QStringLiteral("Can't load project"))).answer(Answer::OK);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,6"));
+    ASSERT_FALSE(script.record().empty());
+    const ui::Shown& shown = script.record().back();
+    EXPECT_TRUE(shown.text.contains(QLatin1String("not a project file"))) << shown.text.toStdString();
+    EXPECT_FALSE(shown.title.contains(QLatin1String("()"))) << shown.title.toStdString();
+    EXPECT_TRUE(w.caption().contains(QLatin1String("Untitled")));
+
+    bool closed = false;
+    script.onModalForm(QStringLiteral("OXLLABEL"), [&](QWidget& about) {
+        QTest::keyClick(&about, Qt::Key_Escape);
+        closed = !about.isVisible();
+    });
+    clickTool(QStringLiteral("mnuAbout"));
+    EXPECT_TRUE(closed);
+}
+
+// The page viewer's print and the print manager's preview reach the shared print preview.
+TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
+    start();
+    int sheets = 0;
+    auto closePreview = [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        sheets = preview.pageModel().SheetCount;
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    };
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,32"));
+    auto viewer = window().moduleHost().moduleOf(QStringLiteral("O2KSCHVIEWER"));
+    ASSERT_NE(viewer, nullptr);
+    auto* page = dynamic_cast<outside::ViewerModuleStandIn*>(viewer.get());
+    ASSERT_NE(page, nullptr);
+    auto* print = page->core().window()->findChild<QPushButton*>(QStringLiteral("print"));
+    ASSERT_NE(print, nullptr);
+    script.onModalForm(QStringLiteral("OxlPreview"), closePreview);
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_GE(sheets, 1);
+
+    sheets = 0;
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* preview = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(preview, nullptr);
+    script.onModalForm(QStringLiteral("OxlPreview"), closePreview);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_GE(sheets, 1);
+}
+
+// After an import has cleared the project, the caption and the project path agree: the recent file opens
+// again without the question about returning to a project that is no longer open.
+TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutTheRevertQuestion) {
+    start();
+    const QString file = dataFolder() + QStringLiteral("/JOB/Filter.OPB");
+    addCircuit(QStringLiteral("FILTER"));
+    script.onFileDialog().answer(file);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,7"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+
+    script.onMessageBox(containing(QStringLiteral("Save Project"))).answer(Answer::No);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,19"));
+    EXPECT_TRUE(window().caption().contains(QLatin1String("Untitled")));
+    EXPECT_TRUE(window().project().state().ProjectPath.isEmpty());
+    EXPECT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KSPCIP")), nullptr);
+
+    const size_t before = script.record().size();
+    clickTool(QStringLiteral("mnuRfile1"));
+    for (size_t i = before; i < script.record().size(); ++i)
+        EXPECT_FALSE(script.record()[i].text.contains(QLatin1String("Return to saved Project")));
+    EXPECT_EQ(window().project().state().ProjectPath, file);
+    EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("FILTER")));
+}
+
+// The sub-circuit and model-parameter adapters' file buttons open their file dialogs.
+TEST_F(MainProgramTest, TheAdaptersFileButtonsOpenTheirDialogs) {
+    start();
+    const struct {
+        const char* task;
+        const char* window;
+        const char* dialog;
+    } adapters[] = {{"TSK,43", "SubcircuitAdapter", "SPICE library"},
+                    {"TSK,44", "ModelAdapter", "SPICE model file"}};
+    for (const auto& a : adapters) {
+        SCOPED_TRACE(a.task);
+        clickExplorerNode(QStringLiteral("OX2"));
+        clickTask(QString::fromLatin1(a.task));
+        QWidget* adapter = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String(a.window)) adapter = w;
+        ASSERT_NE(adapter, nullptr);
+        QPushButton* open = nullptr;
+        for (QPushButton* b : adapter->findChildren<QPushButton*>())
+            if (b->text().endsWith(QLatin1String("..."))) open = b;
+        ASSERT_NE(open, nullptr);
+        script.onFileDialog(containing(QString::fromLatin1(a.dialog))).cancel();
+        QTest::mouseClick(open, Qt::LeftButton);
+        adapter->close();
+    }
+}
+
+// A task that clears the project first checks that its module can start at all.
+TEST_F(MainProgramTest, AnImportWhoseModuleCannotStartLeavesTheProjectAsItWas) {
+    start();
+    addCircuit(QStringLiteral("KEEP"));
+    com::ModuleFactory::instance().unregisterClass(QStringLiteral("O2KFNTED"));
+    script.onMessageBox(containing(QStringLiteral("Vector font editor"))).answer(Answer::OK);
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,2"));
+    outside::registerOutsideStandIns();
+    EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("KEEP")));
+    EXPECT_TRUE(window().IsProjectChanged());
+}
+
+TEST_F(MainProgramTest, APlacementOutsideTheScreenIsPulledBackAndARestartKeepsTheSize) {
+    {
+        QDir().mkpath(home() + QStringLiteral("/.config/oxlen2000"));
+        os::UserSettings us(home() + QStringLiteral("/.config/oxlen2000/user-settings.ini"));
+        const QString app = QStringLiteral("Oxlen2000"), sec = QStringLiteral("OXLPRJMAIN");
+        us.SaveSetting(app, sec, QStringLiteral("Left"), QStringLiteral("400000"));
+        us.SaveSetting(app, sec, QStringLiteral("Top"), QStringLiteral("0"));
+        us.SaveSetting(app, sec, QStringLiteral("Width"), QStringLiteral("6000"));
+        us.SaveSetting(app, sec, QStringLiteral("Height"), QStringLiteral("6000"));
+    }
+    OXLPRJMAIN& w = start();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(work.contains(w.frameGeometry())) << "pulled back onto the screen";
+    const QSize size = w.frameGeometry().size();
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+    OXLPRJMAIN& again = start();
+    EXPECT_EQ(again.frameGeometry().size(), size) << "the window grew at the restart";
+}
+
+}  // namespace
+}  // namespace oxl::main::testing
