@@ -210,7 +210,11 @@ TEST_F(WindowTest, OptionStateFollowsThePagesAndTheFileSelection) {
     EXPECT_EQ(w->ListKind, 2);
     w->F_Sel[0]->setChecked(true);
     EXPECT_EQ(w->ConfirmLongRun, w->UsedInPartList);
+    // The window's height follows the panel: run panel and kind buttons plus 380 twips, folder panel plus
+    // 300.
+    EXPECT_NEAR(w->height(), 4800 + 480 + 380, 15);
     w->F_Mopt[0]->setChecked(true);  // the folder panel keeps the kind and the options
+    EXPECT_NEAR(w->height(), 4500 + 480 + 300, 15);
     EXPECT_EQ(w->ListKind, 2);
     EXPECT_TRUE(w->F_Path->isVisible());
     EXPECT_FALSE(w->F_Prn->isVisible());

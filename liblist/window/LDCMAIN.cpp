@@ -50,7 +50,6 @@ void LDCMAIN::createControls() {
     using forms::makeControl;
     setCaption(QStringLiteral("Oxlen 2000 - Library List Generator"));
     setTag(QStringLiteral("3125"));
-    setBorderStyle(3);
     KeyPreview = true;
 
     F_OptPan = makeControl<QFrame>(*this, nullptr, "F_OptPan", {0, 0, 7320, 480});
@@ -137,7 +136,15 @@ void LDCMAIN::createControls() {
     F_INCMD->setVisible(false);
     F_OUTCMD->setVisible(false);
 
-    moveForm(0, 0, 7440, 480 + 4800 + 380 + 300);
+    moveForm(0, 0, 7440, 480 + 4800 + 380);
+    setBorderStyle(3);  // fixed at the size the panels give it
+}
+
+void LDCMAIN::setFormHeight(double twips) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    moveForm(left(), top(), width(), twips);
+    setFixedSize(QWidget::size());
 }
 
 void LDCMAIN::connectHandlers() {
@@ -211,6 +218,7 @@ void LDCMAIN::Form_Load() {
         LoadLibraryFileLists();
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         show();
+        setFormHeight(forms::controlRect(F_Prn).height + forms::controlRect(F_OptPan).height + 380);
         shared::PublishModuleState(ctx_, -1, 0);
         shared::ShowContextHelp(ctx_, 0, 0, 0, 0, false);
     } catch (const std::exception&) {
@@ -306,8 +314,7 @@ void LDCMAIN::openPage(int page) {
     if (page == 0) {
         F_Prn->setVisible(false);
         F_Path->setVisible(true);
-        moveForm(left(), top(), width(),
-                 forms::controlRect(F_Path).height + forms::controlRect(F_OptPan).height + 300);
+        setFormHeight(forms::controlRect(F_Path).height + forms::controlRect(F_OptPan).height + 300);
         F_OptPan->setEnabled(false);
         Drive1_Change();
         CurPath->setText(LibraryFolders[0]);
@@ -471,8 +478,7 @@ void LDCMAIN::F_Cancel_Click() {
 void LDCMAIN::showRunPanel() {
     F_Prn->setVisible(true);
     F_Path->setVisible(false);
-    moveForm(left(), top(), width(),
-             forms::controlRect(F_Prn).height + forms::controlRect(F_OptPan).height + 380);
+    setFormHeight(forms::controlRect(F_Prn).height + forms::controlRect(F_OptPan).height + 380);
     F_OptPan->setEnabled(true);
     for (int i = 0; i < 4; ++i) F_Mopt[i]->setEnabled(true);
     if (F_Mopt[1]->isChecked())

@@ -116,6 +116,7 @@ private:
     void connectHandlers() override;
     void openPage(int page);
     void showRunPanel();
+    void setFormHeight(double twips);  // the window keeps a fixed size; the panels change its height
     void endRun();
     void setRunControlsEnabled(bool on);
     QString msg(const char* english, const char* number);
