@@ -231,6 +231,12 @@ TEST_F(WindowTest, TheFolderPanelChangesOnlyTheChosenKindsAndKeepsTheCase) {
     ASSERT_TRUE(QFile::copy(folder + "/SAMPLE.SYMBOL", other + "/Mine.symbol"));
     w->F_Mopt[0]->setChecked(true);
     EXPECT_FALSE(w->DskAccept->isEnabled());
+    // The folder list starts in the parts folder; ".." leads up, a double click opens a folder.
+    ASSERT_GE(w->Dir1->count(), 1);
+    EXPECT_EQ(w->Dir1->item(0)->text(), QStringLiteral(".."));
+    emit w->Dir1->itemActivated(w->Dir1->item(0));
+    EXPECT_EQ(w->CurPath->text(), dir.path());
+    EXPECT_EQ(w->Dir1->findItems(QStringLiteral("Lib"), Qt::MatchExactly).size(), 1);
     w->F_Chg[1]->setChecked(true);
     EXPECT_TRUE(w->DskAccept->isEnabled());
     script.onMessageBox(containing(QStringLiteral("Path not found"))).answer(Answer::OK);

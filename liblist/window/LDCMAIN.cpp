@@ -1,6 +1,7 @@
 #include "liblist/window/LDCMAIN.h"
 
 #include <QFile>
+#include <QSignalBlocker>
 #include <exception>
 #include <new>
 
@@ -319,7 +320,10 @@ void LDCMAIN::openPage(int page) {
         Drive1_Change();
         CurPath->setText(LibraryFolders[0]);
         const QString disk = diskFolder(0);
-        if (compat::paths::isUsableFolder(disk)) Dir1->setPath(disk);
+        if (compat::paths::isUsableFolder(disk)) {
+            Dir1->setPath(disk);
+            Dir1_Change();
+        }
         CurPath->setText(LibraryFolders[0]);
         return;
     }
@@ -445,6 +449,15 @@ void LDCMAIN::Drive1_Change() {
 
 void LDCMAIN::Dir1_Change() {
     CurPath->setText(Dir1->Path());
+    // The folder list shows the sub-folders; ".." leads to the folder above, as the tree of folders did.
+    const QString parent = compat::paths::folderOf(compat::paths::withoutTrailingSeparator(Dir1->Path()));
+    const bool listed = Dir1->count() > 0 && Dir1->item(0)->text() == u"..";
+    if (!listed && !parent.isEmpty() && parent != Dir1->Path()) {
+        auto* up = new QListWidgetItem(QStringLiteral(".."));
+        up->setData(Qt::UserRole, parent);
+        const QSignalBlocker quiet(Dir1.data());
+        Dir1->insertItem(0, up);
+    }
 }
 
 void LDCMAIN::F_Chg_Click(int Index) {
