@@ -119,6 +119,16 @@ TEST_F(GeneratorTest, PartsAreReferencedOncePerSymbol) {
     EXPECT_EQ(refs, (QList<QByteArray>{"SYMX/P2", "SYMX/P3", "SYMX/P1", "SYMY2/P3", "SYMZ/P4"}));
 }
 
+TEST_F(GeneratorTest, LongNamesThatAgreeInTheirFirst45CharactersStayApart) {
+    const QByteArray stem(46, 'L');
+    ASSERT_TRUE(
+        WritePartLibrary(folder + "/A.PART", {{"PB", "SO8 B", {stem + "B"}}, {"PA", "SO8 A", {stem + "A"}}}));
+    ASSERT_TRUE(WriteSymbolLibrary(folder + "/S.SYMBOL", {{stem + "A", "a"}, {stem + "B", "b"}}));
+    const QByteArray list = run(RequestFor(1, folder));
+    EXPECT_FALSE(list.contains("not used"));
+    EXPECT_LT(list.indexOf("PA "), list.indexOf("PB "));
+}
+
 TEST_F(GeneratorTest, DamagedLibrariesAreSkippedWithARow) {
     writeCrossReferenceLibraries();
     const QByteArray part = ReadBytes(folder + "/A.PART"), symbol = ReadBytes(folder + "/S.SYMBOL");

@@ -252,6 +252,29 @@ TEST_F(WindowTest, TheFolderPanelChangesOnlyTheChosenKindsAndKeepsTheCase) {
     EXPECT_TRUE(w->F_Mopt[1]->isChecked());
 }
 
+TEST_F(WindowTest, AListFileThatCannotBeCreatedIsReportedWithItsPath) {
+    LDCMAIN* w = start();
+    ASSERT_NE(w, nullptr);
+    const QString list = dir.path() + "/no such folder/list.txt";
+    script.onFileDialog().answer(list);
+    script.onMessageBox(containing(QStringLiteral("Can't create/write to file: ") + list)).answer(Answer::OK);
+    w->F_Start->click();
+    EXPECT_FALSE(w->running());
+    EXPECT_EQ(w->F_Start->text(), QStringLiteral("Start"));
+    EXPECT_EQ(viewer(), nullptr);
+}
+
+TEST_F(WindowTest, RunTimeErrorsNameTheRunInTheCaption) {
+    LDCMAIN* w = start();
+    ASSERT_NE(w, nullptr);
+    w->ShowRunTimeError(61);  // not listed: nothing shown
+    script.onMessageBox(containing(QStringLiteral("Disk full "))).answer(Answer::OK);
+    w->ShowRunTimeError(66);
+    const ui::Shown& shown = script.record().back();
+    EXPECT_EQ(shown.title, QStringLiteral("Oxlen 2000 - Library List Generator (Part)"));
+    EXPECT_EQ(shown.style, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal);
+}
+
 TEST_F(WindowTest, PrintingAListToAPdfFile) {
     LDCMAIN* w = start();
     ASSERT_NE(w, nullptr);
