@@ -1,6 +1,7 @@
 #include "liblist/window/LDCMAIN.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QSignalBlocker>
 #include <exception>
 #include <new>
@@ -206,6 +207,9 @@ void LDCMAIN::Form_Load() {
         shared::GetIniFileName(ctx_);
         ProgramFolder = owner_.severPath().trimmed();
         ctx_.helpFile = compat::paths::join(ProgramFolder, QStringLiteral("O2Klibdc.HLP")).trimmed();
+        const QString icon = compat::paths::findNoCase(
+            compat::paths::join(ProgramFolder, QStringLiteral("pictures")), QStringLiteral("O2KLIBDC.png"));
+        if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
         centreOnScreen();
         shared::PublishModuleState(ctx_, -1, -1);
         const QString folder = ctx_.settings().ReadSetting(
