@@ -34,6 +34,7 @@ int ListFile::flush() {
     if (!file_.isOpen()) return 1;
     if (!file_.flush()) {
         error_ = file_.errorString();
+        close(true);  // as a row that could not be written
         return 1;
     }
     return 0;

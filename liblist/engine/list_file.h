@@ -31,7 +31,7 @@ public:
     // cells[0] .. cells[n-1] as one row. 2 when the run was cancelled (nothing written); 1 when the write
     // failed (the file is then closed and deleted); 0 otherwise.
     int WriteLines(const std::vector<QByteArray>& cells);
-    // Writes what is buffered: 0, or 1 when the disk refuses it (the file is then closed, not deleted).
+    // Writes what is buffered: 0, or 1 when the disk refuses it (the file is then closed and deleted).
     int flush();
     // The run's cancel flag, read before every row.
     const bool* cancelRequested = nullptr;

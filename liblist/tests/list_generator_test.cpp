@@ -222,11 +222,21 @@ TEST_F(GeneratorTest, AFailedWriteClosesAndDeletesTheList) {
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const int status = file.WriteLines({QByteArray(1 << 16, 'x')});
+    // A row that fits the buffer fails when the buffer is written.
+    ListFile buffered;
+    const QString second = folder + "/buffered.txt";
+    const bool opened = buffered.open(second);
+    const int rowStatus = buffered.WriteLines({QByteArray(10000, 'y')});
+    const int flushStatus = buffered.flush();
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(file.isOpen());
     EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(rowStatus, 0);
+    EXPECT_EQ(flushStatus, 1);
+    EXPECT_FALSE(QFile::exists(second));
 }
 
 TEST_F(GeneratorTest, CountOfPartsOverTheCoveredLibraries) {
