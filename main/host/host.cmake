@@ -16,6 +16,7 @@ cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_
 # The suite's module libraries (one per line) that suite_modules.cpp registers.
 set(OXL_SUITE_MODULE_LIBS
   O2Kbrwsr
+  O2Klibdc
 )
 if(OXL_SUITE_MODULE_LIBS)
   cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC ${OXL_SUITE_MODULE_LIBS})

@@ -1,6 +1,7 @@
 #include "main/host/suite_modules.h"
 
 #include "browser/clsOxlbrwsr.h"
+#include "liblist/window/clsOxllibdc.h"
 #include "platform/com/module.h"
 
 namespace oxl::main {
@@ -8,7 +9,7 @@ namespace oxl::main {
 void registerSuiteModules(com::ModuleFactory& factory) {
     // One line per module library, in the order of the task tree.
     factory.registerClass(QStringLiteral("O2KBRWSR"), browser::CreateBrowserModule);
-    (void)factory;
+    liblist::registerO2Klibdc(factory);
 }
 
 }  // namespace oxl::main

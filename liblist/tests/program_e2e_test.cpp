@@ -1,0 +1,78 @@
+// The library list generator in the whole program: started from the "Library list generator" task of the
+// "Libraries and tools" node, a list of the installed sample libraries written, shown by the text viewer
+// and the module closed again, all through the program's own start-up and real widgets.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include "liblist/window/LDCMAIN.h"
+#include "liblist/window/clsOxllibdc.h"
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "platform/outside/text_viewer.h"
+
+namespace oxl::liblist::test {
+namespace {
+
+using ui::Answer;
+using ui::containing;
+
+class LibListProgramTest : public main::testing::ProgramTest {
+protected:
+    void clickTask(const QString& key) {
+        forms::TreeView::Node* node = window().treeTasks->Nodes(key);
+        ASSERT_NE(node, nullptr) << "no task " << key.toStdString();
+        QTreeWidget& tree = *window().treeTasks;
+        tree.scrollToItem(node->item());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node->item()).center());
+        settle();
+    }
+    LDCMAIN* listWindow() {
+        auto* m =
+            dynamic_cast<clsOxllibdc*>(window().moduleHost().moduleOf(QStringLiteral("O2KLIBDC")).get());
+        return m ? m->window() : nullptr;
+    }
+};
+
+TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsTheList) {
+    start();
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,41"));
+    LDCMAIN* w = listWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    // The library folder of a fresh installation, with its sample part library.
+    EXPECT_EQ(w->F_FPath->text(), dataFolder() + QStringLiteral("/LIB"));
+    ASSERT_EQ(w->F_Files->ListCount(), 1);
+    EXPECT_EQ(w->F_Files->List(0), QStringLiteral("SAMPLE.PART"));
+
+    QTest::mouseClick(w->F_Options[3], Qt::LeftButton);  // "Check Symbol && Package Libraries"
+    EXPECT_EQ(w->OptionFlags[3], 1);
+    const QString list = home() + QStringLiteral("/Sample parts, checked.txt");
+    script.onFileDialog(containing(QStringLiteral("Library List File Name"))).answer(list);
+    script.onMessageBox(containing(QStringLiteral("The list is created in the file"))).answer(Answer::OK);
+    QTest::mouseClick(w->F_Start, Qt::LeftButton);
+    settle();
+
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.startsWith("*** PART DESCRIPTIONS IN Oxlen 2000 LIBRARIES ***\r\n"));
+    EXPECT_TRUE(text.contains("(SAMPLE.PACKAGE)"));
+    EXPECT_TRUE(text.contains("(SAMPLE.SYMBOL)"));
+    EXPECT_FALSE(text.contains("not found in any library"));
+    EXPECT_TRUE(text.endsWith(QByteArray(75, '-') + "\r\n"));
+    auto* viewer = dynamic_cast<outside::TextViewerStandIn*>(
+        window().moduleHost().moduleOf(QStringLiteral("O2KSPCVR")).get());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->tabPath(0), list);
+
+    QTest::mouseClick(w->F_Close, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KLIBDC")), nullptr);
+}
+
+}  // namespace
+}  // namespace oxl::liblist::test
