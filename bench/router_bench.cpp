@@ -85,7 +85,8 @@ int32_t RouteWithProbes() {
 }
 
 // A best-effort A* over the routing grid: 4 neighbours, Manhattan heuristic, ties broken toward the goal (the
-// smaller remaining distance first), one heap kept across the pairs. Component boxes are blocked, pins of
+// smaller remaining distance first), one heap kept across the pairs, the search kept to an inch around the
+// pair. Component boxes are blocked, pins of
 // other pairs too, and so is every wire routed before, as for the router.
 class AStar {
 public:
@@ -124,6 +125,12 @@ public:
             heap_.push_back({g + h, h, int32_t(i)});
             std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
         };
+        // The search stays within the pair's box widened by a margin, so that a pair walled in by wires
+        // fails without flooding the whole page.
+        const int32_t x1 = std::max(0, std::min(sx, tx) - kMargin),
+                      x2 = std::min(w_ - 1, std::max(sx, tx) + kMargin);
+        const int32_t y1 = std::max(0, std::min(sy, ty) - kMargin),
+                      y2 = std::min(h_ - 1, std::max(sy, ty) + kMargin);
         push(sx, sy, 0, -1);
         const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
         while (!heap_.empty()) {
@@ -141,7 +148,7 @@ public:
             const int32_t x = i % w_, y = i / w_;
             for (int k = 0; k < 4; ++k) {
                 const int32_t nx = x + dx[k], ny = y + dy[k];
-                if (nx < 0 || ny < 0 || nx >= w_ || ny >= h_) continue;
+                if (nx < x1 || ny < y1 || nx > x2 || ny > y2) continue;
                 const size_t ni = Index(nx, ny);
                 if (blocked_[ni] && int32_t(ni) != target) continue;
                 push(nx, ny, g + 1, i);
@@ -152,6 +159,7 @@ public:
 
 private:
     static constexpr uint8_t kBody = 1, kPin = 2, kWire = 3;
+    static constexpr int32_t kMargin = kInch / kStep;  // grid cells
     size_t Index(int32_t x, int32_t y) const { return size_t(y) * size_t(w_) + size_t(x); }
     int32_t w_ = 0, h_ = 0;
     std::vector<uint8_t> base_, blocked_;
