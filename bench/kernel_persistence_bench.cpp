@@ -54,9 +54,9 @@ void buildDesign(int32_t objects) {
 
 // The plain program's rows: fixed cells, blobs copied into one buffer per table, nothing allocated per cell.
 struct Cell {
-    int type = SQLITE_NULL;
-    int64_t value = 0;
-    size_t offset = 0, length = 0;  // blob bytes in the table's buffer
+    int64_t value = 0;  // the integer, or where the blob's bytes begin in the table's buffer
+    uint32_t length = 0;
+    int32_t type = SQLITE_NULL;
 };
 constexpr int kMaxColumns = 8;
 struct FlatRow {
@@ -85,8 +85,8 @@ void readInto(sqlite3* s, FlatTable& t) {
                 cell.value = sqlite3_column_int64(st, c);
             } else if (cell.type != SQLITE_NULL) {
                 const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, c));
-                cell.length = size_t(sqlite3_column_bytes(st, c));
-                cell.offset = t.bytes.size();
+                cell.length = uint32_t(sqlite3_column_bytes(st, c));
+                cell.value = int64_t(t.bytes.size());
                 t.bytes.insert(t.bytes.end(), p, p + cell.length);
             }
         }
@@ -149,7 +149,7 @@ void plainWrite(const std::string& file, const std::string& folder, const std::s
                 else if (cell.type == SQLITE_INTEGER)
                     sqlite3_bind_int64(st, c + 1, cell.value);
                 else
-                    sqlite3_bind_blob(st, c + 1, t.bytes.data() + cell.offset, int(cell.length),
+                    sqlite3_bind_blob(st, c + 1, t.bytes.data() + cell.value, int(cell.length),
                                       SQLITE_STATIC);
             }
             sqlite3_step(st);
