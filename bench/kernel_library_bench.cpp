@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_temp.h"
 #include "oxlkrn/kernel.h"
 
 namespace {
 
-// A part library of n parts in a temporary folder, written once per process and size (every store rewrites
-// the whole file, so building a large one takes a while).
+// A part library of n parts in the benchmark's temporary folder, written once per process and size (every
+// store rewrites the whole file, so building a large one takes a while).
 std::string buildPartLibrary(int32_t n) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("oxl_bench_" + std::to_string(n) + ".PART")).string();
+    const std::string path = oxl::bench::tempFolder().file("BENCH" + std::to_string(n) + ".PART");
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     DB_CreateDataBase("Bench", circuit, page);
     const int32_t lib = E_OpenLibrary(path.c_str(), "OxlenDLL20", -1);

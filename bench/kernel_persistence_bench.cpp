@@ -1,14 +1,21 @@
 // Saves and loads a design of 100,000 objects through the kernel and, in the same run, writes and reads the
-// same rows with plain SQLite statements. Counters: kernel_ms, sqlite_ms and their ratio.
+// same rows with plain SQLite statements: one transaction, prepared statements, the same flushes and rename
+// as the kernel's save, rows read into flat structs without an allocation per cell. Counters: kernel_ms,
+// sqlite_ms, their ratio (goal: at most 1.3) and the ratios of the saves and of the loads alone.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_temp.h"
 #include "oxlkrn/kernel.h"
 
 namespace {
@@ -45,35 +52,56 @@ void buildDesign(int32_t objects) {
     }
 }
 
-struct Row {
-    std::vector<std::vector<uint8_t>> cols;
-    std::vector<int64_t> ints;
-    std::vector<int> types;
+// The plain program's rows: fixed cells, blobs copied into one buffer per table, nothing allocated per cell.
+struct Cell {
+    int64_t value = 0;  // the integer, or where the blob's bytes begin in the table's buffer
+    uint32_t length = 0;
+    int32_t type = SQLITE_NULL;
 };
+constexpr int kMaxColumns = 8;
+struct FlatRow {
+    Cell cells[kMaxColumns];
+};
+struct FlatTable {
+    std::string name;
+    int columns = 0;
+    std::vector<FlatRow> rows;
+    std::vector<uint8_t> bytes;
+};
+constexpr const char* kTables[] = {"meta", "objects", "elements", "files", "system_tables"};
 
-std::vector<std::pair<std::string, std::vector<Row>>> readAll(const std::string& file) {
-    std::vector<std::pair<std::string, std::vector<Row>>> tables;
+void readInto(sqlite3* s, FlatTable& t) {
+    t.rows.clear();
+    t.bytes.clear();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(s, ("SELECT * FROM " + t.name).c_str(), -1, &st, nullptr);
+    t.columns = std::min(sqlite3_column_count(st), kMaxColumns);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        FlatRow& r = t.rows.emplace_back();
+        for (int c = 0; c < t.columns; ++c) {
+            Cell& cell = r.cells[c];
+            cell.type = sqlite3_column_type(st, c);
+            if (cell.type == SQLITE_INTEGER) {
+                cell.value = sqlite3_column_int64(st, c);
+            } else if (cell.type != SQLITE_NULL) {
+                const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, c));
+                cell.length = uint32_t(sqlite3_column_bytes(st, c));
+                cell.value = int64_t(t.bytes.size());
+                t.bytes.insert(t.bytes.end(), p, p + cell.length);
+            }
+        }
+    }
+    sqlite3_finalize(st);
+}
+
+// Reads every table of the file; the vectors are reused from run to run, as a program that loads again would.
+void readAll(const std::string& file, std::vector<FlatTable>& tables) {
+    if (tables.empty())
+        for (const char* t : kTables) tables.push_back({t, 0, {}, {}});
     sqlite3* s = nullptr;
     sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
-    for (const char* t : {"meta", "objects", "elements", "files", "system_tables"}) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(s, (std::string("SELECT * FROM ") + t).c_str(), -1, &st, nullptr);
-        std::vector<Row> rows;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            Row r;
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                r.types.push_back(sqlite3_column_type(st, c));
-                r.ints.push_back(sqlite3_column_int64(st, c));
-                auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, c));
-                r.cols.emplace_back(p, p + sqlite3_column_bytes(st, c));
-            }
-            rows.push_back(std::move(r));
-        }
-        sqlite3_finalize(st);
-        tables.emplace_back(t, std::move(rows));
-    }
+    for (FlatTable& t : tables) readInto(s, t);
     sqlite3_close(s);
-    return tables;
 }
 
 std::string schemaOf(const std::string& file) {
@@ -89,32 +117,40 @@ std::string schemaOf(const std::string& file) {
     return schema;
 }
 
-// The plain form: the same rows written with prepared statements in one transaction, renamed into place,
-// then read back whole.
-void plainWriteRead(const std::string& file, const std::string& schema,
-                    const std::vector<std::pair<std::string, std::vector<Row>>>& tables) {
+void flush(const std::string& path, bool folder) {
+    const int fd = ::open(path.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The plain form of a save with the kernel's guarantees: the same rows written with prepared statements in
+// one transaction to a temporary file, flushed, renamed into place, the folder flushed.
+void plainWrite(const std::string& file, const std::string& folder, const std::string& schema,
+                const std::vector<FlatTable>& tables) {
     const std::string temp = file + ".tmp~";
     std::remove(temp.c_str());
     sqlite3* s = nullptr;
     sqlite3_open(temp.c_str(), &s);
     sqlite3_exec(s, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(s, schema.c_str(), nullptr, nullptr, nullptr);
-    for (auto& [name, rows] : tables) {
-        if (rows.empty()) continue;
-        std::string q = "INSERT INTO " + name + " VALUES (?";
-        for (size_t c = 1; c < rows[0].cols.size(); ++c) q += ",?";
+    for (const FlatTable& t : tables) {
+        if (t.rows.empty()) continue;
+        std::string q = "INSERT INTO " + t.name + " VALUES (?";
+        for (int c = 1; c < t.columns; ++c) q += ",?";
         q += ")";
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(s, q.c_str(), -1, &st, nullptr);
-        for (const Row& r : rows) {
-            for (size_t c = 0; c < r.cols.size(); ++c) {
-                if (r.types[c] == SQLITE_NULL)
-                    sqlite3_bind_null(st, int(c) + 1);
-                else if (r.types[c] == SQLITE_INTEGER) {
-                    sqlite3_bind_int64(st, int(c) + 1, r.ints[c]);
-                } else {
-                    sqlite3_bind_blob(st, int(c) + 1, r.cols[c].data(), int(r.cols[c].size()), SQLITE_STATIC);
-                }
+        for (const FlatRow& r : t.rows) {
+            for (int c = 0; c < t.columns; ++c) {
+                const Cell& cell = r.cells[c];
+                if (cell.type == SQLITE_NULL)
+                    sqlite3_bind_null(st, c + 1);
+                else if (cell.type == SQLITE_INTEGER)
+                    sqlite3_bind_int64(st, c + 1, cell.value);
+                else
+                    sqlite3_bind_blob(st, c + 1, t.bytes.data() + cell.value, int(cell.length),
+                                      SQLITE_STATIC);
             }
             sqlite3_step(st);
             sqlite3_reset(st);
@@ -123,39 +159,45 @@ void plainWriteRead(const std::string& file, const std::string& schema,
     }
     sqlite3_exec(s, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(s);
+    flush(temp, false);
     std::rename(temp.c_str(), file.c_str());
-    benchmark::DoNotOptimize(readAll(file));
+    flush(folder, true);
 }
 
 void BM_SaveLoad100k(benchmark::State& state) {
-    const auto folder = std::filesystem::temp_directory_path() / "oxlkrn_bench";
-    std::filesystem::create_directories(folder);
-    const std::string kernelFile = (folder / "BENCH.OPB").string();
-    const std::string plainFile = (folder / "PLAIN.OPB").string();
+    const std::string kernelFile = oxl::bench::tempFolder().file("BENCH.OPB");
+    const std::string plainFile = oxl::bench::tempFolder().file("PLAIN.OPB");
+    const std::string folder = std::filesystem::path(kernelFile).parent_path().string();
     buildDesign(static_cast<int32_t>(state.range(0)));
     DB_SaveDataBase(kernelFile.c_str());
-    const auto rows = readAll(kernelFile);
+    std::vector<FlatTable> rows, readBack;
+    readAll(kernelFile, rows);
     const std::string schema = schemaOf(kernelFile);
-    double kernelMs = 0, plainMs = 0;
+    double kernelSave = 0, kernelLoad = 0, plainSave = 0, plainLoad = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         DB_SaveDataBase(kernelFile.c_str());
-        DB_LoadDataBase(kernelFile.c_str());
         const auto t1 = Clock::now();
-        plainWriteRead(plainFile, schema, rows);
+        DB_LoadDataBase(kernelFile.c_str());
         const auto t2 = Clock::now();
-        kernelMs += ms(t0, t1);
-        plainMs += ms(t1, t2);
+        plainWrite(plainFile, folder, schema, rows);
+        const auto t3 = Clock::now();
+        readAll(plainFile, readBack);
+        benchmark::DoNotOptimize(readBack.data());
+        const auto t4 = Clock::now();
+        kernelSave += ms(t0, t1), kernelLoad += ms(t1, t2), plainSave += ms(t2, t3), plainLoad += ms(t3, t4);
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["kernel_ms"] = kernelMs / n;
-    state.counters["sqlite_ms"] = plainMs / n;
-    state.counters["ratio"] = plainMs > 0 ? kernelMs / plainMs : 0;
+    state.counters["kernel_ms"] = (kernelSave + kernelLoad) / n;
+    state.counters["sqlite_ms"] = (plainSave + plainLoad) / n;
+    state.counters["ratio"] =
+        plainSave + plainLoad > 0 ? (kernelSave + kernelLoad) / (plainSave + plainLoad) : 0;
+    state.counters["save_ratio"] = plainSave > 0 ? kernelSave / plainSave : 0;
+    state.counters["load_ratio"] = plainLoad > 0 ? kernelLoad / plainLoad : 0;
     std::size_t rowCount = 0;
-    for (auto& t : rows) rowCount += t.second.size();
+    for (const FlatTable& t : rows) rowCount += t.rows.size();
     state.counters["rows"] = static_cast<double>(rowCount);
     DB_DiscardDataBase();
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Places generated layouts of growing size (locked, first and next components) and prints, after the run,
-// each size's time as a ratio of the smallest size's time measured in the same run.
+// each size's time as a ratio of the 1,000-component time measured in the same run (the smallest size's when
+// 1,000 is not run). Every placement is checked against the checksum recorded for its size.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,13 +17,14 @@ using oxl::placer::testing::generatedLayout;
 
 namespace {
 
-Parameters parameters() {
-    Parameters p;
-    p.v[0] = p.v[1] = 12700;
-    p.v[2] = 50800;
-    p.v[5] = 5000;
-    p.v[14] = 25400;
-    return p;
+// Checksums of the placements of the generated layouts (placer/tests checks the smaller ones too).
+uint64_t recordedChecksum(int n) {
+    static const std::map<int, uint64_t> recorded{
+        {250, 0xf89d88dc1677661dull},  {500, 0x16d97b4b460ce6edull},  {1000, 0x3d6330865a90f583ull},
+        {2000, 0x8bc94669d4cc9aaaull}, {4000, 0xdeca4e76137a726eull}, {8000, 0x8d56c4771ca7d00aull},
+        {16000, 0x94d56abd914b87d3ull}};
+    const auto it = recorded.find(n);
+    return it == recorded.end() ? 0 : it->second;
 }
 
 void BM_PlaceLayout(benchmark::State& state) {
@@ -33,7 +36,8 @@ void BM_PlaceLayout(benchmark::State& state) {
         state.PauseTiming();
         FakeLayout layout = original;
         Placer placer;
-        if (!layout.start(placer, parameters(), board)) state.SkipWithError("load failed");
+        if (!layout.start(placer, oxl::placer::testing::generatedLayoutParameters(), board))
+            state.SkipWithError("load failed");
         state.ResumeTiming();
         placer.placeLocked(layout, 0);
         placer.placeFirst(layout, 0);
@@ -42,6 +46,9 @@ void BM_PlaceLayout(benchmark::State& state) {
         placed = 0;
         for (int32_t id : placer.loadedComponents())
             placed += (placer.componentStatus(id) & kStPlaced) ? 1 : 0;
+        const uint64_t expected = recordedChecksum(n);
+        if (expected != 0 && oxl::placer::testing::placementChecksum(layout) != expected)
+            state.SkipWithError("placement differs from the recorded one");
         state.ResumeTiming();
     }
     state.counters["placed"] = double(placed);
@@ -54,33 +61,57 @@ BENCHMARK(BM_PlaceLayout)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
+    ->Arg(8000)
+    ->Arg(16000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
 
-// Prints each run's time against the first (smallest) size of the same benchmark.
+// Prints each run's time against the 1,000-component run of the same benchmark and the same kind of row: a
+// mean against the mean, a median against the median, a repetition against the same repetition. Spreads
+// (stddev, cv) are no times: they get no ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const double seconds = run.GetAdjustedRealTime();
-            const std::string family = run.run_name.function_name;
-            if (!base_.count(family)) base_[family] = {run.run_name.args, seconds};
-            rows_.push_back(family + "/" + run.run_name.args + ": " +
-                            std::to_string(seconds / base_[family].second) + " x the time of " + family +
-                            "/" + base_[family].first);
+            // Repetitions are compared repetition by repetition, aggregates aggregate by aggregate.
+            std::string kind, label = run.benchmark_name();
+            if (run.run_type == Run::RT_Aggregate) {
+                kind = run.aggregate_name;
+            } else if (run.repetitions > 1) {
+                kind = "repetition " + std::to_string(run.repetition_index + 1);
+                label += " (" + kind + ")";
+            }
+            if (kind == "stddev" || kind == "cv") continue;
+            rows_.push_back(
+                {run.run_name.function_name, kind, run.run_name.args, label, run.GetAdjustedRealTime()});
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatio against the smallest size of the same run:\n");
-        for (const std::string& row : rows_) std::printf("  %s\n", row.c_str());
+        std::printf("\nRatio against the 1,000-component time of the same run and row kind:\n");
+        for (const Row& row : rows_) {
+            const Row* base = nullptr;
+            for (const Row& b : rows_) {
+                if (b.family != row.family || b.kind != row.kind) continue;
+                if (b.args == "1000") {
+                    base = &b;
+                    break;
+                }
+                if (!base) base = &b;  // the smallest size, when 1,000 is not run
+            }
+            std::printf("  %s: %.2f x the time of %s\n", row.name.c_str(), row.seconds / base->seconds,
+                        base->name.c_str());
+        }
     }
 
 private:
-    std::map<std::string, std::pair<std::string, double>> base_;
-    std::vector<std::string> rows_;
+    struct Row {
+        std::string family, kind, args, name;
+        double seconds;
+    };
+    std::vector<Row> rows_;
 };
 
 }  // namespace

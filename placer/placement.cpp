@@ -71,14 +71,31 @@ void Placer::gridLists(int32_t component, bool orientationInverted, const std::v
 }
 
 void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                        const Pose& pose, std::vector<Point>& out, bool firstOnly) const {
-    std::unordered_set<int64_t> seen;
+                        const Region* previous, const Pose& pose, std::unordered_set<int64_t>& tested,
+                        std::vector<Point>& out, bool firstOnly) const {
+    // Points of the previous window were all tested without a fit: only the new ring is walked, in the order
+    // a walk of the whole window would take.
+    std::vector<std::pair<int32_t, int32_t>> skip;  // y intervals of the previous window in this column
     for (const Rect& r : region.rects()) {
         for (auto xi = std::lower_bound(xs.begin(), xs.end(), r.x1); xi != xs.end() && *xi <= r.x2; ++xi) {
-            for (auto yi = std::lower_bound(ys.begin(), ys.end(), r.y1); yi != ys.end() && *yi <= r.y2;
-                 ++yi) {
+            skip.clear();
+            if (previous) {
+                for (const Rect& p : previous->rects())
+                    if (p.x1 <= *xi && *xi <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2)
+                        skip.push_back({p.y1, p.y2});
+                std::sort(skip.begin(), skip.end());
+            }
+            auto yi = std::lower_bound(ys.begin(), ys.end(), r.y1);
+            std::size_t s = 0;
+            while (yi != ys.end() && *yi <= r.y2) {
+                while (s < skip.size() && skip[s].second < *yi) ++s;
+                if (s < skip.size() && skip[s].first <= *yi) {
+                    yi = std::upper_bound(yi, ys.end(), skip[s].second);
+                    continue;
+                }
                 const Point c{*xi, *yi};
-                if (!seen.insert(pointKey(c)).second) continue;
+                ++yi;
+                if (!tested.insert(pointKey(c)).second) continue;
                 if (!fits(pose, c)) continue;
                 out.push_back(c);
                 if (firstOnly) return;
@@ -153,12 +170,17 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
     std::vector<Pose> poses;
     for (int r : rotations) poses.push_back(poseOf(component, r));
     std::vector<Point> found;
+    std::unordered_set<int64_t> tested;  // every position tested in this search, none of them fitting
+    Region previous;
     for (int64_t s = kWindowStep; s <= boardSize_; s += kWindowStep) {
-        const Region region = neighbourWindow(connections, int32_t(s));
+        Region region = neighbourWindow(connections, int32_t(s));
         if (region.empty()) continue;
         found.clear();
-        candidates(*xs, *ys, region, poses[0], found, false);
-        if (found.empty()) continue;
+        candidates(*xs, *ys, region, previous.empty() ? nullptr : &previous, poses[0], tested, found, false);
+        if (found.empty()) {
+            previous = std::move(region);
+            continue;
+        }
         choice.found = true;
         for (std::size_t p = 0; p < poses.size(); ++p) {
             for (const Point& c : found) {
@@ -185,22 +207,24 @@ bool Placer::firstFreeInSquares(int32_t component, int rotation, Point centre, i
     gridLists(component, false, xs, ys);
     const Pose pose = poseOf(component, rotation);
     std::vector<Point> found;
+    std::unordered_set<int64_t> tested;
+    Region previous;
     for (int64_t half = start; half < boardSize_; half += kWindowStep) {
         Region window;
         window.add(square(centre, int32_t(half)));
-        candidates(*xs, *ys, window, pose, found, true);
+        candidates(*xs, *ys, window, previous.empty() ? nullptr : &previous, pose, tested, found, true);
         if (!found.empty()) {
             candidate = found.front();
             return true;
         }
+        previous = std::move(window);
     }
     return false;
 }
 
 bool Placer::commitPins(PlacementHost& host, int32_t target, int32_t component) {
     compStatus_[component] |= kStPlaced;
-    const auto at = std::lower_bound(unplaced_.begin(), unplaced_.end(), component);
-    if (at != unplaced_.end() && *at == component) unplaced_.erase(at);
+    removeWaiting(component);
     const int32_t head = compIndex_[component];
     const int32_t n = compPins_[head][1];
     for (int32_t i = 1; i <= n; ++i) {
@@ -215,7 +239,10 @@ bool Placer::commitPins(PlacementHost& host, int32_t target, int32_t component) 
                 if (other < 1 || std::size_t(other) >= netStamp_.size() || netStamp_[other] == net) continue;
                 if (pinRecord(other, pin)[0] != net) continue;  // a pin the footprint does not have
                 netStamp_[other] = net;
+                const bool waiting = isWaiting_[std::size_t(other)] != 0;
+                if (waiting) removeWaiting(other);
                 ++reachedNets_[other];
+                if (waiting) addWaiting(other);
             }
         }
         Point p;
@@ -288,20 +315,36 @@ bool Placer::placeFirst(PlacementHost& host, int32_t target) {
     return moveAndCommit(host, target, chosen, rotation, candidate);
 }
 
-int32_t Placer::chooseNext() const {
-    // Starting below zero lets a component without pins be chosen once nothing else is left.
-    int32_t best = -1;
-    int32_t choice = 0;
-    for (int32_t id : unplaced_) {
-        const int32_t n = pinCountOf(id);
-        if (n <= best) continue;
-        const int32_t count = std::min(reachedNets_[id], int32_t(kMaxPinsConsidered));
-        if (count >= best) {
-            best = count;
-            choice = id;
-        }
-    }
-    return choice;
+int32_t Placer::waitingBucket(int32_t component) const {
+    return std::min(reachedNets_[std::size_t(component)], int32_t(kMaxPinsConsidered));
+}
+
+void Placer::addWaiting(int32_t component) {
+    const int32_t b = waitingBucket(component);
+    waiting_[std::size_t(b)].insert(component);
+    if (pinCountOf(component) > b) waitingWithMorePins_[std::size_t(b)].insert(component);
+    isWaiting_[std::size_t(component)] = 1;
+    topWaiting_ = std::max(topWaiting_, b);
+}
+
+void Placer::removeWaiting(int32_t component) {
+    if (component < 1 || std::size_t(component) >= isWaiting_.size() || !isWaiting_[std::size_t(component)])
+        return;
+    const int32_t b = waitingBucket(component);
+    waiting_[std::size_t(b)].erase(component);
+    waitingWithMorePins_[std::size_t(b)].erase(component);
+    isWaiting_[std::size_t(component)] = 0;
+}
+
+int32_t Placer::chooseNext() {
+    // The choice a walk over the unplaced components in ascending ids makes when it takes a component with
+    // more pins than the best count so far and at least that count (a component reaches no more nets than it
+    // has pins): of the highest count, the highest id with more pins than the count, else the lowest id. A
+    // component without pins is so chosen once nothing else is left.
+    while (topWaiting_ >= 0 && waiting_[std::size_t(topWaiting_)].empty()) --topWaiting_;
+    if (topWaiting_ < 0) return 0;
+    const auto& more = waitingWithMorePins_[std::size_t(topWaiting_)];
+    return more.empty() ? *waiting_[std::size_t(topWaiting_)].begin() : *more.rbegin();
 }
 
 bool Placer::placeNext(PlacementHost& host, int32_t target) {

@@ -239,9 +239,13 @@ void Placer::linkNetPins() {
 void Placer::finishLoad() {
     loaded_ = true;
     lastComponent_ = 0;
-    unplaced_ = loadedComponents();
     reachedNets_.assign(compStatus_.size(), 0);
     netStamp_.assign(compStatus_.size(), 0);
+    waiting_.assign(std::size_t(kMaxPinsConsidered) + 1, {});
+    waitingWithMorePins_.assign(std::size_t(kMaxPinsConsidered) + 1, {});
+    isWaiting_.assign(compStatus_.size(), 0);
+    topWaiting_ = -1;
+    for (int32_t id : loadedComponents()) addWaiting(id);
 }
 
 void Placer::close() {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "placer/geometry.h"
@@ -241,8 +243,11 @@ private:
     bool fits(const Pose& pose, Point candidate) const;
     void gridLists(int32_t component, bool orientationInverted, const std::vector<int32_t>*& xs,
                    const std::vector<int32_t>*& ys) const;
+    // Grid positions of the region where the pose fits, in walk order; positions in `previous` (a window
+    // already walked without a fit) or in `tested` are not tested again.
     void candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                    const Pose& pose, std::vector<Point>& out, bool firstOnly) const;
+                    const Region* previous, const Pose& pose, std::unordered_set<int64_t>& tested,
+                    std::vector<Point>& out, bool firstOnly) const;
     int64_t cost(const Pose& pose, Point candidate, const Connections& connections) const;
     Connections connectionsOf(int32_t component) const;
     Region neighbourWindow(const Connections& connections, int32_t halfSize) const;
@@ -252,7 +257,7 @@ private:
                             Point& candidate) const;
     bool moveAndCommit(PlacementHost& host, int32_t target, int32_t component, int rotation, Point candidate);
     bool commitPins(PlacementHost& host, int32_t target, int32_t component);
-    int32_t chooseNext() const;
+    int32_t chooseNext();
     int typeOf(int32_t component) const { return (componentStatus(component) >> kTypeShift) & 7; }
     bool sideBOf(int32_t component) const { return (componentStatus(component) & kStSideB) != 0; }
     int32_t pinCountOf(int32_t component) const;
@@ -283,10 +288,18 @@ private:
     std::array<int32_t, 16> gridFlags_{};
     PatternClasses patterns_;
     std::array<ObstacleList, 2> obstacles_;
-    // Kept up to date as nets are reached so that choosing the next component does not rescan every pin.
-    std::vector<int32_t> unplaced_;     // loaded components not yet placed, ascending ids
+    // Kept up to date as nets are reached so that choosing the next component scans neither the pins nor the
+    // unplaced components.
     std::vector<int32_t> reachedNets_;  // by component id: its different nets that reach a placed component
     std::vector<int32_t> netStamp_;     // by component id: the last net counted for it
+    // Loaded components not yet placed, by their count of reached nets (capped at the pins considered), and
+    // those of them with more pins than that count.
+    std::vector<std::set<int32_t>> waiting_, waitingWithMorePins_;
+    std::vector<uint8_t> isWaiting_;  // by component id
+    int32_t topWaiting_ = -1;         // no bucket above it holds a component
+    int32_t waitingBucket(int32_t component) const;
+    void addWaiting(int32_t component);
+    void removeWaiting(int32_t component);
 };
 
 }  // namespace oxl::placer

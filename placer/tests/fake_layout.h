@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -181,6 +182,35 @@ inline FakeLayout generatedLayout(int n, Rect& board) {
     for (int list = 0; list < 16; ++list)
         layout.grids[list] = gridValues(kTenthInch, side - kTenthInch, kTenthInch);
     return layout;
+}
+
+// The parameters the placer benchmark places its generated layouts with.
+inline Parameters generatedLayoutParameters() {
+    Parameters p;
+    p.v[0] = p.v[1] = 12700;
+    p.v[2] = 50800;
+    p.v[5] = 5000;
+    p.v[14] = 25400;
+    return p;
+}
+
+// FNV-1a over every component's id, position, rotation and side in id order: equal sums, equal placements.
+inline uint64_t placementChecksum(const FakeLayout& layout) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= uint64_t(v >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const auto& [id, c] : layout.components) {
+        mix(id);
+        mix(c.position.x);
+        mix(c.position.y);
+        mix(c.rotation);
+        mix(c.flags);
+    }
+    return h;
 }
 
 }  // namespace oxl::placer::testing

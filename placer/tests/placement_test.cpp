@@ -537,3 +537,31 @@ TEST(PlacerPlacement, TypeSixTriesAcross) {
         }
     }
 }
+
+// The benchmark's generated layouts land exactly where they always did: a checksum of every position,
+// rotation and side, recorded from the placer before its search and its choice of the next component were
+// sped up.
+TEST(PlacerPlacement, GeneratedLayoutsPlaceAsRecorded) {
+    using oxl::placer::testing::generatedLayout;
+    const struct {
+        int components;
+        uint64_t checksum;
+    } cases[] = {
+        {250, 0xf89d88dc1677661dull},
+        {500, 0x16d97b4b460ce6edull},
+        {1000, 0x3d6330865a90f583ull},
+        {2000, 0x8bc94669d4cc9aaaull},
+    };
+    for (const auto& c : cases) {
+        Rect board;
+        FakeLayout layout = generatedLayout(c.components, board);
+        Placer placer;
+        ASSERT_TRUE(layout.start(placer, oxl::placer::testing::generatedLayoutParameters(), board));
+        ASSERT_TRUE(placer.placeLocked(layout, 0));
+        ASSERT_TRUE(placer.placeFirst(layout, 0));
+        ASSERT_TRUE(placer.placeNext(layout, 0)) << c.components;
+        EXPECT_EQ(placer.errorCode(), kErrNothingLeft) << c.components;
+        EXPECT_EQ(oxl::placer::testing::placementChecksum(layout), c.checksum)
+            << c.components << " components";
+    }
+}

@@ -35,9 +35,9 @@ bool recordPoint(Circuit& c, const BranchRec& r, KPoint& p) {
         return true;
     }
     if (r.kind & 2) {
-        auto it = c.allNodes.find(r.ref);
-        if (it == c.allNodes.end() || !it->second->schComp) return false;
-        return schEntryPos(c, it->second->schComp, it->second->schEntry, p);
+        Node* n = nodeById(c, r.ref);
+        if (!n || !n->schComp) return false;
+        return schEntryPos(c, n->schComp, n->schEntry, p);
     }
     return false;
 }
@@ -220,10 +220,10 @@ int32_t B_FindNetPage(int32_t isBus, int32_t id, int32_t page) {
 int32_t B_SearchNetPage(int32_t& pos, int32_t isBus, int32_t id, int32_t page) {
     Circuit* c = curCircuit();
     if (!c) return 0;
-    for (auto it = c->branches->objs.upper_bound(pos); it != c->branches->objs.end(); ++it) {
-        auto& b = static_cast<Branch&>(*it->second);
+    for (Obj* o = mapNext(*c->branches, pos); o; o = mapNext(*c->branches, o->id)) {
+        auto& b = static_cast<Branch&>(*o);
         if (isBusBranch(b) == (isBus != 0) && (id == 0 || b.netOrBus == id) && onPage(*c, b.pageId, page)) {
-            pos = it->first;
+            pos = o->id;
             return pos;
         }
     }

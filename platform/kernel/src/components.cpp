@@ -98,9 +98,9 @@ int32_t searchBy(std::unique_ptr<Map> Circuit::*which, int32_t& pos, int32_t T::
     Circuit* c = curCircuit();
     if (!c) return 0;
     Map& m = *(c->*which);
-    for (auto it = m.objs.upper_bound(pos); it != m.objs.end(); ++it) {
-        if (static_cast<T&>(*it->second).*field == value) {
-            pos = it->first;
+    for (Obj* o = mapNext(m, pos); o; o = mapNext(m, o->id)) {
+        if (static_cast<T&>(*o).*field == value) {
+            pos = o->id;
             return pos;
         }
     }

@@ -16,6 +16,14 @@ Node* node(Net* n, int32_t id) {
     return n ? static_cast<Node*>(mapFind(*n->nodes, id)) : nullptr;
 }
 
+// The node of a net of the circuit, without touching the net: node ids are unique in the circuit, and every
+// node of the circuit's nets is in its index and holds its net's id.
+Node* netNode(Circuit* c, int32_t netId, int32_t nodeId) {
+    if (!c) return nullptr;
+    Node* n = nodeById(*c, nodeId);
+    return n && n->net == netId ? n : nullptr;
+}
+
 Bus* bus(Circuit* c, int32_t id) {
     return c ? static_cast<Bus*>(mapFind(*c->buses, id)) : nullptr;
 }
@@ -36,8 +44,7 @@ void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f
         ids.push_back(std::get<2>(*it));
     }
     for (int32_t id : ids) {
-        auto n = c.allNodes.find(id);
-        if (n != c.allNodes.end()) f(*n->second);
+        if (Node* n = nodeById(c, id)) f(*n);
     }
 }
 
@@ -102,7 +109,7 @@ int32_t N_CreateNode(int32_t netId, int32_t id, int32_t schComp, int32_t schEntr
 
 int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
     Circuit* c = curCircuit();
-    Node* nd = node(net(c, netId), nodeId);
+    Node* nd = netNode(c, netId, nodeId);
     if (!nd) return fail("no such node");
     KPoint p;
     if (!nodePos(*c, *nd, K().nodeView, p)) p = KPoint{};
@@ -127,11 +134,9 @@ int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
     netOut = 0;
     Circuit* c = curCircuit();
     if (!c || component == 0) return 0;
-    const std::set<PinKey>& pins = K().nodeView == 1 ? c->layPins : c->schPins;
-    auto it = pins.lower_bound(PinKey(component, entry, INT_MIN));
-    if (it == pins.end() || std::get<0>(*it) != component || std::get<1>(*it) != entry) return 0;
-    const int32_t id = std::get<2>(*it);
-    netOut = c->allNodes.at(id)->net;
+    const int32_t id = firstPinNode(*c, K().nodeView, component, entry);
+    if (id == 0) return 0;
+    netOut = nodeById(*c, id)->net;
     return id;
 }
 

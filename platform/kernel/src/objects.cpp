@@ -27,9 +27,9 @@ int32_t searchName(Map& m, int32_t& pos, const char* name, bool masked, int32_t 
     std::string n = cutName(name);
     if (n.empty()) {
         // Unnamed objects are not indexed: walk.
-        for (auto it = m.objs.upper_bound(pos); it != m.objs.end(); ++it) {
-            if (it->second->name.empty() && (!masked || selects(it->second->status, a, b))) {
-                pos = it->first;
+        for (Obj* o = mapNext(m, pos); o; o = mapNext(m, o->id)) {
+            if (o->name.empty() && (!masked || selects(o->status, a, b))) {
+                pos = o->id;
                 return pos;
             }
         }
@@ -59,9 +59,9 @@ int32_t OM_GetFirst(int32_t map) {
 int32_t OM_SearchMask(int32_t map, int32_t& pos, int32_t a, int32_t b) {
     Map* m = lookupMap(map);
     if (!m) return 0;
-    for (auto it = m->objs.upper_bound(pos); it != m->objs.end(); ++it) {
-        if (selects(it->second->status, a, b)) {
-            pos = it->first;
+    for (Obj* o = mapNext(*m, pos); o; o = mapNext(*m, o->id)) {
+        if (selects(o->status, a, b)) {
+            pos = o->id;
             return pos;
         }
     }
@@ -87,9 +87,9 @@ int32_t OM_SearchOnPage(int32_t map, int32_t& pos, int32_t page) {
         page = c ? c->curPage : 0;
         if (page == 0) return 0;
     }
-    for (auto it = m->objs.upper_bound(pos); it != m->objs.end(); ++it) {
-        if (pageOf(*it->second) == page) {
-            pos = it->first;
+    for (Obj* o = mapNext(*m, pos); o; o = mapNext(*m, o->id)) {
+        if (pageOf(*o) == page) {
+            pos = o->id;
             return pos;
         }
     }

@@ -141,7 +141,8 @@ bool idAllowed(Map& m, int32_t id) {
 }
 
 bool idUsed(Map& m, int32_t id) {
-    if (Circuit* c = nodeCircuit(m)) return c->allNodes.count(id) != 0;
+    if (Circuit* c = nodeCircuit(m)) return nodeById(*c, id) != nullptr;
+    if (m.dense.covers(id)) return m.dense.byId[static_cast<size_t>(id)] != nullptr;
     return m.objs.count(id) != 0;
 }
 
@@ -158,8 +159,85 @@ int32_t lowestFree(Map& m) {
     return lowestIn(m.objs, m.hint);
 }
 
+namespace {
+
+Obj* rawOf(const std::unique_ptr<Obj>& p) {
+    return p.get();
+}
+Obj* rawOf(Node* p) {
+    return p;
+}
+
+// Called once id is in ordered. The vector grows to cover id only while it stays within about twice the
+// count; ids it newly covers are copied from the ordered map.
+template <class M>
+void denseAdd(DenseIndex& d, const M& ordered, int32_t id, Obj* o) {
+    if (id <= 0) return;
+    if (d.covers(id)) {
+        d.byId[static_cast<size_t>(id)] = o;
+        return;
+    }
+    const int64_t limit = 2 * static_cast<int64_t>(ordered.size()) + 16;
+    if (id >= limit) return;
+    const size_t old = d.byId.size();
+    const int64_t top = std::min<int64_t>(limit, int64_t{ordered.rbegin()->first} + 1);
+    d.byId.resize(static_cast<size_t>(top), nullptr);
+    for (auto it = ordered.lower_bound(static_cast<int32_t>(std::max<size_t>(old, 1)));
+         it != ordered.end() && it->first < top; ++it) {
+        d.byId[static_cast<size_t>(it->first)] = rawOf(it->second);
+    }
+}
+
+// Called once id has left ordered. A vector left four times larger than the count shrinks; ids above its new
+// end are then found in the ordered map.
+template <class M>
+void denseRemove(DenseIndex& d, const M& ordered, int32_t id) {
+    if (!d.covers(id)) return;
+    d.byId[static_cast<size_t>(id)] = nullptr;
+    if (d.byId.size() > 64 && ordered.size() * 4 < d.byId.size()) {
+        d.byId.resize(2 * ordered.size() + 16);
+        d.byId.shrink_to_fit();
+    }
+}
+
+void addNode(Circuit& c, int32_t id, Node* n) {
+    if (c.allNodes.emplace(id, n).second) denseAdd(c.nodeIndex, c.allNodes, id, n);
+}
+
+void removeNode(Circuit& c, int32_t id) {
+    if (c.allNodes.erase(id)) denseRemove(c.nodeIndex, c.allNodes, id);
+}
+
+}  // namespace
+
+Node* nodeById(Circuit& c, int32_t id) {
+    if (c.nodeIndex.covers(id)) return static_cast<Node*>(c.nodeIndex.byId[static_cast<size_t>(id)]);
+    auto it = c.allNodes.find(id);
+    return it == c.allNodes.end() ? nullptr : it->second;
+}
+
 Obj* mapFind(Map& m, int32_t id) {
+    if (m.dense.covers(id)) return m.dense.byId[static_cast<size_t>(id)];
+    if (m.mk == MkNode) {
+        // Node ids are unique in the circuit: its index answers for every net.
+        if (Circuit* c = nodeCircuit(m)) {
+            Node* n = nodeById(*c, id);
+            return n && n->map == &m ? n : nullptr;
+        }
+    }
     auto it = m.objs.find(id);
+    return it == m.objs.end() ? nullptr : it->second.get();
+}
+
+Obj* mapNext(Map& m, int32_t pos) {
+    const std::vector<Obj*>& byId = m.dense.byId;
+    if (pos >= 0 && !byId.empty()) {
+        for (size_t i = static_cast<size_t>(pos) + 1; i < byId.size(); ++i) {
+            if (byId[i]) return byId[i];
+        }
+        pos = std::max(pos, static_cast<int32_t>(byId.size()) - 1);
+    }
+    auto it = m.objs.upper_bound(pos);
     return it == m.objs.end() ? nullptr : it->second.get();
 }
 
@@ -179,6 +257,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->id = id;
     raw->map = &m;
     m.objs.emplace(id, std::move(o));
+    denseAdd(m.dense, m.objs, id, raw);
     if (!raw->name.empty()) m.names[raw->name].insert(id);
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
@@ -187,7 +266,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
             for (auto& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
                 n->net = id;
-                c->allNodes.emplace(nid, n);
+                addNode(*c, nid, n);
                 indexNode(*c, *n);
             }
         }
@@ -196,7 +275,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
         if (Circuit* c = nodeCircuit(m)) {
             auto* n = static_cast<Node*>(raw);
             n->net = m.owner->id;
-            c->allNodes.emplace(id, n);
+            addNode(*c, id, n);
             indexNode(*c, *n);
         }
     }
@@ -208,7 +287,7 @@ static void unindexTree(Map& m, Obj& o) {
         if (Circuit* c = nodeCircuit(m)) {
             auto& n = static_cast<Node&>(o);
             unindexNode(*c, n);
-            c->allNodes.erase(n.id);
+            removeNode(*c, n.id);
             if (n.id > 0 && n.id < c->nodeHint) c->nodeHint = n.id;
         }
     } else if (o.kind == Kind::Net) {
@@ -222,6 +301,7 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     if (it == m.objs.end()) return nullptr;
     std::unique_ptr<Obj> o = std::move(it->second);
     m.objs.erase(it);
+    denseRemove(m.dense, m.objs, id);
     if (!o->name.empty()) {
         auto nit = m.names.find(o->name);
         if (nit != m.names.end()) {
@@ -322,14 +402,87 @@ Map& padStackMapOf(Symbol& s) {
 
 // ---- node indexes ----
 
+namespace {
+
+void addPin(std::set<PinKey>& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
+    pins.emplace(component, entry, id);
+    int32_t lowest = 0;
+    if (!first.find(component, entry, lowest) || id < lowest) first.set(component, entry, id);
+}
+
+void removePin(std::set<PinKey>& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
+    if (!pins.erase(PinKey(component, entry, id))) return;
+    int32_t lowest = 0;
+    if (!first.find(component, entry, lowest) || lowest != id) return;
+    auto next = pins.lower_bound(PinKey(component, entry, INT32_MIN));
+    if (next != pins.end() && std::get<0>(*next) == component && std::get<1>(*next) == entry)
+        first.set(component, entry, std::get<2>(*next));
+    else
+        first.erase(component, entry);
+}
+
+}  // namespace
+
+size_t PinTable::locate(int32_t component, int32_t entry) const {
+    size_t i = home(component, entry);
+    while (slots_[i].component != 0 && (slots_[i].component != component || slots_[i].entry != entry))
+        i = (i + 1) & mask_;
+    return i;
+}
+
+bool PinTable::find(int32_t component, int32_t entry, int32_t& node) const {
+    if (slots_.empty() || component == 0) return false;
+    const Slot& s = slots_[locate(component, entry)];
+    if (s.component == 0) return false;
+    node = s.node;
+    return true;
+}
+
+void PinTable::set(int32_t component, int32_t entry, int32_t node) {
+    if (component == 0) return;
+    if ((count_ + 1) * 2 > slots_.size()) {
+        // At most half full, so that probes stay short.
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.component != 0) slots_[locate(s.component, s.entry)] = s;
+        }
+    }
+    Slot& s = slots_[locate(component, entry)];
+    if (s.component == 0) ++count_;
+    s = Slot{component, entry, node};
+}
+
+void PinTable::erase(int32_t component, int32_t entry) {
+    if (slots_.empty() || component == 0) return;
+    size_t i = locate(component, entry);
+    if (slots_[i].component == 0) return;
+    // Backward shift: later slots of the probe run move up unless their home lies between the gap and them.
+    for (size_t j = (i + 1) & mask_; slots_[j].component != 0; j = (j + 1) & mask_) {
+        const size_t h = home(slots_[j].component, slots_[j].entry);
+        if (((j - h) & mask_) >= ((j - i) & mask_)) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i] = Slot{};
+    --count_;
+}
+
 void indexNode(Circuit& c, Node& n) {
-    if (n.schComp) c.schPins.emplace(n.schComp, n.schEntry, n.id);
-    if (n.layComp) c.layPins.emplace(n.layComp, n.layEntry, n.id);
+    if (n.schComp) addPin(c.schPins, c.schPinFirst, n.schComp, n.schEntry, n.id);
+    if (n.layComp) addPin(c.layPins, c.layPinFirst, n.layComp, n.layEntry, n.id);
 }
 
 void unindexNode(Circuit& c, Node& n) {
-    c.schPins.erase(PinKey(n.schComp, n.schEntry, n.id));
-    c.layPins.erase(PinKey(n.layComp, n.layEntry, n.id));
+    removePin(c.schPins, c.schPinFirst, n.schComp, n.schEntry, n.id);
+    removePin(c.layPins, c.layPinFirst, n.layComp, n.layEntry, n.id);
+}
+
+int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry) {
+    int32_t node = 0;
+    return (view == 1 ? c.layPinFirst : c.schPinFirst).find(component, entry, node) ? node : 0;
 }
 
 }  // namespace oxlkrn

@@ -89,6 +89,15 @@ constexpr int32_t kMaxFile = 16 * 1024 * 1024;
 
 struct Map;
 struct Array;
+struct Obj;
+
+// Objects by positive id in a vector beside an ordered map, for finds in constant time; the ordered map keeps
+// the walk order. Ids that are negative or lie far above the number of objects are left to the ordered map,
+// so that the vector stays within about twice the count.
+struct DenseIndex {
+    std::vector<Obj*> byId;  // byId[id] for 0 < id < size(); nullptr: no object of that id
+    bool covers(int32_t id) const { return id > 0 && static_cast<size_t>(id) < byId.size(); }
+};
 
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
@@ -114,6 +123,7 @@ struct Map : Obj {
     std::map<int32_t, std::unique_ptr<Obj>> objs;
     std::unordered_map<std::string, std::set<int32_t>> names;  // non-empty names only
     int32_t hint = 1;                                          // every positive id below it is in use
+    DenseIndex dense;                                          // of objs
 };
 
 struct Array : Obj {
@@ -253,6 +263,26 @@ struct Via : Obj {
 // (component, entry, node id) of one side of the nodes, for per-pin look-ups.
 using PinKey = std::tuple<int32_t, int32_t, int32_t>;
 
+// (component, entry) -> a node id, by open addressing with linear probing. Home slots follow the component
+// ids, so that a walk over the components in id order reads the table in order. Component 0 is never held.
+class PinTable {
+public:
+    bool find(int32_t component, int32_t entry, int32_t& node) const;
+    void set(int32_t component, int32_t entry, int32_t node);  // adds or replaces
+    void erase(int32_t component, int32_t entry);
+
+private:
+    struct Slot {
+        int32_t component = 0, entry = 0, node = 0;
+    };
+    size_t home(int32_t component, int32_t entry) const {
+        return (size_t{static_cast<uint32_t>(component)} * 4 + static_cast<uint32_t>(entry)) & mask_;
+    }
+    size_t locate(int32_t component, int32_t entry) const;  // the slot holding it or the empty one to take
+    std::vector<Slot> slots_;                               // a power of two long, or empty
+    size_t mask_ = 0, count_ = 0;
+};
+
 struct Circuit : Obj {
     Circuit();
     std::unique_ptr<Map> pages, schComps, layComps, nets, buses, branches, junctions, traces, bendPoints,
@@ -261,8 +291,11 @@ struct Circuit : Obj {
     int32_t curPage = 0;
     // every node of every net, by node id (node ids are unique within the circuit)
     std::map<int32_t, Node*> allNodes;
+    DenseIndex nodeIndex;  // of allNodes
     int32_t nodeHint = 1;
     std::set<PinKey> schPins, layPins;
+    // (component, entry) -> the lowest node id of that pin in schPins and layPins, for single-pin finds
+    PinTable schPinFirst, layPinFirst;
 };
 
 struct Database : Obj {
@@ -334,6 +367,8 @@ inline bool inArea(int32_t x, int32_t y) {
 bool idUsed(Map& m, int32_t id);
 int32_t lowestFree(Map& m);
 Obj* mapFind(Map& m, int32_t id);
+// The object after position pos in map order (pos: the last id returned, INT32_MIN before the first).
+Obj* mapNext(Map& m, int32_t pos);
 // Inserts under id (0: lowest free). Returns the id, 0 when taken or out of range.
 int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id);
 // Takes the object out of its map (indexes updated) and hands it over.
@@ -370,6 +405,9 @@ void selectCircuitPage(Circuit& c);  // keeps the circuit's current page or take
 // node indexes
 void indexNode(Circuit& c, Node& n);
 void unindexNode(Circuit& c, Node& n);
+Node* nodeById(Circuit& c, int32_t id);  // any net's node of the circuit
+// The lowest node id at (component, entry) in the view (1 layout, else schematic), 0 when none.
+int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry);
 
 // placement (component placement and pad placement, 2.7)
 struct Placement {

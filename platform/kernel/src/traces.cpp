@@ -33,9 +33,9 @@ bool recordPoint(Circuit& c, const TraceRec& r, KPoint& p) {
         return true;
     }
     if (r.flags & 2) {
-        auto it = c.allNodes.find(r.ref);
-        if (it == c.allNodes.end() || !it->second->layComp) return false;
-        return layEntryPos(c, it->second->layComp, it->second->layEntry, p);
+        Node* n = nodeById(c, r.ref);
+        if (!n || !n->layComp) return false;
+        return layEntryPos(c, n->layComp, n->layEntry, p);
     }
     return false;
 }
@@ -201,8 +201,8 @@ int32_t T_MaskNodeRecords(int32_t layoutComp, int32_t entry, int32_t traceValue,
 int32_t T_FindNet(int32_t net) {
     Circuit* c = curCircuit();
     if (!c) return 0;
-    for (auto it = c->traces->objs.upper_bound(0); it != c->traces->objs.end(); ++it) {
-        if (static_cast<Trace&>(*it->second).net == net) return it->first;
+    for (Obj* o = mapNext(*c->traces, 0); o; o = mapNext(*c->traces, o->id)) {
+        if (static_cast<Trace&>(*o).net == net) return o->id;
     }
     return 0;
 }
@@ -210,9 +210,9 @@ int32_t T_FindNet(int32_t net) {
 int32_t T_SearchNet(int32_t& pos, int32_t net) {
     Circuit* c = curCircuit();
     if (!c) return 0;
-    for (auto it = c->traces->objs.upper_bound(pos); it != c->traces->objs.end(); ++it) {
-        if (static_cast<Trace&>(*it->second).net == net) {
-            pos = it->first;
+    for (Obj* o = mapNext(*c->traces, pos); o; o = mapNext(*c->traces, o->id)) {
+        if (static_cast<Trace&>(*o).net == net) {
+            pos = o->id;
             return pos;
         }
     }

@@ -1,0 +1,108 @@
+// The constant-time look-ups beside the ordered maps must answer exactly as the maps do, whatever the ids:
+// random creations, deletions and renumberings of nets and nodes checked against a plain model.
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+
+#include "platform/kernel/tests/kernel_fixture.h"
+
+namespace {
+
+class LookupTest : public KernelTest {};
+
+struct ModelNode {
+    int32_t net, comp, entry;
+};
+
+TEST_F(LookupTest, FindsAndWalksMatchAModelUnderRandomChanges) {
+    std::mt19937 rng(2026);
+    // Ids near one another, far above the count and negative, so that every path of the index is taken.
+    auto pickId = [&rng]() -> int32_t {
+        switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+            case 0:
+                return -std::uniform_int_distribution<int32_t>(1, 50)(rng);
+            case 1:
+                return std::uniform_int_distribution<int32_t>(100000, 100050)(rng);
+            default:
+                return std::uniform_int_distribution<int32_t>(1, 120)(rng);
+        }
+    };
+    std::set<int32_t> nets;
+    std::map<int32_t, ModelNode> nodes;
+    auto checkAll = [&](int step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(walk(DB_NetMap()), std::vector<int32_t>(nets.begin(), nets.end()));
+        for (int32_t net : nets) {
+            std::vector<int32_t> expected;
+            for (const auto& [id, n] : nodes)
+                if (n.net == net) expected.push_back(id);
+            ASSERT_EQ(walk(N_NodeMap(net)), expected) << "net " << net;
+        }
+        std::map<std::pair<int32_t, int32_t>, int32_t> lowest;  // the lowest node id of each pin
+        for (const auto& [id, n] : nodes) lowest.emplace(std::make_pair(n.comp, n.entry), id);
+        for (int32_t comp = 1; comp <= 12; ++comp)
+            for (int32_t entry = 1; entry <= 9; ++entry) {
+                int32_t net = -1;
+                const auto it = lowest.find({comp, entry});
+                const int32_t id = N_FindCompEntry(comp, entry, net);
+                ASSERT_EQ(id, it == lowest.end() ? 0 : it->second) << comp << "/" << entry;
+                ASSERT_EQ(net, id ? nodes.at(id).net : 0);
+            }
+        for (int32_t probe = -60; probe <= 130; ++probe) {
+            ASSERT_EQ(OM_Object(DB_NetMap(), probe) != 0, nets.count(probe) == 1) << "net " << probe;
+            KNodeRecord rec;
+            const auto n = nodes.find(probe);
+            for (int32_t net : {1, 2, 50}) {
+                const bool there = n != nodes.end() && n->second.net == net;
+                ASSERT_EQ(N_ReadNode(net, probe, rec) != 0, there) << "node " << probe << " of net " << net;
+            }
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        // Phases of growth and of mostly deletions, so that the indexes also shrink.
+        int op = std::uniform_int_distribution<int>(0, 9)(rng);
+        if ((step / 500) % 2 == 1) op = op < 2 ? 8 : op < 8 ? 6 : op;
+        if (op <= 1) {
+            const int32_t id = pickId();
+            const bool created = N_CreateNet(id, 0, "") == id;
+            ASSERT_EQ(created, nets.count(id) == 0);
+            nets.insert(id);
+        } else if (op <= 5 && !nets.empty()) {
+            const int32_t net =
+                *std::next(nets.begin(), std::uniform_int_distribution<size_t>(0, nets.size() - 1)(rng));
+            const int32_t id = pickId(), comp = std::uniform_int_distribution<int32_t>(1, 12)(rng),
+                          entry = std::uniform_int_distribution<int32_t>(1, 9)(rng);
+            const bool created = N_CreateNode(net, id, comp, entry, 0, 0) == id;
+            ASSERT_EQ(created, nodes.count(id) == 0);
+            if (created) nodes[id] = {net, comp, entry};
+        } else if (op <= 7 && !nodes.empty()) {
+            const auto it =
+                std::next(nodes.begin(), std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng));
+            ASSERT_EQ(OM_Delete(N_NodeMap(it->second.net), it->first), 1);
+            nodes.erase(it);
+        } else if (op == 8 && !nets.empty()) {
+            const int32_t net =
+                *std::next(nets.begin(), std::uniform_int_distribution<size_t>(0, nets.size() - 1)(rng));
+            ASSERT_EQ(OM_Delete(DB_NetMap(), net), 1);
+            nets.erase(net);
+            std::erase_if(nodes, [net](const auto& n) { return n.second.net == net; });
+        } else if (op == 9 && !nets.empty()) {
+            const int32_t from =
+                *std::next(nets.begin(), std::uniform_int_distribution<size_t>(0, nets.size() - 1)(rng));
+            const int32_t to = pickId();
+            const int32_t got = OM_ChangeId(DB_NetMap(), from, to);
+            ASSERT_EQ(got, nets.count(to) == 0 ? to : 0);
+            if (got) {
+                nets.erase(from);
+                nets.insert(to);
+                for (auto& [id, n] : nodes)
+                    if (n.net == from) n.net = to;
+            }
+        }
+        if (step % 50 == 0) checkAll(step);
+    }
+    checkAll(3000);
+}
+
+}  // namespace
