@@ -1,7 +1,9 @@
 // The steps the start-up, New project and a new circuit take, seen through the real program: what the kernel
 // holds afterwards, what a saved project carries, what the user is shown.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "main/host/waveform_exchange.h"
 #include "main/project/OXLHIER.h"
 #include "main/project/project_model.h"
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
@@ -265,6 +268,72 @@ TEST_F(StartupStepsTest, ACommandLineFolderThatIsNotThereIsNamedAndTheUsersFileI
         .answer(Answer::OK);
     start(missing);
     EXPECT_EQ(window().SettingsFilePath(), settingsFile());
+}
+
+TEST_F(StartupStepsTest, TheAdapterDialogsCloseWithTheProgram) {
+    start();
+    for (const char* task : {"TSK,43", "TSK,44"}) {
+        clickExplorerNode(QStringLiteral("OX2"));
+        clickTask(QString::fromLatin1(task));
+    }
+    auto adapterShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() &&
+                (w->objectName() == u"SubcircuitAdapter" || w->objectName() == u"ModelAdapter"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(adapterShown());
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+    settle();
+    EXPECT_FALSE(adapterShown()) << "an adapter dialog outlived the program";
+}
+
+// The installed program folder with a vector font file of its own in the language folder: every other
+// entry links to the installation.
+class VectorFontTest : public StartupStepsTest {
+protected:
+    void useFontFile(const QByteArray& bytes) {
+        ASSERT_TRUE(folder_.isValid());
+        const QDir installed(QString::fromLocal8Bit(qgetenv("OXLEN_HOME")));
+        QDir mine(folder_.path());
+        for (const QFileInfo& e : installed.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (e.fileName() != u"COUNTRY")
+                ASSERT_TRUE(QFile::link(e.absoluteFilePath(), mine.filePath(e.fileName())));
+        const QDir english(installed.filePath(QStringLiteral("COUNTRY/English")));
+        ASSERT_TRUE(mine.mkpath(QStringLiteral("COUNTRY/English")));
+        for (const QFileInfo& e : english.entryInfoList(QDir::Files))
+            ASSERT_TRUE(QFile::link(e.absoluteFilePath(),
+                                    mine.filePath(QStringLiteral("COUNTRY/English/") + e.fileName())));
+        const QString font = mine.filePath(QStringLiteral("COUNTRY/English/OXL32VFONT.OXF"));
+        if (bytes.isNull()) {
+            ASSERT_EQ(K_VectorFontWrite(QFile::encodeName(font).constData()), 1);
+        } else {
+            QFile f(font);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        env_.set("OXLEN_HOME", QFile::encodeName(folder_.path()));
+    }
+
+private:
+    QTemporaryDir folder_;
+    testkit::EnvGuard env_;
+};
+
+TEST_F(VectorFontTest, AFontFileInTheLanguageFolderIsLoadedQuietly) {
+    useFontFile({});
+    start();  // the strict script fails on any message
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(VectorFontTest, ADamagedFontFileIsReportedAndTheProgramGoesOn) {
+    useFontFile(QByteArrayLiteral("NOTAFONT and nothing else"));
+    script.onMessageBox(containing(QStringLiteral("Can't load local vector font, default assumed.")))
+        .answer(Answer::OK);
+    start();
+    EXPECT_TRUE(window().isVisible());
 }
 
 }  // namespace
