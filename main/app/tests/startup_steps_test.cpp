@@ -144,8 +144,17 @@ TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartNewProjectNewCirc
     DB_DiscardDataBase();
 }
 
-TEST_F(StartupStepsTest, TheStartUpProjectHasItsLabelAndHierarchyStackAsANewOneHas) {
+TEST_F(StartupStepsTest, TheStartUpProjectHasItsLabelHierarchyStackColoursAndNumberFormats) {
     start();
+    // The store's colour table is the kernel's, as the options dialog and the previews read it.
+    ASSERT_NE(E_SysTable(0), nullptr);
+    int32_t kernelColours[32];
+    std::memcpy(kernelColours, E_SysTable(0), sizeof kernelColours);
+    for (size_t i = 0; i < 32; ++i) EXPECT_EQ(window().store().ColourTable[i], kernelColours[i]) << i;
+    EXPECT_NE(window().store().ColourTable[15], 0) << "white is missing";
+    EXPECT_EQ(window().context().numberFormats.UnitFormat[0], QStringLiteral("#0.0000#"));
+    EXPECT_EQ(window().context().numberFormats.UnitFormat[1], QStringLiteral("###0.000"));
+    EXPECT_EQ(window().context().numberFormats.AngleFormat, QStringLiteral("##0.0#"));
     EXPECT_GT(OM_FindName(DB_FileMap(), "DBLABEL"), 0) << "no project label";
     EXPECT_GT(OM_FindName(DB_FileMap(), "HIERSTCK"), 0) << "no hierarchy stack";
     EXPECT_FALSE(window().IsProjectChanged());
