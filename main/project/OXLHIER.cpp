@@ -1,5 +1,6 @@
 #include "main/project/OXLHIER.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <cmath>
 
@@ -89,12 +90,21 @@ void OXLHIER::connectHandlers() {
     connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
     connect(F_Delete, &QPushButton::clicked, this, [this] { F_Delete_Click(); });
     connect(cmdAddHier, &QPushButton::clicked, this, [this] { cmdAddHier_Click(); });
-    // Enter in the name box checks the name without creating anything.
-    connect(txtCreateHier, &QLineEdit::returnPressed, this, [this] { CheckNewCircuitName(); });
+    // Enter in the name box, and leaving it after typing, check the name without creating anything.
+    connect(txtCreateHier, &QLineEdit::textEdited, this, [this] { nameTyped_ = true; });
+    connect(txtCreateHier, &QLineEdit::returnPressed, this, [this] {
+        nameTyped_ = false;
+        CheckNewCircuitName();
+    });
+    connect(txtCreateHier, &QLineEdit::editingFinished, this, [this] { txtCreateHier_LostFocus(); });
     F_BrowseList.onMemberCreated([this](int index, QComboBox* box) {
         connect(box, &QComboBox::activated, this, [this, index](int) { F_BrowseList_Click(index); });
-        if (QLineEdit* edit = box->lineEdit())
+        if (QLineEdit* edit = box->lineEdit()) {
+            connect(edit, &QLineEdit::textEdited, this, [this, index] { listTyped_[size_t(index)] = true; });
             connect(edit, &QLineEdit::returnPressed, this, [this, index] { F_BrowseList_Click(index); });
+            connect(edit, &QLineEdit::editingFinished, this,
+                    [this, index] { F_BrowseList_LostFocus(index); });
+        }
     });
     ViewPicture.onMemberCreated([this](int index, forms::PictureBox* pic) {
         connect(pic, &forms::PictureBox::Paint, this, [this, index] { ViewPicture_Paint(index); });
@@ -192,6 +202,7 @@ void OXLHIER::cmdAddHier_Click() {
 }
 
 bool OXLHIER::CreateCircuit(const QString& name) {
+    nameTyped_ = false;
     const int32_t remembered = DB_CurHier();
     const int32_t id = DB_CreateHierarchy(0, Ansi(name).constData());
     bool ok = false;
@@ -227,7 +238,20 @@ bool OXLHIER::CreateCircuit(const QString& name) {
     return ok;
 }
 
+void OXLHIER::txtCreateHier_LostFocus() {
+    if (!nameTyped_) return;
+    nameTyped_ = false;
+    // Add checks the name itself: checking on the way to it would say the same thing twice.
+    if (QApplication::focusWidget() == cmdAddHier.data()) return;
+    CheckNewCircuitName();
+}
+
+void OXLHIER::F_BrowseList_LostFocus(int Index) {
+    if (listTyped_[size_t(Index)]) F_BrowseList_Click(Index);
+}
+
 void OXLHIER::F_BrowseList_Click(int Index) {
+    listTyped_[size_t(Index)] = false;
     QComboBox* list = F_BrowseList[Index];
     const QString text = list->currentText();
     if (text.isEmpty()) return;

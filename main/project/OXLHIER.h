@@ -57,6 +57,9 @@ public:
     void F_Delete_Click();
     void F_BrowseList_Click(int Index);
     void ViewPicture_Paint(int Index);
+    // The focus left a box: the check or the choice runs when the user typed in it since.
+    void txtCreateHier_LostFocus();
+    void F_BrowseList_LostFocus(int Index);
 
     bool CheckNewCircuitName();
     bool CreateCircuit(const QString& name);
@@ -77,6 +80,8 @@ private:
     std::array<int32_t, 2> previewDC_{};
     std::array<bool, 2> redraw_{};
     bool resizing_ = false;
+    bool nameTyped_ = false;
+    std::array<bool, 2> listTyped_{};
 };
 
 }  // namespace oxl::main

@@ -1,8 +1,11 @@
 #include "main/project/project_helpers.h"
 
+#include <QFile>
+
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/paths.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
 
@@ -35,6 +38,22 @@ QString ProjectMessageTitle(shared::ModuleContext& ctx, const QString& productNa
                             const QString& msgBoxTitle) {
     (void)ctx;
     return QStringLiteral("Oxlen 2000 - ") + productName + QStringLiteral(" (") + msgBoxTitle + u')';
+}
+
+int32_t CheckDrivePath(shared::ModuleContext& ctx, const QString& path) {
+    if (compat::paths::isUsableFolder(compat::paths::fromStored(path))) return 0;
+    ctx.ui().msgBox(shared::Msg(ctx, "Path: ", "991019") + path + shared::Msg(ctx, " not available", "99961"),
+                    ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Path not found"));
+    return 1;
+}
+
+bool LoadVectorFont(shared::ModuleContext& ctx, const QString& folder, const QString& productName,
+                    const QString& msgBoxTitle) {
+    QString path = compat::paths::findNoCase(folder.trimmed(), QStringLiteral("OXL32VFONT.OXF"));
+    if (path.isEmpty()) path = compat::paths::join(folder.trimmed(), QStringLiteral("OXL32VFONT.OXF"));
+    if (G_VectorFontLoad(QFile::encodeName(path.trimmed()).constData()) != 0) return true;
+    ShowProjectMessage(ctx, 22, QString(), productName, msgBoxTitle);
+    return false;
 }
 
 void ShowProjectMessage(shared::ModuleContext& ctx, int code, const QString& text, const QString& productName,

@@ -39,6 +39,14 @@ OXLEN_MAIN_EXPORT QString ProjectMessageTitle(shared::ModuleContext& ctx, const 
 OXLEN_MAIN_EXPORT void ShowProjectMessage(shared::ModuleContext& ctx, int code, const QString& text,
                                           const QString& productName, const QString& msgBoxTitle);
 
+// 0 when the folder (kept as given: file names are case-sensitive here) exists and can be entered;
+// otherwise the message "Path: <path> not available" and 1.
+OXLEN_MAIN_EXPORT int32_t CheckDrivePath(shared::ModuleContext& ctx, const QString& path);
+// Loads "OXL32VFONT.OXF" of the folder into the kernel; a file the kernel refuses gives message 22 and
+// the built-in font stays. False only then.
+OXLEN_MAIN_EXPORT bool LoadVectorFont(shared::ModuleContext& ctx, const QString& folder,
+                                      const QString& productName, const QString& msgBoxTitle);
+
 // The frame of the board outline or of a page outline branch, as the circuit previews use it.
 struct OXLEN_MAIN_EXPORT DesignFrame {
     int32_t Found = 0;  // -1 found, 0 not

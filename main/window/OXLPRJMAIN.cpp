@@ -14,10 +14,13 @@
 #include "main/host/app_state.h"
 #include "main/host/main_services.h"
 #include "main/host/module_host.h"
+#include "main/host/waveform_exchange.h"
 #include "main/options/OPTMAIN.h"
+#include "main/project/project_helpers.h"
 #include "main/project/project_label.h"
 #include "main/project/project_model.h"
 #include "main/settings/frame.h"
+#include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
 #include "main/window/OXLLABEL.h"
 #include "oxlkrn/draw.h"
@@ -30,12 +33,17 @@
 #include "platform/forms/keys.h"
 #include "platform/forms/localise.h"
 #include "platform/forms/registry.h"
+#include "platform/os/help.h"
 #include "platform/os/platform.h"
+#include "platform/outside/sbmp.h"
 #include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
+#include "shared/services/fonts.h"
+#include "shared/services/help.h"
 
 namespace oxl::main {
 
@@ -292,17 +300,17 @@ void OXLPRJMAIN::Form_Load() {
             ShutDown();
             return;
         }
+        // After the instance check: the results hub is the process's, and a refused second window must not
+        // take it from the first.
+        host_->waveform().AttachSimulationResults();
+        shared::InitNumberFormats(ctx_);
         // The settings file: the folder of the command line when usable, else the per-user one; always
         // absolute, so a later change of the working folder cannot move it.
         QString folder = commandLine_;
         StripQuotes(folder);
         if (folder.endsWith(QLatin1Char('\\')) || (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))))
             folder.chop(1);
-        if (!folder.isEmpty() && !compat::paths::isUsableFolder(compat::paths::fromStored(folder))) {
-            ctx_.ui().msgBox(msg("Path not found: ", "99366") + folder, ui::mb::Exclamation,
-                             QStringLiteral("Oxlen 2000"));
-            folder.clear();
-        }
+        if (!folder.isEmpty() && CheckDrivePath(ctx_, folder) != 0) folder.clear();
         iniPath_ = os::settingsFileFor(folder, ctx_.platform().configFolder());
         SetKernelString(QStringLiteral("IniFile"), iniPath_);
         shr::SettingsService& svc = ctx_.settings();
@@ -318,6 +326,9 @@ void OXLPRJMAIN::Form_Load() {
             const QString table = compat::paths::findNoCase(languageFolder(), QStringLiteral("O2KLOCAL.TXT"));
             if (!table.isEmpty()) shr::L32_Object_Create(QFile::encodeName(table).toStdString());
         }
+        LoadVectorFont(ctx_, languageFolder(), QStringLiteral("Oxlen 2000"), QString());
+        shared::SelectUiFont(ctx_, *this);
+        shared::LocaliseFormFonts(ctx_, *this);
         SetSettingsFileName(svc);
         ReadSystemInfo(store_, svc);
         host_->services().ReadApplicationList();
@@ -342,10 +353,14 @@ void OXLPRJMAIN::Form_Load() {
         databaseCreated_ = true;
         SetProjectCaption();
 
+        GetColourTable(store_);
         ReadRecoverySettings(store_, svc);
         ReadActiveApps(store_, svc);
         ReadAutoHelp(store_, svc);
         host_->autoHelp = store_.AutoHelp;
+        // The start-up project is a project like a new one: its label and an empty hierarchy stack.
+        ReadProjectLabel(project_->state().Label);
+        main::ResetHierStackFile();
         SettingsEnv env{store_, svc, *this};
         LoadAllSettings(env, KernelMode::SettingsFile);
         backup_->setInterval(store_.BackupInt);
@@ -367,6 +382,9 @@ void OXLPRJMAIN::Form_Load() {
                                       .toDouble(&ok);
             if (ok) splitFraction_ = std::clamp(stored / 1000, 0.05, 0.95);
         }
+        // The settings file's sizes, text sizes, layers, grids and colours become the start-up project's:
+        // the modules read them from the kernel, and the project saves them.
+        SaveSizeSettings(env, KernelMode::Kernel);
         MakeHeap(1, 0);
         MakeHeap(2, 0);
         MakeHeap(3, 0);
@@ -382,6 +400,15 @@ void OXLPRJMAIN::Form_Load() {
         LinkCommandClients();
         cursors_ = {G_SelectCur(1), G_SelectCur(2)};
         SetProjectChanged(false);
+        // The kernel's help calls (every module's context help) open the program's help window.
+        K_SetHelpHandler([this](QWidget* owner, const char* file, int32_t context) -> int32_t {
+            return ctx_.platform().help().showTopic(owner ? owner : this, compat::fromAnsi(QByteArray(file)),
+                                                    context)
+                       ? 1
+                       : 0;
+        });
+        shared::ShowContextHelp(ctx_, 0, 0, 0, 0);
+        if (store_.AutoHelp != 0) shared::PositionMainHelpWindow(ctx_, this, HelpFile);
         if (auto* t = atbTask->findTool(QStringLiteral("mnuAutoHelp"))) t->setChecked(store_.AutoHelp != 0);
 
         if (!LoadExplProfile()) return;  // reported and shut down
@@ -718,8 +745,10 @@ void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
         Act_ASCIILoadProj();
     } else if (n == u"MNUTASKLISTS") {
         TaskListShown = !TaskListShown;
+        shared::ShowContextHelp(ctx_, 11, 1, 0, 0);
     } else if (n == u"MNUTASKTOOLS") {
         TaskToolbarShown = !TaskToolbarShown;
+        shared::ShowContextHelp(ctx_, 11, 2, 0, 0);
     } else if (n == u"MNUAUTOHELP") {
         tool.setChecked(!tool.checked());
         store_.AutoHelp = tool.checked() ? -1 : 0;
@@ -1061,6 +1090,15 @@ void OXLPRJMAIN::ReloadSizeSettings() {
     SettingsEnv env{store_, ctx_.settings(), *this};
     main::ReloadSizeSettings(env);
 }
+void OXLPRJMAIN::ShowContextHelp(int menu, int subMenu) {
+    shared::ShowContextHelp(ctx_, menu, subMenu, 0, 0);
+}
+void OXLPRJMAIN::ApplyDefaultSettingsToProject() {
+    // The settings file's values, read afresh, become the new project's or circuit's tables.
+    SettingsEnv env{store_, ctx_.settings(), *this};
+    LoadAllSettings(env, KernelMode::SettingsFile);
+    SaveSizeSettings(env, KernelMode::Kernel);
+}
 void OXLPRJMAIN::EndProgram() {
     ShutDown();
 }
@@ -1149,6 +1187,7 @@ void OXLPRJMAIN::Form_Unload(int&) {
         }
         host_->CloseAllModules();
         ctx_.platform().help().quit(this, HelpFile);
+        K_SetHelpHandler(nullptr);
         for (int32_t& c : cursors_)
             if (c != 0) c = G_DelCur(c);
         if (databaseCreated_) {
@@ -1166,6 +1205,7 @@ void OXLPRJMAIN::Form_Unload(int&) {
     }
     F_BackUp->setEnabled(false);
     shr::L32_Object_Delete();
+    sbmp::SBMP_DeleteDlgs();
     if (QCoreApplication::instance()) QCoreApplication::instance()->quit();
 }
 

@@ -167,6 +167,8 @@ public:
     bool BackupON() override { return store_.BackupON; }
     void RecentFilesChanged(const QString& path) override;
     void ReloadSizeSettings() override;
+    void ApplyDefaultSettingsToProject() override;
+    void ShowContextHelp(int menu, int subMenu) override;
     void EndProgram() override;
     com::ModuleClass* FindModuleByClassName(const QString& className) override;
     int32_t EditPage() override;

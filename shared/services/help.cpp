@@ -73,6 +73,11 @@ void PositionHelpWindow(ModuleContext& ctx, QWidget* owner, const QString& helpF
     ctx.platform().help().runMacro(owner, helpFile, macro);
 }
 
+void PositionMainHelpWindow(ModuleContext& ctx, QWidget* owner, const QString& helpFile) {
+    ctx.platform().help().runMacro(owner, helpFile,
+                                   QStringLiteral("PositionWindow(0, 85, 1025, 935, 1, \"main\")"));
+}
+
 void CloseHelp(ModuleContext& ctx, QWidget* owner, const QString& helpFile) {
     ctx.platform().help().quit(owner, helpFile);
 }

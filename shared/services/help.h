@@ -27,6 +27,8 @@ OXLSHARED_EXPORT void ShowContextHelp(ModuleContext& ctx, int menu, int subMenu,
 OXLSHARED_EXPORT void ShowHelpTopic(ModuleContext& ctx);
 // The help viewer's "PositionWindow" macro for the file and owner.
 OXLSHARED_EXPORT void PositionHelpWindow(ModuleContext& ctx, QWidget* owner, const QString& helpFile);
+// The main program's help window at start-up: the left side, most of the screen's height.
+OXLSHARED_EXPORT void PositionMainHelpWindow(ModuleContext& ctx, QWidget* owner, const QString& helpFile);
 OXLSHARED_EXPORT void CloseHelp(ModuleContext& ctx, QWidget* owner, const QString& helpFile);
 // The window that owns the deliverable's help: its main window (nullptr before it is set).
 OXLSHARED_EXPORT QWidget* HelpOwner(ModuleContext& ctx);
