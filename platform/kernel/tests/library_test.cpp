@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,6 +18,13 @@
 #include "platform/kernel/tests/kernel_fixture.h"
 
 namespace {
+
+// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
+inline int64_t cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 const std::string kSep(1, '\x80');
 
@@ -786,12 +793,11 @@ TEST_F(DamagedLibraryTest, EntriesSharingOneBlockAreRefusedQuicklyAndSmall) {
     writeBytes(p, b);
     struct rusage before {};
     ::getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer timer;
-    timer.start();
+    const int64_t started = cpuMs();
     std::vector<KLibObjectInfo> info(static_cast<size_t>(count));
     EXPECT_EQ(E_OpenLibrary(p.c_str(), "OxlenDLL20", 0), 0);
     EXPECT_EQ(E_GetPartInfo(p.c_str(), count, info.data()), 0);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(cpuMs() - started, 1000);
     struct rusage after {};
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);  // kilobytes

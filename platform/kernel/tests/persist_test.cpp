@@ -3,15 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "platform/kernel/tests/kernel_fixture.h"
 
 namespace {
+
+// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
+inline int64_t cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 std::string fileBytes(const std::string& p) {
     QFile f(QString::fromStdString(p));
@@ -395,10 +402,9 @@ TEST_F(PersistTest, HostileFilesAreRefusedQuicklyAndTheOpenProjectKept) {
         ASSERT_NE(DB_CreateDataBase("Open", circuit, page), 0);
         ASSERT_EQ(F_CreateFile(0, "Mine"), 1);
         const int32_t handle = DB_DataBase();
-        QElapsedTimer timer;
-        timer.start();
+        const int64_t started = cpuMs();
         EXPECT_EQ(DB_LoadDataBase(bad.c_str()), 0);
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_LT(cpuMs() - started, 1000);
         EXPECT_EQ(K_LastFailReason(), c.reason) << K_LastError();
         if (c.reason == KFailDamaged) {
             EXPECT_EQ(std::string(K_LastError()).rfind("the file is damaged", 0), 0u) << K_LastError();
