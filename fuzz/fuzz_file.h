@@ -5,17 +5,28 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace oxl::fuzz {
 
+// In memory where the machine has it: the readers' saves flush to disk, which would set the pace.
 inline const std::string& scratchFolder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/oxl-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(name);
+        char shm[] = "/dev/shm/oxl-fuzz-XXXXXX";
+        char tmp[] = "/tmp/oxl-fuzz-XXXXXX";
+        const char* made = ::mkdtemp(shm);
+        if (!made) made = ::mkdtemp(tmp);
         if (!made) std::abort();
         return std::string(made);
     }();
+    // Gone when the process ends.
+    static const struct Remove {
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } remove;
     return folder;
 }
 

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A loaded project must be usable and savable.
     const int32_t map = DB_HierarchyMap();
-    for (int32_t pos = OM_GetFirst(map), id; (id = OM_SearchMask(map, pos, 0, 0)) != 0;) O_GetName(OM_Object(map, id));
+    for (int32_t pos = OM_GetFirst(map), id; (id = OM_SearchMask(map, pos, 0, 0)) != 0;)
+        O_GetName(OM_Object(map, id));
     DB_SaveDataBase((oxl::fuzz::scratchFolder() + "/S.OPB").c_str());
     return 0;
 }

@@ -17,6 +17,11 @@ inline int64_t cpuMs() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 QString shippedProfile() {
     return QStringLiteral(OXL_DATA_SOURCE_DIR "/program/COUNTRY/English/TASKEXP.MEN");
@@ -149,7 +154,7 @@ TEST_F(ProfileLines, LargeGroupsAreCheckedInLinearTime) {
     ProfileError e;
     const int64_t started = cpuMs();
     ASSERT_TRUE(ReadExplorerProfile(write(text), p, e)) << e.text().toStdString();
-    EXPECT_LT(cpuMs() - started, 1000);
+    EXPECT_LT(cpuMs() - started, 1000 * kSlower);
     EXPECT_EQ(p.groups.at(0).members.size(), size_t(n));
 }
 

@@ -24,6 +24,11 @@ inline int64_t cpuMs() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 // A settings file as users and installers leave them: CR LF, comments, blanks, duplicates, byte 0x80.
 const QByteArray kFixture =
@@ -222,7 +227,7 @@ TEST_F(IniFileTest, FiftyThousandEntriesLoadAndReadInWellUnderASecond) {
     EXPECT_EQ(found, (50000 + 6) / 7);
     EXPECT_EQ(ini->keys("Section499").size(), 100);
     EXPECT_EQ(ini->keys("Section499").back(), QStringLiteral("Key99"));
-    EXPECT_LT(cpuMs() - started, 500);
+    EXPECT_LT(cpuMs() - started, 500 * kSlower);
     // A write keeps the index right for what follows it.
     ASSERT_TRUE(ini->write("Section3", "New", "n"));
     ASSERT_TRUE(ini->write("Fresh", "A", "1"));

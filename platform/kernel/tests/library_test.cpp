@@ -25,6 +25,11 @@ inline int64_t cpuMs() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 const std::string kSep(1, '\x80');
 
@@ -797,7 +802,7 @@ TEST_F(DamagedLibraryTest, EntriesSharingOneBlockAreRefusedQuicklyAndSmall) {
     std::vector<KLibObjectInfo> info(static_cast<size_t>(count));
     EXPECT_EQ(E_OpenLibrary(p.c_str(), "OxlenDLL20", 0), 0);
     EXPECT_EQ(E_GetPartInfo(p.c_str(), count, info.data()), 0);
-    EXPECT_LT(cpuMs() - started, 1000);
+    EXPECT_LT(cpuMs() - started, 1000 * kSlower);
     struct rusage after {};
     ::getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);  // kilobytes

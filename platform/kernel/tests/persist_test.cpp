@@ -19,6 +19,11 @@ inline int64_t cpuMs() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 std::string fileBytes(const std::string& p) {
     QFile f(QString::fromStdString(p));
@@ -404,7 +409,7 @@ TEST_F(PersistTest, HostileFilesAreRefusedQuicklyAndTheOpenProjectKept) {
         const int32_t handle = DB_DataBase();
         const int64_t started = cpuMs();
         EXPECT_EQ(DB_LoadDataBase(bad.c_str()), 0);
-        EXPECT_LT(cpuMs() - started, 1000);
+        EXPECT_LT(cpuMs() - started, 1000 * kSlower);
         EXPECT_EQ(K_LastFailReason(), c.reason) << K_LastError();
         if (c.reason == KFailDamaged) {
             EXPECT_EQ(std::string(K_LastError()).rfind("the file is damaged", 0), 0u) << K_LastError();
