@@ -6,12 +6,23 @@ source tools/deps.sh
 oxl_install_missing
 
 BUILD_DIR=${OXL_BUILD_DIR:-build}
+EXTRA=()
+# OXL_SANITIZE=1: AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of their own.
+if [ "${OXL_SANITIZE:-0}" = 1 ]; then
+    BUILD_DIR=${OXL_BUILD_DIR:-build-sanitize}
+    OXL_BUILD_TYPE=${OXL_BUILD_TYPE:-Debug}
+    export OXL_BUILD_TYPE
+    EXTRA=(-DOXL_SANITIZE=ON)
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/sanitize/lsan.supp:print_suppressions=0}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # The precompiled header is cacheable only with these relaxed checks.
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 # Clones in other folders share the cache: paths below the parent folder are hashed relative.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)}
-oxl_configure_build "$BUILD_DIR" -DOXL_BUILD_TESTS=ON -DOXL_BUILD_BENCH=ON
+oxl_configure_build "$BUILD_DIR" -DOXL_BUILD_TESTS=ON -DOXL_BUILD_BENCH=ON "${EXTRA[@]}"
 
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"

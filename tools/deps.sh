@@ -28,5 +28,5 @@ oxl_configure_build() {
     else
         cmake -S . -B "$dir" "$@"
     fi
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${OXL_JOBS:-$(nproc)}"
 }

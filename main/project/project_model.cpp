@@ -483,6 +483,12 @@ void ProjectModel::Act_OpenProj() {
 
 void ProjectModel::OpenProjectByName(const QString& path) {
     if (host_.CheckModulesBusy()) return;
+    // The path comes from a menu, a setting, a command or a drop: it must name a regular file (a FIFO or a
+    // device would block or never end), checked before the open project is touched.
+    if (!QFileInfo(path).isFile()) {
+        message(4, path);
+        return;
+    }
     host_.ShowContextHelp(3, 10);
     if (!offerSave("Save?", "10244")) return;
     openPath(path, Origin::ByName);

@@ -1,6 +1,8 @@
 #include "main/window/profile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <cmath>
 
 #include "platform/compat/codec.h"
@@ -111,7 +113,7 @@ bool checkReferences(const ExplorerProfile& p, const std::vector<int>& kindLines
         }
     }
     for (size_t i = 0; i < p.groups.size(); ++i) {
-        QStringList seen;
+        QSet<QString> seen;
         for (int16_t m : p.groups[i].members) {
             if (m < 1 || m > int(p.tasks.size())) {
                 error.line = groupLines[i];
@@ -124,7 +126,7 @@ bool checkReferences(const ExplorerProfile& p, const std::vector<int>& kindLines
                 error.reason = QStringLiteral("task %1 is listed twice").arg(id);
                 return false;
             }
-            seen << id;
+            seen.insert(id);
         }
     }
     for (size_t i = 0; i < p.tasks.size(); ++i) {
@@ -142,6 +144,11 @@ bool checkReferences(const ExplorerProfile& p, const std::vector<int>& kindLines
 bool ReadExplorerProfile(const QString& path, ExplorerProfile& profile, ProfileError& error) {
     profile.clear();
     error = ProfileError{path, 0, {}};
+    // A FIFO or a device would block or never end.
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile()) {
+        error.reason = QStringLiteral("is not a file");
+        return false;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         error.reason = QStringLiteral("cannot be read (%1)").arg(f.errorString());

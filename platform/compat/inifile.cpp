@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -36,6 +38,7 @@ struct FileStamp {
     ino_t inode = 0;
     off_t size = 0;
     int64_t mtimeNs = 0;
+    bool regular = false;
     bool operator==(const FileStamp&) const = default;
 };
 
@@ -47,6 +50,7 @@ FileStamp stampOf(const QString& path) {
     s.device = st.st_dev;
     s.inode = st.st_ino;
     s.size = st.st_size;
+    s.regular = S_ISREG(st.st_mode);
     s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return s;
 }
@@ -54,6 +58,18 @@ FileStamp stampOf(const QString& path) {
 struct Line {
     QString text;       // without its line end
     QByteArray ending;  // "\r\n", "\n", "\r" or "" (last line without one)
+};
+
+// Names compare without case; the index keys them folded.
+QString folded(QStringView name) {
+    return name.toString().toCaseFolded();
+}
+
+// Where the first block of a section lies and where its keys are, so that a read does not walk the file.
+struct SectionIndex {
+    std::size_t header = 0, end = 0;   // [header, end): the header line and the lines up to the next header
+    QHash<QString, std::size_t> keys;  // folded key -> its first line in the block
+    QStringList keyOrder;              // each key once, as first spelled, in file order
 };
 
 // The shared instances of this thread, by absolute path. The program runs on one thread; a second thread
@@ -72,10 +88,46 @@ struct IniFile::Impl {
     bool unreadable = false;  // the file exists but cannot be read: never overwrite it
     std::vector<Line> lines;
     QByteArray newLineEnd = "\n";
+    // Built from the lines when first needed after a change.
+    bool indexed = false;
+    QHash<QString, SectionIndex> sectionIndex;  // folded section name -> its first block
+    QStringList sectionOrder;                   // each section once, as first spelled, in file order
+
+    void changed() { indexed = false; }
+
+    void buildIndex() {
+        if (indexed) return;
+        sectionIndex.clear();
+        sectionOrder.clear();
+        SectionIndex* open = nullptr;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            QStringView name, key;
+            if (sectionHeader(lines[i].text, &name)) {
+                if (open) open->end = i;
+                const QString f = folded(name);
+                if (sectionIndex.contains(f)) {
+                    open = nullptr;  // a later block of the same name is not read
+                    continue;
+                }
+                sectionOrder << name.toString();
+                open = &sectionIndex[f];
+                open->header = i;
+                open->end = lines.size();
+                continue;
+            }
+            if (!open || !keyLine(lines[i].text, &key, nullptr)) continue;
+            const QString f = folded(key);
+            if (open->keys.contains(f)) continue;
+            open->keys.insert(f, i);
+            open->keyOrder << key.toString();
+        }
+        indexed = true;
+    }
 
     void reloadIfChanged() {
         const FileStamp now = stampOf(path);
         if (loaded && now == stamp) return;
+        changed();
         lines.clear();
         newLineEnd = "\n";
         stamp = now;
@@ -83,7 +135,8 @@ struct IniFile::Impl {
         unreadable = false;
         if (!now.exists) return;
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        // A FIFO or device would block or never end: it is no settings file, and is never written either.
+        if (!now.regular || !f.open(QIODevice::ReadOnly)) {
             // Unreadable: reads give their defaults, writes fail; try again on the next access.
             loaded = false;
             unreadable = true;
@@ -132,28 +185,25 @@ struct IniFile::Impl {
     }
 
     // [first, end) of the first block of the section: the header line and the lines up to the next header.
-    bool findSection(QStringView section, std::size_t& header, std::size_t& end) const {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            QStringView name;
-            if (!sectionHeader(lines[i].text, &name) || !sameKey(name, section)) continue;
-            header = i;
-            end = i + 1;
-            while (end < lines.size() && !sectionHeader(lines[end].text, nullptr)) ++end;
-            return true;
-        }
-        return false;
+    bool findSection(QStringView section, std::size_t& header, std::size_t& end) {
+        buildIndex();
+        auto it = sectionIndex.constFind(folded(section));
+        if (it == sectionIndex.constEnd()) return false;
+        header = it->header;
+        end = it->end;
+        return true;
     }
 
-    bool findKey(std::size_t header, std::size_t end, QStringView key, std::size_t& at,
-                 QStringView* value) const {
-        for (std::size_t i = header + 1; i < end; ++i) {
-            QStringView k;
-            if (keyLine(lines[i].text, &k, value) && sameKey(k, key)) {
-                at = i;
-                return true;
-            }
-        }
-        return false;
+    // The first line of the key in the first block of the section.
+    bool findKey(QStringView section, QStringView key, std::size_t& at, QStringView* value) {
+        buildIndex();
+        auto it = sectionIndex.constFind(folded(section));
+        if (it == sectionIndex.constEnd()) return false;
+        auto k = it->keys.constFind(folded(key));
+        if (k == it->keys.constEnd()) return false;
+        at = *k;
+        if (value) keyLine(lines[at].text, nullptr, value);
+        return true;
     }
 
     bool save() {
@@ -162,12 +212,14 @@ struct IniFile::Impl {
             bytes += toAnsi(l.text);
             bytes += l.ending;
         }
+        // Atomic or not at all: when the folder takes no temporary file the setting is not saved, rather than
+        // the file being cut and rewritten in place, where a kill would leave it empty.
         QSaveFile f(path);
-        f.setDirectWriteFallback(true);
         bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
         if (!ok) {
             // Let the next access read what is really on disk.
             loaded = false;
+            changed();
             return false;
         }
         stamp = stampOf(path);
@@ -207,11 +259,9 @@ QString IniFile::path() const {
 
 QString IniFile::read(const QString& section, const QString& key, const QString& defaultValue) const {
     d->reloadIfChanged();
-    std::size_t header = 0, end = 0, at = 0;
+    std::size_t at = 0;
     QStringView value;
-    if (!d->findSection(trimmedBlanks(section), header, end) ||
-        !d->findKey(header, end, trimmedBlanks(key), at, &value))
-        return defaultValue;
+    if (!d->findKey(trimmedBlanks(section), trimmedBlanks(key), at, &value)) return defaultValue;
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
         value = value.mid(1, value.size() - 2);
@@ -235,77 +285,81 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
         d->terminateLastLine();
         d->lines.push_back({u'[' + s.toString() + u']', d->newLineEnd});
         d->lines.push_back({entry, d->newLineEnd});
+        d->changed();
         return d->save();
     }
-    if (d->findKey(header, end, k, at, nullptr)) {
+    if (d->findKey(s, k, at, nullptr)) {
         // Keep the spelling of the key as it stands in the file.
         QStringView oldKey;
         Impl::keyLine(d->lines[at].text, &oldKey, nullptr);
         d->lines[at].text = oldKey.toString() + u'=' + value;
-        return d->save();
+        return d->save();  // the same key on the same line: the index holds
     }
     // A new key follows the last non-blank line of its section.
     std::size_t insertAt = header + 1;
-    for (std::size_t i = header + 1; i < end; ++i)
-        if (!trimmedBlanks(d->lines[i].text).isEmpty()) insertAt = i + 1;
+    for (std::size_t i = end; i > header + 1; --i) {
+        if (!trimmedBlanks(d->lines[i - 1].text).isEmpty()) {
+            insertAt = i;
+            break;
+        }
+    }
     if (insertAt == d->lines.size()) d->terminateLastLine();
     d->lines.insert(d->lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{entry, d->newLineEnd});
+    d->changed();
     return d->save();
 }
 
 bool IniFile::deleteKey(const QString& section, const QString& key) {
     d->reloadIfChanged();
     if (d->unreadable) return false;
-    std::size_t header = 0, end = 0, at = 0;
+    std::size_t header = 0, end = 0;
     if (!d->findSection(trimmedBlanks(section), header, end)) return true;
-    bool removed = false;
-    while (d->findKey(header, end, trimmedBlanks(key), at, nullptr)) {
-        d->lines.erase(d->lines.begin() + static_cast<std::ptrdiff_t>(at));
-        --end;
-        removed = true;
-    }
-    return removed ? d->save() : true;
+    const QStringView k = trimmedBlanks(key);
+    const auto first = d->lines.begin() + static_cast<std::ptrdiff_t>(header + 1);
+    const auto last = d->lines.begin() + static_cast<std::ptrdiff_t>(end);
+    const auto kept = std::remove_if(first, last, [&](const Line& l) {
+        QStringView lineKey;
+        return Impl::keyLine(l.text, &lineKey, nullptr) && sameKey(lineKey, k);
+    });
+    if (kept == last) return true;
+    d->lines.erase(kept, last);
+    d->changed();
+    return d->save();
 }
 
 bool IniFile::deleteSection(const QString& section) {
     d->reloadIfChanged();
     if (d->unreadable) return false;
-    bool removed = false;
-    std::size_t header = 0, end = 0;
-    while (d->findSection(trimmedBlanks(section), header, end)) {
-        d->lines.erase(d->lines.begin() + static_cast<std::ptrdiff_t>(header),
-                       d->lines.begin() + static_cast<std::ptrdiff_t>(end));
-        removed = true;
+    const QStringView wanted = trimmedBlanks(section);
+    // Every block of the section goes, in one pass.
+    std::vector<Line> kept;
+    kept.reserve(d->lines.size());
+    bool inside = false, removed = false;
+    for (Line& l : d->lines) {
+        QStringView name;
+        if (Impl::sectionHeader(l.text, &name)) inside = sameKey(name, wanted);
+        if (inside)
+            removed = true;
+        else
+            kept.push_back(std::move(l));
     }
-    return removed ? d->save() : true;
+    if (!removed) return true;
+    d->lines = std::move(kept);
+    d->changed();
+    return d->save();
 }
 
 QStringList IniFile::sections() const {
     d->reloadIfChanged();
-    QStringList out;
-    for (const Line& l : d->lines) {
-        QStringView name;
-        if (!Impl::sectionHeader(l.text, &name)) continue;
-        bool seen = false;
-        for (const QString& s : out) seen = seen || sameKey(s, name);
-        if (!seen) out << name.toString();
-    }
-    return out;
+    d->buildIndex();
+    return d->sectionOrder;
 }
 
 QStringList IniFile::keys(const QString& section) const {
     d->reloadIfChanged();
-    QStringList out;
-    std::size_t header = 0, end = 0;
-    if (!d->findSection(trimmedBlanks(section), header, end)) return out;
-    for (std::size_t i = header + 1; i < end; ++i) {
-        QStringView k;
-        if (!Impl::keyLine(d->lines[i].text, &k, nullptr)) continue;
-        bool seen = false;
-        for (const QString& s : out) seen = seen || sameKey(s, k);
-        if (!seen) out << k.toString();
-    }
-    return out;
+    d->buildIndex();
+    auto it = d->sectionIndex.constFind(folded(trimmedBlanks(section)));
+    return it == d->sectionIndex.constEnd() ? QStringList() : it->keyOrder;
 }
 
 }  // namespace oxl::compat

@@ -25,7 +25,7 @@ QString openFailure(const QString& path, bool forReading) {
     const QFileInfo info(path);
     const QFileInfo folder(info.absolutePath());
     if (!folder.exists() || !folder.isDir()) return kPathNotFound;
-    if (info.isDir()) return kAccessError;
+    if (info.exists() && !info.isFile()) return kAccessError;
     if (forReading && !info.exists()) return kFileNotFound;
     return kPermissionDenied;
 }
@@ -34,6 +34,13 @@ QString writeFailure(QFileDevice::FileError error) {
     if (error == QFileDevice::ResourceError) return kDiskFull;
     if (error == QFileDevice::PermissionsError) return kPermissionDenied;
     return kDiskFull;
+}
+
+// A path that exists but is no regular file (a folder, FIFO or device): opening it would fail, block or never
+// reach an end. Links count as what they name.
+bool existsButNotAFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
 }
 
 QString quoted(const QString& text) {
@@ -120,7 +127,7 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
     switch (mode) {
         case Mode::Input: {
             QFile f(path);
-            if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly)) {
+            if (existsButNotAFile(path) || !f.open(QIODevice::ReadOnly)) {
                 d->error = openFailure(path, true);
                 return false;
             }
@@ -128,12 +135,12 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
             break;
         }
         case Mode::Output: {
-            if (QFileInfo(path).isDir()) {
+            if (existsButNotAFile(path)) {
                 d->error = kAccessError;
                 return false;
             }
+            // Atomic or refused: no writing in place, where a failure would leave the file cut.
             auto f = std::make_unique<QSaveFile>(path);
-            f->setDirectWriteFallback(true);
             if (!f->open(QIODevice::WriteOnly)) {
                 d->error = openFailure(path, false);
                 return false;
@@ -143,7 +150,7 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
         }
         case Mode::Append: {
             auto f = std::make_unique<QFile>(path);
-            if (QFileInfo(path).isDir() || !f->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            if (existsButNotAFile(path) || !f->open(QIODevice::WriteOnly | QIODevice::Append)) {
                 d->error = openFailure(path, false);
                 return false;
             }

@@ -58,6 +58,11 @@ bool startsWithWord(const QString& line, QStringView word) {
 
 QString readText(const QString& path, QString* error) {
     QFile f(path);
+    // A FIFO or a device picked or stored as a library would block or never end.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
+        if (error) *error = QStringLiteral("not a file");
+        return {};
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         if (error) *error = f.errorString();
         return {};
@@ -106,6 +111,19 @@ QStringList barFields(const QString& line) {
     }
 }
 
+// Names the writer builds file names from: a control character would make a name that reads as another
+// one (or none) in listings and in the index's lines.
+bool hasControlCharacter(const QString& name) {
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
+    return false;
+}
+
+// A link planted in the sub-circuit folder would make the writer replace a file elsewhere.
+bool isLink(const QString& path) {
+    return QFileInfo(path).isSymLink();
+}
+
 QString indexField(const QString& text) {
     return text.contains(u'|') ? u'"' + QString(text).remove(u'"') + u'"' : text;
 }
@@ -135,7 +153,7 @@ std::vector<SubcktBlock> parseSpiceLibrary(const QString& text) {
             if (open->name.isEmpty())
                 open->refusal = QStringLiteral("the .SUBCKT line has no name");
             else if (!compat::paths::isSafeComponent(open->name) || open->name.contains(u'|') ||
-                     open->name.contains(u','))
+                     open->name.contains(u',') || hasControlCharacter(open->name))
                 open->refusal = QStringLiteral("the name cannot be a file name");
             continue;
         }
@@ -176,7 +194,8 @@ WriteResult writeSubcircuits(const QString& sbkFolder, const QString& family,
                              const std::vector<SubcktBlock>& blocks) {
     WriteResult result;
     const QString fam = family.trimmed();
-    if (!fam.isEmpty() && (!compat::paths::isSafeComponent(fam) || fam.contains(u'|'))) {
+    if (!fam.isEmpty() &&
+        (!compat::paths::isSafeComponent(fam) || fam.contains(u'|') || hasControlCharacter(fam))) {
         result.error = QStringLiteral("The family \"%1\" cannot be a folder name").arg(fam);
         return result;
     }
@@ -184,6 +203,10 @@ WriteResult writeSubcircuits(const QString& sbkFolder, const QString& family,
     if (!fam.isEmpty()) {
         const QString existing = compat::paths::findNoCase(sbkFolder, fam);
         folder = existing.isEmpty() ? sbkFolder + u'/' + fam : existing;
+        if (isLink(folder)) {
+            result.error = QStringLiteral("The family folder %1 is a symbolic link").arg(folder);
+            return result;
+        }
     }
     if (!QDir().mkpath(folder)) {
         result.error = QStringLiteral("Cannot make the folder %1").arg(folder);
@@ -203,6 +226,10 @@ WriteResult writeSubcircuits(const QString& sbkFolder, const QString& family,
         const QString existing = compat::paths::findNoCase(folder, name + QStringLiteral(".SBC"));
         const QString path = existing.isEmpty() ? folder + u'/' + name + QStringLiteral(".SBC") : existing;
         QString error;
+        if (isLink(path)) {
+            result.refused << b.name + QStringLiteral(": ") + path + QStringLiteral(" is a symbolic link");
+            continue;
+        }
         if (!writeAtomically(path, sbcText(b), &error)) {
             result.refused << b.name + QStringLiteral(": ") + error;
             continue;
@@ -217,6 +244,10 @@ WriteResult writeSubcircuits(const QString& sbkFolder, const QString& family,
     const QString variant = fam.toUpper();
     const QString existingIndex = compat::paths::findNoCase(sbkFolder, IndexName);
     const QString indexPath = existingIndex.isEmpty() ? sbkFolder + u'/' + IndexName : existingIndex;
+    if (isLink(indexPath)) {
+        result.error = QStringLiteral("Cannot write %1: it is a symbolic link").arg(indexPath);
+        return result;
+    }
     QString kept;
     if (!existingIndex.isEmpty()) {
         QString error;

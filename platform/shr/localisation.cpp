@@ -1,6 +1,7 @@
 #include "platform/shr/localisation.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -76,7 +77,8 @@ int L32_Object_Create(std::string_view tablePath) {
     if (utf8.hasError()) name = compat::fromAnsi(bytes);
     const QString path = compat::paths::resolvePathNoCase(name);
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return 1;
+    // Only a regular file: a FIFO or a device named in the settings would block or never end.
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return 1;
     QHash<int, QString> loaded;
     if (parseTable(f.readAll(), loaded)) table() = std::move(loaded);
     return 0;

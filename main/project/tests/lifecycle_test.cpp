@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 
 #include "main/project/OPTNINPT.h"
@@ -195,6 +198,25 @@ TEST_F(LifecycleTest, NewProjectOnAChangedProjectWithACancelledSaveLeavesItAsItW
     model->Act_NewProj();
     EXPECT_EQ(circuitsAndPages(), QStringList{QStringLiteral("MAINHIER: MAINPAGE WORK")});
     EXPECT_TRUE(model->IsProjectChanged());
+}
+
+// A name from a menu, a setting, a command or a drop that is no regular file is refused before anything else:
+// a FIFO would otherwise block the program.
+TEST_F(LifecycleTest, OpeningAFifoOrAFolderByNameIsRefusedAndKeepsTheOpenProject) {
+    const QString good = file(QStringLiteral("Good.OPB"));
+    addCircuit("KEEP", {});
+    saveAs(good);
+    const QString fifo = file(QStringLiteral("Pipe.OPB"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = file(QStringLiteral("Folder.OPB"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {fifo, folder}) {
+        script.onMessageBox(containing("Can't find project file: ")).answer(Answer::OK);
+        model->OpenProjectByName(path);
+        EXPECT_EQ(model->state().ProjectPath, good);
+        EXPECT_EQ(circuitsAndPages(),
+                  (QStringList{QStringLiteral("MAINHIER: MAINPAGE"), QStringLiteral("KEEP: MAINPAGE")}));
+    }
 }
 
 }  // namespace

@@ -1,13 +1,27 @@
 // The explorer profile: the shipped file, the field conversions and the lines that stop a load.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "main/window/profile.h"
 
 namespace oxl::main {
 namespace {
+
+// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
+inline int64_t cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 QString shippedProfile() {
     return QStringLiteral(OXL_DATA_SOURCE_DIR "/program/COUNTRY/English/TASKEXP.MEN");
@@ -119,6 +133,29 @@ TEST_F(ProfileLines, ABadLineStopsTheLoadNamingFileLineAndReason) {
     EXPECT_FALSE(ReadExplorerProfile(dir.filePath(QStringLiteral("missing.MEN")), p, e));
     EXPECT_EQ(e.line, 0);
     EXPECT_TRUE(e.text().contains(QLatin1String("missing.MEN")));
+    // A FIFO or a device is refused at once instead of blocking or reading without end.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.MEN"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        EXPECT_FALSE(ReadExplorerProfile(path, p, e));
+        EXPECT_TRUE(e.reason.contains(QLatin1String("not a file"))) << e.reason.toStdString();
+    }
+}
+
+// The duplicate check of a group is linear: a group of 30,000 members reads at once.
+TEST_F(ProfileLines, LargeGroupsAreCheckedInLinearTime) {
+    const int n = 30000;
+    QByteArray text = "EXP,OX1,Root,0,0,1,,1,True,True\nTG,G," + QByteArray::number(n);
+    for (int i = 1; i <= n; ++i) text += "," + QByteArray::number(i);
+    text += "\n";
+    for (int i = 1; i <= n; ++i) text += "TSK," + QByteArray::number(i) + ",T,0,,1,True,True\n";
+    text += "END\n";
+    ExplorerProfile p;
+    ProfileError e;
+    const int64_t started = cpuMs();
+    ASSERT_TRUE(ReadExplorerProfile(write(text), p, e)) << e.text().toStdString();
+    EXPECT_LT(cpuMs() - started, 1000 * kSlower);
+    EXPECT_EQ(p.groups.at(0).members.size(), size_t(n));
 }
 
 }  // namespace

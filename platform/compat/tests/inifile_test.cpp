@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "platform/compat/codec.h"
 #include "platform/compat/inifile.h"
@@ -13,6 +17,18 @@ using namespace oxl::compat;
 using namespace oxl::compat::test;
 
 namespace {
+
+// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
+inline int64_t cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 // A settings file as users and installers leave them: CR LF, comments, blanks, duplicates, byte 0x80.
 const QByteArray kFixture =
@@ -188,4 +204,74 @@ TEST_F(IniFileTest, WritesThatWouldForgeOtherEntriesAreRefused) {
     };
     for (const auto& c : cases) EXPECT_FALSE(ini->write(c.section, c.key, c.value)) << c.value.toStdString();
     EXPECT_EQ(readBytes(path), kFixture);
+}
+
+// Settings files of tens of thousands of entries are read through an index, not by walking every line.
+TEST_F(IniFileTest, FiftyThousandEntriesLoadAndReadInWellUnderASecond) {
+    QByteArray big;
+    for (int s = 0; s < 500; ++s) {
+        big += "[Section" + QByteArray::number(s) + "]\n";
+        for (int k = 0; k < 100; ++k)
+            big += "Key" + QByteArray::number(k) + "=" + QByteArray::number(s * 100 + k) + "\n";
+    }
+    const QString bigPath = dir.filePath("BIG.INI");
+    writeBytes(bigPath, big);
+    const int64_t started = cpuMs();
+    auto ini = IniFile::open(bigPath);
+    EXPECT_EQ(ini->sections().size(), 500);
+    int found = 0;
+    for (int i = 0; i < 50000; i += 7) {
+        const QString section = QStringLiteral("SECTION%1").arg(i / 100);  // names compare without case
+        found += ini->read(section, QStringLiteral("key%1").arg(i % 100), "-") == QString::number(i);
+    }
+    EXPECT_EQ(found, (50000 + 6) / 7);
+    EXPECT_EQ(ini->keys("Section499").size(), 100);
+    EXPECT_EQ(ini->keys("Section499").back(), QStringLiteral("Key99"));
+    EXPECT_LT(cpuMs() - started, 500 * kSlower);
+    // A write keeps the index right for what follows it.
+    ASSERT_TRUE(ini->write("Section3", "New", "n"));
+    ASSERT_TRUE(ini->write("Fresh", "A", "1"));
+    EXPECT_EQ(ini->read("section3", "new", "-"), QStringLiteral("n"));
+    EXPECT_EQ(ini->read("Section3", "Key99", "-"), QStringLiteral("399"));
+    EXPECT_EQ(ini->read("Section4", "Key0", "-"), QStringLiteral("400"));
+    EXPECT_EQ(ini->read("FRESH", "a", "-"), QStringLiteral("1"));
+    ASSERT_TRUE(ini->deleteKey("Section3", "Key0"));
+    EXPECT_EQ(ini->read("Section3", "Key0", "-"), QStringLiteral("-"));
+    EXPECT_EQ(ini->read("Section3", "Key1", "-"), QStringLiteral("301"));
+}
+
+// A FIFO or a device named as the settings file gives defaults at once and is never written.
+TEST_F(IniFileTest, FifoAndDeviceReadAsDefaultsAndAreNotWritten) {
+    const QString fifo = dir.filePath("FIFO.INI");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& p : {fifo, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+        auto ini = IniFile::open(p);
+        EXPECT_EQ(ini->read("S", "K", "dflt"), QStringLiteral("dflt")) << p.toStdString();
+        EXPECT_TRUE(ini->sections().isEmpty());
+        EXPECT_FALSE(ini->write("S", "K", "v")) << p.toStdString();
+    }
+}
+
+// When the folder takes no temporary file, the write is refused and the file stays whole: it is never cut
+// and rewritten in place.
+TEST_F(IniFileTest, WriteInAFolderWithoutRoomForATemporaryFileIsRefusedAndKeepsTheFile) {
+    const QString folder = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/OXLEN2K.INI");
+    writeBytes(file, kFixture);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        if (QProcess::execute("chattr", {"+i", folder}) != 0) GTEST_SKIP() << "chattr is not available here";
+    } else {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    auto ini = IniFile::open(file);
+    const bool written = ini->write("Oxlen2K", "JobDir", "elsewhere");
+    if (root)
+        QProcess::execute("chattr", {"-i", folder});
+    else
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readBytes(file), kFixture);
+    EXPECT_EQ(ini->read("Oxlen2K", "JobDir", "-"), QStringLiteral("C:\\Oxlen 2000\\JOB"));
 }

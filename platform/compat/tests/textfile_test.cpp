@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -130,7 +131,13 @@ TEST_F(TextFileTest, FailedOpensSayWhy) {
         {dir.filePath("nofolder/x.txt"), TextFile::Mode::Append, "Path not found"},
         {dir.path(), TextFile::Mode::Input, "Path/File access error"},
         {dir.path(), TextFile::Mode::Output, "Path/File access error"},
+        // a FIFO or a device would block or never end
+        {dir.filePath("fifo"), TextFile::Mode::Input, "Path/File access error"},
+        {dir.filePath("fifo"), TextFile::Mode::Append, "Path/File access error"},
+        {dir.filePath("fifo"), TextFile::Mode::Output, "Path/File access error"},
+        {"/dev/zero", TextFile::Mode::Input, "Path/File access error"},
     };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
     if (::geteuid() != 0) {
         const QString locked = dir.filePath("locked.txt");
         writeBytes(locked, "x");

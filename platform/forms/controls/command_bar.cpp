@@ -431,6 +431,8 @@ CommandBar::CommandBar(FormBase& host, QString controlName) : QObject(&host.widg
 }
 
 CommandBar::~CommandBar() {
+    // The bar goes with its form's widget, after the form itself: the tools' last events must not reach it.
+    if (QObject* hostWidget = parent()) hostWidget->removeEventFilter(this);
     auto bands = std::move(bands_);
     for (Band* b : bands) delete b;
     delete strip_;
@@ -687,7 +689,7 @@ bool CommandBar::applyBandStateText(const QString& bandName, const QString& text
 bool CommandBar::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
     if (t == QEvent::ToolTip && watched->property("oxlBandButton").toBool()) return !tipsShown_;
-    if (watched == &host_.widget()) {
+    if (watched == parent()) {  // the form's widget, compared without asking the form (it may be going)
         if (t == QEvent::Show) {
             for (Band* b : bands_)
                 if (b->dockState() == Floating) b->place();

@@ -124,6 +124,12 @@ void O2kGrid::resizeEvent(QResizeEvent* e) {
 O2kGrid::~O2kGrid() {
     committing_ = true;  // no events while the grid goes away
     closeEditor();
+    // The table's own destructor runs after this one and deletes the children, the model and the headers:
+    // none of them may reach this half-destroyed grid through an event filter or a connection.
+    for (QObject* child : findChildren<QObject*>()) child->removeEventFilter(this);
+    for (QObject* sender : std::initializer_list<QObject*>{model(), horizontalHeader(), verticalHeader(),
+                                                           horizontalScrollBar(), verticalScrollBar()})
+        if (sender) QObject::disconnect(sender, nullptr, this, nullptr);
     delete frozen_;
     frozen_ = nullptr;
 }

@@ -10,6 +10,17 @@
 
 // diagnostics
 OXLKRN_EXPORT const char* K_LastError();
+// The kind of the last failure, for the caller's message; K_LastError holds the details. New reasons are
+// added at the end, the numbers never change.
+enum KFailReason : int32_t {
+    KFailOther = 0,       // no particular reason given
+    KFailMissing = 1,     // the file is missing, unreadable, or not a regular file (a folder, FIFO, device)
+    KFailNotProject = 2,  // not a project database of this kernel
+    KFailVersion = 3,     // a schema version this kernel does not know
+    KFailDamaged = 4,     // the file is damaged: cut, inconsistent, or holding what the kernel never writes
+    KFailReadOnly = 5,    // a save refused: the user may not write the file
+};
+OXLKRN_EXPORT int32_t K_LastFailReason();
 
 // database life, current circuit and page
 OXLKRN_EXPORT int32_t DB_CreateDataBase(const char* projectName, std::string& circuitName,

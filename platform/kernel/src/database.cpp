@@ -275,5 +275,6 @@ int32_t EX_ExitClean() {
     k.padX = k.padY = k.padAngle = 0;
     k.coverDistance = 0;
     k.lastError.clear();
+    k.lastReason = KFailOther;
     return 1;
 }

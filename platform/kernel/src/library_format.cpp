@@ -351,6 +351,11 @@ LibraryContentPtr parseLibraryFile(std::string_view b, const std::string& signat
     auto content = std::make_shared<LibraryContent>();
     content->signature = signature;
     content->entries.reserve(static_cast<size_t>(count));
+    struct Span {
+        int64_t start, length;
+    };
+    std::vector<Span> spans;
+    spans.reserve(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(dirOffset + i * kDirEntrySize);
         const std::string_view field = b.substr(at, kNameField);
@@ -370,8 +375,22 @@ LibraryContentPtr parseLibraryFile(std::string_view b, const std::string& signat
             why = "duplicate name in the library directory";
             return nullptr;
         }
-        content->entries.push_back(LibraryEntry{
-            std::move(name), std::string(b.substr(static_cast<size_t>(start), static_cast<size_t>(length)))});
+        content->entries.push_back(LibraryEntry{std::move(name), {}});
+        spans.push_back(Span{start, length});
+    }
+    // Every entry has a block of its own: blocks that share or overlap bytes would let a small file decode
+    // to many times its size. Checked before any block is copied.
+    std::vector<Span> sorted = spans;
+    std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& c) { return a.start < c.start; });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i].start < sorted[i - 1].start + sorted[i - 1].length) {
+            why = "library data blocks overlap";
+            return nullptr;
+        }
+    }
+    for (size_t i = 0; i < spans.size(); ++i) {
+        content->entries[i].block =
+            std::string(b.substr(static_cast<size_t>(spans[i].start), static_cast<size_t>(spans[i].length)));
     }
     return content;
 }

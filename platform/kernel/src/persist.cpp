@@ -1,9 +1,12 @@
 // The project file: one SQLite database, read whole and written atomically.
 #include <fcntl.h>
+#include <limits.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -356,6 +359,167 @@ std::string folderOf(const std::string& p) {
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
+// ---- checks before anything of a project file is trusted ----
+
+// The bytes of a project file, read whole; SQLite reads them from memory, so what was checked is what is read
+// and no journal, lock or side file next to the project takes part.
+struct ProjectImage {
+    unsigned char* bytes = nullptr;  // sqlite3_malloc64, handed to SQLite by openProjectImage
+    sqlite3_int64 size = 0;
+    ProjectImage() = default;
+    ProjectImage(const ProjectImage&) = delete;
+    ProjectImage& operator=(const ProjectImage&) = delete;
+    ~ProjectImage() { sqlite3_free(bytes); }
+};
+
+uint32_t bigEndian(const unsigned char* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// The pre-open check: a regular file (a FIFO, device or folder would block, never end or fail later), an
+// SQLite header of the rollback-journal kind the kernel writes, and a size that is exactly the header's page
+// size times its page count: a copy that lost its last bytes is damaged, not a smaller project.
+bool readProjectFile(const std::string& file, ProjectImage& image, std::string& why, int32_t& reason) {
+    reason = KFailMissing;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? "file missing" : "file unreadable";
+        return false;
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    constexpr sqlite3_int64 kHeader = 100;
+    static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
+    reason = KFailNotProject;
+    why = "not a kernel database";
+    if (st.st_size < static_cast<off_t>(sizeof kMagic)) return false;
+    image.size = static_cast<sqlite3_int64>(st.st_size);
+    image.bytes = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(image.size)));
+    if (!image.bytes) {
+        reason = KFailOther;
+        why = "not enough memory for the file";
+        return false;
+    }
+    sqlite3_int64 at = 0;
+    while (at < image.size) {
+        const ssize_t n = ::read(fd, image.bytes + at, static_cast<size_t>(image.size - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += n;
+    }
+    if (at != image.size) {
+        reason = KFailMissing;
+        why = "file unreadable";
+        return false;
+    }
+    if (std::memcmp(image.bytes, kMagic, sizeof kMagic) != 0) return false;
+    reason = KFailDamaged;
+    if (image.size < kHeader) {
+        why = "the file is cut short";
+        return false;
+    }
+    const unsigned char* h = image.bytes;
+    sqlite3_int64 pageSize = bigEndian(h + 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
+        why = "bad page size";
+        return false;
+    }
+    // The kernel writes rollback-journal files only; a WAL file would be read together with its side files.
+    if (h[18] != 1 || h[19] != 1) {
+        why = "unexpected file format version";
+        return false;
+    }
+    // The page count is valid when the change counter matches the "version valid for" field.
+    const uint32_t pages = bigEndian(h + 28, 4);
+    if (bigEndian(h + 24, 4) != bigEndian(h + 92, 4) || pages == 0) {
+        why = "no valid page count";
+        return false;
+    }
+    if (pageSize * pages != image.size) {
+        why = pageSize * pages > image.size ? "the file is cut short" : "unexpected bytes after the end";
+        return false;
+    }
+    return true;
+}
+
+// An in-memory, read-only database over the image. Views and triggers are switched off and the schema is
+// not trusted to run functions, so that nothing in the file can make a read compute.
+sqlite3* openProjectImage(ProjectImage& image) {
+    sqlite3* s = nullptr;
+    if (sqlite3_open_v2(":memory:", &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(s);
+        return nullptr;
+    }
+    sqlite3_db_config(s, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(s, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(s, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(s, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(s, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // No value read may be larger than the file itself.
+    sqlite3_limit(s, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<sqlite3_int64>(image.size, INT_MAX)));
+    const int rc = sqlite3_deserialize(s, "main", image.bytes, image.size, image.size,
+                                       SQLITE_DESERIALIZE_READONLY | SQLITE_DESERIALIZE_FREEONCLOSE);
+    image.bytes = nullptr;  // SQLite owns (and on failure has freed) the bytes now
+    if (rc != SQLITE_OK) {
+        sqlite3_close(s);
+        return nullptr;
+    }
+    return s;
+}
+
+// The work one statement of a load may do: SQLite calls the handler every kStepsPerCall virtual machine
+// steps; a statement that needs more calls than its budget is stopped. A sound file needs a few steps per
+// byte; a damaged one cannot make a read run for long.
+constexpr int kStepsPerCall = 1000;
+int64_t workBudget(sqlite3_int64 fileSize) {
+    return 1000 + static_cast<int64_t>(fileSize) * 256 / kStepsPerCall;
+}
+int workStep(void* left) {
+    return --*static_cast<int64_t*>(left) < 0 ? 1 : 0;
+}
+
+// The schema statements the saver runs, one per table.
+std::map<std::string, std::string> expectedTables() {
+    std::map<std::string, std::string> out;
+    const std::string all = kSchema;
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find(';', at);
+        if (end == std::string::npos) end = all.size();
+        const std::string stmt = all.substr(at, end - at);
+        const size_t nameAt = std::strlen("CREATE TABLE ");
+        out[stmt.substr(nameAt, stmt.find(' ', nameAt) - nameAt)] = stmt;
+        at = end + 1;
+    }
+    return out;
+}
+
+// Where a save writes: a symbolic link is followed to the file it names, so that the link stays a link and
+// its target is replaced. Empty when the links go round in a loop.
+std::string followLinks(std::string p) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return {};
+        target.resize(static_cast<size_t>(n));
+        p = target[0] == '/' ? target : folderOf(p) + "/" + target;
+    }
+    return {};
+}
+
 // ---- loading ----
 
 struct ObjRow {
@@ -390,6 +554,36 @@ std::string colString(sqlite3_stmt* st, int c) {
     return std::string(v.begin(), v.end());
 }
 
+// The columns of one row, read with the checks a stored value must pass: a NOT NULL column holds a value,
+// an integer column an integer that fits the field it is read into. Any failure marks the row as damaged.
+struct Cols {
+    sqlite3_stmt* st;
+    bool ok = true;
+    int64_t i64(int c) {
+        if (sqlite3_column_type(st, c) != SQLITE_INTEGER) {
+            ok = false;
+            return 0;
+        }
+        return sqlite3_column_int64(st, c);
+    }
+    int32_t i32(int c) {
+        const int64_t v = i64(c);
+        if (v < INT32_MIN || v > INT32_MAX) ok = false;
+        return static_cast<int32_t>(v);
+    }
+    std::vector<uint8_t> bytes(int c) {
+        present(c);
+        return colBytes(st, c);
+    }
+    std::string text(int c) {
+        present(c);
+        return colString(st, c);
+    }
+    void present(int c) {
+        if (sqlite3_column_type(st, c) == SQLITE_NULL) ok = false;
+    }
+};
+
 int mapRank(int32_t mk) {
     static constexpr int32_t order[] = {MkCircuit,  MkSymbol,  MkPart,      MkLayer, MkPadStack, MkGroup,
                                         MkPage,     MkSchComp, MkLayComp,   MkNet,   MkBus,      MkBranch,
@@ -403,19 +597,25 @@ int mapRank(int32_t mk) {
 class Loader {
 public:
     std::string why;
+    int32_t reason = KFailDamaged;
     std::unique_ptr<Database> d;
     std::map<int64_t, Obj*> byOid;
     int32_t release = 0;
     std::map<int32_t, std::vector<uint8_t>> tables;
 
-    bool bad(std::string w) {
+    bool bad(std::string w, int32_t r = KFailDamaged) {
         why = std::move(w);
+        reason = r;
         return false;
     }
 
+    sqlite3_int64 fileSize = 0;
     bool load(sqlite3* s);
 
 private:
+    int64_t workLeft = 0;
+    void budget() { workLeft = workBudget(fileSize); }
+    bool checkSchema(sqlite3* s);
     bool buildObject(const ObjRow& r);
     bool buildElements(std::vector<ElRow>& rows);
     bool buildFiles(std::vector<FileRow>& rows);
@@ -737,8 +937,46 @@ bool Loader::buildFiles(std::vector<FileRow>& rows) {
     return true;
 }
 
+// The schema check: the file's schema is exactly the kernel's, its tables as the saver makes them (same
+// columns, types, constraints, no defaults or generated columns) with their automatic indexes, and nothing
+// else. A view, a trigger or any other object is refused before a single row is read.
+bool Loader::checkSchema(sqlite3* s) {
+    std::map<std::string, std::string> tables = expectedTables();
+    std::map<std::string, bool> seen;
+    sqlite3_stmt* st = nullptr;
+    budget();
+    if (sqlite3_prepare_v2(s, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &st, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(st);
+        return bad("unreadable schema");
+    }
+    int rc;
+    bool good = true;
+    while (good && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const std::string type = colString(st, 0), name = colString(st, 1), table = colString(st, 2);
+        const bool noSql = sqlite3_column_type(st, 3) == SQLITE_NULL;
+        const std::string sql = colString(st, 3);
+        auto t = tables.find(table);
+        if (type == "table") {
+            good = t != tables.end() && name == table && !noSql && sql == t->second && !seen[name];
+            seen[name] = true;
+        } else if (type == "index") {
+            good = t != tables.end() && noSql && name.rfind("sqlite_autoindex_" + table + "_", 0) == 0;
+        } else {
+            good = false;
+        }
+    }
+    sqlite3_finalize(st);
+    if (!good) return bad("unexpected schema object");
+    if (rc != SQLITE_DONE) return bad("unreadable schema");
+    if (seen.size() != tables.size()) return bad("missing table");
+    return true;
+}
+
 bool Loader::load(sqlite3* s) {
+    sqlite3_progress_handler(s, kStepsPerCall, workStep, &workLeft);
     auto pragma = [&](const char* q, int64_t& v) {
+        budget();
         sqlite3_stmt* st = nullptr;
         bool good = sqlite3_prepare_v2(s, q, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
         if (good) v = sqlite3_column_int64(st, 0);
@@ -747,15 +985,17 @@ bool Loader::load(sqlite3* s) {
     };
     int64_t appId = 0, version = 0;
     if (!pragma("PRAGMA application_id", appId) || appId != kApplicationId)
-        return bad("not a kernel database");
+        return bad("not a kernel database", KFailNotProject);
     if (!pragma("PRAGMA user_version", version) || version != kSchemaVersion)
-        return bad("unknown schema version");
+        return bad("unknown schema version", KFailVersion);
+    if (!checkSchema(s)) return false;
 
     d = newDatabase();
     sqlite3_stmt* st = nullptr;
     auto query = [&](const char* q) {
         sqlite3_finalize(st);
         st = nullptr;
+        budget();
         return sqlite3_prepare_v2(s, q, -1, &st, nullptr) == SQLITE_OK;
     };
     struct Finalize {
@@ -769,25 +1009,30 @@ bool Loader::load(sqlite3* s) {
     std::optional<std::string> format;
     int64_t current = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (sqlite3_column_type(st, 0) == SQLITE_NULL) return bad("meta key missing");
+        const std::string key = colString(st, 0);
+        Cols c{st};
         if (key == "format")
             format = colString(st, 1);
         else if (key == "release")
-            release = sqlite3_column_int(st, 1);
+            release = c.i32(1);
         else if (key == "project")
-            d->name = colString(st, 1);
+            d->name = c.text(1);
         else if (key == "current_circuit")
-            current = sqlite3_column_int64(st, 1);
+            current = c.i64(1);
+        if (!c.ok) return bad("meta value of " + key);
     }
     if (rc != SQLITE_DONE) return bad("meta unreadable");
-    if (format != "oxlkrn-database") return bad("not a kernel database");
+    if (format != "oxlkrn-database") return bad("not a kernel database", KFailNotProject);
     if (d->name.size() > static_cast<size_t>(kMaxName)) return bad("project name");
 
     // system tables
     if (!query("SELECT number, data FROM system_tables")) return bad("no system tables");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const int32_t n = sqlite3_column_int(st, 0);
-        auto data = colBytes(st, 1);
+        Cols c{st};
+        const int32_t n = c.i32(0);
+        auto data = c.bytes(1);
+        if (!c.ok) return bad("system table row");
         const int32_t size = n == kTextSizeTable ? kTextSizeBytes : (sysTableSaved(n) ? sysTableSize(n) : -1);
         if (size < 0 || static_cast<int32_t>(data.size()) != size) return bad("system table size");
         tables[n] = std::move(data);
@@ -799,14 +1044,15 @@ bool Loader::load(sqlite3* s) {
     if (!query("SELECT oid, owner, map, id, name, status, rec FROM objects")) return bad("no objects table");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ObjRow r;
-        r.oid = sqlite3_column_int64(st, 0);
-        r.owner = sqlite3_column_int64(st, 1);
-        r.mk = sqlite3_column_int(st, 2);
-        r.id = sqlite3_column_int(st, 3);
+        Cols c{st};
+        r.oid = c.i64(0);
+        r.owner = c.i64(1);
+        r.mk = c.i32(2);
+        r.id = c.i32(3);
         if (sqlite3_column_type(st, 4) != SQLITE_NULL) r.name = colString(st, 4);
-        r.status = sqlite3_column_int(st, 5);
-        r.rec = colBytes(st, 6);
-        if (r.oid <= 0 || mapRank(r.mk) < 0) return bad("object row");
+        r.status = c.i32(5);
+        r.rec = c.bytes(6);
+        if (!c.ok || r.oid <= 0 || mapRank(r.mk) < 0) return bad("object row");
         objs.push_back(std::move(r));
     }
     if (rc != SQLITE_DONE) return bad("objects unreadable");
@@ -822,14 +1068,16 @@ bool Loader::load(sqlite3* s) {
         return bad("no elements");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ElRow e;
-        e.owner = sqlite3_column_int64(st, 0);
-        e.ak = sqlite3_column_int(st, 1);
-        e.pos = sqlite3_column_int(st, 2);
-        e.status = sqlite3_column_int(st, 3);
-        e.rec = colBytes(st, 4);
+        Cols c{st};
+        e.owner = c.i64(0);
+        e.ak = c.i32(1);
+        e.pos = c.i32(2);
+        e.status = c.i32(3);
+        e.rec = c.bytes(4);
         e.text = colString(st, 5);
         e.font = colString(st, 6);
         e.data = colBytes(st, 7);
+        if (!c.ok) return bad("element row");
         els.push_back(std::move(e));
     }
     if (rc != SQLITE_DONE) return bad("elements unreadable");
@@ -839,11 +1087,13 @@ bool Loader::load(sqlite3* s) {
     if (!query("SELECT owner, id, name, status, data FROM files")) return bad("no files table");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         FileRow f;
-        f.owner = sqlite3_column_int64(st, 0);
-        f.id = sqlite3_column_int(st, 1);
-        f.name = colString(st, 2);
-        f.status = sqlite3_column_int(st, 3);
-        f.data = colBytes(st, 4);
+        Cols c{st};
+        f.owner = c.i64(0);
+        f.id = c.i32(1);
+        f.name = c.text(2);
+        f.status = c.i32(3);
+        f.data = c.bytes(4);
+        if (!c.ok) return bad("file row");
         files.push_back(std::move(f));
     }
     if (rc != SQLITE_DONE) return bad("files unreadable");
@@ -865,6 +1115,12 @@ bool Loader::load(sqlite3* s) {
     return true;
 }
 
+// A refused load says what kind of refusal it is first, the detail after.
+int32_t failLoad(int32_t reason, const std::string& why) {
+    if (reason == KFailDamaged) return fail(reason, ("the file is damaged: " + why).c_str());
+    return fail(reason, why.c_str());
+}
+
 }  // namespace
 }  // namespace oxlkrn
 
@@ -873,12 +1129,22 @@ using namespace oxlkrn;
 int32_t DB_SaveDataBase(const char* path) {
     Database* d = db();
     if (!d || !path || !*path) return fail("no database or path");
-    const std::string target = osPath(path);
+    const std::string target = followLinks(osPath(path));
+    if (target.empty()) return fail("too many symbolic links");
+    // A file the user may not write is not replaced behind his back (not even by root, who could); a
+    // replaced file keeps its permissions and, where the user may set them, its owner and group.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+        return fail(KFailReadOnly, "the file is read-only");
     const std::string temp = target + ".tmp~";
     std::remove(temp.c_str());
+    // The temporary file is private until it has the old file's permissions.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0) return fail("cannot create the temporary file");
+    ::close(fd);
     sqlite3* s = nullptr;
-    bool good =
-        sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    bool good = sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     std::string why = "cannot create the temporary file";
     if (good) {
         good = exec(s, "PRAGMA journal_mode=OFF") && exec(s, "PRAGMA synchronous=OFF") &&
@@ -897,6 +1163,14 @@ int32_t DB_SaveDataBase(const char* path) {
         if (!good) why = sqlite3_errmsg(s);
     }
     if (sqlite3_close(s) != SQLITE_OK) good = false;
+    if (good && exists) {
+        if (::chown(temp.c_str(), old.st_uid, old.st_gid) != 0 &&
+            ::chown(temp.c_str(), -1, old.st_gid) != 0) {
+            // not the user's to give: the new file is his
+        }
+        if (::chmod(temp.c_str(), old.st_mode & 07777) != 0)
+            good = false, why = "cannot keep the permissions";
+    }
     if (good && !syncPath(temp, false)) good = false, why = "cannot flush";
     if (good && std::rename(temp.c_str(), target.c_str()) != 0) good = false, why = "cannot rename";
     if (!good) {
@@ -908,18 +1182,20 @@ int32_t DB_SaveDataBase(const char* path) {
 }
 
 int32_t DB_LoadDataBase(const char* path) {
-    if (!path || !*path) return fail("no path");
+    if (!path || !*path) return fail(KFailMissing, "no path");
     const std::string file = osPath(path);
-    if (::access(file.c_str(), R_OK) != 0) return fail("file missing or unreadable");
-    sqlite3* s = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(s);
-        return fail("cannot open");
-    }
+    ProjectImage image;
+    std::string why;
+    int32_t reason = KFailOther;
+    if (!readProjectFile(file, image, why, reason)) return failLoad(reason, why);
+    const sqlite3_int64 size = image.size;
+    sqlite3* s = openProjectImage(image);
+    if (!s) return failLoad(KFailDamaged, "cannot open");
     Loader loader;
+    loader.fileSize = size;
     const bool good = loader.load(s);
     sqlite3_close(s);
-    if (!good) return fail(loader.why.empty() ? "damaged file" : loader.why.c_str());
+    if (!good) return failLoad(loader.reason, loader.why.empty() ? "unreadable" : loader.why);
 
     discardDatabase();
     Kernel& k = K();

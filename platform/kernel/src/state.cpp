@@ -103,7 +103,12 @@ Array* lookupArray(int32_t handle) {
 }
 
 int32_t fail(const char* why) {
+    return fail(KFailOther, why);
+}
+
+int32_t fail(int32_t reason, const char* why) {
     K().lastError = why;
+    K().lastReason = reason;
     return 0;
 }
 
@@ -491,4 +496,8 @@ using namespace oxlkrn;
 
 const char* K_LastError() {
     return K().lastError.c_str();
+}
+
+int32_t K_LastFailReason() {
+    return K().lastReason;
 }

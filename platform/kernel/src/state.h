@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
 
 namespace oxlkrn {
@@ -318,6 +319,7 @@ struct Kernel {
     int32_t nextHandle = 1;
     std::unique_ptr<Database> db;
     std::string lastError;
+    int32_t lastReason = KFailOther;
     std::map<std::string, std::string> strings;  // key: name in upper case
     std::vector<std::unique_ptr<uint8_t[]>> sysTables;
     std::unique_ptr<uint8_t[]> textSizes;
@@ -348,6 +350,7 @@ T* lookupAs(int32_t handle, Kind k) {
 Map* lookupMap(int32_t handle);
 Array* lookupArray(int32_t handle);
 int32_t fail(const char* why);
+int32_t fail(int32_t reason, const char* why);  // reason: a KFailReason
 
 // status words
 inline bool selects(int32_t status, int32_t a, int32_t b) {

@@ -410,8 +410,11 @@ TEST_F(DesignTest, DeletingASymbolDeletesWhatItOwns) {
 }
 
 TEST_F(DesignTest, PictureSymbolsKeepTheirBytes) {
-    // A PNG header of 96 x 48 pixels: one inch by half an inch.
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x30\x08\x06\0\0\0", 33);
+    // A PNG header of 96 x 48 pixels (one inch by half an inch) and its chunk's check bytes: 33 bytes.
+    std::string png(
+        "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x30\x08\x06\0\0\0"
+        "\0\0\0\0",
+        33);
     png += std::string("\x80\0\xff", 3);
     const auto* bytes = reinterpret_cast<const uint8_t*>(png.data());
     const int32_t id = DG_PutMetaFileRecords(12, static_cast<int32_t>(png.size()) - 1, bytes, "WAVE1");

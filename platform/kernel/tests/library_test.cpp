@@ -1,10 +1,12 @@
 // Library files: writing, reading back, the bytes the list readers rely on, and damaged files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +18,18 @@
 #include "platform/kernel/tests/kernel_fixture.h"
 
 namespace {
+
+// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
+inline int64_t cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 const std::string kSep(1, '\x80');
 
@@ -741,6 +755,13 @@ TEST_F(DamagedLibraryTest, DamagedHeadersAndDirectoriesAreRefused) {
          [](std::string& b, size_t d) { putLe32(b, d + 72 + 68, le32(b, d + 72 + 68) + 1); }},
         {"negative length", [](std::string& b, size_t d) { putLe32(b, d + 68, -5); }},
         {"length overflowing", [](std::string& b, size_t d) { putLe32(b, d + 68, INT32_MAX); }},
+        {"two entries share a block",
+         [](std::string& b, size_t d) {
+             putLe32(b, d + 72 + 64, le32(b, d + 64));
+             putLe32(b, d + 72 + 68, le32(b, d + 68));
+         }},
+        {"blocks overlap by one byte",
+         [](std::string& b, size_t d) { putLe32(b, d + 72 + 64, le32(b, d + 72 + 64) - 1); }},
     };
     std::vector<KLibObjectInfo> info(3);
     for (const Case& c : cases) {
@@ -760,6 +781,40 @@ TEST_F(DamagedLibraryTest, DamagedHeadersAndDirectoriesAreRefused) {
     EXPECT_EQ(E_OpenLibrary(path("DIR.PART").c_str(), "OxlenDLL20", -1), 0);
     ASSERT_EQ(::mkfifo(path("PIPE.PART").c_str(), 0600), 0);
     EXPECT_EQ(E_OpenLibrary(path("PIPE.PART").c_str(), "OxlenDLL20", 0), 0);
+}
+
+// A 1 MB file whose thousands of entries all name one half-megabyte block would decode to gigabytes.
+TEST_F(DamagedLibraryTest, EntriesSharingOneBlockAreRefusedQuicklyAndSmall) {
+    const int32_t count = 7000;
+    const int32_t blockSize = 512 * 1024;
+    std::string b = "OxlenDLL20";
+    b.append(2, '\0');
+    b.append(8, '\0');
+    putLe32(b, 12, 20 + blockSize);
+    putLe32(b, 16, count);
+    b.append("+OXLPART 1");
+    b.append(static_cast<size_t>(blockSize) - 10, '\0');
+    for (int32_t i = 0; i < count; ++i) {
+        std::string field = "P" + std::to_string(i);
+        field.resize(64, '\0');
+        b += field;
+        b.append(8, '\0');
+        putLe32(b, b.size() - 8, 21);
+        putLe32(b, b.size() - 4, blockSize);
+    }
+    const std::string p = path("SHARED.PART");
+    writeBytes(p, b);
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    const int64_t started = cpuMs();
+    std::vector<KLibObjectInfo> info(static_cast<size_t>(count));
+    EXPECT_EQ(E_OpenLibrary(p.c_str(), "OxlenDLL20", 0), 0);
+    EXPECT_EQ(E_GetPartInfo(p.c_str(), count, info.data()), 0);
+    EXPECT_LT(cpuMs() - started, 1000 * kSlower);
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);  // kilobytes
+    EXPECT_NE(std::string(K_LastError()).find("overlap"), std::string::npos) << K_LastError();
 }
 
 TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {

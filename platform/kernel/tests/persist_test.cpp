@@ -1,14 +1,29 @@
 // The project file: round trips, damaged files and atomic saves.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
 #include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "platform/kernel/tests/kernel_fixture.h"
 
 namespace {
+
+// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
+inline int64_t cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
+#else
+constexpr int64_t kSlower = 1;
+#endif
 
 std::string fileBytes(const std::string& p) {
     QFile f(QString::fromStdString(p));
@@ -27,6 +42,48 @@ void sqlExec(const std::string& p, const char* q) {
     ASSERT_EQ(sqlite3_open(p.c_str(), &s), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(s, q, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(s);
     sqlite3_close(s);
+}
+
+// Runs q with the table's NOT NULL constraints dropped from its stored schema, then puts the schema back, so
+// that a file can hold what SQLite itself would never store.
+void sqlExecUnchecked(const std::string& p, const std::string& table, const std::string& q) {
+    sqlite3* s = nullptr;
+    ASSERT_EQ(sqlite3_open(p.c_str(), &s), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(s, "SELECT sql FROM sqlite_schema WHERE name = ?", -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(s);
+    std::string loose = sql;
+    for (size_t at; (at = loose.find(" NOT NULL")) != std::string::npos;) loose.erase(at, 9);
+    auto setSchema = [&](const std::string& text) {
+        sqlite3* w = nullptr;
+        ASSERT_EQ(sqlite3_open(p.c_str(), &w), SQLITE_OK);
+        sqlite3_stmt* u = nullptr;
+        sqlite3_exec(w, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_prepare_v2(w, "UPDATE sqlite_schema SET sql = ? WHERE name = ?", -1, &u, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(u, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(u, 2, table.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(u), SQLITE_DONE) << sqlite3_errmsg(w);
+        sqlite3_finalize(u);
+        sqlite3_close(w);
+    };
+    setSchema(loose);
+    sqlExec(p, q.c_str());
+    setSchema(sql);
+}
+
+// Makes one value of a stored row NULL the way a one-byte change of the file does: the serial type found
+// `back` bytes before `body` (a unique run of the row's bytes) becomes 0.
+void nullSerialBefore(std::string& bytes, const std::string& body, size_t back, char expected) {
+    const size_t at = bytes.find(body);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes[at - back], expected);
+    bytes[at - back] = '\0';
 }
 
 int32_t longAt(const uint8_t* t, int i) {
@@ -235,6 +292,186 @@ TEST_F(PersistTest, DamagedFilesAreRefusedAndTheOpenDatabaseKept) {
     EXPECT_EQ(OM_FindName(DB_FileMap(), "Keep"), 1);
 }
 
+// Files cut by a copy, rewritten by hand or built to attack the reader: each is refused within a second, with
+// a reason the window can show, and the open project stays exactly as it was.
+TEST_F(PersistTest, HostileFilesAreRefusedQuicklyAndTheOpenProjectKept) {
+    buildCore();
+    ASSERT_EQ(F_CreateFile(0, "KeepZQXJ"), 3);
+    const std::string good = path("GOOD.OPB");
+    ASSERT_EQ(DB_SaveDataBase(good.c_str()), 1);
+    const std::string bytes = fileBytes(good);
+
+    using Damage = std::function<void(const std::string&)>;
+    auto cut = [&](size_t n) {
+        return Damage([&, n](const std::string& p) { writeBytes(p, bytes.substr(0, bytes.size() - n)); });
+    };
+    auto sql = [](const char* q) { return Damage([q](const std::string& p) { sqlExec(p, q); }); };
+    auto nulled = [](const char* table, const char* q) {
+        return Damage([table, q](const std::string& p) { sqlExecUnchecked(p, table, q); });
+    };
+    auto patched = [&](const char* body, size_t back, char expected) {
+        return Damage([&, body, back, expected](const std::string& p) {
+            std::string b = bytes;
+            nullSerialBefore(b, body, back, expected);
+            writeBytes(p, b);
+        });
+    };
+    struct Case {
+        const char* name;
+        Damage damage;
+        int32_t reason;
+    } cases[] = {
+        {"cut by 1 byte", cut(1), KFailDamaged},
+        {"cut by 2 bytes", cut(2), KFailDamaged},
+        {"cut by 64 bytes", cut(64), KFailDamaged},
+        {"cut by 130 bytes", cut(130), KFailDamaged},
+        {"cut inside the header", cut(bytes.size() - 50), KFailDamaged},
+        {"bytes added", [&](const std::string& p) { writeBytes(p, bytes + std::string(10, '\0')); },
+         KFailDamaged},
+        {"a FIFO",
+         [](const std::string& p) {
+             QFile::remove(QString::fromStdString(p));
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         KFailMissing},
+        {"a folder",
+         [](const std::string& p) {
+             QFile::remove(QString::fromStdString(p));
+             ASSERT_TRUE(QDir().mkpath(QString::fromStdString(p)));
+         },
+         KFailMissing},
+        // NULL keys and values in every table
+        {"meta key NULL", patched("formatoxlkrn-database", 2, '\x19'), KFailDamaged},
+        {"meta value NULL", sql("UPDATE meta SET value = NULL WHERE key = 'format'"), KFailNotProject},
+        {"release NULL", sql("UPDATE meta SET value = NULL WHERE key = 'release'"), KFailDamaged},
+        {"project name NULL", sql("UPDATE meta SET value = NULL WHERE key = 'project'"), KFailDamaged},
+        {"release as text", sql("UPDATE meta SET value = 'x' WHERE key = 'release'"), KFailDamaged},
+        {"objects owner NULL", nulled("objects", "UPDATE objects SET owner = NULL WHERE map = 2"),
+         KFailDamaged},
+        {"objects map NULL", nulled("objects", "UPDATE objects SET map = NULL WHERE map = 2"), KFailDamaged},
+        {"objects id NULL", nulled("objects", "UPDATE objects SET id = NULL WHERE map = 2"), KFailDamaged},
+        {"objects status NULL", nulled("objects", "UPDATE objects SET status = NULL WHERE map = 1"),
+         KFailDamaged},
+        {"objects rec NULL", nulled("objects", "UPDATE objects SET rec = NULL WHERE map = 1"), KFailDamaged},
+        {"objects id beyond 32 bits",
+         sql("UPDATE objects SET id = 4294967297 WHERE oid = (SELECT min(oid) FROM objects WHERE map = 2)"),
+         KFailDamaged},
+        {"elements status NULL", nulled("elements", "UPDATE elements SET status = NULL"), KFailDamaged},
+        {"elements rec NULL", nulled("elements", "UPDATE elements SET rec = NULL"), KFailDamaged},
+        // the row of file 3: owner 0 and id 3 (serial types 8 and 1), then the name
+        {"files owner NULL", patched("KeepZQXJ", 6, '\x08'), KFailDamaged},
+        {"files id NULL", patched("KeepZQXJ", 5, '\x01'), KFailDamaged},
+        {"files name NULL", nulled("files", "UPDATE files SET name = NULL"), KFailDamaged},
+        {"files status NULL", nulled("files", "UPDATE files SET status = NULL"), KFailDamaged},
+        {"files data NULL", nulled("files", "UPDATE files SET data = NULL"), KFailDamaged},
+        {"system table data NULL", nulled("system_tables", "UPDATE system_tables SET data = NULL"),
+         KFailDamaged},
+        // views, triggers and other schema objects
+        {"endless view",
+         sql("DROP TABLE files; CREATE VIEW files AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+             "FROM c) SELECT 0 AS owner, x AS id, x'41' AS name, 0 AS status, x'' AS data FROM c"),
+         KFailDamaged},
+        {"view of huge rows",
+         sql("DROP TABLE system_tables; CREATE VIEW system_tables AS SELECT 1 AS number, "
+             "zeroblob(900000000) AS data"),
+         KFailDamaged},
+        {"view growing without bound",
+         sql("DROP TABLE elements; CREATE VIEW elements AS WITH RECURSIVE c(x, b) AS (SELECT 1, x'00' UNION "
+             "ALL SELECT x + 1, b || b FROM c) SELECT 0 AS owner, 14 AS array, x AS pos, 0 AS status, b AS "
+             "rec, "
+             "NULL AS text, NULL AS font, NULL AS data FROM c"),
+         KFailDamaged},
+        {"trigger", sql("CREATE TRIGGER t AFTER INSERT ON meta BEGIN DELETE FROM objects; END"),
+         KFailDamaged},
+        {"extra index", sql("CREATE INDEX i ON objects (status)"), KFailDamaged},
+        {"extra table", sql("CREATE TABLE extra (x)"), KFailDamaged},
+        {"missing table", sql("DROP TABLE files"), KFailDamaged},
+        {"generated column of a huge blob",
+         [](const std::string& p) {
+             sqlExec(
+                 p,
+                 "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                 "'data BLOB NOT NULL)', 'data BLOB NOT NULL, big AS (zeroblob(900000000)))') WHERE name = "
+                 "'system_tables'");
+         },
+         KFailDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bad = path("BAD.OPB");
+        QFile::remove(QString::fromStdString(bad));
+        QDir(QString::fromStdString(bad)).removeRecursively();
+        writeBytes(bad, bytes);
+        c.damage(bad);
+        std::string circuit = "OPEN", page = "PAGE";
+        ASSERT_NE(DB_CreateDataBase("Open", circuit, page), 0);
+        ASSERT_EQ(F_CreateFile(0, "Mine"), 1);
+        const int32_t handle = DB_DataBase();
+        const int64_t started = cpuMs();
+        EXPECT_EQ(DB_LoadDataBase(bad.c_str()), 0);
+        EXPECT_LT(cpuMs() - started, 1000 * kSlower);
+        EXPECT_EQ(K_LastFailReason(), c.reason) << K_LastError();
+        if (c.reason == KFailDamaged) {
+            EXPECT_EQ(std::string(K_LastError()).rfind("the file is damaged", 0), 0u) << K_LastError();
+        }
+        EXPECT_EQ(DB_DataBase(), handle);
+        EXPECT_STREQ(O_GetName(DB_DataBase()), "Open");
+        EXPECT_EQ(OM_FindName(DB_FileMap(), "Mine"), 1);
+        EXPECT_STREQ(O_GetName(OM_Object(DB_HierarchyMap(), 1)), "OPEN");
+    }
+    ::unlink(path("BAD.OPB").c_str());
+    EXPECT_EQ(DB_LoadDataBase(good.c_str()), 2000);
+    checkCore();
+}
+
+TEST_F(PersistTest, SaveKeepsPermissionsRefusesReadOnlyAndFollowsLinks) {
+    const std::string file = path("PRIVATE.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(F_CreateFile(0, "Second"), 1);
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A read-only project is refused, not replaced (also for root, who could write it).
+    const std::string locked = path("LOCKED.OPB");
+    ASSERT_EQ(DB_SaveDataBase(locked.c_str()), 1);
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const std::string before = fileBytes(locked);
+    ASSERT_EQ(F_CreateFile(0, "Third"), 2);
+    EXPECT_EQ(DB_SaveDataBase(locked.c_str()), 0);
+    EXPECT_EQ(K_LastFailReason(), KFailReadOnly);
+    EXPECT_EQ(fileBytes(locked), before);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(locked + ".tmp~")));
+
+    // Links, relative and absolute, stay links; their target gets the new content and keeps its mode.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("real"))));
+    const std::string target = path("real/TARGET.OPB");
+    ASSERT_EQ(DB_SaveDataBase(target.c_str()), 1);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real/TARGET.OPB", path("REL.OPB").c_str()), 0);
+    ASSERT_EQ(::symlink(path("REL.OPB").c_str(), path("ABS.OPB").c_str()), 0);
+    for (const char* link : {"REL.OPB", "ABS.OPB"}) {
+        SCOPED_TRACE(link);
+        ASSERT_NE(F_CreateFile(0, link), 0);
+        ASSERT_EQ(DB_SaveDataBase(path(link).c_str()), 1);
+        struct stat ls {};
+        ASSERT_EQ(::lstat(path(link).c_str(), &ls), 0);
+        EXPECT_TRUE(S_ISLNK(ls.st_mode));
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path(link) + ".tmp~")));
+        DB_DiscardDataBase();
+        ASSERT_EQ(DB_LoadDataBase(target.c_str()), 2000);
+        EXPECT_NE(OM_FindName(DB_FileMap(), link), 0);
+    }
+    // A loop of links is refused.
+    ASSERT_EQ(::symlink(path("LOOP2").c_str(), path("LOOP1").c_str()), 0);
+    ASSERT_EQ(::symlink(path("LOOP1").c_str(), path("LOOP2").c_str()), 0);
+    EXPECT_EQ(DB_SaveDataBase(path("LOOP1").c_str()), 0);
+}
+
 TEST_F(PersistTest, FailedSaveLeavesTheOldFile) {
     const std::string file = path("KEEP.OPB");
     ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
@@ -260,11 +497,11 @@ TEST_F(PersistTest, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(DB_SaveDataBase(file.c_str()), 0);  // nothing open
 }
 
-TEST_F(PersistTest, RefusedRenameKeepsTheOldFile) {
+TEST_F(PersistTest, ImmutableFileIsRefusedAndKept) {
     const std::string file = path("LOCKED.OPB");
     ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
     const std::string before = fileBytes(file);
-    // An immutable file cannot be replaced, not even by root: the rename fails after a complete write.
+    // An immutable file cannot be replaced, not even by root: the save is refused before it writes.
     if (QProcess::execute("chattr", {"+i", QString::fromStdString(file)}) != 0) {
         GTEST_SKIP() << "chattr is not available here";
     }
@@ -274,7 +511,7 @@ TEST_F(PersistTest, RefusedRenameKeepsTheOldFile) {
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(fileBytes(file), before);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file + ".tmp~")));
-    EXPECT_STREQ(K_LastError(), "cannot rename");
+    EXPECT_EQ(K_LastFailReason(), KFailReadOnly);
     EXPECT_EQ(OM_FindName(DB_FileMap(), "Changed"), 1);  // the open database is unchanged
 }
 

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -100,6 +101,40 @@ TEST_F(SubcircuitAdapterFiles, RefusesAFamilyThatIsNoFolderName) {
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_TRUE(r.written.isEmpty());
     EXPECT_EQ(indexRecord("A|B", "x", "", 2), QStringLiteral("X|\"A|B\"|library|x|| 2"));
+}
+
+// Links planted in the sub-circuit folder are not written through, and names with control characters are
+// refused, whatever the library file holds.
+TEST_F(SubcircuitAdapterFiles, RefusesPlantedLinksAndControlCharactersInNames) {
+    const QString outside = platform.root() + QStringLiteral("/outside.txt");
+    QFile o(outside);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+    o.write("mine");
+    o.close();
+    ASSERT_TRUE(QFile::link(outside, sbk + QStringLiteral("/OpAmps/OPA1.SBC")));
+    const auto blocks = parseSpiceLibrary(QString::fromLatin1(Library));
+    WriteResult r = writeSubcircuits(sbk, QStringLiteral("OpAmps"), blocks);
+    EXPECT_EQ(r.written, QStringList{sbk + "/OpAmps/VREG.SBC"});
+    EXPECT_TRUE(r.refused.join(u'\n').contains(QLatin1String("OPA1.SBC is a symbolic link")));
+    EXPECT_EQ(read(outside), QStringLiteral("mine"));
+    EXPECT_TRUE(QFileInfo(sbk + QStringLiteral("/OpAmps/OPA1.SBC")).isSymLink());
+
+    // A linked family folder and a linked index are refused too.
+    ASSERT_TRUE(QDir().mkpath(platform.root() + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(QFile::link(platform.root() + QStringLiteral("/elsewhere"), sbk + QStringLiteral("/Linked")));
+    r = writeSubcircuits(sbk, QStringLiteral("Linked"), blocks);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(QDir(platform.root() + QStringLiteral("/elsewhere")).isEmpty());
+    ASSERT_TRUE(QFile::remove(sbk + QStringLiteral("/SUBCIR.IDX")));
+    ASSERT_TRUE(QFile::link(outside, sbk + QStringLiteral("/SUBCIR.IDX")));
+    r = writeSubcircuits(sbk, QString(), blocks);
+    EXPECT_TRUE(r.error.contains(QLatin1String("symbolic link"))) << r.error.toStdString();
+    EXPECT_EQ(read(outside), QStringLiteral("mine"));
+
+    const auto odd = parseSpiceLibrary(QStringLiteral(".subckt A\x01B x y\r\n.ends\r\n"));
+    ASSERT_EQ(odd.size(), 1u);
+    EXPECT_FALSE(odd[0].refusal.isEmpty());
+    EXPECT_FALSE(writeSubcircuits(sbk, QStringLiteral("Fam\x07"), blocks).error.isEmpty());
 }
 
 TEST_F(SubcircuitAdapterFiles, DialogPicksTheLibraryThroughTheInteractionServiceAndWritesCheckedBlocks) {

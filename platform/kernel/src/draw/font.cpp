@@ -1,5 +1,6 @@
 // The vector (stroke) font: the built-in glyph table, the optional font file and its writer.
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cstring>
 
@@ -233,7 +234,9 @@ int32_t G_VectorFontLoad(const char* path) {
     QFile f(localPath(path));
     // The font file is optional: without it the built-in font serves and nothing is wrong.
     if (!f.exists()) return 1;
-    if (!f.open(QIODevice::ReadOnly)) return fail("the font file cannot be read");
+    // A path from the settings may name a FIFO or a device, which would block or never end.
+    if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly))
+        return fail("the font file cannot be read");
     std::map<uint8_t, Glyph> font;
     if (!parseFont(f.readAll(), font)) return fail("the font file is damaged");
     DS().font = std::move(font);

@@ -1,0 +1,15 @@
+// The explorer profile: any bytes as "TASKEXP.MEN" are read or refused with a reason, never crash.
+#include "fuzz/fuzz_file.h"
+#include "main/window/profile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = oxl::fuzz::writeInput("TASKEXP.MEN", data, size);
+    oxl::main::ExplorerProfile profile;
+    oxl::main::ProfileError error;
+    if (oxl::main::ReadExplorerProfile(QString::fromStdString(path), profile, error)) {
+        for (const auto& k : profile.kinds) profile.listedTasksOf(k.nodeKind);
+    } else if (error.reason.isEmpty()) {
+        std::abort();
+    }
+    return 0;
+}
