@@ -11,4 +11,5 @@ oxl_add_test(exchange_tests
   SOURCES
     exchange/tests/format_test.cpp
     exchange/tests/roundtrip_test.cpp
+    exchange/tests/conversion_test.cpp
   LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
