@@ -13,3 +13,8 @@ oxl_add_test(exchange_tests
     exchange/tests/roundtrip_test.cpp
     exchange/tests/conversion_test.cpp
   LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
+
+# The save and load through the main window's tasks, on the real program.
+oxl_add_test(exchange_program_tests
+  SOURCES exchange/tests/program_exchange_test.cpp
+  LIBS oxlen_program_testkit)
