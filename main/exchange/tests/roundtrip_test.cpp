@@ -139,5 +139,19 @@ TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
+TEST_F(ExchangeTest, CancelDuringALargeLoadIsSeenBeforeTheNextLine) {
+    QByteArray text = "0001,BIG,1.0, 1, 1,$NT20$\r\n";
+    for (int i = 1; i <= 1000; ++i) text += "1400, " + QByteArray::number(i) + ", 0, 0, 0\r\n";
+    text += "9999,End\r\n";
+    int yields = 0;
+    run.Yield = [&] {
+        if (++yields == 3) run.Cancel = true;
+    };
+    EXPECT_EQ(load(text), 2);
+    EXPECT_EQ(yields, 3);  // one yield every 101 lines
+    EXPECT_EQ(reader->LinesRead, 303);
+    EXPECT_EQ(OM_GetCount(DB_BendPointMap()), 302);
+}
+
 }  // namespace
 }  // namespace oxl::main::testing
