@@ -42,30 +42,30 @@ void OXLSASC::createControls() {
     setBorderStyle(3);
     setCaption(QStringLiteral("Oxlen 2000 - Saving ASCII Project "));
     setTag(QStringLiteral("10157"));
-    resize(forms::twipsToPixels(6300), forms::twipsToPixels(3000));
+    resize(forms::twipsToPixels(8400), forms::twipsToPixels(2760));
     chkDockView = forms::makeControl<QCheckBox>(*this, nullptr, "chkDockView", {120, 120, 3000, 285},
                                                 QStringLiteral("Tabular View"), "10346");
     F_FileSELFrame1 =
-        forms::makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame1", {120, 450, 6000, 615},
+        forms::makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame1", {120, 450, 8160, 615},
                                       QStringLiteral("Dictionary file for Part Names: "), "99568");
     F_InpFile1 = forms::makeControl<QPushButton>(*this, F_FileSELFrame1, "F_InpFile1", {120, 240, 1000, 300},
                                                  QStringLiteral("Select"), "991166");
     F_InpFileName1 =
-        forms::makeControl<QLabel>(*this, F_FileSELFrame1, "F_InpFileName1", {1200, 255, 4700, 285});
+        forms::makeControl<QLabel>(*this, F_FileSELFrame1, "F_InpFileName1", {1200, 255, 6840, 285});
     F_FileSELFrame2 =
-        forms::makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame2", {120, 1110, 6000, 615},
+        forms::makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame2", {120, 1110, 8160, 615},
                                       QStringLiteral("Dictionary file for Package Names: "), "99569");
     F_InpFile2 = forms::makeControl<QPushButton>(*this, F_FileSELFrame2, "F_InpFile2", {120, 240, 1000, 300},
                                                  QStringLiteral("Select"), "991166");
     F_InpFileName2 =
-        forms::makeControl<QLabel>(*this, F_FileSELFrame2, "F_InpFileName2", {1200, 255, 4700, 285});
+        forms::makeControl<QLabel>(*this, F_FileSELFrame2, "F_InpFileName2", {1200, 255, 6840, 285});
     F_Continue = forms::makeControl<QPushButton>(*this, nullptr, "F_Continue", {120, 1860, 1500, 375},
                                                  QStringLiteral("Export"), "99671");
-    F_Cancel = forms::makeControl<QPushButton>(*this, nullptr, "F_Cancel", {2400, 1860, 1500, 375},
+    F_Cancel = forms::makeControl<QPushButton>(*this, nullptr, "F_Cancel", {3450, 1860, 1500, 375},
                                                QStringLiteral("Cancel"), "99388");
-    F_Return = forms::makeControl<QPushButton>(*this, nullptr, "F_Return", {4620, 1860, 1500, 375},
+    F_Return = forms::makeControl<QPushButton>(*this, nullptr, "F_Return", {6780, 1860, 1500, 375},
                                                QStringLiteral("Close"), "99422");
-    staMessage = forms::makeControl<QLabel>(*this, nullptr, "staMessage", {0, 2400, 6300, 300});
+    staMessage = forms::makeControl<QLabel>(*this, nullptr, "staMessage", {0, 2400, 8400, 300});
     staMessage->setFrameShape(QFrame::Panel);
     staMessage->setFrameShadow(QFrame::Sunken);
     for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->setAutoDefault(false);
@@ -89,6 +89,12 @@ void OXLSASC::Form_Load() {
     F_FileSELFrame1->setVisible(mode == 2 || mode == 4);
     F_FileSELFrame2->setVisible(mode == 2);
     chkDockView->setVisible(mode == 2);
+    // Without dictionary frames the buttons and the status line move up and the window keeps to them.
+    const bool frames = mode == 2 || mode == 4;
+    const int buttons = forms::twipsToPixels(frames ? 1860 : 240);
+    for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->move(b->x(), buttons);
+    staMessage->move(0, forms::twipsToPixels(frames ? 2400 : 780));
+    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(frames ? 2760 : 1140));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     F_Continue->setVisible(true);
     F_Return->setVisible(true);
@@ -106,6 +112,7 @@ void OXLSASC::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void OXLSASC::ShowDialogStatus(const QString& text) {
     staMessage->setText(text);
+    staMessage->setToolTip(text);
     staMessage->repaint();
 }
 
@@ -163,14 +170,14 @@ void OXLLASC::createControls() {
     setBorderStyle(3);
     setCaption(QStringLiteral("Oxlen 2000 - Loading ASCII Project "));
     setTag(QStringLiteral("99626"));
-    resize(forms::twipsToPixels(6300), forms::twipsToPixels(1400));
+    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(1140));
     F_Continue = forms::makeControl<QPushButton>(*this, nullptr, "F_Continue", {120, 240, 1500, 375},
                                                  QStringLiteral("Continue"), "99476");
-    F_Cancel = forms::makeControl<QPushButton>(*this, nullptr, "F_Cancel", {2400, 240, 1500, 375},
+    F_Cancel = forms::makeControl<QPushButton>(*this, nullptr, "F_Cancel", {3450, 240, 1500, 375},
                                                QStringLiteral("Cancel"), "99388");
-    F_Return = forms::makeControl<QPushButton>(*this, nullptr, "F_Return", {4620, 240, 1500, 375},
+    F_Return = forms::makeControl<QPushButton>(*this, nullptr, "F_Return", {6780, 240, 1500, 375},
                                                QStringLiteral("Close"), "99422");
-    staMessage = forms::makeControl<QLabel>(*this, nullptr, "staMessage", {0, 800, 6300, 300});
+    staMessage = forms::makeControl<QLabel>(*this, nullptr, "staMessage", {0, 780, 8400, 300});
     staMessage->setFrameShape(QFrame::Panel);
     staMessage->setFrameShadow(QFrame::Sunken);
     for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->setAutoDefault(false);
@@ -199,6 +206,7 @@ void OXLLASC::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void OXLLASC::ShowDialogStatus(const QString& text) {
     staMessage->setText(text);
+    staMessage->setToolTip(text);
     staMessage->repaint();
 }
 
