@@ -60,8 +60,13 @@ void AsciiProjectWriter::pageCaption(const char* english, const char* number) {
 void AsciiProjectWriter::SaveAsciiProject(int32_t& status, const QString& path) {
     status = 0;
     file_ = std::make_unique<QSaveFile>(path);
+    auto cannotWrite = [&] {
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create/write to file: ", "99335") + path,
+                         ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+    };
     if (!file_->open(QIODevice::WriteOnly)) {
         file_.reset();
+        cannotWrite();
         status = 1;
         return;
     }
@@ -74,7 +79,10 @@ void AsciiProjectWriter::SaveAsciiProject(int32_t& status, const QString& path) 
             file_.reset();
             return;
         }
-        if (!file_->commit()) status = 1;
+        if (!file_->commit()) {
+            cannotWrite();
+            status = 1;
+        }
         file_.reset();
     };
     WriteTableRecords(status);

@@ -134,6 +134,7 @@ TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {
     const QString nowhere = path(QStringLiteral("missing/folder/X.OPA"));
     AsciiProjectWriter writer(ctx, run, &store);
     int32_t status = -1;
+    platform.script().onMessageBox(ui::containing(QStringLiteral("Can't create/write to file: ")));
     writer.SaveAsciiProject(status, nowhere);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(QFileInfo::exists(nowhere));
