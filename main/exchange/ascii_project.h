@@ -119,6 +119,8 @@ public:
     int LinesRead = 0;
     // The option tables as read (the kernel's tables at the start), put into the kernel after a load.
     SettingsStore Tables;
+    // Which tables the file carried: bit (code - 12) for the records 0012 to 0021, and per text size entry.
+    uint32_t TablesCarried = 0, TextSizesCarried = 0;
 
 private:
     // The record interpreter for one split line; 0 on success or a load-error kind (1-3), -1 for a stop
@@ -144,9 +146,13 @@ private:
 
 // Converts a project loaded from a file without release tag from its older units into design units.
 // False when a value fell outside the drawing area or a table overflowed (the user has been told).
-OXLEN_MAIN_EXPORT bool ConvertDatabaseUnits(shared::ModuleContext& ctx, SettingsStore& tables);
+// Only the tables the file carried are converted (the others hold design units already); the wire width,
+// which no file carries, is converted as well.
+OXLEN_MAIN_EXPORT bool ConvertDatabaseUnits(shared::ModuleContext& ctx, SettingsStore& tables,
+                                            uint32_t carried = ~0u, uint32_t textSizesCarried = ~0u);
 // The grid, snap, angle, size and text size tables into design units and into the kernel; false on
 // overflow.
-OXLEN_MAIN_EXPORT bool ConvertTextSizeTable(SettingsStore& tables);
+OXLEN_MAIN_EXPORT bool ConvertTextSizeTable(SettingsStore& tables, uint32_t carried = ~0u,
+                                            uint32_t textSizesCarried = ~0u);
 
 }  // namespace oxl::main

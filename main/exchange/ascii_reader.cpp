@@ -62,6 +62,7 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
     net_ = bus_ = layComp_ = trace_ = schComp_ = branch_ = 0;
     headerRead_ = false;
     categoriesRead_ = false;
+    TablesCarried = TextSizesCarried = 0;
     LinesRead = 0;
     run_.RecordCount = 0;
     const int32_t keptView = N_SetNodeView(0);
@@ -94,6 +95,9 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
         numbersOk_ = true;
         const int result = record(fields);
+        int32_t code = 0;
+        if (result == 0 && ParseWholeNumber(fields[0], code) && code >= 12 && code <= 21)
+            TablesCarried |= 1u << (code - 12);
         if (result == 0 && !numbersOk_) {
             LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(Str(line)));
             return;
@@ -253,7 +257,10 @@ int AsciiProjectReader::record(const std::vector<QByteArray>& f) {
         case 22: {
             if (!exactly(5)) return kInvalid;
             const int32_t k = n(f, 2);
-            if (k >= 0 && k < 32) Tables.TextSizes[size_t(k)] = {n(f, 3), n(f, 4), n(f, 5)};
+            if (k >= 0 && k < 32) {
+                Tables.TextSizes[size_t(k)] = {n(f, 3), n(f, 4), n(f, 5)};
+                TextSizesCarried |= 1u << k;
+            }
             return 0;
         }
         case 30: {

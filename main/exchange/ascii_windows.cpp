@@ -236,7 +236,9 @@ void OXLLASC::F_Continue_Click() {
     file.close();
     if (status == 0) {
         project_.host().setBusyPointer(true);
-        if (reader.ConvertUnits && !ConvertDatabaseUnits(ctx_, reader.Tables)) status = 1;
+        if (reader.ConvertUnits &&
+            !ConvertDatabaseUnits(ctx_, reader.Tables, reader.TablesCarried, reader.TextSizesCarried))
+            status = 1;
         project_.host().setBusyPointer(false);
     }
     if (status == 0 && (DB_SetCurHier(reader.RestoreHierId) == 0 || DB_SetCurPage(reader.RestorePageId) == 0))
@@ -248,7 +250,8 @@ void OXLLASC::F_Continue_Click() {
         AsciiLoadDone = true;
         ProjectState& s = project_.state();
         s.ProjectName = reader.ProjectName;
-        s.ProjectTitle = QStringLiteral("Untitled");
+        // The title names the project in this program: the loaded project keeps the name of its file.
+        s.ProjectTitle = reader.ProjectName;
         s.ProjectPath = project_.host().JobDir() + u'/' + reader.ProjectName + QStringLiteral(".OPB");
         ReadProjectLabel(s.Label);
         result = shared::Msg(ctx_, "Project loaded O.K", "10122");

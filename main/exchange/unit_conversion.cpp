@@ -41,21 +41,29 @@ QString Name(const char* p) {
 
 }  // namespace
 
-bool ConvertTextSizeTable(SettingsStore& t) {
+bool ConvertTextSizeTable(SettingsStore& t, uint32_t carried, uint32_t textSizesCarried) {
+    auto has = [carried](int code) { return (carried & (1u << (code - 12))) != 0; };
     bool ok = true;
     for (size_t i = 1; i <= 6; ++i) {
-        ok = ok && Times(t.SchGridValues[i], 2 * 2540) && Times(t.SchSnapValues[i], 2 * 2540);
-        ok = ok && Times(t.LayGridValues[i], 2540) && Times(t.LaySnapValues[i], 2540);
-        ok = ok && ConvertAngle(t.AngleSnapValues[i]);
+        if (has(12)) ok = ok && Times(t.SchGridValues[i], 2 * 2540);
+        if (has(14)) ok = ok && Times(t.SchSnapValues[i], 2 * 2540);
+        if (has(13)) ok = ok && Times(t.LayGridValues[i], 2540);
+        if (has(15)) ok = ok && Times(t.LaySnapValues[i], 2540);
+        if (has(16)) ok = ok && ConvertAngle(t.AngleSnapValues[i]);
     }
     if (!ok) return false;
     PutGridTables(t);
-    for (size_t c = 0; c < 3; ++c) ok = ok && Times(t.SizeGrid[0][c], 2540);  // air gaps
-    ok = ok && Times(t.BusWidth, 2 * 2540);
-    // Every size row and text size record travels in the older units, the wire width as a schematic length.
-    for (size_t k = 1; k <= 16; ++k)
-        for (size_t c = 0; c < 3; ++c) ok = ok && Times(t.SizeGrid[k][c], 2540);
+    if (has(21)) {
+        for (size_t c = 0; c < 3; ++c) ok = ok && Times(t.SizeGrid[0][c], 2540);  // air gaps
+        ok = ok && Times(t.BusWidth, 2 * 2540);
+    }
+    // Every size row and text size record the file carried is in the older units; the wire width as a
+    // schematic length.
+    for (int code = 18; code <= 20; ++code)
+        if (has(code))
+            for (size_t k = 1; k <= 16; ++k) ok = ok && Times(t.SizeGrid[k][size_t(code - 18)], 2540);
     for (size_t k = 0; k < 32; ++k) {
+        if ((textSizesCarried & (1u << k)) == 0) continue;
         TextSizeEntry& e = t.TextSizes[k];
         ok = ok && Times(e.Unit1, 2 * 2540) && Times(e.Unit2, 2 * 2540) && Times(e.LineWidth, 2 * 2540);
     }
@@ -66,7 +74,8 @@ bool ConvertTextSizeTable(SettingsStore& t) {
     return true;
 }
 
-bool ConvertDatabaseUnits(shared::ModuleContext& ctx, SettingsStore& tables) {
+bool ConvertDatabaseUnits(shared::ModuleContext& ctx, SettingsStore& tables, uint32_t carried,
+                          uint32_t textSizesCarried) {
     const int32_t keptHier = DB_CurHier(), keptPage = DB_CurPage();
     const bool metric = (O_GetStatus(OM_Object(DB_HierarchyMap(), keptHier)) & 2) != 0;
     OPTNSMB smb(ctx);
@@ -83,7 +92,7 @@ bool ConvertDatabaseUnits(shared::ModuleContext& ctx, SettingsStore& tables) {
         RangeError(ctx, what);
         return finish(false);
     };
-    if (!ConvertTextSizeTable(tables)) return fail(QStringLiteral("Tables"));
+    if (!ConvertTextSizeTable(tables, carried, textSizesCarried)) return fail(QStringLiteral("Tables"));
 
     int32_t status = 0;
     const QString smbText = shared::Msg(ctx, "Smb: ", "991227");

@@ -41,7 +41,7 @@ QByteArray OlderFile(int32_t componentX) {
 TEST_F(ExchangeTest, AnUntaggedFileIsConvertedToDesignUnits) {
     ASSERT_EQ(load(OlderFile(1000)), 0);
     ASSERT_TRUE(reader->ConvertUnits);
-    ASSERT_TRUE(ConvertDatabaseUnits(ctx, reader->Tables));
+    ASSERT_TRUE(ConvertDatabaseUnits(ctx, reader->Tables, reader->TablesCarried, reader->TextSizesCarried));
     KLayoutCompRecord comp;
     ASSERT_NE(L_ReadComponent(41, comp), 0);
     EXPECT_EQ(comp.x, 2540000);  // one inch
@@ -89,7 +89,7 @@ TEST_F(ExchangeTest, AnUntaggedFileIsConvertedToDesignUnits) {
 TEST_F(ExchangeTest, AValueBeyondTheDrawingAreaFailsTheConversion) {
     ASSERT_EQ(load(OlderFile(90000)), 0);  // 228.6 mm... times a thousand: beyond 2.2 m
     platform.script().onMessageBox(ui::containing(QStringLiteral("Range Error: ")));
-    EXPECT_FALSE(ConvertDatabaseUnits(ctx, reader->Tables));
+    EXPECT_FALSE(ConvertDatabaseUnits(ctx, reader->Tables, reader->TablesCarried, reader->TextSizesCarried));
     ASSERT_FALSE(platform.script().record().empty());
     EXPECT_EQ(platform.script().record().back().text, u"Range Error: Cmp: U1 - Position");
 }

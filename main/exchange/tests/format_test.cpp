@@ -56,7 +56,9 @@ TEST(AsciiFormatTest, WholeNumbersAreReadExactlyOrRefused) {
     for (const auto& t : table) {
         int32_t v = 0;
         EXPECT_EQ(ParseWholeNumber(t.text, v), t.ok) << t.text;
-        if (t.ok) EXPECT_EQ(v, t.value) << t.text;
+        if (t.ok) {
+            EXPECT_EQ(v, t.value) << t.text;
+        }
     }
 }
 

@@ -134,5 +134,52 @@ TEST_F(AsciiProgramTest, APasswordProtectedProjectAsksForItsPasswordBeforeTheSav
     EXPECT_TRUE(PasswordMatches(stored, QStringLiteral("open sesame")));
 }
 
+// An older file without release tag is converted after its load; a value beyond the drawing area fails
+// the load with the range error and the open project comes back.
+TEST_F(AsciiProgramTest, AnOlderFileIsConvertedAndARangeErrorKeepsTheOpenProject) {
+    start();
+    auto older = [](int32_t x) {
+        return QByteArray(
+                   "0001,OLD,1.0, 1, 1\r\n"
+                   "1000, 1,MAINHIER, 0, 0, 0, 0\r\n"
+                   "1400, 7, 0, ") +
+               QByteArray::number(x) +
+               ", 100\r\n"
+               "2000, 1,MAINPAGE, 0, 0, 0, 0, 0, 0, 0, 0\r\n"
+               "1001, 1\r\n"
+               "9999,End\r\n";
+    };
+    auto write = [](const QString& file, const QByteArray& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QString ok = dataFolder() + QStringLiteral("/JOB/Old.OXA");
+    const QString far = dataFolder() + QStringLiteral("/JOB/Far.OXA");
+    write(ok, older(1000));
+    write(far, older(90000));
+    QString result;
+    script.onFileDialog().answer(ok);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,10"));
+    EXPECT_EQ(result, u"Project loaded O.K");
+    KBendPointRecord bend;
+    ASSERT_NE(T_ReadBendPoint(7, bend), 0);
+    EXPECT_EQ(bend.x, 2540000);
+    EXPECT_EQ(window().project().state().ProjectName, u"OLD");
+
+    script.onFileDialog().answer(far);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onMessageBox(containing(QStringLiteral("Range Error: "))).answer(Answer::OK);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickTask(QStringLiteral("TSK,10"));
+    EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+    ASSERT_NE(T_ReadBendPoint(7, bend), 0);
+    EXPECT_EQ(bend.x, 2540000);  // the project loaded before is back
+    EXPECT_EQ(window().project().state().ProjectName, u"OLD");
+}
+
 }  // namespace
 }  // namespace oxl::main::testing

@@ -102,7 +102,7 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
         {"a text field for an id", replaced(net, "1100,eleven, 0,\"N\", 0\r"), net + 1, "Invalid record"},
         {"a via without padstack", replaced(via, "1300, 2, 2, 300000, 300000, 0, 4\r"), via + 1,
          "Invalid record"},
-        {"no end record", good.left(good.lastIndexOf("9999")), lines.size() - 1, "Invalid record"},
+        {"no end record", good.left(good.lastIndexOf("9999")), int(lines.size()) - 1, "Invalid record"},
     };
     for (const auto& t : table) {
         platform.script().clearScript();
