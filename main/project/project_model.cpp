@@ -384,19 +384,35 @@ bool ProjectModel::CheckProjectPassword() {
     return PasswordMatches(state_.Label, state_.TypedPassword);
 }
 
+bool ProjectModel::KeepOpenProject() {
+    const QString snapshot = snapshotPath();
+    QFile::remove(snapshot);
+    haveKept_ = DB_DataBase() != 0 && DB_SaveDataBase(Ansi(snapshot).constData()) != 0;
+    return haveKept_;
+}
+
+bool ProjectModel::BringBackKeptProject() {
+    const bool ok = haveKept_ && DB_LoadDataBase(Ansi(snapshotPath()).constData()) != 0;
+    DropKeptProject();
+    return ok;
+}
+
+void ProjectModel::DropKeptProject() {
+    QFile::remove(snapshotPath());
+    haveKept_ = false;
+}
+
 int ProjectModel::loadProject(const QString& path) {
     host_.setBusyPointer(true);
     host_.ShowStatusText(shared::Msg(ctx_, "Loading project.Please Wait...", "10306"));
     // The open project is kept aside, so that a project refused by its password leaves it as it was.
-    const QString snapshot = snapshotPath();
-    QFile::remove(snapshot);
-    const bool haveSnapshot = DB_DataBase() != 0 && DB_SaveDataBase(Ansi(snapshot).constData()) != 0;
+    KeepOpenProject();
     E_SetString("OLDDB", "0");
     const int32_t r = DB_LoadDataBase(Ansi(path).constData());
     host_.setBusyPointer(false);
     host_.ShowStatusText(QString());
     if (r == 0) {
-        QFile::remove(snapshot);
+        DropKeptProject();
         // The kernel keeps the open database when a load fails; the user learns why it failed.
         message(1, path + kCrLf + LoadFailureReason(path));
         return 1;
@@ -405,18 +421,17 @@ int ProjectModel::loadProject(const QString& path) {
     if (!CheckProjectPassword()) {
         message(1, path + kCrLf + QStringLiteral("wrong password"));
         ctx_.ui().beep();
-        if (!(haveSnapshot && DB_LoadDataBase(Ansi(snapshot).constData()) != 0)) {
+        if (!BringBackKeptProject()) {
             const QString keptPath = state_.ProjectPath;
             ClearProject(0, 2);
             state_.ProjectPath = keptPath;
         }
-        QFile::remove(snapshot);
         ReadProjectLabel(state_.Label);
         SetProjectCaption();
         for (int n = 1; n <= 3; ++n) MakeHeap(n, -1);
         return 2;
     }
-    QFile::remove(snapshot);
+    DropKeptProject();
     state_.ProjectPath = path;
     state_.ProjectTitle = TitleFromPath(path);
     if (r == 32) {

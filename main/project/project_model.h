@@ -176,6 +176,12 @@ public:
     bool CalcPageDetails() { return CalcPageDetails(selectedNodeKey()); }
     void SetCurheirAndpage(int32_t& status, const QString& hierName, const QString& pageName);
     void TakeSnapshot();
+    // The open database kept aside while another project is read (the open pipeline and the ASCII load):
+    // false when there was none to keep. BringBackKeptProject makes it the open database again (false when
+    // it could not); DropKeptProject forgets it.
+    bool KeepOpenProject();
+    bool BringBackKeptProject();
+    void DropKeptProject();
 
     // ---- circuits and pages
     void Act_AddCircuit();
@@ -216,6 +222,7 @@ private:
     forms::TreeView* tree_ = nullptr;
     int lastMouseButton_ = 0;
     std::unique_ptr<QTemporaryDir> scratch_;
+    bool haveKept_ = false;
 };
 
 }  // namespace oxl::main

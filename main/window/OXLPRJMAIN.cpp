@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "main/exchange/ascii_windows.h"
 #include "main/host/app_state.h"
 #include "main/host/main_services.h"
 #include "main/host/module_host.h"
@@ -1051,6 +1052,14 @@ void OXLPRJMAIN::Act_SaveProj() {
 }
 void OXLPRJMAIN::Act_SaveProjAs() {
     project_->Act_SaveProjAs();
+}
+
+void OXLPRJMAIN::Act_ASCIISaveProj() {
+    RunAsciiSaveCommand(*this);
+}
+
+void OXLPRJMAIN::Act_ASCIILoadProj() {
+    RunAsciiLoadCommand(*this);
 }
 void OXLPRJMAIN::Act_AddCircuit() {
     project_->Act_AddCircuit();

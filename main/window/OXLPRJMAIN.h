@@ -149,6 +149,8 @@ public:
     void Act_OpenProj() override;
     void Act_SaveProj() override;
     void Act_SaveProjAs() override;
+    void Act_ASCIISaveProj() override;
+    void Act_ASCIILoadProj() override;
     void Act_AddCircuit() override;
     void Act_ClearPage() override;
     void Act_Delpage() override;

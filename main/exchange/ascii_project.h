@@ -1,0 +1,158 @@
+#pragma once
+// The ASCII project file: a plain-text image of the whole open project (header, label, option tables,
+// via padstacks, symbols, parts, circuits and pages) that a load turns back into a database under the
+// same ids. Texts are 8-bit bytes as the kernel holds them; lines end with CR LF. The writer and the
+// record interpreter report a run status: 0 done, 1 failed (already reported), 2 cancelled.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "main/project/project_label.h"
+#include "main/settings/settingsstore.h"
+#include "oxlen_main_export.h"
+#include "oxlkrn/records.h"
+
+class QIODevice;
+class QSaveFile;
+
+namespace oxl::shared {
+class ModuleContext;
+}
+
+namespace oxl::main {
+
+class OPTNSMB;
+
+// A number field: one blank before a number that is zero or positive, "-" before a negative one.
+OXLEN_MAIN_EXPORT QByteArray SignedNumber(int32_t value);
+// A quoted text field; a double quote inside is written doubled.
+OXLEN_MAIN_EXPORT QByteArray QuotedText(QByteArrayView text);
+// A text field written as held, unless it holds "," or a double quote: then it is quoted.
+OXLEN_MAIN_EXPORT QByteArray PlainText(QByteArrayView text);
+// The fields of a line: split at every comma outside double quotes; the enclosing quotes go and a
+// doubled quote inside them reads as one. Field 0 of the result is field 1 of the record.
+OXLEN_MAIN_EXPORT std::vector<QByteArray> SplitAsciiLine(QByteArrayView line);
+// A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.
+OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
+
+// What the header of a saved file carries from the main program's project data.
+struct AsciiHeader {
+    QString ProjectName;
+    QString Version = QStringLiteral("1.0");
+    int32_t CurHierId = 0, CurPageId = 0;
+};
+
+// The run of a writer or interpreter as its window drives it: a yield to the message loop every 101
+// records or lines, a Cancel flag the window's button sets, a status text.
+struct AsciiRun {
+    bool Cancel = false;
+    int32_t RecordCount = 0;
+    bool InYield = false;  // re-entry guard
+    std::function<void()> Yield;
+    std::function<void(const QString&)> ShowStatus;
+    void yieldNow();
+};
+
+class OXLEN_MAIN_EXPORT AsciiProjectWriter {
+public:
+    // categories: the main program's colour category lists (names are not held by the kernel); may be null.
+    AsciiProjectWriter(shared::ModuleContext& ctx, AsciiRun& run, const SettingsStore* categories);
+    ~AsciiProjectWriter();
+
+    AsciiHeader Header;
+    std::array<QByteArray, 101> Fields;  // 1..100 used
+
+    // Writes the whole project to path. The file appears only when the whole project was written: a
+    // failure or Cancel leaves no file (and an existing one unchanged).
+    void SaveAsciiProject(int32_t& status, const QString& path);
+    void WriteAsciiRecord(int32_t& status, int fieldCount);
+    void WriteItemRecord(int32_t& status, const char* code, KItemRecord item);
+    void WriteTextItemRecord(int32_t& status, const char* code, const KItemRecord& item);
+
+    void WriteTableRecords(int32_t& status);
+    void WriteViaPadStackRecords(int32_t& status);
+    void WriteSymbolRecords(int32_t& status);
+    void WritePartRecords(int32_t& status);
+    void WriteNetRecords(int32_t& status);
+    void WriteBusRecords(int32_t& status);
+    void WriteViaRecords(int32_t& status);
+    void WriteBendPointRecords(int32_t& status);
+    void WriteLayoutComponentRecords(int32_t& status);
+    void WriteTraceRecords(int32_t& status);
+    void WriteBoardTextRecords(int32_t& status);
+    void WriteJunctionRecords(int32_t& status, const std::vector<int32_t>& ids);
+    void WriteSchComponentRecords(int32_t& status, const std::vector<int32_t>& ids);
+    void WriteBranchRecords(int32_t& status, const std::vector<int32_t>& ids);
+
+private:
+    void set(int k, int32_t value) { Fields[size_t(k)] = SignedNumber(value); }
+    void circuitCaption(const char* english, const char* number);
+    void pageCaption(const char* english, const char* number);
+    shared::ModuleContext& ctx_;
+    AsciiRun& run_;
+    const SettingsStore* categories_;
+    std::unique_ptr<QSaveFile> file_;
+    QByteArray circuitName_, pageName_;
+};
+
+class OXLEN_MAIN_EXPORT AsciiProjectReader {
+public:
+    // categories: where the file's colour category names go (the main program's lists); may be null.
+    AsciiProjectReader(shared::ModuleContext& ctx, AsciiRun& run, SettingsStore* categories);
+    ~AsciiProjectReader();
+
+    // Reads the records of the open device into a new database (the open one is discarded first).
+    void LoadAsciiRecords(int32_t& status, QIODevice& in);
+    // Shows the load-error box: "ASCII load error: " and the kind's text as its title, text as its body.
+    void LoadError(int kind, const QString& text);
+
+    // Results: the project's name, whether the units are to be converted, the circuit and page of the header.
+    QString ProjectName;
+    bool ConvertUnits = true;
+    int32_t RestoreHierId = 1, RestorePageId = 1;
+    ProjectLabel Label;
+    int LinesRead = 0;
+    // The option tables as read (the kernel's tables at the start), put into the kernel after a load.
+    SettingsStore Tables;
+    // Which tables the file carried: bit (code - 12) for the records 0012 to 0021, and per text size entry.
+    uint32_t TablesCarried = 0, TextSizesCarried = 0;
+
+private:
+    // The record interpreter for one split line; 0 on success or a load-error kind (1-3), -1 for a stop
+    // without the load-error box.
+    int record(const std::vector<QByteArray>& f);
+    int header(const std::vector<QByteArray>& f);
+    int item(const std::vector<QByteArray>& f, int owner, int32_t ownerId);
+    bool num(const std::vector<QByteArray>& f, int k, int32_t& value);
+    int32_t n(const std::vector<QByteArray>& f, int k);
+    void putTables();
+    bool numbersOk_ = true;
+    shared::ModuleContext& ctx_;
+    AsciiRun& run_;
+    SettingsStore* categories_;
+    std::unique_ptr<OPTNSMB> smb_;
+    bool headerRead_ = false;
+    std::vector<int32_t> viaPadStacks_;
+    int32_t symbol_ = 0, part_ = 0, group_ = 0, padStack_ = 0, padStackHandle_ = 0;
+    int32_t hier_ = 0, page_ = 0, net_ = 0, bus_ = 0, layComp_ = 0, trace_ = 0, schComp_ = 0, branch_ = 0;
+    std::array<uint8_t, 64> categoryColours_{};
+    bool categoriesRead_ = false;
+};
+
+// Converts a project loaded from a file without release tag from its older units into design units.
+// False when a value fell outside the drawing area or a table overflowed (the user has been told).
+// Only the tables the file carried are converted (the others hold design units already); the wire width,
+// which no file carries, is converted as well.
+OXLEN_MAIN_EXPORT bool ConvertDatabaseUnits(shared::ModuleContext& ctx, SettingsStore& tables,
+                                            uint32_t carried = ~0u, uint32_t textSizesCarried = ~0u);
+// The grid, snap, angle, size and text size tables into design units and into the kernel; false on
+// overflow.
+OXLEN_MAIN_EXPORT bool ConvertTextSizeTable(SettingsStore& tables, uint32_t carried = ~0u,
+                                            uint32_t textSizesCarried = ~0u);
+
+}  // namespace oxl::main

@@ -1,0 +1,511 @@
+// The ASCII project record interpreter: every record is checked for its code, field count and place and
+// creates its object under the id the file gives it.
+#include <QIODevice>
+#include <algorithm>
+
+#include "main/exchange/ascii_project.h"
+#include "main/project/OPTNSMB.h"
+#include "main/settings/kerneltables.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/ui/interaction.h"
+#include "shared/module_context.h"
+
+namespace oxl::main {
+
+namespace {
+
+constexpr int kInvalid = 1, kUnknown = 2, kSequence = 3;
+
+QString Str(const QByteArray& bytes) {
+    return compat::fromAnsi(bytes);
+}
+
+}  // namespace
+
+AsciiProjectReader::AsciiProjectReader(shared::ModuleContext& ctx, AsciiRun& run, SettingsStore* categories)
+    : ctx_(ctx), run_(run), categories_(categories), smb_(std::make_unique<OPTNSMB>(ctx)) {}
+
+AsciiProjectReader::~AsciiProjectReader() = default;
+
+void AsciiProjectReader::LoadError(int kind, const QString& text) {
+    QString title = shared::Msg(ctx_, "ASCII load error: ", "99222");
+    if (kind == kInvalid) title += shared::Msg(ctx_, "Invalid record", "99782");
+    if (kind == kUnknown) title += shared::Msg(ctx_, "Unrecognized record type", "991367");
+    if (kind == kSequence) title += shared::Msg(ctx_, "Incorrect record sequence", "99773");
+    ctx_.ui().msgBox(text, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
+}
+
+bool AsciiProjectReader::num(const std::vector<QByteArray>& f, int k, int32_t& value) {
+    if (k < 1 || size_t(k) > f.size() || !ParseWholeNumber(f[size_t(k - 1)], value)) {
+        numbersOk_ = false;
+        value = 0;
+        return false;
+    }
+    return true;
+}
+
+int32_t AsciiProjectReader::n(const std::vector<QByteArray>& f, int k) {
+    int32_t v = 0;
+    num(f, k, v);
+    return v;
+}
+
+void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
+    status = 1;
+    ConvertUnits = true;
+    viaPadStacks_.clear();
+    smb_->ViaLayerTable.clear();
+    DB_DiscardDataBase();
+    hier_ = page_ = 1;
+    symbol_ = part_ = group_ = padStack_ = padStackHandle_ = 0;
+    net_ = bus_ = layComp_ = trace_ = schComp_ = branch_ = 0;
+    headerRead_ = false;
+    categoriesRead_ = false;
+    TablesCarried = TextSizesCarried = 0;
+    LinesRead = 0;
+    run_.RecordCount = 0;
+    const int32_t keptView = N_SetNodeView(0);
+    struct ViewBack {
+        int32_t view;
+        ~ViewBack() { N_SetNodeView(view); }
+    } viewBack{keptView};
+
+    while (true) {
+        if (run_.RecordCount > 100) {
+            run_.yieldNow();
+            run_.RecordCount = 0;
+        }
+        if (run_.Cancel) {
+            status = 2;
+            return;
+        }
+        if (in.atEnd()) {
+            // The end record never came: the file is cut short.
+            LoadError(kInvalid,
+                      QStringLiteral("%1: %2").arg(LinesRead + 1).arg(QStringLiteral("(end of file)")));
+            return;
+        }
+        QByteArray line = in.readLine();
+        ++LinesRead;
+        ++run_.RecordCount;
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (line.trimmed().isEmpty()) continue;
+        const std::vector<QByteArray> fields = SplitAsciiLine(line);
+        if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
+        numbersOk_ = true;
+        const int result = record(fields);
+        int32_t code = 0;
+        if (result == 0 && ParseWholeNumber(fields[0], code) && code >= 12 && code <= 21)
+            TablesCarried |= 1u << (code - 12);
+        if (result == 0 && !numbersOk_) {
+            LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(Str(line)));
+            return;
+        }
+        if (result > 0) {
+            LoadError(result, QStringLiteral("%1: %2").arg(LinesRead).arg(Str(line)));
+            return;
+        }
+        if (result < 0) return;
+        if (result == 0 && fields.size() >= 1) {
+            int32_t code = 0;
+            if (ParseWholeNumber(fields[0], code) && code == 9999) {
+                putTables();
+                status = 0;
+                return;
+            }
+        }
+    }
+}
+
+int AsciiProjectReader::header(const std::vector<QByteArray>& f) {
+    if (f.size() < 5) return kInvalid;
+    ProjectName = Str(f[1].trimmed());
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    auto failed = [&] {
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create project", "99301"),
+                         ui::mb::OKOnly | ui::mb::Critical | ui::mb::SystemModal, ctx_.libraryName());
+        return -1;
+    };
+    if (DB_CreateDataBase(compat::toAnsi(ProjectName).constData(), circuit, page) == 0) return failed();
+    const int32_t hier = OM_FindName(DB_HierarchyMap(), circuit.c_str());
+    if (hier == 0 || DB_SetCurHier(hier) == 0) return failed();
+    const int32_t pg = OM_FindName(DB_PageMap(), page.c_str());
+    if (pg == 0 || DB_SetCurPage(pg) == 0) return failed();
+    hier_ = hier;
+    page_ = pg;
+    RestoreHierId = n(f, 4);
+    RestorePageId = n(f, 5);
+    if (!numbersOk_) return kInvalid;
+    headerRead_ = true;
+    ReadProjectLabel(Label);
+    if (f.size() == 6) {
+        const QByteArray tag = f[5].trimmed();
+        if (tag == "$NT00$" || tag == "$NT20$") ConvertUnits = false;
+    }
+    // The option tables start from those the new database holds; the file's records overwrite them.
+    Tables = SettingsStore{};
+    GetLayerNames(Tables);
+    GetGridTables(Tables);
+    GetSizeTables(Tables);
+    GetTextSizeTable(Tables);
+    if (const uint8_t* colours = E_SysTable(1)) std::copy(colours, colours + 64, categoryColours_.begin());
+    return 0;
+}
+
+int AsciiProjectReader::item(const std::vector<QByteArray>& f, int owner, int32_t ownerId) {
+    KItemRecord it;
+    it.kind = n(f, 2);
+    it.attribute = n(f, 3), it.link = n(f, 4), it.x = n(f, 5), it.y = n(f, 6);
+    const int32_t b1 = n(f, 7), b2 = n(f, 8);
+    if (b1 < 0 || b1 > 255 || b2 < 0 || b2 > 255) return kInvalid;
+    it.style1 = uint8_t(b1), it.style2 = uint8_t(b2);
+    it.width = n(f, 9), it.gap = n(f, 10), it.angle = n(f, 11), it.k1 = n(f, 12), it.k2 = n(f, 13);
+    QString text;
+    if (it.kind == 6) {
+        text = Str(f[13]);
+        smb_->TtfFaceName = QStringLiteral("Oxlen 2000 Vector Font");
+    } else if (it.kind == 8) {
+        if (f.size() < 15) return kInvalid;
+        text = Str(f[13]);
+        smb_->TtfFaceName = Str(f[14]);
+        smb_->TtfCharAttribute = it.style2;  // the character set travels in the second attribute byte
+    } else {
+        if (f.size() < 15) return kInvalid;
+        it.k3 = n(f, 14), it.k4 = n(f, 15);
+    }
+    if (!numbersOk_) return kInvalid;
+    int32_t status = 0, handle = 0;
+    if (owner < 0)
+        smb_->AddPadStackItem(status, padStackHandle_, it, handle);
+    else
+        smb_->AddTextItem(status, owner, ownerId, it, text, handle);
+    return status == 0 ? 0 : kInvalid;
+}
+
+int AsciiProjectReader::record(const std::vector<QByteArray>& f) {
+    int32_t code = 0;
+    const bool numeric = ParseWholeNumber(f[0], code);
+    if (numeric && code == 1) return headerRead_ ? kSequence : header(f);
+    if (!headerRead_) return kSequence;
+    if (!numeric) return kUnknown;
+    const size_t count = f.size();
+    auto exactly = [&](size_t k) { return count == k; };
+    auto trimmed = [&](int k) { return f[size_t(k - 1)].trimmed(); };
+    int32_t status = 0;
+    switch (code) {
+        case 2:
+        case 3: {
+            if (!exactly(2)) return kInvalid;
+            (code == 2 ? Label.Description : Label.Revision) = FixedText(Str(f[1]), 25);
+            return WriteProjectLabel(Label) ? 0 : kInvalid;
+        }
+        case 10: {
+            if (!exactly(4)) return kInvalid;
+            const int32_t k = n(f, 2), colour = n(f, 4);
+            if (!numbersOk_ || k < 0 || k > 63) return 0;
+            if (categories_) {
+                CategoryEntry& e = k < 32 ? categories_->SchematicCategories[size_t(k)]
+                                          : categories_->LayoutCategories[size_t(k - 32)];
+                e.Name = Str(f[2]);
+                e.Number = k;
+                e.Colour = colour;
+            }
+            categoryColours_[size_t(k)] = uint8_t(colour);
+            categoriesRead_ = true;
+            return 0;
+        }
+        case 11: {
+            if (!exactly(3)) return kInvalid;
+            const int32_t k = n(f, 2);
+            if (k >= 0 && k < 32) Tables.Layers[size_t(k)].Colour = n(f, 3);
+            return 0;
+        }
+        case 12:
+        case 13:
+        case 14:
+        case 15: {
+            if (!exactly(8)) return kInvalid;
+            std::array<int32_t, 14>& t = code == 12   ? Tables.SchGridValues
+                                         : code == 13 ? Tables.LayGridValues
+                                         : code == 14 ? Tables.SchSnapValues
+                                                      : Tables.LaySnapValues;
+            for (int i = 0; i < 7; ++i) t[size_t(i)] = n(f, i + 2);
+            return 0;
+        }
+        case 16:
+            if (!exactly(8)) return kInvalid;
+            for (int i = 0; i < 7; ++i) Tables.AngleSnapValues[size_t(i)] = n(f, i + 2);
+            return 0;
+        case 17:
+            if (!exactly(6)) return kInvalid;
+            for (int i = 0; i < 5; ++i) Tables.PickValues[size_t(i)] = n(f, i + 2);
+            return 0;
+        case 18:
+        case 19:
+        case 20:
+            if (!exactly(17)) return kInvalid;
+            for (size_t k = 0; k < 16; ++k) Tables.SizeGrid[k + 1][size_t(code - 18)] = n(f, int(k) + 2);
+            return 0;
+        case 21: {
+            if (!exactly(5)) return kInvalid;
+            Tables.BusWidth = n(f, 2);
+            for (size_t c = 0; c < 3; ++c) Tables.SizeGrid[0][c] = n(f, int(c) + 3);
+            if (uint8_t* t13 = E_SysTable(13)) E_MemCopy(t13, &Tables.BusWidth, 4);
+            return 0;
+        }
+        case 22: {
+            if (!exactly(5)) return kInvalid;
+            const int32_t k = n(f, 2);
+            if (k >= 0 && k < 32) {
+                Tables.TextSizes[size_t(k)] = {n(f, 3), n(f, 4), n(f, 5)};
+                TextSizesCarried |= 1u << k;
+            }
+            return 0;
+        }
+        case 30: {
+            if (!exactly(5)) return kInvalid;
+            const int32_t id = n(f, 2);
+            if (!numbersOk_) return kInvalid;
+            // Every via padstack is kept; the first seven are those vias can name.
+            smb_->AddPadStack(status, 0, padStackHandle_, id, n(f, 4), n(f, 5));
+            if (status != 0) return kInvalid;
+            O_Mask(OM_Object(DB_PadStackMap(), id), n(f, 3), n(f, 3));
+            padStack_ = id;
+            if (viaPadStacks_.size() < 7) viaPadStacks_.push_back(id);
+            return 0;
+        }
+        case 31:
+        case 106:
+            if (!exactly(15)) return kInvalid;
+            if (padStack_ == 0 || padStackHandle_ == 0) return 0;
+            return item(f, -1, 0);
+        case 100: {
+            if (!exactly(6)) return kInvalid;
+            symbol_ = n(f, 2);
+            if (!numbersOk_ || S_CreateSymbol(symbol_, trimmed(4).constData()) != symbol_) return kInvalid;
+            O_Mask(S_Symbol(symbol_), n(f, 3), n(f, 3));
+            S_ChangeSimCode(symbol_, n(f, 6));
+            padStack_ = padStackHandle_ = 0;
+            return 0;
+        }
+        case 101: {
+            if (!exactly(11)) return kInvalid;
+            KEntryRecord e;
+            e.status = n(f, 3), e.x = n(f, 4), e.y = n(f, 5);
+            e.attrX = n(f, 7), e.attrY = n(f, 8), e.attrAngle = n(f, 9), e.attrValue = n(f, 10);
+            if (!numbersOk_) return kInvalid;
+            smb_->AddSymbolEntry(status, symbol_, e, Str(f[5]), Str(f[10]), n(f, 2));
+            return status == 0 ? 0 : kInvalid;
+        }
+        case 102: {
+            if (!exactly(7)) return kInvalid;
+            KEntryRecord e;
+            e.status = n(f, 3), e.x = n(f, 4), e.y = n(f, 5), e.rotation = n(f, 6), e.padStack = n(f, 7);
+            if (!numbersOk_) return kInvalid;
+            smb_->AddSymbolPad(status, symbol_, e, n(f, 2));
+            return status == 0 ? 0 : kInvalid;
+        }
+        case 103:
+            if (!exactly(15)) return kInvalid;
+            return item(f, 0, symbol_);
+        case 104:
+            if (count < 14) return kInvalid;
+            return item(f, 0, symbol_);
+        case 105: {
+            if (!exactly(5)) return kInvalid;
+            const int32_t id = n(f, 2);
+            if (!numbersOk_) return kInvalid;
+            smb_->AddPadStack(status, symbol_, padStackHandle_, id, n(f, 4), n(f, 5));
+            if (status != 0) return kInvalid;
+            O_Mask(OM_Object(S_SymbolPadStackMap(symbol_), id), n(f, 3), n(f, 3));
+            padStack_ = id;
+            return 0;
+        }
+        case 200: {
+            if (count < 8) return kInvalid;
+            // A description written without quotes that held commas is put back together.
+            QByteArray description = f[5];
+            for (size_t k = 6; k + 2 < count; ++k) description += ',' + f[k];
+            part_ = n(f, 2);
+            if (!numbersOk_ || D_CreateDevice(part_, trimmed(4).constData(), trimmed(5).constData(),
+                                              description.trimmed().constData()) != part_)
+                return kInvalid;
+            O_Mask(D_Device(part_), n(f, 3), n(f, 3));
+            group_ = 0;
+            return 0;
+        }
+        case 201:
+            if (!exactly(3)) return kInvalid;
+            return D_AddPin(D_SupplyPinArray(part_), n(f, 2), trimmed(3).constData()) != 0 ? 0 : kInvalid;
+        case 202: {
+            if (!exactly(5)) return kInvalid;
+            if (n(f, 2) != group_ + 1) return numbersOk_ ? kSequence : kInvalid;
+            group_ = n(f, 2);
+            return D_AddGroup(part_, trimmed(3).constData(), trimmed(4).constData()) != 0 ? 0 : kInvalid;
+        }
+        case 203:
+            if (!exactly(3) || group_ == 0) return kInvalid;
+            return D_AddPin(D_GroupPinArray(part_, group_), n(f, 2), trimmed(3).constData()) != 0 ? 0
+                                                                                                  : kInvalid;
+        case 1000:
+        case 2000: {
+            const bool circuit = code == 1000;
+            if (!exactly(circuit ? 7 : 11)) return kInvalid;
+            const int32_t id = n(f, 2);
+            if (!numbersOk_ || id == 0) return kInvalid;
+            const QByteArray name = trimmed(3);
+            const int32_t map = circuit ? DB_HierarchyMap() : DB_PageMap();
+            const int32_t found = OM_FindName(map, name.constData());
+            if (found != 0 && found != id) return kSequence;
+            if (found == 0) {
+                // An id that exists under another name (the new database's first circuit or page) is renamed.
+                if (const int32_t existing = OM_Object(map, id)) {
+                    if (O_Rename(existing, name.constData()) == 0) return kInvalid;
+                } else if ((circuit ? DB_CreateHierarchy(id, name.constData())
+                                    : DB_CreatePage(id, name.constData())) != id) {
+                    return kInvalid;
+                }
+            }
+            if (circuit) {
+                if (DB_SetCurHier(id) == 0) return kInvalid;
+                hier_ = id;
+                return 0;
+            }
+            if (DB_SetCurPage(id) == 0) return kInvalid;
+            DB_ChangePageDispl(id, n(f, 4), n(f, 5), n(f, 6), n(f, 7));
+            page_ = id;
+            return 0;
+        }
+        case 1001: {
+            if (!exactly(2)) return kInvalid;
+            const int32_t page = n(f, 2);
+            // A circuit without pages names page 0.
+            if (page == 0) return 0;
+            return DB_SetCurPage(page) != 0 ? 0 : kInvalid;
+        }
+        case 1010: {
+            if (!exactly(4)) return kInvalid;
+            const int32_t k = n(f, 2);
+            if (k >= 0 && k < 32) {
+                Tables.Layers[size_t(k)].Enabled = n(f, 3);
+                Tables.Layers[size_t(k)].Name = Str(trimmed(4));
+            }
+            return 0;
+        }
+        case 1100:
+            if (!exactly(5)) return kInvalid;
+            net_ = n(f, 2);
+            return numbersOk_ && N_CreateNet(net_, n(f, 3), trimmed(4).constData()) == net_ ? 0 : kInvalid;
+        case 1101: {
+            if (!exactly(7)) return kInvalid;
+            const int32_t id = n(f, 2);
+            if (!numbersOk_ || N_CreateNode(net_, id, n(f, 4), n(f, 5), n(f, 6), n(f, 7)) != id)
+                return kInvalid;
+            O_Mask(N_Node(net_, id), n(f, 3), n(f, 3));
+            return 0;
+        }
+        case 1200:
+            if (!exactly(5)) return kInvalid;
+            bus_ = n(f, 2);
+            return numbersOk_ && N_CreateBus(bus_, n(f, 3), trimmed(4).constData()) == bus_ ? 0 : kInvalid;
+        case 1201: {
+            if (!exactly(3)) return kInvalid;
+            const int32_t member = n(f, 2);
+            return member != -1 && N_SetBusMember(bus_, n(f, 3), member) == member ? 0 : kInvalid;
+        }
+        case 1300: {
+            if (count < 7) return kInvalid;
+            // The via's padstack must be one of the via padstacks read before it.
+            const auto at = std::find(viaPadStacks_.begin(), viaPadStacks_.end(), n(f, 7));
+            if (at == viaPadStacks_.end()) return kInvalid;
+            const int32_t position = int32_t(at - viaPadStacks_.begin()) + 1;
+            smb_->ViaLayerTable.assign(1, 0);
+            smb_->ViaLayerTable.insert(smb_->ViaLayerTable.end(), viaPadStacks_.begin(), viaPadStacks_.end());
+            const int32_t value = n(f, 6);
+            if (!numbersOk_) return kInvalid;
+            smb_->AddVia(status, n(f, 2), double(n(f, 3)), position, value, n(f, 4), n(f, 5));
+            return status == 0 ? 0 : kInvalid;
+        }
+        case 1400:
+            if (!exactly(5)) return kInvalid;
+            return numbersOk_ && T_CreateBendPoint(n(f, 2), n(f, 3), n(f, 4), n(f, 5)) == n(f, 2) &&
+                           n(f, 2) != 0
+                       ? 0
+                       : kInvalid;
+        case 1500:
+            if (!exactly(11)) return kInvalid;
+            layComp_ = n(f, 2);
+            return numbersOk_ && L_CreateComponent(layComp_, trimmed(4).constData(), n(f, 3), n(f, 9),
+                                                   n(f, 8), n(f, 10), n(f, 5), n(f, 6), n(f, 7)) == layComp_
+                       ? 0
+                       : kInvalid;
+        case 1501:
+            if (!exactly(2)) return kInvalid;
+            L_AddSchCompId(layComp_, n(f, 2));
+            return 0;
+        case 1502:
+            if (count < 14) return kInvalid;
+            return item(f, 2, layComp_);
+        case 1600:
+            if (!exactly(5)) return kInvalid;
+            trace_ = n(f, 2);
+            return numbersOk_ && T_CreateTrace(trace_, n(f, 3), n(f, 4)) == trace_ ? 0 : kInvalid;
+        case 1601: {
+            if (!exactly(8)) return kInvalid;
+            const int32_t r = T_InsertRecord(trace_, -1, n(f, 2), n(f, 3), n(f, 4), n(f, 5));
+            if (r == 0) return kInvalid;
+            T_ChangeRecordGap(trace_, r, n(f, 6));
+            return 0;
+        }
+        case 1602:
+            if (!exactly(5)) return kInvalid;
+            return T_InsertArcRecord(trace_, -1, n(f, 2), n(f, 3), n(f, 4), n(f, 5)) != 0 ? 0 : kInvalid;
+        case 1700:
+            if (count < 14) return kInvalid;
+            return item(f, 3, 0);
+        case 2400:
+            if (!exactly(6)) return kInvalid;
+            return numbersOk_ && n(f, 2) != 0 &&
+                           J_CreateJunction(n(f, 2), n(f, 3), n(f, 5), n(f, 6)) == n(f, 2)
+                       ? 0
+                       : kInvalid;
+        case 2500: {
+            if (count < 14) return kInvalid;
+            schComp_ = n(f, 2);
+            if (!numbersOk_ || C_CreateComponent(schComp_, trimmed(4).constData(), n(f, 3), n(f, 8), n(f, 7),
+                                                 n(f, 14), n(f, 5), n(f, 6), n(f, 13)) != schComp_)
+                return kInvalid;
+            C_ChangeCompPackInfo(schComp_, n(f, 9), n(f, 10));
+            return 0;
+        }
+        case 2501:
+            if (count < 14) return kInvalid;
+            return item(f, 1, schComp_);
+        case 2600:
+            if (!exactly(5)) return kInvalid;
+            branch_ = n(f, 2);
+            return numbersOk_ && B_CreateBranch(branch_, n(f, 3), n(f, 4)) == branch_ ? 0 : kInvalid;
+        case 2601:
+            if (!exactly(5)) return kInvalid;
+            return B_InsertRecord(branch_, -1, n(f, 2), n(f, 3)) != 0 ? 0 : kInvalid;
+        case 2602:
+            if (count < 14) return kInvalid;
+            return item(f, 4, branch_);
+        case 9999:
+            return 0;
+        default:
+            return kUnknown;
+    }
+}
+
+void AsciiProjectReader::putTables() {
+    PutLayerNames(Tables);
+    PutGridTables(Tables);
+    PutSizeTables(Tables);
+    PutTextSizeTable(Tables);
+    if (categoriesRead_)
+        if (uint8_t* colours = E_SysTable(1)) E_MemCopy(colours, categoryColours_.data(), 64);
+}
+
+}  // namespace oxl::main

@@ -1,0 +1,387 @@
+#include "main/exchange/ascii_windows.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "main/project/project_model.h"
+#include "main/settings/kerneltables.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/registry.h"
+#include "platform/os/help.h"
+#include "platform/os/platform.h"
+#include "platform/shr/settings.h"
+#include "platform/ui/interaction.h"
+#include "shared/modal.h"
+#include "shared/module_context.h"
+
+namespace oxl::main {
+
+namespace {
+
+void Yield() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+}  // namespace
+
+// ---- OXLSASC
+
+OXLSASC::OXLSASC(shared::ModuleContext& ctx, ProjectModel& project, const SettingsStore& store, int mode,
+                 QString path)
+    : DialogForm(ctx, QStringLiteral("OXLSASC")),
+      AsciiDialogMode(mode),
+      ExchangeFilePath(std::move(path)),
+      ctx_(ctx),
+      project_(project),
+      store_(store) {}
+
+void OXLSASC::createControls() {
+    setBorderStyle(3);
+    setCaption(QStringLiteral("Oxlen 2000 - Saving ASCII Project "));
+    setTag(QStringLiteral("10157"));
+    resize(forms::twipsToPixels(8400), forms::twipsToPixels(2760));
+    chkDockView = forms::makeControl<QCheckBox>(*this, nullptr, "chkDockView", {120, 120, 3000, 285},
+                                                QStringLiteral("Tabular View"), "10346");
+    F_FileSELFrame1 =
+        forms::makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame1", {120, 450, 8160, 615},
+                                      QStringLiteral("Dictionary file for Part Names: "), "99568");
+    F_InpFile1 = forms::makeControl<QPushButton>(*this, F_FileSELFrame1, "F_InpFile1", {120, 240, 1000, 300},
+                                                 QStringLiteral("Select"), "991166");
+    F_InpFileName1 =
+        forms::makeControl<QLabel>(*this, F_FileSELFrame1, "F_InpFileName1", {1200, 255, 6840, 285});
+    F_FileSELFrame2 =
+        forms::makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame2", {120, 1110, 8160, 615},
+                                      QStringLiteral("Dictionary file for Package Names: "), "99569");
+    F_InpFile2 = forms::makeControl<QPushButton>(*this, F_FileSELFrame2, "F_InpFile2", {120, 240, 1000, 300},
+                                                 QStringLiteral("Select"), "991166");
+    F_InpFileName2 =
+        forms::makeControl<QLabel>(*this, F_FileSELFrame2, "F_InpFileName2", {1200, 255, 6840, 285});
+    F_Continue = forms::makeControl<QPushButton>(*this, nullptr, "F_Continue", {120, 1860, 1500, 375},
+                                                 QStringLiteral("Export"), "99671");
+    F_Cancel = forms::makeControl<QPushButton>(*this, nullptr, "F_Cancel", {3450, 1860, 1500, 375},
+                                               QStringLiteral("Cancel"), "99388");
+    F_Return = forms::makeControl<QPushButton>(*this, nullptr, "F_Return", {6780, 1860, 1500, 375},
+                                               QStringLiteral("Close"), "99422");
+    staMessage = forms::makeControl<QLabel>(*this, nullptr, "staMessage", {0, 2400, 8400, 300});
+    staMessage->setFrameShape(QFrame::Panel);
+    staMessage->setFrameShadow(QFrame::Sunken);
+    for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->setAutoDefault(false);
+}
+
+void OXLSASC::connectHandlers() {
+    connect(F_Continue, &QPushButton::clicked, this, [this] { F_Continue_Click(); });
+    connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
+    connect(F_Return, &QPushButton::clicked, this, [this] { F_Return_Click(); });
+}
+
+void OXLSASC::Form_Load() {
+    shared::LocaliseFormFonts(ctx_, *this);
+    chkDockView->setChecked(false);
+    static const char* const captions[][2] = {{"Oxlen 2000 - Saving ASCII Project ", "10157"},
+                                              {"Oxlen 2000 - Exporting Oxlen 2000/Tarvex3Wirelist", "10146"},
+                                              {"Oxlen 2000 - Exporting Scicards Nelist", "10148"},
+                                              {"Oxlen 2000 - Exporting OrCad PCB II WireList", "10147"}};
+    const int mode = AsciiDialogMode >= 1 && AsciiDialogMode <= 4 ? AsciiDialogMode : 1;
+    setCaption(shared::Msg(ctx_, captions[mode - 1][0], captions[mode - 1][1]));
+    F_FileSELFrame1->setVisible(mode == 2 || mode == 4);
+    F_FileSELFrame2->setVisible(mode == 2);
+    chkDockView->setVisible(mode == 2);
+    // Without dictionary frames the buttons and the status line move up and the window keeps to them.
+    const bool frames = mode == 2 || mode == 4;
+    const int buttons = forms::twipsToPixels(frames ? 1860 : 240);
+    for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->move(b->x(), buttons);
+    staMessage->move(0, forms::twipsToPixels(frames ? 2400 : 780));
+    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(frames ? 2760 : 1140));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    F_Continue->setVisible(true);
+    F_Return->setVisible(true);
+    F_Cancel->setVisible(false);
+    const QString sysDir =
+        ctx_.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), {});
+    F_InpFileName1->setText(sysDir);
+    F_InpFileName2->setText(sysDir);
+    ShowDialogStatus(shared::Msg(ctx_, "File: ", "99686") + ExchangeFilePath);
+}
+
+void OXLSASC::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showTopic(this, ctx_.helpFile, ctx_.helpContext);
+}
+
+void OXLSASC::ShowDialogStatus(const QString& text) {
+    staMessage->setText(text);
+    staMessage->setToolTip(text);
+    staMessage->repaint();
+}
+
+void OXLSASC::F_Continue_Click() {
+    if (running_) return;
+    running_ = true;
+    run_ = AsciiRun{};
+    run_.Yield = Yield;
+    run_.ShowStatus = [this](const QString& t) { ShowDialogStatus(t); };
+    F_Continue->setEnabled(false);
+    F_Return->setVisible(false);
+    F_Cancel->setVisible(true);
+    QString prefix;
+    int32_t status = -1;
+    if (AsciiDialogMode == 1) {
+        prefix = shared::Msg(ctx_, "Project ", "10116");
+        AsciiProjectWriter writer(ctx_, run_, &store_);
+        const ProjectState& s = project_.state();
+        writer.Header.ProjectName = s.ProjectName;
+        writer.Header.Version = ctx_.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("Ver"),
+                                                            QStringLiteral("1.0"));
+        writer.Header.CurHierId = s.CurHierId;
+        writer.Header.CurPageId = s.CurPageId;
+        writer.SaveAsciiProject(status, ExchangeFilePath);
+    }
+    // Modes 2 to 4, the netlist exports, are not built yet: they end without a result.
+    running_ = false;
+    RunStatus = status;
+    QString result;
+    if (status == 0) result = prefix + shared::Msg(ctx_, "saved O.K", "991134");
+    if (status == 1) result = prefix + shared::Msg(ctx_, "failed - Disk Error", "10174");
+    if (status == 2) result = prefix + shared::Msg(ctx_, "save cancelled", "10241");
+    project_.SetProjectCaption();
+    ShowDialogStatus(result);
+    F_Continue->setVisible(false);
+    chkDockView->setVisible(false);
+    F_Return->setVisible(true);
+    F_Cancel->setVisible(false);
+}
+
+void OXLSASC::F_Return_Click() {
+    ctx_.forms().unload(*this);
+}
+
+// ---- OXLLASC
+
+OXLLASC::OXLLASC(shared::ModuleContext& ctx, ProjectModel& project, SettingsStore& store, QString path)
+    : DialogForm(ctx, QStringLiteral("OXLLASC")),
+      ExchangeFilePath(std::move(path)),
+      ctx_(ctx),
+      project_(project),
+      store_(store) {}
+
+void OXLLASC::createControls() {
+    setBorderStyle(3);
+    setCaption(QStringLiteral("Oxlen 2000 - Loading ASCII Project "));
+    setTag(QStringLiteral("99626"));
+    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(1140));
+    F_Continue = forms::makeControl<QPushButton>(*this, nullptr, "F_Continue", {120, 240, 1500, 375},
+                                                 QStringLiteral("Continue"), "99476");
+    F_Cancel = forms::makeControl<QPushButton>(*this, nullptr, "F_Cancel", {3450, 240, 1500, 375},
+                                               QStringLiteral("Cancel"), "99388");
+    F_Return = forms::makeControl<QPushButton>(*this, nullptr, "F_Return", {6780, 240, 1500, 375},
+                                               QStringLiteral("Close"), "99422");
+    staMessage = forms::makeControl<QLabel>(*this, nullptr, "staMessage", {0, 780, 8400, 300});
+    staMessage->setFrameShape(QFrame::Panel);
+    staMessage->setFrameShadow(QFrame::Sunken);
+    for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->setAutoDefault(false);
+}
+
+void OXLLASC::connectHandlers() {
+    connect(F_Continue, &QPushButton::clicked, this, [this] { F_Continue_Click(); });
+    connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
+    connect(F_Return, &QPushButton::clicked, this, [this] { F_Return_Click(); });
+}
+
+void OXLLASC::Form_Load() {
+    shared::LocaliseFormFonts(ctx_, *this);
+    setCaption(shared::Msg(ctx_, "Oxlen 2000 - Loading ASCII Project ", "99626"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    F_Continue->setVisible(true);
+    F_Return->setVisible(true);
+    F_Cancel->setVisible(false);
+    AsciiLoadDone = false;
+    ShowDialogStatus(shared::Msg(ctx_, "File: ", "99686") + ExchangeFilePath);
+}
+
+void OXLLASC::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showTopic(this, ctx_.helpFile, ctx_.helpContext);
+}
+
+void OXLLASC::ShowDialogStatus(const QString& text) {
+    staMessage->setText(text);
+    staMessage->setToolTip(text);
+    staMessage->repaint();
+}
+
+void OXLLASC::F_Continue_Click() {
+    if (running_) return;
+    running_ = true;
+    run_ = AsciiRun{};
+    run_.Yield = Yield;
+    run_.ShowStatus = [this](const QString& t) { ShowDialogStatus(t); };
+    F_Continue->setEnabled(false);
+    F_Return->setVisible(false);
+    F_Cancel->setVisible(true);
+    QFile file(ExchangeFilePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +
+                             QStringLiteral("\r\n") + file.errorString(),
+                         ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+        running_ = false;
+        if (RestoreOpenProject) RestoreOpenProject();
+        if (RunEnded) RunEnded(1);
+        ctx_.forms().unload(*this);
+        return;
+    }
+    AsciiProjectReader reader(ctx_, run_, &store_);
+    int32_t status = -1;
+    reader.LoadAsciiRecords(status, file);
+    file.close();
+    if (status == 0) {
+        project_.host().setBusyPointer(true);
+        if (reader.ConvertUnits &&
+            !ConvertDatabaseUnits(ctx_, reader.Tables, reader.TablesCarried, reader.TextSizesCarried))
+            status = 1;
+        project_.host().setBusyPointer(false);
+    }
+    if (status == 0 && (DB_SetCurHier(reader.RestoreHierId) == 0 || DB_SetCurPage(reader.RestorePageId) == 0))
+        status = 1;
+    running_ = false;
+    RunStatus = status;
+    QString result;
+    if (status == 0) {
+        AsciiLoadDone = true;
+        ProjectState& s = project_.state();
+        s.ProjectName = reader.ProjectName;
+        // The title names the project in this program: the loaded project keeps the name of its file.
+        s.ProjectTitle = reader.ProjectName;
+        s.ProjectPath = project_.host().JobDir() + u'/' + reader.ProjectName + QStringLiteral(".OPB");
+        ReadProjectLabel(s.Label);
+        result = shared::Msg(ctx_, "Project loaded O.K", "10122");
+    } else {
+        if (RestoreOpenProject) RestoreOpenProject();
+        result = status == 2 ? shared::Msg(ctx_, "Project load cancelled", "10121")
+                             : shared::Msg(ctx_, "Project load failed - Disk/Data Error", "99514");
+    }
+    project_.SetProjectCaption();
+    ShowDialogStatus(result);
+    F_Continue->setVisible(false);
+    F_Return->setVisible(true);
+    F_Cancel->setVisible(false);
+    if (RunEnded) RunEnded(status);
+}
+
+void OXLLASC::F_Return_Click() {
+    ctx_.forms().unload(*this);
+}
+
+}  // namespace oxl::main
+
+namespace oxl::main {
+
+void RunAsciiSaveCommand(OXLPRJMAIN& main) {
+    shared::ModuleContext& ctx = main.context();
+    ProjectModel& pm = main.project();
+    if (main.CheckModulesBusy()) return;
+    pm.host().ShowContextHelp(3, 5);
+    ReadProjectLabel(pm.state().Label);
+    // The whole typed text is compared; the label in memory stays as stored.
+    if (!pm.CheckProjectPassword()) {
+        ctx.ui().beep();
+        return;
+    }
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Save;
+    request.defaultExt = QStringLiteral("OPA");
+    request.filter = QStringLiteral("ASCII Projects (*.OPA)|*.OPA");
+    request.title = shared::Msg(ctx, "Oxlen 2000 - ASCII Project File Name:", "10138");
+    request.initialFolder = main.JobDir();
+    request.fileName = pm.state().ProjectName + QStringLiteral(".OPA");
+    request.flags = ui::cdl::OverwritePrompt | ui::cdl::CreatePrompt | ui::cdl::HideReadOnly;
+    const std::optional<QString> chosen = ctx.ui().fileDialog(request);
+    if (!chosen || chosen->isEmpty()) return;
+    OXLSASC& window = ctx.forms().loadNew<OXLSASC>(ctx, pm, main.store(), 1, *chosen);
+    shared::ShowModal(ctx, window);
+}
+
+void RunAsciiLoadCommand(OXLPRJMAIN& main) {
+    shared::ModuleContext& ctx = main.context();
+    ProjectModel& pm = main.project();
+    if (main.CheckModulesBusy()) return;
+    pm.host().ShowContextHelp(3, 6);
+    // The file is chosen first: Cancel here changes nothing.
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Open;
+    request.defaultExt = QStringLiteral("OPA");
+    request.filter = QStringLiteral(
+        "All ASCII Projects (*.OPA;*.OXA)|*.OPA;*.OXA|Oxlen 2000 ASCII Project(*.OPA)|*.OPA|"
+        "Oxlen ASCII Project(*.OXA)|*.OXA");
+    request.title = shared::Msg(ctx, "Oxlen 2000 - Select ASCII Project to Load:", "10158");
+    request.initialFolder = main.JobDir();
+    request.flags = ui::cdl::FileMustExist | ui::cdl::PathMustExist | ui::cdl::HideReadOnly;
+    const std::optional<QString> chosen = ctx.ui().fileDialog(request);
+    if (!chosen || chosen->isEmpty()) return;
+
+    const QString name = pm.state().ProjectName;
+    const QString title = QStringLiteral("Oxlen 2000");
+    if (pm.IsProjectChanged()) {
+        const ui::Answer a = ctx.ui().msgBox(shared::Msg(ctx, "Project: <", "10125") + name +
+                                                 shared::Msg(ctx, "> has changed.", "1068") +
+                                                 QStringLiteral("\r\n") + shared::Msg(ctx, "Save ?", "10292"),
+                                             ui::mb::YesNoCancel | ui::mb::Question, title);
+        if (a == ui::Answer::Cancel) return;
+        if (a == ui::Answer::Yes) {
+            main.SetBackupTimer(false);
+            int32_t error = 0;
+            pm.SaveProject(error, 0);
+            if (error != 0) return;
+            pm.SetProjectCaption();
+        }
+    } else if (ctx.ui().msgBox(shared::Msg(ctx, "Current Project ", "10112") + name +
+                                   shared::Msg(ctx, " will be cleared.", "10281") + QStringLiteral("\r\n") +
+                                   shared::Msg(ctx, "Continue ?", "99477"),
+                               ui::mb::YesNo | ui::mb::Question, title) != ui::Answer::Yes) {
+        return;
+    }
+
+    // The open project is kept aside whole and comes back after a refused record, a failed conversion or
+    // Cancel.
+    const ProjectState keptState = pm.state();
+    const bool keptChanged = pm.IsProjectChanged();
+    const SettingsStore keptStore = main.store();
+    pm.KeepOpenProject();
+    bool restored = false;
+    int32_t result = -1;
+    OXLLASC& window = ctx.forms().loadNew<OXLLASC>(ctx, pm, main.store(), *chosen);
+    window.RestoreOpenProject = [&] {
+        if (!pm.BringBackKeptProject()) pm.CreateEmptyProject();
+        pm.state() = keptState;
+        main.store() = keptStore;
+        pm.SetProjectChanged(keptChanged ? 1 : 0);
+        restored = true;
+    };
+    window.RunEnded = [&](int32_t status) { result = status; };
+    shared::ShowModal(ctx, window);
+    for (int n = 1; n <= 3; ++n) MakeHeap(n, 0);
+    if (result == 0) {
+        pm.DropKeptProject();
+        const char* dbName = O_GetName(DB_DataBase());
+        if (dbName) pm.state().ProjectName = compat::fromAnsi(QByteArrayView(dbName)).trimmed();
+        main.NotifyAll(QStringLiteral("UP"));
+        main.NotifyAll(QStringLiteral("OPEN"));
+        pm.SetProjectChanged(0);
+        main.LinkCommandClients();
+        pm.CreateHiers();
+        pm.BuildTree();
+        main.UpdateMainCaption();
+    } else if (restored) {
+        // The project that was open is back under new handles.
+        main.NotifyAll(QStringLiteral("UP"));
+        pm.SetProjectCaption();
+        pm.CreateHiers();
+        pm.BuildTree();
+        main.UpdateMainCaption();
+    } else {
+        pm.DropKeptProject();  // closed without a run: the open project was never touched
+    }
+    pm.host().RefreshProjectProperties();
+}
+
+}  // namespace oxl::main

@@ -1,0 +1,165 @@
+#pragma once
+// A design on the real kernel that uses every record of the ASCII project file, and helpers to save and
+// load it through the writer and the record interpreter.
+#include <QBuffer>
+#include <QFile>
+
+#include "main/exchange/ascii_project.h"
+#include "main/project/tests/project_fixture.h"
+#include "platform/shr/settings.h"
+
+namespace oxl::main::testing {
+
+class ExchangeTest : public ProjectTest {
+protected:
+    void SetUp() override {
+        ProjectTest::SetUp();
+        ctx.settings().SetUnitScale(100000);
+    }
+
+    QString path(const QString& name) const { return job.filePath(name); }
+
+    static QByteArray readAll(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    int32_t save(const QString& file) {
+        AsciiRun run;
+        AsciiProjectWriter writer(ctx, run, &store);
+        writer.Header.ProjectName = QStringLiteral("Demo project");
+        writer.Header.CurHierId = DB_CurHier();
+        writer.Header.CurPageId = DB_CurPage();
+        int32_t status = -1;
+        writer.SaveAsciiProject(status, file);
+        return status;
+    }
+
+    int32_t load(const QByteArray& text, AsciiProjectReader** keep = nullptr) {
+        QBuffer buffer;
+        buffer.setData(text);
+        buffer.open(QIODevice::ReadOnly);
+        reader = std::make_unique<AsciiProjectReader>(ctx, run, &store);
+        int32_t status = -1;
+        reader->LoadAsciiRecords(status, buffer);
+        if (keep) *keep = reader.get();
+        return status;
+    }
+
+    static int32_t addItem(int32_t array, KItemRecord rec) { return OA_Add(array, I_MakeItem(rec)); }
+
+    // Texts of the board side carry the attribute bit 65536, as the layout editor makes them.
+    static int32_t addText(int32_t array, const char* text, int32_t x, int32_t y, int32_t attribute = 3) {
+        const int32_t item = I_MakeText(x, y, 90000, 10, 12, text, attribute, 1, 25400);
+        I_ChangeItemLink(item, 2);
+        return OA_Add(array, item);
+    }
+
+    // Two circuits (one with id 99, the highest the kernel takes), pages, library objects, every board and
+    // schematic object.
+    void BuildDesign() {
+        // via padstacks 3 and 5, with a pad item each
+        for (const int32_t id : {3, 5}) {
+            const int32_t ps = S_MakePadStack();
+            ASSERT_EQ(OM_Add(DB_PadStackMap(), ps, id), id);
+            S_ChangePadStackHole(ps, 40000 * id, 0);
+            KItemRecord pad;
+            pad.kind = 3, pad.x = -100000, pad.y = -100000, pad.k1 = 200000, pad.k2 = 200000, pad.width = 1;
+            pad.attribute = id;
+            addItem(S_PadStackItemArray(ps), pad);
+        }
+        // a schematic symbol with two pins, a line and a text
+        ASSERT_EQ(S_CreateSymbol(7, "RES"), 7);
+        for (int e = 1; e <= 2; ++e) {
+            ASSERT_EQ(S_InsertEntry(7, e, e * 254000, 0), e);
+            S_ChangeEntryAttrib(7, e, e == 1 ? "A" : "B", e);
+            S_ChangeEntryPA(7, e, 100, 200, 90000);
+            S_ChangeEntrySimName(7, e, e == 1 ? "p" : "n");
+        }
+        KItemRecord line;
+        line.kind = 1, line.x = 0, line.y = 0, line.k1 = 508000, line.k2 = 0, line.width = 25400,
+        line.style1 = 2;
+        addItem(S_SymbolItemArray(7), line);
+        addText(S_SymbolItemArray(7), "COMPNAME", 0, 127000);
+        // a pad symbol with its own padstack
+        ASSERT_EQ(S_CreateSymbol(9, "SO8"), 9);
+        O_Mask(S_Symbol(9), 2, 2);
+        const int32_t own = S_MakePadStack();
+        ASSERT_EQ(OM_Add(S_SymbolPadStackMap(9), own, 1), 1);
+        KItemRecord padItem;
+        padItem.kind = 4, padItem.k1 = 150000, padItem.width = 1;
+        addItem(S_PadStackItemArray(own), padItem);
+        ASSERT_EQ(S_InsertEntry(9, 1, 0, 0), 1);
+        S_ChangePadRotation(9, 1, 90000);
+        S_ChangePadPadStack(9, 1, 1);
+        // a part whose name holds a comma and a double quote
+        ASSERT_EQ(D_CreateDevice(4, "R \"x\",1", "RES", "Resistor, 1%"), 4);
+        D_AddPin(D_SupplyPinArray(4), 8, "VCC");
+        D_AddGroup(4, "G1", "GA");
+        D_AddPin(D_GroupPinArray(4, 1), 1, "A");
+        D_AddPin(D_GroupPinArray(4, 1), 2, "B");
+        D_AddGroup(4, "G2", "GB");
+
+        // circuit 1: a second page, nets, a bus, the board
+        ASSERT_EQ(DB_CreatePage(2, "Second page"), 2);
+        ASSERT_EQ(N_CreateNet(11, 0, "A,B"), 11);
+        ASSERT_EQ(N_CreateNet(12, 1, "Say \"hi\""), 12);
+        ASSERT_EQ(N_CreateNode(11, 21, 31, 1, 41, 1), 21);
+        ASSERT_EQ(N_CreateNode(12, 22, 31, 2, 41, 2), 22);
+        ASSERT_EQ(N_CreateBus(2, 0, "DATA BUS"), 2);
+        N_SetBusMember(2, 11, 0);
+        N_SetBusMember(2, 12, 1);
+        ASSERT_EQ(T_CreateBendPoint(6, 1, 0, 250000), 6);
+        ASSERT_EQ(T_CreateBendPoint(8, 0, 16777217, -2540000), 8);
+        ASSERT_EQ(V_CreateVia(2, 2, 300000, 300000, 3, 0), 2);
+        ASSERT_EQ(V_CreateVia(4, 4, 400000, 300000, 5, 0), 4);
+        ASSERT_EQ(L_CreateComponent(41, "R1 board", 0, 4, 9, 1, 1000000, 2000000, 90000), 41);
+        L_AddSchCompId(41, 31);
+        addText(L_CompTextArray(41), "R1", 5000, 6000, 65539);
+        ASSERT_EQ(T_CreateTrace(15, 0, 11), 15);
+        ASSERT_NE(T_InsertRecord(15, -1, 4, 6, 1, 25400), 0);
+        ASSERT_NE(T_InsertArcRecord(15, -1, 0, 100000, 100000, 50000), 0);
+        ASSERT_NE(T_InsertRecord(15, -1, 4, 8, 1, 30000), 0);
+        ASSERT_EQ(T_CreateTrace(-1, 0, 0), -1);  // the board outline
+        ASSERT_NE(T_InsertRecord(-1, -1, 5, 6, 63, 10000), 0);
+        ASSERT_NE(T_InsertRecord(-1, -1, 5, 8, 63, 10000), 0);
+        KItemRecord ttf;
+        ttf.attribute = 65536, ttf.x = 10, ttf.y = 20, ttf.k1 = 30, ttf.k2 = 40, ttf.style2 = 1;
+        OA_Add(DB_LayoutTextArray(), I_MakeTTFText(ttf, "Board \x80 text", "Arial"));
+        // page 1: a component with a text, junctions and a branch
+        ASSERT_EQ(DB_SetCurPage(1), 1);
+        ASSERT_EQ(C_CreateComponent(31, "R1", 0, 4, 7, 1, 508000, 508000, 0), 31);
+        C_ChangeCompPackInfo(31, 41, 1);
+        addText(C_CompTextArray(31), "R1", 508000, 600000);
+        ASSERT_EQ(J_CreateJunction(51, 1, 0, 0), 51);
+        ASSERT_EQ(J_CreateJunction(52, 1, 254000, 0), 52);
+        ASSERT_EQ(B_CreateBranch(61, 0, 11), 61);
+        ASSERT_NE(B_InsertRecord(61, -1, 5, 51), 0);
+        ASSERT_NE(B_InsertRecord(61, -1, 5, 52), 0);
+        addText(B_BranchTextArray(61), "A,B", 100, 100);
+        // page 2: a junction only
+        ASSERT_EQ(DB_SetCurPage(2), 2);
+        ASSERT_EQ(J_CreateJunction(53, 1, 5080, 5080), 53);
+        // circuit 120 with one page
+        ASSERT_EQ(DB_CreateHierarchy(99, "POWER"), 99);
+        ASSERT_EQ(DB_SetCurHier(99), 99);
+        ASSERT_EQ(DB_CreatePage(3, "P3"), 3);
+        ASSERT_EQ(DB_SetCurPage(3), 3);
+        ASSERT_EQ(J_CreateJunction(1, 1, 7, 9), 1);
+        ASSERT_EQ(DB_SetCurHier(1), 1);
+        ASSERT_EQ(DB_SetCurPage(1), 1);
+        ProjectLabel label;
+        ReadProjectLabel(label);
+        label.Description = FixedText(QStringLiteral("Demo, with comma"), 25);
+        label.Revision = FixedText(QStringLiteral("Rev B"), 25);
+        ASSERT_TRUE(WriteProjectLabel(label));
+        store.SchematicCategories[0] = {QStringLiteral("Wires"), 0, 0, {}};
+        store.LayoutCategories[1] = {QStringLiteral("Top, copper"), 33, 0, {}};
+    }
+
+    SettingsStore store;
+    AsciiRun run;
+    std::unique_ptr<AsciiProjectReader> reader;
+};
+
+}  // namespace oxl::main::testing

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "main/exchange/ascii_project.h"
+#include "main/project/OPTNSMB.h"
+
+namespace oxl::main::testing {
+namespace {
+
+TEST(AsciiFormatTest, NumbersCarryABlankOrAMinus) {
+    EXPECT_EQ(SignedNumber(0), " 0");
+    EXPECT_EQ(SignedNumber(1500), " 1500");
+    EXPECT_EQ(SignedNumber(-2540000), "-2540000");
+    EXPECT_EQ(SignedNumber(INT32_MIN), "-2147483648");
+}
+
+TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
+    const struct {
+        QByteArray text;
+        QByteArray plain;  // as a plain (unquoted unless needed) field
+    } table[] = {
+        {"U12", "U12"},
+        {"A,B", "\"A,B\""},
+        {"Say \"hi\"", "\"Say \"\"hi\"\"\""},
+        {"  blanks  ", "  blanks  "},
+        {"\x80\xE9", "\x80\xE9"},  // 8-bit bytes pass unchanged
+        {"", ""},
+    };
+    for (const auto& t : table) {
+        EXPECT_EQ(PlainText(t.text), t.plain);
+        const QByteArray line = "1100, 1," + QuotedText(t.text) + "," + PlainText(t.text) + ",x";
+        const std::vector<QByteArray> f = SplitAsciiLine(line);
+        ASSERT_EQ(f.size(), 5u) << line.constData();
+        EXPECT_EQ(f[2], t.text);
+        EXPECT_EQ(f[3], t.text);
+        EXPECT_EQ(f[4], "x");
+    }
+}
+
+TEST(AsciiFormatTest, WholeNumbersAreReadExactlyOrRefused) {
+    const struct {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } table[] = {
+        {" 16777217", true, 16777217},  // beyond single precision
+        {"-219999999", true, -219999999},
+        {"0001", true, 1},
+        {" 2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+        {"", false, 0},
+        {" - ", false, 0},
+    };
+    for (const auto& t : table) {
+        int32_t v = 0;
+        EXPECT_EQ(ParseWholeNumber(t.text, v), t.ok) << t.text;
+        if (t.ok) {
+            EXPECT_EQ(v, t.value) << t.text;
+        }
+    }
+}
+
+TEST(AsciiFormatTest, AnglesOfOlderFilesBecomeThousandthsKeepingFullCircles) {
+    const struct {
+        int32_t in, out;
+    } table[] = {{4550, 46000}, {4450, 44000}, {4525, 45000}, {-9000, 270000}, {0, 0}, {36000, 360000}};
+    for (const auto& t : table) {
+        int32_t a = t.in;
+        EXPECT_TRUE(ConvertAngle(a));
+        EXPECT_EQ(a, t.out) << t.in;
+    }
+}
+
+}  // namespace
+}  // namespace oxl::main::testing

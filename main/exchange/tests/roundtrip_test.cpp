@@ -1,0 +1,158 @@
+#include <QFileInfo>
+
+#include "main/exchange/tests/exchange_fixture.h"
+
+namespace oxl::main::testing {
+namespace {
+
+QByteArray Name(const char* p) {
+    return p ? QByteArray(p) : QByteArray();
+}
+
+TEST_F(ExchangeTest, SavedLoadedAndSavedAgainTheFileIsTheSameByteForByte) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA")), a2 = path(QStringLiteral("A2.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const QByteArray first = readAll(a);
+    // The frame: CR LF after every line, numbers with their blank, quoted names with doubled quotes.
+    EXPECT_TRUE(first.startsWith("0001,Demo project,1.0, 1, 1,$NT20$\r\n")) << first.left(60).constData();
+    EXPECT_TRUE(first.endsWith("9999,End\r\n"));
+    EXPECT_TRUE(first.contains("\r\n0002,Demo, with comma\r\n") == false);
+    EXPECT_TRUE(first.contains("\r\n0002,\"Demo, with comma         \"\r\n"));
+    EXPECT_TRUE(first.contains("\r\n1100, 12, 9,\"Say \"\"hi\"\"\", 1\r\n"));
+    EXPECT_TRUE(first.contains("\r\n1400, 6, 1, 0, 250000\r\n"));
+    EXPECT_TRUE(first.contains("\r\n1000, 99,POWER, 0, 0, 0, 0\r\n"));
+    EXPECT_TRUE(first.contains("\r\n1602,"));
+    EXPECT_FALSE(first.contains("\n\n"));
+
+    ASSERT_EQ(load(first), 0);
+    EXPECT_FALSE(reader->ConvertUnits);
+    EXPECT_EQ(reader->ProjectName, u"Demo project");
+    EXPECT_EQ(reader->RestoreHierId, 1);
+    // Objects come back under their own ids with their whole names.
+    EXPECT_EQ(Name(O_GetName(OM_Object(DB_HierarchyMap(), 99))), "POWER");
+    KDeviceRecord part;
+    ASSERT_NE(D_ReadDevice(4, part), 0);
+    EXPECT_EQ(Name(part.name), "R \"x\",1");
+    EXPECT_EQ(Name(part.thirdText), "Resistor, 1%");
+    ASSERT_EQ(DB_SetCurHier(1), 1);
+    KNetRecord net;
+    ASSERT_NE(N_ReadNet(12, net), 0);
+    EXPECT_EQ(Name(net.name), "Say \"hi\"");
+    KBendPointRecord bend;
+    ASSERT_NE(T_ReadBendPoint(8, bend), 0);
+    EXPECT_EQ(bend.x, 16777217);  // exact beyond single precision
+    KTracePointRecord arc;
+    ASSERT_NE(T_ReadRecord(15, 2, arc), 0);
+    EXPECT_NE(arc.flags & 16, 0);
+    EXPECT_EQ(arc.width, 50000);
+    KViaRecord via;
+    ASSERT_NE(V_ReadVia(4, via), 0);
+    EXPECT_EQ(via.padStack, 5);
+    KComponentRecord comp;
+    ASSERT_NE(C_ReadComponent(31, comp), 0);
+    EXPECT_EQ(comp.layoutCompId, 41);
+    EXPECT_EQ(comp.pageId, 1);
+    EXPECT_EQ(OA_GetCount(C_CompTextArray(31)), 1);
+    KItemRecord text;
+    ASSERT_EQ(I_ReadItem(OA_Object(DB_LayoutTextArray(), 1), text), 8);
+    EXPECT_EQ(Name(text.text), "Board \x80 text");
+    EXPECT_EQ(Name(text.fontName), "Arial");
+    ProjectLabel label;
+    ReadProjectLabel(label);
+    EXPECT_EQ(label.Revision, FixedText(QStringLiteral("Rev B"), 25));
+    EXPECT_EQ(store.LayoutCategories[1].Name, u"Top, copper");
+
+    ASSERT_EQ(save(a2), 0);
+    const QByteArray second = readAll(a2);
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_TRUE(second == first) << "first:\n" << first.constData() << "\nsecond:\n" << second.constData();
+}
+
+TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const QByteArray good = readAll(a);
+    const QList<QByteArray> lines = good.split('\n');
+    auto lineOf = [&](const char* code) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(code)) return i;
+        return -1;
+    };
+    auto replaced = [&](int at, const QByteArray& with) {
+        QList<QByteArray> l = lines;
+        l[at] = with;
+        return l.join('\n');
+    };
+    const int via = lineOf("1300"), group = lineOf("0202"), net = lineOf("1100");
+    ASSERT_GT(via, 0);
+    const struct {
+        const char* what;
+        QByteArray file;
+        int line;  // the line the message names
+        const char* kind;
+    } table[] = {
+        {"no header", good.mid(good.indexOf('\n') + 1), 1, "Incorrect record sequence"},
+        {"a second header", replaced(1, lines[0]), 2, "Incorrect record sequence"},
+        {"an unknown code", replaced(1, "1234, 1\r"), 2, "Unrecognized record type"},
+        {"a wrong field count", replaced(net, lines[net].trimmed() + ", 7\r"), net + 1, "Invalid record"},
+        {"a group out of sequence", replaced(group, "0202, 2,\"G1\",\"GA\", 2\r"), group + 1,
+         "Incorrect record sequence"},
+        {"a text field for an id", replaced(net, "1100,eleven, 0,\"N\", 0\r"), net + 1, "Invalid record"},
+        {"a via without padstack", replaced(via, "1300, 2, 2, 300000, 300000, 0, 4\r"), via + 1,
+         "Invalid record"},
+        {"no end record", good.left(good.lastIndexOf("9999")), int(lines.size()) - 1, "Invalid record"},
+    };
+    for (const auto& t : table) {
+        platform.script().clearScript();
+        platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+        const size_t before = platform.script().record().size();
+        EXPECT_EQ(load(t.file), 1) << t.what;
+        ASSERT_EQ(platform.script().record().size(), before + 1) << t.what;
+        const ui::Shown& shown = platform.script().record().back();
+        EXPECT_TRUE(shown.title.endsWith(QString::fromLatin1(t.kind)))
+            << t.what << ": " << shown.title.toStdString();
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("%1: ").arg(t.line)))
+            << t.what << ": " << shown.text.toStdString();
+    }
+}
+
+TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {
+    BuildDesign();
+    // A cancelled run and a folder that does not take files both leave nothing behind.
+    run.Cancel = true;
+    const QString cancelled = path(QStringLiteral("C.OPA"));
+    {
+        AsciiProjectWriter writer(ctx, run, &store);
+        int32_t status = -1;
+        writer.SaveAsciiProject(status, cancelled);
+        EXPECT_EQ(status, 2);
+    }
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+    run.Cancel = false;
+    const QString nowhere = path(QStringLiteral("missing/folder/X.OPA"));
+    AsciiProjectWriter writer(ctx, run, &store);
+    int32_t status = -1;
+    platform.script().onMessageBox(ui::containing(QStringLiteral("Can't create/write to file: ")));
+    writer.SaveAsciiProject(status, nowhere);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+TEST_F(ExchangeTest, CancelDuringALargeLoadIsSeenBeforeTheNextLine) {
+    QByteArray text = "0001,BIG,1.0, 1, 1,$NT20$\r\n";
+    for (int i = 1; i <= 1000; ++i) text += "1400, " + QByteArray::number(i) + ", 0, 0, 0\r\n";
+    text += "9999,End\r\n";
+    int yields = 0;
+    run.Yield = [&] {
+        if (++yields == 3) run.Cancel = true;
+    };
+    EXPECT_EQ(load(text), 2);
+    EXPECT_EQ(yields, 3);  // one yield every 101 lines
+    EXPECT_EQ(reader->LinesRead, 303);
+    EXPECT_EQ(OM_GetCount(DB_BendPointMap()), 302);
+}
+
+}  // namespace
+}  // namespace oxl::main::testing
