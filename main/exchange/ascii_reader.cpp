@@ -389,7 +389,8 @@ int AsciiProjectReader::record(const std::vector<QByteArray>& f) {
             const int32_t k = n(f, 2);
             if (k >= 0 && k < 32) {
                 Tables.Layers[size_t(k)].Enabled = n(f, 3);
-                Tables.Layers[size_t(k)].Name = Str(trimmed(4));
+                // Layer names are kept as written: the settings' defaults end in a blank.
+                Tables.Layers[size_t(k)].Name = Str(f[3]);
             }
             return 0;
         }

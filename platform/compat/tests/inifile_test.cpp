@@ -12,23 +12,15 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/inifile.h"
 #include "platform/compat/tests/file_bytes.h"
+#include "platform/testkit/cpu_time.h"
 
 using namespace oxl::compat;
 using namespace oxl::compat::test;
 
 namespace {
 
-// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
-inline int64_t cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
-#else
-constexpr int64_t kSlower = 1;
-#endif
+using oxl::testkit::cpuMs;
+using oxl::testkit::kSlower;
 
 // A settings file as users and installers leave them: CR LF, comments, blanks, duplicates, byte 0x80.
 const QByteArray kFixture =

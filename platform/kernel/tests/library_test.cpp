@@ -16,20 +16,12 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/kernel/tests/kernel_fixture.h"
+#include "platform/testkit/cpu_time.h"
 
 namespace {
 
-// Processor time of this process in milliseconds: a bound on work that a loaded machine does not break.
-inline int64_t cpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int64_t kSlower = 10;  // the sanitizer build runs several times slower
-#else
-constexpr int64_t kSlower = 1;
-#endif
+using oxl::testkit::cpuMs;
+using oxl::testkit::kSlower;
 
 const std::string kSep(1, '\x80');
 
