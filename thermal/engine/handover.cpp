@@ -215,6 +215,8 @@ void CollectThermalRecords(shared::ModuleContext& ctx, ThermalModuleState& st, i
             if (file > 0 &&
                 FO_Write(handle, file, bytes.data(), thm::kComponentRecordSize) == thm::kComponentRecordSize)
                 continue;
+            // A short record would pass for a complete one at the next start: it goes.
+            if (file > 0) OM_Delete(O_GetFileMap(handle), file);
             KLayoutCompRecord lc{};
             if (L_ReadComponent(comp, lc)) {
                 AppendName(names, compat::fromAnsi(lc.name ? lc.name : "").trimmed());

@@ -130,7 +130,9 @@ int32_t THM_A_DisplayIsotherms(KernelDc dc) {
     struct Crossing {
         double x, y;
     };
-    for (double level = (std::floor(lo / step) + 1) * step; level < hi; level += step) {
+    // Levels k * step strictly between the lowest and highest board temperature, k counted exactly.
+    for (int64_t k = int64_t(std::floor(lo / step)) + 1; double(k) * step < hi; ++k) {
+        const double level = double(k) * step;
         if (level <= lo) continue;
         if (!inWindow(e.temperatures, level)) continue;
         // Crossing points keyed by the grid edge between two cell centres: 2 * cell + 0 (to the right) or 1
