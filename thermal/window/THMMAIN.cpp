@@ -1,0 +1,586 @@
+// The thermal analyser's main window.
+#include "thermal/window/THMMAIN.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/shr/settings.h"
+#include "shared/helpers/files.h"
+#include "shared/modwin/modwin.h"
+#include "shared/services/module_state.h"
+#include "platform/ui/interaction.h"
+#include "platform/forms/registry.h"
+#include "thermal/engine/handover.h"
+#include "thermal/engine/messages.h"
+
+namespace oxl::thermal {
+
+namespace {
+
+using forms::BandKind;
+using forms::ToolKind;
+
+// Tool names of the menus and the view toolbar.
+const char* const kDisplayTools[5] = {"M_AsDesigned", "M_ColBoard", "M_ColComps", "M_ColBoth", "M_Isotherms"};
+
+QRgb toQRgb(int32_t bgr) {
+    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// Band temperature from the number itself: the sign is kept and no digits are cut.
+QString bandText(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+}  // namespace
+
+THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
+    : forms::MainForm(ctx, QStringLiteral("THMMAIN")), ctx_(ctx), st_(st) {}
+
+THMMAIN::~THMMAIN() = default;
+
+void THMMAIN::createControls() {
+    setScaleMode(forms::ScaleMode::Pixels);
+    setCaption(QStringLiteral("Thermal Analyzer"));
+    resize(900, 640);
+    atvTherm = new forms::CommandBar(*this, QStringLiteral("atvTherm"));
+    forms::Band& menu = atvTherm->addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
+    int id = 1;
+    auto popup = [&](const char* name) -> forms::Band& {
+        return atvTherm->addBand(QString::fromLatin1(name), BandKind::Popup);
+    };
+    auto add = [&](forms::Band& b, const char* name, ToolKind kind, const QString& caption,
+                   forms::Band* sub = nullptr) -> forms::Tool& {
+        forms::Tool& t = b.addTool(id++, QString::fromLatin1(name), sub ? ToolKind::DropDown : kind);
+        t.setCaption(caption);
+        if (sub) t.setSubBand(sub);
+        return t;
+    };
+    auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
+    forms::Band& file = popup("SB_File");
+    forms::Band& analysis = popup("SB_Analysis");
+    forms::Band& view = popup("SB_View");
+    forms::Band& units = popup("SB_Units");
+    add(menu, "M_File", ToolKind::Button, msg("&File", "99300"), &file);
+    add(menu, "M_Analysis", ToolKind::Button, msg("&Analysis", "3901"), &analysis);
+    add(menu, "M_View", ToolKind::Button, msg("&View", "99304"), &view);
+    add(menu, "M_Units", ToolKind::Button, msg("&Units", "3902"), &units);
+    add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309"));
+    add(analysis, "M_Run", ToolKind::Button, msg("&Run", "3903"));
+    add(analysis, "M_Settings", ToolKind::Button, msg("&Settings...", "3904"));
+    add(view, "M_AsDesigned", ToolKind::Toggle, msg("As &Designed", "3905"));
+    add(view, "M_ColBoard", ToolKind::Toggle, msg("&Board Temperatures", "3906"));
+    add(view, "M_ColComps", ToolKind::Toggle, msg("&Component Temperatures", "3907"));
+    add(view, "M_ColBoth", ToolKind::Toggle, msg("Board &and Components", "3908"));
+    add(view, "M_Isotherms", ToolKind::Toggle, msg("&Isotherms", "3909"));
+    add(view, "M_ZoomIn", ToolKind::Button, msg("Zoom &In", "13510")).setBeginGroup(true);
+    add(view, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
+    add(view, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
+    add(view, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
+    add(units, "M_Celsius", ToolKind::Toggle, msg("Degrees &Celsius", "3910"));
+    add(units, "M_Fahrenheit", ToolKind::Toggle, msg("Degrees &Fahrenheit", "3911"));
+    add(units, "M_Inch", ToolKind::Toggle, msg("&Inch", "3912")).setBeginGroup(true);
+    add(units, "M_Mm", ToolKind::Toggle, msg("&Millimetre", "3913"));
+
+    forms::Band& tools = atvTherm->addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
+    tools.setDockState(forms::Top);
+    add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
+    add(tools, "FT_Settings", ToolKind::Button, msg("Settings", "3916"));
+    add(tools, "FT_AsDesigned", ToolKind::Toggle, msg("As Designed", "3917")).setBeginGroup(true);
+    add(tools, "FT_Isotherms", ToolKind::Toggle, msg("Isotherms", "3918"));
+    add(tools, "FT_ZoomIn", ToolKind::Button, QStringLiteral("+")).setBeginGroup(true);
+    add(tools, "FT_ZoomOut", ToolKind::Button, QStringLiteral("-"));
+    add(tools, "FT_ZoomAll", ToolKind::Button, msg("All", "3919"));
+    forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
+    scale.setDockState(forms::Top);
+    scale.setDockLine(1);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ViewPicture = new forms::PictureBox(client);
+    ViewPicture->setObjectName(QStringLiteral("ViewPicture"));
+    ViewPicture->setScaleMode(forms::ScaleMode::Pixels);
+    ViewPicture->setBackColor(qRgb(0, 0, 0));
+    ViewPicture->setMouseTracking(true);
+    ViewPicture->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(ViewPicture, 1);
+    setCentralWidget(client);
+
+    staMessage = new forms::StatusBar(client);
+    layout->addWidget(staMessage);
+    staMessage->setObjectName(QStringLiteral("staMessage"));
+    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    staMessage->addPanel(QStringLiteral("POS"));
+    staMessage->addPanel(QStringLiteral("UNIT"));
+}
+
+void THMMAIN::connectHandlers() {
+    connect(atvTherm, &forms::CommandBar::ToolClick, this, &THMMAIN::ToolClick);
+    connect(ViewPicture, &forms::PictureBox::Paint, this, &THMMAIN::PaintView);
+    connect(ViewPicture, &forms::PictureBox::MouseMove, this, &THMMAIN::ViewMouseMove);
+    connect(ViewPicture, &forms::PictureBox::MouseDown, this, &THMMAIN::ViewMouseDown);
+    connect(ViewPicture, &forms::PictureBox::KeyDown, this, &THMMAIN::ViewKeyDown);
+}
+
+// ---- start-up and shut-down ------------------------------------------------------------------------------
+
+void THMMAIN::Form_Load() {
+    ctx_.mainWindow = this;
+    ViewDC = G_GetDC(ViewPicture->hDC());
+    FullRepaint = true;
+    st_.DisplayMode = 0;
+    if (DB_DataBase() == 0) {
+        StartFailed = true;
+        ShowThermalError(ctx_, st_, 100, QString());
+        ShutDown();
+        return;
+    }
+    if (!LoadBoardIntoEngine(ctx_, st_)) {
+        StartFailed = true;
+        ShutDown();
+        return;
+    }
+    shr::SettingsService& s = ctx_.settings();
+    st_.ModuleTitle = shared::Msg(ctx_, "Thermal Analyzer", "3998");
+    setCaption(st_.ModuleTitle);
+    ZoomFactor = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QStringLiteral("2"))
+                     .replace(u',', u'.')
+                     .toDouble();
+    if (ZoomFactor < 1.1) ZoomFactor = 2;
+    ReadViewSettings();
+    for (int i = 0; i < 16; ++i) {
+        const QString v = s.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#%1").arg(i), QString());
+        st_.ColorTable[size_t(i)] = int32_t(std::lround(v.trimmed().toDouble()));
+    }
+    shared::PlaceModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
+    DrawColorScale();
+    SendColorTable(st_);
+    UpdateChecks();
+    show();
+    ZoomAll();
+    ViewPicture->setFocus();
+    shared::PublishModuleState(ctx_, -1, 0);
+}
+
+void THMMAIN::Form_Unload(int& Cancel) {
+    Q_UNUSED(Cancel);
+    if (!StartFailed) {
+        shr::SettingsService& s = ctx_.settings();
+        shared::SaveModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
+        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(ZoomFactor));
+        WriteViewSettings();
+        // The module sets no net bits of its own; the simulator's (64) stay as they are.
+        for (int i = 0; i < 16; ++i)
+            s.WriteSetting(QStringLiteral("Colors"), QStringLiteral("Color#%1").arg(i),
+                           QString::number(st_.ColorTable[size_t(i)]));
+        if (thm::THM_A_SaveParameters() == 0)
+            ctx_.ui().msgBox(shared::Msg(ctx_, "Can't save parameters", "3925"), 0, st_.ModuleTitle);
+        thm::THM_A_DeleteDataBase();
+        shared::PublishModuleState(ctx_, 0, 0);
+    }
+    DeleteTemperatureLabels();
+    if (ViewDC) G_DeleteDC(ViewDC);
+    ViewDC = 0;
+    if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
+    emit NotifyClass(QStringLiteral("O2KTHERM"), QStringLiteral("SHUTDOWN"));
+}
+
+void THMMAIN::ReadViewSettings() {
+    shr::SettingsService& s = ctx_.settings();
+    const QStringList sys =
+        s.ReadSetting(QStringLiteral("SYSTEM"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
+    const QStringList own =
+        s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
+    st_.LengthUnit = own.value(0).trimmed().toInt();
+    st_.TemperatureUnit = own.value(1).trimmed().toInt();
+    // The system unit gives the length unit only; the temperature unit stays the user's.
+    if (sys.value(0).trimmed().toDouble() == 1) st_.LengthUnit = sys.value(1).trimmed().toInt();
+    st_.LengthUnit = st_.LengthUnit == 0 ? 0 : 1;
+    st_.TemperatureUnit = st_.TemperatureUnit == 0 ? 0 : 1;
+    viewSetting_ = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"),
+                                 QStringLiteral("1,0,0,0,0,1,0,0,0,0"));
+    const QStringList v = viewSetting_.split(u',');
+    viewOptionBits_ = 4;
+    if (v.value(6).toDouble() != 0) viewOptionBits_ |= 1;  // mirror
+    if (v.value(9).toDouble() != 0) viewOptionBits_ |= 8;  // monochrome
+}
+
+void THMMAIN::WriteViewSettings() {
+    shr::SettingsService& s = ctx_.settings();
+    s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"),
+                   QStringLiteral("%1,%2").arg(std::abs(st_.LengthUnit)).arg(std::abs(st_.TemperatureUnit)));
+    s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), viewSetting_);
+}
+
+// ---- commands ---------------------------------------------------------------------------------------------
+
+void THMMAIN::AP_ExeCmd(const QString& sCommand) {
+    if (sCommand.isEmpty()) return;
+    const QStringList f = sCommand.split(u',');
+    if (f.size() < 2 || (f[0] != u"O2KTHERM" && f[0] != u"All")) return;
+    const QString verb = f[1];
+    if (verb == u"RD") {
+        RequestRedraw();
+    } else if (verb == u"MX" || verb == u"MN" || verb == u"DF") {
+        setWindowState(verb == u"MX"   ? forms::WindowState::Maximised
+                       : verb == u"MN" ? forms::WindowState::Minimised
+                                       : forms::WindowState::Normal);
+    } else if (verb == u"UP") {
+        thm::THM_A_DeleteDataBase();
+        hasResult_ = false;
+        const QByteArray ini = compat::toAnsi(ctx_.settings().GetFileName());
+        if (thm::THM_A_Oxlen_LoadDataBase(std::string_view(ini.constData(), size_t(ini.size()))) == 0) {
+            // The user learns why before the window goes.
+            st_.EngineErrorCode = thm::THM_A_ErrorCode();
+            st_.EngineErrorFunc = thm::THM_A_ErrorFunc();
+            ShowThermalError(ctx_, st_, st_.EngineErrorCode + 10000, QString());
+            ShutDown();
+            return;
+        }
+        thm::THM_A_LoadParameters();
+        SetDisplayMode(0);
+        RequestRedraw();
+    } else if (verb == u"EX") {
+        ShutDown();
+    } else if (verb == u"FL") {
+        if (f.value(4).toDouble() != DB_CurHier()) return;
+        ViewCentreX = int32_t(std::lround(f.value(2).toDouble()));
+        ViewCentreY = int32_t(std::lround(f.value(3).toDouble()));
+        RequestRedraw();
+    } else if (verb == u"BL") {
+        if (f.size() < 9 || f.value(8).toDouble() != DB_CurHier()) return;
+        const double x1 = f[6].toDouble(), y1 = f[7].toDouble(), x2 = f[4].toDouble(), y2 = f[5].toDouble();
+        ViewCentreX = int32_t(std::lround((x1 + x2) / 2));
+        ViewCentreY = int32_t(std::lround((y1 + y2) / 2));
+        const double w = std::max(1.0, double(ViewPicture->width())), h = std::max(1.0, double(ViewPicture->height()));
+        ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(std::abs(x2 - x1) / w, std::abs(y2 - y1) / h))));
+        RequestRedraw();
+    } else if (verb == u"LZ") {
+        shared::LocaliseFormFonts(ctx_, *this);
+    }
+}
+
+void THMMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) {
+    Q_UNUSED(Cmd);
+    emit NotifyClass(sFileName, QStringLiteral("SHELL,%1").arg(iMode));
+}
+
+void THMMAIN::AP_SendCmd(const QString& Aname, const QString& sCommand) {
+    emit NotifyClass(Aname, sCommand);
+}
+
+void THMMAIN::AP_SendCmdAll(const QString& sCommand) {
+    emit NotifyClass(QStringLiteral("O2KTHERM"), sCommand);
+}
+
+void THMMAIN::ShutDown() {
+    ctx_.forms().unload(*this);
+}
+
+void THMMAIN::ToolClick(forms::Tool* tool) {
+    if (!tool) return;
+    const QString n = tool->name();
+    if (n == u"M_Exit") {
+        ShutDown();
+    } else if (n == u"M_Run" || n == u"FT_Run") {
+        st_.CurrentFunctionName = tool->caption();
+        if (RunThermalAnalysis(ctx_, st_, *this)) hasResult_ = true;
+        UpdateChecks();
+    } else if (n == u"M_Settings" || n == u"FT_Settings") {
+        ThermalSettingsCommand(ctx_, st_, *this, 0);
+    } else if (n == u"FT_AsDesigned") {
+        SetDisplayMode(0);
+    } else if (n == u"FT_Isotherms") {
+        SetDisplayMode(4);
+    } else if (n == u"M_ZoomIn" || n == u"FT_ZoomIn") {
+        ZoomBy(ZoomFactor);
+    } else if (n == u"M_ZoomOut" || n == u"FT_ZoomOut") {
+        ZoomBy(1.0 / ZoomFactor);
+    } else if (n == u"M_ZoomAll" || n == u"FT_ZoomAll") {
+        ZoomAll();
+    } else if (n == u"M_ZoomFactor") {
+        shared::AskZoomFactor(ctx_, ZoomFactor);
+    } else if (n == u"M_Celsius") {
+        SetTemperatureUnit(1);
+    } else if (n == u"M_Fahrenheit") {
+        SetTemperatureUnit(0);
+    } else if (n == u"M_Inch") {
+        SetLengthUnit(0);
+    } else if (n == u"M_Mm") {
+        SetLengthUnit(1);
+    } else {
+        for (int m = 0; m < 5; ++m)
+            if (n == QLatin1String(kDisplayTools[m])) SetDisplayMode(m);
+    }
+}
+
+void THMMAIN::UpdateChecks() {
+    for (int m = 0; m < 5; ++m)
+        if (forms::Tool* t = atvTherm->findTool(QLatin1String(kDisplayTools[m]))) {
+            t->setChecked(st_.DisplayMode == m);
+            t->setEnabled(m == 0 || hasResult_);
+        }
+    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_AsDesigned"))) t->setChecked(st_.DisplayMode == 0);
+    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_Isotherms"))) {
+        t->setChecked(st_.DisplayMode == 4);
+        t->setEnabled(hasResult_);
+    }
+    atvTherm->findTool(QStringLiteral("M_Celsius"))->setChecked(st_.TemperatureUnit != 0);
+    atvTherm->findTool(QStringLiteral("M_Fahrenheit"))->setChecked(st_.TemperatureUnit == 0);
+    atvTherm->findTool(QStringLiteral("M_Inch"))->setChecked(st_.LengthUnit == 0);
+    atvTherm->findTool(QStringLiteral("M_Mm"))->setChecked(st_.LengthUnit != 0);
+    staMessage->panel(QStringLiteral("UNIT"))->setText(
+        QStringLiteral(" %1 / %2").arg(UnitSuffix(st_.LengthUnit), UnitText()));
+}
+
+void THMMAIN::SetDisplayMode(int mode) {
+    if (mode < 0 || mode > 4 || (mode != 0 && !hasResult_)) return;
+    const bool changed = st_.DisplayMode != mode;
+    st_.DisplayMode = mode;
+    UpdateChecks();
+    if (changed && mode >= 1 && mode <= 3) DrawColorScale();
+    RequestRedraw();
+}
+
+void THMMAIN::SetTemperatureUnit(int unit) {
+    if (st_.TemperatureUnit == unit) return;
+    st_.TemperatureUnit = unit;
+    UpdateChecks();
+    DrawColorScale();
+    RequestRedraw();
+}
+
+void THMMAIN::SetLengthUnit(int unit) {
+    if (st_.LengthUnit == unit) return;
+    st_.LengthUnit = unit;
+    UpdateChecks();
+    UpdatePositionPanel(lastX_, lastY_);
+    RequestRedraw();
+}
+
+// ---- ThermalWindowHost --------------------------------------------------------------------------------------
+
+void THMMAIN::ShowStatusMessage(const QString& text) {
+    staMessage->panel(QStringLiteral("MSG"))->setText(u' ' + text);
+}
+
+void THMMAIN::SelectFunctionTool(int tool) {
+    Q_UNUSED(tool);
+}
+
+void THMMAIN::ShowIsothermDisplay() {
+    hasResult_ = true;
+    st_.DisplayMode = 4;
+    UpdateChecks();
+}
+
+void THMMAIN::SetBusyPointer(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+QString THMMAIN::UnitText() const {
+    return shared::Msg(ctx_, "\u00B0", "991511") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
+}
+
+void THMMAIN::DrawColorScale() {
+    forms::Band* band = atvTherm->band(QStringLiteral("B_Temparatures"));
+    if (!band) return;
+    band->clearTools();
+    for (int k = 0; k <= 16; ++k) band->addTool(5000 + k, QStringLiteral("Temparature%1").arg(k), ToolKind::Button);
+    const double width = thm::THM_A_ColorTempGrid() / 50.0;
+    double lowest = thm::THM_A_ColorTempMin() / 50.0;
+    const QString unit = UnitText();
+    const QSize cell(57, 17);
+    auto framed = [&](QRgb back) {
+        QImage img(cell, QImage::Format_RGB32);
+        img.fill(back);
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        p.drawRect(0, 0, cell.width() - 1, cell.height() - 1);
+        return img;
+    };
+    const QRgb face = QApplication::palette().button().color().rgb();
+    {
+        QImage img = framed(face);
+        QPainter p(&img);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        const QString caption = QStringLiteral("Unit: ") + unit;
+        p.drawText(img.rect(), Qt::AlignCenter, caption);
+        p.end();
+        forms::Tool* t = band->toolAt(0);
+        t->setPicture(img, qRgb(1, 2, 3));
+        t->setDescription(shared::Msg(ctx_, "Unit for Temperature : ", "39136") + caption);
+        t->setToolTip(t->description());
+    }
+    for (int i = 0; i < 16; ++i) {
+        const double value = st_.TemperatureUnit == 1 ? lowest : lowest / (5.0 / 9.0) + 32;
+        const int32_t colour = st_.ColorTable[size_t(i)];
+        const int32_t textColour = colour == 0x808080 ? 0xFFFFFF : 0xFFFFFF - colour;
+        lowest += width;
+        QImage img = framed(toQRgb(colour));
+        QPainter p(&img);
+        p.setFont(font());
+        p.setPen(QColor(toQRgb(textColour)));
+        const QString text = bandText(value);
+        p.drawText(img.rect(), Qt::AlignCenter, text);
+        p.end();
+        forms::Tool* t = band->toolAt(16 - i);
+        t->setPicture(img, qRgb(1, 2, 3));
+        t->setDescription(shared::Msg(ctx_, "Temparature color for ", "39137") + text + unit);
+        t->setToolTip(t->description());
+    }
+    atvTherm->recalcLayout();
+    atvTherm->refresh();
+}
+
+// ---- view ---------------------------------------------------------------------------------------------------
+
+void THMMAIN::RequestRedraw() {
+    FullRepaint = true;
+    ViewPicture->Refresh();
+}
+
+void THMMAIN::ZoomAll() {
+    KRect frame{};
+    if (T_FrameTraceLines(-1, 63, frame) == 0) return;
+    const double w = std::max(1, ViewPicture->width()), h = std::max(1, ViewPicture->height());
+    const double dw = std::max(1.0, double(frame.x2) - frame.x1), dh = std::max(1.0, double(frame.y2) - frame.y1);
+    ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(dw / (w * 0.9), dh / (h * 0.9)))));
+    ViewCentreX = int32_t((double(frame.x1) + frame.x2) / 2);
+    ViewCentreY = int32_t((double(frame.y1) + frame.y2) / 2);
+    RequestRedraw();
+}
+
+void THMMAIN::ZoomBy(double factor) {
+    if (factor <= 0) return;
+    ViewZoom = std::clamp<int32_t>(int32_t(std::lround(ViewZoom / factor)), 1, 100000000);
+    RequestRedraw();
+}
+
+void THMMAIN::PixelToDesign(double px, double py, int32_t& x, int32_t& y) const {
+    const double hw = ViewPicture->width() / 2, hh = ViewPicture->height() / 2;
+    x = int32_t(std::lround(ViewCentreX + (px - hw) * ViewZoom));
+    y = int32_t(std::lround(ViewCentreY - (py - hh) * ViewZoom));
+}
+
+void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const {
+    const double hw = ViewPicture->width() / 2, hh = ViewPicture->height() / 2;
+    px = hw + (double(x) - ViewCentreX) / ViewZoom;
+    py = hh - (double(y) - ViewCentreY) / ViewZoom;
+}
+
+void THMMAIN::PaintView() {
+    if (!FullRepaint || RedrawBusy || ViewDC == 0) return;
+    RedrawBusy = true;
+    FullRepaint = false;
+    ++paintCount;
+    ViewPicture->clear(ViewPicture->BackColor());
+    const KViewRecord view{ViewZoom, ViewPicture->width(), ViewPicture->height(), ViewCentreX, ViewCentreY,
+                           viewOptionBits_};
+    G_OpenDC(ViewDC, view, 1);
+    G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
+    const int mode = hasResult_ ? st_.DisplayMode : 0;
+    switch (mode) {
+        case 1: thm::THM_A_DisplayBoard(ViewDC); break;
+        case 2: thm::THM_A_DisplayComponents(ViewDC); break;
+        case 3: thm::THM_A_DisplayBoardComponents(ViewDC); break;
+        default: break;
+    }
+    // The layout over the map: outline, traces, components and vias.
+    T_DrawAllRecords(ViewDC, -1, 1);
+    T_DrawAllTraceMask(ViewDC, 1, 1);
+    V_DrawAllVias(ViewDC, 1);
+    L_DrawAllComponents(ViewDC, 1);
+    if (mode == 4) thm::THM_A_DisplayIsotherms(ViewDC);
+    T_DrawLayoutAllTexts(ViewDC, 1);
+    G_CloseDC(ViewDC, 1);
+    RedrawBusy = false;
+}
+
+QString THMMAIN::TemperatureReadOut(double px, double py) const {
+    if (!hasResult_) return {};
+    int32_t x = 0, y = 0;
+    PixelToDesign(px, py, x, y);
+    int32_t comp = 0;
+    double t = 0, tj = 0;
+    const int32_t kind = thm::THM_A_TemperatureGet(x, y, comp, t, tj);
+    auto show = [&](double c) {
+        const double v = st_.TemperatureUnit != 0 ? c : c / (5.0 / 9.0) + 32;
+        return QString::number(v, 'f', 2) + UnitText();
+    };
+    if (kind == 1) {
+        KLayoutCompRecord rec{};
+        const QString name = L_ReadComponent(comp, rec) && rec.name ? QString::fromLatin1(rec.name) : QString();
+        return shared::Msg(ctx_, "Component", "3933 ") + u' ' + name + u' ' +
+               shared::Msg(ctx_, "Case:", "3931") + u' ' + show(t) + u' ' +
+               shared::Msg(ctx_, "Junction:", "3932") + u' ' + show(tj);
+    }
+    if (kind == 2) return shared::Msg(ctx_, "Board temperature:", "3922 ") + u' ' + show(t);
+    return {};
+}
+
+void THMMAIN::UpdatePositionPanel(double px, double py) {
+    int32_t x = 0, y = 0;
+    PixelToDesign(px, py, x, y);
+    const double f = RulerUnitFactor(st_.LengthUnit) / 100000.0;
+    const int decimals = st_.LengthUnit == 0 ? 4 : 3;
+    staMessage->panel(QStringLiteral("POS"))
+        ->setText(QStringLiteral(" X %1  Y %2 %3")
+                      .arg(x * f, 0, 'f', decimals)
+                      .arg(y * f, 0, 'f', decimals)
+                      .arg(UnitSuffix(st_.LengthUnit)));
+}
+
+void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Button);
+    Q_UNUSED(Shift);
+    lastX_ = X;
+    lastY_ = Y;
+    UpdatePositionPanel(X, Y);
+    if (hasResult_) ShowStatusMessage(TemperatureReadOut(X, Y));
+}
+
+void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    if (Button != 1) return;
+    int32_t x = 0, y = 0;
+    PixelToDesign(X, Y, x, y);
+    ViewCentreX = x;
+    ViewCentreY = y;
+    RequestRedraw();
+}
+
+void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
+    Q_UNUSED(Shift);
+    const int32_t step = ViewZoom * std::max(1, ViewPicture->width() / 8);
+    switch (KeyCode) {
+        case Qt::Key_Left: ViewCentreX -= step; break;
+        case Qt::Key_Right: ViewCentreX += step; break;
+        case Qt::Key_Up: ViewCentreY += step; break;
+        case Qt::Key_Down: ViewCentreY -= step; break;
+        case Qt::Key_Plus: ZoomBy(ZoomFactor); return;
+        case Qt::Key_Minus: ZoomBy(1.0 / ZoomFactor); return;
+        case Qt::Key_Home: ZoomAll(); return;
+        default: return;
+    }
+    RequestRedraw();
+    ViewMouseMove(1, 1, float(lastX_), float(lastY_));
+}
+
+}  // namespace oxl::thermal
