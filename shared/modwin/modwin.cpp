@@ -62,8 +62,8 @@ int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
 }
 
 bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor) {
-    QStringList choices{QStringLiteral("1.5"), QStringLiteral("2"), QStringLiteral("2.5"), QStringLiteral("3"),
-                        QStringLiteral("4")};
+    QStringList choices{QStringLiteral("1.5"), QStringLiteral("2"), QStringLiteral("2.5"),
+                        QStringLiteral("3"), QStringLiteral("4")};
     // The box starts with the current factor.
     const QString current = QString::number(zoomFactor);
     int index = int(choices.indexOf(current));
@@ -71,13 +71,13 @@ bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor) {
         choices.prepend(current);
         index = 0;
     }
-    const QString answer = AskQueryBeep(ctx, Msg(ctx, "Zoom Factor", "13518"),
-                                        Msg(ctx, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"), choices, 1,
-                                        index);
+    const QString answer =
+        AskQueryBeep(ctx, Msg(ctx, "Zoom Factor", "13518"),
+                     Msg(ctx, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"), choices, 1, index);
     const int r = ApplyZoomFactorAnswer(answer, zoomFactor);
     if (r == 2)
-        ctx.ui().msgBox(Msg(ctx, "Out of Range", "99113") + u' ' +
-                            Msg(ctx, "(Range = 1.1 to 10)", "13517") + QStringLiteral("  "),
+        ctx.ui().msgBox(Msg(ctx, "Out of Range", "99113") + u' ' + Msg(ctx, "(Range = 1.1 to 10)", "13517") +
+                            QStringLiteral("  "),
                         48, ctx.libraryName());
     return r == 1;
 }

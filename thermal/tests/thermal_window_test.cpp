@@ -34,8 +34,9 @@ protected:
     // A 60 x 40 mm board, its outline on layer 0, with a few sample parts.
     void board(bool withOutline = true) {
         if (withOutline) {
-            ASSERT_EQ(T_CreateTrace(-1, 2, 0), -1);
-            const std::pair<int32_t, int32_t> corners[] = {{0, 0}, {60 * kMm, 0}, {60 * kMm, 40 * kMm}, {0, 40 * kMm}};
+            ASSERT_EQ(T_CreateTrace(-1, 3, 0), -1);
+            const std::pair<int32_t, int32_t> corners[] = {
+                {0, 0}, {60 * kMm, 0}, {60 * kMm, 40 * kMm}, {0, 40 * kMm}};
             for (int i = 0; i <= 4; ++i) {
                 const auto& c = corners[i % 4];
                 ASSERT_NE(T_InsertRecord(-1, -1, 5, T_CreateBendPoint(0, 0, c.first, c.second), 0, 0), 0);
@@ -82,6 +83,7 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
 
     // As designed: the board outline is drawn on the black view at the middle of its bottom edge.
     EXPECT_GT(w->paintCount, 0);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_designed.png"));
     const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
     bool outlineSeen = false;
     for (int dy = -2 * 100000; dy <= 2 * 100000 && !outlineSeen; dy += 10000)
@@ -92,23 +94,27 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     // The result displays wait for a run.
     EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("M_ColBoard"))->enabled());
 
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
     // Run (the function tool): isotherms shown, the scale tells the band temperatures.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
     EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("FT_Isotherms"))->checked(), true);
     EXPECT_EQ(scale->toolCount(), 17);
     const double lowest = thm::THM_A_ColorTempMin() / 50.0;
-    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest, 'f', 2) + QStringLiteral("\u00B0C")))
+    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest, 'f', 2) +
+                                                          QStringLiteral("\u00B0C")))
         << scale->toolAt(16)->description().toStdString();
 
     // Coloured board: the empty board area now carries a band colour.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
     const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_board.png"));
     EXPECT_NE(coloured, background);
     bool isBandColour = false;
     for (int i = 0; i < 16; ++i) {
         const uint32_t bgr = thm::PaletteColour(i);
-        isBandColour |= (qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF) == coloured;
+        isBandColour |=
+            (qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF) == coloured;
     }
     EXPECT_TRUE(isBandColour) << std::hex << coloured;
     // As designed again: the area is empty once more.
@@ -119,14 +125,16 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     double px = 0, py = 0;
     w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
     QTest::mouseMove(w->ViewPicture, QPoint(int(px), int(py)));
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("U1"))) << w->TemperatureReadOut(px, py).toStdString();
+    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("U1")))
+        << w->TemperatureReadOut(px, py).toStdString();
     w->DesignToPixel(55 * kMm, 36 * kMm, px, py);
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("Board"))) << w->TemperatureReadOut(px, py).toStdString();
+    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("Board")))
+        << w->TemperatureReadOut(px, py).toStdString();
 
     // Fahrenheit: the scale is written in °F.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
     EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest / (5.0 / 9.0) + 32, 'f', 2) +
-                                                         QStringLiteral("\u00B0F")));
+                                                          QStringLiteral("\u00B0F")));
     EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("\u00B0F")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mm")));
 
@@ -136,7 +144,8 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
     shr::SettingsService settings;
     settings.SetFileName(settingsFile());
-    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), {}), QStringLiteral("1,0"));
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), {}),
+              QStringLiteral("1,0"));
     EXPECT_FALSE(settings.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#15"), {}).isEmpty());
 }
 
@@ -155,7 +164,8 @@ TEST(ZoomFactorAnswer, TakesNumbersAboveOneBelowTenPointOne) {
         const char* answer;
         int result;
         double factor;
-    } cases[] = {{"", 0, 2}, {"  ", 0, 2}, {"1.5", 1, 1.5}, {"10", 1, 10}, {"1", 2, 2}, {"10.1", 2, 2}, {"abc", 2, 2}};
+    } cases[] = {{"", 0, 2},  {"  ", 0, 2},   {"1.5", 1, 1.5}, {"10", 1, 10},
+                 {"1", 2, 2}, {"10.1", 2, 2}, {"abc", 2, 2}};
     for (const Case& c : cases) {
         double f = 2;
         EXPECT_EQ(shared::ApplyZoomFactorAnswer(QString::fromLatin1(c.answer), f), c.result) << c.answer;

@@ -2,6 +2,7 @@
 #include "thermal/window/THMMAIN.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -12,12 +13,13 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
+#include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
 #include "shared/services/module_state.h"
-#include "platform/ui/interaction.h"
-#include "platform/forms/registry.h"
+#include "shared/services/window_helpers.h"
 #include "thermal/engine/handover.h"
 #include "thermal/engine/messages.h"
 
@@ -38,6 +40,59 @@ QRgb toQRgb(int32_t bgr) {
 // Band temperature from the number itself: the sign is kept and no digits are cut.
 QString bandText(double value) {
     return QString::number(value, 'f', 2);
+}
+
+// The colour of a category record (kernel tables 1 and 0).
+QRgb categoryColour(int record) {
+    const uint8_t* categories = E_SysTable(1);
+    const uint8_t* colours = E_SysTable(0);
+    const int i = categories[record] & 31;
+    return qRgb(colours[4 * i], colours[4 * i + 1], colours[4 * i + 2]);
+}
+
+// Kernel table 11: the visible layers, two 16-bit words.
+uint32_t readLayerBits() {
+    uint16_t w[2] = {0, 0};
+    E_MemCopy(w, E_SysTable(11), 4);
+    return uint32_t(w[0]) | (uint32_t(w[1]) << 16);
+}
+void writeLayerBits(uint32_t bits) {
+    const uint16_t w[2] = {uint16_t(bits & 0xFFFF), uint16_t(bits >> 16)};
+    E_MemCopy(E_SysTable(11), w, 4);
+}
+
+// The board layout: the outline (layer 0 shown for it), then the layout objects of the visible layers.
+// False when F10 broke the drawing.
+bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits) {
+    const bool mono = (viewBits & 8) != 0;
+    if (printBits != 0) {
+        G_SetStyle(dc, 2);
+        G_SetColor(dc, 221);
+        G_Rectangle(dc, -220000000, -220000000, 440000000, 440000000, 0);
+    }
+    G_SetStyle(dc, 0);
+    G_SetColor(dc, mono ? 0 : 93);
+    const uint32_t saved = readLayerBits();
+    writeLayerBits(saved | 1u);
+    G_SetDrawMode(dc, viewBits | printBits | 12);
+    T_DrawAllRecords(dc, -1, 1);
+    G_SetWidth(dc, 1);
+    writeLayerBits(saved);
+    G_SetDrawMode(dc, viewBits | printBits | 4);
+    auto broken = [] { return shared::IsF10Down(); };
+    if (broken()) return false;
+    L_DrawAllComponents(dc, 1);
+    if (broken()) return false;
+    T_DrawAllTraceMask(dc, 1, 1);
+    if (broken()) return false;
+    V_DrawAllVias(dc, 1);
+    if (broken()) return false;
+    S_SetCompLocation(0, 0, 0, 0);
+    S_SetPadLocation(0, 0, 0);
+    const int32_t texts = DB_LayoutTextArray();
+    for (int32_t pos = 0; (pos = OA_SearchMask(texts, pos + 1, 1)) > 0;)
+        if ((O_GetStatus(OA_Object(texts, pos)) & 8) == 0) T_DrawLayoutText(dc, pos);
+    return true;
 }
 
 }  // namespace
@@ -130,6 +185,17 @@ void THMMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseMove, this, &THMMAIN::ViewMouseMove);
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &THMMAIN::ViewMouseDown);
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &THMMAIN::ViewKeyDown);
+    ViewPicture->installEventFilter(this);
+}
+
+bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
+    // A new size loses the picture: the next paint draws it all again, fitted while the user has not
+    // zoomed or scrolled.
+    if (watched == ViewPicture && event->type() == QEvent::Resize) {
+        FullRepaint = true;
+        if (fitPending_) FitBoard();
+    }
+    return forms::MainForm::eventFilter(watched, event);
 }
 
 // ---- start-up and shut-down ------------------------------------------------------------------------------
@@ -150,6 +216,13 @@ void THMMAIN::Form_Load() {
         ShutDown();
         return;
     }
+    // A design that no layout window has set up yet shows no layer at all: show them all.
+    if (readLayerBits() == 0) writeLayerBits(0xFFFFFFFFu);
+    // The view's background is the design's; a design without its own colours would draw the outline in
+    // the background's colour, so it gets a white view.
+    QRgb back = categoryColour(63);
+    if ((back & 0xFFFFFF) == (categoryColour(61) & 0xFFFFFF)) back = qRgb(255, 255, 255);
+    ViewPicture->setBackColor(back);
     shr::SettingsService& s = ctx_.settings();
     st_.ModuleTitle = shared::Msg(ctx_, "Thermal Analyzer", "3998");
     setCaption(st_.ModuleTitle);
@@ -159,7 +232,8 @@ void THMMAIN::Form_Load() {
     if (ZoomFactor < 1.1) ZoomFactor = 2;
     ReadViewSettings();
     for (int i = 0; i < 16; ++i) {
-        const QString v = s.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#%1").arg(i), QString());
+        const QString v =
+            s.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#%1").arg(i), QString());
         st_.ColorTable[size_t(i)] = int32_t(std::lround(v.trimmed().toDouble()));
     }
     shared::PlaceModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
@@ -262,8 +336,10 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         const double x1 = f[6].toDouble(), y1 = f[7].toDouble(), x2 = f[4].toDouble(), y2 = f[5].toDouble();
         ViewCentreX = int32_t(std::lround((x1 + x2) / 2));
         ViewCentreY = int32_t(std::lround((y1 + y2) / 2));
-        const double w = std::max(1.0, double(ViewPicture->width())), h = std::max(1.0, double(ViewPicture->height()));
-        ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(std::abs(x2 - x1) / w, std::abs(y2 - y1) / h))));
+        const double w = std::max(1.0, double(ViewPicture->width())),
+                     h = std::max(1.0, double(ViewPicture->height()));
+        ViewZoom =
+            std::max<int32_t>(1, int32_t(std::ceil(std::max(std::abs(x2 - x1) / w, std::abs(y2 - y1) / h))));
         RequestRedraw();
     } else if (verb == u"LZ") {
         shared::LocaliseFormFonts(ctx_, *this);
@@ -330,7 +406,8 @@ void THMMAIN::UpdateChecks() {
             t->setChecked(st_.DisplayMode == m);
             t->setEnabled(m == 0 || hasResult_);
         }
-    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_AsDesigned"))) t->setChecked(st_.DisplayMode == 0);
+    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_AsDesigned")))
+        t->setChecked(st_.DisplayMode == 0);
     if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_Isotherms"))) {
         t->setChecked(st_.DisplayMode == 4);
         t->setEnabled(hasResult_);
@@ -339,8 +416,8 @@ void THMMAIN::UpdateChecks() {
     atvTherm->findTool(QStringLiteral("M_Fahrenheit"))->setChecked(st_.TemperatureUnit == 0);
     atvTherm->findTool(QStringLiteral("M_Inch"))->setChecked(st_.LengthUnit == 0);
     atvTherm->findTool(QStringLiteral("M_Mm"))->setChecked(st_.LengthUnit != 0);
-    staMessage->panel(QStringLiteral("UNIT"))->setText(
-        QStringLiteral(" %1 / %2").arg(UnitSuffix(st_.LengthUnit), UnitText()));
+    staMessage->panel(QStringLiteral("UNIT"))
+        ->setText(QStringLiteral(" %1 / %2").arg(UnitSuffix(st_.LengthUnit), UnitText()));
 }
 
 void THMMAIN::SetDisplayMode(int mode) {
@@ -368,7 +445,8 @@ void THMMAIN::SetLengthUnit(int unit) {
     RequestRedraw();
 }
 
-// ---- ThermalWindowHost --------------------------------------------------------------------------------------
+// ---- ThermalWindowHost
+// --------------------------------------------------------------------------------------
 
 void THMMAIN::ShowStatusMessage(const QString& text) {
     staMessage->panel(QStringLiteral("MSG"))->setText(u' ' + text);
@@ -399,7 +477,8 @@ void THMMAIN::DrawColorScale() {
     forms::Band* band = atvTherm->band(QStringLiteral("B_Temparatures"));
     if (!band) return;
     band->clearTools();
-    for (int k = 0; k <= 16; ++k) band->addTool(5000 + k, QStringLiteral("Temparature%1").arg(k), ToolKind::Button);
+    for (int k = 0; k <= 16; ++k)
+        band->addTool(5000 + k, QStringLiteral("Temparature%1").arg(k), ToolKind::Button);
     const double width = thm::THM_A_ColorTempGrid() / 50.0;
     double lowest = thm::THM_A_ColorTempMin() / 50.0;
     const QString unit = UnitText();
@@ -449,7 +528,8 @@ void THMMAIN::DrawColorScale() {
     atvTherm->refresh();
 }
 
-// ---- view ---------------------------------------------------------------------------------------------------
+// ---- view
+// ---------------------------------------------------------------------------------------------------
 
 void THMMAIN::RequestRedraw() {
     FullRepaint = true;
@@ -457,18 +537,25 @@ void THMMAIN::RequestRedraw() {
 }
 
 void THMMAIN::ZoomAll() {
+    fitPending_ = true;
+    FitBoard();
+    RequestRedraw();
+}
+
+void THMMAIN::FitBoard() {
     KRect frame{};
     if (T_FrameTraceLines(-1, 63, frame) == 0) return;
     const double w = std::max(1, ViewPicture->width()), h = std::max(1, ViewPicture->height());
-    const double dw = std::max(1.0, double(frame.x2) - frame.x1), dh = std::max(1.0, double(frame.y2) - frame.y1);
+    const double dw = std::max(1.0, double(frame.x2) - frame.x1),
+                 dh = std::max(1.0, double(frame.y2) - frame.y1);
     ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(dw / (w * 0.9), dh / (h * 0.9)))));
     ViewCentreX = int32_t((double(frame.x1) + frame.x2) / 2);
     ViewCentreY = int32_t((double(frame.y1) + frame.y2) / 2);
-    RequestRedraw();
 }
 
 void THMMAIN::ZoomBy(double factor) {
     if (factor <= 0) return;
+    fitPending_ = false;
     ViewZoom = std::clamp<int32_t>(int32_t(std::lround(ViewZoom / factor)), 1, 100000000);
     RequestRedraw();
 }
@@ -491,25 +578,31 @@ void THMMAIN::PaintView() {
     FullRepaint = false;
     ++paintCount;
     ViewPicture->clear(ViewPicture->BackColor());
-    const KViewRecord view{ViewZoom, ViewPicture->width(), ViewPicture->height(), ViewCentreX, ViewCentreY,
-                           viewOptionBits_};
+    const KViewRecord view{ViewZoom,    ViewPicture->width(), ViewPicture->height(),
+                           ViewCentreX, ViewCentreY,          viewOptionBits_};
     G_OpenDC(ViewDC, view, 1);
-    G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
+    // The maps are filled areas.
+    G_SetStyle(ViewDC, 16);
+    G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
     switch (mode) {
-        case 1: thm::THM_A_DisplayBoard(ViewDC); break;
-        case 2: thm::THM_A_DisplayComponents(ViewDC); break;
-        case 3: thm::THM_A_DisplayBoardComponents(ViewDC); break;
-        default: break;
+        case 1:
+            thm::THM_A_DisplayBoard(ViewDC);
+            break;
+        case 2:
+            thm::THM_A_DisplayComponents(ViewDC);
+            break;
+        case 3:
+            thm::THM_A_DisplayBoardComponents(ViewDC);
+            break;
+        default:
+            break;
     }
-    // The layout over the map: outline, traces, components and vias.
-    T_DrawAllRecords(ViewDC, -1, 1);
-    T_DrawAllTraceMask(ViewDC, 1, 1);
-    V_DrawAllVias(ViewDC, 1);
-    L_DrawAllComponents(ViewDC, 1);
-    if (mode == 4) thm::THM_A_DisplayIsotherms(ViewDC);
-    T_DrawLayoutAllTexts(ViewDC, 1);
+    // The layout over the map, the isotherms over the layout.
+    bool complete = drawBoardLayout(ViewDC, viewOptionBits_, 0);
+    if (complete && mode == 4) thm::THM_A_DisplayIsotherms(ViewDC);
     G_CloseDC(ViewDC, 1);
+    if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
 }
 
@@ -526,7 +619,8 @@ QString THMMAIN::TemperatureReadOut(double px, double py) const {
     };
     if (kind == 1) {
         KLayoutCompRecord rec{};
-        const QString name = L_ReadComponent(comp, rec) && rec.name ? QString::fromLatin1(rec.name) : QString();
+        const QString name =
+            L_ReadComponent(comp, rec) && rec.name ? QString::fromLatin1(rec.name) : QString();
         return shared::Msg(ctx_, "Component", "3933 ") + u' ' + name + u' ' +
                shared::Msg(ctx_, "Case:", "3931") + u' ' + show(t) + u' ' +
                shared::Msg(ctx_, "Junction:", "3932") + u' ' + show(tj);
@@ -561,6 +655,7 @@ void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     if (Button != 1) return;
     int32_t x = 0, y = 0;
     PixelToDesign(X, Y, x, y);
+    fitPending_ = false;
     ViewCentreX = x;
     ViewCentreY = y;
     RequestRedraw();
@@ -569,15 +664,33 @@ void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
 void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     Q_UNUSED(Shift);
     const int32_t step = ViewZoom * std::max(1, ViewPicture->width() / 8);
+    if (KeyCode == Qt::Key_Left || KeyCode == Qt::Key_Right || KeyCode == Qt::Key_Up ||
+        KeyCode == Qt::Key_Down)
+        fitPending_ = false;
     switch (KeyCode) {
-        case Qt::Key_Left: ViewCentreX -= step; break;
-        case Qt::Key_Right: ViewCentreX += step; break;
-        case Qt::Key_Up: ViewCentreY += step; break;
-        case Qt::Key_Down: ViewCentreY -= step; break;
-        case Qt::Key_Plus: ZoomBy(ZoomFactor); return;
-        case Qt::Key_Minus: ZoomBy(1.0 / ZoomFactor); return;
-        case Qt::Key_Home: ZoomAll(); return;
-        default: return;
+        case Qt::Key_Left:
+            ViewCentreX -= step;
+            break;
+        case Qt::Key_Right:
+            ViewCentreX += step;
+            break;
+        case Qt::Key_Up:
+            ViewCentreY += step;
+            break;
+        case Qt::Key_Down:
+            ViewCentreY -= step;
+            break;
+        case Qt::Key_Plus:
+            ZoomBy(ZoomFactor);
+            return;
+        case Qt::Key_Minus:
+            ZoomBy(1.0 / ZoomFactor);
+            return;
+        case Qt::Key_Home:
+            ZoomAll();
+            return;
+        default:
+            return;
     }
     RequestRedraw();
     ViewMouseMove(1, 1, float(lastX_), float(lastY_));

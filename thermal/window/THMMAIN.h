@@ -17,7 +17,9 @@
 
 namespace oxl::thermal {
 
-class O2KTHERM_EXPORT THMMAIN : public forms::MainForm, public com::ModuleMainWindow, public ThermalWindowHost {
+class O2KTHERM_EXPORT THMMAIN : public forms::MainForm,
+                                public com::ModuleMainWindow,
+                                public ThermalWindowHost {
     Q_OBJECT
 public:
     THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st);
@@ -71,6 +73,7 @@ protected:
     void connectHandlers() override;
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ToolClick(forms::Tool* tool);
@@ -78,6 +81,7 @@ private:
     void ViewMouseMove(int Button, int Shift, float X, float Y);
     void ViewMouseDown(int Button, int Shift, float X, float Y);
     void ViewKeyDown(int& KeyCode, int& Shift);
+    void FitBoard();
     void ReadViewSettings();
     void WriteViewSettings();
     void UpdateChecks();
@@ -88,6 +92,7 @@ private:
     ThermalModuleState& st_;
     int32_t ViewDC = 0;
     bool hasResult_ = false;
+    bool fitPending_ = true;
     int32_t viewOptionBits_ = 4;
     QString viewSetting_;
     double lastX_ = 0, lastY_ = 0;

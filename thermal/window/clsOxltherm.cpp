@@ -52,9 +52,8 @@ void clsOxltherm::ShutDown() {
 }
 
 void RegisterThermalModule(com::ModuleFactory& factory) {
-    factory.registerClass(QStringLiteral("O2KTHERM"), [](os::Platform& platform) {
-        return com::makeModule<clsOxltherm>(platform);
-    });
+    factory.registerClass(QStringLiteral("O2KTHERM"),
+                          [](os::Platform& platform) { return com::makeModule<clsOxltherm>(platform); });
 }
 
 }  // namespace oxl::thermal
