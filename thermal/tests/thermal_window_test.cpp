@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTest>
+#include <iostream>
 #include <string>
 
 #include "main/app/tests/program_fixture.h"
@@ -117,6 +118,18 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
             (qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF) == coloured;
     }
     EXPECT_TRUE(isBandColour) << std::hex << coloured;
+    // The legend right of the board: its lowest cell in the lowest band's colour.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
+    ASSERT_TRUE(w->LegendShown);
+    w->ZoomAll();
+    const int32_t h = int32_t(std::lround(5500000 / 17.0 - 100000));
+    const uint32_t lowBgr = thm::PaletteColour(w->legendColourNumber(0));
+    const QRgb cell = pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4);
+    EXPECT_EQ(cell,
+              qRgb(int(lowBgr & 0xFF), int((lowBgr >> 8) & 0xFF), int((lowBgr >> 16) & 0xFF)) & 0xFFFFFF);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_legend.png"));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
+    EXPECT_EQ(pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4), background);
     // As designed again: the area is empty once more.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_AsDesigned")));
     EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), background);

@@ -131,6 +131,7 @@ void THMMAIN::createControls() {
     add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309"));
     add(analysis, "M_Run", ToolKind::Button, msg("&Run", "3903"));
     add(analysis, "M_Settings", ToolKind::Button, msg("&Settings...", "3904"));
+    add(analysis, "M_DBoardPal", ToolKind::Toggle, msg("Color P&alette Legend", "39170")).setBeginGroup(true);
     add(view, "M_AsDesigned", ToolKind::Toggle, msg("As &Designed", "3905"));
     add(view, "M_ColBoard", ToolKind::Toggle, msg("&Board Temperatures", "3906"));
     add(view, "M_ColComps", ToolKind::Toggle, msg("&Component Temperatures", "3907"));
@@ -151,6 +152,7 @@ void THMMAIN::createControls() {
     add(tools, "FT_Settings", ToolKind::Button, msg("Settings", "3916"));
     add(tools, "FT_AsDesigned", ToolKind::Toggle, msg("As Designed", "3917")).setBeginGroup(true);
     add(tools, "FT_Isotherms", ToolKind::Toggle, msg("Isotherms", "3918"));
+    add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Legend", "39171"));
     add(tools, "FT_ZoomIn", ToolKind::Button, QStringLiteral("+")).setBeginGroup(true);
     add(tools, "FT_ZoomOut", ToolKind::Button, QStringLiteral("-"));
     add(tools, "FT_ZoomAll", ToolKind::Button, msg("All", "3919"));
@@ -374,6 +376,8 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         UpdateChecks();
     } else if (n == u"M_Settings" || n == u"FT_Settings") {
         ThermalSettingsCommand(ctx_, st_, *this, 0);
+    } else if (n == u"M_DBoardPal" || n == u"ATB_ColoredBoardPal") {
+        SetLegendShown(!LegendShown);
     } else if (n == u"FT_AsDesigned") {
         SetDisplayMode(0);
     } else if (n == u"FT_Isotherms") {
@@ -410,6 +414,11 @@ void THMMAIN::UpdateChecks() {
         t->setChecked(st_.DisplayMode == 0);
     if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_Isotherms"))) {
         t->setChecked(st_.DisplayMode == 4);
+        t->setEnabled(hasResult_);
+    }
+    for (const char* name : {"M_DBoardPal", "ATB_ColoredBoardPal"}) {
+        forms::Tool* t = atvTherm->findTool(QLatin1String(name));
+        t->setChecked(LegendShown);
         t->setEnabled(hasResult_);
     }
     atvTherm->findTool(QStringLiteral("M_Celsius"))->setChecked(st_.TemperatureUnit != 0);
@@ -545,6 +554,8 @@ void THMMAIN::ZoomAll() {
 void THMMAIN::FitBoard() {
     KRect frame{};
     if (T_FrameTraceLines(-1, 63, frame) == 0) return;
+    // The legend is part of what is shown while it is on.
+    if (LegendShown && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) frame.x2 += 2400000;
     const double w = std::max(1, ViewPicture->width()), h = std::max(1, ViewPicture->height());
     const double dw = std::max(1.0, double(frame.x2) - frame.x1),
                  dh = std::max(1.0, double(frame.y2) - frame.y1);
@@ -600,10 +611,79 @@ void THMMAIN::PaintView() {
     }
     // The layout over the map, the isotherms over the layout.
     bool complete = drawBoardLayout(ViewDC, viewOptionBits_, 0);
+    if (complete && LegendShown && mode >= 1 && mode <= 3) {
+        G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
+        DrawTemperatureLegend(ViewDC);
+    }
     if (complete && mode == 4) thm::THM_A_DisplayIsotherms(ViewDC);
     G_CloseDC(ViewDC, 1);
     if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
+}
+
+void THMMAIN::SetLegendShown(bool on) {
+    LegendShown = on;
+    UpdateChecks();
+    if (st_.DisplayMode >= 1 && st_.DisplayMode <= 3) RequestRedraw();
+}
+
+void THMMAIN::DrawTemperatureLegend(int32_t dc) {
+    const double step = thm::THM_A_ColorTempGrid() / 50.0;
+    double t = thm::THM_A_ColorTempMin() / 50.0;
+    const bool mono = (viewOptionBits_ & 8) != 0;
+    KRect board{};
+    if (T_FrameTraceLines(-1, 63, board) == 0) return;
+    const int32_t H = std::clamp<int32_t>(board.y2 - board.y1, 5500000, 8200000);
+    const int32_t x2 = board.x2, y2 = board.y2;
+    LegendFrame = {x2 + 200000, y2 - H, x2 + 2400000, y2};
+    // Text size entry 17 of the design; a design without one gets the kernel's unit size.
+    int32_t size[2] = {0, 0};
+    E_MemCopy(size, DB_TextSizeTable() + 17 * 8, 8);
+    if (size[0] <= 0 || size[1] <= 0) size[0] = size[1] = 25400;
+    auto frameColour = [&] { G_SetColor(dc, mono ? 0 : 93); };
+    G_SetStyle(dc, 0);
+    G_SetWidth(dc, 1);
+    frameColour();
+    G_Rectangle(dc, x2 + 200000, y2 - H, 2200000, H, 0);
+    const int32_t h = int32_t(std::lround(H / 17.0 - 100000));
+    const int32_t x = x2 + 300000, y0 = y2 - H + 100000;
+    auto text = [&](int32_t tx, int32_t ty, const QString& s) {
+        G_SetStyle(dc, 0);
+        G_SetWidth(dc, 12700);
+        G_SetTextMode(dc, 0, size[0], size[1]);
+        G_SetTextMirror(dc, (viewOptionBits_ & 1) != 0);
+        G_Text(dc, tx, ty, compat::toAnsi(s).constData());
+    };
+    auto extent = [&](const QString& s) {
+        int32_t e[2] = {0, 0};
+        G_GetTextSize(size[0], size[1], int32_t(s.size()), e);
+        return std::pair<int32_t, int32_t>(e[0], e[1]);
+    };
+    for (int i = 0; i < 16; ++i) {
+        const int32_t y = i * (h + 100000) + y0;
+        const uint32_t bgr = thm::PaletteColour(st_.ColorIndexTable[size_t(i)]);
+        const QRgb fill = toQRgb(int32_t(bgr));
+        G_SetStyle(dc, 16);
+        G_SetRgbColor(dc, fill);
+        G_Rectangle(dc, x, y, 2000000, h, 0);
+        G_SetStyle(dc, 0);
+        frameColour();
+        G_Rectangle(dc, x, y, 2000000, h, 0);
+        const double value = st_.TemperatureUnit == 1 ? t : t / (5.0 / 9.0) + 32;
+        t += step;
+        const QString label = bandText(value);
+        const auto [w, th] = extent(label);
+        // The complement of grey is grey: grey cells get white labels, as on the scale.
+        G_SetRgbColor(dc, (fill & 0xFFFFFF) == 0x808080
+                              ? qRgb(255, 255, 255)
+                              : qRgb(255 - qRed(fill), 255 - qGreen(fill), 255 - qBlue(fill)));
+        text(int32_t(std::lround((2000000 - w) / 2.0)) + x, y + int32_t(std::lround((h - th) / 2.0)), label);
+    }
+    const QString unit = QStringLiteral("Unit: \u00B0") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
+    const auto [w, th] = extent(unit);
+    frameColour();
+    text(int32_t(std::lround((2000000 - w) / 2.0)) + x,
+         16 * (h + 100000) + y0 + int32_t(std::lround((h - th) / 2.0 - 50000)), unit);
 }
 
 QString THMMAIN::TemperatureReadOut(double px, double py) const {

@@ -58,6 +58,12 @@ public:
     // The design point under a pixel of the view.
     void PixelToDesign(double px, double py, int32_t& x, int32_t& y) const;
     void DesignToPixel(int32_t x, int32_t y, double& px, double& py) const;
+    // The colour legend right of the board (coloured displays only).
+    void SetLegendShown(bool on);
+    void DrawTemperatureLegend(int32_t dc);
+    bool LegendShown = false;
+    int32_t legendColourNumber(int band) const { return st_.ColorIndexTable[size_t(band)]; }
+    KRect LegendFrame{};
     bool StartFailed = false;
     int32_t ViewZoom = 1000;  // design units per pixel
     int32_t ViewCentreX = 0, ViewCentreY = 0;
