@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -372,7 +373,11 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         ShutDown();
     } else if (n == u"M_Run" || n == u"FT_Run") {
         st_.CurrentFunctionName = tool->caption();
-        if (RunThermalAnalysis(ctx_, st_, *this)) hasResult_ = true;
+        if (RunThermalAnalysis(ctx_, st_, *this)) {
+            hasResult_ = true;
+            // The read-out takes the message line over from the progress texts.
+            ShowStatusMessage(TemperatureReadOut(lastX_, lastY_));
+        }
         UpdateChecks();
     } else if (n == u"M_Settings" || n == u"FT_Settings") {
         ThermalSettingsCommand(ctx_, st_, *this, 0);
@@ -534,6 +539,8 @@ void THMMAIN::DrawColorScale() {
         t->setToolTip(t->description());
     }
     atvTherm->recalcLayout();
+    // The cells are read, not recognised: shown at their own size.
+    if (QToolBar* bar = band->toolBar()) bar->setIconSize(cell);
     atvTherm->refresh();
 }
 
