@@ -12,6 +12,7 @@
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/shr/settings.h"
 #include "shared/modwin/modwin.h"
+#include "thermal/dialogs/frmCmpThmParams.h"
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
 
@@ -150,6 +151,17 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
                                                           QStringLiteral("\u00B0F")));
     EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("\u00B0F")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mm")));
+
+    // The component tool: a click on U1 opens its thermal parameters.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Component")));
+    QString title;
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        title = d.windowTitle();
+        QTest::mouseClick(dynamic_cast<frmCmpThmParams&>(d).cmdCancel, Qt::LeftButton);
+    });
+    w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+    EXPECT_TRUE(title.contains(QStringLiteral("U1"))) << title.toStdString();
 
     // EX from the main program: the window goes, the settings are written, the module is released.
     window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));

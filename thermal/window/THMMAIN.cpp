@@ -21,6 +21,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/services/module_state.h"
 #include "shared/services/window_helpers.h"
+#include "thermal/dialogs/frmCmpThmParams.h"
 #include "thermal/engine/handover.h"
 #include "thermal/engine/messages.h"
 
@@ -151,6 +152,7 @@ void THMMAIN::createControls() {
     tools.setDockState(forms::Top);
     add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
     add(tools, "FT_Settings", ToolKind::Button, msg("Settings", "3916"));
+    add(tools, "FT_Component", ToolKind::Toggle, msg("Component Parameters", "3920"));
     add(tools, "FT_AsDesigned", ToolKind::Toggle, msg("As Designed", "3917")).setBeginGroup(true);
     add(tools, "FT_Isotherms", ToolKind::Toggle, msg("Isotherms", "3918"));
     add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Legend", "39171"));
@@ -737,15 +739,31 @@ void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     if (hasResult_) ShowStatusMessage(TemperatureReadOut(X, Y));
 }
 
+int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
+    const int32_t map = DB_LayCompMap();
+    int32_t pos = OM_GetFirst(map);
+    for (int32_t id; (id = OM_SearchMask(map, pos, 0, 0)) != 0;) {
+        KRect f{};
+        if (id > 0 && L_FrameCompItems(id, f) && x >= f.x1 && x <= f.x2 && y >= f.y1 && y <= f.y2) return id;
+    }
+    return 0;
+}
+
 void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
     if (Button != 1) return;
+    forms::Tool* component = atvTherm->findTool(QStringLiteral("FT_Component"));
+    if (!component || !component->checked()) return;
     int32_t x = 0, y = 0;
     PixelToDesign(X, Y, x, y);
-    fitPending_ = false;
-    ViewCentreX = x;
-    ViewCentreY = y;
-    RequestRedraw();
+    const int32_t id = ComponentAt(x, y);
+    KLayoutCompRecord rec{};
+    if (id <= 0 || !L_ReadComponent(id, rec)) return;
+    st_.SelectedComponent = id;
+    st_.SelectedComponentName = rec.name ? QString::fromLatin1(rec.name) : QString();
+    st_.SelectedPartId = rec.partId;
+    st_.CurrentFunctionName = component->caption();
+    EditComponentParameters(ctx_, st_);
 }
 
 void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
