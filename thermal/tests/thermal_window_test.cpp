@@ -163,15 +163,56 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
     EXPECT_TRUE(title.contains(QStringLiteral("U1"))) << title.toStdString();
 
-    // EX from the main program: the window goes, the settings are written, the module is released.
-    window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
-    settle(50);
+    // EX while the dialog is open waits until it closes.
+    bool stayedWhileOpen = false;
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+        settle(120);
+        stayedWhileOpen = d.isVisible() && !w->isUnloaded();
+        QTest::mouseClick(dynamic_cast<frmCmpThmParams&>(d).cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+    EXPECT_TRUE(stayedWhileOpen);
+    settle(200);
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
     shr::SettingsService settings;
     settings.SetFileName(settingsFile());
     EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), {}),
               QStringLiteral("1,0"));
     EXPECT_FALSE(settings.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#15"), {}).isEmpty());
+}
+
+TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const int32_t zoom = w->ViewZoom;
+    auto& host = window().moduleHost();
+    const int paints = w->paintCount;
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,RD"));
+    EXPECT_GT(w->paintCount, paints);
+    // Short, unknown and foreign commands change nothing.
+    for (const char* c : {"O2KTHERM", "O2KTHERM,ZZ", "O2KSPCED,EX", ""})
+        host.RouteCommand(QStringLiteral("O2KTHERM"), QString::fromLatin1(c));
+    EXPECT_FALSE(w->isUnloaded());
+    // FL centres the view on a point of the current circuit.
+    host.RouteCommand(QStringLiteral("O2KTHERM"),
+                      QStringLiteral("O2KTHERM,FL,1000000,2000000,%1").arg(DB_CurHier()));
+    EXPECT_EQ(w->ViewCentreX, 1000000);
+    EXPECT_EQ(w->ViewCentreY, 2000000);
+    host.RouteCommand(QStringLiteral("O2KTHERM"),
+                      QStringLiteral("O2KTHERM,FL,5,5,%1").arg(DB_CurHier() + 99));
+    EXPECT_EQ(w->ViewCentreX, 1000000);
+    // UP reloads the board: the result is gone, the board shown as designed.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    EXPECT_FALSE(w->HasResult());
+    EXPECT_EQ(w->ViewZoom, zoom);
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("All,EX"));
+    settle(50);
+    EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
 TEST_F(ThermalWindowTest, ABoardWithoutOutlineSaysSoAndLeavesNoWindow) {

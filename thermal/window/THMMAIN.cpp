@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -330,6 +331,12 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         SetDisplayMode(0);
         RequestRedraw();
     } else if (verb == u"EX") {
+        // A dialog of the module is open: the window goes once it has closed.
+        if (ctx_.dialogCount > 0) {
+            exitPending_ = true;
+            QTimer::singleShot(50, this, [this] { AP_ExeCmd(QStringLiteral("O2KTHERM,EX")); });
+            return;
+        }
         ShutDown();
     } else if (verb == u"FL") {
         if (f.value(4).toDouble() != DB_CurHier()) return;

@@ -101,6 +101,7 @@ private:
     int32_t ViewDC = 0;
     bool hasResult_ = false;
     bool fitPending_ = true;
+    bool exitPending_ = false;
     int32_t viewOptionBits_ = 4;
     QString viewSetting_;
     double lastX_ = 0, lastY_ = 0;
