@@ -1,6 +1,7 @@
 // The thermal analyser as its user meets it: the main program started through its own start-up, a board
 // of sample-library parts in the open project, the thermal task clicked in the task list.
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTest>
 #include <iostream>
@@ -10,8 +11,10 @@
 #include "main/host/module_host.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/os/user_settings.h"
 #include "platform/shr/settings.h"
 #include "shared/modwin/modwin.h"
+#include "shared/preview/oxl_preview.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
@@ -213,6 +216,38 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("All,EX"));
     settle(50);
     EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+}
+
+TEST_F(ThermalWindowTest, PrintsTheIsothermViewToAPdfFile) {
+    {
+        QDir().mkpath(home() + QStringLiteral("/.config/oxlen2000"));
+        os::UserSettings us(home() + QStringLiteral("/.config/oxlen2000/user-settings.ini"));
+        us.SaveSetting(QStringLiteral("Oxlen2000"), QStringLiteral("O2KTHERM"), QStringLiteral("PrintToFile"),
+                       QStringLiteral("-1"));
+    }
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    const QString pdf = home() + QStringLiteral("/thermal.pdf");
+    QString printed;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+        script.onFileDialog().answer(pdf);
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("SB_Prns"))->tool(QStringLiteral("ATB_PrintAll")));
+        for (int i = 0; i < 500 && (preview.lastPrintFile().isEmpty() || preview.Printing); ++i)
+            QTest::qWait(20);
+        printed = preview.lastPrintFile();
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Print")));
+    EXPECT_EQ(printed, pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
 }
 
 TEST_F(ThermalWindowTest, ABoardWithoutOutlineSaysSoAndLeavesNoWindow) {

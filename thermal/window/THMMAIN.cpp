@@ -20,6 +20,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
+#include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 #include "shared/services/window_helpers.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
@@ -131,7 +132,8 @@ void THMMAIN::createControls() {
     add(menu, "M_Analysis", ToolKind::Button, msg("&Analysis", "3901"), &analysis);
     add(menu, "M_View", ToolKind::Button, msg("&View", "99304"), &view);
     add(menu, "M_Units", ToolKind::Button, msg("&Units", "3902"), &units);
-    add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309"));
+    add(file, "M_Print", ToolKind::Button, msg("&Print...", "99307"));
+    add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309")).setBeginGroup(true);
     add(analysis, "M_Run", ToolKind::Button, msg("&Run", "3903"));
     add(analysis, "M_Settings", ToolKind::Button, msg("&Settings...", "3904"));
     add(analysis, "M_DBoardPal", ToolKind::Toggle, msg("Color P&alette Legend", "39170")).setBeginGroup(true);
@@ -380,6 +382,8 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
     const QString n = tool->name();
     if (n == u"M_Exit") {
         ShutDown();
+    } else if (n == u"M_Print") {
+        PrintThermalView();
     } else if (n == u"M_Run" || n == u"FT_Run") {
         st_.CurrentFunctionName = tool->caption();
         if (RunThermalAnalysis(ctx_, st_, *this)) {
@@ -700,6 +704,45 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
     frameColour();
     text(int32_t(std::lround((2000000 - w) / 2.0)) + x,
          16 * (h + 100000) + y0 + int32_t(std::lround((h - th) / 2.0 - 50000)), unit);
+}
+
+QRgb THMMAIN::screenColour(int index) const {
+    Q_UNUSED(index);
+    return ViewPicture->BackColor();
+}
+
+int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) {
+    Q_UNUSED(arg3);
+    G_SetStyle(dc, 16);
+    G_SetDrawMode(dc, flags | 4);
+    if (hasResult_) {
+        if (code == 1) thm::THM_A_DisplayBoard(dc);
+        if (code == 2) thm::THM_A_DisplayComponents(dc);
+        if (code == 4) thm::THM_A_DisplayBoardComponents(dc);
+    }
+    const bool complete = drawBoardLayout(dc, flags & ~64, printDrawBits_);
+    if (complete && hasResult_ && code == 8) thm::THM_A_DisplayIsotherms(dc);
+    if (complete && hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
+        G_SetDrawMode(dc, flags | 4);
+        DrawTemperatureLegend(dc);
+    }
+    return 1;
+}
+
+void THMMAIN::PrintThermalView() {
+    KRect board{};
+    T_FrameTraceLines(-1, 63, board);
+    std::array<int32_t, 4> extent{board.x1, board.y1, board.x2, board.y2};
+    if (LegendShown && hasResult_ && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) {
+        DrawTemperatureLegend(0);  // measures LegendFrame
+        extent = {std::min(extent[0], LegendFrame.x1), std::min(extent[1], LegendFrame.y1),
+                  std::max(extent[2], LegendFrame.x2), std::max(extent[3], LegendFrame.y2)};
+    }
+    extent = {extent[0] - 25400, extent[1] - 25400, extent[2] + 25400, extent[3] + 25400};
+    const int mode = hasResult_ ? st_.DisplayMode : 0;
+    const int32_t code = mode == 1 ? 1 : mode == 2 ? 2 : mode == 3 ? 4 : mode == 4 ? 8 : 0;
+    shared::OxlPreview::ShowPreview(ctx_, *this, extent, st_.ModuleTitle, viewOptionBits_ | 4, code,
+                                    LegendShown ? -1 : 0, 0);
 }
 
 QString THMMAIN::TemperatureReadOut(double px, double py) const {

@@ -12,6 +12,7 @@
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/preview/preview_host.h"
 #include "thermal/engine/analysis.h"
 #include "thermal/engine/state.h"
 
@@ -19,7 +20,8 @@ namespace oxl::thermal {
 
 class O2KTHERM_EXPORT THMMAIN : public forms::MainForm,
                                 public com::ModuleMainWindow,
-                                public ThermalWindowHost {
+                                public ThermalWindowHost,
+                                public shared::PreviewHost {
     Q_OBJECT
 public:
     THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st);
@@ -45,6 +47,18 @@ public:
     void RequestRedraw() override;
     void DrawColorScale() override;
     void SetBusyPointer(bool busy) override;
+
+    // PreviewHost: the page drawing of the print preview (display code 1 board, 2 components, 4 both,
+    // 8 isotherms, 0 as designed; arg2 the legend switch).
+    int DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) override;
+    int lengthUnit() const override { return st_.LengthUnit; }
+    QRgb screenColour(int index) const override;
+    void setPrintDrawMode(int32_t mode) override { printDrawBits_ = mode; }
+    void setPreviewOpen(bool open) override { previewOpen_ = open; }
+    QIcon windowIcon() const override { return QWidget::windowIcon(); }
+    QString pageSettingsKey() const override { return QStringLiteral("O2KTHERM"); }
+    // File, Print: the board (and the legend while shown) in the print preview.
+    void PrintThermalView();
 
     // 0 as designed, 1 board, 2 components, 3 both, 4 isotherms; the result displays need a run.
     void SetDisplayMode(int mode);
@@ -102,6 +116,8 @@ private:
     bool hasResult_ = false;
     bool fitPending_ = true;
     bool exitPending_ = false;
+    int32_t printDrawBits_ = 0;
+    bool previewOpen_ = false;
     int32_t viewOptionBits_ = 4;
     QString viewSetting_;
     double lastX_ = 0, lastY_ = 0;
