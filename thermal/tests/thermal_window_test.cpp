@@ -188,6 +188,12 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
 TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     start();
     board();
+    {
+        // A ruler type outside 0 to 3 does not stop the start-up; it is kept as the nearest one.
+        shr::SettingsService settings;
+        settings.SetFileName(settingsFile());
+        settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), QStringLiteral("7"));
+    }
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     const int32_t zoom = w->ViewZoom;
@@ -213,9 +219,16 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
     EXPECT_FALSE(w->HasResult());
     EXPECT_EQ(w->ViewZoom, zoom);
+    EXPECT_EQ(w->RulerType, 3);
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("All,EX"));
     settle(50);
     EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+    shr::SettingsService settings;
+    settings.SetFileName(settingsFile());
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), {}),
+              QStringLiteral("3"));
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), {}),
+              QStringLiteral("2"));
 }
 
 TEST_F(ThermalWindowTest, PrintsTheIsothermViewToAPdfFile) {

@@ -238,6 +238,15 @@ void THMMAIN::Form_Load() {
                      .replace(u',', u'.')
                      .toDouble();
     if (ZoomFactor < 1.1) ZoomFactor = 2;
+    // A ruler type the menu has no item for is taken as the nearest one rather than failing the start.
+    RulerType = std::clamp(int(std::lround(s.ReadSetting(QStringLiteral("THERMAL"),
+                                                         QStringLiteral("RULER_TYPE"), QStringLiteral("0"))
+                                               .toDouble())),
+                           0, 3);
+    CustomRulerStep =
+        s.ReadSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"), QStringLiteral("2"))
+            .replace(u',', u'.')
+            .toDouble();
     ReadViewSettings();
     for (int i = 0; i < 16; ++i) {
         const QString v =
@@ -260,6 +269,10 @@ void THMMAIN::Form_Unload(int& Cancel) {
         shr::SettingsService& s = ctx_.settings();
         shared::SaveModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(ZoomFactor));
+        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"),
+                       QString::number(std::abs(RulerType)));
+        s.WriteSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"),
+                       QString::number(std::abs(CustomRulerStep)));
         WriteViewSettings();
         // The module sets no net bits of its own; the simulator's (64) stay as they are.
         for (int i = 0; i < 16; ++i)

@@ -86,6 +86,8 @@ public:
     bool FullRepaint = true, RedrawBusy = false;
     int paintCount = 0;
     double ZoomFactor = 2.0;
+    int RulerType = 0;  // 0 to 3
+    double CustomRulerStep = 2;
 
 signals:
     void NotifyClass(const QString& Aname, const QString& sCommand);
