@@ -194,6 +194,12 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
         settings.SetFileName(settingsFile());
         settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), QStringLiteral("7"));
     }
+    // The simulator's digital-net bit (64) on a net survives the thermal window.
+    const int32_t net = N_CreateNet(0, 1, "CLK");
+    ASSERT_GT(net, 0);
+    const int32_t netHandle = N_Net(net);
+    O_Mask(netHandle, 64, 64);
+    ASSERT_EQ(O_GetStatus(netHandle) & 64, 64);
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     const int32_t zoom = w->ViewZoom;
@@ -223,6 +229,7 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("All,EX"));
     settle(50);
     EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+    EXPECT_EQ(O_GetStatus(netHandle) & 64, 64);
     shr::SettingsService settings;
     settings.SetFileName(settingsFile());
     EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), {}),
