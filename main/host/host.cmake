@@ -17,6 +17,7 @@ cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_
 set(OXL_SUITE_MODULE_LIBS
   O2Kbrwsr
   O2Klibdc
+  O2Ktherm
 )
 if(OXL_SUITE_MODULE_LIBS)
   cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC ${OXL_SUITE_MODULE_LIBS})

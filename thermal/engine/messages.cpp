@@ -154,8 +154,11 @@ ThermalMessage ThermalErrorMessage(shared::ModuleContext& ctx, int32_t code, con
 }
 
 QString ThermalErrorTitle(shared::ModuleContext& ctx, const ThermalModuleState& st) {
-    return ctx.settings().Message(QStringLiteral("Oxlen 2000 - "), QStringLiteral("99607")) + st.ModuleTitle +
-           QStringLiteral(" (") + st.CurrentFunctionName + QStringLiteral(")");
+    const QString head =
+        ctx.settings().Message(QStringLiteral("Oxlen 2000 - "), QStringLiteral("99607")) + st.ModuleTitle;
+    // Before any function has run (the start-up) there is none to name.
+    if (st.CurrentFunctionName.isEmpty()) return head;
+    return head + QStringLiteral(" (") + st.CurrentFunctionName + QStringLiteral(")");
 }
 
 void ShowThermalError(shared::ModuleContext& ctx, const ThermalModuleState& st, int32_t code,

@@ -9,6 +9,13 @@ namespace {
 
 class Messages : public ThermalTest {};
 
+TEST_F(Messages, TitleNamesTheCurrentFunctionOnlyWhenThereIsOne) {
+    st.ModuleTitle = QStringLiteral("Thermal Analyzer");
+    EXPECT_EQ(ThermalErrorTitle(ctx, st), QStringLiteral("Oxlen 2000 - Thermal Analyzer"));
+    st.CurrentFunctionName = QStringLiteral("Run");
+    EXPECT_EQ(ThermalErrorTitle(ctx, st), QStringLiteral("Oxlen 2000 - Thermal Analyzer (Run)"));
+}
+
 TEST_F(Messages, TextsAndIconsOfTheTable) {
     struct Case {
         int32_t code;

@@ -1,0 +1,3 @@
+# Procedures of the module main windows.
+list(APPEND OXLSHARED_SOURCES
+  modwin/modwin.cpp)

@@ -1,0 +1,85 @@
+#include "shared/modwin/modwin.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+#include "platform/compat/numbers.h"
+#include "platform/os/platform.h"
+#include "platform/ui/interaction.h"
+#include "shared/services/module_state.h"
+#include "shared/services/placement.h"
+#include "shared/services/window_helpers.h"
+
+namespace oxl::shared {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+}
+
+void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey) {
+    Q_UNUSED(moduleKey);
+    int top = 0, left = 0, width = 0, height = 0;
+    if (RestoreFormPlacement(ctx, window, top, left, width, height)) {
+        window.setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+                           height / kTwipsPerPixel);
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const double mainWidth = compat::StrToNumber(KernelString(QStringLiteral("MAINWIDTH"))) / kTwipsPerPixel;
+    int l = work.left() + int(mainWidth);
+    int w = int(std::abs(work.width() - mainWidth));
+    if (l >= work.width()) {
+        l = work.width() / 2;
+        w = work.width() / 2;
+    }
+    // A window too small to work in keeps its designed size.
+    if (w < 400) w = std::max(400, window.width());
+    window.setGeometry(l, work.top(), w, work.height() - 40);
+}
+
+void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey) {
+    Q_UNUSED(moduleKey);
+    SaveFormPlacement(ctx, window);
+}
+
+void CenterForm(QWidget& form, const QWidget& window) {
+    const QRect w = window.frameGeometry();
+    form.move(w.left() + (w.width() - form.frameGeometry().width()) / 2,
+              w.top() + (w.height() - form.frameGeometry().height()) / 2);
+}
+
+int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
+    if (answer.trimmed().isEmpty()) return 0;
+    const double v = compat::StrToNumber(answer.trimmed());
+    if (v > 1 && v < 10.1) {
+        zoomFactor = v;
+        return 1;
+    }
+    return 2;
+}
+
+bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor) {
+    QStringList choices{QStringLiteral("1.5"), QStringLiteral("2"), QStringLiteral("2.5"),
+                        QStringLiteral("3"), QStringLiteral("4")};
+    // The box starts with the current factor.
+    const QString current = QString::number(zoomFactor);
+    int index = int(choices.indexOf(current));
+    if (index < 0) {
+        choices.prepend(current);
+        index = 0;
+    }
+    const QString answer =
+        AskQueryBeep(ctx, Msg(ctx, "Zoom Factor", "13518"),
+                     Msg(ctx, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"), choices, 1, index);
+    const int r = ApplyZoomFactorAnswer(answer, zoomFactor);
+    if (r == 2)
+        ctx.ui().msgBox(Msg(ctx, "Out of Range", "99113") + u' ' + Msg(ctx, "(Range = 1.1 to 10)", "13517") +
+                            QStringLiteral("  "),
+                        48, ctx.libraryName());
+    return r == 1;
+}
+
+}  // namespace oxl::shared

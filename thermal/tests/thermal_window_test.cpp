@@ -1,0 +1,298 @@
+// The thermal analyser as its user meets it: the main program started through its own start-up, a board
+// of sample-library parts in the open project, the thermal task clicked in the task list.
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTest>
+#include <iostream>
+#include <string>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/os/user_settings.h"
+#include "platform/shr/settings.h"
+#include "shared/modwin/modwin.h"
+#include "shared/preview/oxl_preview.h"
+#include "thermal/dialogs/frmCmpThmParams.h"
+#include "thermal/window/THMMAIN.h"
+#include "thermal/window/clsOxltherm.h"
+
+namespace oxl::thermal::testing {
+namespace {
+
+constexpr int32_t kMm = 100000;
+
+int32_t loadFromLibrary(const char* file, const char* signature, const char* name, bool part) {
+    const std::string path = std::string(OXL_TEMPLATE_LIB) + "/" + file;
+    const int32_t lib = E_OpenLibrary(path.c_str(), signature, 0);
+    if (lib <= 0) return 0;
+    const int32_t entry = E_OpenLibToRead(lib, name);
+    const int32_t id = entry > 0 ? (part ? D_LoadDevice(0, entry) : S_LoadSymbol(0, entry)) : 0;
+    E_CloseLibrary(lib);
+    return id;
+}
+
+class ThermalWindowTest : public main::testing::ProgramTest {
+protected:
+    // A 60 x 40 mm board, its outline on layer 0, with a few sample parts.
+    void board(bool withOutline = true) {
+        if (withOutline) {
+            ASSERT_EQ(T_CreateTrace(-1, 3, 0), -1);
+            const std::pair<int32_t, int32_t> corners[] = {
+                {0, 0}, {60 * kMm, 0}, {60 * kMm, 40 * kMm}, {0, 40 * kMm}};
+            for (int i = 0; i <= 4; ++i) {
+                const auto& c = corners[i % 4];
+                ASSERT_NE(T_InsertRecord(-1, -1, 5, T_CreateBendPoint(0, 0, c.first, c.second), 0, 0), 0);
+            }
+        }
+        const int32_t u = loadFromLibrary("SAMPLE.PART", "OxlenDLL20", "7400", true);
+        const int32_t dip = loadFromLibrary("SAMPLE.PACKAGE", "OxlenSLL20", "DIP14", false);
+        const int32_t q = loadFromLibrary("SAMPLE.PART", "OxlenDLL20", "BC547", true);
+        const int32_t to92 = loadFromLibrary("SAMPLE.PACKAGE", "OxlenSLL20", "TO92", false);
+        ASSERT_GT(u * dip * q * to92, 0);
+        u1 = L_CreateComponent(0, "U1", 1, u, dip, 1, 40 * kMm, 20 * kMm, 0);
+        ASSERT_GT(u1, 0);
+        ASSERT_GT(L_CreateComponent(0, "Q1", 1, q, to92, 1, 15 * kMm, 12 * kMm, 0), 0);
+    }
+    THMMAIN* openThermal() {
+        clickExplorerNode(QStringLiteral("OX7_1"));
+        EXPECT_TRUE(taskIds().contains(QStringLiteral("TSK,37")));
+        clickTask(QStringLiteral("TSK,37"));
+        settle();
+        auto module = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+        auto* cls = dynamic_cast<clsOxltherm*>(module.get());
+        return cls ? cls->mainWindow() : nullptr;
+    }
+    QRgb pixelAt(THMMAIN& w, int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w.DesignToPixel(x, y, px, py);
+        return w.ViewPicture->Point(int(px), int(py)) & 0xFFFFFF;
+    }
+    int32_t u1 = 0;
+};
+
+TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShutsDown) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->caption(), QStringLiteral("Thermal Analyzer"));
+    ASSERT_NE(w->atvTherm->band(QStringLiteral("FunctionTools")), nullptr);
+    forms::Band* scale = w->atvTherm->band(QStringLiteral("B_Temparatures"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->toolCount(), 17);
+    EXPECT_NE(w->staMessage->panel(QStringLiteral("MSG")), nullptr);
+
+    // As designed: the board outline is drawn on the black view at the middle of its bottom edge.
+    EXPECT_GT(w->paintCount, 0);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_designed.png"));
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    bool outlineSeen = false;
+    for (int dy = -2 * 100000; dy <= 2 * 100000 && !outlineSeen; dy += 10000)
+        outlineSeen = pixelAt(*w, 30 * kMm, dy) != background;
+    EXPECT_TRUE(outlineSeen) << "outline not drawn";
+    const QRgb boardBefore = pixelAt(*w, 52 * kMm, 34 * kMm);
+    EXPECT_EQ(boardBefore, background) << "empty board area as designed";
+    // The result displays wait for a run.
+    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("M_ColBoard"))->enabled());
+
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
+    // Run (the function tool): isotherms shown, the scale tells the band temperatures.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("FT_Isotherms"))->checked(), true);
+    EXPECT_EQ(scale->toolCount(), 17);
+    const double lowest = thm::THM_A_ColorTempMin() / 50.0;
+    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest, 'f', 2) +
+                                                          QStringLiteral("\u00B0C")))
+        << scale->toolAt(16)->description().toStdString();
+
+    // Coloured board: the empty board area now carries a band colour.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_board.png"));
+    EXPECT_NE(coloured, background);
+    bool isBandColour = false;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t bgr = thm::PaletteColour(i);
+        isBandColour |=
+            (qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF) == coloured;
+    }
+    EXPECT_TRUE(isBandColour) << std::hex << coloured;
+    // The legend right of the board: its lowest cell in the lowest band's colour.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
+    ASSERT_TRUE(w->LegendShown);
+    w->ZoomAll();
+    const int32_t h = int32_t(std::lround(5500000 / 17.0 - 100000));
+    const uint32_t lowBgr = thm::PaletteColour(w->legendColourNumber(0));
+    const QRgb cell = pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4);
+    EXPECT_EQ(cell,
+              qRgb(int(lowBgr & 0xFF), int((lowBgr >> 8) & 0xFF), int((lowBgr >> 16) & 0xFF)) & 0xFFFFFF);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_legend.png"));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
+    EXPECT_EQ(pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4), background);
+    // As designed again: the area is empty once more.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_AsDesigned")));
+    EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), background);
+
+    // Read-out under the pointer: a component, then the bare board.
+    double px = 0, py = 0;
+    w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
+    QTest::mouseMove(w->ViewPicture, QPoint(int(px), int(py)));
+    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("U1")))
+        << w->TemperatureReadOut(px, py).toStdString();
+    w->DesignToPixel(55 * kMm, 36 * kMm, px, py);
+    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("Board")))
+        << w->TemperatureReadOut(px, py).toStdString();
+
+    // Fahrenheit: the scale is written in °F.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
+    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest / (5.0 / 9.0) + 32, 'f', 2) +
+                                                          QStringLiteral("\u00B0F")));
+    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("\u00B0F")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mm")));
+
+    // The component tool: a click on U1 opens its thermal parameters.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Component")));
+    QString title;
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        title = d.windowTitle();
+        QTest::mouseClick(dynamic_cast<frmCmpThmParams&>(d).cmdCancel, Qt::LeftButton);
+    });
+    w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+    EXPECT_TRUE(title.contains(QStringLiteral("U1"))) << title.toStdString();
+
+    // EX while the dialog is open waits until it closes.
+    bool stayedWhileOpen = false;
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+        settle(120);
+        stayedWhileOpen = d.isVisible() && !w->isUnloaded();
+        QTest::mouseClick(dynamic_cast<frmCmpThmParams&>(d).cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+    EXPECT_TRUE(stayedWhileOpen);
+    settle(200);
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+    shr::SettingsService settings;
+    settings.SetFileName(settingsFile());
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), {}),
+              QStringLiteral("1,0"));
+    EXPECT_FALSE(settings.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#15"), {}).isEmpty());
+}
+
+TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
+    start();
+    board();
+    {
+        // A ruler type outside 0 to 3 does not stop the start-up; it is kept as the nearest one.
+        shr::SettingsService settings;
+        settings.SetFileName(settingsFile());
+        settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), QStringLiteral("7"));
+    }
+    // The simulator's digital-net bit (64) on a net survives the thermal window.
+    const int32_t net = N_CreateNet(0, 1, "CLK");
+    ASSERT_GT(net, 0);
+    const int32_t netHandle = N_Net(net);
+    O_Mask(netHandle, 64, 64);
+    ASSERT_EQ(O_GetStatus(netHandle) & 64, 64);
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const int32_t zoom = w->ViewZoom;
+    auto& host = window().moduleHost();
+    const int paints = w->paintCount;
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,RD"));
+    EXPECT_GT(w->paintCount, paints);
+    // Short, unknown and foreign commands change nothing.
+    for (const char* c : {"O2KTHERM", "O2KTHERM,ZZ", "O2KSPCED,EX", ""})
+        host.RouteCommand(QStringLiteral("O2KTHERM"), QString::fromLatin1(c));
+    EXPECT_FALSE(w->isUnloaded());
+    // FL centres the view on a point of the current circuit.
+    host.RouteCommand(QStringLiteral("O2KTHERM"),
+                      QStringLiteral("O2KTHERM,FL,1000000,2000000,%1").arg(DB_CurHier()));
+    EXPECT_EQ(w->ViewCentreX, 1000000);
+    EXPECT_EQ(w->ViewCentreY, 2000000);
+    host.RouteCommand(QStringLiteral("O2KTHERM"),
+                      QStringLiteral("O2KTHERM,FL,5,5,%1").arg(DB_CurHier() + 99));
+    EXPECT_EQ(w->ViewCentreX, 1000000);
+    // UP reloads the board: the result is gone, the board shown as designed.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    EXPECT_FALSE(w->HasResult());
+    EXPECT_EQ(w->ViewZoom, zoom);
+    EXPECT_EQ(w->RulerType, 3);
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("All,EX"));
+    settle(50);
+    EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+    EXPECT_EQ(O_GetStatus(netHandle) & 64, 64);
+    shr::SettingsService settings;
+    settings.SetFileName(settingsFile());
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), {}),
+              QStringLiteral("3"));
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), {}),
+              QStringLiteral("2"));
+}
+
+TEST_F(ThermalWindowTest, PrintsTheIsothermViewToAPdfFile) {
+    {
+        QDir().mkpath(home() + QStringLiteral("/.config/oxlen2000"));
+        os::UserSettings us(home() + QStringLiteral("/.config/oxlen2000/user-settings.ini"));
+        us.SaveSetting(QStringLiteral("Oxlen2000"), QStringLiteral("O2KTHERM"), QStringLiteral("PrintToFile"),
+                       QStringLiteral("-1"));
+    }
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    const QString pdf = home() + QStringLiteral("/thermal.pdf");
+    QString printed;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+        script.onFileDialog().answer(pdf);
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("SB_Prns"))->tool(QStringLiteral("ATB_PrintAll")));
+        for (int i = 0; i < 500 && (preview.lastPrintFile().isEmpty() || preview.Printing); ++i)
+            QTest::qWait(20);
+        printed = preview.lastPrintFile();
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Print")));
+    EXPECT_EQ(printed, pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+TEST_F(ThermalWindowTest, ABoardWithoutOutlineSaysSoAndLeavesNoWindow) {
+    start();
+    board(false);
+    script.onMessageBox(ui::containing(QStringLiteral("Board is not loaded"))).answer(ui::Answer::OK);
+    THMMAIN* w = openThermal();
+    EXPECT_TRUE(w == nullptr || w->isUnloaded());
+    settle(50);
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+}
+
+TEST(ZoomFactorAnswer, TakesNumbersAboveOneBelowTenPointOne) {
+    struct Case {
+        const char* answer;
+        int result;
+        double factor;
+    } cases[] = {{"", 0, 2},  {"  ", 0, 2},   {"1.5", 1, 1.5}, {"10", 1, 10},
+                 {"1", 2, 2}, {"10.1", 2, 2}, {"abc", 2, 2}};
+    for (const Case& c : cases) {
+        double f = 2;
+        EXPECT_EQ(shared::ApplyZoomFactorAnswer(QString::fromLatin1(c.answer), f), c.result) << c.answer;
+        EXPECT_DOUBLE_EQ(f, c.factor) << c.answer;
+    }
+}
+
+}  // namespace
+}  // namespace oxl::thermal::testing

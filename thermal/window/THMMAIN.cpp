@@ -1,0 +1,867 @@
+// The thermal analyser's main window.
+#include "thermal/window/THMMAIN.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/forms/registry.h"
+#include "platform/shr/settings.h"
+#include "platform/ui/interaction.h"
+#include "shared/helpers/files.h"
+#include "shared/modwin/modwin.h"
+#include "shared/preview/oxl_preview.h"
+#include "shared/services/module_state.h"
+#include "shared/services/window_helpers.h"
+#include "thermal/dialogs/frmCmpThmParams.h"
+#include "thermal/engine/handover.h"
+#include "thermal/engine/messages.h"
+
+namespace oxl::thermal {
+
+namespace {
+
+using forms::BandKind;
+using forms::ToolKind;
+
+// Tool names of the menus and the view toolbar.
+const char* const kDisplayTools[5] = {"M_AsDesigned", "M_ColBoard", "M_ColComps", "M_ColBoth", "M_Isotherms"};
+
+QRgb toQRgb(int32_t bgr) {
+    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// Band temperature from the number itself: the sign is kept and no digits are cut.
+QString bandText(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+// The colour of a category record (kernel tables 1 and 0).
+QRgb categoryColour(int record) {
+    const uint8_t* categories = E_SysTable(1);
+    const uint8_t* colours = E_SysTable(0);
+    const int i = categories[record] & 31;
+    return qRgb(colours[4 * i], colours[4 * i + 1], colours[4 * i + 2]);
+}
+
+// Kernel table 11: the visible layers, two 16-bit words.
+uint32_t readLayerBits() {
+    uint16_t w[2] = {0, 0};
+    E_MemCopy(w, E_SysTable(11), 4);
+    return uint32_t(w[0]) | (uint32_t(w[1]) << 16);
+}
+void writeLayerBits(uint32_t bits) {
+    const uint16_t w[2] = {uint16_t(bits & 0xFFFF), uint16_t(bits >> 16)};
+    E_MemCopy(E_SysTable(11), w, 4);
+}
+
+// The board layout: the outline (layer 0 shown for it), then the layout objects of the visible layers.
+// False when F10 broke the drawing.
+bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits) {
+    const bool mono = (viewBits & 8) != 0;
+    if (printBits != 0) {
+        G_SetStyle(dc, 2);
+        G_SetColor(dc, 221);
+        G_Rectangle(dc, -220000000, -220000000, 440000000, 440000000, 0);
+    }
+    G_SetStyle(dc, 0);
+    G_SetColor(dc, mono ? 0 : 93);
+    const uint32_t saved = readLayerBits();
+    writeLayerBits(saved | 1u);
+    G_SetDrawMode(dc, viewBits | printBits | 12);
+    T_DrawAllRecords(dc, -1, 1);
+    G_SetWidth(dc, 1);
+    writeLayerBits(saved);
+    G_SetDrawMode(dc, viewBits | printBits | 4);
+    auto broken = [] { return shared::IsF10Down(); };
+    if (broken()) return false;
+    L_DrawAllComponents(dc, 1);
+    if (broken()) return false;
+    T_DrawAllTraceMask(dc, 1, 1);
+    if (broken()) return false;
+    V_DrawAllVias(dc, 1);
+    if (broken()) return false;
+    S_SetCompLocation(0, 0, 0, 0);
+    S_SetPadLocation(0, 0, 0);
+    const int32_t texts = DB_LayoutTextArray();
+    for (int32_t pos = 0; (pos = OA_SearchMask(texts, pos + 1, 1)) > 0;)
+        if ((O_GetStatus(OA_Object(texts, pos)) & 8) == 0) T_DrawLayoutText(dc, pos);
+    return true;
+}
+
+}  // namespace
+
+THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
+    : forms::MainForm(ctx, QStringLiteral("THMMAIN")), ctx_(ctx), st_(st) {}
+
+THMMAIN::~THMMAIN() = default;
+
+void THMMAIN::createControls() {
+    setScaleMode(forms::ScaleMode::Pixels);
+    setCaption(QStringLiteral("Thermal Analyzer"));
+    resize(900, 640);
+    atvTherm = new forms::CommandBar(*this, QStringLiteral("atvTherm"));
+    forms::Band& menu = atvTherm->addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
+    int id = 1;
+    auto popup = [&](const char* name) -> forms::Band& {
+        return atvTherm->addBand(QString::fromLatin1(name), BandKind::Popup);
+    };
+    auto add = [&](forms::Band& b, const char* name, ToolKind kind, const QString& caption,
+                   forms::Band* sub = nullptr) -> forms::Tool& {
+        forms::Tool& t = b.addTool(id++, QString::fromLatin1(name), sub ? ToolKind::DropDown : kind);
+        t.setCaption(caption);
+        if (sub) t.setSubBand(sub);
+        return t;
+    };
+    auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
+    forms::Band& file = popup("SB_File");
+    forms::Band& analysis = popup("SB_Analysis");
+    forms::Band& view = popup("SB_View");
+    forms::Band& units = popup("SB_Units");
+    add(menu, "M_File", ToolKind::Button, msg("&File", "99300"), &file);
+    add(menu, "M_Analysis", ToolKind::Button, msg("&Analysis", "3901"), &analysis);
+    add(menu, "M_View", ToolKind::Button, msg("&View", "99304"), &view);
+    add(menu, "M_Units", ToolKind::Button, msg("&Units", "3902"), &units);
+    add(file, "M_Print", ToolKind::Button, msg("&Print...", "99307"));
+    add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309")).setBeginGroup(true);
+    add(analysis, "M_Run", ToolKind::Button, msg("&Run", "3903"));
+    add(analysis, "M_Settings", ToolKind::Button, msg("&Settings...", "3904"));
+    add(analysis, "M_DBoardPal", ToolKind::Toggle, msg("Color P&alette Legend", "39170")).setBeginGroup(true);
+    add(view, "M_AsDesigned", ToolKind::Toggle, msg("As &Designed", "3905"));
+    add(view, "M_ColBoard", ToolKind::Toggle, msg("&Board Temperatures", "3906"));
+    add(view, "M_ColComps", ToolKind::Toggle, msg("&Component Temperatures", "3907"));
+    add(view, "M_ColBoth", ToolKind::Toggle, msg("Board &and Components", "3908"));
+    add(view, "M_Isotherms", ToolKind::Toggle, msg("&Isotherms", "3909"));
+    add(view, "M_ZoomIn", ToolKind::Button, msg("Zoom &In", "13510")).setBeginGroup(true);
+    add(view, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
+    add(view, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
+    add(view, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
+    add(units, "M_Celsius", ToolKind::Toggle, msg("Degrees &Celsius", "3910"));
+    add(units, "M_Fahrenheit", ToolKind::Toggle, msg("Degrees &Fahrenheit", "3911"));
+    add(units, "M_Inch", ToolKind::Toggle, msg("&Inch", "3912")).setBeginGroup(true);
+    add(units, "M_Mm", ToolKind::Toggle, msg("&Millimetre", "3913"));
+
+    forms::Band& tools = atvTherm->addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
+    tools.setDockState(forms::Top);
+    add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
+    add(tools, "FT_Settings", ToolKind::Button, msg("Settings", "3916"));
+    add(tools, "FT_Component", ToolKind::Toggle, msg("Component Parameters", "3920"));
+    add(tools, "FT_AsDesigned", ToolKind::Toggle, msg("As Designed", "3917")).setBeginGroup(true);
+    add(tools, "FT_Isotherms", ToolKind::Toggle, msg("Isotherms", "3918"));
+    add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Legend", "39171"));
+    add(tools, "FT_ZoomIn", ToolKind::Button, QStringLiteral("+")).setBeginGroup(true);
+    add(tools, "FT_ZoomOut", ToolKind::Button, QStringLiteral("-"));
+    add(tools, "FT_ZoomAll", ToolKind::Button, msg("All", "3919"));
+    forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
+    scale.setDockState(forms::Top);
+    scale.setDockLine(1);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ViewPicture = new forms::PictureBox(client);
+    ViewPicture->setObjectName(QStringLiteral("ViewPicture"));
+    ViewPicture->setScaleMode(forms::ScaleMode::Pixels);
+    ViewPicture->setBackColor(qRgb(0, 0, 0));
+    ViewPicture->setMouseTracking(true);
+    ViewPicture->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(ViewPicture, 1);
+    setCentralWidget(client);
+
+    staMessage = new forms::StatusBar(client);
+    layout->addWidget(staMessage);
+    staMessage->setObjectName(QStringLiteral("staMessage"));
+    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    staMessage->addPanel(QStringLiteral("POS"));
+    staMessage->addPanel(QStringLiteral("UNIT"));
+}
+
+void THMMAIN::connectHandlers() {
+    connect(atvTherm, &forms::CommandBar::ToolClick, this, &THMMAIN::ToolClick);
+    connect(ViewPicture, &forms::PictureBox::Paint, this, &THMMAIN::PaintView);
+    connect(ViewPicture, &forms::PictureBox::MouseMove, this, &THMMAIN::ViewMouseMove);
+    connect(ViewPicture, &forms::PictureBox::MouseDown, this, &THMMAIN::ViewMouseDown);
+    connect(ViewPicture, &forms::PictureBox::KeyDown, this, &THMMAIN::ViewKeyDown);
+    ViewPicture->installEventFilter(this);
+}
+
+bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
+    // A new size loses the picture: the next paint draws it all again, fitted while the user has not
+    // zoomed or scrolled.
+    if (watched == ViewPicture && event->type() == QEvent::Resize) {
+        FullRepaint = true;
+        if (fitPending_) FitBoard();
+    }
+    return forms::MainForm::eventFilter(watched, event);
+}
+
+// ---- start-up and shut-down ------------------------------------------------------------------------------
+
+void THMMAIN::Form_Load() {
+    ctx_.mainWindow = this;
+    ViewDC = G_GetDC(ViewPicture->hDC());
+    FullRepaint = true;
+    st_.DisplayMode = 0;
+    if (DB_DataBase() == 0) {
+        StartFailed = true;
+        ShowThermalError(ctx_, st_, 100, QString());
+        ShutDown();
+        return;
+    }
+    if (!LoadBoardIntoEngine(ctx_, st_)) {
+        StartFailed = true;
+        ShutDown();
+        return;
+    }
+    // A design that no layout window has set up yet shows no layer at all: show them all.
+    if (readLayerBits() == 0) writeLayerBits(0xFFFFFFFFu);
+    // The view's background is the design's; a design without its own colours would draw the outline in
+    // the background's colour, so it gets a white view.
+    QRgb back = categoryColour(63);
+    if ((back & 0xFFFFFF) == (categoryColour(61) & 0xFFFFFF)) back = qRgb(255, 255, 255);
+    ViewPicture->setBackColor(back);
+    shr::SettingsService& s = ctx_.settings();
+    st_.ModuleTitle = shared::Msg(ctx_, "Thermal Analyzer", "3998");
+    setCaption(st_.ModuleTitle);
+    ZoomFactor = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QStringLiteral("2"))
+                     .replace(u',', u'.')
+                     .toDouble();
+    if (ZoomFactor < 1.1) ZoomFactor = 2;
+    // A ruler type the menu has no item for is taken as the nearest one rather than failing the start.
+    RulerType = std::clamp(int(std::lround(s.ReadSetting(QStringLiteral("THERMAL"),
+                                                         QStringLiteral("RULER_TYPE"), QStringLiteral("0"))
+                                               .toDouble())),
+                           0, 3);
+    CustomRulerStep =
+        s.ReadSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"), QStringLiteral("2"))
+            .replace(u',', u'.')
+            .toDouble();
+    ReadViewSettings();
+    for (int i = 0; i < 16; ++i) {
+        const QString v =
+            s.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#%1").arg(i), QString());
+        st_.ColorTable[size_t(i)] = int32_t(std::lround(v.trimmed().toDouble()));
+    }
+    shared::PlaceModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
+    DrawColorScale();
+    SendColorTable(st_);
+    UpdateChecks();
+    show();
+    ZoomAll();
+    ViewPicture->setFocus();
+    shared::PublishModuleState(ctx_, -1, 0);
+}
+
+void THMMAIN::Form_Unload(int& Cancel) {
+    Q_UNUSED(Cancel);
+    if (!StartFailed) {
+        shr::SettingsService& s = ctx_.settings();
+        shared::SaveModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
+        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(ZoomFactor));
+        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"),
+                       QString::number(std::abs(RulerType)));
+        s.WriteSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"),
+                       QString::number(std::abs(CustomRulerStep)));
+        WriteViewSettings();
+        // The module sets no net bits of its own; the simulator's (64) stay as they are.
+        for (int i = 0; i < 16; ++i)
+            s.WriteSetting(QStringLiteral("Colors"), QStringLiteral("Color#%1").arg(i),
+                           QString::number(st_.ColorTable[size_t(i)]));
+        if (thm::THM_A_SaveParameters() == 0)
+            ctx_.ui().msgBox(shared::Msg(ctx_, "Can't save parameters", "3925"), 0, st_.ModuleTitle);
+        thm::THM_A_DeleteDataBase();
+        shared::PublishModuleState(ctx_, 0, 0);
+    }
+    DeleteTemperatureLabels();
+    if (ViewDC) G_DeleteDC(ViewDC);
+    ViewDC = 0;
+    if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
+    emit NotifyClass(QStringLiteral("O2KTHERM"), QStringLiteral("SHUTDOWN"));
+}
+
+void THMMAIN::ReadViewSettings() {
+    shr::SettingsService& s = ctx_.settings();
+    const QStringList sys =
+        s.ReadSetting(QStringLiteral("SYSTEM"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
+    const QStringList own =
+        s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
+    st_.LengthUnit = own.value(0).trimmed().toInt();
+    st_.TemperatureUnit = own.value(1).trimmed().toInt();
+    // The system unit gives the length unit only; the temperature unit stays the user's.
+    if (sys.value(0).trimmed().toDouble() == 1) st_.LengthUnit = sys.value(1).trimmed().toInt();
+    st_.LengthUnit = st_.LengthUnit == 0 ? 0 : 1;
+    st_.TemperatureUnit = st_.TemperatureUnit == 0 ? 0 : 1;
+    viewSetting_ = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"),
+                                 QStringLiteral("1,0,0,0,0,1,0,0,0,0"));
+    const QStringList v = viewSetting_.split(u',');
+    viewOptionBits_ = 4;
+    if (v.value(6).toDouble() != 0) viewOptionBits_ |= 1;  // mirror
+    if (v.value(9).toDouble() != 0) viewOptionBits_ |= 8;  // monochrome
+}
+
+void THMMAIN::WriteViewSettings() {
+    shr::SettingsService& s = ctx_.settings();
+    s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"),
+                   QStringLiteral("%1,%2").arg(std::abs(st_.LengthUnit)).arg(std::abs(st_.TemperatureUnit)));
+    s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), viewSetting_);
+}
+
+// ---- commands ---------------------------------------------------------------------------------------------
+
+void THMMAIN::AP_ExeCmd(const QString& sCommand) {
+    if (sCommand.isEmpty()) return;
+    const QStringList f = sCommand.split(u',');
+    if (f.size() < 2 || (f[0] != u"O2KTHERM" && f[0] != u"All")) return;
+    const QString verb = f[1];
+    if (verb == u"RD") {
+        RequestRedraw();
+    } else if (verb == u"MX" || verb == u"MN" || verb == u"DF") {
+        setWindowState(verb == u"MX"   ? forms::WindowState::Maximised
+                       : verb == u"MN" ? forms::WindowState::Minimised
+                                       : forms::WindowState::Normal);
+    } else if (verb == u"UP") {
+        thm::THM_A_DeleteDataBase();
+        hasResult_ = false;
+        const QByteArray ini = compat::toAnsi(ctx_.settings().GetFileName());
+        if (thm::THM_A_Oxlen_LoadDataBase(std::string_view(ini.constData(), size_t(ini.size()))) == 0) {
+            // The user learns why before the window goes.
+            st_.EngineErrorCode = thm::THM_A_ErrorCode();
+            st_.EngineErrorFunc = thm::THM_A_ErrorFunc();
+            ShowThermalError(ctx_, st_, st_.EngineErrorCode + 10000, QString());
+            ShutDown();
+            return;
+        }
+        thm::THM_A_LoadParameters();
+        SetDisplayMode(0);
+        RequestRedraw();
+    } else if (verb == u"EX") {
+        // A dialog of the module is open: the window goes once it has closed.
+        if (ctx_.dialogCount > 0) {
+            exitPending_ = true;
+            QTimer::singleShot(50, this, [this] { AP_ExeCmd(QStringLiteral("O2KTHERM,EX")); });
+            return;
+        }
+        ShutDown();
+    } else if (verb == u"FL") {
+        if (f.value(4).toDouble() != DB_CurHier()) return;
+        ViewCentreX = int32_t(std::lround(f.value(2).toDouble()));
+        ViewCentreY = int32_t(std::lround(f.value(3).toDouble()));
+        RequestRedraw();
+    } else if (verb == u"BL") {
+        if (f.size() < 9 || f.value(8).toDouble() != DB_CurHier()) return;
+        const double x1 = f[6].toDouble(), y1 = f[7].toDouble(), x2 = f[4].toDouble(), y2 = f[5].toDouble();
+        ViewCentreX = int32_t(std::lround((x1 + x2) / 2));
+        ViewCentreY = int32_t(std::lround((y1 + y2) / 2));
+        const double w = std::max(1.0, double(ViewPicture->width())),
+                     h = std::max(1.0, double(ViewPicture->height()));
+        ViewZoom =
+            std::max<int32_t>(1, int32_t(std::ceil(std::max(std::abs(x2 - x1) / w, std::abs(y2 - y1) / h))));
+        RequestRedraw();
+    } else if (verb == u"LZ") {
+        shared::LocaliseFormFonts(ctx_, *this);
+    }
+}
+
+void THMMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) {
+    Q_UNUSED(Cmd);
+    emit NotifyClass(sFileName, QStringLiteral("SHELL,%1").arg(iMode));
+}
+
+void THMMAIN::AP_SendCmd(const QString& Aname, const QString& sCommand) {
+    emit NotifyClass(Aname, sCommand);
+}
+
+void THMMAIN::AP_SendCmdAll(const QString& sCommand) {
+    emit NotifyClass(QStringLiteral("O2KTHERM"), sCommand);
+}
+
+void THMMAIN::ShutDown() {
+    ctx_.forms().unload(*this);
+}
+
+void THMMAIN::ToolClick(forms::Tool* tool) {
+    if (!tool) return;
+    const QString n = tool->name();
+    if (n == u"M_Exit") {
+        ShutDown();
+    } else if (n == u"M_Print") {
+        PrintThermalView();
+    } else if (n == u"M_Run" || n == u"FT_Run") {
+        st_.CurrentFunctionName = tool->caption();
+        if (RunThermalAnalysis(ctx_, st_, *this)) {
+            hasResult_ = true;
+            // The read-out takes the message line over from the progress texts.
+            ShowStatusMessage(TemperatureReadOut(lastX_, lastY_));
+        }
+        UpdateChecks();
+    } else if (n == u"M_Settings" || n == u"FT_Settings") {
+        ThermalSettingsCommand(ctx_, st_, *this, 0);
+    } else if (n == u"M_DBoardPal" || n == u"ATB_ColoredBoardPal") {
+        SetLegendShown(!LegendShown);
+    } else if (n == u"FT_AsDesigned") {
+        SetDisplayMode(0);
+    } else if (n == u"FT_Isotherms") {
+        SetDisplayMode(4);
+    } else if (n == u"M_ZoomIn" || n == u"FT_ZoomIn") {
+        ZoomBy(ZoomFactor);
+    } else if (n == u"M_ZoomOut" || n == u"FT_ZoomOut") {
+        ZoomBy(1.0 / ZoomFactor);
+    } else if (n == u"M_ZoomAll" || n == u"FT_ZoomAll") {
+        ZoomAll();
+    } else if (n == u"M_ZoomFactor") {
+        shared::AskZoomFactor(ctx_, ZoomFactor);
+    } else if (n == u"M_Celsius") {
+        SetTemperatureUnit(1);
+    } else if (n == u"M_Fahrenheit") {
+        SetTemperatureUnit(0);
+    } else if (n == u"M_Inch") {
+        SetLengthUnit(0);
+    } else if (n == u"M_Mm") {
+        SetLengthUnit(1);
+    } else {
+        for (int m = 0; m < 5; ++m)
+            if (n == QLatin1String(kDisplayTools[m])) SetDisplayMode(m);
+    }
+}
+
+void THMMAIN::UpdateChecks() {
+    for (int m = 0; m < 5; ++m)
+        if (forms::Tool* t = atvTherm->findTool(QLatin1String(kDisplayTools[m]))) {
+            t->setChecked(st_.DisplayMode == m);
+            t->setEnabled(m == 0 || hasResult_);
+        }
+    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_AsDesigned")))
+        t->setChecked(st_.DisplayMode == 0);
+    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_Isotherms"))) {
+        t->setChecked(st_.DisplayMode == 4);
+        t->setEnabled(hasResult_);
+    }
+    for (const char* name : {"M_DBoardPal", "ATB_ColoredBoardPal"}) {
+        forms::Tool* t = atvTherm->findTool(QLatin1String(name));
+        t->setChecked(LegendShown);
+        t->setEnabled(hasResult_);
+    }
+    atvTherm->findTool(QStringLiteral("M_Celsius"))->setChecked(st_.TemperatureUnit != 0);
+    atvTherm->findTool(QStringLiteral("M_Fahrenheit"))->setChecked(st_.TemperatureUnit == 0);
+    atvTherm->findTool(QStringLiteral("M_Inch"))->setChecked(st_.LengthUnit == 0);
+    atvTherm->findTool(QStringLiteral("M_Mm"))->setChecked(st_.LengthUnit != 0);
+    staMessage->panel(QStringLiteral("UNIT"))
+        ->setText(QStringLiteral(" %1 / %2").arg(UnitSuffix(st_.LengthUnit), UnitText()));
+}
+
+void THMMAIN::SetDisplayMode(int mode) {
+    if (mode < 0 || mode > 4 || (mode != 0 && !hasResult_)) return;
+    const bool changed = st_.DisplayMode != mode;
+    st_.DisplayMode = mode;
+    UpdateChecks();
+    if (changed && mode >= 1 && mode <= 3) DrawColorScale();
+    RequestRedraw();
+}
+
+void THMMAIN::SetTemperatureUnit(int unit) {
+    if (st_.TemperatureUnit == unit) return;
+    st_.TemperatureUnit = unit;
+    UpdateChecks();
+    DrawColorScale();
+    RequestRedraw();
+}
+
+void THMMAIN::SetLengthUnit(int unit) {
+    if (st_.LengthUnit == unit) return;
+    st_.LengthUnit = unit;
+    UpdateChecks();
+    UpdatePositionPanel(lastX_, lastY_);
+    RequestRedraw();
+}
+
+// ---- ThermalWindowHost
+// --------------------------------------------------------------------------------------
+
+void THMMAIN::ShowStatusMessage(const QString& text) {
+    staMessage->panel(QStringLiteral("MSG"))->setText(u' ' + text);
+}
+
+void THMMAIN::SelectFunctionTool(int tool) {
+    Q_UNUSED(tool);
+}
+
+void THMMAIN::ShowIsothermDisplay() {
+    hasResult_ = true;
+    st_.DisplayMode = 4;
+    UpdateChecks();
+}
+
+void THMMAIN::SetBusyPointer(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+QString THMMAIN::UnitText() const {
+    return shared::Msg(ctx_, "\u00B0", "991511") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
+}
+
+void THMMAIN::DrawColorScale() {
+    forms::Band* band = atvTherm->band(QStringLiteral("B_Temparatures"));
+    if (!band) return;
+    band->clearTools();
+    for (int k = 0; k <= 16; ++k)
+        band->addTool(5000 + k, QStringLiteral("Temparature%1").arg(k), ToolKind::Button);
+    const double width = thm::THM_A_ColorTempGrid() / 50.0;
+    double lowest = thm::THM_A_ColorTempMin() / 50.0;
+    const QString unit = UnitText();
+    const QSize cell(57, 17);
+    auto framed = [&](QRgb back) {
+        QImage img(cell, QImage::Format_RGB32);
+        img.fill(back);
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        p.drawRect(0, 0, cell.width() - 1, cell.height() - 1);
+        return img;
+    };
+    const QRgb face = QApplication::palette().button().color().rgb();
+    {
+        QImage img = framed(face);
+        QPainter p(&img);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        const QString caption = QStringLiteral("Unit: ") + unit;
+        p.drawText(img.rect(), Qt::AlignCenter, caption);
+        p.end();
+        forms::Tool* t = band->toolAt(0);
+        t->setPicture(img, qRgb(1, 2, 3));
+        t->setDescription(shared::Msg(ctx_, "Unit for Temperature : ", "39136") + caption);
+        t->setToolTip(t->description());
+    }
+    for (int i = 0; i < 16; ++i) {
+        const double value = st_.TemperatureUnit == 1 ? lowest : lowest / (5.0 / 9.0) + 32;
+        const int32_t colour = st_.ColorTable[size_t(i)];
+        const int32_t textColour = colour == 0x808080 ? 0xFFFFFF : 0xFFFFFF - colour;
+        lowest += width;
+        QImage img = framed(toQRgb(colour));
+        QPainter p(&img);
+        p.setFont(font());
+        p.setPen(QColor(toQRgb(textColour)));
+        const QString text = bandText(value);
+        p.drawText(img.rect(), Qt::AlignCenter, text);
+        p.end();
+        forms::Tool* t = band->toolAt(16 - i);
+        t->setPicture(img, qRgb(1, 2, 3));
+        t->setDescription(shared::Msg(ctx_, "Temparature color for ", "39137") + text + unit);
+        t->setToolTip(t->description());
+    }
+    atvTherm->recalcLayout();
+    // The cells are read, not recognised: shown at their own size.
+    if (QToolBar* bar = band->toolBar()) bar->setIconSize(cell);
+    atvTherm->refresh();
+}
+
+// ---- view
+// ---------------------------------------------------------------------------------------------------
+
+void THMMAIN::RequestRedraw() {
+    FullRepaint = true;
+    ViewPicture->Refresh();
+}
+
+void THMMAIN::ZoomAll() {
+    fitPending_ = true;
+    FitBoard();
+    RequestRedraw();
+}
+
+void THMMAIN::FitBoard() {
+    KRect frame{};
+    if (T_FrameTraceLines(-1, 63, frame) == 0) return;
+    // The legend is part of what is shown while it is on.
+    if (LegendShown && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) frame.x2 += 2400000;
+    const double w = std::max(1, ViewPicture->width()), h = std::max(1, ViewPicture->height());
+    const double dw = std::max(1.0, double(frame.x2) - frame.x1),
+                 dh = std::max(1.0, double(frame.y2) - frame.y1);
+    ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(dw / (w * 0.9), dh / (h * 0.9)))));
+    ViewCentreX = int32_t((double(frame.x1) + frame.x2) / 2);
+    ViewCentreY = int32_t((double(frame.y1) + frame.y2) / 2);
+}
+
+void THMMAIN::ZoomBy(double factor) {
+    if (factor <= 0) return;
+    fitPending_ = false;
+    ViewZoom = std::clamp<int32_t>(int32_t(std::lround(ViewZoom / factor)), 1, 100000000);
+    RequestRedraw();
+}
+
+void THMMAIN::PixelToDesign(double px, double py, int32_t& x, int32_t& y) const {
+    const double hw = ViewPicture->width() / 2, hh = ViewPicture->height() / 2;
+    x = int32_t(std::lround(ViewCentreX + (px - hw) * ViewZoom));
+    y = int32_t(std::lround(ViewCentreY - (py - hh) * ViewZoom));
+}
+
+void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const {
+    const double hw = ViewPicture->width() / 2, hh = ViewPicture->height() / 2;
+    px = hw + (double(x) - ViewCentreX) / ViewZoom;
+    py = hh - (double(y) - ViewCentreY) / ViewZoom;
+}
+
+void THMMAIN::PaintView() {
+    if (!FullRepaint || RedrawBusy || ViewDC == 0) return;
+    RedrawBusy = true;
+    FullRepaint = false;
+    ++paintCount;
+    ViewPicture->clear(ViewPicture->BackColor());
+    const KViewRecord view{ViewZoom,    ViewPicture->width(), ViewPicture->height(),
+                           ViewCentreX, ViewCentreY,          viewOptionBits_};
+    G_OpenDC(ViewDC, view, 1);
+    const int mode = hasResult_ ? st_.DisplayMode : 0;
+    // The maps are filled areas.
+    G_SetStyle(ViewDC, 16);
+    G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
+    switch (mode) {
+        case 1:
+            thm::THM_A_DisplayBoard(ViewDC);
+            break;
+        case 2:
+            thm::THM_A_DisplayComponents(ViewDC);
+            break;
+        case 3:
+            thm::THM_A_DisplayBoardComponents(ViewDC);
+            break;
+        default:
+            break;
+    }
+    // The layout over the map, the isotherms over the layout.
+    bool complete = drawBoardLayout(ViewDC, viewOptionBits_, 0);
+    if (complete && LegendShown && mode >= 1 && mode <= 3) {
+        G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
+        DrawTemperatureLegend(ViewDC);
+    }
+    if (complete && mode == 4) thm::THM_A_DisplayIsotherms(ViewDC);
+    G_CloseDC(ViewDC, 1);
+    if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
+    RedrawBusy = false;
+}
+
+void THMMAIN::SetLegendShown(bool on) {
+    LegendShown = on;
+    UpdateChecks();
+    if (st_.DisplayMode >= 1 && st_.DisplayMode <= 3) RequestRedraw();
+}
+
+void THMMAIN::DrawTemperatureLegend(int32_t dc) {
+    const double step = thm::THM_A_ColorTempGrid() / 50.0;
+    double t = thm::THM_A_ColorTempMin() / 50.0;
+    const bool mono = (viewOptionBits_ & 8) != 0;
+    KRect board{};
+    if (T_FrameTraceLines(-1, 63, board) == 0) return;
+    const int32_t H = std::clamp<int32_t>(board.y2 - board.y1, 5500000, 8200000);
+    const int32_t x2 = board.x2, y2 = board.y2;
+    LegendFrame = {x2 + 200000, y2 - H, x2 + 2400000, y2};
+    // Text size entry 17 of the design; a design without one gets the kernel's unit size.
+    int32_t size[2] = {0, 0};
+    E_MemCopy(size, DB_TextSizeTable() + 17 * 8, 8);
+    if (size[0] <= 0 || size[1] <= 0) size[0] = size[1] = 25400;
+    auto frameColour = [&] { G_SetColor(dc, mono ? 0 : 93); };
+    G_SetStyle(dc, 0);
+    G_SetWidth(dc, 1);
+    frameColour();
+    G_Rectangle(dc, x2 + 200000, y2 - H, 2200000, H, 0);
+    const int32_t h = int32_t(std::lround(H / 17.0 - 100000));
+    const int32_t x = x2 + 300000, y0 = y2 - H + 100000;
+    auto text = [&](int32_t tx, int32_t ty, const QString& s) {
+        G_SetStyle(dc, 0);
+        G_SetWidth(dc, 12700);
+        G_SetTextMode(dc, 0, size[0], size[1]);
+        G_SetTextMirror(dc, (viewOptionBits_ & 1) != 0);
+        G_Text(dc, tx, ty, compat::toAnsi(s).constData());
+    };
+    auto extent = [&](const QString& s) {
+        int32_t e[2] = {0, 0};
+        G_GetTextSize(size[0], size[1], int32_t(s.size()), e);
+        return std::pair<int32_t, int32_t>(e[0], e[1]);
+    };
+    for (int i = 0; i < 16; ++i) {
+        const int32_t y = i * (h + 100000) + y0;
+        const uint32_t bgr = thm::PaletteColour(st_.ColorIndexTable[size_t(i)]);
+        const QRgb fill = toQRgb(int32_t(bgr));
+        G_SetStyle(dc, 16);
+        G_SetRgbColor(dc, fill);
+        G_Rectangle(dc, x, y, 2000000, h, 0);
+        G_SetStyle(dc, 0);
+        frameColour();
+        G_Rectangle(dc, x, y, 2000000, h, 0);
+        const double value = st_.TemperatureUnit == 1 ? t : t / (5.0 / 9.0) + 32;
+        t += step;
+        const QString label = bandText(value);
+        const auto [w, th] = extent(label);
+        // The complement of grey is grey: grey cells get white labels, as on the scale.
+        G_SetRgbColor(dc, (fill & 0xFFFFFF) == 0x808080
+                              ? qRgb(255, 255, 255)
+                              : qRgb(255 - qRed(fill), 255 - qGreen(fill), 255 - qBlue(fill)));
+        text(int32_t(std::lround((2000000 - w) / 2.0)) + x, y + int32_t(std::lround((h - th) / 2.0)), label);
+    }
+    const QString unit = QStringLiteral("Unit: \u00B0") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
+    const auto [w, th] = extent(unit);
+    frameColour();
+    text(int32_t(std::lround((2000000 - w) / 2.0)) + x,
+         16 * (h + 100000) + y0 + int32_t(std::lround((h - th) / 2.0 - 50000)), unit);
+}
+
+QRgb THMMAIN::screenColour(int index) const {
+    Q_UNUSED(index);
+    return ViewPicture->BackColor();
+}
+
+int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) {
+    Q_UNUSED(arg3);
+    G_SetStyle(dc, 16);
+    G_SetDrawMode(dc, flags | 4);
+    if (hasResult_) {
+        if (code == 1) thm::THM_A_DisplayBoard(dc);
+        if (code == 2) thm::THM_A_DisplayComponents(dc);
+        if (code == 4) thm::THM_A_DisplayBoardComponents(dc);
+    }
+    const bool complete = drawBoardLayout(dc, flags & ~64, printDrawBits_);
+    if (complete && hasResult_ && code == 8) thm::THM_A_DisplayIsotherms(dc);
+    if (complete && hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
+        G_SetDrawMode(dc, flags | 4);
+        DrawTemperatureLegend(dc);
+    }
+    return 1;
+}
+
+void THMMAIN::PrintThermalView() {
+    KRect board{};
+    T_FrameTraceLines(-1, 63, board);
+    std::array<int32_t, 4> extent{board.x1, board.y1, board.x2, board.y2};
+    if (LegendShown && hasResult_ && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) {
+        DrawTemperatureLegend(0);  // measures LegendFrame
+        extent = {std::min(extent[0], LegendFrame.x1), std::min(extent[1], LegendFrame.y1),
+                  std::max(extent[2], LegendFrame.x2), std::max(extent[3], LegendFrame.y2)};
+    }
+    extent = {extent[0] - 25400, extent[1] - 25400, extent[2] + 25400, extent[3] + 25400};
+    const int mode = hasResult_ ? st_.DisplayMode : 0;
+    const int32_t code = mode == 1 ? 1 : mode == 2 ? 2 : mode == 3 ? 4 : mode == 4 ? 8 : 0;
+    shared::OxlPreview::ShowPreview(ctx_, *this, extent, st_.ModuleTitle, viewOptionBits_ | 4, code,
+                                    LegendShown ? -1 : 0, 0);
+}
+
+QString THMMAIN::TemperatureReadOut(double px, double py) const {
+    if (!hasResult_) return {};
+    int32_t x = 0, y = 0;
+    PixelToDesign(px, py, x, y);
+    int32_t comp = 0;
+    double t = 0, tj = 0;
+    const int32_t kind = thm::THM_A_TemperatureGet(x, y, comp, t, tj);
+    auto show = [&](double c) {
+        const double v = st_.TemperatureUnit != 0 ? c : c / (5.0 / 9.0) + 32;
+        return QString::number(v, 'f', 2) + UnitText();
+    };
+    if (kind == 1) {
+        KLayoutCompRecord rec{};
+        const QString name =
+            L_ReadComponent(comp, rec) && rec.name ? QString::fromLatin1(rec.name) : QString();
+        return shared::Msg(ctx_, "Component", "3933 ") + u' ' + name + u' ' +
+               shared::Msg(ctx_, "Case:", "3931") + u' ' + show(t) + u' ' +
+               shared::Msg(ctx_, "Junction:", "3932") + u' ' + show(tj);
+    }
+    if (kind == 2) return shared::Msg(ctx_, "Board temperature:", "3922 ") + u' ' + show(t);
+    return {};
+}
+
+void THMMAIN::UpdatePositionPanel(double px, double py) {
+    int32_t x = 0, y = 0;
+    PixelToDesign(px, py, x, y);
+    const double f = RulerUnitFactor(st_.LengthUnit) / 100000.0;
+    const int decimals = st_.LengthUnit == 0 ? 4 : 3;
+    staMessage->panel(QStringLiteral("POS"))
+        ->setText(QStringLiteral(" X %1  Y %2 %3")
+                      .arg(x * f, 0, 'f', decimals)
+                      .arg(y * f, 0, 'f', decimals)
+                      .arg(UnitSuffix(st_.LengthUnit)));
+}
+
+void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Button);
+    Q_UNUSED(Shift);
+    lastX_ = X;
+    lastY_ = Y;
+    UpdatePositionPanel(X, Y);
+    if (hasResult_) ShowStatusMessage(TemperatureReadOut(X, Y));
+}
+
+int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
+    const int32_t map = DB_LayCompMap();
+    int32_t pos = OM_GetFirst(map);
+    for (int32_t id; (id = OM_SearchMask(map, pos, 0, 0)) != 0;) {
+        KRect f{};
+        if (id > 0 && L_FrameCompItems(id, f) && x >= f.x1 && x <= f.x2 && y >= f.y1 && y <= f.y2) return id;
+    }
+    return 0;
+}
+
+void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    if (Button != 1) return;
+    forms::Tool* component = atvTherm->findTool(QStringLiteral("FT_Component"));
+    if (!component || !component->checked()) return;
+    int32_t x = 0, y = 0;
+    PixelToDesign(X, Y, x, y);
+    const int32_t id = ComponentAt(x, y);
+    KLayoutCompRecord rec{};
+    if (id <= 0 || !L_ReadComponent(id, rec)) return;
+    st_.SelectedComponent = id;
+    st_.SelectedComponentName = rec.name ? QString::fromLatin1(rec.name) : QString();
+    st_.SelectedPartId = rec.partId;
+    st_.CurrentFunctionName = component->caption();
+    EditComponentParameters(ctx_, st_);
+}
+
+void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
+    Q_UNUSED(Shift);
+    const int32_t step = ViewZoom * std::max(1, ViewPicture->width() / 8);
+    if (KeyCode == Qt::Key_Left || KeyCode == Qt::Key_Right || KeyCode == Qt::Key_Up ||
+        KeyCode == Qt::Key_Down)
+        fitPending_ = false;
+    switch (KeyCode) {
+        case Qt::Key_Left:
+            ViewCentreX -= step;
+            break;
+        case Qt::Key_Right:
+            ViewCentreX += step;
+            break;
+        case Qt::Key_Up:
+            ViewCentreY += step;
+            break;
+        case Qt::Key_Down:
+            ViewCentreY -= step;
+            break;
+        case Qt::Key_Plus:
+            ZoomBy(ZoomFactor);
+            return;
+        case Qt::Key_Minus:
+            ZoomBy(1.0 / ZoomFactor);
+            return;
+        case Qt::Key_Home:
+            ZoomAll();
+            return;
+        default:
+            return;
+    }
+    RequestRedraw();
+    ViewMouseMove(1, 1, float(lastX_), float(lastY_));
+}
+
+}  // namespace oxl::thermal

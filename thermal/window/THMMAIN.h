@@ -1,0 +1,128 @@
+#pragma once
+// The thermal analyser's main window: the board view (as designed, or coloured by temperature, or with
+// isotherms), the colour and temperature scale, the menus and tools, the status line with the
+// temperature under the pointer.
+#include <QString>
+#include <cstdint>
+
+#include "o2ktherm_export.h"
+#include "platform/com/module.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/picture_box.h"
+#include "platform/forms/form.h"
+#include "shared/module_context.h"
+#include "shared/preview/preview_host.h"
+#include "thermal/engine/analysis.h"
+#include "thermal/engine/state.h"
+
+namespace oxl::thermal {
+
+class O2KTHERM_EXPORT THMMAIN : public forms::MainForm,
+                                public com::ModuleMainWindow,
+                                public ThermalWindowHost,
+                                public shared::PreviewHost {
+    Q_OBJECT
+public:
+    THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st);
+    ~THMMAIN() override;
+
+    // controls
+    forms::CommandBar* atvTherm = nullptr;
+    forms::PictureBox* ViewPicture = nullptr;
+    forms::StatusBar* staMessage = nullptr;
+
+    // ModuleMainWindow
+    void AP_ExeCmd(const QString& sCommand) override;
+    void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
+    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
+    void AP_SendCmdAll(const QString& sCommand) override;
+    void ShutDown() override;
+    QWidget& window() override { return *this; }
+
+    // ThermalWindowHost
+    void ShowStatusMessage(const QString& text) override;
+    void SelectFunctionTool(int tool) override;
+    void ShowIsothermDisplay() override;
+    void RequestRedraw() override;
+    void DrawColorScale() override;
+    void SetBusyPointer(bool busy) override;
+
+    // PreviewHost: the page drawing of the print preview (display code 1 board, 2 components, 4 both,
+    // 8 isotherms, 0 as designed; arg2 the legend switch).
+    int DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) override;
+    int lengthUnit() const override { return st_.LengthUnit; }
+    QRgb screenColour(int index) const override;
+    void setPrintDrawMode(int32_t mode) override { printDrawBits_ = mode; }
+    void setPreviewOpen(bool open) override { previewOpen_ = open; }
+    QIcon windowIcon() const override { return QWidget::windowIcon(); }
+    QString pageSettingsKey() const override { return QStringLiteral("O2KTHERM"); }
+    // File, Print: the board (and the legend while shown) in the print preview.
+    void PrintThermalView();
+
+    // 0 as designed, 1 board, 2 components, 3 both, 4 isotherms; the result displays need a run.
+    void SetDisplayMode(int mode);
+    bool HasResult() const { return hasResult_; }
+    void ZoomAll();
+    void ZoomBy(double factor);  // > 1 zooms in, about the view's centre
+    void SetTemperatureUnit(int unit);
+    void SetLengthUnit(int unit);
+    // The read-out of the board or junction temperature at a pixel of the view ("" off the board).
+    QString TemperatureReadOut(double px, double py) const;
+    // The layout component whose frame holds the design point (0: none).
+    int32_t ComponentAt(int32_t x, int32_t y) const;
+    // The design point under a pixel of the view.
+    void PixelToDesign(double px, double py, int32_t& x, int32_t& y) const;
+    void DesignToPixel(int32_t x, int32_t y, double& px, double& py) const;
+    // The colour legend right of the board (coloured displays only).
+    void SetLegendShown(bool on);
+    void DrawTemperatureLegend(int32_t dc);
+    bool LegendShown = false;
+    int32_t legendColourNumber(int band) const { return st_.ColorIndexTable[size_t(band)]; }
+    KRect LegendFrame{};
+    bool StartFailed = false;
+    int32_t ViewZoom = 1000;  // design units per pixel
+    int32_t ViewCentreX = 0, ViewCentreY = 0;
+    bool FullRepaint = true, RedrawBusy = false;
+    int paintCount = 0;
+    double ZoomFactor = 2.0;
+    int RulerType = 0;  // 0 to 3
+    double CustomRulerStep = 2;
+
+signals:
+    void NotifyClass(const QString& Aname, const QString& sCommand);
+
+protected:
+    void createControls() override;
+    void connectHandlers() override;
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ToolClick(forms::Tool* tool);
+    void PaintView();
+    void ViewMouseMove(int Button, int Shift, float X, float Y);
+    void ViewMouseDown(int Button, int Shift, float X, float Y);
+    void ViewKeyDown(int& KeyCode, int& Shift);
+    void FitBoard();
+    void ReadViewSettings();
+    void WriteViewSettings();
+    void UpdateChecks();
+    void UpdatePositionPanel(double px, double py);
+    QString UnitText() const;
+
+    shared::ModuleContext& ctx_;
+    ThermalModuleState& st_;
+    int32_t ViewDC = 0;
+    bool hasResult_ = false;
+    bool fitPending_ = true;
+    bool exitPending_ = false;
+    int32_t printDrawBits_ = 0;
+    bool previewOpen_ = false;
+    int32_t viewOptionBits_ = 4;
+    QString viewSetting_;
+    double lastX_ = 0, lastY_ = 0;
+};
+
+}  // namespace oxl::thermal
