@@ -34,7 +34,8 @@ TEST_F(BrowserTest, PartSearchListsFoundPartsWithColumnsAndProjectStatus) {
     ASSERT_TRUE(startFromTask());
 
     findNow(0, QStringLiteral("74*"));
-    EXPECT_EQ(listedNames(0), (QStringList{QStringLiteral("7400"), QStringLiteral("7404")}));
+    EXPECT_EQ(listedNames(0),
+              (QStringList{QStringLiteral("7400"), QStringLiteral("7404"), QStringLiteral("7474")}));
     EXPECT_EQ(rowTexts(0, 1).mid(0, 6),
               (QStringList{QStringLiteral("7400"), QStringLiteral("SAMPLE.PART"),
                            QStringLiteral("Quad two-input NAND gate"), QStringLiteral("NAND2"),
@@ -42,17 +43,17 @@ TEST_F(BrowserTest, PartSearchListsFoundPartsWithColumnsAndProjectStatus) {
     EXPECT_EQ(state().PartResults[1].Status, 6);  // held and used by the project
     EXPECT_EQ(state().PartResults[2].Status, 0);
     EXPECT_EQ(window()->staMessage->panel(QStringLiteral("MSG1"))->Text(),
-              QStringLiteral(" 2 Part(s) found "));
+              QStringLiteral(" 3 Part(s) found "));
     EXPECT_EQ(DesignSnapshot(), before);
     EXPECT_FALSE(browserBusy());
     EXPECT_TRUE(window()->cmdFindNow->isVisible());
 
     // A second search appends in the next colour; the count is the latest search's.
     findNow(0, QStringLiteral("7404"));
-    EXPECT_EQ(listedNames(0).size(), 3);
+    EXPECT_EQ(listedNames(0).size(), 4);
     EXPECT_EQ(window()->staMessage->panel(QStringLiteral("MSG1"))->Text(),
               QStringLiteral(" 1 Part(s) found "));
-    EXPECT_NE(window()->resultList(0)->ItemAt(3)->item()->foreground(0).color(),
+    EXPECT_NE(window()->resultList(0)->ItemAt(4)->item()->foreground(0).color(),
               window()->resultList(0)->ItemAt(1)->item()->foreground(0).color());
 
     // The selected rows become drop records for other modules.
@@ -116,8 +117,9 @@ TEST_F(BrowserTest, FindInListConditionsMatchCaseAndNumericSearch) {
     setCriterion(0, 5, QStringLiteral("TO92"));  // package
     w->chkSearchCond->setChecked(false);         // any condition
     findNow(0, QStringLiteral("74*"));
-    EXPECT_EQ(listedNames(0), (QStringList{QStringLiteral("7400"), QStringLiteral("7404"),
-                                           QStringLiteral("BC547"), QStringLiteral("BC557")}));
+    EXPECT_EQ(listedNames(0),
+              (QStringList{QStringLiteral("7400"), QStringLiteral("7404"), QStringLiteral("7474"),
+                           QStringLiteral("BC547"), QStringLiteral("BC557")}));
     w->cmdNewSearch->click();
     w->chkSearchCond->setChecked(true);
     setCriterion(0, 5, QStringLiteral("TO92"));

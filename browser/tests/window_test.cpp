@@ -119,7 +119,7 @@ TEST_F(BrowserTest, RefreshReReadsTheSettingsAndTabsShowTheirCounts) {
     EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral(" 0 Padstack(s) found "));
     EXPECT_FALSE(w->cmdEditNewPart->isHidden());  // a new padstack can be made from here
     w->tabBrowser->setTab(0);
-    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral(" 2 Part(s) found "));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral(" 3 Part(s) found "));
     EXPECT_TRUE(w->resultList(0)->isVisibleTo(w));
     EXPECT_FALSE(w->resultList(3)->isVisibleTo(w));
 
@@ -138,7 +138,7 @@ TEST_F(BrowserTest, RefreshReReadsTheSettingsAndTabsShowTheirCounts) {
     EXPECT_EQ(state().DisplayOptions[1].size(), 2u);
     EXPECT_EQ(state().DevLibs.size(), 3);
     EXPECT_EQ(w->ogrdPartSearchOptions->ListItemText(1, 3), QStringLiteral("MORE.PART"));
-    EXPECT_EQ(listedNames(0).size(), 2);
+    EXPECT_EQ(listedNames(0).size(), 3);
     EXPECT_EQ(state().ctx.settings().GetFileName(), settingsPath());  // not the profile
 }
 

@@ -263,6 +263,7 @@ void frmO32_LibBrowser::connectHandlers() {
     connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(cmdNewSearch, &QPushButton::clicked, this, [this] { cmdNewSearch_Click(); });
     connect(cmdEditNewPart, &QPushButton::clicked, this, [this] { cmdEditNewPart_Click(); });
+    connect(atvBrowser, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) { RunBrowserTool(t); });
     connect(atvBrowser, &forms::CommandBar::BandOpen, this, [this](forms::Band* b) { PreparePopupTools(b); });
     for (int k = 0; k < 4; ++k) {
         forms::O2kGrid* grid = optionGrid(k);
@@ -291,6 +292,8 @@ void frmO32_LibBrowser::connectHandlers() {
         connect(grid, &forms::O2kGrid::ComboKeyDown, this, [this](int, int& KeyCode) {
             if (KeyCode == os::vk::Back || KeyCode == os::vk::Delete) SkipAutoComplete = true;
         });
+        connect(resultList(k), &forms::ListView::KeyDown, this,
+                [this, k](int& KeyCode, int& Shift) { SearchResults_KeyDown(k, KeyCode, Shift); });
         connect(resultList(k), &forms::ListView::KeyUp, this,
                 [this, k](int& KeyCode, int& Shift) { SearchResults_KeyUp(k, KeyCode, Shift); });
     }

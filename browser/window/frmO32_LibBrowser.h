@@ -82,6 +82,16 @@ public:
     void PreparePopupTools(forms::Band* band);
     void SearchOptions_ButtonPress(int kind, int col, int row);
     void SearchResults_KeyUp(int kind, int& KeyCode, int& Shift);
+    void SearchResults_KeyDown(int kind, int& KeyCode, int& Shift);
+
+    // ---- result commands (the pop-up menus' tools and the result lists' keys)
+    void RunBrowserTool(forms::Tool* tool);
+    void RunBrowserTool(const QString& toolName);
+    void SelectAll(forms::ListView* oList, int Mode);
+    void SaveList(forms::ListView* oList, int Mode);
+    void DeleteFromLib(forms::ListView* oList, int Mode);
+    void DeleteFromList(forms::ListView* oList, int Mode);
+    bool ExistInResult(QString& S, int Mode) const;
 
     // ---- set-up, grids and history
     void SetupBrowserWindow();
