@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/shr/settings.h"
+
 #include "browser/tests/browser_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -221,6 +223,51 @@ TEST_F(BrowserTest, PopupToolClicksReachTheCommands) {
     EXPECT_EQ(w->resultList(0)->ItemCount(), 0);
     EXPECT_EQ(state().PartResults.size(), 1u);
     EXPECT_EQ(status(w), QStringLiteral(" 0 Part(s) found "));
+}
+
+}  // namespace
+}  // namespace oxl::browser::test
+
+namespace oxl::browser::test {
+namespace {
+
+TEST_F(BrowserTest, MenuBarExplorerAndChangeLibPath) {
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    // Ctrl+E: the host starts the library explorer.
+    int key = 'E', shift = os::shift::Ctrl;
+    w->Form_KeyDown(key, shift);
+    EXPECT_EQ(key, 0);
+    EXPECT_NE(host->moduleOf(QStringLiteral("O2KEXPLR")), nullptr);
+
+    // The folder that is already set changes nothing; a new one is written and read back.
+    script.onFolderDialog().answer(libDir());
+    w->RunMenuTool(QStringLiteral("mnuChgLibPth"));
+    EXPECT_EQ(status(w), QStringLiteral("Enter Search Options"));
+    const QString other = root + QStringLiteral("/OTHERLIB");
+    ASSERT_TRUE(QDir().mkpath(other));
+    script.onFolderDialog().answer(root + QStringLiteral("/missing"));
+    w->RunMenuTool(QStringLiteral("mnuChgLibPth"));
+    EXPECT_EQ(state().LibDir, libDir());
+    script.onFolderDialog().answer(other);
+    w->atvBrowser->clickTool(*w->atvBrowser->findTool(QStringLiteral("mnuChgLibPth")));
+    EXPECT_EQ(state().LibDir, other);
+    EXPECT_EQ(
+        state().ctx.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString()),
+        other);
+    EXPECT_TRUE(w->windowTitle().contains(other));
+}
+
+TEST_F(BrowserTest, RefreshRebuildsTheCurrentListsColumnsAndRows) {
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    findNow(0, QStringLiteral("74*"));
+    state().DisplayOptions[0].resize(1);  // no option shown
+    int key = os::vk::F5, shift = 0;
+    w->Form_KeyDown(key, shift);
+    EXPECT_EQ(w->resultList(0)->columnCount(), 1);
+    EXPECT_EQ(listedNames(0),
+              (QStringList{QStringLiteral("7400"), QStringLiteral("7404"), QStringLiteral("7474")}));
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ public:
     void DeleteFromList(forms::ListView* oList, int Mode);
     bool ExistInResult(QString& S, int Mode) const;
 
+    // ---- menu bar
+    bool RunMenuTool(const QString& name);  // false: not a menu bar tool
+    void SaveDirs();
+    void ChangeLibraryPath();
+    void RefreshResultColumns();
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
+
     // ---- set-up, grids and history
     void SetupBrowserWindow();
     void SetupPartSearchGrid();
@@ -138,6 +145,7 @@ private:
     void createControls() override;
     void connectHandlers() override;
     void buildCommandBar();
+    void buildMenuBar();
     void buildImages();
     QRgb rowColour(int kind) const;
     void setupGrid(int kind);
