@@ -5,12 +5,14 @@
 
 #include "platform/shr/settings.h"
 
+#include <QCoreApplication>
 #include "browser/tests/browser_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/forms/runtime.h"
 #include "platform/os/keys.h"
 #include "platform/outside/standins.h"
+#include "platform/outside/viewer_window.h"
 
 namespace oxl::browser::test {
 namespace {
@@ -268,6 +270,40 @@ TEST_F(BrowserTest, RefreshRebuildsTheCurrentListsColumnsAndRows) {
     EXPECT_EQ(w->resultList(0)->columnCount(), 1);
     EXPECT_EQ(listedNames(0),
               (QStringList{QStringLiteral("7400"), QStringLiteral("7404"), QStringLiteral("7474")}));
+}
+
+}  // namespace
+}  // namespace oxl::browser::test
+
+namespace oxl::browser::test {
+namespace {
+
+TEST_F(BrowserTest, ViewSymbolShowsALibraryCopyThatGoesWithItsViewer) {
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    findNow(1, QStringLiteral("NAND2"));
+    ASSERT_EQ(listedNames(1).size(), 1);
+    w->resultList(1)->ItemAt(1)->setSelected(true);
+    w->resultList(1)->setCurrentItem(w->resultList(1)->ItemAt(1)->item());
+    w->RunBrowserTool(QStringLiteral("ATB_SymViewSymbol"));
+    std::shared_ptr<outside::LibraryViewerObject> v = w->viewer(0);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(S_Symbol(-2000), 0);  // the temporary copy
+    const auto& journal = v->viewer().core().journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_TRUE(journal.back().command.startsWith(QStringLiteral("O2KSMBVIEWER,LIB,") + libDir()));
+    EXPECT_TRUE(journal.back().command.endsWith(QStringLiteral("SAMPLE.SYMBOL")));
+    v.reset();
+    w->viewer(0)->viewer().core().shutDown();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->viewer(0), nullptr);
+    EXPECT_EQ(S_Symbol(-2000), 0);
+
+    // An unknown name says so.
+    script.onMessageBox(containing(QStringLiteral("Can't find Symbol/Package: NOSUCH")))
+        .answer(ui::Answer::OK);
+    w->ViewObject(0, QStringLiteral("NOSUCH"));
 }
 
 }  // namespace

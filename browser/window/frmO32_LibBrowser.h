@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "browser/data/browser_state.h"
@@ -23,6 +24,9 @@
 
 namespace oxl::shared {
 class LongOperation;
+}
+namespace oxl::outside {
+class LibraryViewerObject;
 }
 
 namespace oxl::browser {
@@ -93,6 +97,16 @@ public:
     void DeleteFromList(forms::ListView* oList, int Mode);
     bool ExistInResult(QString& S, int Mode) const;
 
+    // ---- viewers (kind 0 symbol, 1 package, 2 padstack)
+    void LoadViewerObject(int32_t& failed, int kind, const QString& name, int32_t& id, QString& label);
+    void ViewObject(int kind, const QString& name);
+    void ViewFromRow(int listKind, int viewKind, bool packageOfPart);
+    // Makes the viewer objects; tests put their own here.
+    std::function<std::shared_ptr<outside::LibraryViewerObject>(int kind)> viewerFactory;
+    std::shared_ptr<outside::LibraryViewerObject> viewer(int kind) const {
+        return viewers_[static_cast<size_t>(kind)];
+    }
+
     // ---- menu bar
     bool RunMenuTool(const QString& name);  // false: not a menu bar tool
     void SaveDirs();
@@ -160,6 +174,7 @@ private:
     bool exitPending_ = false;
     int resizeDepth_ = 0;
     shared::LongOperation* operation_ = nullptr;
+    std::array<std::shared_ptr<outside::LibraryViewerObject>, 3> viewers_;
 };
 
 }  // namespace oxl::browser

@@ -87,11 +87,13 @@ void frmO32_LibBrowser::RunBrowserTool(const QString& toolName) {
                          kind == 0 ? QStringLiteral("PART") : QStringLiteral("PAD"));
         return;
     }
-    const bool view = key == u"ATB_PARTVIEWSYMBOL" || key == u"ATB_PARTVIEWSYMBOLGROUPS" ||
-                      key == u"ATB_PARTVIEWPACKAGE" || key == u"ATB_SYMVIEWSYMBOL" ||
-                      key == u"ATB_PKGVIEWPACKAGE" || key == u"ATB_PADVIEWPADSTACK";
+    if (key == u"ATB_PARTVIEWSYMBOL") return ViewFromRow(0, 0, false);
+    if (key == u"ATB_PARTVIEWPACKAGE") return ViewFromRow(0, 1, true);
+    if (key == u"ATB_SYMVIEWSYMBOL") return ViewFromRow(1, 0, false);
+    if (key == u"ATB_PKGVIEWPACKAGE") return ViewFromRow(2, 1, false);
+    if (key == u"ATB_PADVIEWPADSTACK") return ViewFromRow(3, 2, false);
     const bool alias = key == u"ATB_PARTFINDALIAS" || key == u"ATB_ALLLIB" || key == u"ATB_NAMEDLIB";
-    if (view || alias) ShowBrowserMessage(QStringLiteral("not yet available"));
+    if (key == u"ATB_PARTVIEWSYMBOLGROUPS" || alias) ShowBrowserMessage(QStringLiteral("not yet available"));
 }
 
 void frmO32_LibBrowser::SearchResults_KeyDown(int kind, int& KeyCode, int& Shift) {
