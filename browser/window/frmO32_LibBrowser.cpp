@@ -175,6 +175,7 @@ void frmO32_LibBrowser::createControls() {
     moveForm(0, 0, kDesignWidth, kDesignHeight);
     buildImages();
     buildCommandBar();
+    buildMenuBar();
 
     tabBrowser = forms::makeControl<forms::TabbedDialog>(*this, nullptr, "tabBrowser",
                                                          {0, 60, kDesignWidth - kCommandsWidth, kTabHeight});
@@ -263,6 +264,9 @@ void frmO32_LibBrowser::connectHandlers() {
     connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(cmdNewSearch, &QPushButton::clicked, this, [this] { cmdNewSearch_Click(); });
     connect(cmdEditNewPart, &QPushButton::clicked, this, [this] { cmdEditNewPart_Click(); });
+    connect(atvBrowser, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) {
+        if (t && !RunMenuTool(t->name())) RunBrowserTool(t);
+    });
     connect(atvBrowser, &forms::CommandBar::BandOpen, this, [this](forms::Band* b) { PreparePopupTools(b); });
     for (int k = 0; k < 4; ++k) {
         forms::O2kGrid* grid = optionGrid(k);
@@ -291,6 +295,8 @@ void frmO32_LibBrowser::connectHandlers() {
         connect(grid, &forms::O2kGrid::ComboKeyDown, this, [this](int, int& KeyCode) {
             if (KeyCode == os::vk::Back || KeyCode == os::vk::Delete) SkipAutoComplete = true;
         });
+        connect(resultList(k), &forms::ListView::KeyDown, this,
+                [this, k](int& KeyCode, int& Shift) { SearchResults_KeyDown(k, KeyCode, Shift); });
         connect(resultList(k), &forms::ListView::KeyUp, this,
                 [this, k](int& KeyCode, int& Shift) { SearchResults_KeyUp(k, KeyCode, Shift); });
     }

@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "browser/data/browser_state.h"
@@ -23,6 +24,9 @@
 
 namespace oxl::shared {
 class LongOperation;
+}
+namespace oxl::outside {
+class LibraryViewerObject;
 }
 
 namespace oxl::browser {
@@ -82,6 +86,33 @@ public:
     void PreparePopupTools(forms::Band* band);
     void SearchOptions_ButtonPress(int kind, int col, int row);
     void SearchResults_KeyUp(int kind, int& KeyCode, int& Shift);
+    void SearchResults_KeyDown(int kind, int& KeyCode, int& Shift);
+
+    // ---- result commands (the pop-up menus' tools and the result lists' keys)
+    void RunBrowserTool(forms::Tool* tool);
+    void RunBrowserTool(const QString& toolName);
+    void SelectAll(forms::ListView* oList, int Mode);
+    void SaveList(forms::ListView* oList, int Mode);
+    void DeleteFromLib(forms::ListView* oList, int Mode);
+    void DeleteFromList(forms::ListView* oList, int Mode);
+    bool ExistInResult(QString& S, int Mode) const;
+
+    // ---- viewers (kind 0 symbol, 1 package, 2 padstack)
+    void LoadViewerObject(int32_t& failed, int kind, const QString& name, int32_t& id, QString& label);
+    void ViewObject(int kind, const QString& name);
+    void ViewFromRow(int listKind, int viewKind, bool packageOfPart);
+    // Makes the viewer objects; tests put their own here.
+    std::function<std::shared_ptr<outside::LibraryViewerObject>(int kind)> viewerFactory;
+    std::shared_ptr<outside::LibraryViewerObject> viewer(int kind) const {
+        return viewers_[static_cast<size_t>(kind)];
+    }
+
+    // ---- menu bar
+    bool RunMenuTool(const QString& name);  // false: not a menu bar tool
+    void SaveDirs();
+    void ChangeLibraryPath();
+    void RefreshResultColumns();
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
 
     // ---- set-up, grids and history
     void SetupBrowserWindow();
@@ -128,6 +159,7 @@ private:
     void createControls() override;
     void connectHandlers() override;
     void buildCommandBar();
+    void buildMenuBar();
     void buildImages();
     QRgb rowColour(int kind) const;
     void setupGrid(int kind);
@@ -142,6 +174,7 @@ private:
     bool exitPending_ = false;
     int resizeDepth_ = 0;
     shared::LongOperation* operation_ = nullptr;
+    std::array<std::shared_ptr<outside::LibraryViewerObject>, 3> viewers_;
 };
 
 }  // namespace oxl::browser
