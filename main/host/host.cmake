@@ -15,6 +15,7 @@ list(APPEND OXLEN_MAIN_SOURCES
 cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_com oxl_outside oxl_os)
 # The suite's module libraries (one per line) that suite_modules.cpp registers.
 set(OXL_SUITE_MODULE_LIBS
+  O2Kwrimp
 )
 if(OXL_SUITE_MODULE_LIBS)
   cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC ${OXL_SUITE_MODULE_LIBS})
