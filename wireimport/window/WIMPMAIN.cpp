@@ -38,7 +38,7 @@ void WIMPMAIN::createControls() {
     const char* formats[2] = {"Tarvex/Oxlen 2000 Wirelist", "OrCad PCB II Netlist"};
     for (int i = 0; i < 2; ++i)
         F_Format.add(i,
-                     makeControl<QRadioButton>(*this, nullptr, "F_Format", {120 + i * 3300, 120, 3200, 300},
+                     makeControl<QRadioButton>(*this, nullptr, "F_Format", {120.0 + i * 3300, 120, 3200, 300},
                                                QString::fromLatin1(formats[i])));
     const struct {
         const char* caption;
@@ -47,7 +47,7 @@ void WIMPMAIN::createControls() {
                    {"Dictionary file for Part Names: ", "99568"},
                    {"Dictionary file for Symbol/Package Names: ", "99569"}};
     for (int i = 0; i < 3; ++i) {
-        const int top = 540 + i * 960;
+        const double top = 540 + i * 960;
         QGroupBox* frame = makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame", {120, top, 6840, 900},
                                                   QString::fromLatin1(frames[i].caption), frames[i].tag);
         F_FileSELFrame.add(i, frame);
