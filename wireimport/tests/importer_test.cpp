@@ -232,5 +232,51 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
     EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
 }
 
+// Appending onto a project whose library has a grid-labelled package; problems that let the import go on
+// are logged with their lines.
+TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) {
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    ASSERT_NE(DB_CreateDataBase("GRID", circuit, page), 0);
+    const int32_t bga = S_CreateSymbol(0, "BGA12");
+    ASSERT_NE(bga, 0);
+    O_Mask(S_Symbol(bga), 2, -1);
+    OA_Add(S_SymbolItemArray(bga), I_MakeText(0, 0, 0, 60, 60, "BGA,4,A,B,C", 4, 34, 1));
+    for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col <= 4; ++col)
+            ASSERT_NE(
+                S_InsertEntry(bga, (row - 1) * 4 + col, (col - 1) * 100000, 200000 - (row - 1) * 100000), 0);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("B3")), 7);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("C1")), 9);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("D1")), 0);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("12")), 12);
+
+    QFile f(dir.path() + QStringLiteral("/grid.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "(PATH,GRID()\n"
+        "(COMPONENTS\nJ5,*BGA12\nJ6,*BGA12\n)\n"               // lines 2-5
+        "(BOARD,0.01,0.02\n0,0\n1,1\n)\n"                      // 6-9: two corners
+        "(POSITIONS\nJ5,1,1,400\nJ6,100,0,0\nJ7,1,1,0\n)\n"    // 10-14
+        "(NODES\n(N1\nJ5,B3\nJ6,Z9\nJ6,13\nJ7,1\n)\n)\n)\n");  // 15-22
+    f.close();
+    ImportOptions o = options;
+    o.append = true;
+    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    EXPECT_EQ(netOf(1, layout("J5"), 7), QStringLiteral("N1"));
+    EXPECT_EQ(T_Trace(-1), 0);  // fewer than three corners: no outline
+    const std::vector<std::pair<int32_t, int>> expected = {
+        {ErrBoardCorners, 6}, {ErrRotation, 11},       {ErrCoordinates, 12}, {ErrNoComponent, 13},
+        {ErrUnknownPin, 18},  {ErrPinPastPackage, 19}, {ErrNoComponent, 20}};
+    ASSERT_EQ(r.log.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.log[i].code, expected[i].first) << i;
+        EXPECT_EQ(r.log[i].line, expected[i].second) << i;
+    }
+    KLayoutCompRecord j5;
+    L_ReadComponent(layout("J5"), j5);
+    EXPECT_EQ(j5.angle, 0);  // the rotated line was skipped
+}
+
 }  // namespace
 }  // namespace oxl::wireimport
