@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "oxlkrn/draw.h"
@@ -49,6 +50,44 @@ int32_t findEntryByName(int32_t symbol, const QString& name) {
     for (int32_t j = 1; S_ReadEntry(symbol, j, rec) != 0; ++j)
         if (rec.attrText && wanted == rec.attrText) return j;
     return 0;
+}
+
+// Text size record r of the project (x size, y size, line width); a project without sizes gets 0.06 inch.
+void textSize(int32_t r, int32_t& x, int32_t& y, int32_t& width) {
+    x = y = 152400;
+    width = 12700;
+    const uint8_t* table = DB_TextSizeTable();
+    if (!table) return;
+    int32_t rec[3];
+    std::memcpy(rec, table + r * 12, sizeof rec);
+    if (rec[0] > 0 && rec[1] > 0) x = rec[0], y = rec[1], width = rec[2];
+}
+
+// The symbol's text of the role (mask bit) as the template of a component text, or a vector text at the
+// centre of the symbol's items.
+KItemRecord textTemplate(int32_t symbol, int32_t role, int32_t sizeRecord) {
+    KItemRecord rec;
+    const int32_t items = S_SymbolItemArray(symbol);
+    const int32_t index = OA_SearchMask(items, 1, role);
+    if (index != 0 && I_ReadItem(OA_Object(items, index), rec) != 0 && (rec.kind == 6 || rec.kind == 8))
+        return rec;
+    rec = KItemRecord{};
+    rec.kind = 6;
+    KRect frame;
+    if (S_FrameSymbolItems(symbol, 1, frame) == 0) frame = KRect{};
+    rec.x = static_cast<int32_t>(std::lround(frame.x1 + (frame.x2 - frame.x1) / 2.0));
+    rec.y = static_cast<int32_t>(std::lround(frame.y1 + (frame.y2 - frame.y1) / 2.0));
+    textSize(sizeRecord, rec.k1, rec.k2, rec.width);
+    return rec;
+}
+
+// Replaces the owner's text of the role by a vector text made from the template.
+bool putText(int32_t array, const KItemRecord& t, const QString& text, int32_t role, int32_t attribute,
+             int32_t category) {
+    if (const int32_t old = OA_SearchMask(array, 1, role)) OA_Delete(array, old);
+    const int32_t item =
+        I_MakeText(t.x, t.y, t.angle, t.k1, t.k2, ansi(text).constData(), attribute, category, t.width);
+    return item != 0 && OA_Add(array, item) != 0;
 }
 
 }  // namespace
@@ -274,6 +313,13 @@ struct Importer::Run {
         }
         O_Rename(C_Component(sch), ansi(name + u'/' + QString::number(g)).constData());
         C_ChangeCompPackInfo(sch, lay, g);
+        if (opt.nameTexts) putText(C_CompTextArray(sch), textTemplate(symbol, 2, 1), name, 2, 130, 33);
+        if (opt.descriptionTexts) {
+            const QString group = QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+            const QString text =
+                nameOf(D_Device(part)).trimmed() + (group.isEmpty() ? QString() : u',' + group);
+            putText(C_CompTextArray(sch), textTemplate(symbol, 4, 1), text, 4, 132, 34);
+        }
         if (L_AddSchCompId(lay, sch) == 0) {
             log(ErrCreate, QStringLiteral("Can't create gate within Component: ") + name, line);
         }
@@ -290,6 +336,10 @@ struct Importer::Run {
             const int32_t lay = L_CreateComponent(0, ansi(name).constData(), 1, c.part, c.package, 1,
                                                   boardOriginX, boardOriginY, 0);
             if (lay == 0) return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+            if (!putText(L_CompTextArray(lay), textTemplate(c.package, 2, 17), name, 2, 2, 96)) {
+                OM_Delete(DB_LayCompMap(), lay);
+                return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+            }
             if (c.part == 0) continue;
             KDeviceRecord dev;
             if (D_ReadDevice(c.part, dev) == 0) return fail(ErrPartLoad, c.name, c.line);

@@ -31,6 +31,9 @@ struct ImportOptions {
     LibrarySearchLists libraries;
     OpenLibraryFn openLibrary;
     QString snapshotFolder;  // where the open project is kept aside during the run
+    // Packaging preferences: the component name text and the gate's description text (part name and
+    // group name) are made when on.
+    bool nameTexts = true, descriptionTexts = true;
 };
 
 // Outcome of one run: the status, the error that stopped it, and the problems logged on the way.

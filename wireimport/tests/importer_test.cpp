@@ -97,6 +97,17 @@ TEST_F(ImporterTest, WireListBuildsANewProjectFromTheSampleLibraries) {
     ASSERT_NE(C_ReadComponent(schematic("U1/2"), gate2), 0);
     EXPECT_EQ(gate2.gate, 2);
     EXPECT_EQ(gate2.layoutCompId, u1);
+    // Texts: the gate's name and its description (part name and group), the layout component's name.
+    auto textOf = [](int32_t array, int32_t role) {
+        const int32_t index = OA_SearchMask(array, 1, role);
+        KItemRecord item;
+        return index && I_ReadItem(OA_Object(array, index), item) && item.text
+                   ? QString::fromLatin1(item.text)
+                   : QString();
+    };
+    EXPECT_EQ(textOf(C_CompTextArray(schematic("U1/2")), 2), QStringLiteral("U1"));
+    EXPECT_EQ(textOf(C_CompTextArray(schematic("U1/2")), 4), QStringLiteral("7400,B"));
+    EXPECT_EQ(textOf(L_CompTextArray(u1), 2), QStringLiteral("U1"));
     KLayoutCompRecord jrec;
     L_ReadComponent(j1, jrec);
     EXPECT_EQ(jrec.partId, 0);

@@ -207,6 +207,19 @@ void WIMPMAIN::F_Continue_Click() {
     options.libraries.parts = ctx_.libraryLists.DevLibList;
     options.libraries.symbols = ctx_.libraryLists.SchLibList;
     options.libraries.packages = ctx_.libraryLists.LayLibList;
+    // The packaging preferences' first fields switch the name and description texts.
+    const shr::SettingsService& settings = ctx_.settings();
+    options.nameTexts = settings
+                            .ReadSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFCOMPNAME"),
+                                         QStringLiteral("1,0,1,0,0,Oxlen 2000 Vector Font"))
+                            .section(u',', 0, 0)
+                            .trimmed() != u"0";
+    options.descriptionTexts =
+        settings
+            .ReadSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFDESCRIPTION"),
+                         QStringLiteral("1,0,1,0,1,0,0,0,1,0,0,Oxlen 2000 Vector Font"))
+            .section(u',', 0, 0)
+            .trimmed() != u"0";
     const QString caption = windowTitle();
     setCaption(msg("Importing Wirelist", "3028"));
     const LineProgress progress = [this](int line, int percent) {
