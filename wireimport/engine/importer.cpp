@@ -142,8 +142,16 @@ struct Importer::Run {
     QTemporaryDir tempDir;
     QString snapshot;
     int32_t savedHier = 0, savedPage = 0;
+    LineProgress progress;  // asked once per line built; false cancels
 
-    Run(const ImportOptions& o, const QString& f) : opt(o), file(f) {}
+    Run(const ImportOptions& o, const QString& f, LineProgress p) : opt(o), file(f), progress(std::move(p)) {}
+
+    // The build yields per line too, so Cancel is seen while a large design is built.
+    bool cancelled(int line) {
+        if (!progress || progress(line, -1)) return false;
+        result.status = RunCancelled;
+        return true;
+    }
 
     RunStatus fail(int32_t code, const QString& argument, int line) {
         result.status = RunFailed;
@@ -329,6 +337,7 @@ struct Importer::Run {
     RunStatus createComponents(const std::vector<Resolved>& comps) {
         readBoardOrigin();
         for (const Resolved& c : comps) {
+            if (cancelled(c.line)) return RunCancelled;
             const QString name = firstWord(c.reference);
             int32_t status = 1, existing = 0;
             shared::FindComponentByName(status, 1, existing, name);
@@ -513,8 +522,10 @@ struct Importer::Run {
                 if (n.busMember && N_SetBusMember(bus, net, n.busIndex) < 0)
                     return fail(ErrBusMember, n.name, n.line);
             }
-            for (const WrlNode& node : n.nodes)
+            for (const WrlNode& node : n.nodes) {
+                if (cancelled(node.line)) return RunCancelled;
                 if (addNode(net, n.name, node.reference, node.pin, node) != RunDone) return RunFailed;
+            }
         }
         return RunDone;
     }
@@ -567,8 +578,9 @@ struct Importer::Run {
 
 Importer::Importer(ImportOptions options) : options_(std::move(options)) {}
 
-ImportResult Importer::buildWireList(const WireList& list, const QString& file) {
-    Run run(options_, file);
+ImportResult Importer::buildWireList(const WireList& list, const QString& file,
+                                     const LineProgress& progress) {
+    Run run(options_, file, progress);
     run.keepAside();
     auto go = [&]() -> RunStatus {
         if (!options_.append) {
@@ -598,7 +610,7 @@ ImportResult Importer::buildWireList(const WireList& list, const QString& file) 
                     st = run.nets(s.nets, options_.append);
                     break;
             }
-            if (st != RunDone) return st;
+            if (st != RunDone) return run.result.status == RunCancelled ? RunCancelled : st;
         }
         Run::deleteEmptyNets();
         // An append ends where it began.
@@ -611,18 +623,20 @@ ImportResult Importer::buildWireList(const WireList& list, const QString& file) 
     return run.result;
 }
 
-ImportResult Importer::buildOrcadNet(const OrcadNetlist& netlist, const QString& file,
-                                     const QString& project) {
-    Run run(options_, file);
+ImportResult Importer::buildOrcadNet(const OrcadNetlist& netlist, const QString& file, const QString& project,
+                                     const LineProgress& progress) {
+    Run run(options_, file, progress);
     run.keepAside();
     auto go = [&]() -> RunStatus {
         if (run.newProject(project) != RunDone) return RunFailed;
         std::vector<Run::Resolved> comps;
         for (const NetComponent& c : netlist.components)
             comps.push_back({c.reference, c.part, false, 0, 0, c.line});
-        if (run.resolve(comps) != RunDone || run.createComponents(comps) != RunDone) return RunFailed;
+        if (run.resolve(comps) != RunDone) return RunFailed;
+        if (const RunStatus st = run.createComponents(comps); st != RunDone) return st;
         for (const NetComponent& c : netlist.components) {
             for (const NetPin& p : c.pins) {
+                if (run.cancelled(p.line)) return RunCancelled;
                 if (p.net.startsWith(u'?')) continue;  // an unconnected pin
                 int32_t status = 1, net = 0;
                 shared::FindNetByName(status, net, p.net);
@@ -663,7 +677,7 @@ ImportResult Importer::importWireList(const QString& path, const NameDictionary&
     WireList list;
     result.status = ParseWireList(data, path, parts, packages, list, result.error, progress);
     if (result.status != RunDone) return result;
-    return buildWireList(list, path);
+    return buildWireList(list, path, progress);
 }
 
 ImportResult Importer::importOrcadNet(const QString& path, const NameDictionary& parts,
@@ -674,7 +688,7 @@ ImportResult Importer::importOrcadNet(const QString& path, const NameDictionary&
     OrcadNetlist netlist;
     result.status = ParseOrcadNet(data, path, parts, netlist, result.error, progress);
     if (result.status != RunDone) return result;
-    return buildOrcadNet(netlist, path, ProjectNameOfPath(path));
+    return buildOrcadNet(netlist, path, ProjectNameOfPath(path), progress);
 }
 
 }  // namespace oxl::wireimport

@@ -56,8 +56,9 @@ public:
                                 const LineProgress& progress = {});
 
     // Pieces, for the tests and the benchmark.
-    ImportResult buildWireList(const WireList& list, const QString& file);
-    ImportResult buildOrcadNet(const OrcadNetlist& netlist, const QString& file, const QString& project);
+    ImportResult buildWireList(const WireList& list, const QString& file, const LineProgress& progress = {});
+    ImportResult buildOrcadNet(const OrcadNetlist& netlist, const QString& file, const QString& project,
+                               const LineProgress& progress = {});
 
 private:
     struct Run;

@@ -241,6 +241,18 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
                                                             [](int line, int) { return line < 10; });
     EXPECT_EQ(r.status, RunCancelled);
     EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+    // Cancel while the design is built (the build asks without a percentage), append mode included.
+    for (bool append : {false, true}) {
+        ImportOptions o = options;
+        o.append = append;
+        const ImportResult b = Importer(o).importWireList(data("demo.wrl"), {{}}, {{}},
+                                                          [](int, int percent) { return percent >= 0; });
+        EXPECT_EQ(b.status, RunCancelled);
+        EXPECT_TRUE(b.restored);
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+        EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
+        EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
+    }
 }
 
 // Appending onto a project whose library has a grid-labelled package; problems that let the import go on
