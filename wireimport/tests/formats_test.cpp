@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "wireimport/engine/formats.h"
 
@@ -111,6 +112,25 @@ TEST(WireListReader, CancelStopsAtTheNextLineAndSmallFilesShowNoPercentage) {
               RunDone);
     EXPECT_GE(percents.back(), 95);
     EXPECT_LE(percents.back(), 100);
+}
+
+TEST(NameDictionaryTest, ReadsPairsAndSkipsLinesItCannotUse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PARTS.OXD"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(" 7400 , SN7400N ,extra\r\nLONELY\r\n\r\n\"R,1K\",RES1K\r\n" + QByteArray(100, 'x') + ",y\r\n");
+    f.close();
+    NameDictionary dict{{}, {QStringLiteral("old"), QStringLiteral("OLD")}};
+    ASSERT_TRUE(ReadNameDictionary(path, dict));
+    ASSERT_EQ(dict.size(), 3u);  // element 0 and two pairs
+    EXPECT_EQ(dict[1], std::make_pair(QStringLiteral("7400"), QStringLiteral("SN7400N")));
+    EXPECT_EQ(dict[2].first, QStringLiteral("R,1K"));
+    EXPECT_EQ(LookupImportName(dict, QStringLiteral("SN7400N")), QStringLiteral("7400"));
+    EXPECT_EQ(LookupImportName(dict, QStringLiteral("7400")), QStringLiteral("7400"));  // not in column 2
+    // A file that cannot be read leaves the dictionary as it was.
+    EXPECT_FALSE(ReadNameDictionary(dir.filePath(QStringLiteral("MISSING.OXD")), dict));
+    EXPECT_EQ(dict.size(), 3u);
 }
 
 TEST(OrcadReader, ReadsThePublishedFourWordForm) {
