@@ -328,10 +328,33 @@ struct Importer::Run {
                 nameOf(D_Device(part)).trimmed() + (group.isEmpty() ? QString() : u',' + group);
             putText(C_CompTextArray(sch), textTemplate(symbol, 4, 1), text, 4, 132, 34);
         }
+        if (opt.pinTexts) placePinTexts(sch, lay, part, g, symbol, grp.pinCount);
         if (L_AddSchCompId(lay, sch) == 0) {
             log(ErrCreate, QStringLiteral("Can't create gate within Component: ") + name, line);
         }
         return sch;
+    }
+
+    // Each pin of the gate gets a text at its symbol entry's text place, linked to the entry.
+    void placePinTexts(int32_t sch, int32_t lay, int32_t part, int32_t g, int32_t symbol, int32_t pinCount) {
+        const int32_t array = C_CompTextArray(sch);
+        const int32_t pins = D_GroupPinArray(part, g);
+        for (int32_t k = 1; k <= pinCount; ++k) {
+            KPinRecord pin;
+            if (D_ReadPin(pins, k, pin) == 0) continue;
+            const int32_t entry = findEntryByName(symbol, QString::fromLatin1(pin.name ? pin.name : ""));
+            KEntryRecord e;
+            if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) continue;
+            if (const int32_t old = IA_SearchMaskLink(array, 1, 16, entry)) OA_Delete(array, old);
+            int32_t sx = 0, sy = 0, width = 0;
+            textSize(1, sx, sy, width);
+            const QString text = shared::EntryPinName(1, lay, pin.number);
+            const int32_t item = I_MakeText(e.x + e.attrX, e.y + e.attrY, e.attrAngle, sx, sy,
+                                            ansi(text).constData(), 144, 38, width);
+            if (item == 0) continue;
+            I_ChangeItemLink(item, entry);
+            OA_Add(array, item);
+        }
     }
 
     RunStatus createComponents(const std::vector<Resolved>& comps) {

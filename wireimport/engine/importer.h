@@ -34,6 +34,7 @@ struct ImportOptions {
     // Packaging preferences: the component name text and the gate's description text (part name and
     // group name) are made when on.
     bool nameTexts = true, descriptionTexts = true;
+    bool pinTexts = true;  // one text per pin of a gate: the package's pin name of the entry
 };
 
 // Outcome of one run: the status, the error that stopped it, and the problems logged on the way.

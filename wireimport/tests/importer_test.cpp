@@ -108,6 +108,16 @@ TEST_F(ImporterTest, WireListBuildsANewProjectFromTheSampleLibraries) {
     EXPECT_EQ(textOf(C_CompTextArray(schematic("U1/2")), 2), QStringLiteral("U1"));
     EXPECT_EQ(textOf(C_CompTextArray(schematic("U1/2")), 4), QStringLiteral("7400,B"));
     EXPECT_EQ(textOf(L_CompTextArray(u1), 2), QStringLiteral("U1"));
+    // Pin texts: gate 2 holds pins 4, 5 and 6 of the package, linked to its symbol's entries 1 to 3.
+    const int32_t texts = C_CompTextArray(schematic("U1/2"));
+    QStringList pins;
+    for (int32_t entry = 1; entry <= 3; ++entry) {
+        const int32_t index = IA_SearchMaskLink(texts, 1, 16, entry);
+        KItemRecord item;
+        pins << (index && I_ReadItem(OA_Object(texts, index), item) ? QString::fromLatin1(item.text)
+                                                                    : QString());
+    }
+    EXPECT_EQ(pins, (QStringList{"4", "5", "6"}));
     KLayoutCompRecord jrec;
     L_ReadComponent(j1, jrec);
     EXPECT_EQ(jrec.partId, 0);

@@ -207,8 +207,13 @@ void WIMPMAIN::F_Continue_Click() {
     options.libraries.parts = ctx_.libraryLists.DevLibList;
     options.libraries.symbols = ctx_.libraryLists.SchLibList;
     options.libraries.packages = ctx_.libraryLists.LayLibList;
-    // The packaging preferences' first fields switch the name and description texts.
     const shr::SettingsService& settings = ctx_.settings();
+    // The packaging preferences switch the name, description and pin texts.
+    options.pinTexts = settings
+                           .ReadSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFPINOUT"),
+                                        QStringLiteral("1,1,0,1,0,0,0,Oxlen 2000 Vector Font"))
+                           .section(u',', 1, 1)
+                           .trimmed() != u"0";
     options.nameTexts = settings
                             .ReadSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFCOMPNAME"),
                                          QStringLiteral("1,0,1,0,0,Oxlen 2000 Vector Font"))
