@@ -18,6 +18,7 @@ set(OXL_SUITE_MODULE_LIBS
   O2Kbrwsr
   O2Klibdc
   O2Ktherm
+  O2Kwrimp
 )
 if(OXL_SUITE_MODULE_LIBS)
   cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC ${OXL_SUITE_MODULE_LIBS})

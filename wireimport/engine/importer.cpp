@@ -1,0 +1,717 @@
+#include "wireimport/engine/importer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "shared/helpers/design_helpers.h"
+#include "shared/helpers/lookups.h"
+
+namespace oxl::wireimport {
+
+namespace {
+
+constexpr double kUnitsPerMm = 100000.0;
+constexpr double kMaxCoordinate = 220000000.0;
+
+QByteArray ansi(const QString& s) {
+    return compat::toAnsi(s);
+}
+
+QString firstWord(const QString& s) {
+    const QString t = s.trimmed();
+    const int blank = t.indexOf(u' ');
+    return blank < 0 ? t : t.left(blank);
+}
+
+QString nameOf(int32_t object) {
+    const char* n = object ? O_GetName(object) : nullptr;
+    return n ? QString::fromLatin1(n) : QString();
+}
+
+// Length in design units, in double and rounded once.
+bool convert(double value, bool metric, double origin, int32_t& out) {
+    const double v = (metric ? value : value * 25.4) * kUnitsPerMm + origin;
+    if (std::fabs(v) > kMaxCoordinate) return false;
+    out = static_cast<int32_t>(std::llround(v));
+    return true;
+}
+
+int32_t findEntryByName(int32_t symbol, const QString& name) {
+    const QByteArray wanted = ansi(name);
+    KEntryRecord rec;
+    for (int32_t j = 1; S_ReadEntry(symbol, j, rec) != 0; ++j)
+        if (rec.attrText && wanted == rec.attrText) return j;
+    return 0;
+}
+
+// Text size record r of the project (x size, y size, line width); a project without sizes gets 0.06 inch.
+void textSize(int32_t r, int32_t& x, int32_t& y, int32_t& width) {
+    x = y = 152400;
+    width = 12700;
+    const uint8_t* table = DB_TextSizeTable();
+    if (!table) return;
+    int32_t rec[3];
+    std::memcpy(rec, table + r * 12, sizeof rec);
+    if (rec[0] > 0 && rec[1] > 0) x = rec[0], y = rec[1], width = rec[2];
+}
+
+// The symbol's text of the role (mask bit) as the template of a component text, or a vector text at the
+// centre of the symbol's items.
+KItemRecord textTemplate(int32_t symbol, int32_t role, int32_t sizeRecord) {
+    KItemRecord rec;
+    const int32_t items = S_SymbolItemArray(symbol);
+    const int32_t index = OA_SearchMask(items, 1, role);
+    if (index != 0 && I_ReadItem(OA_Object(items, index), rec) != 0 && (rec.kind == 6 || rec.kind == 8))
+        return rec;
+    rec = KItemRecord{};
+    rec.kind = 6;
+    KRect frame;
+    if (S_FrameSymbolItems(symbol, 1, frame) == 0) frame = KRect{};
+    rec.x = static_cast<int32_t>(std::lround(frame.x1 + (frame.x2 - frame.x1) / 2.0));
+    rec.y = static_cast<int32_t>(std::lround(frame.y1 + (frame.y2 - frame.y1) / 2.0));
+    textSize(sizeRecord, rec.k1, rec.k2, rec.width);
+    return rec;
+}
+
+// Replaces the owner's text of the role by a vector text made from the template.
+bool putText(int32_t array, const KItemRecord& t, const QString& text, int32_t role, int32_t attribute,
+             int32_t category) {
+    if (const int32_t old = OA_SearchMask(array, 1, role)) OA_Delete(array, old);
+    const int32_t item =
+        I_MakeText(t.x, t.y, t.angle, t.k1, t.k2, ansi(text).constData(), attribute, category, t.width);
+    return item != 0 && OA_Add(array, item) != 0;
+}
+
+}  // namespace
+
+QString ProjectNameOfPath(const QString& path) {
+    QString name = QFileInfo(QString(path).replace(u'\\', u'/')).fileName();
+    const int dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+int32_t PinToEntryNumber(int32_t package, const QString& pin) {
+    bool ok = false;
+    const double number = pin.trimmed().toDouble(&ok);
+    if (ok) return static_cast<int32_t>(std::lround(number));
+    S_SetCompLocation(0, 0, 0, 0);
+    int32_t columns = 0;
+    QStringList labels;
+    if (!shared::ReadGridLabels(package, columns, labels)) return 0;
+    QString digits, letters;
+    for (const QChar c : pin) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+        else if (c >= u'A' && c <= u'Z')
+            letters += c;
+    }
+    KRect frame;
+    if (S_FrameSymbolEntries(package, -1, frame) == 0) frame = KRect{};
+    KPoint pitch;
+    shared::GetEntryPitch(package, frame, pitch);
+    int32_t y = frame.y2;
+    bool matched = false;
+    for (const QString& label : labels) {
+        if (label.trimmed() == letters) {
+            matched = true;
+            break;
+        }
+        y -= pitch.y;
+    }
+    if (!matched || digits.isEmpty()) return 0;
+    const int32_t x = static_cast<int32_t>(std::lround((digits.toDouble() - 1) * pitch.x + frame.x1));
+    KEntryRecord rec;
+    for (int32_t j = 1; S_ReadEntry(package, j, rec) != 0; ++j)
+        if (rec.x == x && rec.y == y) return j;
+    return 0;
+}
+
+// One import: the open project kept aside, the file's records built, the outcome collected.
+struct Importer::Run {
+    const ImportOptions& opt;
+    QString file;
+    ImportResult result;
+    QTemporaryDir tempDir;
+    QString snapshot;
+    int32_t savedHier = 0, savedPage = 0;
+    LineProgress progress;  // asked once per line built; false cancels
+
+    Run(const ImportOptions& o, const QString& f, LineProgress p) : opt(o), file(f), progress(std::move(p)) {}
+
+    // The build yields per line too, so Cancel is seen while a large design is built.
+    bool cancelled(int line) {
+        if (!progress || progress(line, -1)) return false;
+        result.status = RunCancelled;
+        return true;
+    }
+
+    RunStatus fail(int32_t code, const QString& argument, int line) {
+        result.status = RunFailed;
+        result.error = ImportError{code, argument, file, line};
+        return RunFailed;
+    }
+    void log(int32_t code, const QString& argument, int line) {
+        result.log.push_back(ImportError{code, argument, file, line});
+    }
+
+    // Keeps the open project aside so that a failure brings it back whole.
+    void keepAside() {
+        if (DB_DataBase() == 0) return;
+        savedHier = DB_CurHier();
+        savedPage = DB_CurPage();
+        const QString folder = opt.snapshotFolder.isEmpty() ? tempDir.path() : opt.snapshotFolder;
+        const QString path = QDir(folder).filePath(QStringLiteral("wrimp_snapshot.tmp"));
+        if (DB_SaveDataBase(ansi(path).constData()) != 0) snapshot = path;
+    }
+    void restore() {
+        if (!snapshot.isEmpty() && DB_LoadDataBase(ansi(snapshot).constData()) != 0) {
+            DB_SetCurHier(savedHier);
+            DB_SetCurPage(savedPage);
+            result.restored = true;
+        } else {
+            std::string circuit = "MAINHIER", page = "MAINPAGE";
+            DB_CreateDataBase("Untitled", circuit, page);
+        }
+        if (!snapshot.isEmpty()) QFile::remove(snapshot);
+    }
+    void finish() {
+        if (result.status != RunDone)
+            restore();
+        else if (!snapshot.isEmpty())
+            QFile::remove(snapshot);
+    }
+
+    RunStatus newProject(const QString& name) {
+        const QString project = name.trimmed().isEmpty() ? QStringLiteral("Untitled") : name.trimmed();
+        result.project = project;
+        DB_DiscardDataBase();
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        if (DB_CreateDataBase(ansi(project).constData(), circuit, page) == 0)
+            return fail(ErrCreateDatabase, project, 0);
+        const int32_t hier = OM_FindName(DB_HierarchyMap(), "MAINHIER");
+        if (hier == 0 || DB_SetCurHier(hier) == 0) return fail(ErrCreateDatabase, project, 0);
+        const int32_t pageId = OM_FindName(DB_PageMap(), "MAINPAGE");
+        if (pageId == 0 || DB_SetCurPage(pageId) == 0) return fail(ErrCreateDatabase, project, 0);
+        MakeHeap(1, 0);
+        MakeHeap(2, 0);
+        MakeHeap(3, 0);
+        return RunDone;
+    }
+
+    // A part from the project library, else from the part libraries (loaded under -1, then its own id).
+    int32_t loadPart(const QString& name) {
+        int32_t status = 1, id = 0;
+        shared::FindDeviceByName(status, id, name);
+        if (status == 0) return id;
+        int32_t lib = 0, entry = 0;
+        if (!opt.openLibrary || !opt.openLibrary(0, name, opt.libraries, lib, entry)) return 0;
+        if (D_Device(-1) != 0) OM_Delete(DB_DeviceMap(), -1);
+        const int32_t got = D_LoadDevice(-1, entry);
+        E_CloseLibrary(lib);
+        if (got == 0) return 0;
+        const int32_t own = OM_ChangeId(DB_DeviceMap(), got, 0);
+        if (own == 0) {
+            OM_Delete(DB_DeviceMap(), got);
+            return 0;
+        }
+        O_Rename(D_Device(own), ansi(name.trimmed()).constData());
+        return own;
+    }
+    // kind 0 schematic symbol (temporary id -2), 1 package (-1).
+    int32_t loadSymbol(int32_t kind, const QString& name) {
+        int32_t status = 1, id = 0;
+        shared::FindSymbolByName(status, kind, id, name);
+        if (status == 0) return id;
+        int32_t lib = 0, entry = 0;
+        if (!opt.openLibrary || !opt.openLibrary(kind == 0 ? 1 : 2, name, opt.libraries, lib, entry))
+            return 0;
+        const int32_t temp = kind == 0 ? -2 : -1;
+        if (S_Symbol(temp) != 0) OM_Delete(DB_SymbMap(), temp);
+        const int32_t got = S_LoadSymbol(temp, entry);
+        E_CloseLibrary(lib);
+        if (got == 0) return 0;
+        const int32_t own = OM_ChangeId(DB_SymbMap(), got, 0);
+        if (own == 0) {
+            OM_Delete(DB_SymbMap(), got);
+            return 0;
+        }
+        O_Rename(S_Symbol(own), ansi(name.trimmed()).constData());
+        return own;
+    }
+
+    struct Resolved {
+        QString reference, name;
+        bool packageOnly = false;
+        int32_t part = 0, package = 0;
+        int line = 0;
+    };
+
+    // Every reference is resolved (and loaded) before the listing of the unresolved ones is made.
+    RunStatus resolve(std::vector<Resolved>& comps) {
+        QStringList missing;
+        for (Resolved& c : comps) {
+            QString problem;
+            if (c.packageOnly) {
+                c.package = loadSymbol(1, c.name);
+                if (c.package == 0) problem = QStringLiteral("Symbol/Package not found: ") + c.name;
+            } else {
+                c.part = loadPart(c.name);
+                KDeviceRecord dev;
+                bool ok = c.part != 0 && D_ReadDevice(c.part, dev) != 0;
+                if (ok) {
+                    c.package =
+                        loadSymbol(1, firstWord(QString::fromLatin1(dev.thirdText ? dev.thirdText : "")));
+                    ok = c.package != 0;
+                    for (int32_t g = 1; ok && g <= dev.groupCount; ++g) {
+                        KGroupRecord grp;
+                        ok = D_ReadGroup(c.part, g, grp) != 0 &&
+                             loadSymbol(0, QString::fromLatin1(grp.name2 ? grp.name2 : "")) != 0;
+                    }
+                }
+                if (!ok) problem = QStringLiteral("Part not found: ") + c.name;
+            }
+            if (!problem.isEmpty())
+                missing << c.reference.leftJustified(15) + u'\t' + problem +
+                               QStringLiteral(" (line %1)").arg(c.line);
+        }
+        if (D_Device(-1) != 0) OM_Delete(DB_DeviceMap(), -1);
+        for (int32_t t : {-1, -2})
+            if (S_Symbol(t) != 0) OM_Delete(DB_SymbMap(), t);
+        if (missing.isEmpty()) return RunDone;
+        result.unresolved = missing;
+        return fail(ErrUnresolved, missing.join(QStringLiteral("\r\n")),
+                    comps.empty() ? 0 : comps.front().line);
+    }
+
+    int32_t boardOriginX = 0, boardOriginY = 0;
+    void readBoardOrigin() {
+        KRect frame;
+        if (T_Trace(-1) != 0 && T_FrameTraceLines(-1, -1, frame) != 0) {
+            boardOriginX = frame.x1;
+            boardOriginY = frame.y1;
+        } else {
+            boardOriginX = boardOriginY = 0;
+        }
+    }
+
+    // A schematic gate of group g, named "<component>/<g>" and linked to the layout component.
+    int32_t createGate(int32_t lay, const QString& name, int32_t part, int32_t g, int line) {
+        KGroupRecord grp;
+        if (D_ReadGroup(part, g, grp) == 0) {
+            fail(ErrGroupRead, nameOf(D_Device(part)), line);
+            return 0;
+        }
+        const int32_t symbol = loadSymbol(0, QString::fromLatin1(grp.name2 ? grp.name2 : ""));
+        if (symbol == 0) {
+            fail(ErrSymbolLoad, QString::fromLatin1(grp.name2 ? grp.name2 : ""), line);
+            return 0;
+        }
+        const int32_t sch = C_CreateComponent(0, ansi(name).constData(), 1, part, symbol, 1, 0, 0, 0);
+        if (sch == 0) {
+            fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, line);
+            return 0;
+        }
+        O_Rename(C_Component(sch), ansi(name + u'/' + QString::number(g)).constData());
+        C_ChangeCompPackInfo(sch, lay, g);
+        if (opt.nameTexts) putText(C_CompTextArray(sch), textTemplate(symbol, 2, 1), name, 2, 130, 33);
+        if (opt.descriptionTexts) {
+            const QString group = QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+            const QString text =
+                nameOf(D_Device(part)).trimmed() + (group.isEmpty() ? QString() : u',' + group);
+            putText(C_CompTextArray(sch), textTemplate(symbol, 4, 1), text, 4, 132, 34);
+        }
+        if (opt.pinTexts) placePinTexts(sch, lay, part, g, symbol, grp.pinCount);
+        if (L_AddSchCompId(lay, sch) == 0) {
+            log(ErrCreate, QStringLiteral("Can't create gate within Component: ") + name, line);
+        }
+        return sch;
+    }
+
+    // Each pin of the gate gets a text at its symbol entry's text place, linked to the entry.
+    void placePinTexts(int32_t sch, int32_t lay, int32_t part, int32_t g, int32_t symbol, int32_t pinCount) {
+        const int32_t array = C_CompTextArray(sch);
+        const int32_t pins = D_GroupPinArray(part, g);
+        for (int32_t k = 1; k <= pinCount; ++k) {
+            KPinRecord pin;
+            if (D_ReadPin(pins, k, pin) == 0) continue;
+            const int32_t entry = findEntryByName(symbol, QString::fromLatin1(pin.name ? pin.name : ""));
+            KEntryRecord e;
+            if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) continue;
+            if (const int32_t old = IA_SearchMaskLink(array, 1, 16, entry)) OA_Delete(array, old);
+            int32_t sx = 0, sy = 0, width = 0;
+            textSize(1, sx, sy, width);
+            const QString text = shared::EntryPinName(1, lay, pin.number);
+            const int32_t item = I_MakeText(e.x + e.attrX, e.y + e.attrY, e.attrAngle, sx, sy,
+                                            ansi(text).constData(), 144, 38, width);
+            if (item == 0) continue;
+            I_ChangeItemLink(item, entry);
+            OA_Add(array, item);
+        }
+    }
+
+    RunStatus createComponents(const std::vector<Resolved>& comps) {
+        readBoardOrigin();
+        for (const Resolved& c : comps) {
+            if (cancelled(c.line)) return RunCancelled;
+            const QString name = firstWord(c.reference);
+            int32_t status = 1, existing = 0;
+            shared::FindComponentByName(status, 1, existing, name);
+            if (status == 0) continue;  // the design has it already
+            const int32_t lay = L_CreateComponent(0, ansi(name).constData(), 1, c.part, c.package, 1,
+                                                  boardOriginX, boardOriginY, 0);
+            if (lay == 0) return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+            if (!putText(L_CompTextArray(lay), textTemplate(c.package, 2, 17), name, 2, 2, 96)) {
+                OM_Delete(DB_LayCompMap(), lay);
+                return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+            }
+            if (c.part == 0) continue;
+            KDeviceRecord dev;
+            if (D_ReadDevice(c.part, dev) == 0) return fail(ErrPartLoad, c.name, c.line);
+            for (int32_t g = 1; g <= dev.groupCount; ++g)
+                if (createGate(lay, name, c.part, g, c.line) == 0) return RunFailed;
+        }
+        return RunDone;
+    }
+
+    RunStatus components(const std::vector<WrlComponent>& list) {
+        std::vector<Resolved> comps;
+        for (const WrlComponent& c : list)
+            comps.push_back({c.reference, c.name, c.packageOnly, 0, 0, c.line});
+        if (resolve(comps) != RunDone) return RunFailed;
+        return createComponents(comps);
+    }
+
+    RunStatus board(const WrlOutline& o, int line) {
+        int32_t width = 5, gap = 12, w = 0, g = 0;
+        if (o.hasWidth && convert(o.width, o.metric, 0, w) && convert(o.gap, o.metric, 0, g))
+            width = w, gap = g;
+        std::vector<int32_t> points;
+        for (const WrlPoint& p : o.corners) {
+            int32_t x = 0, y = 0;
+            if (!convert(p.x, o.metric, 0, x) || !convert(p.y, o.metric, 0, y)) {
+                log(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
+                continue;
+            }
+            if (points.empty() && T_CreateTrace(-1, 2, 0) == 0) return fail(ErrBoardOutline, {}, p.line);
+            const int32_t bp = T_CreateBendPoint(0, 1, x, y);
+            const int32_t rec = bp ? T_InsertRecord(-1, -1, 5, bp, 0, width) : 0;
+            if (rec == 0) return fail(ErrBoardOutline, {}, p.line);
+            T_ChangeRecordGap(-1, rec, gap);
+            points.push_back(bp);
+        }
+        if (points.size() < 3) {
+            for (int32_t bp : points) OM_Delete(DB_BendPointMap(), bp);
+            if (T_Trace(-1) != 0) OM_Delete(DB_TraceMap(), -1);
+            log(ErrBoardCorners, QStringLiteral("Less than 3 corners"), line);
+            return RunDone;
+        }
+        const int32_t rec = T_InsertRecord(-1, -1, 5, points.front(), 0, width);
+        if (rec == 0) return fail(ErrBoardOutline, {}, line);
+        T_ChangeRecordGap(-1, rec, gap);
+        return RunDone;
+    }
+
+    RunStatus page(const WrlOutline& o, int line) {
+        const int32_t outline = -DB_CurPage() - 100;
+        std::vector<int32_t> points;
+        for (const WrlPoint& p : o.corners) {
+            int32_t x = 0, y = 0;
+            if (!convert(p.x, o.metric, 0, x) || !convert(p.y, o.metric, 0, y)) {
+                log(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
+                continue;
+            }
+            if (points.empty() && B_CreateBranch(outline, 4, 0) == 0) return fail(ErrPageOutline, {}, p.line);
+            const int32_t j = J_CreateJunction(0, 3, x, y);
+            if (j == 0 || B_InsertRecord(outline, -1, 5, j) == 0) return fail(ErrPageOutline, {}, p.line);
+            points.push_back(j);
+        }
+        if (points.size() < 3) {
+            for (int32_t j : points) OM_Delete(DB_JunctMap(), j);
+            if (B_Branch(outline) != 0) OM_Delete(DB_BranchMap(), outline);
+            log(ErrPageCorners, QStringLiteral("Less than 3 corners"), line);
+            return RunDone;
+        }
+        if (B_InsertRecord(outline, -1, 5, points.front()) == 0) return fail(ErrPageOutline, {}, line);
+        return RunDone;
+    }
+
+    void positions(const std::vector<WrlPosition>& list) {
+        readBoardOrigin();
+        for (const WrlPosition& p : list) {
+            int32_t status = 1, id = 0;
+            shared::FindComponentByName(status, 1, id, firstWord(p.reference));
+            if (status != 0) {
+                log(ErrNoComponent, p.text, p.line);
+                continue;
+            }
+            KLayoutCompRecord rec;
+            L_ReadComponent(id, rec);
+            int32_t x = 0, y = 0;
+            if (!convert(p.x, p.metric, p.relative ? boardOriginX : 0, x) ||
+                !convert(p.y, p.metric, p.relative ? boardOriginY : 0, y)) {
+                log(ErrCoordinates, p.text, p.line);
+                continue;
+            }
+            if (std::fabs(p.angle) > 360) {
+                log(ErrRotation, p.text, p.line);
+                continue;
+            }
+            O_ChangePosition(L_Component(id), x, y);
+            L_ChangeCompDispAttr(id, G_AngleAdj(static_cast<int32_t>(std::lround(p.angle * 1000))),
+                                 rec.status & 2);
+        }
+    }
+
+    // The net holding the entry in the given view, or 0.
+    static int32_t pinNet(int32_t view, int32_t component, int32_t entry) {
+        N_SetNodeView(view);
+        int32_t net = 0;
+        const int32_t node = N_FindCompEntry(component, entry, net);
+        N_SetNodeView(0);
+        return node ? net : 0;
+    }
+
+    RunStatus connect(int32_t net, int32_t lay, const KLayoutCompRecord& rec, int32_t entry,
+                      const WrlNode& n) {
+        int32_t sch = 0, schEntry = 0;
+        if (rec.partId != 0) {
+            KDeviceRecord dev;
+            int32_t group = 0;
+            if (D_ReadDevice(rec.partId, dev) != 0) {
+                for (int32_t g = 1; g <= dev.groupCount && group == 0; ++g) {
+                    const int32_t pins = D_GroupPinArray(rec.partId, g);
+                    const int32_t idx = D_SearchPinNo(pins, entry);
+                    KPinRecord pin;
+                    KGroupRecord grp;
+                    if (idx == 0 || D_ReadPin(pins, idx, pin) == 0 || D_ReadGroup(rec.partId, g, grp) == 0)
+                        continue;
+                    int32_t status = 1, symbol = 0;
+                    shared::FindSymbolByName(status, 0, symbol,
+                                             QString::fromLatin1(grp.name2 ? grp.name2 : ""));
+                    if (status != 0) continue;
+                    schEntry = findEntryByName(symbol, QString::fromLatin1(pin.name ? pin.name : ""));
+                    group = g;
+                }
+            }
+            if (group != 0) {
+                KLayoutCompRecord fresh;
+                L_ReadComponent(lay, fresh);
+                for (int32_t i = 1; i <= fresh.gateSlots && sch == 0; ++i) {
+                    KComponentRecord c;
+                    const int32_t id = L_GetSchCompId(lay, i);
+                    if (id != 0 && C_ReadComponent(id, c) != 0 && c.gate == group) sch = id;
+                }
+                if (sch == 0)
+                    sch =
+                        createGate(lay, firstWord(QString::fromLatin1(rec.name)), rec.partId, group, n.line);
+                if (sch == 0) return RunFailed;
+            }
+        }
+        if (N_CreateNode(net, 0, sch, sch ? schEntry : 0, lay, entry) == 0)
+            return fail(ErrCreate, QStringLiteral("Can't create node: ") + n.text, n.line);
+        return RunDone;
+    }
+
+    RunStatus nets(const std::vector<WrlNet>& list, bool append) {
+        for (const WrlNet& n : list) {
+            int32_t status = 1, net = 0;
+            shared::FindNetByName(status, net, n.name);
+            if (status == 0) {
+                if (!append) log(ErrNetExists, n.name, n.line);
+            } else {
+                int32_t bus = 0;
+                int32_t kind = n.name.startsWith(QStringLiteral("SPL")) ? 7 : 5;
+                if (n.busMember) {
+                    int32_t found = 1;
+                    shared::FindBusByName(found, bus, n.busName);
+                    if (found != 0) {
+                        bus = N_CreateBus(0, 1, ansi(n.busName).constData());
+                        if (bus == 0) return fail(ErrCreateBus, n.busName, n.line);
+                    } else if (N_ReadBusMember(bus, n.busIndex) != 0) {
+                        return fail(ErrBusMemberExists, n.name, n.line);
+                    }
+                    kind = 13;
+                }
+                net = N_CreateNet(0, kind, ansi(n.name).constData());
+                if (net == 0) return fail(ErrCreateNet, n.name, n.line);
+                if (n.busMember && N_SetBusMember(bus, net, n.busIndex) < 0)
+                    return fail(ErrBusMember, n.name, n.line);
+            }
+            for (const WrlNode& node : n.nodes) {
+                if (cancelled(node.line)) return RunCancelled;
+                if (addNode(net, n.name, node.reference, node.pin, node) != RunDone) return RunFailed;
+            }
+        }
+        return RunDone;
+    }
+
+    RunStatus addNode(int32_t net, const QString& netName, const QString& reference, const QString& pinText,
+                      const WrlNode& n) {
+        int32_t status = 1, lay = 0;
+        shared::FindComponentByName(status, 1, lay, firstWord(reference));
+        if (status != 0) {
+            log(ErrNoComponent, reference, n.line);
+            return RunDone;
+        }
+        KLayoutCompRecord rec;
+        L_ReadComponent(lay, rec);
+        const int32_t entry = std::abs(PinToEntryNumber(rec.packageId, pinText));
+        const int32_t count = OA_GetCount(S_SymbolEntryArray(rec.packageId));
+        if (entry == 0) {
+            log(ErrUnknownPin, n.text, n.line);
+            return RunDone;
+        }
+        if (entry > count) {
+            log(ErrPinPastPackage, n.text, n.line);
+            return RunDone;
+        }
+        if (const int32_t other = pinNet(1, lay, entry)) {
+            const QString otherName = nameOf(N_Net(other));
+            if (otherName != netName)
+                log(ErrPinInOtherNet,
+                    netName + u':' + n.text + QStringLiteral(" (also in: ") + otherName + u')', n.line);
+            return RunDone;
+        }
+        return connect(net, lay, rec, entry, n);
+    }
+
+    // Nets without nodes, collected in one pass and then deleted.
+    static void deleteEmptyNets() {
+        std::vector<int32_t> empty;
+        int32_t pos = OM_GetFirst(DB_NetMap());
+        while (const int32_t id = OM_SearchMask(DB_NetMap(), pos, 0, 0)) {
+            KNetRecord rec;
+            if (N_ReadNet(id, rec) != 0 && rec.nodeCount == 0) empty.push_back(id);
+        }
+        for (int32_t id : empty) {
+            int32_t index = 0;
+            if (const int32_t bus = N_FindBusMember(id, index)) N_DeleteBusMember(bus, index);
+            OM_Delete(DB_NetMap(), id);
+        }
+    }
+};
+
+Importer::Importer(ImportOptions options) : options_(std::move(options)) {}
+
+ImportResult Importer::buildWireList(const WireList& list, const QString& file,
+                                     const LineProgress& progress) {
+    Run run(options_, file, progress);
+    run.keepAside();
+    auto go = [&]() -> RunStatus {
+        if (!options_.append) {
+            if (run.newProject(list.project) != RunDone) return RunFailed;
+        } else {
+            run.result.project = nameOf(DB_DataBase());
+        }
+        const int32_t hier = DB_CurHier(), page = DB_CurPage();
+        for (const WrlSection& s : list.sections) {
+            RunStatus st = RunDone;
+            switch (s.kind) {
+                case WrlSection::Components:
+                    st = run.components(s.components);
+                    break;
+                case WrlSection::Values:
+                    break;
+                case WrlSection::Board:
+                    st = run.board(s.outline, s.line);
+                    break;
+                case WrlSection::Page:
+                    st = run.page(s.outline, s.line);
+                    break;
+                case WrlSection::Positions:
+                    run.positions(s.positions);
+                    break;
+                case WrlSection::Nodes:
+                    st = run.nets(s.nets, options_.append);
+                    break;
+            }
+            if (st != RunDone) return run.result.status == RunCancelled ? RunCancelled : st;
+        }
+        Run::deleteEmptyNets();
+        // An append ends where it began.
+        DB_SetCurHier(hier);
+        DB_SetCurPage(page);
+        return RunDone;
+    };
+    run.result.status = go();
+    run.finish();
+    return run.result;
+}
+
+ImportResult Importer::buildOrcadNet(const OrcadNetlist& netlist, const QString& file, const QString& project,
+                                     const LineProgress& progress) {
+    Run run(options_, file, progress);
+    run.keepAside();
+    auto go = [&]() -> RunStatus {
+        if (run.newProject(project) != RunDone) return RunFailed;
+        std::vector<Run::Resolved> comps;
+        for (const NetComponent& c : netlist.components)
+            comps.push_back({c.reference, c.part, false, 0, 0, c.line});
+        if (run.resolve(comps) != RunDone) return RunFailed;
+        if (const RunStatus st = run.createComponents(comps); st != RunDone) return st;
+        for (const NetComponent& c : netlist.components) {
+            for (const NetPin& p : c.pins) {
+                if (run.cancelled(p.line)) return RunCancelled;
+                if (p.net.startsWith(u'?')) continue;  // an unconnected pin
+                int32_t status = 1, net = 0;
+                shared::FindNetByName(status, net, p.net);
+                if (status != 0) {
+                    net = N_CreateNet(0, 5, ansi(p.net).constData());
+                    if (net == 0) return run.fail(ErrCreateNet, p.net, p.line);
+                }
+                const WrlNode node{c.reference, p.pin, p.line, c.reference + u':' + p.pin + u' ' + p.net};
+                if (run.addNode(net, p.net, c.reference, p.pin, node) != RunDone) return RunFailed;
+            }
+        }
+        Run::deleteEmptyNets();
+        return RunDone;
+    };
+    run.result.status = go();
+    run.finish();
+    return run.result;
+}
+
+namespace {
+bool readAll(const QString& path, QByteArray& data, ImportResult& result) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        result.status = RunFailed;
+        result.error = ImportError{ErrRead, QStringLiteral("Can't read file: ") + path, path, 0};
+        return false;
+    }
+    data = f.readAll();
+    return true;
+}
+}  // namespace
+
+ImportResult Importer::importWireList(const QString& path, const NameDictionary& parts,
+                                      const NameDictionary& packages, const LineProgress& progress) {
+    ImportResult result;
+    QByteArray data;
+    if (!readAll(path, data, result)) return result;
+    WireList list;
+    result.status = ParseWireList(data, path, parts, packages, list, result.error, progress);
+    if (result.status != RunDone) return result;
+    return buildWireList(list, path, progress);
+}
+
+ImportResult Importer::importOrcadNet(const QString& path, const NameDictionary& parts,
+                                      const LineProgress& progress) {
+    ImportResult result;
+    QByteArray data;
+    if (!readAll(path, data, result)) return result;
+    OrcadNetlist netlist;
+    result.status = ParseOrcadNet(data, path, parts, netlist, result.error, progress);
+    if (result.status != RunDone) return result;
+    return buildOrcadNet(netlist, path, ProjectNameOfPath(path), progress);
+}
+
+}  // namespace oxl::wireimport

@@ -1,0 +1,75 @@
+#pragma once
+// Builds a design in the shared design database from a parsed wire list or netlist: a new project (or the
+// open one, for an appended wire list), the parts, symbols and packages loaded from the disk libraries into
+// the project library, layout components with one schematic gate per group, outlines, positions, nets,
+// buses and nodes on both views. The open project is kept aside first and comes back whole on a failure
+// or Cancel.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "o2kwrimp_export.h"
+#include "wireimport/engine/formats.h"
+
+namespace oxl::wireimport {
+
+// The disk libraries: kind 0 parts, 1 schematic symbols, 2 packages. The main program's library search
+// answers through this: the module library cannot link the main program, which links it.
+struct LibrarySearchLists {
+    QString libDir;
+    QStringList parts, symbols, packages;  // entries from 1, element 0 unused
+};
+// Opens the first library of the kind's list that holds the name; true with the library (to close with
+// E_CloseLibrary) and the object's read entry.
+using OpenLibraryFn = std::function<bool(int32_t kind, const QString& name, const LibrarySearchLists& lists,
+                                         int32_t& library, int32_t& entry)>;
+
+struct ImportOptions {
+    bool append = false;  // a wire list onto the open project
+    LibrarySearchLists libraries;
+    OpenLibraryFn openLibrary;
+    QString snapshotFolder;  // where the open project is kept aside during the run
+    // Packaging preferences: the component name text and the gate's description text (part name and
+    // group name) are made when on.
+    bool nameTexts = true, descriptionTexts = true;
+    bool pinTexts = true;  // one text per pin of a gate: the package's pin name of the entry
+};
+
+// Outcome of one run: the status, the error that stopped it, and the problems logged on the way.
+struct ImportResult {
+    RunStatus status = RunDone;
+    ImportError error;
+    std::vector<ImportError> log;  // errors that did not stop the import (file and line each)
+    QStringList unresolved;        // the listing of unresolved references, when error 23 stopped it
+    QString project;               // name of the new project
+    bool restored = false;         // the open project came back after a failure or Cancel
+};
+
+class O2KWRIMP_EXPORT Importer {
+public:
+    explicit Importer(ImportOptions options);
+    // Reads and imports a wire list (.WRL) file or an OrCad PCB II netlist (.NET) file.
+    ImportResult importWireList(const QString& path, const NameDictionary& parts,
+                                const NameDictionary& packages, const LineProgress& progress = {});
+    ImportResult importOrcadNet(const QString& path, const NameDictionary& parts,
+                                const LineProgress& progress = {});
+
+    // Pieces, for the tests and the benchmark.
+    ImportResult buildWireList(const WireList& list, const QString& file, const LineProgress& progress = {});
+    ImportResult buildOrcadNet(const OrcadNetlist& netlist, const QString& file, const QString& project,
+                               const LineProgress& progress = {});
+
+private:
+    struct Run;
+    ImportOptions options_;
+};
+
+// The entry of a package for a pin text: a number, or a row label and a column ("B3") on a package whose
+// symbol carries grid labels; 0 when the text names no entry.
+O2KWRIMP_EXPORT int32_t PinToEntryNumber(int32_t package, const QString& pin);
+// The project name of a netlist path: the file name without folders and before its first ".".
+O2KWRIMP_EXPORT QString ProjectNameOfPath(const QString& path);
+
+}  // namespace oxl::wireimport

@@ -1,0 +1,181 @@
+// The readers of wire lists and OrCad PCB II netlists: what they take from a file and where they stop.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "wireimport/engine/formats.h"
+
+namespace oxl::wireimport {
+namespace {
+
+QByteArray fixture(const char* name) {
+    QFile f(QStringLiteral(OXL_WRIMP_DATA "/") + QString::fromLatin1(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+TEST(WireListReader, ReadsEverySectionOfTheFixture) {
+    WireList list;
+    ImportError error;
+    NameDictionary parts{{}, {QStringLiteral("R1K"), QStringLiteral("RES_1K")}};
+    ASSERT_EQ(ParseWireList(fixture("demo.wrl"), QStringLiteral("demo.wrl"), {{}}, {{}}, list, error),
+              RunDone)
+        << error.describe().toStdString();
+    EXPECT_EQ(list.project, QStringLiteral("DEMOBOARD1"));  // longer than eight characters
+    ASSERT_EQ(list.sections.size(), 7u);
+    const WrlSection& comps = list.sections[0];
+    ASSERT_EQ(comps.components.size(), 4u);
+    EXPECT_EQ(comps.components[3].name, QStringLiteral("SOT23"));
+    EXPECT_TRUE(comps.components[3].packageOnly);
+    EXPECT_EQ(comps.components[0].line, 3);
+    const WrlSection& board = list.sections[2];
+    EXPECT_EQ(board.outline.corners.size(), 4u);
+    EXPECT_DOUBLE_EQ(board.outline.width, 0.01);
+    EXPECT_TRUE(list.sections[3].outline.metric);
+    const WrlPosition& r2 = list.sections[5].positions[0];
+    EXPECT_TRUE(r2.relative);
+    EXPECT_TRUE(r2.metric);
+    EXPECT_DOUBLE_EQ(r2.x, 1.5);
+    EXPECT_TRUE(list.sections[4].positions[0].relative);  // "B" in the header
+    const WrlSection& nodes = list.sections[6];
+    ASSERT_EQ(nodes.nets.size(), 5u);
+    EXPECT_TRUE(nodes.nets[1].busMember);
+    EXPECT_EQ(nodes.nets[1].name, QStringLiteral("OUT"));
+    EXPECT_EQ(nodes.nets[1].busName, QStringLiteral("DATA"));
+    EXPECT_EQ(nodes.nets[2].busIndex, 1);
+    // A Tabular View line gives each of its nodes.
+    ASSERT_EQ(nodes.nets[4].nodes.size(), 2u);
+    EXPECT_EQ(nodes.nets[4].nodes[1].reference, QStringLiteral("R2"));
+    EXPECT_EQ(nodes.nets[4].nodes[1].pin, QStringLiteral("1"));
+
+    // Dictionaries map from the other system's name (second column) to the suite's.
+    WireList mapped;
+    ASSERT_EQ(ParseWireList("(PATH,X()\n(COMPONENTS\nR 1,RES_1K\n)\n)\n", {}, parts, {{}}, mapped, error),
+              RunDone);
+    EXPECT_EQ(mapped.sections[0].components[0].name, QStringLiteral("R1K"));
+    EXPECT_EQ(mapped.sections[0].components[0].reference, QStringLiteral("R1"));  // blanks go
+}
+
+TEST(WireListReader, MalformedFilesNameTheirLine) {
+    const struct {
+        const char* text;
+        int32_t code;
+        int line;
+    } cases[] = {
+        {"", ErrRead, 0},
+        {"(PATCH,X()\n)\n", ErrInvalidRecord, 1},
+        {"(PATH,X\n)\n", ErrInvalidRecord, 1},
+        {"(PATH,X()\n(PARTS\n)\n)\n", ErrSequence, 2},
+        {"(PATH,X()\n(components\n)\n)\n", ErrSequence, 2},
+        {"(PATH,X()\n(COMPONENTS\nU1\n)\n)\n", ErrInvalidRecord, 3},
+        {"(PATH,X()\n\n(NODES\n(N1\nU1\n)\n)\n)\n", ErrInvalidRecord, 5},
+        {"(PATH,X()\n(NODES\nU1,1\n)\n)\n", ErrSequence, 3},
+        {"(PATH,X()\n(NODES\n(N.1\nU1,1\n)\n)\n)\n", ErrInvalidRecord, 3},
+        {"(PATH,X()\n(BOARD,1\n)\n)\n", ErrInvalidRecord, 2},
+        {"(PATH,X()\n(POSITIONS\nU1,1,2\n)\n)\n", ErrInvalidRecord, 3},
+        {"(PATH,X()\n(COMPONENTS\nU1,7400\n)\n", ErrRead, 4},
+    };
+    for (const auto& c : cases) {
+        WireList list;
+        ImportError error;
+        EXPECT_EQ(ParseWireList(c.text, QStringLiteral("/job/bad.wrl"), {{}}, {{}}, list, error), RunFailed)
+            << c.text;
+        EXPECT_EQ(error.code, c.code) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_TRUE(error.describe().contains(QStringLiteral("bad.wrl"))) << c.text;
+    }
+}
+
+TEST(WireListReader, CancelStopsAtTheNextLineAndSmallFilesShowNoPercentage) {
+    WireList list;
+    ImportError error;
+    std::vector<int> percents;
+    int calls = 0;
+    EXPECT_EQ(ParseWireList("(PATH,X()\n(COMPONENTS\nU1,7400\n)\n)\n", {}, {{}}, {{}}, list, error,
+                            [&](int, int percent) {
+                                percents.push_back(percent);
+                                return ++calls < 3;
+                            }),
+              RunCancelled);
+    EXPECT_EQ(calls, 3);
+    for (int p : percents) EXPECT_EQ(p, -1);  // 40 bytes: no scale
+    QByteArray big = "(PATH,X()\n(VALUES\n";
+    for (int i = 0; i < 100; ++i) big += "R" + QByteArray::number(i) + ",1k\n";
+    big += ")\n)\n";
+    percents.clear();
+    EXPECT_EQ(ParseWireList(big, {}, {{}}, {{}}, list, error,
+                            [&](int, int p) {
+                                percents.push_back(p);
+                                return true;
+                            }),
+              RunDone);
+    EXPECT_GE(percents.back(), 95);
+    EXPECT_LE(percents.back(), 100);
+}
+
+TEST(NameDictionaryTest, ReadsPairsAndSkipsLinesItCannotUse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PARTS.OXD"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(" 7400 , SN7400N ,extra\r\nLONELY\r\n\r\n\"R,1K\",RES1K\r\n" + QByteArray(100, 'x') + ",y\r\n");
+    f.close();
+    NameDictionary dict{{}, {QStringLiteral("old"), QStringLiteral("OLD")}};
+    ASSERT_TRUE(ReadNameDictionary(path, dict));
+    ASSERT_EQ(dict.size(), 3u);  // element 0 and two pairs
+    EXPECT_EQ(dict[1], std::make_pair(QStringLiteral("7400"), QStringLiteral("SN7400N")));
+    EXPECT_EQ(dict[2].first, QStringLiteral("R,1K"));
+    EXPECT_EQ(LookupImportName(dict, QStringLiteral("SN7400N")), QStringLiteral("7400"));
+    EXPECT_EQ(LookupImportName(dict, QStringLiteral("7400")), QStringLiteral("7400"));  // not in column 2
+    // A file that cannot be read leaves the dictionary as it was.
+    EXPECT_FALSE(ReadNameDictionary(dir.filePath(QStringLiteral("MISSING.OXD")), dict));
+    EXPECT_EQ(dict.size(), 3u);
+}
+
+TEST(OrcadReader, ReadsThePublishedFourWordForm) {
+    OrcadNetlist net;
+    ImportError error;
+    ASSERT_EQ(ParseOrcadNet(fixture("demo.net"), QStringLiteral("demo.net"), {{}}, net, error), RunDone)
+        << error.describe().toStdString();
+    ASSERT_EQ(net.components.size(), 2u);
+    EXPECT_EQ(net.components[0].reference, QStringLiteral("U1"));
+    EXPECT_EQ(net.components[0].part, QStringLiteral("7400"));
+    ASSERT_EQ(net.components[0].pins.size(), 4u);
+    EXPECT_EQ(net.components[0].pins[1].net, QStringLiteral("?1"));
+    EXPECT_EQ(net.components[1].pins[1].pin, QStringLiteral("A1"));
+    EXPECT_EQ(net.components[1].pins[1].line, 11);
+
+    // The suite's own export: three head words, the part twice, and words split at any run of blanks.
+    ASSERT_EQ(ParseOrcadNet(
+                  "({ Export from Oxlen 2000 to ORCAD/PCB II\n}\n( 7400 U2 7400\n ( 1   N1 )(2 N2)\n)\n)\n",
+                  {}, {{}}, net, error),
+              RunDone);
+    ASSERT_EQ(net.components.size(), 1u);
+    EXPECT_EQ(net.components[0].reference, QStringLiteral("U2"));
+    ASSERT_EQ(net.components[0].pins.size(), 2u);
+    EXPECT_EQ(net.components[0].pins[0].net, QStringLiteral("N1"));
+    EXPECT_EQ(net.components[0].pins[1].pin, QStringLiteral("2"));
+}
+
+TEST(OrcadReader, MalformedNetlistsNameTheirLine) {
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"(\n( 1 DIP14 U1 7400\n ( 1 N1 )\n", 2},           // unclosed record
+        {"({ comment\n( X U1 7400 )\n", 1},                 // unclosed comment
+        {"(\n( 1 DIP14 U1 7400\n ( 1 N1 N2 )\n)\n)\n", 3},  // three words in a pin pair
+        {"(\n( U1\n)\n)\n", 2},                             // one head word
+    };
+    for (const auto& c : cases) {
+        OrcadNetlist net;
+        ImportError error;
+        EXPECT_EQ(ParseOrcadNet(c.text, QStringLiteral("bad.net"), {{}}, net, error), RunFailed) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_TRUE(error.describe().contains(QStringLiteral("bad.net, line"))) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace oxl::wireimport

@@ -1,0 +1,315 @@
+// Imports into the design database with the sample libraries: new projects from a wire list and from an
+// OrCad PCB II netlist, appending, and the open project kept whole when an import fails.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "main/project/compaction.h"
+#include "oxlkrn/kernel.h"
+#include "shared/helpers/lookups.h"
+#include "wireimport/engine/importer.h"
+
+namespace oxl::wireimport {
+namespace {
+
+QString data(const char* name) {
+    return QStringLiteral(OXL_WRIMP_DATA "/") + QString::fromLatin1(name);
+}
+
+class ImporterTest : public ::testing::Test {
+protected:
+    ImporterTest() {
+        options.libraries.libDir = QStringLiteral(OXL_TEMPLATE_LIB);
+        options.libraries.parts = {QString(), QStringLiteral("SAMPLE.PART")};
+        options.libraries.symbols = {QString(), QStringLiteral("SAMPLE.SYMBOL")};
+        options.libraries.packages = {QString(), QStringLiteral("SAMPLE.PACKAGE")};
+        options.snapshotFolder = dir.path();
+        options.openLibrary = [](int32_t kind, const QString& name, const LibrarySearchLists& lists,
+                                 int32_t& library, int32_t& entry) {
+            main::LibrarySearch search;
+            search.LibDir = lists.libDir;
+            search.Parts = lists.parts;
+            search.Symbols = lists.symbols;
+            search.Packages = lists.packages;
+            int32_t status = 1, index = 0;
+            QString path;
+            main::OpenLibrary open;
+            main::OpenLibraryOfKind(status, kind, name, search, path, index, open);
+            library = open.Library;
+            entry = open.Entry;
+            return status == 0;
+        };
+    }
+    ~ImporterTest() override { DB_DiscardDataBase(); }
+
+    static int32_t layout(const char* name) {
+        int32_t status = 1, id = 0;
+        shared::FindComponentByName(status, 1, id, QString::fromLatin1(name));
+        return status == 0 ? id : 0;
+    }
+    static int32_t schematic(const char* name) {
+        int32_t status = 1, id = 0;
+        shared::FindComponentByName(status, 0, id, QString::fromLatin1(name));
+        return status == 0 ? id : 0;
+    }
+    static int32_t net(const char* name) {
+        int32_t status = 1, id = 0;
+        shared::FindNetByName(status, id, QString::fromLatin1(name));
+        return status == 0 ? id : 0;
+    }
+    // The net holding the entry in a view (0 schematic, 1 layout).
+    static QString netOf(int32_t view, int32_t component, int32_t entry) {
+        N_SetNodeView(view);
+        int32_t n = 0;
+        const int32_t node = N_FindCompEntry(component, entry, n);
+        N_SetNodeView(0);
+        return node ? QString::fromLatin1(O_GetName(N_Net(n))) : QString();
+    }
+    static QString name(int32_t object) {
+        return object ? QString::fromLatin1(O_GetName(object)) : QString();
+    }
+
+    QTemporaryDir dir;
+    ImportOptions options;
+};
+
+TEST_F(ImporterTest, WireListBuildsANewProjectFromTheSampleLibraries) {
+    Importer importer(options);
+    const ImportResult r = importer.importWireList(data("demo.wrl"), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+    EXPECT_EQ(name(OM_Object(DB_HierarchyMap(), DB_CurHier())), QStringLiteral("MAINHIER"));
+
+    // Components with their parts and packages; the 7400 has one gate per group.
+    const int32_t u1 = layout("U1"), j1 = layout("J1");
+    ASSERT_NE(u1, 0);
+    ASSERT_NE(j1, 0);
+    KLayoutCompRecord rec;
+    ASSERT_NE(L_ReadComponent(u1, rec), 0);
+    EXPECT_EQ(name(D_Device(rec.partId)), QStringLiteral("7400"));
+    EXPECT_EQ(name(S_Symbol(rec.packageId)), QStringLiteral("DIP14"));
+    EXPECT_GT(rec.partId, 0);
+    EXPECT_GT(rec.packageId, 0);
+    EXPECT_EQ(rec.gateSlots, 4);
+    for (const char* gate : {"U1/1", "U1/2", "U1/3", "U1/4"}) EXPECT_NE(schematic(gate), 0) << gate;
+    KComponentRecord gate2;
+    ASSERT_NE(C_ReadComponent(schematic("U1/2"), gate2), 0);
+    EXPECT_EQ(gate2.gate, 2);
+    EXPECT_EQ(gate2.layoutCompId, u1);
+    // Texts: the gate's name and its description (part name and group), the layout component's name.
+    auto textOf = [](int32_t array, int32_t role) {
+        const int32_t index = OA_SearchMask(array, 1, role);
+        KItemRecord item;
+        return index && I_ReadItem(OA_Object(array, index), item) && item.text
+                   ? QString::fromLatin1(item.text)
+                   : QString();
+    };
+    EXPECT_EQ(textOf(C_CompTextArray(schematic("U1/2")), 2), QStringLiteral("U1"));
+    EXPECT_EQ(textOf(C_CompTextArray(schematic("U1/2")), 4), QStringLiteral("7400,B"));
+    EXPECT_EQ(textOf(L_CompTextArray(u1), 2), QStringLiteral("U1"));
+    // Pin texts: gate 2 holds pins 4, 5 and 6 of the package, linked to its symbol's entries 1 to 3.
+    const int32_t texts = C_CompTextArray(schematic("U1/2"));
+    QStringList pins;
+    for (int32_t entry = 1; entry <= 3; ++entry) {
+        const int32_t index = IA_SearchMaskLink(texts, 1, 16, entry);
+        KItemRecord item;
+        pins << (index && I_ReadItem(OA_Object(texts, index), item) ? QString::fromLatin1(item.text)
+                                                                    : QString());
+    }
+    EXPECT_EQ(pins, (QStringList{"4", "5", "6"}));
+    KLayoutCompRecord jrec;
+    L_ReadComponent(j1, jrec);
+    EXPECT_EQ(jrec.partId, 0);
+    EXPECT_EQ(name(S_Symbol(jrec.packageId)), QStringLiteral("SOT23"));
+
+    // Nets on both views; pin 1 of the 7400 lies in gate 1, pin 6 in gate 2.
+    EXPECT_EQ(netOf(1, u1, 1), QStringLiteral("IN1"));
+    EXPECT_EQ(netOf(0, schematic("U1/1"), 1), QStringLiteral("IN1"));
+    EXPECT_EQ(netOf(1, u1, 6), QStringLiteral("OUT2"));
+    EXPECT_NE(netOf(0, schematic("U1/2"), 3), QString());
+    EXPECT_EQ(netOf(1, j1, 1), QStringLiteral("OUT"));
+    EXPECT_EQ(netOf(1, layout("R2"), 1), QStringLiteral("IN2"));  // the second node of a Tabular View line
+    // Supply net, buses.
+    KNetRecord vcc;
+    ASSERT_NE(N_ReadNet(net("SPLVCC"), vcc), 0);
+    EXPECT_EQ(vcc.status & 7, 7);
+    int32_t status = 1, bus = 0;
+    shared::FindBusByName(status, bus, QStringLiteral("DATA"));
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(N_ReadBusMember(bus, 0), net("OUT"));
+    EXPECT_EQ(N_ReadBusMember(bus, 1), net("OUT2"));
+
+    // Positions: "B" relative to the board origin (0,0 here), inches; R2 relative, metric, 180 degrees.
+    L_ReadComponent(u1, rec);
+    EXPECT_EQ(rec.x, 2540000);
+    EXPECT_EQ(rec.y, 2540000);
+    EXPECT_EQ(rec.angle, 90000);
+    KLayoutCompRecord r2;
+    L_ReadComponent(layout("R2"), r2);
+    EXPECT_EQ(r2.x, 150000);
+    EXPECT_EQ(r2.y, 200000);
+    EXPECT_EQ(r2.angle, 180000);
+    // Board outline: four corners and the closing record; page outline of three junctions.
+    KTraceRecord board;
+    ASSERT_NE(T_ReadTrace(-1, board), 0);
+    EXPECT_EQ(board.recordCount, 5);
+    KTracePointRecord corner;
+    ASSERT_NE(T_ReadRecord(-1, 1, corner), 0);
+    EXPECT_EQ(corner.width, 25400);
+    KBranchRecord outline;
+    ASSERT_NE(B_ReadBranch(-DB_CurPage() - 100, outline), 0);
+    EXPECT_EQ(outline.recordCount, 4);
+    EXPECT_TRUE(r.log.empty()) << r.log.front().describe().toStdString();
+
+    // Saved and reopened, the design is the same.
+    const QByteArray path = (dir.path() + QStringLiteral("/demo.opb")).toLocal8Bit();
+    ASSERT_NE(DB_SaveDataBase(path.constData()), 0);
+    DB_DiscardDataBase();
+    ASSERT_NE(DB_LoadDataBase(path.constData()), 0);
+    EXPECT_EQ(netOf(1, layout("U1"), 14), QStringLiteral("SPLVCC"));
+    EXPECT_NE(schematic("U1/4"), 0);
+}
+
+TEST_F(ImporterTest, AppendKeepsTheOpenProjectAndAddsTheNewObjects) {
+    Importer importer(options);
+    ASSERT_EQ(importer.importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    const int32_t u1 = layout("U1"), in1 = net("IN1");
+    const int32_t nets = OM_GetCount(DB_NetMap());
+    QFile f(dir.path() + QStringLiteral("/more.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "(PATH,OTHER()\r\n(COMPONENTS\r\nU1,7404\r\nR9,R100K\r\n)\r\n(NODES\r\n(IN1\r\nR9,2\r\n)\r\n("
+        "NEW\r\nR9,1\r\n)\r\n)\r\n)\r\n");
+    f.close();
+    ImportOptions appendOptions = options;
+    appendOptions.append = true;
+    const ImportResult r = Importer(appendOptions).importWireList(f.fileName(), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+    EXPECT_EQ(layout("U1"), u1);  // not created again
+    KLayoutCompRecord rec;
+    L_ReadComponent(u1, rec);
+    EXPECT_EQ(name(D_Device(rec.partId)), QStringLiteral("7400"));
+    EXPECT_EQ(net("IN1"), in1);
+    EXPECT_EQ(netOf(1, layout("R9"), 2), QStringLiteral("IN1"));
+    EXPECT_EQ(netOf(1, u1, 1), QStringLiteral("IN1"));
+    EXPECT_EQ(OM_GetCount(DB_NetMap()), nets + 1);
+    EXPECT_TRUE(r.log.empty());  // an existing net is no error when appending
+}
+
+TEST_F(ImporterTest, OrcadNetlistImportsWithUnconnectedAndGridNamedPins) {
+    const ImportResult r = Importer(options).importOrcadNet(data("demo.net"), {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("demo"));
+    const int32_t u1 = layout("U1"), r1 = layout("R1");
+    ASSERT_NE(u1, 0);
+    ASSERT_NE(r1, 0);
+    EXPECT_EQ(netOf(1, u1, 1), QStringLiteral("IN1"));
+    EXPECT_EQ(netOf(1, r1, 1), QStringLiteral("IN1"));
+    EXPECT_EQ(netOf(1, u1, 2), QString());  // "?1"
+    EXPECT_EQ(netOf(1, u1, 14), QStringLiteral("VCC"));
+    // "A1" names no entry of a package without grid labels: logged with its line.
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log[0].code, ErrUnknownPin);
+    EXPECT_EQ(r.log[0].line, 11);
+}
+
+TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    const int32_t comps = OM_GetCount(DB_LayCompMap()), nets = OM_GetCount(DB_NetMap());
+    const struct {
+        const char* text;
+        bool append;
+        int32_t code;
+        int line;
+    } cases[] = {
+        {"(PATH,X()\n(COMPONENTS\nU7,NOSUCHPART\n)\n)\n", false, ErrUnresolved, 3},
+        {"(PATH,X()\n(COMPONENTS\nU7,NOSUCHPART\n)\n)\n", true, ErrUnresolved, 3},
+        {"(PATH,X()\n(NODES\n(B1.3.BUSX\n)\n(B2.3.BUSX\n)\n)\n)\n", true, ErrBusMemberExists, 5},
+        {"(PATH,X()\n(COMPONENTS\nU7,7400\n)\n", false, ErrRead, 4},
+        {"(PATH,X()\n(SECTION\n)\n", false, ErrSequence, 2},
+    };
+    for (const auto& c : cases) {
+        QFile f(dir.path() + QStringLiteral("/bad.wrl"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        ImportOptions o = options;
+        o.append = c.append;
+        const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+        EXPECT_EQ(r.status, RunFailed) << c.text;
+        EXPECT_EQ(r.error.code, c.code) << c.text;
+        EXPECT_EQ(r.error.line, c.line) << c.text;
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1")) << c.text;
+        EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps) << c.text;
+        EXPECT_EQ(OM_GetCount(DB_NetMap()), nets) << c.text;
+        EXPECT_EQ(netOf(1, layout("U1"), 1), QStringLiteral("IN1")) << c.text;
+    }
+    // Cancel during the read: nothing changes either.
+    const ImportResult r = Importer(options).importWireList(data("demo.wrl"), {{}}, {{}},
+                                                            [](int line, int) { return line < 10; });
+    EXPECT_EQ(r.status, RunCancelled);
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+    // Cancel while the design is built (the build asks without a percentage), append mode included.
+    for (bool append : {false, true}) {
+        ImportOptions o = options;
+        o.append = append;
+        const ImportResult b = Importer(o).importWireList(data("demo.wrl"), {{}}, {{}},
+                                                          [](int, int percent) { return percent >= 0; });
+        EXPECT_EQ(b.status, RunCancelled);
+        EXPECT_TRUE(b.restored);
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+        EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
+        EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
+    }
+}
+
+// Appending onto a project whose library has a grid-labelled package; problems that let the import go on
+// are logged with their lines.
+TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) {
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    ASSERT_NE(DB_CreateDataBase("GRID", circuit, page), 0);
+    const int32_t bga = S_CreateSymbol(0, "BGA12");
+    ASSERT_NE(bga, 0);
+    O_Mask(S_Symbol(bga), 2, -1);
+    OA_Add(S_SymbolItemArray(bga), I_MakeText(0, 0, 0, 60, 60, "BGA,4,A,B,C", 4, 34, 1));
+    for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col <= 4; ++col)
+            ASSERT_NE(
+                S_InsertEntry(bga, (row - 1) * 4 + col, (col - 1) * 100000, 200000 - (row - 1) * 100000), 0);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("B3")), 7);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("C1")), 9);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("D1")), 0);
+    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("12")), 12);
+
+    QFile f(dir.path() + QStringLiteral("/grid.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "(PATH,GRID()\n"
+        "(COMPONENTS\nJ5,*BGA12\nJ6,*BGA12\n)\n"               // lines 2-5
+        "(BOARD,0.01,0.02\n0,0\n1,1\n)\n"                      // 6-9: two corners
+        "(POSITIONS\nJ5,1,1,400\nJ6,100,0,0\nJ7,1,1,0\n)\n"    // 10-14
+        "(NODES\n(N1\nJ5,B3\nJ6,Z9\nJ6,13\nJ7,1\n)\n)\n)\n");  // 15-22
+    f.close();
+    ImportOptions o = options;
+    o.append = true;
+    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    EXPECT_EQ(netOf(1, layout("J5"), 7), QStringLiteral("N1"));
+    EXPECT_EQ(T_Trace(-1), 0);  // fewer than three corners: no outline
+    const std::vector<std::pair<int32_t, int>> expected = {
+        {ErrBoardCorners, 6}, {ErrRotation, 11},       {ErrCoordinates, 12}, {ErrNoComponent, 13},
+        {ErrUnknownPin, 18},  {ErrPinPastPackage, 19}, {ErrNoComponent, 20}};
+    ASSERT_EQ(r.log.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.log[i].code, expected[i].first) << i;
+        EXPECT_EQ(r.log[i].line, expected[i].second) << i;
+    }
+    KLayoutCompRecord j5;
+    L_ReadComponent(layout("J5"), j5);
+    EXPECT_EQ(j5.angle, 0);  // the rotated line was skipped
+}
+
+}  // namespace
+}  // namespace oxl::wireimport

@@ -1,0 +1,73 @@
+#pragma once
+// WIMPMAIN: the wire-list import window. The user picks the format (the suite's wire list or an OrCad PCB II
+// netlist), the input file and the two name dictionaries, and for wire lists whether to append to the open
+// project; Import builds the design, Cancel stops it at the next line.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "o2kwrimp_export.h"
+#include "platform/com/module.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "shared/module_context.h"
+#include "wireimport/engine/importer.h"
+
+namespace oxl::wireimport {
+
+class O2KWRIMP_EXPORT WIMPMAIN : public forms::MainForm, public com::ModuleMainWindow {
+    Q_OBJECT
+public:
+    WIMPMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner, OpenLibraryFn openLibrary);
+    ~WIMPMAIN() override;
+
+    forms::ControlArray<QRadioButton> F_Format;  // 0 wire list, 1 OrCad PCB II netlist
+    forms::ControlArray<QGroupBox> F_FileSELFrame;
+    forms::ControlArray<QPushButton> F_InpFile;
+    forms::ControlArray<QLabel> F_InpFileName;
+    forms::Ctl<QCheckBox> F_Append;
+    forms::Ctl<QPushButton> F_Continue, F_Return, F_Cancel;
+    forms::Ctl<QLabel> F_Status;
+
+    // com::ModuleMainWindow
+    void AP_ExeCmd(const QString& sCommand) override;
+    void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
+    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
+    void AP_SendCmdAll(const QString& sCommand) override;
+    void ShutDown() override;
+    QWidget& window() override { return *this; }
+
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    void F_Format_Click(int Index);
+    void F_InpFile_Click(int Index);
+    void F_Append_Click();
+    void F_Continue_Click();
+    void F_Cancel_Click();
+    void F_Return_Click();
+
+    // state
+    int32_t ImportMode = 0;
+    bool AppendMode = false;
+    bool Running = false, CancelFlag = false;
+    QString InputFile, JobDir, LibDir, SysDir, ModuleTitle;
+    NameDictionary PartNameDictionary{{}}, PackageNameDictionary{{}};
+    ImportResult LastResult;
+
+signals:
+    void NotifyClass(const QString& Aname, const QString& sCommand);
+
+private:
+    void createControls() override;
+    void connectHandlers() override;
+    void setRunning(bool on);
+    QString msg(const char* english, const char* number);
+
+    shared::ModuleContext& ctx_;
+    com::ModuleClass& owner_;
+    OpenLibraryFn openLibrary_;
+};
+
+}  // namespace oxl::wireimport
