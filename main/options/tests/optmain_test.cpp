@@ -14,6 +14,7 @@
 #include "main/options/fontlist.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
+#include "main/window/tests/main_window_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/standins.h"
@@ -26,37 +27,10 @@ namespace {
 
 using ui::containing;
 
-class OptionsDialog : public testkit::PlatformTest {
+class OptionsDialog : public testing::MainWindowFixture {
 protected:
-    void SetUp() override {
-        setProgramFolder(QStringLiteral(OXL_PROGRAM_DIR));
-        platform.config = QDir(platform.root()).filePath(QStringLiteral("config"));
-        platform.data = QDir(platform.root()).filePath(QStringLiteral("data"));
-        iniFile = QDir(platform.config).filePath(QStringLiteral("OXLEN2K.INI"));
-        const FirstStartResult r = SeedUserFolders(platform.program, platform.data, iniFile);
-        ASSERT_TRUE(r.seeded) << r.problems.join(u'\n').toStdString();
-        outside::registerOutsideStandIns();
-    }
-    void TearDown() override {
-        script.setLenient(true);
-        if (OPTMAIN* f = ctx ? ctx->forms().find<OPTMAIN>() : nullptr) ctx->forms().unload(*f);
-        if (window && !window->isUnloaded()) ctx->forms().unload(*window);
-        window = nullptr;
-        ctx.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DB_DiscardDataBase();
-        qunsetenv("OXLEN_HOME");
-        testkit::PlatformTest::TearDown();
-    }
-    void setProgramFolder(const QString& folder) {
-        platform.program = folder;
-        qputenv("OXLEN_HOME", QFile::encodeName(folder));
-    }
-    OXLPRJMAIN& load() {
-        ctx = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"),
-                                                      QStringLiteral("Oxlen2000"), platform);
-        window = &ctx->forms().load<OXLPRJMAIN>(*ctx, QString());
-        return *window;
+    void unloadDialogs() override {
+        if (OPTMAIN* f = ctx->forms().find<OPTMAIN>()) ctx->forms().unload(*f);
     }
     OPTMAIN& open(int mode) {
         if (mode == 0)
@@ -94,10 +68,6 @@ protected:
         std::memcpy(&v, E_SysTable(n), 4);
         return v;
     }
-
-    QString iniFile;
-    std::unique_ptr<shared::ModuleContext> ctx;
-    OXLPRJMAIN* window = nullptr;
 };
 
 TEST_F(OptionsDialog, ModesRecaptionAndReinitialise) {

@@ -22,6 +22,7 @@
 #include "main/settings/sections.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
+#include "main/window/tests/main_window_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/standins.h"
@@ -54,32 +55,14 @@ KItemRecord item(int32_t array, int32_t index) {
     return rec;
 }
 
-class PropsWindowTest : public testkit::PlatformTest {
+class PropsWindowTest : public testing::MainWindowFixture {
 protected:
     void SetUp() override {
-        platform.program = QStringLiteral(OXL_PROGRAM_DIR);
-        qputenv("OXLEN_HOME", QFile::encodeName(platform.program));
-        platform.config = QDir(platform.root()).filePath(QStringLiteral("config"));
-        platform.data = QDir(platform.root()).filePath(QStringLiteral("data"));
-        iniFile = QDir(platform.config).filePath(QStringLiteral("OXLEN2K.INI"));
-        const FirstStartResult r = SeedUserFolders(platform.program, platform.data, iniFile);
-        ASSERT_TRUE(r.seeded) << r.problems.join(u'\n').toStdString();
-        outside::registerOutsideStandIns();
+        MainWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(job.isValid());
-        ctx = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"),
-                                                      QStringLiteral("Oxlen2000"), platform);
-        window = &ctx->forms().load<OXLPRJMAIN>(*ctx, QString());
+        load();
         ASSERT_FALSE(window->isUnloaded()) << window->startupFailure().toStdString();
-    }
-    void TearDown() override {
-        script.setLenient(true);
-        if (window && !window->isUnloaded()) ctx->forms().unload(*window);
-        window = nullptr;
-        ctx.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DB_DiscardDataBase();
-        qunsetenv("OXLEN_HOME");
-        testkit::PlatformTest::TearDown();
     }
     void task(int n) { window->moduleHost().ActivateApps(QStringLiteral("TSK,%1").arg(n)); }
     PropOxlMain* properties() { return ctx->forms().find<PropOxlMain>(); }
@@ -98,9 +81,6 @@ protected:
     }
 
     QTemporaryDir job;
-    QString iniFile;
-    std::unique_ptr<shared::ModuleContext> ctx;
-    OXLPRJMAIN* window = nullptr;
 };
 
 // ---- project properties

@@ -13,6 +13,7 @@
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
+#include "main/window/tests/main_window_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/standins.h"
@@ -27,39 +28,8 @@ namespace {
 using ui::Answer;
 using ui::containing;
 
-class MainWindowTest : public testkit::PlatformTest {
+class MainWindowTest : public testing::MainWindowFixture {
 protected:
-    void SetUp() override {
-        setProgramFolder(QStringLiteral(OXL_PROGRAM_DIR));
-        platform.config = QDir(platform.root()).filePath(QStringLiteral("config"));
-        platform.data = QDir(platform.root()).filePath(QStringLiteral("data"));
-        iniFile = QDir(platform.config).filePath(QStringLiteral("OXLEN2K.INI"));
-        const FirstStartResult r = SeedUserFolders(platform.program, platform.data, iniFile);
-        ASSERT_TRUE(r.seeded) << r.problems.join(u'\n').toStdString();
-        outside::registerOutsideStandIns();
-    }
-    void TearDown() override {
-        if (window && !window->isUnloaded()) {
-            script.setLenient(true);
-            ctx->forms().unload(*window);
-        }
-        window = nullptr;
-        ctx.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DB_DiscardDataBase();
-        qunsetenv("OXLEN_HOME");
-        testkit::PlatformTest::TearDown();
-    }
-    void setProgramFolder(const QString& folder) {
-        platform.program = folder;
-        qputenv("OXLEN_HOME", QFile::encodeName(folder));
-    }
-    OXLPRJMAIN& load() {
-        ctx = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"),
-                                                      QStringLiteral("Oxlen2000"), platform);
-        window = &ctx->forms().load<OXLPRJMAIN>(*ctx, QString());
-        return *window;
-    }
     QString setting(const QString& section, const QString& key) {
         QSettings s(iniFile, QSettings::IniFormat);
         return s.value(section + u'/' + key).toString();
@@ -75,10 +45,6 @@ protected:
         for (int i = 1; i <= window->treeTasks->NodeCount(); ++i) out << window->treeTasks->NodeAt(i)->Key();
         return out;
     }
-
-    QString iniFile;
-    std::unique_ptr<shared::ModuleContext> ctx;
-    OXLPRJMAIN* window = nullptr;
 };
 
 TEST_F(MainWindowTest, StartsWithTheShippedProfileMenusAndTaskToolbar) {
