@@ -27,14 +27,39 @@ void Yield() {
 
 }  // namespace
 
+// ---- AsciiRunForm
+
+AsciiRunForm::AsciiRunForm(shared::ModuleContext& ctx, const QString& formName, QString path)
+    : DialogForm(ctx, formName), ExchangeFilePath(std::move(path)), ctx_(ctx) {}
+
+void AsciiRunForm::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showTopic(this, ctx_.helpFile, ctx_.helpContext);
+}
+
+void AsciiRunForm::ShowDialogStatus(const QString& text) {
+    staMessage->setText(text);
+    staMessage->setToolTip(text);
+    staMessage->repaint();
+}
+
+bool AsciiRunForm::BeginRun() {
+    if (running_) return false;
+    running_ = true;
+    run_ = AsciiRun{};
+    run_.Yield = Yield;
+    run_.ShowStatus = [this](const QString& t) { ShowDialogStatus(t); };
+    F_Continue->setEnabled(false);
+    F_Return->setVisible(false);
+    F_Cancel->setVisible(true);
+    return true;
+}
+
 // ---- OXLSASC
 
 OXLSASC::OXLSASC(shared::ModuleContext& ctx, ProjectModel& project, const SettingsStore& store, int mode,
                  QString path)
-    : DialogForm(ctx, QStringLiteral("OXLSASC")),
+    : AsciiRunForm(ctx, QStringLiteral("OXLSASC"), std::move(path)),
       AsciiDialogMode(mode),
-      ExchangeFilePath(std::move(path)),
-      ctx_(ctx),
       project_(project),
       store_(store) {}
 
@@ -106,25 +131,8 @@ void OXLSASC::Form_Load() {
     ShowDialogStatus(shared::Msg(ctx_, "File: ", "99686") + ExchangeFilePath);
 }
 
-void OXLSASC::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showTopic(this, ctx_.helpFile, ctx_.helpContext);
-}
-
-void OXLSASC::ShowDialogStatus(const QString& text) {
-    staMessage->setText(text);
-    staMessage->setToolTip(text);
-    staMessage->repaint();
-}
-
 void OXLSASC::F_Continue_Click() {
-    if (running_) return;
-    running_ = true;
-    run_ = AsciiRun{};
-    run_.Yield = Yield;
-    run_.ShowStatus = [this](const QString& t) { ShowDialogStatus(t); };
-    F_Continue->setEnabled(false);
-    F_Return->setVisible(false);
-    F_Cancel->setVisible(true);
+    if (!BeginRun()) return;
     QString prefix;
     int32_t status = -1;
     if (AsciiDialogMode == 1) {
@@ -160,11 +168,7 @@ void OXLSASC::F_Return_Click() {
 // ---- OXLLASC
 
 OXLLASC::OXLLASC(shared::ModuleContext& ctx, ProjectModel& project, SettingsStore& store, QString path)
-    : DialogForm(ctx, QStringLiteral("OXLLASC")),
-      ExchangeFilePath(std::move(path)),
-      ctx_(ctx),
-      project_(project),
-      store_(store) {}
+    : AsciiRunForm(ctx, QStringLiteral("OXLLASC"), std::move(path)), project_(project), store_(store) {}
 
 void OXLLASC::createControls() {
     setBorderStyle(3);
@@ -200,25 +204,8 @@ void OXLLASC::Form_Load() {
     ShowDialogStatus(shared::Msg(ctx_, "File: ", "99686") + ExchangeFilePath);
 }
 
-void OXLLASC::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showTopic(this, ctx_.helpFile, ctx_.helpContext);
-}
-
-void OXLLASC::ShowDialogStatus(const QString& text) {
-    staMessage->setText(text);
-    staMessage->setToolTip(text);
-    staMessage->repaint();
-}
-
 void OXLLASC::F_Continue_Click() {
-    if (running_) return;
-    running_ = true;
-    run_ = AsciiRun{};
-    run_.Yield = Yield;
-    run_.ShowStatus = [this](const QString& t) { ShowDialogStatus(t); };
-    F_Continue->setEnabled(false);
-    F_Return->setVisible(false);
-    F_Cancel->setVisible(true);
+    if (!BeginRun()) return;
     QFile file(ExchangeFilePath);
     if (!file.open(QIODevice::ReadOnly)) {
         ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +

@@ -16,7 +16,32 @@ namespace oxl::main {
 
 class ProjectModel;
 
-class OXLEN_MAIN_EXPORT OXLSASC : public forms::DialogForm {
+// What the save and the load window share: the run buttons, the status line and the run itself.
+class OXLEN_MAIN_EXPORT AsciiRunForm : public forms::DialogForm {
+    Q_OBJECT
+public:
+    forms::Ctl<QPushButton> F_Continue, F_Cancel, F_Return;
+    forms::Ctl<QLabel> staMessage;
+
+    QString ExchangeFilePath;
+    int32_t RunStatus = -1;  // the last run's status (-1 before a run)
+
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
+    void F_Cancel_Click() { run_.Cancel = true; }
+    void ShowDialogStatus(const QString& text);
+    QString statusText() const { return staMessage->text(); }
+
+protected:
+    AsciiRunForm(shared::ModuleContext& ctx, const QString& formName, QString path);
+    // Starts a run (false while one is going on): Cancel takes the place of Continue and Close meanwhile.
+    bool BeginRun();
+
+    shared::ModuleContext& ctx_;
+    AsciiRun run_;
+    bool running_ = false;
+};
+
+class OXLEN_MAIN_EXPORT OXLSASC : public AsciiRunForm {
     Q_OBJECT
 public:
     OXLSASC(shared::ModuleContext& ctx, ProjectModel& project, const SettingsStore& store, int mode,
@@ -26,64 +51,40 @@ public:
     forms::Ctl<QGroupBox> F_FileSELFrame1, F_FileSELFrame2;
     forms::Ctl<QPushButton> F_InpFile1, F_InpFile2;
     forms::Ctl<QLabel> F_InpFileName1, F_InpFileName2;
-    forms::Ctl<QPushButton> F_Continue, F_Cancel, F_Return;
-    forms::Ctl<QLabel> staMessage;
-
     // 1 ASCII project save, 2 Tarvex wire list, 3 Scicards netlist, 4 OrCad PCB II netlist.
     int AsciiDialogMode = 1;
-    QString ExchangeFilePath;
-    int32_t RunStatus = -1;  // the last run's status (-1 before a run)
 
     void Form_Load() override;
-    void Form_KeyUp(int& KeyCode, int& Shift) override;
     void F_Continue_Click();
-    void F_Cancel_Click() { run_.Cancel = true; }
     void F_Return_Click();
-    void ShowDialogStatus(const QString& text);
-    QString statusText() const { return staMessage->text(); }
 
 private:
     void createControls() override;
     void connectHandlers() override;
-    shared::ModuleContext& ctx_;
     ProjectModel& project_;
     const SettingsStore& store_;
-    AsciiRun run_;
-    bool running_ = false;
 };
 
-class OXLEN_MAIN_EXPORT OXLLASC : public forms::DialogForm {
+class OXLEN_MAIN_EXPORT OXLLASC : public AsciiRunForm {
     Q_OBJECT
 public:
     OXLLASC(shared::ModuleContext& ctx, ProjectModel& project, SettingsStore& store, QString path);
 
-    forms::Ctl<QPushButton> F_Continue, F_Cancel, F_Return;
-    forms::Ctl<QLabel> staMessage;
-
-    QString ExchangeFilePath;
     bool AsciiLoadDone = false;
-    int32_t RunStatus = -1;
     // Brings the project that was open before back after a failed or cancelled load.
     std::function<void()> RestoreOpenProject;
     // Told the status of the run when it ends (0 loaded, 1 failed, 2 cancelled).
     std::function<void(int32_t)> RunEnded;
 
     void Form_Load() override;
-    void Form_KeyUp(int& KeyCode, int& Shift) override;
     void F_Continue_Click();
-    void F_Cancel_Click() { run_.Cancel = true; }
     void F_Return_Click();
-    void ShowDialogStatus(const QString& text);
-    QString statusText() const { return staMessage->text(); }
 
 private:
     void createControls() override;
     void connectHandlers() override;
-    shared::ModuleContext& ctx_;
     ProjectModel& project_;
     SettingsStore& store_;
-    AsciiRun run_;
-    bool running_ = false;
 };
 
 class OXLPRJMAIN;
