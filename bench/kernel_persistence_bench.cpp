@@ -1,8 +1,10 @@
 // Saves and loads a design of 100,000 objects through the kernel and, in the same run, writes and reads the
 // same rows with plain SQLite statements: one transaction, prepared statements, the same flushes and rename
 // as the kernel's save, rows read into flat structs without an allocation per cell. Counters: kernel_ms,
-// sqlite_ms, their ratio (goal: at most 1.3) and the ratios of the saves and of the loads alone.
+// sqlite_ms, their ratio (goal: at most 1.3), the ratios of the saves and of the loads alone, and the heap
+// the design takes when built by calls and when loaded (a load must take no more).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -164,11 +166,18 @@ void plainWrite(const std::string& file, const std::string& folder, const std::s
     flush(folder, true);
 }
 
+size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
 void BM_SaveLoad100k(benchmark::State& state) {
     const std::string kernelFile = oxl::bench::tempFolder().file("BENCH.OPB");
     const std::string plainFile = oxl::bench::tempFolder().file("PLAIN.OPB");
     const std::string folder = std::filesystem::path(kernelFile).parent_path().string();
+    DB_DiscardDataBase();
+    const size_t empty = heapInUse();
     buildDesign(static_cast<int32_t>(state.range(0)));
+    const size_t built = heapInUse() - empty;
     DB_SaveDataBase(kernelFile.c_str());
     std::vector<FlatTable> rows, readBack;
     readAll(kernelFile, rows);
@@ -197,6 +206,13 @@ void BM_SaveLoad100k(benchmark::State& state) {
     std::size_t rowCount = 0;
     for (const FlatTable& t : rows) rowCount += t.rows.size();
     state.counters["rows"] = static_cast<double>(rowCount);
+    rows.clear(), readBack.clear();
+    DB_DiscardDataBase();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    DB_LoadDataBase(kernelFile.c_str());
+    state.counters["built_MB"] = double(built) / 1e6;
+    state.counters["loaded_MB"] = double(heapInUse() - before) / 1e6;
     DB_DiscardDataBase();
 }
 

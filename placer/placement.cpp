@@ -1,7 +1,6 @@
 // Placement of locked, first and next components on the loaded tables.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "placer/placer_core.h"
 
@@ -24,6 +23,31 @@ Rect square(Point c, int32_t half) {
 }
 
 }  // namespace
+
+bool PositionSet::insert(int64_t key) {
+    if (key == kEmpty) {
+        const bool added = !haveEmptyKey_;
+        haveEmptyKey_ = true;
+        return added;
+    }
+    if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<int64_t> old(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
+        old.swap(slots_);
+        count_ = 0;
+        for (int64_t k : old)
+            if (k != kEmpty) insert(k);
+    }
+    const std::size_t mask = slots_.size() - 1;
+    // a multiplicative hash spreads the grid's regular keys over the slots
+    std::size_t i = std::size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slots_[i] != kEmpty) {
+        if (slots_[i] == key) return false;
+        i = (i + 1) & mask;
+    }
+    slots_[i] = key;
+    ++count_;
+    return true;
+}
 
 Placer::Pose Placer::poseOf(int32_t component, int rotation) const {
     const Footprint fp = footprint(componentSymbol(component));
@@ -71,7 +95,7 @@ void Placer::gridLists(int32_t component, bool orientationInverted, const std::v
 }
 
 void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                        const Region* previous, const Pose& pose, std::unordered_set<int64_t>& tested,
+                        const Region* previous, const Pose& pose, PositionSet& tested,
                         std::vector<Point>& out, bool firstOnly) const {
     // Points of the previous window were all tested without a fit: only the new ring is walked, in the order
     // a walk of the whole window would take.
@@ -95,7 +119,7 @@ void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_
                 }
                 const Point c{*xi, *yi};
                 ++yi;
-                if (!tested.insert(pointKey(c)).second) continue;
+                if (!tested.insert(pointKey(c))) continue;
                 if (!fits(pose, c)) continue;
                 out.push_back(c);
                 if (firstOnly) return;
@@ -170,7 +194,7 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
     std::vector<Pose> poses;
     for (int r : rotations) poses.push_back(poseOf(component, r));
     std::vector<Point> found;
-    std::unordered_set<int64_t> tested;  // every position tested in this search, none of them fitting
+    PositionSet tested;  // every position tested in this search, none of them fitting
     Region previous;
     for (int64_t s = kWindowStep; s <= boardSize_; s += kWindowStep) {
         Region region = neighbourWindow(connections, int32_t(s));
@@ -207,7 +231,7 @@ bool Placer::firstFreeInSquares(int32_t component, int rotation, Point centre, i
     gridLists(component, false, xs, ys);
     const Pose pose = poseOf(component, rotation);
     std::vector<Point> found;
-    std::unordered_set<int64_t> tested;
+    PositionSet tested;
     Region previous;
     for (int64_t half = start; half < boardSize_; half += kWindowStep) {
         Region window;

@@ -150,6 +150,20 @@ int preferredRotation(int type, int shape);
 // Shape 0..3 of a footprint outline.
 int shapeOf(const Rect& outline, int32_t snap);
 
+// A set of 64-bit position keys by open addressing, for the positions one search has tested: a search tests
+// thousands of positions, and a heap node per position (as a node-based set makes) costs more than the test.
+class PositionSet {
+public:
+    // Adds the key; false when it was there already.
+    bool insert(int64_t key);
+
+private:
+    static constexpr int64_t kEmpty = INT64_MIN;  // marks a free slot; the key itself is kept aside
+    std::vector<int64_t> slots_;                  // a power of two long, or empty
+    std::size_t count_ = 0;
+    bool haveEmptyKey_ = false;
+};
+
 class Placer {
 public:
     // ---- error pair
@@ -246,8 +260,8 @@ private:
     // Grid positions of the region where the pose fits, in walk order; positions in `previous` (a window
     // already walked without a fit) or in `tested` are not tested again.
     void candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                    const Region* previous, const Pose& pose, std::unordered_set<int64_t>& tested,
-                    std::vector<Point>& out, bool firstOnly) const;
+                    const Region* previous, const Pose& pose, PositionSet& tested, std::vector<Point>& out,
+                    bool firstOnly) const;
     int64_t cost(const Pose& pose, Point candidate, const Connections& connections) const;
     Connections connectionsOf(int32_t component) const;
     Region neighbourWindow(const Connections& connections, int32_t halfSize) const;

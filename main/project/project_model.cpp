@@ -371,11 +371,6 @@ QString ProjectModel::TitleFromPath(const QString& path) {
     return dot >= 1 ? last.left(dot) : QString();
 }
 
-QString ProjectModel::snapshotPath() {
-    if (!scratch_ || !scratch_->isValid()) scratch_ = std::make_unique<QTemporaryDir>();
-    return scratch_->filePath(QStringLiteral("open-project.snapshot"));
-}
-
 bool ProjectModel::CheckProjectPassword() {
     if (state_.Label.PasswordFlag == 0) return true;
     state_.TypedPassword.clear();
@@ -384,21 +379,21 @@ bool ProjectModel::CheckProjectPassword() {
     return PasswordMatches(state_.Label, state_.TypedPassword);
 }
 
+// The open database stays in memory, set aside by the kernel when the next load or import replaces it: no
+// copy is written to disk, so that keeping even a large project costs nothing.
 bool ProjectModel::KeepOpenProject() {
-    const QString snapshot = snapshotPath();
-    QFile::remove(snapshot);
-    haveKept_ = DB_DataBase() != 0 && DB_SaveDataBase(Ansi(snapshot).constData()) != 0;
+    haveKept_ = DB_DataBase() != 0 && K_KeepDataBase() != 0;
     return haveKept_;
 }
 
 bool ProjectModel::BringBackKeptProject() {
-    const bool ok = haveKept_ && DB_LoadDataBase(Ansi(snapshotPath()).constData()) != 0;
+    const bool ok = haveKept_ && K_BringBackDataBase() != 0;
     DropKeptProject();
     return ok;
 }
 
 void ProjectModel::DropKeptProject() {
-    QFile::remove(snapshotPath());
+    K_DropKeptDataBase();
     haveKept_ = false;
 }
 

@@ -213,7 +213,6 @@ private:
     void message(int code, const QString& text);
     // The bracketed part of a message title: MsgBoxTitle, or the action's own name while it is empty.
     QString titlePart(const char* english, const char* number) const;
-    QString snapshotPath();
 
     shared::ModuleContext& ctx_;
     ProjectHost& host_;
@@ -221,7 +220,6 @@ private:
     ExplorerModel explorer_;
     forms::TreeView* tree_ = nullptr;
     int lastMouseButton_ = 0;
-    std::unique_ptr<QTemporaryDir> scratch_;
     bool haveKept_ = false;
 };
 

@@ -190,6 +190,50 @@ TEST_F(LifecycleTest, APasswordProjectRefusesAWrongPasswordAndKeepsTheOpenProjec
     EXPECT_TRUE(host.notices.contains(QStringLiteral("All,OPEN")));
 }
 
+// The open project is kept in memory while a project is tried: a refused password brings back even the
+// changes never saved, with the path, title, label and changed flag it had, and writes no file.
+TEST_F(LifecycleTest, AWrongPasswordBringsBackTheUnsavedOpenProjectWhole) {
+    ProjectLabel& label = model->state().Label;
+    label.PasswordFlag = -1;
+    SetLabelPassword(label, QStringLiteral("opensesame"));
+    ASSERT_TRUE(WriteProjectLabel(label));
+    const QString locked = file(QStringLiteral("Locked.OPB"));
+    saveAs(locked);
+
+    newProject();
+    label.PasswordFlag = 0;
+    label.Description = FixedText(QStringLiteral("Mine"), 25);
+    ASSERT_TRUE(WriteProjectLabel(label));
+    addCircuit("OTHER", {});
+    const QString other = file(QStringLiteral("Other.OPB"));
+    saveAs(other);
+    addPage("UNSAVED");
+    const int32_t freeItem = I_MakeText(0, 0, 0, 1, 1, "free", 0, 0, 0);
+    model->SetProjectChanged(1);
+    const QStringList before = QDir(job.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    script.onMessageBox(containing("has changed")).answer(Answer::No);
+    script.onModalForm(QStringLiteral("OPTNINPT"), [&](QWidget& w) {
+        auto& prompt = dynamic_cast<OPTNINPT&>(w);
+        prompt.F_Password->setText(QStringLiteral("wrong"));
+        prompt.F_Accept_Click();
+    });
+    script.onMessageBox(containing("wrong password")).answer(Answer::OK);
+    model->OpenProjectByName(locked);
+
+    EXPECT_EQ(circuitsAndPages(),
+              (QStringList{QStringLiteral("MAINHIER: MAINPAGE UNSAVED"), QStringLiteral("OTHER: MAINPAGE")}));
+    EXPECT_EQ(model->state().ProjectPath, other);
+    EXPECT_EQ(model->state().ProjectTitle, QStringLiteral("Other"));
+    EXPECT_EQ(model->state().Label.PasswordFlag, 0);
+    EXPECT_EQ(model->state().Label.Description, FixedText(QStringLiteral("Mine"), 25));
+    EXPECT_TRUE(model->IsProjectChanged());
+    KItemRecord r;
+    EXPECT_EQ(I_ReadItem(freeItem, r),
+              0);  // the handles of the replaced database are gone, as after any load
+    EXPECT_EQ(QDir(job.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
 TEST_F(LifecycleTest, NewProjectOnAChangedProjectWithACancelledSaveLeavesItAsItWas) {
     addPage("WORK");
     model->SetProjectChanged(1);

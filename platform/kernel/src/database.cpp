@@ -33,6 +33,20 @@ bool nameTaken(Map& m, const std::string& name, int32_t except) {
     return false;
 }
 
+// Moves the open database into the kept slot. Its handles become invalid as on any replacement: every handle
+// in the table is one of its objects here (the undo heaps are gone and a replacement is not installed yet).
+void setAside(Kernel& k) {
+    k.keptTables.clear();
+    for (int32_t n = 0; n < kSysTableCount; ++n) {
+        const uint8_t* t = k.sysTables[n].get();
+        k.keptTables.emplace_back(t, t + (sysTableSaved(n) ? sysTableSize(n) : 0));
+    }
+    k.keptTables.emplace_back(k.textSizes.get(), k.textSizes.get() + kTextSizeBytes);
+    for (auto& [handle, o] : k.handles) o->handle = 0;
+    k.handles.clear();
+    k.kept = std::move(k.db);
+}
+
 }  // namespace
 
 void discardDatabase() {
@@ -40,8 +54,12 @@ void discardDatabase() {
     for (auto& h : k.heaps) h.clear();
     if (k.db) {
         keepLayers(*k.db);
-        k.db.reset();
+        if (k.keepOnReplace)
+            setAside(k);
+        else
+            k.db.reset();
     }
+    k.keepOnReplace = false;
 }
 
 std::unique_ptr<Database> newDatabase() {
@@ -257,7 +275,43 @@ int32_t AddToHeap(int32_t container, int32_t id, int32_t kind) {
     return 1;
 }
 
+int32_t K_KeepDataBase() {
+    K_DropKeptDataBase();
+    Kernel& k = K();
+    if (!k.db) return fail("no database");
+    k.keepOnReplace = true;
+    return 1;
+}
+
+int32_t K_BringBackDataBase() {
+    Kernel& k = K();
+    if (k.keepOnReplace) {
+        // never replaced: the kept database is still the open one
+        k.keepOnReplace = false;
+        return k.db ? handleOf(k.db.get()) : fail("no database kept");
+    }
+    if (!k.kept) return fail("no database kept");
+    discardDatabase();
+    for (int32_t n = 0; n < kSysTableCount; ++n) {
+        const auto& t = k.keptTables[size_t(n)];
+        if (!t.empty()) std::copy(t.begin(), t.end(), k.sysTables[n].get());
+    }
+    std::copy(k.keptTables.back().begin(), k.keptTables.back().end(), k.textSizes.get());
+    k.keptTables.clear();
+    k.db = std::move(k.kept);
+    return handleOf(k.db.get());
+}
+
+int32_t K_DropKeptDataBase() {
+    Kernel& k = K();
+    k.keepOnReplace = false;
+    k.kept.reset();
+    k.keptTables.clear();
+    return 1;
+}
+
 int32_t DB_ExitClean() {
+    K_DropKeptDataBase();
     discardDatabase();
     for (auto& h : K().heaps) h.clear();
     return 1;

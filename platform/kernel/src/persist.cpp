@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "oxlkrn/kernel.h"
 #include "platform/kernel/src/state.h"
@@ -522,26 +523,35 @@ std::string followLinks(std::string p) {
 
 // ---- loading ----
 
+// Where a blob's bytes lie in the buffer of the rows that hold them: rows are read into fixed structs and
+// one shared buffer, so that reading a row allocates nothing of its own.
+struct Span {
+    size_t at = 0, size = 0;
+};
 struct ObjRow {
     int64_t oid, owner;
     int32_t mk, id, status;
-    std::optional<std::string> name;
-    std::vector<uint8_t> rec;
+    bool named;
+    Span name, rec;
+};
+// An element or file row as SQLite holds it while the statement stands on it.
+struct Blob {
+    const uint8_t* p = nullptr;
+    size_t n = 0;
+    std::string str() const { return n ? std::string(reinterpret_cast<const char*>(p), n) : std::string(); }
 };
 struct ElRow {
     int64_t owner;
     int32_t ak, pos, status;
-    std::vector<uint8_t> rec;
-    std::string text, font;
-    std::vector<uint8_t> data;
-};
-struct FileRow {
-    int64_t owner;
-    int32_t id, status;
-    std::string name;
-    std::vector<uint8_t> data;
+    Blob rec, text, font, data;
 };
 
+Blob colBlob(sqlite3_stmt* st, int c) {
+    const void* p = sqlite3_column_blob(st, c);
+    const int n = sqlite3_column_bytes(st, c);
+    if (!p || n <= 0) return {};
+    return {static_cast<const uint8_t*>(p), static_cast<size_t>(n)};
+}
 std::vector<uint8_t> colBytes(sqlite3_stmt* st, int c) {
     const void* p = sqlite3_column_blob(st, c);
     const int n = sqlite3_column_bytes(st, c);
@@ -575,6 +585,10 @@ struct Cols {
         present(c);
         return colBytes(st, c);
     }
+    Blob blob(int c) {
+        present(c);
+        return colBlob(st, c);
+    }
     std::string text(int c) {
         present(c);
         return colString(st, c);
@@ -599,7 +613,6 @@ public:
     std::string why;
     int32_t reason = KFailDamaged;
     std::unique_ptr<Database> d;
-    std::map<int64_t, Obj*> byOid;
     int32_t release = 0;
     std::map<int32_t, std::vector<uint8_t>> tables;
 
@@ -616,9 +629,29 @@ private:
     int64_t workLeft = 0;
     void budget() { workLeft = workBudget(fileSize); }
     bool checkSchema(sqlite3* s);
-    bool buildObject(const ObjRow& r);
-    bool buildElements(std::vector<ElRow>& rows);
-    bool buildFiles(std::vector<FileRow>& rows);
+    bool buildObject(const ObjRow& r, const uint8_t* bytes);
+    bool buildElement(const ElRow& e);
+
+    // Objects by row key: by index for the keys the saver gives (1 ... the row count), hashed for others.
+    std::vector<Obj*> denseOid;
+    std::unordered_map<int64_t, Obj*> sparseOid;
+    bool layerRead[33] = {};
+    Obj* byOid(int64_t oid) const {
+        if (oid > 0 && static_cast<uint64_t>(oid) < denseOid.size())
+            return denseOid[static_cast<size_t>(oid)];
+        const auto it = sparseOid.find(oid);
+        return it == sparseOid.end() ? nullptr : it->second;
+    }
+    void setOid(int64_t oid, Obj* o) {
+        if (oid > 0 && static_cast<uint64_t>(oid) < denseOid.size())
+            denseOid[static_cast<size_t>(oid)] = o;
+        else
+            sparseOid[oid] = o;
+    }
+    Obj* ownerOf(int64_t owner) const { return owner == 0 ? d.get() : byOid(owner); }
+    // the element group being read and the position the next element of it must have
+    int64_t lastOwner = -1;
+    int32_t lastArray = -1, expect = 1;
 };
 
 template <class T>
@@ -626,12 +659,14 @@ T* as(Obj* o, Kind k) {
     return o && o->kind == k ? static_cast<T*>(o) : nullptr;
 }
 
-bool Loader::buildObject(const ObjRow& r) {
-    Reader rd{r.rec.data(), r.rec.size()};
-    Obj* owner = r.owner == 0 ? d.get() : (byOid.count(r.owner) ? byOid[r.owner] : nullptr);
+bool Loader::buildObject(const ObjRow& r, const uint8_t* bytes) {
+    Reader rd{bytes + r.rec.at, r.rec.size};
+    const std::string name =
+        r.named ? std::string(reinterpret_cast<const char*>(bytes + r.name.at), r.name.size) : std::string();
+    Obj* owner = ownerOf(r.owner);
     if (!owner) return bad("object without owner");
     if (r.id == 0) return bad("object id 0");
-    if (byOid.count(r.oid)) return bad("duplicate oid");
+    if (byOid(r.oid)) return bad("duplicate oid");
     auto* c = as<Circuit>(owner, Kind::Circuit);
     std::unique_ptr<Obj> o;
     Map* into = nullptr;
@@ -665,10 +700,10 @@ bool Loader::buildObject(const ObjRow& r) {
         case MkLayer: {
             if (owner != d.get() || r.id < 1 || r.id > 32) return bad("layer");
             Obj* l = d->layers->elems[r.id - 1].get();
-            if (byOid.count(-r.id)) return bad("duplicate layer");
-            l->name = r.name.value_or("");
+            if (layerRead[r.id]) return bad("duplicate layer");
+            l->name = name;
             l->status = r.status;
-            byOid[-r.id] = l;  // marks the layer as read
+            layerRead[r.id] = true;
             return rd.done() || bad("layer record");
         }
         case MkPadStack: {
@@ -690,12 +725,12 @@ bool Loader::buildObject(const ObjRow& r) {
             if (r.id != static_cast<int32_t>(p->groups->elems.size()) + 1) return bad("group numbers");
             auto g = std::make_unique<Group>();
             g->name2 = rd.t();
-            g->name = r.name.value_or("");
+            g->name = name;
             g->status = r.status;
             g->id = r.id;
             g->array = p->groups.get();
             if (!rd.done()) return bad("group record");
-            byOid[r.oid] = g.get();
+            setOid(r.oid, g.get());
             p->groups->elems.push_back(std::move(g));
             return true;
         }
@@ -790,150 +825,124 @@ bool Loader::buildObject(const ObjRow& r) {
             return bad("unknown map kind");
     }
     if (!rd.done()) return bad("damaged record");
-    o->name = r.name.value_or("");
+    o->name = name;
     if (o->name.size() > static_cast<size_t>(kMaxName)) return bad("name too long");
     o->status = r.status;
     if ((r.mk == MkCircuit || r.mk == MkPage) && into->names.count(o->name)) return bad("duplicate name");
     if (r.mk == MkCircuit && o->name.empty()) return bad("circuit without name");
     Obj* raw = o.get();
     if (mapInsert(*into, std::move(o), r.id) != r.id) return bad("id taken or out of range");
-    byOid[r.oid] = raw;
+    setOid(r.oid, raw);
     return true;
 }
 
-bool Loader::buildElements(std::vector<ElRow>& rows) {
-    std::sort(rows.begin(), rows.end(), [](const ElRow& a, const ElRow& b) {
-        return std::tie(a.owner, a.ak, a.pos) < std::tie(b.owner, b.ak, b.pos);
-    });
-    int64_t lastOwner = -1;
-    int32_t lastArray = -1, expect = 1;
-    for (ElRow& e : rows) {
-        if (e.owner != lastOwner || e.ak != lastArray) expect = 1;
-        lastOwner = e.owner, lastArray = e.ak;
-        if (e.pos != expect++) return bad("element positions");
-        Obj* owner = e.owner == 0 ? d.get() : (byOid.count(e.owner) ? byOid[e.owner] : nullptr);
-        if (!owner) return bad("element without owner");
-        Reader rd{e.rec.data(), e.rec.size()};
-        Array* items = nullptr;
-        switch (e.ak) {
-            case AkSymbolItems:
-                if (auto* s = as<Symbol>(owner, Kind::Symbol)) items = s->items.get();
-                break;
-            case AkPadStackItems:
-                if (auto* p = as<PadStack>(owner, Kind::PadStack)) items = p->items.get();
-                break;
-            case AkSchCompTexts:
-                if (auto* s = as<SchComp>(owner, Kind::SchComp)) items = s->texts.get();
-                break;
-            case AkLayCompTexts:
-                if (auto* l = as<LayComp>(owner, Kind::LayComp)) items = l->texts.get();
-                break;
-            case AkBranchTexts:
-                if (auto* b = as<Branch>(owner, Kind::Branch)) items = b->texts.get();
-                break;
-            case AkLayoutTexts:
-                if (auto* c = as<Circuit>(owner, Kind::Circuit)) items = c->layoutTexts.get();
-                break;
-            case AkBitmaps:
-                if (owner == d.get()) items = d->bitmaps.get();
-                break;
-            case AkSymbolEntries: {
-                auto* s = as<Symbol>(owner, Kind::Symbol);
-                if (!s) return bad("entry owner");
-                auto en = std::make_unique<Entry>();
-                en->ekind = rd.i(), en->x = rd.i(), en->y = rd.i(), en->attrX = rd.i(), en->attrY = rd.i();
-                en->attrAngle = rd.i(), en->attrValue = rd.i(), en->rotation = rd.i(), en->padStack = rd.i();
-                en->attrText = e.text, en->simName = e.font, en->status = e.status;
-                en->array = s->entries.get();
-                s->entries->elems.push_back(std::move(en));
-                break;
-            }
-            case AkSupplyPins:
-            case AkGroupPins: {
-                Array* a = nullptr;
-                if (e.ak == AkSupplyPins) {
-                    if (auto* p = as<Part>(owner, Kind::Part)) a = p->supply.get();
-                } else if (auto* g = as<Group>(owner, Kind::Group)) {
-                    a = g->pins.get();
-                }
-                if (!a) return bad("pin owner");
-                auto p = std::make_unique<Pin>();
-                p->number = rd.i();
-                p->name = e.text;
-                p->status = e.status;
-                p->array = a;
-                a->elems.push_back(std::move(p));
-                break;
-            }
-            case AkGateSlots: {
-                auto* l = as<LayComp>(owner, Kind::LayComp);
-                if (!l) return bad("slot owner");
-                l->gates.push_back(rd.i());
-                break;
-            }
-            case AkBusSlots: {
-                auto* b = as<Bus>(owner, Kind::Bus);
-                if (!b) return bad("slot owner");
-                b->members.push_back(rd.i());
-                break;
-            }
-            case AkBranchRecords: {
-                auto* b = as<Branch>(owner, Kind::Branch);
-                if (!b) return bad("record owner");
-                b->recs.push_back(BranchRec{e.status, rd.i()});
-                break;
-            }
-            case AkTraceRecords: {
-                auto* t = as<Trace>(owner, Kind::Trace);
-                if (!t) return bad("record owner");
-                TraceRec r;
-                r.flags = e.status;
-                r.ref = rd.i(), r.layer = rd.i(), r.width = rd.i(), r.gap = rd.i();
-                t->recs.push_back(r);
-                break;
-            }
-            default:
-                return bad("unknown array kind");
+// Elements come in key order (owner, array, position); each array's positions must run 1, 2, 3 ...
+bool Loader::buildElement(const ElRow& e) {
+    if (e.owner != lastOwner || e.ak != lastArray) expect = 1;
+    lastOwner = e.owner, lastArray = e.ak;
+    if (e.pos != expect++) return bad("element positions");
+    Obj* owner = ownerOf(e.owner);
+    if (!owner) return bad("element without owner");
+    Reader rd{e.rec.p, e.rec.n};
+    Array* items = nullptr;
+    switch (e.ak) {
+        case AkSymbolItems:
+            if (auto* s = as<Symbol>(owner, Kind::Symbol)) items = s->items.get();
+            break;
+        case AkPadStackItems:
+            if (auto* p = as<PadStack>(owner, Kind::PadStack)) items = p->items.get();
+            break;
+        case AkSchCompTexts:
+            if (auto* s = as<SchComp>(owner, Kind::SchComp)) items = s->texts.get();
+            break;
+        case AkLayCompTexts:
+            if (auto* l = as<LayComp>(owner, Kind::LayComp)) items = l->texts.get();
+            break;
+        case AkBranchTexts:
+            if (auto* b = as<Branch>(owner, Kind::Branch)) items = b->texts.get();
+            break;
+        case AkLayoutTexts:
+            if (auto* c = as<Circuit>(owner, Kind::Circuit)) items = c->layoutTexts.get();
+            break;
+        case AkBitmaps:
+            if (owner == d.get()) items = d->bitmaps.get();
+            break;
+        case AkSymbolEntries: {
+            auto* s = as<Symbol>(owner, Kind::Symbol);
+            if (!s) return bad("entry owner");
+            auto en = std::make_unique<Entry>();
+            en->ekind = rd.i(), en->x = rd.i(), en->y = rd.i(), en->attrX = rd.i(), en->attrY = rd.i();
+            en->attrAngle = rd.i(), en->attrValue = rd.i(), en->rotation = rd.i(), en->padStack = rd.i();
+            en->attrText = e.text.str(), en->simName = e.font.str(), en->status = e.status;
+            en->array = s->entries.get();
+            s->entries->elems.push_back(std::move(en));
+            break;
         }
-        if (items ||
-            (e.ak == AkSymbolItems || e.ak == AkPadStackItems || e.ak == AkSchCompTexts ||
-             e.ak == AkLayCompTexts || e.ak == AkBranchTexts || e.ak == AkLayoutTexts || e.ak == AkBitmaps)) {
-            if (!items) return bad("item owner");
-            auto it = std::make_unique<Item>();
-            KItemRecord& r = it->r;
-            r.kind = rd.i(), r.link = rd.i(), r.x = rd.i(), r.y = rd.i();
-            r.style1 = static_cast<uint8_t>(rd.i()), r.style2 = static_cast<uint8_t>(rd.i());
-            r.width = rd.i(), r.gap = rd.i(), r.angle = rd.i();
-            r.k1 = rd.i(), r.k2 = rd.i(), r.k3 = rd.i(), r.k4 = rd.i();
-            if (r.kind < 1 || r.kind > 8) return bad("item kind");
-            it->status = e.status;
-            it->text = e.text, it->font = e.font, it->data = std::move(e.data);
-            it->array = items;
-            items->elems.push_back(std::move(it));
+        case AkSupplyPins:
+        case AkGroupPins: {
+            Array* a = nullptr;
+            if (e.ak == AkSupplyPins) {
+                if (auto* p = as<Part>(owner, Kind::Part)) a = p->supply.get();
+            } else if (auto* g = as<Group>(owner, Kind::Group)) {
+                a = g->pins.get();
+            }
+            if (!a) return bad("pin owner");
+            auto p = std::make_unique<Pin>();
+            p->number = rd.i();
+            p->name = e.text.str();
+            p->status = e.status;
+            p->array = a;
+            a->elems.push_back(std::move(p));
+            break;
         }
-        if (!rd.done()) return bad("damaged element");
+        case AkGateSlots: {
+            auto* l = as<LayComp>(owner, Kind::LayComp);
+            if (!l) return bad("slot owner");
+            l->gates.push_back(rd.i());
+            break;
+        }
+        case AkBusSlots: {
+            auto* b = as<Bus>(owner, Kind::Bus);
+            if (!b) return bad("slot owner");
+            b->members.push_back(rd.i());
+            break;
+        }
+        case AkBranchRecords: {
+            auto* b = as<Branch>(owner, Kind::Branch);
+            if (!b) return bad("record owner");
+            b->recs.push_back(BranchRec{e.status, rd.i()});
+            break;
+        }
+        case AkTraceRecords: {
+            auto* t = as<Trace>(owner, Kind::Trace);
+            if (!t) return bad("record owner");
+            TraceRec r;
+            r.flags = e.status;
+            r.ref = rd.i(), r.layer = rd.i(), r.width = rd.i(), r.gap = rd.i();
+            t->recs.push_back(r);
+            break;
+        }
+        default:
+            return bad("unknown array kind");
     }
-    return true;
-}
-
-bool Loader::buildFiles(std::vector<FileRow>& rows) {
-    std::sort(rows.begin(), rows.end(), [](const FileRow& a, const FileRow& b) {
-        return std::tie(a.owner, a.id) < std::tie(b.owner, b.id);
-    });
-    for (FileRow& f : rows) {
-        Obj* owner = f.owner == 0 ? d.get() : (byOid.count(f.owner) ? byOid[f.owner] : nullptr);
-        Map* m = fileMapOf(owner, true);
-        if (!m) return bad("file without owner");
-        if (f.name.empty() || f.name.size() > static_cast<size_t>(kMaxName) || m->names.count(f.name)) {
-            return bad("file name");
-        }
-        if (f.data.size() > static_cast<size_t>(kMaxFile) || f.id == 0) return bad("file");
-        auto file = std::make_unique<File>();
-        file->name = f.name;
-        file->status = f.status;
-        file->data = std::move(f.data);
-        if (mapInsert(*m, std::move(file), f.id) != f.id) return bad("file id");
+    if (items ||
+        (e.ak == AkSymbolItems || e.ak == AkPadStackItems || e.ak == AkSchCompTexts ||
+         e.ak == AkLayCompTexts || e.ak == AkBranchTexts || e.ak == AkLayoutTexts || e.ak == AkBitmaps)) {
+        if (!items) return bad("item owner");
+        auto it = std::make_unique<Item>();
+        KItemRecord& r = it->r;
+        r.kind = rd.i(), r.link = rd.i(), r.x = rd.i(), r.y = rd.i();
+        r.style1 = static_cast<uint8_t>(rd.i()), r.style2 = static_cast<uint8_t>(rd.i());
+        r.width = rd.i(), r.gap = rd.i(), r.angle = rd.i();
+        r.k1 = rd.i(), r.k2 = rd.i(), r.k3 = rd.i(), r.k4 = rd.i();
+        if (r.kind < 1 || r.kind > 8) return bad("item kind");
+        it->status = e.status;
+        it->text = e.text.str(), it->font = e.font.str();
+        if (e.data.n) it->data.assign(e.data.p, e.data.p + e.data.n);
+        it->array = items;
+        items->elems.push_back(std::move(it));
     }
+    if (!rd.done()) return bad("damaged element");
     return true;
 }
 
@@ -1039,9 +1048,16 @@ bool Loader::load(sqlite3* s) {
     }
     if (rc != SQLITE_DONE) return bad("system tables unreadable");
 
-    // objects
+    // objects, in row key order, then built map kind by map kind (owners first)
     std::vector<ObjRow> objs;
-    if (!query("SELECT oid, owner, map, id, name, status, rec FROM objects")) return bad("no objects table");
+    std::vector<uint8_t> bytes;
+    auto keep = [&bytes](const Blob& b) {
+        const Span sp{bytes.size(), b.n};
+        bytes.insert(bytes.end(), b.p, b.p + b.n);
+        return sp;
+    };
+    if (!query("SELECT oid, owner, map, id, name, status, rec FROM objects ORDER BY oid"))
+        return bad("no objects table");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ObjRow r;
         Cols c{st};
@@ -1049,22 +1065,35 @@ bool Loader::load(sqlite3* s) {
         r.owner = c.i64(1);
         r.mk = c.i32(2);
         r.id = c.i32(3);
-        if (sqlite3_column_type(st, 4) != SQLITE_NULL) r.name = colString(st, 4);
+        r.named = sqlite3_column_type(st, 4) != SQLITE_NULL;
+        r.name = r.named ? keep(colBlob(st, 4)) : Span{};
         r.status = c.i32(5);
-        r.rec = c.bytes(6);
+        r.rec = keep(c.blob(6));
         if (!c.ok || r.oid <= 0 || mapRank(r.mk) < 0) return bad("object row");
-        objs.push_back(std::move(r));
+        objs.push_back(r);
     }
     if (rc != SQLITE_DONE) return bad("objects unreadable");
-    std::stable_sort(objs.begin(), objs.end(), [](const ObjRow& a, const ObjRow& b) {
-        return std::make_pair(mapRank(a.mk), a.oid) < std::make_pair(mapRank(b.mk), b.oid);
-    });
-    for (const ObjRow& r : objs) {
-        if (!buildObject(r)) return false;
+    if (!std::is_sorted(objs.begin(), objs.end(),
+                        [](const ObjRow& a, const ObjRow& b) { return a.oid < b.oid; }))
+        std::sort(objs.begin(), objs.end(), [](const ObjRow& a, const ObjRow& b) { return a.oid < b.oid; });
+    // by map kind, keeping the key order within each kind
+    constexpr int kRanks = 17;
+    std::vector<uint32_t> order(objs.size());
+    {
+        size_t start[kRanks + 1] = {};
+        for (const ObjRow& r : objs) ++start[mapRank(r.mk) + 1];
+        for (int k = 0; k < kRanks; ++k) start[k + 1] += start[k];
+        for (uint32_t i = 0; i < objs.size(); ++i) order[start[mapRank(objs[i].mk)]++] = i;
     }
+    denseOid.assign(objs.size() * 2 + 64, nullptr);
+    for (uint32_t i : order) {
+        if (!buildObject(objs[i], bytes.data())) return false;
+    }
+    std::vector<ObjRow>().swap(objs);
+    std::vector<uint8_t>().swap(bytes);
 
-    std::vector<ElRow> els;
-    if (!query("SELECT owner, array, pos, status, rec, text, font, data FROM elements"))
+    if (!query("SELECT owner, array, pos, status, rec, text, font, data FROM elements ORDER BY owner, array, "
+               "pos"))
         return bad("no elements");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         ElRow e;
@@ -1073,31 +1102,38 @@ bool Loader::load(sqlite3* s) {
         e.ak = c.i32(1);
         e.pos = c.i32(2);
         e.status = c.i32(3);
-        e.rec = c.bytes(4);
-        e.text = colString(st, 5);
-        e.font = colString(st, 6);
-        e.data = colBytes(st, 7);
+        e.rec = c.blob(4);
+        e.text = colBlob(st, 5);
+        e.font = colBlob(st, 6);
+        e.data = colBlob(st, 7);
         if (!c.ok) return bad("element row");
-        els.push_back(std::move(e));
+        if (!buildElement(e)) return false;
     }
     if (rc != SQLITE_DONE) return bad("elements unreadable");
-    if (!buildElements(els)) return false;
 
-    std::vector<FileRow> files;
-    if (!query("SELECT owner, id, name, status, data FROM files")) return bad("no files table");
+    if (!query("SELECT owner, id, name, status, data FROM files ORDER BY owner, id"))
+        return bad("no files table");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        FileRow f;
         Cols c{st};
-        f.owner = c.i64(0);
-        f.id = c.i32(1);
-        f.name = c.text(2);
-        f.status = c.i32(3);
-        f.data = c.bytes(4);
+        const int64_t ownerOid = c.i64(0);
+        const int32_t id = c.i32(1);
+        const Blob name = c.blob(2);
+        const int32_t status = c.i32(3);
+        const Blob data = c.blob(4);
         if (!c.ok) return bad("file row");
-        files.push_back(std::move(f));
+        Map* m = fileMapOf(ownerOf(ownerOid), true);
+        if (!m) return bad("file without owner");
+        const std::string fileName = name.str();
+        if (fileName.empty() || fileName.size() > static_cast<size_t>(kMaxName) || m->names.count(fileName))
+            return bad("file name");
+        if (data.n > static_cast<size_t>(kMaxFile) || id == 0) return bad("file");
+        auto file = std::make_unique<File>();
+        file->name = fileName;
+        file->status = status;
+        if (data.n) file->data.assign(data.p, data.p + data.n);
+        if (mapInsert(*m, std::move(file), id) != id) return bad("file id");
     }
     if (rc != SQLITE_DONE) return bad("files unreadable");
-    if (!buildFiles(files)) return false;
 
     // current circuit and pages
     if (current == 0 || !mapFind(*d->circuits, static_cast<int32_t>(current))) {

@@ -261,7 +261,8 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     Obj* raw = o.get();
     raw->id = id;
     raw->map = &m;
-    m.objs.emplace(id, std::move(o));
+    // ids mostly come in ascending order (loads, generators): the end is then the right place at once
+    m.objs.emplace_hint(m.objs.end(), id, std::move(o));
     denseAdd(m.dense, m.objs, id, raw);
     if (!raw->name.empty()) m.names[raw->name].insert(id);
     if (raw->kind == Kind::Net) {

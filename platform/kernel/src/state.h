@@ -318,6 +318,12 @@ struct Kernel {
     std::unordered_map<int32_t, Obj*> handles;
     int32_t nextHandle = 1;
     std::unique_ptr<Database> db;
+    // K_KeepDataBase: the open database is set aside in memory, not freed, when it is next replaced or
+    // discarded; kept holds it then, with the saved system tables and text sizes it had (keptTables, the text
+    // sizes last).
+    bool keepOnReplace = false;
+    std::unique_ptr<Database> kept;
+    std::vector<std::vector<uint8_t>> keptTables;
     std::string lastError;
     int32_t lastReason = KFailOther;
     std::map<std::string, std::string> strings;  // key: name in upper case

@@ -518,4 +518,74 @@ TEST_F(PersistTest, FreeItemsAreNotSaved) {
     EXPECT_EQ(I_ReadItem(freeItem, r), 0);  // handles of the old database are gone
 }
 
+// A database kept aside while another is tried comes back whole, with its saved tables, whichever call
+// replaced it; never replaced, it simply stays open; dropped, the replacement stays.
+TEST_F(PersistTest, AKeptDatabaseComesBackWholeAfterItWasReplaced) {
+    const std::string other = path("OTHER.OPB");
+    {
+        std::string circuit = "OTHERHIER", page = "OTHERPAGE";
+        ASSERT_NE(DB_CreateDataBase("Other", circuit, page), 0);
+        const int32_t v = 99;
+        std::memcpy(E_SysTable(14), &v, 4);
+        DB_TextSizeTable()[4] = 1;
+        ASSERT_EQ(DB_SaveDataBase(other.c_str()), 1);
+    }
+    enum class Then { Load, Create, Discard, FailedLoad, Nothing };
+    const Then cases[] = {Then::Load, Then::Create, Then::Discard, Then::FailedLoad, Then::Nothing};
+    for (Then then : cases) {
+        SCOPED_TRACE(static_cast<int>(then));
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+        buildCore();
+        const int32_t freeItem = I_MakeText(0, 0, 0, 1, 1, "free", 0, 0, 0);
+        ASSERT_NE(freeItem, 0);
+        ASSERT_EQ(K_KeepDataBase(), 1);
+        switch (then) {
+            case Then::Load:
+                ASSERT_NE(DB_LoadDataBase(other.c_str()), 0);
+                EXPECT_EQ(longAt(E_SysTable(14), 0), 99);
+                break;
+            case Then::Create: {
+                std::string c = "NEW", p = "NEW";
+                ASSERT_NE(DB_CreateDataBase("New", c, p), 0);
+                break;
+            }
+            case Then::Discard:
+                DB_DiscardDataBase();
+                EXPECT_EQ(DB_DataBase(), 0);
+                break;
+            case Then::FailedLoad:
+                EXPECT_EQ(DB_LoadDataBase(path("MISSING.OPB").c_str()), 0);
+                break;
+            case Then::Nothing:
+                break;
+        }
+        KItemRecord r;
+        if (then != Then::FailedLoad && then != Then::Nothing) {
+            EXPECT_EQ(I_ReadItem(freeItem, r), 0);  // handles of a replaced database are gone
+            // A second replacement frees the replacing database; the kept one stays.
+            ASSERT_NE(DB_LoadDataBase(other.c_str()), 0);
+        }
+        const int32_t session = 31;
+        std::memcpy(E_SysTable(18), &session, 4);
+        ASSERT_NE(K_BringBackDataBase(), 0);
+        EXPECT_EQ(F_Seek(1, 0, 1), 172);  // the kept label file still stands where it was written to
+        F_Seek(1, 0, 0);                  // as a load would leave it, for the common check
+        checkCore();
+        EXPECT_NE(I_ReadItem(I_MakeText(0, 0, 0, 1, 1, "x", 0, 0, 0), r), 0);
+        EXPECT_EQ(longAt(E_SysTable(18), 0), session);  // a session table is not the database's
+        EXPECT_EQ(K_BringBackDataBase(), 0);            // nothing is kept any more
+    }
+
+    // Dropped: the database that replaced it stays open, and nothing comes back.
+    ASSERT_EQ(K_KeepDataBase(), 1);
+    ASSERT_NE(DB_LoadDataBase(other.c_str()), 0);
+    ASSERT_EQ(K_DropKeptDataBase(), 1);
+    EXPECT_EQ(K_BringBackDataBase(), 0);
+    EXPECT_NE(OM_FindName(DB_HierarchyMap(), "OTHERHIER"), 0);
+    // Nothing open, nothing to keep.
+    DB_DiscardDataBase();
+    EXPECT_EQ(K_KeepDataBase(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,115 @@
+// Opens a project of 20,000 components through the project model while a project of that size is open (the
+// whole open pipeline: the open project kept aside, the load, the password check, the explorer tree) and, in
+// the same run, loads the same file with the kernel's DB_LoadDataBase alone over the same open design.
+// Counters: open_ms, load_ms and their ratio (goal: at most 1.2).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <string>
+
+#include "bench/bench_temp.h"
+#include "main/project/project_label.h"
+#include "main/project/project_model.h"
+#include "oxlkrn/kernel.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/testkit/fake_platform.h"
+#include "shared/module_context.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace oxl;
+
+double ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// n two-pin components on the page and the board of the open project, each pin on a net shared with the next
+// component.
+void addDesign(int32_t n) {
+    S_CreateSymbol(1, "RES");
+    O_Mask(S_Symbol(1), 1, -1);
+    S_InsertEntry(1, 1, -254000, 0);
+    S_InsertEntry(1, 2, 254000, 0);
+    S_CreateSymbol(2, "R0805");
+    O_Mask(S_Symbol(2), 2, -1);
+    S_InsertEntry(2, 1, -100000, 0);
+    S_InsertEntry(2, 2, 100000, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;
+        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, 0);
+        L_CreateComponent(i, name.c_str(), 1, 0, 2, 1, x, y, 0);
+        L_AddSchCompId(i, i);
+        N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        N_CreateNode(i, 0, i, 2, i, 2);
+        N_CreateNode(i, 0, i % n + 1, 1, i % n + 1, 1);
+    }
+}
+
+std::vector<main::ExplorerNode> profileTemplates() {
+    std::vector<main::ExplorerNode> nodes;
+    const char* rows[][2] = {{"OX1", "Oxlen 2000"}, {"OX2", "Libraries and tools"}, {"OX3", "Project "},
+                             {"OX4", "Circuit "},   {"OX5", "Schematic"},           {"OX6", "Page "},
+                             {"OX7", "Layout"}};
+    int16_t image = 1;
+    for (const auto& r : rows) {
+        main::ExplorerNode node;
+        node.Keyword = QStringLiteral("EXP");
+        node.Key = QString::fromLatin1(r[0]);
+        node.Caption = QString::fromLatin1(r[1]);
+        node.Image = image++;
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+void BM_OpenWhileOpen(benchmark::State& state) {
+    testkit::FakePlatform platform;
+    shared::ModuleContext ctx{QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"), platform};
+    main::ProjectHost host;
+    forms::TreeView tree;
+    main::ProjectModel model(ctx, host);
+    model.setExplorerTree(&tree);
+    model.explorer().ProfileNodes = profileTemplates();
+    model.SetDatabaseInfo();
+    model.CreateEmptyProject();
+    main::ReadProjectLabel(model.state().Label);
+    addDesign(int32_t(state.range(0)));
+    const std::string file = bench::tempFolder().file("OPEN.OPB");
+    if (DB_SaveDataBase(file.c_str()) == 0) state.SkipWithError("save failed");
+    const QString path = QString::fromStdString(file);
+    model.SetProjectChanged(0);
+    model.OpenProjectByName(path);  // the design is open through the model from here on
+    double open = 0, load = 0;
+    for (auto _ : state) {
+        model.SetProjectChanged(0);
+        const auto t0 = Clock::now();
+        model.OpenProjectByName(path);
+        const auto t1 = Clock::now();
+        if (DB_LoadDataBase(file.c_str()) == 0) state.SkipWithError("load failed");
+        const auto t2 = Clock::now();
+        if (model.state().ProjectPath != path) state.SkipWithError("open failed");
+        open += ms(t0, t1), load += ms(t1, t2);
+    }
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = open / n;
+    state.counters["load_ms"] = load / n;
+    state.counters["ratio"] = load > 0 ? open / load : 0;
+    DB_DiscardDataBase();
+}
+BENCHMARK(BM_OpenWhileOpen)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
