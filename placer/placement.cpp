@@ -33,13 +33,15 @@ bool PositionSet::insert(int64_t key) {
     if ((count_ + 1) * 2 > slots_.size()) {
         std::vector<int64_t> old(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
         old.swap(slots_);
+        shift_ = 64;
+        for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
         count_ = 0;
         for (int64_t k : old)
             if (k != kEmpty) insert(k);
     }
     const std::size_t mask = slots_.size() - 1;
-    // a multiplicative hash spreads the grid's regular keys over the slots
-    std::size_t i = std::size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    // Fibonacci hashing: the top bits of the product depend on both coordinates of the grid's regular keys
+    std::size_t i = std::size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> shift_);
     while (slots_[i] != kEmpty) {
         if (slots_[i] == key) return false;
         i = (i + 1) & mask;

@@ -161,6 +161,7 @@ private:
     static constexpr int64_t kEmpty = INT64_MIN;  // marks a free slot; the key itself is kept aside
     std::vector<int64_t> slots_;                  // a power of two long, or empty
     std::size_t count_ = 0;
+    int shift_ = 64;  // 64 - log2 of the slot count
     bool haveEmptyKey_ = false;
 };
 
