@@ -84,16 +84,31 @@ void BM_OpenWhileOpen(benchmark::State& state) {
     const QString path = QString::fromStdString(file);
     model.SetProjectChanged(0);
     model.OpenProjectByName(path);  // the design is open through the model from here on
+    // The heap left by the one replacing the design makes the other's run faster: the two take turns in
+    // going first, so that neither is favoured.
     double open = 0, load = 0;
-    for (auto _ : state) {
+    bool openFirst = true;
+    auto timedOpen = [&] {
         model.SetProjectChanged(0);
         const auto t0 = Clock::now();
         model.OpenProjectByName(path);
-        const auto t1 = Clock::now();
-        if (DB_LoadDataBase(file.c_str()) == 0) state.SkipWithError("load failed");
-        const auto t2 = Clock::now();
+        open += ms(t0, Clock::now());
         if (model.state().ProjectPath != path) state.SkipWithError("open failed");
-        open += ms(t0, t1), load += ms(t1, t2);
+    };
+    auto timedLoad = [&] {
+        const auto t0 = Clock::now();
+        if (DB_LoadDataBase(file.c_str()) == 0) state.SkipWithError("load failed");
+        load += ms(t0, Clock::now());
+    };
+    for (auto _ : state) {
+        if (openFirst) {
+            timedOpen();
+            timedLoad();
+        } else {
+            timedLoad();
+            timedOpen();
+        }
+        openFirst = !openFirst;
     }
     const double n = double(state.iterations());
     state.counters["open_ms"] = open / n;
@@ -101,7 +116,7 @@ void BM_OpenWhileOpen(benchmark::State& state) {
     state.counters["ratio"] = load > 0 ? open / load : 0;
     DB_DiscardDataBase();
 }
-BENCHMARK(BM_OpenWhileOpen)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWhileOpen)->Arg(20000)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
