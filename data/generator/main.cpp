@@ -9,10 +9,18 @@
 #include "data/generator/pictures.h"
 #include "data/generator/preview_symbols.h"
 #include "data/generator/sample_libraries.h"
-#include "data/generator/thermal_library.h"
+#include "data/generator/spice_models.h"
 #include "data/generator/spice_pictures.h"
+#include "data/generator/thermal_library.h"
 
 int main(int argc, char** argv) {
+    // "spicemodels <model folder> <system folder>": the model libraries from the shipped "models.spc".
+    if (argc == 4 && std::strcmp(argv[1], "spicemodels") == 0) {
+        std::string error;
+        if (oxl::data::writeSpiceModelLibraries(argv[2], argv[3], error)) return 0;
+        std::fprintf(stderr, "oxl_data_generator: %s\n", error.c_str());
+        return 1;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s libraries|previews|pictures <folder>\n", argv[0]);
         return 2;
