@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "oxlkrn/kernel.h"
@@ -399,6 +400,36 @@ struct Writer {
     };
     std::vector<Sub> subs;
     QStringList codeModelNames, nodeTypeNames;
+    // Definitions resolved from symbol tags, by symbol: one netlist resolves each symbol once.
+    struct Resolved {
+        int32_t result = 1;
+        SpiceDefinition def;
+        std::vector<NodeDefinition> nodes;
+        int32_t modelResult = 1;
+        ModelRecord model;
+    };
+    std::map<int32_t, Resolved> bySymbol;
+
+    const Resolved* resolve(int32_t c) {
+        static thread_local Resolved scratch;
+        KComponentRecord rec;
+        if (C_ReadComponent(c, rec) == 0) return nullptr;
+        const int32_t own = C_CompTextArray(c);
+        if (own && IA_SearchMaskLink(own, 1, 32, 0)) {
+            // A component's own tag may name another subcircuit: resolved each time.
+            scratch.result = ReadComponentSpiceDef(c, scratch.def, scratch.nodes);
+            scratch.modelResult = scratch.result == 0 ? FindModelKind(scratch.def, scratch.model) : 1;
+            return &scratch;
+        }
+        auto it = bySymbol.find(rec.symbolId);
+        if (it == bySymbol.end()) {
+            Resolved r;
+            r.result = ReadComponentSpiceDef(c, r.def, r.nodes);
+            r.modelResult = r.result == 0 && r.def.Kind != u"X" ? FindModelKind(r.def, r.model) : 1;
+            it = bySymbol.emplace(rec.symbolId, std::move(r)).first;
+        }
+        return &it->second;
+    }
 
     // One printed text (the sink ends it); a text ending in CR LF is followed by an empty line. Fixed texts
     // and headers as built (their blanks count); element, model and option lines normalised.
@@ -577,9 +608,10 @@ struct Writer {
     }
 
     bool elementLines(int32_t component) {
-        SpiceDefinition def;
-        std::vector<NodeDefinition> nodes;
-        if (ReadComponentSpiceDef(component, def, nodes) != 0 || !nodesAssigned(nodes)) return true;
+        const Resolved* r = resolve(component);
+        if (!r || r->result != 0 || !nodesAssigned(r->nodes)) return true;
+        const SpiceDefinition& def = r->def;
+        std::vector<NodeDefinition> nodes = r->nodes;
         const QString kind = def.Kind.trimmed();
         if (kind == u"A") {
             std::vector<NodeMapEntry> map;
@@ -638,13 +670,12 @@ struct Writer {
 
     // The .MODEL line of one component; false (reported) when its state file cannot be read.
     bool modelLine(int32_t component) {
-        SpiceDefinition def;
-        std::vector<NodeDefinition> nodes;
-        if (ReadComponentSpiceDef(component, def, nodes) != 0 || def.TypeName.trimmed().isEmpty() ||
-            def.Kind == u"X" || !nodesAssigned(nodes))
+        const Resolved* res = resolve(component);
+        if (!res || res->result != 0 || res->def.TypeName.trimmed().isEmpty() || res->def.Kind == u"X" ||
+            !nodesAssigned(res->nodes) || res->modelResult != 0)
             return true;
-        ModelRecord model;
-        if (FindModelKind(def, model) != 0) return true;
+        const SpiceDefinition& def = res->def;
+        const ModelRecord& model = res->model;
         std::vector<ParamValueRow> rows;
         int32_t s = 1;
         ReadModelParams(s, component, ProfileTables(), model, rows);
@@ -961,7 +992,7 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
     KeepView view;
     const int32_t keepHier = DB_CurHier();
     const int32_t keepGround = GroundNet();
-    Writer w{out, error, request, {}, {}, {}};
+    Writer w{out, error, request, {}, {}, {}, {}};
     w.subs.assign(1, Writer::Sub{});
     const int32_t top = keepHier;
     auto finish = [&](bool ok) {

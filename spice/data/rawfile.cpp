@@ -1,7 +1,9 @@
 #include "spice/data/rawfile.h"
 
 #include <QFile>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "platform/compat/numbers.h"
 
@@ -23,29 +25,44 @@ class LineReader {
 public:
     explicit LineReader(QFile& f) : file_(f) {}
     bool atEnd() const { return pos_ >= buf_.size() && file_.atEnd(); }
-    bool next(QString& line) {
-        QByteArray out;
+    // The next line's bytes; false when nothing could be read.
+    bool nextBytes(QByteArray& out) {
+        out.clear();
         for (;;) {
             if (pos_ >= buf_.size()) {
-                if (file_.atEnd()) break;
-                buf_ = file_.read(1 << 16);
+                if (file_.atEnd()) return true;
+                buf_ = file_.read(1 << 20);
                 pos_ = 0;
                 if (buf_.isEmpty()) return false;
+                if (pendingLf_ && buf_[0] == '\n') ++pos_;
+                pendingLf_ = false;
+                continue;
             }
-            const char c = buf_[pos_++];
-            if (c == '\n') break;
-            if (c == '\r') {
-                if (pos_ >= buf_.size() && !file_.atEnd()) {
-                    buf_ = file_.read(1 << 16);
-                    pos_ = 0;
+            const char* data = buf_.constData();
+            qsizetype end = pos_;
+            const qsizetype size = buf_.size();
+            while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+            out.append(data + pos_, end - pos_);
+            if (end >= size) {
+                pos_ = end;
+                continue;
+            }
+            pos_ = end + 1;
+            if (data[end] == '\r') {
+                if (pos_ < size) {
+                    if (data[pos_] == '\n') ++pos_;
+                } else {
+                    pendingLf_ = true;
                 }
-                if (pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
-                break;
             }
-            if (c == '\0') binary_ = true;
-            out += c;
+            if (!binary_ && out.contains('\0')) binary_ = true;
+            return true;
         }
-        line = QString::fromLatin1(out);
+    }
+    bool next(QString& line) {
+        QByteArray b;
+        if (!nextBytes(b)) return false;
+        line = QString::fromLatin1(b);
         return true;
     }
     bool binary() const { return binary_; }
@@ -54,8 +71,32 @@ private:
     QFile& file_;
     QByteArray buf_;
     qsizetype pos_ = 0;
-    bool binary_ = false;
+    bool binary_ = false, pendingLf_ = false;
 };
+
+// The fields of a value line: blanks, tabs and commas separate, empty fields dropped (as the normalised line
+// splits).
+int valueFields(const QByteArray& line, std::string_view (&out)[3]) {
+    int n = 0;
+    const char* p = line.constData();
+    const char* end = p + line.size();
+    while (p < end && n < 3) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == ',')) ++p;
+        const char* start = p;
+        while (p < end && *p != ' ' && *p != '\t' && *p != ',') ++p;
+        if (p > start) out[n++] = std::string_view(start, static_cast<size_t>(p - start));
+    }
+    while (p < end && (*p == ' ' || *p == '\t' || *p == ',')) ++p;
+    if (p < end) ++n;  // more fields than three
+    return n;
+}
+
+double fieldNumber(std::string_view f) {
+    double v = 0;
+    const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+    if (r.ec == std::errc()) return v;
+    return compat::Val(QString::fromLatin1(f.data(), static_cast<qsizetype>(f.size())));
+}
 
 double number(const QString& text) {
     bool ok = false;
@@ -147,25 +188,28 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
             const qint64 expected = static_cast<qint64>(plot->VariableCount) * plot->PointCount;
             qint64 lines = 0, blocks = 0;
             bool complete = false;
+            if (t.DataKind == 1 || t.DataKind == 2)
+                t.Values.reserve(static_cast<size_t>(std::min<qint64>(expected, 1 << 26)) *
+                                 static_cast<size_t>(t.ValuesPerVariable));
             while (lines < expected && blocks < expected && !in.atEnd()) {
                 // One block: lines up to a blank line.
                 for (;;) {
-                    QString l;
-                    if (in.atEnd() || !in.next(l)) break;
-                    const QString n = NormalizeRawLine(l);
-                    if (n.isEmpty()) break;
+                    QByteArray l;
+                    if (in.atEnd() || !in.nextBytes(l)) break;
+                    std::string_view f[3];
+                    const int count = valueFields(l, f);
+                    if (count == 0) break;
                     ++lines;
-                    const int comma = n.indexOf(u',');
-                    const QString after = comma < 0 ? n : n.mid(comma + 1);
                     if (t.DataKind == 1) {
-                        t.Values.push_back(number(after));
+                        t.Values.push_back(fieldNumber(count > 1 ? f[1] : f[0]));
                     } else if (t.DataKind == 2) {
-                        const QStringList p = n.split(u',');
-                        const int at = p.size() == 3 ? 1 : 0;
-                        t.Values.push_back(number(p.value(at)));
-                        t.Values.push_back(number(p.value(at + 1)));
+                        const int at = count == 3 ? 1 : 0;
+                        t.Values.push_back(fieldNumber(f[at]));
+                        t.Values.push_back(at + 1 < std::min(count, 3) ? fieldNumber(f[at + 1]) : 0.0);
                     } else if (t.DataKind == 3) {
-                        t.EventValues << after.trimmed();
+                        const QString n = NormalizeRawLine(QString::fromLatin1(l));
+                        const int comma = n.indexOf(u',');
+                        t.EventValues << (comma < 0 ? n : n.mid(comma + 1)).trimmed();
                     }
                     if (lines >= expected) break;
                 }
