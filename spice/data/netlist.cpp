@@ -864,11 +864,18 @@ struct Writer {
         }
         const std::vector<int32_t> comps = components();
         for (int32_t c : comps) {
-            QString tag;
-            bool own = false;
-            int32_t items = 0;
-            if (!ReadSpiceTag(c, tag, own, items)) continue;
-            const QStringList f = tagFields(tag);
+            const Resolved* res = resolve(c);
+            QStringList f;
+            if (res && res->result == 0) {
+                f = QStringList{res->def.Kind, res->def.TypeName, res->def.Source};
+            } else {
+                // Unresolved: an "X" tag still names a subcircuit the netlist must report.
+                QString tag;
+                bool own = false;
+                int32_t items = 0;
+                if (!ReadSpiceTag(c, tag, own, items)) continue;
+                f = tagFields(tag);
+            }
             if (noBlanks(f.value(0)).toUpper() == u"X") {
                 const QString name = f.value(1);
                 size_t found = subs.size();
@@ -934,13 +941,10 @@ struct Writer {
         bool found = false;
         if (DB_SetCurHier(hier) != 0) {
             for (int32_t c : components()) {
-                QString tag;
-                bool own = false;
-                int32_t items = 0;
-                if (!ReadSpiceTag(c, tag, own, items)) continue;
-                const QStringList f = tagFields(tag);
-                if (f.value(0).toUpper() != u"X" || f.value(2).toLower() != u"hierarchy") continue;
-                const int32_t sub = OM_FindName(DB_HierarchyMap(), ansi(f.value(1)).c_str());
+                const Resolved* res = resolve(c);
+                if (!res || res->result != 0 || res->def.Kind != u"X" || res->def.Source != u"hierarchy")
+                    continue;
+                const int32_t sub = res->def.ParamCount;
                 // A direct self-use is reported by the element walk with its component.
                 if (sub >= 1 && sub != hier && recursive(sub, path)) {
                     found = true;

@@ -506,7 +506,7 @@ bool readEntries(const QByteArray& bytes, qsizetype head, int size, F&& each) {
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype at = head + k * size;
         if (at + size > bytes.size()) return false;
-        In in(bytes.mid(at, size));
+        In in(bytes, at);  // shares the bytes: no copy per entry
         each(in);
     }
     return true;
