@@ -264,6 +264,20 @@ void ReadLibraryModel(int32_t& status, const QString& libraryPath, const QString
     DeleteModelSymbol();
 }
 
+std::vector<std::pair<QString, double>> ModelKeywordValues(const Profiles& tables,
+                                                           const std::vector<ParamValueRow>& rows) {
+    std::vector<std::pair<QString, double>> out;
+    for (const ParamValueRow& r : rows) {
+        if (r.Type == kVectorCountRow || (r.Value == 0 && r.Mark != kMarkAlwaysWrite)) continue;
+        const ModelParamRec* d = row(tables.ModelParamDefs, r.DefIndex);
+        if (!d || d->Class >= 3) continue;
+        QString kw = d->Keyword.trimmed();
+        if (kw.endsWith(u'=')) kw.chop(1);
+        if (!kw.isEmpty()) out.emplace_back(kw.trimmed(), r.Value);
+    }
+    return out;
+}
+
 void WriteLibraryModel(int32_t& status, const QString& libraryPath, const QString& modelName,
                        const LibraryModel& model) {
     CreateModelSymbol(status, model.Description, modelName, model.Model, model.Rows, model.StateFile,

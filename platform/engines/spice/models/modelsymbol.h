@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "oxl_spicemodels_export.h"
@@ -112,6 +113,10 @@ struct LibraryModel {
 OXL_SPICEMODELS_EXPORT void ReadLibraryModel(int32_t& status, const QString& libraryPath,
                                              const QString& modelName, const Profiles& tables,
                                              LibraryModel& out);
+// The set parameters of a model as (keyword without its "=" and blanks, value) pairs, in definition order:
+// the rows a .MODEL line would carry (value not 0 or Mark 77, class below 3, vector count rows left out).
+OXL_SPICEMODELS_EXPORT std::vector<std::pair<QString, double>> ModelKeywordValues(
+    const Profiles& tables, const std::vector<ParamValueRow>& rows);
 // And the reverse: builds symbol -98 from `model` and stores it as `modelName`, then removes the symbol.
 OXL_SPICEMODELS_EXPORT void WriteLibraryModel(int32_t& status, const QString& libraryPath,
                                               const QString& modelName, const LibraryModel& model);

@@ -93,6 +93,14 @@ TEST_F(ModelSymbolTest, DiodeRoundTripsThroughALibraryFile) {
     EXPECT_EQ(back.Rows[2].Mark, kMarkAlwaysWrite);
     EXPECT_EQ(back.Rows[0].DefIndex, m.Model.FirstParam);
 
+    // As an engine takes them: keywords without "=", only the set ones.
+    const auto kv = ModelKeywordValues(t, back.Rows);
+    ASSERT_EQ(kv.size(), 3u);
+    EXPECT_EQ(kv[0].first, "IS");
+    EXPECT_DOUBLE_EQ(kv[0].second, 2.52e-9);
+    EXPECT_EQ(kv[2].first, "RS");  // zero with Mark 77
+    EXPECT_DOUBLE_EQ(kv[2].second, 0);
+
     // Not in the library: status 1.
     ReadLibraryModel(status, lib("STANDARD.SPARAM"), QStringLiteral("1N4001"), t, back);
     EXPECT_EQ(status, 1);
