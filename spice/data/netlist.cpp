@@ -678,8 +678,9 @@ struct Writer {
         const ModelRecord& model = res->model;
         std::vector<ParamValueRow> rows;
         int32_t s = 1;
+        // Without stored model values the element line still names its model: the .MODEL line is written with
+        // the engine's defaults rather than left out.
         ReadModelParams(s, component, ProfileTables(), model, rows);
-        if (s != 0) return true;
         std::vector<MStringEntry> strings;
         ReadModelString(s, component, strings);
         StateFileRecord state;

@@ -296,4 +296,45 @@ TEST_F(NetlistTest, GroundComesFromTheGndTagOfABranch) {
     EXPECT_TRUE(netlist().contains(QStringLiteral("R%1 %2 0 10").arg(r).arg(a)));
 }
 
+TEST_F(NetlistTest, EveryAnalogElementKindLoadsInASmallCircuit) {
+    // Each kind behind 1 k from a 1 V source (nodes: a the source side, b the element side, 0 ground).
+    // MOSFETs are left out: the shipped model kinds NMOS and PMOS carry the level as family, which a tag
+    // "M,NMOS," never names.
+    struct Case {
+        const char* tag;
+        const char* nodes;  // per terminal: 'a', 'b' or '0'
+        double value;       // the main value (row of type 1 without keyword), when the kind has one
+    } cases[] = {{"R,,", "b0", 1000},  {"C,,", "b0", 1e-6},  {"L,,", "b0", 1e-3},  {"D,D,", "b0", 0},
+                 {"Q,NPN,", "bb0", 0}, {"Q,PNP,", "0bb", 0}, {"J,NJF,", "b00", 0}, {"J,PJF,", "0bb", 0},
+                 {"V,,", "b0", 0.5},   {"I,,", "b0", 1e-4},  {"E,,", "b0a0", 2},   {"G,,", "b0a0", 1e-4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        DB_DiscardDataBase();
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+        const int32_t g = N_CreateNet(0, 5, "SPL0"), a = net("A"), b = net("B");
+        const int32_t src = symbol("VSRC", "V,,", 2), res = symbol("RES", "R,,", 2);
+        values(comp("V0", src, {a, g}), {{1, 1}});
+        values(comp("R0", res, {a, b}), {{1, 1000}});
+        std::vector<int32_t> nets;
+        for (const char* n = c.nodes; *n; ++n) nets.push_back(*n == 'a' ? a : *n == 'b' ? b : g);
+        const int32_t e = comp("E1", symbol("ELEMENT", c.tag, static_cast<int>(nets.size())), nets);
+        SpiceDefinition def;
+        std::vector<NodeDefinition> nodes;
+        ASSERT_EQ(ReadComponentSpiceDef(e, def, nodes), 0);
+        std::map<int, double> rows;
+        for (int r = 1; r <= def.ParamCount; ++r) {
+            const auto& d = ProfileTables().ElementParamDefs[static_cast<size_t>(def.FirstParam + r - 2)];
+            if (d.Type == -1) rows[r] = 1;  // the model reference
+            if (d.Type == 1 && d.Class < 3 && d.Keyword.trimmed().isEmpty() && c.value != 0 && !rows.count(1))
+                rows[r] = c.value;
+        }
+        values(e, rows);
+        const QString text = netlist();
+        EXPECT_TRUE(text.contains(QStringLiteral("%1%2 ").arg(def.Kind).arg(e))) << text.toStdString();
+        auto op = run(text, "op", {"V(" + std::to_string(b) + ")"});
+        EXPECT_EQ(op.size(), 1u) << text.toStdString();
+    }
+}
+
 }  // namespace
