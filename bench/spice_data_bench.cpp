@@ -1,0 +1,183 @@
+// The SPICE data road at size. Netlist: a design of 10,000 resistors (a ladder) written by the netlist
+// writer, against a bare walk that reads each component and the nets of its pins and writes as many bytes
+// (goal <= 2x). Import: an ASCII raw file of 10 vectors read by the raw reader, against ngspice's own "load"
+// of the same file (goal <= 1.5x), at 20,000 and 200,000 points (ten times the points at most eleven times
+// the time). The ratios are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench/bench_temp.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/ngspice/session.h"
+#include "platform/engines/spice/rawfile.h"
+#include "spice/data/demo_design.h"
+#include "spice/data/rawfile.h"
+
+namespace {
+
+using namespace oxl::spicedata;
+
+constexpr int kElements = 10000;
+std::map<std::string, double> g_seconds;  // benchmark → seconds per iteration
+
+struct Design {
+    Design() {
+        int32_t status = 1;
+        oxl::spicemodels::ParseAllProfiles(status, QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"),
+                                           ProfileTables(), nullptr);
+        std::string circuit = "MAINHIER", page = "PAGE1";
+        DB_CreateDataBase("BENCH", circuit, page);
+        DemoBuilder b;
+        const int32_t res = b.symbol(QStringLiteral("R"), QStringLiteral("R,,"), 2);
+        int32_t previous = b.ground();
+        for (int k = 0; k < kElements; ++k) {
+            const int32_t n = b.net(QStringLiteral("N%1").arg(k));
+            b.values(b.component(QStringLiteral("R%1").arg(k), res, {previous, n}), {{1, 1000}});
+            previous = n;
+        }
+    }
+};
+Design& design() {
+    static Design d;
+    return d;
+}
+
+size_t g_netlistBytes = 0;
+
+void BM_Netlist(benchmark::State& state) {
+    design();
+    for (auto _ : state) {
+        std::string out;
+        out.reserve(1 << 20);
+        NetlistRequest req;
+        req.Title = QStringLiteral("bench");
+        int32_t status = 1;
+        NetlistError err;
+        WriteSpiceNetlist(
+            status, req,
+            [&](const QString& t) {
+                out += t.toLatin1().constData();
+                out += "\r\n";
+                return true;
+            },
+            err);
+        g_netlistBytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void BM_BareWalk(benchmark::State& state) {
+    design();
+    const size_t perElement = g_netlistBytes ? g_netlistBytes / kElements : 32;
+    for (auto _ : state) {
+        std::string out;
+        out.reserve(1 << 20);
+        const int32_t map = DB_SchCompMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
+            KComponentRecord rec;
+            C_ReadComponent(c, rec);
+            int32_t a = 0, b = 0;
+            N_FindCompEntry(c, 1, a);
+            N_FindCompEntry(c, 2, b);
+            std::string line = "R" + std::to_string(c) + " " + std::to_string(a) + " " + std::to_string(b);
+            line.resize(perElement, ' ');
+            out += line;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+oxl::bench::TempFolder& folder() {
+    static oxl::bench::TempFolder f;
+    return f;
+}
+
+std::string rawFile(size_t points) {
+    const std::string path = folder().file("bench" + std::to_string(points) + ".raw");
+    if (std::ifstream(path)) return path;
+    oxl::oxspice::RawPlot p;
+    p.title = "bench";
+    p.date = "today";
+    p.name = "Transient Analysis";
+    p.points = points;
+    p.variables.resize(10);
+    for (int v = 0; v < 10; ++v) {
+        p.variables[v].name = v == 0 ? "time" : "V(" + std::to_string(v) + ")";
+        p.variables[v].type = v == 0 ? "time" : "voltage";
+        p.variables[v].real.resize(points);
+        for (size_t i = 0; i < points; ++i)
+            p.variables[v].real[i] = v == 0 ? i * 1e-9 : std::sin(i * 1e-3 * v);
+    }
+    std::ofstream out(path, std::ios::binary);
+    oxl::oxspice::writeRawPlot(p, [&](std::string_view chunk) { out.write(chunk.data(), chunk.size()); });
+    return path;
+}
+
+void BM_ImportRaw(benchmark::State& state) {
+    const QString path = QString::fromStdString(rawFile(static_cast<size_t>(state.range(0))));
+    for (auto _ : state) {
+        RawTables t;
+        int32_t status = 1;
+        int32_t handed = 0;
+        RawHandOff h;
+        h.waveform = [&](const RawTables&, int32_t, int32_t points) { handed = points; };
+        ReadRawFile(status, path, RawReadOptions{1, 9}, h, t);
+        if (status != 0 || handed != state.range(0)) state.SkipWithError("import failed");
+    }
+}
+
+void BM_NgspiceLoad(benchmark::State& state) {
+    const std::string path = rawFile(static_cast<size_t>(state.range(0)));
+    oxl::ngs::Session& s = oxl::ngs::Session::instance();
+    if (!s.available()) {
+        state.SkipWithError("ngspice not available");
+        return;
+    }
+    for (auto _ : state) {
+        s.command("load " + path);
+        state.PauseTiming();
+        s.command("destroy all");
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_Netlist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRaw)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NgspiceLoad)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.iterations > 0) g_seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [](const char* a, const char* b) {
+        const double x = g_seconds[a], y = g_seconds[b];
+        return y > 0 ? x / y : 0.0;
+    };
+    std::printf("netlist / bare walk: %.2f (goal <= 2)\n", ratio("BM_Netlist", "BM_BareWalk"));
+    std::printf("import / ngspice load, 200000 points: %.2f (goal <= 1.5)\n",
+                ratio("BM_ImportRaw/200000", "BM_NgspiceLoad/200000"));
+    std::printf("import 200000 / 20000 points: %.2f (goal <= 11)\n",
+                ratio("BM_ImportRaw/200000", "BM_ImportRaw/20000"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,178 @@
+#include "spice/data/hierarchy.h"
+
+#include <algorithm>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "spice/data/netlist.h"
+
+namespace oxl::spicedata {
+
+namespace {
+
+QString kernelText(const char* s) {
+    return s ? compat::fromAnsi(s) : QString();
+}
+QString noBlanks(QString s) {
+    return s.remove(u' ');
+}
+
+// The first tag text (mask 32, no link) of an item array.
+bool tagOf(int32_t items, QStringList& fields) {
+    if (items == 0) return false;
+    const int32_t i = IA_SearchMaskLink(items, 1, 32, 0);
+    if (i == 0) return false;
+    KItemRecord rec;
+    if (I_ReadItem(OA_Object(items, i), rec) != 6 || !rec.text) return false;
+    fields = kernelText(rec.text).split(u',');
+    return true;
+}
+
+// Restores the current circuit whatever path a walk leaves by.
+class KeepCircuit {
+public:
+    KeepCircuit() : hier_(DB_CurHier()) {}
+    ~KeepCircuit() {
+        if (hier_ >= 1) DB_SetCurHier(hier_);
+    }
+
+private:
+    int32_t hier_;
+};
+
+void clearReach(int32_t h) {
+    if (const int32_t o = OM_Object(DB_HierarchyMap(), h)) O_Mask(o, 0, 512);
+}
+
+struct Level {
+    int32_t hierarchy;
+    int32_t map;
+    int32_t pos;
+};
+
+// The walk shared by the recursion test and the tree: `visit` gets each readable component with its
+// sub-sheet (0 when none) and whether that sub-sheet is on the path; returning false ends the walk.
+template <class Visit>
+void walk(int32_t start, int32_t replacedHierarchy, int32_t replacedComponent, int32_t replacement,
+          Visit&& visit) {
+    if (start < 1) return;
+    KeepCircuit keep;
+    if (DB_SetCurHier(start) == 0) return;
+    std::vector<Level> path{{start, DB_SchCompMap(), 0}};
+    path.back().pos = OM_GetFirst(path.back().map);
+    clearReach(start);
+    while (!path.empty()) {
+        Level& level = path.back();
+        if (DB_SetCurHier(level.hierarchy) == 0) {
+            path.pop_back();
+            continue;
+        }
+        const int32_t c = OM_SearchMask(level.map, level.pos, 0, 0);
+        if (c == 0) {
+            path.pop_back();
+            continue;
+        }
+        KComponentRecord rec;
+        if (C_ReadComponent(c, rec) == 0) continue;
+        int32_t sub = 0, fromComponent = 0;
+        QString subName;
+        if (level.hierarchy == replacedHierarchy && c == replacedComponent && replacedComponent != 0) {
+            sub = replacement;
+            subName = kernelText(O_GetName(OM_Object(DB_HierarchyMap(), sub)));
+        } else {
+            FindSubHierarchy(sub, subName, fromComponent, c, rec.symbolId);
+        }
+        if (sub < 1) {
+            if (!visit(static_cast<int>(path.size()), level.hierarchy, c, kernelText(rec.name), 0, QString(),
+                       false))
+                return;
+            continue;
+        }
+        const int32_t current = level.hierarchy;
+        if (DB_SetCurHier(sub) == 0) continue;
+        const bool onPath =
+            std::any_of(path.begin(), path.end(), [&](const Level& l) { return l.hierarchy == sub; });
+        DB_SetCurHier(current);
+        if (!visit(static_cast<int>(path.size()), current, c, kernelText(rec.name), sub, subName, onPath))
+            return;
+        if (onPath) continue;
+        DB_SetCurHier(sub);
+        clearReach(sub);
+        const int32_t map = DB_SchCompMap();
+        path.push_back(Level{sub, map, OM_GetFirst(map)});
+    }
+}
+
+}  // namespace
+
+void FindSubHierarchy(int32_t& hierarchy, QString& name, int32_t& fromComponent, int32_t component,
+                      int32_t symbol) {
+    hierarchy = 0;
+    name.clear();
+    fromComponent = 1;
+    QStringList f;
+    if (!tagOf(C_CompTextArray(component), f)) {
+        fromComponent = 0;
+        if (!tagOf(S_SymbolItemArray(symbol), f)) return;
+    }
+    if (noBlanks(f.value(0)).toUpper() != u"X" || noBlanks(f.value(2)).toLower() != u"hierarchy") return;
+    const QString sub = f.value(1).trimmed();
+    const int32_t h = OM_FindName(DB_HierarchyMap(), compat::toAnsi(sub).constData());
+    if (h >= 1) {
+        hierarchy = h;
+        name = sub;
+    }
+}
+
+bool CheckHierarchyRecursion(int32_t hierarchy, int32_t replacedHierarchy, int32_t replacedComponent,
+                             int32_t replacement) {
+    bool found = false;
+    walk(hierarchy, replacedHierarchy, replacedComponent, replacement,
+         [&](int, int32_t, int32_t, const QString&, int32_t, const QString&, bool onPath) {
+             found = found || onPath;
+             return !found;
+         });
+    return found;
+}
+
+void BuildHierTreeText(bool allComponents, int32_t start, bool& recursive, std::vector<HierTreeRow>& rows) {
+    recursive = false;
+    rows.clear();
+    if (start < 1 || OM_Object(DB_HierarchyMap(), start) == 0) return;
+    rows.push_back({1, start, kernelText(O_GetName(OM_Object(DB_HierarchyMap(), start))), 0,
+                    QStringLiteral("--->"), 0, QString(), false});
+    walk(start, 0, 0, 0,
+         [&](int level, int32_t h, int32_t c, const QString& cname, int32_t sub, const QString& subName,
+             bool onPath) {
+             if (sub == 0 && !allComponents) return true;
+             rows.push_back({level, h, kernelText(O_GetName(OM_Object(DB_HierarchyMap(), h))), c, cname, sub,
+                             subName, onPath});
+             recursive = recursive || onPath;
+             return true;
+         });
+}
+
+int32_t FindHierarchySymbol(int32_t hierarchy) {
+    const QString name = kernelText(O_GetName(OM_Object(DB_HierarchyMap(), hierarchy)));
+    if (hierarchy < 1 || name.isEmpty()) return 0;
+    KeepCircuit keep;
+    const int32_t hmap = DB_HierarchyMap();
+    int32_t hpos = OM_GetFirst(hmap);
+    while (const int32_t h = OM_SearchMask(hmap, hpos, 0, 0)) {
+        if (h < 1 || DB_SetCurHier(h) == 0) continue;
+        const int32_t map = DB_SchCompMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
+            KComponentRecord rec;
+            if (C_ReadComponent(c, rec) == 0) continue;
+            QStringList f;
+            if (!tagOf(C_CompTextArray(c), f) && !tagOf(S_SymbolItemArray(rec.symbolId), f)) continue;
+            if (f.value(0).trimmed().toUpper() == u"X" && noBlanks(f.value(2)).toLower() == u"hierarchy" &&
+                f.value(1) == name)
+                return rec.symbolId;
+        }
+    }
+    return 0;
+}
+
+}  // namespace oxl::spicedata

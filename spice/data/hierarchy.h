@@ -1,0 +1,37 @@
+#pragma once
+// Hierarchical subcircuits: the sub-sheet a component stands for, the recursion test, the tree of a design's
+// sub-sheets and the symbol that stands for a circuit. Circuit ids below 1 are never walked.
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "o2kspcdata_export.h"
+
+namespace oxl::spicedata {
+
+// The circuit the component stands for (its own SPICE tag first, else its symbol's): 0 and "" when none.
+O2KSPCDATA_EXPORT void FindSubHierarchy(int32_t& hierarchy, QString& name, int32_t& fromComponent,
+                                        int32_t component, int32_t symbol);
+
+// True when the tree below `hierarchy` reaches a circuit already on its own path. With a replaced circuit and
+// component, `replacement` stands in for that component's sub-sheet (an assignment tested before it is made).
+O2KSPCDATA_EXPORT bool CheckHierarchyRecursion(int32_t hierarchy, int32_t replacedHierarchy,
+                                               int32_t replacedComponent, int32_t replacement);
+
+struct HierTreeRow {
+    int32_t Level = 0, Hierarchy = 0;
+    QString HierarchyName;
+    int32_t Component = 0;
+    QString ComponentName;
+    int32_t SubHierarchy = 0;
+    QString SubHierarchyName;
+    bool Recursive = false;
+};
+// Depth-first rows of the tree below `start`; `recursive` when any row is.
+O2KSPCDATA_EXPORT void BuildHierTreeText(bool allComponents, int32_t start, bool& recursive,
+                                         std::vector<HierTreeRow>& rows);
+
+// The symbol of the first component of any circuit whose tag names `hierarchy` as its sub-sheet; 0 when none.
+O2KSPCDATA_EXPORT int32_t FindHierarchySymbol(int32_t hierarchy);
+
+}  // namespace oxl::spicedata

@@ -1,0 +1,143 @@
+#include "spice/data/subindex.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
+#include "platform/compat/textfile.h"
+
+namespace oxl::spicedata {
+
+QStringList SplitBarFields(const QString& text) {
+    QStringList fields;
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    for (;;) {
+        if (p < n && text[p] == u'"' && p < n - 1) {
+            const qsizetype close = text.indexOf(u'"', p + 1);
+            if (close < 0) {
+                fields << text.mid(p + 1);  // unclosed: the rest
+                return fields;
+            }
+            fields << text.mid(p + 1, close - p - 1);
+            p = close + 2;
+            if (p >= n) return fields;
+            continue;
+        }
+        const qsizetype bar = text.indexOf(u'|', p);
+        if (bar < 0) {
+            fields << text.mid(p);
+            return fields;
+        }
+        fields << text.mid(p, bar - p);
+        p = bar + 1;
+        if (p >= n) {
+            fields << QString();
+            return fields;
+        }
+    }
+}
+
+QString IndexLine(const SubcircuitIndexRec& r) {
+    auto field = [](const QString& s) { return s.contains(u'|') ? u'"' + s + u'"' : s; };
+    const QString count =
+        r.NodeCount < 0 ? QString::number(r.NodeCount) : u' ' + QString::number(r.NodeCount);
+    return field(r.Kind) + u'|' + field(r.Code) + u'|' + field(r.Source) + u'|' + field(r.Description) +
+           u'|' + field(r.Variant) + u'|' + count;
+}
+
+bool ReadSbcHeader(const QString& path, SubcircuitIndexRec& rec, QStringList* nodeNames) {
+    compat::TextFile f;
+    if (!f.open(path, compat::TextFile::Mode::Input)) return false;
+    QString line;
+    bool ok = false;
+    while (!f.atEnd() && f.readLine(line)) {
+        if (line.trimmed().isEmpty()) continue;
+        const QStringList w = line.trimmed().split(u' ', Qt::SkipEmptyParts);
+        if (w.size() < 2 || w[0].toUpper() != u".SUBCKT") break;
+        const int32_t n = static_cast<int32_t>(w.size()) - 2;
+        QString desc;
+        if (!f.readLine(desc) || !desc.startsWith(u'*')) break;
+        const QStringList d = desc.split(u',');
+        if (d.size() != 2 || compat::Nearest(compat::StrToNumber(d[1])) != n) break;
+        QStringList names;
+        bool nodes = true;
+        for (int32_t k = 1; k <= n && nodes; ++k) {
+            QString l;
+            const QStringList nf = f.readLine(l) ? l.split(u',') : QStringList();
+            nodes = nf.size() >= 2 &&
+                    nf[0].trimmed().compare(QStringLiteral("*Node %1").arg(k), Qt::CaseInsensitive) == 0;
+            if (nodes) names << nf[1].trimmed();
+        }
+        if (!nodes) break;
+        rec.Source = QStringLiteral("library");
+        rec.Description = d[0].mid(1).trimmed();
+        rec.NodeCount = n;
+        if (nodeNames) *nodeNames = names;
+        ok = true;
+        break;
+    }
+    f.close();
+    return ok;
+}
+
+namespace {
+
+bool loadIndex(const QString& path, std::vector<SubcircuitIndexRec>& index) {
+    compat::TextFile f;
+    if (!f.open(path, compat::TextFile::Mode::Input)) return false;
+    std::vector<SubcircuitIndexRec> read;
+    QString line;
+    bool ok = true;
+    while (!f.atEnd()) {
+        if (!f.readLine(line)) {
+            ok = false;
+            break;
+        }
+        if (line.isEmpty()) continue;
+        const QStringList x = SplitBarFields(line);
+        if (x.size() < 6) continue;
+        read.push_back({x[0], x[1], x[2], x[3], x[4], compat::Nearest(compat::StrToNumber(x[5]))});
+    }
+    f.close();
+    if (ok) index = std::move(read);
+    return ok;
+}
+
+void addFolder(const QString& folder, const QString& family, std::vector<SubcircuitIndexRec>& index) {
+    for (const QString& name : compat::paths::listFiles(folder, QStringLiteral("*.SBC"))) {
+        const QString path = compat::paths::join(folder, name);
+        const qsizetype dot = name.indexOf(u'.');
+        if (dot < 0) continue;
+        SubcircuitIndexRec rec;
+        rec.Code = name.left(dot).toUpper().trimmed();
+        rec.Variant = family;
+        if (ReadSbcHeader(path, rec)) index.push_back(rec);
+    }
+}
+
+}  // namespace
+
+void BuildSubcircuitIndex(int32_t& status, const QString& folder, bool rebuild,
+                          std::vector<SubcircuitIndexRec>& index, bool* wrote) {
+    if (wrote) *wrote = false;
+    status = 1;
+    if (!compat::paths::isUsableFolder(folder)) return;
+    status = 0;
+    QString path = compat::paths::findNoCase(folder, QStringLiteral("SUBCIR.IDX"));
+    if (path.isEmpty()) path = compat::paths::join(folder, QStringLiteral("SUBCIR.IDX"));
+    if (!rebuild && loadIndex(path, index)) return;
+    std::vector<SubcircuitIndexRec> built;
+    addFolder(folder, QString(), built);
+    for (const QString& sub : compat::paths::listFolders(folder))
+        addFolder(compat::paths::join(folder, sub), sub.toUpper(), built);
+    index = built;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return;
+    for (const SubcircuitIndexRec& r : index) out.write(compat::toAnsi(IndexLine(r)) + "\r\n\r\n");
+    if (out.commit() && wrote) *wrote = true;
+}
+
+}  // namespace oxl::spicedata

@@ -1,0 +1,209 @@
+#include "spice/data/symbol_items.h"
+
+#include <algorithm>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "spice/data/design_context.h"
+
+namespace oxl::spice {
+
+namespace {
+const char* const kLibraryKind = "OxlenSLL20";
+
+int32_t ownerItem(int32_t ownerKind, int32_t owner, int32_t index) {
+    switch (ownerKind) {
+        case OwnerSymbol:
+            return S_SymbolItem(owner, index);
+        case OwnerLayout:
+            return T_LayoutText(index);
+        case OwnerBranch:
+            return B_BranchText(owner, index);
+        default:
+            return 0;
+    }
+}
+
+QByteArray ansi(const QString& s) {
+    return compat::toAnsi(s);
+}
+}  // namespace
+
+int32_t OwnerItemList(int32_t ownerKind, int32_t owner) {
+    switch (ownerKind) {
+        case OwnerSymbol:
+            return S_SymbolItemArray(owner);
+        case OwnerComponent:
+            return C_CompTextArray(owner);
+        case OwnerLayoutComp:
+            return L_CompTextArray(owner);
+        case OwnerLayout:
+            return DB_LayoutTextArray();
+        case OwnerBranch:
+            return B_BranchTextArray(owner);
+        default:
+            return 0;
+    }
+}
+
+void MakeTextItem(int32_t& status, int32_t ownerKind, int32_t owner, const KItemRecord& r,
+                  const QString& text, int32_t& item) {
+    if (r.kind == 6)
+        item =
+            I_MakeText(r.x, r.y, r.angle, r.k1, r.k2, ansi(text).constData(), r.attribute, r.style1, r.width);
+    else
+        item = I_MakeItem(r);
+    I_ChangeItemLink(item, r.link);
+    I_ChangeItemGap(item, r.gap);
+    const int32_t list = OwnerItemList(ownerKind, owner);
+    const int32_t position = list != 0 && item != 0 ? OA_Add(list, item) : 0;
+    if (position == 0) {
+        status = 1;
+        return;
+    }
+    item = position;
+}
+
+void DeleteTextsByMask(int32_t ownerKind, int32_t owner, int32_t mask) {
+    const int32_t list = OwnerItemList(ownerKind, owner);
+    if (list == 0) return;
+    for (int32_t p; (p = OA_SearchMask(list, 1, mask)) > 0;)
+        if (OA_Delete(list, p) == 0) break;
+}
+
+void UpdateTextItem(int32_t ownerKind, int32_t owner, int32_t index, const KItemRecord& r) {
+    if (ownerKind < 0 || ownerKind > 4) return;
+    const int32_t item = ownerItem(ownerKind, owner, index);
+    I_ChangeItemLink(item, r.link);
+    I_ChangeItemGap(item, r.gap);
+    I_ChangeItemXY(item, r);
+    I_ChangeItemAttr(item, r.attribute, r.style1, r.style2, r.width);
+    I_ChangeTextSize(item, r.k1, r.k2);
+    O_Mask(item, 0, 1);
+}
+
+void ReadSymbolEntryText(SpiceModule& m, int32_t& status, int32_t symbol, int32_t index, QString& text,
+                         int32_t& kind) {
+    status = 1;
+    if (kind == kEntryHitKind) {
+        m.SavedEntry = m.CurEntry;
+        if (S_ReadEntry(symbol, index, m.CurEntry)) status = 0;
+        return;
+    }
+    KItemRecord rec{};
+    if (!I_ReadItem(S_SymbolItem(symbol, index), rec)) return;
+    if (rec.kind == 6) {
+        m.SavedTextItem = m.CurTextItem;
+        m.CurTextItem = rec;
+        text = KernelText(rec.text);
+    } else {
+        m.SavedItem = m.CurItem;
+        m.CurItem = rec;
+        text.clear();
+    }
+    kind = rec.kind;
+    status = 0;
+}
+
+void CoverSymbolEntries(const SpiceModule& m, int32_t& status, int32_t symbol, int32_t x, int32_t y,
+                        int32_t& index, int32_t& kind) {
+    status = 1;
+    kind = 0;
+    index = OA_Cover(S_SymbolEntryArray(symbol), 1, x, y, m.PickDistance, 0, 0, 0);
+    if (index > 0) {
+        kind = kEntryHitKind;
+    } else {
+        index = OA_Cover(S_SymbolItemArray(symbol), 1, x, y, m.PickDistance, 0, 0, 0);
+    }
+    if (index > 0)
+        status = 0;
+    else
+        index = 0;
+}
+
+void DrawMarkedText(int32_t dc, int32_t ownerKind, int32_t owner, int32_t index) {
+    G_SetDrawMode(dc, 0);
+    if (ownerKind == OwnerSymbol)
+        S_DrawItem(dc, owner, index);
+    else if (ownerKind == OwnerBranch)
+        B_DrawBranchText(dc, owner, index);
+    else
+        return;
+    O_Mask(ownerItem(ownerKind, owner, index), 1, 1);
+}
+
+void EraseMarkedText(int32_t dc, int32_t ownerKind, int32_t deleteIt, int32_t owner, int32_t index) {
+    if (ownerKind != OwnerSymbol && ownerKind != OwnerBranch) return;
+    G_SetDrawMode(dc, 2);
+    if (ownerKind == OwnerSymbol)
+        S_DrawItem(dc, owner, index);
+    else
+        B_DrawBranchText(dc, owner, index);
+    O_Mask(ownerItem(ownerKind, owner, index), 0, 1);
+    if (deleteIt != 0) OA_Delete(OwnerItemList(ownerKind, owner), index);
+}
+
+void DrawTextLabel(const SpiceModule& m, int32_t dc, int32_t x, int32_t y, const QString& text,
+                   int32_t sizeIndex, int32_t textMode, int32_t colour, int32_t drawMode) {
+    const size_t row = size_t(std::clamp(sizeIndex, 0, 31));
+    G_SetDrawMode(dc, drawMode);
+    G_SetStyle(dc, 0);
+    G_SetColor(dc, colour);
+    G_SetWidth(dc, 1);
+    G_SetTextMode(dc, textMode, m.tables.TextSizeTable[row * 3], m.tables.TextSizeTable[row * 3 + 1]);
+    G_Text(dc, x, y, ansi(text).constData());
+}
+
+void DrawSymbolAt(int32_t dc, int32_t symbol, int32_t x, int32_t y, int32_t angle, int32_t flags,
+                  int32_t mode, int32_t drawFlags) {
+    S_SetCompLocation(x, y, angle, flags);
+    S_SetPadLocation(0, 0, 0);
+    S_DrawSymbol(dc, symbol, mode, drawFlags);
+}
+
+void DeleteLibrarySymbol(int32_t& status, const QString& libPath, const QString& name) {
+    status = 1;
+    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, -1);
+    if (lib == 0) return;
+    if (E_OpenLibToRead(lib, ansi(name).constData()) != 0 &&
+        E_DeleteLibObject(lib, ansi(name).constData()) != 0)
+        status = 0;
+    E_CloseLibrary(lib);
+}
+
+void SaveLibrarySymbol(int32_t& status, const QString& libPath, int32_t symbol, const QString& name) {
+    status = 1;
+    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, -1);
+    if (lib == 0) return;
+    if (const int32_t write = E_OpenLibToWrite(lib, ansi(name).constData())) {
+        if (S_SaveSymbol(symbol, write) != 0 && E_CloseLibWrite(lib) != 0) status = 0;
+    }
+    E_CloseLibrary(lib);
+}
+
+void LoadLibrarySymbol(int32_t& status, int32_t& symbol, const QString& libPath, const QString& name) {
+    status = 1;
+    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, 0);
+    if (lib == 0) return;
+    if (const int32_t entry = E_OpenLibToRead(lib, ansi(name).constData())) {
+        // The kernel decodes the library symbol before it replaces the design's symbol of that id, so a
+        // failed load leaves the old symbol in place.
+        const int32_t id = S_LoadSymbol(S_Symbol(symbol) != 0 ? symbol : 0, entry);
+        if (id != 0) {
+            symbol = id;
+            status = 0;
+        }
+    }
+    E_CloseLibrary(lib);
+}
+
+void OpenSymbolLibraryCheck(int32_t& status, const QString& libPath, const QString& name) {
+    status = 1;
+    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, 0);
+    if (lib == 0) return;
+    if (E_OpenLibToRead(lib, ansi(name).constData()) != 0) status = 0;
+    E_CloseLibrary(lib);
+}
+
+}  // namespace oxl::spice

@@ -1,0 +1,70 @@
+// Sub-sheet walks on the sample project: the tree, the recursion test with a planned assignment, and the
+// symbol that stands for a circuit.
+#include <gtest/gtest.h>
+
+#include "oxlkrn/kernel.h"
+#include "spice/data/demo_design.h"
+#include "spice/data/hierarchy.h"
+
+using namespace oxl::spicedata;
+
+namespace {
+
+class HierarchyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(
+            BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
+            << error.toStdString();
+    }
+    void TearDown() override { DB_DiscardDataBase(); }
+    static int32_t circuit(const char* name) { return OM_FindName(DB_HierarchyMap(), name); }
+};
+
+TEST_F(HierarchyTest, TreeListsEachUseOfASubSheet) {
+    const int32_t keep = DB_CurHier();
+    bool recursive = true;
+    std::vector<HierTreeRow> rows;
+    BuildHierTreeText(false, circuit("SUBTEST"), recursive, rows);
+    EXPECT_FALSE(recursive);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].ComponentName, "--->");
+    EXPECT_EQ(rows[1].ComponentName, "X1");
+    EXPECT_EQ(rows[1].SubHierarchyName, "DIVIDER");
+    EXPECT_EQ(rows[2].ComponentName, "X2");
+    EXPECT_EQ(DB_CurHier(), keep);
+    BuildHierTreeText(true, circuit("SUBTEST"), recursive, rows);
+    EXPECT_EQ(rows.size(), 9u);  // the head; V1; X1 with RA, RB below it; X2 with RA, RB; U1
+    BuildHierTreeText(true, -100, recursive, rows);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(HierarchyTest, PlannedAssignmentThatClosesALoopIsFound) {
+    const int32_t subtest = circuit("SUBTEST"), divider = circuit("DIVIDER");
+    EXPECT_FALSE(CheckHierarchyRecursion(subtest, 0, 0, 0));
+    // Making RA of DIVIDER stand for SUBTEST would put SUBTEST below itself.
+    ASSERT_NE(DB_SetCurHier(divider), 0);
+    const int32_t ra = OM_FindName(DB_SchCompMap(), "RA");
+    ASSERT_NE(ra, 0);
+    EXPECT_TRUE(CheckHierarchyRecursion(subtest, divider, ra, subtest));
+    EXPECT_FALSE(CheckHierarchyRecursion(subtest, divider, ra, circuit("AMPLIFIER")));
+}
+
+TEST_F(HierarchyTest, SymbolStandingForACircuit) {
+    const int32_t sym = FindHierarchySymbol(circuit("DIVIDER"));
+    KSymbolRecord rec;
+    ASSERT_NE(S_ReadSymbol(sym, rec), 0);
+    EXPECT_STREQ(rec.name, "SPICE_DIVIDER");
+    EXPECT_EQ(FindHierarchySymbol(circuit("AMPLIFIER")), 0);
+    int32_t h = -1, from = -1;
+    QString name;
+    ASSERT_NE(DB_SetCurHier(circuit("SUBTEST")), 0);
+    const int32_t x1 = OM_FindName(DB_SchCompMap(), "X1");
+    FindSubHierarchy(h, name, from, x1, sym);
+    EXPECT_EQ(h, circuit("DIVIDER"));
+    EXPECT_EQ(name, "DIVIDER");
+    EXPECT_EQ(from, 0);
+}
+
+}  // namespace

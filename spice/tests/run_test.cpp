@@ -1,0 +1,135 @@
+// A run from written netlist to imported results, with the engine run through the SPICE engine layer's SPcomm
+// as the console runs it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "oxlkrn/kernel.h"
+#include "platform/engines/spice/spcomm.h"
+#include "spice/data/demo_design.h"
+#include "spice/data/run.h"
+
+using namespace oxl::spicedata;
+
+namespace {
+
+struct Lines : RunLineSink, oxl::oxspice::LineSink {
+    void appendLine(const QString& line) override { all << line; }
+    void appendLine(std::string_view line) override { all << QString::fromStdString(std::string(line)); }
+    QStringList all;
+};
+
+// The console: every line through SPcomm.
+class SpcommRunner : public EngineRunner {
+public:
+    void runLines(const QStringList& lines, RunLineSink& status, RunLineSink& messages) override {
+        Lines s, m;
+        for (const QString& l : lines) oxl::oxspice::SPcomm(l.toStdString(), s, m);
+        for (const QString& l : s.all) status.appendLine(l);
+        for (const QString& l : m.all) messages.appendLine(l);
+    }
+};
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(
+            BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
+            << error.toStdString();
+        work = tmp.path();
+        const int32_t h = OM_FindName(DB_HierarchyMap(), "MAINHIER");
+        ASSERT_NE(DB_SetCurHier(h), 0);
+        NetlistRequest req;
+        req.Title = QStringLiteral("MAINHIER");
+        int32_t status = 1;
+        NetlistError err;
+        WriteSpiceNetlistFile(status, req, work + QStringLiteral("/OXSPICE.CIR"), err);
+        ASSERT_EQ(status, 0);
+        out = OM_FindName(DB_NetMap(), "OUT");
+    }
+    void TearDown() override {
+        oxl::oxspice::ShutdownEngine();
+        DB_DiscardDataBase();
+    }
+    RunVariables variables(int32_t kind, const QString& analysis) {
+        RunVariables v;
+        v.ResultsKind = kind;
+        v.WorkFolder = work;
+        v.CurrentAnalysis = analysis == u"op" ? 5 : 9;
+        v.EngineCommands = {QStringLiteral("path=") + work,
+                            QStringLiteral("source ") + work + QStringLiteral("/OXSPICE.CIR"), analysis};
+        v.DataSetName = QStringLiteral("TRAN_12/13/2026 16:45:00");
+        return v;
+    }
+    QTemporaryDir tmp;
+    QString work;
+    int32_t out = 0;
+    SpcommRunner engine;
+    Lines status, messages;
+};
+
+TEST_F(RunTest, OperatingPointValuesReachTheMarks) {
+    std::vector<ResultEntry> results;
+    RunServices s;
+    s.results = &results;
+    bool claimed = false;
+    s.setDiagramBusy = [&](bool) { return claimed = true; };
+    int32_t st = -1;
+    RunSimulationAndImport(st, variables(2, QStringLiteral("op")), engine, status, messages, s);
+    ASSERT_EQ(st, 0) << messages.all.join(u'\n').toStdString();
+    EXPECT_FALSE(claimed);  // an operating point does not take the waveform viewer
+    std::vector<ResultMark> marks(1);
+    marks[0].Flags = 2 | 128;
+    marks[0].Target = out;
+    EXPECT_EQ(ApplyResultsToMarks(marks, results, OM_FindName(DB_NetMap(), "SPL0")), 1);
+    EXPECT_NEAR(marks[0].Value1, 1.0, 1e-6);
+}
+
+TEST_F(RunTest, TransientGoesToTheWaveformViewerUnlessItIsBusy) {
+    RunServices s;
+    int32_t points = 0;
+    s.handOff.waveform = [&](const RawTables&, int32_t, int32_t n) { points = n; };
+    bool busy = true;
+    QStringList shown;
+    s.setDiagramBusy = [&](bool claim) { return !(claim && busy); };
+    s.showMessage = [&](const QString& m) { shown << m; };
+    int32_t st = -1;
+    const RunVariables v = variables(1, QStringLiteral("tran 1e-5 2e-3"));
+    RunSimulationAndImport(st, v, engine, status, messages, s);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(points, 0);
+    EXPECT_EQ(shown, QStringList{"Finish current operation for Waveform Viewer"});
+    busy = false;
+    RunSimulationAndImport(st, v, engine, status, messages, s);
+    EXPECT_EQ(st, 0);
+    EXPECT_GT(points, 10);
+}
+
+TEST_F(RunTest, KeptResultFilesGetUniqueNames) {
+    RunVariables v = variables(3, QStringLiteral("op"));
+    v.AllAnalysesRun = true;
+    v.StandardOutputWanted = 1;
+    RunServices s;
+    int32_t st = -1;
+    RunSimulationAndImport(st, v, engine, status, messages, s);
+    RunSimulationAndImport(st, v, engine, status, messages, s);
+    EXPECT_EQ(st, 0);
+    const QStringList files = QDir(work).entryList({"TRAN_*"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"TRAN_12_13_2026 16_45_00.OUT", "TRAN_12_13_2026 16_45_00.RAW",
+                                  "TRAN_12_13_2026 16_45_00_2.OUT", "TRAN_12_13_2026 16_45_00_2.RAW"}));
+}
+
+TEST_F(RunTest, NothingToImportLeavesStatusAlone) {
+    RunServices s;
+    QStringList texts;
+    s.statusText = [&](const QString& t) { texts << t; };
+    int32_t st = 42;
+    RunSimulationAndImport(st, variables(0, QStringLiteral("op")), engine, status, messages, s);
+    EXPECT_EQ(st, 42);
+    EXPECT_EQ(texts, (QStringList{"Simulation Completed", "Completed"}));
+}
+
+}  // namespace

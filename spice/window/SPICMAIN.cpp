@@ -1,0 +1,1593 @@
+// The SPICE editor's main window.
+#include "spice/window/SPICMAIN.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
+#include "platform/compat/textfile.h"
+#include "platform/forms/registry.h"
+#include "platform/shr/settings.h"
+#include "platform/shr/tokenizer.h"
+#include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
+#include "shared/helpers/files.h"
+#include "shared/helpers/lookups.h"
+#include "shared/modwin/modwin.h"
+#include "shared/preview/oxl_preview.h"
+#include "shared/services/fonts.h"
+#include "shared/services/help.h"
+#include "shared/services/module_state.h"
+#include "shared/services/page_bitmaps.h"
+#include "shared/services/placement.h"
+#include "shared/services/query_dialog.h"
+#include "shared/services/window_helpers.h"
+#include "spice/data/design_context.h"
+#include "spice/data/file_lines.h"
+#include "spice/data/kernel_errors.h"
+#include "spice/data/settings.h"
+#include "spice/window/page_drawing.h"
+
+namespace oxl::spice {
+
+namespace {
+
+using forms::BandKind;
+using forms::ToolKind;
+
+constexpr const char* kKey = "O2KSPCED";
+
+// Restores the kernel's node view when the scope ends: the view calls set the schematic view they need.
+class NodeViewGuard {
+public:
+    explicit NodeViewGuard(int32_t view) : previous_(N_SetNodeView(view)) {}
+    ~NodeViewGuard() { N_SetNodeView(previous_); }
+
+private:
+    int32_t previous_;
+};
+
+// Clears a flag when the scope ends, whatever happens in between.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+QRgb bgrToRgb(int32_t bgr) {
+    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// A simple icon: the tool's letters on a coloured square (the window carries no picture files of its own
+// for the tool bars).
+QImage letterIcon(const QString& letters, QRgb colour) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(qRgb(0xFF, 0xFF, 0x00));  // mask colour
+    QPainter p(&img);
+    p.setPen(QColor::fromRgb(colour));
+    p.drawRect(1, 1, 13, 13);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(letters.size() > 1 ? 7 : 10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, letters);
+    p.end();
+    return img;
+}
+
+}  // namespace
+
+SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, SpiceModule& m)
+    : forms::MainForm(ctx, QStringLiteral("SPICMAIN")), ctx_(ctx), m_(m) {}
+
+SPICMAIN::~SPICMAIN() = default;
+
+// ---- controls ---------------------------------------------------------------------------------------------
+
+void SPICMAIN::createControls() {
+    setScaleMode(forms::ScaleMode::Pixels);
+    setCaption(QStringLiteral("Oxlen 2000 - OxSpice Simulator"));
+    resize(1000, 700);
+    atvOXLSpice = new forms::CommandBar(*this, QStringLiteral("atvOXLSpice"));
+    forms::CommandBar& bar = *atvOXLSpice;
+    int id = 1;
+    auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
+    auto add = [&](forms::Band& b, const char* name, ToolKind kind, const QString& caption,
+                   forms::Band* sub = nullptr) -> forms::Tool& {
+        forms::Tool& t = b.addTool(id++, QString::fromLatin1(name), kind);
+        t.setCaption(caption);
+        if (sub) t.setSubBand(sub);
+        return t;
+    };
+    auto popup = [&](const char* name, const QString& caption = {}) -> forms::Band& {
+        forms::Band& b = bar.addBand(QString::fromLatin1(name), BandKind::Popup);
+        b.setCaption(caption);
+        return b;
+    };
+    auto texts = [](forms::Tool& t, const QString& tip, const QString& description) -> forms::Tool& {
+        t.setToolTip(tip);
+        t.setDescription(description);
+        return t;
+    };
+
+    // Menu bar: File, Setup, Preferences, Simulation, Info, View, Help.
+    forms::Band& menu = bar.addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
+    forms::Band& file = popup("SB_File");
+    forms::Band& fview = popup("SB_Fview");
+    forms::Band& setup = popup("SB_Edit");
+    forms::Band& prefs = popup("SB_Prefs");
+    forms::Band& ruler = popup("SB_CalibrateRuler");
+    forms::Band& sim = popup("SB_Simulation");
+    forms::Band& info = popup("SB_Map");
+    forms::Band& viewMenu = popup("SB_View");
+    forms::Band& tbar = popup("SB_Tbar");
+    forms::Band& unit = popup("SB_Unit");
+    forms::Band& schem = popup("SB_Schematic");
+    forms::Band& help = popup("SB_Helps");
+    popup("M_Conf");
+    add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
+    add(menu, "M_Edit", ToolKind::DropDown, msg("&Setup", "9979"), &setup);
+    add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
+    add(menu, "mnuSimulation", ToolKind::DropDown, msg("Si&mulation", "17377"), &sim);
+    add(menu, "M_Map", ToolKind::DropDown, msg("&Info", "9951"), &info);
+    add(menu, "m_View", ToolKind::DropDown, msg("&View", "9991"), &viewMenu);
+    add(menu, "M_Helps", ToolKind::DropDown, msg("&Help", "9944"), &help);
+
+    add(file, "M_Fview", ToolKind::DropDown, msg("&View OxSpice Files...", "3421"), &fview);
+    add(fview, "M_FileViews0", ToolKind::Button, msg("&Circuit (SPICE Netlist)...", "341"));
+    add(fview, "M_FileViews1", ToolKind::Button, msg("&Rawfile...", "3414"));
+    add(fview, "M_FileViews2", ToolKind::Button, msg("&Standard Output...", "3418"));
+    add(file, "M_OXSDirs", ToolKind::Button, msg("OxSpice Sub&directories...", "34114")).setBeginGroup(true);
+    add(file, "M_Tsave", ToolKind::Button, msg("Temp Save", "991299")).setBeginGroup(true);
+    add(file, "M_Tload", ToolKind::Button, msg("Temp Load", "991298"));
+    add(file, "M_SaveSchSymbols", ToolKind::Button, msg("Save Symbol(s)...", "991132")).setBeginGroup(true);
+    add(file, "M_SaveAsCircuit", ToolKind::Button, msg("Save as &Circuit...", "34220")).setBeginGroup(true);
+    add(file, "M_SaveAsSubCircuit", ToolKind::Button, msg("Save as &SubCircuit...", "34221"));
+    add(file, "M_Print", ToolKind::Button, msg("&Print Page...", "9966")).setBeginGroup(true);
+    add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492")).setBeginGroup(true);
+    add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
+    add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99593")).setBeginGroup(true);
+    bar.findTool(QStringLiteral("M_Tsave"))->setShortcut(Qt::Key_S, 2);
+    bar.findTool(QStringLiteral("M_Tload"))->setShortcut(Qt::Key_L, 2);
+
+    add(setup, "M_FSI1", ToolKind::Toggle, msg("&Circuit Elements...", "34382"));
+    add(setup, "M_SubNodes", ToolKind::Button, msg("Subcircuit I/O &Nodes...", "34282"));
+    add(setup, "M_Temps", ToolKind::Button, msg("&Temperatures...", "3419"));
+    add(setup, "M_Bridges", ToolKind::Button, msg("AD/DA &Bridges for Mixed Mode Simulation...", "34351"));
+
+    add(prefs, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor...", "13518"));
+    add(prefs, "mnuCalibrateRuler", ToolKind::DropDown, msg("Calibrate Ruler", "991493"), &ruler);
+    add(ruler, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
+    add(ruler, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
+    add(ruler, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
+    add(ruler, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
+    add(prefs, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417")).setBeginGroup(true);
+    bar.findTool(QStringLiteral("M_Coords"))->setShortcut(Qt::Key_M, 2);
+    add(prefs, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
+    add(prefs, "M_XYMeasure1", ToolKind::Toggle, msg("&Format Datum", "9941"));
+    add(prefs, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
+
+    add(sim, "M_Preprocess", ToolKind::Button, msg("&Preprocess...", "3412")).setShortcut(Qt::Key_P, 2);
+    add(sim, "M_Analysis", ToolKind::Button, msg("&Analysis...", "34386")).setShortcut(Qt::Key_E, 2);
+    add(sim, "M_Sim", ToolKind::Button, msg("O&xspice Interactive Interpreter...", "34388"))
+        .setBeginGroup(true);
+
+    add(info, "M_General", ToolKind::Button, msg("General...", "991463")).setShortcut(Qt::Key_F, 2);
+    add(info, "M_HierStructure", ToolKind::Button, msg("Hierarchy Structure...", "13490"));
+
+    add(viewMenu, "M_Tbar", ToolKind::DropDown, msg("Toolbars", "991324"), &tbar);
+    add(tbar, "M_Functions", ToolKind::Toggle, msg("Function Tools", "13539")).setShortcut(Qt::Key_B, 2);
+    add(tbar, "M_Options", ToolKind::Toggle, msg("Option Tools", "13511"));
+    add(tbar, "M_Standard", ToolKind::Toggle, msg("Standard", "991252")).setBeginGroup(true);
+    add(tbar, "M_Page", ToolKind::Toggle, msg("Pages", "13247"));
+    add(tbar, "M_Texts", ToolKind::Toggle, msg("Texts", "1559"));
+    add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
+    add(tbar, "m_ViewS", ToolKind::Toggle, msg("Schematic View", "13512"));
+    add(viewMenu, "M_Unit", ToolKind::DropDown, msg("&Unit", "9988"), &unit);
+    add(unit, "M_Inches", ToolKind::Toggle, msg("&Inches", "9945"));
+    add(unit, "M_Mm", ToolKind::Toggle, msg("&Millimeters", "9952"));
+    add(viewMenu, "M_Schematic", ToolKind::DropDown, msg("Schematic", "991154"), &schem).setBeginGroup(true);
+    add(schem, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959"));
+    add(schem, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
+    add(schem, "M_Pnotes", ToolKind::Toggle, msg("&Page Notes", "9964"));
+    add(schem, "M_Dnotes", ToolKind::Toggle, msg("&Design Notes", "9930"));
+    add(schem, "M_Bitmaps", ToolKind::Toggle, msg("Bit&maps", "99242"));
+    add(schem, "M_Entry", ToolKind::Toggle, msg("&Entries", "9935"));
+    add(schem, "M_PageO", ToolKind::Toggle, msg("Page &Outline", "991010"));
+    add(schem, "M_Mono", ToolKind::Toggle, msg("&Monochrome", "9955"));
+    add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
+    bar.findTool(QStringLiteral("M_Sbars"))->setShortcut(Qt::Key_R, 2);
+    add(viewMenu, "M_ToolTip", ToolKind::Toggle, msg("&Tooltip Text", "13513"));
+    add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("&Ruler", "13514"));
+    add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    add(viewMenu, "M_ZoomIn", ToolKind::Button, QStringLiteral("Zoom In")).setVisible(false);
+
+    add(help, "M_Help", ToolKind::Button, msg("&How to use OxSpice", "347"));
+    add(help, "M_OxSpiceRef", ToolKind::Button, msg("&OxSpice Reference", "345"));
+    add(help, "M_OxSpiceSE", ToolKind::Button, msg("&Simulation Engine", "3416"));
+
+    // Tool bars.
+    forms::Band& std = bar.addBand(QStringLiteral("B_Standard"), BandKind::ToolBar);
+    std.setDockState(forms::Top);
+    std.setDockLine(0);
+    std.setCaption(msg("Standard", "991252"));
+    forms::Band& redraw = popup("SB_Redraw", QStringLiteral("Redraw"));
+    forms::Band& grids = popup("SB_Grids", QStringLiteral("Grids"));
+    auto& zoomValue =
+        texts(add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")), msg("Precision", "48155"),
+              msg("Select/Display current value for precision", "13224"));
+    zoomValue.setWidth(90);
+    texts(add(std, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")), msg("Zoom up", "11179"),
+          msg("Increase current precision", "13225"));
+    texts(add(std, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")), msg("Zoom down", "11180"),
+          msg("Decrease current precision", "13226"));
+    texts(add(std, "ATB_BlockZoom", ToolKind::Button, QStringLiteral("Block Zoom")),
+          msg("Zoom block", "13227"), msg("Select a block to zoom", "13228"));
+    texts(add(std, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
+          msg("Redraw", "991095"), msg("Redraw in currently selected mode", "13229"))
+        .setBeginGroup(true);
+    texts(add(std, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids), msg("Grid", "99728"),
+          msg("Select/Toggle display of grid", "13230"))
+        .setBeginGroup(true);
+    texts(add(std, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), msg("Grid", "99728"),
+          msg("Select/Display current value for grid", "13231"))
+        .setWidth(80);
+    texts(add(std, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), msg("Snap", "17194"),
+          msg("Snap and Angular snap", "13232"))
+        .setBeginGroup(true);
+    texts(add(std, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")), msg("Snap", "17194"),
+          msg("Select/Display current value for snap", "13234"))
+        .setWidth(80);
+    texts(add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
+          QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
+        .setBeginGroup(true);
+    texts(add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
+          msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
+        .setWidth(50);
+    texts(add(redraw, "ATB_Current", ToolKind::Button, msg("Current", "99494")), {},
+          msg("Redraw in current precision", "13243"));
+    texts(add(redraw, "ATB_Center", ToolKind::Button, msg("Center", "99400")), {},
+          msg("Redraw and pan to center in current precision", "13244"));
+    texts(add(redraw, "ATB_Page", ToolKind::Button, msg("Page", "991009")), {},
+          msg("Redraw to fit and show entire page", "13245"));
+    texts(add(redraw, "ATB_Component", ToolKind::Button, msg("Component", "99460")), {},
+          msg("Redraw on component in current precision", "13246"));
+    texts(add(grids, "ATB_Grid1", ToolKind::Button, msg("Line Grid", "13237")), {},
+          msg("Select line grid", "13238"));
+    texts(add(grids, "ATB_Grid2", ToolKind::Button, msg("Dot Grid", "13239")), {},
+          msg("Select dot grid", "13240"));
+    texts(add(grids, "ATB_Grid3", ToolKind::Button, msg("Cross Grid", "13241")), {},
+          msg("Select cross grid", "13242"));
+
+    forms::Band& textsBand = bar.addBand(QStringLiteral("B_Texts"), BandKind::ToolBar);
+    textsBand.setDockState(forms::Top);
+    textsBand.setDockLine(0);
+    textsBand.setDockOffset(200);
+    textsBand.setCaption(msg("Texts", "15469"));
+    texts(add(textsBand, "ATB_TextSizes", ToolKind::Label, QStringLiteral("Text Sizes")),
+          msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"));
+    texts(add(textsBand, "ATB_TextSizesValue", ToolKind::Combo, QStringLiteral("Text Sizes Value")),
+          msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"))
+        .setListOnly(true);
+
+    forms::Band& pages = bar.addBand(QStringLiteral("B_Pages"), BandKind::ToolBar);
+    pages.setDockState(forms::Top);
+    pages.setDockLine(1);
+    pages.setCaption(msg("Pages", "13247"));
+    texts(add(pages, "ATB_PagesValue", ToolKind::Combo, QStringLiteral("Pages Value")), msg("Pages", "13247"),
+          msg("Select/Display current page", "13248"))
+        .setWidth(120);
+
+    forms::Band& pos = bar.addBand(QStringLiteral("B_Position"), BandKind::ToolBar);
+    pos.setDockState(forms::Top);
+    pos.setDockLine(1);
+    pos.setDockOffset(100);
+    pos.setCaption(msg("Position", "1051"));
+    forms::Band& units = popup("SB_Units", QStringLiteral("Units"));
+    forms::Band& coords = popup("SB_Coordinates", QStringLiteral("Coordinates"));
+    add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
+    add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
+    texts(add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units), msg("Units", "13270"),
+          msg("Set current working unit", "13271"))
+        .setBeginGroup(true);
+    texts(add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
+          msg("Coordinates", "13272"), msg("Set current coordinates (XY/Distance)", "13273"))
+        .setBeginGroup(true);
+    texts(add(units, "ATB_Inches", ToolKind::Button, msg("Inches", "99771")), {},
+          msg("View units in inches", "13274"));
+    texts(add(units, "ATB_Millimeters", ToolKind::Button, msg("Millimeters", "99883")), {},
+          msg("View units in millimeters", "13275"));
+    texts(add(coords, "ATB_XY", ToolKind::Button, msg("XY", "13276")), {},
+          msg("Set current coordinates in XY", "13277"));
+    texts(add(coords, "ATB_Distance", ToolKind::Button, msg("Distance", "15195")), {},
+          msg("Set current coordinates in Distance", "13278"));
+
+    forms::Band& vb = bar.addBand(QStringLiteral("B_View"), BandKind::ToolBar);
+    vb.setDockState(forms::Top);
+    vb.setDockLine(1);
+    vb.setDockOffset(300);
+    vb.setCaption(msg("Schematic View", "13512"));
+    struct ViewTool {
+        const char* name;
+        const char* caption;
+        const char* tipNo;
+        const char* tip;
+        const char* descNo;
+        const char* desc;
+    };
+    const ViewTool viewTools[] = {
+        {"ATB_Nodes", "Nodes", "99953", "Nodes", "13279", "View nodes"},
+        {"ATB_Ratsnets", "Ratsnets", "15575", "Ratsnest", "13280", "View ratsnest"},
+        {"ATB_PageNotes", "PageNotes", "991011", "Page notes", "13281", "View page notes"},
+        {"ATB_DesignNotes", "DesignNotes", "99543", "Design notes", "13282", "View design notes"},
+        {"ATB_Bitmaps", "Bitmaps", "99244", "Bitmaps", "13283", "View Bitmaps"},
+        {"ATB_Entries", "Entries", "99655", "Entries", "13284", "View entries"},
+        {"ATB_PageOutline", "PageOutline", "2916", "Page outline", "13285", "View page outline"},
+        {"ATB_Monochrome", "Monochrome", "99907", "Monochrome", "13290", "View monochrome"},
+        {"ATB_Ruler", "Ruler", "13286", "Ruler", "13287", "View Ruler in current units"},
+        {"ATB_ToolTip", "ToolTip", "13288", "Tooltip", "13289", "View Tooltip"},
+    };
+    for (const ViewTool& v : viewTools)
+        texts(add(vb, v.name, ToolKind::Toggle, QString::fromLatin1(v.caption)), msg(v.tip, v.tipNo),
+              msg(v.desc, v.descNo));
+    popup("SB_FunctionToolsProp", QStringLiteral("Functions"));
+    popup("SB_OptionToolsProp", QStringLiteral("Options"));
+
+    // Icons: every button shows one; the drop-downs show the one of the current choice.
+    struct Icon {
+        const char* tool;
+        const char* letters;
+        QRgb colour;
+    };
+    const Icon icons[] = {
+        {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
+        {"ATB_ZoomDn", "+", 0x000080},       {"ATB_BlockZoom", "[]", 0x000080},
+        {"ATB_Redraw", "R", 0x008000},       {"ATB_Current", "R", 0x008000},
+        {"ATB_Center", "C", 0x008000},       {"ATB_Page", "P", 0x008000},
+        {"ATB_Component", "U", 0x008000},    {"ATB_Grid", "#", 0x800000},
+        {"ATB_Grid1", "#", 0x800000},        {"ATB_Grid2", ":", 0x800000},
+        {"ATB_Grid3", "+", 0x800000},        {"ATB_Snap", "S", 0x800080},
+        {"ATB_AngularSnap", "A", 0x800080},  {"ATB_TextSizes", "T", 0x008080},
+        {"ATB_Units", "in", 0x404040},       {"ATB_Inches", "in", 0x404040},
+        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Coordinates", "XY", 0x404040},
+        {"ATB_XY", "XY", 0x404040},          {"ATB_Distance", "D", 0x404040},
+        {"ATB_Nodes", "N", 0x0000C0},        {"ATB_Ratsnets", "RN", 0x0000C0},
+        {"ATB_PageNotes", "PN", 0x0000C0},   {"ATB_DesignNotes", "DN", 0x0000C0},
+        {"ATB_Bitmaps", "B", 0x0000C0},      {"ATB_Entries", "E", 0x0000C0},
+        {"ATB_PageOutline", "O", 0x0000C0},  {"ATB_Monochrome", "M", 0x0000C0},
+        {"ATB_Ruler", "|_", 0x0000C0},       {"ATB_ToolTip", "?", 0x0000C0},
+    };
+    for (const Icon& i : icons)
+        if (forms::Tool* t = bar.findTool(QString::fromLatin1(i.tool)))
+            t->setPicture(letterIcon(QString::fromLatin1(i.letters), i.colour), qRgb(0xFF, 0xFF, 0x00));
+
+    // The function and option tool palettes, filled from the menu profile.
+    forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
+    fnBand.setDockState(forms::Left);
+    fnBand.setDockLine(0);
+    fnBand.setFlags(fnBand.flags() | 16);
+    forms::Band& opBand = bar.addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
+    opBand.setDockState(forms::Left);
+    opBand.setDockLine(1);
+    menus.functionBand = &fnBand;
+    menus.optionBand = &opBand;
+    menus.functionPopup = bar.band(QStringLiteral("SB_FunctionToolsProp"));
+    menus.optionPopup = bar.band(QStringLiteral("SB_OptionToolsProp"));
+
+    // The view with its scroll bars and the status bar.
+    auto* client = new QWidget(this);
+    auto* grid = new QGridLayout(client);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    ViewPicture = new forms::PictureBox(client);
+    ViewPicture->setObjectName(QStringLiteral("ViewPicture"));
+    ViewPicture->setScaleMode(forms::ScaleMode::Pixels);
+    ViewPicture->setBackColor(qRgb(255, 255, 255));
+    ViewPicture->setMouseTracking(true);
+    ViewPicture->setFocusPolicy(Qt::StrongFocus);
+    ViewHScroll = new QScrollBar(Qt::Horizontal, client);
+    ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
+    ViewVScroll = new QScrollBar(Qt::Vertical, client);
+    ViewVScroll->setObjectName(QStringLiteral("ViewVScroll"));
+    grid->addWidget(ViewPicture, 0, 0);
+    grid->addWidget(ViewVScroll, 0, 1);
+    grid->addWidget(ViewHScroll, 1, 0);
+    staMessage = new forms::StatusBar(client);
+    staMessage->setObjectName(QStringLiteral("staMessage"));
+    grid->addWidget(staMessage, 2, 0, 1, 2);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    setCentralWidget(client);
+    staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
+    staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
+    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    ViewHScroll->setVisible(false);
+    ViewVScroll->setVisible(false);
+    view.attach(ViewPicture, ViewHScroll, ViewVScroll);
+    view.redraw = [this] { ViewPicture->Refresh(); };
+    view.showZoomText = [this](const QString& t) {
+        if (forms::Tool* z = atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"))) z->setText(t);
+    };
+}
+
+void SPICMAIN::connectHandlers() {
+    connect(atvOXLSpice, &forms::CommandBar::ToolClick, this, &SPICMAIN::ToolClick);
+    connect(atvOXLSpice, &forms::CommandBar::ComboSelChange, this, &SPICMAIN::ComboChosen);
+    connect(atvOXLSpice, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {
+        ToolbarUpdating = false;
+        if (KeyCode == Qt::Key_Return || KeyCode == Qt::Key_Enter) ComboChosen(t);
+    });
+    connect(atvOXLSpice, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
+        if (t && !t->description().isEmpty()) EditMessageline(t->description());
+    });
+    connect(ViewPicture, &forms::PictureBox::Paint, this, &SPICMAIN::ViewPicture_Paint);
+    connect(ViewPicture, &forms::PictureBox::MouseMove, this, &SPICMAIN::ViewMouseMove);
+    connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SPICMAIN::ViewMouseDown);
+    connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SPICMAIN::ViewMouseUp);
+    connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SPICMAIN::ViewKeyDown);
+}
+
+// ---- start-up and shut-down -----------------------------------------------------------------------------
+
+void SPICMAIN::Form_Load() {
+    ctx_.mainWindow = this;
+    m_.statusLine = [this](const QString& text) { EditMessageline(text); };
+    // Every failure below ends the same way: the load-failed flag keeps the unload from saving anything,
+    // and the window unloads once.
+    auto failStart = [this](int code) {
+        if (code != 0) ShowKernelError(ctx_, m_, code, QString());
+        LoadFailed = true;
+        ShutDown();
+    };
+    try {
+        // A window of this module already loaded: this one does not start.
+        for (int i = 0; i < ctx_.forms().count(); ++i)
+            if (&ctx_.forms().at(i) != this && ctx_.forms().at(i).formName() == u"SPICMAIN")
+                return failStart(0);
+        view.ViewKernelDC = G_GetDC(ViewPicture->hDC());
+        view.RedrawRequested = true;
+        LanguageFolder = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+        shared::SelectUiFont(ctx_, *this);
+        shared::LocaliseFormFonts(ctx_, *this);
+        int32_t db = 0;
+        if (!LoadDesignContext(m_, db)) return failStart(100);
+        setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+        ViewPicture->setEnabled(false);
+        GetBranchFrame(m_);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        shared::GetIniFileName(ctx_);
+        InitServerPath(m_);
+        ctx_.helpFile =
+            compat::paths::join(m_.ProgramFolder, ctx_.libraryName() + QStringLiteral(".HLP")).trimmed();
+        LoadSpiceSettings(ctx_, m_.view);
+        view.DisplayUnit = m_.view.unit();
+        if (!LoadSpiceDirectories() || !ParseSpiceProfiles() || !BuildSubcircuitIndex()) {
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            return failStart(0);
+        }
+        shared::InitAppMessaging(ctx_);
+        m_.ModuleTitle = shared::Msg(ctx_, "OxSpice Simulator", "34115");
+        minWidth_ = QWidget::width();
+        minHeight_ = QWidget::height();
+        shared::PlaceModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        LoadZoomAndRulerSettings(ctx_, m_.view);
+        view.ZoomFactor = m_.view.ZoomFactor;
+        for (int i = 0; i <= 3; ++i)
+            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == m_.view.RulerType);
+        CurrentFunctionSet = 1;
+        m_.FunctionSetCaption.clear();
+        loadPictures();
+        if (!ReadMenuProfile(QStringLiteral("SPCFSI.MEN"))) {
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            // The profile reader has reported and closed the window.
+            LoadFailed = true;
+            return;
+        }
+        if (!RefreshEditorState()) {
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            return failStart(0);
+        }
+        shared::LoadCursors(ctx_);
+        InitSettingsPannel();
+        show();
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        ViewPicture->setEnabled(true);
+        // The first view shows the page's stored display, else the whole page.
+        KPageRecord page{};
+        if (DB_ReadPage(m_.CurPageId, page) != 0 && page.scale > 0) {
+            view.ViewZoom = std::clamp(page.scale, shared::kViewMinZoom, shared::kViewMaxZoom);
+            view.ViewOriginX = page.centreX;
+            view.ViewOriginY = page.centreY;
+            view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+            view.UpdateZoomValueText();
+            int32_t none = 0;
+            ATB_RedrawButtonClick(0, none);
+        } else {
+            int32_t none = 0;
+            ATB_RedrawButtonClick(2, none);
+        }
+        ViewPicture->setFocus();
+        shared::PublishModuleState(ctx_, -1, 0);
+        EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
+        ShowPreprocessReport();
+    } catch (const std::exception&) {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        failStart(-1);
+    }
+}
+
+bool SPICMAIN::loadPictures() {
+    const QString folder =
+        compat::paths::join(QCoreApplication::applicationDirPath(), QStringLiteral("pictures"));
+    auto load = [&](const char* name) {
+        const QString file = compat::paths::findNoCase(folder, QString::fromLatin1(name));
+        return file.isEmpty() ? QImage() : QImage(file).convertToFormat(QImage::Format_RGB32);
+    };
+    menus.functionStrip = load("SPCFSI_P_FSI.png");
+    menus.optionStrips[1] = load("SPCFSI_P_OST1.png");
+    return !menus.functionStrip.isNull();
+}
+
+// The function tool menus of the profile in the language folder; a profile that cannot be read closes
+// the window with "Cant Read Menu Profile".
+bool SPICMAIN::ReadMenuProfile(const QString& profileName) {
+    const QString path = compat::paths::findNoCase(LanguageFolder, profileName);
+    const QString shown = compat::paths::join(LanguageFolder, profileName);
+    QStringList lines;
+    compat::TextFile f;
+    bool ok = false;
+    if (!path.isEmpty() && f.open(path, compat::TextFile::Mode::Input)) {
+        QString line;
+        while (!f.atEnd() && f.readLine(line)) lines << line;
+        f.close();
+        QString error;
+        ok = shared::ParseMenuProfile(lines, menus.sets, error);
+    } else {
+        ShowFileReadError(ctx_, shown, QStringLiteral("File not found"));
+    }
+    if (!ok) {
+        ShowKernelError(ctx_, m_, 8, QString());
+        ExitAnyWay = true;
+        LoadFailed = true;
+        ShutDown();
+        return false;
+    }
+    menus.shortcutText = shared::Msg(ctx_, " (Shortcut: *", "99116");
+    menus.BuildFunctionToolMenu(CurrentFunctionSet);
+    return true;
+}
+
+// Steps of the start-up that the SPICE data work fills: the SPICE folders, the element, function, model,
+// option and modifier profiles, the subcircuit index. Nothing of them exists yet, so they pass.
+bool SPICMAIN::LoadSpiceDirectories() {
+    return true;
+}
+bool SPICMAIN::ParseSpiceProfiles() {
+    return true;
+}
+bool SPICMAIN::BuildSubcircuitIndex() {
+    return true;
+}
+void SPICMAIN::CheckHierarchySymbols() {}
+// The circuit preprocessing report comes with the SPICE data; until then the status line is cleared.
+void SPICMAIN::ShowPreprocessReport() {
+    EditMessageline(QString());
+}
+void SPICMAIN::RefreshTagsAtUnload() {}
+
+void SPICMAIN::Form_Resize() {
+    shared::PublishModuleState(ctx_, -1, OperationState);
+    ResizePending = true;
+    if (windowState() == forms::WindowState::Minimised) return;
+    FlagGuard resizing(ResizeInProgress);
+    if (minWidth_ > 0 && (QWidget::width() < minWidth_ || QWidget::height() < minHeight_))
+        resize(std::max(QWidget::width(), minWidth_), std::max(QWidget::height(), minHeight_));
+    ViewHScroll->setVisible(ScrollBarsShown);
+    ViewVScroll->setVisible(ScrollBarsShown);
+    if (firstResize_ && view.ViewKernelDC != 0) {
+        firstResize_ = false;
+    }
+    view.RedrawRequested = true;
+    ViewPicture->invalidate();
+}
+
+void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
+    Q_UNUSED(mode);
+    // A close during an operation is refused; "EX" clears both first.
+    if (OperationState != 0 || FollowUp || view.DrawingBusy || m_.Busy) Cancel = 1;
+}
+
+void SPICMAIN::Form_Unload(int& Cancel) {
+    Q_UNUSED(Cancel);
+    if (!LoadFailed) {
+        shared::SaveBarLayout(ctx_, *atvOXLSpice);
+        shared::SaveModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        m_.view.ZoomFactor = view.ZoomFactor;
+        m_.view.DisplayUnit = view.DisplayUnit;
+        SaveZoomAndRulerSettings(ctx_, m_.view);
+        SaveSpiceSettings(ctx_, m_.view);
+        shared::PublishModuleState(ctx_, 0, 0);
+        RefreshTagsAtUnload();
+        if (view.ViewKernelDC) G_FreeThickPen(view.ViewKernelDC, 0, 0);
+        shared::PublishModuleState(ctx_, 0, 0);
+    }
+    for (int i = 0; i < 2; ++i)
+        if (ctx_.cursorTable[size_t(i)] != 0)
+            ctx_.cursorTable[size_t(i)] = G_DelCur(ctx_.cursorTable[size_t(i)]);
+    ctx_.forms().unloadAllBut(*this);
+    if (view.ViewKernelDC) G_DeleteDC(view.ViewKernelDC);
+    view.ViewKernelDC = 0;
+    m_.statusLine = nullptr;
+    if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
+    emit NotifyClass(QString::fromLatin1(kKey), QStringLiteral("SHUTDOWN"));
+}
+
+// ---- commands ---------------------------------------------------------------------------------------------
+
+void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
+    if (Cmd.isEmpty() || isUnloaded()) return;
+    // A malformed command or a failing step leaves the module running: the command is ignored.
+    try {
+        shr::CommandTokenizer t;
+        t.Parse(Cmd, u",");
+        if (t.Count() < 2) return;
+        const QString target = t.Token(1);
+        if (target != QLatin1String(kKey) && target != u"All") return;
+        const QString verb = t.Token(2);
+        auto selectHierPage = [&](int hierField, int pageField) {
+            if (t.Count() < pageField) return false;
+            if (t.TokenValue(hierField) != m_.CurHierId) return false;
+            const int32_t page = compat::Nearest(t.TokenValue(pageField));
+            if (page == m_.CurPageId) return true;
+            forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+            if (pages && !pages->enabled()) {
+                DB_SetCurPage(m_.CurPageId);
+                return false;
+            }
+            if (DB_SetCurPage(page) == 0) return false;
+            int32_t db = 0;
+            if (!LoadDesignContext(m_, db)) return false;
+            setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+            GetBranchFrame(m_);
+            if (pages) pages->setText(m_.CurPageName);
+            return true;
+        };
+        if (verb == u"RD") {
+            RequestRedraw();
+        } else if (verb == u"MX") {
+            setWindowState(forms::WindowState::Maximised);
+        } else if (verb == u"MN") {
+            setWindowState(forms::WindowState::Minimised);
+        } else if (verb == u"DF") {
+            setWindowState(forms::WindowState::Normal);
+        } else if (verb == u"UP") {
+            if (t.Token(3) != u"UNDO" && !RefreshEditorState()) return;
+            KPageRecord page{};
+            if (DB_ReadPage(m_.CurPageId, page) == 0) {
+                RequestRedraw();
+            } else {
+                if (page.scale > 0)
+                    view.ViewZoom = std::clamp(page.scale, shared::kViewMinZoom, shared::kViewMaxZoom);
+                view.ViewOriginX = page.centreX;
+                view.ViewOriginY = page.centreY;
+                view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+                view.RedrawRequested = true;
+                view.UpdateZoomValueText();
+                int32_t none = 0;
+                ATB_RedrawButtonClick(view.RedrawMode, none);
+            }
+            EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
+            ShowPreprocessReport();
+        } else if (verb == u"EX") {
+            OperationState = 0;
+            FollowUp = false;
+            m_.Busy = false;
+            ShutDown();
+        } else if (verb == u"FS") {
+            if (t.Count() < 6 || !selectHierPage(5, 6)) return;
+            view.ViewOriginX = compat::Nearest(t.TokenValue(3));
+            view.ViewOriginY = -compat::Nearest(t.TokenValue(4));
+            view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+            RequestRedraw();
+        } else if (verb == u"BS") {
+            if (t.Count() < 10 || !selectHierPage(9, 10)) return;
+            const int32_t saved[6] = {view.BoxWidth,   view.BoxHeight,  view.BoxCornerX,
+                                      view.BoxCornerY, view.BoxAnchorX, view.BoxAnchorY};
+            view.BoxCornerX = compat::Nearest(t.TokenValue(5));
+            view.BoxCornerY = compat::Nearest(t.TokenValue(6));
+            view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
+            view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
+            ZoomToBox();
+            view.BoxWidth = saved[0];
+            view.BoxHeight = saved[1];
+            view.BoxCornerX = saved[2];
+            view.BoxCornerY = saved[3];
+            view.BoxAnchorX = saved[4];
+            view.BoxAnchorY = saved[5];
+        } else if (verb == u"LZ") {
+            LanguageFolder = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+            shared::SelectUiFont(ctx_, *this);
+            shared::LocaliseFormFonts(ctx_, *this);
+            // A profile that cannot be read closes the window (the reader reports it).
+            ReadMenuProfile(QStringLiteral("SPCFSI.MEN"));
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void SPICMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) {
+    emit NotifyClass(sFileName, QStringLiteral("SHELL,%1,%2").arg(iMode).arg(Cmd));
+}
+
+void SPICMAIN::AP_SendCmd(const QString& Aname, const QString& sCommand) {
+    emit NotifyClass(Aname, sCommand);
+}
+
+void SPICMAIN::AP_SendCmdAll(const QString& sCommand) {
+    emit NotifyClass(QString::fromLatin1(kKey), sCommand);
+}
+
+void SPICMAIN::ShutDown() {
+    if (!isUnloaded()) ctx_.forms().unload(*this);
+}
+
+void SPICMAIN::EditMessageline(const QString& text) {
+    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"))) p->setText(u' ' + text);
+    staMessage->update();
+}
+
+bool SPICMAIN::QuestionBox(const QString& prompt) {
+    return ctx_.ui().msgBox(prompt, 4 + 32, m_.FunctionSetCaption) == ui::Answer::Yes;
+}
+
+// ---- view -----------------------------------------------------------------------------------------------
+
+void SPICMAIN::OpenDC(int32_t& dc, int32_t mode) {
+    // The schematic node view; the caller's G_CloseDC ends the drawing, the view set before stays the
+    // kernel's for everyone else (NodeViewGuard in the drawing scopes).
+    view.OpenDC(dc, mode);
+}
+
+void SPICMAIN::RequestRedraw() {
+    view.RequestRedraw();
+}
+
+void SPICMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName) {
+    if (skipNextRedraw_) {
+        skipNextRedraw_ = false;
+        return;
+    }
+    shared::IsF10Down();
+    {
+        FlagGuard busy(view.DrawingBusy);
+        forms::Tool* zoomText = atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"));
+        view.ViewZoom =
+            shared::ZoomFromText(zoomText ? zoomText->text() : QString(), view.ViewZoom, view.DisplayUnit);
+        bool found = false;
+        if (mode == 1) {
+            view.CentreOn(0, 0);
+        } else if (mode == 2) {
+            GetBranchFrame(m_);
+            view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
+        } else if (mode == 3) {
+            QString name;
+            if (componentName) {
+                name = componentName->trimmed();
+            } else {
+                name = shared::AskQuery(
+                           ctx_, shared::Msg(ctx_, "Zoom on component : ( Comp Name / Group No ) ", "991432"),
+                           QString(), QString())
+                           .trimmed();
+            }
+            if (!name.isEmpty()) {
+                int32_t status = 1, id = 0;
+                shared::FindComponentByName(status, 0, id, name);
+                KComponentRecord rec{};
+                if (status != 0 || id == 0) {
+                    ShowKernelError(ctx_, m_, 23, name);
+                } else if (C_ReadComponent(id, rec)) {
+                    componentId = id;
+                    forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+                    if (rec.pageId != m_.CurPageId && pages && pages->enabled()) {
+                        // The page change redraws; this call draws the new page itself.
+                        skipNextRedraw_ = true;
+                        ChangePage(KernelText(O_GetName(OM_Object(DB_PageMap(), rec.pageId))));
+                        skipNextRedraw_ = false;
+                    }
+                    // A component of another page (while the page cannot change) is not shown on this one.
+                    if (rec.pageId == m_.CurPageId) {
+                        view.CentreOn(rec.x, rec.y);
+                        found = true;
+                    }
+                }
+            }
+        }
+        view.UpdateZoomValueText();
+        view.DrawingBusy = false;
+        RequestRedraw();
+        if (found) {
+            int32_t dc = 0;
+            OpenDC(dc, 1);
+            G_SetDrawMode(dc, 24);
+            G_SetColor(dc, m_.tables.HighlightColour);
+            G_SetStyle(dc, 0);
+            C_DrawComponent(dc, componentId);
+            G_CloseDC(dc, 1);
+        }
+    }
+    if (ViewPicture->isVisible()) ViewPicture->setFocus();
+    ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+}
+
+void SPICMAIN::ATB_ZoomModeValueClick(int mode) {
+    if (mode < 0) return;
+    view.RedrawMode = mode;
+    if (!ToolbarUpdating) {
+        static const char* const tools[] = {"ATB_Current", "ATB_Center", "ATB_Page", "ATB_Component"};
+        forms::Tool* redraw = atvOXLSpice->findTool(QStringLiteral("ATB_Redraw"));
+        if (mode <= 3 && redraw) {
+            static const char* const letters[] = {"R", "C", "P", "U"};
+            redraw->setPicture(letterIcon(QString::fromLatin1(letters[mode]), 0x008000),
+                               qRgb(0xFF, 0xFF, 0x00));
+            Q_UNUSED(tools);
+        }
+        if (!KeepRedrawQuiet) {
+            int32_t none = 0;
+            ATB_RedrawButtonClick(view.RedrawMode, none);
+        }
+    }
+    ToolbarUpdating = false;
+}
+
+void SPICMAIN::ATB_ZoomValueClick() {
+    if (!ToolbarUpdating) ATB_ZoomModeValueClick(0);
+    ToolbarUpdating = false;
+}
+
+void SPICMAIN::ZoomInOut(int direction) {
+    view.ZoomInOut(direction);
+    ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+}
+
+void SPICMAIN::ZoomToBox() {
+    view.RedrawMode = 0;
+    if (!view.ZoomToBox()) return;
+    int32_t none = 0;
+    ATB_RedrawButtonClick(0, none);
+}
+
+void SPICMAIN::M_ZoomFactor_Click() {
+    shared::ShowContextHelp(ctx_, 3, 1, 0, 0);
+    QStringList choices{compat::CStr(view.ZoomFactor), QStringLiteral("1.5"), QStringLiteral("2"),
+                        QStringLiteral("2.5"),         QStringLiteral("3"),   QStringLiteral("4")};
+    int index = 0;
+    const QString answer =
+        shared::AskQueryBeep(ctx_, QString(),
+                             shared::Msg(ctx_, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"), choices, 1,
+                             index)
+            .trimmed();
+    if (answer.isEmpty()) return;
+    const double x = compat::StrToNumber(answer);
+    // What the prompt says: 1.1 to 10.
+    if (x >= 1.1 && x <= 10) {
+        view.ZoomFactor = x;
+        m_.view.ZoomFactor = x;
+    } else {
+        ShowKernelError(ctx_, m_, 113,
+                        shared::Msg(ctx_, "(Range = 1.1 to 10)", "13517") + QStringLiteral("  "));
+    }
+}
+
+bool SPICMAIN::ChangePage(const QString& pageName) {
+    const int32_t id = OM_FindNameMask(DB_PageMap(), compat::toAnsi(pageName).constData(), 0, 0);
+    if (id <= 0 || DB_SetCurPage(id) == 0) return false;
+    int32_t db = 0;
+    if (!LoadDesignContext(m_, db)) return false;
+    setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+    GetBranchFrame(m_);
+    FillPagesCombo();
+    // The page's stored display, else the whole page.
+    KPageRecord page{};
+    int32_t none = 0;
+    if (DB_ReadPage(id, page) != 0 && page.scale > 0) {
+        view.ViewZoom = std::clamp(page.scale, shared::kViewMinZoom, shared::kViewMaxZoom);
+        view.ViewOriginX = page.centreX;
+        view.ViewOriginY = page.centreY;
+        view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+        view.UpdateZoomValueText();
+        ATB_RedrawButtonClick(0, none);
+    } else {
+        ATB_RedrawButtonClick(2, none);
+    }
+    return true;
+}
+
+void SPICMAIN::FillPagesCombo() {
+    forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+    if (!pages) return;
+    pages->clearList();
+    const int32_t map = DB_PageMap();
+    int32_t pos = OM_GetFirst(map);
+    while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+        const QString name = KernelText(O_GetName(OM_Object(map, id)));
+        if (name.isEmpty()) break;
+        if (OM_FindNameMask(map, compat::toAnsi(name).constData(), 0, 0) > 0) pages->addItem(name);
+    }
+    pages->setText(m_.CurPageName);
+}
+
+void SPICMAIN::PreviewPrintPage() {
+    KRect r{};
+    GetPageExtents(r);
+    if ((r.x1 == 0 && r.x2 == 0) || (r.y1 == 0 && r.y2 == 0) || r.x1 > r.x2) {
+        ShowKernelError(ctx_, m_, 111, QString());
+        return;
+    }
+    std::array<int32_t, 4> extents{r.x1 - 25400, r.y1 - 25400, r.x2 + 25400, r.y2 + 25400};
+    shared::OxlPreview::ShowPreview(ctx_, *this, extents, windowTitle(), 0, 0, 0, 0);
+}
+
+void SPICMAIN::InitSettingsPannel() {
+    bands = BandFlags{};
+    m_.GridMode = 0;
+    auto apply = [&](const char* band, bool& flag) {
+        forms::Band* b = atvOXLSpice->band(QString::fromLatin1(band));
+        if (!b) return;
+        b->setVisible(flag);
+        if (shared::RestoreBarLayout(ctx_, *atvOXLSpice, b->name())) flag = b->visible();
+    };
+    setCheck("M_LCursor", LongCursor);
+    setCheck("M_ToolTip", ToolTipsOn);
+    setCheck("ATB_ToolTip", ToolTipsOn);
+    atvOXLSpice->setToolTipsShown(ToolTipsOn);
+    apply("B_Standard", bands.standard);
+    apply("FunctionTools", bands.functions);
+    apply("OptionTools", bands.options);
+    apply("B_Position", bands.position);
+    apply("B_View", bands.view);
+    apply("B_Pages", bands.pages);
+    apply("B_Texts", bands.texts);
+    setCheck("M_Standard", bands.standard);
+    setCheck("M_Functions", bands.functions);
+    setCheck("M_Options", bands.options);
+    setCheck("M_Position", bands.position);
+    setCheck("m_ViewS", bands.view);
+    setCheck("M_Page", bands.pages);
+    setCheck("M_Texts", bands.texts);
+    atvOXLSpice->recalcLayout();
+}
+
+// ---- page drawing ---------------------------------------------------------------------------------------
+
+shared::RulerSettings SPICMAIN::rulerSettings() const {
+    shared::RulerSettings s;
+    s.displayUnit = view.DisplayUnit;
+    s.rulerType = m_.view.RulerType;
+    s.monochrome = m_.view.MonochromeMode;
+    s.printPreviewOpen = m_.PrintPreviewOpen;
+    s.formatDatum = KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
+    s.referencePoint = m_.RefPoints[3];
+    s.gridSpacing = m_.tables.GridSpacing;
+    s.customStep = m_.view.CustomRulerCalibration;
+    s.viewWidth = view.pictureWidth();
+    s.viewHeight = view.pictureHeight();
+    return s;
+}
+
+int32_t SPICMAIN::DrawGridAndReport() {
+    const int32_t drawn = shared::DrawViewGrid(view.ViewDC, view.pictureWidth(), view.pictureHeight(),
+                                               m_.tables.GridSpacing, m_.GridMode);
+    if (m_.GridMode != 0 && drawn != m_.tables.GridSpacing) {
+        EditMessageline(shared::Msg(
+            ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
+        ctx_.ui().beep();
+    }
+    const double g = drawn / shared::kUnitScale * shared::UnitFactor(view.DisplayUnit);
+    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("ESC")))
+        p->setText(compat::Format(g, shared::UnitFormat(view.DisplayUnit)) +
+                   shared::UnitSuffix(view.DisplayUnit));
+    return drawn;
+}
+
+void SPICMAIN::ViewPicture_Paint() {
+    shared::PublishModuleState(ctx_, -1, m_.PickState);
+    int32_t dc = view.ViewKernelDC;
+    // The request and the context always end with the paint, whatever happens while drawing.
+    struct Exit {
+        SPICMAIN& w;
+        int32_t& dc;
+        bool opened = false;
+        ~Exit() {
+            w.view.RedrawRequested = false;
+            if (opened) G_CloseDC(dc, 1);
+        }
+    } exit{*this, dc};
+    if (ResizeInProgress) {
+        ResizeInProgress = false;
+        return;
+    }
+    if (view.DrawingBusy || !view.RedrawRequested || dc == 0 || isUnloaded()) return;
+    FlagGuard busy(view.DrawingBusy);
+    // The simulator's flat circuit is no design circuit: nothing of it is drawn here.
+    const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
+    EditMessageline(shared::Msg(ctx_, "Redraw in progress....", "991097"));
+    m_.ExtraDrawMode = 0;
+    view.LimitZoomToDrawingArea();
+    NodeViewGuard nodes(0);
+    OpenDC(dc, 1);
+    exit.opened = true;
+    if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
+    G_ChangeBackgroundColor(dc, m_.view.MonochromeMode != 0 ? 15 : 63);
+    G_CreateShadowBitmap(dc);
+    if (designCircuit) {
+        if (m_.GridMode != 0) DrawGridAndReport();
+        DrawPage(dc);
+        if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
+        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
+    }
+    if (m_.RedrawCancelled) {
+        EditMessageline(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
+        ctx_.ui().beep();
+    } else {
+        EditMessageline(QString());
+    }
+    m_.RedrawCancelled = false;
+    ResizePending = false;
+    ++paintCount;
+    if (designCircuit) DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
+}
+
+void SPICMAIN::DrawPage(int32_t dc) {
+    DrawSchematicPage(m_, dc);
+}
+
+int SPICMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) {
+    Q_UNUSED(flags);
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    Q_UNUSED(c);
+    if (DB_CurHier() < 1) return 0;
+    NodeViewGuard nodes(0);
+    DrawPage(dc);
+    if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
+    return 0;
+}
+
+QRgb SPICMAIN::screenColour(int index) const {
+    const size_t i = size_t(std::clamp(index, 0, 63));
+    return bgrToRgb(m_.tables.CategoryColours[i].Rgb);
+}
+
+void SPICMAIN::GetPageExtents(KRect& rect) {
+    rect = {220000000, 220000000, -220000000, -220000000};
+    auto combine = [&](const KRect& r) { shared::CombineRect(rect, rect, r); };
+    const int32_t page = DB_CurPage();
+    const int32_t branches = DB_BranchMap();
+    int32_t pos = OM_GetFirst(branches);
+    while (int32_t b = OM_SearchOnPage(branches, pos, page)) {
+        if (b == m_.PageOutlineBranch) continue;
+        KRect r{};
+        if (B_FrameBranchLines(b, -1, r)) combine(r);
+        if (B_FrameBranchTexts(b, r)) combine(r);
+    }
+    KRect r{};
+    if (m_.view.PageOutlineOn != 0 && B_FrameBranchLines(m_.PageOutlineBranch, -1, r)) combine(r);
+    const int32_t comps = DB_SchCompMap();
+    pos = OM_GetFirst(comps);
+    while (int32_t c = OM_SearchOnPage(comps, pos, page)) {
+        if (C_FrameCompEntries(c, r)) combine(r);
+        if (C_FrameCompItems(c, r)) combine(r);
+        if (C_FrameCompTexts(c, r)) combine(r);
+    }
+    S_SetCompLocation(0, 0, 0, 0);
+    if (m_.view.PageNotesOn && S_FrameSymbolItems(m_.PageNotesSymbol, 1, r)) combine(r);
+    if (m_.view.DesignNotesOn && S_FrameSymbolItems(m_.DesignNotesSymbol, 1, r)) combine(r);
+}
+
+// ---- editor state -----------------------------------------------------------------------------------------
+
+void SPICMAIN::setCheck(const char* name, bool on) {
+    if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(name))) t->setChecked(on);
+}
+
+void SPICMAIN::FillPrecisionList() {
+    forms::Tool* z = atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"));
+    if (!z) return;
+    z->clearList();
+    // The precision table's entries (design units per pixel) in the display unit.
+    const auto& t = m_.tables.PrecisionTable;
+    for (size_t i = 1; i < t.size(); ++i)
+        if (t[i] > 0) z->addItem(shared::ZoomValueText(t[i], view.DisplayUnit));
+    view.UpdateZoomValueText();
+}
+
+void SPICMAIN::FillGridSnapLists() {
+    auto fill = [&](const char* name, const std::array<int32_t, 28>& table, int32_t current) {
+        forms::Tool* tool = atvOXLSpice->findTool(QString::fromLatin1(name));
+        if (!tool) return;
+        tool->clearList();
+        auto text = [&](int32_t v) {
+            return compat::Format(v / shared::kUnitScale * shared::UnitFactor(view.DisplayUnit),
+                                  shared::UnitFormat(view.DisplayUnit)) +
+                   shared::UnitSuffix(view.DisplayUnit);
+        };
+        for (size_t i = 15; i < table.size(); ++i)
+            if (table[i] > 0) tool->addItem(text(table[i]));
+        tool->setText(text(current));
+    };
+    fill("ATB_GridValue", m_.tables.GridTable, m_.tables.GridSpacing);
+    fill("ATB_SnapValue", m_.tables.SnapTable, m_.tables.SnapSpacing);
+}
+
+bool SPICMAIN::RefreshEditorState() {
+    FlagGuard running(KeepRedrawQuiet);
+    try {
+        int32_t db = 0;
+        if (!LoadDesignContext(m_, db)) {
+            ShowKernelError(ctx_, m_, 100, QString());
+            return false;
+        }
+        setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+        LoadKernelTables(m_);
+        shared::LoadLibraryLists(ctx_);
+        m_.TextStyleByte = 32;
+        view.PickTable = m_.tables.PickTable;
+        ViewPicture->setBackColor(bgrToRgb(m_.tables.CategoryColours[31].Rgb));
+        setCheck("ATB_Grid", m_.GridMode != 0);
+        if (forms::Tool* a = atvOXLSpice->findTool(QStringLiteral("ATB_AngularSnapValue"))) {
+            a->clearList();
+            const QString degree = shared::Msg(ctx_, "\u00B0", "991511");
+            for (size_t i = 1; i <= 6; ++i)
+                a->addItem(compat::Format(m_.tables.AngleSnapTable[i] / 1000.0, u"##0.0#") + degree);
+            if (m_.tables.AngleSnap == 0) m_.tables.AngleSnap = 1;
+            a->setText(compat::Format(m_.tables.AngleSnap / 1000.0, u"##0.0#") + degree);
+        }
+        if (m_.tables.GridSpacing == 0) m_.tables.GridSpacing = 254000;
+        if (m_.tables.SnapSpacing == 0) m_.tables.SnapSpacing = 127000;
+        m_.MeasureOrigin = 0;
+        for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == 0);
+        FillPagesCombo();
+        FillGridSnapLists();
+        view.ViewZoom = m_.tables.Precision;
+        FillPrecisionList();
+        GetBranchFrame(m_);
+        menus.BuildFunctionToolMenu(CurrentFunctionSet);
+        setCheck("M_FSI1", CurrentFunctionSet == 1);
+        m_.view.DesignNotesOn = true;
+        m_.view.PageNotesOn = true;
+        CheckHierarchySymbols();
+        if (view.RedrawMode == 3) view.RedrawMode = 0;
+        ATB_ZoomModeValueClick(view.RedrawMode);
+        m_.FunctionSetCaption.clear();
+        SyncViewMenusAndTools();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void SPICMAIN::SyncViewMenusAndTools() {
+    const EditorViewSettings& v = m_.view;
+    setCheck("M_Inches", view.DisplayUnit == 0);
+    setCheck("M_Mm", view.DisplayUnit != 0);
+    if (forms::Tool* u = atvOXLSpice->findTool(QStringLiteral("ATB_Units")))
+        u->setPicture(
+            letterIcon(view.DisplayUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
+            qRgb(0xFF, 0xFF, 0x00));
+    const std::pair<const char*, const char*> pairs[] = {
+        {"M_Ruler", "ATB_Ruler"},      {"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},
+        {"M_Pnotes", "ATB_PageNotes"}, {"M_Dnotes", "ATB_DesignNotes"}, {"M_Bitmaps", "ATB_Bitmaps"},
+        {"M_Entry", "ATB_Entries"},    {"M_PageO", "ATB_PageOutline"},  {"M_Mono", "ATB_Monochrome"}};
+    const bool states[] = {v.RulerOn,          v.NodesOn != 0,       v.RatsnestOn != 0,
+                           v.PageNotesOn,      v.DesignNotesOn,      v.BitmapsOn != 0,
+                           v.EntriesMode == 0, v.PageOutlineOn != 0, v.MonochromeMode != 0};
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        setCheck(pairs[i].first, states[i]);
+        setCheck(pairs[i].second, states[i]);
+    }
+}
+
+// ---- tools and menus ------------------------------------------------------------------------------------
+
+void SPICMAIN::notYetAvailable(forms::Tool* tool) {
+    QString caption = tool ? tool->caption() : QString();
+    caption.remove(u'&');
+    if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
+    EditMessageline(caption + QStringLiteral(": not yet available"));
+}
+
+void SPICMAIN::toggleBand(bool& flag, const char* band, const char* menu) {
+    flag = !flag;
+    setCheck(menu, flag);
+    if (forms::Band* b = atvOXLSpice->band(QString::fromLatin1(band))) b->setVisible(flag);
+    atvOXLSpice->recalcLayout();
+}
+
+void SPICMAIN::drawRulers(int32_t mode) {
+    int32_t dc = 0;
+    NodeViewGuard nodes(0);
+    OpenDC(dc, 1);
+    shared::DrawRulerByType(dc, mode, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
+    G_CloseDC(dc, 1);
+}
+
+void SPICMAIN::toggleView(const QString& n) {
+    EditorViewSettings& v = m_.view;
+    if (n == u"M_Pnotes" || n == u"ATB_PageNotes")
+        v.PageNotesOn = !v.PageNotesOn;
+    else if (n == u"M_Dnotes" || n == u"ATB_DesignNotes")
+        v.DesignNotesOn = !v.DesignNotesOn;
+    else if (n == u"M_PageO" || n == u"ATB_PageOutline")
+        v.PageOutlineOn = v.PageOutlineOn != 0 ? 0 : -1;
+    else if (n == u"M_Entry" || n == u"ATB_Entries")
+        v.EntriesMode ^= 512;
+    else if (n == u"M_Mono" || n == u"ATB_Monochrome")
+        v.MonochromeMode ^= 8;
+    else if (n == u"M_Bitmaps" || n == u"ATB_Bitmaps")
+        v.BitmapsOn = v.BitmapsOn != 0 ? 0 : -1;
+    SyncViewMenusAndTools();
+    RequestRedraw();
+}
+
+void SPICMAIN::MenuClick(const QString& name) {
+    if (forms::Tool* t = atvOXLSpice->findTool(name)) ToolClick(t);
+}
+
+void SPICMAIN::ToolClick(forms::Tool* tool) {
+    if (!tool || isUnloaded()) return;
+    const QString n = tool->name();
+    if (tool->id() >= 3000 && tool->id() <= 3010) {
+        const QString status = menus.SetOptionToolsMenu(tool->id() - 3000, true);
+        EditMessageline(status);
+        return;
+    }
+    if (tool->id() >= 4000 && tool->id() <= 4010) return;  // option state is the tool's pressed state
+    if (n == u"M_Exit") {
+        ShutDown();
+    } else if (n == u"M_Print") {
+        GetBranchFrame(m_);
+        PreviewPrintPage();
+    } else if (n == u"M_Scopy") {
+        QGuiApplication::clipboard()->clear();
+        int32_t dc = 0;
+        OpenDC(dc, 1);
+        G_CopyToClipBoard(dc);
+        G_CloseDC(dc, 1);
+    } else if (n == u"M_Tsave") {
+        M_Tsave_Click();
+    } else if (n == u"M_Tload") {
+        M_Tload_Click();
+    } else if (n == u"M_FSI1") {
+        setCheck("M_FSI1", true);
+        if (CurrentFunctionSet == 1) return;
+        CurrentFunctionSet = 1;
+        menus.BuildFunctionToolMenu(1);
+        m_.FunctionSetCaption = tool->caption();
+        m_.FunctionSetCaption.remove(m_.FunctionSetCaption.indexOf(u'&'),
+                                     m_.FunctionSetCaption.contains(u'&') ? 1 : 0);
+        EditMessageline(menus.sets[1].SetTitle);
+    } else if (n == u"M_ZoomFactor") {
+        M_ZoomFactor_Click();
+    } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
+        const int type = n.right(1).toInt();
+        if (m_.view.RulerOn) drawRulers(2);
+        m_.view.RulerType = type;
+        for (int i = 0; i <= 3; ++i)
+            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == type);
+        if (type == 3) {
+            const QString answer =
+                shared::AskQuery(ctx_, shared::Msg(ctx_, "Custom ruler step (1 to 10)", "991495"), QString(),
+                                 compat::CStr(m_.view.CustomRulerCalibration))
+                    .trimmed();
+            const double v = compat::StrToNumber(answer);
+            if (!answer.isEmpty() && v >= 1 && v <= 10) m_.view.CustomRulerCalibration = v;
+        }
+        if (m_.view.RulerOn) drawRulers(0);
+    } else if (n == u"M_Coords" || n == u"ATB_XY" || n == u"ATB_Distance") {
+        DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";
+        if (forms::Tool* c = atvOXLSpice->findTool(QStringLiteral("M_Coords")))
+            c->setCaption(DistanceMode ? shared::Msg(ctx_, "Distance:", "99575")
+                                       : shared::Msg(ctx_, "X/Y Coords:", "991417"));
+    } else if (n.startsWith(QStringLiteral("M_XYMeasure"))) {
+        const int index = n.right(1).toInt();
+        if (m_.view.RulerOn) drawRulers(2);
+        m_.MeasureOrigin = index;
+        if (index == 1) GetBranchFrame(m_);
+        if (m_.view.RulerOn) drawRulers(0);
+        for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == index);
+    } else if (n == u"M_Preprocess") {
+        EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
+        ShowPreprocessReport();
+    } else if (n == u"M_Functions") {
+        toggleBand(bands.functions, "FunctionTools", "M_Functions");
+    } else if (n == u"M_Options") {
+        toggleBand(bands.options, "OptionTools", "M_Options");
+    } else if (n == u"M_Standard") {
+        toggleBand(bands.standard, "B_Standard", "M_Standard");
+    } else if (n == u"M_Page") {
+        toggleBand(bands.pages, "B_Pages", "M_Page");
+    } else if (n == u"M_Texts") {
+        toggleBand(bands.texts, "B_Texts", "M_Texts");
+    } else if (n == u"M_Position") {
+        toggleBand(bands.position, "B_Position", "M_Position");
+    } else if (n == u"m_ViewS") {
+        toggleBand(bands.view, "B_View", "m_ViewS");
+    } else if (n == u"M_Inches" || n == u"M_Mm" || n == u"ATB_Inches" || n == u"ATB_Millimeters") {
+        const int unit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
+        const bool changed = unit != view.DisplayUnit;
+        if (changed && m_.view.RulerOn) drawRulers(2);
+        view.DisplayUnit = unit;
+        m_.view.DisplayUnit = unit;
+        m_.view.OwnDisplayUnit = unit;
+        SyncViewMenusAndTools();
+        if (changed) {
+            FillGridSnapLists();
+            FillPrecisionList();
+            if (m_.view.RulerOn) drawRulers(0);
+        }
+    } else if (n == u"M_Nodes" || n == u"ATB_Nodes") {
+        if (shared::GetSysTable17() != 0) return;
+        int32_t dc = 0;
+        NodeViewGuard nodes(0);
+        OpenDC(dc, 1);
+        G_SetDrawMode(dc, m_.view.NodesOn != 0 ? 2 : 0);
+        m_.view.NodesOn ^= 1;
+        N_DrawAllNodes(dc, 1);
+        G_CloseDC(dc, 1);
+        SyncViewMenusAndTools();
+    } else if (n == u"M_Ratsnest" || n == u"ATB_Ratsnets") {
+        if (shared::GetSysTable17() != 0) return;
+        int32_t dc = 0;
+        NodeViewGuard nodes(0);
+        OpenDC(dc, 1);
+        if (m_.view.RatsnestOn != 0)
+            G_SetDrawMode(dc, 2);
+        else if (m_.view.MonochromeMode == 0)
+            G_SetColor(dc, 42);
+        m_.view.RatsnestOn ^= 1;
+        const int32_t map = DB_NetMap();
+        int32_t pos = OM_GetFirst(map);
+        for (int32_t net; (net = OM_SearchMask(map, pos, 1, 1)) > 0;) N_DrawNetRatsnest(dc, net, 0, 1);
+        G_CloseDC(dc, 1);
+        SyncViewMenusAndTools();
+    } else if (n == u"M_Ruler" || n == u"ATB_Ruler") {
+        m_.view.RulerOn = !m_.view.RulerOn;
+        SyncViewMenusAndTools();
+        drawRulers(m_.view.RulerOn ? 0 : 2);
+    } else if (n == u"M_Pnotes" || n == u"M_Dnotes" || n == u"M_PageO" || n == u"M_Entry" || n == u"M_Mono" ||
+               n == u"M_Bitmaps" || n == u"ATB_PageNotes" || n == u"ATB_DesignNotes" ||
+               n == u"ATB_PageOutline" || n == u"ATB_Entries" || n == u"ATB_Monochrome" ||
+               n == u"ATB_Bitmaps") {
+        toggleView(n);
+    } else if (n == u"M_Sbars") {
+        ScrollBarsShown = !ScrollBarsShown;
+        setCheck("M_Sbars", ScrollBarsShown);
+        Form_Resize();
+    } else if (n == u"M_ToolTip" || n == u"ATB_ToolTip") {
+        ToolTipsOn = !ToolTipsOn;
+        setCheck("M_ToolTip", ToolTipsOn);
+        setCheck("ATB_ToolTip", ToolTipsOn);
+        atvOXLSpice->setToolTipsShown(ToolTipsOn);
+    } else if (n == u"M_LCursor") {
+        LongCursor = !LongCursor;
+        setCheck("M_LCursor", LongCursor);
+    } else if (n == u"ATB_ZoomUp" || n == u"ATB_ZoomDn") {
+        view.LastPointX = view.ViewOriginX;
+        view.LastPointY = -view.ViewOriginY;
+        // The up button zooms out (coarser precision), the down button in.
+        ZoomInOut(n == u"ATB_ZoomUp" ? 1 : 0);
+    } else if (n == u"ATB_BlockZoom") {
+        boxDragging_ = false;
+        OperationState = 0;
+        EditMessageline(shared::Msg(ctx_, "Select a block to zoom", "13228"));
+        view.BoxAnchorX = view.BoxAnchorY = 0;
+        ViewPicture->setCursor(Qt::CrossCursor);
+        blockZoomArmed_ = true;
+    } else if (n == u"ATB_Redraw") {
+        int32_t none = 0;
+        ATB_RedrawButtonClick(view.RedrawMode, none);
+    } else if (n == u"ATB_Current" || n == u"ATB_Center" || n == u"ATB_Page" || n == u"ATB_Component") {
+        ATB_ZoomModeValueClick(n == u"ATB_Current" ? 0 : n == u"ATB_Center" ? 1 : n == u"ATB_Page" ? 2 : 3);
+    } else if (n == u"ATB_Grid" || n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
+        if (n == u"ATB_Grid")
+            m_.GridMode = m_.GridMode != 0 ? 0 : std::max(1, lastGridKind_);
+        else
+            m_.GridMode = lastGridKind_ = n.right(1).toInt();
+        setCheck("ATB_Grid", m_.GridMode != 0);
+        RequestRedraw();
+    } else if (n == u"M_Help" || n == u"M_OxSpiceRef" || n == u"M_OxSpiceSE") {
+        shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
+    } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
+        // Entries whose dialogs and procedures come with the later SPICE work.
+        notYetAvailable(tool);
+    }
+}
+
+void SPICMAIN::ComboChosen(forms::Tool* tool) {
+    if (!tool) return;
+    const QString n = tool->name();
+    if (n == u"ATB_ZoomValue") {
+        ATB_ZoomValueClick();
+    } else if (n == u"ATB_PagesValue") {
+        if (tool->text() != m_.CurPageName) ChangePage(tool->text());
+    } else if (n == u"ATB_GridValue") {
+        const int index = tool->listIndex();
+        if (index >= 0 && index + 15 < int(m_.tables.GridTable.size())) {
+            m_.tables.GridSpacing = m_.tables.GridTable[size_t(index + 15)];
+            if (m_.GridMode != 0) RequestRedraw();
+        }
+    }
+}
+
+// ---- mouse and keys ---------------------------------------------------------------------------------------
+
+void SPICMAIN::ShowCursorPosition(double px, double py) {
+    int32_t x = 0, y = 0;
+    view.PixelToDesign(px, py, x, y);
+    KPoint o{};
+    if (m_.MeasureOrigin == 1)
+        o = {m_.FormatFrame.x1, m_.FormatFrame.y1};
+    else if (m_.MeasureOrigin == 2)
+        o = m_.RefPoints[3];
+    const double f = shared::UnitFactor(view.DisplayUnit) / shared::kUnitScale;
+    const QString fmt = shared::UnitFormat(view.DisplayUnit);
+    forms::Tool* xt = atvOXLSpice->findTool(QStringLiteral("ATB_XPos"));
+    forms::Tool* yt = atvOXLSpice->findTool(QStringLiteral("ATB_YPos"));
+    if (!xt || !yt) return;
+    if (DistanceMode) {
+        const double d = std::hypot(double(x) - o.x, double(y) - o.y) * f;
+        xt->setCaption(QStringLiteral("D ") + compat::Format(d, fmt));
+        yt->setCaption(QString());
+    } else {
+        xt->setCaption(QStringLiteral("X ") + compat::Format((x - o.x) * f, fmt));
+        yt->setCaption(QStringLiteral("Y ") + compat::Format((y - o.y) * f, fmt));
+    }
+}
+
+void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Button);
+    Q_UNUSED(Shift);
+    ToolbarUpdating = false;
+    view.LastPixelX = X;
+    view.LastPixelY = Y;
+    view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
+    if (boxDragging_) {
+        view.BoxCornerX = view.LastPointX;
+        view.BoxCornerY = view.LastPointY;
+    }
+    ShowCursorPosition(X, Y);
+}
+
+void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    if (Button != 1 || !blockZoomArmed_) return;
+    view.PixelToDesign(X, Y, view.BoxAnchorX, view.BoxAnchorY);
+    view.BoxCornerX = view.BoxAnchorX;
+    view.BoxCornerY = view.BoxAnchorY;
+    boxDragging_ = true;
+}
+
+void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    ToolbarUpdating = false;
+    if (Button != 1 || !boxDragging_) return;
+    boxDragging_ = false;
+    blockZoomArmed_ = false;
+    ViewPicture->unsetCursor();
+    view.PixelToDesign(X, Y, view.BoxCornerX, view.BoxCornerY);
+    EditMessageline(QString());
+    ZoomToBox();
+}
+
+void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
+    ToolbarUpdating = true;
+    if (atvOXLSpice->handleKey(KeyCode, Shift)) return;
+    const int32_t step = view.ViewZoom * std::max(1, view.pictureWidth() / 8);
+    switch (KeyCode) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            int32_t x = view.ViewOriginX, y = -view.ViewOriginY;
+            if (KeyCode == Qt::Key_Left) x -= step;
+            if (KeyCode == Qt::Key_Right) x += step;
+            if (KeyCode == Qt::Key_Up) y += step;
+            if (KeyCode == Qt::Key_Down) y -= step;
+            view.CentreOn(x, y);
+            RequestRedraw();
+            break;
+        }
+        case Qt::Key_PageUp:
+        case Qt::Key_Plus:
+            ZoomInOut(0);
+            break;
+        case Qt::Key_PageDown:
+        case Qt::Key_Minus:
+            ZoomInOut(1);
+            break;
+        case Qt::Key_Home: {
+            int32_t none = 0;
+            ATB_RedrawButtonClick(2, none);
+            break;
+        }
+        default:
+            return;
+    }
+    ToolbarUpdating = false;
+}
+
+// ---- temporary backup -----------------------------------------------------------------------------------
+
+QString SPICMAIN::jobDir() {
+    if (!JobDir.isEmpty()) return JobDir;
+    const QString stored = ctx_.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"),
+                                                       QStringLiteral("\\Oxlen 2000\\JOB"));
+    return compat::paths::resolvePathNoCase(compat::paths::fromStored(stored));
+}
+
+void SPICMAIN::M_Tsave_Click() {
+    if (m_.PickState != 0 || OperationState != 0) return;
+    int flag = 0;
+    QString caption;
+    shared::CheckAppsBusy(ctx_, flag, caption);
+    if (flag != 0) return;
+    shared::ShowContextHelp(ctx_, 1, 3, 0, 0);
+    SaveHeap(2);
+    SaveHeap(1);
+    SaveHeap(3);
+    EditMessageline(shared::Msg(ctx_, "Saving temporary backup", "991142"));
+    const QString path = compat::paths::join(jobDir(), QStringLiteral("Oxlen2K.TMP"));
+    if (DB_SaveDataBase(path.toLocal8Bit().constData()) == 0) {
+        ShowKernelError(ctx_, m_, 80, path);
+        EditMessageline(shared::Msg(ctx_, "Temporary backup save failed", "991302"));
+    } else {
+        EditMessageline(shared::Msg(ctx_, "Temporary backup saved OK", "991303"));
+    }
+}
+
+void SPICMAIN::M_Tload_Click() {
+    // Never while a module works on the design or a pick runs.
+    int flag = 0;
+    QString caption;
+    shared::CheckAppsBusy(ctx_, flag, caption);
+    if (flag != 0 || m_.PickState != 0 || OperationState != 0) return;
+    shared::ShowContextHelp(ctx_, 1, 4, 0, 0);
+    if (!QuestionBox(shared::Msg(ctx_, "Load Temporary Backup", "99846"))) return;
+    const QString path = compat::paths::join(jobDir(), QStringLiteral("Oxlen2K.TMP"));
+    int status = 1, number = 0;
+    shared::OpenFileForInput(ctx_, status, number, path);
+    if (status != 0) return;
+    shared::CloseFileHandle(ctx_, 0, number, path);
+    EditMessageline(shared::Msg(ctx_, "Loading temporary backup", "99849"));
+    // The kernel keeps the open design when the backup cannot be loaded.
+    if (DB_LoadDataBase(path.toLocal8Bit().constData()) == 0) {
+        ShowKernelError(ctx_, m_, 81, path);
+        EditMessageline(shared::Msg(ctx_, "Temporary backup load failed", "991300"));
+        return;
+    }
+    EditMessageline(shared::Msg(ctx_, "Temporary backup loaded OK", "991301"));
+    MakeHeap(2, -1);
+    MakeHeap(1, -1);
+    MakeHeap(3, -1);
+    // The loaded design differs from the project's file: the project-changed counter.
+    const int32_t changed = 1;
+    if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &changed, 4);
+    shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+}
+
+}  // namespace oxl::spice

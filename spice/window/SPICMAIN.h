@@ -1,0 +1,156 @@
+#pragma once
+// The SPICE editor's main window: the current schematic page read-only in the view, zoom and scrolling,
+// grid and rulers, the tool bars and the seven menus, the module commands of the main program.
+#include <QString>
+#include <cstdint>
+
+#include "o2kspced_export.h"
+#include "platform/com/module.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/picture_box.h"
+#include "platform/forms/form.h"
+#include "shared/module_context.h"
+#include "shared/modwin/rulers.h"
+#include "shared/modwin/tool_menus.h"
+#include "shared/modwin/view.h"
+#include "shared/preview/preview_host.h"
+#include "spice/data/module.h"
+
+class QScrollBar;
+
+namespace oxl::spice {
+
+class O2KSPCED_EXPORT SPICMAIN : public forms::MainForm,
+                                 public com::ModuleMainWindow,
+                                 public shared::PreviewHost {
+    Q_OBJECT
+public:
+    SPICMAIN(shared::ModuleContext& ctx, SpiceModule& m);
+    ~SPICMAIN() override;
+
+    // controls
+    forms::CommandBar* atvOXLSpice = nullptr;
+    forms::PictureBox* ViewPicture = nullptr;
+    QScrollBar* ViewHScroll = nullptr;
+    QScrollBar* ViewVScroll = nullptr;
+    forms::StatusBar* staMessage = nullptr;
+
+    // ModuleMainWindow
+    void AP_ExeCmd(const QString& Cmd) override;
+    void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
+    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
+    void AP_SendCmdAll(const QString& sCommand) override;
+    void ShutDown() override;
+    QWidget& window() override { return *this; }
+    void EditMessageline(const QString& text);
+
+    // PreviewHost
+    int DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) override;
+    int lengthUnit() const override { return m_.view.unit(); }
+    QRgb screenColour(int index) const override;
+    void setPrintDrawMode(int32_t mode) override { m_.ExtraDrawMode = mode; }
+    void setPreviewOpen(bool open) override { m_.PrintPreviewOpen = open; }
+    QIcon windowIcon() const override { return QWidget::windowIcon(); }
+    QString pageSettingsKey() const override { return QStringLiteral("O2KSPCED"); }
+
+    // View (zoom, scroll, redraw modes).
+    shared::ModuleView view;
+    void ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName = nullptr);
+    void ATB_ZoomModeValueClick(int mode);
+    void ATB_ZoomValueClick();
+    void ZoomInOut(int direction);
+    void ZoomToBox();
+    void RequestRedraw();
+    void OpenDC(int32_t& dc, int32_t mode);
+    void FillPagesCombo();
+    void PreviewPrintPage();
+    void InitSettingsPannel();
+    void M_ZoomFactor_Click();
+    // Page drawing.
+    void ViewPicture_Paint();
+    void DrawPage(int32_t dc);
+    void GetPageExtents(KRect& rect);
+    int32_t DrawGridAndReport();
+    shared::RulerSettings rulerSettings() const;
+    // Editor state refresh.
+    bool RefreshEditorState();
+    void SyncViewMenusAndTools();
+    // Menu commands that tests drive.
+    void MenuClick(const QString& name);
+    bool ChangePage(const QString& pageName);
+    void M_Tsave_Click();
+    void M_Tload_Click();
+
+    // Window state.
+    bool LoadFailed = false;
+    bool ExitAnyWay = false;
+    int OperationState = 0;
+    bool FollowUp = false;
+    bool ScrollBarsShown = false;
+    bool DistanceMode = false;
+    bool LongCursor = false;
+    bool ToolTipsOn = true;
+    bool KeepRedrawQuiet = false;
+    bool ToolbarUpdating = false;
+    bool ResizeInProgress = false;
+    bool ResizePending = false;
+    int CurrentFunctionSet = 1;
+    int paintCount = 0;  // full redraws done
+    QString LanguageFolder;
+    QString JobDir;  // the temporary backup's folder (empty: the settings' "JobDir")
+    QString jobDir();
+    shared::ToolMenus menus;
+    struct BandFlags {
+        bool standard = true, functions = true, options = true, texts = true, position = true, view = false,
+             pages = true;
+    } bands;
+
+signals:
+    void NotifyClass(const QString& Aname, const QString& sCommand);
+
+protected:
+    void createControls() override;
+    void connectHandlers() override;
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    void ToolClick(forms::Tool* tool);
+    void ComboChosen(forms::Tool* tool);
+    void ViewMouseMove(int Button, int Shift, float X, float Y);
+    void ViewMouseDown(int Button, int Shift, float X, float Y);
+    void ViewMouseUp(int Button, int Shift, float X, float Y);
+    void ViewKeyDown(int& KeyCode, int& Shift);
+    bool ReadMenuProfile(const QString& profileName);
+    bool loadPictures();
+    void setCheck(const char* name, bool on);
+    void toggleBand(bool& flag, const char* band, const char* menu);
+    void toggleView(const QString& name);
+    void ShowCursorPosition(double px, double py);
+    void notYetAvailable(forms::Tool* tool);
+    void FillPrecisionList();
+    void FillGridSnapLists();
+    void drawRulers(int32_t mode);
+    bool QuestionBox(const QString& prompt);
+    // Steps filled by the later SPICE work (profiles, subcircuit index, bridges, preprocessing, marks).
+    bool LoadSpiceDirectories();
+    bool ParseSpiceProfiles();
+    bool BuildSubcircuitIndex();
+    void CheckHierarchySymbols();
+    void ShowPreprocessReport();
+    void RefreshTagsAtUnload();
+
+    shared::ModuleContext& ctx_;
+    SpiceModule& m_;
+    bool skipNextRedraw_ = false;
+    bool boxDragging_ = false;
+    bool blockZoomArmed_ = false;
+    int lastGridKind_ = 2;
+    bool firstResize_ = true;
+    int minWidth_ = 0, minHeight_ = 0;
+};
+
+}  // namespace oxl::spice

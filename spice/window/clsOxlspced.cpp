@@ -1,0 +1,15 @@
+#include "spice/window/clsOxlspced.h"
+
+namespace oxl::spice {
+
+clsOxlspced::clsOxlspced(os::Platform& platform, QObject* parent)
+    : shared::StandardModuleClass<SPICMAIN, SpiceModule>(platform, QStringLiteral("clsOxlspced"),
+                                                         QStringLiteral("O2KSPCED"),
+                                                         QStringLiteral("O2Kspced"), parent) {}
+
+void RegisterSpiceEditorModule(com::ModuleFactory& factory) {
+    factory.registerClass(QStringLiteral("O2KSPCED"),
+                          [](os::Platform& platform) { return com::makeModule<clsOxlspced>(platform); });
+}
+
+}  // namespace oxl::spice
