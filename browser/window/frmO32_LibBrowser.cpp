@@ -9,6 +9,7 @@
 #include "browser/data/lists.h"
 #include "browser/data/maintenance.h"
 #include "browser/data/profiles.h"
+#include "browser/data/sim_refs.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
@@ -295,6 +296,26 @@ void frmO32_LibBrowser::connectHandlers() {
         connect(grid, &forms::O2kGrid::ComboKeyDown, this, [this](int, int& KeyCode) {
             if (KeyCode == os::vk::Back || KeyCode == os::vk::Delete) SkipAutoComplete = true;
         });
+        forms::ListView* list = resultList(k);
+        connect(list, &forms::ListView::MouseUp, this, [this, k](int Button, int Shift, float X, float Y) {
+            SearchResults_MouseUp(k, Button, Shift, X, Y);
+        });
+        connect(list, &forms::ListView::MouseDown, this, [this, k](int Button, int, float X, float Y) {
+            dragOrigin_[static_cast<size_t>(k)] = Button == 1 ? QPointF(X, Y) : QPointF(-1, -1);
+        });
+        connect(list, &forms::ListView::MouseMove, this, [this, k](int Button, int Shift, float X, float Y) {
+            SearchResults_MouseMove(k, Button, Shift, X, Y);
+        });
+        connect(list, &forms::ListView::ColumnClick, this,
+                [this, k](int column) { SearchResults_ColumnClick(k, column); });
+        connect(list, &forms::ListView::OLESetData, this, [this, k](forms::DataObject& Data, int DataFormat) {
+            SearchResults_OLESetData(k, Data, DataFormat);
+        });
+        connect(list, &forms::ListView::OLECompleteDrag, this,
+                [this, k](int& Effect) { SearchResults_OLECompleteDrag(k, Effect); });
+        connect(grid, &forms::O2kGrid::MouseMove, this, [this, k, grid](int, int, float, float) {
+            SearchOptions_MouseMove(k, grid->MouseRow(), grid->MouseCol());
+        });
         connect(resultList(k), &forms::ListView::KeyDown, this,
                 [this, k](int& KeyCode, int& Shift) { SearchResults_KeyDown(k, KeyCode, Shift); });
         connect(resultList(k), &forms::ListView::KeyUp, this,
@@ -381,13 +402,40 @@ void frmO32_LibBrowser::FormUpdate() {
     int32_t status = 1;
     ReadRegTypeProfile(s_, status, profile);
     ReadBrowserOptions(s_);
-    if (shown) ctx.forms().unload(*shown);
     startupOk_ = status == 0;
     if (!startupOk_) {
+        if (shown) ctx.forms().unload(*shown);
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         ShutDown();
         return;
     }
+    // The simulation references: element codes, then (only with a sound profile) the library subcircuits,
+    // then the simulation functions.
+    auto progress = [&](const char* english, const char* number) {
+        const QString text = ctx.message(QString::fromLatin1(english), QString::fromLatin1(number));
+        if (shown && shown->lblMsg) {
+            shown->lblMsg->setText(text);
+            shown->lblMsg->repaint();
+        }
+        ShowBrowserMessage(text);
+    };
+    s_.ElementCodes.assign(1, ElementCodeInfo{});
+    s_.Subcircuits.assign(1, SubcircuitInfo{});
+    s_.SubcircuitsPresent = false;
+    s_.ElementProfileValid = false;
+    progress("Parsing Spice Circuit Element Profiles ...", "3370");
+    int32_t parsed = 1;
+    ParseElementProfiles(s_, parsed, s_.SysDir + QStringLiteral("\\elements.spc"));
+    if (parsed == 0) {
+        s_.ElementProfileValid = true;
+        progress("Building Spice Subcircuit References ...", "3372");
+        LoadSubcircuitReferences(s_);
+    }
+    s_.SimFunctions.assign(1, SimFunctionInfo{});
+    progress("Building Mixed Mode Simulator References ...", "3373");
+    BuildMixedModeRefs(s_, s_.LibDir);
+    ResetSimulationFilters(s_, nullptr, SimFilters);
+    if (shown) ctx.forms().unload(*shown);
     setWindowTitle(QStringLiteral("Library Browser : ( ") + s_.LibDir + QStringLiteral(" )"));
 }
 

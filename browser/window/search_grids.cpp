@@ -244,14 +244,69 @@ void frmO32_LibBrowser::AddSearchHistory(int kind) {
     }
 }
 
+namespace {
+
+// The picker of a cell button: which dialog and page, its caption, and where the choice goes.
+enum class Picker {
+    None,
+    PartPackageType,
+    PartManufacturer,
+    PartTechnology,
+    PartType,
+    SymbolType,
+    PackageType,
+    PadstackType,
+    PadstackShape,
+    SimFunction,
+    ElementCode,
+    Subcircuit,
+    Variant
+};
+
+struct PickerRow {
+    int kind, row;
+    Picker picker;
+    const char* number;
+    const char* caption;
+};
+
+constexpr PickerRow kPickerRows[] = {
+    {0, 6, Picker::PartPackageType, "5023", "Select Package Type"},
+    {0, 7, Picker::PartManufacturer, "5028", "Select Manufacturer Type"},
+    {0, 8, Picker::PartTechnology, "5029", "Select Technology Type"},
+    {0, 9, Picker::PartType, "5030", "Select Part Type"},
+    {0, 11, Picker::SimFunction, "5031", "Select Simulation function"},
+    {0, 13, Picker::ElementCode, "5032", "Select OxSpice Element code"},
+    {0, 14, Picker::Subcircuit, "5033", "Select OxSpice SubCircuit"},
+    {0, 15, Picker::Variant, "5034", "Select OxSpice Variant"},
+    {1, 4, Picker::SymbolType, "5036", "Select Symbol Type"},
+    {1, 5, Picker::SimFunction, "5031", "Select Simulation function"},
+    {1, 6, Picker::ElementCode, "5032", "Select OxSpice Element code"},
+    {1, 7, Picker::Subcircuit, "5033", "Select OxSpice SubCircuit"},
+    {1, 8, Picker::Variant, "5034", "Select OxSpice Variant"},
+    {2, 4, Picker::PackageType, "5023", "Select Package Type"},
+    {3, 3, Picker::PadstackType, "5025", "Select Padstack Type"},
+    {3, 4, Picker::PadstackShape, "5026", "Select Padstack Shape"},
+};
+
+}  // namespace
+
 void frmO32_LibBrowser::SearchOptions_ButtonPress(int kind, int col, int row) {
-    if (col != 1 || row < 1) return;
-    const std::vector<GridRow>& rows = gridRows(kind);
-    if (row > static_cast<int>(rows.size())) return;
-    // The registered-type and simulation-reference pickers are dialogs of their own, not built yet.
-    ShowBrowserMessage(
-        s_.ctx.message(QString::fromLatin1(rows[row - 1].label), QString::fromLatin1(rows[row - 1].number)) +
-        QStringLiteral(": no picker available yet"));
+    forms::O2kGrid* grid = optionGrid(kind);
+    if (!grid) return;
+    const PickerRow* pick = nullptr;
+    for (const PickerRow& p : kPickerRows)
+        if (p.kind == kind && p.row == row) pick = &p;
+    if (pick && !IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) {
+        const QString caption =
+            s_.ctx.message(QString::fromLatin1(pick->caption), QString::fromLatin1(pick->number));
+        // The registered-type and simulation-reference pickers are the browser's dialogs; until they are
+        // part of it the button says so.
+        (void)caption;
+        (void)col;
+        ShowBrowserMessage(caption + QStringLiteral(": not yet available"));
+    }
+    grid->EndEdit();
 }
 
 void frmO32_LibBrowser::SearchResults_KeyUp(int kind, int& KeyCode, int& Shift) {
