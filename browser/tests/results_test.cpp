@@ -6,6 +6,7 @@
 #include <QMimeData>
 
 #include "browser/data/maintenance.h"
+#include "browser/dialogs/frmSimulation.h"
 #include "browser/tests/browser_fixture.h"
 #include "browser/tests/library_writer.h"
 #include "main/host/main_services.h"
@@ -278,6 +279,48 @@ TEST_F(BrowserTest, ADeleteInAReadOnlyLibraryFolderSaysSoAndChangesNothing) {
     QFile after(lib);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), bytes);
+}
+
+}  // namespace
+}  // namespace oxl::browser::test
+
+namespace oxl::browser::test {
+namespace {
+
+// The simulation cell buttons open the picker on the browser's reference lists; an element code fills the
+// three SPICE rows, a simulation function its own row as plain digits.
+TEST_F(BrowserTest, SimulationCellButtonsFillTheirRowsFromThePicker) {
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    forms::O2kGrid* grid = w->ogrdPartSearchOptions;
+    QString offered;
+    script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& form) {
+        auto& picker = static_cast<frmSimulation&>(form);
+        forms::ListView* codes = picker.lvwSimulation[1];
+        for (int i = 1; i <= codes->ItemCount(); ++i)
+            if (codes->ItemAt(i)->Text() == u"R") codes->setCurrentItem(codes->ItemAt(i)->item());
+        offered = codes->SelectedItem()->Text();
+        picker.cmdOK->click();
+    });
+    w->SearchOptions_ButtonPress(0, 1, 15);  // the variant button fills rows 13 to 15
+    EXPECT_EQ(offered, QStringLiteral("R"));
+    EXPECT_EQ(grid->TextMatrix(13, 1), QStringLiteral("R"));
+    EXPECT_EQ(platform.interaction().record().back().title, QStringLiteral("Select OxSpice Variant"));
+
+    script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& form) {
+        auto& picker = static_cast<frmSimulation&>(form);
+        forms::ListView* functions = picker.lvwSimulation[0];
+        for (int i = 1; i <= functions->ItemCount(); ++i)
+            if (functions->ItemAt(i)->Text() == u"-     12")
+                functions->setCurrentItem(functions->ItemAt(i)->item());
+        picker.cmdOK->click();
+    });
+    w->SearchOptions_ButtonPress(0, 1, 11);
+    EXPECT_EQ(grid->TextMatrix(11, 1), QStringLiteral("-12"));
+    // A row without a picker opens nothing.
+    const size_t shown = platform.interaction().record().size();
+    w->SearchOptions_ButtonPress(0, 1, 3);
+    EXPECT_EQ(platform.interaction().record().size(), shown);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "browser/window/frmO32_LibBrowser.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include "browser/data/maintenance.h"
 #include "browser/data/profiles.h"
 #include "browser/data/sim_refs.h"
+#include "browser/dialogs/frmSimulation.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
@@ -375,8 +377,8 @@ void frmO32_LibBrowser::Form_Load() {
         BoldResultRows();
     }
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
-    // A changed search sequence ("SSQ") is confirmed in the search sequence dialog; until that dialog
-    // exists the flag stays set for it.
+    // Library settings changed by another module are confirmed in the search sequence dialog first.
+    RunForcedSearchSequence();
     ShowBrowserMessage(ctx.message(QStringLiteral("Enter Search Options"), QStringLiteral("5038")));
 }
 
@@ -435,8 +437,41 @@ void frmO32_LibBrowser::FormUpdate() {
     progress("Building Mixed Mode Simulator References ...", "3373");
     BuildMixedModeRefs(s_, s_.LibDir);
     ResetSimulationFilters(s_, nullptr, SimFilters);
+    InitSimulationPicker();
     if (shown) ctx.forms().unload(*shown);
     setWindowTitle(QStringLiteral("Library Browser : ( ") + s_.LibDir + QStringLiteral(" )"));
+}
+
+void frmO32_LibBrowser::RunForcedSearchSequence() {
+    const QString flag = compat::Trim(shared::KernelString(QStringLiteral("SSQ")));
+    if (flag.isEmpty() || flag == u"0") return;
+    RunSearchSequenceDialog(true);
+    shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));
+}
+
+void frmO32_LibBrowser::InitSimulationPicker() {
+    // The picker shows the reference lists as built here; its families are the subcircuit folders.
+    SimulationReferences refs;
+    for (size_t i = 1; i < s_.SimFunctions.size(); ++i)
+        refs.SimFunctions.push_back(
+            {s_.SimFunctions[i].Number, s_.SimFunctions[i].Text, s_.SimFunctions[i].FileName});
+    for (size_t i = 1; i < s_.ElementCodes.size(); ++i) {
+        const ElementCodeInfo& e = s_.ElementCodes[i];
+        refs.ElementCodes.push_back({e.Code, e.Model, e.Variant, e.Description});
+    }
+    for (size_t i = 1; i < s_.Subcircuits.size(); ++i) {
+        const SubcircuitInfo& e = s_.Subcircuits[i];
+        refs.Subcircuits.push_back({e.Family, e.Name, e.Description});
+    }
+    QComboBox families;
+    SimulationFilters f;
+    ResetSimulationFilters(s_, &families, f);
+    QStringList names;
+    for (int i = 1; i < families.count(); ++i) names << families.itemText(i);
+    frmSimulation& picker = SimulationPicker(s_);
+    picker.setReferences(std::move(refs));
+    picker.InitSimulationPicker(names, s_.ElementProfileValid);
+    for (int kind = 0; kind < 3; ++kind) picker.FillPickerList(kind);
 }
 
 void frmO32_LibBrowser::Form_Resize() {
@@ -545,6 +580,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
         FormUpdate();
         if (startupOk_) FillLibraryChoosers();
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
+        if (startupOk_) RunForcedSearchSequence();
     } else if (verb == u"LZ") {
         s_.CurrentLanguagePath = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
         shared::SelectUiFont(s_.ctx, *this);

@@ -130,6 +130,12 @@ public:
     bool RunMenuTool(const QString& name);  // false: not a menu bar tool
     void SaveDirs();
     void ChangeLibraryPath();
+    // The search sequence dialog; forced: Cancel disabled (the library settings changed elsewhere).
+    void RunSearchSequenceDialog(bool forced);
+    // A set kernel string "SSQ" shows the forced search sequence once and is cleared.
+    void RunForcedSearchSequence();
+    // Hands the simulation references to the picker and resets its filters.
+    void InitSimulationPicker();
     void RefreshResultColumns();
     void Form_KeyDown(int& KeyCode, int& Shift) override;
 

@@ -1,6 +1,8 @@
 // The window's set-up, the search-option grids with their library choosers and typed-value histories, and
 // the result lists' columns.
 #include "browser/data/maintenance.h"
+#include "browser/dialogs/browser_dialogs.h"
+#include "browser/dialogs/frmSimulation.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/strings.h"
@@ -300,11 +302,59 @@ void frmO32_LibBrowser::SearchOptions_ButtonPress(int kind, int col, int row) {
     if (pick && !IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) {
         const QString caption =
             s_.ctx.message(QString::fromLatin1(pick->caption), QString::fromLatin1(pick->number));
-        // The registered-type and simulation-reference pickers are the browser's dialogs; until they are
-        // part of it the button says so.
-        (void)caption;
-        (void)col;
-        ShowBrowserMessage(caption + QStringLiteral(": not yet available"));
+        auto regType = [&](int dialogKind, int tab) {
+            const QString picked = compat::Trim(PickRegType(s_, dialogKind, tab));
+            if (!picked.isEmpty()) grid->setTextMatrix(row, col, picked);
+        };
+        switch (pick->picker) {
+            case Picker::PartType:
+                regType(0, 0);
+                break;
+            case Picker::PartManufacturer:
+                regType(0, 1);
+                break;
+            case Picker::PartTechnology:
+                regType(0, 2);
+                break;
+            case Picker::PartPackageType:
+                regType(0, 3);
+                break;
+            case Picker::SymbolType:
+                regType(1, 0);
+                break;
+            case Picker::PackageType:
+                regType(2, 0);
+                break;
+            case Picker::PadstackType:
+                regType(3, 0);
+                break;
+            case Picker::PadstackShape:
+                regType(3, 1);
+                break;
+            case Picker::SimFunction: {
+                frmSimulation& picker = SimulationPicker(s_);
+                picker.setCaption(caption);
+                grid->setTextMatrix(row, col, QString::number(picker.GetSimFunction()));
+                break;
+            }
+            default: {
+                // The three SPICE reference rows are filled together, from the element-code row on.
+                frmSimulation& picker = SimulationPicker(s_);
+                picker.setCaption(caption);
+                QString code, model, variant;
+                if (pick->picker == Picker::Subcircuit)
+                    picker.GetSubcircuit(code, model, variant);
+                else
+                    picker.GetElementCode(code, model, variant);
+                const int first = row - (pick->picker == Picker::ElementCode  ? 0
+                                         : pick->picker == Picker::Subcircuit ? 1
+                                                                              : 2);
+                grid->setTextMatrix(first, 1, code);
+                grid->setTextMatrix(first + 1, 1, model);
+                grid->setTextMatrix(first + 2, 1, variant);
+                break;
+            }
+        }
     }
     grid->EndEdit();
 }
