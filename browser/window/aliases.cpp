@@ -2,6 +2,7 @@
 // package, same symbols), or that use a selected symbol or package. It runs in the slices of a search:
 // the window disabled but Stop, the module busy, the progress in the status bar.
 #include <exception>
+#include <string_view>
 
 #include "browser/data/errors.h"
 #include "browser/data/library_file.h"
@@ -92,6 +93,15 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
     const int base = s_.resultCount(0);
     const QString nameKey = keys[1], symbolKey = keys[4], packageKey = keys[5];
 
+    // A package key without wildcards can only be met by a part whose package text holds its bytes: such
+    // parts are passed over before their record is built.
+    QByteArray packageBytes;
+    if ((iKind == 0 || iKind == 2) && !packageKey.isEmpty() && !packageKey.contains(u',') &&
+        !packageKey.contains(u'*') && !packageKey.contains(u'?') && !packageKey.contains(u'#') &&
+        !packageKey.contains(u'['))
+        packageBytes = compat::toAnsi(compat::Trim(packageKey));
+    const std::string_view packageNeedle(packageBytes.constData(), static_cast<size_t>(packageBytes.size()));
+
     shared::LongOperation op(s_.ctx, this, {cmdStop});
     struct Scope {
         shared::LongOperation*& slot;
@@ -129,6 +139,11 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
                     for (int32_t j = 0; j < count && !StopRequested; ++j) {
                         if ((j & 63) == 0) op.yield();
                         const KLibObjectInfo& info = infos[static_cast<size_t>(j)];
+                        if (!packageNeedle.empty()) {
+                            const std::string_view text(info.text2);
+                            if (text.substr(0, text.find(' ')).find(packageNeedle) == std::string_view::npos)
+                                continue;
+                        }
                         PartResult r;
                         r.Name = compat::fromAnsi(info.name);
                         // The selected part itself, and any part of its name, is never its own alias.
