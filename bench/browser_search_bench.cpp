@@ -51,7 +51,9 @@ struct Fixture {
                 // Every hundredth part is a 74 series part.
                 const std::string name =
                     (p % 100 == 0 ? "74HC" : "P") + std::to_string(l) + "_" + std::to_string(p);
-                parts.push_back({name, oxl::browser::test::partThird("DIP14", "Generated part " + name,
+                // The 74 series parts share a package, so that a part's aliases are about 1 % too.
+                const std::string package = p % 100 == 0 ? "DIP14" : "SO" + std::to_string(8 + p % 7);
+                parts.push_back({name, oxl::browser::test::partThird(package, "Generated part " + name,
                                                                      "Logic,TTL", "NAND2")});
             }
             const QString name = QStringLiteral("LIB%1.PART").arg(l);
@@ -183,6 +185,58 @@ void BM_FindNowEverything(benchmark::State& state) {
     state.counters["longest_gap_ms"] = gap;
 }
 BENCHMARK(BM_FindNowEverything)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The aliases of one part (same package and symbol: about 1 % of the parts) over every library, against
+// the plain scan of the same files in the same run (target ratio <= 5).
+void BM_AliasSearch(benchmark::State& state) {
+    Fixture& f = fixture();
+    double search = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.search(QStringLiteral("74HC0_0"));
+        oxl::forms::ListView* list = f.window->resultList(0);
+        list->clearSelection();
+        list->ItemAt(1)->setSelected(true);
+        list->setCurrentItem(list->ItemAt(1)->item());
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        f.window->RunAliasTool(0, false);
+        search = std::min(search, static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
+    double baseline = 1e9;
+    for (int i = 0; i < 5; ++i)
+        baseline = std::min(baseline, secondsOf([&] { benchmark::DoNotOptimize(f.plainScan()); }, 1));
+    state.counters["aliases"] = static_cast<double>(f.window->state().resultCount(0) - 1);
+    state.counters["ratio_to_plain_scan"] = search / baseline;
+}
+BENCHMARK(BM_AliasSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Delete From List of every tenth row of range(0) libraries' rows (2,000 each): the time per listed row
+// should stay flat as the list grows (one compaction, no shift per removed row).
+void BM_DeleteFromList(benchmark::State& state) {
+    Fixture& f = fixture();
+    const int libraries = static_cast<int>(state.range(0));
+    oxl::browser::BrowserState& s = f.window->state();
+    const QStringList all = s.DevLibs;
+    s.DevLibs = all.mid(0, libraries + 1);
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.search(QStringLiteral("*"));
+        oxl::forms::ListView* list = f.window->resultList(0);
+        rows = list->ItemCount();
+        list->clearSelection();
+        for (int i = 1; i <= rows; i += 10) list->ItemAt(i)->setSelected(true);
+        state.ResumeTiming();
+        f.window->DeleteFromList(list, 0);
+    }
+    s.DevLibs = all;
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["rows"] = rows;
+    state.counters["left"] = static_cast<double>(f.window->resultList(0)->ItemCount());
+}
+BENCHMARK(BM_DeleteFromList)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/data/records.h"
+#include "browser/data/sim_refs.h"
 #include "o2kbrwsr_export.h"
 #include "platform/com/module.h"
 #include "shared/module_context.h"
@@ -70,6 +71,13 @@ struct O2KBRWSR_EXPORT BrowserState {
     std::vector<PackageResult> PackageResults{PackageResult{}};
     std::vector<PackageResult> PadstackResults{PackageResult{}};
     int resultCount(int kind) const;  // the upper bound of the kind's result array
+
+    // simulation references, element 0 empty
+    std::vector<SimFunctionInfo> SimFunctions{SimFunctionInfo{}};
+    std::vector<ElementCodeInfo> ElementCodes{ElementCodeInfo{}};
+    std::vector<SubcircuitInfo> Subcircuits{SubcircuitInfo{}};
+    bool ElementProfileValid = false;
+    bool SubcircuitsPresent = false;  // the subcircuit folder could be read
 
     // drop records: element 0 is a placeholder
     std::vector<com::BwrSearchResult> UploadList{com::BwrSearchResult{}};

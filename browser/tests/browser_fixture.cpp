@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "main/host/suite_modules.h"
 #include "oxlkrn/kernel.h"
@@ -22,6 +23,18 @@ void BrowserTest::SetUp() {
         copySample(QString::fromLatin1(lib), QString::fromLatin1(lib));
     ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/O2KBRWSR.ini"),
                             sysDir() + QStringLiteral("/O2KBRWSR.ini")));
+    // The simulation references of the installation: the element profile and the library subcircuits.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/elements.spc"),
+                            sysDir() + QStringLiteral("/elements.spc")));
+    for (const char* f : {"SUBCIR.IDX", "OPAMPS/OPAMP1.SBC", "REGULATORS/VREG1.SBC"}) {
+        const QString target = subcircuitDir() + u'/' + QString::fromLatin1(f);
+        QDir().mkpath(QFileInfo(target).path());
+        ASSERT_TRUE(QFile::copy(
+            QStringLiteral(OXL_SOURCE_DIR "/data/template/OXS_SBK/") + QString::fromLatin1(f), target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB/STANDARD.SFL"),
+                            libDir() + QStringLiteral("/STANDARD.SFL")));
     writeSettings();
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);

@@ -31,6 +31,7 @@ protected:
     QString settingsPath() const { return root + QStringLiteral("/OXLEN2K.INI"); }
     QString libDir() const { return root + QStringLiteral("/LIB"); }
     QString sysDir() const { return root + QStringLiteral("/SYS"); }
+    QString subcircuitDir() const { return root + QStringLiteral("/OXS_SBK"); }
     // A copy of a shipped sample library under another name in the library folder.
     void copySample(const QString& sample, const QString& as);
 

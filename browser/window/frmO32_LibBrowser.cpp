@@ -1,5 +1,6 @@
 #include "browser/window/frmO32_LibBrowser.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +10,8 @@
 #include "browser/data/lists.h"
 #include "browser/data/maintenance.h"
 #include "browser/data/profiles.h"
+#include "browser/data/sim_refs.h"
+#include "browser/dialogs/frmSimulation.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
@@ -295,6 +298,26 @@ void frmO32_LibBrowser::connectHandlers() {
         connect(grid, &forms::O2kGrid::ComboKeyDown, this, [this](int, int& KeyCode) {
             if (KeyCode == os::vk::Back || KeyCode == os::vk::Delete) SkipAutoComplete = true;
         });
+        forms::ListView* list = resultList(k);
+        connect(list, &forms::ListView::MouseUp, this, [this, k](int Button, int Shift, float X, float Y) {
+            SearchResults_MouseUp(k, Button, Shift, X, Y);
+        });
+        connect(list, &forms::ListView::MouseDown, this, [this, k](int Button, int, float X, float Y) {
+            dragOrigin_[static_cast<size_t>(k)] = Button == 1 ? QPointF(X, Y) : QPointF(-1, -1);
+        });
+        connect(list, &forms::ListView::MouseMove, this, [this, k](int Button, int Shift, float X, float Y) {
+            SearchResults_MouseMove(k, Button, Shift, X, Y);
+        });
+        connect(list, &forms::ListView::ColumnClick, this,
+                [this, k](int column) { SearchResults_ColumnClick(k, column); });
+        connect(list, &forms::ListView::OLESetData, this, [this, k](forms::DataObject& Data, int DataFormat) {
+            SearchResults_OLESetData(k, Data, DataFormat);
+        });
+        connect(list, &forms::ListView::OLECompleteDrag, this,
+                [this, k](int& Effect) { SearchResults_OLECompleteDrag(k, Effect); });
+        connect(grid, &forms::O2kGrid::MouseMove, this, [this, k, grid](int, int, float, float) {
+            SearchOptions_MouseMove(k, grid->MouseRow(), grid->MouseCol());
+        });
         connect(resultList(k), &forms::ListView::KeyDown, this,
                 [this, k](int& KeyCode, int& Shift) { SearchResults_KeyDown(k, KeyCode, Shift); });
         connect(resultList(k), &forms::ListView::KeyUp, this,
@@ -354,8 +377,8 @@ void frmO32_LibBrowser::Form_Load() {
         BoldResultRows();
     }
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
-    // A changed search sequence ("SSQ") is confirmed in the search sequence dialog; until that dialog
-    // exists the flag stays set for it.
+    // Library settings changed by another module are confirmed in the search sequence dialog first.
+    RunForcedSearchSequence();
     ShowBrowserMessage(ctx.message(QStringLiteral("Enter Search Options"), QStringLiteral("5038")));
 }
 
@@ -381,14 +404,74 @@ void frmO32_LibBrowser::FormUpdate() {
     int32_t status = 1;
     ReadRegTypeProfile(s_, status, profile);
     ReadBrowserOptions(s_);
-    if (shown) ctx.forms().unload(*shown);
     startupOk_ = status == 0;
     if (!startupOk_) {
+        if (shown) ctx.forms().unload(*shown);
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         ShutDown();
         return;
     }
+    // The simulation references: element codes, then (only with a sound profile) the library subcircuits,
+    // then the simulation functions.
+    auto progress = [&](const char* english, const char* number) {
+        const QString text = ctx.message(QString::fromLatin1(english), QString::fromLatin1(number));
+        if (shown && shown->lblMsg) {
+            shown->lblMsg->setText(text);
+            shown->lblMsg->repaint();
+        }
+        ShowBrowserMessage(text);
+    };
+    s_.ElementCodes.assign(1, ElementCodeInfo{});
+    s_.Subcircuits.assign(1, SubcircuitInfo{});
+    s_.SubcircuitsPresent = false;
+    s_.ElementProfileValid = false;
+    progress("Parsing Spice Circuit Element Profiles ...", "3370");
+    int32_t parsed = 1;
+    ParseElementProfiles(s_, parsed, s_.SysDir + QStringLiteral("\\elements.spc"));
+    if (parsed == 0) {
+        s_.ElementProfileValid = true;
+        progress("Building Spice Subcircuit References ...", "3372");
+        LoadSubcircuitReferences(s_);
+    }
+    s_.SimFunctions.assign(1, SimFunctionInfo{});
+    progress("Building Mixed Mode Simulator References ...", "3373");
+    BuildMixedModeRefs(s_, s_.LibDir);
+    ResetSimulationFilters(s_, nullptr, SimFilters);
+    InitSimulationPicker();
+    if (shown) ctx.forms().unload(*shown);
     setWindowTitle(QStringLiteral("Library Browser : ( ") + s_.LibDir + QStringLiteral(" )"));
+}
+
+void frmO32_LibBrowser::RunForcedSearchSequence() {
+    const QString flag = compat::Trim(shared::KernelString(QStringLiteral("SSQ")));
+    if (flag.isEmpty() || flag == u"0") return;
+    RunSearchSequenceDialog(true);
+    shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));
+}
+
+void frmO32_LibBrowser::InitSimulationPicker() {
+    // The picker shows the reference lists as built here; its families are the subcircuit folders.
+    SimulationReferences refs;
+    for (size_t i = 1; i < s_.SimFunctions.size(); ++i)
+        refs.SimFunctions.push_back(
+            {s_.SimFunctions[i].Number, s_.SimFunctions[i].Text, s_.SimFunctions[i].FileName});
+    for (size_t i = 1; i < s_.ElementCodes.size(); ++i) {
+        const ElementCodeInfo& e = s_.ElementCodes[i];
+        refs.ElementCodes.push_back({e.Code, e.Model, e.Variant, e.Description});
+    }
+    for (size_t i = 1; i < s_.Subcircuits.size(); ++i) {
+        const SubcircuitInfo& e = s_.Subcircuits[i];
+        refs.Subcircuits.push_back({e.Family, e.Name, e.Description});
+    }
+    QComboBox families;
+    SimulationFilters f;
+    ResetSimulationFilters(s_, &families, f);
+    QStringList names;
+    for (int i = 1; i < families.count(); ++i) names << families.itemText(i);
+    frmSimulation& picker = SimulationPicker(s_);
+    picker.setReferences(std::move(refs));
+    picker.InitSimulationPicker(names, s_.ElementProfileValid);
+    for (int kind = 0; kind < 3; ++kind) picker.FillPickerList(kind);
 }
 
 void frmO32_LibBrowser::Form_Resize() {
@@ -497,6 +580,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
         FormUpdate();
         if (startupOk_) FillLibraryChoosers();
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
+        if (startupOk_) RunForcedSearchSequence();
     } else if (verb == u"LZ") {
         s_.CurrentLanguagePath = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
         shared::SelectUiFont(s_.ctx, *this);

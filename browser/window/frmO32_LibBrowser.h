@@ -4,6 +4,7 @@
 // status bar. A close request only hides the window until the main program closes the module ("EX").
 #include <QCheckBox>
 #include <QFrame>
+#include <QPointF>
 #include <QPushButton>
 #include <QRgb>
 #include <array>
@@ -19,6 +20,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/data_object.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/form.h"
 
@@ -97,6 +99,23 @@ public:
     void DeleteFromList(forms::ListView* oList, int Mode);
     bool ExistInResult(QString& S, int Mode) const;
 
+    // ---- result lists' mouse: selection flags, pop-ups, sort and drag
+    std::array<bool, 4> MultiSelected{}, AnySelected{};  // by kind; written only by a mouse-up
+    void SearchResults_MouseUp(int kind, int Button, int Shift, float X, float Y);
+    void SearchResults_MouseMove(int kind, int Button, int Shift, float X, float Y);
+    void SearchResults_ColumnClick(int kind, int column);
+    void SearchResults_OLESetData(int kind, forms::DataObject& Data, int DataFormat);
+    void SearchResults_OLECompleteDrag(int kind, int& Effect);
+    void BuildSymbolGroups(const QString& symbols);
+    void SearchOptions_MouseMove(int kind, int row, int col);
+
+    // ---- alias search (kind of the list holding the selection; named: only the Library row's library)
+    void RunAliasTool(int iKind, bool bNamedLibrary);
+    void FindPartAliases(int iKind, bool bNamedLibrary);
+
+    // ---- simulation references: the picker's filters
+    SimulationFilters SimFilters;
+
     // ---- viewers (kind 0 symbol, 1 package, 2 padstack)
     void LoadViewerObject(int32_t& failed, int kind, const QString& name, int32_t& id, QString& label);
     void ViewObject(int kind, const QString& name);
@@ -111,6 +130,12 @@ public:
     bool RunMenuTool(const QString& name);  // false: not a menu bar tool
     void SaveDirs();
     void ChangeLibraryPath();
+    // The search sequence dialog; forced: Cancel disabled (the library settings changed elsewhere).
+    void RunSearchSequenceDialog(bool forced);
+    // A set kernel string "SSQ" shows the forced search sequence once and is cleared.
+    void RunForcedSearchSequence();
+    // Hands the simulation references to the picker and resets its filters.
+    void InitSimulationPicker();
     void RefreshResultColumns();
     void Form_KeyDown(int& KeyCode, int& Shift) override;
 
@@ -162,6 +187,7 @@ private:
     void buildMenuBar();
     void buildImages();
     QRgb rowColour(int kind) const;
+    void enableTool(const char* name, bool on);
     void setupGrid(int kind);
     template <class Result, class Build, class Match>
     void scanLibraries(int kind, std::vector<Result>& results, Build build, Match match);
@@ -175,6 +201,7 @@ private:
     int resizeDepth_ = 0;
     shared::LongOperation* operation_ = nullptr;
     std::array<std::shared_ptr<outside::LibraryViewerObject>, 3> viewers_;
+    std::array<QPointF, 4> dragOrigin_{QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1)};
 };
 
 }  // namespace oxl::browser

@@ -3,6 +3,7 @@
 
 #include "browser/data/lists.h"
 #include "browser/data/maintenance.h"
+#include "browser/dialogs/browser_dialogs.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/runtime.h"
@@ -126,12 +127,28 @@ bool frmO32_LibBrowser::RunMenuTool(const QString& name) {
         ChangeLibraryPath();
     } else if (n == u"MNUREFRESH") {
         RefreshResultColumns();
+    } else if (n == u"MNUSEARCHSEQ") {
+        shared::ShowContextHelp(s_.ctx, 2, 2, 0, 0);
+        RunSearchSequenceDialog(false);
+    } else if (n == u"MNUOPTIONS") {
+        if (RunDisplayOptions(s_, tabBrowser->Tab())) RefreshResultColumns();
     } else {
-        // The registered-type, search-sequence and options dialogs are not part of the browser yet.
-        if (n == u"MNUSEARCHSEQ") shared::ShowContextHelp(s_.ctx, 2, 2, 0, 0);
-        ShowBrowserMessage(QStringLiteral("not yet available"));
+        RunRegTypeEditor(s_, e->c - 1);
     }
     return true;
+}
+
+void frmO32_LibBrowser::RunSearchSequenceDialog(bool forced) {
+    ReadBrowserFolders(s_);
+    ReadBrowserLibraryLists(s_);
+    const bool changed = RunSearchSequence(s_, tabBrowser->Tab(), forced);
+    ReadBrowserLibraryLists(s_);
+    FillLibraryChoosers();
+    if (!changed) return;
+    // The other modules read the new search lists.
+    AP_SendCmdAll(QStringLiteral("SSQ"));
+    shared::SendAppCommand(s_.ctx, QStringLiteral("O2KSCHED"), QStringLiteral("UP"));
+    shared::SendAppCommand(s_.ctx, QStringLiteral("O2KLAYED"), QStringLiteral("UP"));
 }
 
 void frmO32_LibBrowser::SaveDirs() {

@@ -53,7 +53,13 @@ void eraseAt(Vec& v, int i) {
 }  // namespace
 
 void frmO32_LibBrowser::RunBrowserTool(forms::Tool* tool) {
-    if (tool) RunBrowserTool(tool->name());
+    if (!tool) return;
+    // A tool of the symbol sub-menu views the symbol its caption names.
+    if (compat::UCase(tool->name()) == u"ATB_PARTVIEWSYMBOLGROUPS") {
+        if (!IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) ViewObject(0, compat::Trim(tool->caption()));
+        return;
+    }
+    RunBrowserTool(tool->name());
 }
 
 void frmO32_LibBrowser::RunBrowserTool(const QString& toolName) {
@@ -92,8 +98,9 @@ void frmO32_LibBrowser::RunBrowserTool(const QString& toolName) {
     if (key == u"ATB_SYMVIEWSYMBOL") return ViewFromRow(1, 0, false);
     if (key == u"ATB_PKGVIEWPACKAGE") return ViewFromRow(2, 1, false);
     if (key == u"ATB_PADVIEWPADSTACK") return ViewFromRow(3, 2, false);
-    const bool alias = key == u"ATB_PARTFINDALIAS" || key == u"ATB_ALLLIB" || key == u"ATB_NAMEDLIB";
-    if (key == u"ATB_PARTVIEWSYMBOLGROUPS" || alias) ShowBrowserMessage(QStringLiteral("not yet available"));
+    if (key == u"ATB_PARTFINDALIAS") return RunAliasTool(0, false);
+    if (key == u"ATB_ALLLIB" || key == u"ATB_NAMEDLIB")
+        return RunAliasTool(tabBrowser->Tab(), key == u"ATB_NAMEDLIB");
 }
 
 void frmO32_LibBrowser::SearchResults_KeyDown(int kind, int& KeyCode, int& Shift) {

@@ -180,6 +180,8 @@ void frmO32_LibBrowser::FillResultList(int iKind) {
     // The first rows of a list size its columns to their texts; later rows keep what the user set.
     if (hadNoRows)
         for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
+    // A list the user sorted by a column stays sorted.
+    if (list->sorted()) list->setSorted(true);
     list->setUpdatesEnabled(true);
     list->setVisible(wasVisible);
     forms::ScreenPointer::set(forms::ScreenPointer::Default);

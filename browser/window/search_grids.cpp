@@ -1,6 +1,8 @@
 // The window's set-up, the search-option grids with their library choosers and typed-value histories, and
 // the result lists' columns.
 #include "browser/data/maintenance.h"
+#include "browser/dialogs/browser_dialogs.h"
+#include "browser/dialogs/frmSimulation.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/strings.h"
@@ -244,14 +246,117 @@ void frmO32_LibBrowser::AddSearchHistory(int kind) {
     }
 }
 
+namespace {
+
+// The picker of a cell button: which dialog and page, its caption, and where the choice goes.
+enum class Picker {
+    None,
+    PartPackageType,
+    PartManufacturer,
+    PartTechnology,
+    PartType,
+    SymbolType,
+    PackageType,
+    PadstackType,
+    PadstackShape,
+    SimFunction,
+    ElementCode,
+    Subcircuit,
+    Variant
+};
+
+struct PickerRow {
+    int kind, row;
+    Picker picker;
+    const char* number;
+    const char* caption;
+};
+
+constexpr PickerRow kPickerRows[] = {
+    {0, 6, Picker::PartPackageType, "5023", "Select Package Type"},
+    {0, 7, Picker::PartManufacturer, "5028", "Select Manufacturer Type"},
+    {0, 8, Picker::PartTechnology, "5029", "Select Technology Type"},
+    {0, 9, Picker::PartType, "5030", "Select Part Type"},
+    {0, 11, Picker::SimFunction, "5031", "Select Simulation function"},
+    {0, 13, Picker::ElementCode, "5032", "Select OxSpice Element code"},
+    {0, 14, Picker::Subcircuit, "5033", "Select OxSpice SubCircuit"},
+    {0, 15, Picker::Variant, "5034", "Select OxSpice Variant"},
+    {1, 4, Picker::SymbolType, "5036", "Select Symbol Type"},
+    {1, 5, Picker::SimFunction, "5031", "Select Simulation function"},
+    {1, 6, Picker::ElementCode, "5032", "Select OxSpice Element code"},
+    {1, 7, Picker::Subcircuit, "5033", "Select OxSpice SubCircuit"},
+    {1, 8, Picker::Variant, "5034", "Select OxSpice Variant"},
+    {2, 4, Picker::PackageType, "5023", "Select Package Type"},
+    {3, 3, Picker::PadstackType, "5025", "Select Padstack Type"},
+    {3, 4, Picker::PadstackShape, "5026", "Select Padstack Shape"},
+};
+
+}  // namespace
+
 void frmO32_LibBrowser::SearchOptions_ButtonPress(int kind, int col, int row) {
-    if (col != 1 || row < 1) return;
-    const std::vector<GridRow>& rows = gridRows(kind);
-    if (row > static_cast<int>(rows.size())) return;
-    // The registered-type and simulation-reference pickers are dialogs of their own, not built yet.
-    ShowBrowserMessage(
-        s_.ctx.message(QString::fromLatin1(rows[row - 1].label), QString::fromLatin1(rows[row - 1].number)) +
-        QStringLiteral(": no picker available yet"));
+    forms::O2kGrid* grid = optionGrid(kind);
+    if (!grid) return;
+    const PickerRow* pick = nullptr;
+    for (const PickerRow& p : kPickerRows)
+        if (p.kind == kind && p.row == row) pick = &p;
+    if (pick && !IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) {
+        const QString caption =
+            s_.ctx.message(QString::fromLatin1(pick->caption), QString::fromLatin1(pick->number));
+        auto regType = [&](int dialogKind, int tab) {
+            const QString picked = compat::Trim(PickRegType(s_, dialogKind, tab));
+            if (!picked.isEmpty()) grid->setTextMatrix(row, col, picked);
+        };
+        switch (pick->picker) {
+            case Picker::PartType:
+                regType(0, 0);
+                break;
+            case Picker::PartManufacturer:
+                regType(0, 1);
+                break;
+            case Picker::PartTechnology:
+                regType(0, 2);
+                break;
+            case Picker::PartPackageType:
+                regType(0, 3);
+                break;
+            case Picker::SymbolType:
+                regType(1, 0);
+                break;
+            case Picker::PackageType:
+                regType(2, 0);
+                break;
+            case Picker::PadstackType:
+                regType(3, 0);
+                break;
+            case Picker::PadstackShape:
+                regType(3, 1);
+                break;
+            case Picker::SimFunction: {
+                frmSimulation& picker = SimulationPicker(s_);
+                picker.setCaption(caption);
+                grid->setTextMatrix(row, col, QString::number(picker.GetSimFunction()));
+                break;
+            }
+            default: {
+                // The three SPICE reference rows are filled together, from the element-code row on.
+                frmSimulation& picker = SimulationPicker(s_);
+                picker.setCaption(caption);
+                QString code, model, variant;
+                if (pick->picker == Picker::Subcircuit)
+                    picker.GetSubcircuit(code, model, variant);
+                else
+                    picker.GetElementCode(code, model, variant);
+                const int first = row - (pick->picker == Picker::ElementCode  ? 0
+                                         : pick->picker == Picker::Subcircuit ? 1
+                                                                              : 2);
+                grid->setTextMatrix(first, 1, code);
+                grid->setTextMatrix(first + 1, 1, model);
+                grid->setTextMatrix(first + 2, 1, variant);
+                break;
+            }
+        }
+    }
+    grid->EndEdit();
 }
 
 void frmO32_LibBrowser::SearchResults_KeyUp(int kind, int& KeyCode, int& Shift) {

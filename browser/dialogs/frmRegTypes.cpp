@@ -1,0 +1,570 @@
+// The registered-type dialogs (editors and pickers of the registered types).
+#include "browser/dialogs/frmRegTypes.h"
+
+#include <QCursor>
+#include <algorithm>
+
+#include "browser/dialogs/dialog_common.h"
+#include "platform/compat/strings.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/registry.h"
+#include "platform/os/keys.h"
+#include "platform/ui/interaction.h"
+#include "shared/modal.h"
+#include "shared/services/help.h"
+#include "shared/services/placement.h"
+#include "shared/services/window_helpers.h"
+
+namespace oxl::browser {
+
+namespace {
+
+constexpr int kFormWidth = 5100, kFormHeight = 6300;
+constexpr int kTabWidth = 4900, kTabHeight = 5300;
+
+QStringList keyParts(const QString& key) {
+    QStringList parts = key.split(u',');
+    for (QString& p : parts) p = p.trimmed();
+    if (parts.size() == 1 && parts[0].isEmpty()) parts.clear();
+    return parts;
+}
+
+QString upper(const QString& s) {
+    return s.toUpper();
+}
+
+const QStringList& partImageKeys() {
+    static const QStringList keys{"ANALOG",         "ANALOGMAIN", "DIGITALMAIN",  "DIGITAL",
+                                  "DISCRETEMAIN",   "DISCRETE",   "MANUFACTURER", "MANUFACTURERMAIN",
+                                  "TECHNOLOGYMAIN", "TECHNOLOGY", "PMDMAIN",      "PMD",
+                                  "SMDMAIN",        "SMD",        "TABPART",      "TABMANUFACTURER",
+                                  "TABTECHNOLOGY",  "TABPACKAGE", "USER"};
+    return keys;
+}
+
+const QStringList& padImageKeys() {
+    static const QStringList keys{"THOLE", "THOLEMAIN", "SMOUNT", "SMOUNTMAIN", "SHAPE", "SHAPEMAIN", "USER"};
+    return keys;
+}
+
+RegTypeTabSpec tab(const char* caption, const char* number, int section, const char* tree,
+                   RegTypePictures p) {
+    return RegTypeTabSpec{QString::fromLatin1(caption), QString::fromLatin1(number), section,
+                          QString::fromLatin1(tree), p};
+}
+
+}  // namespace
+
+frmRegTypes::frmRegTypes(BrowserState& state, RegTypeDialogSpec spec)
+    : DialogForm(state.ctx, spec.formName), s_(state), spec_(std::move(spec)) {}
+
+void frmRegTypes::createControls() {
+    using forms::makeControl;
+    resize(forms::twipsToPixels(kFormWidth), forms::twipsToPixels(kFormHeight));
+    setBorderStyle(3);
+    setCaption(spec_.caption);
+    setTag(spec_.number);
+    const int n = static_cast<int>(spec_.tabs.size());
+    ilsRegister = new forms::ImageList(this);
+    ilsRegister->setObjectName(QStringLiteral("ilsRegister"));
+    AddRegTypePictures(*ilsRegister, spec_.imageKeys);
+    tabRegister =
+        makeControl<forms::TabbedDialog>(*this, nullptr, "tabRegister", {100, 100, kTabWidth, kTabHeight});
+    tabRegister->setTabs(n);
+    for (int i = 0; i < n; ++i) {
+        QWidget* page = tabRegister->container(i);
+        page->setObjectName(QStringLiteral("picRegister%1").arg(i));
+        picRegister.push_back(page);
+        tabRegister->setTabCaption(i, spec_.tabs[i].caption, spec_.tabs[i].number);
+        const QByteArray name = spec_.tabs[i].treeName.toLatin1();
+        forms::TreeView* tree = makeControl<forms::TreeView>(*this, page, name.constData(),
+                                                             {60, 60, kTabWidth - 220, kTabHeight - 560});
+        tree->setImageList(ilsRegister);
+        tree->setPathSeparator(QStringLiteral(","));
+        trees.push_back(tree);
+    }
+    keyIndex_.resize(static_cast<size_t>(n));
+    PickedPath = QStringList(n, QString());
+    cmdOK = makeControl<QPushButton>(*this, nullptr, "cmdOK", {2280, 5550, 1275, 375},
+                                     QStringLiteral("Accept"), "99177");
+    cmdCancel = makeControl<QPushButton>(*this, nullptr, "cmdCancel", {3720, 5550, 1275, 375},
+                                         QStringLiteral("Cancel"), "99388");
+    for (QPushButton* b : {cmdOK.data(), cmdCancel.data()}) b->setAutoDefault(false);
+    setCancelButton(cmdCancel);
+
+    mnuPopUp = new QMenu(this);
+    mnuPopUp->setObjectName(QStringLiteral("mnuPopUp"));
+    auto item = [this](const char* name, const QString& caption, const char* number) {
+        QAction* a = mnuPopUp->addAction(s_.ctx.message(caption, QString::fromLatin1(number)));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    mnuFind = item("mnuFind", QStringLiteral("&Find"), "5126");
+    mnuFindNxt = item("mnuFindNxt", QStringLiteral("Find &Next"), "4943");
+    mnuSep1 = mnuPopUp->addSeparator();
+    mnuSep1->setObjectName(QStringLiteral("mnuSep1"));
+    mnuAddNew = item("mnuAddNew", QStringLiteral("&Add"), "999");
+    mnuAddTopLev = item("mnuAddTopLev", QStringLiteral("Add &Top Level"), "4942");
+    mnuRename = item("mnuRename", QStringLiteral("&Rename"), "1311");
+    mnuDelete = item("mnuDelete", QStringLiteral("&Delete"), "9928");
+    KeyPreview = true;
+}
+
+void frmRegTypes::connectHandlers() {
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(tabRegister, &forms::TabbedDialog::Click, this,
+            [this](int previous) { tabRegister_Click(previous); });
+    connect(mnuFind, &QAction::triggered, this, [this] { StartNewSearch(); });
+    connect(mnuFindNxt, &QAction::triggered, this, [this] { FindNextNode(); });
+    connect(mnuAddNew, &QAction::triggered, this, [this] { mnuAddNew_Click(); });
+    connect(mnuAddTopLev, &QAction::triggered, this, [this] { mnuAddTopLev_Click(); });
+    connect(mnuRename, &QAction::triggered, this, [this] { mnuRename_Click(); });
+    connect(mnuDelete, &QAction::triggered, this, [this] { mnuDelete_Click(); });
+    for (forms::TreeView* tree : trees) {
+        connect(tree, &forms::TreeView::MouseDown, this, [this, tree](int button, int, float x, float y) {
+            LastMouseButton = button;
+            if (button != 2) return;
+            // A right press selects the node under the pointer and opens the menu; beside the nodes
+            // nothing opens.
+            const QPoint at(forms::twipsToPixels(x), forms::twipsToPixels(y));
+            if (forms::TreeView::Node* node = tree->nodeOf(tree->itemAt(at))) {
+                node->setSelected(true);
+                tree_NodeClick(node);
+            }
+        });
+        connect(tree, &forms::TreeView::NodeClick, this, [this](forms::TreeView::Node* node) {
+            if (LastMouseButton != 2) tree_NodeClick(node);
+        });
+        connect(tree, &forms::TreeView::AfterLabelEdit, this,
+                [this](int& cancel, QString& text) { tree_AfterLabelEdit(cancel, text); });
+    }
+}
+
+std::vector<RegTypeEntry>& frmRegTypes::arrayOf(int tab) {
+    return s_.RegTypeArrays[static_cast<size_t>(spec_.tabs[static_cast<size_t>(tab)].section)];
+}
+
+int frmRegTypes::visibleTab() const {
+    return std::max(0, tabRegister->Tab());
+}
+
+forms::TreeView::Node* frmRegTypes::nodeByKey(int tab, const QString& key) const {
+    const auto& index = keyIndex_[static_cast<size_t>(tab)];
+    auto it = index.find(upper(key));
+    return it == index.end() ? nullptr : trees[static_cast<size_t>(tab)]->Nodes(it->second);
+}
+
+QString frmRegTypes::PictureFor(int tab, const QString& key) const {
+    const QStringList parts = keyParts(key);
+    const bool top = parts.size() <= 1;
+    const int family = parts.isEmpty() ? 0 : parts[0].toInt();
+    auto pick = [&](std::initializer_list<const char*> families) {
+        const int i = family >= 1 && family <= static_cast<int>(families.size()) ? family - 1 : 0;
+        return QString::fromLatin1(*(families.begin() + i));
+    };
+    QString base;
+    switch (spec_.tabs[static_cast<size_t>(tab)].pictures) {
+        case RegTypePictures::Type:
+            base = pick({"DIGITAL", "ANALOG", "DISCRETE"});
+            break;
+        case RegTypePictures::PackageType:
+            base = pick({"PMD", "SMD"});
+            break;
+        case RegTypePictures::PadstackType:
+            base = pick({"THOLE", "SMOUNT"});
+            break;
+        case RegTypePictures::Manufacturer:
+            base = QStringLiteral("MANUFACTURER");
+            break;
+        case RegTypePictures::Technology:
+            base = QStringLiteral("TECHNOLOGY");
+            break;
+        case RegTypePictures::Shape:
+            base = QStringLiteral("SHAPE");
+            break;
+    }
+    return top ? base + QStringLiteral("MAIN") : base;
+}
+
+bool frmRegTypes::AddNode(forms::TreeView* TreeX, const QString& Key, const QString& sImageKey,
+                          const QString& Value, const QString& sRelation) {
+    if (!TreeX) return false;
+    const auto tabIt = std::find(trees.begin(), trees.end(), TreeX);
+    if (tabIt == trees.end()) return false;
+    const int tab = static_cast<int>(tabIt - trees.begin());
+    if (forms::TreeView::Node* existing = nodeByKey(tab, Key)) {
+        existing->setText(Value);
+        return true;
+    }
+    try {
+        const QString relation = sRelation.trimmed();
+        QString relativeKey;
+        if (!relation.isEmpty()) {
+            forms::TreeView::Node* parent = nodeByKey(tab, relation);
+            if (!parent) return false;
+            relativeKey = parent->Key();
+        }
+        forms::TreeView::Node& node =
+            TreeX->Add(relativeKey, relativeKey.isEmpty() ? forms::TreeView::Last : forms::TreeView::Child,
+                       Key, Value, sImageKey);
+        keyIndex_[static_cast<size_t>(tab)][upper(Key)] = Key;
+        CurrentNode = &node;
+        node.EnsureVisible();
+        node.setSelected(true);
+        if (CurrentTree == TreeX && RegTypesEditMode) CurrentTree->StartLabelEdit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void frmRegTypes::FillTree(int tab) {
+    forms::TreeView* tree = trees[static_cast<size_t>(tab)];
+    auto& index = keyIndex_[static_cast<size_t>(tab)];
+    tree->Clear();
+    index.clear();
+    // Sorting once at the end gives the same order as sorting after every node.
+    tree->setSorted(false);
+    tree->setUpdatesEnabled(false);
+    const std::vector<RegTypeEntry>& entries = arrayOf(tab);
+    // The first entry of each key decides a parent's prefix.
+    std::unordered_map<QString, int> firstOfKey;
+    firstOfKey.reserve(entries.size());
+    for (int i = 1; i < static_cast<int>(entries.size()); ++i)
+        firstOfKey.try_emplace(upper(entries[i].Key.trimmed()), i);
+    for (int i = 1; i < static_cast<int>(entries.size()); ++i) {
+        const RegTypeEntry& e = entries[static_cast<size_t>(i)];
+        const QStringList parts = keyParts(e.Key);
+        if (parts.isEmpty()) continue;
+        const QString key = parts.join(u',');
+        QString picture = PictureFor(tab, key);
+        QString prefix = QStringLiteral("SYS");
+        if (e.Origin != 0) {
+            prefix = QStringLiteral("USR");
+            picture = QStringLiteral("USER");
+        }
+        QString relation;
+        if (parts.size() > 1) {
+            const QString parentKey = QStringList(parts.mid(0, parts.size() - 1)).join(u',');
+            QString parentPrefix = prefix;
+            auto it = firstOfKey.find(upper(parentKey));
+            if (it != firstOfKey.end()) {
+                if (entries[static_cast<size_t>(it->second)].Origin != 0) {
+                    parentPrefix = QStringLiteral("USR");
+                    picture = QStringLiteral("USER");
+                } else {
+                    parentPrefix = QStringLiteral("SYS");
+                }
+            }
+            relation = parentPrefix + parentKey;
+        }
+        const QString nodeKey = prefix + key;
+        if (forms::TreeView::Node* existing = nodeByKey(tab, nodeKey)) {
+            existing->setText(e.Text);
+            continue;
+        }
+        QString relativeKey;
+        if (!relation.isEmpty()) {
+            forms::TreeView::Node* parent = nodeByKey(tab, relation);
+            if (!parent) continue;  // its parent is missing or comes later: no node
+            relativeKey = parent->Key();
+        }
+        tree->Add(relativeKey, relativeKey.isEmpty() ? forms::TreeView::Last : forms::TreeView::Child,
+                  nodeKey, e.Text, picture);
+        index[upper(nodeKey)] = nodeKey;
+    }
+    tree->setSorted(true);
+    tree->setUpdatesEnabled(true);
+}
+
+void frmRegTypes::SelectCurrentTree() {
+    const int k = visibleTab();
+    WorkingEntries = arrayOf(k);
+    CurrentTree = trees[static_cast<size_t>(k)];
+    CurrentNode = CurrentTree->SelectedItem();
+    if (spec_.resetSearchOnSelect) {
+        FindText.clear();
+        FindPosition = 0;
+    }
+}
+
+void frmRegTypes::Form_Load() {
+    shared::LocaliseFormFonts(s_.ctx, *this);
+    for (QString& p : PickedPath) p.clear();
+    for (int i = 0; i < static_cast<int>(trees.size()); ++i) FillTree(i);
+    SelectCurrentTree();
+    for (int i = 0; i < static_cast<int>(spec_.tabs.size()); ++i)
+        tabRegister->setTabCaption(i, s_.ctx.message(spec_.tabs[i].caption, spec_.tabs[i].number),
+                                   spec_.tabs[i].number);
+}
+
+void frmRegTypes::Form_Activate() {
+    shared::SetTopmost(s_.ctx, *this, true);
+}
+
+void frmRegTypes::showModal() {
+    shownArrays_.clear();
+    for (int i = 0; i < static_cast<int>(spec_.tabs.size()); ++i) shownArrays_.push_back(arrayOf(i));
+    SelectCurrentTree();
+    shared::ModalOptions options;
+    options.unloadAfter = false;
+    shared::ShowModal(s_.ctx, *this, options);
+}
+
+QString frmRegTypes::GetTab(int k) {
+    if (k < 0 || k >= tabRegister->Tabs()) return QString();
+    for (int i = 0; i < tabRegister->Tabs(); ++i) tabRegister->setTabEnabled(i, i == k);
+    tabRegister->setTab(k);
+    showModal();
+    return PickedPath[k];
+}
+
+void frmRegTypes::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (os::isCtrlF1(KeyCode, Shift)) {
+        shared::ShowHelpTopic(s_.ctx);
+    } else if (KeyCode == os::vk::F3) {
+        FindNextNode();
+    } else if (KeyCode == 'F' && (Shift & os::shift::Ctrl)) {
+        StartNewSearch();
+    }
+}
+
+void frmRegTypes::restoreSnapshot() {
+    bool changed = WorkingEntries != arrayOf(visibleTab());
+    for (int i = 0; i < static_cast<int>(shownArrays_.size()); ++i) {
+        if (arrayOf(i) != shownArrays_[static_cast<size_t>(i)]) changed = true;
+        arrayOf(i) = shownArrays_[static_cast<size_t>(i)];
+    }
+    if (!changed) return;
+    // The trees show the arrays again; selections go with the old nodes.
+    for (int i = 0; i < static_cast<int>(trees.size()); ++i) FillTree(i);
+    CurrentNode = nullptr;
+    FindPosition = 0;
+    WorkingEntries = arrayOf(visibleTab());
+}
+
+void frmRegTypes::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
+    // Whatever was not accepted goes: Cancel and the close box alike.
+    if (!accepting_ && !shownArrays_.empty()) restoreSnapshot();
+    shownArrays_.clear();
+    accepting_ = false;
+    for (int i = 0; i < tabRegister->Tabs(); ++i) tabRegister->setTabEnabled(i, true);
+    if (s_.ModuleClosing) return;
+    Cancel = 1;
+    hide();
+}
+
+void frmRegTypes::tabRegister_Click(int PreviousTab) {
+    if (PreviousTab >= 0 && PreviousTab < static_cast<int>(spec_.tabs.size()))
+        arrayOf(PreviousTab) = WorkingEntries;
+    if (QWidget* page = tabRegister->container(visibleTab())) page->setFocus();
+    SelectCurrentTree();
+}
+
+void frmRegTypes::cmdOK_Click() {
+    for (int i = 0; i < static_cast<int>(trees.size()); ++i) {
+        forms::TreeView::Node* node = trees[static_cast<size_t>(i)]->SelectedItem();
+        PickedPath[i] = node ? node->FullPath() : QString();
+    }
+    // In picker use nothing can change the working copy, so this changes no array there.
+    arrayOf(visibleTab()) = WorkingEntries;
+    SelectCurrentTree();
+    RegTypesAccepted = true;
+    accepting_ = true;
+    shownArrays_.clear();
+    s_.ctx.forms().unload(*this);
+}
+
+void frmRegTypes::cmdCancel_Click() {
+    s_.ctx.forms().unload(*this);
+}
+
+void frmRegTypes::tree_NodeClick(forms::TreeView::Node* node) {
+    CurrentNode = node;
+    if (LastMouseButton == 2) SetEditMenus(node);
+}
+
+void frmRegTypes::SetEditMenus(forms::TreeView::Node* node) {
+    mnuDelete->setEnabled(true);
+    mnuRename->setEnabled(true);
+    const bool top = node && keyParts(node->Key().mid(3)).size() == 1;
+    mnuSep1->setVisible(RegTypesEditMode);
+    mnuAddNew->setVisible(RegTypesEditMode);
+    mnuRename->setVisible(RegTypesEditMode);
+    mnuDelete->setVisible(RegTypesEditMode);
+    mnuAddTopLev->setVisible(top && RegTypesEditMode);
+    if (QAction* chosen = s_.ctx.ui().popupMenu(*mnuPopUp, QCursor::pos())) chosen->trigger();
+}
+
+void frmRegTypes::addEntry(bool topLevel) {
+    if (!CurrentNode || !CurrentTree) return;
+    const QString parentKey = CurrentNode->Key().mid(3);
+    const QStringList parentParts = keyParts(parentKey);
+    const int depth = topLevel ? std::max<int>(1, static_cast<int>(parentParts.size()))
+                               : static_cast<int>(parentParts.size()) + 1;
+    // One more than the highest last number of every entry of that depth, so the key is new in the array.
+    int highest = 1;
+    for (size_t i = 1; i < WorkingEntries.size(); ++i) {
+        const QStringList parts = keyParts(WorkingEntries[i].Key);
+        if (parts.size() == depth) highest = std::max(highest, parts.last().toInt());
+    }
+    const int number = highest + 1;
+    QString key, relation;
+    if (topLevel) {
+        key = QString::number(number);
+    } else {
+        key = parentParts.join(u',') + u',' + QString::number(number);
+        // The node itself is the parent, whatever its prefix became.
+        relation = CurrentNode->Key();
+    }
+    const QString text = QStringLiteral("New");
+    WorkingEntries.push_back(RegTypeEntry{1, key, text});
+    AddNode(CurrentTree, QStringLiteral("USR") + key, QStringLiteral("USER"), text, relation);
+}
+
+void frmRegTypes::mnuAddNew_Click() {
+    addEntry(false);
+}
+
+void frmRegTypes::mnuAddTopLev_Click() {
+    addEntry(true);
+}
+
+void frmRegTypes::mnuRename_Click() {
+    if (!CurrentTree || !CurrentNode || !RegTypesEditMode) return;
+    CurrentNode->setSelected(true);
+    CurrentTree->StartLabelEdit();
+}
+
+void frmRegTypes::tree_AfterLabelEdit(int& Cancel, QString& NewString) {
+    // A picker changes no array: its labels stay as they are.
+    if (!RegTypesEditMode || !CurrentNode) {
+        Cancel = 1;
+        return;
+    }
+    const QString key = CurrentNode->Key().mid(3);
+    for (size_t i = 1; i < WorkingEntries.size(); ++i)
+        if (WorkingEntries[i].Key.trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            WorkingEntries[i] = RegTypeEntry{1, WorkingEntries[i].Key, NewString};
+            return;
+        }
+    Cancel = 1;
+}
+
+void frmRegTypes::mnuDelete_Click() {
+    if (!CurrentTree || !CurrentNode || !RegTypesEditMode) return;
+    const QString key = CurrentNode->Key().mid(3);
+    const QString below = key + u',';
+    std::vector<RegTypeEntry> kept;
+    kept.reserve(WorkingEntries.size());
+    kept.push_back(WorkingEntries.empty() ? RegTypeEntry{} : WorkingEntries[0]);
+    for (size_t i = 1; i < WorkingEntries.size(); ++i) {
+        const QString k = WorkingEntries[i].Key.trimmed();
+        if (k.compare(key, Qt::CaseInsensitive) == 0 || k.startsWith(below, Qt::CaseInsensitive)) continue;
+        kept.push_back(WorkingEntries[i]);
+    }
+    WorkingEntries = std::move(kept);
+    const int tab = static_cast<int>(std::find(trees.begin(), trees.end(), CurrentTree) - trees.begin());
+    CurrentTree->Remove(CurrentNode->Key());
+    CurrentNode = nullptr;
+    // The index follows the nodes that are left.
+    auto& index = keyIndex_[static_cast<size_t>(tab)];
+    index.clear();
+    for (int i = 1; i <= CurrentTree->NodeCount(); ++i)
+        index[upper(CurrentTree->NodeAt(i)->Key())] = CurrentTree->NodeAt(i)->Key();
+    FindPosition = std::min(FindPosition, CurrentTree->NodeCount());
+}
+
+void frmRegTypes::StartNewSearch() {
+    FindText.clear();
+    FindPosition = 0;
+    FindNextNode();
+}
+
+void frmRegTypes::FindNextNode() {
+    if (!CurrentTree) return;
+    if (FindText.isEmpty()) {
+        const QString english =
+            QStringLiteral("Enter Node Search Criteria (Use '*','?' for wildcard matching):");
+        const QString prompt =
+            spec_.localisedPrompt ? s_.ctx.message(english, QStringLiteral("4944")) : english;
+        QStringList choices;
+        int index = 0;
+        FindText = shared::AskQueryBeep(s_.ctx, s_.BrowserTitle, prompt, choices, 1, index);
+        if (FindText.isEmpty()) return;
+    }
+    for (int i = FindPosition + 1; i <= CurrentTree->NodeCount(); ++i) {
+        forms::TreeView::Node* node = CurrentTree->NodeAt(i);
+        if (!LikeMatch(node->Text(), FindText)) continue;
+        FindPosition = i;
+        node->EnsureVisible();
+        node->setSelected(true);
+        CurrentNode = node;
+        LastMouseButton = 1;
+        return;
+    }
+    FindPosition = 0;
+    s_.ctx.ui().msgBox(s_.ctx.message(QStringLiteral("No more matches found!"), QStringLiteral("4945")),
+                       ui::mb::Information, s_.BrowserTitle);
+}
+
+// ---- the four dialogs
+
+frmPartRegTypes::frmPartRegTypes(BrowserState& state)
+    : frmRegTypes(
+          state,
+          RegTypeDialogSpec{QStringLiteral("frmPartRegTypes"),
+                            QStringLiteral("Part Registered Types"),
+                            QStringLiteral("5042"),
+                            {tab("Type", "16305", 1, "treType", RegTypePictures::Type),
+                             tab("Manufacturer", "5011", 2, "treManufacturer", RegTypePictures::Manufacturer),
+                             tab("Technology", "4377", 3, "treTechnology", RegTypePictures::Technology),
+                             tab("Package type", "3976", 4, "trePackageType", RegTypePictures::PackageType)},
+                            partImageKeys(),
+                            true,
+                            true}) {}
+
+frmPadRegTypes::frmPadRegTypes(BrowserState& state)
+    : frmRegTypes(state, RegTypeDialogSpec{QStringLiteral("frmPadRegTypes"),
+                                           QStringLiteral("Padstack Registered Types"),
+                                           QStringLiteral("5041"),
+                                           {tab("Type", "16305", 7, "treType", RegTypePictures::PadstackType),
+                                            tab("Shape", "991207", 8, "treShape", RegTypePictures::Shape)},
+                                           padImageKeys(),
+                                           false,
+                                           false}) {}
+
+frmPkgRegTypes::frmPkgRegTypes(BrowserState& state)
+    : frmRegTypes(state, RegTypeDialogSpec{QStringLiteral("frmPkgRegTypes"),
+                                           QStringLiteral("Package Registered Types"),
+                                           QStringLiteral("5040"),
+                                           {tab("Type", "16305", 6, "treType", RegTypePictures::PackageType)},
+                                           partImageKeys(),
+                                           true,
+                                           true}) {}
+
+frmSymRegTypes::frmSymRegTypes(BrowserState& state)
+    : frmRegTypes(state, RegTypeDialogSpec{QStringLiteral("frmSymRegTypes"),
+                                           QStringLiteral("Symbol Registered Types"),
+                                           QStringLiteral("5044"),
+                                           {tab("Type", "16305", 5, "treType", RegTypePictures::Type)},
+                                           partImageKeys(),
+                                           false,
+                                           true}) {}
+
+frmRegTypes& RegTypeDialog(BrowserState& state, int kind) {
+    forms::FormRegistry& forms = state.ctx.forms();
+    switch (kind) {
+        case 0:
+            return forms.load<frmPartRegTypes>(state);
+        case 1:
+            return forms.load<frmSymRegTypes>(state);
+        case 2:
+            return forms.load<frmPkgRegTypes>(state);
+        default:
+            return forms.load<frmPadRegTypes>(state);
+    }
+}
+
+}  // namespace oxl::browser

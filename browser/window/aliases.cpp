@@ -1,0 +1,189 @@
+// The alias search: the parts of the part libraries that could take the place of a selected part (same
+// package, same symbols), or that use a selected symbol or package. It runs in the slices of a search:
+// the window disabled but Stop, the module busy, the progress in the status bar.
+#include <exception>
+#include <string_view>
+
+#include "browser/data/errors.h"
+#include "browser/data/library_file.h"
+#include "browser/data/maintenance.h"
+#include "browser/window/frmO32_LibBrowser.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/strings.h"
+#include "platform/shr/tokenizer.h"
+#include "shared/modal.h"
+
+namespace oxl::browser {
+namespace {
+
+// The selected row: the current one when it is selected, else the first selected one.
+forms::ListView::Item* firstSelected(forms::ListView* list) {
+    forms::ListView::Item* row = list->SelectedItem();
+    if (row && row->Selected()) return row;
+    for (int i = 1; i <= list->ItemCount(); ++i)
+        if (list->ItemAt(i)->Selected()) return list->ItemAt(i);
+    return nullptr;
+}
+
+}  // namespace
+
+void frmO32_LibBrowser::RunAliasTool(int iKind, bool bNamedLibrary) {
+    if (IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) return;
+    ColourIndex[0] = ColourIndex[0] == static_cast<int>(ResultColours.size()) - 1 ? 0 : ColourIndex[0] + 1;
+    cmdFindNow->hide();
+    cmdStop->show();
+    FindPartAliases(iKind, bNamedLibrary);
+    cmdFindNow->show();
+    cmdStop->hide();
+    // The aliases are shown on the Part tab; the count stays in the status bar.
+    const QString found = staMessage->panel(QStringLiteral("MSG1"))->Text();
+    tabBrowser->setTab(0);
+    ShowBrowserMessage(found);
+    finishPendingExit();
+}
+
+void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
+    // Several selected parts name no one part to find aliases of: the search does not run.
+    if (iKind == 0 && ogrdPartSearchResults->selectedCount() > 1) {
+        ShowBrowserMessage(QStringLiteral("Select one part to find its aliases"));
+        StopRequested = false;
+        return;
+    }
+    Criteria& keys = KindCriteria[0];
+    while (keys.size() < CriteriaCount(0) + 1) keys << QString();
+    switch (iKind) {
+        case 0: {
+            forms::ListView::Item* row = firstSelected(ogrdPartSearchResults);
+            if (!row) {
+                StopRequested = false;
+                return;
+            }
+            shr::CommandTokenizer t;
+            t.Parse(row->Key(), u"|");
+            const int n = compat::Nearest(t.TokenValue(3));
+            if (n < 1 || n >= static_cast<int>(s_.PartResults.size())) {
+                StopRequested = false;
+                return;
+            }
+            const PartResult& r = s_.PartResults[static_cast<size_t>(n)];
+            keys[1] = compat::Trim(row->Text());
+            keys[2] = compat::Trim(r.Library);
+            keys[4] = compat::Trim(r.Symbols);
+            keys[5] = compat::Trim(r.Package);
+            break;
+        }
+        case 1:
+        case 2: {
+            forms::ListView::Item* row = firstSelected(resultList(iKind));
+            if (!row) {
+                StopRequested = false;
+                return;
+            }
+            keys[1].clear();
+            keys[4] = iKind == 1 ? compat::Trim(row->Text()) : QString();
+            keys[5] = iKind == 2 ? compat::Trim(row->Text()) : QString();
+            break;
+        }
+        default:
+            break;
+    }
+    const QString countText = s_.ctx.message(QStringLiteral(" Part Alias(s) found "), QStringLiteral("5085"));
+    const int base = s_.resultCount(0);
+    const QString nameKey = keys[1], symbolKey = keys[4], packageKey = keys[5];
+
+    // A package key without wildcards can only be met by a part whose package text holds its bytes: such
+    // parts are passed over before their record is built.
+    QByteArray packageBytes;
+    if ((iKind == 0 || iKind == 2) && !packageKey.isEmpty() && !packageKey.contains(u',') &&
+        !packageKey.contains(u'*') && !packageKey.contains(u'?') && !packageKey.contains(u'#') &&
+        !packageKey.contains(u'['))
+        packageBytes = compat::toAnsi(compat::Trim(packageKey));
+    const std::string_view packageNeedle(packageBytes.constData(), static_cast<size_t>(packageBytes.size()));
+
+    shared::LongOperation op(s_.ctx, this, {cmdStop});
+    struct Scope {
+        shared::LongOperation*& slot;
+        ~Scope() { slot = nullptr; }
+    } scope{operation_};
+    operation_ = &op;
+    bool completed = true;
+    try {
+        projectIndex.Build();
+        const QStringList& libs = s_.DevLibs;
+        const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
+        std::vector<KLibObjectInfo> infos;
+        const int total = bNamedLibrary ? 1 : static_cast<int>(libs.size()) - 1;
+        for (int i = 1; i < libs.size() && !StopRequested; ++i) {
+            op.yield();
+            if (StopRequested) break;
+            QString library = compat::Trim(libs[i]);
+            if (bNamedLibrary) library = compat::Trim(ogrdPartSearchOptions->TextMatrix(2, 1));
+            const QString path = LibraryPath(s_.LibDir, library);
+            s_.CurrentFile = path;
+            int32_t directory = 0, count = 0;
+            if (CheckFileOpen(path) != 0) {
+                ShowBrowserError(s_, 200, path);
+            } else if (!ReadLibraryHeader(path, directory, count)) {
+                ShowBrowserError(s_, 80, path);
+            } else if (count > 0) {
+                ShowBrowserMessage(scanning + path +
+                                   QStringLiteral("   (%1 / %2)").arg(bNamedLibrary ? 1 : i).arg(total));
+                if (infos.size() < static_cast<size_t>(count) + 1)
+                    infos.resize(static_cast<size_t>(count) + 1);
+                const QByteArray local = compat::toAnsi(path);
+                if (E_GetPartInfo(local.constData(), count, infos.data()) != count) {
+                    ShowBrowserError(s_, 80, path);
+                } else {
+                    for (int32_t j = 0; j < count && !StopRequested; ++j) {
+                        if ((j & 63) == 0) op.yield();
+                        const KLibObjectInfo& info = infos[static_cast<size_t>(j)];
+                        if (!packageNeedle.empty()) {
+                            const std::string_view text(info.text2);
+                            if (text.substr(0, text.find(' ')).find(packageNeedle) == std::string_view::npos)
+                                continue;
+                        }
+                        PartResult r;
+                        r.Name = compat::fromAnsi(info.name);
+                        // The selected part itself, and any part of its name, is never its own alias.
+                        if (r.Name == nameKey) continue;
+                        r.Library = library;
+                        SetPartProperties(r, compat::fromAnsi(info.text2));
+                        bool S0 = false;
+                        bool pass = false;
+                        if (iKind == 0) {
+                            if (CompareMultiType(S0, r.Package, packageKey)) {
+                                S0 = false;
+                                CompareMultiType(S0, r.Symbols, symbolKey);
+                            }
+                            pass = S0;
+                        } else if (iKind == 1) {
+                            CompareMultiType(S0, r.Symbols, symbolKey);
+                            pass = S0;
+                        } else if (iKind == 2) {
+                            CompareMultiType(S0, r.Package, packageKey);
+                            pass = S0;
+                        }
+                        if (!pass) continue;
+                        r.Status = projectIndex.status(0, r.Name);
+                        s_.PartResults.push_back(std::move(r));
+                    }
+                }
+            }
+            if (bNamedLibrary) break;
+        }
+    } catch (const std::exception&) {
+        // A failure ends the search; the parts found so far stay in the results, unlisted.
+        completed = false;
+    }
+    if (completed) {
+        const int found = s_.resultCount(0) - base;
+        FillResultList(0);
+        ShowBrowserMessage(compat::Str(static_cast<double>(found)) + countText);
+        if (found > 0) raiseAfterResults(0);
+    }
+    StopRequested = false;
+}
+
+}  // namespace oxl::browser

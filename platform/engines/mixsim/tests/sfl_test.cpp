@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QTemporaryDir>
+
+#include "platform/engines/mixsim/sfl.h"
+
+using namespace oxl::mm;
+
+namespace {
+
+const std::filesystem::path kStandard =
+    std::filesystem::path(OXL_SOURCE_DIR) / "data/template/LIB/STANDARD.SFL";
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+std::string library(const std::string& exports, const std::string& sections) {
+    return "[Library]\nFormat=OXSFL 1\nDescription=Test\n[ExportStatus]\n" + exports + sections;
+}
+
+}  // namespace
+
+TEST(SflNameRule, NumberFromTheEighthCharacter) {
+    struct Case {
+        const char* name;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {"SIMFUNCM12", -12},    {"SIMFUNC12", 12},
+        {"SIMFUNC 7", 7},       {"SIMFUNCm12", 0},
+        {"SIMFUNC", 0},         {"SIMFUNCX3", 0},
+        {"SIMFUNC2.5", 2},      {"SIMFUNC3.5", 4},
+        {"SIMFUNCM2.5", -2},    {"SIMFUNC1 2", 12},
+        {"SIMFUNC4abc", 4},     {"SIMFUNC", 0},
+        {"SIMFUNC99999999", 0}, {"SIMFUNCM9999999", -9999999},
+        {"ABCDEFG1e3", 1000},   {"SHORT", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(functionNumberFromName(c.name), c.number) << c.name;
+}
+
+TEST(SflParse, FunctionsWithPinsParametersTemplatesAndPresets) {
+    SflFile lib =
+        parseSfl(library("1=SIMFUNCM1\n2=SIMFUNC3\n",
+                         "[SIMFUNCM1]\nDescription=Resistor\nItems=A,B\nPins=A:analog,B:analog\n"
+                         "Template=R{N} {A} {B} {R}\nParam1=R|1k|Ohm|Resistance|number|sens\n"
+                         "[SIMFUNC3]\nDescription=2-input AND gate\nItems=A,B,Y\nPins=A:in,B:in,Y:out\n"
+                         "Template=A{N} [{A} {B}] {Y} A{N}M\n"
+                         "Template=.model A{N}M d_and(rise_delay={TPLH})\n"
+                         "Param1=FAMILY|TTL||Logic family|choice:TTL,CMOS5,CMOS3V3|\n"
+                         "Param2=TPLH|10n|s|Delay low to high|number|\n"
+                         "Preset.FAMILY.CMOS5=TPLH=20n\n"),
+                 "T.SFL");
+    EXPECT_TRUE(lib.errors.empty());
+    EXPECT_EQ(lib.description, "Test");
+    ASSERT_EQ(lib.functions.size(), 2u);
+    const SimFunction& r = lib.functions[0];
+    EXPECT_EQ(r.number, -1);
+    EXPECT_EQ(r.libraryFile, "T.SFL");
+    ASSERT_EQ(r.params.size(), 1u);
+    EXPECT_TRUE(r.params[0].sensitivity);
+    EXPECT_EQ(r.params[0].unit, "Ohm");
+    const SimFunction& g = lib.functions[1];
+    EXPECT_EQ(g.templateLines.size(), 2u);
+    EXPECT_EQ(g.pin("y")->kind, SfPinKind::Output);
+    EXPECT_EQ(g.pin("A")->kind, SfPinKind::Input);
+    const SfParam* family = g.param("family");
+    ASSERT_TRUE(family);
+    EXPECT_EQ(family->kind, SfParamKind::Choice);
+    EXPECT_EQ(family->choices, (std::vector<std::string>{"TTL", "CMOS5", "CMOS3V3"}));
+    ASSERT_EQ(family->presets.size(), 1u);
+    EXPECT_EQ(family->presets[0].choice, "CMOS5");
+    EXPECT_EQ(family->presets[0].values[0], (std::pair<std::string, std::string>{"TPLH", "20n"}));
+    SimFunctionInfo info = toInfo(g);
+    EXPECT_EQ(info.Items, "A,B,Y");
+    EXPECT_EQ(info.ItemCount, 3);
+    EXPECT_EQ(info.Text, "2-input AND gate");
+}
+
+TEST(SflParse, BadSectionsAreNamedAndGoodOnesKept) {
+    struct Case {
+        const char* section;
+        const char* what;
+    };
+    const Case bad[] = {
+        {"Description=X\nItems=A\nParam1=P|1||d|number|\nParam2=p|2||d|number|\n", "doubled"},
+        {"Description=X\nItems=A\nParam1=P|1||d|weird|\n", "kind"},
+        {"Description=X\nItems=A\nParam1=P|1\n", "Param1"},
+        {"Description=X\nItems=A,A\n", "doubled"},
+        {"Description=X\nItems=A\nPins=B:in\n", "no item"},
+        {"Description=X\nItems=A\nPins=A:sideways\n", "unknown"},
+        {"Description=X\nItems=A\nParam1=F|a||d|choice:a,b|\nPreset.F.c=F=a\n", "no choice"},
+        {"Description=X\nItems=A\nParam1=F|a||d|choice:a,b|\nPreset.F.a=G=1\n", "no parameter"},
+    };
+    for (const Case& c : bad) {
+        SflFile lib =
+            parseSfl(library("1=SIMFUNC1\n2=SIMFUNC2\n", std::string("[SIMFUNC1]\n") + c.section +
+                                                             "[SIMFUNC2]\nDescription=Good\nItems=A\n"),
+                     "B.SFL");
+        ASSERT_EQ(lib.functions.size(), 1u) << c.section;
+        EXPECT_EQ(lib.functions[0].number, 2);
+        ASSERT_EQ(lib.errors.size(), 1u) << c.section;
+        EXPECT_NE(lib.errors[0].find("[SIMFUNC1]"), std::string::npos) << lib.errors[0];
+        EXPECT_NE(lib.errors[0].find(c.what), std::string::npos) << lib.errors[0];
+    }
+}
+
+TEST(SflParse, SkippedNamesAndExportOrder) {
+    // Keys in numeric order, names without number or section or description skipped silently.
+    SflFile lib = parseSfl(library("10=SIMFUNC5\n2=SIMFUNC3\n3=SIMFUNCm4\n4=SIMFUNC6\n5=SIMFUNC7\n",
+                                   "[SIMFUNC5]\nDescription=Five\n[SIMFUNC3]\nDescription=Three\nItems=A,B\n"
+                                   "[SIMFUNCm4]\nDescription=Lower m\n[SIMFUNC7]\nItems=A\n"),
+                           "S.SFL");
+    ASSERT_EQ(lib.functions.size(), 2u);
+    EXPECT_EQ(lib.functions[0].number, 3);
+    EXPECT_EQ(lib.functions[1].number, 5);
+    EXPECT_TRUE(lib.functions[1].items.empty());
+    EXPECT_EQ(toInfo(lib.functions[1]).Items, "");
+    EXPECT_TRUE(lib.errors.empty());
+    EXPECT_EQ(parseSfl("[Library]\n", "N.SFL").errors.size(), 1u);
+}
+
+TEST(SflScan, FolderSortedByNumberStableAcrossFiles) {
+    QTemporaryDir dir;
+    std::filesystem::path folder = dir.path().toStdString();
+    writeFile(folder / "A.SFL", library("1=SIMFUNC5\n2=SIMFUNC4\n",
+                                        "[SIMFUNC5]\nDescription=A5\n"
+                                        "[SIMFUNC4]\nDescription=A4\n"));
+    writeFile(folder / "b.sfl", library("1=SIMFUNC3\n2=SIMFUNC4\n",
+                                        "[SIMFUNC3]\nDescription=B3\n"
+                                        "[SIMFUNC4]\nDescription=B4\n"));
+    writeFile(folder / "C.TXT", library("1=SIMFUNC1\n", "[SIMFUNC1]\nDescription=Not a library\n"));
+    std::vector<SimFunctionInfo> list = scanSimFunctionLibraries(folder);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].Number, 0);
+    EXPECT_EQ(list[0].Text, "");
+    std::vector<std::string> texts;
+    for (size_t i = 1; i < list.size(); ++i) texts.push_back(list[i].Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"B3", "A4", "B4", "A5"}));
+    EXPECT_EQ(list[1].LibraryFile, "b.sfl");
+
+    QTemporaryDir empty;
+    EXPECT_EQ(scanSimFunctionLibraries(empty.path().toStdString()).size(), 1u);
+    EXPECT_EQ(scanSimFunctionLibraries(folder / "missing").size(), 1u);
+}
+
+TEST(SflStandard, ShippedLibraryIsCompleteAndConsistent) {
+    SflFile lib = readSflFile(kStandard);
+    EXPECT_TRUE(lib.errors.empty()) << (lib.errors.empty() ? "" : lib.errors[0]);
+    std::vector<int32_t> numbers;
+    for (const SimFunction& f : lib.functions) {
+        numbers.push_back(f.number);
+        EXPECT_FALSE(f.templateLines.empty()) << f.number;
+        // Every placeholder of a template names {N}, a pin or a parameter.
+        for (const std::string& line : f.templateLines) {
+            for (size_t p = line.find('{'); p != std::string::npos; p = line.find('{', p + 1)) {
+                std::string name = line.substr(p + 1, line.find('}', p) - p - 1);
+                EXPECT_TRUE(name == "N" || f.pin(name) || f.param(name)) << f.number << " {" << name << "}";
+            }
+        }
+        if (f.isDigital()) {
+            for (const char* p : {"FAMILY", "VIL", "VIH", "VOL", "VOH"})
+                EXPECT_TRUE(f.param(p)) << f.number << " " << p;
+            EXPECT_EQ(f.param("FAMILY")->presets.size(), 3u) << f.number;
+        }
+    }
+    for (int32_t n :
+         {-1, -2, -3, -10, -11, -12, -20, -21, -22, -30, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 20, 21})
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), n), numbers.end()) << n;
+}
