@@ -71,7 +71,7 @@ QString CheckOrcadGrammar(const QByteArray& text) {
             const QByteArray pin = lines[i].trimmed();
             if (pin == ")") break;
             static const QRegularExpression pinLine(
-                QStringLiteral("^\\(\\s*(\\d+)\\s+([^\\s(){}]+)\\s*\\)$"));
+                QStringLiteral("^\\(\\s*([^\\s(){}]+)\\s+([^\\s(){}]+)\\s*\\)$"));
             if (!pinLine.match(QString::fromLatin1(pin)).hasMatch())
                 return at(i, "a pin line is not \"( pin net )\"");
         }
@@ -207,6 +207,15 @@ TEST_F(NetlistExportTest, GoldenFilesOfTheThreeFormats) {
     EXPECT_EQ(status, 0);
     expectGolden("golden_orcad.net", net);
     EXPECT_EQ(CheckOrcadGrammar(net), QString());
+    // The pins the export writes are package entry numbers.
+    static const QRegularExpression pin(QStringLiteral("^ \\( (\\d+) \\S+ \\)\r$"));
+    int pins = 0;
+    for (const QByteArray& l : net.split('\n'))
+        if (l.startsWith(" (")) {
+            EXPECT_TRUE(pin.match(QString::fromLatin1(l)).hasMatch()) << l.toStdString();
+            ++pins;
+        }
+    EXPECT_EQ(pins, 20);
     // The "?" numbers go on through one opening of the window and start again with the next.
     const int32_t unconnected = orcad.UnconnectedCount;
     EXPECT_GT(unconnected, 0);
@@ -230,7 +239,8 @@ TEST_F(NetlistExportTest, TheGrammarCheckerTakesTheFormOtherToolsWrite) {
         const char* text;
         const char* fault;
     } bad[] = {
-        {"( 00000001 DIP14 U1 7400\r\n ( 1 A )\r\n)\r\n", "the last line"},
+        {"(\r\n( 00000001 DIP14 U1 7400\r\n ( 1 A )\r\n)\r\n", "unclosed"},
+        {"(\r\n( 00000001 DIP14 U1 7400\r\n ( 1 A )\r\n)\r\n)\r\nmore\r\n", "the last line"},
         {"(\r\n( DIP14 U1 7400\r\n ( 1 A )\r\n)\r\n)\r\n", "four words"},
         {"(\r\n( 00000001 DIP{14 U1 7400\r\n ( 1 A )\r\n)\r\n)\r\n", "blank or bracket"},
         {"({ comment\r\n(not allowed\r\n}\r\n)\r\n", "comment line"},
