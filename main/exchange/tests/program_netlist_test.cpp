@@ -45,7 +45,7 @@ TEST_F(NetlistProgramTest, TheThreeExportTasksWriteTheirFiles) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("RX,RXMAPPED\r\n");
     }
-    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickExplorerNode(QStringLiteral("OX2"));  // the tools group lists the exports
 
     // OrCad PCB II: the part dictionary chosen in the window maps the part name.
     const QString net = dataFolder() + QStringLiteral("/JOB/Board.net");
@@ -110,7 +110,7 @@ TEST_F(NetlistProgramTest, ANameTheFormatCannotCarryWritesNoFile) {
     start();
     buildDesign();
     O_Rename(N_Net(OM_FindName(DB_NetMap(), "SIG")), "S G");
-    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickExplorerNode(QStringLiteral("OX2"));  // the tools group lists the exports
     const QString net = dataFolder() + QStringLiteral("/JOB/Bad.net");
     QString result;
     script.onFileDialog().answer(net);
