@@ -359,6 +359,20 @@ void NetlistExporter::WriteOrcadNetlist(int32_t& status, const QString& path) {
     if (!open(status, path)) return;
     showStatus("/Wirelist", "1067");
     previousView_ = N_SetNodeView(1);
+    // The net of every layout pin, from one pass over the nets: the pin's lowest node decides, as the
+    // kernel's own search by pin answers. A search per package entry costs far more where pins are open.
+    std::unordered_map<int64_t, std::pair<int32_t, int32_t>> pinNets;  // pin -> (node, net)
+    forEachObject(DB_NetMap(), [&](int32_t net) {
+        const int32_t nodes = N_NodeMap(net);
+        int32_t pos = OM_GetFirst(nodes);
+        while (const int32_t node = OM_SearchMask(nodes, pos, 0, 0)) {
+            KNodeRecord n;
+            if (N_ReadNode(net, node, n) == 0 || n.layComp == 0 || n.layEntry == 0) continue;
+            auto [it, made] =
+                pinNets.try_emplace((int64_t(n.layComp) << 32) | uint32_t(n.layEntry), node, net);
+            if (!made && node < it->second.first) it->second = {node, net};
+        }
+    });
     line(status, "({ Export from Oxlen 2000 to ORCAD/PCB II");
     if (status == 0) line(status, "}");
     forEachObject(DB_LayCompMap(), [&](int32_t id) {
@@ -379,10 +393,10 @@ void NetlistExporter::WriteOrcadNetlist(int32_t& status, const QString& path) {
         line(status, "( " + QByteArray::number(uint32_t(id), 16).toUpper().rightJustified(8, '0') + ' ' +
                          ansi(module) + ' ' + ansi(reference) + ' ' + ansi(part));
         for (int32_t i = 1; status == 0 && i <= package.entryCount; ++i) {
-            int32_t net = 0;
             QString name;
-            if (N_FindCompEntry(id, i, net) != 0 && net != 0) {
-                name = ObjectName(N_Net(net)).trimmed();
+            const auto pin = pinNets.find((int64_t(id) << 32) | uint32_t(i));
+            if (pin != pinNets.end()) {
+                name = ObjectName(N_Net(pin->second.second)).trimmed();
                 checkOrcad(QStringLiteral("Net"), name);
             } else {
                 name = u'?' + QString::number(++UnconnectedCount);
