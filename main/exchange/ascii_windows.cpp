@@ -120,11 +120,12 @@ void OXLSASC::Form_Load() {
     F_FileSELFrame2->setVisible(mode == 2);
     chkDockView->setVisible(mode == 2);
     // Without dictionary frames the buttons and the status line move up and the window keeps to them.
-    const bool frames = mode == 2 || mode == 4;
-    const int buttons = forms::twipsToPixels(frames ? 1860 : 240);
+    // The OrCad export shows only the first frame: the buttons take the second one's place.
+    const int shift = mode == 2 ? 0 : mode == 4 ? 660 : 1620;
+    const int buttons = forms::twipsToPixels(1860 - shift);
     for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->move(b->x(), buttons);
-    staMessage->move(0, forms::twipsToPixels(frames ? 2400 : 780));
-    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(frames ? 2760 : 1140));
+    staMessage->move(0, forms::twipsToPixels(2400 - shift));
+    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(2760 - shift));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     F_Continue->setVisible(true);
     F_Return->setVisible(true);
