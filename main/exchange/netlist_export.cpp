@@ -1,5 +1,7 @@
 #include "main/exchange/netlist_export.h"
 
+#include <algorithm>
+
 #include "main/project/project_helpers.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -362,6 +364,12 @@ void NetlistExporter::WriteOrcadNetlist(int32_t& status, const QString& path) {
     // The net of every layout pin, from one pass over the nets: the pin's lowest node decides, as the
     // kernel's own search by pin answers. A search per package entry costs far more where pins are open.
     std::unordered_map<int64_t, std::pair<int32_t, int32_t>> pinNets;  // pin -> (node, net)
+    size_t nodeCount = 0;
+    forEachObject(DB_NetMap(), [&](int32_t net) {
+        KNetRecord rec;
+        if (N_ReadNet(net, rec) != 0) nodeCount += size_t(std::max(rec.nodeCount, 0));
+    });
+    pinNets.reserve(nodeCount);
     forEachObject(DB_NetMap(), [&](int32_t net) {
         const int32_t nodes = N_NodeMap(net);
         int32_t pos = OM_GetFirst(nodes);
