@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "main/exchange/netlist_export.h"
+#include "main/project/project_helpers.h"
 #include "main/project/project_model.h"
 #include "main/settings/kerneltables.h"
+#include "main/settings/sections.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -56,7 +59,7 @@ bool AsciiRunForm::BeginRun() {
 
 // ---- OXLSASC
 
-OXLSASC::OXLSASC(shared::ModuleContext& ctx, ProjectModel& project, const SettingsStore& store, int mode,
+OXLSASC::OXLSASC(shared::ModuleContext& ctx, ProjectModel& project, SettingsStore& store, int mode,
                  QString path)
     : AsciiRunForm(ctx, QStringLiteral("OXLSASC"), std::move(path)),
       AsciiDialogMode(mode),
@@ -100,6 +103,8 @@ void OXLSASC::connectHandlers() {
     connect(F_Continue, &QPushButton::clicked, this, [this] { F_Continue_Click(); });
     connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
     connect(F_Return, &QPushButton::clicked, this, [this] { F_Return_Click(); });
+    connect(F_InpFile1, &QPushButton::clicked, this, [this] { F_InpFile_Click(1); });
+    connect(F_InpFile2, &QPushButton::clicked, this, [this] { F_InpFile_Click(2); });
 }
 
 void OXLSASC::Form_Load() {
@@ -115,11 +120,12 @@ void OXLSASC::Form_Load() {
     F_FileSELFrame2->setVisible(mode == 2);
     chkDockView->setVisible(mode == 2);
     // Without dictionary frames the buttons and the status line move up and the window keeps to them.
-    const bool frames = mode == 2 || mode == 4;
-    const int buttons = forms::twipsToPixels(frames ? 1860 : 240);
+    // The OrCad export shows only the first frame: the buttons take the second one's place.
+    const int shift = mode == 2 ? 0 : mode == 4 ? 660 : 1620;
+    const int buttons = forms::twipsToPixels(1860 - shift);
     for (QPushButton* b : {F_Continue.get(), F_Cancel.get(), F_Return.get()}) b->move(b->x(), buttons);
-    staMessage->move(0, forms::twipsToPixels(frames ? 2400 : 780));
-    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(frames ? 2760 : 1140));
+    staMessage->move(0, forms::twipsToPixels(2400 - shift));
+    setFixedSize(forms::twipsToPixels(8400), forms::twipsToPixels(2760 - shift));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     F_Continue->setVisible(true);
     F_Return->setVisible(true);
@@ -128,7 +134,75 @@ void OXLSASC::Form_Load() {
         ctx_.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), {});
     F_InpFileName1->setText(sysDir);
     F_InpFileName2->setText(sysDir);
+    PartNameDictionary = NameDictionary(1);
+    PackageNameDictionary = NameDictionary(1);
+    UnconnectedCount = 0;
     ShowDialogStatus(shared::Msg(ctx_, "File: ", "99686") + ExchangeFilePath);
+}
+
+void OXLSASC::F_InpFile_Click(int Index) {
+    if (Index != 1 && Index != 2) return;
+    const QString kept = statusText();
+    const QString sysDir =
+        ctx_.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), {});
+    QLabel* label = Index == 1 ? F_InpFileName1.get() : F_InpFileName2.get();
+    NameDictionary& dictionary = Index == 1 ? PartNameDictionary : PackageNameDictionary;
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Open;
+    request.defaultExt = Index == 1 ? QStringLiteral("OXD") : QStringLiteral("OXS");
+    request.filter = Index == 1 ? QStringLiteral("Part Names Dic.(*.OXD)|*.OXD")
+                                : QStringLiteral("Package Names Dic.(*.OXS)|*.OXS");
+    request.title = Index == 1 ? shared::Msg(ctx_, "Select Dictionary for Part Names:", "991175")
+                               : shared::Msg(ctx_, "Select Dictionary for Package Names:", "991176");
+    request.initialFolder = sysDir;
+    request.flags = ui::cdl::FileMustExist | ui::cdl::PathMustExist | ui::cdl::HideReadOnly;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(request);
+    int32_t error = 1;
+    if (chosen && !chosen->isEmpty() && DictionaryHost) {
+        label->setText(*chosen);
+        ShowDialogStatus(Index == 1 ? shared::Msg(ctx_, "Parsing Part Dictionary File", "991016")
+                                    : shared::Msg(ctx_, "Parsing Package Dictionary File", "991017"));
+        LoadNameDictionary(store_, ctx_.settings(), *DictionaryHost, error, *chosen, dictionary);
+    }
+    if (error != 0) {
+        label->setText(sysDir);
+        dictionary = NameDictionary(1);
+    }
+    ShowDialogStatus(kept);
+}
+
+int32_t OXLSASC::runExport(QString& prefix) {
+    static const char* const prefixes[][2] = {{"Wirelist(Oxlen 2000/Tarvex3 format) ", "10286"},
+                                              {"Netlist (Scicards format) ", "10207"},
+                                              {"Wirelist (OrCad PCB II format) ", "10283"}};
+    prefix = shared::Msg(ctx_, prefixes[AsciiDialogMode - 2][0], prefixes[AsciiDialogMode - 2][1]);
+    NetlistExporter exporter(run_);
+    exporter.Message = [this](const char* english, const char* number) {
+        return shared::Msg(ctx_, english, number);
+    };
+    exporter.PartNameDictionary = PartNameDictionary;
+    exporter.PackageNameDictionary = PackageNameDictionary;
+    exporter.TabularView = chkDockView->isChecked();
+    exporter.ProjectName = project_.state().ProjectName;
+    exporter.CircuitName = project_.state().CurHierName;
+    exporter.UnconnectedCount = UnconnectedCount;
+    int32_t status = -1;
+    if (AsciiDialogMode == 2) exporter.WriteWireList(status, ExchangeFilePath);
+    if (AsciiDialogMode == 3) exporter.WriteScicardsNetlist(status, ExchangeFilePath);
+    if (AsciiDialogMode == 4) exporter.WriteOrcadNetlist(status, ExchangeFilePath);
+    UnconnectedCount = exporter.UnconnectedCount;
+    Refused = exporter.Refused;
+    Warnings = exporter.Warnings;
+    // What the file lost or why none was written, listed for the user.
+    if (status == 1 && !Refused.isEmpty())
+        ctx_.ui().msgBox(QStringLiteral("File not written: ") + ExchangeFilePath + QStringLiteral("\r\n") +
+                             Refused.join(QStringLiteral("\r\n")),
+                         ui::mb::OKOnly | ui::mb::Exclamation, windowTitle());
+    else if (status == 0 && !Warnings.isEmpty())
+        ctx_.ui().msgBox(QStringLiteral("Other readers of the file lose: ") + QStringLiteral("\r\n") +
+                             Warnings.join(QStringLiteral("\r\n")),
+                         ui::mb::OKOnly | ui::mb::Information, windowTitle());
+    return status;
 }
 
 void OXLSASC::F_Continue_Click() {
@@ -145,8 +219,12 @@ void OXLSASC::F_Continue_Click() {
         writer.Header.CurHierId = s.CurHierId;
         writer.Header.CurPageId = s.CurPageId;
         writer.SaveAsciiProject(status, ExchangeFilePath);
+    } else if (AsciiDialogMode >= 2 && AsciiDialogMode <= 4) {
+        const int32_t hier = DB_CurHier(), page = DB_CurPage();
+        status = runExport(prefix);
+        DB_SetCurHier(hier);
+        DB_SetCurPage(page);
     }
-    // Modes 2 to 4, the netlist exports, are not built yet: they end without a result.
     running_ = false;
     RunStatus = status;
     QString result;
@@ -369,6 +447,40 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
         pm.DropKeptProject();  // closed without a run: the open project was never touched
     }
     pm.host().RefreshProjectProperties();
+}
+
+}  // namespace oxl::main
+
+namespace oxl::main {
+
+void RunExportCommand(OXLPRJMAIN& main, int mode) {
+    if (mode < 2 || mode > 4) return;
+    shared::ModuleContext& ctx = main.context();
+    ProjectModel& pm = main.project();
+    if (main.CheckModulesBusy()) return;
+    if (mode == 2) main.PleaseWait(QStringLiteral("Export Oxlen 2000/Tarvex111 Wirelist"));
+    static const int helpMenus[] = {5, 6, 7};
+    pm.host().ShowContextHelp(4, helpMenus[mode - 2]);
+    static const char* const filters[] = {"Wirelist Files (*.WRL)|*.WRL",
+                                          "Scicards Netlist Files (*.NET)|*.NET",
+                                          "OrCad PCB II Files (*.NET)|*.NET"};
+    static const char* const titles[][2] = {{"Oxlen 2000 - Wirelist File Name:", "10164"},
+                                            {"Scicards Netlist File Name:", "10250"},
+                                            {"OrCad PCB II Wirelist File Name:", "10216"}};
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Save;
+    request.defaultExt = mode == 2 ? QStringLiteral("WRL") : QStringLiteral("NET");
+    request.filter = QString::fromLatin1(filters[mode - 2]);
+    request.title = shared::Msg(ctx, titles[mode - 2][0], titles[mode - 2][1]);
+    request.initialFolder = main.JobDir();
+    request.fileName = pm.state().ProjectName + (mode == 2 ? QStringLiteral(".wrl") : QStringLiteral(".net"));
+    request.flags = ui::cdl::OverwritePrompt | ui::cdl::CreatePrompt | ui::cdl::HideReadOnly;
+    const std::optional<QString> chosen = ctx.ui().fileDialog(request);
+    if (!chosen || chosen->isEmpty()) return;
+    main.CalcHierDetails();
+    OXLSASC& window = ctx.forms().loadNew<OXLSASC>(ctx, pm, main.store(), mode, *chosen);
+    window.DictionaryHost = &main;
+    shared::ShowModal(ctx, window);
 }
 
 }  // namespace oxl::main

@@ -15,6 +15,7 @@
 namespace oxl::main {
 
 class ProjectModel;
+class SettingsHost;
 
 // What the save and the load window share: the run buttons, the status line and the run itself.
 class OXLEN_MAIN_EXPORT AsciiRunForm : public forms::DialogForm {
@@ -44,8 +45,7 @@ protected:
 class OXLEN_MAIN_EXPORT OXLSASC : public AsciiRunForm {
     Q_OBJECT
 public:
-    OXLSASC(shared::ModuleContext& ctx, ProjectModel& project, const SettingsStore& store, int mode,
-            QString path);
+    OXLSASC(shared::ModuleContext& ctx, ProjectModel& project, SettingsStore& store, int mode, QString path);
 
     forms::Ctl<QCheckBox> chkDockView;
     forms::Ctl<QGroupBox> F_FileSELFrame1, F_FileSELFrame2;
@@ -53,16 +53,26 @@ public:
     forms::Ctl<QLabel> F_InpFileName1, F_InpFileName2;
     // 1 ASCII project save, 2 Tarvex wire list, 3 Scicards netlist, 4 OrCad PCB II netlist.
     int AsciiDialogMode = 1;
+    // The exports' name dictionaries: emptied with each opening, chosen with the frames' Select buttons.
+    NameDictionary PartNameDictionary{1}, PackageNameDictionary{1};
+    // Where a dictionary's read error is shown (the main window); without one no dictionary can be chosen.
+    SettingsHost* DictionaryHost = nullptr;
+    // Numbers of the OrCad export's unconnected pins, from 1 with each opening.
+    int32_t UnconnectedCount = 0;
+    // What the last export refused (no file written) or warned of.
+    QStringList Refused, Warnings;
 
     void Form_Load() override;
     void F_Continue_Click();
     void F_Return_Click();
+    void F_InpFile_Click(int Index);
 
 private:
     void createControls() override;
     void connectHandlers() override;
+    int32_t runExport(QString& prefix);
     ProjectModel& project_;
-    const SettingsStore& store_;
+    SettingsStore& store_;
 };
 
 class OXLEN_MAIN_EXPORT OXLLASC : public AsciiRunForm {
@@ -91,5 +101,7 @@ class OXLPRJMAIN;
 // The main window's commands "TSK,9" and "TSK,10".
 OXLEN_MAIN_EXPORT void RunAsciiSaveCommand(OXLPRJMAIN& main);
 OXLEN_MAIN_EXPORT void RunAsciiLoadCommand(OXLPRJMAIN& main);
+// The exports "TSK,20" (mode 2, wire list), "TSK,21" (mode 3, Scicards) and "TSK,22" (mode 4, OrCad PCB II).
+OXLEN_MAIN_EXPORT void RunExportCommand(OXLPRJMAIN& main, int mode);
 
 }  // namespace oxl::main

@@ -3,6 +3,8 @@
 #include "browser/clsOxlbrwsr.h"
 #include "liblist/window/clsOxllibdc.h"
 #include "main/project/compaction.h"
+#include "main/settings/kerneltables.h"
+#include "main/settings/sections.h"
 #include "platform/com/module.h"
 #include "thermal/window/clsOxltherm.h"
 #include "wireimport/window/clsOxlwrimp.h"
@@ -26,6 +28,56 @@ bool openImportLibrary(int32_t kind, const QString& name, const wireimport::Libr
     entry = open.Entry;
     return status == 0;
 }
+
+// The import's new project gets the user's grids, sizes, layers, categories and text sizes, read by the
+// settings store's own readers.
+void putImportSettings(const shr::SettingsService& svc) {
+    SettingsStore store;
+    ReadGridTableSettings(store, svc);
+    ReadSizeSettings(store, svc);
+    ReadTextSizeSettings(store, svc);
+    ReadLayerSettings(store, svc);
+    ReadSchematicCategorySettings(store, svc);
+    ReadLayoutCategorySettings(store, svc);
+    PutGridTables(store);
+    PutSizeTables(store);
+    PutTextSizeTable(store);
+    PutLayerNames(store);
+    PutCategoryColours(store, 0);
+    PutCategoryColours(store, 1);
+}
+
+wireimport::PackagingOptions readImportPackaging(const shr::SettingsService& svc) {
+    PackagingPrefs prefs;
+    ReadPackagingSettings(svc, prefs);
+    const auto text = [](int32_t on, int32_t fixed, int32_t size, int32_t fromSymbol, int32_t charset,
+                         const QString& font) {
+        wireimport::TextPrefs t;
+        t.on = on != 0;
+        t.fixedSize = fixed != 0;
+        t.sizeIndex = size;
+        t.fromSymbol = fromSymbol != 0;
+        t.charset = charset;
+        t.font = font;
+        return t;
+    };
+    wireimport::PackagingOptions p;
+    const CompNamePrefsRecord& n = prefs.CompNamePrefs;
+    p.name = text(n.Generate, n.Format, n.Size, n.RepackLocation, n.Style, n.FontName);
+    const PinoutPrefsRecord& o = prefs.PinoutPrefs;
+    p.pin = text(o.Generate, o.Format, o.Size, o.RepackLocation, o.Style, o.FontName);
+    p.pinUseOptions = o.PinoutText != 0;
+    p.pinContent = o.Contents;
+    const DescriptionPrefsRecord& d = prefs.DescriptionPrefs;
+    p.description = text(d.Generate, d.Format, d.Size, d.RepackLocation, d.Style, d.FontName);
+    p.partName = d.PartName != 0;
+    p.field1 = d.PartFullName != 0;
+    p.field2 = d.ExternalIndexCode != 0;
+    p.field3 = d.SpiceReference != 0;
+    p.groupName = d.GroupName != 0;
+    p.separateGroup = d.GroupNameAsValue != 0;
+    return p;
+}
 }  // namespace
 
 void registerSuiteModules(com::ModuleFactory& factory) {
@@ -33,7 +85,7 @@ void registerSuiteModules(com::ModuleFactory& factory) {
     factory.registerClass(QStringLiteral("O2KBRWSR"), browser::CreateBrowserModule);
     liblist::registerO2Klibdc(factory);
     thermal::RegisterThermalModule(factory);
-    wireimport::registerO2Kwrimp(factory, openImportLibrary);
+    wireimport::registerO2Kwrimp(factory, {openImportLibrary, putImportSettings, readImportPackaging});
 }
 
 }  // namespace oxl::main

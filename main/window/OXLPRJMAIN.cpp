@@ -1061,6 +1061,15 @@ void OXLPRJMAIN::Act_ASCIISaveProj() {
 void OXLPRJMAIN::Act_ASCIILoadProj() {
     RunAsciiLoadCommand(*this);
 }
+void OXLPRJMAIN::Act_ExpTarvex111() {
+    RunExportCommand(*this, 2);
+}
+void OXLPRJMAIN::Act_ExpscicardNetlist() {
+    RunExportCommand(*this, 3);
+}
+void OXLPRJMAIN::Act_ExpOrcadPCBWirelist() {
+    RunExportCommand(*this, 4);
+}
 void OXLPRJMAIN::Act_AddCircuit() {
     project_->Act_AddCircuit();
 }

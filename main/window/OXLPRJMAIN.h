@@ -151,6 +151,9 @@ public:
     void Act_SaveProjAs() override;
     void Act_ASCIISaveProj() override;
     void Act_ASCIILoadProj() override;
+    void Act_ExpTarvex111() override;
+    void Act_ExpscicardNetlist() override;
+    void Act_ExpOrcadPCBWirelist() override;
     void Act_AddCircuit() override;
     void Act_ClearPage() override;
     void Act_Delpage() override;

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -63,16 +65,21 @@ void textSize(int32_t r, int32_t& x, int32_t& y, int32_t& width) {
     if (rec[0] > 0 && rec[1] > 0) x = rec[0], y = rec[1], width = rec[2];
 }
 
+constexpr const char* kVectorFont = "Oxlen 2000 Vector Font";
+
 // The symbol's text of the role (mask bit) as the template of a component text, or a vector text at the
-// centre of the symbol's items.
-KItemRecord textTemplate(int32_t symbol, int32_t role, int32_t sizeRecord) {
+// centre of the symbol's items. Component texts are symbol-local: no component origin is added.
+KItemRecord textTemplate(int32_t symbol, int32_t role, int32_t sizeRecord, uint8_t category) {
     KItemRecord rec;
     const int32_t items = S_SymbolItemArray(symbol);
     const int32_t index = OA_SearchMask(items, 1, role);
-    if (index != 0 && I_ReadItem(OA_Object(items, index), rec) != 0 && (rec.kind == 6 || rec.kind == 8))
-        return rec;
-    rec = KItemRecord{};
+    KItemRecord found;
+    if (index != 0 && I_ReadItem(OA_Object(items, index), found) != 0) {
+        if (found.kind == 6 || found.kind == 8) return found;
+        rec.angle = found.angle;  // the default keeps the angle of the item it stands in for
+    }
     rec.kind = 6;
+    rec.style1 = category;
     KRect frame;
     if (S_FrameSymbolItems(symbol, 1, frame) == 0) frame = KRect{};
     rec.x = static_cast<int32_t>(std::lround(frame.x1 + (frame.x2 - frame.x1) / 2.0));
@@ -88,6 +95,58 @@ bool putText(int32_t array, const KItemRecord& t, const QString& text, int32_t r
     const int32_t item =
         I_MakeText(t.x, t.y, t.angle, t.k1, t.k2, ansi(text).constData(), attribute, category, t.width);
     return item != 0 && OA_Add(array, item) != 0;
+}
+
+// The old text of the role in the owner's array (read and removed), if there is one.
+bool takeOldText(int32_t array, int32_t index, KItemRecord& old, QByteArray& oldText) {
+    if (index == 0 || I_ReadItem(OA_Object(array, index), old) == 0) return false;
+    oldText = old.text ? QByteArray(old.text) : QByteArray();
+    OA_Delete(array, index);
+    return true;
+}
+
+// The new text from the template and the old text as the preferences ask, added to the array.
+bool addText(int32_t array, const KItemRecord& tmpl, const KItemRecord* old, const TextPrefs& prefs,
+             const QString& text, int32_t attribute, uint8_t category) {
+    KItemRecord t = old ? *old : tmpl;
+    if (old && prefs.fromSymbol) {
+        t.x = tmpl.x;
+        t.y = tmpl.y;
+        t.angle = tmpl.angle;
+    }
+    if (prefs.fixedSize) {
+        textSize(prefs.sizeIndex, t.k1, t.k2, t.width);
+    } else {
+        t.k1 = tmpl.k1;
+        t.k2 = tmpl.k2;
+        t.width = tmpl.width;
+    }
+    t.attribute = attribute;
+    t.style1 = category;
+    const QByteArray bytes = ansi(text);
+    int32_t item = 0;
+    if (prefs.font.trimmed() != QLatin1String(kVectorFont)) {
+        t.kind = 8;
+        t.style2 = static_cast<uint8_t>(prefs.charset);
+        item = I_MakeTTFText(t, bytes.constData(), ansi(prefs.font.trimmed()).constData());
+    } else {
+        item = I_MakeText(t.x, t.y, t.angle, t.k1, t.k2, bytes.constData(), attribute, category, t.width);
+    }
+    if (item == 0) return false;
+    if (t.link != 0) I_ChangeItemLink(item, t.link);
+    return OA_Add(array, item) != 0;
+}
+
+// Fields 1 to 3 of a part's description: its text after the first blank, split at byte 128.
+QStringList partTextFields(int32_t part) {
+    KDeviceRecord dev;
+    if (D_ReadDevice(part, dev) == 0 || !dev.thirdText) return {};
+    const QByteArray text = QByteArray(dev.thirdText).trimmed();
+    const int blank = text.indexOf(' ');
+    if (blank < 0) return {};
+    QStringList fields;
+    for (const QByteArray& f : text.mid(blank + 1).split(char(0x80))) fields << QString::fromLatin1(f);
+    return fields;
 }
 
 }  // namespace
@@ -177,8 +236,9 @@ struct Importer::Run {
             DB_SetCurPage(savedPage);
             result.restored = true;
         } else {
+            // Nothing was open: an empty project with the user's settings.
             std::string circuit = "MAINHIER", page = "MAINPAGE";
-            DB_CreateDataBase("Untitled", circuit, page);
+            if (DB_CreateDataBase("Untitled", circuit, page) != 0 && opt.putSettings) opt.putSettings();
         }
         if (!snapshot.isEmpty()) QFile::remove(snapshot);
     }
@@ -203,6 +263,9 @@ struct Importer::Run {
         MakeHeap(1, 0);
         MakeHeap(2, 0);
         MakeHeap(3, 0);
+        // The new project carries the user's settings from the start, so its texts take the user's sizes;
+        // an appended project keeps its own.
+        if (opt.putSettings) opt.putSettings();
         return RunDone;
     }
 
@@ -321,39 +384,91 @@ struct Importer::Run {
         }
         O_Rename(C_Component(sch), ansi(name + u'/' + QString::number(g)).constData());
         C_ChangeCompPackInfo(sch, lay, g);
-        if (opt.nameTexts) putText(C_CompTextArray(sch), textTemplate(symbol, 2, 1), name, 2, 130, 33);
-        if (opt.descriptionTexts) {
-            const QString group = QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
-            const QString text =
-                nameOf(D_Device(part)).trimmed() + (group.isEmpty() ? QString() : u',' + group);
-            putText(C_CompTextArray(sch), textTemplate(symbol, 4, 1), text, 4, 132, 34);
-        }
-        if (opt.pinTexts) placePinTexts(sch, lay, part, g, symbol, grp.pinCount);
+        placeComponentTexts(sch, lay, name, part, g, symbol, grp, line);
         if (L_AddSchCompId(lay, sch) == 0) {
             log(ErrCreate, QStringLiteral("Can't create gate within Component: ") + name, line);
         }
         return sch;
     }
 
-    // Each pin of the gate gets a text at its symbol entry's text place, linked to the entry.
-    void placePinTexts(int32_t sch, int32_t lay, int32_t part, int32_t g, int32_t symbol, int32_t pinCount) {
+    // The gate's texts as the packaging preferences ask: name, description, group name and one per pin.
+    void placeComponentTexts(int32_t sch, int32_t lay, const QString& name, int32_t part, int32_t g,
+                             int32_t symbol, const KGroupRecord& grp, int line) {
+        const PackagingOptions& p = opt.packaging;
         const int32_t array = C_CompTextArray(sch);
+        KItemRecord old;
+        QByteArray oldText;
+        // Component name.
+        bool hadOld = takeOldText(array, OA_SearchMask(array, 1, 2), old, oldText);
+        KItemRecord tmpl = textTemplate(symbol, 2, 1, 33);
+        if (p.name.on && !addText(array, tmpl, hadOld ? &old : nullptr, p.name, name, 130, 33))
+            log(ErrCreate, QStringLiteral("Can't create Component: ") + name, line);
+        // Description and group name.
+        hadOld = takeOldText(array, OA_SearchMask(array, 1, 4), old, oldText);
+        tmpl = textTemplate(symbol, 4, 1, 34);
+        const QString group = QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+        if (p.description.on) {
+            QStringList parts;
+            if (p.partName) parts << nameOf(D_Device(part)).trimmed();
+            if (p.field1 || p.field2 || p.field3) {
+                const QStringList fields = partTextFields(part);
+                const bool use[3] = {p.field1, p.field2, p.field3};
+                for (int i = 0; i < 3; ++i)
+                    if (use[i] && i < fields.size() && !fields[i].isEmpty()) parts << fields[i];
+            }
+            if (p.groupName && !group.isEmpty()) parts << group;
+            const QString text = parts.join(u',');
+            if (!text.isEmpty()) addText(array, tmpl, hadOld ? &old : nullptr, p.description, text, 132, 34);
+            if (p.separateGroup) {
+                KItemRecord groupOld;
+                QByteArray groupText;
+                const bool hadGroup = takeOldText(array, OA_SearchMask(array, 1, 8), groupOld, groupText);
+                KItemRecord at = tmpl;
+                if (!hadGroup) {
+                    // After the description, along its angle.
+                    int32_t extent[2] = {0, 0};
+                    G_GetTextSize(tmpl.k1, tmpl.k2, static_cast<int32_t>(text.size()) + 1, extent);
+                    const KPoint size{extent[0], extent[1]};
+                    const double a = tmpl.angle / 1000.0 * std::numbers::pi / 180.0;
+                    at.x = static_cast<int32_t>(std::lround(tmpl.x + size.x * std::cos(a)));
+                    at.y = static_cast<int32_t>(std::lround(tmpl.y + size.x * std::sin(a)));
+                }
+                TextPrefs keep = p.description;
+                keep.fixedSize = false;
+                addText(array, hadGroup ? groupOld : at, hadGroup ? &groupOld : nullptr, keep, group, 136,
+                        35);
+            }
+        }
+        // Pin texts.
         const int32_t pins = D_GroupPinArray(part, g);
-        for (int32_t k = 1; k <= pinCount; ++k) {
+        KItemRecord pinTmpl;
+        pinTmpl.kind = 6;
+        textSize(1, pinTmpl.k1, pinTmpl.k2, pinTmpl.width);
+        for (int32_t k = 1; k <= grp.pinCount; ++k) {
             KPinRecord pin;
             if (D_ReadPin(pins, k, pin) == 0) continue;
-            const int32_t entry = findEntryByName(symbol, QString::fromLatin1(pin.name ? pin.name : ""));
+            const QString pinName = QString::fromLatin1(pin.name ? pin.name : "");
+            const int32_t entry = findEntryByName(symbol, pinName);
             KEntryRecord e;
             if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) continue;
-            if (const int32_t old = IA_SearchMaskLink(array, 1, 16, entry)) OA_Delete(array, old);
-            int32_t sx = 0, sy = 0, width = 0;
-            textSize(1, sx, sy, width);
-            const QString text = shared::EntryPinName(1, lay, pin.number);
-            const int32_t item = I_MakeText(e.x + e.attrX, e.y + e.attrY, e.attrAngle, sx, sy,
-                                            ansi(text).constData(), 144, 38, width);
-            if (item == 0) continue;
-            I_ChangeItemLink(item, entry);
-            OA_Add(array, item);
+            pinTmpl.x = e.x + e.attrX;
+            pinTmpl.y = e.y + e.attrY;
+            pinTmpl.angle = e.attrAngle;
+            pinTmpl.link = entry;
+            const bool hadPin = takeOldText(array, IA_SearchMaskLink(array, 1, 16, entry), old, oldText);
+            if (hadPin) old.link = entry;
+            if (!p.pinUseOptions) {
+                if ((e.status & 2) == 0) continue;
+                TextPrefs plain;
+                addText(array, pinTmpl, nullptr, plain, QString::number(pin.number), 144, 38);
+                continue;
+            }
+            if (!p.pin.on) continue;
+            const QString byEntry = shared::EntryPinName(1, lay, pin.number);
+            const QString text = p.pinContent == 1   ? pinName.trimmed()
+                                 : p.pinContent == 2 ? byEntry + u' ' + pinName.trimmed()
+                                                     : byEntry;
+            addText(array, pinTmpl, hadPin ? &old : nullptr, p.pin, text, 144, 38);
         }
     }
 
@@ -368,7 +483,7 @@ struct Importer::Run {
             const int32_t lay = L_CreateComponent(0, ansi(name).constData(), 1, c.part, c.package, 1,
                                                   boardOriginX, boardOriginY, 0);
             if (lay == 0) return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
-            if (!putText(L_CompTextArray(lay), textTemplate(c.package, 2, 17), name, 2, 2, 96)) {
+            if (!putText(L_CompTextArray(lay), textTemplate(c.package, 2, 17, 96), name, 2, 2, 96)) {
                 OM_Delete(DB_LayCompMap(), lay);
                 return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
             }

@@ -13,6 +13,10 @@
 #include "o2kwrimp_export.h"
 #include "wireimport/engine/formats.h"
 
+namespace oxl::shr {
+class SettingsService;
+}
+
 namespace oxl::wireimport {
 
 // The disk libraries: kind 0 parts, 1 schematic symbols, 2 packages. The main program's library search
@@ -26,15 +30,34 @@ struct LibrarySearchLists {
 using OpenLibraryFn = std::function<bool(int32_t kind, const QString& name, const LibrarySearchLists& lists,
                                          int32_t& library, int32_t& entry)>;
 
+// One text kind of the packaging preferences.
+struct TextPrefs {
+    bool on = true;
+    bool fixedSize = false;  // sizes from the project's text size record `sizeIndex`, else the symbol's
+    int32_t sizeIndex = 1;
+    bool fromSymbol = false;  // an existing text moves to the symbol's place
+    int32_t charset = 0;
+    QString font = QStringLiteral("Oxlen 2000 Vector Font");  // any other font makes font texts
+};
+// The packaging preferences of the texts of each gate (section "PACKAGING").
+struct PackagingOptions {
+    TextPrefs name, description, pin;
+    bool pinUseOptions = true;  // off: only entries flagged 2 get a text, the part's pin number
+    int32_t pinContent = 0;     // 0 pin name by entry, 1 the part's pin name, 2 both
+    bool partName = true, field1 = false, field2 = false, field3 = false, groupName = true;
+    bool separateGroup = false;  // the group name as a text of its own after the description
+};
+
 struct ImportOptions {
     bool append = false;  // a wire list onto the open project
     LibrarySearchLists libraries;
     OpenLibraryFn openLibrary;
     QString snapshotFolder;  // where the open project is kept aside during the run
-    // Packaging preferences: the component name text and the gate's description text (part name and
-    // group name) are made when on.
-    bool nameTexts = true, descriptionTexts = true;
-    bool pinTexts = true;  // one text per pin of a gate: the package's pin name of the entry
+    PackagingOptions packaging;
+    // Puts the user's settings (grids, sizes, layers, categories, text sizes) into the project the
+    // import built, or into the empty project left after a failure; the main program's settings store
+    // does it.
+    std::function<void()> putSettings;
 };
 
 // Outcome of one run: the status, the error that stopped it, and the problems logged on the way.
@@ -45,6 +68,14 @@ struct ImportResult {
     QStringList unresolved;        // the listing of unresolved references, when error 23 stopped it
     QString project;               // name of the new project
     bool restored = false;         // the open project came back after a failure or Cancel
+};
+
+// What the main program lends the module: its library search, and its settings store's readers (the
+// module library cannot link the main program, which links it).
+struct SuiteServices {
+    OpenLibraryFn openLibrary;
+    std::function<void(const shr::SettingsService&)> putSettings;
+    std::function<PackagingOptions(const shr::SettingsService&)> readPackaging;
 };
 
 class O2KWRIMP_EXPORT Importer {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
 
 #include "main/project/compaction.h"
 #include "oxlkrn/kernel.h"
@@ -309,6 +311,121 @@ TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) 
     KLayoutCompRecord j5;
     L_ReadComponent(layout("J5"), j5);
     EXPECT_EQ(j5.angle, 0);  // the rotated line was skipped
+}
+
+// The texts of each gate follow the packaging preferences: on or off, fixed sizes, font texts, the
+// description's content, a separate group text and the pin text's content.
+TEST_F(ImporterTest, GateTextsFollowThePackagingPreferences) {
+    auto textOf = [](int32_t sch, int32_t role, KItemRecord& item) {
+        const int32_t array = C_CompTextArray(sch);
+        const int32_t index = OA_SearchMask(array, 1, role);
+        return index != 0 && I_ReadItem(OA_Object(array, index), item) != 0;
+    };
+    auto pinTexts = [](int32_t sch) {
+        QStringList pins;
+        const int32_t array = C_CompTextArray(sch);
+        for (int32_t entry = 1; entry <= 3; ++entry) {
+            const int32_t index = IA_SearchMaskLink(array, 1, 16, entry);
+            KItemRecord item;
+            pins << (index && I_ReadItem(OA_Object(array, index), item) ? QString::fromLatin1(item.text)
+                                                                        : QString());
+        }
+        return pins;
+    };
+    // The user's text size record 3 comes in with the settings, before the texts are made.
+    int calls = 0;
+    options.putSettings = [&calls] {
+        ++calls;
+        int32_t record[3] = {50800, 50800, 2540};
+        std::memcpy(DB_TextSizeTable() + 3 * 12, record, sizeof record);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PackagingOptions&)> set;
+        std::function<void(int32_t gate)> check;
+    };
+    const Case cases[] = {
+        {"name text off", [](PackagingOptions& p) { p.name.on = false; },
+         [&](int32_t gate) {
+             KItemRecord item;
+             EXPECT_FALSE(textOf(gate, 2, item));
+         }},
+        {"fixed size and a font",
+         [](PackagingOptions& p) {
+             p.name.fixedSize = true;
+             p.name.sizeIndex = 3;
+             p.name.font = QStringLiteral("Arial");
+             p.name.charset = 2;
+         },
+         [&](int32_t gate) {
+             KItemRecord item;
+             ASSERT_TRUE(textOf(gate, 2, item));
+             EXPECT_EQ(item.kind, 8);
+             EXPECT_STREQ(item.text, "U1");
+             EXPECT_STREQ(item.fontName, "Arial");
+             EXPECT_EQ(item.style2, 2);
+             EXPECT_EQ(item.style1, 33);
+             EXPECT_EQ(item.k1, 50800);
+             EXPECT_EQ(item.width, 2540);
+         }},
+        {"description of the group name alone", [](PackagingOptions& p) { p.partName = false; },
+         [&](int32_t gate) {
+             KItemRecord item;
+             ASSERT_TRUE(textOf(gate, 4, item));
+             EXPECT_STREQ(item.text, "B");
+         }},
+        {"description with field 1 and a separate group text",
+         [](PackagingOptions& p) {
+             p.field1 = true;
+             p.groupName = false;
+             p.separateGroup = true;
+         },
+         [&](int32_t gate) {
+             KItemRecord description, group;
+             ASSERT_TRUE(textOf(gate, 4, description));
+             EXPECT_STREQ(description.text, "7400,Quad two-input NAND gate");
+             ASSERT_TRUE(textOf(gate, 8, group));
+             EXPECT_STREQ(group.text, "B");
+             EXPECT_EQ(group.attribute & 136, 136);
+         }},
+        {"pin texts by the part's pin name", [](PackagingOptions& p) { p.pinContent = 1; },
+         [&](int32_t gate) {
+             EXPECT_EQ(pinTexts(gate), (QStringList{"A", "B", "Y"}));
+         }},
+        {"pin texts with both names", [](PackagingOptions& p) { p.pinContent = 2; },
+         [&](int32_t gate) {
+             EXPECT_EQ(pinTexts(gate), (QStringList{"4 A", "5 B", "6 Y"}));
+         }},
+        {"pin texts off", [](PackagingOptions& p) { p.pin.on = false; },
+         [&](int32_t gate) {
+             EXPECT_EQ(pinTexts(gate), (QStringList{"", "", ""}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.packaging = PackagingOptions();
+        c.set(options.packaging);
+        calls = 0;
+        const ImportResult r = Importer(options).importWireList(data("demo.wrl"), {{}}, {{}});
+        ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+        EXPECT_EQ(calls, 1);
+        const int32_t gate = schematic("U1/2");
+        ASSERT_NE(gate, 0);
+        c.check(gate);
+    }
+    // A failed import with no project open leaves an empty project with the user's settings.
+    DB_DiscardDataBase();
+    calls = 0;
+    QFile bad(dir.filePath(QStringLiteral("bad.wrl")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("(PATH,BAD()\r\n(COMPONENTS\r\nU1,NOSUCHPART\r\n)\r\n)\r\n");
+    bad.close();
+    EXPECT_EQ(Importer(options).importWireList(bad.fileName(), {{}}, {{}}).status, RunFailed);
+    EXPECT_STREQ(O_GetName(DB_DataBase()), "Untitled");
+    EXPECT_GE(calls, 1);
+    int32_t record[3] = {0, 0, 0};
+    std::memcpy(record, DB_TextSizeTable() + 3 * 12, sizeof record);
+    EXPECT_EQ(record[0], 50800);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
+#include "platform/shr/settings.h"
 #include "shared/helpers/lookups.h"
 #include "wireimport/window/WIMPMAIN.h"
 #include "wireimport/window/clsOxlwrimp.h"
@@ -48,6 +49,11 @@ protected:
 
 TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsCommand) {
     start();
+    // The user's layers and packaging preferences go into the new project.
+    shr::SettingsService& settings = window().context().settings();
+    settings.WriteSetting(QStringLiteral("LAYERS"), QStringLiteral("0"), QStringLiteral("TOPSIDE,1,3"));
+    settings.WriteSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFCOMPNAME"),
+                          QStringLiteral("1,0,1,0,2,Arial"));
     clsOxlwrimp* module = startModule();
     ASSERT_NE(module, nullptr);
     WIMPMAIN* w = module->window();
@@ -70,6 +76,16 @@ TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsComma
     KLayoutCompRecord rec;
     ASSERT_NE(L_ReadComponent(u1, rec), 0);
     EXPECT_EQ(rec.gateSlots, 4);
+    EXPECT_STREQ(O_GetName(OA_Object(DB_LayerArray(), 1)), "TOPSIDE");
+    EXPECT_EQ(E_SysTable(2)[0], 3);
+    int32_t status = 1, gate = 0;
+    shared::FindComponentByName(status, 0, gate, QStringLiteral("U1/2"));
+    ASSERT_EQ(status, 0);
+    KItemRecord name;
+    ASSERT_NE(I_ReadItem(C_CompText(gate, OA_SearchMask(C_CompTextArray(gate), 1, 2)), name), 0);
+    EXPECT_EQ(name.kind, 8);
+    EXPECT_EQ(name.style2, 2);
+    EXPECT_STREQ(name.fontName, "Arial");
     EXPECT_TRUE(w->F_Continue->isVisible());
     EXPECT_FALSE(w->F_Cancel->isVisible());
     EXPECT_TRUE(w->F_Status->text().contains(QStringLiteral("imported O.K")));

@@ -20,11 +20,11 @@ const char* const kModuleKey = "O2KWRIMP";
 constexpr int kHideReadOnly = 4, kPathMustExist = 0x800, kFileMustExist = 0x1000;
 }  // namespace
 
-WIMPMAIN::WIMPMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner, OpenLibraryFn openLibrary)
+WIMPMAIN::WIMPMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner, SuiteServices services)
     : forms::MainForm(ctx, QStringLiteral("WIMPMAIN")),
       ctx_(ctx),
       owner_(owner),
-      openLibrary_(std::move(openLibrary)) {}
+      services_(std::move(services)) {}
 
 WIMPMAIN::~WIMPMAIN() = default;
 
@@ -89,6 +89,8 @@ void WIMPMAIN::Form_Load() {
     JobDir = s.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), {});
     LibDir = s.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), {});
     SysDir = s.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), {});
+    // The packaging preferences as the window opens; the other settings go in after each import.
+    if (services_.readPackaging) Packaging = services_.readPackaging(s);
     shared::LoadLibraryLists(ctx_);
     F_Format[0]->setChecked(true);
     F_Cancel->setVisible(false);
@@ -202,29 +204,13 @@ void WIMPMAIN::F_Continue_Click() {
     setRunning(true);
     ImportOptions options;
     options.append = append;
-    options.openLibrary = openLibrary_;
+    options.openLibrary = services_.openLibrary;
     options.libraries.libDir = LibDir;
     options.libraries.parts = ctx_.libraryLists.DevLibList;
     options.libraries.symbols = ctx_.libraryLists.SchLibList;
     options.libraries.packages = ctx_.libraryLists.LayLibList;
-    const shr::SettingsService& settings = ctx_.settings();
-    // The packaging preferences switch the name, description and pin texts.
-    options.pinTexts = settings
-                           .ReadSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFPINOUT"),
-                                        QStringLiteral("1,1,0,1,0,0,0,Oxlen 2000 Vector Font"))
-                           .section(u',', 1, 1)
-                           .trimmed() != u"0";
-    options.nameTexts = settings
-                            .ReadSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFCOMPNAME"),
-                                         QStringLiteral("1,0,1,0,0,Oxlen 2000 Vector Font"))
-                            .section(u',', 0, 0)
-                            .trimmed() != u"0";
-    options.descriptionTexts =
-        settings
-            .ReadSetting(QStringLiteral("PACKAGING"), QStringLiteral("PREFDESCRIPTION"),
-                         QStringLiteral("1,0,1,0,1,0,0,0,1,0,0,Oxlen 2000 Vector Font"))
-            .section(u',', 0, 0)
-            .trimmed() != u"0";
+    options.packaging = Packaging;
+    if (services_.putSettings) options.putSettings = [this] { services_.putSettings(ctx_.settings()); };
     const QString caption = windowTitle();
     setCaption(msg("Importing Wirelist", "3028"));
     const LineProgress progress = [this](int line, int percent) {

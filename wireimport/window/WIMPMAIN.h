@@ -20,7 +20,7 @@ namespace oxl::wireimport {
 class O2KWRIMP_EXPORT WIMPMAIN : public forms::MainForm, public com::ModuleMainWindow {
     Q_OBJECT
 public:
-    WIMPMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner, OpenLibraryFn openLibrary);
+    WIMPMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner, SuiteServices services);
     ~WIMPMAIN() override;
 
     forms::ControlArray<QRadioButton> F_Format;  // 0 wire list, 1 OrCad PCB II netlist
@@ -54,6 +54,7 @@ public:
     bool Running = false, CancelFlag = false;
     QString InputFile, JobDir, LibDir, SysDir, ModuleTitle;
     NameDictionary PartNameDictionary{{}}, PackageNameDictionary{{}};
+    PackagingOptions Packaging;
     ImportResult LastResult;
 
 signals:
@@ -67,7 +68,7 @@ private:
 
     shared::ModuleContext& ctx_;
     com::ModuleClass& owner_;
-    OpenLibraryFn openLibrary_;
+    SuiteServices services_;
 };
 
 }  // namespace oxl::wireimport

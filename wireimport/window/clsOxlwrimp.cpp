@@ -6,9 +6,9 @@
 
 namespace oxl::wireimport {
 
-clsOxlwrimp::clsOxlwrimp(os::Platform& platform, OpenLibraryFn openLibrary)
+clsOxlwrimp::clsOxlwrimp(os::Platform& platform, SuiteServices services)
     : ctx_(QStringLiteral("O2KWRIMP"), QStringLiteral("O2Kwrimp"), platform),
-      openLibrary_(std::move(openLibrary)) {}
+      services_(std::move(services)) {}
 
 clsOxlwrimp::~clsOxlwrimp() {
     if (WIMPMAIN* w = window()) {
@@ -25,7 +25,7 @@ bool clsOxlwrimp::Load(int iMode) {
                         emit NotifyServer(Aname, sCommand);
                     });
         },
-        ctx_, static_cast<com::ModuleClass&>(*this), openLibrary_);
+        ctx_, static_cast<com::ModuleClass&>(*this), services_);
     const bool shown = !w.isUnloaded() && ctx_.forms().isLoadedAndVisible(w);
     if (shown) w.setWindowState(static_cast<forms::WindowState>(iMode));
     return shown;
@@ -45,9 +45,9 @@ WIMPMAIN* clsOxlwrimp::window() const {
     return w && !w->isUnloaded() ? w : nullptr;
 }
 
-void registerO2Kwrimp(com::ModuleFactory& factory, OpenLibraryFn openLibrary) {
-    factory.registerClass(QStringLiteral("O2KWRIMP"), [openLibrary](os::Platform& platform) {
-        return com::makeModule<clsOxlwrimp>(platform, openLibrary);
+void registerO2Kwrimp(com::ModuleFactory& factory, SuiteServices services) {
+    factory.registerClass(QStringLiteral("O2KWRIMP"), [services](os::Platform& platform) {
+        return com::makeModule<clsOxlwrimp>(platform, services);
     });
 }
 

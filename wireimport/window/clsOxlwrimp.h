@@ -15,7 +15,7 @@ class O2KWRIMP_EXPORT clsOxlwrimp : public com::ModuleClass {
     Q_OBJECT
 public:
     // The library search of the main program comes in as `openLibrary`.
-    clsOxlwrimp(os::Platform& platform, OpenLibraryFn openLibrary);
+    clsOxlwrimp(os::Platform& platform, SuiteServices services);
     ~clsOxlwrimp() override;
     QString className() const override { return QStringLiteral("clsOxlwrimp"); }
     QString moduleKey() const override { return QStringLiteral("O2KWRIMP"); }
@@ -28,10 +28,10 @@ public:
 
 private:
     mutable shared::ModuleContext ctx_;
-    OpenLibraryFn openLibrary_;
+    SuiteServices services_;
 };
 
 // Registers the class under "O2KWRIMP".
-O2KWRIMP_EXPORT void registerO2Kwrimp(com::ModuleFactory& factory, OpenLibraryFn openLibrary);
+O2KWRIMP_EXPORT void registerO2Kwrimp(com::ModuleFactory& factory, SuiteServices services);
 
 }  // namespace oxl::wireimport
