@@ -4,6 +4,7 @@
 #include "liblist/window/clsOxllibdc.h"
 #include "main/project/compaction.h"
 #include "platform/com/module.h"
+#include "spice/window/clsOxlspced.h"
 #include "thermal/window/clsOxltherm.h"
 #include "wireimport/window/clsOxlwrimp.h"
 
@@ -33,6 +34,7 @@ void registerSuiteModules(com::ModuleFactory& factory) {
     factory.registerClass(QStringLiteral("O2KBRWSR"), browser::CreateBrowserModule);
     liblist::registerO2Klibdc(factory);
     thermal::RegisterThermalModule(factory);
+    spice::RegisterSpiceEditorModule(factory);
     wireimport::registerO2Kwrimp(factory, openImportLibrary);
 }
 
