@@ -11,6 +11,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/shr/settings.h"
+#include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 #include "spice/window/SPICMAIN.h"
@@ -307,6 +308,41 @@ TEST_F(SpiceWindowTest, TheFlatCircuitDrawsNothingAndMakesNoSymbol) {
     w->MenuClick(QStringLiteral("M_Ruler"));
     EXPECT_EQ(N_SetNodeView(1), 1);
     N_SetNodeView(0);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+TEST_F(SpiceWindowTest, PrintPreviewShowsThePage) {
+    start();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // An empty page has nothing to frame.
+    script.onMessageBox(ui::containing("Format Outline undefined")).answer(ui::Answer::OK);
+    w->MenuClick(QStringLiteral("M_Print"));
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    build.samplePage();
+    w = open();
+    ASSERT_NE(w, nullptr);
+    bool drawn = false;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+        settle(20);
+        // The first shown view of the preview carries the page: more than one colour on it.
+        for (int i = 1; i < 8 && !drawn; ++i) {
+            forms::PictureBox* view = preview.ViewPicture[i];
+            if (!view || !view->isVisible()) continue;
+            const QImage img = view->composed();
+            const QRgb first = img.pixel(0, 0);
+            for (int y = 0; y < img.height() && !drawn; y += 3)
+                for (int x = 0; x < img.width() && !drawn; x += 3) drawn = img.pixel(x, y) != first;
+        }
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->MenuClick(QStringLiteral("M_Print"));
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(w->isUnloaded());
     route(QStringLiteral("All,EX"));
     settle(20);
 }
