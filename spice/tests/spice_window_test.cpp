@@ -13,6 +13,7 @@
 #include "platform/shr/settings.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
+#include "shared/services/query_dialog.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 #include "spice/window/SPICMAIN.h"
 #include "spice/window/clsOxlspced.h"
@@ -345,6 +346,32 @@ TEST_F(SpiceWindowTest, PrintPreviewShowsThePage) {
     EXPECT_FALSE(w->isUnloaded());
     route(QStringLiteral("All,EX"));
     settle(20);
+}
+
+TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
+    start();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* answer;
+        bool outOfRange;
+        double factor;
+    };
+    const Case cases[] = {{"3", false, 3},     {"10.05", true, 3}, {"1.05", true, 3},
+                          {"1,1", false, 1.1}, {"10", false, 10},  {"", false, 10}};
+    for (const Case& c : cases) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            q.txtText->setText(QString::fromLatin1(c.answer));
+            q.cmdAccept_Click();
+        });
+        if (c.outOfRange) script.onMessageBox(ui::containing("Out of Range")).answer(ui::Answer::OK);
+        w->MenuClick(QStringLiteral("M_ZoomFactor"));
+        EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor) << c.answer;
+    }
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    EXPECT_EQ(settingOf("ZOOM", "SPICE"), QStringLiteral("10"));
 }
 
 }  // namespace
