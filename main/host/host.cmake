@@ -18,6 +18,7 @@ set(OXL_SUITE_MODULE_LIBS
   O2Kbrwsr
   O2Klibdc
   O2Ktherm
+  O2Kspced
   O2Kwrimp
 )
 if(OXL_SUITE_MODULE_LIBS)

@@ -6,6 +6,7 @@
 #include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
 #include "platform/com/module.h"
+#include "spice/window/clsOxlspced.h"
 #include "thermal/window/clsOxltherm.h"
 #include "wireimport/window/clsOxlwrimp.h"
 
@@ -85,6 +86,7 @@ void registerSuiteModules(com::ModuleFactory& factory) {
     factory.registerClass(QStringLiteral("O2KBRWSR"), browser::CreateBrowserModule);
     liblist::registerO2Klibdc(factory);
     thermal::RegisterThermalModule(factory);
+    spice::RegisterSpiceEditorModule(factory);
     wireimport::registerO2Kwrimp(factory, {openImportLibrary, putImportSettings, readImportPackaging});
 }
 

@@ -178,8 +178,10 @@ QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& tex
 }
 
 QString KernelErrorCaption(const SpiceModule& m) {
-    return QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle + QStringLiteral(" (") + m.FunctionSetCaption +
-           u')';
+    // The brackets name the function set chosen last; before any choice there is nothing to name.
+    const QString caption = QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle;
+    return m.FunctionSetCaption.isEmpty() ? caption
+                                          : caption + QStringLiteral(" (") + m.FunctionSetCaption + u')';
 }
 
 void ShowKernelError(shared::ModuleContext& ctx, const SpiceModule& m, int code, const QString& text) {

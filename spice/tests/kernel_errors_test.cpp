@@ -39,8 +39,14 @@ TEST_F(KernelErrorsTest, BoxCaptionAndStyle) {
     script.onMessageBox(ui::containing("not found")).answer(ui::Answer::OK);
     ShowKernelError(ctx, m, 23, QStringLiteral("R1"));
     const auto& shown = script.record().back();
-    EXPECT_EQ(shown.title, QStringLiteral("Oxlen 2000 - OxSpice Simulator ()"));
+    EXPECT_EQ(shown.title, QStringLiteral("Oxlen 2000 - OxSpice Simulator"));
     EXPECT_EQ(shown.style, 48 + 4096);
+    m.FunctionSetCaption = QStringLiteral("Circuit Elements...");
+    script.onMessageBox(ui::containing("Unknown Error")).answer(ui::Answer::OK);
+    ShowKernelError(ctx, m, 999, QString());
+    EXPECT_EQ(script.record().back().title,
+              QStringLiteral("Oxlen 2000 - OxSpice Simulator (Circuit Elements...)"));
+    EXPECT_EQ(script.record().back().style, 16 + 4096);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "spice/data/file_lines.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/settings.h"
+#include "spice/window/clsOxlspced.h"
 #include "spice/window/page_drawing.h"
 
 namespace oxl::spice {
@@ -92,8 +93,11 @@ QImage letterIcon(const QString& letters, QRgb colour) {
 
 }  // namespace
 
-SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, SpiceModule& m)
-    : forms::MainForm(ctx, QStringLiteral("SPICMAIN")), ctx_(ctx), m_(m) {}
+SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
+    : forms::MainForm(ctx, QStringLiteral("SPICMAIN")),
+      ctx_(ctx),
+      owner_(owner),
+      m_(static_cast<clsOxlspced&>(owner).state()) {}
 
 SPICMAIN::~SPICMAIN() = default;
 
@@ -461,7 +465,8 @@ void SPICMAIN::Form_Load() {
                 return failStart(0);
         view.ViewKernelDC = G_GetDC(ViewPicture->hDC());
         view.RedrawRequested = true;
-        LanguageFolder = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+        LanguageFolder =
+            compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
         shared::SelectUiFont(ctx_, *this);
         shared::LocaliseFormFonts(ctx_, *this);
         int32_t db = 0;
@@ -471,6 +476,7 @@ void SPICMAIN::Form_Load() {
         GetBranchFrame(m_);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         shared::GetIniFileName(ctx_);
+        m_.ServerPath = owner_.severPath();
         InitServerPath(m_);
         ctx_.helpFile =
             compat::paths::join(m_.ProgramFolder, ctx_.libraryName() + QStringLiteral(".HLP")).trimmed();
@@ -509,7 +515,7 @@ void SPICMAIN::Form_Load() {
         ViewPicture->setEnabled(true);
         // The first view shows the page's stored display, else the whole page.
         KPageRecord page{};
-        if (DB_ReadPage(m_.CurPageId, page) != 0 && page.scale > 0) {
+        if (DB_ReadPage(m_.CurPageId, page) != 0 && page.displayFlag != 0 && page.scale > 0) {
             view.ViewZoom = std::clamp(page.scale, shared::kViewMinZoom, shared::kViewMaxZoom);
             view.ViewOriginX = page.centreX;
             view.ViewOriginY = page.centreY;
@@ -720,7 +726,8 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
             view.BoxAnchorX = saved[4];
             view.BoxAnchorY = saved[5];
         } else if (verb == u"LZ") {
-            LanguageFolder = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+            LanguageFolder =
+                compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
             shared::SelectUiFont(ctx_, *this);
             shared::LocaliseFormFonts(ctx_, *this);
             // A profile that cannot be read closes the window (the reader reports it).
@@ -904,7 +911,7 @@ bool SPICMAIN::ChangePage(const QString& pageName) {
     // The page's stored display, else the whole page.
     KPageRecord page{};
     int32_t none = 0;
-    if (DB_ReadPage(id, page) != 0 && page.scale > 0) {
+    if (DB_ReadPage(id, page) != 0 && page.displayFlag != 0 && page.scale > 0) {
         view.ViewZoom = std::clamp(page.scale, shared::kViewMinZoom, shared::kViewMaxZoom);
         view.ViewOriginX = page.centreX;
         view.ViewOriginY = page.centreY;
@@ -1424,7 +1431,11 @@ void SPICMAIN::ComboChosen(forms::Tool* tool) {
     if (n == u"ATB_ZoomValue") {
         ATB_ZoomValueClick();
     } else if (n == u"ATB_PagesValue") {
-        if (tool->text() != m_.CurPageName) ChangePage(tool->text());
+        // A page that has gone since the list was filled is reported; the view stays.
+        if (tool->text() != m_.CurPageName && !ChangePage(tool->text())) {
+            ShowKernelError(ctx_, m_, 61, tool->text());
+            FillPagesCombo();
+        }
     } else if (n == u"ATB_GridValue") {
         const int index = tool->listIndex();
         if (index >= 0 && index + 15 < int(m_.tables.GridTable.size())) {

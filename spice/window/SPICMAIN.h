@@ -26,7 +26,8 @@ class O2KSPCED_EXPORT SPICMAIN : public forms::MainForm,
                                  public shared::PreviewHost {
     Q_OBJECT
 public:
-    SPICMAIN(shared::ModuleContext& ctx, SpiceModule& m);
+    // owner: the module class (clsOxlspced), which keeps the module-wide values and the program folder.
+    SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner);
     ~SPICMAIN() override;
 
     // controls
@@ -144,6 +145,7 @@ private:
     void RefreshTagsAtUnload();
 
     shared::ModuleContext& ctx_;
+    com::ModuleClass& owner_;
     SpiceModule& m_;
     bool skipNextRedraw_ = false;
     bool boxDragging_ = false;

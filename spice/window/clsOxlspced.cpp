@@ -2,10 +2,9 @@
 
 namespace oxl::spice {
 
-clsOxlspced::clsOxlspced(os::Platform& platform, QObject* parent)
-    : shared::StandardModuleClass<SPICMAIN, SpiceModule>(platform, QStringLiteral("clsOxlspced"),
-                                                         QStringLiteral("O2KSPCED"),
-                                                         QStringLiteral("O2Kspced"), parent) {}
+clsOxlspced::clsOxlspced(os::Platform& platform)
+    : shared::StandardModuleClass<SPICMAIN>(platform, QStringLiteral("clsOxlspced"),
+                                            QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced")) {}
 
 void RegisterSpiceEditorModule(com::ModuleFactory& factory) {
     factory.registerClass(QStringLiteral("O2KSPCED"),

@@ -1,0 +1,378 @@
+// The SPICE editor as its user meets it: the main program started through its own start-up, a schematic of
+// sample-library symbols in the open project, the "SPICE editor" task clicked in the task list.
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
+#include "platform/shr/settings.h"
+#include "shared/preview/oxl_preview.h"
+#include "shared/services/module_state.h"
+#include "shared/services/query_dialog.h"
+#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/window/SPICMAIN.h"
+#include "spice/window/clsOxlspced.h"
+
+namespace oxl::spice::testing {
+namespace {
+
+class SpiceWindowTest : public main::testing::ProgramTest {
+protected:
+    std::shared_ptr<com::ModuleClass> module() {
+        return window().moduleHost().moduleOf(QStringLiteral("O2KSPCED"));
+    }
+    SPICMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        EXPECT_TRUE(taskIds().contains(QStringLiteral("TSK,24")));
+        clickTask(QStringLiteral("TSK,24"));
+        settle();
+        auto* cls = dynamic_cast<clsOxlspced*>(module().get());
+        return cls ? cls->window() : nullptr;
+    }
+    void route(const QString& command) {
+        window().moduleHost().RouteCommand(QStringLiteral("O2KSPCED"), command);
+    }
+    // Design point to a pixel of the view picture.
+    QRgb pixelAt(SPICMAIN& w, int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w.view.DesignToPixel(x, y, px, py);
+        return w.ViewPicture->Point(int(px), int(py)) & 0xFFFFFF;
+    }
+    QString settingOf(const char* section, const char* key) {
+        shr::SettingsService s;
+        s.SetFileName(settingsFile());
+        return s.ReadSetting(QString::fromLatin1(section), QString::fromLatin1(key), QStringLiteral("?"));
+    }
+    QString statusText(SPICMAIN& w) { return w.staMessage->panel(QStringLiteral("MSG"))->Text(); }
+    SchematicBuilder build;
+};
+
+TEST_F(SpiceWindowTest, TheTaskOpensThePageAndExitShutsTheModuleDown) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->caption().endsWith(QStringLiteral("(hier: MAINHIER)"))) << w->caption().toStdString();
+    EXPECT_FALSE(shared::KernelString(QStringLiteral("O2KSPCED")).isEmpty());  // the state slot
+    // Bands and tools of the window, the function tools from the menu profile.
+    for (const char* band : {"B_Standard", "B_Texts", "B_Pages", "B_Position", "B_View", "FunctionTools",
+                             "OptionTools", "SB_Redraw", "SB_Grids", "SB_Units", "SB_Coordinates"})
+        EXPECT_NE(w->atvOXLSpice->band(QString::fromLatin1(band)), nullptr) << band;
+    forms::Band* fn = w->atvOXLSpice->band(QStringLiteral("FunctionTools"));
+    EXPECT_EQ(fn->toolCount(), 11);
+    EXPECT_EQ(fn->caption(), QStringLiteral("CIRCUIT ELEMENT TOOLS TOOLS"));
+    EXPECT_FALSE(fn->toolAt(1)->visible());  // "Unused" is hidden
+    EXPECT_TRUE(fn->toolAt(0)->caption().startsWith(QStringLiteral("Element (Shortcut: *E ")));
+    for (const char* key : {"BUSY", "ESC", "MSG"})
+        EXPECT_NE(w->staMessage->panel(QString::fromLatin1(key)), nullptr);
+    // The page is drawn: its components stand on the page background.
+    EXPECT_GT(w->paintCount, 0);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/spicewin_page.png"));
+    const QRgb background = pixelAt(*w, 10 * kMm, 140 * kMm);
+    bool componentSeen = false;
+    for (int dx = -3 * kMm; dx <= 3 * kMm && !componentSeen; dx += kMm / 4)
+        for (int dy = -3 * kMm; dy <= 3 * kMm && !componentSeen; dy += kMm / 4)
+            componentSeen = pixelAt(*w, 40 * kMm + dx, 100 * kMm + dy) != background;
+    EXPECT_TRUE(componentSeen);
+
+    // A close during an operation is refused; "EX" closes.
+    QSignalSpy notices(module().get(), &com::ModuleClass::NotifyServer);
+    w->OperationState = 5;
+    w->close();
+    settle();
+    EXPECT_FALSE(w->isUnloaded());
+    route(QStringLiteral("O2KSPCED,EX"));
+    settle(20);
+    int shutdowns = 0;
+    for (const auto& n : notices) shutdowns += n.at(1).toString() == u"SHUTDOWN";
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_EQ(module(), nullptr);
+    EXPECT_TRUE(shared::KernelString(QStringLiteral("O2KSPCED")).isEmpty());
+}
+
+TEST_F(SpiceWindowTest, ModuleCommands) {
+    start();
+    build.samplePage();
+    const int32_t second = build.page("PAGE2");
+    build.outline(0, 0, 100 * kMm, 80 * kMm);
+    build.component("R9", "R1K", "RES", 50 * kMm, 40 * kMm);
+    DB_SetCurPage(1);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t hier = DB_CurHier();
+    struct Case {
+        QString command;
+        bool paints;
+    };
+    const Case cases[] = {
+        {QStringLiteral("O2KSPCED,RD"), true},    {QStringLiteral("All,RD"), true},
+        {QStringLiteral("o2kspced,RD"), false},   {QStringLiteral("ALL,RD"), false},
+        {QStringLiteral("O2KSPCED,rd"), false},   {QStringLiteral("O2KSPCED"), false},
+        {QStringLiteral("O2KSPCED,FS,1"), false}, {QStringLiteral("O2KSPCED,BS,1,2"), false},
+        {QStringLiteral("O2KSPCED,UP"), true},    {QStringLiteral("O2KSPCED,UP,UNDO"), true},
+        {QStringLiteral("O2KSPCED,LZ"), false},
+    };
+    for (const Case& c : cases) {
+        const int before = w->paintCount;
+        route(c.command);
+        EXPECT_FALSE(w->isUnloaded()) << c.command.toStdString();
+        EXPECT_EQ(w->paintCount > before, c.paints) << c.command.toStdString();
+    }
+    // FS on the current page moves the view; on another page it switches; another hierarchy changes nothing.
+    route(QStringLiteral("O2KSPCED,FS,1000,2000,%1,%2").arg(hier).arg(w->view.ViewOriginX == 0 ? 1 : 1));
+    EXPECT_EQ(w->view.ViewOriginX, 1000);
+    EXPECT_EQ(w->view.ViewOriginY, -2000);
+    route(QStringLiteral("O2KSPCED,FS,5,5,%1,1").arg(hier + 50));
+    EXPECT_EQ(w->view.ViewOriginX, 1000);
+    route(QStringLiteral("O2KSPCED,FS,0,0,%1,%2").arg(hier).arg(second));
+    EXPECT_EQ(DB_CurPage(), second);
+    EXPECT_EQ(w->atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"))->text(), QStringLiteral("PAGE2"));
+    // BS zooms onto the box and keeps the tracking box as it was.
+    w->view.BoxAnchorX = 7;
+    route(QStringLiteral("O2KSPCED,BS,0,0,0,0,40000000,30000000,%1,%2").arg(hier).arg(second));
+    EXPECT_EQ(w->view.ViewOriginX, 20000000);
+    EXPECT_EQ(w->view.ViewOriginY, -15000000);
+    EXPECT_EQ(w->view.BoxAnchorX, 7);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    EXPECT_EQ(module(), nullptr);
+}
+
+TEST_F(SpiceWindowTest, ZoomPagesGridAndRulers) {
+    start();
+    build.samplePage();
+    build.page("PAGE2");
+    build.outline(0, 0, 100 * kMm, 80 * kMm);
+    DB_SetCurPage(1);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // Fit page, then zoom in and out about the centre by the factor.
+    w->MenuClick(QStringLiteral("ATB_Page"));
+    const int32_t fit = w->view.ViewZoom;
+    EXPECT_GT(fit, 1);
+    w->MenuClick(QStringLiteral("ATB_ZoomDn"));
+    EXPECT_EQ(w->view.ViewZoom, int32_t(std::lround(fit / 2.0)));
+    w->MenuClick(QStringLiteral("ATB_ZoomUp"));
+    EXPECT_EQ(w->view.ViewZoom, fit);
+    EXPECT_FALSE(w->atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"))->text().isEmpty());
+    // Component mode centres on the component found by name.
+    int32_t id = 0;
+    const QString name = QStringLiteral("C1");
+    w->ATB_RedrawButtonClick(3, id, &name);
+    EXPECT_EQ(id, build.components["C1"]);
+    EXPECT_EQ(w->view.ViewOriginX, 120 * kMm);
+    EXPECT_EQ(w->view.ViewOriginY, -60 * kMm);
+    // An unknown name says so.
+    script.onMessageBox(ui::containing("not found")).answer(ui::Answer::OK);
+    const QString missing = QStringLiteral("NOPE");
+    w->ATB_RedrawButtonClick(3, id, &missing);
+    // Page change by the combo.
+    forms::Tool* pages = w->atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+    EXPECT_EQ(pages->listCount(), 2);
+    pages->setText(QStringLiteral("PAGE2"));
+    emit w->atvOXLSpice->ComboSelChange(pages);
+    EXPECT_EQ(w->caption().contains(QStringLiteral("MAINHIER")), true);
+    EXPECT_EQ(DB_CurPage(), OM_FindNameMask(DB_PageMap(), "PAGE2", 0, 0));
+    // Grid on; both ruler styles draw their bands into the view.
+    w->MenuClick(QStringLiteral("ATB_Grid2"));
+    EXPECT_EQ(w->atvOXLSpice->findTool(QStringLiteral("ATB_Grid"))->checked(), true);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/spicewin_grid.png"));
+    w->MenuClick(QStringLiteral("ATB_Grid"));
+    EXPECT_EQ(w->atvOXLSpice->findTool(QStringLiteral("ATB_Grid"))->checked(), false);
+    // Both ruler styles: the left band's edge 40 pixels in, the bottom band's 30 pixels up.
+    for (const char* type : {"mnuCalRulerType0", "mnuCalRulerType1"}) {
+        w->MenuClick(QString::fromLatin1(type));
+        w->RequestRedraw();
+        const int W = w->ViewPicture->ScaleWidth(), H = w->ViewPicture->ScaleHeight();
+        auto lineNear = [&](int x0, int y0, bool vertical) {
+            const QRgb ref =
+                w->ViewPicture->Point(vertical ? x0 + 10 : x0, vertical ? y0 : y0 - 10) & 0xFFFFFF;
+            for (int d = -2; d <= 2; ++d)
+                if ((w->ViewPicture->Point(vertical ? x0 + d : x0, vertical ? y0 : y0 + d) & 0xFFFFFF) != ref)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(lineNear(40, H / 3, true)) << type;
+        EXPECT_TRUE(lineNear(W * 2 / 3, H - 30, false)) << type;
+    }
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/spicewin_rulers.png"));
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+TEST_F(SpiceWindowTest, ViewSettingsSurviveCloseAndReopen) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_Mm"));
+    w->MenuClick(QStringLiteral("M_Mono"));
+    w->MenuClick(QStringLiteral("mnuCalRulerType2"));
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    EXPECT_EQ(settingOf("UNIT", "SPICE"), QStringLiteral("1"));
+    EXPECT_EQ(settingOf("VIEW", "SPICE").section(u',', 8, 8), QStringLiteral("8"));
+    EXPECT_EQ(settingOf("RULER_TYPE", "SPICE"), QStringLiteral("2"));
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->view.DisplayUnit, 1);
+    EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("M_Mm"))->checked());
+    EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("M_Mono"))->checked());
+    EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("mnuCalRulerType2"))->checked());
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+TEST_F(SpiceWindowTest, ADamagedMenuProfileClosesTheWindowAndKeepsTheSettings) {
+    start();
+    build.samplePage();
+    // A copy of the language folder whose profile has no ENDMENU.
+    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString copy = QDir(home()).filePath(QStringLiteral("lang"));
+    QDir().mkpath(copy);
+    QStringList lines;
+    {
+        QFile f(compat::paths::findNoCase(compat::paths::resolvePathNoCase(language),
+                                          QStringLiteral("SPCFSI.MEN")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << language.toStdString();
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (!l.startsWith("ENDMENU")) lines << QString::fromLatin1(l);
+    }
+    QFile out(QDir(copy).filePath(QStringLiteral("SPCFSI.MEN")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join(u'\n').toLatin1());
+    out.close();
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), copy);
+    const QString viewBefore = settingOf("VIEW", "SPICE");
+    script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
+    SPICMAIN* w = open();
+    settle(20);
+    EXPECT_TRUE(w == nullptr || w->isUnloaded());
+    EXPECT_EQ(module(), nullptr);
+    EXPECT_EQ(settingOf("VIEW", "SPICE"), viewBefore);
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+}
+
+TEST_F(SpiceWindowTest, TempSaveAndTempLoad) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->JobDir = home();
+    w->M_Tsave_Click();
+    ASSERT_TRUE(QFile::exists(QDir(home()).filePath(QStringLiteral("Oxlen2K.TMP"))));
+    const int32_t components = OM_GetCount(DB_SchCompMap());
+    build.component("R77", "R1K", "RES", 10 * kMm, 10 * kMm);
+    ASSERT_EQ(OM_GetCount(DB_SchCompMap()), components + 1);
+    script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
+    w->M_Tload_Click();
+    settle(20);
+    EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components);
+    // A truncated backup leaves the open design as it was.
+    build.component("R78", "R1K", "RES", 10 * kMm, 10 * kMm);
+    QFile tmp(QDir(home()).filePath(QStringLiteral("Oxlen2K.TMP")));
+    ASSERT_TRUE(tmp.resize(tmp.size() / 3));
+    script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
+    script.onMessageBox(ui::containing("Temporary Backup")).answer(ui::Answer::OK);
+    w->M_Tload_Click();
+    EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components + 1);
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("Temporary backup load failed")));
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+TEST_F(SpiceWindowTest, TheFlatCircuitDrawsNothingAndMakesNoSymbol) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t symbols = OM_GetCount(DB_SymbMap());
+    ASSERT_EQ(DB_CreateHierarchy(-100, "$$MM_FLAT_CIRCUIT$$"), -100);
+    DB_SetCurHier(-100);
+    route(QStringLiteral("O2KSPCED,UP"));
+    EXPECT_EQ(OM_GetCount(DB_SymbMap()), symbols);
+    EXPECT_EQ(S_Symbol(0), 0);
+    const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
+    w->RequestRedraw();
+    EXPECT_EQ(
+        w->ViewPicture->Point(w->ViewPicture->ScaleWidth() / 2, w->ViewPicture->ScaleHeight() / 2) & 0xFFFFFF,
+        back);
+    // Every view call leaves the node view as it was.
+    N_SetNodeView(1);
+    w->RequestRedraw();
+    w->MenuClick(QStringLiteral("M_Ruler"));
+    EXPECT_EQ(N_SetNodeView(1), 1);
+    N_SetNodeView(0);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+TEST_F(SpiceWindowTest, PrintPreviewShowsThePage) {
+    start();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // An empty page has nothing to frame.
+    script.onMessageBox(ui::containing("Format Outline undefined")).answer(ui::Answer::OK);
+    w->MenuClick(QStringLiteral("M_Print"));
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    build.samplePage();
+    w = open();
+    ASSERT_NE(w, nullptr);
+    bool drawn = false;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+        settle(20);
+        // The first shown view of the preview carries the page: more than one colour on it.
+        for (int i = 1; i < 8 && !drawn; ++i) {
+            forms::PictureBox* view = preview.ViewPicture[i];
+            if (!view || !view->isVisible()) continue;
+            const QImage img = view->composed();
+            const QRgb first = img.pixel(0, 0);
+            for (int y = 0; y < img.height() && !drawn; y += 3)
+                for (int x = 0; x < img.width() && !drawn; x += 3) drawn = img.pixel(x, y) != first;
+        }
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->MenuClick(QStringLiteral("M_Print"));
+    EXPECT_TRUE(drawn);
+    EXPECT_FALSE(w->isUnloaded());
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
+    start();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* answer;
+        bool outOfRange;
+        double factor;
+    };
+    const Case cases[] = {{"3", false, 3},     {"10.05", true, 3}, {"1.05", true, 3},
+                          {"1,1", false, 1.1}, {"10", false, 10},  {"", false, 10}};
+    for (const Case& c : cases) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            q.txtText->setText(QString::fromLatin1(c.answer));
+            q.cmdAccept_Click();
+        });
+        if (c.outOfRange) script.onMessageBox(ui::containing("Out of Range")).answer(ui::Answer::OK);
+        w->MenuClick(QStringLiteral("M_ZoomFactor"));
+        EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor) << c.answer;
+    }
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    EXPECT_EQ(settingOf("ZOOM", "SPICE"), QStringLiteral("10"));
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
