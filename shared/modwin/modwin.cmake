@@ -1,3 +1,9 @@
 # Procedures of the module main windows.
 list(APPEND OXLSHARED_SOURCES
-  modwin/modwin.cpp)
+  modwin/modwin.cpp
+  modwin/view.cpp
+  modwin/rulers.cpp
+  modwin/tool_menus.cpp)
+list(APPEND OXLSHARED_TEST_SOURCES
+  modwin/tests/view_test.cpp
+  modwin/tests/tool_menus_test.cpp)

@@ -1,0 +1,189 @@
+#include "shared/modwin/view.h"
+
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "oxlkrn/draw.h"
+#include "platform/compat/numbers.h"
+#include "platform/forms/controls/picture_box.h"
+
+namespace oxl::shared {
+
+double UnitFactor(int displayUnit) {
+    return displayUnit == 0 ? 1.0 / 25.4 : 1.0;
+}
+
+QString UnitFormat(int displayUnit) {
+    return displayUnit == 0 ? QStringLiteral("#0.0000#") : QStringLiteral("###0.000");
+}
+
+QString UnitSuffix(int displayUnit) {
+    return displayUnit == 0 ? QStringLiteral("\"") : QStringLiteral("mm");
+}
+
+QString ZoomValueText(int32_t zoom, int displayUnit) {
+    const double v = zoom / kUnitScale * UnitFactor(displayUnit);
+    return compat::Format(v, UnitFormat(displayUnit)) + UnitSuffix(displayUnit);
+}
+
+int32_t ZoomFromText(const QString& text, int32_t currentZoom, int displayUnit) {
+    double z0 = compat::StrToNumber(text);
+    if (z0 == 0 || !std::isfinite(z0)) z0 = currentZoom / kUnitScale * UnitFactor(displayUnit);
+    // The inch factor is the single-precision 25.4 of the original settings.
+    const double f = displayUnit == 1 ? 1.0 : double(25.4f);
+    const double z = std::clamp(kUnitScale * z0 * f, double(kViewMinZoom), double(kViewMaxZoom));
+    return int32_t(std::lround(z));
+}
+
+int32_t ZoomStep(int32_t zoom, double& factor, int direction) {
+    if (!(factor > 0)) factor = 1.0;
+    if (direction == 0) return std::max<int32_t>(kViewMinZoom, int32_t(std::lround(zoom / factor)));
+    if (direction == 1) return std::min<int32_t>(kViewMaxZoom, int32_t(std::lround(zoom * factor)));
+    return zoom;
+}
+
+int ScrollValueOf(int32_t origin) {
+    return int(std::clamp<long>(std::lround(double(origin) / kScrollUnit), -32000, 32000));
+}
+
+FitResult FitFrame(const KRect& frame, int pw, int ph, bool rulers, int32_t currentZoom) {
+    FitResult r;
+    r.zoom = currentZoom;
+    double width = double(frame.x2) - frame.x1, height = double(frame.y2) - frame.y1;
+    double x1 = frame.x1, y1 = frame.y1;
+    if (width > 0 && height > 0) {
+        if (rulers) {
+            width += kRulerMargin;
+            height += kRulerMargin;
+        }
+        const double s = std::max(width / std::max(1, pw), height / std::max(1, ph));
+        // A quarter of 2540 as margin keeps the frame's lines inside the picture.
+        r.zoom = s <= 1 ? 1 : int32_t(std::lround(s + 635));
+    }
+    if (rulers) {
+        x1 -= kRulerMargin;
+        y1 -= kRulerMargin;
+    }
+    r.originX = int32_t(std::lround(x1 + width / 2));
+    r.originY = -int32_t(std::lround(y1 + height / 2));
+    return r;
+}
+
+void ModuleView::attach(forms::PictureBox* picture, QScrollBar* horizontal, QScrollBar* vertical) {
+    picture_ = picture;
+    hScroll_ = horizontal;
+    vScroll_ = vertical;
+    for (QScrollBar* bar : {hScroll_, vScroll_}) {
+        if (!bar) continue;
+        bar->setRange(-32000, 32000);
+        bar->setSingleStep(100);
+        bar->setPageStep(1000);
+        const bool h = bar == hScroll_;
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [this, h](int v) { scrolled(h, v); });
+    }
+}
+
+int ModuleView::pictureWidth() const {
+    return picture_ ? std::max(1, picture_->ScaleWidth()) : 1;
+}
+int ModuleView::pictureHeight() const {
+    return picture_ ? std::max(1, picture_->ScaleHeight()) : 1;
+}
+
+KViewRecord ModuleView::mapping(int32_t flags) const {
+    return KViewRecord{ViewZoom, pictureWidth(), pictureHeight(), ViewOriginX, -ViewOriginY, flags};
+}
+
+void ModuleView::OpenDC(int32_t& dc, int32_t mode) {
+    dc = ViewKernelDC;
+    ViewDC = dc;
+    G_OpenDC(dc, mapping(), mode);
+}
+
+void ModuleView::RequestRedraw() {
+    RedrawRequested = true;
+    if (redraw) redraw();
+}
+
+void ModuleView::SetScrollPositions(int32_t x, int32_t y) {
+    ScrollEventsOn = false;
+    if (hScroll_) hScroll_->setValue(ScrollValueOf(x));
+    if (vScroll_) vScroll_->setValue(ScrollValueOf(y));
+    ScrollEventsOn = true;
+}
+
+void ModuleView::scrolled(bool horizontal, int value) {
+    if (!ScrollEventsOn) return;
+    int32_t& field = horizontal ? ViewOriginX : ViewOriginY;
+    const int32_t v = int32_t(value) * kScrollUnit;
+    if (v == field) return;
+    field = v;
+    RequestRedraw();
+    if (picture_ && picture_->isVisible()) picture_->setFocus();
+}
+
+void ModuleView::UpdateZoomValueText() {
+    if (showZoomText) showZoomText(ZoomValueText(ViewZoom, DisplayUnit));
+    const size_t index = size_t(std::clamp<int32_t>(PickTable[0], 1, 4));
+    PickDistance = PickTable[index] * ViewZoom;
+}
+
+void ModuleView::CentreOn(int32_t x, int32_t y) {
+    ViewOriginX = x;
+    ViewOriginY = -y;
+    SetScrollPositions(ViewOriginX, ViewOriginY);
+}
+
+void ModuleView::ZoomInOut(int direction) {
+    ViewZoom = ZoomStep(ViewZoom, ZoomFactor, direction);
+    CentreOn(LastPointX, LastPointY);
+    UpdateZoomValueText();
+    RequestRedraw();
+}
+
+bool ModuleView::ZoomToBox() {
+    BoxWidth = BoxAnchorX - BoxCornerX;
+    BoxHeight = BoxAnchorY - BoxCornerY;
+    auto inside = [](int32_t v) { return std::abs(int64_t(v)) <= kDrawingArea; };
+    if (BoxWidth == 0 || BoxHeight == 0 || !inside(BoxWidth) || !inside(BoxHeight) || !inside(BoxCornerX) ||
+        !inside(BoxCornerY) || !inside(BoxAnchorX) || !inside(BoxAnchorY))
+        return false;
+    const double s =
+        std::max(std::abs(double(BoxWidth)) / pictureWidth(), std::abs(double(BoxHeight)) / pictureHeight());
+    ViewZoom = s <= 1 ? 1 : int32_t(std::lround(s));
+    ViewOriginX = int32_t(std::lround(BoxAnchorX - BoxWidth / 2.0));
+    ViewOriginY = -int32_t(std::lround(BoxAnchorY - BoxHeight / 2.0));
+    SetScrollPositions(ViewOriginX, ViewOriginY);
+    UpdateZoomValueText();
+    return true;
+}
+
+void ModuleView::FitToFrame(const KRect& frame, bool rulers) {
+    const FitResult r = FitFrame(frame, pictureWidth(), pictureHeight(), rulers, ViewZoom);
+    ViewZoom = r.zoom;
+    ViewOriginX = r.originX;
+    ViewOriginY = r.originY;
+    SetScrollPositions(ViewOriginX, ViewOriginY);
+}
+
+bool ModuleView::LimitZoomToDrawingArea() {
+    const double right = ViewOriginX + pictureWidth() / 2.0 * ViewZoom;
+    const double top = -double(ViewOriginY) + pictureHeight() / 2.0 * ViewZoom;
+    if (std::abs(right) <= kDrawingArea && std::abs(top) <= kDrawingArea) return false;
+    ViewZoom = int32_t(std::lround(2.0 * kDrawingArea / std::max(pictureWidth(), pictureHeight())));
+    UpdateZoomValueText();
+    return true;
+}
+
+void ModuleView::PixelToDesign(double px, double py, int32_t& x, int32_t& y) const {
+    x = int32_t(std::lround(ViewOriginX + (px - pictureWidth() / 2.0) * ViewZoom));
+    y = int32_t(std::lround(-double(ViewOriginY) - (py - pictureHeight() / 2.0) * ViewZoom));
+}
+
+void ModuleView::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const {
+    px = pictureWidth() / 2.0 + (double(x) - ViewOriginX) / ViewZoom;
+    py = pictureHeight() / 2.0 - (double(y) + ViewOriginY) / ViewZoom;
+}
+
+}  // namespace oxl::shared
