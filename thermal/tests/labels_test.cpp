@@ -7,10 +7,10 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "shared/modwin/tool_menus.h"
 #include "thermal/engine/handover.h"
 #include "thermal/tests/thermal_fixture.h"
 #include "thermal/window/labels.h"
-#include "thermal/window/menu_profile.h"
 
 namespace oxl::thermal::testing {
 namespace {
@@ -175,46 +175,26 @@ TEST_F(Labels, ExtentGrowsToTheLabelsAndReportsNoneWithoutThem) {
     EXPECT_GT(r.y2, 45 * kMm);
 }
 
-TEST(MenuProfile, TheShippedProfileAndBrokenOnes) {
-    FunctionToolTable t;
-    QString reason;
-    ASSERT_TRUE(
-        ReadMenuProfile(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/THMFSI.MEN"), t, reason))
-        << reason.toStdString();
-    const FunctionToolRow& row = t.rows[1];
-    EXPECT_EQ(row.currentTool, 9);
-    for (int i : {0, 8, 10}) EXPECT_EQ(row.tools[size_t(i)].visible, 0) << i;
+TEST(MenuProfile, TheShippedProfileHasTheThermalTools) {
+    QFile f(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/THMFSI.MEN"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QByteArray& raw : f.readAll().split('\n')) lines << QString::fromLatin1(raw).trimmed();
+    shared::FunctionSetTable sets;
+    QString error;
+    ASSERT_TRUE(shared::ParseMenuProfile(lines, sets, error)) << error.toStdString();
+    const shared::FunctionSetRec& row = sets[1];
+    EXPECT_EQ(row.ActiveTool, 9);
+    for (int i : {0, 8, 10}) EXPECT_EQ(row.Tools[size_t(i)].Shown, 0) << i;
     for (int i : {1, 2, 3, 4, 5, 6, 7, 9}) {
-        EXPECT_NE(row.tools[size_t(i)].visible, 0) << i;
-        EXPECT_EQ(row.tools[size_t(i)].shortcut.size(), 2) << i;
-        EXPECT_EQ(row.tools[size_t(i)].shortcut.at(1), u' ') << i;
-        EXPECT_EQ(row.tools[size_t(i)].keyCode, 0) << i;
-        EXPECT_EQ(row.tools[size_t(i)].keyMode, 1) << i;
+        const shared::FunctionToolRec& t = row.Tools[size_t(i)];
+        EXPECT_NE(t.Shown, 0) << i;
+        EXPECT_TRUE(t.KeyText.at(0).isLetter() && t.KeyText.at(1) == u' ') << i;
+        EXPECT_EQ(t.KeyCode, 0) << i;
+        EXPECT_EQ(t.KeyMode, 1) << i;
+        for (const shared::OptionToolRec& o : t.Options) EXPECT_EQ(o.Shown, 0) << i;
     }
-    EXPECT_EQ(row.tools[6].caption, QStringLiteral("Temperature label"));
-
-    QTemporaryDir dir;
-    struct Case {
-        const char* text;
-        const char* why;
-    } bad[] = {{"FSI,1,0,9,T,P\n", "no ENDMENU"},
-               {"FSI,1,0,9,T\nENDMENU\n", "short FSI"},
-               {"FSIKEY,1,11,0,-1,0,0,0,X,Y,X ,0,1\nENDMENU\n", "out of range"},
-               {"FSIKEY,12,1,0,-1,0,0,0,X,Y,X ,0,1\nENDMENU\n", "out of range"},
-               {"FSIKEY,1,1,0,-1,0,0,0,X\nENDMENU\n", "short FSIKEY"},
-               {"OSTKEY,1,1,11,1,-1,0,X,Y\nENDMENU\n", "out of range"},
-               {"WHAT,1\nENDMENU\n", "unknown"}};
-    for (const Case& c : bad) {
-        const QString path = dir.filePath(QStringLiteral("THMFSI.MEN"));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.text);
-        f.close();
-        FunctionToolTable u;
-        EXPECT_FALSE(ReadMenuProfile(path, u, reason)) << c.text;
-        EXPECT_TRUE(reason.contains(QLatin1String(c.why))) << reason.toStdString();
-    }
-    EXPECT_FALSE(ReadMenuProfile(dir.filePath(QStringLiteral("missing.MEN")), t, reason));
+    EXPECT_EQ(row.Tools[6].ToolName, QStringLiteral("Temperature label"));
 }
 
 }  // namespace

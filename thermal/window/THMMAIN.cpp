@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/forms/registry.h"
@@ -186,6 +188,13 @@ void THMMAIN::createControls() {
     add(view, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
     add(view, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
     add(view, "M_Mono", ToolKind::Toggle, msg("Mono&chrome", "15291")).setBeginGroup(true);
+    add(view, "M_Ruler", ToolKind::Toggle, msg("Ruler", "13286"));
+    forms::Band& calibrate = popup("SB_CalRuler");
+    add(view, "mnuCalibrateRuler", ToolKind::Button, msg("Calibrate Ruler", "991493"), &calibrate);
+    add(calibrate, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
+    add(calibrate, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
+    add(calibrate, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
+    add(calibrate, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
     add(view, "M_ActiveLayers", ToolKind::Button, msg("Active &Layers...", "991169"));
     add(units, "M_Celsius", ToolKind::Toggle, msg("Degrees &Celsius", "3910"));
     add(units, "M_Fahrenheit", ToolKind::Toggle, msg("Degrees &Fahrenheit", "3911"));
@@ -196,6 +205,9 @@ void THMMAIN::createControls() {
     forms::Band& functions = atvTherm->addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
     functions.setDockState(forms::Top);
     atvTherm->addBand(QStringLiteral("SB_FunctionToolsProp"), BandKind::Popup);
+    forms::Band& options = atvTherm->addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
+    options.setDockState(forms::Top);
+    atvTherm->addBand(QStringLiteral("SB_OptionToolsProp"), BandKind::Popup);
     forms::Band& tools = atvTherm->addBand(QStringLiteral("B_Thermal"), BandKind::ToolBar);
     tools.setDockState(forms::Top);
     add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
@@ -205,6 +217,9 @@ void THMMAIN::createControls() {
     add(tools, "FT_ZoomIn", ToolKind::Button, QStringLiteral("+")).setBeginGroup(true);
     add(tools, "FT_ZoomOut", ToolKind::Button, QStringLiteral("-"));
     add(tools, "FT_ZoomAll", ToolKind::Button, msg("All", "3919"));
+    add(tools, "ATB_Ruler", ToolKind::Toggle, msg("Ruler", "13286")).setBeginGroup(true);
+    add(tools, "ATB_Grid", ToolKind::Toggle, msg("Grid", "99727"));
+    add(tools, "ATB_Snap", ToolKind::Toggle, msg("Snap", "991229"));
     forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
     scale.setDockState(forms::Top);
     scale.setDockLine(1);
@@ -236,6 +251,11 @@ void THMMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseMove, this, &THMMAIN::ViewMouseMove);
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &THMMAIN::ViewMouseDown);
     connect(ViewPicture, &forms::PictureBox::MouseUp, this, &THMMAIN::ViewMouseUp);
+    connect(
+        ViewPicture, &forms::PictureBox::OLEDragOver, this,
+        [this](forms::DataObject& d, int& effect, int, int, float, float, int) { ViewDragOver(d, effect); });
+    connect(ViewPicture, &forms::PictureBox::OLEDragDrop, this,
+            [this](forms::DataObject& d, int& effect, int, int, float, float) { ViewDragDrop(d, effect); });
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &THMMAIN::ViewKeyDown);
     connect(ViewPicture, &forms::PictureBox::KeyPress, this, &THMMAIN::ViewKeyPress);
     ViewPicture->installEventFilter(this);
@@ -369,6 +389,7 @@ void THMMAIN::ReadViewSettings() {
     viewOptionBits_ = 4;
     if (v.value(6).toDouble() != 0) viewOptionBits_ |= 1;  // mirror
     if (v.value(9).toDouble() != 0) viewOptionBits_ |= 8;  // monochrome
+    ShowRulers = v.value(0).toDouble() != 0;
 }
 
 void THMMAIN::WriteViewSettings() {
@@ -486,6 +507,15 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
                 &tool->band() == atvTherm->band(QStringLiteral("SB_FunctionToolsProp")))) {
         CheckFunctionTool(tool->id() - 3000);
         SelectFunctionTool(tool->id() - 3000);
+    } else if (n == u"M_Ruler" || n == u"ATB_Ruler") {
+        SetRulersShown(!ShowRulers);
+    } else if (n == u"ATB_Grid") {
+        SetGridShown(!ShowGrid);
+    } else if (n == u"ATB_Snap") {
+        SnapSuspended = !SnapSuspended;
+        UpdateChecks();
+    } else if (n.startsWith(u"mnuCalRulerType")) {
+        SetRulerType(n.right(1).toInt());
     } else if (n == u"M_Mono") {
         SetMonochrome(!Monochrome());
     } else if (n == u"M_ActiveLayers") {
@@ -524,6 +554,12 @@ void THMMAIN::UpdateChecks() {
         t->setEnabled(hasResult_);
     }
     atvTherm->findTool(QStringLiteral("M_Mono"))->setChecked(Monochrome());
+    atvTherm->findTool(QStringLiteral("M_Ruler"))->setChecked(ShowRulers);
+    atvTherm->findTool(QStringLiteral("ATB_Ruler"))->setChecked(ShowRulers);
+    atvTherm->findTool(QStringLiteral("ATB_Grid"))->setChecked(ShowGrid);
+    atvTherm->findTool(QStringLiteral("ATB_Snap"))->setChecked(!SnapSuspended);
+    for (int k = 0; k < 4; ++k)
+        atvTherm->findTool(QStringLiteral("mnuCalRulerType%1").arg(k))->setChecked(RulerType == k);
     atvTherm->findTool(QStringLiteral("M_Celsius"))->setChecked(st_.TemperatureUnit != 0);
     atvTherm->findTool(QStringLiteral("M_Fahrenheit"))->setChecked(st_.TemperatureUnit == 0);
     atvTherm->findTool(QStringLiteral("M_Inch"))->setChecked(st_.LengthUnit == 0);
@@ -567,15 +603,8 @@ void THMMAIN::ShowStatusMessage(const QString& text) {
 
 void THMMAIN::SelectFunctionTool(int tool) {
     if (tool < 0 || tool > 10) return;
-    FunctionToolRow& row = ToolTable.rows[size_t(CurrentMenuRow)];
-    row.tools[size_t(row.currentTool)].pressed = 0;
-    row.tools[size_t(tool)].pressed = -1;
-    row.currentTool = tool;
-    CheckFunctionTool(tool);
-    const FunctionToolEntry& e = row.tools[size_t(tool)];
-    st_.CurrentFunctionName = e.caption;
-    ShowStatusMessage(e.description + shared::Msg(ctx_, " (Shortcut: *", "99116") + e.shortcut.trimmed() +
-                      u')');
+    ShowStatusMessage(Menus.SetOptionToolsMenu(tool, true));
+    st_.CurrentFunctionName = Menus.sets[size_t(CurrentMenuRow)].Tools[size_t(tool)].ToolName;
     if (tool >= 2 && tool <= 5) {
         ThermalSettingsCommand(ctx_, st_, *this, tool - 2);
         CheckFunctionTool(9);
@@ -605,50 +634,28 @@ bool THMMAIN::ReadToolProfile() {
     folder = compat::paths::resolvePathNoCase(compat::paths::fromStored(folder.trimmed()));
     QString path = compat::paths::findNoCase(folder, QStringLiteral("THMFSI.MEN"));
     if (path.isEmpty()) path = compat::paths::join(folder, QStringLiteral("THMFSI.MEN"));
+    QFile f(path);
+    QStringList lines;
+    // The profile is a small text file; anything bigger is not one.
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& raw : f.read(1 << 20).split('\n')) lines << compat::fromAnsi(raw).trimmed();
     QString reason;
-    if (ReadMenuProfile(path, ToolTable, reason)) return true;
-    qWarning("%s", qPrintable(reason));
+    if (!lines.isEmpty() && shared::ParseMenuProfile(lines, Menus.sets, reason)) return true;
+    qWarning("%s: %s", qPrintable(path), qPrintable(reason));
     return false;
 }
 
 void THMMAIN::BuildFunctionToolMenu() {
-    forms::Band* band = atvTherm->band(QStringLiteral("FunctionTools"));
-    forms::Band* popupBand = atvTherm->band(QStringLiteral("SB_FunctionToolsProp"));
-    if (!band || !popupBand) return;
-    band->clearTools();
-    popupBand->clearTools();
-    const FunctionToolRow& row = ToolTable.rows[size_t(CurrentMenuRow)];
-    const QString caption = (row.title + QStringLiteral(" TOOLS")).toUpper();
-    band->setCaption(caption);
-    popupBand->setCaption(caption);
-    const QImage strip(
+    Menus.functionBand = atvTherm->band(QStringLiteral("FunctionTools"));
+    Menus.functionPopup = atvTherm->band(QStringLiteral("SB_FunctionToolsProp"));
+    Menus.optionBand = atvTherm->band(QStringLiteral("OptionTools"));
+    Menus.optionPopup = atvTherm->band(QStringLiteral("SB_OptionToolsProp"));
+    Menus.shortcutText = shared::Msg(ctx_, " (Shortcut: *", "99116");
+    Menus.functionStrip = QImage(
         compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("pictures/THMFSI_P_FSI.png")));
-    for (int i = 0; i < 11; ++i) {
-        const FunctionToolEntry& e = row.tools[size_t(i)];
-        const int id = 3000 + i;
-        forms::Tool& t = band->addTool(id, QString::number(id), ToolKind::Toggle);
-        forms::Tool& p = popupBand->addTool(id, QString::number(id), ToolKind::Toggle);
-        if (e.visible != 0) {
-            const QString key = shared::Msg(ctx_, " (Shortcut: *", "99116") + e.shortcut.trimmed() + u')';
-            for (forms::Tool* x : {&t, &p}) {
-                x->setCaption(e.caption);
-                x->setToolTip(e.caption + key);
-                x->setDescription(e.description + key);
-                x->setChecked(e.pressed != 0);
-            }
-            t.setDisplayStyle(0);
-            p.setDisplayStyle(3);
-            // The 16 x 16 picture at (1, 1) of cell picture base + i; light grey is transparent.
-            const int cell = row.pictureBase + i;
-            if (!strip.isNull() && (cell + 1) * 18 <= strip.width()) {
-                const QImage picture = strip.copy(cell * 18 + 1, 1, 16, 16);
-                t.setPicture(picture, qRgb(192, 192, 192));
-                p.setPicture(picture, qRgb(192, 192, 192));
-            }
-        }
-        t.setVisible(e.visible != 0);
-        p.setVisible(e.visible != 0);
-    }
+    Menus.BuildFunctionToolMenu(CurrentMenuRow);
+    // The thermal tools have no options: their band stays out of the way.
+    Menus.optionBand->setVisible(false);
     atvTherm->recalcLayout();
     atvTherm->refresh();
 }
@@ -796,9 +803,99 @@ void THMMAIN::PaintView() {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
         DrawTemperatureLegend(ViewDC);
     }
+    if (complete) DrawGridAndRulers();
     G_CloseDC(ViewDC, 1);
     if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
+}
+
+int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
+    if (step <= 0) return value;
+    return int32_t(std::clamp<double>(std::round(double(value) / step) * step, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+// The current entry of a grid or snap table of the kernel (inch block, then metric block).
+int32_t currentStep(int table, int lengthUnit) {
+    int32_t t[14] = {};
+    if (const uint8_t* p = E_SysTable(table)) E_MemCopy(t, p, 56);
+    const int base = lengthUnit == 0 ? 0 : 7;
+    const int index = t[base];
+    return index >= 1 && index <= 6 ? t[base + index] : 0;
+}
+}  // namespace
+
+int32_t THMMAIN::GridStep() const {
+    return currentStep(5, st_.LengthUnit);
+}
+
+int32_t THMMAIN::SnapStep() const {
+    return currentStep(6, st_.LengthUnit);
+}
+
+void THMMAIN::DrawGridAndRulers() {
+    if (ShowGrid)
+        shared::DrawViewGrid(ViewDC, ViewPicture->width(), ViewPicture->height(), GridStep(),
+                             viewOptionBits_);
+    if (!ShowRulers) return;
+    shared::RulerSettings r;
+    r.displayUnit = st_.LengthUnit;
+    r.rulerType = RulerType;
+    r.monochrome = Monochrome() ? 1 : 0;
+    r.printPreviewOpen = previewOpen_;
+    KRect board{};
+    T_FrameTraceLines(-1, 63, board);
+    r.formatDatum = {board.x1, board.y1};
+    r.gridSpacing = GridStep();
+    r.customStep = CustomRulerStep;
+    r.viewWidth = ViewPicture->width();
+    r.viewHeight = ViewPicture->height();
+    shared::DrawRulerByType(ViewDC, viewOptionBits_ | 4, ViewZoom, 1, r);
+}
+
+void THMMAIN::SetRulersShown(bool on) {
+    ShowRulers = on;
+    QStringList v = viewSetting_.split(u',');
+    while (v.size() < 10) v << QStringLiteral("0");
+    v[0] = on ? QStringLiteral("1") : QStringLiteral("0");
+    viewSetting_ = v.join(u',');
+    UpdateChecks();
+    RequestRedraw();
+}
+
+void THMMAIN::SetGridShown(bool on) {
+    ShowGrid = on;
+    UpdateChecks();
+    RequestRedraw();
+}
+
+void THMMAIN::SetRulerType(int type) {
+    RulerType = std::clamp(type, 0, 3);
+    if (RulerType == 3) {
+        QStringList choices{QString::number(CustomRulerStep),
+                            QStringLiteral("1"),
+                            QStringLiteral("1.5"),
+                            QStringLiteral("2"),
+                            QStringLiteral("2.5"),
+                            QStringLiteral("5")};
+        int index = 0;
+        const QString answer =
+            shared::AskQueryBeep(ctx_, QString(),
+                                 shared::Msg(ctx_, "Set ruler calibration : (Range = 1 to 10)", "991491"),
+                                 choices, 2, index)
+                .trimmed();
+        if (!answer.isEmpty()) {
+            const double v = compat::StrToNumber(answer);
+            // Steps outside 1 to 10 are refused with the range message.
+            if (v >= 1 && v <= 10)
+                CustomRulerStep = v;
+            else
+                ShowThermalError(ctx_, st_, 113,
+                                 shared::Msg(ctx_, "(Range = 1 to 10)", "991492") + QStringLiteral("  "));
+        }
+    }
+    UpdateChecks();
+    if (ShowRulers) RequestRedraw();
 }
 
 void THMMAIN::SetMonochrome(bool on) {
@@ -1017,6 +1114,29 @@ void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     }
 }
 
+// One project file (a name ending in ".OPB", any case) while no pointer operation runs.
+static bool droppableProject(forms::DataObject& data) {
+    if (!data.GetFormat(forms::FormatFiles)) return false;
+    const QStringList files = data.Files();
+    return files.size() == 1 && files.front().trimmed().endsWith(QStringLiteral(".OPB"), Qt::CaseInsensitive);
+}
+
+void THMMAIN::ViewDragOver(forms::DataObject& Data, int& Effect) {
+    Effect = ActiveToolOperation == 0 && droppableProject(Data) ? 1 : 0;
+}
+
+void THMMAIN::ViewDragDrop(forms::DataObject& Data, int& Effect) {
+    Effect = 0;
+    if (ActiveToolOperation != 0 || !droppableProject(Data)) return;
+    int quiet = 0;
+    QString busyApp;
+    shared::CheckAppsBusy(ctx_, quiet, busyApp);
+    if (quiet != 0) return;
+    Effect = 1;
+    emit NotifyClass(QStringLiteral("Oxlen2000"),
+                     QStringLiteral("Oxlen2000,DROPFILE,") + Data.Files().front());
+}
+
 void THMMAIN::ViewClick(int32_t x, int32_t y) {
     int quiet = 0;
     QString busyApp;
@@ -1071,6 +1191,11 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
 
 void THMMAIN::TrackLabelDrag(int32_t x, int32_t y) {
     if (ActiveToolOperation != 7 || ViewDC == 0) return;
+    // The text is put on the snap grid unless snapping is suspended.
+    if (!SnapSuspended) {
+        x = SnapValue(x, SnapStep());
+        y = SnapValue(y, SnapStep());
+    }
     Label.current.x = x;
     Label.current.y = y;
     WriteItemRecord(Label.item, Label.current);
@@ -1145,13 +1270,12 @@ void THMMAIN::ViewKeyPress(int& KeyAscii) {
     if (ShortcutText.size() < 2) return;
     // The profile keeps a letter and a blank: a blank typed as the second character, or any second
     // character after a one-letter key, selects it.
-    const FunctionToolRow& row = ToolTable.rows[size_t(CurrentMenuRow)];
+    const shared::FunctionSetRec& row = Menus.sets[size_t(CurrentMenuRow)];
     for (int i = 0; i < 11; ++i) {
-        const FunctionToolEntry& e = row.tools[size_t(i)];
-        const QString key = e.shortcut.toUpper();
-        if (e.visible == 0 || key.trimmed().isEmpty()) continue;
+        const shared::FunctionToolRec& e = row.Tools[size_t(i)];
+        const QString key = e.KeyText.toUpper();
+        if (e.Shown == 0 || key.trimmed().isEmpty()) continue;
         if (key == ShortcutText || (key.at(1) == u' ' && key.at(0) == ShortcutText.at(0))) {
-            CheckFunctionTool(i);
             SelectFunctionTool(i);
             break;
         }

@@ -12,11 +12,12 @@
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/modwin/rulers.h"
+#include "shared/modwin/tool_menus.h"
 #include "shared/preview/preview_host.h"
 #include "thermal/engine/analysis.h"
 #include "thermal/engine/state.h"
 #include "thermal/window/labels.h"
-#include "thermal/window/menu_profile.h"
 
 namespace oxl::thermal {
 
@@ -46,6 +47,8 @@ public:
     void AP_SendCmdAll(const QString& sCommand) override;
     void ShutDown() override;
     QWidget& window() override { return *this; }
+    // The close is refused while a pointer operation runs.
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
 
     // ThermalWindowHost
     void ShowStatusMessage(const QString& text) override;
@@ -91,9 +94,19 @@ public:
 
     // Function tools of the menu profile (row 1): 1 component parameters, 2 to 5 the settings pages,
     // 6 temperature label, 7 run, 9 select.
-    FunctionToolTable ToolTable;
+    shared::ToolMenus Menus;
     int CurrentMenuRow = 1;
-    int CurrentTool() const { return ToolTable.rows[size_t(CurrentMenuRow)].currentTool; }
+    int CurrentTool() const { return Menus.sets[size_t(CurrentMenuRow)].ActiveTool; }
+    // Rulers along the left and bottom edges, the layout grid, and snapping of the label drag.
+    bool ShowRulers = true, ShowGrid = false, SnapSuspended = false;
+    void SetRulersShown(bool on);
+    void SetGridShown(bool on);
+    void SetRulerType(int type);
+    // The layout grid and snap steps of the length unit (design units).
+    int32_t GridStep() const;
+    int32_t SnapStep() const;
+    // round(value / step) x step, halves away from zero; a step of 0 or less leaves the value.
+    static int32_t SnapValue(int32_t value, int32_t step);
     void CheckFunctionTool(int tool);
     void BuildFunctionToolMenu();
     // A click on the view with the current function tool at a design point.
@@ -125,7 +138,6 @@ protected:
     void createControls() override;
     void connectHandlers() override;
     void Form_Load() override;
-    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -135,12 +147,15 @@ private:
     void ViewMouseMove(int Button, int Shift, float X, float Y);
     void ViewMouseDown(int Button, int Shift, float X, float Y);
     void ViewMouseUp(int Button, int Shift, float X, float Y);
+    void ViewDragOver(forms::DataObject& Data, int& Effect);
+    void ViewDragDrop(forms::DataObject& Data, int& Effect);
     void ViewKeyPress(int& KeyAscii);
     void ViewZoomKey(int KeyAscii);
     void TrackLabelDrag(int32_t x, int32_t y);
     void StartLabelPlacement(int32_t x, int32_t y);
     void EnableFunctionTools(bool on);
     bool ReadToolProfile();
+    void DrawGridAndRulers();
     int32_t PickTolerance() const { return 4 * ViewZoom; }
     void ViewKeyDown(int& KeyCode, int& Shift);
     void FitBoard();
