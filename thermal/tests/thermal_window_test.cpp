@@ -325,6 +325,8 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     board();
     const int32_t texts = DB_LayoutTextArray();
     ASSERT_GT(OA_Add(texts, I_MakeText(5 * kMm, 5 * kMm, 0, 10, 10, "BOARD TEXT", 4, 15, 0)), 0);
+    // Labels lie on layer 16: it is shown here (the design hides it).
+    E_SysTable(11)[1] |= 0x80;
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
@@ -348,6 +350,7 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_EQ(CountLabelItems(), 0);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_isotherms.png"));
     // The coloured board display takes no labels either.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
     click(10 * kMm, 35 * kMm);
@@ -380,6 +383,18 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_EQ(CountLabelItems(), 4);
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_label.png"));
+    {
+        // The label is drawn: its text stands where the drag left it, in the label colour.
+        const QImage img = w->ViewPicture->composed();
+        double px = 0, py = 0;
+        w->DesignToPixel(w->Label.current.x, w->Label.current.y, px, py);
+        int lit = 0;
+        for (int dx = 0; dx < 40; ++dx)
+            for (int dy = -12; dy <= 2; ++dy)
+                lit += (img.pixel(int(px) + dx, int(py) + dy) & 0xFFFFFF) !=
+                       (w->ViewPicture->BackColor() & 0xFFFFFF);
+        EXPECT_GT(lit, 10);
+    }
     // Fahrenheit rewrites the text in place.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
     EXPECT_EQ(CountLabelItems(), 4);

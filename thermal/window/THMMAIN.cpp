@@ -24,6 +24,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 #include "shared/services/window_helpers.h"
@@ -767,6 +768,15 @@ void THMMAIN::FitBoard() {
     ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(dw / (w * 0.9), dh / (h * 0.9)))));
     ViewCentreX = int32_t((double(frame.x1) + frame.x2) / 2);
     ViewCentreY = int32_t((double(frame.y1) + frame.y2) / 2);
+    // The rulers keep their bands along the left and bottom edges free of the board.
+    if (ShowRulers) {
+        const shared::FitResult fit = shared::FitFrame(frame, int(w), int(h), true, ViewZoom);
+        if (fit.zoom > 0) {
+            ViewZoom = fit.zoom;
+            ViewCentreX = fit.originX;
+            ViewCentreY = -fit.originY;
+        }
+    }
 }
 
 void THMMAIN::ZoomBy(double factor) {
