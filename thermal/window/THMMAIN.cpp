@@ -807,6 +807,8 @@ void THMMAIN::PaintView() {
     const KViewRecord view{ViewZoom,    ViewPicture->width(), ViewPicture->height(),
                            ViewCentreX, ViewCentreY,          viewOptionBits_};
     G_OpenDC(ViewDC, view, 1);
+    // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
+    G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
     const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0);
     if (complete && LegendShown && mode >= 1 && mode <= 3) {
