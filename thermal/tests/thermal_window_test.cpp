@@ -1,7 +1,9 @@
 // The thermal analyser as its user meets it: the main program started through its own start-up, a board
 // of sample-library parts in the open project, the thermal task clicked in the task list.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -488,6 +490,29 @@ TEST_F(ThermalWindowTest, MonochromeDrawsGreyLevelsAndActiveLayersChoosesTheLaye
     EXPECT_FALSE(layerOn(4));
     EXPECT_FALSE(layerOn(31));
     EXPECT_GT(w->paintCount, paints);
+}
+
+TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
+    // F10 pressed (latched by the application) before the redraw: the layout is not drawn.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
+    QApplication::processEvents();
+    w->RequestRedraw();
+    EXPECT_TRUE(
+        w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Redraw Cancelled")))
+        << w->staMessage->panel(QStringLiteral("MSG"))->Text().toStdString();
+    EXPECT_FALSE(w->RedrawBusy);
+    // The next redraw is complete again.
+    w->RequestRedraw();
+    EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), coloured);
 }
 
 TEST_F(ThermalWindowTest, AMissingOrBrokenToolProfileClosesTheWindow) {
