@@ -234,6 +234,10 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     EXPECT_FALSE(w->HasResult());
     EXPECT_EQ(w->ViewZoom, zoom);
     EXPECT_EQ(w->RulerType, 3);
+    // LZ builds the function tools again from the language's profile.
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
+    EXPECT_EQ(w->atvTherm->band(QStringLiteral("FunctionTools"))->toolCount(), 11);
+    EXPECT_TRUE(w->atvTherm->band(QStringLiteral("FunctionTools"))->toolAt(9)->checked());
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("All,EX"));
     settle(50);
     EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);

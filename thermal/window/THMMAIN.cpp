@@ -454,6 +454,8 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         RequestRedraw();
     } else if (verb == u"LZ") {
         shared::LocaliseFormFonts(ctx_, *this);
+        // The tools come from the profile of the new language; the current one stays when it has none.
+        if (ReadToolProfile()) BuildFunctionToolMenu();
     }
 }
 
