@@ -13,6 +13,7 @@
 #include "data/generator/spice_models.h"
 #include "data/generator/spice_pictures.h"
 #include "data/generator/thermal_library.h"
+#include "data/generator/thermal_pictures.h"
 #include "spice/data/demo_design.h"
 
 int main(int argc, char** argv) {
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
         if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         int qtArgc = 1;
         QGuiApplication app(qtArgc, argv);
-        done = oxl::data::writePictures(argv[2], error) && oxl::data::writeSpicePictures(argv[2], error);
+        done = oxl::data::writePictures(argv[2], error) && oxl::data::writeSpicePictures(argv[2], error) &&
+               oxl::data::writeThermalPictures(argv[2], error);
     } else {
         error = std::string("unknown data kind: ") + argv[1];
     }

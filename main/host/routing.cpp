@@ -122,7 +122,9 @@ void ModuleHost::AP_ExeCmd(const QString& command) {
             } else if (verb == u"DROP") {
                 if (fields >= 3) PassDropData(t.Token(3));
             } else if (verb == u"DROPFILE") {
-                if (fields >= 3) actions_.OpenProjectByName(t.Token(3));
+                // The path is all after "DROPFILE,": a file name may hold commas.
+                const qsizetype at = command.indexOf(QStringLiteral("DROPFILE,"), 0, Qt::CaseInsensitive);
+                if (fields >= 3 && at >= 0) actions_.OpenProjectByName(command.mid(at + 9));
             } else if (verb == u"BRW") {
                 Act_LibBrowser(0);
             } else if (verb == u"EXP") {

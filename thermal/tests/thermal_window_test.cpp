@@ -1,9 +1,14 @@
 // The thermal analyser as its user meets it: the main program started through its own start-up, a board
 // of sample-library parts in the open project, the thermal task clicked in the task list.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <iostream>
 #include <string>
 
@@ -15,9 +20,12 @@
 #include "platform/shr/settings.h"
 #include "shared/modwin/modwin.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/module_state.h"
+#include "thermal/dialogs/THMACTIV.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
+#include "thermal/window/labels.h"
 
 namespace oxl::thermal::testing {
 namespace {
@@ -156,7 +164,7 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mm")));
 
     // The component tool: a click on U1 opens its thermal parameters.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Component")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("3001")));
     QString title;
     script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
         title = d.windowTitle();
@@ -226,6 +234,10 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     EXPECT_FALSE(w->HasResult());
     EXPECT_EQ(w->ViewZoom, zoom);
     EXPECT_EQ(w->RulerType, 3);
+    // LZ builds the function tools again from the language's profile.
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
+    EXPECT_EQ(w->atvTherm->band(QStringLiteral("FunctionTools"))->toolCount(), 11);
+    EXPECT_TRUE(w->atvTherm->band(QStringLiteral("FunctionTools"))->toolAt(9)->checked());
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("All,EX"));
     settle(50);
     EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
@@ -278,6 +290,326 @@ TEST_F(ThermalWindowTest, ABoardWithoutOutlineSaysSoAndLeavesNoWindow) {
     EXPECT_TRUE(w == nullptr || w->isUnloaded());
     settle(50);
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+}
+
+TEST_F(ThermalWindowTest, FunctionToolsComeFromTheProfile) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::Band* tools = w->atvTherm->band(QStringLiteral("FunctionTools"));
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(tools->toolCount(), 11);
+    for (int i : {0, 8, 10}) EXPECT_FALSE(tools->toolAt(i)->visible()) << i;
+    EXPECT_TRUE(tools->toolAt(9)->checked());
+    EXPECT_TRUE(tools->toolAt(6)->caption().startsWith(QStringLiteral("Temperature label")));
+    EXPECT_TRUE(tools->toolAt(6)->toolTip().contains(QStringLiteral("(Shortcut: *L")))
+        << tools->toolAt(6)->toolTip().toStdString();
+    EXPECT_EQ(w->atvTherm->band(QStringLiteral("SB_FunctionToolsProp"))->toolCount(), 11);
+
+    // A settings tool opens its page; afterwards the select tool shows pressed, the command stays current.
+    bool opened = false;
+    script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& d) {
+        opened = true;
+        QMetaObject::invokeMethod(&d, "reject");
+    });
+    w->atvTherm->clickTool(*tools->toolAt(3));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(tools->toolAt(9)->checked());
+    EXPECT_FALSE(tools->toolAt(3)->checked());
+
+    // The run tool; then the label tool by its shortcut "*L".
+    w->atvTherm->clickTool(*tools->toolAt(7));
+    ASSERT_TRUE(w->HasResult());
+    for (char c : {'*', 'l', ' '}) QTest::keyClick(w->ViewPicture, c);
+    EXPECT_EQ(w->CurrentTool(), 6);
+    EXPECT_TRUE(tools->toolAt(6)->checked());
+}
+
+TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) {
+    start();
+    board();
+    const int32_t texts = DB_LayoutTextArray();
+    ASSERT_GT(OA_Add(texts, I_MakeText(5 * kMm, 5 * kMm, 0, 10, 10, "BOARD TEXT", 4, 15, 0)), 0);
+    // Labels lie on layer 16: it is shown here (the design hides it).
+    E_SysTable(11)[1] |= 0x80;
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
+    forms::Band* tools = w->atvTherm->band(QStringLiteral("FunctionTools"));
+    w->atvTherm->clickTool(*tools->toolAt(6));
+    ASSERT_EQ(w->CurrentTool(), 6);
+    auto click = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {},
+                          QPoint(int(std::lround(px)), int(std::lround(py))));
+    };
+    auto move = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
+    };
+    // Without a result the label tool does nothing.
+    click(10 * kMm, 35 * kMm);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_EQ(CountLabelItems(), 0);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_isotherms.png"));
+    // The coloured board display takes no labels either.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    click(10 * kMm, 35 * kMm);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Isotherms")));
+    // A click on a component places nothing; on the bare board the text hangs on the pointer.
+    click(40 * kMm, 20 * kMm);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    click(10 * kMm, 35 * kMm);
+    ASSERT_EQ(w->ActiveToolOperation, 7);
+    EXPECT_TRUE(
+        w->Label.text.endsWith(QStringLiteral("\x18"
+                                              "C")))
+        << w->Label.text.toStdString();
+    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
+    move(20 * kMm, 30 * kMm);
+    EXPECT_FALSE(w->ViewPicture->previewGroup().isEmpty());
+    KItemRecord rec{};
+    I_ReadItem(T_LayoutText(w->Label.item), rec);
+    EXPECT_EQ(rec.x, w->Label.current.x);
+    // The read-out follows the pointer meanwhile.
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Board")));
+    // The close is refused while the label hangs on the pointer.
+    int cancel = 0;
+    w->Form_QueryUnload(cancel, forms::UnloadMode::ControlMenu);
+    EXPECT_NE(cancel, 0);
+    // The next click fixes it: text, marker, leader and frame.
+    click(20 * kMm, 30 * kMm);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_EQ(CountLabelItems(), 4);
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_label.png"));
+    {
+        // The label is drawn: its text stands where the drag left it, in the label colour.
+        const QImage img = w->ViewPicture->composed();
+        double px = 0, py = 0;
+        w->DesignToPixel(w->Label.current.x, w->Label.current.y, px, py);
+        int lit = 0;
+        for (int dx = 0; dx < 40; ++dx)
+            for (int dy = -12; dy <= 2; ++dy)
+                lit += (img.pixel(int(px) + dx, int(py) + dy) & 0xFFFFFF) !=
+                       (w->ViewPicture->BackColor() & 0xFFFFFF);
+        EXPECT_GT(lit, 10);
+    }
+    // Fahrenheit rewrites the text in place.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
+    EXPECT_EQ(CountLabelItems(), 4);
+    bool fahrenheit = false;
+    for (int32_t i = 1; i <= OA_GetCount(texts); ++i) {
+        KItemRecord r{};
+        I_ReadItem(OA_Object(texts, i), r);
+        if ((r.attribute & kTemperatureLabelBit) && r.kind == 6 && r.text[0] != kLabelMarker)
+            fahrenheit = QByteArray(r.text).endsWith(
+                "\x18"
+                "F");
+    }
+    EXPECT_TRUE(fahrenheit);
+    // Escape takes a new label out again.
+    click(50 * kMm, 35 * kMm);
+    ASSERT_EQ(w->ActiveToolOperation, 7);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_EQ(CountLabelItems(), 4);
+    // A click on the label's frame asks, No keeps it, Yes deletes all four items.
+    int32_t frameX = 0, frameY = 0;
+    for (int32_t i = 1; i <= OA_GetCount(texts); ++i) {
+        KItemRecord r{};
+        I_ReadItem(OA_Object(texts, i), r);
+        if ((r.attribute & kTemperatureLabelBit) && r.kind == 3) frameX = r.x, frameY = r.y + r.k2 / 2;
+    }
+    script.onMessageBox(ui::containing(QStringLiteral("Delete temp label text?"))).answer(ui::Answer::No);
+    click(frameX, frameY);
+    EXPECT_EQ(CountLabelItems(), 4);
+    script.onMessageBox(ui::containing(QStringLiteral("Delete temp label text?"))).answer(ui::Answer::Yes);
+    click(frameX, frameY);
+    EXPECT_EQ(CountLabelItems(), 0);
+    // A new label goes with the next run; the board text stays throughout.
+    click(10 * kMm, 35 * kMm);
+    click(15 * kMm, 36 * kMm);
+    EXPECT_EQ(CountLabelItems(), 4);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    EXPECT_EQ(CountLabelItems(), 0);
+    ASSERT_EQ(OA_GetCount(texts), 1);
+    I_ReadItem(OA_Object(texts, 1), rec);
+    EXPECT_STREQ(rec.text, "BOARD TEXT");
+}
+
+TEST_F(ThermalWindowTest, MonochromeDrawsGreyLevelsAndActiveLayersChoosesTheLayers) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mono")));
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_Mono"))->checked());
+    EXPECT_EQ(w->ViewPicture->BackColor() & 0xFFFFFF, 0xFFFFFFu);
+    const QRgb grey = pixelAt(*w, 52 * kMm, 34 * kMm);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_mono.png"));
+    EXPECT_TRUE(qRed(grey) == qGreen(grey) && qGreen(grey) == qBlue(grey)) << std::hex << grey;
+    EXPECT_NE(grey, 0xFFFFFFu);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mono")));
+    EXPECT_NE(w->ViewPicture->BackColor() & 0xFFFFFF, 0xFFFFFFu);
+
+    // Active layers: "Set to Used" enables the top side only; Accept writes it, Cancel keeps the kernel's.
+    auto layerOn = [](int i) {
+        const uint8_t* f = E_SysTable(11);
+        const int byte = i < 16 ? i / 8 : 2 + (i - 16) / 8;
+        return ((f[byte] >> (i % 8)) & 1) != 0;
+    };
+    ASSERT_TRUE(layerOn(31));
+    script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+        auto& dlg = dynamic_cast<THMACTIV&>(d);
+        EXPECT_EQ(dlg.ogrdF_Layer->Rows(), 33);
+        QTest::mouseClick(dlg.cmdSetToUsed, Qt::LeftButton);
+        EXPECT_TRUE(dlg.ogrdF_Layer->CellChecked(2, 1));
+        EXPECT_FALSE(dlg.ogrdF_Layer->CellChecked(2, 32));
+        QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
+    EXPECT_TRUE(layerOn(31));
+    script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+        auto& dlg = dynamic_cast<THMACTIV&>(d);
+        QTest::mouseClick(dlg.cmdSetToUsed, Qt::LeftButton);
+        // A drag from row 5 to row 9 inverts rows 6 to 9.
+        dlg.ToggleRange(5, 9);
+        EXPECT_TRUE(dlg.ogrdF_Layer->CellChecked(2, 9));
+        EXPECT_FALSE(dlg.ogrdF_Layer->CellChecked(2, 5));
+        QTest::mouseClick(dlg.cmdAccept, Qt::LeftButton);
+    });
+    const int paints = w->paintCount;
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
+    EXPECT_TRUE(layerOn(0));
+    EXPECT_TRUE(layerOn(8));
+    EXPECT_FALSE(layerOn(4));
+    EXPECT_FALSE(layerOn(31));
+    EXPECT_GT(w->paintCount, paints);
+}
+
+TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
+    // F10 pressed (latched by the application) before the redraw: the layout is not drawn.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
+    QApplication::processEvents();
+    w->RequestRedraw();
+    EXPECT_TRUE(
+        w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Redraw Cancelled")))
+        << w->staMessage->panel(QStringLiteral("MSG"))->Text().toStdString();
+    EXPECT_FALSE(w->RedrawBusy);
+    // The next redraw is complete again.
+    w->RequestRedraw();
+    EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), coloured);
+}
+
+TEST_F(ThermalWindowTest, AMissingOrBrokenToolProfileClosesTheWindow) {
+    start();
+    board();
+    QTemporaryDir lang;
+    const QString before = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    for (const char* content : {static_cast<const char*>(nullptr), "FSI,1,0,9,T,P\nFSIKEY,1,1\nENDMENU\n"}) {
+        if (content) {
+            QFile f(lang.filePath(QStringLiteral("THMFSI.MEN")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), lang.path() + u'/');
+        script.onMessageBox(ui::containing(QStringLiteral("Cant Read Menu Profile"))).answer(ui::Answer::OK);
+        THMMAIN* w = openThermal();
+        EXPECT_TRUE(w == nullptr || w->isUnloaded());
+        settle(50);
+        EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+        shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), before);
+    }
+}
+
+TEST_F(ThermalWindowTest, RulersAndGridFrameTheView) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    const int h = w->ViewPicture->height();
+    // The rulers are shown by default: the bottom ruler band covers the lower edge.
+    ASSERT_TRUE(w->ShowRulers);
+    EXPECT_NE(w->ViewPicture->Point(200, h - 5) & 0xFFFFFF, background);
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_rulers.png"));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Ruler")));
+    EXPECT_FALSE(w->ShowRulers);
+    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("ATB_Ruler"))->checked());
+    EXPECT_EQ(w->ViewPicture->Point(200, h - 5) & 0xFFFFFF, background);
+    // The grid puts its points on the empty view.
+    const QImage before = w->ViewPicture->composed();
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_Grid")));
+    EXPECT_TRUE(w->ShowGrid);
+    EXPECT_NE(w->ViewPicture->composed(), before);
+    // The ruler type is kept in the settings.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("mnuCalRulerType2")));
+    EXPECT_EQ(w->RulerType, 2);
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("mnuCalRulerType2"))->checked());
+    window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+    settle(50);
+    shr::SettingsService settings;
+    settings.SetFileName(settingsFile());
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), {}),
+              QStringLiteral("2"));
+    EXPECT_TRUE(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), {}).startsWith(u'0'));
+}
+
+TEST_F(ThermalWindowTest, OnlyOneProjectFileCanBeDroppedOnTheView) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        QStringList files;
+        int effect;
+    } cases[] = {{{QStringLiteral("/jobs/X.opb")}, 1},
+                 {{QStringLiteral("/jobs/a,b.OPB")}, 1},
+                 {{QStringLiteral("/jobs/XOPB")}, 0},
+                 {{QStringLiteral("/jobs/X.txt")}, 0},
+                 {{QStringLiteral("/jobs/X.opb"), QStringLiteral("/jobs/Y.opb")}, 0}};
+    for (const Case& c : cases) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& f : c.files) urls << QUrl::fromLocalFile(f);
+        mime.setUrls(urls);
+        forms::DataObject data(mime);
+        int effect = -1;
+        emit w->ViewPicture->OLEDragOver(data, effect, 1, 0, 10, 10, 0);
+        EXPECT_EQ(effect, c.effect) << c.files.join(u' ').toStdString();
+        if (c.effect == 0) {
+            effect = -1;
+            emit w->ViewPicture->OLEDragDrop(data, effect, 1, 0, 10, 10);
+            EXPECT_EQ(effect, 0);
+        }
+    }
+}
+
+TEST(SnapValue, RoundsToTheStepHalvesAwayFromZero) {
+    struct Case {
+        int32_t value, step, snapped;
+    } cases[] = {
+        {149, 100, 100}, {150, 100, 200}, {-150, 100, -200}, {-149, 100, -100},
+        {0, 100, 0},     {1234, 0, 1234}, {1234, -5, 1234},  {254000 * 3 + 127000, 254000, 254000 * 4}};
+    for (const Case& c : cases) EXPECT_EQ(THMMAIN::SnapValue(c.value, c.step), c.snapped) << c.value;
 }
 
 TEST(ZoomFactorAnswer, TakesNumbersAboveOneBelowTenPointOne) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -14,15 +15,20 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/forms/registry.h"
+#include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 #include "shared/services/window_helpers.h"
+#include "thermal/dialogs/THMACTIV.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
 #include "thermal/engine/handover.h"
 #include "thermal/engine/messages.h"
@@ -99,7 +105,43 @@ bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits) {
     return true;
 }
 
+// Kernel table 18: the project has unsaved changes.
+void markProjectChanged() {
+    const int32_t one = 1;
+    if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &one, 4);
+}
+
 }  // namespace
+
+bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits) {
+    // The maps are filled areas.
+    G_SetStyle(dc, 16);
+    G_SetDrawMode(dc, viewBits | printBits | 4);
+    switch (mode) {
+        case 1:
+            thm::THM_A_DisplayBoard(dc);
+            break;
+        case 2:
+            thm::THM_A_DisplayComponents(dc);
+            break;
+        case 3:
+            thm::THM_A_DisplayBoardComponents(dc);
+            break;
+        default:
+            break;
+    }
+    // The layout over the map, the isotherms and the labels over the layout.
+    if (!drawBoardLayout(dc, viewBits, printBits)) return false;
+    if (mode == 4) {
+        G_SetDrawMode(dc, viewBits | printBits | 4);
+        G_SetColor(dc, (viewBits & 8) ? 0 : 223);
+        thm::THM_A_DisplayIsotherms(dc);
+        DrawTempLabels(dc, viewBits | printBits);
+        G_SetDrawMode(dc, viewBits | printBits);
+        G_SetStyle(dc, 16);
+    }
+    return true;
+}
 
 THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
     : forms::MainForm(ctx, QStringLiteral("THMMAIN")), ctx_(ctx), st_(st) {}
@@ -146,22 +188,39 @@ void THMMAIN::createControls() {
     add(view, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
     add(view, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
     add(view, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
+    add(view, "M_Mono", ToolKind::Toggle, msg("Mono&chrome", "15291")).setBeginGroup(true);
+    add(view, "M_Ruler", ToolKind::Toggle, msg("Ruler", "13286"));
+    forms::Band& calibrate = popup("SB_CalRuler");
+    add(view, "mnuCalibrateRuler", ToolKind::Button, msg("Calibrate Ruler", "991493"), &calibrate);
+    add(calibrate, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
+    add(calibrate, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
+    add(calibrate, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
+    add(calibrate, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
+    add(view, "M_ActiveLayers", ToolKind::Button, msg("Active &Layers...", "991169"));
     add(units, "M_Celsius", ToolKind::Toggle, msg("Degrees &Celsius", "3910"));
     add(units, "M_Fahrenheit", ToolKind::Toggle, msg("Degrees &Fahrenheit", "3911"));
     add(units, "M_Inch", ToolKind::Toggle, msg("&Inch", "3912")).setBeginGroup(true);
     add(units, "M_Mm", ToolKind::Toggle, msg("&Millimetre", "3913"));
 
-    forms::Band& tools = atvTherm->addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
+    // The function tools come from the menu profile (BuildFunctionToolMenu).
+    forms::Band& functions = atvTherm->addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
+    functions.setDockState(forms::Top);
+    atvTherm->addBand(QStringLiteral("SB_FunctionToolsProp"), BandKind::Popup);
+    forms::Band& options = atvTherm->addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
+    options.setDockState(forms::Top);
+    atvTherm->addBand(QStringLiteral("SB_OptionToolsProp"), BandKind::Popup);
+    forms::Band& tools = atvTherm->addBand(QStringLiteral("B_Thermal"), BandKind::ToolBar);
     tools.setDockState(forms::Top);
     add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
-    add(tools, "FT_Settings", ToolKind::Button, msg("Settings", "3916"));
-    add(tools, "FT_Component", ToolKind::Toggle, msg("Component Parameters", "3920"));
     add(tools, "FT_AsDesigned", ToolKind::Toggle, msg("As Designed", "3917")).setBeginGroup(true);
     add(tools, "FT_Isotherms", ToolKind::Toggle, msg("Isotherms", "3918"));
     add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Legend", "39171"));
     add(tools, "FT_ZoomIn", ToolKind::Button, QStringLiteral("+")).setBeginGroup(true);
     add(tools, "FT_ZoomOut", ToolKind::Button, QStringLiteral("-"));
     add(tools, "FT_ZoomAll", ToolKind::Button, msg("All", "3919"));
+    add(tools, "ATB_Ruler", ToolKind::Toggle, msg("Ruler", "13286")).setBeginGroup(true);
+    add(tools, "ATB_Grid", ToolKind::Toggle, msg("Grid", "99727"));
+    add(tools, "ATB_Snap", ToolKind::Toggle, msg("Snap", "991229"));
     forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
     scale.setDockState(forms::Top);
     scale.setDockLine(1);
@@ -192,7 +251,14 @@ void THMMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::Paint, this, &THMMAIN::PaintView);
     connect(ViewPicture, &forms::PictureBox::MouseMove, this, &THMMAIN::ViewMouseMove);
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &THMMAIN::ViewMouseDown);
+    connect(ViewPicture, &forms::PictureBox::MouseUp, this, &THMMAIN::ViewMouseUp);
+    connect(
+        ViewPicture, &forms::PictureBox::OLEDragOver, this,
+        [this](forms::DataObject& d, int& effect, int, int, float, float, int) { ViewDragOver(d, effect); });
+    connect(ViewPicture, &forms::PictureBox::OLEDragDrop, this,
+            [this](forms::DataObject& d, int& effect, int, int, float, float) { ViewDragDrop(d, effect); });
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &THMMAIN::ViewKeyDown);
+    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &THMMAIN::ViewKeyPress);
     ViewPicture->installEventFilter(this);
 }
 
@@ -210,12 +276,20 @@ bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
 
 void THMMAIN::Form_Load() {
     ctx_.mainWindow = this;
+    ctx_.helpFile = compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("O2Ktherm.HLP"));
     ViewDC = G_GetDC(ViewPicture->hDC());
     FullRepaint = true;
     st_.DisplayMode = 0;
     if (DB_DataBase() == 0) {
         StartFailed = true;
         ShowThermalError(ctx_, st_, 100, QString());
+        ShutDown();
+        return;
+    }
+    // Without its tool profile the window cannot offer its functions.
+    if (!ReadToolProfile()) {
+        StartFailed = true;
+        ShowThermalError(ctx_, st_, 8, QString());
         ShutDown();
         return;
     }
@@ -254,6 +328,8 @@ void THMMAIN::Form_Load() {
         st_.ColorTable[size_t(i)] = int32_t(std::lround(v.trimmed().toDouble()));
     }
     shared::PlaceModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
+    if (Monochrome()) ViewPicture->setBackColor(qRgb(255, 255, 255));
+    BuildFunctionToolMenu();
     DrawColorScale();
     SendColorTable(st_);
     UpdateChecks();
@@ -261,6 +337,12 @@ void THMMAIN::Form_Load() {
     ZoomAll();
     ViewPicture->setFocus();
     shared::PublishModuleState(ctx_, -1, 0);
+}
+
+void THMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
+    Q_UNUSED(mode);
+    // A label that hangs on the pointer is finished or cancelled first.
+    if (ActiveToolOperation != 0) Cancel = 1;
 }
 
 void THMMAIN::Form_Unload(int& Cancel) {
@@ -308,6 +390,7 @@ void THMMAIN::ReadViewSettings() {
     viewOptionBits_ = 4;
     if (v.value(6).toDouble() != 0) viewOptionBits_ |= 1;  // mirror
     if (v.value(9).toDouble() != 0) viewOptionBits_ |= 8;  // monochrome
+    ShowRulers = v.value(0).toDouble() != 0;
 }
 
 void THMMAIN::WriteViewSettings() {
@@ -346,6 +429,7 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         SetDisplayMode(0);
         RequestRedraw();
     } else if (verb == u"EX") {
+        if (ActiveToolOperation != 0) EndPointerOperation(true);
         // A dialog of the module is open: the window goes once it has closed.
         if (ctx_.dialogCount > 0) {
             exitPending_ = true;
@@ -370,6 +454,8 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         RequestRedraw();
     } else if (verb == u"LZ") {
         shared::LocaliseFormFonts(ctx_, *this);
+        // The tools come from the profile of the new language; the current one stays when it has none.
+        if (ReadToolProfile()) BuildFunctionToolMenu();
     }
 }
 
@@ -419,6 +505,24 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         ZoomBy(1.0 / ZoomFactor);
     } else if (n == u"M_ZoomAll" || n == u"FT_ZoomAll") {
         ZoomAll();
+    } else if (tool->id() >= 3000 && tool->id() <= 3010 &&
+               (&tool->band() == atvTherm->band(QStringLiteral("FunctionTools")) ||
+                &tool->band() == atvTherm->band(QStringLiteral("SB_FunctionToolsProp")))) {
+        CheckFunctionTool(tool->id() - 3000);
+        SelectFunctionTool(tool->id() - 3000);
+    } else if (n == u"M_Ruler" || n == u"ATB_Ruler") {
+        SetRulersShown(!ShowRulers);
+    } else if (n == u"ATB_Grid") {
+        SetGridShown(!ShowGrid);
+    } else if (n == u"ATB_Snap") {
+        SnapSuspended = !SnapSuspended;
+        UpdateChecks();
+    } else if (n.startsWith(u"mnuCalRulerType")) {
+        SetRulerType(n.right(1).toInt());
+    } else if (n == u"M_Mono") {
+        SetMonochrome(!Monochrome());
+    } else if (n == u"M_ActiveLayers") {
+        ShowActiveLayers();
     } else if (n == u"M_ZoomFactor") {
         shared::AskZoomFactor(ctx_, ZoomFactor);
     } else if (n == u"M_Celsius") {
@@ -452,6 +556,13 @@ void THMMAIN::UpdateChecks() {
         t->setChecked(LegendShown);
         t->setEnabled(hasResult_);
     }
+    atvTherm->findTool(QStringLiteral("M_Mono"))->setChecked(Monochrome());
+    atvTherm->findTool(QStringLiteral("M_Ruler"))->setChecked(ShowRulers);
+    atvTherm->findTool(QStringLiteral("ATB_Ruler"))->setChecked(ShowRulers);
+    atvTherm->findTool(QStringLiteral("ATB_Grid"))->setChecked(ShowGrid);
+    atvTherm->findTool(QStringLiteral("ATB_Snap"))->setChecked(!SnapSuspended);
+    for (int k = 0; k < 4; ++k)
+        atvTherm->findTool(QStringLiteral("mnuCalRulerType%1").arg(k))->setChecked(RulerType == k);
     atvTherm->findTool(QStringLiteral("M_Celsius"))->setChecked(st_.TemperatureUnit != 0);
     atvTherm->findTool(QStringLiteral("M_Fahrenheit"))->setChecked(st_.TemperatureUnit == 0);
     atvTherm->findTool(QStringLiteral("M_Inch"))->setChecked(st_.LengthUnit == 0);
@@ -474,6 +585,7 @@ void THMMAIN::SetTemperatureUnit(int unit) {
     st_.TemperatureUnit = unit;
     UpdateChecks();
     DrawColorScale();
+    if (hasResult_) UpdateTempLabels(st_.TemperatureUnit);
     RequestRedraw();
 }
 
@@ -493,7 +605,70 @@ void THMMAIN::ShowStatusMessage(const QString& text) {
 }
 
 void THMMAIN::SelectFunctionTool(int tool) {
-    Q_UNUSED(tool);
+    if (tool < 0 || tool > 10) return;
+    ShowStatusMessage(Menus.SetOptionToolsMenu(tool, true));
+    st_.CurrentFunctionName = Menus.sets[size_t(CurrentMenuRow)].Tools[size_t(tool)].ToolName;
+    if (tool >= 2 && tool <= 5) {
+        ThermalSettingsCommand(ctx_, st_, *this, tool - 2);
+        CheckFunctionTool(9);
+    } else if (tool == 7) {
+        if (RunThermalAnalysis(ctx_, st_, *this)) {
+            hasResult_ = true;
+            ShowStatusMessage(TemperatureReadOut(lastX_, lastY_));
+        }
+        UpdateChecks();
+        CheckFunctionTool(9);
+    }
+    ViewPicture->setFocus();
+}
+
+void THMMAIN::CheckFunctionTool(int tool) {
+    for (const char* name : {"FunctionTools", "SB_FunctionToolsProp"}) {
+        forms::Band* band = atvTherm->band(QLatin1String(name));
+        if (!band) continue;
+        for (int i = 0; i < band->toolCount(); ++i) band->toolAt(i)->setChecked(i == tool);
+    }
+}
+
+bool THMMAIN::ReadToolProfile() {
+    QString folder = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    if (folder.trimmed().isEmpty())
+        folder = compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("COUNTRY/English"));
+    folder = compat::paths::resolvePathNoCase(compat::paths::fromStored(folder.trimmed()));
+    QString path = compat::paths::findNoCase(folder, QStringLiteral("THMFSI.MEN"));
+    if (path.isEmpty()) path = compat::paths::join(folder, QStringLiteral("THMFSI.MEN"));
+    QFile f(path);
+    QStringList lines;
+    // The profile is a small text file; anything bigger is not one.
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& raw : f.read(1 << 20).split('\n')) lines << compat::fromAnsi(raw).trimmed();
+    QString reason;
+    if (!lines.isEmpty() && shared::ParseMenuProfile(lines, Menus.sets, reason)) return true;
+    qWarning("%s: %s", qPrintable(path), qPrintable(reason));
+    return false;
+}
+
+void THMMAIN::BuildFunctionToolMenu() {
+    Menus.functionBand = atvTherm->band(QStringLiteral("FunctionTools"));
+    Menus.functionPopup = atvTherm->band(QStringLiteral("SB_FunctionToolsProp"));
+    Menus.optionBand = atvTherm->band(QStringLiteral("OptionTools"));
+    Menus.optionPopup = atvTherm->band(QStringLiteral("SB_OptionToolsProp"));
+    Menus.shortcutText = shared::Msg(ctx_, " (Shortcut: *", "99116");
+    Menus.functionStrip = QImage(
+        compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("pictures/THMFSI_P_FSI.png")));
+    Menus.BuildFunctionToolMenu(CurrentMenuRow);
+    // The thermal tools have no options: their band stays out of the way.
+    Menus.optionBand->setVisible(false);
+    atvTherm->recalcLayout();
+    atvTherm->refresh();
+}
+
+void THMMAIN::EnableFunctionTools(bool on) {
+    for (const char* name : {"FunctionTools", "SB_FunctionToolsProp"})
+        if (forms::Band* band = atvTherm->band(QLatin1String(name)))
+            for (int i = 0; i < band->toolCount(); ++i) band->toolAt(i)->setEnabled(on);
+    for (const char* name : {"M_File", "M_Analysis"})
+        if (forms::Tool* t = atvTherm->findTool(QLatin1String(name))) t->setEnabled(on);
 }
 
 void THMMAIN::ShowIsothermDisplay() {
@@ -595,6 +770,15 @@ void THMMAIN::FitBoard() {
     ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(dw / (w * 0.9), dh / (h * 0.9)))));
     ViewCentreX = int32_t((double(frame.x1) + frame.x2) / 2);
     ViewCentreY = int32_t((double(frame.y1) + frame.y2) / 2);
+    // The rulers keep their bands along the left and bottom edges free of the board.
+    if (ShowRulers) {
+        const shared::FitResult fit = shared::FitFrame(frame, int(w), int(h), true, ViewZoom);
+        if (fit.zoom > 0) {
+            ViewZoom = fit.zoom;
+            ViewCentreX = fit.originX;
+            ViewCentreY = -fit.originY;
+        }
+    }
 }
 
 void THMMAIN::ZoomBy(double factor) {
@@ -625,33 +809,131 @@ void THMMAIN::PaintView() {
     const KViewRecord view{ViewZoom,    ViewPicture->width(), ViewPicture->height(),
                            ViewCentreX, ViewCentreY,          viewOptionBits_};
     G_OpenDC(ViewDC, view, 1);
+    // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
+    G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
-    // The maps are filled areas.
-    G_SetStyle(ViewDC, 16);
-    G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
-    switch (mode) {
-        case 1:
-            thm::THM_A_DisplayBoard(ViewDC);
-            break;
-        case 2:
-            thm::THM_A_DisplayComponents(ViewDC);
-            break;
-        case 3:
-            thm::THM_A_DisplayBoardComponents(ViewDC);
-            break;
-        default:
-            break;
-    }
-    // The layout over the map, the isotherms over the layout.
-    bool complete = drawBoardLayout(ViewDC, viewOptionBits_, 0);
+    const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0);
     if (complete && LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
         DrawTemperatureLegend(ViewDC);
     }
-    if (complete && mode == 4) thm::THM_A_DisplayIsotherms(ViewDC);
+    if (complete) DrawGridAndRulers();
     G_CloseDC(ViewDC, 1);
     if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
+}
+
+int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
+    if (step <= 0) return value;
+    return int32_t(std::clamp<double>(std::round(double(value) / step) * step, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+// The current entry of a grid or snap table of the kernel (inch block, then metric block).
+int32_t currentStep(int table, int lengthUnit) {
+    int32_t t[14] = {};
+    if (const uint8_t* p = E_SysTable(table)) E_MemCopy(t, p, 56);
+    const int base = lengthUnit == 0 ? 0 : 7;
+    const int index = t[base];
+    return index >= 1 && index <= 6 ? t[base + index] : 0;
+}
+}  // namespace
+
+int32_t THMMAIN::GridStep() const {
+    return currentStep(5, st_.LengthUnit);
+}
+
+int32_t THMMAIN::SnapStep() const {
+    return currentStep(6, st_.LengthUnit);
+}
+
+void THMMAIN::DrawGridAndRulers() {
+    if (ShowGrid)
+        shared::DrawViewGrid(ViewDC, ViewPicture->width(), ViewPicture->height(), GridStep(),
+                             viewOptionBits_);
+    if (!ShowRulers) return;
+    shared::RulerSettings r;
+    r.displayUnit = st_.LengthUnit;
+    r.rulerType = RulerType;
+    r.monochrome = Monochrome() ? 1 : 0;
+    r.printPreviewOpen = previewOpen_;
+    KRect board{};
+    T_FrameTraceLines(-1, 63, board);
+    r.formatDatum = {board.x1, board.y1};
+    r.gridSpacing = GridStep();
+    r.customStep = CustomRulerStep;
+    r.viewWidth = ViewPicture->width();
+    r.viewHeight = ViewPicture->height();
+    shared::DrawRulerByType(ViewDC, viewOptionBits_ | 4, ViewZoom, 1, r);
+}
+
+void THMMAIN::SetRulersShown(bool on) {
+    ShowRulers = on;
+    QStringList v = viewSetting_.split(u',');
+    while (v.size() < 10) v << QStringLiteral("0");
+    v[0] = on ? QStringLiteral("1") : QStringLiteral("0");
+    viewSetting_ = v.join(u',');
+    UpdateChecks();
+    RequestRedraw();
+}
+
+void THMMAIN::SetGridShown(bool on) {
+    ShowGrid = on;
+    UpdateChecks();
+    RequestRedraw();
+}
+
+void THMMAIN::SetRulerType(int type) {
+    RulerType = std::clamp(type, 0, 3);
+    if (RulerType == 3) {
+        QStringList choices{QString::number(CustomRulerStep),
+                            QStringLiteral("1"),
+                            QStringLiteral("1.5"),
+                            QStringLiteral("2"),
+                            QStringLiteral("2.5"),
+                            QStringLiteral("5")};
+        int index = 0;
+        const QString answer =
+            shared::AskQueryBeep(ctx_, QString(),
+                                 shared::Msg(ctx_, "Set ruler calibration : (Range = 1 to 10)", "991491"),
+                                 choices, 2, index)
+                .trimmed();
+        if (!answer.isEmpty()) {
+            const double v = compat::StrToNumber(answer);
+            // Steps outside 1 to 10 are refused with the range message.
+            if (v >= 1 && v <= 10)
+                CustomRulerStep = v;
+            else
+                ShowThermalError(ctx_, st_, 113,
+                                 shared::Msg(ctx_, "(Range = 1 to 10)", "991492") + QStringLiteral("  "));
+        }
+    }
+    UpdateChecks();
+    if (ShowRulers) RequestRedraw();
+}
+
+void THMMAIN::SetMonochrome(bool on) {
+    if (on)
+        viewOptionBits_ |= 8;
+    else
+        viewOptionBits_ &= ~8;
+    QStringList v = viewSetting_.split(u',');
+    while (v.size() < 10) v << QStringLiteral("0");
+    v[9] = on ? QStringLiteral("1") : QStringLiteral("0");
+    viewSetting_ = v.join(u',');
+    QRgb back = categoryColour(63);
+    if ((back & 0xFFFFFF) == (categoryColour(61) & 0xFFFFFF)) back = qRgb(255, 255, 255);
+    ViewPicture->setBackColor(on ? qRgb(255, 255, 255) : back);
+    UpdateChecks();
+    RequestRedraw();
+}
+
+void THMMAIN::ShowActiveLayers() {
+    if (THMACTIV* old = ctx_.forms().find<THMACTIV>()) ctx_.forms().unload(*old);
+    THMACTIV& dialog = ctx_.forms().loadNew<THMACTIV>(ctx_);
+    ShowFormModal(ctx_, dialog, true);
+    // Accept and Cancel both redraw: Accept with the new layers, Cancel to undo any preview.
+    RequestRedraw();
 }
 
 void THMMAIN::SetLegendShown(bool on) {
@@ -671,8 +953,7 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
     LegendFrame = {x2 + 200000, y2 - H, x2 + 2400000, y2};
     // Text size entry 17 of the design; a design without one gets the kernel's unit size.
     int32_t size[2] = {0, 0};
-    E_MemCopy(size, DB_TextSizeTable() + 17 * 8, 8);
-    if (size[0] <= 0 || size[1] <= 0) size[0] = size[1] = 25400;
+    LabelTextSize(size[0], size[1]);
     auto frameColour = [&] { G_SetColor(dc, mono ? 0 : 93); };
     G_SetStyle(dc, 0);
     G_SetWidth(dc, 1);
@@ -726,15 +1007,8 @@ QRgb THMMAIN::screenColour(int index) const {
 
 int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) {
     Q_UNUSED(arg3);
-    G_SetStyle(dc, 16);
-    G_SetDrawMode(dc, flags | 4);
-    if (hasResult_) {
-        if (code == 1) thm::THM_A_DisplayBoard(dc);
-        if (code == 2) thm::THM_A_DisplayComponents(dc);
-        if (code == 4) thm::THM_A_DisplayBoardComponents(dc);
-    }
-    const bool complete = drawBoardLayout(dc, flags & ~64, printDrawBits_);
-    if (complete && hasResult_ && code == 8) thm::THM_A_DisplayIsotherms(dc);
+    const int mode = !hasResult_ ? 0 : code == 1 ? 1 : code == 2 ? 2 : code == 4 ? 3 : code == 8 ? 4 : 0;
+    const bool complete = DrawThermalView(dc, mode, flags & ~64, printDrawBits_);
     if (complete && hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
         G_SetDrawMode(dc, flags | 4);
         DrawTemperatureLegend(dc);
@@ -750,6 +1024,10 @@ void THMMAIN::PrintThermalView() {
         DrawTemperatureLegend(0);  // measures LegendFrame
         extent = {std::min(extent[0], LegendFrame.x1), std::min(extent[1], LegendFrame.y1),
                   std::max(extent[2], LegendFrame.x2), std::max(extent[3], LegendFrame.y2)};
+    }
+    if (hasResult_ && st_.DisplayMode == 4) {
+        KRect r{extent[0], extent[1], extent[2], extent[3]};
+        if (TempLabelsExtent(r)) extent = {r.x1, r.y1, r.x2, r.y2};
     }
     extent = {extent[0] - 25400, extent[1] - 25400, extent[2] + 25400, extent[3] + 25400};
     const int mode = hasResult_ ? st_.DisplayMode : 0;
@@ -798,6 +1076,11 @@ void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
     lastX_ = X;
     lastY_ = Y;
+    if (ActiveToolOperation == 7) {
+        int32_t x = 0, y = 0;
+        PixelToDesign(X, Y, x, y);
+        TrackLabelDrag(std::clamp(x, -220000000, 220000000), std::clamp(y, -220000000, 220000000));
+    }
     UpdatePositionPanel(X, Y);
     if (hasResult_) ShowStatusMessage(TemperatureReadOut(X, Y));
 }
@@ -813,55 +1096,245 @@ int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
 }
 
 void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
-    Q_UNUSED(Shift);
-    if (Button != 1) return;
-    forms::Tool* component = atvTherm->findTool(QStringLiteral("FT_Component"));
-    if (!component || !component->checked()) return;
+    if (Button == 2 && (Shift & 1) == 0 && ActiveToolOperation == 0) {
+        if (forms::Band* b = atvTherm->band(QStringLiteral("SB_FunctionToolsProp"))) atvTherm->popupBand(*b);
+    }
+    Q_UNUSED(X);
+    Q_UNUSED(Y);
+}
+
+void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     int32_t x = 0, y = 0;
     PixelToDesign(X, Y, x, y);
-    const int32_t id = ComponentAt(x, y);
-    KLayoutCompRecord rec{};
-    if (id <= 0 || !L_ReadComponent(id, rec)) return;
-    st_.SelectedComponent = id;
-    st_.SelectedComponentName = rec.name ? QString::fromLatin1(rec.name) : QString();
-    st_.SelectedPartId = rec.partId;
-    st_.CurrentFunctionName = component->caption();
-    EditComponentParameters(ctx_, st_);
+    x = std::clamp(x, -220000000, 220000000);
+    y = std::clamp(y, -220000000, 220000000);
+    if (Button == 1) {
+        lastX_ = X;
+        lastY_ = Y;
+        if (ActiveToolOperation != 0) {
+            ViewPicture->setEnabled(false);
+            EndPointerOperation(false);
+            ViewPicture->setEnabled(true);
+        } else {
+            ViewClick(x, y);
+        }
+        ViewPicture->setFocus();
+    } else if (Button == 4 || (Button == 2 && (Shift & 1) != 0)) {
+        // The middle button (or Shift with the right one) centres the view on the pointer.
+        fitPending_ = false;
+        ViewCentreX = x;
+        ViewCentreY = y;
+        RequestRedraw();
+    }
+}
+
+// One project file (a name ending in ".OPB", any case) while no pointer operation runs.
+static bool droppableProject(forms::DataObject& data) {
+    if (!data.GetFormat(forms::FormatFiles)) return false;
+    const QStringList files = data.Files();
+    return files.size() == 1 && files.front().trimmed().endsWith(QStringLiteral(".OPB"), Qt::CaseInsensitive);
+}
+
+void THMMAIN::ViewDragOver(forms::DataObject& Data, int& Effect) {
+    Effect = ActiveToolOperation == 0 && droppableProject(Data) ? 1 : 0;
+}
+
+void THMMAIN::ViewDragDrop(forms::DataObject& Data, int& Effect) {
+    Effect = 0;
+    if (ActiveToolOperation != 0 || !droppableProject(Data)) return;
+    int quiet = 0;
+    QString busyApp;
+    shared::CheckAppsBusy(ctx_, quiet, busyApp);
+    if (quiet != 0) return;
+    Effect = 1;
+    emit NotifyClass(QStringLiteral("Oxlen2000"),
+                     QStringLiteral("Oxlen2000,DROPFILE,") + Data.Files().front());
+}
+
+void THMMAIN::ViewClick(int32_t x, int32_t y) {
+    int quiet = 0;
+    QString busyApp;
+    shared::CheckAppsBusy(ctx_, quiet, busyApp);
+    if (quiet != 0) return;
+    const int tool = CurrentTool();
+    if (tool == 1) {
+        const int32_t id = ComponentAt(x, y);
+        KLayoutCompRecord rec{};
+        if (id <= 0 || !L_ReadComponent(id, rec)) return;
+        st_.SelectedComponent = id;
+        st_.SelectedComponentName = rec.name ? QString::fromLatin1(rec.name) : QString();
+        st_.SelectedPartId = rec.partId;
+        EditComponentParameters(ctx_, st_);
+    } else if (tool == 6 && hasResult_ && st_.DisplayMode == 4) {
+        const int32_t item = FindTextAtPoint(x, y, PickTolerance());
+        if (item > 0) {
+            KItemRecord rec{};
+            I_ReadItem(T_LayoutText(item), rec);
+            // Only label items are deleted: a design text under the pointer is left alone.
+            if ((rec.attribute & kTemperatureLabelBit) == 0) return;
+            if (ctx_.ui().msgBox(shared::Msg(ctx_, "Delete temp label text?", "3942"), 4 + 32,
+                                 st_.ModuleTitle) != ui::Answer::Yes)
+                return;
+            DeleteLabelGroup(rec.link);
+            markProjectChanged();
+            RequestRedraw();
+            return;
+        }
+        StartLabelPlacement(x, y);
+    }
+}
+
+void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
+    int32_t comp = 0;
+    double t = 0, tj = 0;
+    if (thm::THM_A_TemperatureGet(x, y, comp, t, tj) != 2) return;
+    const QByteArray text =
+        FormatTemperature(t, st_.TemperatureUnit, QString(QLatin1Char(kLabelDegree))).toLatin1();
+    if (!MakeTempLabelPart(0, x, y, Label, text)) {
+        ShowThermalError(ctx_, st_, 10, QString());
+        return;
+    }
+    ReadItemText(Label.item, Label);
+    ActiveToolOperation = 7;
+    EnableFunctionTools(false);
+    shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
+    // The text now hangs on the pointer: it leaves the picture and is drawn in the preview group.
+    RequestRedraw();
+    TrackLabelDrag(x, y);
+}
+
+void THMMAIN::TrackLabelDrag(int32_t x, int32_t y) {
+    if (ActiveToolOperation != 7 || ViewDC == 0) return;
+    // The text is put on the snap grid unless snapping is suspended.
+    if (!SnapSuspended) {
+        x = SnapValue(x, SnapStep());
+        y = SnapValue(y, SnapStep());
+    }
+    Label.current.x = x;
+    Label.current.y = y;
+    WriteItemRecord(Label.item, Label.current);
+    int32_t e[2] = {0, 0};
+    G_GetTextSize(Label.current.k1, Label.current.k2, int32_t(Label.text.size()), e);
+    const int32_t w = e[0];
+    G_GetTextSize(Label.current.k1, Label.current.k2, 1, e);
+    const int32_t cw = e[0], ch = e[1];
+    const int32_t sx = Label.saved.x, sy = Label.saved.y;
+    const KViewRecord view{ViewZoom,    ViewPicture->width(), ViewPicture->height(),
+                           ViewCentreX, ViewCentreY,          viewOptionBits_};
+    // An overlay pass: each call shows only its newest figure.
+    G_OpenDC(ViewDC, view, 0);
+    G_SetDrawMode(ViewDC, viewOptionBits_ | 12);
+    G_SetColor(ViewDC, Monochrome() ? 0 : 223);
+    G_SetStyle(ViewDC, 0);
+    G_SetWidth(ViewDC, 1);
+    T_DrawLayoutText(ViewDC, Label.item);
+    const int32_t x1 = x < sx ? x + w + cw : x - cw;
+    G_Line(ViewDC, x1, y + int32_t(std::lround(ch / 2.0)), sx, sy);
+    G_Rectangle(ViewDC, x1, y - int32_t(std::lround(ch / 2.0)), x < sx ? -(2 * cw + w) : 2 * cw + w, 2 * ch,
+                0);
+    G_CloseDC(ViewDC, 0);
+    ShowStatusMessage(Label.text);
+}
+
+void THMMAIN::EndPointerOperation(bool cancelled) {
+    if (ActiveToolOperation == 7) {
+        if (cancelled) {
+            Label.current = Label.saved;
+            if (Label.item > 0) OA_Delete(DB_LayoutTextArray(), Label.item);
+        } else {
+            const int32_t x = Label.current.x, y = Label.current.y;
+            const int32_t textItem = Label.item;
+            MakeTempLabelPart(1, x, y, Label, QByteArray(1, kLabelMarker));
+            MakeTempLabelPart(2, x, y, Label, QByteArray());
+            MakeTempLabelPart(4, x, y, Label, QByteArray());
+            Label.item = textItem;
+            markProjectChanged();
+        }
+    }
+    ActiveToolOperation = 0;
+    ShowStatusMessage(QString());
+    EnableFunctionTools(true);
+    shared::PublishModuleState(ctx_, -1, 0);
+    if (ViewDC) G_CloseDC(ViewDC, 1);
+    RequestRedraw();
+}
+
+void THMMAIN::ViewKeyPress(int& KeyAscii) {
+    if (KeyAscii == '+' || KeyAscii == '-') {
+        ViewZoomKey(KeyAscii);
+        return;
+    }
+    const QChar c = QChar(KeyAscii).toUpper();
+    if (ActiveToolOperation != 0) {
+        ShortcutText.clear();
+        ShortcutTyping = false;
+        return;
+    }
+    if (c == u'*') {
+        KeyAscii = 0;
+        ShortcutText.clear();
+        ShortcutTyping = true;
+        ShowStatusMessage(shared::Msg(ctx_, "Shortcut: ", "991210"));
+        return;
+    }
+    if (!ShortcutTyping) return;
+    KeyAscii = 0;
+    ShortcutText += c;
+    ShowStatusMessage(shared::Msg(ctx_, "Shortcut: ", "991210") + ShortcutText);
+    if (ShortcutText.size() < 2) return;
+    // The profile keeps a letter and a blank: a blank typed as the second character, or any second
+    // character after a one-letter key, selects it.
+    const shared::FunctionSetRec& row = Menus.sets[size_t(CurrentMenuRow)];
+    for (int i = 0; i < 11; ++i) {
+        const shared::FunctionToolRec& e = row.Tools[size_t(i)];
+        const QString key = e.KeyText.toUpper();
+        if (e.Shown == 0 || key.trimmed().isEmpty()) continue;
+        if (key == ShortcutText || (key.at(1) == u' ' && key.at(0) == ShortcutText.at(0))) {
+            SelectFunctionTool(i);
+            break;
+        }
+    }
+    ShortcutText.clear();
+    ShortcutTyping = false;
 }
 
 void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
-    Q_UNUSED(Shift);
-    const int32_t step = ViewZoom * std::max(1, ViewPicture->width() / 8);
-    if (KeyCode == Qt::Key_Left || KeyCode == Qt::Key_Right || KeyCode == Qt::Key_Up ||
-        KeyCode == Qt::Key_Down)
-        fitPending_ = false;
+    // Key codes are virtual-key codes.
+    if (KeyCode == 27 && ActiveToolOperation != 0) {
+        KeyCode = 0;
+        EndPointerOperation(true);
+        return;
+    }
+    if (ShortcutTyping || (Shift & 4) != 0) return;
     switch (KeyCode) {
-        case Qt::Key_Left:
-            ViewCentreX -= step;
-            break;
-        case Qt::Key_Right:
-            ViewCentreX += step;
-            break;
-        case Qt::Key_Up:
-            ViewCentreY += step;
-            break;
-        case Qt::Key_Down:
-            ViewCentreY -= step;
-            break;
-        case Qt::Key_Plus:
-            ZoomBy(ZoomFactor);
+        case 37:
+        case 38:
+        case 39:
+        case 40: {
+            // The arrows move the pointer one pixel over the view; the pointer handler follows.
+            const double x = std::clamp(lastX_ + (KeyCode == 37   ? -1
+                                                  : KeyCode == 39 ? 1
+                                                                  : 0),
+                                        0.0, double(std::max(0, ViewPicture->width() - 1)));
+            const double y = std::clamp(lastY_ + (KeyCode == 38   ? -1
+                                                  : KeyCode == 40 ? 1
+                                                                  : 0),
+                                        0.0, double(std::max(0, ViewPicture->height() - 1)));
+            KeyCode = 0;
+            ViewMouseMove(0, 0, float(x), float(y));
             return;
-        case Qt::Key_Minus:
-            ZoomBy(1.0 / ZoomFactor);
-            return;
-        case Qt::Key_Home:
+        }
+        case 36:
+            KeyCode = 0;
             ZoomAll();
             return;
         default:
             return;
     }
-    RequestRedraw();
-    ViewMouseMove(1, 1, float(lastX_), float(lastY_));
+}
+
+void THMMAIN::ViewZoomKey(int KeyAscii) {
+    ZoomBy(KeyAscii == '+' ? ZoomFactor : 1.0 / ZoomFactor);
 }
 
 }  // namespace oxl::thermal

@@ -12,11 +12,19 @@
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/modwin/rulers.h"
+#include "shared/modwin/tool_menus.h"
 #include "shared/preview/preview_host.h"
 #include "thermal/engine/analysis.h"
 #include "thermal/engine/state.h"
+#include "thermal/window/labels.h"
 
 namespace oxl::thermal {
+
+// One display of the thermal view on a drawing context: mode 0 as designed, 1 board, 2 components, 3 both
+// (the temperature map under the layout), 4 isotherms and temperature labels over it. False when F10
+// broke the drawing.
+O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits);
 
 class O2KTHERM_EXPORT THMMAIN : public forms::MainForm,
                                 public com::ModuleMainWindow,
@@ -39,6 +47,8 @@ public:
     void AP_SendCmdAll(const QString& sCommand) override;
     void ShutDown() override;
     QWidget& window() override { return *this; }
+    // The close is refused while a pointer operation runs.
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
 
     // ThermalWindowHost
     void ShowStatusMessage(const QString& text) override;
@@ -76,6 +86,38 @@ public:
     void DesignToPixel(int32_t x, int32_t y, double& px, double& py) const;
     // The colour legend right of the board (coloured displays only).
     void SetLegendShown(bool on);
+    // Single-colour drawing (View, Monochrome): white view, black layout, grey-level maps.
+    void SetMonochrome(bool on);
+    bool Monochrome() const { return (viewOptionBits_ & 8) != 0; }
+    // View, Active Layers: the layers the view draws.
+    void ShowActiveLayers();
+
+    // Function tools of the menu profile (row 1): 1 component parameters, 2 to 5 the settings pages,
+    // 6 temperature label, 7 run, 9 select.
+    shared::ToolMenus Menus;
+    int CurrentMenuRow = 1;
+    int CurrentTool() const { return Menus.sets[size_t(CurrentMenuRow)].ActiveTool; }
+    // Rulers along the left and bottom edges, the layout grid, and snapping of the label drag.
+    bool ShowRulers = true, ShowGrid = false, SnapSuspended = false;
+    void SetRulersShown(bool on);
+    void SetGridShown(bool on);
+    void SetRulerType(int type);
+    // The layout grid and snap steps of the length unit (design units).
+    int32_t GridStep() const;
+    int32_t SnapStep() const;
+    // round(value / step) x step, halves away from zero; a step of 0 or less leaves the value.
+    static int32_t SnapValue(int32_t value, int32_t step);
+    void CheckFunctionTool(int tool);
+    void BuildFunctionToolMenu();
+    // A click on the view with the current function tool at a design point.
+    void ViewClick(int32_t x, int32_t y);
+    // 0 none, 7 a new temperature label follows the pointer.
+    int ActiveToolOperation = 0;
+    LabelWork Label;
+    // Ends the running pointer operation: the label is finished, or (cancelled) taken out again.
+    void EndPointerOperation(bool cancelled);
+    QString ShortcutText;
+    bool ShortcutTyping = false;
     void DrawTemperatureLegend(int32_t dc);
     bool LegendShown = false;
     int32_t legendColourNumber(int band) const { return st_.ColorIndexTable[size_t(band)]; }
@@ -104,6 +146,17 @@ private:
     void PaintView();
     void ViewMouseMove(int Button, int Shift, float X, float Y);
     void ViewMouseDown(int Button, int Shift, float X, float Y);
+    void ViewMouseUp(int Button, int Shift, float X, float Y);
+    void ViewDragOver(forms::DataObject& Data, int& Effect);
+    void ViewDragDrop(forms::DataObject& Data, int& Effect);
+    void ViewKeyPress(int& KeyAscii);
+    void ViewZoomKey(int KeyAscii);
+    void TrackLabelDrag(int32_t x, int32_t y);
+    void StartLabelPlacement(int32_t x, int32_t y);
+    void EnableFunctionTools(bool on);
+    bool ReadToolProfile();
+    void DrawGridAndRulers();
+    int32_t PickTolerance() const { return 4 * ViewZoom; }
     void ViewKeyDown(int& KeyCode, int& Shift);
     void FitBoard();
     void ReadViewSettings();

@@ -227,6 +227,7 @@ TEST_F(HostTest, TheInterpreterActsOnItsTargetsAndVerbsExactly) {
         {"All,LZ", {"language:/lang/DE"}, {"|All,LZ"}},
         {"Oxlen2000,DROPFILE", {}, {}},
         {"Oxlen2000,DROPFILE,/job/a.opb", {"open:/job/a.opb"}, {}},
+        {"Oxlen2000,DROPFILE,/job/a,b.opb", {"open:/job/a,b.opb"}, {}},
         {"O2KSCHED,UP", {}, {"O2KSCHED|O2KSCHED,UP"}},
         {"", {}, {}},
     };

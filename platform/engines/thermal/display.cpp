@@ -32,6 +32,13 @@ bool inWindow(const TemperatureParams& p, double t) {
 }
 
 void setBandColour(KernelDc dc, const Engine& e, int b) {
+    // A single-colour view shows the bands as grey levels, the coolest lightest.
+    const int32_t mode = G_GetDrawMode(dc);
+    if (mode > 0 && (mode & 8) != 0) {
+        const int level = 240 - b * 14;
+        G_SetRgbColor(dc, qRgb(level, level, level));
+        return;
+    }
     const uint32_t bgr = PaletteColour(e.colourTable[size_t(b)]);
     G_SetRgbColor(dc, qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
 }

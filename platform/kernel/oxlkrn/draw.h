@@ -55,6 +55,8 @@ OXLKRN_EXPORT int32_t G_CopyScreen(QWidget* window, int32_t left, int32_t top, i
 
 // pen and mode
 OXLKRN_EXPORT int32_t G_SetDrawMode(int32_t dc, int32_t mode);
+// The context's current draw mode (-1: no such context); engines drawing for a module read its bits.
+OXLKRN_EXPORT int32_t G_GetDrawMode(int32_t dc);
 OXLKRN_EXPORT int32_t G_SetColor(int32_t dc, int32_t colour);
 OXLKRN_EXPORT int32_t G_SetRgbColor(int32_t dc, QRgb rgb);  // an explicit colour (thermal maps, legends)
 OXLKRN_EXPORT int32_t G_SetStyle(int32_t dc, int32_t style);

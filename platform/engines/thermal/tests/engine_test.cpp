@@ -290,12 +290,13 @@ protected:
     static constexpr int kSize = 200;
     static int px(double mm) { return int(std::lround(mm * kMm / 20000.0)); }
     static int py(double mm) { return kSize - px(mm); }
-    QImage draw(int32_t (*what)(KernelDc)) {
+    QImage draw(int32_t (*what)(KernelDc), int32_t mode = 4) {
         QImage img(kSize, kSize, QImage::Format_RGB32);
         img.fill(Qt::white);
         auto surface = K_ImageSurface(img);
         const int32_t dc = G_GetDC(surface.get());
         G_OpenDC(dc, KViewRecord{20000, kSize, kSize, 20 * kMm, 20 * kMm, 4}, 1);
+        G_SetDrawMode(dc, mode);
         G_SetStyle(dc, 16);
         G_SetRgbColor(dc, qRgb(255, 0, 0));
         EXPECT_EQ(what(dc), 1);
@@ -331,6 +332,18 @@ TEST_F(ThermalDrawing, BoardMapShowsTheBandColoursOfTheTable) {
         EXPECT_EQ(img.pixel(px(x), py(5)) & 0xFFFFFF, bandColour(b, table) & 0xFFFFFF) << x;
     }
     EXPECT_EQ(img.pixel(px(20), 2) & 0xFFFFFF, img.pixel(px(20), py(20)) & 0xFFFFFF);  // whole rows drawn
+}
+
+TEST_F(ThermalDrawing, ASingleColourContextShowsTheBandsAsGreyLevelsCoolestLightest) {
+    const QImage img = draw(THM_A_DisplayBoard, 4 | 8);
+    int previous = 256;
+    for (double x : {1.2, 6.2, 13.7, 21.2, 38.7}) {
+        const QRgb c = img.pixel(px(x), py(5));
+        EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << x;
+        EXPECT_LT(qRed(c), previous) << x;  // hotter is darker
+        EXPECT_NE(c & 0xFFFFFF, 0xFFFFFFu) << x;
+        previous = qRed(c);
+    }
 }
 
 TEST_F(ThermalDrawing, ComponentMapColoursFootprintsByCaseTemperature) {

@@ -647,6 +647,11 @@ int32_t G_SetDrawMode(int32_t dc, int32_t mode) {
     return 1;
 }
 
+int32_t G_GetDrawMode(int32_t dc) {
+    Context* c = context(dc);
+    return c ? c->mode : -1;
+}
+
 int32_t G_SetColor(int32_t dc, int32_t colour) {
     Context* c = context(dc);
     if (!c) return fail("no such drawing context");

@@ -1,0 +1,192 @@
+#include "thermal/dialogs/THMACTIV.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/forms/registry.h"
+#include "shared/services/placement.h"
+#include "shared/services/window_helpers.h"
+
+namespace oxl::thermal {
+
+namespace {
+
+QRgb kernelColour(int32_t index) {
+    const uint8_t* c = E_SysTable(0);
+    const int i = index & 31;
+    return qRgb(c[4 * i], c[4 * i + 1], c[4 * i + 2]);
+}
+
+// A swatch with a white outer frame and a frame in the border colour inside it.
+QImage colourImage(int w, int h, QRgb fill, QRgb border) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(fill);
+    QPainter p(&img);
+    p.setPen(QColor(255, 255, 255));
+    p.drawRect(0, 0, w - 1, h - 1);
+    p.setPen(QColor(border));
+    p.drawRect(1, 1, w - 3, h - 3);
+    return img;
+}
+
+}  // namespace
+
+std::array<LayerTableEntry, 32> ReloadLayerTable() {
+    std::array<LayerTableEntry, 32> t{};
+    const uint8_t* flags = E_SysTable(11);
+    const uint8_t* colours = E_SysTable(2);
+    const int32_t layers = DB_LayerArray();
+    for (int i = 0; i < 32; ++i) {
+        const char* name = O_GetName(OA_Object(layers, i + 1));
+        t[size_t(i)].name = name ? compat::fromAnsi(name) : QString();
+        const int byte = i < 16 ? i / 8 : 2 + (i - 16) / 8;
+        t[size_t(i)].enabled = (flags[byte] >> (i % 8)) & 1;
+        t[size_t(i)].colour = colours[i] & 31;
+    }
+    return t;
+}
+
+void ApplyActiveLayers(const std::array<LayerTableEntry, 32>& t) {
+    uint8_t* flags = E_SysTable(11);
+    for (int i = 0; i < 32; ++i) {
+        const int byte = i < 16 ? i / 8 : 2 + (i - 16) / 8;
+        const uint8_t bit = uint8_t(1u << (i % 8));
+        flags[byte] = t[size_t(i)].enabled ? uint8_t(flags[byte] | bit) : uint8_t(flags[byte] & ~bit);
+    }
+}
+
+std::array<bool, 32> UsedLayers() {
+    std::array<bool, 32> used{};
+    const int32_t comps = DB_LayCompMap();
+    int32_t pos = OM_GetFirst(comps);
+    for (int32_t id; (id = OM_SearchMask(comps, pos, 0, 0)) != 0;) {
+        if (id <= 0) continue;
+        // Components on the bottom side carry status bit 2.
+        used[(O_GetStatus(L_Component(id)) & 2) ? 31 : 0] = true;
+    }
+    const int32_t traces = DB_TraceMap();
+    pos = OM_GetFirst(traces);
+    for (int32_t id; (id = OM_SearchMask(traces, pos, 0, 0)) != 0;) {
+        KTraceRecord tr{};
+        if (id <= 0 || !T_ReadTrace(id, tr)) continue;
+        for (int32_t k = 1; k <= tr.recordCount; ++k) {
+            KTracePointRecord r{};
+            if (T_ReadRecord(id, k, r) && (r.flags & 16) == 0) used[size_t(r.layer & 31)] = true;
+        }
+    }
+    const int32_t board = -400 - DB_CurHier();
+    const int32_t items = S_SymbolItemArray(board);
+    for (int32_t i = 1; items && (i = OA_SearchMask(items, i, 1)) > 0; ++i) {
+        KItemRecord rec{};
+        if (I_ReadItem(S_SymbolItem(board, i), rec)) used[size_t(rec.style1 & 31)] = true;
+    }
+    return used;
+}
+
+THMACTIV::THMACTIV(shared::ModuleContext& ctx)
+    : forms::DialogForm(ctx, QStringLiteral("THMACTIV")), ctx_(ctx) {}
+
+void THMACTIV::createControls() {
+    using forms::makeControl;
+    resize(forms::twipsToPixels(4800), forms::twipsToPixels(6600));
+    setBorderStyle(2);
+    setCaption(QStringLiteral("Select Active Layers"));
+    setTag(QStringLiteral("991169"));
+    ogrdF_Layer = makeControl<forms::O2kGrid>(*this, nullptr, "ogrdF_Layer", {120, 120, 4560, 5280});
+    cmdSetToUsed = makeControl<QPushButton>(*this, nullptr, "cmdSetToUsed", {3000, 5480, 1680, 375},
+                                            QStringLiteral("Set to Used"), "991203");
+    cmdAccept = makeControl<QPushButton>(*this, nullptr, "cmdAccept", {1920, 6000, 1260, 375},
+                                         QStringLiteral("Accept"), "99177");
+    cmdCancel = makeControl<QPushButton>(*this, nullptr, "cmdCancel", {3300, 6000, 1260, 375},
+                                         QStringLiteral("Cancel"), "99388");
+    for (QPushButton* b : {cmdAccept.data(), cmdCancel.data(), cmdSetToUsed.data()}) b->setAutoDefault(false);
+    setCancelButton(cmdCancel);
+}
+
+void THMACTIV::connectHandlers() {
+    connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdSetToUsed, &QPushButton::clicked, this, [this] { cmdSetToUsed_Click(); });
+    forms::O2kGrid* g = ogrdF_Layer;
+    connect(g, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool ticked) {
+        if (col == 2 && row >= 1 && row <= 32) layers[size_t(row - 1)].enabled = ticked ? 1 : 0;
+    });
+    connect(g, &forms::O2kGrid::MouseDown, this,
+            [this](int, int, float, float) { pressRow_ = ogrdF_Layer->Row(); });
+    g->viewport()->installEventFilter(this);
+}
+
+bool THMACTIV::eventFilter(QObject* watched, QEvent* event) {
+    if (ogrdF_Layer && watched == ogrdF_Layer->viewport() && event->type() == QEvent::MouseButtonRelease)
+        ToggleRange(pressRow_, ogrdF_Layer->Row());
+    return forms::DialogForm::eventFilter(watched, event);
+}
+
+void THMACTIV::Form_Load() {
+    int top = 0, left = 0, w = 0, h = 0;
+    if (shared::RestoreFormPlacement(ctx_, *this, top, left, w, h)) move(left, top);
+    shared::LocaliseFormFonts(ctx_, *this);
+    FillGrid();
+}
+
+void THMACTIV::Form_Unload(int& Cancel) {
+    Q_UNUSED(Cancel);
+    shared::SaveFormPlacement(ctx_, *this);
+}
+
+void THMACTIV::FillGrid() {
+    layers = ReloadLayerTable();
+    forms::O2kGrid& g = *ogrdF_Layer;
+    g.setRows(33);
+    g.setCols(3);
+    g.setFixedRows(1);
+    g.setTextMatrix(0, 0, QStringLiteral("#"));
+    g.setTextMatrix(0, 1, ctx_.message(QStringLiteral("Layer names"), QStringLiteral("4844")));
+    g.setTextMatrix(0, 2, ctx_.message(QStringLiteral("Enabled"), QStringLiteral("99649")));
+    g.SetCheckColumn(2, true);
+    for (int r = 1; r <= 32; ++r) {
+        const LayerTableEntry& e = layers[size_t(r - 1)];
+        g.setTextMatrix(r, 0, QStringLiteral(" %1").arg(r - 1));
+        g.setTextMatrix(r, 1, e.name + QStringLiteral("     "));
+        g.setCellPicture(r, 1, colourImage(20, 20, kernelColour(e.colour), qRgb(0, 0, 0)));
+        g.setCellChecked(2, r, e.enabled != 0);
+    }
+    g.fitColumn(0);
+    g.fitColumn(1);
+    g.fitColumn(2);
+}
+
+void THMACTIV::ToggleRange(int first, int last) {
+    if (first == last || first < 1 || last < 1 || first > 32 || last > 32) return;
+    const int from = last > first ? first + 1 : last, to = last > first ? last : first - 1;
+    for (int r = from; r <= to; ++r) {
+        LayerTableEntry& e = layers[size_t(r - 1)];
+        e.enabled ^= 1;
+        ogrdF_Layer->setCellChecked(2, r, e.enabled != 0);
+    }
+}
+
+void THMACTIV::cmdSetToUsed_Click() {
+    const std::array<bool, 32> used = UsedLayers();
+    for (int i = 0; i < 32; ++i) {
+        layers[size_t(i)].enabled = used[size_t(i)] ? 1 : 0;
+        ogrdF_Layer->setCellChecked(2, i + 1, used[size_t(i)]);
+    }
+    ogrdF_Layer->setRow(1);
+}
+
+void THMACTIV::cmdAccept_Click() {
+    ApplyActiveLayers(layers);
+    accepted = true;
+    ctx_.forms().unload(*this);
+}
+
+void THMACTIV::cmdCancel_Click() {
+    accepted = false;
+    ctx_.forms().unload(*this);
+}
+
+}  // namespace oxl::thermal
