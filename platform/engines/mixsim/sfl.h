@@ -39,7 +39,7 @@ struct SfParam {
     bool sensitivity = false;       // varied by the sensitivity analysis
 };
 
-struct SimFunction {
+struct OXLSIM_EXPORT SimFunction {
     int32_t number = 0;
     std::string exportName;  // "SIMFUNCM1"
     std::string description;

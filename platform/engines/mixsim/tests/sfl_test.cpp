@@ -159,6 +159,7 @@ TEST(SflStandard, ShippedLibraryIsCompleteAndConsistent) {
         for (const std::string& line : f.templateLines) {
             for (size_t p = line.find('{'); p != std::string::npos; p = line.find('{', p + 1)) {
                 std::string name = line.substr(p + 1, line.find('}', p) - p - 1);
+                if (name.size() > 1 && name[0] == '.') name = name.substr(1);
                 EXPECT_TRUE(name == "N" || f.pin(name) || f.param(name)) << f.number << " {" << name << "}";
             }
         }
