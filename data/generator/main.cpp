@@ -1,4 +1,5 @@
 // Writes the installation data: "oxl_data_generator <what> <folder>".
+#include <QDir>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -9,10 +10,29 @@
 #include "data/generator/pictures.h"
 #include "data/generator/preview_symbols.h"
 #include "data/generator/sample_libraries.h"
-#include "data/generator/thermal_library.h"
+#include "data/generator/spice_models.h"
 #include "data/generator/spice_pictures.h"
+#include "data/generator/thermal_library.h"
+#include "spice/data/demo_design.h"
 
 int main(int argc, char** argv) {
+    // "spicemodels <model folder> <system folder>": the model libraries from the shipped "models.spc".
+    if (argc == 4 && std::strcmp(argv[1], "spicemodels") == 0) {
+        std::string error;
+        if (oxl::data::writeSpiceModelLibraries(argv[2], argv[3], error)) return 0;
+        std::fprintf(stderr, "oxl_data_generator: %s\n", error.c_str());
+        return 1;
+    }
+    // "spicedemo <job folder> <system folder>": the sample SPICE project "SPICEDEMO.OPB".
+    if (argc == 4 && std::strcmp(argv[1], "spicedemo") == 0) {
+        QString error;
+        const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/SPICEDEMO.OPB");
+        if (QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
+            oxl::spicedata::BuildSpiceDemo(QString::fromLocal8Bit(argv[3]), path, error))
+            return 0;
+        std::fprintf(stderr, "oxl_data_generator: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s libraries|previews|pictures <folder>\n", argv[0]);
         return 2;

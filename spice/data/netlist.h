@@ -1,0 +1,105 @@
+#pragma once
+// The SPICE netlist of a design: components resolved through their SPICE tags and the profiles, element and
+// .MODEL lines, hierarchical subcircuits (sub-sheets with an "!SSN" node list) and library subcircuits copied
+// from their ".SBC" files. Lines go to a sink; nothing here shows a message: failures come back with the
+// kernel error code and text for the editor's message box.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "o2kspcdata_export.h"
+#include "spice/data/records.h"
+
+namespace oxl::spicedata {
+
+struct SpiceDefinition {
+    QString Kind, TypeName, Source, Description, Family;
+    int32_t TerminalCount = 0, ParamCount = 0, FirstTerminal = 0, FirstParam = 0;
+    QString InputBridge, OutputBridge;
+};
+struct NodeDefinition {
+    int32_t Entry = 0;
+    QString Name;
+    int32_t Direction = 0, Vector = 0, Digital = 0;
+    QString Bridge;
+    int32_t UserDefined = 0;
+    QString UserNodeType;
+    QString PortPrefix;
+    int32_t Inverted = 0;
+};
+
+// The module's profile tables and SPICE folders (no trailing separator).
+O2KSPCDATA_EXPORT Profiles& ProfileTables();
+struct SpiceFolders {
+    QString Work, CodeModels, UserNodes, Models, Subcircuits;
+};
+O2KSPCDATA_EXPORT SpiceFolders& Folders();
+
+// The SPICE tag text of a component: a component text (mask 32, no link) that names a subcircuit ("X" and at
+// least three fields), else its symbol's. `items` receives the item array the tag came from (for the node
+// numbering texts); `fromComponent` whether it was the component's. False when neither has one.
+O2KSPCDATA_EXPORT bool ReadSpiceTag(int32_t component, QString& tag, bool& fromComponent, int32_t& items);
+
+// Resolves a component. 0 resolved; 1 no tag or no matching element kind or subcircuit.
+O2KSPCDATA_EXPORT int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def,
+                                                std::vector<NodeDefinition>& nodes);
+// The element kind row (from 1) of (kind, type name, family), 0 when none.
+O2KSPCDATA_EXPORT int32_t FindElementKind(const QString& kind, const QString& typeName,
+                                          const QString& family);
+// 0 found (model filled), 1 not.
+O2KSPCDATA_EXPORT int32_t FindModelKind(const SpiceDefinition& def, ModelRecord& model);
+
+// The ground net of the current circuit: the net of the branch carrying the GND node tag, else the net
+// "SPL0", else 0.
+O2KSPCDATA_EXPORT int32_t FindGroundNet();
+O2KSPCDATA_EXPORT int32_t& GroundNet();
+// True when the net's status has the digital kind only.
+O2KSPCDATA_EXPORT bool IsDigitalNet(int32_t net);
+
+// Value texts of netlist lines.
+O2KSPCDATA_EXPORT QString EngineeringValue(double value);
+// At most 15 significant digits, one leading blank when not negative.
+O2KSPCDATA_EXPORT QString PlainNumber(double value);
+// Micro sign as "U", runs of blanks as one; control characters other than the line ends dropped.
+O2KSPCDATA_EXPORT QString NormalizeSpiceValue(const QString& line);
+// A text of the design or a library made safe for one netlist line: control characters removed.
+O2KSPCDATA_EXPORT QString CleanNetlistText(const QString& text);
+
+struct NetlistRequest {
+    QString Title;
+    bool SubcircuitMode = false;
+    QString SubcircuitName;
+    bool PrintWanted = false, PlotWanted = false;
+    int32_t OutputAnalysis = 0;
+    // The .PRINT / .PLOT statement of the output analysis (kind 1 print, 2 plot), "" for none.
+    std::function<QString(int32_t kind)> printPlotStatement;
+};
+struct NetlistError {
+    int32_t Code = 0;  // kernel error code: 150, 161, 164, 167, 169, 500, ...
+    QString Text;
+};
+// Receives each text; false: the write failed.
+using LineSink = std::function<bool(const QString& text)>;
+
+// Writes the netlist of the current circuit. status 0 written, 1 failed (`error` set unless a write failed).
+// The current circuit, its ground net and the node view are as they were afterwards.
+O2KSPCDATA_EXPORT void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink& out,
+                                         NetlistError& error);
+// Writes the netlist into a file (CR LF lines); a failed netlist leaves no file.
+O2KSPCDATA_EXPORT void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QString& path,
+                                             NetlistError& error);
+
+// The ".SBC" file of a library subcircuit: `family` the folder below the subcircuit folder ("" searches every
+// family). Names are never taken as path parts unchecked. "" when none.
+O2KSPCDATA_EXPORT QString FindSbcFile(const QString& name, const QString& family,
+                                      QString* foundFamily = nullptr);
+// The ".SUBCKT" blocks of a file: name (upper case) → lines from ".SUBCKT" to ".ENDS" inclusive.
+struct SubcircuitBlock {
+    QString Name;
+    QStringList Lines;
+};
+O2KSPCDATA_EXPORT bool ReadSubcircuitBlocks(const QString& path, std::vector<SubcircuitBlock>& blocks);
+
+}  // namespace oxl::spicedata

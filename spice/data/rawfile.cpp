@@ -1,0 +1,196 @@
+#include "spice/data/rawfile.h"
+
+#include <QFile>
+#include <cmath>
+
+#include "platform/compat/numbers.h"
+
+namespace oxl::spicedata {
+
+QString NormalizeRawLine(const QString& line) {
+    QString t = line.trimmed();
+    t.replace(u'\t', u',').replace(u' ', u',');
+    QStringList parts;
+    for (const QString& f : t.split(u','))
+        if (!f.trimmed().isEmpty()) parts << f.trimmed();
+    return parts.join(u',');
+}
+
+namespace {
+
+// Lines of the file as read: CR LF, LF or a lone CR end a line.
+class LineReader {
+public:
+    explicit LineReader(QFile& f) : file_(f) {}
+    bool atEnd() const { return pos_ >= buf_.size() && file_.atEnd(); }
+    bool next(QString& line) {
+        QByteArray out;
+        for (;;) {
+            if (pos_ >= buf_.size()) {
+                if (file_.atEnd()) break;
+                buf_ = file_.read(1 << 16);
+                pos_ = 0;
+                if (buf_.isEmpty()) return false;
+            }
+            const char c = buf_[pos_++];
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (pos_ >= buf_.size() && !file_.atEnd()) {
+                    buf_ = file_.read(1 << 16);
+                    pos_ = 0;
+                }
+                if (pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
+                break;
+            }
+            if (c == '\0') binary_ = true;
+            out += c;
+        }
+        line = QString::fromLatin1(out);
+        return true;
+    }
+    bool binary() const { return binary_; }
+
+private:
+    QFile& file_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+    bool binary_ = false;
+};
+
+double number(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? v : compat::Val(text);
+}
+
+}  // namespace
+
+void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& options,
+                 const RawHandOff& handOff, RawTables& t, QString* error) {
+    auto fail = [&](const QString& why) {
+        status = 1;
+        if (error) *error = why;
+    };
+    t.Plots.clear();
+    t.VariableLines.clear();
+    t.Values.clear();
+    t.EventValues.clear();
+    t.DataKind = 0;
+    t.ValuesPerVariable = 0;
+    if (options.ResultsKind != 1 && options.ResultsKind != 2) {
+        status = 0;
+        return;
+    }
+    if (path.isEmpty()) return fail(QStringLiteral("no raw file"));
+    QFile file(path);
+    if (!file.exists() || file.size() == 0) return fail(QStringLiteral("Can't read file: ") + path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Can't read file: ") + path);
+    LineReader in(file);
+    status = 0;
+    RawPlotHeader* plot = nullptr;
+    auto fields = [](const QString& normalized) { return normalized.split(u',', Qt::SkipEmptyParts); };
+    while (!in.atEnd()) {
+        QString raw;
+        if (!in.next(raw)) return fail(QStringLiteral("Can't read file: ") + path);
+        const QStringList f = fields(NormalizeRawLine(raw));
+        if (f.isEmpty()) continue;
+        const QString key = f[0].toLower();
+        if (key == u"binary:") return fail(QStringLiteral("Not an ASCII raw file: ") + path);
+        if (key == u"title:") {
+            t.Plots.push_back(RawPlotHeader{});
+            plot = &t.Plots.back();
+            plot->Title = f.mid(1).join(u' ');
+            t.VariableLines.clear();
+            t.Values.clear();
+            t.EventValues.clear();
+            continue;
+        }
+        if (!plot) {
+            // Header lines before any title belong to no plot.
+            if (key != u"date:" && key != u"temperature:" && key != u"plotname:" && key != u"flags:" &&
+                key != u"no." && key != u"variables:" && key != u"values:")
+                continue;
+            t.Plots.push_back(RawPlotHeader{});
+            plot = &t.Plots.back();
+        }
+        if (key == u"date:") {
+            plot->Date = f.mid(1).join(u' ');
+        } else if (key == u"temperature:") {
+            plot->Temperature = f.value(1);
+        } else if (key == u"plotname:") {
+            plot->PlotName = f.mid(1).join(u' ');
+        } else if (key == u"flags:") {
+            plot->Flags = f.value(1);
+        } else if (key == u"no.") {
+            const double v = number(f.value(2));
+            const int32_t n = std::isfinite(v) && v >= 0 && v < 2e9 ? compat::Nearest(v) : 0;
+            if (f.value(1).toLower() == u"variables:")
+                plot->VariableCount = n;
+            else if (f.value(1).toLower() == u"points:")
+                plot->PointCount = n;
+            if (plot->PointCount == 0) plot->PointCount = 1;
+        } else if (key == u"variables:") {
+            for (int32_t v = 0; v < plot->VariableCount && !in.atEnd(); ++v) {
+                QString l;
+                if (!in.next(l)) break;
+                const QString n = NormalizeRawLine(l);
+                if (!n.isEmpty()) t.VariableLines << n;
+            }
+        } else if (key == u"values:") {
+            const QString flags = plot->Flags.toLower();
+            if (flags == u"real")
+                t.DataKind = 1, t.ValuesPerVariable = 1, t.ValueLayout = 1;
+            else if (flags == u"complex")
+                t.DataKind = 2, t.ValuesPerVariable = 2, t.ValueLayout = 2;
+            else if (flags == u"event")
+                t.DataKind = 3, t.ValuesPerVariable = 1, t.ValueLayout = 1;
+            const qint64 expected = static_cast<qint64>(plot->VariableCount) * plot->PointCount;
+            qint64 lines = 0, blocks = 0;
+            bool complete = false;
+            while (lines < expected && blocks < expected && !in.atEnd()) {
+                // One block: lines up to a blank line.
+                for (;;) {
+                    QString l;
+                    if (in.atEnd() || !in.next(l)) break;
+                    const QString n = NormalizeRawLine(l);
+                    if (n.isEmpty()) break;
+                    ++lines;
+                    const int comma = n.indexOf(u',');
+                    const QString after = comma < 0 ? n : n.mid(comma + 1);
+                    if (t.DataKind == 1) {
+                        t.Values.push_back(number(after));
+                    } else if (t.DataKind == 2) {
+                        const QStringList p = n.split(u',');
+                        const int at = p.size() == 3 ? 1 : 0;
+                        t.Values.push_back(number(p.value(at)));
+                        t.Values.push_back(number(p.value(at + 1)));
+                    } else if (t.DataKind == 3) {
+                        t.EventValues << after.trimmed();
+                    }
+                    if (lines >= expected) break;
+                }
+                ++blocks;
+            }
+            complete = lines >= expected;
+            if (in.binary()) return fail(QStringLiteral("Not an ASCII raw file: ") + path);
+            const int32_t index = static_cast<int32_t>(t.Plots.size()) - 1;
+            if (plot->PointCount >= 2) {
+                if (complete && options.ResultsKind == 1 && handOff.waveform) {
+                    const double per = t.DataKind == 3
+                                           ? plot->VariableCount
+                                           : plot->VariableCount * std::max(t.ValuesPerVariable, 1);
+                    const double count = t.DataKind == 3 ? t.EventValues.size() : t.Values.size();
+                    const int32_t points = per > 0 ? compat::Nearest(count / per) : 0;
+                    handOff.waveform(t, index, points);
+                }
+            } else if (options.CurrentAnalysis != 5 && complete && handOff.textView) {
+                handOff.textView(path);
+            }
+            if (options.ResultsKind == 2 && handOff.resultsTable) handOff.resultsTable(t, index);
+        }
+    }
+    if (in.binary()) return fail(QStringLiteral("Not an ASCII raw file: ") + path);
+    if (t.Plots.empty()) return fail(QStringLiteral("No plot in raw file: ") + path);
+}
+
+}  // namespace oxl::spicedata

@@ -1,0 +1,299 @@
+// The netlist writer on small designs built through the kernel, checked as text and run through the real
+// ngspice engine against values computed by hand.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <map>
+
+#include "oxlkrn/kernel.h"
+#include "platform/engines/ngspice/session.h"
+#include "spice/data/netlist.h"
+#include "spice/tests/engine_run.h"
+
+using namespace oxl::spicedata;
+namespace spicemodels = oxl::spicemodels;
+namespace ngs = oxl::ngs;
+using spicetest::runNetlist;
+
+namespace {
+
+const QString kSys = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS");
+const QString kSbk = QStringLiteral(OXL_SOURCE_DIR "/data/template/OXS_SBK");
+
+class NetlistTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        int32_t status = 1;
+        spicemodels::ProfileError err;
+        spicemodels::ParseAllProfiles(status, kSys, ProfileTables(), &err);
+        ASSERT_EQ(status, 0);
+    }
+    void SetUp() override {
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+        Folders().Subcircuits = kSbk;
+        Folders().CodeModels = dir.path();
+        ground = N_CreateNet(0, 5, "SPL0");
+    }
+    void TearDown() override { DB_DiscardDataBase(); }
+
+    // A symbol with a SPICE tag and one node text per pin (node k on entry k).
+    int32_t symbol(const char* name, const char* tag, int pins) {
+        const int32_t id = S_CreateSymbol(0, name);
+        EXPECT_NE(id, 0);
+        const int32_t items = S_SymbolItemArray(id);
+        OA_Add(items, I_MakeText(0, 0, 0, 100, 100, tag, 32, 0, 0));
+        for (int k = 1; k <= pins; ++k) {
+            S_InsertEntry(id, k, k * 1000, 0);
+            const int32_t t = I_MakeText(0, 0, 0, 100, 100, std::to_string(k).c_str(), 32, 0, 0);
+            I_ChangeItemLink(t, k);
+            OA_Add(items, t);
+        }
+        return id;
+    }
+    int32_t net(const char* name) { return N_CreateNet(0, 5, name); }
+    int32_t comp(const char* name, int32_t sym, std::vector<int32_t> nets) {
+        const int32_t c = C_CreateComponent(0, name, 1, 0, sym, 1, 0, 0, 0);
+        EXPECT_NE(c, 0);
+        for (size_t k = 0; k < nets.size(); ++k)
+            if (nets[k]) N_CreateNode(nets[k], 0, c, static_cast<int32_t>(k) + 1, 0, 0);
+        return c;
+    }
+    // Instance values by row (1-based) of the element kind.
+    void values(int32_t c, std::map<int, double> byRow) {
+        SpiceDefinition def;
+        std::vector<NodeDefinition> nodes;
+        ASSERT_EQ(ReadComponentSpiceDef(c, def, nodes), 0);
+        std::vector<ParamValueRow> rows(static_cast<size_t>(def.ParamCount));
+        for (auto [r, v] : byRow) rows[static_cast<size_t>(r) - 1].Value = v;
+        int32_t s = 1;
+        SaveParams(s, c, 0, rows);
+        ASSERT_EQ(s, 0);
+    }
+    void modelValues(int32_t c, std::map<QString, double> byKeyword) {
+        SpiceDefinition def;
+        std::vector<NodeDefinition> nodes;
+        ASSERT_EQ(ReadComponentSpiceDef(c, def, nodes), 0);
+        ModelRecord m;
+        ASSERT_EQ(FindModelKind(def, m), 0);
+        std::vector<ParamValueRow> rows = spicemodels::BuildModelRows(ProfileTables(), m);
+        for (ParamValueRow& r : rows) {
+            const QString kw = ProfileTables().ModelParamDefs[static_cast<size_t>(r.DefIndex) - 1].Keyword;
+            if (byKeyword.count(kw)) r.Value = byKeyword[kw];
+        }
+        int32_t s = 1;
+        SaveParams(s, c, 1, rows);
+        ASSERT_EQ(s, 0);
+    }
+    QString netlist(int32_t& status, NetlistError& err, const QString& title = QStringLiteral("test")) {
+        NetlistRequest req;
+        req.Title = title;
+        QString text;
+        WriteSpiceNetlist(
+            status, req,
+            [&](const QString& t) {
+                text += t + QStringLiteral("\r\n");
+                return true;
+            },
+            err);
+        return text;
+    }
+    QString netlist() {
+        int32_t status = 1;
+        NetlistError err;
+        const QString text = netlist(status, err);
+        EXPECT_EQ(status, 0) << err.Code << " " << err.Text.toStdString();
+        return text;
+    }
+
+    std::map<std::string, ngs::VectorData> run(const QString& text, const char* analysis,
+                                               std::vector<std::string> names) {
+        return runNetlist(text, analysis, std::move(names));
+    }
+
+    QTemporaryDir dir;
+    int32_t ground = 0;
+};
+
+TEST_F(NetlistTest, RcLowPassAnswersAtDcAndHasItsCornerFrequency) {
+    const int32_t res = symbol("RES", "R,,", 2), cap = symbol("CAP", "C,,", 2),
+                  src = symbol("VSRC", "V,,", 2);
+    const int32_t in = net("IN"), out = net("OUT");
+    const int32_t v1 = comp("V1", src, {in, ground});
+    const int32_t r1 = comp("R1", res, {in, out});
+    const int32_t c1 = comp("C1", cap, {out, ground});
+    values(v1, {{1, 5}, {2, 1}});
+    values(r1, {{1, 1000}});
+    values(c1, {{1, 1e-6}});
+    const QString text = netlist();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("test\r\n*\r\n\r\n*\r\n\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("R%1 %2 %3 1K").arg(r1).arg(in).arg(out))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("V%1 %2 0 DC 5 AC 1").arg(v1).arg(in))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("*CODE MODEL DEFINITIONS")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n.END\r\n")));
+
+    const std::string vout = "V(" + std::to_string(out) + ")";
+    auto op = run(text, "op", {vout});
+    ASSERT_TRUE(op.count(vout));
+    EXPECT_NEAR(op[vout].real.at(0), 5.0, 1e-6);
+    const double fc = 1 / (2 * M_PI * 1000 * 1e-6);
+    auto ac = run(text, ("ac lin 1 " + std::to_string(fc) + " " + std::to_string(fc)).c_str(), {vout});
+    ASSERT_TRUE(ac.count(vout));
+    ASSERT_TRUE(ac[vout].isComplex);
+    EXPECT_NEAR(20 * std::log10(std::abs(ac[vout].complex.at(0))), -3.0103, 0.03);
+}
+
+TEST_F(NetlistTest, DiodeDropFollowsTheDiodeEquationOfItsModel) {
+    const int32_t res = symbol("RES", "R,,", 2), dio = symbol("DIODE", "D,D,", 2),
+                  src = symbol("VSRC", "V,,", 2);
+    const int32_t in = net("IN"), a = net("A");
+    const int32_t v1 = comp("V1", src, {in, ground});
+    const int32_t r1 = comp("R1", res, {in, a});
+    const int32_t d1 = comp("D1", dio, {a, ground});
+    values(v1, {{1, 5}});
+    values(r1, {{1, 1000}});
+    values(d1, {{1, 1}});  // the model reference
+    modelValues(d1, {{QStringLiteral("IS="), 1e-14}, {QStringLiteral("N="), 1.5}});
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("D%1 %2 0 D%1").arg(d1).arg(a))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".MODEL D%1 D IS=10F N=1.5").arg(d1))) << text.toStdString();
+    // Vd = N Vt ln(I/IS + 1), I = (5 - Vd) / 1k, solved by iteration.
+    const double vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
+    double vd = 0.6;
+    for (int i = 0; i < 100; ++i) vd = 1.5 * vt * std::log((5 - vd) / 1000 / 1e-14 + 1);
+    const std::string va = "V(" + std::to_string(a) + ")";
+    auto op = run(text, "op", {va});
+    ASSERT_TRUE(op.count(va));
+    EXPECT_NEAR(op[va].real.at(0), vd, 1e-3);
+}
+
+TEST_F(NetlistTest, SubSheetsAreWrittenOnceAndLibraryBlocksAreCopied) {
+    // DIVIDER: a sub-sheet with port nets 1 (top) and 2 (tap), two equal resistors to its ground.
+    ASSERT_NE(DB_CreateHierarchy(2, "DIVIDER"), 0);
+    const int32_t main = DB_CurHier();
+    const int32_t res = symbol("RES", "R,,", 2), src = symbol("VSRC", "V,,", 2);
+    const int32_t div = symbol("DIVSYM", "X,DIVIDER,hierarchy", 2);
+    const int32_t amp = symbol("OPSYM", "X,OPAMP1,library,OPAMPS", 3);
+    ASSERT_NE(DB_SetCurHier(2), 0);
+    ASSERT_NE(DB_SetCurPage(DB_CreatePage(0, "P1")), 0);
+    const int32_t top = N_CreateNet(1, 5, "TOP"), tap = N_CreateNet(2, 5, "TAP");
+    ASSERT_EQ(top, 1);
+    ASSERT_EQ(tap, 2);
+    const int32_t subGround = N_CreateNet(0, 5, "SPL0");
+    values(comp("RA", res, {top, tap}), {{1, 1000}});
+    values(comp("RB", res, {tap, subGround}), {{1, 1000}});
+    int32_t s = 1;
+    SaveSubcircuitNodes(s, {{top, "", "top", 0}, {tap, "", "tap", 0}});
+    ASSERT_EQ(s, 0);
+    SaveSubcircuitDesc(s, SubcircuitDesc{0, "DIVIDER", "Half divider"});
+    ASSERT_NE(DB_SetCurHier(main), 0);
+    const int32_t in = net("IN"), mid = net("MID"), low = net("LOW"), out = net("OUT");
+    values(comp("V1", src, {in, ground}), {{1, 8}});
+    comp("X1", div, {in, mid});
+    comp("X2", div, {mid, low});
+    comp("U1", amp, {low, out, out});  // a follower
+    const int32_t keepView = N_SetNodeView(0);
+    const QString text = netlist();
+    EXPECT_EQ(DB_CurHier(), main);
+    EXPECT_EQ(N_SetNodeView(keepView), keepView);
+    EXPECT_EQ(text.count(QStringLiteral(".SUBCKT DIVIDER 1 2")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral(".SUBCKT OPAMP1")), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("*Half divider,  2")));
+    EXPECT_TRUE(text.indexOf(QStringLiteral(".END\r\n")) <
+                text.indexOf(QStringLiteral("*** SUBCIRCUIT DEFINITION ***")));
+    const std::string vmid = "V(" + std::to_string(mid) + ")", vout = "V(" + std::to_string(out) + ")";
+    auto op = run(text, "op", {vmid, vout});
+    ASSERT_TRUE(op.count(vmid) && op.count(vout));
+    // X2 loads the tap of X1: 1k || 2k below 1k gives 8 * (2/3) / (1 + 2/3).
+    const double m = 8 * (2.0 / 3) / (1 + 2.0 / 3);
+    EXPECT_NEAR(op[vmid].real.at(0), m, 1e-6);
+    EXPECT_NEAR(op[vout].real.at(0), m / 2, m / 2 * 1e-3);
+}
+
+TEST_F(NetlistTest, RefusalsNameTheirCause) {
+    const int32_t res = symbol("RES", "R,,", 2);
+    const int32_t a = net("A");
+    struct Case {
+        const char* what;
+        std::function<void()> build;
+        int32_t code;
+    };
+    int32_t status = 0;
+    NetlistError err;
+    // A pin on no net: message 150 with the component.
+    comp("R1", res, {a, 0});
+    netlist(status, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.Code, 150);
+    EXPECT_EQ(err.Text, "R1");
+}
+
+TEST_F(NetlistTest, MissingLibrarySubcircuitAndUnsafeFamilyStopTheNetlist) {
+    for (const char* tag : {"X,NOSUCH,library,OPAMPS", "X,OPAMP1,library,../OPAMPS"}) {
+        DB_DiscardDataBase();
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+        const int32_t g = N_CreateNet(0, 5, "SPL0");
+        const int32_t sym = symbol("SUB", tag, 3);
+        const int32_t a = net("A");
+        comp("U1", sym, {a, a, g});
+        int32_t status = 0;
+        NetlistError err;
+        netlist(status, err);
+        EXPECT_EQ(status, 1) << tag;
+        EXPECT_EQ(err.Code, 167) << tag;
+    }
+}
+
+TEST_F(NetlistTest, SelfUseAndRecursionAreRefused) {
+    ASSERT_NE(DB_CreateHierarchy(2, "LOOPA"), 0);
+    ASSERT_NE(DB_CreateHierarchy(3, "LOOPB"), 0);
+    const int32_t main = DB_CurHier();
+    const int32_t symA = symbol("SA", "X,LOOPA,hierarchy", 1), symB = symbol("SB", "X,LOOPB,hierarchy", 1);
+    for (auto [h, sym] : {std::pair{2, symB}, std::pair{3, symA}}) {
+        ASSERT_NE(DB_SetCurHier(h), 0);
+        ASSERT_NE(DB_SetCurPage(DB_CreatePage(0, "P1")), 0);
+        const int32_t p = N_CreateNet(1, 5, "P");
+        int32_t s = 1;
+        SaveSubcircuitNodes(s, {{p, "", "p", 0}});
+        comp("XX", sym, {p});
+    }
+    ASSERT_NE(DB_SetCurHier(main), 0);
+    const int32_t a = net("A");
+    comp("X1", symA, {a});
+    int32_t status = 0;
+    NetlistError err;
+    const QString text = netlist(status, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.Code, 500);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(DB_CurHier(), main);
+}
+
+TEST_F(NetlistTest, ControlCharactersNeverBreakALine) {
+    const int32_t res = symbol("RES", "R,,", 2);
+    const int32_t a = net("A");
+    values(comp("R1", res, {a, ground}), {{1, 10}});
+    const QString text = netlist().section(QStringLiteral("\r\n"), 0, 0);
+    int32_t status = 1;
+    NetlistError err;
+    const QString t = netlist(status, err, QStringLiteral("first\r\n.END\r\nR9 1 0 1"));
+    EXPECT_TRUE(t.startsWith(QStringLiteral("first.ENDR9 1 0 1\r\n"))) << t.toStdString();
+}
+
+TEST_F(NetlistTest, GroundComesFromTheGndTagOfABranch) {
+    const int32_t res = symbol("RES", "R,,", 2);
+    const int32_t a = net("A"), g = net("G");
+    const int32_t b = B_CreateBranch(0, 1, g);
+    ASSERT_NE(b, 0);
+    OA_Add(B_BranchTextArray(b), I_MakeText(0, 0, 0, 100, 100, "GND", 16, 0, 0));
+    EXPECT_EQ(FindGroundNet(), g);
+    const int32_t r = comp("R1", res, {a, g});
+    values(r, {{1, 10}});
+    EXPECT_TRUE(netlist().contains(QStringLiteral("R%1 %2 0 10").arg(r).arg(a)));
+}
+
+}  // namespace
