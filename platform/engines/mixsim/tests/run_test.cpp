@@ -6,8 +6,10 @@
 #include "platform/engines/mixsim/run.h"
 #include "platform/engines/mixsim/sfl.h"
 #include "platform/engines/mixsim/translate.h"
+#include "platform/engines/ngspice/session.h"
 
 using namespace oxl::mm;
+namespace ngs = oxl::ngs;
 
 namespace {
 
@@ -173,4 +175,83 @@ TEST(MixsimRun, InverterChainFromASineThroughABridge) {
         double expected = 5 + (v0 - 5) * std::exp(-dt / tau);
         EXPECT_NEAR(at(s, 1, start + dt), expected, 0.05) << dt;
     }
+}
+
+namespace {
+
+// Rising-edge times of a logic record.
+std::vector<double> risingEdges(const RecordSets& s, size_t record) {
+    std::vector<double> edges;
+    const auto& times = s.digital[0].samples;
+    for (int i = 1; i < int(times.size()); ++i)
+        if (s.digital[record].logicState(i) == 2 && s.digital[record].logicState(i - 1) != 2)
+            edges.push_back(times[size_t(i)]);
+    return edges;
+}
+
+}  // namespace
+
+TEST(MixsimRun, AstableClockingARippleCounter) {
+    // A 555-style astable: RA, RB, C; buffer comparators at 1/3 and 2/3 of the supply on the capacitor; an RS
+    // latch of two NAND gates; the latch's QN drives the discharge NPN through a buffer (DA bridge) and a
+    // base resistor. Q clocks four toggle flip-flops in ripple.
+    const double ra = 1e3, rb = 10e3, c = 10e-9;
+    const std::vector<std::pair<std::string, std::string>> fast = {{"TPLH", "10n"}, {"TPHL", "10n"}};
+    auto th = [&](const char* v) {
+        auto values = fast;
+        values.emplace_back("VIL", v);
+        values.emplace_back("VIH", v);
+        return values;
+    };
+    Builder b;
+    // Nets: 2 VCC, 3 DIS, 4 CAP, 5 SB (set, active low), 6 HI, 7 RB (reset, active low), 8 Q, 9 QB, 10 DRV,
+    // 11 BASE, 12 ONE, 20.. counter outputs.
+    for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 22, 23, 30, 31, 32, 33}) b.net(n);
+    b.comp(10, "V1", -10, {{"P", 2}, {"N", 1}}, {{"VDC", "5"}});
+    b.comp(11, "RA", -1, {{"A", 2}, {"B", 3}}, {{"R", "1k"}});
+    b.comp(12, "RB", -1, {{"A", 3}, {"B", 4}}, {{"R", "10k"}});
+    b.comp(13, "C1", -2, {{"A", 4}, {"B", 1}}, {{"C", "10n"}});
+    b.comp(14, "U1", 1, {{"A", 4}, {"Y", 5}}, th("1.6667"));    // low while the capacitor is below 1/3
+    b.comp(15, "U2", 1, {{"A", 4}, {"Y", 6}}, th("3.3333"));    // high above 2/3
+    b.comp(16, "U3", 2, {{"A", 6}, {"Y", 7}}, fast);            // reset, active low
+    b.comp(17, "U4", 4, {{"A", 5}, {"B", 9}, {"Y", 8}}, fast);  // Q
+    b.comp(18, "U5", 4, {{"A", 7}, {"B", 8}, {"Y", 9}}, fast);  // QB
+    b.comp(19, "U6", 1, {{"A", 9}, {"Y", 10}}, {{"VOL", "0"}, {"VOH", "5"}});
+    b.comp(30, "RBASE", -1, {{"A", 10}, {"B", 11}}, {{"R", "4.7k"}});
+    b.comp(31, "Q1", -21, {{"C", 3}, {"B", 11}, {"E", 1}});
+    b.comp(32, "K1", 21, {{"Y", 12}});
+    int32_t clock = 8;
+    for (int k = 0; k < 4; ++k) {
+        b.comp(40 + k, "F" + std::to_string(k), 12,
+               {{"T", 12}, {"CLK", clock}, {"Q", 20 + k}, {"QN", 30 + k}});
+        clock = 30 + k;
+    }
+    Translation t = load(b.c);
+    ASSERT_EQ(runAnalysis("tran 0.5u 4m uic"), RunOutcome::Done);
+    RecordSets s =
+        collectRealPlot(t, {{"Q", 8}, {"B0", 20}, {"B1", 21}, {"B2", 22}, {"B3", 23}}, "Time", "s", true);
+    ASSERT_EQ(s.digital.size(), 6u);
+    const double period = 0.693 * (ra + 2 * rb) * c;
+    auto q = risingEdges(s, 1);
+    ASSERT_GE(q.size(), 10u);
+    for (size_t i = 2; i < q.size(); ++i) EXPECT_NEAR(q[i] - q[i - 1], period, 0.05 * period) << i;
+    for (size_t k = 0; k < 4; ++k) {
+        auto bit = risingEdges(s, 2 + k);
+        ASSERT_GE(bit.size(), 2u) << k;
+        EXPECT_NEAR(bit[1] - bit[0], double(1 << (k + 1)) * period, 0.05 * double(1 << (k + 1)) * period)
+            << k;
+    }
+
+    // The deck alone in the engine gives the same event times.
+    ngs::Session& session = ngs::Session::instance();
+    std::vector<std::string> deck = lastDeck();
+    ASSERT_EQ(session.loadCircuit(deck), 0);
+    ASSERT_EQ(session.command("tran 0.5u 4m uic"), 0);
+    std::vector<double> alone;
+    auto events = session.eventData(t.nets.at(8).digital);
+    for (size_t i = 1; i < events.size(); ++i)
+        if (!events[i].dcop && events[i].value[0] == '1' && events[i - 1].value[0] != '1')
+            alone.push_back(events[i].time);
+    ASSERT_EQ(alone.size(), q.size());
+    for (size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(alone[i], q[i], 1e-9);
 }
