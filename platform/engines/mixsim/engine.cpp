@@ -10,6 +10,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/params.h"
 #include "platform/engines/mixsim/run.h"
 #include "platform/engines/mixsim/sfl.h"
 #include "platform/engines/ngspice/session.h"
@@ -560,6 +561,25 @@ std::string formatValue(double v) {
 }
 
 }  // namespace
+
+// ---- shared with the parameter code ----
+
+const std::vector<SimFunction>& functionCatalogue() {
+    return catalogue();
+}
+bool hasTranslation() {
+    return state().translation.has_value();
+}
+std::string readComponentWork(int32_t component) {
+    return readNamedFile(OM_Object(DB_SchCompMap(), component), "MIXSIM_WORK");
+}
+bool writeComponentWork(int32_t component, const std::string& text) {
+    return writeNamedFile(OM_Object(DB_SchCompMap(), component), "MIXSIM_WORK", text);
+}
+std::vector<std::pair<std::string, std::string>> parseComponentWork(const std::string& text,
+                                                                    int32_t* function) {
+    return parseWork(text, function);
+}
 
 // ---- life cycle ----
 

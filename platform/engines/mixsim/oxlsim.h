@@ -160,6 +160,24 @@ OXLSIM_EXPORT std::optional<std::string> MM_SaveTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_TestpointSave(const std::filesystem::path& file);
 OXLSIM_EXPORT int MM_TestpointOpen(const std::filesystem::path& file);
 
+// Parameters
+OXLSIM_EXPORT int MM_GetDCSweepCompParam(std::string& list, int32_t which);
+OXLSIM_EXPORT int MM_MCGetCompParam(std::string& list, int32_t which);
+OXLSIM_EXPORT int MM_GetParamAnalysisSweepCompParam(std::string& list);
+OXLSIM_EXPORT int32_t MM_GetSimParamCount(const ProbeRecord& probe, std::string& description);
+OXLSIM_EXPORT int MM_SimSample(int32_t i, std::string& sample, int32_t mode);
+OXLSIM_EXPORT int MM_DropDownListSel(int32_t param, int32_t choice);
+OXLSIM_EXPORT int MM_SetParamValue(float value, int32_t param);
+OXLSIM_EXPORT int MM_ParamAccept(int32_t componentId);
+OXLSIM_EXPORT int MM_ParamCancel();
+OXLSIM_EXPORT int MM_GetParamValues(std::string& desc, std::string& code, std::string& variant,
+                                    std::string& simFunction, std::string_view entry,
+                                    std::string_view libraryPath);
+OXLSIM_EXPORT int MM_Device(std::string_view entry, std::string_view libraryPath, int32_t paramCount,
+                            int16_t kind);
+OXLSIM_EXPORT int MM_SimSaveParam(std::string_view entry, std::string_view model, std::string_view desc,
+                                  std::string_view fileName, std::string_view libraryPath);
+
 OXLSIM_EXPORT int MM_EnableHlpSetButton();
 OXLSIM_EXPORT int MM_HelpFile(std::string& file, std::string& key);
 OXLSIM_EXPORT int MM_SetupParam(QWidget* owner);
