@@ -255,3 +255,31 @@ TEST(MixsimRun, AstableClockingARippleCounter) {
     ASSERT_EQ(alone.size(), q.size());
     for (size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(alone[i], q[i], 1e-9);
 }
+
+TEST(MixsimRun, EveryStandardFunctionPassesABiasPoint) {
+    for (const SimFunction& f : standard()) {
+        // Inputs read a 5 V supply net through a bridge; every other pin drives a net of its own loaded by 1k
+        // to ground.
+        Builder b;
+        b.net(9);
+        b.comp(99, "VS", -10, {{"P", 9}, {"N", 1}});
+        int32_t net = 10, id = 100;
+        std::vector<std::pair<std::string, int32_t>> entries;
+        for (const SfPin& pin : f.pins) {
+            if (pin.kind == SfPinKind::Input) {
+                entries.emplace_back(pin.name, 9);
+                continue;
+            }
+            b.net(net);
+            b.comp(id++, "RL" + std::to_string(net), -1, {{"A", net}, {"B", 1}});
+            entries.emplace_back(pin.name, net++);
+        }
+        b.comp(10, "X1", f.number, entries);
+        Translation t = translate(b.c, standard(), {});
+        ASSERT_TRUE(t.ok) << f.number << " " << t.message();
+        std::string message;
+        ASSERT_EQ(loadDeck(t.lines, message), 0) << f.number << " " << message;
+        EXPECT_EQ(runAnalysis("op"), RunOutcome::Done)
+            << f.number << " " << (engineMessages().empty() ? "" : engineMessages().back());
+    }
+}
