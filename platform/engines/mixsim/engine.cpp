@@ -1074,6 +1074,23 @@ int MM_GetMcrData(int32_t set, int32_t last, int32_t index, McrData& data, int32
 
 // ---- test points and recorded values ----
 
+namespace {
+
+std::string nextLabel(int32_t kind) {
+    const std::string prefix = isTestPoint(kind)         ? "TP"
+                               : isWaveformMarker(kind)  ? "WM"
+                               : isReferenceMarker(kind) ? "RM"
+                               : (kind & 0x1000)         ? "PM"
+                                                         : "RP";
+    if (prefix == "RP") return prefix;
+    int n = 1;
+    for (const auto& other : state().testPoints)
+        if (other.label.rfind(prefix, 0) == 0) n = std::max(n, std::atoi(other.label.c_str() + 2) + 1);
+    return prefix + std::to_string(n);
+}
+
+}  // namespace
+
 int32_t MM_TpCount() {
     return int32_t(state().testPoints.size());
 }
@@ -1104,17 +1121,7 @@ int MM_AddTp(ProbeRecord& probe) {
     t.net = probe.net;
     t.comp = probe.component;
     t.entry = probe.entry;
-    if (probe.label.empty()) {
-        const char* prefix = isTestPoint(t.kind)         ? "TP"
-                             : isWaveformMarker(t.kind)  ? "WM"
-                             : isReferenceMarker(t.kind) ? "RM"
-                             : (t.kind & 0x1000)         ? "PM"
-                                                         : "RP";
-        int n = 1;
-        for (const TestPoint& other : s.testPoints)
-            if (other.label.rfind(prefix, 0) == 0) n = std::max(n, std::atoi(other.label.c_str() + 2) + 1);
-        probe.label = std::string(prefix) + (std::string(prefix) == "RP" ? "" : std::to_string(n));
-    }
+    if (probe.label.empty()) probe.label = nextLabel(t.kind);
     t.label = probe.label;
     s.testPoints.push_back(t);
     probe.index = int32_t(s.testPoints.size() - 1);
@@ -1216,6 +1223,140 @@ int MM_TestpointOpen(const std::filesystem::path& file) {
     auto& rec = state().recorded;
     rec.insert(rec.end(), good.begin(), good.end());
     state().recordFile = file;
+    return 1;
+}
+
+namespace {
+
+// What lies at a probe point of the shown page: a pin (component, entry, its net) or a net branch.
+struct Hit {
+    int32_t component = 0, entry = 0, net = 0;
+};
+
+Hit hitAt(const ProbeRecord& probe) {
+    Hit h;
+    int32_t entry = 0;
+    const int32_t component = C_CoverComponent(probe.x, probe.y, probe.pickDistance, entry, 0, 0, 0);
+    if (component && entry > 0) {
+        h.component = component;
+        h.entry = entry;
+        N_FindCompEntry(component, entry, h.net);
+        return h;
+    }
+    if (const int32_t branch = B_CoverBranch(probe.x, probe.y, probe.pickDistance, 0, 0, 0, 0)) {
+        KBranchRecord rec;
+        if (B_ReadBranch(branch, rec)) h.net = rec.netOrBus;
+    }
+    return h;
+}
+
+int32_t componentAt(const ProbeRecord& probe) {
+    int32_t entry = 0;
+    return C_CoverComponent(probe.x, probe.y, probe.pickDistance, entry, 0, 0, 0);
+}
+
+}  // namespace
+
+int16_t MM_CheckTp(ProbeRecord& probe) {
+    State& s = state();
+    const Hit h = hitAt(probe);
+    const bool referencePoint = probe.kind == 0x10;
+    if (referencePoint) {
+        for (size_t i = 0; i < s.testPoints.size(); ++i)
+            if (s.testPoints[i].kind == 0x10 && int32_t(i) != probe.index)
+                return 0;  // one reference point only
+    } else {
+        if (!h.net && !h.component) return 0;
+        if (isCurrentKind(probe.kind) && !h.component) return 0;  // a current needs a pin
+    }
+    probe.net = h.net;
+    probe.component = isCurrentKind(probe.kind) ? h.component : 0;
+    probe.entry = isCurrentKind(probe.kind) ? h.entry : 0;
+    probe.label = probe.index >= 0 && size_t(probe.index) < s.testPoints.size()
+                      ? s.testPoints[size_t(probe.index)].label
+                      : nextLabel(probe.kind);
+    if (s.option.showTpValues && s.haveBias && s.translation && !referencePoint) {
+        TestPoint t{probe.kind, 0, 0, 0, probe.net, probe.component, probe.entry, probe.label, {}};
+        double v;
+        if (probeValue(*s.translation, toProbe(t), v)) probe.label += " = " + formatValue(v);
+    }
+    return 1;
+}
+
+int MM_UpdateTp(ProbeRecord& probe) {
+    auto& tps = state().testPoints;
+    if (probe.index < 0 || size_t(probe.index) >= tps.size() || !MM_CheckTp(probe)) return 0;
+    TestPoint& t = tps[size_t(probe.index)];
+    t.x = probe.x;
+    t.y = probe.y;
+    t.net = probe.net;
+    t.comp = probe.component;
+    t.entry = probe.entry;
+    probe.label = t.label;
+    return 1;
+}
+
+int MM_DCSimSelectComp(const ProbeRecord& probe) {
+    DCSim& dc = state().dc;
+    const int32_t c = componentAt(probe);
+    if (c != dc.pickedComp) dc.paramIndex1 = 0;
+    dc.pickedComp = c;
+    return c ? 1 : 0;
+}
+
+int MM_MCSelectComp(const ProbeRecord& probe) {
+    MonteCarlo& mc = state().mc;
+    const int32_t c = componentAt(probe);
+    if (c != mc.pickedComp) mc.paramIndex1 = 0;
+    mc.pickedComp = c;
+    return c ? 1 : 0;
+}
+
+int MM_ParamAnalysisSelectComp(const ProbeRecord& probe) {
+    ParamAnalysis& pa = state().pa;
+    const int32_t c = componentAt(probe);
+    if (c != pa.comp) pa.paramIndex = 0;
+    pa.comp = c;
+    return c ? 1 : 0;
+}
+
+int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode, DiagramCallback diagram,
+                         ProgressCallback progress) {
+    State& s = state();
+    count1 = count0 = 0;
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0) return 0;
+    std::vector<double> values;
+    if (!s.steps.empty())
+        values.assign(s.steps.begin(), s.steps.end());
+    else
+        values = sweepValues(s.pa.start, s.pa.end, s.pa.step, s.pa.sweepMode == 1, s.pa.pointsPerDecade);
+    const bool temperature = s.pa.sweepVar == 1;
+    const int32_t flat = temperature ? 0 : flatCompOf(s.shown ? s.shown : s.hierarchy, s.pa.comp);
+    const std::string param = temperature ? std::string("TEMP") : sweptParam(flat, s.pa.paramIndex);
+    if (values.empty() || param.empty()) return 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (s.abortRequest) return 0;
+        if (s.breakRequest) break;
+        std::vector<std::tuple<int32_t, std::string, std::string>> overrides;
+        if (!temperature) overrides.emplace_back(flat, param, formatValue(values[k]));
+        if (!reload(overrides, temperature ? std::optional<double>(values[k]) : std::nullopt)) return 0;
+        std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+        if (s.td.initLC != 0) line += " uic";
+        const RunOutcome end = runAnalysis(line);
+        if (end == RunOutcome::Failed || s.abortRequest) return 0;
+        RecordSets sets = collectRealPlot(*s.translation, probes(false), "Time", "s", true);
+        const std::string suffix = "=" + formatValue(values[k]);
+        for (size_t r = 1; r < sets.analog.size(); ++r)
+            sets.analog[r].name = (sets.analog[r].name + suffix).substr(0, shr::WaveCurve::NameSize);
+        for (size_t r = 1; r < sets.digital.size(); ++r)
+            sets.digital[r].name = (sets.digital[r].name + suffix).substr(0, shr::WaveCurve::NameSize);
+        setRecords(6, std::move(sets), count1, count0);
+        if (diagram) diagram(0, 6);
+        if (progress) progress("Parameter analysis", int32_t(100 * (k + 1) / values.size()));
+        if (end == RunOutcome::Stopped) break;
+    }
+    (void)mode;
     return 1;
 }
 

@@ -132,6 +132,9 @@ OXLSIM_EXPORT int MM_ParamAnalysis_GetValue(ParamAnalysis& r);
 OXLSIM_EXPORT int MM_ParamAnalysis_SetValue(const ParamAnalysis& r, std::span<const float> steps);
 OXLSIM_EXPORT int MM_ParamAnalysis_GetSteps(std::vector<float>& steps);
 
+OXLSIM_EXPORT int MM_DCSimSelectComp(const ProbeRecord& probe);
+OXLSIM_EXPORT int MM_MCSelectComp(const ProbeRecord& probe);
+OXLSIM_EXPORT int MM_ParamAnalysisSelectComp(const ProbeRecord& probe);
 OXLSIM_EXPORT int MM_HierSetDCSweepPar(int32_t flat1, int32_t flat2, int32_t nested);
 OXLSIM_EXPORT int MM_HierSetParameterSweepPar(int32_t flat);
 OXLSIM_EXPORT int MM_HierSetMonteCarloSweepPar(int32_t flat1, int32_t flat2, int32_t use2);
@@ -143,6 +146,8 @@ OXLSIM_EXPORT int MM_DCSimulation(int32_t& count1, int32_t& count0, int32_t mode
 OXLSIM_EXPORT int MM_DCNestedSimulation(int32_t& count1, int32_t& count0, int32_t mode,
                                         ProgressCallback progress);
 OXLSIM_EXPORT int MM_ACSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCallback progress);
+OXLSIM_EXPORT int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode,
+                                       DiagramCallback diagram, ProgressCallback progress);
 OXLSIM_EXPORT int MM_Abort();
 OXLSIM_EXPORT int MM_Break();
 
@@ -152,7 +157,9 @@ OXLSIM_EXPORT int MM_GetMcrData(int32_t set, int32_t last, int32_t index, McrDat
 // Test points and recorded values
 OXLSIM_EXPORT int32_t MM_TpCount();
 OXLSIM_EXPORT int MM_GetAllTp(int32_t i, ProbeRecord& probe);
+OXLSIM_EXPORT int16_t MM_CheckTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_AddTp(ProbeRecord& probe);
+OXLSIM_EXPORT int MM_UpdateTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_DeleteTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_DeleteAllTp();
 OXLSIM_EXPORT int MM_TpNetEntryInfo(ProbeRecord& probe);

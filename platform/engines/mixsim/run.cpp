@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    const StatusCallback& status_;
+    StatusCallback status_;  // a copy: callers pass temporaries
 };
 
 std::vector<float> toFloats(const std::vector<double>& v) {

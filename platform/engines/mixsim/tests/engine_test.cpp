@@ -290,3 +290,94 @@ TEST_F(MixsimEngine, ValueFilesRoundTripAndDamagedFilesAppendNothing) {
     for (std::string l; std::getline(check, l);) ++count;
     EXPECT_EQ(count, 1 + 2);  // signature, the value opened, the new one
 }
+
+TEST_F(MixsimEngine, ProbesPlacedByPointAndPinCurrents) {
+    build(divider());
+    // The builder places component i at (254000 (i + 1), 254000) with entry e at 25400 (e - 1) to its right.
+    ProbeRecord current;
+    current.kind = 0x4120;
+    current.x = 3 * 254000;
+    current.y = 254000;
+    current.pickDistance = 5000;
+    ASSERT_EQ(MM_CheckTp(current), 1);
+    EXPECT_EQ(current.component, oxl::mm::testing::componentId("R2"));
+    EXPECT_EQ(current.entry, 1);
+    EXPECT_EQ(current.net, oxl::mm::testing::netId("OUT"));
+    EXPECT_EQ(current.label, "TP1");
+    ASSERT_EQ(MM_AddTp(current), 1);
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    auto text = MM_SaveTp(current);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "2.500 mA");
+
+    // With a bias point run, the next label carries the value.
+    ProbeRecord voltage;
+    voltage.kind = 0x4080;
+    voltage.x = 3 * 254000;
+    voltage.y = 254000;
+    voltage.pickDistance = 5000;
+    ASSERT_EQ(MM_CheckTp(voltage), 1);
+    EXPECT_EQ(voltage.label, "TP2 = 7.5");
+
+    ProbeRecord nothing;
+    nothing.kind = 0x4080;
+    nothing.x = 50 * 254000;
+    nothing.y = 50 * 254000;
+    nothing.pickDistance = 5000;
+    EXPECT_EQ(MM_CheckTp(nothing), 0);
+
+    ProbeRecord reference;
+    reference.kind = 0x10;
+    ASSERT_EQ(MM_CheckTp(reference), 1);
+    EXPECT_EQ(reference.label, "RP");
+    ASSERT_EQ(MM_AddTp(reference), 1);
+    ProbeRecord second;
+    second.kind = 0x10;
+    EXPECT_EQ(MM_CheckTp(second), 0);
+
+    // Picking a component for the DC sweep.
+    ProbeRecord pick = current;
+    EXPECT_EQ(MM_DCSimSelectComp(pick), 1);
+    DCSim dc;
+    MM_DCSim_GetValue(dc);
+    EXPECT_EQ(dc.pickedComp, oxl::mm::testing::componentId("R2"));
+}
+
+TEST_F(MixsimEngine, ParameterAnalysisCallsTheDiagramOncePerStep) {
+    build({{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+           {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    addProbe(0x480, "OUT");
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 10e-6f;
+    td.timeLimit = 1e-3f;
+    td.initLC = 1;
+    MM_TDSim_SetValue(td);
+    ParamAnalysis pa;
+    MM_ParamAnalysis_GetValue(pa);
+    pa.sweepVar = 0;
+    pa.comp = oxl::mm::testing::componentId("R1");
+    pa.paramIndex = 0;
+    pa.stepCount = 2;
+    const float steps[] = {1000, 2000};
+    MM_ParamAnalysis_SetValue(pa, steps);
+    std::vector<float> finals;
+    std::vector<std::string> names;
+    int32_t c1 = 0, c0 = 0;
+    auto diagram = [&](int32_t, int32_t kind) {
+        EXPECT_EQ(kind, 6);
+        McrData d;
+        EXPECT_EQ(MM_GetMcrData(1, 0, 1, d, 6), 1);
+        names.push_back(d.traceName);
+        finals.push_back(floats(1, 1, 6).back());
+        return 0;
+    };
+    ASSERT_EQ(MM_ParameterAnalysis(c1, c0, 0, diagram, {}), 1);
+    ASSERT_EQ(finals.size(), 2u);
+    EXPECT_EQ(c1, 2);
+    EXPECT_NEAR(finals[0], 1 - std::exp(-1.0), 0.01);
+    EXPECT_NEAR(finals[1], 1 - std::exp(-0.5), 0.01);
+    EXPECT_NE(names[0].find("=1000"), std::string::npos) << names[0];
+    EXPECT_NE(names[1].find("=2000"), std::string::npos) << names[1];
+}
