@@ -562,6 +562,8 @@ std::string formatValue(double v) {
 
 }  // namespace
 
+std::filesystem::path mixModeOut();
+
 // ---- shared with the parameter code ----
 
 const std::vector<SimFunction>& functionCatalogue() {
@@ -672,6 +674,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     s.results.clear();
     s.haveBias = false;
     s.td.status1 = s.td.status3 = 0;
+    if (const std::filesystem::path out = mixModeOut(); !out.empty())
+        std::ofstream(out, std::ios::binary | std::ios::trunc);
     bool anyRow =
         std::any_of(s.compInfo.begin(), s.compInfo.end(), [](auto& c) { return c.flatComponent != 0; });
     if (!anyRow) {
@@ -1357,6 +1361,122 @@ int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode, Diagram
         if (end == RunOutcome::Stopped) break;
     }
     (void)mode;
+    return 1;
+}
+
+namespace {
+
+std::filesystem::path& jobFolderOverride() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+}  // namespace
+
+std::filesystem::path mixModeOut() {
+    std::filesystem::path folder = jobFolderOverride();
+    if (folder.empty()) {
+        shr::SettingsService settings;
+        const QString job =
+            settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), QString());
+        if (job.trimmed().isEmpty()) return {};
+        folder = compat::paths::resolvePathNoCase(job.trimmed()).toStdString();
+    }
+    return folder / "MixMode.out";
+}
+
+namespace {
+
+void appendSection(const std::string& title, const std::vector<std::string>& body) {
+    const std::filesystem::path file = mixModeOut();
+    if (file.empty()) return;
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << "*** " << title << " ***\n";
+    for (const std::string& l : body) out << l << "\n";
+    out << "\n";
+}
+
+std::string probeName(const ProbeSpec& p) {
+    if (!p.label.empty()) return p.label;
+    return p.component ? "I" + std::to_string(p.component) + "." + p.pin : "N" + std::to_string(p.net);
+}
+
+}  // namespace
+
+void setJobFolder(const std::filesystem::path& folder) {
+    jobFolderOverride() = folder;
+}
+
+int MM_FourierAnalysis(ProgressCallback progress) {
+    State& s = state();
+    if (!s.translation) return 0;
+    int32_t c1 = 0, c0 = 0;
+    if (!s.results.count(6) && !MM_TDSimulation(c1, c0, 0, progress)) return 0;
+    std::string vectors;
+    std::vector<ProbeSpec> ps;
+    for (const ProbeSpec& p : probes(false)) {
+        std::string v = probeVector(*s.translation, p);
+        if (v.empty() || v[0] == '-' || v.find('@') != std::string::npos) continue;  // node voltages only
+        vectors += " " + v;
+        ps.push_back(p);
+    }
+    if (vectors.empty()) return 0;
+    std::vector<std::string> text, ignored;
+    commandText("set nfreqs=" + std::to_string(std::max(s.fourier.harmonics, 1)), ignored);
+    commandText("set polydegree=" + std::to_string(std::max(s.fourier.polyDegree, 1)), ignored);
+    const bool ok = commandText("fourier " + formatValue(s.fourier.fundFreq) + vectors, text);
+    commandText("unset nfreqs", ignored);
+    commandText("unset polydegree", ignored);
+    if (!ok) return 0;
+    appendSection("Fourier analysis, fundamental " + formatValue(s.fourier.fundFreq) + " Hz", text);
+    if (progress) progress("Fourier analysis", 100);
+    return 1;
+}
+
+int MM_Sensitivity(ProgressCallback progress) {
+    State& s = state();
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || !reload() || runAnalysis("op") != RunOutcome::Done) return 0;
+    const std::vector<ProbeSpec> ps = probes(true);
+    std::vector<double> baseValues(ps.size(), 0.0);
+    for (size_t i = 0; i < ps.size(); ++i) probeValue(*s.translation, ps[i], baseValues[i]);
+    const double factor = 1 + s.sens.changePercent / 100.0;
+    std::vector<std::string> lines;
+    lines.push_back("Change of every parameter: " + formatValue(s.sens.changePercent) + " %");
+    lines.push_back("Component;Parameter;Probe;Absolute change;Relative change");
+    const Translation base = *s.translation;
+    // The numeric parameters the catalogue marks for the sensitivity analysis.
+    std::vector<std::tuple<int32_t, std::string, double>> params;
+    for (const auto& [id, values] : base.values) {
+        const SimFunction* f = nullptr;
+        for (const SimFunction& c : catalogue())
+            if (base.functions.count(id) && c.number == base.functions.at(id)) f = &c;
+        if (!f) continue;
+        for (const auto& [name, text] : values) {
+            const SfParam* p = f->param(name);
+            double v;
+            if (p && p->sensitivity && p->kind == SfParamKind::Number && parseEngineering(text, v))
+                params.emplace_back(id, name, v);
+        }
+    }
+    size_t done = 0;
+    for (const auto& [id, name, value] : params) {
+        if (s.abortRequest) return 0;
+        if (s.breakRequest) break;
+        if (!reload({{id, name, formatValue(value * factor)}}) || runAnalysis("op") != RunOutcome::Done)
+            return 0;
+        for (size_t i = 0; i < ps.size(); ++i) {
+            double v = 0;
+            probeValue(*s.translation, ps[i], v);
+            const double change = v - baseValues[i];
+            lines.push_back(base.componentNames.at(id) + ";" + name + ";" + probeName(ps[i]) + ";" +
+                            formatValue(change) + ";" +
+                            (baseValues[i] != 0 ? formatValue(change / baseValues[i]) : "-"));
+        }
+        if (progress) progress("Sensitivity", int32_t(100 * ++done / params.size()));
+    }
+    reload();
+    appendSection("Sensitivity analysis", lines);
     return 1;
 }
 

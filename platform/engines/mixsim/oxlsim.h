@@ -148,6 +148,8 @@ OXLSIM_EXPORT int MM_DCNestedSimulation(int32_t& count1, int32_t& count0, int32_
 OXLSIM_EXPORT int MM_ACSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCallback progress);
 OXLSIM_EXPORT int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode,
                                        DiagramCallback diagram, ProgressCallback progress);
+OXLSIM_EXPORT int MM_Sensitivity(ProgressCallback progress);
+OXLSIM_EXPORT int MM_FourierAnalysis(ProgressCallback progress);
 OXLSIM_EXPORT int MM_Abort();
 OXLSIM_EXPORT int MM_Break();
 
@@ -191,6 +193,9 @@ OXLSIM_EXPORT int MM_SetupParam(QWidget* owner);
 
 // The lines last loaded into the engine.
 OXLSIM_EXPORT const std::vector<std::string>& lastNetlist();
+
+// The folder of "MixMode.out" (JobDir of the settings when not set).
+OXLSIM_EXPORT void setJobFolder(const std::filesystem::path& folder);
 
 // The folder whose "*.SFL" files the engine reads (LibDir of the settings when not set).
 OXLSIM_EXPORT void setFunctionFolder(const std::filesystem::path& folder);

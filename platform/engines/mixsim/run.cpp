@@ -122,6 +122,25 @@ RunOutcome runAnalysis(const std::string& line, const StatusCallback& status) {
     return RunOutcome::Done;
 }
 
+namespace {
+
+class TextCollector final : public ngs::Listener {
+public:
+    std::vector<std::string> lines;
+    void engineText(std::string_view line, bool) override { lines.emplace_back(line); }
+    void engineStatus(std::string_view) override {}
+};
+
+}  // namespace
+
+bool commandText(const std::string& line, std::vector<std::string>& text) {
+    TextCollector collector;
+    ngs::Session::ListenerScope scope(collector);
+    const int rc = ngs::Session::instance().command(line);
+    text = std::move(collector.lines);
+    return rc == 0;
+}
+
 std::string newestPlot() {
     auto plots = ngs::Session::instance().plots();
     for (const std::string& p : plots)

@@ -42,6 +42,9 @@ OXLSIM_EXPORT const std::vector<std::string>& lastDeck();
 // Runs an analysis line in the background (Stop halts it); the status texts go to `status`.
 OXLSIM_EXPORT RunOutcome runAnalysis(const std::string& line, const StatusCallback& status = {});
 
+// Runs an engine command in this thread and returns every text line it wrote; false when it failed.
+OXLSIM_EXPORT bool commandText(const std::string& line, std::vector<std::string>& text);
+
 // The name of the newest plot of the engine ("tran1"), empty when none.
 OXLSIM_EXPORT std::string newestPlot();
 

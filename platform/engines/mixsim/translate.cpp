@@ -412,6 +412,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         }
         for (const SfPin& pin : p.function->pins) t.pinNames[id].push_back(pin.name);
         t.componentNames[id] = p.component->name;
+        t.functions[id] = p.function->number;
         ++t.counts.components;
     }
     t.counts.primitives = int32_t(t.primitives.size());

@@ -65,6 +65,7 @@ struct OXLSIM_EXPORT Translation {
     std::map<int32_t, std::vector<std::pair<std::string, std::string>>> values;
     std::map<int32_t, std::string> elements;               // component id → its first element ("R12")
     std::map<int32_t, std::vector<std::string>> pinNames;  // component id → its function's pins in order
+    std::map<int32_t, int32_t> functions;                  // component id → its function number
     std::map<int32_t, std::string> componentNames;         // component id → "R5"
     // Message field list as the module shows it ("Primitives: n,..." or "Errors: n,...").
     std::string message() const;

@@ -381,3 +381,40 @@ TEST_F(MixsimEngine, ParameterAnalysisCallsTheDiagramOncePerStep) {
     EXPECT_NE(names[0].find("=1000"), std::string::npos) << names[0];
     EXPECT_NE(names[1].find("=2000"), std::string::npos) << names[1];
 }
+
+TEST_F(MixsimEngine, SensitivityAndFourierAppendToMixModeOut) {
+    QTemporaryDir dir;
+    setJobFolder(dir.path().toStdString());
+    const std::filesystem::path out = dir.filePath("MixMode.out").toStdString();
+    std::ofstream(out) << "stale text\n";
+    build({{"V1", -11, {{"VDC", "10"}, {"VA", "1"}, {"FREQ", "1k"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+           {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    auto read = [&] {
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(), "");  // emptied by the preprocess
+    addProbe(0x4080, "OUT");
+    SenSty sens{1};
+    MM_SenSty_SetValue(sens);
+    ASSERT_EQ(MM_Sensitivity({}), 1);
+    std::string text = read();
+    EXPECT_NE(text.find("*** Sensitivity analysis ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("R2;R;TP1;0.0186"), std::string::npos) << text;
+    EXPECT_NE(text.find("R1;R;TP1;-0.0187"), std::string::npos) << text;
+    EXPECT_NE(text.find("V1;VDC;TP1;0.075"), std::string::npos) << text;
+
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 5e-6f;
+    td.timeLimit = 3e-3f;
+    MM_TDSim_SetValue(td);
+    Fourier f{1000, 5, 1};
+    MM_Fourier_SetValue(f);
+    ASSERT_EQ(MM_FourierAnalysis({}), 1);
+    text = read();
+    EXPECT_NE(text.find("*** Fourier analysis, fundamental 1000 Hz ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sensitivity"), std::string::npos);  // the earlier section stays
+    setJobFolder({});
+}
