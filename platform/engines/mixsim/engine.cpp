@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "oxlkrn/kernel.h"
@@ -1477,6 +1478,121 @@ int MM_Sensitivity(ProgressCallback progress) {
     }
     reload();
     appendSection("Sensitivity analysis", lines);
+    return 1;
+}
+
+namespace {
+
+uint32_t& monteCarloSeed() {
+    static uint32_t seed = 0;  // 0: a new seed per run
+    return seed;
+}
+
+}  // namespace
+
+void setMonteCarloSeed(uint32_t seed) {
+    monteCarloSeed() = seed;
+}
+
+int MM_MonteCarlo(int32_t mode, ProgressCallback progress) {
+    (void)mode;
+    State& s = state();
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0 || s.mc.samples1 <= 0) return 0;
+    const int32_t h = s.shown ? s.shown : s.hierarchy;
+    struct Varied {
+        int32_t flat;
+        std::string param;
+        double nominal, tolerance;
+    };
+    std::vector<Varied> varied;
+    auto addVaried = [&](int32_t comp, int32_t index, int32_t tolerance) {
+        const int32_t flat = flatCompOf(h, comp);
+        const std::string param = sweptParam(flat, index);
+        double nominal;
+        if (param.empty() || !parseEngineering(s.translation->values.at(flat)[size_t(index)].second, nominal))
+            return false;
+        varied.push_back({flat, param, nominal, tolerance / 100.0});
+        return true;
+    };
+    if (!addVaried(s.mc.comp1, s.mc.paramIndex1, s.mc.tolerance1)) return 0;
+    if (s.mc.useComp2 && !addVaried(s.mc.comp2, s.mc.paramIndex2, s.mc.tolerance2)) return 0;
+    const uint32_t seed = monteCarloSeed() ? monteCarloSeed() : std::random_device{}();
+    std::mt19937 generator(seed);
+    auto draw = [&](const Varied& v) {
+        double f;
+        if (s.mc.deviation == 1)
+            f = std::clamp(std::normal_distribution<double>(0, v.tolerance / 3)(generator), -v.tolerance,
+                           v.tolerance);
+        else
+            f = std::uniform_real_distribution<double>(-v.tolerance, v.tolerance)(generator);
+        return v.nominal * (1 + f);
+    };
+    const int32_t runs = s.mc.samples1 * (s.mc.useComp2 ? std::max(s.mc.samples2, 1) : 1);
+    const std::vector<ProbeSpec> ps = probes(false);
+    std::vector<std::vector<double>> results(ps.size());
+    static const char* kMeasures[] = {"YMaximum", "Maximum", "Minimum", "Rise Edge"};
+    const int32_t measure = std::clamp(s.mc.outputMeasure, 0, 3);
+    for (int32_t run = 0; run < runs; ++run) {
+        if (s.abortRequest) return 0;
+        if (s.breakRequest) break;
+        std::vector<std::tuple<int32_t, std::string, std::string>> overrides;
+        for (const Varied& v : varied) overrides.emplace_back(v.flat, v.param, formatValue(draw(v)));
+        if (!reload(overrides)) return 0;
+        std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+        if (s.td.initLC != 0) line += " uic";
+        if (runAnalysis(line) == RunOutcome::Failed) return 0;
+        RecordSets sets = collectRealPlot(*s.translation, ps, "Time", "s", false);
+        if (sets.analog.size() != ps.size() + 1) return 0;
+        const auto& t = sets.analog[0].samples;
+        for (size_t p = 0; p < ps.size(); ++p) {
+            const auto& y = sets.analog[p + 1].samples;
+            double value = 0;
+            if (measure == 1)
+                value = *std::max_element(y.begin(), y.end());
+            else if (measure == 2)
+                value = *std::min_element(y.begin(), y.end());
+            else if (measure == 0) {
+                size_t i = 0;
+                while (i + 1 < t.size() && t[i] < s.mc.time) ++i;
+                value = y[i];
+            } else {
+                const double level = ps[p].component ? s.mc.current : s.mc.voltage;
+                value = -1;
+                for (size_t i = 1; i < y.size(); ++i)
+                    if (y[i - 1] < level && y[i] >= level) {
+                        value = t[i - 1] + (level - y[i - 1]) / (y[i] - y[i - 1]) * (t[i] - t[i - 1]);
+                        break;
+                    }
+            }
+            results[p].push_back(value);
+        }
+        if (progress) progress("Monte Carlo", int32_t(100 * (run + 1) / runs));
+    }
+    reload();
+    std::vector<std::string> lines;
+    lines.push_back("Seed: " + std::to_string(seed));
+    lines.push_back(std::string("Output: ") + kMeasures[measure] + ", " +
+                    (s.mc.deviation == 1 ? "normal" : "uniform") + " deviation");
+    for (size_t p = 0; p < ps.size(); ++p) {
+        const auto& v = results[p];
+        if (v.empty()) continue;
+        double mean = 0, var = 0;
+        for (double x : v) mean += x;
+        mean /= double(v.size());
+        for (double x : v) var += (x - mean) * (x - mean);
+        const double sigma = v.size() > 1 ? std::sqrt(var / double(v.size() - 1)) : 0;
+        std::string values;
+        for (double x : v) values += (values.empty() ? "" : ",") + formatValue(x);
+        const std::string name = probeName(ps[p]);
+        lines.push_back(name + ": mean " + formatValue(mean) + ", sigma " + formatValue(sigma) +
+                        ", minimum " + formatValue(*std::min_element(v.begin(), v.end())) + ", maximum " +
+                        formatValue(*std::max_element(v.begin(), v.end())));
+        lines.push_back(name + " values: " + values);
+        s.recorded.push_back(name + " mean;" + formatValue(mean) + ";Monte Carlo;" + now());
+        s.recorded.push_back(name + " sigma;" + formatValue(sigma) + ";Monte Carlo;" + now());
+    }
+    appendSection("Monte Carlo analysis", lines);
     return 1;
 }
 

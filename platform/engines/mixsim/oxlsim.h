@@ -148,6 +148,7 @@ OXLSIM_EXPORT int MM_DCNestedSimulation(int32_t& count1, int32_t& count0, int32_
 OXLSIM_EXPORT int MM_ACSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCallback progress);
 OXLSIM_EXPORT int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode,
                                        DiagramCallback diagram, ProgressCallback progress);
+OXLSIM_EXPORT int MM_MonteCarlo(int32_t mode, ProgressCallback progress);
 OXLSIM_EXPORT int MM_Sensitivity(ProgressCallback progress);
 OXLSIM_EXPORT int MM_FourierAnalysis(ProgressCallback progress);
 OXLSIM_EXPORT int MM_Abort();
@@ -193,6 +194,9 @@ OXLSIM_EXPORT int MM_SetupParam(QWidget* owner);
 
 // The lines last loaded into the engine.
 OXLSIM_EXPORT const std::vector<std::string>& lastNetlist();
+
+// Fixes the Monte Carlo generator's seed (0: a new seed per run); for tests.
+OXLSIM_EXPORT void setMonteCarloSeed(uint32_t seed);
 
 // The folder of "MixMode.out" (JobDir of the settings when not set).
 OXLSIM_EXPORT void setJobFolder(const std::filesystem::path& folder);

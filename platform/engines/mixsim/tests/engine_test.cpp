@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
@@ -416,5 +417,61 @@ TEST_F(MixsimEngine, SensitivityAndFourierAppendToMixModeOut) {
     text = read();
     EXPECT_NE(text.find("*** Fourier analysis, fundamental 1000 Hz ***"), std::string::npos) << text;
     EXPECT_NE(text.find("Sensitivity"), std::string::npos);  // the earlier section stays
+    setJobFolder({});
+}
+
+TEST_F(MixsimEngine, MonteCarloWithAFixedSeedRepeatsItsDraws) {
+    QTemporaryDir dir;
+    setJobFolder(dir.path().toStdString());
+    const std::filesystem::path out = dir.filePath("MixMode.out").toStdString();
+    build(divider());
+    addProbe(0x4080, "OUT");
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 10e-6f;
+    td.timeLimit = 100e-6f;
+    MM_TDSim_SetValue(td);
+    MonteCarlo mc;
+    MM_MonteCarlo_GetValue(mc);
+    mc.comp1 = oxl::mm::testing::componentId("R2");
+    mc.paramIndex1 = 0;
+    mc.tolerance1 = 10;
+    mc.samples1 = 4;
+    mc.outputMeasure = 1;  // maximum
+    MM_MonteCarlo_SetValue(mc);
+    auto section = [&] {
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text;
+    };
+    setMonteCarloSeed(1234);
+    ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
+    const std::string first = section();
+    EXPECT_NE(first.find("Seed: 1234"), std::string::npos) << first;
+    const size_t at = first.find("TP1 values: ");
+    ASSERT_NE(at, std::string::npos) << first;
+    std::istringstream values(first.substr(at + 12, first.find('\n', at) - at - 12));
+    int count = 0;
+    for (std::string v; std::getline(values, v, ',');) {
+        const double x = std::atof(v.c_str());
+        EXPECT_GE(x, 10 * 2.7 / 3.7 - 1e-3);
+        EXPECT_LE(x, 10 * 3.3 / 4.3 + 1e-3);
+        ++count;
+    }
+    EXPECT_EQ(count, 4);
+    // Mean and sigma become recorded values.
+    std::filesystem::path tps = dir.filePath("mc.TPS").toStdString();
+    MM_TestpointSave(tps);
+    std::ifstream rec(tps);
+    std::string text((std::istreambuf_iterator<char>(rec)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("TP1 mean;"), std::string::npos);
+    EXPECT_NE(text.find("TP1 sigma;"), std::string::npos);
+
+    // The same seed draws the same values.
+    std::filesystem::remove(out);
+    ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
+    const std::string second = section();
+    EXPECT_EQ(second.substr(second.find("TP1 values: ")), first.substr(at));
+    setMonteCarloSeed(0);
     setJobFolder({});
 }
