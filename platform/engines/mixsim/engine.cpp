@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
@@ -357,18 +358,26 @@ private:
     int32_t previous_;
 };
 
-std::string componentWork(int32_t flatComponent) {
-    const State& s = state();
-    for (const FlatCompInfo& c : s.compInfo)
-        if (c.flatComponent == flatComponent && c.hierarchy && c.component) {
-            HierarchyScope scope(c.hierarchy);
-            return readNamedFile(OM_Object(DB_SchCompMap(), c.component), "MIXSIM_WORK");
-        }
+// The design component of each flat component, from the module's table.
+std::unordered_map<int32_t, const FlatCompInfo*> designComponents() {
+    std::unordered_map<int32_t, const FlatCompInfo*> rows;
+    for (const FlatCompInfo& c : state().compInfo)
+        if (c.flatComponent && c.hierarchy && c.component) rows.emplace(c.flatComponent, &c);
+    return rows;
+}
+
+std::string componentWork(int32_t flatComponent,
+                          const std::unordered_map<int32_t, const FlatCompInfo*>& rows) {
+    if (auto it = rows.find(flatComponent); it != rows.end()) {
+        HierarchyScope scope(it->second->hierarchy);
+        return readNamedFile(OM_Object(DB_SchCompMap(), it->second->component), "MIXSIM_WORK");
+    }
     return readNamedFile(OM_Object(DB_SchCompMap(), flatComponent), "MIXSIM_WORK");
 }
 
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
     FlatCircuit c;
+    const auto rows = designComponents();
     HierarchyScope scope(hierarchy);
     if (const char* title = O_GetName(hierarchyObject(state().shown ? state().shown : hierarchy)))
         c.title = title;
@@ -405,7 +414,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
             }
         }
         int32_t storedFunction = 0;
-        auto values = parseWork(componentWork(id), &storedFunction);
+        auto values = parseWork(componentWork(id, rows), &storedFunction);
         if (storedFunction == 0 || storedFunction == fc.function) fc.values = std::move(values);
         c.components.push_back(std::move(fc));
     }
