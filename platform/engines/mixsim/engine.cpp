@@ -378,6 +378,7 @@ std::string componentWork(int32_t flatComponent,
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
     FlatCircuit c;
     const auto rows = designComponents();
+    std::map<std::pair<int32_t, int32_t>, int32_t> pinNets;  // (component, entry) → net
     HierarchyScope scope(hierarchy);
     if (const char* title = O_GetName(hierarchyObject(state().shown ? state().shown : hierarchy)))
         c.title = title;
@@ -388,6 +389,13 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         KNetRecord rec;
         if (!N_ReadNet(id, rec)) continue;
         FlatNet net{id, rec.name ? rec.name : "", false};
+        // The pins on this net, so that each component finds its nets without a search per pin.
+        const int32_t nodes = N_NodeMap(id);
+        int32_t nodePos = OM_GetFirst(nodes);
+        while (int32_t node = OM_SearchMask(nodes, nodePos, 0, 0)) {
+            KNodeRecord n;
+            if (N_ReadNode(id, node, n) && n.schComp) pinNets[{n.schComp, n.schEntry}] = id;
+        }
         auto work = lines(readNamedFile(OM_Object(netMap, id), "MIXSIM_WORK"));
         if (!work.empty() && work[0] == "OXMMW 1" && keyOf(work, "KIND") == "digital")
             net.forceDigital = true;
@@ -408,8 +416,8 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
             for (int32_t e = 1; e <= sym.entryCount; ++e) {
                 KEntryRecord entry;
                 if (!S_ReadEntry(rec.symbolId, e, entry) || !entry.simName || !*entry.simName) continue;
-                int32_t net = 0;
-                N_FindCompEntry(id, e, net);
+                auto found = pinNets.find({id, e});
+                const int32_t net = found == pinNets.end() ? 0 : found->second;
                 fc.entries.emplace_back(entry.simName, net);
             }
         }
