@@ -10,6 +10,7 @@
 #include "data/generator/pictures.h"
 #include "data/generator/preview_symbols.h"
 #include "data/generator/sample_libraries.h"
+#include "data/generator/sim_data.h"
 #include "data/generator/spice_models.h"
 #include "data/generator/spice_pictures.h"
 #include "data/generator/thermal_library.h"
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
     std::string error;
     bool done = false;
     if (std::strcmp(argv[1], "libraries") == 0) {
-        done =
-            oxl::data::writeSampleLibraries(argv[2], error) && oxl::data::writeThermalLibrary(argv[2], error);
+        done = oxl::data::writeSampleLibraries(argv[2], error) &&
+               oxl::data::writeThermalLibrary(argv[2], error) &&
+               oxl::data::writeSampleParameterLibrary(argv[2], error);
     } else if (std::strcmp(argv[1], "previews") == 0) {
         done = oxl::data::writePreviewSymbols(argv[2], error);
     } else if (std::strcmp(argv[1], "pictures") == 0) {

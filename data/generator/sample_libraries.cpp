@@ -4,6 +4,7 @@
 // layers: 0 top copper, 31 bottom copper, kOutline the component outline. Schematic style bytes are 32 plus
 // the colour category (33 name texts, 38 pin texts).
 #include "data/generator/sample_libraries.h"
+#include "data/generator/sim_data.h"
 
 #include <cstring>
 #include <filesystem>
@@ -396,6 +397,62 @@ std::vector<SymbolDef> symbols() {
           Shape{1, g, -3 * kPitch, -kPitch, kPitch, 0, false}, Shape{1, g, 0, 3 * kPitch, 0, -kPitch, false},
           Shape{1, g, 0, -3 * kPitch, 0, kPitch, false}, Shape{1, g, 2 * kPitch, kPitch, kPitch, 0, false},
           Shape{1, g, 2 * kPitch, -kPitch, kPitch, 0, false}}},
+        // Symbols of the mixed-mode examples (no SPICE tag).
+        {"SINESRC",
+         "Sine voltage source",
+         "Source",
+         "",
+         {{"+", 0, 2 * kPitch, 20000, 0}, {"-", 0, -2 * kPitch, 20000, 0}},
+         sourceBody({Shape{5, g, -kPitch / 4, 0, kPitch / 4, 0, false},
+                     Shape{5, g, kPitch / 4, 0, kPitch / 4, 0, false}})},
+        {"CLOCK",
+         "Clock generator",
+         "Logic",
+         "",
+         {{"Y", 3 * kPitch, 0, 0, 40000}},
+         {Shape{3, g, -2 * kPitch, -kPitch, 4 * kPitch, 2 * kPitch, false},
+          Shape{1, g, 2 * kPitch, 0, kPitch, 0, false}}},
+        {"LOGIC1",
+         "Logic constant",
+         "Logic",
+         "",
+         {{"Y", 3 * kPitch, 0, 0, 40000}},
+         {Shape{3, g, -kPitch, -kPitch, 2 * kPitch, 2 * kPitch, false},
+          Shape{1, g, kPitch, 0, 2 * kPitch, 0, false}}},
+        {"BUF",
+         "Buffer",
+         "Logic",
+         "",
+         {{"A", -3 * kPitch, 0, 0, 40000}, {"Y", 3 * kPitch, 0, 0, 40000}},
+         {Shape{1, g, -2 * kPitch, -2 * kPitch, 0, 4 * kPitch, false},
+          Shape{1, g, -2 * kPitch, 2 * kPitch, 4 * kPitch, -2 * kPitch, false},
+          Shape{1, g, -2 * kPitch, -2 * kPitch, 4 * kPitch, 2 * kPitch, false},
+          Shape{1, g, -3 * kPitch, 0, kPitch, 0, false}, Shape{1, g, 2 * kPitch, 0, kPitch, 0, false}}},
+        {"AND2",
+         "2-input AND gate",
+         "Logic",
+         "",
+         {{"A", -3 * kPitch, kPitch, 0, 40000},
+          {"B", -3 * kPitch, -kPitch, 0, 40000},
+          {"Y", 3 * kPitch, 0, 0, 40000}},
+         {Shape{3, g, -2 * kPitch, -2 * kPitch, 4 * kPitch, 4 * kPitch, false},
+          Shape{1, g, -3 * kPitch, kPitch, kPitch, 0, false},
+          Shape{1, g, -3 * kPitch, -kPitch, kPitch, 0, false}, Shape{1, g, 2 * kPitch, 0, kPitch, 0, false}}},
+        {"TFF",
+         "Toggle flip-flop",
+         "Logic",
+         "",
+         {{"T", -3 * kPitch, kPitch, 0, 40000},
+          {"CLK", -3 * kPitch, -kPitch, 0, 40000},
+          {"SET", 0, 3 * kPitch, 20000, 0},
+          {"RST", 0, -3 * kPitch, 20000, 0},
+          {"Q", 3 * kPitch, kPitch, 0, 40000},
+          {"QN", 3 * kPitch, -kPitch, 0, 40000}},
+         {Shape{3, g, -2 * kPitch, -2 * kPitch, 4 * kPitch, 4 * kPitch, false},
+          Shape{1, g, -3 * kPitch, kPitch, kPitch, 0, false},
+          Shape{1, g, -3 * kPitch, -kPitch, kPitch, 0, false}, Shape{1, g, 0, 3 * kPitch, 0, -kPitch, false},
+          Shape{1, g, 0, -3 * kPitch, 0, kPitch, false}, Shape{1, g, 2 * kPitch, kPitch, kPitch, 0, false},
+          Shape{1, g, 2 * kPitch, -kPitch, kPitch, 0, false}}},
     };
 }
 
@@ -438,6 +495,7 @@ int32_t makeSymbol(const SymbolDef& def) {
             !addText(id, p.x + p.textX, p.y + p.textY, p.name, 17, 38, n))
             return 0;
     }
+    if (!applySimulationFunction(id, def.name)) return 0;
     // The name placeholder above the body and the SPICE tag (a hidden text of link 0).
     if (!addText(id, -kPitch, 2 * kPitch + 50000, "?", 3, 33, 0)) return 0;
     if (tagged && !addText(id, 0, -3 * kPitch, def.spiceTag, 32, 32, 0)) return 0;

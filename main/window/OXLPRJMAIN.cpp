@@ -30,6 +30,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/controls/data_object.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/localise.h"
@@ -985,9 +986,8 @@ void OXLPRJMAIN::SetBackupTimer(bool on) {
 }
 
 void OXLPRJMAIN::MixedModeSaveWork() {
-    // The simulation engine is outside this program; with its module loaded it keeps its own work.
-    if (KernelString(QStringLiteral("MW_O2KSIM")).trimmed() == u"1")
-        host_->SendIfLoaded(QStringLiteral("O2KSIM"), QStringLiteral("SAVEWORK"));
+    // The simulation engine runs in this process: with the simulator loaded its state goes into the project.
+    if (KernelString(QStringLiteral("MW_O2KSIM")).trimmed() == u"1") mm::MM_SaveWork();
 }
 
 // ---------------------------------------------------------------------------------------------------------

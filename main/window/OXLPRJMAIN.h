@@ -173,6 +173,7 @@ public:
     void RecentFilesChanged(const QString& path) override;
     void ReloadSizeSettings() override;
     void ApplyDefaultSettingsToProject() override;
+    void SaveSimulatorWork() override { MixedModeSaveWork(); }
     void ShowContextHelp(int menu, int subMenu) override;
     void EndProgram() override;
     com::ModuleClass* FindModuleByClassName(const QString& className) override;

@@ -13,6 +13,8 @@ list(APPEND OXLEN_MAIN_SOURCES
 # The library target is defined after this file is read.
 cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_forms oxl_os oxl_com oxl_outside
                Qt6::Widgets)
+# The simulator's engine keeps its work in the project; the main window saves it before saves and backups.
+cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlsim)
 
 oxl_add_test(window_tests
   SOURCES

@@ -15,6 +15,7 @@
 #include "main/window/firststart.h"
 #include "main/window/tests/main_window_fixture.h"
 #include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/standins.h"
 #include "platform/outside/viewer_window.h"
@@ -237,6 +238,28 @@ TEST_F(MainWindowTest, BackupTicksWriteTheUntitledProjectIntoTheJobFolder) {
     EXPECT_TRUE(QFile::exists(bak));
     EXPECT_NE(DB_LoadDataBase(QFile::encodeName(bak).constData()), 0) << "the backup is a readable project";
     EXPECT_FALSE(w.IsProjectChanged());
+}
+
+TEST_F(MainWindowTest, ABackupWithTheSimulatorLoadedSavesItsWork) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    ASSERT_TRUE(E_SetString("MW_O2KSIM", "1"));
+    mm::MM_Exit();
+    mm::MM_Init();
+    mm::SimOption option;
+    mm::MM_SimOption_GetValue(option);
+    option.ambientTemp = 42;
+    mm::MM_SimOption_SetValue(option);
+    const QString bak = QDir(platform.data).filePath(QStringLiteral("JOB/Untitled.BAK"));
+    for (int i = 0; i < 5; ++i) w.F_BackUp_Timer();
+    ASSERT_TRUE(QFile::exists(bak));
+    E_SetString("MW_O2KSIM", "0");
+    mm::MM_Exit();
+    ASSERT_NE(DB_LoadDataBase(QFile::encodeName(bak).constData()), 0);
+    mm::MM_Init();
+    mm::MM_SimOption_GetValue(option);
+    EXPECT_EQ(option.ambientTemp, 42);
+    mm::MM_Exit();
 }
 
 TEST_F(MainWindowTest, ViewPageAndLayoutShowTheSelectedNodeInTheViewerStandIns) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include <QTemporaryDir>
 
@@ -159,6 +161,7 @@ TEST(SflStandard, ShippedLibraryIsCompleteAndConsistent) {
         for (const std::string& line : f.templateLines) {
             for (size_t p = line.find('{'); p != std::string::npos; p = line.find('{', p + 1)) {
                 std::string name = line.substr(p + 1, line.find('}', p) - p - 1);
+                if (name.size() > 1 && name[0] == '.') name = name.substr(1);
                 EXPECT_TRUE(name == "N" || f.pin(name) || f.param(name)) << f.number << " {" << name << "}";
             }
         }
@@ -171,4 +174,67 @@ TEST(SflStandard, ShippedLibraryIsCompleteAndConsistent) {
     for (int32_t n :
          {-1, -2, -3, -10, -11, -12, -20, -21, -22, -30, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 20, 21})
         EXPECT_NE(std::find(numbers.begin(), numbers.end(), n), numbers.end()) << n;
+}
+
+TEST(SimulatorMenuProfile, EveryToolShownWithItsOptions) {
+    std::ifstream in(std::filesystem::path(OXL_SOURCE_DIR) / "data/program/COUNTRY/English/SIMFSI.MEN");
+    ASSERT_TRUE(in);
+    auto fields = [](const std::string& line) {
+        std::vector<std::string> f;
+        std::string field;
+        std::istringstream s(line);
+        while (std::getline(s, field, ',')) f.push_back(field);
+        return f;
+    };
+    bool ended = false, set1 = false;
+    bool tools[11] = {};
+    std::set<std::pair<int, int>> options;
+    std::set<std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == ';') continue;
+        auto f = fields(line);
+        if (f[0] == "ENDMENU") {
+            ended = true;
+            break;
+        }
+        if (f[0] == "FSI") {
+            ASSERT_GE(f.size(), 6u) << line;
+            set1 = set1 || f[1] == "1";
+        } else if (f[0] == "FSIKEY") {
+            ASSERT_GE(f.size(), 13u) << line;
+            const int tool = std::stoi(f[2]);
+            ASSERT_TRUE(f[1] == "1" && tool >= 0 && tool <= 10) << line;
+            EXPECT_EQ(f[4], "-1") << line;  // shown
+            EXPECT_EQ(f[10].size(), 2u) << line;
+            EXPECT_TRUE(keys.insert(f[10]).second) << line;
+            EXPECT_EQ(f[11], "1");
+            EXPECT_EQ(f[12], "1");
+            tools[tool] = true;
+        } else if (f[0] == "OSTKEY") {
+            ASSERT_GE(f.size(), 9u) << line;
+            const int tool = std::stoi(f[2]), option = std::stoi(f[3]);
+            ASSERT_TRUE(tool >= 0 && tool <= 10 && option >= 0 && option <= 10) << line;
+            options.insert({tool, option});
+        } else {
+            FAIL() << line;
+        }
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(set1);
+    for (int t = 0; t <= 10; ++t) EXPECT_TRUE(tools[t]) << t;
+    // The options the window acts on.
+    for (auto [tool, option] : std::vector<std::pair<int, int>>{{0, 0},
+                                                                {0, 1},
+                                                                {1, 0},
+                                                                {1, 1},
+                                                                {2, 3},
+                                                                {3, 3},
+                                                                {4, 9},
+                                                                {5, 6},
+                                                                {8, 0},
+                                                                {8, 1},
+                                                                {0, 10},
+                                                                {2, 10},
+                                                                {7, 10}})
+        EXPECT_TRUE(options.count({tool, option})) << tool << "," << option;
 }

@@ -1,0 +1,1628 @@
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <unordered_map>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/params.h"
+#include "platform/engines/mixsim/run.h"
+#include "platform/engines/mixsim/sfl.h"
+#include "platform/engines/ngspice/session.h"
+#include "platform/shr/settings.h"
+
+namespace oxl::mm {
+
+namespace {
+
+constexpr int32_t kFlatCircuit = -100;
+
+struct TestPoint {
+    int32_t kind = 0, page = 0, x = 0, y = 0, net = 0, comp = 0, entry = 0;
+    std::string label, path;
+};
+
+struct State {
+    bool initialised = false;
+    int32_t hierarchy = 0;  // whose "MIXSIM_HIERMAP" the records came from
+    SimOption option;
+    TDSim td;
+    Fourier fourier;
+    ACSim ac;
+    DCSim dc;
+    ParamAnalysis pa;
+    std::vector<float> steps;
+    MonteCarlo mc;
+    SenSty sens;
+    std::vector<FlatNetInfo> netInfo;
+    std::vector<FlatCompInfo> compInfo;
+    int32_t simulate = 0, shown = 0;
+    std::optional<Translation> translation;
+    std::map<int32_t, RecordSets> results;  // analysis kind → records
+    std::vector<TestPoint> testPoints;
+    std::vector<std::string> recorded;
+    std::filesystem::path recordFile;
+    int32_t dcFlat1 = 0, dcFlat2 = 0;
+    std::vector<int32_t> angNets, digNets;
+    std::filesystem::path folder;
+    std::vector<SimFunction> catalogue;
+    bool catalogueRead = false;
+    bool abortRequest = false, breakRequest = false;
+    bool haveBias = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// ---- named files of kernel objects ----
+
+std::string readNamedFile(int32_t object, const char* name) {
+    if (!object) return {};
+    const int32_t map = O_GetFileMap(object);
+    const int32_t file = map ? OM_FindName(map, name) : 0;
+    if (file <= 0) return {};
+    const int32_t length = FO_GetLength(object, file);
+    if (length <= 0) return {};
+    std::string bytes(size_t(length), '\0');
+    FO_Seek(object, file, 0, 0);
+    if (FO_Read(object, file, bytes.data(), length) != length) return {};
+    return bytes;
+}
+
+bool writeNamedFile(int32_t object, const char* name, const std::string& bytes) {
+    if (!object) return false;
+    const int32_t map = O_GetFileMap(object);
+    if (!map) return false;
+    int32_t file = OM_FindName(map, name);
+    if (file <= 0) file = FO_CreateFile(object, 0, name);
+    if (file <= 0) return false;
+    FO_Seek(object, file, 0, 0);
+    if (FO_Write(object, file, bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size())) return false;
+    FO_SetLength(object, file, int32_t(bytes.size()));
+    return true;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Stored parameter values of a component's "MIXSIM_WORK"; `function` gets its FUNC line.
+std::vector<std::pair<std::string, std::string>> parseWork(const std::string& text,
+                                                           int32_t* function = nullptr) {
+    std::vector<std::pair<std::string, std::string>> values;
+    auto ls = lines(text);
+    if (ls.empty() || ls[0] != "OXMMW 1") return values;
+    for (size_t i = 1; i < ls.size(); ++i) {
+        const std::string& l = ls[i];
+        if (l.rfind("FUNC=", 0) == 0 && function)
+            *function = std::atoi(l.c_str() + 5);
+        else if (l.rfind("P.", 0) == 0 && l.find('=') != std::string::npos)
+            values.emplace_back(l.substr(2, l.find('=') - 2), l.substr(l.find('=') + 1));
+    }
+    return values;
+}
+
+std::string keyOf(const std::vector<std::string>& ls, const std::string& key) {
+    for (const std::string& l : ls)
+        if (l.rfind(key + "=", 0) == 0) return l.substr(key.size() + 1);
+    return {};
+}
+
+// ---- the catalogue ----
+
+const std::vector<SimFunction>& catalogue() {
+    State& s = state();
+    if (!s.catalogueRead) {
+        std::filesystem::path folder = s.folder;
+        if (folder.empty()) {
+            shr::SettingsService settings;
+            const QString lib =
+                settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString());
+            if (!lib.trimmed().isEmpty())
+                folder = compat::paths::resolvePathNoCase(lib.trimmed()).toStdString();
+        }
+        s.catalogue = readSimFunctionFolder(folder);
+        s.catalogueRead = true;
+    }
+    return s.catalogue;
+}
+
+// ---- records in "MIXSIM_HIERMAP" ----
+
+std::string num(double v) {
+    std::ostringstream o;
+    o.imbue(std::locale::classic());
+    o << v;
+    return o.str();
+}
+
+double dbl(const std::map<std::string, std::string>& m, const std::string& k, double fallback) {
+    auto it = m.find(k);
+    if (it == m.end()) return fallback;
+    std::istringstream in(it->second);
+    in.imbue(std::locale::classic());
+    double v;
+    return (in >> v) ? v : fallback;
+}
+
+// One table per record: key, getter to text, setter from text.
+template <typename R>
+struct Field {
+    const char* key;
+    std::function<double(const R&)> get;
+    std::function<void(R&, double)> set;
+};
+
+#define OXL_F(R, name)                                                                                       \
+    Field<R> {                                                                                               \
+#name, [](const R& r) { return double(r.name); },                                                    \
+                                                       [](R & r, double v) { r.name = decltype(r.name)(v); } \
+    }
+
+const std::vector<Field<SimOption>>& optionFields() {
+    static const std::vector<Field<SimOption>> f = {
+        OXL_F(SimOption, ambientTemp),    OXL_F(SimOption, maxIterError), OXL_F(SimOption, iterLimit),
+        OXL_F(SimOption, floatPrecision), OXL_F(SimOption, minVoltUnit),  OXL_F(SimOption, minCurrUnit),
+        OXL_F(SimOption, showIterErrors), OXL_F(SimOption, showTpValues), OXL_F(SimOption, analysisMask)};
+    return f;
+}
+const std::vector<Field<TDSim>>& tdFields() {
+    static const std::vector<Field<TDSim>> f = {OXL_F(TDSim, stepTime), OXL_F(TDSim, timeLimit),
+                                                OXL_F(TDSim, initLC), OXL_F(TDSim, showWaveform)};
+    return f;
+}
+const std::vector<Field<Fourier>>& fourierFields() {
+    static const std::vector<Field<Fourier>> f = {OXL_F(Fourier, fundFreq), OXL_F(Fourier, harmonics),
+                                                  OXL_F(Fourier, polyDegree)};
+    return f;
+}
+const std::vector<Field<ACSim>>& acFields() {
+    static const std::vector<Field<ACSim>> f = {OXL_F(ACSim, startFreq),       OXL_F(ACSim, endFreq),
+                                                OXL_F(ACSim, pointsPerDecade), OXL_F(ACSim, phaseRange),
+                                                OXL_F(ACSim, inSource),        OXL_F(ACSim, outSource),
+                                                OXL_F(ACSim, outputMask),      OXL_F(ACSim, showWaveform)};
+    return f;
+}
+const std::vector<Field<DCSim>>& dcFields() {
+    static const std::vector<Field<DCSim>> f = {OXL_F(DCSim, sweepVar1),
+                                                OXL_F(DCSim, sweepMode1),
+                                                OXL_F(DCSim, sweepMode2),
+                                                OXL_F(DCSim, useComp2),
+                                                OXL_F(DCSim, comp1),
+                                                OXL_F(DCSim, comp2),
+                                                OXL_F(DCSim, paramIndex1),
+                                                OXL_F(DCSim, paramIndex2),
+                                                OXL_F(DCSim, pointsPerDecade1),
+                                                OXL_F(DCSim, pointsPerDecade2),
+                                                OXL_F(DCSim, showWaveform),
+                                                OXL_F(DCSim, start1),
+                                                OXL_F(DCSim, end1),
+                                                OXL_F(DCSim, start2),
+                                                OXL_F(DCSim, end2),
+                                                OXL_F(DCSim, step1),
+                                                OXL_F(DCSim, step2)};
+    return f;
+}
+const std::vector<Field<ParamAnalysis>>& paFields() {
+    static const std::vector<Field<ParamAnalysis>> f = {
+        OXL_F(ParamAnalysis, sweepVar),     OXL_F(ParamAnalysis, sweepMode),
+        OXL_F(ParamAnalysis, analysisType), OXL_F(ParamAnalysis, comp),
+        OXL_F(ParamAnalysis, paramIndex),   OXL_F(ParamAnalysis, pointsPerDecade),
+        OXL_F(ParamAnalysis, showWaveform), OXL_F(ParamAnalysis, start),
+        OXL_F(ParamAnalysis, end),          OXL_F(ParamAnalysis, step)};
+    return f;
+}
+const std::vector<Field<MonteCarlo>>& mcFields() {
+    static const std::vector<Field<MonteCarlo>> f = {
+        OXL_F(MonteCarlo, deviation),  OXL_F(MonteCarlo, comp1),       OXL_F(MonteCarlo, comp2),
+        OXL_F(MonteCarlo, useComp2),   OXL_F(MonteCarlo, paramIndex1), OXL_F(MonteCarlo, paramIndex2),
+        OXL_F(MonteCarlo, tolerance1), OXL_F(MonteCarlo, tolerance2),  OXL_F(MonteCarlo, outputMeasure),
+        OXL_F(MonteCarlo, samples1),   OXL_F(MonteCarlo, samples2),    OXL_F(MonteCarlo, time),
+        OXL_F(MonteCarlo, voltage),    OXL_F(MonteCarlo, current)};
+    return f;
+}
+const std::vector<Field<SenSty>>& sensFields() {
+    static const std::vector<Field<SenSty>> f = {OXL_F(SenSty, changePercent)};
+    return f;
+}
+#undef OXL_F
+
+template <typename R>
+void writeSection(std::string& out, const char* name, const R& r, const std::vector<Field<R>>& fields) {
+    out += std::string("[") + name + "]\n";
+    for (const auto& f : fields) out += std::string(f.key) + "=" + num(f.get(r)) + "\n";
+}
+
+template <typename R>
+void readSection(const std::map<std::string, std::map<std::string, std::string>>& sections, const char* name,
+                 R& r, const std::vector<Field<R>>& fields) {
+    auto it = sections.find(name);
+    if (it == sections.end()) return;
+    for (const auto& f : fields) f.set(r, dbl(it->second, f.key, f.get(r)));
+}
+
+std::string testPointLine(const TestPoint& t) {
+    return "TP=" + std::to_string(t.kind) + "," + std::to_string(t.page) + "," + std::to_string(t.x) + "," +
+           std::to_string(t.y) + "," + std::to_string(t.net) + "," + std::to_string(t.comp) + "," +
+           std::to_string(t.entry) + "," + t.label + "," + t.path;
+}
+
+std::string encodeHierMap(const State& s) {
+    std::string out = "OXMMH 1\n";
+    writeSection(out, "SimOption", s.option, optionFields());
+    writeSection(out, "TDSim", s.td, tdFields());
+    writeSection(out, "Fourier", s.fourier, fourierFields());
+    writeSection(out, "ACSim", s.ac, acFields());
+    writeSection(out, "DCSim", s.dc, dcFields());
+    writeSection(out, "ParamAnalysis", s.pa, paFields());
+    out += "Steps=";
+    for (size_t i = 0; i < s.steps.size(); ++i) out += (i ? "," : "") + num(s.steps[i]);
+    out += "\n";
+    writeSection(out, "MonteCarlo", s.mc, mcFields());
+    writeSection(out, "SenSty", s.sens, sensFields());
+    out += "[TestPoints]\n";
+    for (const TestPoint& t : s.testPoints) out += testPointLine(t) + "\n";
+    out += "[Recorded]\n";
+    for (const std::string& r : s.recorded) out += "R=" + r + "\n";
+    return out;
+}
+
+void decodeHierMap(State& s, const std::string& text) {
+    auto ls = lines(text);
+    if (ls.empty() || ls[0] != "OXMMH 1")
+        return;  // a foreign or damaged file: defaults, replaced at the next write
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::string current;
+    for (size_t i = 1; i < ls.size(); ++i) {
+        const std::string& l = ls[i];
+        if (l.size() > 1 && l.front() == '[' && l.back() == ']') {
+            current = l.substr(1, l.size() - 2);
+            continue;
+        }
+        size_t eq = l.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = l.substr(0, eq), value = l.substr(eq + 1);
+        if (current == "TestPoints" && key == "TP") {
+            TestPoint t;
+            std::vector<std::string> f;
+            std::string field;
+            std::istringstream in(value);
+            while (std::getline(in, field, ',')) f.push_back(field);
+            if (f.size() >= 8) {
+                t.kind = std::atoi(f[0].c_str());
+                t.page = std::atoi(f[1].c_str());
+                t.x = std::atoi(f[2].c_str());
+                t.y = std::atoi(f[3].c_str());
+                t.net = std::atoi(f[4].c_str());
+                t.comp = std::atoi(f[5].c_str());
+                t.entry = std::atoi(f[6].c_str());
+                t.label = f[7];
+                t.path = f.size() > 8 ? f[8] : "";
+                s.testPoints.push_back(t);
+            }
+        } else if (current == "Recorded" && key == "R") {
+            s.recorded.push_back(value);
+        } else if (current == "ParamAnalysis" && key == "Steps") {
+            std::istringstream in(value);
+            in.imbue(std::locale::classic());
+            std::string field;
+            while (std::getline(in, field, ','))
+                if (!field.empty()) s.steps.push_back(std::strtof(field.c_str(), nullptr));
+        } else {
+            sections[current][key] = value;
+        }
+    }
+    readSection(sections, "SimOption", s.option, optionFields());
+    readSection(sections, "TDSim", s.td, tdFields());
+    readSection(sections, "Fourier", s.fourier, fourierFields());
+    readSection(sections, "ACSim", s.ac, acFields());
+    readSection(sections, "DCSim", s.dc, dcFields());
+    readSection(sections, "ParamAnalysis", s.pa, paFields());
+    readSection(sections, "MonteCarlo", s.mc, mcFields());
+    readSection(sections, "SenSty", s.sens, sensFields());
+    s.pa.stepCount = int32_t(s.steps.size());
+}
+
+int32_t hierarchyObject(int32_t h) {
+    return h ? OM_Object(DB_HierarchyMap(), h) : 0;
+}
+
+// ---- the flat circuit through the kernel ----
+
+class HierarchyScope {
+public:
+    explicit HierarchyScope(int32_t h) : previous_(DB_CurHier()) {
+        if (h && h != previous_) DB_SetCurHier(h);
+    }
+    ~HierarchyScope() {
+        if (previous_ && DB_CurHier() != previous_) DB_SetCurHier(previous_);
+    }
+
+private:
+    int32_t previous_;
+};
+
+// The design component of each flat component, from the module's table.
+std::unordered_map<int32_t, const FlatCompInfo*> designComponents() {
+    std::unordered_map<int32_t, const FlatCompInfo*> rows;
+    for (const FlatCompInfo& c : state().compInfo)
+        if (c.flatComponent && c.hierarchy && c.component) rows.emplace(c.flatComponent, &c);
+    return rows;
+}
+
+std::string componentWork(int32_t flatComponent,
+                          const std::unordered_map<int32_t, const FlatCompInfo*>& rows) {
+    if (auto it = rows.find(flatComponent); it != rows.end()) {
+        HierarchyScope scope(it->second->hierarchy);
+        return readNamedFile(OM_Object(DB_SchCompMap(), it->second->component), "MIXSIM_WORK");
+    }
+    return readNamedFile(OM_Object(DB_SchCompMap(), flatComponent), "MIXSIM_WORK");
+}
+
+FlatCircuit readFlatCircuit(int32_t hierarchy) {
+    FlatCircuit c;
+    const auto rows = designComponents();
+    std::map<std::pair<int32_t, int32_t>, int32_t> pinNets;  // (component, entry) → net
+    HierarchyScope scope(hierarchy);
+    if (const char* title = O_GetName(hierarchyObject(state().shown ? state().shown : hierarchy)))
+        c.title = title;
+    const int32_t netMap = DB_NetMap();
+    int32_t pos = OM_GetFirst(netMap);
+    while (int32_t id = OM_SearchMask(netMap, pos, 0, 0)) {
+        if (id < 0) continue;
+        KNetRecord rec;
+        if (!N_ReadNet(id, rec)) continue;
+        FlatNet net{id, rec.name ? rec.name : "", false};
+        // The pins on this net, so that each component finds its nets without a search per pin.
+        const int32_t nodes = N_NodeMap(id);
+        int32_t nodePos = OM_GetFirst(nodes);
+        while (int32_t node = OM_SearchMask(nodes, nodePos, 0, 0)) {
+            KNodeRecord n;
+            if (N_ReadNode(id, node, n) && n.schComp) pinNets[{n.schComp, n.schEntry}] = id;
+        }
+        auto work = lines(readNamedFile(OM_Object(netMap, id), "MIXSIM_WORK"));
+        if (!work.empty() && work[0] == "OXMMW 1" && keyOf(work, "KIND") == "digital")
+            net.forceDigital = true;
+        c.nets.push_back(net);
+    }
+    const int32_t compMap = DB_SchCompMap();
+    pos = OM_GetFirst(compMap);
+    while (int32_t id = OM_SearchMask(compMap, pos, 0, 0)) {
+        if (id < 0) continue;
+        KComponentRecord rec;
+        if (!C_ReadComponent(id, rec)) continue;
+        FlatComponent fc;
+        fc.id = id;
+        fc.name = rec.name ? rec.name : "";
+        KSymbolRecord sym;
+        if (S_ReadSymbol(rec.symbolId, sym)) {
+            fc.function = sym.simCode;
+            for (int32_t e = 1; e <= sym.entryCount; ++e) {
+                KEntryRecord entry;
+                if (!S_ReadEntry(rec.symbolId, e, entry) || !entry.simName || !*entry.simName) continue;
+                auto found = pinNets.find({id, e});
+                const int32_t net = found == pinNets.end() ? 0 : found->second;
+                fc.entries.emplace_back(entry.simName, net);
+            }
+        }
+        int32_t storedFunction = 0;
+        auto values = parseWork(componentWork(id, rows), &storedFunction);
+        if (storedFunction == 0 || storedFunction == fc.function) fc.values = std::move(values);
+        c.components.push_back(std::move(fc));
+    }
+    return c;
+}
+
+int32_t flatNetOf(int32_t hierarchy, int32_t net) {
+    for (const FlatNetInfo& n : state().netInfo)
+        if (n.hierarchy == hierarchy && n.net == net && n.flatNet) return n.flatNet;
+    return 0;
+}
+
+int32_t flatCompOf(int32_t hierarchy, int32_t comp) {
+    for (const FlatCompInfo& c : state().compInfo)
+        if (c.hierarchy == hierarchy && c.component == comp && c.flatComponent) return c.flatComponent;
+    return 0;
+}
+
+bool isWaveformMarker(int32_t kind) {
+    return kind == 0x480 || kind == 0x520 || kind == 0x640;
+}
+bool isTestPoint(int32_t kind) {
+    return kind == 0x4080 || kind == 0x4120 || kind == 0x4240;
+}
+bool isCurrentKind(int32_t kind) {
+    return kind == 0x4120 || kind == 0x520;
+}
+bool isRelativeKind(int32_t kind) {
+    return kind == 0x4240 || kind == 0x640;
+}
+bool isReferenceMarker(int32_t kind) {
+    return (kind & 0xF00) == 0x800 && kind < 0x1000;
+}
+
+ProbeSpec toProbe(const TestPoint& t) {
+    State& s = state();
+    const int32_t h = s.shown ? s.shown : s.hierarchy;
+    ProbeSpec p;
+    p.label = t.label;
+    if (isCurrentKind(t.kind) && t.comp) {
+        p.component = flatCompOf(h, t.comp);
+        HierarchyScope scope(kFlatCircuit);
+        KComponentRecord rec;
+        KEntryRecord entry;
+        if (p.component && C_ReadComponent(p.component, rec) && S_ReadEntry(rec.symbolId, t.entry, entry) &&
+            entry.simName)
+            p.pin = entry.simName;
+    } else {
+        p.net = flatNetOf(h, t.net);
+    }
+    if (isRelativeKind(t.kind))
+        for (auto it = s.testPoints.rbegin(); it != s.testPoints.rend(); ++it)
+            if (isReferenceMarker(it->kind)) {
+                p.referenceNet = flatNetOf(h, it->net);
+                break;
+            }
+    return p;
+}
+
+std::vector<ProbeSpec> probes(bool biasPoint) {
+    State& s = state();
+    std::vector<ProbeSpec> out;
+    bool markers = std::any_of(s.testPoints.begin(), s.testPoints.end(),
+                               [](const TestPoint& t) { return isWaveformMarker(t.kind); });
+    for (const TestPoint& t : s.testPoints)
+        if (markers ? isWaveformMarker(t.kind) : isTestPoint(t.kind)) out.push_back(toProbe(t));
+    if (out.empty() && biasPoint && s.translation)
+        for (const auto& [net, nodes] : s.translation->nets) out.push_back({"", net, 0, {}, 0});
+    return out;
+}
+
+TranslateOptions translateOptions() {
+    const State& s = state();
+    TranslateOptions o;
+    o.ambientTemp = s.option.ambientTemp;
+    o.maxIterError = s.option.maxIterError;
+    o.iterLimit = s.option.iterLimit;
+    return o;
+}
+
+// Adds the element currents the probes need to the deck and loads it; 0 on failure.
+int reload(const std::vector<std::tuple<int32_t, std::string, std::string>>& overrides = {},
+           std::optional<double> temperature = std::nullopt) {
+    State& s = state();
+    if (!s.translation) return 0;
+    TranslateOptions o = translateOptions();
+    if (temperature) o.ambientTemp = *temperature;
+    o.overrides = overrides;
+    for (const ProbeSpec& p : probes(false)) {
+        std::string v = probeVector(*s.translation, p);
+        if (!v.empty() && v.find('@') != std::string::npos) o.saves.push_back(v[0] == '-' ? v.substr(1) : v);
+    }
+    Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), o);
+    if (!t.ok) return 0;
+    std::string message;
+    if (loadDeck(t.lines, message) != 0) return 0;
+    s.translation = std::move(t);
+    return 1;
+}
+
+void setRecords(int32_t kind, RecordSets sets, int32_t& count1, int32_t& count0) {
+    State& s = state();
+    count1 = int32_t(sets.analog.size());
+    count0 = int32_t(sets.digital.size());
+    s.results[kind] = std::move(sets);
+}
+
+StatusCallback statusTo(const ProgressCallback& progress, const char* name) {
+    return [progress, name](const std::string& status) {
+        if (!progress) return;
+        size_t colon = status.find(':');
+        int percent = colon == std::string::npos ? 0 : int(std::atof(status.c_str() + colon + 1));
+        progress(name, std::clamp(percent, 0, 100));
+    };
+}
+
+std::string lowerElement(int32_t flat) {
+    const State& s = state();
+    auto it = s.translation->elements.find(flat);
+    if (it == s.translation->elements.end()) return {};
+    std::string e = it->second;
+    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+// Name of a swept numeric parameter of a flat component, empty when none.
+std::string sweptParam(int32_t flat, int32_t index) {
+    const State& s = state();
+    if (!s.translation) return {};
+    auto it = s.translation->values.find(flat);
+    if (it == s.translation->values.end() || index < 0 || size_t(index) >= it->second.size()) return {};
+    return it->second[size_t(index)].first;
+}
+
+std::vector<double> sweepValues(double start, double end, double step, bool log, int32_t perDecade) {
+    std::vector<double> v;
+    if (log) {
+        if (start <= 0 || end <= 0 || perDecade <= 0) return v;
+        const double ratio = std::pow(10.0, 1.0 / perDecade);
+        for (double x = start; x <= end * (1 + 1e-9) && v.size() < 100000; x *= ratio) v.push_back(x);
+        return v;
+    }
+    if (step == 0) step = end >= start ? 1 : -1;
+    if ((end - start) / step < 0) step = -step;
+    const int n = int(std::floor((end - start) / step + 1e-9));
+    for (int i = 0; i <= n && v.size() < 100000; ++i) v.push_back(start + i * step);
+    return v;
+}
+
+std::string formatValue(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+}  // namespace
+
+std::filesystem::path mixModeOut();
+
+// ---- shared with the parameter code ----
+
+const std::vector<SimFunction>& functionCatalogue() {
+    return catalogue();
+}
+bool hasTranslation() {
+    return state().translation.has_value();
+}
+std::string readComponentWork(int32_t component) {
+    return readNamedFile(OM_Object(DB_SchCompMap(), component), "MIXSIM_WORK");
+}
+bool writeComponentWork(int32_t component, const std::string& text) {
+    return writeNamedFile(OM_Object(DB_SchCompMap(), component), "MIXSIM_WORK", text);
+}
+std::vector<std::pair<std::string, std::string>> parseComponentWork(const std::string& text,
+                                                                    int32_t* function) {
+    return parseWork(text, function);
+}
+
+// ---- life cycle ----
+
+void setFunctionFolder(const std::filesystem::path& folder) {
+    state().folder = folder;
+    state().catalogueRead = false;
+}
+
+const std::vector<std::string>& lastNetlist() {
+    return lastDeck();
+}
+
+int MM_Init() {
+    State& s = state();
+    const int32_t h = DB_CurHier();
+    if (s.initialised && s.hierarchy == h) return 1;
+    const std::filesystem::path folder = s.folder;
+    s = State{};
+    s.folder = folder;
+    s.initialised = true;
+    s.hierarchy = h;
+    s.shown = h;
+    decodeHierMap(s, readNamedFile(hierarchyObject(h), "MIXSIM_HIERMAP"));
+    return 1;
+}
+
+int MM_SaveWork() {
+    State& s = state();
+    if (!s.initialised || !s.hierarchy) return 0;
+    return writeNamedFile(hierarchyObject(s.hierarchy), "MIXSIM_HIERMAP", encodeHierMap(s)) ? 1 : 0;
+}
+
+int MM_Exit() {
+    State& s = state();
+    s.netInfo.clear();
+    s.compInfo.clear();
+    s.translation.reset();
+    s.results.clear();
+    s.testPoints.clear();
+    s.recorded.clear();
+    s.initialised = false;
+    s.haveBias = false;
+    return 1;
+}
+
+// ---- flat circuit ----
+
+int MM_PutFlatCompNetNumber(int32_t compCountPlus1, int32_t nodeCountPlus1) {
+    State& s = state();
+    s.compInfo.assign(size_t(std::max(compCountPlus1, 0)), FlatCompInfo{});
+    s.netInfo.assign(size_t(std::max(nodeCountPlus1, 0)), FlatNetInfo{});
+    return 1;
+}
+
+int MM_PutFlatNetInfo(const FlatNetInfo& info, int32_t i) {
+    State& s = state();
+    if (i < 0 || size_t(i) >= s.netInfo.size()) return 0;
+    s.netInfo[size_t(i)] = info;
+    return 1;
+}
+
+int MM_PutFlatCompInfo(const FlatCompInfo& info, int32_t i) {
+    State& s = state();
+    if (i < 0 || size_t(i) >= s.compInfo.size()) return 0;
+    s.compInfo[size_t(i)] = info;
+    return 1;
+}
+
+// ---- preprocess ----
+
+int MM_SetHierarchy(int32_t simulate, int32_t previous) {
+    state().simulate = simulate;
+    state().shown = previous;
+    return 1;
+}
+
+int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) {
+    State& s = state();
+    result = {};
+    if (s.simulate != kFlatCircuit) {
+        if (!s.translation) {
+            message = "Errors: 1,no flat circuit,";
+            return 0;
+        }
+        result = s.translation->counts;
+        message = s.translation->message();
+        return 1;
+    }
+    s.translation.reset();
+    s.results.clear();
+    s.haveBias = false;
+    s.td.status1 = s.td.status3 = 0;
+    if (const std::filesystem::path out = mixModeOut(); !out.empty())
+        std::ofstream(out, std::ios::binary | std::ios::trunc);
+    bool anyRow =
+        std::any_of(s.compInfo.begin(), s.compInfo.end(), [](auto& c) { return c.flatComponent != 0; });
+    if (!anyRow) {
+        message = "Errors: 1,no flat circuit,";
+        return 0;
+    }
+    Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), translateOptions());
+    if (!t.ok) {
+        message = t.message();
+        return 0;
+    }
+    std::string engineMessage;
+    if (loadDeck(t.lines, engineMessage) != 0) {
+        Translation refused;
+        refused.errors.push_back(engineMessage.empty() ? std::string("the engine rejected the netlist")
+                                                       : engineMessage);
+        message = refused.message();
+        return 0;
+    }
+    result = t.counts;
+    message = t.message();
+    s.translation = std::move(t);
+    s.td.status2 = s.ac.status1 = s.dc.status1 = 1;
+    (void)pass;
+    return 1;
+}
+
+int MM_CreateMixSimNetMap() {
+    State& s = state();
+    s.angNets.clear();
+    s.digNets.clear();
+    if (!s.translation) return 0;
+    const int32_t h = s.shown ? s.shown : s.hierarchy;
+    for (const FlatNetInfo& n : s.netInfo) {
+        if (!n.flatNet || n.hierarchy != h) continue;
+        auto it = s.translation->nets.find(n.flatNet);
+        if (it == s.translation->nets.end()) continue;
+        if (!it->second.analog.empty())
+            s.angNets.push_back(n.net);
+        else if (!it->second.digital.empty())
+            s.digNets.push_back(n.net);
+    }
+    return 1;
+}
+
+int32_t MM_GetAngNetSize() {
+    return int32_t(state().angNets.size());
+}
+int32_t MM_GetDigNetSize() {
+    return int32_t(state().digNets.size());
+}
+int32_t MM_GetAngNet(int32_t i) {
+    auto& v = state().angNets;
+    return i >= 0 && size_t(i) < v.size() ? v[size_t(i)] : 0;
+}
+int32_t MM_GetDigNet(int32_t i) {
+    auto& v = state().digNets;
+    return i >= 0 && size_t(i) < v.size() ? v[size_t(i)] : 0;
+}
+
+// ---- analysis records ----
+
+int MM_SimOption_GetValue(SimOption& r) {
+    r = state().option;
+    return 1;
+}
+int MM_SimOption_SetValue(const SimOption& r) {
+    SimOption& o = state().option;
+    o = r;
+    // Smallest units: powers of 1000 from -6 ("All") to 0; flags are 0 or 1.
+    o.minVoltUnit = std::clamp(o.minVoltUnit, -6, 0);
+    o.minCurrUnit = std::clamp(o.minCurrUnit, -6, 0);
+    o.showIterErrors = o.showIterErrors ? 1 : 0;
+    o.showTpValues = o.showTpValues ? 1 : 0;
+    return 1;
+}
+int MM_TDSim_GetValue(TDSim& r) {
+    r = state().td;
+    r.status2 = state().translation ? 1 : 0;
+    return 1;
+}
+int MM_TDSim_SetValue(const TDSim& r) {
+    TDSim& t = state().td;
+    const int32_t s1 = t.status1, s2 = t.status2, s3 = t.status3;
+    t = r;
+    t.status1 = s1;
+    t.status2 = s2;
+    t.status3 = s3;
+    return 1;
+}
+int MM_Fourier_GetValue(Fourier& r) {
+    r = state().fourier;
+    return 1;
+}
+int MM_Fourier_SetValue(const Fourier& r) {
+    state().fourier = r;
+    return 1;
+}
+int MM_ACSim_GetValue(ACSim& r) {
+    r = state().ac;
+    r.status1 = state().translation ? 1 : 0;
+    r.status2 = r.status3 = 0;
+    return 1;
+}
+int MM_ACSim_SetValue(const ACSim& r) {
+    ACSim& a = state().ac;
+    const int32_t s1 = a.status1;
+    a = r;
+    a.status1 = s1;
+    a.status2 = a.status3 = 0;
+    return 1;
+}
+int MM_DCSim_GetValue(DCSim& r) {
+    State& s = state();
+    r = s.dc;
+    r.status1 = s.translation ? 1 : 0;
+    r.status2 = r.status3 = 0;
+    r.paramName1 = sweptParam(s.dcFlat1, s.dc.paramIndex1);
+    r.paramName2 = sweptParam(s.dcFlat2, s.dc.paramIndex2);
+    return 1;
+}
+int MM_DCSim_SetValue(const DCSim& r) {
+    DCSim& d = state().dc;
+    const DCSim old = d;
+    d = r;
+    d.status1 = old.status1;
+    d.pickedComp = old.pickedComp;
+    d.param1 = old.param1;
+    d.param2 = old.param2;
+    d.unitText1 = old.unitText1;
+    d.unitText2 = old.unitText2;
+    d.paramName1 = old.paramName1;
+    d.paramName2 = old.paramName2;
+    return 1;
+}
+int MM_MonteCarlo_GetValue(MonteCarlo& r) {
+    r = state().mc;
+    return 1;
+}
+int MM_MonteCarlo_SetValue(const MonteCarlo& r) {
+    MonteCarlo& m = state().mc;
+    const MonteCarlo old = m;
+    m = r;
+    m.pickedComp = old.pickedComp;
+    m.paramName1 = old.paramName1;
+    m.paramName2 = old.paramName2;
+    return 1;
+}
+int MM_SenSty_GetValue(SenSty& r) {
+    r = state().sens;
+    return 1;
+}
+int MM_SenSty_SetValue(const SenSty& r) {
+    state().sens = r;
+    return 1;
+}
+int MM_ParamAnalysis_GetValue(ParamAnalysis& r) {
+    r = state().pa;
+    r.stepCount = int32_t(state().steps.size());
+    return 1;
+}
+int MM_ParamAnalysis_SetValue(const ParamAnalysis& r, std::span<const float> steps) {
+    ParamAnalysis& p = state().pa;
+    const ParamAnalysis old = p;
+    p = r;
+    p.unitText = old.unitText;
+    p.paramName = old.paramName;
+    const size_t n = std::min(steps.size(), size_t(std::max(r.stepCount, 0)));
+    state().steps.assign(steps.begin(), steps.begin() + std::ptrdiff_t(n));
+    p.stepCount = int32_t(n);
+    return 1;
+}
+int MM_ParamAnalysis_GetSteps(std::vector<float>& steps) {
+    steps = state().steps;
+    return 1;
+}
+
+int MM_HierSetDCSweepPar(int32_t flat1, int32_t flat2, int32_t nested) {
+    state().dcFlat1 = flat1;
+    state().dcFlat2 = nested ? flat2 : 0;
+    return 1;
+}
+int MM_HierSetParameterSweepPar(int32_t) {
+    return 1;
+}
+int MM_HierSetMonteCarloSweepPar(int32_t, int32_t, int32_t) {
+    return 1;
+}
+
+// ---- runs ----
+
+int MM_BPSimulation() {
+    State& s = state();
+    if (!s.translation || !reload()) return 0;
+    if (runAnalysis("op") != RunOutcome::Done) return 0;
+    s.haveBias = true;
+    return 1;
+}
+
+int MM_TDSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCallback progress) {
+    State& s = state();
+    count1 = count0 = 0;
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0) return 0;
+    RecordSets previous;
+    std::vector<std::string> icLines;
+    if (mode == 1 && s.results.count(6) && s.td.status1) {
+        previous = s.results[6];
+        // Continue: restart from the final node voltages of the last run.
+        for (const auto& [net, nodes] : s.translation->nets) {
+            double v;
+            if (!nodes.analog.empty() && nodes.analog != "0" &&
+                probeValue(*s.translation, {"", net, 0, {}, 0}, v))
+                icLines.push_back(".ic v(" + nodes.analog + ")=" + formatValue(v));
+        }
+    }
+    if (!reload()) return 0;
+    if (!icLines.empty()) {
+        std::vector<std::string> deck = s.translation->lines;
+        deck.insert(deck.end() - 1, icLines.begin(), icLines.end());
+        std::string message;
+        if (loadDeck(deck, message) != 0) return 0;
+    }
+    std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+    if (s.td.initLC != 0 || !icLines.empty()) line += " uic";
+    RunOutcome end = runAnalysis(line, statusTo(progress, "Transient"));
+    if (end == RunOutcome::Failed || s.abortRequest) return 0;
+    RecordSets sets = collectRealPlot(*s.translation, probes(false), "Time", "s", true);
+    if (!previous.analog.empty() && previous.analog.size() == sets.analog.size()) {
+        // Append with shifted time; the first point repeats the last one.
+        const float shift = previous.analog[0].samples.empty() ? 0 : previous.analog[0].samples.back();
+        for (size_t r = 0; r < sets.analog.size(); ++r) {
+            auto& dst = previous.analog[r].samples;
+            const auto& src = sets.analog[r].samples;
+            for (size_t i = 1; i < src.size(); ++i) dst.push_back(r == 0 ? src[i] + shift : src[i]);
+            previous.analog[r] = shr::normalisedCurve(previous.analog[r]);
+        }
+        sets.analog = std::move(previous.analog);
+    }
+    setRecords(6, std::move(sets), count1, count0);
+    s.td.status1 = s.td.status3 = end == RunOutcome::Done ? 1 : 0;
+    return 1;
+}
+
+namespace {
+
+// DC sweep of `flat`'s parameter `index` (or the temperature when flat is 0), natively when the engine can.
+bool dcSweep(const std::vector<double>& values, int32_t flat, int32_t index, bool log,
+             std::vector<std::tuple<int32_t, std::string, std::string>> fixed, RecordSets& out,
+             const ProgressCallback& progress) {
+    State& s = state();
+    std::string param = flat ? sweptParam(flat, index) : std::string("TEMP");
+    if (flat && param.empty()) return false;
+    if (!reload(fixed)) return false;
+    std::string element = flat ? lowerElement(flat) : std::string();
+    const bool nativeElement =
+        !element.empty() && (element[0] == 'v' || element[0] == 'i' || element[0] == 'r') && index == 0;
+    const bool native = !log && values.size() > 1 && (flat == 0 || nativeElement);
+    if (native) {
+        const double step = values[1] - values[0];
+        std::string line = "dc " + (flat ? element : std::string("temp")) + " " +
+                           formatValue(values.front()) + " " + formatValue(values.back()) + " " +
+                           formatValue(step);
+        if (runAnalysis(line, statusTo(progress, "DC sweep")) != RunOutcome::Done) return false;
+        out = collectRealPlot(*s.translation, probes(false), param, flat ? "" : "C", false);
+        if (!out.analog.empty()) out.analog[0].samples.assign(values.begin(), values.end());
+        return !out.analog.empty();
+    }
+    // Looped: one bias point per value with the parameter changed in the netlist.
+    std::vector<ProbeSpec> ps = probes(false);
+    out = {};
+    shr::WaveCurve x;
+    x.kind = shr::WaveCurve::XAxis;
+    x.name = param;
+    std::vector<std::vector<float>> columns(ps.size());
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (s.abortRequest || s.breakRequest) break;
+        auto overrides = fixed;
+        if (flat) overrides.emplace_back(flat, param, formatValue(values[k]));
+        if (!reload(overrides, flat ? std::nullopt : std::optional<double>(values[k]))) return false;
+        if (runAnalysis("op") != RunOutcome::Done) return false;
+        x.samples.push_back(float(values[k]));
+        for (size_t p = 0; p < ps.size(); ++p) {
+            double v = 0;
+            probeValue(*s.translation, ps[p], v);
+            columns[p].push_back(float(v));
+        }
+        if (progress) progress("DC sweep", int32_t(100 * (k + 1) / values.size()));
+    }
+    out.analog.push_back(shr::normalisedCurve(x));
+    for (size_t p = 0; p < ps.size(); ++p) {
+        shr::WaveCurve c;
+        c.kind = shr::WaveCurve::Analog;
+        c.samples = columns[p];
+        c.name = (ps[p].label.empty() ? "" : ps[p].label + " ") + "N" + std::to_string(ps[p].net);
+        c.label = ps[p].component ? "A" : "V";
+        out.analog.push_back(shr::normalisedCurve(c));
+    }
+    return true;
+}
+
+}  // namespace
+
+int MM_DCSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCallback progress) {
+    State& s = state();
+    count1 = count0 = 0;
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation) return 0;
+    const int32_t flat = s.dc.sweepVar1 ? s.dcFlat1 : 0;
+    auto values =
+        sweepValues(s.dc.start1, s.dc.end1, s.dc.step1, s.dc.sweepMode1 == 1, s.dc.pointsPerDecade1);
+    RecordSets sets;
+    if (values.empty() ||
+        !dcSweep(values, flat, s.dc.paramIndex1, s.dc.sweepMode1 == 1, {}, sets, progress) || s.abortRequest)
+        return 0;
+    setRecords(3, std::move(sets), count1, count0);
+    (void)mode;
+    return 1;
+}
+
+int MM_DCNestedSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCallback progress) {
+    State& s = state();
+    count1 = count0 = 0;
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || !s.dcFlat2) return 0;
+    const int32_t flat = s.dc.sweepVar1 ? s.dcFlat1 : 0;
+    auto inner = sweepValues(s.dc.start1, s.dc.end1, s.dc.step1, s.dc.sweepMode1 == 1, s.dc.pointsPerDecade1);
+    auto outer = sweepValues(s.dc.start2, s.dc.end2, s.dc.step2, s.dc.sweepMode2 == 1, s.dc.pointsPerDecade2);
+    const std::string outerParam = sweptParam(s.dcFlat2, s.dc.paramIndex2);
+    if (inner.empty() || outer.empty() || outerParam.empty()) return 0;
+    RecordSets all;
+    for (double o : outer) {
+        if (s.abortRequest) return 0;
+        if (s.breakRequest) break;
+        RecordSets one;
+        if (!dcSweep(inner, flat, s.dc.paramIndex1, s.dc.sweepMode1 == 1,
+                     {{s.dcFlat2, outerParam, formatValue(o)}}, one, progress))
+            return 0;
+        if (all.analog.empty()) all.analog.push_back(one.analog[0]);
+        for (size_t r = 1; r < one.analog.size(); ++r) {
+            shr::WaveCurve c = one.analog[r];
+            c.name = c.name + " " + outerParam + "=" + formatValue(o);
+            all.analog.push_back(shr::normalisedCurve(c));
+        }
+    }
+    setRecords(4, std::move(all), count1, count0);
+    (void)mode;
+    return 1;
+}
+
+int MM_ACSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCallback progress) {
+    State& s = state();
+    count1 = count0 = 0;
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || s.ac.startFreq <= 0 || s.ac.endFreq < s.ac.startFreq || s.ac.pointsPerDecade <= 0)
+        return 0;
+    if (!reload()) return 0;
+    std::string line = "ac dec " + std::to_string(s.ac.pointsPerDecade) + " " + formatValue(s.ac.startFreq) +
+                       " " + formatValue(s.ac.endFreq);
+    if (runAnalysis(line, statusTo(progress, "AC sweep")) == RunOutcome::Failed || s.abortRequest) return 0;
+    const double lower = s.ac.phaseRange == 1 ? 0 : s.ac.phaseRange == 2 ? -360 : -180;
+    setRecords(5, collectAcPlot(*s.translation, probes(false), s.ac.outputMask, lower), count1, count0);
+    (void)mode;
+    return 1;
+}
+
+int MM_Abort() {
+    state().abortRequest = true;
+    ngs::Session::instance().stop();
+    return 1;
+}
+
+int MM_Break() {
+    state().breakRequest = true;
+    ngs::Session::instance().stop();
+    return 1;
+}
+
+// ---- results ----
+
+int MM_GetMcrData(int32_t set, int32_t last, int32_t index, McrData& data, int32_t kind) {
+    (void)last;
+    State& s = state();
+    auto it = s.results.find(kind);
+    if (it == s.results.end()) return 0;
+    const auto& records = set == 1 ? it->second.analog : it->second.digital;
+    if (index < 0 || size_t(index) >= records.size()) return 0;
+    const shr::WaveCurve& c = records[size_t(index)];
+    data.recordKind = c.kind;
+    data.traceName = c.name;
+    data.traceLabel = c.label;
+    if (c.kind == shr::WaveCurve::Logic) {
+        data.data = std::as_bytes(std::span(c.logic));
+    } else {
+        data.data = std::as_bytes(std::span(c.samples));
+    }
+    data.byteCount = int32_t(data.data.size());
+    return 1;
+}
+
+// ---- test points and recorded values ----
+
+namespace {
+
+std::string nextLabel(int32_t kind) {
+    const std::string prefix = isTestPoint(kind)         ? "TP"
+                               : isWaveformMarker(kind)  ? "WM"
+                               : isReferenceMarker(kind) ? "RM"
+                               : (kind & 0x1000)         ? "PM"
+                                                         : "RP";
+    if (prefix == "RP") return prefix;
+    int n = 1;
+    for (const auto& other : state().testPoints)
+        if (other.label.rfind(prefix, 0) == 0) n = std::max(n, std::atoi(other.label.c_str() + 2) + 1);
+    return prefix + std::to_string(n);
+}
+
+}  // namespace
+
+int32_t MM_TpCount() {
+    return int32_t(state().testPoints.size());
+}
+
+int MM_GetAllTp(int32_t i, ProbeRecord& probe) {
+    auto& tps = state().testPoints;
+    if (i < 0 || size_t(i) >= tps.size()) return 0;
+    const TestPoint& t = tps[size_t(i)];
+    probe.index = i;
+    probe.kind = t.kind;
+    probe.x = t.x;
+    probe.y = t.y;
+    probe.page = t.page;
+    probe.label = t.label;
+    probe.net = t.net;
+    probe.component = t.comp;
+    probe.entry = t.entry;
+    return 1;
+}
+
+int MM_AddTp(ProbeRecord& probe) {
+    State& s = state();
+    TestPoint t;
+    t.kind = probe.kind;
+    t.page = probe.page ? probe.page : DB_CurPage();
+    t.x = probe.x;
+    t.y = probe.y;
+    t.net = probe.net;
+    t.comp = probe.component;
+    t.entry = probe.entry;
+    if (probe.label.empty()) probe.label = nextLabel(t.kind);
+    t.label = probe.label;
+    s.testPoints.push_back(t);
+    probe.index = int32_t(s.testPoints.size() - 1);
+    return 1;
+}
+
+int MM_DeleteTp(ProbeRecord& probe) {
+    auto& tps = state().testPoints;
+    if (probe.index < 0 || size_t(probe.index) >= tps.size()) return 0;
+    tps.erase(tps.begin() + probe.index);
+    return 1;
+}
+
+int MM_DeleteAllTp() {
+    state().testPoints.clear();
+    return 1;
+}
+
+int MM_TpNetEntryInfo(ProbeRecord& probe) {
+    auto& tps = state().testPoints;
+    if (probe.index < 0 || size_t(probe.index) >= tps.size()) return 0;
+    probe.net = tps[size_t(probe.index)].net;
+    probe.component = tps[size_t(probe.index)].comp;
+    probe.entry = tps[size_t(probe.index)].entry;
+    return 1;
+}
+
+namespace {
+
+// A value in engineering form with the precision and the smallest unit of the options.
+std::string formatWithUnit(double v, const char* unit, int32_t minUnit, int32_t precision) {
+    static const char* prefixes[] = {"a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T"};
+    if (v == 0) return std::string("0 ") + unit;
+    int exp3 = int(std::floor(std::log10(std::fabs(v)) / 3));
+    exp3 = std::clamp(exp3, std::max(minUnit, -6), 4);
+    const double scaled = v / std::pow(1000.0, exp3);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f %s%s", std::clamp(precision, 0, 9), scaled, prefixes[exp3 + 6],
+                  unit);
+    return buf;
+}
+
+std::string now() {
+    std::time_t t = std::time(nullptr);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", std::localtime(&t));
+    return buf;
+}
+
+bool appendLine(const std::filesystem::path& file, const std::string& line) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    return bool(out << line << "\n");
+}
+
+}  // namespace
+
+std::optional<std::string> MM_SaveTp(ProbeRecord& probe) {
+    State& s = state();
+    if (probe.index < 0 || size_t(probe.index) >= s.testPoints.size() || !s.translation) return std::nullopt;
+    const TestPoint& t = s.testPoints[size_t(probe.index)];
+    ProbeSpec p = toProbe(t);
+    std::string text;
+    double v;
+    if (!p.component && s.translation->nets.count(p.net) && s.translation->nets.at(p.net).analog.empty())
+        text = digitalState(*s.translation, p.net);
+    else if (probeValue(*s.translation, p, v))
+        text = formatWithUnit(v, p.component ? "A" : "V",
+                              p.component ? s.option.minCurrUnit : s.option.minVoltUnit,
+                              s.option.floatPrecision);
+    else
+        return std::nullopt;
+    const std::string analysis = s.haveBias ? "Bias point" : "Transient";
+    const std::string line = t.label + ";" + text + ";" + analysis + ";" + now();
+    s.recorded.push_back(line);
+    if (!s.recordFile.empty()) appendLine(s.recordFile, line);
+    return text;
+}
+
+int MM_TestpointSave(const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return 0;
+    out << "OXTPS 1\n";
+    for (const std::string& r : state().recorded) out << r << "\n";
+    return out ? 1 : 0;
+}
+
+int MM_TestpointOpen(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return 0;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto ls = lines(text);
+    if (ls.empty() || ls[0] != "OXTPS 1") return 0;  // not a value file: nothing appended
+    std::vector<std::string> good;
+    for (size_t i = 1; i < ls.size(); ++i) {
+        if (ls[i].empty()) continue;
+        if (std::count(ls[i].begin(), ls[i].end(), ';') < 3) return 0;  // damaged: nothing appended
+        good.push_back(ls[i]);
+    }
+    auto& rec = state().recorded;
+    rec.insert(rec.end(), good.begin(), good.end());
+    state().recordFile = file;
+    return 1;
+}
+
+namespace {
+
+// What lies at a probe point of the shown page: a pin (component, entry, its net) or a net branch.
+struct Hit {
+    int32_t component = 0, entry = 0, net = 0;
+};
+
+Hit hitAt(const ProbeRecord& probe) {
+    Hit h;
+    int32_t entry = 0;
+    const int32_t component = C_CoverComponent(probe.x, probe.y, probe.pickDistance, entry, 0, 0, 0);
+    if (component && entry > 0) {
+        h.component = component;
+        h.entry = entry;
+        N_FindCompEntry(component, entry, h.net);
+        return h;
+    }
+    if (const int32_t branch = B_CoverBranch(probe.x, probe.y, probe.pickDistance, 0, 0, 0, 0)) {
+        KBranchRecord rec;
+        if (B_ReadBranch(branch, rec)) h.net = rec.netOrBus;
+    }
+    return h;
+}
+
+int32_t componentAt(const ProbeRecord& probe) {
+    int32_t entry = 0;
+    return C_CoverComponent(probe.x, probe.y, probe.pickDistance, entry, 0, 0, 0);
+}
+
+}  // namespace
+
+int16_t MM_CheckTp(ProbeRecord& probe) {
+    State& s = state();
+    const Hit h = hitAt(probe);
+    const bool referencePoint = probe.kind == 0x10;
+    if (referencePoint) {
+        for (size_t i = 0; i < s.testPoints.size(); ++i)
+            if (s.testPoints[i].kind == 0x10 && int32_t(i) != probe.index)
+                return 0;  // one reference point only
+    } else {
+        if (!h.net && !h.component) return 0;
+        if (isCurrentKind(probe.kind) && !h.component) return 0;  // a current needs a pin
+    }
+    probe.net = h.net;
+    probe.component = isCurrentKind(probe.kind) ? h.component : 0;
+    probe.entry = isCurrentKind(probe.kind) ? h.entry : 0;
+    probe.label = probe.index >= 0 && size_t(probe.index) < s.testPoints.size()
+                      ? s.testPoints[size_t(probe.index)].label
+                      : nextLabel(probe.kind);
+    if (s.option.showTpValues && s.haveBias && s.translation && !referencePoint) {
+        TestPoint t{probe.kind, 0, 0, 0, probe.net, probe.component, probe.entry, probe.label, {}};
+        double v;
+        if (probeValue(*s.translation, toProbe(t), v)) probe.label += " = " + formatValue(v);
+    }
+    return 1;
+}
+
+int MM_UpdateTp(ProbeRecord& probe) {
+    auto& tps = state().testPoints;
+    if (probe.index < 0 || size_t(probe.index) >= tps.size() || !MM_CheckTp(probe)) return 0;
+    TestPoint& t = tps[size_t(probe.index)];
+    t.x = probe.x;
+    t.y = probe.y;
+    t.net = probe.net;
+    t.comp = probe.component;
+    t.entry = probe.entry;
+    probe.label = t.label;
+    return 1;
+}
+
+int MM_DCSimSelectComp(const ProbeRecord& probe) {
+    DCSim& dc = state().dc;
+    const int32_t c = componentAt(probe);
+    if (c != dc.pickedComp) dc.paramIndex1 = 0;
+    dc.pickedComp = c;
+    return c ? 1 : 0;
+}
+
+int MM_MCSelectComp(const ProbeRecord& probe) {
+    MonteCarlo& mc = state().mc;
+    const int32_t c = componentAt(probe);
+    if (c != mc.pickedComp) mc.paramIndex1 = 0;
+    mc.pickedComp = c;
+    return c ? 1 : 0;
+}
+
+int MM_ParamAnalysisSelectComp(const ProbeRecord& probe) {
+    ParamAnalysis& pa = state().pa;
+    const int32_t c = componentAt(probe);
+    if (c != pa.comp) pa.paramIndex = 0;
+    pa.comp = c;
+    return c ? 1 : 0;
+}
+
+int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode, DiagramCallback diagram,
+                         ProgressCallback progress) {
+    State& s = state();
+    count1 = count0 = 0;
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0) return 0;
+    std::vector<double> values;
+    if (!s.steps.empty())
+        values.assign(s.steps.begin(), s.steps.end());
+    else
+        values = sweepValues(s.pa.start, s.pa.end, s.pa.step, s.pa.sweepMode == 1, s.pa.pointsPerDecade);
+    const bool temperature = s.pa.sweepVar == 1;
+    const int32_t flat = temperature ? 0 : flatCompOf(s.shown ? s.shown : s.hierarchy, s.pa.comp);
+    const std::string param = temperature ? std::string("TEMP") : sweptParam(flat, s.pa.paramIndex);
+    if (values.empty() || param.empty()) return 0;
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (s.abortRequest) return 0;
+        if (s.breakRequest) break;
+        std::vector<std::tuple<int32_t, std::string, std::string>> overrides;
+        if (!temperature) overrides.emplace_back(flat, param, formatValue(values[k]));
+        if (!reload(overrides, temperature ? std::optional<double>(values[k]) : std::nullopt)) return 0;
+        std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+        if (s.td.initLC != 0) line += " uic";
+        const RunOutcome end = runAnalysis(line);
+        if (end == RunOutcome::Failed || s.abortRequest) return 0;
+        RecordSets sets = collectRealPlot(*s.translation, probes(false), "Time", "s", true);
+        const std::string suffix = "=" + formatValue(values[k]);
+        for (size_t r = 1; r < sets.analog.size(); ++r)
+            sets.analog[r].name = (sets.analog[r].name + suffix).substr(0, shr::WaveCurve::NameSize);
+        for (size_t r = 1; r < sets.digital.size(); ++r)
+            sets.digital[r].name = (sets.digital[r].name + suffix).substr(0, shr::WaveCurve::NameSize);
+        setRecords(6, std::move(sets), count1, count0);
+        if (diagram) diagram(0, 6);
+        if (progress) progress("Parameter analysis", int32_t(100 * (k + 1) / values.size()));
+        if (end == RunOutcome::Stopped) break;
+    }
+    (void)mode;
+    return 1;
+}
+
+namespace {
+
+std::filesystem::path& jobFolderOverride() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+}  // namespace
+
+std::filesystem::path mixModeOut() {
+    std::filesystem::path folder = jobFolderOverride();
+    if (folder.empty()) {
+        shr::SettingsService settings;
+        const QString job =
+            settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), QString());
+        if (job.trimmed().isEmpty()) return {};
+        folder = compat::paths::resolvePathNoCase(job.trimmed()).toStdString();
+    }
+    return folder / "MixMode.out";
+}
+
+namespace {
+
+void appendSection(const std::string& title, const std::vector<std::string>& body) {
+    const std::filesystem::path file = mixModeOut();
+    if (file.empty()) return;
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << "*** " << title << " ***\n";
+    for (const std::string& l : body) out << l << "\n";
+    out << "\n";
+}
+
+std::string probeName(const ProbeSpec& p) {
+    if (!p.label.empty()) return p.label;
+    return p.component ? "I" + std::to_string(p.component) + "." + p.pin : "N" + std::to_string(p.net);
+}
+
+}  // namespace
+
+void setJobFolder(const std::filesystem::path& folder) {
+    jobFolderOverride() = folder;
+}
+
+int MM_FourierAnalysis(ProgressCallback progress) {
+    State& s = state();
+    if (!s.translation) return 0;
+    int32_t c1 = 0, c0 = 0;
+    if (!s.results.count(6) && !MM_TDSimulation(c1, c0, 0, progress)) return 0;
+    std::string vectors;
+    std::vector<ProbeSpec> ps;
+    for (const ProbeSpec& p : probes(false)) {
+        std::string v = probeVector(*s.translation, p);
+        if (v.empty() || v[0] == '-' || v.find('@') != std::string::npos) continue;  // node voltages only
+        vectors += " " + v;
+        ps.push_back(p);
+    }
+    if (vectors.empty()) return 0;
+    std::vector<std::string> text, ignored;
+    commandText("set nfreqs=" + std::to_string(std::max(s.fourier.harmonics, 1)), ignored);
+    commandText("set polydegree=" + std::to_string(std::max(s.fourier.polyDegree, 1)), ignored);
+    const bool ok = commandText("fourier " + formatValue(s.fourier.fundFreq) + vectors, text);
+    commandText("unset nfreqs", ignored);
+    commandText("unset polydegree", ignored);
+    if (!ok) return 0;
+    appendSection("Fourier analysis, fundamental " + formatValue(s.fourier.fundFreq) + " Hz", text);
+    if (progress) progress("Fourier analysis", 100);
+    return 1;
+}
+
+int MM_Sensitivity(ProgressCallback progress) {
+    State& s = state();
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || !reload() || runAnalysis("op") != RunOutcome::Done) return 0;
+    const std::vector<ProbeSpec> ps = probes(true);
+    std::vector<double> baseValues(ps.size(), 0.0);
+    for (size_t i = 0; i < ps.size(); ++i) probeValue(*s.translation, ps[i], baseValues[i]);
+    const double factor = 1 + s.sens.changePercent / 100.0;
+    std::vector<std::string> lines;
+    lines.push_back("Change of every parameter: " + formatValue(s.sens.changePercent) + " %");
+    lines.push_back("Component;Parameter;Probe;Absolute change;Relative change");
+    const Translation base = *s.translation;
+    // The numeric parameters the catalogue marks for the sensitivity analysis.
+    std::vector<std::tuple<int32_t, std::string, double>> params;
+    for (const auto& [id, values] : base.values) {
+        const SimFunction* f = nullptr;
+        for (const SimFunction& c : catalogue())
+            if (base.functions.count(id) && c.number == base.functions.at(id)) f = &c;
+        if (!f) continue;
+        for (const auto& [name, text] : values) {
+            const SfParam* p = f->param(name);
+            double v;
+            if (p && p->sensitivity && p->kind == SfParamKind::Number && parseEngineering(text, v))
+                params.emplace_back(id, name, v);
+        }
+    }
+    size_t done = 0;
+    for (const auto& [id, name, value] : params) {
+        if (s.abortRequest) return 0;
+        if (s.breakRequest) break;
+        if (!reload({{id, name, formatValue(value * factor)}}) || runAnalysis("op") != RunOutcome::Done)
+            return 0;
+        for (size_t i = 0; i < ps.size(); ++i) {
+            double v = 0;
+            probeValue(*s.translation, ps[i], v);
+            const double change = v - baseValues[i];
+            lines.push_back(base.componentNames.at(id) + ";" + name + ";" + probeName(ps[i]) + ";" +
+                            formatValue(change) + ";" +
+                            (baseValues[i] != 0 ? formatValue(change / baseValues[i]) : "-"));
+        }
+        if (progress) progress("Sensitivity", int32_t(100 * ++done / params.size()));
+    }
+    reload();
+    appendSection("Sensitivity analysis", lines);
+    return 1;
+}
+
+namespace {
+
+uint32_t& monteCarloSeed() {
+    static uint32_t seed = 0;  // 0: a new seed per run
+    return seed;
+}
+
+}  // namespace
+
+void setMonteCarloSeed(uint32_t seed) {
+    monteCarloSeed() = seed;
+}
+
+int MM_MonteCarlo(int32_t mode, ProgressCallback progress) {
+    (void)mode;
+    State& s = state();
+    s.abortRequest = s.breakRequest = false;
+    if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0 || s.mc.samples1 <= 0) return 0;
+    const int32_t h = s.shown ? s.shown : s.hierarchy;
+    struct Varied {
+        int32_t flat;
+        std::string param;
+        double nominal, tolerance;
+    };
+    std::vector<Varied> varied;
+    auto addVaried = [&](int32_t comp, int32_t index, int32_t tolerance) {
+        const int32_t flat = flatCompOf(h, comp);
+        const std::string param = sweptParam(flat, index);
+        double nominal;
+        if (param.empty() || !parseEngineering(s.translation->values.at(flat)[size_t(index)].second, nominal))
+            return false;
+        varied.push_back({flat, param, nominal, tolerance / 100.0});
+        return true;
+    };
+    if (!addVaried(s.mc.comp1, s.mc.paramIndex1, s.mc.tolerance1)) return 0;
+    if (s.mc.useComp2 && !addVaried(s.mc.comp2, s.mc.paramIndex2, s.mc.tolerance2)) return 0;
+    const uint32_t seed = monteCarloSeed() ? monteCarloSeed() : std::random_device{}();
+    std::mt19937 generator(seed);
+    auto draw = [&](const Varied& v) {
+        double f;
+        if (s.mc.deviation == 1)
+            f = std::clamp(std::normal_distribution<double>(0, v.tolerance / 3)(generator), -v.tolerance,
+                           v.tolerance);
+        else
+            f = std::uniform_real_distribution<double>(-v.tolerance, v.tolerance)(generator);
+        return v.nominal * (1 + f);
+    };
+    const int32_t runs = s.mc.samples1 * (s.mc.useComp2 ? std::max(s.mc.samples2, 1) : 1);
+    const std::vector<ProbeSpec> ps = probes(false);
+    std::vector<std::vector<double>> results(ps.size());
+    static const char* kMeasures[] = {"YMaximum", "Maximum", "Minimum", "Rise Edge"};
+    const int32_t measure = std::clamp(s.mc.outputMeasure, 0, 3);
+    for (int32_t run = 0; run < runs; ++run) {
+        if (s.abortRequest) return 0;
+        if (s.breakRequest) break;
+        std::vector<std::tuple<int32_t, std::string, std::string>> overrides;
+        for (const Varied& v : varied) overrides.emplace_back(v.flat, v.param, formatValue(draw(v)));
+        if (!reload(overrides)) return 0;
+        std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+        if (s.td.initLC != 0) line += " uic";
+        if (runAnalysis(line) == RunOutcome::Failed) return 0;
+        RecordSets sets = collectRealPlot(*s.translation, ps, "Time", "s", false);
+        if (sets.analog.size() != ps.size() + 1) return 0;
+        const auto& t = sets.analog[0].samples;
+        for (size_t p = 0; p < ps.size(); ++p) {
+            const auto& y = sets.analog[p + 1].samples;
+            double value = 0;
+            if (measure == 1)
+                value = *std::max_element(y.begin(), y.end());
+            else if (measure == 2)
+                value = *std::min_element(y.begin(), y.end());
+            else if (measure == 0) {
+                size_t i = 0;
+                while (i + 1 < t.size() && t[i] < s.mc.time) ++i;
+                value = y[i];
+            } else {
+                const double level = ps[p].component ? s.mc.current : s.mc.voltage;
+                value = -1;
+                for (size_t i = 1; i < y.size(); ++i)
+                    if (y[i - 1] < level && y[i] >= level) {
+                        value = t[i - 1] + (level - y[i - 1]) / (y[i] - y[i - 1]) * (t[i] - t[i - 1]);
+                        break;
+                    }
+            }
+            results[p].push_back(value);
+        }
+        if (progress) progress("Monte Carlo", int32_t(100 * (run + 1) / runs));
+    }
+    reload();
+    std::vector<std::string> lines;
+    lines.push_back("Seed: " + std::to_string(seed));
+    lines.push_back(std::string("Output: ") + kMeasures[measure] + ", " +
+                    (s.mc.deviation == 1 ? "normal" : "uniform") + " deviation");
+    for (size_t p = 0; p < ps.size(); ++p) {
+        const auto& v = results[p];
+        if (v.empty()) continue;
+        double mean = 0, var = 0;
+        for (double x : v) mean += x;
+        mean /= double(v.size());
+        for (double x : v) var += (x - mean) * (x - mean);
+        const double sigma = v.size() > 1 ? std::sqrt(var / double(v.size() - 1)) : 0;
+        std::string values;
+        for (double x : v) values += (values.empty() ? "" : ",") + formatValue(x);
+        const std::string name = probeName(ps[p]);
+        lines.push_back(name + ": mean " + formatValue(mean) + ", sigma " + formatValue(sigma) +
+                        ", minimum " + formatValue(*std::min_element(v.begin(), v.end())) + ", maximum " +
+                        formatValue(*std::max_element(v.begin(), v.end())));
+        lines.push_back(name + " values: " + values);
+        s.recorded.push_back(name + " mean;" + formatValue(mean) + ";Monte Carlo;" + now());
+        s.recorded.push_back(name + " sigma;" + formatValue(sigma) + ";Monte Carlo;" + now());
+    }
+    appendSection("Monte Carlo analysis", lines);
+    return 1;
+}
+
+int MM_EnableHlpSetButton() {
+    return 0;
+}
+int MM_HelpFile(std::string& file, std::string& key) {
+    file.clear();
+    key.clear();
+    return 0;
+}
+int MM_SetupParam(QWidget*) {
+    return 0;
+}
+
+}  // namespace oxl::mm

@@ -1,0 +1,372 @@
+#include "platform/engines/mixsim/run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "platform/engines/ngspice/netlist.h"
+#include "platform/engines/ngspice/session.h"
+
+namespace oxl::mm {
+
+namespace {
+
+std::vector<std::string> g_messages;
+std::vector<std::string> g_deck;
+bool g_loadedByLayer = false;
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+class Collector final : public ngs::Listener {
+public:
+    explicit Collector(const StatusCallback& status) : status_(status) {}
+    void engineText(std::string_view line, bool isError) override {
+        if (isError || line.find("rror") != std::string_view::npos) g_messages.emplace_back(line);
+    }
+    void engineStatus(std::string_view line) override {
+        if (status_) status_(std::string(line));
+    }
+
+private:
+    StatusCallback status_;  // a copy: callers pass temporaries
+};
+
+std::vector<float> toFloats(const std::vector<double>& v) {
+    return std::vector<float>(v.begin(), v.end());
+}
+
+std::string traceName(const ProbeSpec& probe, const Translation& t) {
+    std::string where;
+    if (probe.component)
+        where = (t.componentNames.count(probe.component) ? t.componentNames.at(probe.component) : "") + "." +
+                probe.pin;
+    else
+        where = "N" + std::to_string(probe.net);
+    std::string name = probe.label.empty() ? where : probe.label + " " + where;
+    return name.substr(0, shr::WaveCurve::NameSize);
+}
+
+shr::WaveCurve analogCurve(int32_t kind, std::vector<float> samples, std::string name, std::string label) {
+    shr::WaveCurve c;
+    c.kind = kind;
+    c.samples = std::move(samples);
+    c.name = std::move(name);
+    c.label = std::move(label);
+    return shr::normalisedCurve(std::move(c));
+}
+
+// The vector of a net's voltage: "0" has none (always 0 V).
+std::string netVector(const Translation& t, int32_t net) {
+    auto it = t.nets.find(net);
+    if (it == t.nets.end() || it->second.analog.empty()) return {};
+    return it->second.analog;
+}
+
+}  // namespace
+
+const std::vector<std::string>& engineMessages() {
+    return g_messages;
+}
+const std::vector<std::string>& lastDeck() {
+    return g_deck;
+}
+
+int loadDeck(const std::vector<std::string>& lines, std::string& message) {
+    g_messages.clear();
+    ngs::Session& session = ngs::Session::instance();
+    if (!session.available()) {
+        message = "SPICE engine not available: " + session.unavailableReason();
+        g_messages.push_back(message);
+        return 1;
+    }
+    ngs::NetlistOptions options;
+    ngs::PreparedNetlist prepared = ngs::prepareNetlist(lines, {}, options);
+    Collector collector({});
+    ngs::Session::ListenerScope scope(collector);
+    const bool usesCodeModels = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return !l.empty() && (l[0] == 'A' || l[0] == 'a');
+    });
+    if (usesCodeModels && !session.codeModelLoaded("digital")) {
+        message = "Code models are not installed (package ngspice)";
+        g_messages.push_back(message);
+        return 1;
+    }
+    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer);
+    g_loadedByLayer = true;
+    g_deck = prepared.lines;
+    for (const std::string& m : prepared.messages) g_messages.push_back(m);
+    if (rc != 0) {
+        message = g_messages.empty() ? std::string("the engine rejected the netlist") : g_messages.front();
+        return rc;
+    }
+    return 0;
+}
+
+RunOutcome runAnalysis(const std::string& line, const StatusCallback& status) {
+    ngs::Session& session = ngs::Session::instance();
+    Collector collector(status);
+    ngs::Session::ListenerScope scope(collector);
+    const auto before = session.plots();
+    // The background command keeps its case while the loaded deck is lower-cased.
+    const ngs::RunEnd end = session.runInBackground(lower(line));
+    const auto after = session.plots();
+    bool added = after.size() > before.size() ||
+                 (!after.empty() && std::find(before.begin(), before.end(), after.front()) == before.end());
+    if (end == ngs::RunEnd::Stopped) return added ? RunOutcome::Stopped : RunOutcome::Failed;
+    if (end != ngs::RunEnd::Done || !added) return RunOutcome::Failed;
+    return RunOutcome::Done;
+}
+
+namespace {
+
+class TextCollector final : public ngs::Listener {
+public:
+    std::vector<std::string> lines;
+    void engineText(std::string_view line, bool) override { lines.emplace_back(line); }
+    void engineStatus(std::string_view) override {}
+};
+
+}  // namespace
+
+bool commandText(const std::string& line, std::vector<std::string>& text) {
+    TextCollector collector;
+    ngs::Session::ListenerScope scope(collector);
+    const int rc = ngs::Session::instance().command(line);
+    text = std::move(collector.lines);
+    return rc == 0;
+}
+
+std::string newestPlot() {
+    auto plots = ngs::Session::instance().plots();
+    for (const std::string& p : plots)
+        if (p != "const") return p;
+    return {};
+}
+
+std::string probeVector(const Translation& t, const ProbeSpec& probe) {
+    if (!probe.component) return netVector(t, probe.net);
+    auto element = t.elements.find(probe.component);
+    auto pins = t.pinNames.find(probe.component);
+    if (element == t.elements.end() || pins == t.pinNames.end()) return {};
+    size_t index = 0;
+    while (index < pins->second.size() && lower(pins->second[index]) != lower(probe.pin)) ++index;
+    if (index >= pins->second.size()) return {};
+    const std::string e = lower(element->second);
+    switch (e[0]) {
+        case 'v':
+            return index == 0 ? e + "#branch" : "-" + e + "#branch";
+        case 'r':
+        case 'c':
+        case 'l':
+        case 'i':
+            return index == 0 ? "@" + e + "[i]" : "-@" + e + "[i]";
+        case 'd':
+            return index == 0 ? "@" + e + "[id]" : "-@" + e + "[id]";
+        case 'q':
+            return "@" + e + (index == 0 ? "[ic]" : index == 1 ? "[ib]" : "[ie]");
+        default:
+            return {};
+    }
+}
+
+namespace {
+
+// The samples of a vector of a plot, with a leading "-" negating it; ground gives zeros.
+std::vector<double> readReal(const std::string& plot, const std::string& vec, size_t points) {
+    if (vec.empty() || vec == "0") return std::vector<double>(points, 0.0);
+    bool negate = vec[0] == '-';
+    std::string name = negate ? vec.substr(1) : vec;
+    auto data = ngs::Session::instance().vector(plot + "." + name);
+    if (!data) return {};
+    std::vector<double> v = data->isComplex ? std::vector<double>() : data->real;
+    if (data->isComplex)
+        for (auto c : data->complex) v.push_back(c.real());
+    if (negate)
+        for (double& x : v) x = -x;
+    return v;
+}
+
+std::vector<std::complex<double>> readComplex(const std::string& plot, const std::string& vec,
+                                              size_t points) {
+    if (vec.empty() || vec == "0") return std::vector<std::complex<double>>(points, 0.0);
+    bool negate = vec[0] == '-';
+    std::string name = negate ? vec.substr(1) : vec;
+    auto data = ngs::Session::instance().vector(plot + "." + name);
+    if (!data) return {};
+    std::vector<std::complex<double>> v;
+    if (data->isComplex)
+        v = data->complex;
+    else
+        for (double x : data->real) v.emplace_back(x, 0.0);
+    if (negate)
+        for (auto& x : v) x = -x;
+    return v;
+}
+
+}  // namespace
+
+bool probeValue(const Translation& t, const ProbeSpec& probe, double& value) {
+    std::string plot = newestPlot();
+    if (plot.empty()) return false;
+    std::string vec = probeVector(t, probe);
+    if (vec.empty() && !(probe.component == 0 && t.nets.count(probe.net))) return false;
+    std::vector<double> v = readReal(plot, vec.empty() ? "0" : vec, 1);
+    if (v.empty()) return false;
+    value = v.back();
+    if (probe.referenceNet) {
+        std::vector<double> r = readReal(
+            plot, netVector(t, probe.referenceNet).empty() ? "0" : netVector(t, probe.referenceNet), 1);
+        if (!r.empty()) value -= r.back();
+    }
+    return true;
+}
+
+int logicStateCode(const std::string& value) {
+    if (value.empty()) return 3;
+    return value[0] == '0' ? 1 : value[0] == '1' ? 2 : 3;
+}
+
+std::string digitalState(const Translation& t, int32_t net) {
+    auto it = t.nets.find(net);
+    if (it == t.nets.end() || it->second.digital.empty()) return {};
+    auto samples = ngs::Session::instance().eventData(it->second.digital);
+    if (samples.empty()) return "U";
+    int code = logicStateCode(samples.back().value);
+    return code == 1 ? "0" : code == 2 ? "1" : "U";
+}
+
+RecordSets collectRealPlot(const Translation& t, const std::vector<ProbeSpec>& probes,
+                           const std::string& xName, const std::string& xUnit, bool withEvents) {
+    RecordSets sets;
+    std::string plot = newestPlot();
+    if (plot.empty()) return sets;
+    ngs::Session& session = ngs::Session::instance();
+    std::string scale;
+    if (auto info = session.plotInfo(plot)) scale = info->scale;
+    std::optional<ngs::VectorData> x;
+    if (!scale.empty()) x = session.vector(plot + "." + scale);
+    if (!x) {
+        auto names = session.vectors(plot);
+        for (const std::string& candidate :
+             {std::string("time"), std::string("v-sweep"), std::string("i-sweep"), std::string("res-sweep"),
+              std::string("temp-sweep")})
+            if (std::find(names.begin(), names.end(), candidate) != names.end()) {
+                x = session.vector(plot + "." + candidate);
+                break;
+            }
+    }
+    if (!x) return sets;
+    const size_t points = x->size();
+    sets.analog.push_back(analogCurve(shr::WaveCurve::XAxis, toFloats(x->real), xName, xUnit));
+    std::vector<const ProbeSpec*> logicProbes;
+    for (const ProbeSpec& p : probes) {
+        bool digitalOnly = !p.component && t.nets.count(p.net) && t.nets.at(p.net).analog.empty() &&
+                           !t.nets.at(p.net).digital.empty();
+        if (digitalOnly) {
+            logicProbes.push_back(&p);
+            continue;
+        }
+        std::vector<double> v = readReal(plot, probeVector(t, p), points);
+        if (v.size() != points) v.assign(points, 0.0);
+        if (p.referenceNet) {
+            std::vector<double> r = readReal(plot, netVector(t, p.referenceNet), points);
+            if (r.size() == points)
+                for (size_t i = 0; i < points; ++i) v[i] -= r[i];
+        }
+        sets.analog.push_back(
+            analogCurve(shr::WaveCurve::Analog, toFloats(v), traceName(p, t), p.component ? "A" : "V"));
+    }
+    if (!withEvents || logicProbes.empty()) return sets;
+    // One time axis for all logic records: the union of their event times.
+    std::vector<std::vector<ngs::EventSample>> events;
+    std::vector<double> times;
+    for (const ProbeSpec* p : logicProbes) {
+        events.push_back(session.eventData(t.nets.at(p->net).digital));
+        for (const auto& e : events.back())
+            if (!e.dcop) times.push_back(e.time);
+    }
+    times.push_back(0.0);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    sets.digital.push_back(analogCurve(shr::WaveCurve::LogicXAxis, toFloats(times), "Time", "s"));
+    for (size_t k = 0; k < logicProbes.size(); ++k) {
+        std::vector<int> states;
+        states.reserve(times.size());
+        size_t e = 0;
+        int state = 3;
+        const auto& list = events[k];
+        for (double time : times) {
+            while (e < list.size() && (list[e].dcop || list[e].time <= time)) {
+                state = logicStateCode(list[e].value);
+                ++e;
+            }
+            states.push_back(state);
+        }
+        shr::WaveCurve c;
+        c.kind = shr::WaveCurve::Logic;
+        c.logic = shr::packLogicStates(states);
+        c.name = traceName(*logicProbes[k], t);
+        c.label = "";
+        sets.digital.push_back(shr::normalisedCurve(std::move(c)));
+    }
+    return sets;
+}
+
+RecordSets collectAcPlot(const Translation& t, const std::vector<ProbeSpec>& probes, int32_t outputMask,
+                         double phaseLower) {
+    RecordSets sets;
+    std::string plot = newestPlot();
+    if (plot.empty()) return sets;
+    auto freq = ngs::Session::instance().vector(plot + ".frequency");
+    if (!freq) return sets;
+    std::vector<double> f;
+    for (auto c : freq->complex) f.push_back(c.real());
+    if (!freq->isComplex) f = freq->real;
+    const size_t points = f.size();
+    sets.analog.push_back(analogCurve(shr::WaveCurve::XAxis, toFloats(f), "Frequency", "Hz"));
+    for (const ProbeSpec& p : probes) {
+        std::vector<std::complex<double>> v = readComplex(plot, probeVector(t, p), points);
+        if (v.size() != points) v.assign(points, 0.0);
+        if (p.referenceNet) {
+            auto r = readComplex(plot, netVector(t, p.referenceNet), points);
+            if (r.size() == points)
+                for (size_t i = 0; i < points; ++i) v[i] -= r[i];
+        }
+        std::vector<double> phase(points);
+        for (size_t i = 0; i < points; ++i) {
+            double deg = std::arg(v[i]) * 180.0 / std::numbers::pi;
+            while (deg < phaseLower) deg += 360;
+            while (deg >= phaseLower + 360) deg -= 360;
+            phase[i] = deg;
+        }
+        const std::string unit = p.component ? "A" : "V";
+        const std::string base = traceName(p, t);
+        auto add = [&](int bit, const char* suffix, const std::string& label, auto value) {
+            if (!(outputMask & bit)) return;
+            std::vector<float> samples(points);
+            for (size_t i = 0; i < points; ++i) samples[i] = float(value(i));
+            sets.analog.push_back(
+                analogCurve(shr::WaveCurve::Analog, std::move(samples), base + suffix, label));
+        };
+        add(1, " re", unit, [&](size_t i) { return v[i].real(); });
+        add(2, " im", unit, [&](size_t i) { return v[i].imag(); });
+        add(4, " mag", unit, [&](size_t i) { return std::abs(v[i]); });
+        add(8, " ph", "deg", [&](size_t i) { return phase[i]; });
+        add(16, " gd", "s", [&](size_t i) {
+            // -dphi/domega by central differences on the unwrapped phase.
+            if (points < 2) return 0.0;
+            size_t a = i == 0 ? 0 : i - 1, b = i + 1 < points ? i + 1 : i;
+            double dphi = std::arg(v[b] / v[a]);
+            double domega = 2 * std::numbers::pi * (f[b] - f[a]);
+            return domega == 0 ? 0.0 : -dphi / domega;
+        });
+    }
+    return sets;
+}
+
+}  // namespace oxl::mm

@@ -1,0 +1,70 @@
+#pragma once
+// Runs of a translated circuit in the shared ngspice session and the result records copied out right after.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "oxlsim_export.h"
+#include "platform/engines/mixsim/translate.h"
+#include "platform/shr/waveform.h"
+
+namespace oxl::mm {
+
+// What a result record measures: the voltage of a flat net, or the current into a component's pin.
+struct ProbeSpec {
+    std::string label;         // "TP1"
+    int32_t net = 0;           // flat net
+    int32_t component = 0;     // flat component id for a current probe
+    std::string pin;           // its pin name
+    int32_t referenceNet = 0;  // relative probe: value minus this net's voltage (0 none)
+};
+
+// One record set pair of a run: set 1 (x axis first, then analog records) and set 0 (event time axis first,
+// then logic records; empty without digital probes).
+struct RecordSets {
+    std::vector<shr::WaveCurve> analog;
+    std::vector<shr::WaveCurve> digital;
+};
+
+enum class RunOutcome { Done, Failed, Stopped };
+
+using StatusCallback = std::function<void(const std::string& status)>;
+
+// Engine text of the last load or run (errors and notes), newest last.
+OXLSIM_EXPORT const std::vector<std::string>& engineMessages();
+
+// Prepares and loads the deck into the session; 0 when the engine took it. Engine lines go to `message`.
+OXLSIM_EXPORT int loadDeck(const std::vector<std::string>& lines, std::string& message);
+// The lines last handed to the engine (after preparation).
+OXLSIM_EXPORT const std::vector<std::string>& lastDeck();
+
+// Runs an analysis line in the background (Stop halts it); the status texts go to `status`.
+OXLSIM_EXPORT RunOutcome runAnalysis(const std::string& line, const StatusCallback& status = {});
+
+// Runs an engine command in this thread and returns every text line it wrote; false when it failed.
+OXLSIM_EXPORT bool commandText(const std::string& line, std::vector<std::string>& text);
+
+// The name of the newest plot of the engine ("tran1"), empty when none.
+OXLSIM_EXPORT std::string newestPlot();
+
+// Value of a probe in the newest (operating point) plot; false when it has none.
+OXLSIM_EXPORT bool probeValue(const Translation& t, const ProbeSpec& probe, double& value);
+// Voltage or state text of a net after a bias point ("3.3" or a logic state "1", "0", "U").
+OXLSIM_EXPORT std::string digitalState(const Translation& t, int32_t net);
+
+// Records of the newest plot: transient (x = time), DC (x = sweep), single values per probe.
+OXLSIM_EXPORT RecordSets collectRealPlot(const Translation& t, const std::vector<ProbeSpec>& probes,
+                                         const std::string& xName, const std::string& xUnit, bool withEvents);
+// AC records: per probe one record for each output bit (1 real, 2 imaginary, 4 magnitude, 8 phase, 16 group
+// delay), phase within [lower, lower + 360).
+OXLSIM_EXPORT RecordSets collectAcPlot(const Translation& t, const std::vector<ProbeSpec>& probes,
+                                       int32_t outputMask, double phaseLower);
+
+// The engine vector name of a probe's quantity (without reference), empty when it cannot be measured.
+OXLSIM_EXPORT std::string probeVector(const Translation& t, const ProbeSpec& probe);
+
+// "time"-ordered logic states of an event node: 1 '0', 2 '1', 3 'U' at each of `times` (the union axis).
+OXLSIM_EXPORT int logicStateCode(const std::string& engineValue);
+
+}  // namespace oxl::mm

@@ -1,0 +1,27 @@
+#pragma once
+// Test helper of the engine and of the simulator's tests: a one-level design on page 1 of circuit 1 built
+// from a compact description, its flat circuit "$$MM_FLAT_CIRCUIT$$" (-100) with the same ids, and identity
+// tables handed to the engine. The net named "SPL0" is the ground net.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "oxlsim_export.h"
+
+namespace oxl::mm::testing {
+
+struct Part {
+    std::string name;  // "R1"
+    int32_t function = 0;
+    std::vector<std::pair<std::string, std::string>> values;  // stored parameter values
+    std::vector<std::pair<std::string, std::string>> pins;    // entry simulation name → net name ("" open)
+};
+
+// A new database holding the design and its flat circuit; the engine initialised on circuit 1 and told to
+// simulate the flat circuit. False when the kernel refused a step.
+OXLSIM_EXPORT bool buildDesign(const std::vector<Part>& parts);
+// Ids of the design (equal in the flat circuit); 0 when unknown.
+OXLSIM_EXPORT int32_t netId(const std::string& name);
+OXLSIM_EXPORT int32_t componentId(const std::string& name);
+
+}  // namespace oxl::mm::testing

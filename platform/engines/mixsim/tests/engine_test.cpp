@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/testing.h"
+
+using namespace oxl::mm;
+using oxl::mm::testing::Part;
+
+namespace {
+
+const std::filesystem::path kLib = std::filesystem::path(OXL_SOURCE_DIR) / "data/template/LIB";
+
+std::vector<Part> divider() {
+    return {{"V1", -10, {{"VDC", "10"}, {"VAC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+            {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+            {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}};
+}
+
+class MixsimEngine : public ::testing::Test {
+protected:
+    void SetUp() override { setFunctionFolder(kLib); }
+    void TearDown() override { MM_Exit(); }
+
+    void build(const std::vector<Part>& parts) {
+        ASSERT_TRUE(oxl::mm::testing::buildDesign(parts));
+        PreprocessResult r;
+        std::string message;
+        ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
+    }
+    ProbeRecord addProbe(int32_t kind, const std::string& net) {
+        ProbeRecord p;
+        p.kind = kind;
+        p.net = oxl::mm::testing::netId(net);
+        EXPECT_EQ(MM_AddTp(p), 1);
+        return p;
+    }
+    std::vector<float> floats(int32_t set, int32_t index, int32_t kind) {
+        McrData d;
+        EXPECT_EQ(MM_GetMcrData(set, 0, index, d, kind), 1);
+        std::vector<float> v(d.data.size() / 4);
+        std::memcpy(v.data(), d.data.data(), v.size() * 4);
+        return v;
+    }
+};
+
+}  // namespace
+
+TEST_F(MixsimEngine, PreprocessCountsAndMessageOfAMixedCircuit) {
+    ASSERT_TRUE(oxl::mm::testing::buildDesign({
+        {"V1", -11, {{"VA", "5"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+        {"U1", 1, {}, {{"A", "IN"}, {"Y", "D1"}}},
+        {"U2", 2, {}, {{"A", "D1"}, {"Y", "OUT"}}},
+        {"R1", -1, {}, {{"A", "OUT"}, {"B", "SPL0"}}},
+    }));
+    PreprocessResult r;
+    std::string message;
+    ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
+    EXPECT_EQ(r.analogNets, 2);
+    EXPECT_EQ(r.digitalNets, 1);
+    EXPECT_EQ(r.mixedNets, 2);
+    EXPECT_EQ(r.inputAD, 1);
+    EXPECT_EQ(r.outputDA, 1);
+    EXPECT_EQ(r.digitalInputs, 2);
+    EXPECT_EQ(r.digitalOutputs, 2);
+    EXPECT_EQ(r.components, 4);
+    EXPECT_EQ(r.primitives, 6);
+    EXPECT_EQ(message.rfind("Primitives: 6,", 0), 0u) << message;
+    // The shown circuit keeps the last translation.
+    MM_SetHierarchy(1, 1);
+    PreprocessResult again;
+    EXPECT_EQ(MM_Preprocess(again, message, 1), 1);
+    EXPECT_EQ(again.primitives, 6);
+    EXPECT_FALSE(lastNetlist().empty());
+    EXPECT_EQ(lastNetlist().back(), ".end");
+    MM_CreateMixSimNetMap();
+    EXPECT_EQ(MM_GetAngNetSize(), 3);  // IN, OUT and the ground net
+    EXPECT_EQ(MM_GetDigNetSize(), 1);
+    EXPECT_EQ(MM_GetDigNet(0), oxl::mm::testing::netId("D1"));
+}
+
+TEST_F(MixsimEngine, RefusalsNoFlatCircuitAndNoFunction) {
+    MM_Exit();
+    MM_SetHierarchy(1, 1);
+    PreprocessResult r;
+    std::string message;
+    EXPECT_EQ(MM_Preprocess(r, message, 0), 0);
+    EXPECT_EQ(message, "Errors: 1,no flat circuit,");
+    ASSERT_TRUE(oxl::mm::testing::buildDesign({{"R5", 0, {}, {{"A", "X"}, {"B", "SPL0"}}}}));
+    EXPECT_EQ(MM_Preprocess(r, message, 0), 0);
+    EXPECT_EQ(message, "Errors: 1,R5: no simulation function,");
+    // After the failed build the shown circuit has nothing to map.
+    MM_SetHierarchy(1, 1);
+    EXPECT_EQ(MM_Preprocess(r, message, 1), 0);
+    EXPECT_EQ(message, "Errors: 1,no flat circuit,");
+}
+
+TEST_F(MixsimEngine, BiasPointOfADividerAndRecordedValue) {
+    build(divider());
+    ProbeRecord tp = addProbe(0x4080, "OUT");
+    EXPECT_EQ(tp.label, "TP1");
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    auto text = MM_SaveTp(tp);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "7.500 V");
+}
+
+TEST_F(MixsimEngine, TransientRecordsOfAnRcThroughTheLayer) {
+    build({{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+           {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    addProbe(0x4080, "OUT");
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    EXPECT_EQ(td.status2, 1);
+    td.stepTime = 10e-6f;
+    td.timeLimit = 5e-3f;
+    td.initLC = 1;
+    MM_TDSim_SetValue(td);
+    int32_t c1 = 0, c0 = 0;
+    ASSERT_EQ(MM_TDSimulation(c1, c0, 0, {}), 1);
+    EXPECT_EQ(c1, 2);
+    EXPECT_EQ(c0, 0);
+    auto t = floats(1, 0, 6), v = floats(1, 1, 6);
+    ASSERT_EQ(t.size(), v.size());
+    size_t i = 0;
+    while (i < t.size() && t[i] < 1e-3f) ++i;
+    ASSERT_LT(i, t.size());
+    EXPECT_NEAR(v[i], 0.632, 0.01);
+    McrData d;
+    EXPECT_EQ(MM_GetMcrData(1, 0, 2, d, 6), 0);
+    EXPECT_EQ(MM_GetMcrData(0, 0, 0, d, 6), 0);
+    MM_TDSim_GetValue(td);
+    EXPECT_EQ(td.status1, 1);
+}
+
+TEST_F(MixsimEngine, DcSweepNativeLoopedAndNested) {
+    build(divider());
+    addProbe(0x4080, "OUT");
+    const int32_t v1 = oxl::mm::testing::componentId("V1"), r2 = oxl::mm::testing::componentId("R2");
+    DCSim dc;
+    MM_DCSim_GetValue(dc);
+    dc.sweepVar1 = 1;
+    dc.paramIndex1 = 0;  // VDC
+    dc.start1 = 0;
+    dc.end1 = 10;
+    dc.step1 = 2;
+    MM_DCSim_SetValue(dc);
+    MM_HierSetDCSweepPar(v1, 0, 0);
+    int32_t c1 = 0, c0 = 0;
+    ASSERT_EQ(MM_DCSimulation(c1, c0, 0, {}), 1);
+    ASSERT_EQ(c1, 2);
+    auto x = floats(1, 0, 3), y = floats(1, 1, 3);
+    ASSERT_EQ(x.size(), 6u);
+    for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(y[i], 0.75 * x[i], 1e-4);
+    MM_DCSim_GetValue(dc);
+    EXPECT_EQ(dc.paramName1, "VDC");
+
+    // Logarithmic: one bias point per value.
+    dc.sweepMode1 = 1;
+    dc.start1 = 1;
+    dc.end1 = 100;
+    dc.pointsPerDecade1 = 2;
+    MM_DCSim_SetValue(dc);
+    ASSERT_EQ(MM_DCSimulation(c1, c0, 0, {}), 1);
+    x = floats(1, 0, 3);
+    y = floats(1, 1, 3);
+    ASSERT_EQ(x.size(), 5u);
+    for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(y[i], 0.75 * x[i], 1e-3 * x[i]);
+
+    // Nested: outer loop over R2's resistance.
+    dc.sweepMode1 = 0;
+    dc.start1 = 0;
+    dc.end1 = 10;
+    dc.step1 = 5;
+    dc.useComp2 = 1;
+    dc.paramIndex2 = 0;
+    dc.start2 = 1000;
+    dc.end2 = 3000;
+    dc.step2 = 2000;
+    MM_DCSim_SetValue(dc);
+    MM_HierSetDCSweepPar(v1, r2, 1);
+    ASSERT_EQ(MM_DCNestedSimulation(c1, c0, 0, {}), 1);
+    ASSERT_EQ(c1, 3);
+    auto low = floats(1, 1, 4), high = floats(1, 2, 4);
+    ASSERT_EQ(low.size(), 3u);
+    EXPECT_NEAR(low[2], 5.0, 1e-4);   // R2 = 1k
+    EXPECT_NEAR(high[2], 7.5, 1e-4);  // R2 = 3k
+}
+
+TEST_F(MixsimEngine, StateSurvivesSaveAndReopen) {
+    build(divider());
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("design.oxl").toStdString();
+    SimOption o;
+    MM_SimOption_GetValue(o);
+    o.ambientTemp = 55;
+    o.minVoltUnit = -9;  // clamped to "All"
+    MM_SimOption_SetValue(o);
+    ACSim ac;
+    MM_ACSim_GetValue(ac);
+    ac.endFreq = 12345;
+    MM_ACSim_SetValue(ac);
+    const float steps[] = {1, 2.5f, 4};
+    ParamAnalysis pa;
+    MM_ParamAnalysis_GetValue(pa);
+    pa.stepCount = 3;
+    MM_ParamAnalysis_SetValue(pa, steps);
+    ProbeRecord tp = addProbe(0x4080, "OUT");
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    ASSERT_TRUE(MM_SaveTp(tp));
+    ASSERT_EQ(MM_SaveWork(), 1);
+    ASSERT_NE(DB_SaveDataBase(file.c_str()), 0);
+    MM_Exit();
+    ASSERT_NE(DB_LoadDataBase(file.c_str()), 0);
+    DB_SetCurHier(1);
+    MM_Init();
+    MM_SimOption_GetValue(o);
+    EXPECT_EQ(o.ambientTemp, 55);
+    EXPECT_EQ(o.minVoltUnit, -6);
+    MM_ACSim_GetValue(ac);
+    EXPECT_EQ(ac.endFreq, 12345);
+    std::vector<float> back;
+    MM_ParamAnalysis_GetSteps(back);
+    EXPECT_EQ(back, (std::vector<float>{1, 2.5f, 4}));
+    ASSERT_EQ(MM_TpCount(), 1);
+    ProbeRecord again;
+    MM_GetAllTp(0, again);
+    EXPECT_EQ(again.label, "TP1");
+    EXPECT_EQ(again.kind, 0x4080);
+
+    // A foreign signature gives the defaults.
+    const int32_t h = OM_Object(DB_HierarchyMap(), 1);
+    const int32_t f = OM_FindName(O_GetFileMap(h), "MIXSIM_HIERMAP");
+    ASSERT_GT(f, 0);
+    const char junk[] = "XXXXX 9\n[SimOption]\nambientTemp=99\n";
+    FO_Seek(h, f, 0, 0);
+    FO_Write(h, f, junk, int32_t(std::strlen(junk)));
+    FO_SetLength(h, f, int32_t(std::strlen(junk)));
+    MM_Exit();
+    MM_Init();
+    MM_SimOption_GetValue(o);
+    EXPECT_EQ(o.ambientTemp, 27);
+    EXPECT_EQ(MM_TpCount(), 0);
+}
+
+TEST_F(MixsimEngine, ValueFilesRoundTripAndDamagedFilesAppendNothing) {
+    build(divider());
+    ProbeRecord tp = addProbe(0x4080, "OUT");
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    ASSERT_TRUE(MM_SaveTp(tp));
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("values.TPS").toStdString();
+    ASSERT_EQ(MM_TestpointSave(file), 1);
+    std::ifstream in(file);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "OXTPS 1");
+    EXPECT_EQ(second.rfind("TP1;7.500 V;Bias point;", 0), 0u) << second;
+
+    // Opening it appends its values and makes it the record file: the next value goes there too.
+    MM_Exit();
+    build(divider());
+    tp = addProbe(0x4080, "IN");
+    ASSERT_EQ(MM_TestpointOpen(file), 1);
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    ASSERT_TRUE(MM_SaveTp(tp));
+    std::ifstream again(file);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(again, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].rfind("TP1;10.000 V;", 0), 0u) << lines[2];
+
+    const std::filesystem::path damaged = dir.filePath("damaged.TPS").toStdString();
+    std::ofstream(damaged) << "OXTPS 1\nTP1;1 V;Bias point;2026-01-01 10:00:00\nbroken line\n";
+    const std::filesystem::path foreign = dir.filePath("foreign.TPS").toStdString();
+    std::ofstream(foreign) << "SOMETHING\n";
+    EXPECT_EQ(MM_TestpointOpen(damaged), 0);
+    EXPECT_EQ(MM_TestpointOpen(foreign), 0);
+    const std::filesystem::path out = dir.filePath("out.TPS").toStdString();
+    MM_TestpointSave(out);
+    std::ifstream check(out);
+    int count = 0;
+    for (std::string l; std::getline(check, l);) ++count;
+    EXPECT_EQ(count, 1 + 2);  // signature, the value opened, the new one
+}
+
+TEST_F(MixsimEngine, ProbesPlacedByPointAndPinCurrents) {
+    build(divider());
+    // The builder places component i at (254000 (i + 1), 254000) with entry e at 25400 (e - 1) to its right.
+    ProbeRecord current;
+    current.kind = 0x4120;
+    current.x = 3 * 254000;
+    current.y = 254000;
+    current.pickDistance = 5000;
+    ASSERT_EQ(MM_CheckTp(current), 1);
+    EXPECT_EQ(current.component, oxl::mm::testing::componentId("R2"));
+    EXPECT_EQ(current.entry, 1);
+    EXPECT_EQ(current.net, oxl::mm::testing::netId("OUT"));
+    EXPECT_EQ(current.label, "TP1");
+    ASSERT_EQ(MM_AddTp(current), 1);
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    auto text = MM_SaveTp(current);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "2.500 mA");
+
+    // With a bias point run, the next label carries the value.
+    ProbeRecord voltage;
+    voltage.kind = 0x4080;
+    voltage.x = 3 * 254000;
+    voltage.y = 254000;
+    voltage.pickDistance = 5000;
+    ASSERT_EQ(MM_CheckTp(voltage), 1);
+    EXPECT_EQ(voltage.label, "TP2 = 7.5");
+
+    ProbeRecord nothing;
+    nothing.kind = 0x4080;
+    nothing.x = 50 * 254000;
+    nothing.y = 50 * 254000;
+    nothing.pickDistance = 5000;
+    EXPECT_EQ(MM_CheckTp(nothing), 0);
+
+    ProbeRecord reference;
+    reference.kind = 0x10;
+    ASSERT_EQ(MM_CheckTp(reference), 1);
+    EXPECT_EQ(reference.label, "RP");
+    ASSERT_EQ(MM_AddTp(reference), 1);
+    ProbeRecord second;
+    second.kind = 0x10;
+    EXPECT_EQ(MM_CheckTp(second), 0);
+
+    // Picking a component for the DC sweep.
+    ProbeRecord pick = current;
+    EXPECT_EQ(MM_DCSimSelectComp(pick), 1);
+    DCSim dc;
+    MM_DCSim_GetValue(dc);
+    EXPECT_EQ(dc.pickedComp, oxl::mm::testing::componentId("R2"));
+}
+
+TEST_F(MixsimEngine, ParameterAnalysisCallsTheDiagramOncePerStep) {
+    build({{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+           {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    addProbe(0x480, "OUT");
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 10e-6f;
+    td.timeLimit = 1e-3f;
+    td.initLC = 1;
+    MM_TDSim_SetValue(td);
+    ParamAnalysis pa;
+    MM_ParamAnalysis_GetValue(pa);
+    pa.sweepVar = 0;
+    pa.comp = oxl::mm::testing::componentId("R1");
+    pa.paramIndex = 0;
+    pa.stepCount = 2;
+    const float steps[] = {1000, 2000};
+    MM_ParamAnalysis_SetValue(pa, steps);
+    std::vector<float> finals;
+    std::vector<std::string> names;
+    int32_t c1 = 0, c0 = 0;
+    auto diagram = [&](int32_t, int32_t kind) {
+        EXPECT_EQ(kind, 6);
+        McrData d;
+        EXPECT_EQ(MM_GetMcrData(1, 0, 1, d, 6), 1);
+        names.push_back(d.traceName);
+        finals.push_back(floats(1, 1, 6).back());
+        return 0;
+    };
+    ASSERT_EQ(MM_ParameterAnalysis(c1, c0, 0, diagram, {}), 1);
+    ASSERT_EQ(finals.size(), 2u);
+    EXPECT_EQ(c1, 2);
+    EXPECT_NEAR(finals[0], 1 - std::exp(-1.0), 0.01);
+    EXPECT_NEAR(finals[1], 1 - std::exp(-0.5), 0.01);
+    EXPECT_NE(names[0].find("=1000"), std::string::npos) << names[0];
+    EXPECT_NE(names[1].find("=2000"), std::string::npos) << names[1];
+}
+
+TEST_F(MixsimEngine, SensitivityAndFourierAppendToMixModeOut) {
+    QTemporaryDir dir;
+    setJobFolder(dir.path().toStdString());
+    const std::filesystem::path out = dir.filePath("MixMode.out").toStdString();
+    std::ofstream(out) << "stale text\n";
+    build({{"V1", -11, {{"VDC", "10"}, {"VA", "1"}, {"FREQ", "1k"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+           {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    auto read = [&] {
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read(), "");  // emptied by the preprocess
+    addProbe(0x4080, "OUT");
+    SenSty sens{1};
+    MM_SenSty_SetValue(sens);
+    ASSERT_EQ(MM_Sensitivity({}), 1);
+    std::string text = read();
+    EXPECT_NE(text.find("*** Sensitivity analysis ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("R2;R;TP1;0.0186"), std::string::npos) << text;
+    EXPECT_NE(text.find("R1;R;TP1;-0.0187"), std::string::npos) << text;
+    EXPECT_NE(text.find("V1;VDC;TP1;0.075"), std::string::npos) << text;
+
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 5e-6f;
+    td.timeLimit = 3e-3f;
+    MM_TDSim_SetValue(td);
+    Fourier f{1000, 5, 1};
+    MM_Fourier_SetValue(f);
+    ASSERT_EQ(MM_FourierAnalysis({}), 1);
+    text = read();
+    EXPECT_NE(text.find("*** Fourier analysis, fundamental 1000 Hz ***"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sensitivity"), std::string::npos);  // the earlier section stays
+    setJobFolder({});
+}
+
+TEST_F(MixsimEngine, MonteCarloWithAFixedSeedRepeatsItsDraws) {
+    QTemporaryDir dir;
+    setJobFolder(dir.path().toStdString());
+    const std::filesystem::path out = dir.filePath("MixMode.out").toStdString();
+    build(divider());
+    addProbe(0x4080, "OUT");
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 10e-6f;
+    td.timeLimit = 100e-6f;
+    MM_TDSim_SetValue(td);
+    MonteCarlo mc;
+    MM_MonteCarlo_GetValue(mc);
+    mc.comp1 = oxl::mm::testing::componentId("R2");
+    mc.paramIndex1 = 0;
+    mc.tolerance1 = 10;
+    mc.samples1 = 4;
+    mc.outputMeasure = 1;  // maximum
+    MM_MonteCarlo_SetValue(mc);
+    auto section = [&] {
+        std::ifstream in(out);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text;
+    };
+    setMonteCarloSeed(1234);
+    ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
+    const std::string first = section();
+    EXPECT_NE(first.find("Seed: 1234"), std::string::npos) << first;
+    const size_t at = first.find("TP1 values: ");
+    ASSERT_NE(at, std::string::npos) << first;
+    std::istringstream values(first.substr(at + 12, first.find('\n', at) - at - 12));
+    int count = 0;
+    for (std::string v; std::getline(values, v, ',');) {
+        const double x = std::atof(v.c_str());
+        EXPECT_GE(x, 10 * 2.7 / 3.7 - 1e-3);
+        EXPECT_LE(x, 10 * 3.3 / 4.3 + 1e-3);
+        ++count;
+    }
+    EXPECT_EQ(count, 4);
+    // Mean and sigma become recorded values.
+    std::filesystem::path tps = dir.filePath("mc.TPS").toStdString();
+    MM_TestpointSave(tps);
+    std::ifstream rec(tps);
+    std::string text((std::istreambuf_iterator<char>(rec)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("TP1 mean;"), std::string::npos);
+    EXPECT_NE(text.find("TP1 sigma;"), std::string::npos);
+
+    // The same seed draws the same values.
+    std::filesystem::remove(out);
+    ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
+    const std::string second = section();
+    EXPECT_EQ(second.substr(second.find("TP1 values: ")), first.substr(at));
+    setMonteCarloSeed(0);
+    setJobFolder({});
+}

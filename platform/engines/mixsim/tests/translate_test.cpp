@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/engines/mixsim/sfl.h"
+#include "platform/engines/mixsim/translate.h"
+
+using namespace oxl::mm;
+
+namespace {
+
+const std::vector<SimFunction>& standard() {
+    static const std::vector<SimFunction> functions =
+        readSflFile(std::filesystem::path(OXL_SOURCE_DIR) / "data/template/LIB/STANDARD.SFL").functions;
+    return functions;
+}
+
+struct Builder {
+    FlatCircuit c;
+    Builder() { c.nets.push_back({1, "SPL0", false}); }
+    Builder& net(int32_t id, const std::string& name = {}) {
+        c.nets.push_back({id, name.empty() ? "N" + std::to_string(id) : name, false});
+        return *this;
+    }
+    Builder& comp(int32_t id, const std::string& name, int32_t function,
+                  std::vector<std::pair<std::string, int32_t>> entries,
+                  std::vector<std::pair<std::string, std::string>> values = {}) {
+        c.components.push_back({id, name, function, std::move(values), std::move(entries)});
+        return *this;
+    }
+};
+
+bool hasLine(const Translation& t, const std::string& line) {
+    return std::find(t.lines.begin(), t.lines.end(), line) != t.lines.end();
+}
+
+}  // namespace
+
+TEST(Translate, AnalogTemplatesNamedFromIds) {
+    Builder b;
+    b.net(2).net(3);
+    b.comp(10, "V1", -10, {{"P", 2}, {"N", 1}}, {{"VDC", "10"}});
+    b.comp(11, "R1", -1, {{"A", 2}, {"B", 3}}, {{"R", "2k"}});
+    b.comp(12, "C1", -2, {{"A", 3}, {"B", 1}});
+    Translation t = translate(b.c, standard(), {});
+    ASSERT_TRUE(t.ok) << t.message();
+    EXPECT_TRUE(hasLine(t, "V10 n2 0 DC 10 AC 0"));
+    EXPECT_TRUE(hasLine(t, "R11 n2 n3 2k"));
+    EXPECT_TRUE(hasLine(t, "C12 n3 0 1u IC=0"));
+    EXPECT_EQ(t.lines.back(), ".end");
+    EXPECT_EQ(t.counts.components, 3);
+    EXPECT_EQ(t.counts.analogNets, 2);
+    EXPECT_EQ(t.message(), "Primitives: 3,V1 V10,R1 R11,C1 C12,");
+}
+
+TEST(Translate, MixedNetsGetBridgesSharedByEqualThresholds) {
+    // A sine drives net 2; two buffers with equal thresholds and one with other thresholds read it; an
+    // inverter drives analog net 4 loaded by a resistor; net 3 is purely digital.
+    Builder b;
+    b.net(2).net(3).net(4).net(5).net(6);
+    b.comp(10, "V1", -11, {{"P", 2}, {"N", 1}});
+    b.comp(11, "U1", 1, {{"A", 2}, {"Y", 3}});
+    b.comp(12, "U2", 1, {{"A", 2}, {"Y", 5}});
+    b.comp(13, "U3", 1, {{"A", 2}, {"Y", 6}}, {{"VIL", "1"}, {"VIH", "1"}});
+    b.comp(14, "U4", 2, {{"A", 3}, {"Y", 4}});
+    b.comp(15, "R1", -1, {{"A", 4}, {"B", 1}});
+    Translation t = translate(b.c, standard(), {});
+    ASSERT_TRUE(t.ok) << t.message();
+    EXPECT_TRUE(hasLine(t, "A11 d2i0 d3 A11M"));
+    EXPECT_TRUE(hasLine(t, "A12 d2i0 d5 A12M"));
+    EXPECT_TRUE(hasLine(t, "A13 d2i1 d6 A13M"));
+    EXPECT_TRUE(hasLine(t, "A14 d3 d4o0 A14M"));
+    EXPECT_EQ(std::count_if(t.lines.begin(), t.lines.end(),
+                            [](const std::string& l) {
+                                return l.find("adc_bridge(in_low=0.8 in_high=2)") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(std::count_if(t.lines.begin(), t.lines.end(),
+                            [](const std::string& l) {
+                                return l.find("adc_bridge(in_low=1 in_high=1)") != std::string::npos;
+                            }),
+              1);
+    EXPECT_TRUE(std::any_of(t.lines.begin(), t.lines.end(),
+                            [](const std::string& l) { return l.find("[d4o0] [n4]") != std::string::npos; }));
+    const PreprocessResult& r = t.counts;
+    EXPECT_EQ(r.analogNets, 2);
+    EXPECT_EQ(r.mixedNets, 2);
+    EXPECT_EQ(r.digitalNets, 3);
+    EXPECT_EQ(r.inputAD, 2);
+    EXPECT_EQ(r.outputDA, 1);
+    EXPECT_EQ(r.bridgeNodes, 3);
+    EXPECT_EQ(r.digitalInputs, 4);
+    EXPECT_EQ(r.digitalOutputs, 4);
+    EXPECT_EQ(r.components, 6);
+    EXPECT_EQ(r.primitives, 9);
+}
+
+TEST(Translate, FamilyPresetsAndStoredValues) {
+    Builder b;
+    b.net(2).net(3);
+    b.comp(11, "U1", 2, {{"A", 2}, {"Y", 3}}, {{"FAMILY", "CMOS5"}});
+    b.comp(12, "U2", 2, {{"A", 3}, {"Y", 2}}, {{"FAMILY", "CMOS5"}, {"TPLH", "7n"}});
+    Translation t = translate(b.c, standard(), {});
+    ASSERT_TRUE(t.ok) << t.message();
+    EXPECT_TRUE(hasLine(t, ".model A11M d_inverter(rise_delay=20n fall_delay=20n input_load=5p)"));
+    EXPECT_TRUE(hasLine(t, ".model A12M d_inverter(rise_delay=7n fall_delay=20n input_load=5p)"));
+}
+
+TEST(Translate, OpenPins) {
+    Builder b;
+    b.net(2).net(3);
+    b.comp(10, "R1", -1, {{"A", 2}, {"B", 0}});
+    b.comp(11, "V1", -10, {{"P", 2}, {"N", 1}});
+    b.comp(12, "F1", 12, {{"T", 3}, {"CLK", 3}, {"Q", 0}, {"QN", 0}});
+    b.comp(13, "K1", 21, {{"Y", 3}});
+    Translation t = translate(b.c, standard(), {});
+    ASSERT_TRUE(t.ok) << t.message();
+    EXPECT_TRUE(hasLine(t, "R10 n2 u10p1 1k"));
+    EXPECT_TRUE(hasLine(t, "RU10P1 u10p1 0 1e12"));
+    EXPECT_TRUE(hasLine(t, "A12 d3 d3 NULL NULL u12p4 u12p5 A12M"));
+}
+
+TEST(Translate, RefusalsNameEachFault) {
+    struct Case {
+        const char* what;
+        std::function<void(Builder&)> build;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"no function",
+         [](Builder& b) {
+             b.comp(10, "R5", 0, {{"A", 2}, {"B", 1}});
+         },
+         "R5: no simulation function"},
+        {"unknown number",
+         [](Builder& b) {
+             b.comp(10, "R5", -999, {{"A", 2}, {"B", 1}});
+         },
+         "R5: function -999 unknown"},
+        {"unknown pin",
+         [](Builder& b) {
+             b.comp(10, "U3", 10, {{"D", 2}, {"CLK2", 2}, {"Q", 2}, {"QN", 2}, {"CLK", 2}});
+         },
+         "U3: pin name CLK2 unknown for D flip-flop"},
+        {"doubled pin",
+         [](Builder& b) {
+             b.comp(10, "R5", -1, {{"A", 2}, {"a", 1}, {"B", 1}});
+         },
+         "R5: pin name a doubled"},
+        {"missing pin",
+         [](Builder& b) {
+             b.comp(10, "U1", 2, {{"A", 2}});
+         },
+         "U1: pin Y has no entry"},
+        {"bad number",
+         [](Builder& b) {
+             b.comp(10, "R5", -1, {{"A", 2}, {"B", 1}}, {{"R", "1 k"}});
+         },
+         "R5: value 1 k of R is no number"},
+        {"netlist injection",
+         [](Builder& b) {
+             b.comp(10, "R5", -1, {{"A", 2}, {"B", 1}}, {{"R", "1k\n.control"}});
+         },
+         "R5: value 1k\n.control of R is no number"},
+        {"bad choice",
+         [](Builder& b) {
+             b.comp(10, "U1", 2, {{"A", 2}, {"Y", 2}}, {{"FAMILY", "ECL"}});
+         },
+         "U1: value ECL of FAMILY is no choice"},
+        {"bad text",
+         [](Builder& b) {
+             b.comp(10, "K1", 21, {{"Y", 2}}, {{"PRIM", "d_pullup}"}});
+         },
+         "K1: value d_pullup} of PRIM is no single word"},
+    };
+    for (const Case& c : cases) {
+        Builder b;
+        b.net(2);
+        c.build(b);
+        Translation t = translate(b.c, standard(), {});
+        EXPECT_FALSE(t.ok) << c.what;
+        EXPECT_EQ(t.message(), std::string("Errors: 1,") + c.field + ",") << c.what;
+    }
+    // No ground net with analog parts; no component at all.
+    FlatCircuit noGround;
+    noGround.nets.push_back({2, "N2", false});
+    noGround.components.push_back({10, "R1", -1, {}, {{"A", 2}, {"B", 2}}});
+    EXPECT_EQ(translate(noGround, standard(), {}).message(), "Errors: 1,no ground net SPL0,");
+    EXPECT_FALSE(translate(FlatCircuit{}, standard(), {}).ok);
+}
+
+TEST(Translate, EngineeringNumbers) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {{"1k", true, 1e3},   {"4.7K", true, 4.7e3}, {"2MEG", true, 2e6},
+                          {"10n", true, 1e-8}, {"1e-3", true, 1e-3},  {"-5", true, -5},
+                          {".5u", true, 5e-7}, {"3mV", true, 3e-3},   {"1 k", false, 0},
+                          {"k", false, 0},     {"", false, 0},        {"1k;", false, 0},
+                          {"{R}", false, 0},   {"1e", true, 1}};
+    for (const Case& c : cases) {
+        double v = 0;
+        EXPECT_EQ(parseEngineering(c.text, v), c.ok) << c.text;
+        if (c.ok) EXPECT_NEAR(v, c.value, std::abs(c.value) * 1e-12) << c.text;
+    }
+}
+
+TEST(Translate, MessageCutBelow1024AtAFieldBoundary) {
+    Builder b;
+    b.net(2);
+    for (int i = 0; i < 200; ++i) b.comp(100 + i, "RESISTOR" + std::to_string(i), -1, {{"A", 2}, {"B", 1}});
+    Translation t = translate(b.c, standard(), {});
+    ASSERT_TRUE(t.ok);
+    std::string m = t.message();
+    EXPECT_LT(m.size(), 1024u);
+    EXPECT_EQ(m.substr(m.size() - 5), ",...,");
+}
