@@ -86,7 +86,7 @@ void frmRegTypes::createControls() {
     }
     keyIndex_.resize(static_cast<size_t>(n));
     PickedPath = QStringList(n, QString());
-    cmdOK = makeControl<QPushButton>(*this, nullptr, "cmdOK", {2280, 5550, 1275, 375},
+    cmdOK = makeControl<QPushButton>(*this, nullptr, "cmdOK", {3380, 5550, 1275, 375},
                                      QStringLiteral("Accept"), "99177");
     cmdCancel = makeControl<QPushButton>(*this, nullptr, "cmdCancel", {4820, 5550, 1275, 375},
                                          QStringLiteral("Cancel"), "99388");
