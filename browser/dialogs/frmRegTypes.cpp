@@ -19,8 +19,9 @@ namespace oxl::browser {
 
 namespace {
 
-constexpr int kFormWidth = 5100, kFormHeight = 6300;
-constexpr int kTabWidth = 4900, kTabHeight = 5300;
+// Wide enough for the part dialog's four tab captions.
+constexpr int kFormWidth = 6200, kFormHeight = 6300;
+constexpr int kTabWidth = 6000, kTabHeight = 5300;
 
 QStringList keyParts(const QString& key) {
     QStringList parts = key.split(u',');
@@ -85,9 +86,9 @@ void frmRegTypes::createControls() {
     }
     keyIndex_.resize(static_cast<size_t>(n));
     PickedPath = QStringList(n, QString());
-    cmdOK = makeControl<QPushButton>(*this, nullptr, "cmdOK", {2280, 5550, 1275, 375},
+    cmdOK = makeControl<QPushButton>(*this, nullptr, "cmdOK", {3380, 5550, 1275, 375},
                                      QStringLiteral("Accept"), "99177");
-    cmdCancel = makeControl<QPushButton>(*this, nullptr, "cmdCancel", {3720, 5550, 1275, 375},
+    cmdCancel = makeControl<QPushButton>(*this, nullptr, "cmdCancel", {4820, 5550, 1275, 375},
                                          QStringLiteral("Cancel"), "99388");
     for (QPushButton* b : {cmdOK.data(), cmdCancel.data()}) b->setAutoDefault(false);
     setCancelButton(cmdCancel);

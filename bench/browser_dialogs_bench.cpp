@@ -1,0 +1,137 @@
+// The library browser's dialogs, offscreen:
+// - filling the part-type tree of the registered-type dialog from 5,000 entries (50 families of 99
+//   members), against adding the same nodes, with the same keys, parents and pictures, to a plain tree
+//   view in the same run (target ratio <= 2);
+// - the search sequence dialog's fill over a folder of 2,000 library files (500 of each kind, half of them
+//   in the stored lists), against listing that folder with the four patterns (target ratio <= 2).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "browser/data/browser_state.h"
+#include "browser/dialogs/frmRegTypes.h"
+#include "browser/dialogs/frmSearchSeq.h"
+#include "platform/forms/registry.h"
+#include "platform/os/qt_platform.h"
+#include "platform/ui/scripted_interaction.h"
+
+namespace {
+
+using oxl::browser::RegTypeEntry;
+
+constexpr int kFamilies = 50, kMembers = 99;  // 50 + 50 * 99 = 5,000 entries
+constexpr int kFilesPerKind = 500;
+const char* const kPatterns[4] = {"*.PART", "*.SYMBOL", "*.PACKAGE", "*.PADSTACK"};
+
+struct Fixture {
+    QTemporaryDir dir;
+    oxl::ui::ScriptedInteraction interaction;
+    std::unique_ptr<oxl::os::QtPlatform> platform;
+    std::unique_ptr<oxl::browser::BrowserState> state;
+
+    Fixture() {
+        interaction.setLenient(true);
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        platform = std::make_unique<oxl::os::QtPlatform>(interaction);
+        state = std::make_unique<oxl::browser::BrowserState>(*platform);
+        auto& types = state->RegTypeArrays[1];
+        types.assign(1, RegTypeEntry{});
+        for (int f = 1; f <= kFamilies; ++f) {
+            types.push_back(RegTypeEntry{0, QString::number(f), QStringLiteral("Family %1").arg(f)});
+            for (int m = 1; m <= kMembers; ++m)
+                types.push_back(RegTypeEntry{m % 7 == 0 ? 1 : 0, QStringLiteral("%1,%2").arg(f).arg(m),
+                                             QStringLiteral("Member %1 of %2").arg(m).arg(f)});
+        }
+        state->RegTypeCount[1] = static_cast<int>(types.size()) - 1;
+
+        state->LibDir = dir.path() + QStringLiteral("/LIB");
+        QDir().mkpath(state->LibDir);
+        for (int k = 0; k < 4; ++k) {
+            const QString ext = QString::fromLatin1(kPatterns[k]).mid(1);
+            QStringList& stored = state->libraryList(k);
+            for (int i = 0; i < kFilesPerKind; ++i) {
+                const QString name = QStringLiteral("L%1").arg(i, 4, 10, QChar(u'0')) + ext;
+                QFile(state->LibDir + u'/' + name).open(QIODevice::WriteOnly);
+                // Every other file is stored, in reverse order, so the fill moves them all.
+                if (i % 2 == 0) stored.insert(1, name.toLower());
+            }
+        }
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+template <class Run>
+double bestSeconds(Run run, int times = 5) {
+    double best = 1e9;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, static_cast<double>(t.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+// The baseline: the same nodes, with their pictures, added to a plain tree view by key, each under its
+// parent.
+void plainTree(const std::vector<RegTypeEntry>& entries, oxl::forms::ImageList* pictures) {
+    oxl::forms::TreeView tree;
+    tree.setImageList(pictures);
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const QString& key = entries[i].Key;
+        const qsizetype comma = key.lastIndexOf(u',');
+        const QString parent = comma < 0 ? QString() : QStringLiteral("K") + key.left(comma);
+        tree.Add(parent, parent.isEmpty() ? oxl::forms::TreeView::Last : oxl::forms::TreeView::Child,
+                 QStringLiteral("K") + key, entries[i].Text,
+                 parent.isEmpty() ? QStringLiteral("DIGITALMAIN") : QStringLiteral("DIGITAL"));
+    }
+    benchmark::DoNotOptimize(tree.NodeCount());
+}
+
+void BM_RegTypeTreeFill(benchmark::State& st) {
+    Fixture& f = fixture();
+    auto& dialog = oxl::browser::RegTypeDialog(*f.state, 0);
+    for (auto _ : st) dialog.FillTree(0);
+    const double fill = bestSeconds([&] { dialog.FillTree(0); });
+    const double baseline = bestSeconds([&] { plainTree(f.state->RegTypeArrays[1], dialog.ilsRegister); });
+    st.counters["nodes"] = dialog.trees[0]->NodeCount();
+    st.counters["ratio_to_plain_tree"] = fill / baseline;
+}
+BENCHMARK(BM_RegTypeTreeFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SearchSequenceFill(benchmark::State& st) {
+    Fixture& f = fixture();
+    auto& dialog = f.state->ctx.forms().load<oxl::browser::frmSearchSeq>(*f.state);
+    for (auto _ : st) dialog.FormFill();
+    const double fill = bestSeconds([&] { dialog.FormFill(); });
+    const double baseline = bestSeconds([&] {
+        int n = 0;
+        for (const char* p : kPatterns)
+            n += static_cast<int>(
+                QDir(f.state->LibDir).entryList({QString::fromLatin1(p)}, QDir::Files, QDir::Name).size());
+        benchmark::DoNotOptimize(n);
+    });
+    st.counters["files"] = dialog.lstSearchSeq[0]->count() * 4;
+    st.counters["ratio_to_listing"] = fill / baseline;
+}
+BENCHMARK(BM_SearchSequenceFill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
