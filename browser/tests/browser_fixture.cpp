@@ -1,5 +1,7 @@
 #include "browser/tests/browser_fixture.h"
 
+#include "browser/tests/sim_refs_fixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,17 +26,7 @@ void BrowserTest::SetUp() {
     ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/O2KBRWSR.ini"),
                             sysDir() + QStringLiteral("/O2KBRWSR.ini")));
     // The simulation references of the installation: the element profile and the library subcircuits.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/elements.spc"),
-                            sysDir() + QStringLiteral("/elements.spc")));
-    for (const char* f : {"SUBCIR.IDX", "OPAMPS/OPAMP1.SBC", "REGULATORS/VREG1.SBC"}) {
-        const QString target = subcircuitDir() + u'/' + QString::fromLatin1(f);
-        QDir().mkpath(QFileInfo(target).path());
-        ASSERT_TRUE(QFile::copy(
-            QStringLiteral(OXL_SOURCE_DIR "/data/template/OXS_SBK/") + QString::fromLatin1(f), target));
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB/STANDARD.SFL"),
-                            libDir() + QStringLiteral("/STANDARD.SFL")));
+    ASSERT_TRUE(InstallSimulationReferences(sysDir(), subcircuitDir(), libDir()));
     writeSettings();
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);

@@ -1,5 +1,7 @@
 #include "browser/tests/dialogs_fixture.h"
 
+#include "browser/tests/sim_refs_fixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,8 @@ void BrowserDialogsTest::SetUp() {
     ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/O2KBRWSR.ini"),
                             sysDir() + QStringLiteral("/O2KBRWSR.ini")));
     QFile::setPermissions(sysDir() + QStringLiteral("/O2KBRWSR.ini"), QFile::ReadOwner | QFile::WriteOwner);
+    // The start-up reads the simulation references.
+    ASSERT_TRUE(InstallSimulationReferences(sysDir(), root + QStringLiteral("/OXS_SBK"), libDir()));
     writeSettings();
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
