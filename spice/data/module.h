@@ -10,6 +10,7 @@
 
 #include "o2kspced_export.h"
 #include "oxlkrn/records.h"
+#include "spice/data/spice_tag.h"
 
 namespace oxl::spice {
 
@@ -59,13 +60,6 @@ struct KernelTables {
 struct HierStackEntry {
     int32_t CompId = 0;
     QString HierName;  // always 15 characters
-};
-
-// What a symbol or component stands for in SPICE.
-struct SpiceTagRec {
-    QString Kind, Code, Source, Description, Variant;
-    int32_t NodeCount = 0, ParamCount = 0, FirstNode = 0, FirstParam = 0;
-    QString Extra1, Extra2;
 };
 
 struct SpiceModule {

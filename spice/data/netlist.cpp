@@ -11,6 +11,8 @@
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
+#include "spice/data/spice_numbers.h"
+#include "spice/data/spice_tag.h"
 
 namespace oxl::spicedata {
 
@@ -32,14 +34,8 @@ QString itemText(int32_t item, int32_t* link = nullptr, int32_t* mask = nullptr)
     if (mask) *mask = rec.attribute;
     return fromKernel(rec.text);
 }
-// The first text of `items` with mask bit 32 and no link, "" when none.
-QString firstTag(int32_t items) {
-    if (items == 0) return QString();
-    const int32_t i = IA_SearchMaskLink(items, 1, 32, 0);
-    return i ? itemText(OA_Object(items, i)) : QString();
-}
 QStringList tagFields(const QString& tag) {
-    QStringList f = tag.split(u',');
+    QStringList f = spice::SpiceTagFields(tag);
     for (QString& s : f) s = s.trimmed();
     return f;
 }
@@ -80,50 +76,8 @@ QString CleanNetlistText(const QString& text) {
     return out;
 }
 
-QString NormalizeSpiceValue(const QString& line) {
-    QString out;
-    out.reserve(line.size());
-    bool blank = false;
-    for (QChar c : line) {
-        if (c == u'\r' || c == u'\n') {
-            out += c;
-            blank = false;
-            continue;
-        }
-        if (c.unicode() < 32 || c.unicode() == 127) continue;
-        if (c == QChar(0xB5) || c == QChar(0x3BC)) c = u'U';
-        if (c == u' ') {
-            if (blank) continue;
-            blank = true;
-        } else {
-            blank = false;
-        }
-        out += c;
-    }
-    return out;
-}
-
 QString PlainNumber(double value) {
     return compat::Str(value);
-}
-
-QString EngineeringValue(double value) {
-    if (value == 0 || !std::isfinite(value)) return QStringLiteral("0");
-    static const struct {
-        double scale;
-        const char* suffix;
-    } units[] = {{1e12, "T"}, {1e9, "G"},  {1e6, "MEG"}, {1e3, "K"},   {1, ""},
-                 {1e-3, "M"}, {1e-6, "U"}, {1e-9, "N"},  {1e-12, "P"}, {1e-15, "F"}};
-    const double a = std::fabs(value);
-    for (const auto& u : units) {
-        if (a >= u.scale * (1 - 1e-12) || u.scale == 1e-15) {
-            const double scaled = value / u.scale;
-            QString t = QString::number(scaled, 'g', 12);
-            if (t.contains(u'e')) return compat::CStr(value);
-            return t + QString::fromLatin1(u.suffix);
-        }
-    }
-    return compat::CStr(value);
 }
 
 bool IsDigitalNet(int32_t net) {
@@ -157,17 +111,15 @@ bool ReadSpiceTag(int32_t component, QString& tag, bool& fromComponent, int32_t&
     items = 0;
     KComponentRecord rec;
     if (C_ReadComponent(component, rec) == 0) return false;
-    const int32_t own = C_CompTextArray(component);
-    const QString t = firstTag(own);
-    const QStringList f = tagFields(t);
-    if (!t.isEmpty() && f.size() >= 3 && f[0].toUpper() == u"X") {
+    const QString t = spice::ComponentSubcircuitTag(component);
+    if (!t.isEmpty()) {
         tag = t;
         fromComponent = true;
-        items = own;
+        items = C_CompTextArray(component);
         return true;
     }
     const int32_t symItems = S_SymbolItemArray(rec.symbolId);
-    const QString s = firstTag(symItems);
+    const QString s = spice::ItemListSpiceTag(symItems);
     if (s.isEmpty()) return false;
     tag = s;
     items = symItems;
@@ -434,7 +386,7 @@ struct Writer {
     // One printed text (the sink ends it); a text ending in CR LF is followed by an empty line. Fixed texts
     // and headers as built (their blanks count); element, model and option lines normalised.
     bool line(const QString& text) { return out(text); }
-    bool nline(const QString& text) { return line(NormalizeSpiceValue(text)); }
+    bool nline(const QString& text) { return line(spice::NormalizeSpiceValue(text)); }
     bool fail(int32_t code, const QString& text) {
         error = NetlistError{code, text};
         return false;
@@ -496,7 +448,9 @@ struct Writer {
             }
             const QString kw = CleanNetlistText(f->Keyword.trimmed());
             const bool eng = !f->Unit.trimmed().isEmpty() && f->Unit.trimmed() != u"ON/OFF";
-            auto value = [&](double v) { return eng ? EngineeringValue(v) : PlainNumber(v).trimmed(); };
+            auto value = [&](double v) {
+                return eng ? spice::FormatNetlistValue(v) : PlainNumber(v).trimmed();
+            };
             QString piece;
             switch (r.Type) {
                 case -6:
@@ -582,7 +536,8 @@ struct Writer {
             const int32_t d = setup.ParamCount > 0 ? static_cast<int32_t>(k) % setup.ParamCount : 0;
             const auto* def = spicemodels::row(ProfileTables().FunctionParamDefs, setup.FirstParam + d);
             const bool eng = def && !def->Text3.trimmed().isEmpty();
-            text += (eng ? EngineeringValue(rows[k].Value) : PlainNumber(rows[k].Value).trimmed()) + u' ';
+            text += (eng ? spice::FormatNetlistValue(rows[k].Value) : PlainNumber(rows[k].Value).trimmed()) +
+                    u' ';
         }
         return text + QStringLiteral(") ");
     }
@@ -744,7 +699,7 @@ struct Writer {
                     v = r.Value != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                     produced = true;
                 } else if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
-                    v = type.isEmpty() ? PlainNumber(r.Value).trimmed() : EngineeringValue(r.Value);
+                    v = type.isEmpty() ? PlainNumber(r.Value).trimmed() : spice::FormatNetlistValue(r.Value);
                     produced = true;
                 }
                 if (r.InVector != 0 && vectorLength > 0) {
@@ -794,7 +749,7 @@ struct Writer {
             } else if (type.isEmpty()) {
                 piece += u'=' + PlainNumber(v).trimmed();
             } else {
-                piece += u'=' + EngineeringValue(v);
+                piece += u'=' + spice::FormatNetlistValue(v);
             }
             if (b.running + piece.size() >= 79) {
                 b.text += kCrLf + QStringLiteral(".OPTIONS");
@@ -815,8 +770,9 @@ struct Writer {
         LineBuilder b(kind == 0 ? QStringLiteral(".IC") : QStringLiteral(".NODESET"));
         for (const NodeVoltage& v : list) {
             const QString node = v.Net == GroundNet() ? QStringLiteral("0") : QString::number(v.Net);
-            b.append(QStringLiteral(" V(") + node + QStringLiteral(")=") + EngineeringValue(v.Voltage),
-                     79 + 1);
+            b.append(
+                QStringLiteral(" V(") + node + QStringLiteral(")=") + spice::FormatNetlistValue(v.Voltage),
+                79 + 1);
         }
         return nline(b.text + kCrLf);
     }

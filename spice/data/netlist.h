@@ -58,12 +58,10 @@ O2KSPCDATA_EXPORT int32_t& GroundNet();
 // True when the net's status has the digital kind only.
 O2KSPCDATA_EXPORT bool IsDigitalNet(int32_t net);
 
-// Value texts of netlist lines.
-O2KSPCDATA_EXPORT QString EngineeringValue(double value);
+// Value texts of netlist lines (engineering values and blanks: spice::FormatNetlistValue and
+// spice::NormalizeSpiceValue).
 // At most 15 significant digits, one leading blank when not negative.
 O2KSPCDATA_EXPORT QString PlainNumber(double value);
-// Micro sign as "U", runs of blanks as one; control characters other than the line ends dropped.
-O2KSPCDATA_EXPORT QString NormalizeSpiceValue(const QString& line);
 // A text of the design or a library made safe for one netlist line: control characters removed.
 O2KSPCDATA_EXPORT QString CleanNetlistText(const QString& text);
 

@@ -9,18 +9,26 @@
 namespace oxl::spice {
 
 QString NormalizeSpiceValue(const QString& text) {
-    QString r;
-    r.reserve(text.size());
+    QString out;
+    out.reserve(text.size());
+    bool blank = false;
     for (QChar c : text) {
-        if (c == u' ') {
-            if (!r.endsWith(u' ')) r += c;
-        } else if (c == QChar(0x00B5)) {
-            r += u'U';
-        } else {
-            r += c;
+        if (c == u'\r' || c == u'\n') {
+            out += c;
+            blank = false;
+            continue;
         }
+        if (c.unicode() < 32 || c.unicode() == 127) continue;
+        if (c == QChar(0xB5) || c == QChar(0x3BC)) c = u'U';
+        if (c == u' ') {
+            if (blank) continue;
+            blank = true;
+        } else {
+            blank = false;
+        }
+        out += c;
     }
-    return r;
+    return out;
 }
 
 QString CommaToPoint(const QString& text) {
@@ -41,15 +49,27 @@ int SpicePrecisionClass(double value) {
     return -1;
 }
 
-QString FormatSpiceValue(double value, const QString& text, int a, int b, const QString& microText) {
+namespace {
+// The kernel's formatter: lowestGroup -10 sets no lowest group.
+QString formatValue(double value, const QString& text, int digits, int lowestGroup, int style,
+                    const QString& microText) {
     char buffer[1024] = {};
     std::string unit = compat::toAnsi(text).toStdString();
-    const int32_t n = E_FormatFloatValue(buffer, value, unit, a, SpicePrecisionClass(value), b);
+    const int32_t n = E_FormatFloatValue(buffer, value, unit, digits, lowestGroup, style);
     QString r = n > 0 ? compat::fromAnsi(QByteArray(buffer, std::min<int32_t>(n, 1023))) : QString();
     const qsizetype micro = r.indexOf(QChar(0x00B5));
     if (micro >= 0) r.replace(micro, 1, microText);
     if (r.endsWith(u'M')) r += QStringLiteral("eg");
     return r;
+}
+}  // namespace
+
+QString FormatSpiceValue(double value, const QString& text, int a, int b, const QString& microText) {
+    return formatValue(value, text, a, SpicePrecisionClass(value), b, microText);
+}
+
+QString FormatNetlistValue(double value) {
+    return formatValue(value, QString(), -12, -10, 0, QStringLiteral("U")).toUpper();
 }
 
 QString StripTextExtension(const QString& fileName, const QString& defaultExtension) {

@@ -3,22 +3,27 @@
 // extension of a saved file's name.
 #include <QString>
 
-#include "o2kspced_export.h"
+#include "o2kspcdata_export.h"
 
 namespace oxl::spice {
 
-// One blank between words; the micro sign becomes "U".
-O2KSPCED_EXPORT QString NormalizeSpiceValue(const QString& text);
+// One blank between words; the micro sign (and the Greek mu) becomes "U"; control characters other than the
+// line ends are dropped.
+O2KSPCDATA_EXPORT QString NormalizeSpiceValue(const QString& text);
 // The first "," becomes ".".
-O2KSPCED_EXPORT QString CommaToPoint(const QString& text);
+O2KSPCDATA_EXPORT QString CommaToPoint(const QString& text);
 // The precision class of a value's magnitude (-5 .. -1).
-O2KSPCED_EXPORT int SpicePrecisionClass(double value);
+O2KSPCDATA_EXPORT int SpicePrecisionClass(double value);
 // The value in the engineering form of SPICE texts (the kernel's formatter); a final "M" becomes "Meg"
 // and the micro sign is written as microText.
-O2KSPCED_EXPORT QString FormatSpiceValue(double value, const QString& text, int a, int b,
-                                         const QString& microText = QStringLiteral("\u00B5"));
+O2KSPCDATA_EXPORT QString FormatSpiceValue(double value, const QString& text, int a, int b,
+                                           const QString& microText = QStringLiteral("\u00B5"));
+// The value as a netlist line writes it: up to 12 significant digits, the engine's suffixes in upper case
+// ("10K", "4.7U", "2.2MEG") and no lowest group: the precision class of the editor's texts would turn
+// 200U into 0.2M.
+O2KSPCDATA_EXPORT QString FormatNetlistValue(double value);
 // The file name with the dialog's default extension in place of its own ("" without a "."; a blank name
 // stays as it is).
-O2KSPCED_EXPORT QString StripTextExtension(const QString& fileName, const QString& defaultExtension);
+O2KSPCDATA_EXPORT QString StripTextExtension(const QString& fileName, const QString& defaultExtension);
 
 }  // namespace oxl::spice

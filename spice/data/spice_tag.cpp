@@ -2,21 +2,56 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "shared/helpers/files.h"
-#include "spice/data/design_context.h"
-#include "spice/data/symbol_items.h"
 
 namespace oxl::spice {
 
 namespace {
-// The tag item of a list: the first mask-32 item without a link, when it is a vector text.
-bool readTagText(int32_t list, int32_t item, QString& text) {
+// The tag of a list: the first mask-32 item without a link, when it is a vector text.
+bool readTagText(int32_t list, QString& text) {
+    const int32_t pos = list != 0 ? IA_SearchMaskLink(list, 1, kSpiceTextMask, 0) : 0;
+    const int32_t item = pos > 0 ? OA_Object(list, pos) : 0;
     KItemRecord rec{};
-    if (list == 0 || item == 0 || !I_ReadItem(item, rec) || rec.kind != 6) return false;
-    text = KernelText(rec.text);
+    if (item == 0 || !I_ReadItem(item, rec) || rec.kind != 6) return false;
+    text = rec.text ? compat::fromAnsi(QByteArray(rec.text)) : QString();
     return true;
 }
 }  // namespace
+
+int32_t OwnerItemList(int32_t ownerKind, int32_t owner) {
+    switch (ownerKind) {
+        case OwnerSymbol:
+            return S_SymbolItemArray(owner);
+        case OwnerComponent:
+            return C_CompTextArray(owner);
+        case OwnerLayoutComp:
+            return L_CompTextArray(owner);
+        case OwnerLayout:
+            return DB_LayoutTextArray();
+        case OwnerBranch:
+            return B_BranchTextArray(owner);
+        default:
+            return 0;
+    }
+}
+
+QString ItemListSpiceTag(int32_t items) {
+    QString text;
+    return readTagText(items, text) ? text : QString();
+}
+
+QStringList SpiceTagFields(const QString& tag) {
+    return tag.split(u',');
+}
+
+QString ComponentSubcircuitTag(int32_t component) {
+    KComponentRecord comp{};
+    if (!C_ReadComponent(component, comp)) return QString();
+    QString text;
+    if (!readTagText(C_CompTextArray(component), text)) return QString();
+    const QStringList f = SpiceTagFields(text);
+    if (f.size() < 3 || f[0].trimmed().toUpper() != u"X") return QString();
+    return text;
+}
 
 QString SpiceTagText(const SpiceTagRec& rec) {
     QString t = rec.Kind.trimmed();
@@ -28,19 +63,13 @@ QString SpiceTagText(const SpiceTagRec& rec) {
 void ReadComponentSpiceTag(int32_t& status, int32_t component, SpiceTagRec& rec) {
     rec = SpiceTagRec{};
     status = 1;
-    KComponentRecord comp{};
-    if (!C_ReadComponent(component, comp)) return;
-    const int32_t list = C_CompTextArray(component);
-    const int32_t pos = IA_SearchMaskLink(list, 1, kSpiceTextMask, 0);
-    QString text;
-    if (pos <= 0 || !readTagText(list, C_CompText(component, pos), text)) return;
-    shared::FieldArrays f;
-    shared::SplitFields(f, text);
-    if (f.count() < 3 || f.FieldTexts[1].trimmed().toUpper() != u"X") return;
-    rec.Kind = f.FieldTexts[1];
-    rec.Code = f.FieldTexts[2];
-    rec.Source = f.FieldTexts[3];
-    if (f.count() >= 4) rec.Variant = f.FieldTexts[4];
+    const QString text = ComponentSubcircuitTag(component);
+    if (text.isEmpty()) return;
+    const QStringList f = SpiceTagFields(text);
+    rec.Kind = f[0];
+    rec.Code = f[1];
+    rec.Source = f[2];
+    if (f.size() >= 4) rec.Variant = f[3];
     status = 0;
 }
 
@@ -49,23 +78,19 @@ void ReadSymbolSpiceTag(int32_t& status, int32_t symbol, SpiceTagRec& rec) {
     status = 1;
     KSymbolRecord sym{};
     if (!S_ReadSymbol(symbol, sym)) return;
-    const int32_t list = S_SymbolItemArray(symbol);
-    const int32_t pos = IA_SearchMaskLink(list, 1, kSpiceTextMask, 0);
     QString text;
-    if (pos <= 0 || !readTagText(list, S_SymbolItem(symbol, pos), text)) return;
-    shared::FieldArrays f;
-    shared::SplitFields(f, text);
-    const int n = f.count();
-    if (n < 1) return;
-    rec.Kind = f.FieldTexts[1];
-    if (n >= 2) rec.Code = f.FieldTexts[2];
-    if (n >= 3) rec.Source = f.FieldTexts[3];
-    if (n >= 4) rec.Variant = f.FieldTexts[4];
+    if (!readTagText(S_SymbolItemArray(symbol), text)) return;
+    const QStringList f = SpiceTagFields(text);
+    const qsizetype n = f.size();
+    rec.Kind = f[0];
+    if (n >= 2) rec.Code = f[1];
+    if (n >= 3) rec.Source = f[2];
+    if (n >= 4) rec.Variant = f[3];
     status = 0;
 }
 
-void WriteSymbolSpiceTag(const SpiceModule& m, int32_t& status, int32_t ownerKind, int32_t owner,
-                         const SpiceTagRec& rec, const std::vector<int32_t>& nodeEntries) {
+void WriteSymbolSpiceTag(int32_t& status, int32_t ownerKind, int32_t owner, const SpiceTagRec& rec,
+                         const std::vector<int32_t>& nodeEntries, uint8_t textStyle) {
     status = 1;
     if (ownerKind != OwnerSymbol && ownerKind != OwnerComponent) return;
     const int32_t list = OwnerItemList(ownerKind, owner);
@@ -75,7 +100,7 @@ void WriteSymbolSpiceTag(const SpiceModule& m, int32_t& status, int32_t ownerKin
     std::vector<int32_t> added;
     auto add = [&](const QString& text, int32_t link) {
         const int32_t item =
-            I_MakeText(0, 0, 0, 0, 0, compat::toAnsi(text).constData(), kSpiceTextMask, m.TextStyleByte, 0);
+            I_MakeText(0, 0, 0, 0, 0, compat::toAnsi(text).constData(), kSpiceTextMask, textStyle, 0);
         if (item == 0) return false;
         I_ChangeItemLink(item, link);
         const int32_t position = int32_t(added.size()) + 1;

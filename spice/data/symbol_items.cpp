@@ -30,23 +30,6 @@ QByteArray ansi(const QString& s) {
 }
 }  // namespace
 
-int32_t OwnerItemList(int32_t ownerKind, int32_t owner) {
-    switch (ownerKind) {
-        case OwnerSymbol:
-            return S_SymbolItemArray(owner);
-        case OwnerComponent:
-            return C_CompTextArray(owner);
-        case OwnerLayoutComp:
-            return L_CompTextArray(owner);
-        case OwnerLayout:
-            return DB_LayoutTextArray();
-        case OwnerBranch:
-            return B_BranchTextArray(owner);
-        default:
-            return 0;
-    }
-}
-
 void MakeTextItem(int32_t& status, int32_t ownerKind, int32_t owner, const KItemRecord& r,
                   const QString& text, int32_t& item) {
     if (r.kind == 6)

@@ -7,22 +7,13 @@
 #include "o2kspced_export.h"
 #include "oxlkrn/records.h"
 #include "spice/data/module.h"
+#include "spice/data/spice_tag.h"
 
 namespace oxl::spice {
 
-// Owner kinds of the text procedures.
-enum OwnerKind : int32_t {
-    OwnerSymbol = 0,
-    OwnerComponent = 1,
-    OwnerLayoutComp = 2,
-    OwnerLayout = 3,
-    OwnerBranch = 4
-};
+// The owner kinds, the SPICE text mask and OwnerItemList come with the SPICE tag.
 constexpr int32_t kEntryHitKind = 21;  // a pick hit a symbol entry (pin)
-constexpr int32_t kSpiceTextMask = 32;
 
-// The owner's item or text list; 0 for an unknown kind.
-O2KSPCED_EXPORT int32_t OwnerItemList(int32_t ownerKind, int32_t owner);
 O2KSPCED_EXPORT void MakeTextItem(int32_t& status, int32_t ownerKind, int32_t owner,
                                   const KItemRecord& itemRec, const QString& text, int32_t& item);
 O2KSPCED_EXPORT void DeleteTextsByMask(int32_t ownerKind, int32_t owner, int32_t mask);

@@ -43,7 +43,7 @@ TEST_F(SpiceTagTest, WriteReadAndRewrite) {
     rec.Source = QStringLiteral("library");
     rec.Variant = QStringLiteral("LINEAR");
     int32_t status = 1;
-    WriteSymbolSpiceTag(m, status, OwnerSymbol, sym, rec, {3, 1, 2});
+    WriteSymbolSpiceTag(status, OwnerSymbol, sym, rec, {3, 1, 2}, m.TextStyleByte);
     ASSERT_EQ(status, 0);
     auto texts = spiceTexts(OwnerSymbol, sym);
     ASSERT_EQ(texts.size(), 4u);
@@ -54,7 +54,7 @@ TEST_F(SpiceTagTest, WriteReadAndRewrite) {
     EXPECT_NE(O_GetStatus(S_Symbol(sym)) & 32, 0);
     // Written again: one tag and one set of node numbers.
     rec.Code.clear();
-    WriteSymbolSpiceTag(m, status, OwnerSymbol, sym, rec, {});
+    WriteSymbolSpiceTag(status, OwnerSymbol, sym, rec, {}, m.TextStyleByte);
     texts = spiceTexts(OwnerSymbol, sym);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].first, QStringLiteral("X,library,LINEAR"));
