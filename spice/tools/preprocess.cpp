@@ -77,7 +77,9 @@ struct Run {
             std::vector<spicedata::NodeDefinition> nodes;
             const bool defined = spicedata::ReadComponentSpiceDef(c, def, nodes) == 0;
             const QString kind = defined ? def.Kind.trimmed().toUpper() : kindOfTag;
-            const QString subName = fields.size() > 1 ? fields[1].trimmed() : QString();
+            const QString subName = defined             ? def.TypeName.trimmed()
+                                    : fields.size() > 1 ? fields[1].trimmed()
+                                                        : QString();
             int code = 0;
             QString note;
             if (!defined) {
@@ -98,8 +100,8 @@ struct Run {
                     e.source = source;
                     e.description = def.Description.trimmed();
                     if (source == u"hierarchy") {
-                        e.circuit = OM_FindName(DB_HierarchyMap(), subName.toLatin1().constData());
-                        if (e.circuit == 0) code = 7;
+                        e.circuit = def.ParamCount;  // the implementing circuit
+                        if (e.circuit < 1) code = 7;
                     } else if (spicedata::FindSbcFile(subName, family).isEmpty()) {
                         code = 6;
                     }
@@ -109,10 +111,6 @@ struct Run {
                 for (size_t k = 1; k < nodes.size() && code == 0; ++k)
                     if (nodes[k].Entry == 0 || !pins.contains((qint64(c) << 32) | quint32(nodes[k].Entry)))
                         code = 2;
-                if (code == 0 && !def.TypeName.trimmed().isEmpty()) {
-                    spicedata::ModelRecord model;
-                    if (spicedata::FindModelKind(def, model) != 0) code = 4;
-                }
             }
             if (code > 1) status = 1;
             QString line = circuit + u':' + nameOf(C_Component(c));
@@ -122,7 +120,6 @@ struct Run {
                 line += QStringLiteral(" [ OxSpice id: ") + kind + QString::number(c) +
                         QStringLiteral(" ] - ") + def.Description.trimmed() + note;
                 if (code == 2) line += msg(" [incomplete node assignment]", "3436");
-                if (code == 4) line += msg(" [unknown model]", "3442");
                 if (code == 6)
                     line +=
                         QStringLiteral(" [") + folder + u'\\' + subName + msg(".SBC file not found]", "3430");
