@@ -163,16 +163,20 @@ TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
     const int32_t circuit = DB_CurHier();
-    // At load: no ground, pins without nodes: not fully defined, each reason named.
+    // At load: no ground: not fully defined, the reason named.
     EXPECT_EQ(w->LastReportStatus, 1);
     EXPECT_TRUE(w->LastReport.startsWith(QStringLiteral("Circuit Preprocessing:\r\n")));
     EXPECT_TRUE(w->LastReport.contains(QStringLiteral("MAINHIER: GND Node not set")))
         << w->LastReport.toStdString();
-    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("[incomplete node assignment]")))
+    // The editor reads no SPICE profiles yet: its components are no SPICE elements, which is no defect.
+    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("MAINHIER:R1 - not a SPICE element")))
         << w->LastReport.toStdString();
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    EXPECT_EQ(w->LastReportStatus, 1);
     EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))
                     ->Text()
-                    .contains(QStringLiteral("Circuit not fully defined - cannot be simulated")));
+                    .contains(QStringLiteral("Circuit not fully defined - cannot be simulated")))
+        << w->staMessage->panel(QStringLiteral("MSG"))->Text().toStdString();
     // Ground set with the tool: the next report names it and the circuit is current as before.
     selectTool(*w, 3);
     click(*w, 140 * kMm, 60 * kMm);
@@ -181,6 +185,7 @@ TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {
     EXPECT_TRUE(w->LastReport.contains(QStringLiteral("MAINHIER:GND set as GND Node")))
         << w->LastReport.toStdString();
     EXPECT_FALSE(w->LastReport.contains(QStringLiteral("GND Node not set")));
+    EXPECT_EQ(w->LastReportStatus, 0);
     EXPECT_EQ(DB_CurHier(), circuit);
     EXPECT_EQ(spicedata::GroundNet(), build.nets["GND"]);
     // A second run changes nothing: the same report, the same tag.

@@ -19,6 +19,7 @@
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
 #include "platform/forms/registry.h"
+#include "platform/os/keys.h"
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
@@ -608,7 +609,6 @@ void SPICMAIN::ShowPreprocessReport() {
     EditMessageline(r.status != 0
                         ? shared::Msg(ctx_, "Circuit not fully defined - cannot be simulated", "3470")
                         : QString());
-    RequestRedraw();
 }
 void SPICMAIN::RefreshTagsAtUnload() {
     if (DB_CurHier() >= 1) RefreshGndTags(1);
@@ -1543,7 +1543,7 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
 
 void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     ToolbarUpdating = true;
-    if (KeyCode == Qt::Key_Escape && m_.PickState != 0) {
+    if (KeyCode == os::vk::Escape && m_.PickState != 0) {
         EndPickState(true);
         ToolbarUpdating = false;
         return;
