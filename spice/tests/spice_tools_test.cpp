@@ -16,6 +16,16 @@
 namespace oxl::spice::testing {
 namespace {
 
+// A dialog of later work, as its maker registers it.
+class LaterDialog : public forms::DialogForm {
+public:
+    explicit LaterDialog(forms::FormHost& host) : forms::DialogForm(host, QStringLiteral("SPICTEST")) {}
+
+protected:
+    void createControls() override { resize(200, 100); }
+    void connectHandlers() override {}
+};
+
 class SpiceToolsTest : public main::testing::ProgramTest {
 protected:
     SPICMAIN* open() {
@@ -155,6 +165,23 @@ TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) 
     EXPECT_FALSE(w->ShowDialogAtMain(QStringLiteral("SPICELEDT")));
     EXPECT_EQ(w->lastStatus, QStringLiteral("SPICELEDT: not yet available"));
     EXPECT_FALSE(w->ShowToolWindow(QStringLiteral("SPICANAL")));
+    // A registered dialog opens modally at the editor's lower right and is unloaded when it closes.
+    RegisterSpiceDialog(QStringLiteral("SPICTEST"), [](SPICMAIN& editor) -> forms::FormBase* {
+        return &editor.context().forms().loadNew<LaterDialog>(editor.context());
+    });
+    const int formsBefore = w->context().forms().count();
+    bool shown = false;
+    script.onModalForm(QStringLiteral("SPICTEST"), [&](QWidget& d) {
+        shown = true;
+        const QRect editor = w->frameGeometry();
+        EXPECT_LE(d.frameGeometry().right(), editor.right());
+        EXPECT_LE(d.frameGeometry().bottom(), editor.bottom());
+        d.hide();
+    });
+    EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICTEST")));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(w->context().forms().count(), formsBefore);
+    UnregisterSpiceDialog(QStringLiteral("SPICTEST"));
 }
 
 TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {

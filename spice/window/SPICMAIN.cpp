@@ -1703,7 +1703,8 @@ bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
     PlaceDialogAtMain(dialog.widget(), *this);
     ++m_.OpenDialogCount;
     shared::PublishModuleState(ctx_, -1, 1);
-    if (auto* d = dynamic_cast<QDialog*>(&dialog.widget())) d->exec();
+    // Modal through the interaction service, which scripted tests answer.
+    ctx_.ui().runModal(dialog.widget());
     --m_.OpenDialogCount;
     shared::PublishModuleState(ctx_, -1, 1);
     if (ctx_.forms().isLoaded(dialog)) ctx_.forms().unload(dialog);

@@ -99,6 +99,7 @@ public:
     bool ShowToolWindow(const QString& formName);
     void ShowStatusMessage(const QString& text, bool beep = false);
     int pickState() const { return m_.PickState; }
+    shared::ModuleContext& context() { return ctx_; }
     GndPlacement gndPlacement;
     bool NetlistUpToDate = false;  // the written netlist is current
     QString LastReport;            // the last preprocessing report and its verdict
