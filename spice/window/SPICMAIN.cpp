@@ -19,6 +19,7 @@
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
 #include "platform/forms/registry.h"
+#include "platform/os/keys.h"
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
@@ -29,6 +30,7 @@
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
+#include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
 #include "shared/services/page_bitmaps.h"
 #include "shared/services/placement.h"
@@ -37,8 +39,13 @@
 #include "spice/data/design_context.h"
 #include "spice/data/file_lines.h"
 #include "spice/data/kernel_errors.h"
+#include "spice/data/netlist.h"
+#include "spice/data/records.h"
 #include "spice/data/settings.h"
+#include "spice/tools/dialog_launcher.h"
+#include "spice/tools/preprocess.h"
 #include "spice/window/clsOxlspced.h"
+#include "spice/window/dialog_placement.h"
 #include "spice/window/page_drawing.h"
 
 namespace oxl::spice {
@@ -592,9 +599,20 @@ bool SPICMAIN::BuildSubcircuitIndex() {
 void SPICMAIN::CheckHierarchySymbols() {}
 // The circuit preprocessing report comes with the SPICE data; until then the status line is cleared.
 void SPICMAIN::ShowPreprocessReport() {
-    EditMessageline(QString());
+    const PreprocessResult r = RunPreprocessReport(
+        spicedata::Folders().Subcircuits,
+        [this](const char* english, const char* number) { return shared::Msg(ctx_, english, number); });
+    LastReport = r.report;
+    LastReportStatus = r.status;
+    NetlistUpToDate = false;
+    shared::ShowInfoText(ctx_, r.report);
+    EditMessageline(r.status != 0
+                        ? shared::Msg(ctx_, "Circuit not fully defined - cannot be simulated", "3470")
+                        : QString());
 }
-void SPICMAIN::RefreshTagsAtUnload() {}
+void SPICMAIN::RefreshTagsAtUnload() {
+    if (DB_CurHier() >= 1) RefreshGndTags(1);
+}
 
 void SPICMAIN::Form_Resize() {
     shared::PublishModuleState(ctx_, -1, OperationState);
@@ -1481,12 +1499,30 @@ void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
         view.BoxCornerX = view.LastPointX;
         view.BoxCornerY = view.LastPointY;
     }
+    if (m_.PickState != 0) DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
     ShowCursorPosition(X, Y);
 }
 
 void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
-    if (Button != 1 || !blockZoomArmed_) return;
+    if (Button != 1) return;
+    if (!blockZoomArmed_) {
+        if (view.DrawingBusy || m_.Busy) return;
+        int32_t x = 0, y = 0;
+        view.PixelToDesign(X, Y, x, y);
+        x = SnapPointToGrid(x);
+        y = SnapPointToGrid(y);
+        view.LastPixelX = X;
+        view.LastPixelY = Y;
+        // A click during a pick state fixes the item where it is; else the active tool acts.
+        if (m_.PickState != 0) {
+            DragPickState(x, y);
+            EndPickState(false);
+        } else if (CurrentFunctionSet == 1) {
+            ExecuteFunctionTool(x, y);
+        }
+        return;
+    }
     view.PixelToDesign(X, Y, view.BoxAnchorX, view.BoxAnchorY);
     view.BoxCornerX = view.BoxAnchorX;
     view.BoxCornerY = view.BoxAnchorY;
@@ -1507,6 +1543,11 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
 
 void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     ToolbarUpdating = true;
+    if (KeyCode == os::vk::Escape && m_.PickState != 0) {
+        EndPickState(true);
+        ToolbarUpdating = false;
+        return;
+    }
     if (atvOXLSpice->handleKey(KeyCode, Shift)) return;
     const int32_t step = view.ViewZoom * std::max(1, view.pictureWidth() / 8);
     switch (KeyCode) {
@@ -1540,6 +1581,161 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
             return;
     }
     ToolbarUpdating = false;
+}
+
+// ---- function tools -------------------------------------------------------------------------------------
+
+void SPICMAIN::ShowStatusMessage(const QString& text, bool beep) {
+    lastStatus = text;
+    EditMessageline(text);
+    if (beep) QApplication::beep();
+}
+
+int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
+    const int32_t s = m_.tables.SnapSpacing;
+    if (s <= 0 || m_.GridMode == 0) return v;
+    const double q = std::round(double(v) / s);
+    return int32_t(q * s);
+}
+
+void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
+    // No design circuit: no tool acts.
+    if (DB_CurHier() < 1) return;
+    const shared::FunctionSetRec& set = menus.sets[size_t(CurrentFunctionSet)];
+    const int tool = set.ActiveTool;
+    if (tool < 0 || tool > 10) return;
+    // An option's pressed state is its tool's.
+    const auto option = [&](int o) {
+        const forms::Tool* t = menus.optionTools[size_t(o)];
+        return t ? t->checked() : set.Tools[size_t(tool)].Options[size_t(o)].Pressed != 0;
+    };
+    const int32_t distance =
+        std::max<int32_t>(DB_GetCoverDistance(), 5 * std::max<int32_t>(1, view.ViewZoom));
+    const auto netName = [](int32_t net) {
+        const char* n = net ? O_GetName(N_Net(net)) : nullptr;
+        return QString::fromLatin1(n ? n : "");
+    };
+    switch (tool) {
+        case 1:
+            return;
+        case 3: {  // GND node
+            if (option(0)) {
+                if (spicedata::GroundNet() == 0) {
+                    ShowStatusMessage(shared::Msg(ctx_, "GND Node is not set!", "34131"), true);
+                } else if (QuestionBox(shared::Msg(ctx_, "Delete GND Node setting?", "3489"))) {
+                    gndPlacement = {};
+                    SetGndNode(gndPlacement, 3, x, y);
+                    NetlistUpToDate = false;
+                    RequestRedraw();
+                }
+                menus.SetOSTValue(0, false);
+                return;
+            }
+            const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+            if (branch == 0) return;
+            KBranchRecord rec;
+            if (B_ReadBranch(branch, rec) <= 0) return;
+            if (rec.status & 2) {
+                QApplication::beep();
+                return;
+            }
+            const int32_t net = rec.netOrBus;
+            if (net == spicedata::GroundNet() && net != 0) {
+                ShowStatusMessage(netName(net) + shared::Msg(ctx_, " already set as GND Node !", "3450"),
+                                  true);
+                return;
+            }
+            int32_t status = 0;
+            std::vector<spicedata::SubcircuitNode> nodes;
+            spicedata::ReadSubcircuitNodes(status, nodes);
+            for (const spicedata::SubcircuitNode& n : nodes)
+                if (n.Net == net) {
+                    ShowStatusMessage(netName(net) +
+                                      shared::Msg(ctx_, " already set as Subcircuit I/O Node", "3451"));
+                    return;
+                }
+            gndPlacement = {};
+            gndPlacement.branch = branch;
+            if (SetGndNode(gndPlacement, 0, x, y) != 0) return;
+            EditMessageline(menus.SetOptionToolsMenu(7, true));
+            SetPickState(6);
+            RequestRedraw();
+            return;
+        }
+        default: {
+            // Tools whose dialogs and records come with the element, analysis and browser work.
+            QString name = set.Tools[size_t(tool)].ToolName;
+            name.remove(u'&');
+            ShowStatusMessage(name + QStringLiteral(": not yet available"));
+            return;
+        }
+    }
+}
+
+void SPICMAIN::SetPickState(int state) {
+    m_.PickState = state;
+    OperationState = state;
+    shared::PublishModuleState(ctx_, -1, state);
+}
+
+void SPICMAIN::DragPickState(int32_t x, int32_t y) {
+    if (m_.PickState == 6 && MoveGndTag(gndPlacement, x, y)) RequestRedraw();
+}
+
+void SPICMAIN::EndPickState(bool cancel) {
+    const int state = m_.PickState;
+    m_.PickState = 0;
+    OperationState = 0;
+    if (state == 6) {
+        SetGndNode(gndPlacement, cancel ? 2 : 1, 0, 0);
+        NetlistUpToDate = false;
+        EditMessageline(menus.SetOptionToolsMenu(3, true));
+    }
+    shared::PublishModuleState(ctx_, -1, 0);
+    RequestRedraw();
+}
+
+// ---- dialogs --------------------------------------------------------------------------------------------
+
+bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
+    if (dialog.isUnloaded()) return false;
+    m_.DialogOpening = true;
+    PlaceDialogAtMain(dialog.widget(), *this);
+    ++m_.OpenDialogCount;
+    shared::PublishModuleState(ctx_, -1, 1);
+    // Modal through the interaction service, which scripted tests answer.
+    ctx_.ui().runModal(dialog.widget());
+    --m_.OpenDialogCount;
+    shared::PublishModuleState(ctx_, -1, 1);
+    if (ctx_.forms().isLoaded(dialog)) ctx_.forms().unload(dialog);
+    shared::PublishModuleState(ctx_, -1, 0);
+    return true;
+}
+
+bool SPICMAIN::ShowDialogAtMain(const QString& formName) {
+    const SpiceDialogMaker maker = SpiceDialog(formName);
+    forms::FormBase* dialog = maker ? maker(*this) : nullptr;
+    if (!dialog) {
+        ShowStatusMessage(formName + QStringLiteral(": not yet available"));
+        return false;
+    }
+    return ShowDialogAtMain(*dialog);
+}
+
+bool SPICMAIN::ShowToolWindow(const QString& formName) {
+    const SpiceDialogMaker maker = SpiceDialog(formName);
+    forms::FormBase* form = maker ? maker(*this) : nullptr;
+    if (!form || form->isUnloaded()) {
+        ShowStatusMessage(formName + QStringLiteral(": not yet available"));
+        return false;
+    }
+    for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+        if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(menu))) t->setEnabled(false);
+    m_.DialogOpening = true;
+    form->widget().move(0, 0);
+    form->widget().setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    form->widget().show();
+    return true;
 }
 
 // ---- temporary backup -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/preview_host.h"
 #include "spice/data/module.h"
+#include "spice/tools/gnd_node.h"
 
 class QScrollBar;
 
@@ -82,6 +83,28 @@ public:
     bool ChangePage(const QString& pageName);
     void M_Tsave_Click();
     void M_Tload_Click();
+
+    // Function tools (set 1): one left click on the drawing with the active tool.
+    void ExecuteFunctionTool(int32_t& x, int32_t& y);
+    // Pick states: the picked or new item follows the pointer until the next click (commit) or Esc (cancel).
+    void SetPickState(int state);
+    void EndPickState(bool cancel);
+    void DragPickState(int32_t x, int32_t y);
+    int32_t SnapPointToGrid(int32_t v) const;
+    // Dialogs of the element, model, subcircuit and analysis work, by form name (dialog launcher); a dialog
+    // nobody registered says "not yet available". ShowDialogAtMain: modal at the lower right of the
+    // editor, true when the dialog was shown. ShowToolWindow: modeless and on top, the editing menus off.
+    bool ShowDialogAtMain(const QString& formName);
+    bool ShowDialogAtMain(forms::FormBase& dialog);
+    bool ShowToolWindow(const QString& formName);
+    void ShowStatusMessage(const QString& text, bool beep = false);
+    int pickState() const { return m_.PickState; }
+    shared::ModuleContext& context() { return ctx_; }
+    GndPlacement gndPlacement;
+    bool NetlistUpToDate = false;  // the written netlist is current
+    QString LastReport;            // the last preprocessing report and its verdict
+    int32_t LastReportStatus = 0;
+    QString lastStatus;
 
     // Window state.
     bool LoadFailed = false;

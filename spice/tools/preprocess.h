@@ -1,0 +1,26 @@
+#pragma once
+// The circuit preprocessing report: whether the circuit to simulate and every subcircuit below it are
+// complete SPICE circuits (elements, node assignments, subcircuit sources, ground), as a report text and a
+// verdict. It renews the GND tags on the way.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "o2kspced_export.h"
+
+namespace oxl::spice {
+
+// Message lookups of the report (number, English text); the window passes its message service.
+using ReportMessage = std::function<QString(const char* english, const char* number)>;
+
+struct PreprocessResult {
+    int32_t status = 0;  // 0 the circuit can be simulated, 1 not fully defined
+    QString report;      // starts with "Circuit Preprocessing:"
+};
+
+// Checks the current circuit (the nominal one) and its subcircuits; the current circuit is current again at
+// the end. subcircuitFolder names the library subcircuit folder in the report's lines.
+O2KSPCED_EXPORT PreprocessResult RunPreprocessReport(const QString& subcircuitFolder,
+                                                     ReportMessage message = nullptr);
+
+}  // namespace oxl::spice
