@@ -132,6 +132,7 @@ const KernelErrorRow kRows[] = {
     {217, "99363", "Can't recreate Model: ", "", "", ErrorForm::Joined, 48},
     {218, "99347", "Can't find Model: ", "", "", ErrorForm::Joined, 48},
     {219, "99901", "Model Unknown or .MODEL Line Invalid", "", "", ErrorForm::Joined, 48},
+    {220, "", "Can't delete Model: ", "", "", ErrorForm::Joined, 48},
     {280, "99361", "Can't open library: ", "", "", ErrorForm::Joined, 48},
     {300, "991305", "Testpoint Markers not set!", "", "", ErrorForm::Alone, 48},
     {301, "99943", "No Output Parameter selected for measurement", "", "", ErrorForm::Alone, 48},
