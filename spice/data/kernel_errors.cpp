@@ -140,6 +140,7 @@ const KernelErrorRow kRows[] = {
     {310, "991110", "Return to Nominal Circuit Hierarchy: ", "", "", ErrorForm::Joined, 48},
     {311, "34344", "Incompatible Bridge to Input Node", "", "", ErrorForm::Joined, 48},
     {312, "34345", "Incompatible Bridge from Output Node", "", "", ErrorForm::Joined, 48},
+    {313, "", "Can't save default bridges: ", "", "", ErrorForm::Joined, 48},
     {400, "34297", "To many samples in RawFile: ", "", "", ErrorForm::Joined, 48},
     {500, "991472", "Recursive Assignment! ", "", "", ErrorForm::Joined, 48},
     {501, "13457", "(Sub)circuit: ", "", "already assigned to other type of component",

@@ -15,6 +15,7 @@
 #include "platform/testkit/input.h"
 #include "spice/data/netlist.h"
 #include "spice/data/symbol_items.h"
+#include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICMLAD.h"
@@ -414,6 +415,44 @@ TEST_F(SpiceDialogs, FoldersKeepTheirCaseAndOnlyExistingOnesAreAssigned) {
     });
     EXPECT_TRUE(ShowSpiceFolders(ctx, m));
     EXPECT_NE(sd::Folders().Subcircuits, dir.filePath(QStringLiteral("Sub")));
+}
+
+TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept) {
+    script.onMessageBox(containing(QStringLiteral("Incompatible Bridge to Input Node")))
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICDBRG"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICDBRG&>(w);
+        QApplication::processEvents();
+        forms::O2kGrid& d = *f.F_Brglist0;
+        forms::O2kGrid& g = *f.F_Brglist1;
+        EXPECT_EQ(d.TextMatrix(1, 1), "ADC_BRIDGE#TTL");  // no stored defaults yet
+        EXPECT_EQ(d.TextMatrix(2, 1), "DAC_BRIDGE#TTL");
+        ASSERT_GT(g.Rows(), 2);
+        int dac = -1;
+        for (int r = 1; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 0).startsWith(QStringLiteral("DAC_BRIDGE#"))) dac = r;
+        ASSERT_GT(dac, 0);
+        testkit::clickCell(g, dac, 0);
+        EXPECT_FALSE(f.F_ChangeBridge->isEnabled());  // no default row chosen yet
+        testkit::clickCell(d, 1, 1);
+        testkit::clickCell(g, dac, 0);
+        testkit::click(f.F_ChangeBridge);  // a DA bridge for digital inputs: refused
+        EXPECT_EQ(d.TextMatrix(1, 1), "ADC_BRIDGE#TTL");
+        const QString chosen = g.TextMatrix(dac, 0).left(15);
+        testkit::clickCell(d, 2, 1);
+        testkit::clickCell(g, dac, 0);
+        testkit::click(f.F_ChangeBridge);
+        EXPECT_EQ(d.TextMatrix(2, 1), chosen);
+        EXPECT_FALSE(f.F_ChangeBridge->isEnabled());
+        testkit::click(f.F_Accept);
+    });
+    EditDefaultBridges(ctx, m);
+    sd::InsertedBridges stored;
+    int32_t status = 1;
+    sd::ReadInsertedBridges(status, stored);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(stored.AdcBridge.trimmed(), "ADC_BRIDGE#TTL");
+    EXPECT_TRUE(stored.DacBridge.startsWith(QStringLiteral("DAC_BRIDGE#")));
 }
 
 }  // namespace

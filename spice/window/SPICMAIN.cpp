@@ -38,6 +38,7 @@
 #include "spice/data/file_lines.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/settings.h"
+#include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/window/clsOxlspced.h"
 #include "spice/window/page_drawing.h"
@@ -1420,6 +1421,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         RequestRedraw();
     } else if (n == u"M_Help" || n == u"M_OxSpiceRef" || n == u"M_OxSpiceSE") {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
+    } else if (n == u"M_Bridges") {
+        EditDefaultBridges(ctx_, m_);
     } else if (n == u"M_OXSDirs") {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
