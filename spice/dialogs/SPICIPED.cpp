@@ -399,12 +399,9 @@ void SPICIPED::F_Params_CellClick() {
     }
 }
 
-void SPICIPED::F_Params_CellKeyPress(int& key, int col, int row) {
-    editing_ = true;
-    if (key == 13) {
-        key = 0;
-        CommitCellText(row, F_Params->TextMatrix(row, col));
-    }
+void SPICIPED::F_Params_CellKeyPress(int& key, int, int) {
+    // Enter ends the edit: the grid then raises EditEnd, which commits the text.
+    if (key != 13) editing_ = true;
 }
 
 void SPICIPED::F_Params_EditEnd(int col, int row) {

@@ -114,7 +114,10 @@ void SPICMLAD::ResetLibraryView() {
     libraryPath.clear();
     F_NewName->clear();
     ShowLoadedModel();
-    F_Dir->setPath(spicedata::Folders().Models);
+    {
+        const QSignalBlocker quiet(F_Dir.data());
+        F_Dir->setPath(spicedata::Folders().Models);
+    }
     F_Dir_Change();
 }
 
@@ -275,7 +278,10 @@ void SPICMLAD::F_Move_Click() {
     SaveLibrarySymbol(status, target, sm::kModelSymbolId, loadedName);
     if (status != 0) ShowKernelError(ctx_, m_, 212, loadedName + msg(" to lib: ", "991321") + target);
     if (s) O_Rename(s, "");
+    const QSignalBlocker quiet(F_Files.data());  // the shown library and model stay as they are
+    const int row = F_Files->currentRow();
     F_Files->Refresh();
+    F_Files->setCurrentRow(row);
 }
 
 void SPICMLAD::F_Delete_Click() {

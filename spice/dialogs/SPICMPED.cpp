@@ -359,12 +359,9 @@ void SPICMPED::F_Params_CellClick() {
     }
 }
 
-void SPICMPED::F_Params_CellKeyPress(int& key, int col, int row) {
-    editing_ = true;
-    if (key == 13) {
-        key = 0;
-        CommitModelCellText(row, F_Params->TextMatrix(row, col));
-    }
+void SPICMPED::F_Params_CellKeyPress(int& key, int, int) {
+    // Enter ends the edit: the grid then raises EditEnd, which commits the text.
+    if (key != 13) editing_ = true;
 }
 
 void SPICMPED::F_Params_EditEnd(int col, int row) {

@@ -158,7 +158,11 @@ void SPICMSVE::F_Save_Click() {
     SaveLibrarySymbol(status, path, sm::kModelSymbolId, modelName);
     sm::DeleteModelSymbol();
     if (status != 0) ShowKernelError(ctx_, m_, 212, modelName + msg(" in lib: ", "99765") + path);
+    // A library made by this save shows in the list; the chosen library stays chosen.
+    const QSignalBlocker quiet(F_Files.data());
     F_Files->Refresh();
+    for (int i = 0; i < F_Files->count(); ++i)
+        if (F_Files->List(i) == libraryFile) F_Files->setCurrentRow(i);
 }
 
 void SPICMSVE::F_Return_Click() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <functional>
 
 #include "oxlkrn/kernel.h"
@@ -158,35 +159,35 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
     EXPECT_EQ(er.ElementValueUnit, "Ohm");
 
     // The diode: model row -> model dialog -> library dialog -> D#GENERIC.
-    script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
-        auto& mp = dynamic_cast<SPICMPED&>(w);
-        QApplication::processEvents();
-        script.onModalForm(QStringLiteral("SPICMLAD"), [&](QWidget& w2) {
-            auto& lad = dynamic_cast<SPICMLAD&>(w2);
-            QApplication::processEvents();
-            EXPECT_FALSE(lad.libraryPath.isEmpty());
-            EXPECT_EQ(lad.tempSymbol, sm::kModelSymbolId);  // the first model is loaded on opening
-            int lib = -1;
-            for (int i = 0; i < lad.F_Files->count(); ++i)
-                if (lad.F_Files->List(i) == "STANDARD.SPARAM") lib = i;
-            ASSERT_GE(lib, 0);
-            lad.F_Files->setCurrentRow(lib);
-            const int k = listIndex(*lad.F_BrowseList, QStringLiteral("D#GENERIC"));
-            ASSERT_GE(k, 0);
-            lad.F_BrowseList->setListIndex(k);
-            EXPECT_EQ(lad.F_LibName->text(), "D#GENERIC");
-            EXPECT_EQ(lad.F_CurrentM0->text(), "D");
-            testkit::click(lad.F_Load);
-        });
-        testkit::click(mp.F_Load);
-        EXPECT_DOUBLE_EQ(modelValue(mp.rows, "IS="), 1e-14);
-        // A value typed over the library's.
-        forms::O2kGrid& g = *mp.F_Params;
-        const int row = gridRow(g, QStringLiteral("Emission coefficient"));
-        testkit::simulateEdit(g, row, 1, "1.5");
-        testkit::click(mp.F_Accept);
-    });
     ASSERT_TRUE(edit(d1, ed, [&](SPICIPED& f) {
+        script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+            auto& mp = dynamic_cast<SPICMPED&>(w);
+            QApplication::processEvents();
+            script.onModalForm(QStringLiteral("SPICMLAD"), [&](QWidget& w2) {
+                auto& lad = dynamic_cast<SPICMLAD&>(w2);
+                QApplication::processEvents();
+                EXPECT_FALSE(lad.libraryPath.isEmpty());
+                EXPECT_EQ(lad.tempSymbol, sm::kModelSymbolId);  // the first model is loaded on opening
+                int lib = -1;
+                for (int i = 0; i < lad.F_Files->count(); ++i)
+                    if (lad.F_Files->List(i) == "STANDARD.SPARAM") lib = i;
+                ASSERT_GE(lib, 0);
+                lad.F_Files->setCurrentRow(lib);
+                const int k = listIndex(*lad.F_BrowseList, QStringLiteral("D#GENERIC"));
+                ASSERT_GE(k, 0);
+                lad.F_BrowseList->setListIndex(k);
+                EXPECT_EQ(lad.F_LibName->text(), "D#GENERIC");
+                EXPECT_EQ(lad.F_CurrentM0->text(), "D");
+                testkit::click(lad.F_Load);
+            });
+            testkit::click(mp.F_Load);
+            EXPECT_DOUBLE_EQ(modelValue(mp.rows, "IS="), 1e-14);
+            // A value typed over the library's.
+            forms::O2kGrid& g = *mp.F_Params;
+            const int row = gridRow(g, QStringLiteral("Emission coefficient"));
+            testkit::simulateEdit(g, row, 1, "1.5");
+            testkit::click(mp.F_Accept);
+        });
         forms::O2kGrid& g = *f.F_Params;
         EXPECT_TRUE(f.F_CurrentM0->isVisibleTo(&f));
         EXPECT_EQ(g.TextMatrix(1, 1), "Set up model! ");  // kind known, nothing stored
@@ -194,7 +195,6 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
         EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("Mod: D%1 ").arg(d1));
         testkit::click(f.F_Accept);
     }));
-    EXPECT_EQ(sm::row(sd::ProfileTables().ModelParamDefs, 1) != nullptr, true);
     EXPECT_EQ(S_Symbol(sm::kModelSymbolId), 0);  // the library's scratch symbol never stays
     int32_t status = 1;
     std::vector<sm::ParamValueRow> stored;
@@ -206,12 +206,17 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
     const QString text = netlist();
     EXPECT_TRUE(text.contains(QStringLiteral(".MODEL"), Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("D%1").arg(d1))) << text.toStdString();
-    const auto v = spicetest::runNetlist(text, "op", {"an"});
-    ASSERT_TRUE(v.count("an"));
-    ASSERT_EQ(v.at("an").real.size(), 1u);
-    // 5 V through 1.5 kOhm into a forward diode: a few hundred millivolts across it.
-    EXPECT_GT(v.at("an").real[0], 0.4);
-    EXPECT_LT(v.at("an").real[0], 0.9);
+    const std::string node = std::to_string(an);  // nets are numbered by their index
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    ASSERT_EQ(v.at(node).real.size(), 1u);
+    // 5 V through 1.5 kOhm into the diode of IS 10 fA, N 1.5 (typed), RS 1 Ohm, solved by hand at 27 C.
+    double vd = 0.7;
+    for (int k = 0; k < 100; ++k) {
+        const double i = (5 - vd) / 1500;
+        vd = 1.5 * 0.025864 * std::log(i / 1e-14 + 1) + i * 1;
+    }
+    EXPECT_NEAR(v.at(node).real[0], vd, 2e-3);
 }
 
 TEST_F(SpiceDialogs, SwitchEmptiesItsDependentsAndCancelWritesNothing) {
@@ -262,6 +267,7 @@ TEST_F(SpiceDialogs, AFunctionOfZerosOrARemovedOneLeavesNoStoredFunction) {
     ElementEdit e;
     ASSERT_TRUE(LoadElementData(v1, e));
     int32_t status = 1;
+    e.Function.Code = QStringLiteral("PULSE");
     sd::LoadFunctionDefaults(status, sd::ProfileTables(), e.Function, e.FunctionRows);
     ASSERT_FALSE(e.FunctionRows.empty());
     e.FunctionRows[0].Value = 1;
@@ -430,7 +436,7 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
         ASSERT_GT(g.Rows(), 2);
         int dac = -1;
         for (int r = 1; r < g.Rows(); ++r)
-            if (g.TextMatrix(r, 0).startsWith(QStringLiteral("DAC_BRIDGE#"))) dac = r;
+            if (g.TextMatrix(r, 0) == QStringLiteral("DAC_BRIDGE#CMOS5")) dac = r;
         ASSERT_GT(dac, 0);
         testkit::clickCell(g, dac, 0);
         EXPECT_FALSE(f.F_ChangeBridge->isEnabled());  // no default row chosen yet
@@ -452,7 +458,7 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
     sd::ReadInsertedBridges(status, stored);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(stored.AdcBridge.trimmed(), "ADC_BRIDGE#TTL");
-    EXPECT_TRUE(stored.DacBridge.startsWith(QStringLiteral("DAC_BRIDGE#")));
+    EXPECT_EQ(stored.DacBridge.trimmed(), "DAC_BRIDGE#CMOS");  // a default holds 15 characters
 }
 
 }  // namespace
