@@ -63,10 +63,10 @@ void SPICDBRG::createControls() {
     resize(forms::twipsToPixels(7800), forms::twipsToPixels(5700));
     setBorderStyle(3);
     setCaption(msg("Default AD/DA Bridge Models for Mixed Mode Simulation", "34354"));
-    F_Brglist0 = makeControl<forms::O2kGrid>(*this, nullptr, "F_Brglist0", {120, 120, 7560, 1000});
-    Label1 = makeControl<QLabel>(*this, nullptr, "Label1", {120, 1260, 3000, 285},
+    F_Brglist0 = makeControl<forms::O2kGrid>(*this, nullptr, "F_Brglist0", {120, 120, 7560, 1500});
+    Label1 = makeControl<QLabel>(*this, nullptr, "Label1", {120, 1740, 3000, 285},
                                  QStringLiteral("Select Bridge Model:"), "34353");
-    F_Brglist1 = makeControl<forms::O2kGrid>(*this, nullptr, "F_Brglist1", {120, 1600, 7560, 3300});
+    F_Brglist1 = makeControl<forms::O2kGrid>(*this, nullptr, "F_Brglist1", {120, 2080, 7560, 2880});
     F_ChangeBridge = makeControl<QPushButton>(*this, nullptr, "F_ChangeBridge", {120, 5100, 1800, 375},
                                               QStringLiteral("Change Bridge"), "34343");
     F_Accept = makeControl<QPushButton>(*this, nullptr, "F_Accept", {5040, 5100, 1260, 375},
@@ -96,7 +96,7 @@ void SPICDBRG::Form_Load() {
     d.setRows(3);
     d.setColWidth(0, 1400);
     d.setColWidth(1, 2600);
-    d.setColWidth(2, 3400);
+    d.setColWidth(2, 3200);
     d.setTextMatrix(0, 0, msg("Direction:", "34355"));
     d.setTextMatrix(0, 1, msg("Model Parameters Lib.Name", "34346"));
     d.setTextMatrix(0, 2, msg("Description", "99542") + QStringLiteral("    "));
