@@ -389,6 +389,35 @@ TEST_F(SpiceDialogs, LoadOfAnotherModelCodeIsRefusedAndDeleteRemovesTheEntry) {
     EXPECT_EQ(status, 1);
 }
 
+TEST_F(SpiceDialogs, CopyIntoAnotherLibraryAsksBeforeOverwriting) {
+    const QString target = models->filePath(QStringLiteral("MIXMODE.SPARAM"));
+    script.onFileDialog().answer(target);
+    script.onFileDialog().answer(target);
+    script.onMessageBox(containing(QStringLiteral("Overwrite Model: D#GENERIC"))).answer(ui::Answer::No);
+    ModelExchange x;
+    script.onModalForm(QStringLiteral("SPICMLAD"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMLAD&>(w);
+        QApplication::processEvents();
+        for (int i = 0; i < f.F_Files->count(); ++i)
+            if (f.F_Files->List(i) == "STANDARD.SPARAM") f.F_Files->setCurrentRow(i);
+        f.F_BrowseList->setListIndex(listIndex(*f.F_BrowseList, QStringLiteral("D#GENERIC")));
+        testkit::click(f.F_Move);
+        testkit::click(f.F_Move);                     // now it is there: No leaves it as it is
+        EXPECT_EQ(f.F_LibName->text(), "D#GENERIC");  // the source model stays loaded
+        testkit::click(f.F_Return);
+    });
+    ShowModelLibrary(ctx, m, x);
+    EXPECT_EQ(S_Symbol(sm::kModelSymbolId), 0);
+    sm::LibraryModel copied;
+    int32_t status = 1;
+    sm::ReadLibraryModel(status, target, QStringLiteral("D#GENERIC"), sd::ProfileTables(), copied);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(modelValue(copied.Rows, "IS="), 1e-14);
+    OpenSymbolLibraryCheck(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                           QStringLiteral("D#GENERIC"));
+    EXPECT_EQ(status, 0);  // the source keeps it
+}
+
 TEST_F(SpiceDialogs, FoldersKeepTheirCaseAndOnlyExistingOnesAreAssigned) {
     QDir(dir.path()).mkdir(QStringLiteral("MyModels"));
     QDir(dir.path()).mkdir(QStringLiteral("Sub"));
