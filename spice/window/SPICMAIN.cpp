@@ -42,6 +42,8 @@
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
 #include "spice/data/settings.h"
+#include "spice/dialogs/SPICDBRG.h"
+#include "spice/dialogs/SPICDIRS.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/preprocess.h"
 #include "spice/window/clsOxlspced.h"
@@ -1437,6 +1439,10 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         RequestRedraw();
     } else if (n == u"M_Help" || n == u"M_OxSpiceRef" || n == u"M_OxSpiceSE") {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
+    } else if (n == u"M_Bridges") {
+        EditDefaultBridges(ctx_, m_);
+    } else if (n == u"M_OXSDirs") {
+        if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
         // Entries whose dialogs and procedures come with the later SPICE work.
         notYetAvailable(tool);

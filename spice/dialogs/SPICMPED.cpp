@@ -1,0 +1,497 @@
+// The model parameters dialog.
+#include "spice/dialogs/SPICMPED.h"
+
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/numbers.h"
+#include "platform/forms/common_dialog.h"
+#include "platform/forms/registry.h"
+#include "platform/shr/settings.h"
+#include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
+#include "shared/helpers/lookups.h"
+#include "shared/modal.h"
+#include "shared/services/help.h"
+#include "spice/data/spice_numbers.h"
+#include "spice/dialogs/SPICMLAD.h"
+#include "spice/dialogs/SPICMSVE.h"
+
+namespace oxl::spice {
+
+namespace {
+constexpr int kValueCol = 1;
+constexpr int kMaxVector = 32;
+
+bool isToggleUnit(const QString& unit) {
+    const QString u = unit.trimmed().toUpper();
+    return u == u"ON/OFF" || u == u"BOOLEAN";
+}
+}  // namespace
+
+SPICMPED::SPICMPED(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e)
+    : DialogForm(ctx, QStringLiteral("SPICMPED")), ctx_(ctx), m_(m), e_(e) {}
+
+QString SPICMPED::msg(const char* english, const char* number) const {
+    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+}
+
+void SPICMPED::createControls() {
+    using forms::makeControl;
+    resize(forms::twipsToPixels(7200), forms::twipsToPixels(6300));
+    setBorderStyle(3);
+    F_ModelCodeLabel0 = makeControl<QLabel>(*this, nullptr, "F_ModelCodeLabel0", {120, 120, 900, 285},
+                                            QStringLiteral("Model:"), "99902");
+    F_CurrentM0 = makeControl<QLabel>(*this, nullptr, "F_CurrentM0", {1080, 120, 1400, 285});
+    F_CurrentName = makeControl<QLabel>(*this, nullptr, "F_CurrentName", {2520, 120, 4500, 285});
+    F_ModelCodeLabel1 = makeControl<QLabel>(*this, nullptr, "F_ModelCodeLabel1", {120, 450, 1600, 285},
+                                            QStringLiteral("Specific variant: "), "991243");
+    F_CurrentM1 = makeControl<QLabel>(*this, nullptr, "F_CurrentM1", {1800, 450, 3000, 285});
+    F_Params = makeControl<forms::O2kGrid>(*this, nullptr, "F_Params", {120, 840, 6960, 3600});
+    F_CopyPan = makeControl<QGroupBox>(*this, nullptr, "F_CopyPan", {120, 4560, 4200, 660},
+                                       QStringLiteral("Copy parameters from: "), "3481");
+    F_Copy = makeControl<QComboBox>(*this, F_CopyPan, "F_Copy", {120, 260, 3960, 315});
+    F_Load = makeControl<QPushButton>(*this, nullptr, "F_Load", {4440, 4560, 2640, 375},
+                                      QStringLiteral("Load from Library"), "34157");
+    F_Save = makeControl<QPushButton>(*this, nullptr, "F_Save", {4440, 5000, 2640, 375},
+                                      QStringLiteral("Save in Library"), "34224");
+    F_Accept = makeControl<QPushButton>(*this, nullptr, "F_Accept", {1680, 5520, 1260, 375},
+                                        QStringLiteral("Accept"), "99177");
+    F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {3060, 5520, 1260, 375},
+                                        QStringLiteral("Cancel"), "99388");
+    for (QPushButton* b : {F_Load.data(), F_Save.data(), F_Accept.data(), F_Cancel.data()})
+        b->setAutoDefault(false);
+    setCancelButton(F_Cancel);
+    KeyPreview = true;
+}
+
+void SPICMPED::connectHandlers() {
+    connect(F_Accept, &QPushButton::clicked, this, [this] { F_Accept_Click(); });
+    connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
+    connect(F_Load, &QPushButton::clicked, this, [this] { F_Load_Click(); });
+    connect(F_Save, &QPushButton::clicked, this, [this] { F_Save_Click(); });
+    connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
+    forms::O2kGrid* g = F_Params;
+    connect(g, &forms::O2kGrid::MouseDown, this,
+            [this](int b, int s, float x, float y) { F_Params_MouseDown(b, s, x, y); });
+    connect(g, &forms::O2kGrid::CellClick, this, [this] { F_Params_CellClick(); });
+    connect(g, &forms::O2kGrid::CellKeyPress, this,
+            [this](int& k, int c, int r) { F_Params_CellKeyPress(k, c, r); });
+    connect(g, &forms::O2kGrid::EditEnd, this, [this](int c, int r) { F_Params_EditEnd(c, r); });
+}
+
+const spicemodels::ModelParamRec* SPICMPED::def(int i) const {
+    if (i < 1 || static_cast<size_t>(i) > rows.size()) return nullptr;
+    return spicemodels::row(spicedata::ProfileTables().ModelParamDefs,
+                            rows[static_cast<size_t>(i) - 1].DefIndex);
+}
+
+int SPICMPED::switchAbove(int i, std::initializer_list<int> kinds) const {
+    for (int q = i - 1; q >= 1; --q)
+        for (int k : kinds)
+            if (rows[static_cast<size_t>(q) - 1].Type == k) return q;
+    return 0;
+}
+
+const MStringEntry* SPICMPED::stringOf(const QString& keyword) const {
+    const QString key = keyword.trimmed().toLower();
+    for (const MStringEntry& s : strings)
+        if (s.Name.trimmed().toLower() == key) return &s;
+    return nullptr;
+}
+
+void SPICMPED::enableButtons(bool on) {
+    for (QWidget* w : {static_cast<QWidget*>(F_Cancel.data()), static_cast<QWidget*>(F_Accept.data()),
+                       static_cast<QWidget*>(F_Load.data()), static_cast<QWidget*>(F_Save.data()),
+                       static_cast<QWidget*>(F_CopyPan.data())})
+        w->setEnabled(on);
+}
+
+void SPICMPED::Form_Load() {
+    shared::LocaliseFormFonts(ctx_, *this);
+    DialogLoading = true;
+    SetUpModelGrid();
+    kind = e_.ModelKind;
+    rows = e_.ModelParamRows;
+    strings = e_.ModelStrings;
+    file = e_.ModelFile;
+    F_CurrentM0->setText(kind.TypeName.trimmed());
+    F_CurrentName->setText(kind.KindText.trimmed());
+    F_CurrentM1->setText(kind.Family.trimmed());
+    F_ModelCodeLabel1->setVisible(!kind.Family.trimmed().isEmpty());
+    F_CurrentM1->setVisible(!kind.Family.trimmed().isEmpty());
+    setCaption(msg("Model Parameters - ", "34167") + e_.instanceName() + QStringLiteral(" [") +
+               e_.ComponentName + u']');
+    rowToParam.clear();
+    FillModelCopyList();
+    FillModelGrid();
+    DialogLoading = false;
+    ignoreClick_ = false;
+}
+
+void SPICMPED::SetUpModelGrid() {
+    forms::O2kGrid& g = *F_Params;
+    g.setCols(3);
+    g.setFixedRows(1);
+    g.setRows(20);
+    g.setColWidth(0, 3600);
+    g.setColWidth(1, 1800);
+    g.setColWidth(2, 1200);
+    g.setColAlignment(0, 1);
+    g.setColAlignment(1, 8);
+    g.setColAlignment(2, 1);
+    g.setTextMatrix(0, 0, msg("Model Parameters", "35106"));
+    g.setTextMatrix(0, 1, msg("Value", "991381"));
+    g.setTextMatrix(0, 2, msg("Unit", "991359"));
+}
+
+void SPICMPED::FillModelCopyList() {
+    const QSignalBlocker block(F_Copy.data());
+    F_Copy->clear();
+    const QStringList sources = CopySources(e_, "!SMP");
+    F_Copy->addItems(sources);
+    F_CopyPan->setVisible(!sources.isEmpty());
+    if (!sources.isEmpty()) F_Copy->setCurrentIndex(0);
+}
+
+QString SPICMPED::nameText(int i) const {
+    const auto* d = def(i);
+    const ParamValueRow& w = rows[static_cast<size_t>(i) - 1];
+    if (!d) return w.Name;
+    const QString kw = d->Keyword.trimmed();
+    if (w.Type == spicemodels::kVectorCountRow) return d->Name + u':';
+    if (w.Type == 4 && !file.StateFile.trimmed().isEmpty())
+        return (d->Keyword + u'=' + file.StateFile.trimmed()).toLower();
+    if (w.Type == 8) {
+        if (const MStringEntry* s = stringOf(kw)) return kw.toLower() + u'=' + s->Text.trimmed();
+        return kw.isEmpty() ? d->Name : d->Name + QStringLiteral(" [") + kw + u']';
+    }
+    if (kw.isEmpty()) return d->Name;
+    QString t = d->Name + QStringLiteral(" [") + kw;
+    if (w.InVector != 0 && w.Type != 4) t += u'(' + QString::number(w.VectorIndex) + u')';
+    return t + u']';
+}
+
+void SPICMPED::FillModelGrid() {
+    forms::O2kGrid& g = *F_Params;
+    g.ClearCells();
+    g.setRows(1);
+    rowToParam.clear();
+    const bool any = !rows.empty();
+    g.setVisible(any);
+    F_Load->setVisible(any);
+    F_Save->setVisible(any);
+    if (!any) return;
+    int r = 0;
+    for (int i = 1; i <= static_cast<int>(rows.size()); ++i) {
+        const auto* d = def(i);
+        if (!d || d->Class >= 3) continue;
+        const ParamValueRow& w = rows[static_cast<size_t>(i) - 1];
+        ++r;
+        g.setRows(r + 1);
+        rowToParam[r] = i;
+        g.setTextMatrix(r, 0, nameText(i));
+        QString unit = d->Unit.trimmed() == u"ON/OFF" ? QStringLiteral("Y/N") : d->Unit;
+        if (w.Type == spicemodels::kVectorCountRow)
+            unit = QStringLiteral("Vect.Size") + (w.InVector > 0 ? QStringLiteral("(F)") : QString());
+        else if (w.Type == 4)
+            unit.clear();
+        if (d->Type == -7) unit = QStringLiteral("constant");
+        g.setTextMatrix(r, 2, unit);
+        if (w.Type == spicemodels::kVectorCountRow || (w.Type == 1 && !isToggleUnit(d->Unit)))
+            g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit);
+        ShowModelRowValue(i, r);
+        if (d->Type == -6 || d->Type == -4) {
+            const int s = switchAbove(i, {0, -5});
+            if (s)
+                g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit,
+                              rows[static_cast<size_t>(s) - 1].Value != 0 && !isToggleUnit(d->Unit));
+        }
+    }
+}
+
+QString SPICMPED::RowValueText(int i) const {
+    const auto* d = def(i);
+    if (!d) return {};
+    const ParamValueRow& w = rows[static_cast<size_t>(i) - 1];
+    const QString unit = d->Unit.trimmed().toUpper();
+    auto number = [&] {
+        if (d->Unit.trimmed().isEmpty())
+            return (w.Value >= 0 ? QStringLiteral(" ") : QString()) + QString::number(w.Value);
+        return FormatSpiceValue(w.Value, QString(), -6, 0);
+    };
+    auto typed = [&]() -> QString {
+        if (unit == u"ON/OFF") return w.Value != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+        if (unit == u"BOOLEAN") return w.Value != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return number();
+    };
+    if (w.Type == spicemodels::kVectorCountRow) return number();
+    switch (d->Type) {
+        case -7:
+            return QString::number(d->Int8);
+        case -6:
+        case -4: {
+            const int s = switchAbove(i, {0, -5});
+            if (!s || rows[static_cast<size_t>(s) - 1].Value == 0) return {};
+            return typed();
+        }
+        case -5:
+        case 0:
+            return w.Value != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
+        case 1:
+            if (unit != u"ON/OFF" && unit != u"BOOLEAN" && w.Value == 0 &&
+                w.Mark != spicemodels::kMarkAlwaysWrite && w.InVector == 0)
+                return {};
+            return typed();
+        case 4:
+            return file.StateFile.trimmed().isEmpty() ? QStringLiteral("not set") : QString();
+        case 8:
+            return stringOf(d->Keyword) ? QString() : QStringLiteral("not set");
+        default:
+            return {};
+    }
+}
+
+void SPICMPED::ShowModelRowValue(int i, int gridRow) {
+    const auto* d = def(i);
+    if (d && d->Type == -7) rows[static_cast<size_t>(i) - 1].Value = d->Int8;
+    if (d && (d->Type == 4 || d->Type == 8)) F_Params->setTextMatrix(gridRow, 0, nameText(i));
+    F_Params->setTextMatrix(gridRow, kValueCol, RowValueText(i) + u' ');
+}
+
+void SPICMPED::F_Params_MouseDown(int Button, int, float, float) {
+    if (Button != 1) ignoreClick_ = true;
+}
+
+void SPICMPED::F_Params_CellClick() {
+    forms::O2kGrid& g = *F_Params;
+    if (ignoreClick_) {
+        ignoreClick_ = false;
+        return;
+    }
+    if (g.Row() < 1 || g.Col() != kValueCol) return;
+    clickedRow_ = g.Row();
+    const auto it = rowToParam.find(clickedRow_);
+    if (it == rowToParam.end()) return;
+    const int p = clickedParam_ = it->second;
+    const auto* d = def(p);
+    if (!d) return;
+    if (d->Class >= 3) {
+        ctx_.ui().beep();
+        return;
+    }
+    ParamValueRow& w = rows[static_cast<size_t>(p) - 1];
+    switch (w.Type) {
+        case -5:
+        case 0: {
+            w.Value = w.Value == 0 ? 1 : 0;
+            ShowModelRowValue(p, clickedRow_);
+            int r = clickedRow_;
+            for (int q = p + 1; q <= static_cast<int>(rows.size()); ++q) {
+                const int t = rows[static_cast<size_t>(q) - 1].Type;
+                if (t != -6 && t != -4 && t != spicemodels::kVectorCountRow) break;
+                ++r;
+                if (r >= g.Rows()) break;
+                g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit, w.Value == 1);
+                ShowModelRowValue(q, r);
+            }
+            g.setRow(clickedRow_);
+            break;
+        }
+        case spicemodels::kVectorCountRow:
+        case -6:
+        case -4:
+        case 1: {
+            const int s = d->Type == -6 ? switchAbove(p, {-5}) : d->Type == -4 ? switchAbove(p, {0}) : 0;
+            if (s && rows[static_cast<size_t>(s) - 1].Value == 0) {
+                ctx_.ui().beep();
+                return;
+            }
+            if (isToggleUnit(d->Unit) && w.Type != spicemodels::kVectorCountRow) {
+                w.Value = w.Value == 0 ? 1 : 0;
+                ShowModelRowValue(p, clickedRow_);
+            } else if (w.Type == spicemodels::kVectorCountRow && w.InVector > 0) {
+                ctx_.ui().beep();
+            } else {
+                enableButtons(false);
+            }
+            break;
+        }
+        case 4: {
+            forms::CommonDialog dlg(ctx_.ui());
+            dlg.DialogTitle = d->Name;
+            dlg.DefaultExt = QStringLiteral("*");
+            dlg.Filter = QStringLiteral("All files(*.*)|*.*");
+            dlg.InitDir = spicedata::Folders().Models;
+            dlg.Flags = 6148;
+            if (dlg.ShowOpen() && !dlg.FileName.isEmpty()) file.StateFile = dlg.FileName.left(60);
+            ShowModelRowValue(p, clickedRow_);
+            break;
+        }
+        case 8: {
+            const QString key = d->Keyword.trimmed().toLower();
+            auto found = std::find_if(strings.begin(), strings.end(), [&](const MStringEntry& s) {
+                return s.Name.trimmed().toLower() == key;
+            });
+            const std::optional<QString> answer =
+                ctx_.ui().inputBox(msg("Set value (string) of:", "34254") + u'\n' + d->Name,
+                                   msg("Oxlen 2000 - ", "99607") + m_.ModuleTitle,
+                                   found != strings.end() ? found->Text.trimmed() : QString());
+            QString a = answer.value_or(QString());
+            if (found != strings.end()) {
+                if (a.isEmpty()) {
+                } else if (a.trimmed().isEmpty()) {
+                    strings.erase(found);
+                } else {
+                    found->Text = a.remove(u' ').left(100);
+                }
+            } else {
+                a.remove(u' ');
+                if (!a.isEmpty()) strings.push_back({key, a.left(100)});
+            }
+            ShowModelRowValue(p, clickedRow_);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SPICMPED::F_Params_CellKeyPress(int& key, int, int) {
+    // Enter ends the edit: the grid then raises EditEnd, which commits the text.
+    if (key != 13) editing_ = true;
+}
+
+void SPICMPED::F_Params_EditEnd(int col, int row) {
+    enableButtons(true);
+    if (editing_) CommitModelCellText(row, F_Params->TextMatrix(row, col));
+}
+
+void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
+    const auto it = rowToParam.find(gridRow);
+    if (it != rowToParam.end()) {
+        const int p = it->second;
+        ParamValueRow& w = rows[static_cast<size_t>(p) - 1];
+        const auto* d = def(p);
+        if (text.trimmed().isEmpty()) {
+            if (w.Type == 1) {
+                w.Value = 0;
+                w.Mark = 0;
+                ShowModelRowValue(p, gridRow);
+            }
+        } else if (w.Type == spicemodels::kVectorCountRow) {
+            const int n = static_cast<int>(std::abs(compat::Val(CommaToPoint(text))));
+            const int least = d ? d->Int9 : 0;
+            const int current = static_cast<int>(w.Value);
+            if (n <= kMaxVector && n >= least && n != current) {
+                const auto at = rows.begin() + p;  // the first element row
+                if (n > current) {
+                    std::vector<ParamValueRow> added;
+                    for (int k = current + 1; k <= n; ++k) {
+                        ParamValueRow r = w;
+                        r.Type = d ? d->Type : 1;
+                        r.Value = 0;
+                        r.Mark = 0;
+                        r.VectorIndex = k;
+                        added.push_back(r);
+                    }
+                    rows.insert(at + current, added.begin(), added.end());
+                } else {
+                    rows.erase(at + n, at + current);
+                }
+                rows[static_cast<size_t>(p) - 1].Value = n;
+                FillModelGrid();
+            } else {
+                ShowModelRowValue(p, gridRow);
+            }
+        } else {
+            w.Value = shared::TextToFloat(CommaToPoint(text.trimmed()));
+            w.Mark = spicemodels::kMarkAlwaysWrite;
+            ShowModelRowValue(p, gridRow);
+        }
+    }
+    enableButtons(true);
+    editing_ = false;
+}
+
+void SPICMPED::F_Copy_Click() {
+    if (DialogLoading) return;
+    const QString text = F_Copy->currentText();
+    const qsizetype a = text.indexOf(u'['), b = text.indexOf(u']');
+    if (text.isEmpty() || a < 0 || b < a) return;
+    int32_t status = 1, id = 0;
+    shared::FindComponentByName(status, 0, id, text.mid(a + 1, b - a - 1).trimmed());
+    if (status != 0 || !id) return;
+    std::vector<ParamValueRow> copied;
+    spicedata::ReadModelParams(status, id, spicedata::ProfileTables(), e_.ModelKind, copied);
+    if (status != 0) return;
+    rows = copied;
+    StateFileRecord f;
+    spicedata::ReadModelFile(status, id, f);
+    if (status == 0) file = f;
+    std::vector<MStringEntry> s;
+    spicedata::ReadModelString(status, id, s);
+    if (status == 0) strings = s;
+    FillModelGrid();
+}
+
+void SPICMPED::F_Load_Click() {
+    exchange.LibModelCheck = true;
+    exchange.LibModelKind = kind;
+    exchange.LibModelLoaded = false;
+    exchange.LibModelRows.clear();
+    ShowModelLibrary(ctx_, m_, exchange);
+    if (!exchange.LibModelLoaded) return;
+    kind = exchange.LibModelKind;
+    rows = exchange.LibModelRows;
+    file = exchange.LibModelFile;
+    strings = exchange.LibModelStrings;
+    FillModelGrid();
+}
+
+void SPICMPED::F_Save_Click() {
+    exchange.LibModelKind = kind;
+    exchange.LibModelRows = rows;
+    exchange.LibModelFile = file;
+    exchange.LibModelStrings = strings;
+    SaveModelToLibrary(ctx_, m_, exchange);
+}
+
+void SPICMPED::F_Accept_Click() {
+    F_Params->EndEdit();
+    e_.ModelParamRows = rows;
+    e_.ModelStrings = strings;
+    if (!strings.empty()) e_.ModelStringState = 1;
+    if (file.StateFile != e_.ModelFile.StateFile) {
+        e_.ModelFile = file;
+        e_.ModelFileState = 1;
+    }
+    e_.ModelState = 2;
+    rowToParam.clear();
+    if (acceptedFlag) *acceptedFlag = true;
+    ctx_.forms().unload(*this);
+}
+
+void SPICMPED::F_Cancel_Click() {
+    rowToParam.clear();
+    ctx_.forms().unload(*this);
+}
+
+void SPICMPED::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(ctx_);
+}
+
+bool EditModelParameters(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e) {
+    if (SPICMPED* old = ctx.forms().find<SPICMPED>()) ctx.forms().unload(*old);
+    SPICMPED& f = ctx.forms().load<SPICMPED>(ctx, m, e);
+    bool accepted = false;
+    f.acceptedFlag = &accepted;
+    shared::ModalOptions o;
+    o.place = shared::ModalOptions::Place::OverMainWindow;
+    shared::ShowModal(ctx, f, o);
+    return accepted;
+}
+
+}  // namespace oxl::spice

@@ -1,0 +1,494 @@
+// The element, model and model library dialogs offscreen on components of a small design: values typed in
+// the grids, a model loaded from the shipped library, records written through the SPICE data layer, the
+// netlist and ngspice run that follow, model libraries written, damaged and refused.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <functional>
+
+#include "oxlkrn/kernel.h"
+#include "platform/engines/spice/models/modelsymbol.h"
+#include "platform/forms/controls/tests/control_input.h"
+#include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
+#include "spice/data/netlist.h"
+#include "spice/data/symbol_items.h"
+#include "spice/dialogs/SPICDBRG.h"
+#include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICIPED.h"
+#include "spice/dialogs/SPICMLAD.h"
+#include "spice/dialogs/SPICMPED.h"
+#include "spice/dialogs/SPICMSVE.h"
+#include "spice/tests/engine_run.h"
+#include "spice/tests/fixtures/spice_fixture.h"
+
+namespace oxl::spice::testing {
+namespace {
+
+namespace sd = spicedata;
+namespace sm = spicemodels;
+using ui::containing;
+using ui::Shown;
+
+const QString kSys = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS");
+const QString kMod = QStringLiteral(OXL_TEMPLATE_DIR "/OXS_MOD");
+
+class SpiceDialogs : public SpiceTest {
+protected:
+    static void SetUpTestSuite() {
+        int32_t status = 1;
+        sm::ParseAllProfiles(status, kSys, sd::ProfileTables(), nullptr);
+        ASSERT_EQ(status, 0);
+    }
+    void SetUp() override {
+        models.reset(new QTemporaryDir);
+        // The shipped libraries are copied: the dialogs may write into the model folder.
+        for (const QString& f : QDir(kMod).entryList({QStringLiteral("*.SPARAM")}, QDir::Files))
+            QFile::copy(QDir(kMod).filePath(f), models->filePath(f));
+        sd::Folders().Models = models->path();
+        m.ModuleTitle = QStringLiteral("OxSpice Simulator");
+        ground = N_CreateNet(0, 5, "SPL0");
+    }
+    void TearDown() override {
+        sd::Folders() = {};
+        SpiceTest::TearDown();
+    }
+    int32_t symbol(const char* name, const char* tag, int pins) {
+        const int32_t id = S_CreateSymbol(0, name);
+        EXPECT_NE(id, 0);
+        const int32_t items = S_SymbolItemArray(id);
+        OA_Add(items, I_MakeText(0, 0, 0, 100, 100, tag, 32, 0, 0));
+        for (int k = 1; k <= pins; ++k) {
+            S_InsertEntry(id, k, k * 1000, 0);
+            const int32_t t = I_MakeText(0, 0, 0, 100, 100, std::to_string(k).c_str(), 32, 0, 0);
+            I_ChangeItemLink(t, k);
+            OA_Add(items, t);
+        }
+        return id;
+    }
+    int32_t comp(const char* name, int32_t sym, std::vector<int32_t> nets) {
+        const int32_t c = C_CreateComponent(0, name, 1, 0, sym, 1, 0, 0, 0);
+        EXPECT_NE(c, 0);
+        for (size_t k = 0; k < nets.size(); ++k)
+            if (nets[k]) N_CreateNode(nets[k], 0, c, static_cast<int32_t>(k) + 1, 0, 0);
+        return c;
+    }
+    // Opens the element dialog on the component, driving it with `drive`.
+    bool edit(int32_t c, ElementEdit& e, std::function<void(SPICIPED&)> drive) {
+        EXPECT_TRUE(LoadElementData(c, e));
+        script.onModalForm(QStringLiteral("SPICIPED"), [drive](QWidget& w) {
+            QApplication::processEvents();
+            drive(dynamic_cast<SPICIPED&>(w));
+        });
+        return EditElementParameters(ctx, m, e);
+    }
+    // The grid row showing a parameter whose name starts with `name`.
+    static int gridRow(forms::O2kGrid& g, const QString& name) {
+        for (int r = 1; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 0).startsWith(name)) return r;
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return 1;
+    }
+    static int listIndex(forms::ListBox& l, const QString& text) {
+        for (int i = 0; i < l.ListCount(); ++i)
+            if (l.List(i) == text) return i;
+        return -1;
+    }
+    double modelValue(const std::vector<sm::ParamValueRow>& rows, const char* keyword) {
+        for (const sm::ParamValueRow& r : rows) {
+            const auto* d = sm::row(sd::ProfileTables().ModelParamDefs, r.DefIndex);
+            if (d && d->Keyword.trimmed().compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0)
+                return r.Value;
+        }
+        return -1;
+    }
+    int countShown(Shown::Kind kind) {
+        int n = 0;
+        for (const Shown& s : script.record())
+            if (s.kind == kind) ++n;
+        return n;
+    }
+    QString netlist() {
+        sd::NetlistRequest req;
+        req.Title = QStringLiteral("dialogs");
+        QString text;
+        int32_t status = 1;
+        sd::NetlistError err;
+        sd::WriteSpiceNetlist(
+            status, req,
+            [&](const QString& t) {
+                text += t + QStringLiteral("\r\n");
+                return true;
+            },
+            err);
+        EXPECT_EQ(status, 0) << err.Code << " " << err.Text.toStdString();
+        return text;
+    }
+
+    std::unique_ptr<QTemporaryDir> models;
+    int32_t ground = 0;
+};
+
+TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
+                  dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t in = N_CreateNet(0, 5, "IN"), an = N_CreateNet(0, 5, "AN");
+    const int32_t v1 = comp("V1", vsym, {in, ground}), r1 = comp("R1", rsym, {in, an}),
+                  d1 = comp("D1", dsym, {an, ground});
+    ElementEdit ev, er, ed;
+    // The source and the resistor get their values typed in the grid.
+    ASSERT_TRUE(edit(v1, ev, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        testkit::simulateEdit(g, 1, 1, "5");
+        testkit::click(f.F_Accept);
+    }));
+    ASSERT_TRUE(edit(r1, er, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Instance Parameters - R%1 [R1]").arg(r1));
+        const int row = gridRow(g, QStringLiteral("Resistance"));
+        EXPECT_EQ(g.TextMatrix(row, 1), " ");      // never given: empty
+        testkit::simulateEdit(g, row, 1, "1,5k");  // a decimal comma reads as a point
+        EXPECT_EQ(g.TextMatrix(row, 2), "Ohm");
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_TRUE(er.ElementValueSet);
+    EXPECT_DOUBLE_EQ(er.ElementValue, 1500);
+    EXPECT_EQ(er.ElementValueUnit, "Ohm");
+
+    // The diode: model row -> model dialog -> library dialog -> D#GENERIC.
+    ASSERT_TRUE(edit(d1, ed, [&](SPICIPED& f) {
+        script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+            auto& mp = dynamic_cast<SPICMPED&>(w);
+            QApplication::processEvents();
+            script.onModalForm(QStringLiteral("SPICMLAD"), [&](QWidget& w2) {
+                auto& lad = dynamic_cast<SPICMLAD&>(w2);
+                QApplication::processEvents();
+                EXPECT_FALSE(lad.libraryPath.isEmpty());
+                EXPECT_EQ(lad.tempSymbol, sm::kModelSymbolId);  // the first model is loaded on opening
+                int lib = -1;
+                for (int i = 0; i < lad.F_Files->count(); ++i)
+                    if (lad.F_Files->List(i) == "STANDARD.SPARAM") lib = i;
+                ASSERT_GE(lib, 0);
+                lad.F_Files->setCurrentRow(lib);
+                const int k = listIndex(*lad.F_BrowseList, QStringLiteral("D#GENERIC"));
+                ASSERT_GE(k, 0);
+                lad.F_BrowseList->setListIndex(k);
+                EXPECT_EQ(lad.F_LibName->text(), "D#GENERIC");
+                EXPECT_EQ(lad.F_CurrentM0->text(), "D");
+                testkit::click(lad.F_Load);
+            });
+            testkit::click(mp.F_Load);
+            EXPECT_DOUBLE_EQ(modelValue(mp.rows, "IS="), 1e-14);
+            // A value typed over the library's.
+            forms::O2kGrid& g = *mp.F_Params;
+            const int row = gridRow(g, QStringLiteral("Emission coefficient"));
+            testkit::simulateEdit(g, row, 1, "1.5");
+            testkit::click(mp.F_Accept);
+        });
+        forms::O2kGrid& g = *f.F_Params;
+        EXPECT_TRUE(f.F_CurrentM0->isVisibleTo(&f));
+        EXPECT_EQ(g.TextMatrix(1, 1), "Set up model! ");  // kind known, nothing stored
+        testkit::clickCell(g, 1, 1);
+        EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("Mod: D%1 ").arg(d1));
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_EQ(S_Symbol(sm::kModelSymbolId), 0);  // the library's scratch symbol never stays
+    int32_t status = 1;
+    std::vector<sm::ParamValueRow> stored;
+    sd::ReadModelParams(status, d1, sd::ProfileTables(), ed.ModelKind, stored);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(modelValue(stored, "IS="), 1e-14);
+    EXPECT_DOUBLE_EQ(modelValue(stored, "N="), 1.5);
+
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral(".MODEL"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("D%1").arg(d1))) << text.toStdString();
+    const std::string node = std::to_string(an);  // nets are numbered by their index
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    ASSERT_EQ(v.at(node).real.size(), 1u);
+    // 5 V through 1.5 kOhm into the diode of IS 10 fA, N 1.5 (typed), RS 1 Ohm, solved by hand at 27 C.
+    double vd = 0.7;
+    for (int k = 0; k < 100; ++k) {
+        const double i = (5 - vd) / 1500;
+        vd = 1.5 * 0.025864 * std::log(i / 1e-14 + 1) + i * 1;
+    }
+    EXPECT_NEAR(v.at(node).real[0], vd, 2e-3);
+}
+
+TEST_F(SpiceDialogs, SwitchEmptiesItsDependentsAndCancelWritesNothing) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit e;
+    EXPECT_FALSE(edit(d1, e, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        const int off = gridRow(g, QStringLiteral("Off"));
+        EXPECT_EQ(g.TextMatrix(off, 1), "No ");
+        EXPECT_EQ(g.TextMatrix(off, 2), "  Y/N");
+        testkit::clickCell(g, off, 1);
+        EXPECT_EQ(g.TextMatrix(off, 1), "Yes ");
+        const int area = gridRow(g, QStringLiteral("Area"));
+        testkit::simulateEdit(g, area, 1, "0");
+        EXPECT_EQ(g.TextMatrix(area, 1), "0 ");  // a typed 0 shows
+        testkit::click(f.F_Cancel);
+    }));
+    const int32_t o = C_Component(d1);
+    EXPECT_EQ(OM_FindName(O_GetFileMap(o), "!SEP"), 0);
+    EXPECT_FALSE(e.ElementValueSet);
+}
+
+TEST_F(SpiceDialogs, AcceptReportsEveryFailedWriteAndSetsNoValue) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t r1 = comp("R1", rsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(r1, e));
+    e.InstParamRows[0].Value = 100;
+    e.ExpressionState = 1;
+    e.ElementExpression = QStringLiteral("{2*x}");
+    e.ComponentId = 999999;  // gone from the design
+    const std::vector<ElementWriteFailure> failed = WriteElementRecords(e);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0].code, 140);
+    EXPECT_EQ(failed[1].code, 143);
+    EXPECT_FALSE(e.ElementValueSet);
+
+    e.ComponentId = r1;
+    EXPECT_TRUE(WriteElementRecords(e).empty());
+    EXPECT_TRUE(e.ElementValueSet);
+    EXPECT_DOUBLE_EQ(e.ElementValue, 100);
+}
+
+TEST_F(SpiceDialogs, AFunctionOfZerosOrARemovedOneLeavesNoStoredFunction) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2);
+    const int32_t v1 = comp("V1", vsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(v1, e));
+    int32_t status = 1;
+    e.Function.Code = QStringLiteral("PULSE");
+    sd::LoadFunctionDefaults(status, sd::ProfileTables(), e.Function, e.FunctionRows);
+    ASSERT_FALSE(e.FunctionRows.empty());
+    e.FunctionRows[0].Value = 1;
+    e.FunctionState = 2;
+    ASSERT_TRUE(WriteElementRecords(e).empty());
+    const int32_t files = O_GetFileMap(C_Component(v1));
+    ASSERT_NE(OM_FindName(files, "!SFN"), 0);
+    for (auto& r : e.FunctionRows) r.Value = 0;
+    WriteElementRecords(e);
+    EXPECT_EQ(OM_FindName(files, "!SFN"), 0);  // the old function does not stay behind
+
+    e.FunctionRows[0].Value = 1;
+    ASSERT_TRUE(WriteElementRecords(e).empty());
+    e.FunctionState = -1;
+    WriteElementRecords(e);
+    EXPECT_EQ(OM_FindName(files, "!SFN"), 0);
+}
+
+TEST_F(SpiceDialogs, ModelSavedUnderANewNameIntoANewLibraryReadsBackEqual) {
+    sm::LibraryModel generic;
+    int32_t status = 1;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                         QStringLiteral("D#GENERIC"), sd::ProfileTables(), generic);
+    ASSERT_EQ(status, 0);
+    ModelExchange x;
+    x.LibModelKind = generic.Model;
+    x.LibModelRows = generic.Rows;
+    x.LibModelRows[0].Value = 2e-14;
+    x.LibModelRows[0].Mark = sm::kMarkAlwaysWrite;
+    script.onModalForm(QStringLiteral("SPICMSVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMSVE&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.F_Length->text(), "Length= 13 characters.");
+        testkit::click(f.F_Save);  // no id yet: a beep, nothing written
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 1);
+        testkit::simulateEdit(f.F_MLidID, "fast1");
+        f.NormaliseModelLibId();
+        EXPECT_EQ(f.F_LibName->text(), "D#FAST1");
+        testkit::simulateEdit(f.F_Lib, "../MINE.LIB");
+        f.NormaliseLibraryFileName();  // a folder part is refused
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 2);
+        testkit::simulateEdit(f.F_Lib, "MINE.LIB");
+        f.NormaliseLibraryFileName();
+        EXPECT_EQ(f.libraryFile, "MINE.SPARAM");
+        testkit::click(f.F_Save);  // no comment yet
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 3);
+        testkit::simulateEdit(f.F_LCmnt, "fast diode");
+        testkit::click(f.F_Save);
+        bool listed = false;  // the new library shows in the file list
+        for (int i = 0; i < f.F_Files->count(); ++i) listed = listed || f.F_Files->List(i) == "MINE.SPARAM";
+        EXPECT_TRUE(listed);
+        script.onMessageBox(containing(QStringLiteral("Overwrite Model: D#FAST1"))).answer(ui::Answer::No);
+        testkit::click(f.F_Save);
+        testkit::click(f.F_Return);
+    });
+    SaveModelToLibrary(ctx, m, x);
+    EXPECT_EQ(S_Symbol(sm::kModelSymbolId), 0);
+    sm::LibraryModel back;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("MINE.SPARAM")), QStringLiteral("D#FAST1"),
+                         sd::ProfileTables(), back);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(back.Description, "fast diode");
+    EXPECT_EQ(back.Model.TypeName, generic.Model.TypeName);
+    EXPECT_EQ(sm::ModelKeywordValues(sd::ProfileTables(), back.Rows),
+              sm::ModelKeywordValues(sd::ProfileTables(), x.LibModelRows));
+}
+
+TEST_F(SpiceDialogs, DamagedLibraryListsNothingAndSaysWhich) {
+    for (const QString& f : QDir(models->path()).entryList({QStringLiteral("*.SPARAM")}, QDir::Files))
+        QFile::remove(models->filePath(f));
+    QFile bad(models->filePath(QStringLiteral("BAD.SPARAM")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a library at all");
+    bad.close();
+    ModelExchange x;
+    script.onMessageBox(containing(QStringLiteral("Can't open library: ") + bad.fileName()))
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICMLAD"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMLAD&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.F_BrowseList->ListCount(), 0);
+        EXPECT_EQ(f.F_Count->text(), " 0 item(s)");
+        testkit::click(f.F_Load);  // nothing loaded: a beep
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 1);
+        testkit::click(f.F_Return);
+    });
+    ShowModelLibrary(ctx, m, x);
+    EXPECT_FALSE(x.LibModelLoaded);
+}
+
+TEST_F(SpiceDialogs, LoadOfAnotherModelCodeIsRefusedAndDeleteRemovesTheEntry) {
+    ModelExchange x;
+    x.LibModelCheck = true;
+    x.LibModelKind.TypeName = QStringLiteral("NPN");
+    script.onMessageBox(containing(QStringLiteral("Model type not applicable to this element: NPN")))
+        .answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Delete:D#GENERIC"))).answer(ui::Answer::Yes);
+    script.onModalForm(QStringLiteral("SPICMLAD"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMLAD&>(w);
+        QApplication::processEvents();
+        for (int i = 0; i < f.F_Files->count(); ++i)
+            if (f.F_Files->List(i) == "STANDARD.SPARAM") f.F_Files->setCurrentRow(i);
+        const int before = f.F_BrowseList->ListCount();
+        const int k = listIndex(*f.F_BrowseList, QStringLiteral("D#GENERIC"));
+        ASSERT_GE(k, 0);
+        f.F_BrowseList->setListIndex(k);
+        testkit::click(f.F_Load);  // a diode model for a transistor: refused, the dialog stays
+        EXPECT_FALSE(f.isUnloaded());
+        testkit::click(f.F_Delete);
+        EXPECT_EQ(f.F_BrowseList->ListCount(), before - 1);
+        EXPECT_EQ(listIndex(*f.F_BrowseList, QStringLiteral("D#GENERIC")), -1);
+        testkit::click(f.F_Return);
+    });
+    ShowModelLibrary(ctx, m, x);
+    EXPECT_FALSE(x.LibModelLoaded);
+    int32_t status = 0;
+    OpenSymbolLibraryCheck(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                           QStringLiteral("D#GENERIC"));
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(SpiceDialogs, CopyIntoAnotherLibraryAsksBeforeOverwriting) {
+    const QString target = models->filePath(QStringLiteral("MIXMODE.SPARAM"));
+    script.onFileDialog().answer(target);
+    script.onFileDialog().answer(target);
+    script.onMessageBox(containing(QStringLiteral("Overwrite Model: D#GENERIC"))).answer(ui::Answer::No);
+    ModelExchange x;
+    script.onModalForm(QStringLiteral("SPICMLAD"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMLAD&>(w);
+        QApplication::processEvents();
+        for (int i = 0; i < f.F_Files->count(); ++i)
+            if (f.F_Files->List(i) == "STANDARD.SPARAM") f.F_Files->setCurrentRow(i);
+        f.F_BrowseList->setListIndex(listIndex(*f.F_BrowseList, QStringLiteral("D#GENERIC")));
+        testkit::click(f.F_Move);
+        testkit::click(f.F_Move);                     // now it is there: No leaves it as it is
+        EXPECT_EQ(f.F_LibName->text(), "D#GENERIC");  // the source model stays loaded
+        testkit::click(f.F_Return);
+    });
+    ShowModelLibrary(ctx, m, x);
+    EXPECT_EQ(S_Symbol(sm::kModelSymbolId), 0);
+    sm::LibraryModel copied;
+    int32_t status = 1;
+    sm::ReadLibraryModel(status, target, QStringLiteral("D#GENERIC"), sd::ProfileTables(), copied);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(modelValue(copied.Rows, "IS="), 1e-14);
+    OpenSymbolLibraryCheck(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                           QStringLiteral("D#GENERIC"));
+    EXPECT_EQ(status, 0);  // the source keeps it
+}
+
+TEST_F(SpiceDialogs, FoldersKeepTheirCaseAndOnlyExistingOnesAreAssigned) {
+    QDir(dir.path()).mkdir(QStringLiteral("MyModels"));
+    QDir(dir.path()).mkdir(QStringLiteral("Sub"));
+    const QString typed = dir.filePath(QStringLiteral("MyModels")) + u'/';
+    script.onMessageBox(containing(QStringLiteral(" not available"))).answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICDIRS"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICDIRS&>(w);
+        QApplication::processEvents();
+        testkit::simulateEdit(f.CurPath, dir.filePath(QStringLiteral("nowhere")));
+        testkit::click(f.SelDsk[2]);  // refused: the old folder stays
+        EXPECT_EQ(f.folders[2], f.CurDisk[2]->text());
+        EXPECT_NE(f.folders[2], dir.filePath(QStringLiteral("nowhere")));
+        testkit::simulateEdit(f.CurPath, typed);
+        testkit::click(f.SelDsk[2]);
+        EXPECT_EQ(f.folders[2], dir.filePath(QStringLiteral("MyModels")));  // no trailing "/", case kept
+        testkit::click(f.DskAccept);
+    });
+    EXPECT_FALSE(ShowSpiceFolders(ctx, m));
+    EXPECT_EQ(ctx.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("OXSmod"), QString()),
+              dir.filePath(QStringLiteral("MyModels")));
+    EXPECT_EQ(sd::Folders().Models, dir.filePath(QStringLiteral("MyModels")));
+
+    // The subcircuit folder assigned, then Cancel: the stored one stays, and the opener still rebuilds.
+    script.onModalForm(QStringLiteral("SPICDIRS"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICDIRS&>(w);
+        QApplication::processEvents();
+        testkit::simulateEdit(f.CurPath, dir.filePath(QStringLiteral("Sub")));
+        testkit::click(f.SelDsk[3]);
+        testkit::click(f.F_Cancel);
+    });
+    EXPECT_TRUE(ShowSpiceFolders(ctx, m));
+    EXPECT_NE(sd::Folders().Subcircuits, dir.filePath(QStringLiteral("Sub")));
+}
+
+TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept) {
+    script.onMessageBox(containing(QStringLiteral("Incompatible Bridge to Input Node")))
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICDBRG"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICDBRG&>(w);
+        QApplication::processEvents();
+        forms::O2kGrid& d = *f.F_Brglist0;
+        forms::O2kGrid& g = *f.F_Brglist1;
+        EXPECT_EQ(d.TextMatrix(1, 1), "ADC_BRIDGE#TTL");  // no stored defaults yet
+        EXPECT_EQ(d.TextMatrix(2, 1), "DAC_BRIDGE#TTL");
+        ASSERT_GT(g.Rows(), 2);
+        int dac = -1;
+        for (int r = 1; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 0) == QStringLiteral("DAC_BRIDGE#CMOS5")) dac = r;
+        ASSERT_GT(dac, 0);
+        testkit::clickCell(g, dac, 0);
+        EXPECT_FALSE(f.F_ChangeBridge->isEnabled());  // no default row chosen yet
+        testkit::clickCell(d, 1, 1);
+        testkit::clickCell(g, dac, 0);
+        testkit::click(f.F_ChangeBridge);  // a DA bridge for digital inputs: refused
+        EXPECT_EQ(d.TextMatrix(1, 1), "ADC_BRIDGE#TTL");
+        const QString chosen = g.TextMatrix(dac, 0).left(15);
+        testkit::clickCell(d, 2, 1);
+        testkit::clickCell(g, dac, 0);
+        testkit::click(f.F_ChangeBridge);
+        EXPECT_EQ(d.TextMatrix(2, 1), chosen);
+        EXPECT_FALSE(f.F_ChangeBridge->isEnabled());
+        testkit::click(f.F_Accept);
+    });
+    EditDefaultBridges(ctx, m);
+    sd::InsertedBridges stored;
+    int32_t status = 1;
+    sd::ReadInsertedBridges(status, stored);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(stored.AdcBridge.trimmed(), "ADC_BRIDGE#TTL");
+    EXPECT_EQ(stored.DacBridge.trimmed(), "DAC_BRIDGE#CMOS");  // a default holds 15 characters
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
