@@ -1,0 +1,23 @@
+#pragma once
+// The SPICE editor's side of the browser windows' host interface.
+#include <memory>
+
+#include "spice/browser/hier_tree.h"
+#include "spice/data/module.h"
+
+namespace oxl::spice {
+
+class O2KSPCED_EXPORT SpiceHierTreeHost : public DesignInfoHost {
+public:
+    SpiceHierTreeHost(shared::ModuleContext& ctx, SpiceModule& m) : ctx_(ctx), m_(m) {}
+    shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override;
+    QString StackTopName() override;
+    QString HierarchyPathPrefix(int flag) override;
+
+private:
+    shared::ModuleContext& ctx_;
+    SpiceModule& m_;
+};
+
+}  // namespace oxl::spice
