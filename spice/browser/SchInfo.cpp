@@ -12,6 +12,7 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "shared/helpers/lookups.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
@@ -102,6 +103,9 @@ void SchInfo::createControls() {
     lvwInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwInfo", {2490, 480, 4545, 5000});
     lvwHierInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwHierInfo", {2490, 480, 4545, 5000});
     lvwInfo->raise();
+    lvwHierInfo->addColumn(QStringLiteral("Entry Name"), 1400);
+    lvwHierInfo->addColumn(QStringLiteral("Net"), 1400);
+    lvwHierInfo->addColumn(QStringLiteral("Status"), 1400);
     picSplitter = forms::makeControl<QFrame>(*this, nullptr, "picSplitter", {2430, 480, 60, 5000});
     picSplitter->setCursor(Qt::SizeHorCursor);
     picSplitter->installEventFilter(new SplitterDrag(*this));
@@ -126,6 +130,8 @@ void SchInfo::createControls() {
 
 void SchInfo::connectHandlers() {
     connect(tabInfo, &forms::TabStrip::Click, this, [this] { tabInfo_Click(); });
+    connect(tvwHierStructure, &forms::TreeView::NodeClick, this,
+            [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });
     connect(cmdSort, &QPushButton::clicked, this, [this] { cmdSort_Click(); });
     connect(F_List, &QListWidget::currentRowChanged, this, [this](int) { F_List_Click(); });
     connect(cboFind->lineEdit(), &QLineEdit::returnPressed, this, [this] {
@@ -392,6 +398,124 @@ void SchInfo::F_List_Click() {
             break;
     }
     LastShownIndex = index;
+}
+
+void SchInfo::ClearInfoLists() {
+    (CurTab == 6 ? lvwHierInfo : lvwInfo)->Clear();
+    for (int i = 2; i <= staStatus->panelCount(); ++i) staStatus->panel(i)->setText(QString());
+}
+
+namespace {
+// The schematic node view for the length of a read; the user's view comes back on every path.
+class SchematicNodeView {
+public:
+    SchematicNodeView() : previous_(N_SetNodeView(0)) {}
+    ~SchematicNodeView() { N_SetNodeView(previous_); }
+
+private:
+    int32_t previous_;
+};
+// The user's circuit comes back on every path.
+class KeepCurrentCircuit {
+public:
+    KeepCurrentCircuit() : hier_(DB_CurHier()) {}
+    ~KeepCurrentCircuit() {
+        if (hier_ >= 1 && DB_CurHier() != hier_) DB_SetCurHier(hier_);
+    }
+
+private:
+    int32_t hier_;
+};
+}  // namespace
+
+void SchInfo::tvwHierStructure_NodeClick(forms::TreeView::Node* node) {
+    ClearInfoLists();
+    if (!node) return;
+    const QString tag = node->Tag.trimmed();
+    const int at = tag.indexOf(QStringLiteral("**@##"));
+    if (at < 1) return;
+    const QString kind = tag.left(at).trimmed();
+    QString status;
+    if (kind == u"SCOMP" || kind == u"SUBHIER") {
+        const int32_t h = tag.mid(at + 5).toInt();
+        if (h < 1) return;  // the simulator's flat circuit and bad tags show nothing
+        KeepCurrentCircuit keep;
+        if (DB_CurHier() != h && DB_SetCurHier(h) == 0) return;
+        const QString text = node->Text().trimmed();
+        QString name;
+        if (kind == u"SUBHIER") {
+            status = shared::Msg(ctx_, "Schematic component with Subcircuit", "13436");
+            const int paren = text.indexOf(u'(');
+            if (paren >= 1) name = text.left(paren).trimmed();
+        } else {
+            status = shared::Msg(ctx_, "Schematic Component", "13218");
+            name = text;
+        }
+        if (!name.isEmpty()) ShowComponentInfo(name);
+    } else if (kind == u"CURHIER") {
+        status = shared::Msg(ctx_, "Current hierarchy", "13434");
+    } else if (kind == u"HIER") {
+        status = shared::Msg(ctx_, "Circuit", "13435");
+    } else {
+        status = shared::Msg(ctx_, "Unknown", "991361");
+    }
+    staStatus->panel(1)->setText(status + QStringLiteral("   "));
+}
+
+void SchInfo::ShowComponentInfo(const QString& name) {
+    int32_t status = 1, id = 0;
+    shared::FindComponentByName(status, 0, id, name);
+    KComponentRecord rec;
+    // A component the kernel cannot read is as good as not found.
+    if (status != 0 || id == 0 || C_ReadComponent(id, rec) == 0) {
+        host_.ShowKernelError(23, name);
+        return;
+    }
+    const QString gap = QStringLiteral("   ");
+    const QString none = shared::Msg(ctx_, "none", "99958");
+    staStatus->panel(2)->setText(shared::Msg(ctx_, "Part: ", "99546") +
+                                 (rec.partId ? nameOf(DB_DeviceMap(), rec.partId) : none) + gap);
+    staStatus->panel(3)->setText(shared::Msg(ctx_, "Symbol: ", "991151") +
+                                 (rec.symbolId ? nameOf(DB_SymbMap(), rec.symbolId) : none) + gap);
+    const char* page = O_GetName(DB_Page(rec.pageId));
+    staStatus->panel(4)->setText(shared::Msg(ctx_, "Page: ", "991012") +
+                                 (page ? compat::fromAnsi(page) : QString()) + gap);
+    staStatus->panel(5)->setText(gap +
+                                 (rec.layoutCompId != 0 ? shared::Msg(ctx_, "Packed", "13414")
+                                                        : shared::Msg(ctx_, "Unpacked", "13413")) +
+                                 gap);
+    staStatus->panel(6)->setText(gap +
+                                 ((rec.status & 0x20) ? shared::Msg(ctx_, "Locked", "99855")
+                                                      : shared::Msg(ctx_, "Unlocked", "991364")) +
+                                 gap);
+    staStatus->panel(7)->setText(gap +
+                                 ((rec.status & 0x02) ? shared::Msg(ctx_, "Mirrored", "2182")
+                                                      : shared::Msg(ctx_, "Standard", "991252")) +
+                                 gap);
+    SchematicNodeView view;
+    lvwHierInfo->setUpdatesEnabled(false);
+    KEntryRecord entry;
+    for (int32_t pin = 1; C_ReadEntry(id, pin, entry) != 0; ++pin) {
+        int32_t net = 0;
+        const int32_t node = N_FindCompEntry(id, pin, net);
+        if (net == 0 || node == 0) continue;  // a pin on no net gets no row
+        const QString netName = nameOf(DB_NetMap(), net);
+        forms::ListView::Item& row =
+            lvwHierInfo->Add(QString(), entry.attrText ? compat::fromAnsi(entry.attrText) : QString());
+        row.setSubItems(1, netName);
+        KNodeRecord nrec;
+        if (N_ReadNode(net, node, nrec) == 0) {
+            host_.ShowKernelError(26, netName + QStringLiteral("/ ") + QString::number(pin));
+            break;
+        }
+        if (nrec.status & 0x02) {
+            row.setSubItems(2, shared::Msg(ctx_, "Connected", "13401"));
+        } else {
+            row.setSubItems(2, shared::Msg(ctx_, "Unconnected", "13412"));
+            row.setSubItemForeColor(2, 0xFF0000);
+        }
+    }
+    lvwHierInfo->setUpdatesEnabled(true);
 }
 
 void SchInfo::cboFind_KeyPress(int& KeyAscii) {

@@ -49,6 +49,7 @@ public:
     void tabInfo_Click();
     void cmdSort_Click();
     void F_List_Click();
+    void tvwHierStructure_NodeClick(forms::TreeView::Node* node);
     void cboFind_KeyPress(int& KeyAscii);
     void picSplitter_Drop(QWidget* target, double x);  // the bar dropped at x within target
 
@@ -69,6 +70,8 @@ private:
     void connectHandlers() override;
     bool SelectListLine(const QString& text);
     void ShowTabPanes();
+    void ClearInfoLists();
+    void ShowComponentInfo(const QString& name);
     QString& remembered();
     std::shared_ptr<DesignInfoHost> hostRef_;
     DesignInfoHost& host_;

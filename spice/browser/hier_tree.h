@@ -28,6 +28,8 @@ public:
     // The stack's component ids from the oldest descent to the newest, each followed by ":"; with a flag
     // other than 0 a leading ":" when not empty (so "" on the top level).
     virtual QString HierarchyPathPrefix(int flag) = 0;
+    // The module's warning box for a kernel error code and its text.
+    virtual void ShowKernelError(int code, const QString& text) = 0;
 };
 
 // The kind and the circuit id of a node's tag ("CURHIER", "HIER", "SUBHIER", "SCOMP"); false for another tag.

@@ -1,6 +1,7 @@
 #include "spice/browser/spice_host.h"
 
 #include "spice/data/hier_stack.h"
+#include "spice/data/kernel_errors.h"
 
 namespace oxl::spice {
 
@@ -18,6 +19,10 @@ QString SpiceHierTreeHost::HierarchyPathPrefix(int flag) {
     for (size_t i = m_.HierStack.size(); i-- > 1;) out += QString::number(m_.HierStack[i].CompId) + u':';
     if (!out.isEmpty() && flag != 0) out.prepend(u':');
     return out;
+}
+
+void SpiceHierTreeHost::ShowKernelError(int code, const QString& text) {
+    spice::ShowKernelError(ctx_, m_, code, text);
 }
 
 }  // namespace oxl::spice

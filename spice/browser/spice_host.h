@@ -14,6 +14,7 @@ public:
     void ReadHierStack() override;
     QString StackTopName() override;
     QString HierarchyPathPrefix(int flag) override;
+    void ShowKernelError(int code, const QString& text) override;
 
 private:
     shared::ModuleContext& ctx_;

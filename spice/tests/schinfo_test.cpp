@@ -20,7 +20,11 @@ public:
     void ReadHierStack() override {}
     QString StackTopName() override { return QStringLiteral("MAINHIER"); }
     QString HierarchyPathPrefix(int flag) override { return prefix; }
+    void ShowKernelError(int code, const QString& text) override {
+        errors << QString::number(code) + u' ' + text;
+    }
     QString prefix;
+    QStringList errors;
 
 private:
     shared::ModuleContext& ctx_;
@@ -115,6 +119,62 @@ TEST_F(SchInfoTest, EveryTabListsAndCountsItsEntries) {
     tab(f, 2);
     tab(f, 1);
     EXPECT_EQ(f.F_List->ListIndex(), 1);
+}
+
+// The node of the tree whose text begins with `text`, below the root whose text begins with `root`.
+forms::TreeView::Node* treeNode(forms::TreeView& tree, const QString& root, const QString& text) {
+    for (int i = 1; i <= tree.NodeCount(); ++i) {
+        forms::TreeView::Node* r = tree.NodeAt(i);
+        if (r->Parent() || !r->Text().startsWith(root)) continue;
+        if (text.isEmpty()) return r;
+        for (forms::TreeView::Node* n = r->Child(); n; n = n->Next())
+            if (n->Text().startsWith(text)) return n;
+    }
+    return nullptr;
+}
+
+TEST_F(SchInfoTest, TreeClickShowsAComponentOfAnyCircuitAndRestoresCircuitAndNodeView) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    tab(f, 6);
+    const int32_t current = DB_CurHier();
+    N_SetNodeView(1);  // the user's layout view
+    forms::TreeView& tree = *f.tvwHierStructure;
+
+    forms::TreeView::Node* d1 = treeNode(tree, "RECTIFIER", "D1");
+    ASSERT_NE(d1, nullptr);
+    f.tvwHierStructure_NodeClick(d1);
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Schematic Component   ");
+    EXPECT_EQ(f.staStatus->panel(3)->Text(), "Symbol: SPICE_D   ");
+    EXPECT_EQ(f.staStatus->panel(2)->Text(), "Part: none   ");
+    EXPECT_EQ(f.staStatus->panel(5)->Text(), "   Unpacked   ");
+    ASSERT_EQ(f.lvwHierInfo->ItemCount(), 2);
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->SubItems(1), "AC");
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(2)->SubItems(1), "DC");
+    EXPECT_EQ(DB_CurHier(), current);
+    EXPECT_EQ(N_SetNodeView(1), 1);
+    EXPECT_TRUE(host->errors.isEmpty());
+
+    forms::TreeView::Node* x1 = treeNode(tree, "SUBTEST", "X1");
+    ASSERT_NE(x1, nullptr);
+    f.tvwHierStructure_NodeClick(x1);
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Schematic component with Subcircuit   ");
+    EXPECT_EQ(f.staStatus->panel(3)->Text(), "Symbol: SPICE_DIVIDER   ");
+    EXPECT_EQ(DB_CurHier(), current);
+
+    f.tvwHierStructure_NodeClick(treeNode(tree, "MAINHIER", QString()));
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Current hierarchy   ");
+    EXPECT_EQ(f.lvwHierInfo->ItemCount(), 0);
+    EXPECT_EQ(f.staStatus->panel(3)->Text(), "");
+
+    // A component gone since the tree was built is reported as not found; a bad tag shows nothing.
+    d1->setText(QStringLiteral("GONE"));
+    f.tvwHierStructure_NodeClick(d1);
+    EXPECT_EQ(host->errors, QStringList{"23 GONE"});
+    d1->Tag = QStringLiteral("SCOMP**@##-100");
+    f.staStatus->panel(1)->setText(QStringLiteral("kept"));
+    f.tvwHierStructure_NodeClick(d1);
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "kept");
+    EXPECT_EQ(DB_CurHier(), current);
 }
 
 TEST_F(SchInfoTest, FindBoxSelectsTheNamedOrFirstBeginningEntry) {
