@@ -115,7 +115,7 @@ void SchInfo::createControls() {
     cboFind->setEditable(true);
     cboFind->setInsertPolicy(QComboBox::NoInsert);
     cmdSort = forms::makeControl<QPushButton>(*this, nullptr, "cmdSort", {60, 4440, 2370, 315},
-                                              QStringLiteral("Sort"));
+                                              QStringLiteral("Sort by OxSpice ID"), "34358");
     staStatus = forms::makeControl<forms::StatusBar>(*this, nullptr, "staStatus", {0, 5820, 7095, 315});
     for (int i = 0; i < 7; ++i) staStatus->addPanel().setSpring(i == 0);
     imgMisc = new forms::ImageList(this);
@@ -134,6 +134,13 @@ void SchInfo::connectHandlers() {
             [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });
     connect(cmdSort, &QPushButton::clicked, this, [this] { cmdSort_Click(); });
     connect(F_List, &QListWidget::currentRowChanged, this, [this](int) { F_List_Click(); });
+    connect(cboFind->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString& t) { cboFind_Change(t); });
+    connect(cboFind, &QComboBox::activated, this, [this](int) {
+        int key = os::vk::Return;
+        cboFind_KeyPress(key);
+    });
+    connect(F_List, &QListWidget::itemDoubleClicked, this, [this] { F_List_DblClick(); });
     connect(cboFind->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         int key = os::vk::Return;
         cboFind_KeyPress(key);
@@ -248,6 +255,9 @@ void SchInfo::tabInfo_Click() {
 
 void SchInfo::cmdSort_Click() {
     SortMode = SortMode == 0 ? 1 : 0;
+    // The caption offers the other order.
+    cmdSort->setText(SortMode == 0 ? shared::Msg(ctx_, "Sort by OxSpice ID", "34358")
+                                   : shared::Msg(ctx_, "Sort by Oxlen 2000 Name", "34359"));
     LastElementLine.clear();
     LastNetLine.clear();
     LastShownIndex = -1;
@@ -516,6 +526,40 @@ void SchInfo::ShowComponentInfo(const QString& name) {
         }
     }
     lvwHierInfo->setUpdatesEnabled(true);
+}
+
+void SchInfo::cboFind_Change(const QString& typed) {
+    // A deletion is not completed again at once, or Backspace could never shorten the text.
+    const bool deleting = typed.size() < previousFindText_.size() && previousFindText_.startsWith(typed);
+    previousFindText_ = typed;
+    if (typed.isEmpty() || SkipAutoComplete || deleting) {
+        SkipAutoComplete = false;
+        return;
+    }
+    for (int i = 0; i < cboFind->count(); ++i) {
+        const QString entry = cboFind->itemText(i);
+        if (!entry.startsWith(typed, Qt::CaseInsensitive)) continue;
+        QLineEdit* edit = cboFind->lineEdit();
+        const int caret = edit->cursorPosition();
+        edit->setText(entry);
+        edit->setSelection(entry.size(), caret - int(entry.size()));  // the completed rest, highlighted
+        previousFindText_ = entry;
+        return;
+    }
+}
+
+void SchInfo::F_List_DblClick() {
+    if (CurTab != 1) return;  // the other tabs zoom from their details rows
+    const int i = F_List->ListIndex();
+    if (i < 0 || i == LastZoomIndex) return;
+    QString entry = F_List->List(i);
+    // The component's name, without its SPICE identifier, in either order.
+    const QString name = (SortMode == 0 ? entry.section(u' ', 0, 0) : entry.section(u' ', 1)).trimmed();
+    LastZoomIndex = i;
+    if (name.isEmpty() || name.toUpper() == shared::Msg(ctx_, "Not applicable", "13415").trimmed().toUpper())
+        return;
+    host_.ZoomOnComponent(name);
+    activateWindow();
 }
 
 void SchInfo::cboFind_KeyPress(int& KeyAscii) {

@@ -39,6 +39,8 @@ public:
     bool IgnoreListClick = false;
     int32_t SplitterTop = 0, SplitterHeight = 0;
     int32_t LastShownIndex = -99;
+    int32_t LastZoomIndex = -99;
+    bool SkipAutoComplete = false;
     std::vector<int32_t> SelectedIds;
     QString LastElementLine, LastPartName, LastSymbolName, LastNetLine;
 
@@ -51,6 +53,8 @@ public:
     void F_List_Click();
     void tvwHierStructure_NodeClick(forms::TreeView::Node* node);
     void cboFind_KeyPress(int& KeyAscii);
+    void cboFind_Change(const QString& typed);
+    void F_List_DblClick();
     void picSplitter_Drop(QWidget* target, double x);  // the bar dropped at x within target
 
     void Form_Load() override;
@@ -73,6 +77,7 @@ private:
     void ClearInfoLists();
     void ShowComponentInfo(const QString& name);
     QString& remembered();
+    QString previousFindText_;
     std::shared_ptr<DesignInfoHost> hostRef_;
     DesignInfoHost& host_;
     shared::ModuleContext& ctx_;

@@ -30,6 +30,8 @@ public:
     virtual QString HierarchyPathPrefix(int flag) = 0;
     // The module's warning box for a kernel error code and its text.
     virtual void ShowKernelError(int code, const QString& text) = 0;
+    // Brings the named component of the current circuit into the editor's view.
+    virtual void ZoomOnComponent(const QString& name) = 0;
 };
 
 // The kind and the circuit id of a node's tag ("CURHIER", "HIER", "SUBHIER", "SCOMP"); false for another tag.

@@ -1,5 +1,6 @@
 #pragma once
 // The SPICE editor's side of the browser windows' host interface.
+#include <functional>
 #include <memory>
 
 #include "spice/browser/hier_tree.h"
@@ -15,6 +16,10 @@ public:
     QString StackTopName() override;
     QString HierarchyPathPrefix(int flag) override;
     void ShowKernelError(int code, const QString& text) override;
+    void ZoomOnComponent(const QString& name) override {
+        if (zoomOnComponent) zoomOnComponent(name);
+    }
+    std::function<void(const QString&)> zoomOnComponent;  // the editor window's zoom on a component
 
 private:
     shared::ModuleContext& ctx_;

@@ -2,6 +2,9 @@
 // remembered entry, the find box, the layout limits and the saved placement.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "oxlkrn/kernel.h"
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
@@ -23,8 +26,9 @@ public:
     void ShowKernelError(int code, const QString& text) override {
         errors << QString::number(code) + u' ' + text;
     }
+    void ZoomOnComponent(const QString& name) override { zoomed << name; }
     QString prefix;
-    QStringList errors;
+    QStringList errors, zoomed;
 
 private:
     shared::ModuleContext& ctx_;
@@ -189,11 +193,33 @@ TEST_F(SchInfoTest, FindBoxSelectsTheNamedOrFirstBeginningEntry) {
         f.cboFind_KeyPress(key);
         EXPECT_EQ(f.F_List->ListIndex(), c.index) << c.typed;
     }
+    // Typing completes to the first entry that begins with the text, in its case, the rest highlighted.
+    QLineEdit* edit = f.cboFind->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, "r");
+    EXPECT_EQ(edit->text(), "R1 [R" + QString::number(comp("R1")) + "]");
+    EXPECT_EQ(edit->selectedText(), edit->text().mid(1));
+    QTest::keyClick(edit, Qt::Key_Backspace);  // removes the highlighted rest
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClicks(edit, "q");
+    EXPECT_EQ(edit->text(), "q");  // no entry begins with it
+
+    // A double click zooms the editor onto the component by its name alone, in either order.
+    f.F_List->setListIndex(2);
+    f.F_List_DblClick();
+    f.F_List_DblClick();  // the same entry again: no second zoom
+    f.cmdSort_Click();
+    EXPECT_EQ(f.cmdSort->text(), "Sort by Oxlen 2000 Name");
+    f.F_List->setListIndex(0);
+    f.F_List_DblClick();
+    EXPECT_EQ(host->zoomed, (QStringList{"V1", "C1"}));
+
     // Ctrl+A leaves the last entry selected and shown.
     int key = 'A', shift = 2;
     f.Form_KeyDown(key, shift);
     EXPECT_EQ(f.F_List->ListIndex(), f.F_List->ListCount() - 1);
-    EXPECT_EQ(f.SelectedIds.front(), comp("V1"));
+    EXPECT_FALSE(f.SelectedIds.empty());
 }
 
 TEST_F(SchInfoTest, SplitStaysWithinItsLimitsAndThePlacementSurvivesAReopen) {

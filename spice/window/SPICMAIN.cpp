@@ -1421,7 +1421,12 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         setCheck("ATB_Grid", m_.GridMode != 0);
         RequestRedraw();
     } else if (n == u"M_General") {
-        ShowSchInfo(std::make_shared<SpiceHierTreeHost>(ctx_, m_), this);
+        auto host = std::make_shared<SpiceHierTreeHost>(ctx_, m_);
+        host->zoomOnComponent = [this](const QString& name) {
+            int32_t id = 0;
+            ATB_RedrawButtonClick(3, id, &name);
+        };
+        ShowSchInfo(host, this);
     } else if (n == u"M_HierStructure") {
         ShowHierStructure(std::make_shared<SpiceHierTreeHost>(ctx_, m_), this);
     } else if (n == u"M_Help" || n == u"M_OxSpiceRef" || n == u"M_OxSpiceSE") {
