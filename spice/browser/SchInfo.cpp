@@ -510,8 +510,10 @@ void SchInfo::ShowComponentInfo(const QString& name) {
         const int32_t node = N_FindCompEntry(id, pin, net);
         if (net == 0 || node == 0) continue;  // a pin on no net gets no row
         const QString netName = nameOf(DB_NetMap(), net);
+        // A pin without a name is shown by its number rather than as an empty row.
         forms::ListView::Item& row =
-            lvwHierInfo->Add(QString(), entry.attrText ? compat::fromAnsi(entry.attrText) : QString());
+            lvwHierInfo->Add(QString(), entry.attrText && *entry.attrText ? compat::fromAnsi(entry.attrText)
+                                                                          : QString::number(pin));
         row.setSubItems(1, netName);
         KNodeRecord nrec;
         if (N_ReadNode(net, node, nrec) == 0) {

@@ -1,5 +1,6 @@
 #include "spice/browser/hier_tree.h"
 
+#include <QHeaderView>
 #include <QPainter>
 #include <vector>
 
@@ -132,6 +133,9 @@ void DisplayCurHierStructure(shared::ModuleContext& ctx, forms::TreeView& tree, 
     tree.setUpdatesEnabled(false);
     tree.Clear();
     tree.setImageList(&images);
+    // Long circuit names scroll sideways instead of being cut.
+    tree.header()->setStretchLastSection(false);
+    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     const int32_t map = DB_HierarchyMap();
     OM_MaskAll(map, kVisitMark, kVisitMark);
     bool recursive = false;

@@ -153,6 +153,7 @@ TEST_F(SchInfoTest, TreeClickShowsAComponentOfAnyCircuitAndRestoresCircuitAndNod
     EXPECT_EQ(f.staStatus->panel(5)->Text(), "   Unpacked   ");
     ASSERT_EQ(f.lvwHierInfo->ItemCount(), 2);
     EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->SubItems(1), "AC");
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->Text(), "1");  // the sample symbols' pins carry no name
     EXPECT_EQ(f.lvwHierInfo->ItemAt(2)->SubItems(1), "DC");
     EXPECT_EQ(DB_CurHier(), current);
     EXPECT_EQ(N_SetNodeView(1), 1);
