@@ -36,6 +36,9 @@
 #include "shared/services/placement.h"
 #include "shared/services/query_dialog.h"
 #include "shared/services/window_helpers.h"
+#include "spice/browser/SchInfo.h"
+#include "spice/browser/frmHierStructure.h"
+#include "spice/browser/spice_host.h"
 #include "spice/data/design_context.h"
 #include "spice/data/file_lines.h"
 #include "spice/data/kernel_errors.h"
@@ -1437,6 +1440,15 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
             m_.GridMode = lastGridKind_ = n.right(1).toInt();
         setCheck("ATB_Grid", m_.GridMode != 0);
         RequestRedraw();
+    } else if (n == u"M_General") {
+        auto host = std::make_shared<SpiceHierTreeHost>(ctx_, m_);
+        host->zoomOnComponent = [this](const QString& name) {
+            int32_t id = 0;
+            ATB_RedrawButtonClick(3, id, &name);
+        };
+        ShowSchInfo(host, this);
+    } else if (n == u"M_HierStructure") {
+        ShowHierStructure(std::make_shared<SpiceHierTreeHost>(ctx_, m_), this);
     } else if (n == u"M_Help" || n == u"M_OxSpiceRef" || n == u"M_OxSpiceSE") {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
     } else if (n == u"M_Bridges") {

@@ -1,0 +1,92 @@
+#include "spice/browser/frmHierStructure.h"
+
+#include "platform/forms/controls.h"
+#include "platform/forms/geometry.h"
+#include "platform/forms/registry.h"
+#include "platform/os/keys.h"
+#include "shared/modal.h"
+#include "shared/services/help.h"
+#include "shared/services/placement.h"
+
+namespace oxl::spice {
+
+namespace {
+constexpr double kMinSize = 3000;  // twips, either way
+}
+
+frmHierStructure::frmHierStructure(std::shared_ptr<HierTreeHost> host)
+    : WindowForm(host->context(), QStringLiteral("frmHierStructure")),
+      hostRef_(std::move(host)),
+      host_(*hostRef_) {}
+
+void frmHierStructure::createControls() {
+    resize(forms::twipsToPixels(4500), forms::twipsToPixels(5400));
+    setCaption(QStringLiteral("Hierarchy Structure"));
+    setTag(QStringLiteral("13490"));
+    setBorderStyle(5);
+    tvwHierStructure =
+        forms::makeControl<forms::TreeView>(*this, nullptr, "tvwHierStructure", {0, 0, 4400, 5000});
+    tvwHierStructure->setHeaderHidden(true);
+    imgHier = new forms::ImageList(this);
+    imgHier->setImageSize(16, 16);
+    FillHierImages(*imgHier);
+    KeyPreview = true;
+}
+
+void frmHierStructure::DisplayCurHierStructure() {
+    spice::DisplayCurHierStructure(host_.context(), *tvwHierStructure, *imgHier, host_.StackTopName());
+}
+
+void frmHierStructure::Form_Load() {
+    shared::ModuleContext& ctx = host_.context();
+    shared::LocaliseFormFonts(ctx, *this);
+    int top = 0, left = 0, w = 0, h = 0;
+    if (shared::RestoreFormPlacement(ctx, *this, top, left, w, h))
+        pendingPlace_ = forms::TwipRect{double(left), double(top), double(w), double(h)};
+    host_.ReadHierStack();
+    DisplayCurHierStructure();
+    shared::SetTopmost(ctx, *this, true);
+}
+
+void frmHierStructure::Form_Activate() {
+    shared::SetTopmost(host_.context(), *this, true);
+}
+
+void frmHierStructure::Form_Resize() {
+    if (windowState() == forms::WindowState::Minimised) return;
+    if (width() < kMinSize || height() < kMinSize) {
+        moveForm(left(), top(), std::max(width(), kMinSize), std::max(height(), kMinSize));
+        return;  // the snapped size raises its own resize
+    }
+    moveCtl(tvwHierStructure, 0, 0, scaleWidth(), scaleHeight());
+}
+
+void frmHierStructure::Form_KeyDown(int& KeyCode, int&) {
+    if (KeyCode != os::vk::Escape) return;
+    KeyCode = 0;
+    host_.context().forms().unload(*this);
+}
+
+void frmHierStructure::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (os::isCtrlF1(KeyCode, Shift)) shared::ShowHelpTopic(host_.context());
+}
+
+void frmHierStructure::Form_QueryUnload(int&, forms::UnloadMode) {
+    shared::SaveFormPlacement(host_.context(), *this);
+}
+
+void frmHierStructure::ApplySavedPlacement() {
+    if (!pendingPlace_) return;
+    const forms::TwipRect r = *pendingPlace_;
+    pendingPlace_.reset();
+    moveForm(r.left, r.top, r.width, r.height);
+}
+
+frmHierStructure& ShowHierStructure(const std::shared_ptr<HierTreeHost>& host, QWidget* owner) {
+    frmHierStructure& f = host->context().forms().load<frmHierStructure>(host);
+    shared::ShowModeless(host->context(), f, owner, true);
+    f.ApplySavedPlacement();
+    return f;
+}
+
+}  // namespace oxl::spice

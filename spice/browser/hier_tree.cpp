@@ -1,0 +1,171 @@
+#include "spice/browser/hier_tree.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <vector>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "spice/data/hierarchy.h"
+
+namespace oxl::spice {
+
+namespace {
+
+const QString kTagMarker = QStringLiteral("**@##");
+constexpr int32_t kVisitMark = 512;
+constexpr QRgb kCurrentColour = 0xFF0000;  // red
+constexpr QRgb kSubColour = 0x0000FF;      // blue
+
+QString circuitName(int32_t h) {
+    const char* s = O_GetName(OM_Object(DB_HierarchyMap(), h));
+    return s ? compat::fromAnsi(s) : QString();
+}
+
+QImage picture(QRgb fill, bool chip, bool folder) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(qRgb(192, 192, 192));  // the list's mask colour
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    p.setBrush(QColor::fromRgb(fill));
+    if (folder) {
+        p.drawRect(1, 4, 13, 10);
+        p.drawRect(1, 2, 6, 2);
+    } else if (chip) {
+        p.drawRect(4, 2, 8, 12);
+        for (int y = 4; y < 14; y += 3) {
+            p.drawLine(1, y, 3, y);
+            p.drawLine(12, y, 14, y);
+        }
+    } else {
+        p.drawLine(1, 8, 4, 8);
+        p.drawRect(4, 5, 8, 6);
+        p.drawLine(12, 8, 14, 8);
+    }
+    return img;
+}
+
+// Adds one circuit's rows: record 1 as a root, then each component below its parent of the level above.
+void addTree(shared::ModuleContext& ctx, forms::TreeView& tree,
+             const std::vector<spicedata::HierTreeRow>& rows, bool current) {
+    if (rows.empty()) return;
+    std::vector<QString> parents;  // index L holds the key of the last node of level L
+    int next = tree.NodeCount();
+    auto key = [&] { return QStringLiteral("N%1").arg(++next); };
+    const spicedata::HierTreeRow& head = rows.front();
+    const QString rootText = head.HierarchyName + QStringLiteral(" ( ") +
+                             (current ? shared::Msg(ctx, "Current hierarchy stack", "13431")
+                                      : shared::Msg(ctx, "Other hierarchy", "13433")) +
+                             QStringLiteral(" )");
+    const QString rootKey = key();
+    forms::TreeView::Node& root = tree.Add(QString(), forms::TreeView::Last, rootKey, rootText,
+                                           current ? QStringLiteral("ST_CURCIR") : QStringLiteral("ST_CIR"));
+    root.Tag = (current ? QStringLiteral("CURHIER") : QStringLiteral("HIER")) + kTagMarker +
+               QString::number(head.Hierarchy);
+    if (current) root.setForeColor(kCurrentColour);
+    parents.push_back(rootKey);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const spicedata::HierTreeRow& r = rows[i];
+        const int level = std::max(1, r.Level);
+        if (level > int(parents.size()))
+            continue;  // a row without a parent is a reader's fault; never shown loose
+        QString text = r.ComponentName;
+        if (r.SubHierarchy != 0) text += QStringLiteral(" ( ") + r.SubHierarchyName + QStringLiteral(" )");
+        if (r.Recursive)
+            text += QStringLiteral(" ( ") + shared::Msg(ctx, "Recursive hierarchy!", "991470") +
+                    QStringLiteral(" )");
+        const QString k = key();
+        forms::TreeView::Node& n =
+            tree.Add(parents[size_t(level - 1)], forms::TreeView::Child, k, text,
+                     r.SubHierarchy != 0 ? QStringLiteral("ST_SUB") : QStringLiteral("ST_COMP"));
+        n.Tag = (r.SubHierarchy != 0 ? QStringLiteral("SUBHIER") : QStringLiteral("SCOMP")) + kTagMarker +
+                QString::number(r.Hierarchy);
+        if (r.SubHierarchy != 0) n.setForeColor(kSubColour);
+        parents.resize(size_t(level));
+        parents.push_back(k);
+    }
+}
+
+}  // namespace
+
+HierTreeHost::~HierTreeHost() = default;
+
+bool SplitHierTag(const QString& tag, QString& kind, int32_t& hierarchy) {
+    const int at = tag.indexOf(kTagMarker);
+    if (at <= 0) return false;
+    kind = tag.left(at);
+    bool ok = false;
+    hierarchy = tag.mid(at + kTagMarker.size()).toInt(&ok);
+    return ok && (kind == u"CURHIER" || kind == u"HIER" || kind == u"SUBHIER" || kind == u"SCOMP");
+}
+
+int32_t FindStackTopCircuit(const QString& stackName) {
+    const QByteArray name = compat::toAnsi(stackName.trimmed());
+    if (name.isEmpty()) return 0;
+    const int32_t map = DB_HierarchyMap();
+    if (const int32_t exact = OM_FindNameMask(map, name.constData(), 0, 0); exact > 0) return exact;
+    // The stack keeps 15 characters of a longer name: take the one circuit they begin.
+    if (name.size() < 15) return 0;
+    int32_t found = 0;
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t h = OM_SearchMask(map, pos, 0, 0)) {
+        if (h < 1) continue;
+        if (!compat::toAnsi(circuitName(h)).startsWith(name)) continue;
+        if (found != 0) return 0;
+        found = h;
+    }
+    return found;
+}
+
+void FillHierImages(forms::ImageList& images) {
+    images.Clear();
+    images.setMaskColor(qRgb(192, 192, 192));
+    images.setUseMaskColor(true);
+    images.Add(picture(qRgb(255, 255, 160), false, true), QStringLiteral("ST_CIR"));
+    images.Add(picture(qRgb(255, 128, 128), false, true), QStringLiteral("ST_CURCIR"));
+    images.Add(picture(qRgb(128, 160, 255), true, false), QStringLiteral("ST_SUB"));
+    images.Add(picture(qRgb(255, 255, 255), false, false), QStringLiteral("ST_COMP"));
+}
+
+void DisplayCurHierStructure(shared::ModuleContext& ctx, forms::TreeView& tree, forms::ImageList& images,
+                             const QString& stackTopName) {
+    const int32_t keep = DB_CurHier();
+    tree.setUpdatesEnabled(false);
+    tree.Clear();
+    tree.setImageList(&images);
+    // Long circuit names scroll sideways instead of being cut.
+    tree.header()->setStretchLastSection(false);
+    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    const int32_t map = DB_HierarchyMap();
+    OM_MaskAll(map, kVisitMark, kVisitMark);
+    bool recursive = false;
+    std::vector<spicedata::HierTreeRow> rows;
+    // The walk clears the mark of every circuit it reaches.
+    if (const int32_t top = FindStackTopCircuit(stackTopName); top > 0) {
+        spicedata::BuildHierTreeText(true, top, recursive, rows);
+        addTree(ctx, tree, rows, true);
+    }
+    for (;;) {
+        int32_t pos = OM_GetFirst(map), other = 0;
+        while (const int32_t h = OM_SearchMask(map, pos, kVisitMark, kVisitMark)) {
+            if (h >= 1) {
+                other = h;
+                break;
+            }
+            // The simulator's flat circuit is never a tree of its own.
+            if (const int32_t o = OM_Object(map, h)) O_Mask(o, 0, kVisitMark);
+        }
+        if (other == 0) break;
+        spicedata::BuildHierTreeText(true, other, recursive, rows);
+        if (rows.empty()) {
+            if (const int32_t o = OM_Object(map, other)) O_Mask(o, 0, kVisitMark);  // unreadable: skipped
+            continue;
+        }
+        addTree(ctx, tree, rows, false);
+    }
+    OM_MaskAll(map, 0, kVisitMark);
+    if (keep >= 1 && DB_CurHier() != keep) DB_SetCurHier(keep);
+    tree.setUpdatesEnabled(true);
+}
+
+}  // namespace oxl::spice

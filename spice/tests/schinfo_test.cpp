@@ -1,0 +1,253 @@
+// The design browser on the sample design: each tab's entries, counts and captions, both sort orders, the
+// remembered entry, the find box, the layout limits and the saved placement.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "oxlkrn/kernel.h"
+#include "platform/forms/geometry.h"
+#include "platform/forms/registry.h"
+#include "platform/os/keys.h"
+#include "platform/testkit/testkit.h"
+#include "spice/browser/SchInfo.h"
+#include "spice/data/demo_design.h"
+
+namespace oxl::spice {
+namespace {
+
+class InfoHost : public DesignInfoHost {
+public:
+    explicit InfoHost(shared::ModuleContext& ctx) : ctx_(ctx) {}
+    shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override {}
+    QString StackTopName() override { return QStringLiteral("MAINHIER"); }
+    QString HierarchyPathPrefix(int flag) override { return prefix; }
+    void ShowKernelError(int code, const QString& text) override {
+        errors << QString::number(code) + u' ' + text;
+    }
+    void ZoomOnComponent(const QString& name) override { zoomed << name; }
+    QString prefix;
+    QStringList errors, zoomed;
+
+private:
+    shared::ModuleContext& ctx_;
+};
+
+class SchInfoTest : public testkit::PlatformTest {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(spicedata::BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(),
+                                              error, true))
+            << error.toStdString();
+        host = std::make_shared<InfoHost>(ctx);
+    }
+    void TearDown() override {
+        ctx.forms().unloadAll();
+        DB_DiscardDataBase();
+        PlatformTest::TearDown();
+    }
+    static QStringList entries(SchInfo& f) {
+        QStringList out;
+        for (int i = 0; i < f.F_List->ListCount(); ++i) out << f.F_List->List(i);
+        return out;
+    }
+    static void tab(SchInfo& f, int n) {
+        f.tabInfo->setSelectedItem(n);
+        f.tabInfo_Click();
+        ASSERT_EQ(f.CurTab, n);
+    }
+    static int32_t comp(const char* name) { return OM_FindName(DB_SchCompMap(), name); }
+    shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
+    std::shared_ptr<InfoHost> host;
+};
+
+TEST_F(SchInfoTest, EveryTabListsAndCountsItsEntries) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    ASSERT_EQ(f.CurTab, 1);
+    EXPECT_EQ(f.caption(), "OxSpice : Circuit elements");
+    const QString c1 = QString::number(comp("C1")), r1 = QString::number(comp("R1")),
+                  v1 = QString::number(comp("V1"));
+    EXPECT_EQ(entries(f), (QStringList{"C1 [C" + c1 + "]", "R1 [R" + r1 + "]", "V1 [V" + v1 + "]"}));
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Item(s):  3   ");
+    // Nothing remembered: the first entry is selected and remembered.
+    EXPECT_EQ(f.F_List->ListIndex(), 0);
+    EXPECT_EQ(f.LastElementLine, "C1 [C" + c1 + "]");
+    ASSERT_EQ(f.SelectedIds.size(), 1u);
+    EXPECT_EQ(f.SelectedIds[0], comp("C1"));
+    EXPECT_TRUE(f.cmdSort->isVisibleTo(&f));
+
+    // The SPICE text first, with the hierarchy path of a descent in it.
+    f.cmdSort_Click();
+    EXPECT_EQ(f.SortMode, 1);
+    EXPECT_TRUE(entries(f).contains("[R" + r1 + "] R1"));
+    EXPECT_TRUE(f.LastElementLine.startsWith(u'['));
+    host->prefix = QStringLiteral(":7:");
+    f.cmdSort_Click();
+    EXPECT_TRUE(entries(f).contains("R1 [R:7:" + r1 + "]"));
+
+    tab(f, 4);
+    EXPECT_EQ(f.caption(), "OxSpice : Net map");
+    const QStringList nets = entries(f);
+    EXPECT_TRUE(nets.contains("SPL0 [0]"));
+    EXPECT_TRUE(nets.contains("IN [" + QString::number(OM_FindName(DB_NetMap(), "IN")) + "]"));
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Nets :  " + QString::number(nets.size()) + "   ");
+    EXPECT_EQ(f.SortMode, 0);  // a tab change sorts by name again
+
+    // Schematic symbols only (status 1), the bullets left out in any letter case.
+    const int32_t smap = DB_SymbMap();
+    O_Mask(OM_Object(smap, OM_FindName(smap, "SPICE_R")), 1, 3);
+    for (const char* name : {"#bullet1", "BULLET"}) O_Mask(OM_Object(smap, S_CreateSymbol(0, name)), 1, 3);
+    tab(f, 3);
+    EXPECT_EQ(entries(f), (QStringList{"BULLET", "SPICE_R"}));
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Symbols :  2   ");
+    EXPECT_FALSE(f.cmdSort->isVisibleTo(&f));
+    EXPECT_EQ(f.cboFind->count(), f.F_List->ListCount());
+
+    tab(f, 5);
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Buses :  0   ");
+    EXPECT_EQ(f.F_List->ListIndex(), -1);
+
+    tab(f, 6);
+    EXPECT_EQ(f.caption(), "OxSpice : Current hierarchy stack informations");
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "");
+    EXPECT_TRUE(f.tvwHierStructure->isVisibleTo(&f));
+    EXPECT_FALSE(f.F_List->isVisibleTo(&f));
+    ASSERT_GT(f.tvwHierStructure->NodeCount(), 0);
+    EXPECT_EQ(f.tvwHierStructure->NodeAt(1)->Text(), "MAINHIER ( Current hierarchy stack )");
+
+    // Back on tab 1 the element shown last is selected again.
+    tab(f, 1);
+    f.F_List->setListIndex(1);
+    tab(f, 2);
+    tab(f, 1);
+    EXPECT_EQ(f.F_List->ListIndex(), 1);
+}
+
+// The node of the tree whose text begins with `text`, below the root whose text begins with `root`.
+forms::TreeView::Node* treeNode(forms::TreeView& tree, const QString& root, const QString& text) {
+    for (int i = 1; i <= tree.NodeCount(); ++i) {
+        forms::TreeView::Node* r = tree.NodeAt(i);
+        if (r->Parent() || !r->Text().startsWith(root)) continue;
+        if (text.isEmpty()) return r;
+        for (forms::TreeView::Node* n = r->Child(); n; n = n->Next())
+            if (n->Text().startsWith(text)) return n;
+    }
+    return nullptr;
+}
+
+TEST_F(SchInfoTest, TreeClickShowsAComponentOfAnyCircuitAndRestoresCircuitAndNodeView) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    tab(f, 6);
+    const int32_t current = DB_CurHier();
+    N_SetNodeView(1);  // the user's layout view
+    forms::TreeView& tree = *f.tvwHierStructure;
+
+    forms::TreeView::Node* d1 = treeNode(tree, "RECTIFIER", "D1");
+    ASSERT_NE(d1, nullptr);
+    f.tvwHierStructure_NodeClick(d1);
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Schematic Component   ");
+    EXPECT_EQ(f.staStatus->panel(3)->Text(), "Symbol: SPICE_D   ");
+    EXPECT_EQ(f.staStatus->panel(2)->Text(), "Part: none   ");
+    EXPECT_EQ(f.staStatus->panel(5)->Text(), "   Unpacked   ");
+    ASSERT_EQ(f.lvwHierInfo->ItemCount(), 2);
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->SubItems(1), "AC");
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->Text(), "1");  // the sample symbols' pins carry no name
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(2)->SubItems(1), "DC");
+    EXPECT_EQ(DB_CurHier(), current);
+    EXPECT_EQ(N_SetNodeView(1), 1);
+    EXPECT_TRUE(host->errors.isEmpty());
+
+    forms::TreeView::Node* x1 = treeNode(tree, "SUBTEST", "X1");
+    ASSERT_NE(x1, nullptr);
+    f.tvwHierStructure_NodeClick(x1);
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Schematic component with Subcircuit   ");
+    EXPECT_EQ(f.staStatus->panel(3)->Text(), "Symbol: SPICE_DIVIDER   ");
+    EXPECT_EQ(DB_CurHier(), current);
+
+    f.tvwHierStructure_NodeClick(treeNode(tree, "MAINHIER", QString()));
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "Current hierarchy   ");
+    EXPECT_EQ(f.lvwHierInfo->ItemCount(), 0);
+    EXPECT_EQ(f.staStatus->panel(3)->Text(), "");
+
+    // A component gone since the tree was built is reported as not found; a bad tag shows nothing.
+    d1->setText(QStringLiteral("GONE"));
+    f.tvwHierStructure_NodeClick(d1);
+    EXPECT_EQ(host->errors, QStringList{"23 GONE"});
+    d1->Tag = QStringLiteral("SCOMP**@##-100");
+    f.staStatus->panel(1)->setText(QStringLiteral("kept"));
+    f.tvwHierStructure_NodeClick(d1);
+    EXPECT_EQ(f.staStatus->panel(1)->Text(), "kept");
+    EXPECT_EQ(DB_CurHier(), current);
+}
+
+TEST_F(SchInfoTest, FindBoxSelectsTheNamedOrFirstBeginningEntry) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    struct Case {
+        const char* typed;
+        int index;
+    } cases[] = {{"v1", 2}, {"R", 1}, {"zz", 1}, {"", 1}};  // an unknown or empty text keeps the selection
+    for (const Case& c : cases) {
+        f.cboFind->setEditText(QString::fromLatin1(c.typed));
+        int key = os::vk::Return;
+        f.cboFind_KeyPress(key);
+        EXPECT_EQ(f.F_List->ListIndex(), c.index) << c.typed;
+    }
+    // Typing completes to the first entry that begins with the text, in its case, the rest highlighted.
+    QLineEdit* edit = f.cboFind->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, "r");
+    EXPECT_EQ(edit->text(), "R1 [R" + QString::number(comp("R1")) + "]");
+    EXPECT_EQ(edit->selectedText(), edit->text().mid(1));
+    QTest::keyClick(edit, Qt::Key_Backspace);  // removes the highlighted rest
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClicks(edit, "q");
+    EXPECT_EQ(edit->text(), "q");  // no entry begins with it
+
+    // A double click zooms the editor onto the component by its name alone, in either order.
+    f.F_List->setListIndex(2);
+    f.F_List_DblClick();
+    f.F_List_DblClick();  // the same entry again: no second zoom
+    f.cmdSort_Click();
+    EXPECT_EQ(f.cmdSort->text(), "Sort by Oxlen 2000 Name");
+    f.F_List->setListIndex(0);
+    f.F_List_DblClick();
+    EXPECT_EQ(host->zoomed, (QStringList{"V1", "C1"}));
+
+    // Ctrl+A leaves the last entry selected and shown.
+    int key = 'A', shift = 2;
+    f.Form_KeyDown(key, shift);
+    EXPECT_EQ(f.F_List->ListIndex(), f.F_List->ListCount() - 1);
+    EXPECT_FALSE(f.SelectedIds.empty());
+}
+
+TEST_F(SchInfoTest, SplitStaysWithinItsLimitsAndThePlacementSurvivesAReopen) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    f.moveForm(300, 300, 8000, 6500);
+    f.SizeControls(100);
+    EXPECT_NEAR(forms::controlRect(f.picSplitter).left, 2000, 15);
+    f.SizeControls(100000);
+    EXPECT_NEAR(forms::controlRect(f.picSplitter).left, f.scaleWidth() - 2400, 15);
+    // The right pane starts at the bar's right edge.
+    EXPECT_NEAR(forms::controlRect(f.lvwInfo).left,
+                forms::controlRect(f.picSplitter).left + forms::controlRect(f.picSplitter).width, 15);
+    f.SizeControls(3000);
+    f.moveForm(300, 300, 1000, 1000);  // springs back to the least size
+    EXPECT_GE(f.width(), 6000 - 15);
+    EXPECT_GE(f.height(), 3000 - 15);
+    f.moveForm(450, 600, 9000, 7000);
+    f.SizeControls(3300);
+    const double width = f.width();
+    int key = os::vk::Escape, shift = 0;
+    f.Form_KeyDown(key, shift);
+    EXPECT_EQ(ctx.forms().find<SchInfo>(), nullptr);
+    SchInfo& again = ShowSchInfo(host, nullptr);
+    EXPECT_NEAR(again.width(), width, 30);
+    EXPECT_NEAR(forms::controlRect(again.picSplitter).left, 3300, 30);
+    EXPECT_EQ(again.CurTab, 1);
+}
+
+}  // namespace
+}  // namespace oxl::spice
