@@ -265,7 +265,6 @@ void SchInfo::cmdSort_Click() {
 }
 
 QString& SchInfo::remembered() {
-    static QString none;
     switch (CurTab) {
         case 1:
             return LastElementLine;
@@ -276,8 +275,8 @@ QString& SchInfo::remembered() {
         case 4:
             return LastNetLine;
         default:
-            none.clear();
-            return none;
+            noRemembered_.clear();
+            return noRemembered_;
     }
 }
 

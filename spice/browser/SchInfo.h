@@ -77,6 +77,7 @@ private:
     void ClearInfoLists();
     void ShowComponentInfo(const QString& name);
     QString& remembered();
+    QString noRemembered_;  // what a tab without a remembered entry hands out
     QString previousFindText_;
     std::shared_ptr<DesignInfoHost> hostRef_;
     DesignInfoHost& host_;

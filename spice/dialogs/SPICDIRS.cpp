@@ -31,7 +31,7 @@ void applyFolders(const std::array<QString, 5>& f) {
 }  // namespace
 
 const std::array<const char*, 5>& SpiceFolderKeys() {
-    static const std::array<const char*, 5> keys{"OXScml", "OXSudn", "OXSmod", "OXSsbk", "OXSwrk"};
+    static constexpr std::array<const char*, 5> keys{"OXScml", "OXSudn", "OXSmod", "OXSsbk", "OXSwrk"};
     return keys;
 }
 

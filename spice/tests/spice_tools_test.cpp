@@ -166,7 +166,7 @@ TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) 
     EXPECT_EQ(w->lastStatus, QStringLiteral("SPICELEDT: not yet available"));
     EXPECT_FALSE(w->ShowToolWindow(QStringLiteral("SPICANAL")));
     // A registered dialog opens modally at the editor's lower right and is unloaded when it closes.
-    RegisterSpiceDialog(QStringLiteral("SPICTEST"), [](SPICMAIN& editor) -> forms::FormBase* {
+    w->Dialogs.add(QStringLiteral("SPICTEST"), [](SPICMAIN& editor) -> forms::FormBase* {
         return &editor.context().forms().loadNew<LaterDialog>(editor.context());
     });
     const int formsBefore = w->context().forms().count();
@@ -181,7 +181,7 @@ TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) 
     EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICTEST")));
     EXPECT_TRUE(shown);
     EXPECT_EQ(w->context().forms().count(), formsBefore);
-    UnregisterSpiceDialog(QStringLiteral("SPICTEST"));
+    w->Dialogs.remove(QStringLiteral("SPICTEST"));
 }
 
 TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {

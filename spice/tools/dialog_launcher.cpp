@@ -1,23 +1,17 @@
 #include "spice/tools/dialog_launcher.h"
 
-#include <QHash>
-
 namespace oxl::spice {
-namespace {
-QHash<QString, SpiceDialogMaker>& makers() {
-    static QHash<QString, SpiceDialogMaker> m;
-    return m;
-}
-}  // namespace
 
-void RegisterSpiceDialog(const QString& formName, SpiceDialogMaker maker) {
-    makers().insert(formName.toUpper(), std::move(maker));
+void SpiceDialogRegistry::add(const QString& formName, SpiceDialogMaker maker) {
+    makers_.insert(formName.toUpper(), std::move(maker));
 }
-void UnregisterSpiceDialog(const QString& formName) {
-    makers().remove(formName.toUpper());
+
+void SpiceDialogRegistry::remove(const QString& formName) {
+    makers_.remove(formName.toUpper());
 }
-SpiceDialogMaker SpiceDialog(const QString& formName) {
-    return makers().value(formName.toUpper());
+
+SpiceDialogMaker SpiceDialogRegistry::find(const QString& formName) const {
+    return makers_.value(formName.toUpper());
 }
 
 }  // namespace oxl::spice

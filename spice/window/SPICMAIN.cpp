@@ -1731,7 +1731,7 @@ bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
 }
 
 bool SPICMAIN::ShowDialogAtMain(const QString& formName) {
-    const SpiceDialogMaker maker = SpiceDialog(formName);
+    const SpiceDialogMaker maker = Dialogs.find(formName);
     forms::FormBase* dialog = maker ? maker(*this) : nullptr;
     if (!dialog) {
         ShowStatusMessage(formName + QStringLiteral(": not yet available"));
@@ -1741,7 +1741,7 @@ bool SPICMAIN::ShowDialogAtMain(const QString& formName) {
 }
 
 bool SPICMAIN::ShowToolWindow(const QString& formName) {
-    const SpiceDialogMaker maker = SpiceDialog(formName);
+    const SpiceDialogMaker maker = Dialogs.find(formName);
     forms::FormBase* form = maker ? maker(*this) : nullptr;
     if (!form || form->isUnloaded()) {
         ShowStatusMessage(formName + QStringLiteral(": not yet available"));

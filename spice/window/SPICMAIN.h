@@ -16,6 +16,7 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/preview_host.h"
 #include "spice/data/module.h"
+#include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
 
 class QScrollBar;
@@ -97,6 +98,7 @@ public:
     bool ShowDialogAtMain(const QString& formName);
     bool ShowDialogAtMain(forms::FormBase& dialog);
     bool ShowToolWindow(const QString& formName);
+    SpiceDialogRegistry Dialogs;
     void ShowStatusMessage(const QString& text, bool beep = false);
     int pickState() const { return m_.PickState; }
     shared::ModuleContext& context() { return ctx_; }
