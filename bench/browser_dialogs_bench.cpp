@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "bench/bench_run.h"
 #include "browser/data/browser_state.h"
 #include "browser/dialogs/frmRegTypes.h"
 #include "browser/dialogs/frmSearchSeq.h"
@@ -128,10 +129,7 @@ BENCHMARK(BM_SearchSequenceFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxl::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return oxl::bench::run(argc, argv);
 }

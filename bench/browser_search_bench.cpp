@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/bench_run.h"
 #include "browser/clsOxlbrwsr.h"
 #include "browser/data/browser_state.h"
 #include "browser/tests/library_writer.h"
@@ -241,10 +242,7 @@ BENCHMARK(BM_DeleteFromList)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxl::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return oxl::bench::run(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_run.h"
 #include "main/exchange/ascii_project.h"
 #include "oxlkrn/kernel.h"
 #include "platform/testkit/fake_platform.h"
@@ -111,11 +112,9 @@ BENCHMARK(BM_AsciiProject)->Arg(5000)->Arg(50000)->Iterations(2)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxl::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    oxl::bench::run(argc, argv);
     if (g_times.count(5000) && g_times.count(50000)) {
         const Sizes& a = g_times[5000];
         const Sizes& b = g_times[50000];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/two_pin_design.h"
 #include "oxlkrn/kernel.h"
 
 namespace {
@@ -29,26 +30,7 @@ void buildDesign(int32_t n) {
     const size_t before = heapInUse();
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     DB_CreateDataBase("Bench", circuit, page);
-    S_CreateSymbol(1, "RES");
-    O_Mask(S_Symbol(1), 1, -1);
-    S_InsertEntry(1, 1, -254000, 0);
-    S_InsertEntry(1, 2, 254000, 0);
-    S_CreateSymbol(2, "R0805");
-    O_Mask(S_Symbol(2), 2, -1);
-    S_InsertEntry(2, 1, -100000, 0);
-    S_InsertEntry(2, 2, 100000, 0);
-    for (int32_t i = 1; i <= n; ++i) {
-        const std::string name = "R" + std::to_string(i);
-        const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;  // inside the drawing area
-        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, (i % 4) * 90000);
-        L_CreateComponent(i, name.c_str(), 1, 0, 2, 1, x, y, 0);
-        L_AddSchCompId(i, i);
-        N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
-    }
-    for (int32_t i = 1; i <= n; ++i) {
-        N_CreateNode(i, 0, i, 2, i, 2);
-        N_CreateNode(i, 0, i % n + 1, 1, i % n + 1, 1);
-    }
+    oxl::bench::addTwoPinRing(n, true);
     bytesPerComponent()[n] = double(heapInUse() - before) / n;
 }
 

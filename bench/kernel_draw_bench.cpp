@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <string>
 
+#include "bench/bench_run.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 
@@ -130,10 +131,7 @@ BENCHMARK(BM_ExclusiveRatsnestWalk)->Arg(100)->Arg(400)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxl::bench::useOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return oxl::bench::run(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
 #include "platform/engines/ngspice/session.h"
@@ -138,29 +139,16 @@ void BM_Preprocess(benchmark::State& state) {
 }
 BENCHMARK(BM_Preprocess)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double layer = reporter.times["BM_Layer/50/iterations:3"],
-                 alone = reporter.times["BM_NgspiceAlone/50/iterations:3"],
-                 small = reporter.times["BM_Preprocess/50/iterations:3"],
-                 large = reporter.times["BM_Preprocess/500/iterations:3"];
+    std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
+    const double layer = times["BM_Layer/50/iterations:3"], alone = times["BM_NgspiceAlone/50/iterations:3"],
+                 small = times["BM_Preprocess/50/iterations:3"],
+                 large = times["BM_Preprocess/500/iterations:3"];
     if (layer > 0 && alone > 0) std::printf("Layer / ngspice alone: %.3fx (goal <= 1.10x)\n", layer / alone);
     if (small > 0 && large > 0)
         std::printf("Preprocess 10x circuit / 1x: %.2fx (goal <= 11x)\n", large / small);
-    benchmark::Shutdown();
     return 0;
 }

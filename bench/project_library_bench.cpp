@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_run.h"
 #include "main/project/compaction.h"
 #include "main/project/diagram_props.h"
 #include "oxlkrn/kernel.h"
@@ -109,25 +110,11 @@ BENCHMARK(BM_KernelWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Compaction)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDiagramProp)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto t = [&](const char* name, int n) {
-        return reporter.ms[std::string(name) + "/" + std::to_string(n)];
-    };
+    std::map<std::string, double> ms = oxl::bench::runTimed(argc, argv);
+    const auto t = [&](const char* name, int n) { return ms[std::string(name) + "/" + std::to_string(n)]; };
     std::printf("\n%-18s %12s %12s %10s %10s %8s %12s\n", "pass", "10k (ms)", "100k (ms)", "10k/walk",
                 "100k/walk", "growth", "growth/walk");
     for (const char* name : {"BM_KernelWalk", "BM_Compaction", "BM_SetDiagramProp"}) {
@@ -137,6 +124,5 @@ int main(int argc, char** argv) {
         std::printf("%-18s %12.2f %12.2f %10.1f %10.1f %8.1f %12.2f\n", name, small, large, small / ws,
                     large / wl, large / small, (large / small) / (wl / ws));
     }
-    benchmark::Shutdown();
     return 0;
 }

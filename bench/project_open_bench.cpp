@@ -8,7 +8,9 @@
 #include <chrono>
 #include <string>
 
+#include "bench/bench_run.h"
 #include "bench/bench_temp.h"
+#include "bench/two_pin_design.h"
 #include "main/project/project_label.h"
 #include "main/project/project_model.h"
 #include "oxlkrn/kernel.h"
@@ -23,31 +25,6 @@ using namespace oxl;
 
 double ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-// n two-pin components on the page and the board of the open project, each pin on a net shared with the next
-// component.
-void addDesign(int32_t n) {
-    S_CreateSymbol(1, "RES");
-    O_Mask(S_Symbol(1), 1, -1);
-    S_InsertEntry(1, 1, -254000, 0);
-    S_InsertEntry(1, 2, 254000, 0);
-    S_CreateSymbol(2, "R0805");
-    O_Mask(S_Symbol(2), 2, -1);
-    S_InsertEntry(2, 1, -100000, 0);
-    S_InsertEntry(2, 2, 100000, 0);
-    for (int32_t i = 1; i <= n; ++i) {
-        const std::string name = "R" + std::to_string(i);
-        const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;
-        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, 0);
-        L_CreateComponent(i, name.c_str(), 1, 0, 2, 1, x, y, 0);
-        L_AddSchCompId(i, i);
-        N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
-    }
-    for (int32_t i = 1; i <= n; ++i) {
-        N_CreateNode(i, 0, i, 2, i, 2);
-        N_CreateNode(i, 0, i % n + 1, 1, i % n + 1, 1);
-    }
 }
 
 std::vector<main::ExplorerNode> profileTemplates() {
@@ -78,7 +55,7 @@ void BM_OpenWhileOpen(benchmark::State& state) {
     model.SetDatabaseInfo();
     model.CreateEmptyProject();
     main::ReadProjectLabel(model.state().Label);
-    addDesign(int32_t(state.range(0)));
+    bench::addTwoPinRing(int32_t(state.range(0)), false);
     const std::string file = bench::tempFolder().file("OPEN.OPB");
     if (DB_SaveDataBase(file.c_str()) == 0) state.SkipWithError("save failed");
     const QString path = QString::fromStdString(file);
@@ -121,10 +98,7 @@ BENCHMARK(BM_OpenWhileOpen)->Arg(20000)->Iterations(6)->Unit(benchmark::kMillise
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxl::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return oxl::bench::run(argc, argv);
 }

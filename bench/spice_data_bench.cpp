@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_run.h"
 #include "bench/bench_temp.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/ngspice/session.h"
@@ -24,7 +25,6 @@ namespace {
 using namespace oxl::spicedata;
 
 constexpr int kElements = 10000;
-std::map<std::string, double> g_seconds;  // benchmark → seconds per iteration
 
 struct Design {
     Design() {
@@ -153,24 +153,13 @@ BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportRaw)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NgspiceLoad)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) g_seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e3;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Collect reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [](const char* a, const char* b) {
-        const double x = g_seconds[a], y = g_seconds[b];
+    std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
+    auto ratio = [&](const char* a, const char* b) {
+        const double x = times[a], y = times[b];
         return y > 0 ? x / y : 0.0;
     };
     std::printf("netlist / bare walk: %.2f (goal <= 2)\n", ratio("BM_Netlist", "BM_BareWalk"));
@@ -178,6 +167,5 @@ int main(int argc, char** argv) {
                 ratio("BM_ImportRaw/200000", "BM_NgspiceLoad/200000"));
     std::printf("import 200000 / 20000 points: %.2f (goal <= 11)\n",
                 ratio("BM_ImportRaw/200000", "BM_ImportRaw/20000"));
-    benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/spcomm.h"
 
@@ -110,30 +111,17 @@ void BM_NgspiceBatchReference(benchmark::State& state) {
 }
 BENCHMARK(BM_NgspiceBatchReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
     double spcomm = 0, direct = 0;
-    for (const auto& [name, t] : reporter.times) {
+    for (const auto& [name, t] : times) {
         if (name.rfind("BM_SPcommBackground", 0) == 0) spcomm = t;
         if (name.rfind("BM_LibraryDirect", 0) == 0) direct = t;
     }
     if (spcomm > 0 && direct > 0)
         std::printf("SPcomm / direct library: %.3fx (goal <= 1.05x)\n", spcomm / direct);
-    benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <string>
 
+#include "bench/bench_run.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/modwin/rulers.h"
@@ -125,10 +126,7 @@ BENCHMARK(BM_WindowFullRedraw)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxl::bench::useOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return oxl::bench::run(argc, argv);
 }

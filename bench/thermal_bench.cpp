@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench/thermal_board.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/thermal/model.h"
 #include "platform/engines/thermal/oxlthm2k.h"
@@ -102,55 +103,13 @@ void BM_SteadyStateSolve(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyStateSolve)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A kernel board of that many components on a square grid, each with its thermal record, loaded into the
-// engine and analysed.
-bool kernelBoard(int components) {
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    DB_DiscardDataBase();
-    if (!DB_CreateDataBase("BENCH", circuit, page)) return false;
-    const int side = int(std::ceil(std::sqrt(double(components))));
-    const double pitch = 4 * kMm, extent = side * pitch + 4 * kMm;
-    T_CreateTrace(-1, 2, 0);
-    const double corners[5][2] = {{0, 0}, {extent, 0}, {extent, extent}, {0, extent}, {0, 0}};
-    for (const auto& c : corners)
-        T_InsertRecord(-1, -1, 5, T_CreateBendPoint(0, 0, int32_t(c[0]), int32_t(c[1])), 0, 0);
-    const int32_t pkg = S_CreateSymbol(0, "PKG");
-    O_Mask(S_Symbol(pkg), 2, 2);
-    KItemRecord r;
-    r.kind = 3;
-    r.attribute = 1;
-    r.x = int32_t(-1.5 * kMm);
-    r.y = int32_t(-1 * kMm);
-    r.k1 = int32_t(3 * kMm);
-    r.k2 = int32_t(2 * kMm);
-    OA_Add(S_SymbolItemArray(pkg), I_MakeItem(r));
-    ComponentThermalParams p;
-    p.maxPower = p.minPower = 0.05;
-    const auto bytes = EncodeComponentRecord({3, 0, p});
-    for (int c = 0; c < components; ++c) {
-        const int32_t x = int32_t(4 * kMm + (c % side) * pitch), y = int32_t(4 * kMm + (c / side) * pitch);
-        char name[16];
-        std::snprintf(name, sizeof name, "U%d", c + 1);
-        const int32_t id = L_CreateComponent(0, name, 1, 0, pkg, 1, x, y, 0);
-        const int32_t h = L_Component(id);
-        const int32_t f = FO_CreateFile(h, 0, "$PART_THERMO_LC");
-        if (FO_Write(h, f, bytes.data(), kComponentRecordSize) != kComponentRecordSize) return false;
-    }
-    // The same number of cells on both boards (200 x 200), so that only the component count differs.
-    TemperatureParams t;
-    t.rasterSize = int32_t(std::ceil(extent / 200));
-    THM_A_SetTemperatureParameters(t);
-    return THM_A_Oxlen_LoadDataBase("") && THM_A_BoardShapeSet() && THM_A_AnalyseBoard();
-}
-
 void BM_TemperatureReadOut(benchmark::State& state) {
     const int components = int(state.range(0));
-    if (!kernelBoard(components)) {
+    const double extent = oxl::bench::thermalBoard(components, false);
+    if (extent == 0 || !oxl::bench::analyseThermalBoard(extent)) {
         state.SkipWithError("board not analysed");
         return;
     }
-    const int side = int(std::ceil(std::sqrt(double(components))));
-    const double extent = side * 4 * kMm + 4 * kMm;
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> at(0, extent);
     std::vector<std::pair<int32_t, int32_t>> points(100000);

@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_run.h"
+#include "bench/thermal_board.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/thermal/oxlthm2k.h"
@@ -21,56 +23,15 @@ using namespace oxl::thm;
 
 namespace {
 
-constexpr double kMm = 100000;
-
-// A board of that many components on a square grid, each with a thermal record and a trace to its right
-// neighbour, loaded into the engine and analysed; the extent in design units (0 when it failed).
+// A board of that many components, each with a trace to its right neighbour, analysed; the extent in design
+// units (0 when it failed).
 double analysedBoard(int components) {
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    DB_DiscardDataBase();
-    if (!DB_CreateDataBase("BENCH", circuit, page)) return 0;
-    const int side = int(std::ceil(std::sqrt(double(components))));
-    const double pitch = 4 * kMm, extent = side * pitch + 4 * kMm;
-    T_CreateTrace(-1, 2, 0);
-    const double corners[5][2] = {{0, 0}, {extent, 0}, {extent, extent}, {0, extent}, {0, 0}};
-    for (const auto& c : corners)
-        T_InsertRecord(-1, -1, 5, T_CreateBendPoint(0, 0, int32_t(c[0]), int32_t(c[1])), 0, 0);
-    const int32_t pkg = S_CreateSymbol(0, "PKG");
-    O_Mask(S_Symbol(pkg), 2, 2);
-    KItemRecord r;
-    r.kind = 3;
-    r.attribute = 1;
-    r.x = int32_t(-1.5 * kMm);
-    r.y = int32_t(-1 * kMm);
-    r.k1 = int32_t(3 * kMm);
-    r.k2 = int32_t(2 * kMm);
-    OA_Add(S_SymbolItemArray(pkg), I_MakeItem(r));
-    ComponentThermalParams p;
-    p.maxPower = p.minPower = 0.05;
-    const auto bytes = EncodeComponentRecord({3, 0, p});
-    for (int c = 0; c < components; ++c) {
-        const int32_t x = int32_t(4 * kMm + (c % side) * pitch), y = int32_t(4 * kMm + (c / side) * pitch);
-        char name[16];
-        std::snprintf(name, sizeof name, "U%d", c + 1);
-        const int32_t id = L_CreateComponent(0, name, 1, 0, pkg, 1, x, y, 0);
-        const int32_t h = L_Component(id);
-        const int32_t f = FO_CreateFile(h, 0, "$PART_THERMO_LC");
-        if (FO_Write(h, f, bytes.data(), kComponentRecordSize) != kComponentRecordSize) return 0;
-        if (c % side != side - 1) {
-            const int32_t t = T_CreateTrace(0, 1, 0);
-            T_InsertRecord(t, -1, 1, T_CreateBendPoint(0, 0, x + int32_t(1.5 * kMm), y), 1, 25400);
-            T_InsertRecord(t, -1, 1, T_CreateBendPoint(0, 0, x + int32_t(2.5 * kMm), y), 1, 25400);
-        }
-    }
+    const double extent = oxl::bench::thermalBoard(components, true);
+    if (extent == 0) return 0;
     // Every layer shown, so that both drawings draw everything.
     const uint32_t all = 0xFFFFFFFFu;
     E_MemCopy(E_SysTable(11), &all, 4);
-    // The same number of cells on both boards (200 x 200), so that only the component count differs.
-    TemperatureParams t;
-    t.rasterSize = int32_t(std::ceil(extent / 200));
-    THM_A_SetTemperatureParameters(t);
-    if (!THM_A_Oxlen_LoadDataBase("") || !THM_A_BoardShapeSet() || !THM_A_AnalyseBoard()) return 0;
-    return extent;
+    return oxl::bench::analyseThermalBoard(extent) ? extent : 0;
 }
 
 std::map<int, double> repaintSeconds;
@@ -132,10 +93,7 @@ BENCHMARK(BM_IsothermRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
     // Texts need the font database of a GUI application.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    oxl::bench::useOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return oxl::bench::run(argc, argv);
 }
