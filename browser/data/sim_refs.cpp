@@ -250,8 +250,9 @@ void BuildMixedModeRefs(BrowserState& s, const QString& folder) {
 }
 
 QString SimFunctionText(int32_t number) {
-    const QString digits =
-        QStringLiteral("       ") + compat::Str(static_cast<double>(number < 0 ? -number : number));
+    // In double, so that the lowest number has an absolute value too.
+    const double magnitude = number < 0 ? -static_cast<double>(number) : static_cast<double>(number);
+    const QString digits = QStringLiteral("       ") + compat::Str(magnitude);
     return QString(number < 0 ? u'-' : u'+') + digits.right(7);
 }
 
@@ -270,7 +271,8 @@ void ResetSimulationFilters(BrowserState& s, QComboBox* families, SimulationFilt
         families ? families->currentText() : (s.SubcircuitsPresent ? QStringLiteral("ALL") : QString());
 }
 
-void FillReferenceList(BrowserState& s, forms::ListView& list, int tab, const SimulationFilters& f) {
+void FillReferenceList(BrowserState& s, forms::ListView& list, int tab, const SimulationFilters& f,
+                       bool selectFirst) {
     if (tab < 0 || tab > 2) return;
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
     list.Clear();
@@ -314,7 +316,7 @@ void FillReferenceList(BrowserState& s, forms::ListView& list, int tab, const Si
     list.SortKey = 0;
     list.SortAscending = true;
     list.setSorted(true);
-    if (list.ItemCount() > 0) {
+    if (selectFirst && list.ItemCount() > 0) {
         list.clearSelection();
         list.ItemAt(1)->setSelected(true);
         list.setCurrentItem(list.ItemAt(1)->item());

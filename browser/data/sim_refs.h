@@ -70,8 +70,9 @@ O2KBRWSR_EXPORT QString SimFunctionText(int32_t number);
 // boxes ticked and the combo box's text.
 O2KBRWSR_EXPORT void ResetSimulationFilters(BrowserState& s, QComboBox* families, SimulationFilters& f);
 // Fills the list view with the columns and the filtered rows of list `tab` (0 functions, 1 element codes,
-// 2 subcircuits), sorted by its first column, its first row selected. Other tabs change nothing.
+// 2 subcircuits), sorted by its first column, and with selectFirst its first row selected. Other tabs
+// change nothing.
 O2KBRWSR_EXPORT void FillReferenceList(BrowserState& s, forms::ListView& list, int tab,
-                                       const SimulationFilters& f);
+                                       const SimulationFilters& f, bool selectFirst = true);
 
 }  // namespace oxl::browser

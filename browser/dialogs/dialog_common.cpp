@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
+#include "platform/compat/strings.h"
+#include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/os/keys.h"
 
 namespace oxl::browser {
 
@@ -33,6 +36,39 @@ void SetLineText(QListWidget& list, int index, const QString& text) {
 
 void CheckAllLines(QListWidget& list, bool checked) {
     for (int i = 0; i < list.count(); ++i) SetLineChecked(list, i, checked);
+}
+
+void AddCheckListMenu(forms::CommandBar& bar) {
+    forms::Band& band = bar.addBand(QStringLiteral("mnuOptions"), forms::BandKind::Popup);
+    forms::Tool& all = band.addTool(5001, QStringLiteral("ATB_SelectAll"), forms::ToolKind::Button);
+    all.setCaption(QStringLiteral("Select &All"));
+    all.setShortcut('A', os::shift::Ctrl);
+    forms::Tool& none = band.addTool(5002, QStringLiteral("ATB_UnSelectAll"), forms::ToolKind::Button);
+    none.setCaption(QStringLiteral("&UnSelect All"));
+    none.setShortcut('U', os::shift::Ctrl);
+    bar.recalcLayout();
+}
+
+void RunCheckListTool(QListWidget& list, const QString& toolName) {
+    const QString n = compat::Trim(toolName).toUpper();
+    if (n == u"ATB_SELECTALL") CheckAllLines(list, true);
+    if (n == u"ATB_UNSELECTALL") CheckAllLines(list, false);
+}
+
+void PopupCheckListMenu(forms::CommandBar& bar, int button) {
+    if (button != 2) return;
+    if (forms::Band* band = bar.band(QStringLiteral("mnuOptions"))) bar.popupBand(*band);
+}
+
+QString CheckListShortcut(int& KeyCode, int Shift) {
+    if (!(Shift & os::shift::Ctrl)) return QString();
+    QString tool;
+    if (KeyCode == 'A')
+        tool = QStringLiteral("ATB_SelectAll");
+    else if (KeyCode == 'U')
+        tool = QStringLiteral("ATB_UnSelectAll");
+    if (!tool.isEmpty()) KeyCode = 0;
+    return tool;
 }
 
 namespace {

@@ -130,14 +130,7 @@ void frmOptions::Form_Load() {
             list.setCurrentRow(-1);
         }
     }
-    forms::Band& band = atvOptions->addBand(QStringLiteral("mnuOptions"), forms::BandKind::Popup);
-    forms::Tool& all = band.addTool(5001, QStringLiteral("ATB_SelectAll"), forms::ToolKind::Button);
-    all.setCaption(QStringLiteral("Select &All"));
-    all.setShortcut('A', os::shift::Ctrl);
-    forms::Tool& none = band.addTool(5002, QStringLiteral("ATB_UnSelectAll"), forms::ToolKind::Button);
-    none.setCaption(QStringLiteral("&UnSelect All"));
-    none.setShortcut('U', os::shift::Ctrl);
-    atvOptions->recalcLayout();
+    AddCheckListMenu(*atvOptions);
     for (int k = 0; k < 5; ++k)
         tabOptions->setTabCaption(
             k, s_.ctx.message(QString::fromLatin1(kPages[k].caption), QString::fromLatin1(kPages[k].number)),
@@ -149,27 +142,17 @@ void frmOptions::Form_Activate() {
 }
 
 void frmOptions::atvOptions_ToolClick(const QString& toolName) {
-    const QString n = compat::Trim(toolName).toUpper();
     const int k = tabOptions->Tab();
-    if (k < 0 || k > 3) return;
-    if (n == u"ATB_SELECTALL") CheckAllLines(*lstOptions[k], true);
-    if (n == u"ATB_UNSELECTALL") CheckAllLines(*lstOptions[k], false);
+    if (k >= 0 && k <= 3) RunCheckListTool(*lstOptions[k], toolName);
 }
 
 void frmOptions::lstOptions_MouseUp(int, int Button) {
-    if (Button != 2) return;
-    if (forms::Band* band = atvOptions->band(QStringLiteral("mnuOptions"))) atvOptions->popupBand(*band);
+    PopupCheckListMenu(*atvOptions, Button);
 }
 
 void frmOptions::Form_KeyDown(int& KeyCode, int& Shift) {
-    if (!(Shift & os::shift::Ctrl)) return;
-    if (KeyCode == 'A') {
-        atvOptions_ToolClick(QStringLiteral("ATB_SelectAll"));
-        KeyCode = 0;
-    } else if (KeyCode == 'U') {
-        atvOptions_ToolClick(QStringLiteral("ATB_UnSelectAll"));
-        KeyCode = 0;
-    }
+    const QString tool = CheckListShortcut(KeyCode, Shift);
+    if (!tool.isEmpty()) atvOptions_ToolClick(tool);
 }
 
 void frmOptions::Form_KeyUp(int& KeyCode, int& Shift) {

@@ -141,16 +141,7 @@ void frmSearchSeq::FormFill() {
         }
         list.setCurrentRow(-1);
     }
-    if (!atvSearchSeq->band(QStringLiteral("mnuOptions"))) {
-        forms::Band& band = atvSearchSeq->addBand(QStringLiteral("mnuOptions"), forms::BandKind::Popup);
-        forms::Tool& all = band.addTool(5001, QStringLiteral("ATB_SelectAll"), forms::ToolKind::Button);
-        all.setCaption(QStringLiteral("Select &All"));
-        all.setShortcut('A', os::shift::Ctrl);
-        forms::Tool& none = band.addTool(5002, QStringLiteral("ATB_UnSelectAll"), forms::ToolKind::Button);
-        none.setCaption(QStringLiteral("&UnSelect All"));
-        none.setShortcut('U', os::shift::Ctrl);
-        atvSearchSeq->recalcLayout();
-    }
+    if (!atvSearchSeq->band(QStringLiteral("mnuOptions"))) AddCheckListMenu(*atvSearchSeq);
     for (int k = 0; k < 4; ++k)
         tabSearchSeq->setTabCaption(
             k, s_.ctx.message(QString::fromLatin1(kPages[k].caption), QString::fromLatin1(kPages[k].number)),
@@ -214,27 +205,17 @@ void frmSearchSeq::tabSearchSeq_Click(int) {
 }
 
 void frmSearchSeq::atvSearchSeq_ToolClick(const QString& toolName) {
-    const QString n = compat::Trim(toolName).toUpper();
     const int k = tabSearchSeq->Tab();
-    if (k < 0 || k > 3) return;
-    if (n == u"ATB_SELECTALL") CheckAllLines(*lstSearchSeq[k], true);
-    if (n == u"ATB_UNSELECTALL") CheckAllLines(*lstSearchSeq[k], false);
+    if (k >= 0 && k <= 3) RunCheckListTool(*lstSearchSeq[k], toolName);
 }
 
 void frmSearchSeq::lstSearchSeq_MouseUp(int, int Button) {
-    if (Button != 2) return;
-    if (forms::Band* band = atvSearchSeq->band(QStringLiteral("mnuOptions"))) atvSearchSeq->popupBand(*band);
+    PopupCheckListMenu(*atvSearchSeq, Button);
 }
 
 void frmSearchSeq::Form_KeyDown(int& KeyCode, int& Shift) {
-    if (!(Shift & os::shift::Ctrl)) return;
-    if (KeyCode == 'A') {
-        atvSearchSeq_ToolClick(QStringLiteral("ATB_SelectAll"));
-        KeyCode = 0;
-    } else if (KeyCode == 'U') {
-        atvSearchSeq_ToolClick(QStringLiteral("ATB_UnSelectAll"));
-        KeyCode = 0;
-    }
+    const QString tool = CheckListShortcut(KeyCode, Shift);
+    if (!tool.isEmpty()) atvSearchSeq_ToolClick(tool);
 }
 
 void frmSearchSeq::Form_KeyUp(int& KeyCode, int& Shift) {

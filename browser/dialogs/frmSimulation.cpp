@@ -17,17 +17,8 @@ namespace oxl::browser {
 
 namespace {
 
-constexpr int kColumnWidth = 2000;
 constexpr int kListWidth = 6600, kListHeight = 3600;
 
-struct Column {
-    const char* caption;
-    const char* number;
-};
-const std::vector<Column> kColumns[3] = {
-    {{"Simulation Function", "5013"}, {"Description", "99542"}, {"FileName", "15223"}},
-    {{"Element Code", "3569"}, {"Model", "99897"}, {"Variant", "991383"}, {"Description", "99542"}},
-    {{"Family", "991446"}, {"SubCircuit", "991263"}, {"Description", "99542"}}};
 // The column (0-based) whose text is a row's tool tip.
 constexpr int kDescriptionColumn[3] = {1, 3, 2};
 
@@ -40,13 +31,6 @@ int32_t parseFunctionLabel(const QString& label) {
 }
 
 }  // namespace
-
-QString SimFunctionLabel(int32_t number) {
-    QString digits =
-        QString::number(number < 0 ? -static_cast<int64_t>(number) : static_cast<int64_t>(number));
-    if (digits.size() > 7) digits = digits.right(7);
-    return QString(number < 0 ? u'-' : u'+') + digits.rightJustified(7, u' ');
-}
 
 frmSimulation::frmSimulation(BrowserState& state)
     : DialogForm(state.ctx, QStringLiteral("frmSimulation")), s_(state) {}
@@ -123,10 +107,6 @@ void frmSimulation::connectHandlers() {
     }
 }
 
-void frmSimulation::setReferences(SimulationReferences refs) {
-    refs_ = std::move(refs);
-}
-
 void frmSimulation::InitSimulationPicker(const QStringList& families, bool elementProfileValid) {
     cboFamily->clear();
     if (elementProfileValid) {
@@ -149,54 +129,31 @@ void frmSimulation::SetTabCaptions() {
             QString::fromLatin1(captions[k][1]));
 }
 
-void frmSimulation::FillReferenceList(int kind) {
+SimulationFilters frmSimulation::filters() const {
+    return SimulationFilters{ShowAnalog, ShowDigital, ShowStandardCkt, ShowCodeModel, FamilyFilter};
+}
+
+void frmSimulation::fill(int kind, bool selectFirst) {
     if (kind < 0 || kind > 2) return;
-    forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
     forms::ListView& list = *lvwSimulation[kind];
     try {
         list.setUpdatesEnabled(false);
-        list.Clear();
-        list.clearColumns();
-        for (const Column& c : kColumns[kind])
-            list.addColumn(s_.ctx.message(QString::fromLatin1(c.caption), QString::fromLatin1(c.number)),
-                           kColumnWidth);
-        auto add = [&list](const QStringList& texts) {
-            forms::ListView::Item& row = list.Add(QString(), texts[0].trimmed());
-            for (int i = 1; i < texts.size(); ++i) row.setSubItems(i, texts[i].trimmed());
-        };
-        if (kind == 0) {
-            for (const SimFunctionRow& f : refs_.SimFunctions)
-                if ((ShowAnalog != 0 && f.Number < 0) || (ShowDigital != 0 && f.Number > 0))
-                    add({SimFunctionLabel(f.Number), f.Text, f.FileName});
-        } else if (kind == 1) {
-            for (const ElementCodeRow& e : refs_.ElementCodes) {
-                const bool codeModel = e.Code.trimmed().toUpper() == u"A";
-                if ((ShowStandardCkt != 0 && !codeModel) || (ShowCodeModel != 0 && codeModel))
-                    add({e.Code, e.Model, e.Variant, e.Description});
-            }
-        } else {
-            for (const SubcircuitRow& c : refs_.Subcircuits)
-                if (FamilyFilter == u"ALL" || FamilyFilter == c.Family.toUpper())
-                    add({c.Family, c.Name, c.Description});
-        }
-        list.SortKey = 0;
-        list.SortAscending = true;
-        list.setSorted(true);
+        browser::FillReferenceList(s_, list, kind, filters(), selectFirst);
         list.setUpdatesEnabled(true);
     } catch (const std::exception& e) {
         list.setUpdatesEnabled(true);
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         s_.ctx.ui().msgBox(QString::fromUtf8(e.what()), ui::mb::OKOnly, s_.BrowserTitle);
-        return;
     }
-    forms::ScreenPointer::set(forms::ScreenPointer::Default);
+}
+
+// A filter change refills the list and leaves the pick to the user.
+void frmSimulation::FillReferenceList(int kind) {
+    fill(kind, false);
 }
 
 void frmSimulation::FillPickerList(int kind) {
-    FillReferenceList(kind);
-    if (kind < 0 || kind > 2) return;
-    forms::ListView& list = *lvwSimulation[kind];
-    if (list.ItemCount() > 0) list.setCurrentItem(list.ItemAt(1)->item());
+    fill(kind, true);
 }
 
 void frmSimulation::Form_Load() {

@@ -9,34 +9,14 @@
 #include <QPushButton>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "browser/data/browser_state.h"
+#include "browser/data/sim_refs.h"
 #include "o2kbrwsr_export.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/form.h"
 
 namespace oxl::browser {
-
-// What the picker shows of the browser's reference lists (entries in list order, no empty element 0).
-struct SimFunctionRow {
-    int32_t Number = 0;  // negative: analog, positive: digital
-    QString Text, FileName;
-};
-struct ElementCodeRow {
-    QString Code, Model, Variant, Description;  // "A" (any case, trimmed) marks code models
-};
-struct SubcircuitRow {
-    QString Family, Name, Description;  // Family "" for the subcircuit folder itself
-};
-struct SimulationReferences {
-    std::vector<SimFunctionRow> SimFunctions;
-    std::vector<ElementCodeRow> ElementCodes;
-    std::vector<SubcircuitRow> Subcircuits;
-};
-
-// Column 1 of a function row: "-" or "+" and the number without sign right-aligned in 7 characters.
-O2KBRWSR_EXPORT QString SimFunctionLabel(int32_t number);
 
 class O2KBRWSR_EXPORT frmSimulation : public forms::DialogForm {
     Q_OBJECT
@@ -58,14 +38,15 @@ public:
     int32_t PickedFunction = 0;
     QString PickedElementCode, PickedModelCode, PickedModelVariant;
 
-    // ---- what the browser window calls after it has built its reference lists
-    void setReferences(SimulationReferences refs);
-    const SimulationReferences& references() const { return refs_; }
+    // ---- what the browser window calls after it has built its reference lists (the lists of the
+    // browser state, which the picker shows)
     // Families: the upper-case names of the subcircuit folder's subfolders (used only while the element
     // profile is valid). Sets all four filter boxes, "ALL" and the filter values.
     void InitSimulationPicker(const QStringList& families, bool elementProfileValid);
-    // Fills a list as FillReferenceList does, sorted by column 1, its first row selected.
+    // Fills a list as FillReferenceList does, its first row selected.
     void FillPickerList(int kind);
+    // The filter values as the fill routine takes them.
+    SimulationFilters filters() const;
 
     // ---- the three public operations
     int32_t GetSimFunction();
@@ -90,8 +71,8 @@ private:
     void createControls() override;
     void connectHandlers() override;
     void showOn(int kind);
+    void fill(int kind, bool selectFirst);
     BrowserState& s_;
-    SimulationReferences refs_;
 };
 
 // The picker, loaded hidden at its first use.

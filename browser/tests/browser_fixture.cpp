@@ -1,5 +1,6 @@
 #include "browser/tests/browser_fixture.h"
 
+#include "browser/tests/install_fixture.h"
 #include "browser/tests/sim_refs_fixture.h"
 
 #include <QCoreApplication>
@@ -11,13 +12,11 @@
 #include "oxlkrn/kernel.h"
 #include "platform/com/module.h"
 #include "platform/compat/codec.h"
-#include "platform/outside/standins.h"
-#include "shared/services/module_state.h"
 
 namespace oxl::browser::test {
 
 void BrowserTest::SetUp() {
-    testkit::PlatformTest::SetUp();
+    BrowserInstallTest::SetUp();
     root = platform.root() + QStringLiteral("/install");
     QDir().mkpath(libDir());
     QDir().mkpath(sysDir());
@@ -28,13 +27,8 @@ void BrowserTest::SetUp() {
     // The simulation references of the installation: the element profile and the library subcircuits.
     ASSERT_TRUE(InstallSimulationReferences(sysDir(), subcircuitDir(), libDir()));
     writeSettings();
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
-    shared::SetKernelString(QStringLiteral("IniFile"), settingsPath());
-    shared::SetKernelString(QStringLiteral("O2KBRWSR"), QString());
-    shared::SetKernelString(QStringLiteral("MW_O2KBRWSR"), QString());
-    shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));
-    outside::registerOutsideStandIns();
+    StartBrowserDesign(settingsPath());
+    if (HasFatalFailure()) return;
     main::registerSuiteModules(com::ModuleFactory::instance());
     actions = std::make_unique<main::HostActions>(platform.interaction());
     host = std::make_unique<main::ModuleHost>(platform, *actions);
@@ -47,7 +41,7 @@ void BrowserTest::TearDown() {
     host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DB_DiscardDataBase();
-    testkit::PlatformTest::TearDown();
+    BrowserInstallTest::TearDown();
 }
 
 void BrowserTest::copySample(const QString& sample, const QString& as) {
@@ -56,23 +50,6 @@ void BrowserTest::copySample(const QString& sample, const QString& as) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_TEMPLATE_DIR "/LIB/") + sample, target))
         << sample.toStdString();
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-void BrowserTest::writeSettings(const std::map<QString, QStringList>& lists) {
-    QFile in(QStringLiteral(OXL_SOURCE_DIR "/data/program/OXLEN2K.INI.in"));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QStringList lines =
-        QString::fromLatin1(in.readAll()).replace(QStringLiteral("<data>"), root).split(u'\n');
-    for (const auto& [section, entries] : lists) {
-        const qsizetype header = lines.indexOf(u'[' + section + u']');
-        ASSERT_GE(header, 0) << section.toStdString();
-        while (header + 1 < lines.size() && !lines[header + 1].startsWith(u'[')) lines.removeAt(header + 1);
-        for (qsizetype i = entries.size(); i >= 1; --i)
-            lines.insert(header + 1, QString::number(i) + u'=' + entries[i - 1]);
-    }
-    QFile out(settingsPath());
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(compat::toAnsi(lines.join(u'\n')));
 }
 
 bool BrowserTest::startFromTask() {

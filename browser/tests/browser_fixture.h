@@ -11,26 +11,20 @@
 
 #include "browser/clsOxlbrwsr.h"
 #include "browser/data/browser_state.h"
+#include "browser/tests/install_fixture.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "main/host/host_actions.h"
 #include "main/host/module_host.h"
-#include "platform/testkit/testkit.h"
 
 namespace oxl::browser::test {
 
 using ui::containing;
 
-class BrowserTest : public testkit::PlatformTest {
+class BrowserTest : public BrowserInstallTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The settings file: the shipped template with the folders in the temporary installation, and the
-    // given sections' keys replaced ("DEVLIBS" -> {"SAMPLE.PART", ...}).
-    void writeSettings(const std::map<QString, QStringList>& lists = {});
-    QString settingsPath() const { return root + QStringLiteral("/OXLEN2K.INI"); }
-    QString libDir() const { return root + QStringLiteral("/LIB"); }
-    QString sysDir() const { return root + QStringLiteral("/SYS"); }
     QString subcircuitDir() const { return root + QStringLiteral("/OXS_SBK"); }
     // A copy of a shipped sample library under another name in the library folder.
     void copySample(const QString& sample, const QString& as);
@@ -53,7 +47,6 @@ protected:
     int32_t addSymbol(const QString& name, int status);  // 1 schematic symbol, 2 package
     int32_t addCircuit(const QString& name);
 
-    QString root;
     std::unique_ptr<main::HostActions> actions;
     std::unique_ptr<main::ModuleHost> host;
 };

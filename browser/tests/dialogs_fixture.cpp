@@ -1,5 +1,6 @@
 #include "browser/tests/dialogs_fixture.h"
 
+#include "browser/tests/install_fixture.h"
 #include "browser/tests/sim_refs_fixture.h"
 
 #include <QCoreApplication>
@@ -7,14 +8,11 @@
 #include <QFile>
 
 #include "oxlkrn/kernel.h"
-#include "platform/compat/codec.h"
-#include "platform/outside/standins.h"
-#include "shared/services/module_state.h"
 
 namespace oxl::browser::test {
 
 void BrowserDialogsTest::SetUp() {
-    testkit::PlatformTest::SetUp();
+    BrowserInstallTest::SetUp();
     root = platform.root() + QStringLiteral("/install");
     QDir().mkpath(libDir());
     QDir().mkpath(sysDir());
@@ -27,13 +25,8 @@ void BrowserDialogsTest::SetUp() {
     // The start-up reads the simulation references.
     ASSERT_TRUE(InstallSimulationReferences(sysDir(), root + QStringLiteral("/OXS_SBK"), libDir()));
     writeSettings();
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
-    shared::SetKernelString(QStringLiteral("IniFile"), settingsPath());
-    shared::SetKernelString(QStringLiteral("O2KBRWSR"), QString());
-    shared::SetKernelString(QStringLiteral("MW_O2KBRWSR"), QString());
-    shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));
-    outside::registerOutsideStandIns();
+    StartBrowserDesign(settingsPath());
+    if (HasFatalFailure()) return;
 }
 
 void BrowserDialogsTest::TearDown() {
@@ -41,29 +34,12 @@ void BrowserDialogsTest::TearDown() {
     module.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DB_DiscardDataBase();
-    testkit::PlatformTest::TearDown();
+    BrowserInstallTest::TearDown();
 }
 
 void BrowserDialogsTest::touch(const QString& path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-}
-
-void BrowserDialogsTest::writeSettings(const std::map<QString, QStringList>& lists) {
-    QFile in(QStringLiteral(OXL_SOURCE_DIR "/data/program/OXLEN2K.INI.in"));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QStringList lines =
-        QString::fromLatin1(in.readAll()).replace(QStringLiteral("<data>"), root).split(u'\n');
-    for (const auto& [section, entries] : lists) {
-        const qsizetype header = lines.indexOf(u'[' + section + u']');
-        ASSERT_GE(header, 0) << section.toStdString();
-        while (header + 1 < lines.size() && !lines[header + 1].startsWith(u'[')) lines.removeAt(header + 1);
-        for (qsizetype i = entries.size(); i >= 1; --i)
-            lines.insert(header + 1, QString::number(i) + u'=' + entries[i - 1]);
-    }
-    QFile out(settingsPath());
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(compat::toAnsi(lines.join(u'\n')));
 }
 
 bool BrowserDialogsTest::startFromTask() {

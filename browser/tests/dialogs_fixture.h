@@ -11,25 +11,19 @@
 
 #include "browser/clsOxlbrwsr.h"
 #include "browser/data/browser_state.h"
+#include "browser/tests/install_fixture.h"
 #include "browser/window/frmO32_LibBrowser.h"
-#include "platform/testkit/testkit.h"
 
 namespace oxl::browser::test {
 
 using ui::anything;
 using ui::containing;
 
-class BrowserDialogsTest : public testkit::PlatformTest {
+class BrowserDialogsTest : public BrowserInstallTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The settings file: the shipped template with the folders in the temporary installation, and the
-    // given sections' keys replaced ("DEVLIBS" -> {"A.PART", ...}).
-    void writeSettings(const std::map<QString, QStringList>& lists = {});
-    QString settingsPath() const { return root + QStringLiteral("/OXLEN2K.INI"); }
-    QString libDir() const { return root + QStringLiteral("/LIB"); }
-    QString sysDir() const { return root + QStringLiteral("/SYS"); }
     static void touch(const QString& path);
 
     // Loads the module and shows its window; false when it did not come up.
@@ -37,7 +31,6 @@ protected:
     frmO32_LibBrowser* window() const;
     BrowserState& state() const;
 
-    QString root;
     std::shared_ptr<com::ModuleClass> module;
 };
 

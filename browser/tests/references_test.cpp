@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <limits>
 
 #include "browser/data/sim_refs.h"
 #include "browser/tests/browser_fixture.h"
@@ -78,6 +79,8 @@ TEST(SimFunctionText, SignAndSevenCharacters) {
     EXPECT_EQ(SimFunctionText(-12), QStringLiteral("-     12"));
     EXPECT_EQ(SimFunctionText(12), QStringLiteral("+     12"));
     EXPECT_EQ(SimFunctionText(1234567), QStringLiteral("+1234567"));
+    // More than seven digits keep the last seven, the lowest number too.
+    EXPECT_EQ(SimFunctionText(std::numeric_limits<int32_t>::min()), QStringLiteral("-7483648"));
 }
 
 // Element profiles: what is read, and what a damaged one reports.

@@ -284,19 +284,42 @@ protected:
         BrowserDialogsTest::SetUp();
         ASSERT_TRUE(startFromTask());
         frmSimulation& p = SimulationPicker(state());
-        SimulationReferences refs;
-        refs.SimFunctions = {{-12, QStringLiteral("Op amp"), QStringLiteral("ANALOG.DLL")},
-                             {7, QStringLiteral("Nand gate"), QStringLiteral("LOGIC.DLL")},
-                             {-123456789, QStringLiteral("Long"), QStringLiteral("ANALOG.DLL")}};
-        refs.ElementCodes = {
-            {QStringLiteral("R"), QStringLiteral("RES"), QStringLiteral("1"), QStringLiteral("Resistor")},
-            {QStringLiteral(" a "), QStringLiteral("GAIN"), QStringLiteral("2"),
-             QStringLiteral("Gain block")},
-            {QStringLiteral("D"), QStringLiteral("DIODE"), QStringLiteral(""), QStringLiteral("Diode")}};
-        refs.Subcircuits = {{QString(), QStringLiteral("TOP"), QStringLiteral("In the folder itself")},
-                            {QStringLiteral("audio"), QStringLiteral("AMP"), QStringLiteral("Amplifier")},
-                            {QStringLiteral("POWER"), QStringLiteral("REG"), QStringLiteral("Regulator")}};
-        p.setReferences(refs);
+        // The picker shows the browser's reference lists (entry 0 unused).
+        BrowserState& s = state();
+        auto function = [](int32_t number, const char* text, const char* file) {
+            SimFunctionInfo f;
+            f.Number = number;
+            f.Text = QString::fromLatin1(text);
+            f.FileName = QString::fromLatin1(file);
+            return f;
+        };
+        s.SimFunctions = {{},
+                          function(-12, "Op amp", "ANALOG.DLL"),
+                          function(7, "Nand gate", "LOGIC.DLL"),
+                          function(-123456789, "Long", "ANALOG.DLL")};
+        auto code = [](const char* c, const char* model, const char* variant, const char* description) {
+            ElementCodeInfo e;
+            e.Code = QString::fromLatin1(c);
+            e.Model = QString::fromLatin1(model);
+            e.Variant = QString::fromLatin1(variant);
+            e.Description = QString::fromLatin1(description);
+            return e;
+        };
+        s.ElementCodes = {{},
+                          code("R", "RES", "1", "Resistor"),
+                          code(" a ", "GAIN", "2", "Gain block"),
+                          code("D", "DIODE", "", "Diode")};
+        auto sub = [](const char* family, const char* name, const char* description) {
+            SubcircuitInfo c;
+            c.Family = QString::fromLatin1(family);
+            c.Name = QString::fromLatin1(name);
+            c.Description = QString::fromLatin1(description);
+            return c;
+        };
+        s.Subcircuits = {{},
+                         sub("", "TOP", "In the folder itself"),
+                         sub("audio", "AMP", "Amplifier"),
+                         sub("POWER", "REG", "Regulator")};
         p.InitSimulationPicker({QStringLiteral("audio"), QStringLiteral("power")}, true);
         for (int k = 0; k < 3; ++k) p.FillPickerList(k);
     }
@@ -314,9 +337,9 @@ protected:
 };
 
 TEST_F(SimulationTest, FunctionLabelsAndFiltersAndTheFunctionPick) {
-    EXPECT_EQ(SimFunctionLabel(-12), QStringLiteral("-     12"));
-    EXPECT_EQ(SimFunctionLabel(7), QStringLiteral("+      7"));
-    EXPECT_EQ(SimFunctionLabel(-123456789), QStringLiteral("-3456789"));
+    EXPECT_EQ(SimFunctionText(-12), QStringLiteral("-     12"));
+    EXPECT_EQ(SimFunctionText(7), QStringLiteral("+      7"));
+    EXPECT_EQ(SimFunctionText(-123456789), QStringLiteral("-3456789"));
     script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& w) {
         auto& d = dynamic_cast<frmSimulation&>(w);
         EXPECT_EQ(d.tabSimulation->Tab(), 0);

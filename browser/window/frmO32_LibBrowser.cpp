@@ -451,25 +451,12 @@ void frmO32_LibBrowser::RunForcedSearchSequence() {
 
 void frmO32_LibBrowser::InitSimulationPicker() {
     // The picker shows the reference lists as built here; its families are the subcircuit folders.
-    SimulationReferences refs;
-    for (size_t i = 1; i < s_.SimFunctions.size(); ++i)
-        refs.SimFunctions.push_back(
-            {s_.SimFunctions[i].Number, s_.SimFunctions[i].Text, s_.SimFunctions[i].FileName});
-    for (size_t i = 1; i < s_.ElementCodes.size(); ++i) {
-        const ElementCodeInfo& e = s_.ElementCodes[i];
-        refs.ElementCodes.push_back({e.Code, e.Model, e.Variant, e.Description});
-    }
-    for (size_t i = 1; i < s_.Subcircuits.size(); ++i) {
-        const SubcircuitInfo& e = s_.Subcircuits[i];
-        refs.Subcircuits.push_back({e.Family, e.Name, e.Description});
-    }
     QComboBox families;
     SimulationFilters f;
     ResetSimulationFilters(s_, &families, f);
     QStringList names;
     for (int i = 1; i < families.count(); ++i) names << families.itemText(i);
     frmSimulation& picker = SimulationPicker(s_);
-    picker.setReferences(std::move(refs));
     picker.InitSimulationPicker(names, s_.ElementProfileValid);
     for (int kind = 0; kind < 3; ++kind) picker.FillPickerList(kind);
 }
