@@ -10,10 +10,9 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
-#include "shared/modal.h"
-#include "shared/services/help.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
+#include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
 
@@ -196,7 +195,7 @@ void SPICDBRG::F_Cancel_Click() {
 }
 
 void SPICDBRG::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(ctx_);
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 bool EditDefaultBridges(shared::ModuleContext& ctx, SpiceModule& m) {
@@ -204,11 +203,8 @@ bool EditDefaultBridges(shared::ModuleContext& ctx, SpiceModule& m) {
     int32_t status = 1;
     spicedata::ReadInsertedBridges(status, bridges);
     const spicedata::InsertedBridges before = bridges;
-    if (SPICDBRG* old = ctx.forms().find<SPICDBRG>()) ctx.forms().unload(*old);
-    SPICDBRG& f = ctx.forms().load<SPICDBRG>(ctx, m, bridges);
-    shared::ModalOptions o;
-    o.place = shared::ModalOptions::Place::OverMainWindow;
-    shared::ShowModal(ctx, f, o);
+    SPICDBRG& f = LoadFreshDialog<SPICDBRG>(ctx, ctx, m, bridges);
+    ShowOverMainWindow(ctx, f);
     return bridges.AdcBridge != before.AdcBridge || bridges.DacBridge != before.DacBridge;
 }
 

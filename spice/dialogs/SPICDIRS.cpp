@@ -9,9 +9,8 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
-#include "shared/modal.h"
-#include "shared/services/help.h"
 #include "spice/data/netlist.h"
+#include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
 
@@ -176,17 +175,14 @@ void SPICDIRS::F_Cancel_Click() {
 }
 
 void SPICDIRS::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(ctx_);
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 bool ShowSpiceFolders(shared::ModuleContext& ctx, SpiceModule& m) {
-    if (SPICDIRS* old = ctx.forms().find<SPICDIRS>()) ctx.forms().unload(*old);
-    SPICDIRS& f = ctx.forms().load<SPICDIRS>(ctx, m);
+    SPICDIRS& f = LoadFreshDialog<SPICDIRS>(ctx, ctx, m);
     bool changed = false;
     f.changedFlag = &changed;
-    shared::ModalOptions o;
-    o.place = shared::ModalOptions::Place::OverMainWindow;
-    shared::ShowModal(ctx, f, o);
+    ShowOverMainWindow(ctx, f);
     return changed;
 }
 

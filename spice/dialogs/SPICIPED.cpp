@@ -1,8 +1,6 @@
 // The element instance parameters dialog.
 #include "spice/dialogs/SPICIPED.h"
 
-#include <QSignalBlocker>
-
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/forms/registry.h"
@@ -10,18 +8,16 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
-#include "shared/modal.h"
-#include "shared/services/help.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/spice_tag.h"
 #include "spice/dialogs/SPICMPED.h"
+#include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
 
 namespace {
 constexpr int kNetList = 1, kSourceList = 2;
-constexpr int kValueCol = 1;
 }  // namespace
 
 SPICIPED::SPICIPED(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e)
@@ -69,17 +65,12 @@ void SPICIPED::connectHandlers() {
     connect(F_NodeSetup, &QPushButton::clicked, this, [this] { F_NodeSetup_Click(); });
     connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
     connect(F_Expr, &QLineEdit::returnPressed, this, [this] { CommitExpression(); });
-    connect(F_Expr, &QLineEdit::textEdited, this, [this] { editing_ = true; });
+    connect(F_Expr, &QLineEdit::textEdited, this, [this] { grid.editing = true; });
     connect(F_Expr, &QLineEdit::editingFinished, this, [this] {
-        if (editing_ && F_ExpPan->isVisible()) CommitExpression();
+        if (grid.editing && F_ExpPan->isVisible()) CommitExpression();
     });
+    ConnectParamGridHandlers(*this);
     forms::O2kGrid* g = F_Params;
-    connect(g, &forms::O2kGrid::MouseDown, this,
-            [this](int b, int s, float x, float y) { F_Params_MouseDown(b, s, x, y); });
-    connect(g, &forms::O2kGrid::CellClick, this, [this] { F_Params_CellClick(); });
-    connect(g, &forms::O2kGrid::CellKeyPress, this,
-            [this](int& k, int c, int r) { F_Params_CellKeyPress(k, c, r); });
-    connect(g, &forms::O2kGrid::EditEnd, this, [this](int c, int r) { F_Params_EditEnd(c, r); });
     connect(g, &forms::O2kGrid::ListItemPick, this,
             [this](int l, int c, int r) { F_Params_ListItemPick(l, c, r); });
     connect(g, &forms::O2kGrid::ListCellLeave, this, [this](int, int, int) { enableButtons(true); });
@@ -115,7 +106,9 @@ void SPICIPED::enableButtons(bool on) {
 void SPICIPED::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
     DialogLoading = true;
-    SetUpParamGrid();
+    SetUpParamGrid(*F_Params, msg("Instance Parameters", "34141"), msg("Value", "991381"),
+                   msg("Unit", "991359"));
+    F_Params->setDropDownLists(2);
     // LoadElementData: the opener read the records; here the dialog shows them.
     e_.ElementValueSet = false;
     F_CurrentC->setText(e_.Def.Kind.trimmed());
@@ -134,28 +127,11 @@ void SPICIPED::Form_Load() {
     if (l == u"G" || l == u"E" || l == u"S") FillNetList();
     if (l == u"F" || l == u"H" || l == u"W") FillSourceList();
     F_ExpPan->setVisible(false);
-    rowToParam.clear();
+    grid.rowToParam.clear();
     FillParamGrid();
-    FillCopyList();
+    FillCopyList(*F_Copy, *F_CopyPan, CopySources(e_, "!SEP"));
     DialogLoading = false;
-    ignoreClick_ = false;
-}
-
-void SPICIPED::SetUpParamGrid() {
-    forms::O2kGrid& g = *F_Params;
-    g.setCols(3);
-    g.setFixedRows(1);
-    g.setRows(20);
-    g.setColWidth(0, 3600);
-    g.setColWidth(1, 1800);
-    g.setColWidth(2, 1200);
-    g.setColAlignment(0, 1);
-    g.setColAlignment(1, 8);
-    g.setColAlignment(2, 1);
-    g.setTextMatrix(0, 0, msg("Instance Parameters", "34141"));
-    g.setTextMatrix(0, 1, msg("Value", "991381"));
-    g.setTextMatrix(0, 2, msg("Unit", "991359"));
-    g.setDropDownLists(2);
+    grid.ignoreClick = false;
 }
 
 void SPICIPED::FillNetList() {
@@ -190,7 +166,7 @@ void SPICIPED::FillParamGrid() {
     forms::O2kGrid& g = *F_Params;
     g.ClearCells();
     g.setRows(1);
-    rowToParam.clear();
+    grid.rowToParam.clear();
     if (e_.Def.ParamCount <= 0) {
         g.setVisible(false);
         return;
@@ -202,7 +178,7 @@ void SPICIPED::FillParamGrid() {
         if (!d || d->Class >= 3) continue;
         ++r;
         g.setRows(r + 1);
-        rowToParam[r] = i;
+        grid.rowToParam[r] = i;
         QString name = d->Type == -1 ? msg("Model Type: ", "34168") + d->Name : d->Name;
         if (d->Type != -1 && !d->Keyword.trimmed().isEmpty())
             name += QStringLiteral(" [") + d->Keyword.trimmed() + u']';
@@ -213,14 +189,14 @@ void SPICIPED::FillParamGrid() {
             unit = rowOf(i).Value != 0 ? msg("(polyn.)", "3426") : QStringLiteral(" ");
         g.setTextMatrix(r, 2, unit);
         if (d->Type == 5)
-            g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::List, true, kNetList);
+            g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::List, true, kNetList);
         else if (d->Type == 6)
-            g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::List, true, kSourceList);
+            g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::List, true, kSourceList);
         else if (d->Type == 1 && !onOff)
-            g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit);
+            g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::Edit);
         if (d->Type == -6 || d->Type == -4) {
             const int s = switchAbove(i, {0, -5});
-            if (s) g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit, rowOf(s).Value != 0);
+            if (s) g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::Edit, rowOf(s).Value != 0);
         }
         ShowRowValue(i, r);
         if ((d->Type == 7 || d->Type == 8) && rowOf(i).Value != 0) break;
@@ -283,27 +259,14 @@ QString SPICIPED::RowValueText(int i) const {
 }
 
 void SPICIPED::ShowRowValue(int i, int gridRow) {
-    F_Params->setTextMatrix(gridRow, kValueCol, RowValueText(i) + u' ');
-}
-
-void SPICIPED::FillCopyList() {
-    const QSignalBlocker block(F_Copy.data());
-    F_Copy->clear();
-    const QStringList sources = CopySources(e_, "!SEP");
-    F_Copy->addItems(sources);
-    F_CopyPan->setVisible(!sources.isEmpty());
-    if (!sources.isEmpty()) F_Copy->setCurrentIndex(0);
+    F_Params->setTextMatrix(gridRow, kParamValueCol, RowValueText(i) + u' ');
 }
 
 void SPICIPED::F_Copy_Click() {
     if (DialogLoading) return;
-    const QString text = F_Copy->currentText();
-    const qsizetype a = text.indexOf(u'['), b = text.indexOf(u']');
-    if (text.isEmpty() || a < 0 || b < a) return;
-    const QString name = text.mid(a + 1, b - a - 1).trimmed();
-    int32_t status = 1, id = 0;
-    shared::FindComponentByName(status, 0, id, name);
-    if (status != 0 || !id) return;
+    const int32_t id = CopySourceComponent(F_Copy->currentText());
+    if (!id) return;
+    int32_t status = 1;
     std::vector<ParamValueRow> rows;
     spicedata::ReadElementParams(status, id, spicedata::ProfileTables(), e_.Def.ParamCount, e_.Def.FirstParam,
                                  rows);
@@ -313,20 +276,14 @@ void SPICIPED::F_Copy_Click() {
 }
 
 void SPICIPED::F_Params_MouseDown(int Button, int, float, float) {
-    if (Button != 1) ignoreClick_ = true;
+    grid.mouseDown(Button);
 }
 
 void SPICIPED::F_Params_CellClick() {
     forms::O2kGrid& g = *F_Params;
-    if (ignoreClick_) {
-        ignoreClick_ = false;
-        return;
-    }
-    if (g.Row() < 1 || g.Col() != kValueCol) return;
-    clickedRow_ = g.Row();
-    const auto it = rowToParam.find(clickedRow_);
-    if (it == rowToParam.end()) return;
-    const int p = clickedParam_ = it->second;
+    const int p = grid.clickedValueCell(g);
+    if (!p) return;
+    const int row = grid.clickedRow;
     const auto* d = def(p);
     if (!d) return;
     if (d->Class >= 3) {
@@ -338,17 +295,17 @@ void SPICIPED::F_Params_CellClick() {
         case -5:
         case 0: {
             w.Value = w.Value == 0 ? 1 : 0;
-            ShowRowValue(p, clickedRow_);
-            int r = clickedRow_;
+            ShowRowValue(p, row);
+            int r = row;
             for (int q = p + 1; q <= e_.Def.ParamCount; ++q) {
                 const auto* dq = def(q);
                 if (!dq || (dq->Type != -6 && dq->Type != -4)) break;
                 ++r;
                 if (r >= g.Rows()) break;
-                g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit, w.Value == 1);
+                g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::Edit, w.Value == 1);
                 ShowRowValue(q, r);
             }
-            g.setRow(clickedRow_);
+            g.setRow(row);
             break;
         }
         case -6:
@@ -361,7 +318,7 @@ void SPICIPED::F_Params_CellClick() {
             }
             if (d->Unit.trimmed() == u"ON/OFF") {
                 w.Value = w.Value == 0 ? 1 : 0;
-                ShowRowValue(p, clickedRow_);
+                ShowRowValue(p, row);
             } else {
                 enableButtons(false);
             }
@@ -373,14 +330,14 @@ void SPICIPED::F_Params_CellClick() {
             F_ExpPan->setVisible(true);
             F_Expr->setText(e_.ElementExpression.trimmed());
             F_Expr->setFocus();
-            editing_ = false;
+            grid.editing = false;
             break;
         case -1: {
             g.setEnabled(false);
             EditModelParameters(ctx_, m_, e_);
             g.setEnabled(true);
             w.Value = e_.ModelState == 2 ? 1 : 0;
-            ShowRowValue(p, clickedRow_);
+            ShowRowValue(p, row);
             break;
         }
         case -2:
@@ -388,7 +345,7 @@ void SPICIPED::F_Params_CellClick() {
         case 8:
             // The source function and polynomial dialogs are not part of this editor yet.
             ctx_.ui().beep();
-            ShowStatusMessage(m_, g.TextMatrix(clickedRow_, 0) + QStringLiteral(": not yet available"));
+            ShowStatusMessage(m_, g.TextMatrix(row, 0) + QStringLiteral(": not yet available"));
             break;
         case 5:
         case 6:
@@ -400,18 +357,17 @@ void SPICIPED::F_Params_CellClick() {
 }
 
 void SPICIPED::F_Params_CellKeyPress(int& key, int, int) {
-    // Enter ends the edit: the grid then raises EditEnd, which commits the text.
-    if (key != 13) editing_ = true;
+    grid.keyPress(key);
 }
 
 void SPICIPED::F_Params_EditEnd(int col, int row) {
     enableButtons(true);
-    if (editing_) CommitCellText(row, F_Params->TextMatrix(row, col));
+    if (grid.editing) CommitCellText(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICIPED::CommitCellText(int gridRow, const QString& text) {
-    const auto it = rowToParam.find(gridRow);
-    if (it != rowToParam.end()) {
+    const auto it = grid.rowToParam.find(gridRow);
+    if (it != grid.rowToParam.end()) {
         ParamValueRow& w = rowOf(it->second);
         if (text.trimmed().isEmpty()) {
             w.Value = 0;
@@ -424,14 +380,14 @@ void SPICIPED::CommitCellText(int gridRow, const QString& text) {
     }
     F_Params->setEnabled(true);
     enableButtons(true);
-    editing_ = false;
+    grid.editing = false;
 }
 
 void SPICIPED::F_Params_ListItemPick(int list, int col, int row) {
     forms::O2kGrid& g = *F_Params;
-    const auto it = rowToParam.find(row);
+    const auto it = grid.rowToParam.find(row);
     const QString text = g.ListItemText(list, g.ListIndex(list));
-    if (it != rowToParam.end()) {
+    if (it != grid.rowToParam.end()) {
         ParamValueRow& w = rowOf(it->second);
         int32_t status = 1, id = 0;
         if (list == kNetList) {
@@ -456,7 +412,7 @@ void SPICIPED::F_Params_ListItemPick(int list, int col, int row) {
 
 void SPICIPED::CommitExpression() {
     const QString text = F_Expr->text();
-    const int p = clickedParam_;
+    const int p = grid.clickedParam;
     if (text.trimmed().isEmpty()) {
         e_.ExpressionState = 0;
         if (p) rowOf(p).Value = 0;
@@ -465,11 +421,11 @@ void SPICIPED::CommitExpression() {
         if (p) rowOf(p).Value = 1;
     }
     e_.ElementExpression = text.left(100);
-    if (p) ShowRowValue(p, clickedRow_);
+    if (p) ShowRowValue(p, grid.clickedRow);
     F_Params->setEnabled(true);
     enableButtons(true);
     F_ExpPan->setVisible(false);
-    editing_ = false;
+    grid.editing = false;
 }
 
 void SPICIPED::F_NodeSetup_Click() {
@@ -481,29 +437,22 @@ void SPICIPED::F_Accept_Click() {
     F_Params->EndEdit();
     const std::vector<ElementWriteFailure> failed = WriteElementRecords(e_);
     for (const ElementWriteFailure& f : failed) ShowKernelError(ctx_, m_, f.code, e_.elementText());
-    rowToParam.clear();
+    grid.rowToParam.clear();
     if (acceptedFlag) *acceptedFlag = true;
     ctx_.forms().unload(*this);
 }
 
 void SPICIPED::F_Cancel_Click() {
-    rowToParam.clear();
+    grid.rowToParam.clear();
     ctx_.forms().unload(*this);
 }
 
 void SPICIPED::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(ctx_);
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 bool EditElementParameters(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e) {
-    if (SPICIPED* old = ctx.forms().find<SPICIPED>()) ctx.forms().unload(*old);
-    SPICIPED& f = ctx.forms().load<SPICIPED>(ctx, m, e);
-    bool accepted = false;
-    f.acceptedFlag = &accepted;
-    shared::ModalOptions o;
-    o.place = shared::ModalOptions::Place::OverMainWindow;
-    shared::ShowModal(ctx, f, o);
-    return accepted;
+    return ShowForAccept<SPICIPED>(ctx, ctx, m, e);
 }
 
 }  // namespace oxl::spice

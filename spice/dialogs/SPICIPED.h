@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <map>
 
 #include "o2kspced_export.h"
 #include "platform/forms/controls.h"
@@ -15,6 +14,7 @@
 #include "shared/module_context.h"
 #include "spice/data/module.h"
 #include "spice/dialogs/element_data.h"
+#include "spice/dialogs/param_grid.h"
 
 namespace oxl::spice {
 
@@ -32,8 +32,8 @@ public:
     forms::Ctl<QPushButton> F_NodeSetup, F_Accept, F_Cancel;
 
     bool DialogLoading = false;
-    bool* acceptedFlag = nullptr;   // set true on Accept
-    std::map<int, int> rowToParam;  // grid row -> parameter index (from 1)
+    bool* acceptedFlag = nullptr;  // set true on Accept
+    ParamGridState grid;           // grid rows of the parameters (from 1)
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
@@ -54,12 +54,10 @@ public:
 private:
     void createControls() override;
     void connectHandlers() override;
-    void SetUpParamGrid();
     void FillNetList();
     void FillSourceList();
     void FillParamGrid();
     void ShowRowValue(int i, int gridRow);
-    void FillCopyList();
     void CommitCellText(int gridRow, const QString& text);
     void enableButtons(bool on);
     const spicemodels::ParamDefRec* def(int i) const;
@@ -70,8 +68,6 @@ private:
     shared::ModuleContext& ctx_;
     SpiceModule& m_;
     ElementEdit& e_;
-    int clickedRow_ = 0, clickedParam_ = 0;
-    bool editing_ = false, ignoreClick_ = false;
 };
 
 // Shows the dialog on `e` (filled by LoadElementData); true when it was accepted.

@@ -10,11 +10,10 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
-#include "shared/modal.h"
-#include "shared/services/help.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/symbol_items.h"
+#include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
 
@@ -338,15 +337,12 @@ void SPICMLAD::F_NewEdit_Click() {
 }
 
 void SPICMLAD::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(ctx_);
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 void ShowModelLibrary(shared::ModuleContext& ctx, SpiceModule& m, ModelExchange& x) {
-    if (SPICMLAD* old = ctx.forms().find<SPICMLAD>()) ctx.forms().unload(*old);
-    SPICMLAD& f = ctx.forms().load<SPICMLAD>(ctx, m, x);
-    shared::ModalOptions o;
-    o.place = shared::ModalOptions::Place::OverMainWindow;
-    shared::ShowModal(ctx, f, o);
+    SPICMLAD& f = LoadFreshDialog<SPICMLAD>(ctx, ctx, m, x);
+    ShowOverMainWindow(ctx, f);
 }
 
 }  // namespace oxl::spice

@@ -1,7 +1,6 @@
 // The model parameters dialog.
 #include "spice/dialogs/SPICMPED.h"
 
-#include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
@@ -12,17 +11,14 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
-#include "shared/helpers/lookups.h"
-#include "shared/modal.h"
-#include "shared/services/help.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/dialogs/SPICMLAD.h"
 #include "spice/dialogs/SPICMSVE.h"
+#include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
 
 namespace {
-constexpr int kValueCol = 1;
 constexpr int kMaxVector = 32;
 
 bool isToggleUnit(const QString& unit) {
@@ -73,13 +69,7 @@ void SPICMPED::connectHandlers() {
     connect(F_Load, &QPushButton::clicked, this, [this] { F_Load_Click(); });
     connect(F_Save, &QPushButton::clicked, this, [this] { F_Save_Click(); });
     connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
-    forms::O2kGrid* g = F_Params;
-    connect(g, &forms::O2kGrid::MouseDown, this,
-            [this](int b, int s, float x, float y) { F_Params_MouseDown(b, s, x, y); });
-    connect(g, &forms::O2kGrid::CellClick, this, [this] { F_Params_CellClick(); });
-    connect(g, &forms::O2kGrid::CellKeyPress, this,
-            [this](int& k, int c, int r) { F_Params_CellKeyPress(k, c, r); });
-    connect(g, &forms::O2kGrid::EditEnd, this, [this](int c, int r) { F_Params_EditEnd(c, r); });
+    ConnectParamGridHandlers(*this);
 }
 
 const spicemodels::ModelParamRec* SPICMPED::def(int i) const {
@@ -112,7 +102,8 @@ void SPICMPED::enableButtons(bool on) {
 void SPICMPED::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
     DialogLoading = true;
-    SetUpModelGrid();
+    SetUpParamGrid(*F_Params, msg("Model Parameters", "35106"), msg("Value", "991381"),
+                   msg("Unit", "991359"));
     kind = e_.ModelKind;
     rows = e_.ModelParamRows;
     strings = e_.ModelStrings;
@@ -124,36 +115,11 @@ void SPICMPED::Form_Load() {
     F_CurrentM1->setVisible(!kind.Family.trimmed().isEmpty());
     setCaption(msg("Model Parameters - ", "34167") + e_.instanceName() + QStringLiteral(" [") +
                e_.ComponentName + u']');
-    rowToParam.clear();
-    FillModelCopyList();
+    grid.rowToParam.clear();
+    FillCopyList(*F_Copy, *F_CopyPan, CopySources(e_, "!SMP"));
     FillModelGrid();
     DialogLoading = false;
-    ignoreClick_ = false;
-}
-
-void SPICMPED::SetUpModelGrid() {
-    forms::O2kGrid& g = *F_Params;
-    g.setCols(3);
-    g.setFixedRows(1);
-    g.setRows(20);
-    g.setColWidth(0, 3600);
-    g.setColWidth(1, 1800);
-    g.setColWidth(2, 1200);
-    g.setColAlignment(0, 1);
-    g.setColAlignment(1, 8);
-    g.setColAlignment(2, 1);
-    g.setTextMatrix(0, 0, msg("Model Parameters", "35106"));
-    g.setTextMatrix(0, 1, msg("Value", "991381"));
-    g.setTextMatrix(0, 2, msg("Unit", "991359"));
-}
-
-void SPICMPED::FillModelCopyList() {
-    const QSignalBlocker block(F_Copy.data());
-    F_Copy->clear();
-    const QStringList sources = CopySources(e_, "!SMP");
-    F_Copy->addItems(sources);
-    F_CopyPan->setVisible(!sources.isEmpty());
-    if (!sources.isEmpty()) F_Copy->setCurrentIndex(0);
+    grid.ignoreClick = false;
 }
 
 QString SPICMPED::nameText(int i) const {
@@ -178,7 +144,7 @@ void SPICMPED::FillModelGrid() {
     forms::O2kGrid& g = *F_Params;
     g.ClearCells();
     g.setRows(1);
-    rowToParam.clear();
+    grid.rowToParam.clear();
     const bool any = !rows.empty();
     g.setVisible(any);
     F_Load->setVisible(any);
@@ -191,7 +157,7 @@ void SPICMPED::FillModelGrid() {
         const ParamValueRow& w = rows[static_cast<size_t>(i) - 1];
         ++r;
         g.setRows(r + 1);
-        rowToParam[r] = i;
+        grid.rowToParam[r] = i;
         g.setTextMatrix(r, 0, nameText(i));
         QString unit = d->Unit.trimmed() == u"ON/OFF" ? QStringLiteral("Y/N") : d->Unit;
         if (w.Type == spicemodels::kVectorCountRow)
@@ -201,12 +167,12 @@ void SPICMPED::FillModelGrid() {
         if (d->Type == -7) unit = QStringLiteral("constant");
         g.setTextMatrix(r, 2, unit);
         if (w.Type == spicemodels::kVectorCountRow || (w.Type == 1 && !isToggleUnit(d->Unit)))
-            g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit);
+            g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::Edit);
         ShowModelRowValue(i, r);
         if (d->Type == -6 || d->Type == -4) {
             const int s = switchAbove(i, {0, -5});
             if (s)
-                g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit,
+                g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::Edit,
                               rows[static_cast<size_t>(s) - 1].Value != 0 && !isToggleUnit(d->Unit));
         }
     }
@@ -258,24 +224,18 @@ void SPICMPED::ShowModelRowValue(int i, int gridRow) {
     const auto* d = def(i);
     if (d && d->Type == -7) rows[static_cast<size_t>(i) - 1].Value = d->Int8;
     if (d && (d->Type == 4 || d->Type == 8)) F_Params->setTextMatrix(gridRow, 0, nameText(i));
-    F_Params->setTextMatrix(gridRow, kValueCol, RowValueText(i) + u' ');
+    F_Params->setTextMatrix(gridRow, kParamValueCol, RowValueText(i) + u' ');
 }
 
 void SPICMPED::F_Params_MouseDown(int Button, int, float, float) {
-    if (Button != 1) ignoreClick_ = true;
+    grid.mouseDown(Button);
 }
 
 void SPICMPED::F_Params_CellClick() {
     forms::O2kGrid& g = *F_Params;
-    if (ignoreClick_) {
-        ignoreClick_ = false;
-        return;
-    }
-    if (g.Row() < 1 || g.Col() != kValueCol) return;
-    clickedRow_ = g.Row();
-    const auto it = rowToParam.find(clickedRow_);
-    if (it == rowToParam.end()) return;
-    const int p = clickedParam_ = it->second;
+    const int p = grid.clickedValueCell(g);
+    if (!p) return;
+    const int row = grid.clickedRow;
     const auto* d = def(p);
     if (!d) return;
     if (d->Class >= 3) {
@@ -287,17 +247,17 @@ void SPICMPED::F_Params_CellClick() {
         case -5:
         case 0: {
             w.Value = w.Value == 0 ? 1 : 0;
-            ShowModelRowValue(p, clickedRow_);
-            int r = clickedRow_;
+            ShowModelRowValue(p, row);
+            int r = row;
             for (int q = p + 1; q <= static_cast<int>(rows.size()); ++q) {
                 const int t = rows[static_cast<size_t>(q) - 1].Type;
                 if (t != -6 && t != -4 && t != spicemodels::kVectorCountRow) break;
                 ++r;
                 if (r >= g.Rows()) break;
-                g.setCellKind(r, kValueCol, forms::O2kGrid::CellKind::Edit, w.Value == 1);
+                g.setCellKind(r, kParamValueCol, forms::O2kGrid::CellKind::Edit, w.Value == 1);
                 ShowModelRowValue(q, r);
             }
-            g.setRow(clickedRow_);
+            g.setRow(row);
             break;
         }
         case spicemodels::kVectorCountRow:
@@ -311,7 +271,7 @@ void SPICMPED::F_Params_CellClick() {
             }
             if (isToggleUnit(d->Unit) && w.Type != spicemodels::kVectorCountRow) {
                 w.Value = w.Value == 0 ? 1 : 0;
-                ShowModelRowValue(p, clickedRow_);
+                ShowModelRowValue(p, row);
             } else if (w.Type == spicemodels::kVectorCountRow && w.InVector > 0) {
                 ctx_.ui().beep();
             } else {
@@ -327,7 +287,7 @@ void SPICMPED::F_Params_CellClick() {
             dlg.InitDir = spicedata::Folders().Models;
             dlg.Flags = 6148;
             if (dlg.ShowOpen() && !dlg.FileName.isEmpty()) file.StateFile = dlg.FileName.left(60);
-            ShowModelRowValue(p, clickedRow_);
+            ShowModelRowValue(p, row);
             break;
         }
         case 8: {
@@ -351,7 +311,7 @@ void SPICMPED::F_Params_CellClick() {
                 a.remove(u' ');
                 if (!a.isEmpty()) strings.push_back({key, a.left(100)});
             }
-            ShowModelRowValue(p, clickedRow_);
+            ShowModelRowValue(p, row);
             break;
         }
         default:
@@ -360,18 +320,17 @@ void SPICMPED::F_Params_CellClick() {
 }
 
 void SPICMPED::F_Params_CellKeyPress(int& key, int, int) {
-    // Enter ends the edit: the grid then raises EditEnd, which commits the text.
-    if (key != 13) editing_ = true;
+    grid.keyPress(key);
 }
 
 void SPICMPED::F_Params_EditEnd(int col, int row) {
     enableButtons(true);
-    if (editing_) CommitModelCellText(row, F_Params->TextMatrix(row, col));
+    if (grid.editing) CommitModelCellText(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
-    const auto it = rowToParam.find(gridRow);
-    if (it != rowToParam.end()) {
+    const auto it = grid.rowToParam.find(gridRow);
+    if (it != grid.rowToParam.end()) {
         const int p = it->second;
         ParamValueRow& w = rows[static_cast<size_t>(p) - 1];
         const auto* d = def(p);
@@ -413,17 +372,14 @@ void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
         }
     }
     enableButtons(true);
-    editing_ = false;
+    grid.editing = false;
 }
 
 void SPICMPED::F_Copy_Click() {
     if (DialogLoading) return;
-    const QString text = F_Copy->currentText();
-    const qsizetype a = text.indexOf(u'['), b = text.indexOf(u']');
-    if (text.isEmpty() || a < 0 || b < a) return;
-    int32_t status = 1, id = 0;
-    shared::FindComponentByName(status, 0, id, text.mid(a + 1, b - a - 1).trimmed());
-    if (status != 0 || !id) return;
+    const int32_t id = CopySourceComponent(F_Copy->currentText());
+    if (!id) return;
+    int32_t status = 1;
     std::vector<ParamValueRow> copied;
     spicedata::ReadModelParams(status, id, spicedata::ProfileTables(), e_.ModelKind, copied);
     if (status != 0) return;
@@ -469,29 +425,22 @@ void SPICMPED::F_Accept_Click() {
         e_.ModelFileState = 1;
     }
     e_.ModelState = 2;
-    rowToParam.clear();
+    grid.rowToParam.clear();
     if (acceptedFlag) *acceptedFlag = true;
     ctx_.forms().unload(*this);
 }
 
 void SPICMPED::F_Cancel_Click() {
-    rowToParam.clear();
+    grid.rowToParam.clear();
     ctx_.forms().unload(*this);
 }
 
 void SPICMPED::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(ctx_);
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 bool EditModelParameters(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e) {
-    if (SPICMPED* old = ctx.forms().find<SPICMPED>()) ctx.forms().unload(*old);
-    SPICMPED& f = ctx.forms().load<SPICMPED>(ctx, m, e);
-    bool accepted = false;
-    f.acceptedFlag = &accepted;
-    shared::ModalOptions o;
-    o.place = shared::ModalOptions::Place::OverMainWindow;
-    shared::ShowModal(ctx, f, o);
-    return accepted;
+    return ShowForAccept<SPICMPED>(ctx, ctx, m, e);
 }
 
 }  // namespace oxl::spice

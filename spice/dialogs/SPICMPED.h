@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <map>
 
 #include "o2kspced_export.h"
 #include "platform/forms/controls.h"
@@ -14,6 +13,7 @@
 #include "shared/module_context.h"
 #include "spice/data/module.h"
 #include "spice/dialogs/element_data.h"
+#include "spice/dialogs/param_grid.h"
 
 namespace oxl::spice {
 
@@ -44,7 +44,7 @@ public:
     StateFileRecord file;
     std::vector<MStringEntry> strings;
     ModelExchange exchange;
-    std::map<int, int> rowToParam;  // grid row -> working row (from 1)
+    ParamGridState grid;  // grid rows of the working rows (from 1)
     bool DialogLoading = false;
     bool* acceptedFlag = nullptr;
 
@@ -66,8 +66,6 @@ public:
 private:
     void createControls() override;
     void connectHandlers() override;
-    void SetUpModelGrid();
-    void FillModelCopyList();
     void ShowModelRowValue(int i, int gridRow);
     void CommitModelCellText(int gridRow, const QString& text);
     void enableButtons(bool on);
@@ -80,8 +78,6 @@ private:
     shared::ModuleContext& ctx_;
     SpiceModule& m_;
     ElementEdit& e_;
-    int clickedRow_ = 0, clickedParam_ = 0;
-    bool editing_ = false, ignoreClick_ = false;
 };
 
 // Shows the dialog on the element's model data; true when it was accepted.

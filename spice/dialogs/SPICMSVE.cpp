@@ -8,10 +8,9 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
-#include "shared/modal.h"
-#include "shared/services/help.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/symbol_items.h"
+#include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
 
@@ -170,15 +169,12 @@ void SPICMSVE::F_Return_Click() {
 }
 
 void SPICMSVE::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(ctx_);
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 void SaveModelToLibrary(shared::ModuleContext& ctx, SpiceModule& m, const ModelExchange& x) {
-    if (SPICMSVE* old = ctx.forms().find<SPICMSVE>()) ctx.forms().unload(*old);
-    SPICMSVE& f = ctx.forms().load<SPICMSVE>(ctx, m, x);
-    shared::ModalOptions o;
-    o.place = shared::ModalOptions::Place::OverMainWindow;
-    shared::ShowModal(ctx, f, o);
+    SPICMSVE& f = LoadFreshDialog<SPICMSVE>(ctx, ctx, m, x);
+    ShowOverMainWindow(ctx, f);
 }
 
 }  // namespace oxl::spice

@@ -5,6 +5,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "shared/helpers/lookups.h"
 
 namespace oxl::spice {
 
@@ -148,6 +149,14 @@ QStringList CopySources(const ElementEdit& e, const char* record) {
                    (name ? compat::fromAnsi(name).trimmed() : QString()) + u']';
     }
     return out;
+}
+
+int32_t CopySourceComponent(const QString& entry) {
+    const qsizetype a = entry.indexOf(u'['), b = entry.indexOf(u']');
+    if (entry.isEmpty() || a < 0 || b < a) return 0;
+    int32_t status = 1, id = 0;
+    shared::FindComponentByName(status, 0, id, entry.mid(a + 1, b - a - 1).trimmed());
+    return status == 0 ? id : 0;
 }
 
 }  // namespace oxl::spice

@@ -69,5 +69,7 @@ O2KSPCED_EXPORT void ReturnElementValue(ElementEdit& e);
 
 // Components of the same symbol, other than the element's own, that hold the record: "R12 [name]" entries.
 O2KSPCED_EXPORT QStringList CopySources(const ElementEdit& e, const char* record);
+// The component an entry of CopySources names, 0 when the entry names none.
+int32_t CopySourceComponent(const QString& entry);
 
 }  // namespace oxl::spice

@@ -1,0 +1,54 @@
+#pragma once
+// What the instance and model parameter dialogs share: the three-column grid (name, value, unit), the state
+// between a click on a value cell and the commit of its edit, and the copy list.
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+#include "platform/forms/controls/grid.h"
+
+namespace oxl::spice {
+
+// The value column of the parameter grids.
+inline constexpr int kParamValueCol = 1;
+
+// Columns, widths, alignments and headers of a parameter grid.
+void SetUpParamGrid(forms::O2kGrid& g, const QString& nameHeader, const QString& valueHeader,
+                    const QString& unitHeader);
+
+// Which parameter each grid row shows and which value cell was clicked last.
+struct ParamGridState {
+    std::map<int, int> rowToParam;  // grid row -> parameter (from 1)
+    int clickedRow = 0, clickedParam = 0;
+    bool editing = false, ignoreClick = false;
+
+    // A click of another button than the left one is not a cell click.
+    void mouseDown(int button) {
+        if (button != 1) ignoreClick = true;
+    }
+    // Enter ends the edit: the grid then raises EditEnd, which commits the text.
+    void keyPress(int key) {
+        if (key != 13) editing = true;
+    }
+    // The parameter of the value cell just clicked, 0 when the click does not pick one. Sets clickedRow and
+    // clickedParam.
+    int clickedValueCell(const forms::O2kGrid& g);
+};
+
+// Connects the grid events both dialogs handle alike to the dialog's handlers of the same names.
+template <class Dialog>
+void ConnectParamGridHandlers(Dialog& d) {
+    forms::O2kGrid* g = d.F_Params;
+    QObject::connect(g, &forms::O2kGrid::MouseDown, &d,
+                     [&d](int b, int s, float x, float y) { d.F_Params_MouseDown(b, s, x, y); });
+    QObject::connect(g, &forms::O2kGrid::CellClick, &d, [&d] { d.F_Params_CellClick(); });
+    QObject::connect(g, &forms::O2kGrid::CellKeyPress, &d,
+                     [&d](int& k, int c, int r) { d.F_Params_CellKeyPress(k, c, r); });
+    QObject::connect(g, &forms::O2kGrid::EditEnd, &d, [&d](int c, int r) { d.F_Params_EditEnd(c, r); });
+}
+
+// Fills the copy list with `sources`, the first chosen; the panel shows only when there is one.
+void FillCopyList(QComboBox& list, QWidget& panel, const QStringList& sources);
+
+}  // namespace oxl::spice
