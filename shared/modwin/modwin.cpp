@@ -1,11 +1,15 @@
 #include "shared/modwin/modwin.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
 
 #include "platform/compat/numbers.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/picture_box.h"
 #include "platform/os/platform.h"
 #include "platform/ui/interaction.h"
 #include "shared/services/module_state.h"
@@ -16,6 +20,43 @@ namespace oxl::shared {
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
+}
+
+forms::Tool& BarBuilder::add(forms::Band& band, const char* name, forms::ToolKind kind,
+                             const QString& caption, forms::Band* sub) {
+    forms::Tool& t =
+        band.addTool(nextId_++, QString::fromLatin1(name), sub ? forms::ToolKind::DropDown : kind);
+    t.setCaption(caption);
+    if (sub) t.setSubBand(sub);
+    return t;
+}
+
+forms::Band& BarBuilder::popup(const char* name, const QString& caption) {
+    forms::Band& b = bar_.addBand(QString::fromLatin1(name), forms::BandKind::Popup);
+    // A new band has no caption: an empty one leaves it so.
+    if (!caption.isEmpty()) b.setCaption(caption);
+    return b;
+}
+
+void SetEdgeToEdge(QLayout& layout) {
+    layout.setContentsMargins(0, 0, 0, 0);
+    layout.setSpacing(0);
+}
+
+forms::PictureBox* NewViewPicture(QWidget& parent, QRgb backColour) {
+    auto* picture = new forms::PictureBox(&parent);
+    picture->setObjectName(QStringLiteral("ViewPicture"));
+    picture->setScaleMode(forms::ScaleMode::Pixels);
+    picture->setBackColor(backColour);
+    picture->setMouseTracking(true);
+    picture->setFocusPolicy(Qt::StrongFocus);
+    return picture;
+}
+
+forms::StatusBar* NewStatusBar(QWidget& parent) {
+    auto* bar = new forms::StatusBar(&parent);
+    bar->setObjectName(QStringLiteral("staMessage"));
+    return bar;
 }
 
 void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey) {

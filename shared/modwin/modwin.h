@@ -1,14 +1,48 @@
 #pragma once
-// Procedures of the module main windows (thermal analyser, SPICE editor, simulator): placing the main
-// window beside the main program, centring a dialog over its window, and the zoom-factor question.
+// Procedures of the module main windows (thermal analyser, SPICE editor, simulator): the parts of their
+// client area, placing the main window beside the main program, centring a dialog over its window, and
+// the zoom-factor question.
+#include <QRgb>
 #include <QString>
 
 #include "oxlshared_export.h"
 #include "shared/module_context.h"
 
+class QLayout;
 class QWidget;
 
+namespace oxl::forms {
+class Band;
+class CommandBar;
+class PictureBox;
+class StatusBar;
+class Tool;
+enum class ToolKind;
+}  // namespace oxl::forms
+
 namespace oxl::shared {
+
+// Fills a module window's command bar: tools numbered 1, 2, ... in the order they are added (a tool with a
+// sub band drops it down), and pop-up bands.
+class OXLSHARED_EXPORT BarBuilder {
+public:
+    explicit BarBuilder(forms::CommandBar& bar) : bar_(bar) {}
+    forms::Tool& add(forms::Band& band, const char* name, forms::ToolKind kind, const QString& caption,
+                     forms::Band* sub = nullptr);
+    forms::Band& popup(const char* name, const QString& caption = {});
+
+private:
+    forms::CommandBar& bar_;
+    int nextId_ = 1;
+};
+
+// The client area's layout: the view, scroll bars and status bar edge to edge (no margins, no spacing).
+OXLSHARED_EXPORT void SetEdgeToEdge(QLayout& layout);
+// The view picture ("ViewPicture") in parent: pixel scale, the window's back colour, the pointer followed
+// without a button down, keys taken on a click.
+OXLSHARED_EXPORT forms::PictureBox* NewViewPicture(QWidget& parent, QRgb backColour);
+// The status bar ("staMessage") in parent; the window adds its panels.
+OXLSHARED_EXPORT forms::StatusBar* NewStatusBar(QWidget& parent);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height.

@@ -121,20 +121,8 @@ void SPICMAIN::createControls() {
     resize(1000, 700);
     atvOXLSpice = new forms::CommandBar(*this, QStringLiteral("atvOXLSpice"));
     forms::CommandBar& bar = *atvOXLSpice;
-    int id = 1;
+    shared::BarBuilder builder(bar);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
-    auto add = [&](forms::Band& b, const char* name, ToolKind kind, const QString& caption,
-                   forms::Band* sub = nullptr) -> forms::Tool& {
-        forms::Tool& t = b.addTool(id++, QString::fromLatin1(name), kind);
-        t.setCaption(caption);
-        if (sub) t.setSubBand(sub);
-        return t;
-    };
-    auto popup = [&](const char* name, const QString& caption = {}) -> forms::Band& {
-        forms::Band& b = bar.addBand(QString::fromLatin1(name), BandKind::Popup);
-        b.setCaption(caption);
-        return b;
-    };
     auto texts = [](forms::Tool& t, const QString& tip, const QString& description) -> forms::Tool& {
         t.setToolTip(tip);
         t.setDescription(description);
@@ -143,151 +131,159 @@ void SPICMAIN::createControls() {
 
     // Menu bar: File, Setup, Preferences, Simulation, Info, View, Help.
     forms::Band& menu = bar.addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
-    forms::Band& file = popup("SB_File");
-    forms::Band& fview = popup("SB_Fview");
-    forms::Band& setup = popup("SB_Edit");
-    forms::Band& prefs = popup("SB_Prefs");
-    forms::Band& ruler = popup("SB_CalibrateRuler");
-    forms::Band& sim = popup("SB_Simulation");
-    forms::Band& info = popup("SB_Map");
-    forms::Band& viewMenu = popup("SB_View");
-    forms::Band& tbar = popup("SB_Tbar");
-    forms::Band& unit = popup("SB_Unit");
-    forms::Band& schem = popup("SB_Schematic");
-    forms::Band& help = popup("SB_Helps");
-    popup("M_Conf");
-    add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
-    add(menu, "M_Edit", ToolKind::DropDown, msg("&Setup", "9979"), &setup);
-    add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
-    add(menu, "mnuSimulation", ToolKind::DropDown, msg("Si&mulation", "17377"), &sim);
-    add(menu, "M_Map", ToolKind::DropDown, msg("&Info", "9951"), &info);
-    add(menu, "m_View", ToolKind::DropDown, msg("&View", "9991"), &viewMenu);
-    add(menu, "M_Helps", ToolKind::DropDown, msg("&Help", "9944"), &help);
+    forms::Band& file = builder.popup("SB_File");
+    forms::Band& fview = builder.popup("SB_Fview");
+    forms::Band& setup = builder.popup("SB_Edit");
+    forms::Band& prefs = builder.popup("SB_Prefs");
+    forms::Band& ruler = builder.popup("SB_CalibrateRuler");
+    forms::Band& sim = builder.popup("SB_Simulation");
+    forms::Band& info = builder.popup("SB_Map");
+    forms::Band& viewMenu = builder.popup("SB_View");
+    forms::Band& tbar = builder.popup("SB_Tbar");
+    forms::Band& unit = builder.popup("SB_Unit");
+    forms::Band& schem = builder.popup("SB_Schematic");
+    forms::Band& help = builder.popup("SB_Helps");
+    builder.popup("M_Conf");
+    builder.add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
+    builder.add(menu, "M_Edit", ToolKind::DropDown, msg("&Setup", "9979"), &setup);
+    builder.add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
+    builder.add(menu, "mnuSimulation", ToolKind::DropDown, msg("Si&mulation", "17377"), &sim);
+    builder.add(menu, "M_Map", ToolKind::DropDown, msg("&Info", "9951"), &info);
+    builder.add(menu, "m_View", ToolKind::DropDown, msg("&View", "9991"), &viewMenu);
+    builder.add(menu, "M_Helps", ToolKind::DropDown, msg("&Help", "9944"), &help);
 
-    add(file, "M_Fview", ToolKind::DropDown, msg("&View OxSpice Files...", "3421"), &fview);
-    add(fview, "M_FileViews0", ToolKind::Button, msg("&Circuit (SPICE Netlist)...", "341"));
-    add(fview, "M_FileViews1", ToolKind::Button, msg("&Rawfile...", "3414"));
-    add(fview, "M_FileViews2", ToolKind::Button, msg("&Standard Output...", "3418"));
-    add(file, "M_OXSDirs", ToolKind::Button, msg("OxSpice Sub&directories...", "34114")).setBeginGroup(true);
-    add(file, "M_Tsave", ToolKind::Button, msg("Temp Save", "991299")).setBeginGroup(true);
-    add(file, "M_Tload", ToolKind::Button, msg("Temp Load", "991298"));
-    add(file, "M_SaveSchSymbols", ToolKind::Button, msg("Save Symbol(s)...", "991132")).setBeginGroup(true);
-    add(file, "M_SaveAsCircuit", ToolKind::Button, msg("Save as &Circuit...", "34220")).setBeginGroup(true);
-    add(file, "M_SaveAsSubCircuit", ToolKind::Button, msg("Save as &SubCircuit...", "34221"));
-    add(file, "M_Print", ToolKind::Button, msg("&Print Page...", "9966")).setBeginGroup(true);
-    add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492")).setBeginGroup(true);
-    add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
-    add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99593")).setBeginGroup(true);
+    builder.add(file, "M_Fview", ToolKind::DropDown, msg("&View OxSpice Files...", "3421"), &fview);
+    builder.add(fview, "M_FileViews0", ToolKind::Button, msg("&Circuit (SPICE Netlist)...", "341"));
+    builder.add(fview, "M_FileViews1", ToolKind::Button, msg("&Rawfile...", "3414"));
+    builder.add(fview, "M_FileViews2", ToolKind::Button, msg("&Standard Output...", "3418"));
+    builder.add(file, "M_OXSDirs", ToolKind::Button, msg("OxSpice Sub&directories...", "34114"))
+        .setBeginGroup(true);
+    builder.add(file, "M_Tsave", ToolKind::Button, msg("Temp Save", "991299")).setBeginGroup(true);
+    builder.add(file, "M_Tload", ToolKind::Button, msg("Temp Load", "991298"));
+    builder.add(file, "M_SaveSchSymbols", ToolKind::Button, msg("Save Symbol(s)...", "991132"))
+        .setBeginGroup(true);
+    builder.add(file, "M_SaveAsCircuit", ToolKind::Button, msg("Save as &Circuit...", "34220"))
+        .setBeginGroup(true);
+    builder.add(file, "M_SaveAsSubCircuit", ToolKind::Button, msg("Save as &SubCircuit...", "34221"));
+    builder.add(file, "M_Print", ToolKind::Button, msg("&Print Page...", "9966")).setBeginGroup(true);
+    builder.add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492"))
+        .setBeginGroup(true);
+    builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
+    builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99593")).setBeginGroup(true);
     bar.findTool(QStringLiteral("M_Tsave"))->setShortcut(Qt::Key_S, 2);
     bar.findTool(QStringLiteral("M_Tload"))->setShortcut(Qt::Key_L, 2);
 
-    add(setup, "M_FSI1", ToolKind::Toggle, msg("&Circuit Elements...", "34382"));
-    add(setup, "M_SubNodes", ToolKind::Button, msg("Subcircuit I/O &Nodes...", "34282"));
-    add(setup, "M_Temps", ToolKind::Button, msg("&Temperatures...", "3419"));
-    add(setup, "M_Bridges", ToolKind::Button, msg("AD/DA &Bridges for Mixed Mode Simulation...", "34351"));
+    builder.add(setup, "M_FSI1", ToolKind::Toggle, msg("&Circuit Elements...", "34382"));
+    builder.add(setup, "M_SubNodes", ToolKind::Button, msg("Subcircuit I/O &Nodes...", "34282"));
+    builder.add(setup, "M_Temps", ToolKind::Button, msg("&Temperatures...", "3419"));
+    builder.add(setup, "M_Bridges", ToolKind::Button,
+                msg("AD/DA &Bridges for Mixed Mode Simulation...", "34351"));
 
-    add(prefs, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor...", "13518"));
-    add(prefs, "mnuCalibrateRuler", ToolKind::DropDown, msg("Calibrate Ruler", "991493"), &ruler);
-    add(ruler, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
-    add(ruler, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
-    add(ruler, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
-    add(ruler, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
-    add(prefs, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417")).setBeginGroup(true);
+    builder.add(prefs, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor...", "13518"));
+    builder.add(prefs, "mnuCalibrateRuler", ToolKind::DropDown, msg("Calibrate Ruler", "991493"), &ruler);
+    builder.add(ruler, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
+    builder.add(ruler, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
+    builder.add(ruler, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
+    builder.add(ruler, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
+    builder.add(prefs, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417")).setBeginGroup(true);
     bar.findTool(QStringLiteral("M_Coords"))->setShortcut(Qt::Key_M, 2);
-    add(prefs, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
-    add(prefs, "M_XYMeasure1", ToolKind::Toggle, msg("&Format Datum", "9941"));
-    add(prefs, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
+    builder.add(prefs, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
+    builder.add(prefs, "M_XYMeasure1", ToolKind::Toggle, msg("&Format Datum", "9941"));
+    builder.add(prefs, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
 
-    add(sim, "M_Preprocess", ToolKind::Button, msg("&Preprocess...", "3412")).setShortcut(Qt::Key_P, 2);
-    add(sim, "M_Analysis", ToolKind::Button, msg("&Analysis...", "34386")).setShortcut(Qt::Key_E, 2);
-    add(sim, "M_Sim", ToolKind::Button, msg("O&xspice Interactive Interpreter...", "34388"))
+    builder.add(sim, "M_Preprocess", ToolKind::Button, msg("&Preprocess...", "3412"))
+        .setShortcut(Qt::Key_P, 2);
+    builder.add(sim, "M_Analysis", ToolKind::Button, msg("&Analysis...", "34386")).setShortcut(Qt::Key_E, 2);
+    builder.add(sim, "M_Sim", ToolKind::Button, msg("O&xspice Interactive Interpreter...", "34388"))
         .setBeginGroup(true);
 
-    add(info, "M_General", ToolKind::Button, msg("General...", "991463")).setShortcut(Qt::Key_F, 2);
-    add(info, "M_HierStructure", ToolKind::Button, msg("Hierarchy Structure...", "13490"));
+    builder.add(info, "M_General", ToolKind::Button, msg("General...", "991463")).setShortcut(Qt::Key_F, 2);
+    builder.add(info, "M_HierStructure", ToolKind::Button, msg("Hierarchy Structure...", "13490"));
 
-    add(viewMenu, "M_Tbar", ToolKind::DropDown, msg("Toolbars", "991324"), &tbar);
-    add(tbar, "M_Functions", ToolKind::Toggle, msg("Function Tools", "13539")).setShortcut(Qt::Key_B, 2);
-    add(tbar, "M_Options", ToolKind::Toggle, msg("Option Tools", "13511"));
-    add(tbar, "M_Standard", ToolKind::Toggle, msg("Standard", "991252")).setBeginGroup(true);
-    add(tbar, "M_Page", ToolKind::Toggle, msg("Pages", "13247"));
-    add(tbar, "M_Texts", ToolKind::Toggle, msg("Texts", "1559"));
-    add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
-    add(tbar, "m_ViewS", ToolKind::Toggle, msg("Schematic View", "13512"));
-    add(viewMenu, "M_Unit", ToolKind::DropDown, msg("&Unit", "9988"), &unit);
-    add(unit, "M_Inches", ToolKind::Toggle, msg("&Inches", "9945"));
-    add(unit, "M_Mm", ToolKind::Toggle, msg("&Millimeters", "9952"));
-    add(viewMenu, "M_Schematic", ToolKind::DropDown, msg("Schematic", "991154"), &schem).setBeginGroup(true);
-    add(schem, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959"));
-    add(schem, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
-    add(schem, "M_Pnotes", ToolKind::Toggle, msg("&Page Notes", "9964"));
-    add(schem, "M_Dnotes", ToolKind::Toggle, msg("&Design Notes", "9930"));
-    add(schem, "M_Bitmaps", ToolKind::Toggle, msg("Bit&maps", "99242"));
-    add(schem, "M_Entry", ToolKind::Toggle, msg("&Entries", "9935"));
-    add(schem, "M_PageO", ToolKind::Toggle, msg("Page &Outline", "991010"));
-    add(schem, "M_Mono", ToolKind::Toggle, msg("&Monochrome", "9955"));
-    add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
+    builder.add(viewMenu, "M_Tbar", ToolKind::DropDown, msg("Toolbars", "991324"), &tbar);
+    builder.add(tbar, "M_Functions", ToolKind::Toggle, msg("Function Tools", "13539"))
+        .setShortcut(Qt::Key_B, 2);
+    builder.add(tbar, "M_Options", ToolKind::Toggle, msg("Option Tools", "13511"));
+    builder.add(tbar, "M_Standard", ToolKind::Toggle, msg("Standard", "991252")).setBeginGroup(true);
+    builder.add(tbar, "M_Page", ToolKind::Toggle, msg("Pages", "13247"));
+    builder.add(tbar, "M_Texts", ToolKind::Toggle, msg("Texts", "1559"));
+    builder.add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
+    builder.add(tbar, "m_ViewS", ToolKind::Toggle, msg("Schematic View", "13512"));
+    builder.add(viewMenu, "M_Unit", ToolKind::DropDown, msg("&Unit", "9988"), &unit);
+    builder.add(unit, "M_Inches", ToolKind::Toggle, msg("&Inches", "9945"));
+    builder.add(unit, "M_Mm", ToolKind::Toggle, msg("&Millimeters", "9952"));
+    builder.add(viewMenu, "M_Schematic", ToolKind::DropDown, msg("Schematic", "991154"), &schem)
+        .setBeginGroup(true);
+    builder.add(schem, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959"));
+    builder.add(schem, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
+    builder.add(schem, "M_Pnotes", ToolKind::Toggle, msg("&Page Notes", "9964"));
+    builder.add(schem, "M_Dnotes", ToolKind::Toggle, msg("&Design Notes", "9930"));
+    builder.add(schem, "M_Bitmaps", ToolKind::Toggle, msg("Bit&maps", "99242"));
+    builder.add(schem, "M_Entry", ToolKind::Toggle, msg("&Entries", "9935"));
+    builder.add(schem, "M_PageO", ToolKind::Toggle, msg("Page &Outline", "991010"));
+    builder.add(schem, "M_Mono", ToolKind::Toggle, msg("&Monochrome", "9955"));
+    builder.add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
     bar.findTool(QStringLiteral("M_Sbars"))->setShortcut(Qt::Key_R, 2);
-    add(viewMenu, "M_ToolTip", ToolKind::Toggle, msg("&Tooltip Text", "13513"));
-    add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("&Ruler", "13514"));
-    add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
-    add(viewMenu, "M_ZoomIn", ToolKind::Button, QStringLiteral("Zoom In")).setVisible(false);
+    builder.add(viewMenu, "M_ToolTip", ToolKind::Toggle, msg("&Tooltip Text", "13513"));
+    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("&Ruler", "13514"));
+    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    builder.add(viewMenu, "M_ZoomIn", ToolKind::Button, QStringLiteral("Zoom In")).setVisible(false);
 
-    add(help, "M_Help", ToolKind::Button, msg("&How to use OxSpice", "347"));
-    add(help, "M_OxSpiceRef", ToolKind::Button, msg("&OxSpice Reference", "345"));
-    add(help, "M_OxSpiceSE", ToolKind::Button, msg("&Simulation Engine", "3416"));
+    builder.add(help, "M_Help", ToolKind::Button, msg("&How to use OxSpice", "347"));
+    builder.add(help, "M_OxSpiceRef", ToolKind::Button, msg("&OxSpice Reference", "345"));
+    builder.add(help, "M_OxSpiceSE", ToolKind::Button, msg("&Simulation Engine", "3416"));
 
     // Tool bars.
     forms::Band& std = bar.addBand(QStringLiteral("B_Standard"), BandKind::ToolBar);
     std.setDockState(forms::Top);
     std.setDockLine(0);
     std.setCaption(msg("Standard", "991252"));
-    forms::Band& redraw = popup("SB_Redraw", QStringLiteral("Redraw"));
-    forms::Band& grids = popup("SB_Grids", QStringLiteral("Grids"));
+    forms::Band& redraw = builder.popup("SB_Redraw", QStringLiteral("Redraw"));
+    forms::Band& grids = builder.popup("SB_Grids", QStringLiteral("Grids"));
     auto& zoomValue =
-        texts(add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")), msg("Precision", "48155"),
-              msg("Select/Display current value for precision", "13224"));
+        texts(builder.add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")),
+              msg("Precision", "48155"), msg("Select/Display current value for precision", "13224"));
     zoomValue.setWidth(90);
-    texts(add(std, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")), msg("Zoom up", "11179"),
-          msg("Increase current precision", "13225"));
-    texts(add(std, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")), msg("Zoom down", "11180"),
-          msg("Decrease current precision", "13226"));
-    texts(add(std, "ATB_BlockZoom", ToolKind::Button, QStringLiteral("Block Zoom")),
+    texts(builder.add(std, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")),
+          msg("Zoom up", "11179"), msg("Increase current precision", "13225"));
+    texts(builder.add(std, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")),
+          msg("Zoom down", "11180"), msg("Decrease current precision", "13226"));
+    texts(builder.add(std, "ATB_BlockZoom", ToolKind::Button, QStringLiteral("Block Zoom")),
           msg("Zoom block", "13227"), msg("Select a block to zoom", "13228"));
-    texts(add(std, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
+    texts(builder.add(std, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
           msg("Redraw", "991095"), msg("Redraw in currently selected mode", "13229"))
         .setBeginGroup(true);
-    texts(add(std, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids), msg("Grid", "99728"),
-          msg("Select/Toggle display of grid", "13230"))
+    texts(builder.add(std, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids),
+          msg("Grid", "99728"), msg("Select/Toggle display of grid", "13230"))
         .setBeginGroup(true);
-    texts(add(std, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), msg("Grid", "99728"),
+    texts(builder.add(std, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), msg("Grid", "99728"),
           msg("Select/Display current value for grid", "13231"))
         .setWidth(80);
-    texts(add(std, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), msg("Snap", "17194"),
+    texts(builder.add(std, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), msg("Snap", "17194"),
           msg("Snap and Angular snap", "13232"))
         .setBeginGroup(true);
-    texts(add(std, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")), msg("Snap", "17194"),
-          msg("Select/Display current value for snap", "13234"))
+    texts(builder.add(std, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")),
+          msg("Snap", "17194"), msg("Select/Display current value for snap", "13234"))
         .setWidth(80);
-    texts(add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
+    texts(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
           QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
         .setBeginGroup(true);
-    texts(add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
+    texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
           msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
         .setWidth(50);
-    texts(add(redraw, "ATB_Current", ToolKind::Button, msg("Current", "99494")), {},
+    texts(builder.add(redraw, "ATB_Current", ToolKind::Button, msg("Current", "99494")), {},
           msg("Redraw in current precision", "13243"));
-    texts(add(redraw, "ATB_Center", ToolKind::Button, msg("Center", "99400")), {},
+    texts(builder.add(redraw, "ATB_Center", ToolKind::Button, msg("Center", "99400")), {},
           msg("Redraw and pan to center in current precision", "13244"));
-    texts(add(redraw, "ATB_Page", ToolKind::Button, msg("Page", "991009")), {},
+    texts(builder.add(redraw, "ATB_Page", ToolKind::Button, msg("Page", "991009")), {},
           msg("Redraw to fit and show entire page", "13245"));
-    texts(add(redraw, "ATB_Component", ToolKind::Button, msg("Component", "99460")), {},
+    texts(builder.add(redraw, "ATB_Component", ToolKind::Button, msg("Component", "99460")), {},
           msg("Redraw on component in current precision", "13246"));
-    texts(add(grids, "ATB_Grid1", ToolKind::Button, msg("Line Grid", "13237")), {},
+    texts(builder.add(grids, "ATB_Grid1", ToolKind::Button, msg("Line Grid", "13237")), {},
           msg("Select line grid", "13238"));
-    texts(add(grids, "ATB_Grid2", ToolKind::Button, msg("Dot Grid", "13239")), {},
+    texts(builder.add(grids, "ATB_Grid2", ToolKind::Button, msg("Dot Grid", "13239")), {},
           msg("Select dot grid", "13240"));
-    texts(add(grids, "ATB_Grid3", ToolKind::Button, msg("Cross Grid", "13241")), {},
+    texts(builder.add(grids, "ATB_Grid3", ToolKind::Button, msg("Cross Grid", "13241")), {},
           msg("Select cross grid", "13242"));
 
     forms::Band& textsBand = bar.addBand(QStringLiteral("B_Texts"), BandKind::ToolBar);
@@ -295,9 +291,9 @@ void SPICMAIN::createControls() {
     textsBand.setDockLine(0);
     textsBand.setDockOffset(200);
     textsBand.setCaption(msg("Texts", "15469"));
-    texts(add(textsBand, "ATB_TextSizes", ToolKind::Label, QStringLiteral("Text Sizes")),
+    texts(builder.add(textsBand, "ATB_TextSizes", ToolKind::Label, QStringLiteral("Text Sizes")),
           msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"));
-    texts(add(textsBand, "ATB_TextSizesValue", ToolKind::Combo, QStringLiteral("Text Sizes Value")),
+    texts(builder.add(textsBand, "ATB_TextSizesValue", ToolKind::Combo, QStringLiteral("Text Sizes Value")),
           msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"))
         .setListOnly(true);
 
@@ -305,8 +301,8 @@ void SPICMAIN::createControls() {
     pages.setDockState(forms::Top);
     pages.setDockLine(1);
     pages.setCaption(msg("Pages", "13247"));
-    texts(add(pages, "ATB_PagesValue", ToolKind::Combo, QStringLiteral("Pages Value")), msg("Pages", "13247"),
-          msg("Select/Display current page", "13248"))
+    texts(builder.add(pages, "ATB_PagesValue", ToolKind::Combo, QStringLiteral("Pages Value")),
+          msg("Pages", "13247"), msg("Select/Display current page", "13248"))
         .setWidth(120);
 
     forms::Band& pos = bar.addBand(QStringLiteral("B_Position"), BandKind::ToolBar);
@@ -314,23 +310,23 @@ void SPICMAIN::createControls() {
     pos.setDockLine(1);
     pos.setDockOffset(100);
     pos.setCaption(msg("Position", "1051"));
-    forms::Band& units = popup("SB_Units", QStringLiteral("Units"));
-    forms::Band& coords = popup("SB_Coordinates", QStringLiteral("Coordinates"));
-    add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
-    add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
-    texts(add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units), msg("Units", "13270"),
-          msg("Set current working unit", "13271"))
+    forms::Band& units = builder.popup("SB_Units", QStringLiteral("Units"));
+    forms::Band& coords = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
+    builder.add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
+    builder.add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
+    texts(builder.add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units),
+          msg("Units", "13270"), msg("Set current working unit", "13271"))
         .setBeginGroup(true);
-    texts(add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
+    texts(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
           msg("Coordinates", "13272"), msg("Set current coordinates (XY/Distance)", "13273"))
         .setBeginGroup(true);
-    texts(add(units, "ATB_Inches", ToolKind::Button, msg("Inches", "99771")), {},
+    texts(builder.add(units, "ATB_Inches", ToolKind::Button, msg("Inches", "99771")), {},
           msg("View units in inches", "13274"));
-    texts(add(units, "ATB_Millimeters", ToolKind::Button, msg("Millimeters", "99883")), {},
+    texts(builder.add(units, "ATB_Millimeters", ToolKind::Button, msg("Millimeters", "99883")), {},
           msg("View units in millimeters", "13275"));
-    texts(add(coords, "ATB_XY", ToolKind::Button, msg("XY", "13276")), {},
+    texts(builder.add(coords, "ATB_XY", ToolKind::Button, msg("XY", "13276")), {},
           msg("Set current coordinates in XY", "13277"));
-    texts(add(coords, "ATB_Distance", ToolKind::Button, msg("Distance", "15195")), {},
+    texts(builder.add(coords, "ATB_Distance", ToolKind::Button, msg("Distance", "15195")), {},
           msg("Set current coordinates in Distance", "13278"));
 
     forms::Band& vb = bar.addBand(QStringLiteral("B_View"), BandKind::ToolBar);
@@ -359,10 +355,10 @@ void SPICMAIN::createControls() {
         {"ATB_ToolTip", "ToolTip", "13288", "Tooltip", "13289", "View Tooltip"},
     };
     for (const ViewTool& v : viewTools)
-        texts(add(vb, v.name, ToolKind::Toggle, QString::fromLatin1(v.caption)), msg(v.tip, v.tipNo),
+        texts(builder.add(vb, v.name, ToolKind::Toggle, QString::fromLatin1(v.caption)), msg(v.tip, v.tipNo),
               msg(v.desc, v.descNo));
-    popup("SB_FunctionToolsProp", QStringLiteral("Functions"));
-    popup("SB_OptionToolsProp", QStringLiteral("Options"));
+    builder.popup("SB_FunctionToolsProp", QStringLiteral("Functions"));
+    builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
 
     // Icons: every button shows one; the drop-downs show the one of the current choice.
     struct Icon {
@@ -408,14 +404,8 @@ void SPICMAIN::createControls() {
     // The view with its scroll bars and the status bar.
     auto* client = new QWidget(this);
     auto* grid = new QGridLayout(client);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    ViewPicture = new forms::PictureBox(client);
-    ViewPicture->setObjectName(QStringLiteral("ViewPicture"));
-    ViewPicture->setScaleMode(forms::ScaleMode::Pixels);
-    ViewPicture->setBackColor(qRgb(255, 255, 255));
-    ViewPicture->setMouseTracking(true);
-    ViewPicture->setFocusPolicy(Qt::StrongFocus);
+    shared::SetEdgeToEdge(*grid);
+    ViewPicture = shared::NewViewPicture(*client, qRgb(255, 255, 255));
     ViewHScroll = new QScrollBar(Qt::Horizontal, client);
     ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
     ViewVScroll = new QScrollBar(Qt::Vertical, client);
@@ -423,8 +413,7 @@ void SPICMAIN::createControls() {
     grid->addWidget(ViewPicture, 0, 0);
     grid->addWidget(ViewVScroll, 0, 1);
     grid->addWidget(ViewHScroll, 1, 0);
-    staMessage = new forms::StatusBar(client);
-    staMessage->setObjectName(QStringLiteral("staMessage"));
+    staMessage = shared::NewStatusBar(*client);
     grid->addWidget(staMessage, 2, 0, 1, 2);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);

@@ -1,37 +1,15 @@
 #include "thermal/tests/thermal_fixture.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
+#include "platform/testkit/sample_design.h"
 
 namespace oxl::thermal::testing {
 
-namespace {
-
-int32_t loadFromLibrary(const char* file, const char* signature, const char* name, bool part) {
-    const std::string path = std::string(OXL_TEMPLATE_LIB) + "/" + file;
-    const int32_t lib = E_OpenLibrary(path.c_str(), signature, 0);
-    if (lib <= 0) return 0;
-    const int32_t entry = E_OpenLibToRead(lib, name);
-    const int32_t id = entry > 0 ? (part ? D_LoadDevice(0, entry) : S_LoadSymbol(0, entry)) : 0;
-    E_CloseLibrary(lib);
-    return id;
-}
-
-}  // namespace
-
 ThermalTest::ThermalTest() {
-    EXPECT_TRUE(dir.isValid());
-    ini = dir.filePath(QStringLiteral("OXLEN2K.INI"));
-    QFile f(ini);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("[Oxlen2K]\nLibDir=") + QByteArray(OXL_TEMPLATE_LIB) + "\n");
-    f.close();
-    E_SetString("IniFile", ini.toLocal8Bit().constData());
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    EXPECT_NE(DB_CreateDataBase("THERMAL", circuit, page), 0);
+    ini = testkit::StartSampleDesign(dir, "THERMAL");
     std::memset(E_SysTable(18), 0, 4);  // as the main program leaves it after a new project
     thm::THM_A_SetBoardParameters({});
     thm::THM_A_SetCoolingParameters({});
@@ -53,21 +31,11 @@ void ThermalTest::outline(const std::vector<std::pair<int32_t, int32_t>>& corner
 }
 
 int32_t ThermalTest::package(const char* name) {
-    auto it = packages.find(name);
-    if (it != packages.end()) return it->second;
-    const int32_t id = loadFromLibrary("SAMPLE.PACKAGE", "OxlenSLL20", name, false);
-    EXPECT_GT(id, 0) << name;
-    packages[name] = id;
-    return id;
+    return testkit::SampleSymbol(packages, "SAMPLE.PACKAGE", name);
 }
 
 int32_t ThermalTest::part(const char* name) {
-    auto it = parts.find(name);
-    if (it != parts.end()) return it->second;
-    const int32_t id = loadFromLibrary("SAMPLE.PART", "OxlenDLL20", name, true);
-    EXPECT_GT(id, 0) << name;
-    parts[name] = id;
-    return id;
+    return testkit::SamplePart(parts, name);
 }
 
 int32_t ThermalTest::place(const char* name, const char* partName, int32_t x, int32_t y, int32_t angle) {

@@ -18,6 +18,7 @@
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/os/user_settings.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/sample_design.h"
 #include "shared/modwin/modwin.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
@@ -32,16 +33,6 @@ namespace {
 
 constexpr int32_t kMm = 100000;
 
-int32_t loadFromLibrary(const char* file, const char* signature, const char* name, bool part) {
-    const std::string path = std::string(OXL_TEMPLATE_LIB) + "/" + file;
-    const int32_t lib = E_OpenLibrary(path.c_str(), signature, 0);
-    if (lib <= 0) return 0;
-    const int32_t entry = E_OpenLibToRead(lib, name);
-    const int32_t id = entry > 0 ? (part ? D_LoadDevice(0, entry) : S_LoadSymbol(0, entry)) : 0;
-    E_CloseLibrary(lib);
-    return id;
-}
-
 class ThermalWindowTest : public main::testing::ProgramTest {
 protected:
     // A 60 x 40 mm board, its outline on layer 0, with a few sample parts.
@@ -55,10 +46,10 @@ protected:
                 ASSERT_NE(T_InsertRecord(-1, -1, 5, T_CreateBendPoint(0, 0, c.first, c.second), 0, 0), 0);
             }
         }
-        const int32_t u = loadFromLibrary("SAMPLE.PART", "OxlenDLL20", "7400", true);
-        const int32_t dip = loadFromLibrary("SAMPLE.PACKAGE", "OxlenSLL20", "DIP14", false);
-        const int32_t q = loadFromLibrary("SAMPLE.PART", "OxlenDLL20", "BC547", true);
-        const int32_t to92 = loadFromLibrary("SAMPLE.PACKAGE", "OxlenSLL20", "TO92", false);
+        const int32_t u = testkit::LoadSampleEntry("SAMPLE.PART", "OxlenDLL20", "7400", true);
+        const int32_t dip = testkit::LoadSampleEntry("SAMPLE.PACKAGE", "OxlenSLL20", "DIP14", false);
+        const int32_t q = testkit::LoadSampleEntry("SAMPLE.PART", "OxlenDLL20", "BC547", true);
+        const int32_t to92 = testkit::LoadSampleEntry("SAMPLE.PACKAGE", "OxlenSLL20", "TO92", false);
         ASSERT_GT(u * dip * q * to92, 0);
         u1 = L_CreateComponent(0, "U1", 1, u, dip, 1, 40 * kMm, 20 * kMm, 0);
         ASSERT_GT(u1, 0);
