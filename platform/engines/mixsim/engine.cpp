@@ -1318,28 +1318,27 @@ int MM_UpdateTp(ProbeRecord& probe) {
     return 1;
 }
 
-int MM_DCSimSelectComp(const ProbeRecord& probe) {
-    DCSim& dc = state().dc;
+namespace {
+// The component under the probe becomes the analysis' picked one; another component resets its parameter
+// choice.
+int selectComp(const ProbeRecord& probe, int32_t& picked, int32_t& paramIndex) {
     const int32_t c = componentAt(probe);
-    if (c != dc.pickedComp) dc.paramIndex1 = 0;
-    dc.pickedComp = c;
+    if (c != picked) paramIndex = 0;
+    picked = c;
     return c ? 1 : 0;
+}
+}  // namespace
+
+int MM_DCSimSelectComp(const ProbeRecord& probe) {
+    return selectComp(probe, state().dc.pickedComp, state().dc.paramIndex1);
 }
 
 int MM_MCSelectComp(const ProbeRecord& probe) {
-    MonteCarlo& mc = state().mc;
-    const int32_t c = componentAt(probe);
-    if (c != mc.pickedComp) mc.paramIndex1 = 0;
-    mc.pickedComp = c;
-    return c ? 1 : 0;
+    return selectComp(probe, state().mc.pickedComp, state().mc.paramIndex1);
 }
 
 int MM_ParamAnalysisSelectComp(const ProbeRecord& probe) {
-    ParamAnalysis& pa = state().pa;
-    const int32_t c = componentAt(probe);
-    if (c != pa.comp) pa.paramIndex = 0;
-    pa.comp = c;
-    return c ? 1 : 0;
+    return selectComp(probe, state().pa.comp, state().pa.paramIndex);
 }
 
 int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode, DiagramCallback diagram,

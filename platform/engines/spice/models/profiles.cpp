@@ -98,6 +98,20 @@ bool badCount(int32_t count) {
     return count < 0 || count > kMaxCount;
 }
 
+// The fields element and model parameter lines share (a line of ten fields).
+template <typename Rec>
+void readParamFields(const std::vector<QString>& s, Rec& p) {
+    p.Number = whole(s, 1);
+    p.Type = whole(s, 2);
+    p.Class = whole(s, 3);
+    p.Name = s[3];
+    p.Text5 = s[4];
+    p.Keyword = s[5];
+    p.Unit = s[6];
+    p.Int8 = whole(s, 8);
+    p.Int9 = whole(s, 9);
+}
+
 }  // namespace
 
 std::vector<QString> SplitProfileFields(const QString& line) {
@@ -161,15 +175,7 @@ void ParseElementProfile(int32_t& status, const QString& path, Profiles& t, Prof
         for (int32_t i = 0; i < k.ParamCount; ++i) {
             if (!reader.subLine(s, 10)) return false;
             ParamDefRec p;
-            p.Number = whole(s, 1);
-            p.Type = whole(s, 2);
-            p.Class = whole(s, 3);
-            p.Name = s[3];
-            p.Text5 = s[4];
-            p.Keyword = s[5];
-            p.Unit = s[6];
-            p.Int8 = whole(s, 8);
-            p.Int9 = whole(s, 9);
+            readParamFields(s, p);
             p.Value = compat::StrToNumber(s[9]);
             t.ElementParamDefs.push_back(p);
         }
@@ -224,15 +230,7 @@ void ParseModelProfile(int32_t& status, const QString& path, Profiles& t, Profil
         for (int32_t i = 0; i < m.ParamCount; ++i) {
             if (!reader.subLine(s, 10)) return false;
             ModelParamRec p;
-            p.Number = whole(s, 1);
-            p.Type = whole(s, 2);
-            p.Class = whole(s, 3);
-            p.Name = s[3];
-            p.Text5 = s[4];
-            p.Keyword = s[5];
-            p.Unit = s[6];
-            p.Int8 = whole(s, 8);
-            p.Int9 = whole(s, 9);
+            readParamFields(s, p);
             p.Int10 = whole(s, 10);
             t.ModelParamDefs.push_back(p);
         }
