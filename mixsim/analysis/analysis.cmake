@@ -1,0 +1,1 @@
+list(APPEND O2KSIM_SOURCES analysis/install_hooks.cpp)

@@ -1,0 +1,10 @@
+#include "mixsim/hooks.h"
+
+namespace oxl::mixsim {
+
+// Filled in as the circuit part is built.
+void InstallCircuitHooks(SimHooks& hooks) {
+    (void)hooks;
+}
+
+}  // namespace oxl::mixsim

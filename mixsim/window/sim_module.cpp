@@ -1,0 +1,1 @@
+#include "mixsim/window/sim_module.h"

@@ -1,0 +1,37 @@
+#pragma once
+// The module-wide values of the mixed-mode simulator that its window, the circuit preparation, the analyses
+// and the browser share. One SimModule lives as long as the module's class; the window owns it.
+#include <QString>
+#include <cstdint>
+
+#include "o2ksim_export.h"
+#include "platform/engines/mixsim/oxlsim.h"
+
+namespace oxl::mixsim {
+
+struct SimModule {
+    // Run state shared by the window and the analysis dialog.
+    bool AnalysesRunning = false;     // an analysis series (or a preprocess) is running
+    bool AnalysisWindowOpen = false;  // frmSimAnalysis is loaded
+    bool PreprocessDone = false;      // the last preprocess of the flat circuit succeeded
+    bool FlatCircuitValid = false;    // the last flat build succeeded
+
+    // The component the function tool picked and the record the engine's select operations take.
+    int32_t cpDCid = 0;
+    oxl::mm::ProbeRecord ProbeRecord{};
+    QString PickedSymbolName;  // at most 15 characters, trimmed
+    int32_t PickedSimFunction = 0;
+
+    // The symbol the simulation-function editor and the parameter window work on.
+    int32_t SimSymbolId = 0;
+    int32_t SimSymbolBackupId = 0;
+    QString SimSymbolName;
+    int32_t SimFunctionNumber = 0;
+    int32_t SimParamCount = 0;
+
+    // The user's circuit and the simulator's flat circuit (-100) in the kernel.
+    int32_t UserHierId = 0;
+    int32_t FlatHierId = -100;
+};
+
+}  // namespace oxl::mixsim

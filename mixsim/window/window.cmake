@@ -1,0 +1,1 @@
+list(APPEND O2KSIM_SOURCES window/sim_module.cpp)
