@@ -125,8 +125,8 @@ bool validSignature(const char* signature) {
 }
 
 // Reads a regular file whole. missing is set when there is no such file.
-bool readWhole(const std::string& path, std::string& bytes, FileStamp& stamp, bool& missing,
-               std::string& why) {
+bool readWhole(const std::string& path, std::shared_ptr<char[]>& bytes, size_t& size, FileStamp& stamp,
+               bool& missing, std::string& why) {
     missing = false;
     // Not blocking: a named pipe in a library's place must not hang the caller.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -139,10 +139,12 @@ bool readWhole(const std::string& path, std::string& bytes, FileStamp& stamp, bo
     bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (good && st.st_size > INT32_MAX) good = false;
     if (good) {
-        bytes.resize(static_cast<size_t>(st.st_size));
+        // Not zero-filled first: the read overwrites every byte or the file is refused.
+        size = static_cast<size_t>(st.st_size);
+        bytes = std::make_shared_for_overwrite<char[]>(size);
         size_t at = 0;
-        while (good && at < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + at, bytes.size() - at);
+        while (good && at < size) {
+            const ssize_t n = ::read(fd, bytes.get() + at, size - at);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0)
                 good = false;
@@ -177,12 +179,14 @@ LibraryContentPtr loadContent(const std::string& path, const std::string& signat
         stamp = hit->second.stamp;
         return hit->second.content;
     }
-    std::string bytes, why;
-    if (!readWhole(path, bytes, stamp, missing, why)) {
+    std::shared_ptr<char[]> bytes;
+    size_t size = 0;
+    std::string why;
+    if (!readWhole(path, bytes, size, stamp, missing, why)) {
         fail(why.c_str());
         return nullptr;
     }
-    LibraryContentPtr content = parseLibraryFile(bytes, signature, why);
+    LibraryContentPtr content = parseLibraryFile(std::move(bytes), size, signature, why);
     if (!content) {
         fail(why.c_str());
         return nullptr;

@@ -315,13 +315,18 @@ void LibraryContent::sortAndIndex() {
 }
 
 void LibraryContent::put(const std::string& name, std::string block) {
+    auto owned = std::make_shared_for_overwrite<char[]>(block.size());
+    std::memcpy(owned.get(), block.data(), block.size());
+    const std::string_view view(owned.get(), block.size());
+    buffers.push_back(std::move(owned));
     auto it = index.find(name);
     if (it != index.end()) {
-        entries[it->second].block = std::move(block);
+        entries[it->second].block = view;
     } else {
-        entries.push_back(LibraryEntry{name, std::move(block)});
+        entries.push_back(LibraryEntry{name, view});
     }
     sortAndIndex();
+    compact();
 }
 
 void LibraryContent::remove(const std::string& name) {
@@ -329,9 +334,30 @@ void LibraryContent::remove(const std::string& name) {
     if (it == index.end()) return;
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(it->second));
     sortAndIndex();
+    compact();
 }
 
-LibraryContentPtr parseLibraryFile(std::string_view b, const std::string& signature, std::string& why) {
+void LibraryContent::compact() {
+    // Replaced and removed blocks keep their buffers alive; a long edit session packs the live ones now and
+    // then, so memory follows the library's size and not the number of edits.
+    if (buffers.size() <= 2 * entries.size() + 8) return;
+    size_t total = 0;
+    for (const LibraryEntry& e : entries) total += e.block.size();
+    auto packed = std::make_shared_for_overwrite<char[]>(total);
+    size_t at = 0;
+    for (LibraryEntry& e : entries) {
+        const size_t n = e.block.size();
+        std::memcpy(packed.get() + at, e.block.data(), n);
+        e.block = std::string_view(packed.get() + at, n);
+        at += n;
+    }
+    buffers.clear();
+    buffers.push_back(std::move(packed));
+}
+
+LibraryContentPtr parseLibraryFile(std::shared_ptr<const char[]> file, size_t fileSize,
+                                   const std::string& signature, std::string& why) {
+    const std::string_view b(file.get(), fileSize);
     const int64_t size = static_cast<int64_t>(b.size());
     if (size < kLibraryHeader || size > INT32_MAX) {
         why = "library file too short or too long";
@@ -379,7 +405,7 @@ LibraryContentPtr parseLibraryFile(std::string_view b, const std::string& signat
         spans.push_back(Span{start, length});
     }
     // Every entry has a block of its own: blocks that share or overlap bytes would let a small file decode
-    // to many times its size. Checked before any block is copied.
+    // to many times its size.
     std::vector<Span> sorted = spans;
     std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& c) { return a.start < c.start; });
     for (size_t i = 1; i < sorted.size(); ++i) {
@@ -388,10 +414,10 @@ LibraryContentPtr parseLibraryFile(std::string_view b, const std::string& signat
             return nullptr;
         }
     }
-    for (size_t i = 0; i < spans.size(); ++i) {
+    for (size_t i = 0; i < spans.size(); ++i)
         content->entries[i].block =
-            std::string(b.substr(static_cast<size_t>(spans[i].start), static_cast<size_t>(spans[i].length)));
-    }
+            b.substr(static_cast<size_t>(spans[i].start), static_cast<size_t>(spans[i].length));
+    content->buffers.push_back(std::move(file));
     return content;
 }
 

@@ -21,23 +21,28 @@ inline constexpr const char* kSymbolSignature = "OxlenSLL20";
 
 struct LibraryEntry {
     std::string name;
-    std::string block;  // the data block's bytes
+    std::string_view block;  // the data block's bytes, inside one of the content's buffers
 };
 
 struct LibraryContent {
     std::string signature;
     std::vector<LibraryEntry> entries;              // directory order
     std::unordered_map<std::string, size_t> index;  // name -> entry
+    // The bytes the blocks point into: the file as read, and one buffer per object put since. A copy of the
+    // content shares them, so a search over a library never copies its blocks.
+    std::vector<std::shared_ptr<const char[]>> buffers;
 
     // Replaces or adds the object and keeps the entries sorted by name.
     void put(const std::string& name, std::string block);
     void remove(const std::string& name);
     void sortAndIndex();
+    void compact();
 };
 using LibraryContentPtr = std::shared_ptr<const LibraryContent>;
 
 // Checks a whole library file; nullptr (and why) when it is damaged or of another kind.
-LibraryContentPtr parseLibraryFile(std::string_view bytes, const std::string& signature, std::string& why);
+LibraryContentPtr parseLibraryFile(std::shared_ptr<const char[]> bytes, size_t size,
+                                   const std::string& signature, std::string& why);
 // The file's bytes; false when it would not fit the format's 32-bit offsets.
 bool serializeLibrary(const LibraryContent& content, std::string& bytes);
 
