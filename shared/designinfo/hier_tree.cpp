@@ -140,7 +140,8 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
     tree.setImageList(&images);
     // Long circuit names scroll sideways instead of being cut.
     tree.header()->setStretchLastSection(false);
-    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Measured once when the tree is complete, not again for every node added.
+    tree.header()->setSectionResizeMode(0, QHeaderView::Interactive);
     const int32_t map = DB_HierarchyMap();
     OM_MaskAll(map, kVisitMark, kVisitMark);
     bool recursive = false;
@@ -172,6 +173,7 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
     }
     OM_MaskAll(map, 0, kVisitMark);
     if (keep >= 1 && DB_CurHier() != keep) DB_SetCurHier(keep);
+    tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree.setUpdatesEnabled(true);
 }
 
