@@ -88,7 +88,7 @@ void SaveZoomAndRulerSettings(shared::ModuleContext& ctx, const QString& key, co
 QString ReadDeviceInfo(int32_t deviceId) {
     KDeviceRecord rec{};
     if (D_ReadDevice(deviceId, rec) == 0) return {};
-    const QString name = KernelText(rec.name).trimmed();
+    const QString name = KernelText(rec.thirdText).trimmed();
     if (name.isEmpty()) return {};
     shr::CommandTokenizer t;
     t.Parse(name, compat::fromAnsi(QByteArray(1, char(0x80))));
