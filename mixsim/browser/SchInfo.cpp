@@ -17,6 +17,8 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "shared/designinfo/hier_tree.h"
+#include "shared/family/hier_stack.h"
+#include "shared/family/view_settings.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modal.h"
@@ -131,14 +133,6 @@ private:
     bool was_;
 };
 
-// The part's package-and-description text: the first field of its third text, fields parted by code 128.
-QString deviceInfo(int32_t part) {
-    KDeviceRecord rec{};
-    if (D_ReadDevice(part, rec) == 0) return {};
-    const QString all = text(rec.thirdText).trimmed();
-    return all.section(compat::fromAnsi(QByteArray(1, char(0x80))), 0, 0);
-}
-
 }  // namespace
 
 // ---- the host
@@ -147,7 +141,9 @@ shared::ModuleContext& SimDesignInfoHost::context() {
     return api_.context();
 }
 
-void SimDesignInfoHost::ReadHierStack() {}
+void SimDesignInfoHost::ReadHierStack() {
+    shared::ReadHierStack(api_.module());
+}
 
 QString SimDesignInfoHost::StackTopName() {
     const int32_t h = DB_CurHier();
@@ -884,8 +880,8 @@ void SchInfo::ShowPartDetails(const QString& name) {
             row.setSubItems(3, shared::Msg(ctx_, "Packed", "13414"));
         }
     }
-    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") + deviceInfo(part) +
-                                 kGap);
+    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
+                                 shared::ReadDeviceInfo(part) + kGap);
 }
 
 void SchInfo::ShowPackageDetails(const QString& name) {
