@@ -25,20 +25,36 @@ public:
     int32_t SortMode = 0;
     int32_t LastShownIndex = -99;
     int32_t LastZoomIndex = -99;
+    int32_t LastZoomRow = -99;
     std::vector<int32_t> SelectedIds;
     QString LastElementLine, LastPartName, LastSymbolName, LastNetLine;
 
     void DisplayCurHierStructure();
     void FormUpdate();
     void SizeControls(double X) override;
+    // "UPDATE_NET" or "UPDATE_BUS": refills the Nets or Buses list in place while that tab is shown.
+    void UpdateSchComponents(const QString& command);
 
     void tabInfo_Click();
     void cmdSort_Click();
     void F_List_Click() override;
     void tvwHierStructure_NodeClick(forms::TreeView::Node* node);
     void F_List_DblClick() override;
+    void F_List_MouseDown(int Button, int Shift, double X, double Y);
+    void lvwInfo_Click();
 
     void Form_Load() override;
+
+    // ---- columns and details
+    void SetupTabColumns();
+    void SizeListColumns();
+    void ShowElementInfo(const QString& name);
+    void ShowPartInfo(const QString& name);
+    void ShowSymbolInfo(const QString& name);
+    void ShowNetInfo(const QString& name);
+    void ShowBusInfo(const QString& name);
+    // The name in an entry or row text: before its first blank, or after it when sorted by SPICE id.
+    QString EntryName(const QString& text) const;
 
 private:
     void createControls() override;
