@@ -169,12 +169,6 @@ void SchInfo::createControls() {
     setBorderStyle(5);
     createSharedControls();
     F_List->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    F_List->setSorted(false);  // the fills insert in the list's order themselves
-    // One row height for all: a long list is laid out without measuring every entry.
-    F_List->setUniformItemSizes(true);
-    // The find box's list is set in one go.
-    findModel_ = new QStringListModel(cboFind);
-    cboFind->setModel(findModel_);
     // The stacking order, top first: tree, details, bar, tree details, find frame, list, status, tabs.
     for (QWidget* w : std::initializer_list<QWidget*>{tabInfo, staStatus, F_List, fraFrame, lvwHierInfo,
                                                       picSplitter, lvwInfo, tvwHierStructure})
@@ -266,45 +260,16 @@ bool SchInfo::circuitShown() const {
 }
 
 void SchInfo::fillList(int32_t map, int32_t a, int32_t b, bool skipBullets) {
-    struct Item {
-        QString name;
-        int32_t id;
-    };
-    std::vector<Item> items;
-    items.reserve(size_t(std::max(0, OM_GetCount(map))));
+    std::vector<ListEntry> entries;
+    entries.reserve(size_t(std::max(0, OM_GetCount(map))));
     int32_t pos = OM_GetFirst(map);
     while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
         if (id < 0) continue;
         QString name = kernelName(OM_Object(map, id));
         if (skipBullets && name.left(7).toUpper() == u"#BULLET") continue;
-        items.push_back({std::move(name), id});
+        entries.push_back({std::move(name), id});
     }
-    // The list's own order (equal names in walk order), sorted once instead of per insertion.
-    std::vector<QString> folded(items.size());
-    std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        folded[i] = items[i].name.toCaseFolded();
-        order[i] = i;
-    }
-    // compareListText's order: letter case ignored first, then counted; the folded keys are made once.
-    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        const int ci = folded[x].compare(folded[y]);
-        return ci != 0 ? ci < 0 : items[x].name.compare(items[y].name) < 0;
-    });
-    QStringList names;
-    names.reserve(qsizetype(items.size()));
-    for (const size_t i : order) names << items[i].name;
-    F_List->setUpdatesEnabled(false);
-    F_List->clear();
-    F_List->addItems(names);
-    {
-        // The ids are no display data: the views need not hear of each one.
-        const QSignalBlocker quiet(F_List->model());
-        for (int i = 0; i < int(order.size()); ++i) F_List->setItemData(i, items[order[size_t(i)]].id);
-    }
-    F_List->setUpdatesEnabled(true);
-    findModel_->setStringList(names);
-    cboFind->setCurrentIndex(-1);
+    FillItemList(std::move(entries));
 }
 
 void SchInfo::FormUpdate() {
@@ -321,8 +286,7 @@ void SchInfo::FormUpdate() {
     const bool circuitTab = CurrentTab == 1 || CurrentTab == 2 || CurrentTab == 6 || CurrentTab == 7;
     ListRefilling = true;
     if (circuitTab && !circuitShown()) {
-        F_List->clear();
-        findModel_->setStringList({});
+        FillItemList({});
     } else {
         switch (CurrentTab) {
             case 1:
@@ -1045,8 +1009,7 @@ void SchInfo::UpdateSchComponents(const QString& command) {
                shared::Msg(ctx_, c->title, c->titleNo));
     ListRefilling = true;
     if (!circuitShown()) {
-        F_List->clear();
-        findModel_->setStringList({});
+        FillItemList({});
     } else {
         fillList(c->tab == 2 ? DB_SchCompMap() : c->tab == 6 ? DB_NetMap() : DB_BusMap(), 0, 0, false);
     }

@@ -4,7 +4,6 @@
 // circuit hierarchy as a tree. A modeless tool window opened from the simulator's Info menu; it reads the
 // design only. The find box, keys, splitter drag and placement are the shared browser frame's.
 #include <QString>
-#include <QStringListModel>
 #include <memory>
 #include <vector>
 
@@ -91,7 +90,6 @@ private:
     void schCompDetails(const QString& name, forms::ListView& list);
     void fillList(int32_t map, int32_t a, int32_t b, bool skipBullets);
     bool circuitShown() const;
-    QStringListModel* findModel_ = nullptr;
 };
 
 // The Info menu's "General": shows the browser (created once, modeless, no owner); the window's unload closes

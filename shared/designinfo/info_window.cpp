@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/forms/controls.h"
@@ -75,7 +77,10 @@ InfoWindow::~InfoWindow() = default;
 void InfoWindow::createSharedControls() {
     tabInfo = forms::makeControl<forms::TabStrip>(*this, nullptr, "tabInfo", {0, 60, 7095, 360});
     F_List = forms::makeControl<forms::ListBox>(*this, nullptr, "F_List", {60, 480, 2370, 4200});
-    F_List->setSorted(true);
+    // The fills put the entries in the list's order themselves (FillItemList); one row height for all lets
+    // a long list be laid out without measuring every entry.
+    F_List->setSorted(false);
+    F_List->setUniformItemSizes(true);
     tvwHierStructure =
         forms::makeControl<forms::TreeView>(*this, nullptr, "tvwHierStructure", {60, 480, 2370, 5000});
     tvwHierStructure->setHeaderHidden(true);
@@ -94,6 +99,8 @@ void InfoWindow::createSharedControls() {
     cboFind->setEditable(true);
     cboFind->setInsertPolicy(QComboBox::NoInsert);
     cboFind->setCompleter(nullptr);  // the window completes the text itself
+    findModel_ = new QStringListModel(cboFind);
+    cboFind->setModel(findModel_);
     staStatus = forms::makeControl<forms::StatusBar>(*this, nullptr, "staStatus", {0, 5820, 7095, 315});
     for (int i = 0; i < 7; ++i) staStatus->addPanel().setSpring(i == 0);
     mnuPopMenus = new QMenu(this);
@@ -307,6 +314,36 @@ int32_t InfoWindow::DetailColumnWidth(int column) {
 
 int32_t InfoWindow::HierDetailColumnWidth(int column) {
     return ColumnWidth(*this, *lvwHierInfo, column);
+}
+
+// ---- the item list
+
+void InfoWindow::FillItemList(std::vector<ListEntry> entries) {
+    std::vector<QString> folded(entries.size());
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        folded[i] = entries[i].text.toCaseFolded();
+        order[i] = i;
+    }
+    // compareListText's order with the folded keys made once.
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const int ci = folded[x].compare(folded[y]);
+        return ci != 0 ? ci < 0 : entries[x].text.compare(entries[y].text) < 0;
+    });
+    QStringList texts;
+    texts.reserve(qsizetype(entries.size()));
+    for (const size_t i : order) texts << entries[i].text;
+    F_List->setUpdatesEnabled(false);
+    F_List->clear();
+    F_List->addItems(texts);
+    {
+        // The ids are no display data: the views need not hear of each one.
+        const QSignalBlocker quiet(F_List->model());
+        for (int i = 0; i < int(order.size()); ++i) F_List->setItemData(i, entries[order[size_t(i)]].id);
+    }
+    F_List->setUpdatesEnabled(true);
+    findModel_->setStringList(texts);
+    cboFind->setCurrentIndex(-1);
 }
 
 // ---- placement

@@ -7,8 +7,10 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QMenu>
+#include <QStringListModel>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/form.h"
@@ -90,11 +92,20 @@ protected:
     void connectSharedHandlers();
     // Loading: the splitter bar and the window to their saved places.
     void RestorePlacements();
+    struct ListEntry {
+        QString text;
+        int32_t id;  // the entry's item data: the object's kernel id
+    };
+    // The item list and the find box's list hold exactly these entries, in the list's order (letter case
+    // ignored first, then counted; equal texts in the order given), sorted once rather than per insertion.
+    void FillItemList(std::vector<ListEntry> entries);
 
     std::shared_ptr<DesignInfoHost> hostRef_;  // the window keeps its host alive
     DesignInfoHost& host_;
     shared::ModuleContext& ctx_;
     double minHeight_ = 3000, minWidth_ = 6000;  // outer size, twips
+
+    QStringListModel* findModel_ = nullptr;  // the find box's list
 
 private:
     static int32_t ColumnWidth(InfoWindow& form, forms::ListView& list, int column);

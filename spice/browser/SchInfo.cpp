@@ -239,11 +239,9 @@ void SchInfo::FormUpdate() {
     }
     const bool wasIgnoring = ListRefilling;
     ListRefilling = true;
-    F_List->clear();
-    cboFind->clear();
     const int32_t ground = CurTab == 4 ? spicedata::FindGroundNet() : 0;
     const QString pathPrefix = CurTab == 1 ? host_.HierarchyPathPrefix(1) : QString();
-    QStringList findTexts;
+    std::vector<ListEntry> entries;
     int32_t pos = OM_GetFirst(map);
     const int32_t a = CurTab == 3 ? 1 : 0, b = CurTab == 3 ? 3 : 0;
     while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
@@ -264,13 +262,9 @@ void SchInfo::FormUpdate() {
             }
             text = SortMode == 0 ? name + u' ' + s : s + u' ' + name;
         }
-        const int at = F_List->AddItem(text);
-        F_List->setItemData(at, id);
-        findTexts << text;
+        entries.push_back({text, id});
     }
-    findTexts.sort(Qt::CaseInsensitive);
-    cboFind->addItems(findTexts);
-    cboFind->setCurrentIndex(-1);
+    FillItemList(std::move(entries));
     F_List->setCurrentRow(-1);
     ListRefilling = wasIgnoring;
     staStatus->panel(1)->setText(shared::Msg(ctx_, t.label, t.labelNo) + u' ' +
@@ -879,19 +873,11 @@ void SchInfo::UpdateSchComponents(const QString& command) {
                      : shared::Msg(ctx_, "Buses informations", "13427")));
     const int32_t map = nets ? DB_NetMap() : DB_BusMap();
     ListRefilling = true;
-    F_List->clear();
-    cboFind->clear();
-    QStringList names;
+    std::vector<ListEntry> entries;
     int32_t pos = OM_GetFirst(map);
-    while (const int32_t id = OM_SearchMask(map, pos, 0, 0)) {
-        if (id < 0) continue;
-        const QString name = nameOf(map, id);
-        F_List->setItemData(F_List->AddItem(name), id);
-        names << name;
-    }
-    names.sort(Qt::CaseInsensitive);
-    cboFind->addItems(names);
-    cboFind->setCurrentIndex(-1);
+    while (const int32_t id = OM_SearchMask(map, pos, 0, 0))
+        if (id > 0) entries.push_back({nameOf(map, id), id});
+    FillItemList(std::move(entries));
     ListRefilling = false;
     const int n = F_List->ListCount();
     staStatus->panel(1)->setText(
