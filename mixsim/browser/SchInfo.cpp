@@ -940,7 +940,7 @@ void SchInfo::ShowNetDetails(const QString& name) {
             }
         } else {
             row = &lvwInfo->Add(QString(), na);
-            row->setForeColor(kGrey);
+            row->setSubItemForeColor(0, kGrey);  // the first column only
         }
         KComponentRecord sch;
         if (rec.schComp != 0 && C_ReadComponent(rec.schComp, sch) > 0) {

@@ -242,6 +242,7 @@ TEST_F(BrowserTest, NetAndBusDetails) {
     EXPECT_TRUE(inRows.contains("Not Applicable|||R2|B|Unconnected")) << inRows.join(u'\n').toStdString();
     const int grey = int(inRows.indexOf("Not Applicable|||R2|B|Unconnected")) + 1;
     EXPECT_EQ(f.lvwInfo->ItemAt(grey)->item()->foreground(0).color().rgb() & 0xFFFFFFu, 0x808080u);
+    EXPECT_NE(cellColour(*f.lvwInfo, grey, 3), 0x808080u);  // the schematic side keeps its colour
     select(f, "VCC");
     EXPECT_EQ(f.staStatus->panel(2)->Text(), "Net Status: Pwr/Gnd   ");
 

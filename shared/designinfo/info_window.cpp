@@ -102,7 +102,9 @@ void InfoWindow::createSharedControls() {
     findModel_ = new QStringListModel(cboFind);
     cboFind->setModel(findModel_);
     staStatus = forms::makeControl<forms::StatusBar>(*this, nullptr, "staStatus", {0, 5820, 7095, 315});
-    for (int i = 0; i < 7; ++i) staStatus->addPanel().setSpring(i == 0);
+    // Panel 1 takes the room that is left; the others are as wide as their texts.
+    staStatus->addPanel().setSpring(true);
+    for (int i = 1; i < 7; ++i) staStatus->addPanel();
     mnuPopMenus = new QMenu(this);
     mnuPopMenus->setObjectName(QStringLiteral("mnuPopMenus"));
     mnuZoom = mnuPopMenus->addAction(QStringLiteral("Zoom"));
