@@ -17,7 +17,6 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "shared/designinfo/hier_tree.h"
-#include "shared/family/hier_stack.h"
 #include "shared/family/view_settings.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
@@ -134,29 +133,6 @@ private:
 };
 
 }  // namespace
-
-// ---- the host
-
-shared::ModuleContext& SimDesignInfoHost::context() {
-    return api_.context();
-}
-
-void SimDesignInfoHost::ReadHierStack() {
-    shared::ReadHierStack(api_.module());
-}
-
-QString SimDesignInfoHost::StackTopName() {
-    const int32_t h = DB_CurHier();
-    return h >= 1 ? kernelName(OM_Object(DB_HierarchyMap(), h)) : QString();
-}
-
-void SimDesignInfoHost::ShowKernelError(int code, const QString& text) {
-    api_.showSimKernelError(code, text);
-}
-
-void SimDesignInfoHost::ZoomOnComponent(const QString& name) {
-    api_.redrawButtonClick(3, 0, name);
-}
 
 // ---- the window
 
@@ -1040,7 +1016,10 @@ SchInfo& ShowDesignInfo(SimWindowApi& api) {
         open->activateWindow();
         return *open;
     }
-    return designinfo::ShowInfoWindow<SchInfo>(std::make_shared<SimDesignInfoHost>(api), nullptr);
+    // The window outlives the browser: it unloads it when it goes (CloseDesignInfo).
+    const std::shared_ptr<designinfo::DesignInfoHost> host(&api.designInfoHost(),
+                                                           [](designinfo::DesignInfoHost*) {});
+    return designinfo::ShowInfoWindow<SchInfo>(host, nullptr);
 }
 
 void CloseDesignInfo(SimWindowApi& api) {

@@ -15,22 +15,6 @@ namespace oxl::mixsim {
 
 class SimWindowApi;
 
-// The simulator window as the browser's host: kernel errors through its error box, the zoom through its
-// redraw command, the hierarchy from the kernel's current circuit.
-class O2KSIM_EXPORT SimDesignInfoHost : public designinfo::DesignInfoHost {
-public:
-    explicit SimDesignInfoHost(SimWindowApi& api) : api_(api) {}
-    shared::ModuleContext& context() override;
-    void ReadHierStack() override;
-    QString StackTopName() override;
-    QString HierarchyPathPrefix(int) override { return QString(); }
-    void ShowKernelError(int code, const QString& text) override;
-    void ZoomOnComponent(const QString& name) override;
-
-private:
-    SimWindowApi& api_;
-};
-
 class O2KSIM_EXPORT SchInfo : public designinfo::InfoWindow {
     Q_OBJECT
 public:
@@ -92,8 +76,8 @@ private:
     bool circuitShown() const;
 };
 
-// The Info menu's "General": shows the browser (created once, modeless, no owner); the window's unload closes
-// it.
+// The Info menu's "General": shows the browser (created once, modeless, no owner) with the window as its
+// host; the window's unload closes it.
 O2KSIM_EXPORT SchInfo& ShowDesignInfo(SimWindowApi& api);
 O2KSIM_EXPORT void CloseDesignInfo(SimWindowApi& api);
 

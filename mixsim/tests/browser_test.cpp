@@ -27,7 +27,7 @@ namespace {
 
 using forms::TreeView;
 
-class FakeWindow : public SimWindowApi {
+class FakeWindow : public SimWindowApi, public designinfo::DesignInfoHost {
 public:
     explicit FakeWindow(shared::ModuleContext& ctx) : ctx_(ctx) {}
     SimModule& module() override { return m_; }
@@ -42,7 +42,15 @@ public:
         errors << QString::number(code) + u' ' + item;
     }
     void setInputBlocked(bool) override {}
+    designinfo::DesignInfoHost& designInfoHost() override { return *this; }
+    // As the window does it: the stack, its error box, the zoom through the redraw command.
+    void ReadHierStack() override { ++stackReads; }
+    QString StackTopName() override { return QString(); }
+    QString HierarchyPathPrefix(int) override { return QString(); }
+    void ShowKernelError(int code, const QString& text) override { showSimKernelError(code, text); }
+    void ZoomOnComponent(const QString& name) override { redrawButtonClick(3, 0, name); }
     QStringList redraws, errors;
+    int stackReads = 0;
 
 private:
     shared::ModuleContext& ctx_;
@@ -261,6 +269,7 @@ TEST_F(BrowserTest, TreeShowsEveryCircuitButTheFlatOneAndClicksKeepTheCurrentCir
     SchInfo& f = open();
     tab(f, 8);
     EXPECT_EQ(f.caption(), "Schematic Editor : Current Hierarchy Stack Informations");
+    EXPECT_EQ(window->stackReads, 1);  // the stack is read afresh for the tree
     EXPECT_EQ(f.staStatus->panel(1)->Text(), "");
     const QStringList got = lines(*f.tvwHierStructure);
     const QStringList expected = {
