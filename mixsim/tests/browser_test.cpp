@@ -3,7 +3,9 @@
 // one, and the simulator's flat circuit; against a small stand-in of the simulator window.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -108,6 +110,12 @@ protected:
         ASSERT_NE(b.component(QStringLiteral("XL"), subLone, {1, 2}), 0);
         // What a preprocess leaves behind.
         ASSERT_NE(DB_CreateHierarchy(-100, "$$MM_FLAT_CIRCUIT$$"), 0);
+        // The browser reads the project as it comes back from its file.
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("BRWTEST.OPB")));
+        ASSERT_NE(DB_SaveDataBase(path.constData()), 0);
+        DB_DiscardDataBase();
+        ASSERT_NE(DB_LoadDataBase(path.constData()), 0);
         ASSERT_NE(DB_SetCurHier(top), 0);
         window = std::make_unique<FakeWindow>(ctx);
         SimHooks hooks;
@@ -165,6 +173,7 @@ protected:
         return out;
     }
     shared::ModuleContext ctx{QStringLiteral("O2KSIM"), QStringLiteral("O2Ksim"), platform};
+    QTemporaryDir dir;
     std::unique_ptr<FakeWindow> window;
     int32_t top = 0, a = 0, lone = 0, res = 0, pkg = 0, part = 0, r1 = 0, r2 = 0, u1 = 0, bus = 0;
     int32_t ground = 0, in = 0, vcc = 0;
@@ -448,6 +457,9 @@ TEST_F(BrowserTest, PlacementAndSplitterComeBackAndEscapeCloses) {
     int key = os::vk::Escape, shift = 0;
     f.Form_KeyDown(key, shift);
     EXPECT_EQ(ctx.forms().find<SchInfo>(), nullptr);
+    // Kept in the simulator's own section.
+    EXPECT_NE(platform.userSettings().GetSetting("Oxlen2000", "O2KSIM", "SchInfo_WIDTH", "-1"), "-1");
+    EXPECT_NE(platform.userSettings().GetSetting("Oxlen2000", "O2KSIM", "picSplitter_LEFT", "-1"), "-1");
     SchInfo& again = open();
     EXPECT_NEAR(again.width(), width, 30);
     EXPECT_NEAR(forms::controlRect(again.picSplitter).left, 3300, 30);
