@@ -483,5 +483,32 @@ TEST_F(BrowserTest, DetailColumnsFitTheirContents) {
     EXPECT_NEAR(f.DetailColumnWidth(1), f.textWidth("Entry Name") + f.textWidth("    "), 2);
 }
 
+TEST_F(BrowserTest, RestColumnsShareWhatTheFittedOnesLeave) {
+    SchInfo& f = open();
+    f.moveForm(300, 300, 9000, 7000);
+    auto width = [&](int column) { return forms::pixelsToTwips(f.lvwInfo->columnWidth(column - 1)); };
+    const double px = forms::pixelsToTwips(1);
+    // Packages and buses: two halves of the list less 90.
+    for (int t : {4, 7}) {
+        tab(f, t);
+        const double W = forms::controlRect(f.lvwInfo).width;
+        EXPECT_NEAR(width(1), std::nearbyint(std::abs(W - 90) / 2), px) << t;
+        EXPECT_NEAR(width(2), width(1), px) << t;
+    }
+    // Nets: the pin, status and entry columns fitted, the two component columns halve the rest.
+    tab(f, 6);
+    select(f, "IN");
+    const double W = forms::controlRect(f.lvwInfo).width;
+    double fitted = 0;
+    for (int c : {2, 3, 5, 6}) {
+        EXPECT_NEAR(width(c), f.DetailColumnWidth(c), px) << c;
+        fitted += f.DetailColumnWidth(c);
+    }
+    f.FitDetailColumns();
+    const double half = std::nearbyint(std::abs(std::nearbyint(W - fitted - 90) / 2));
+    EXPECT_NEAR(width(1), half, px);
+    EXPECT_NEAR(width(4), half, px);
+}
+
 }  // namespace
 }  // namespace oxl::mixsim

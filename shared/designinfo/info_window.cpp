@@ -1,5 +1,6 @@
 #include "shared/designinfo/info_window.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -90,6 +91,9 @@ void InfoWindow::createSharedControls() {
     // The details rows are never edited in place.
     lvwInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwHierInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The windows give every column its width; none stretches over what they leave free.
+    lvwInfo->header()->setStretchLastSection(false);
+    lvwHierInfo->header()->setStretchLastSection(false);
     lvwInfo->raise();
     picSplitter = forms::makeControl<QFrame>(*this, nullptr, "picSplitter", {2430, 480, 60, 5000});
     picSplitter->setCursor(Qt::SizeHorCursor);
