@@ -1,6 +1,3 @@
-# The browser shares its window frame, tree and hosts with the SPICE editor's browser.
-target_link_libraries(O2Ksim PUBLIC oxldesigninfo)
-
 # The browser on designs built through the kernel, against a small stand-in of the simulator window.
 oxl_add_test(mixsim_browser_tests
   SOURCES tests/browser_test.cpp
