@@ -1,10 +1,11 @@
+#include "mixsim/browser/SchInfo.h"
 #include "mixsim/hooks.h"
 
 namespace oxl::mixsim {
 
-// Filled in as the browser part is built.
 void InstallBrowserHooks(SimHooks& hooks) {
-    (void)hooks;
+    hooks.ShowDesignInfo = [](SimWindowApi& api) { ShowDesignInfo(api); };
+    hooks.CloseDesignInfo = [](SimWindowApi& api) { CloseDesignInfo(api); };
 }
 
 }  // namespace oxl::mixsim

@@ -1,9 +1,12 @@
 #include "spice/browser/SchInfo.h"
 
+#include <QCursor>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
@@ -12,17 +15,18 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "shared/family/view_settings.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 #include "spice/data/netlist.h"
+#include "spice/data/spice_tag.h"
 
 namespace oxl::spice {
 
 namespace {
 
-constexpr double kMinHeight = 3000, kMinWidth = 6000;  // outer size, twips
 constexpr double kMinSplit = 2000, kMinRightPane = 2400;
 
 struct TabText {
@@ -57,67 +61,18 @@ QImage tabPicture(int i) {
     return img;
 }
 
-// Lets the splitter bar be dragged: the release point decides where the split goes.
-class SplitterDrag : public QObject {
-public:
-    explicit SplitterDrag(SchInfo& form) : QObject(&form), form_(form) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::MouseButtonRelease) return false;
-        const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-        for (QWidget* target :
-             {static_cast<QWidget*>(form_.F_List), static_cast<QWidget*>(form_.tvwHierStructure),
-              static_cast<QWidget*>(form_.lvwInfo), static_cast<QWidget*>(form_.lvwHierInfo)}) {
-            if (!target || !target->isVisible()) continue;
-            const QPoint local = target->mapFromGlobal(global);
-            if (target->rect().contains(local)) {
-                form_.picSplitter_Drop(target, forms::pixelsToTwips(local.x()));
-                return false;
-            }
-        }
-        return false;
-    }
-
-private:
-    SchInfo& form_;
-};
-
 }  // namespace
 
 SchInfo::SchInfo(std::shared_ptr<DesignInfoHost> host)
-    : WindowForm(host->context(), QStringLiteral("SchInfo")),
-      hostRef_(std::move(host)),
-      host_(*hostRef_),
-      ctx_(host_.context()) {}
+    : InfoWindow(std::move(host), QStringLiteral("SchInfo")) {}
 
 void SchInfo::createControls() {
     resize(forms::twipsToPixels(7095), forms::twipsToPixels(6135));
     setCaption(QStringLiteral("Maps"));
     setBorderStyle(5);
-    tabInfo = forms::makeControl<forms::TabStrip>(*this, nullptr, "tabInfo", {0, 60, 7095, 360});
-    F_List = forms::makeControl<forms::ListBox>(*this, nullptr, "F_List", {60, 480, 2370, 4200});
-    F_List->setSorted(true);
-    tvwHierStructure =
-        forms::makeControl<forms::TreeView>(*this, nullptr, "tvwHierStructure", {60, 480, 2370, 5000});
-    tvwHierStructure->setHeaderHidden(true);
-    tvwHierStructure->hide();
-    lvwInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwInfo", {2490, 480, 4545, 5000});
-    lvwHierInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwHierInfo", {2490, 480, 4545, 5000});
-    lvwInfo->raise();
-    lvwHierInfo->addColumn(QStringLiteral("Entry Name"), 1400);
-    lvwHierInfo->addColumn(QStringLiteral("Net"), 1400);
-    lvwHierInfo->addColumn(QStringLiteral("Status"), 1400);
-    picSplitter = forms::makeControl<QFrame>(*this, nullptr, "picSplitter", {2430, 480, 60, 5000});
-    picSplitter->setCursor(Qt::SizeHorCursor);
-    picSplitter->installEventFilter(new SplitterDrag(*this));
-    fraFrame = forms::makeControl<QGroupBox>(*this, nullptr, "fraFrame", {60, 4800, 2370, 585},
-                                             QStringLiteral("Find"), "99687");
-    cboFind = forms::makeControl<QComboBox>(*this, fraFrame, "cboFind", {60, 210, 2250, 315});
-    cboFind->setEditable(true);
-    cboFind->setInsertPolicy(QComboBox::NoInsert);
+    createSharedControls();
     cmdSort = forms::makeControl<QPushButton>(*this, nullptr, "cmdSort", {60, 4440, 2370, 315},
                                               QStringLiteral("Sort by OxSpice ID"), "34358");
-    staStatus = forms::makeControl<forms::StatusBar>(*this, nullptr, "staStatus", {0, 5820, 7095, 315});
-    for (int i = 0; i < 7; ++i) staStatus->addPanel().setSpring(i == 0);
     imgMisc = new forms::ImageList(this);
     imgMisc->setImageSize(16, 16);
     imgMisc->setUseMaskColor(true);
@@ -125,26 +80,21 @@ void SchInfo::createControls() {
     imgHier = new forms::ImageList(this);
     imgHier->setImageSize(16, 16);
     FillHierImages(*imgHier);
-    KeyPreview = true;
 }
 
 void SchInfo::connectHandlers() {
+    connectSharedHandlers();
     connect(tabInfo, &forms::TabStrip::Click, this, [this] { tabInfo_Click(); });
     connect(tvwHierStructure, &forms::TreeView::NodeClick, this,
             [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });
     connect(cmdSort, &QPushButton::clicked, this, [this] { cmdSort_Click(); });
     connect(F_List, &QListWidget::currentRowChanged, this, [this](int) { F_List_Click(); });
-    connect(cboFind->lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString& t) { cboFind_Change(t); });
-    connect(cboFind, &QComboBox::activated, this, [this](int) {
-        int key = os::vk::Return;
-        cboFind_KeyPress(key);
-    });
     connect(F_List, &QListWidget::itemDoubleClicked, this, [this] { F_List_DblClick(); });
-    connect(cboFind->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        int key = os::vk::Return;
-        cboFind_KeyPress(key);
+    F_List->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(F_List, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        F_List_MouseDown(2, 0, forms::pixelsToTwips(at.x()), forms::pixelsToTwips(at.y()));
     });
+    connect(lvwInfo, &QTreeWidget::itemClicked, this, [this] { lvwInfo_Click(); });
 }
 
 void SchInfo::Form_Load() {
@@ -159,33 +109,10 @@ void SchInfo::Form_Load() {
         tabInfo->addTab(QString::number(i + 1) + u'A',
                         shared::Msg(ctx_, kTabs[i].caption, kTabs[i].captionNo), QString::number(i + 1));
     CurTab = 0;
-    // A saved bar outside the window starts from 0 (and so from the least split at the first layout).
-    const forms::TwipRect bar = forms::controlRect(picSplitter);
-    int top = int(bar.top), left = int(bar.left), h = int(bar.height), w = int(bar.width);
-    shared::RestoreControlPlacement(ctx_, *picSplitter, top, left, w, h);
-    if (top < 0 || top > height()) top = 0;
-    if (left < 0 || left > width()) left = 0;
-    moveCtl(picSplitter, left, top, w, h);
-    int ftop = 0, fleft = 0, fw = 0, fh = 0;
-    if (shared::RestoreFormPlacement(ctx_, *this, ftop, fleft, fw, fh))
-        pendingPlace_ = forms::TwipRect{double(fleft), double(ftop), double(fw), double(fh)};
+    RestorePlacements();
     CurTab = 1;
-    LastShownIndex = -99;
-    cmdSort->show();
+    SetupTabColumns();
     FormUpdate();
-}
-
-void SchInfo::Form_Activate() {
-    shared::SetTopmost(ctx_, *this, true);
-}
-
-void SchInfo::Form_Resize() {
-    if (windowState() == forms::WindowState::Minimised) return;
-    if (height() < kMinHeight || width() < kMinWidth) {
-        moveForm(left(), top(), std::max(width(), kMinWidth), std::max(height(), kMinHeight));
-        return;  // the snapped size raises its own resize
-    }
-    SizeControls(forms::controlRect(picSplitter).left);
 }
 
 void SchInfo::SizeControls(double X) {
@@ -225,10 +152,7 @@ void SchInfo::SizeControls(double X) {
     const double RW = std::round(std::abs(cw - 60 - RL));
     moveCtl(lvwInfo, RL, CT, RW, CH);
     moveCtl(lvwHierInfo, RL, CT, RW, CH);
-}
-
-void SchInfo::picSplitter_Drop(QWidget* target, double x) {
-    SizeControls(forms::controlRect(target).left + x);
+    SizeListColumns();
 }
 
 void SchInfo::ShowTabPanes() {
@@ -241,15 +165,15 @@ void SchInfo::ShowTabPanes() {
 }
 
 void SchInfo::tabInfo_Click() {
+    if (isLoading()) return;  // adding the tabs selects the first one
     cmdSort->hide();
     SortMode = 0;
     const int n = tabInfo->tabKey(tabInfo->SelectedItem()).section(u'A', 0, 0).toInt();
     if (n == CurTab || n < 1 || n > 6) return;
     CurTab = n;
-    LastShownIndex = -99;
+    SetupTabColumns();
     FormUpdate();
     ShowTabPanes();
-    if (CurTab == 1 || CurTab == 4) cmdSort->show();
     SizeControls(forms::controlRect(picSplitter).left);
 }
 
@@ -281,7 +205,7 @@ QString& SchInfo::remembered() {
 }
 
 void SchInfo::DisplayCurHierStructure() {
-    spice::DisplayCurHierStructure(ctx_, *tvwHierStructure, *imgHier, host_.StackTopName());
+    designinfo::DisplayCurHierStructure(ctx_, *tvwHierStructure, *imgHier, host_.StackTopName());
 }
 
 void SchInfo::FormUpdate() {
@@ -313,13 +237,11 @@ void SchInfo::FormUpdate() {
             map = DB_BusMap();
             break;
     }
-    const bool wasIgnoring = IgnoreListClick;
-    IgnoreListClick = true;
-    F_List->clear();
-    cboFind->clear();
+    const bool wasIgnoring = ListRefilling;
+    ListRefilling = true;
     const int32_t ground = CurTab == 4 ? spicedata::FindGroundNet() : 0;
     const QString pathPrefix = CurTab == 1 ? host_.HierarchyPathPrefix(1) : QString();
-    QStringList findTexts;
+    std::vector<ListEntry> entries;
     int32_t pos = OM_GetFirst(map);
     const int32_t a = CurTab == 3 ? 1 : 0, b = CurTab == 3 ? 3 : 0;
     while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
@@ -340,22 +262,18 @@ void SchInfo::FormUpdate() {
             }
             text = SortMode == 0 ? name + u' ' + s : s + u' ' + name;
         }
-        const int at = F_List->AddItem(text);
-        F_List->setItemData(at, id);
-        findTexts << text;
+        entries.push_back({text, id});
     }
-    findTexts.sort(Qt::CaseInsensitive);
-    cboFind->addItems(findTexts);
-    cboFind->setCurrentIndex(-1);
+    FillItemList(std::move(entries));
     F_List->setCurrentRow(-1);
-    IgnoreListClick = wasIgnoring;
+    ListRefilling = wasIgnoring;
     staStatus->panel(1)->setText(shared::Msg(ctx_, t.label, t.labelNo) + u' ' +
                                  QString::number(F_List->ListCount()) + QStringLiteral("   "));
     if (CurTab == 5) {
         if (F_List->ListCount() > 0) {
-            IgnoreListClick = true;
+            ListRefilling = true;
             F_List->setListIndex(0);
-            IgnoreListClick = false;
+            ListRefilling = false;
             F_List_Click();
         }
     } else {
@@ -378,33 +296,57 @@ bool SchInfo::SelectListLine(const QString& text) {
                 found = true;
                 break;
             }
+        // A member net remembered from a bus's details is a plain name: it matches the entry's name part.
+        for (int i = 0; !found && CurTab == 4 && i < F_List->ListCount(); ++i)
+            if (EntryName(F_List->List(i)).toUpper() == u.trimmed()) {
+                F_List->setListIndex(i);
+                found = true;
+            }
     }
     if (!found) remembered().clear();
     return found;
 }
 
+QString SchInfo::EntryName(const QString& text) const {
+    const int p = text.indexOf(u' ');
+    if (p < 0) return text;
+    return SortMode == 0 ? text.left(p) : text.mid(p + 1);
+}
+
 void SchInfo::F_List_Click() {
-    if (IgnoreListClick) return;
+    if (ListRefilling) return;
     SelectedIds.clear();
     const int index = F_List->ListIndex();
     if (index < 0) return;  // nothing selected: nothing to look up
     SelectedIds.push_back(F_List->ItemData(index));
+    if (index == LastShownIndex) return;
+    LastZoomRow = -99;
     const QString text = F_List->List(index);
-    switch (CurTab) {
-        case 1:
-            LastElementLine = text;
-            break;
-        case 2:
-            LastPartName = text;
-            break;
-        case 3:
-            LastSymbolName = text;
-            break;
-        case 4:
-            LastNetLine = text;
-            break;
-        default:
-            break;
+    const QString name = EntryName(text);
+    if (CurTab >= 1 && CurTab <= 5) {
+        lvwInfo->setUpdatesEnabled(false);
+        switch (CurTab) {
+            case 1:
+                ShowElementInfo(name);
+                LastElementLine = text;
+                break;
+            case 2:
+                ShowPartInfo(name);
+                LastPartName = name;
+                break;
+            case 3:
+                ShowSymbolInfo(name);
+                LastSymbolName = name;
+                break;
+            case 4:
+                ShowNetInfo(name);
+                LastNetLine = text;
+                break;
+            default:
+                ShowBusInfo(name);
+                break;
+        }
+        lvwInfo->setUpdatesEnabled(true);
     }
     LastShownIndex = index;
 }
@@ -526,93 +468,436 @@ void SchInfo::ShowComponentInfo(const QString& name) {
             row.setSubItemForeColor(2, 0xFF0000);
         }
     }
+    SizeListColumns();
     lvwHierInfo->setUpdatesEnabled(true);
 }
 
-void SchInfo::cboFind_Change(const QString& typed) {
-    // A deletion is not completed again at once, or Backspace could never shorten the text.
-    const bool deleting = typed.size() < previousFindText_.size() && previousFindText_.startsWith(typed);
-    previousFindText_ = typed;
-    if (typed.isEmpty() || SkipAutoComplete || deleting) {
-        SkipAutoComplete = false;
-        return;
-    }
-    for (int i = 0; i < cboFind->count(); ++i) {
-        const QString entry = cboFind->itemText(i);
-        if (!entry.startsWith(typed, Qt::CaseInsensitive)) continue;
-        QLineEdit* edit = cboFind->lineEdit();
-        const int caret = edit->cursorPosition();
-        edit->setText(entry);
-        edit->setSelection(entry.size(), caret - int(entry.size()));  // the completed rest, highlighted
-        previousFindText_ = entry;
-        return;
-    }
-}
-
 void SchInfo::F_List_DblClick() {
-    if (CurTab != 1) return;  // the other tabs zoom from their details rows
-    const int i = F_List->ListIndex();
-    if (i < 0 || i == LastZoomIndex) return;
-    QString entry = F_List->List(i);
-    // The component's name, without its SPICE identifier, in either order.
-    const QString name = (SortMode == 0 ? entry.section(u' ', 0, 0) : entry.section(u' ', 1)).trimmed();
-    LastZoomIndex = i;
+    if (lvwInfo->ItemCount() == 0) return;
+    QString name;
+    switch (CurTab) {
+        case 1: {
+            const int i = F_List->ListIndex();
+            if (i < 0 || i == LastZoomIndex) return;
+            name = EntryName(F_List->List(i));
+            LastZoomIndex = i;
+            break;
+        }
+        case 2:
+        case 3:
+        case 4: {
+            forms::ListView::Item* row = lvwInfo->SelectedItem();
+            if (!row || row->Index() == LastZoomRow) return;
+            name = CurTab == 4 ? row->Text().section(u' ', 0, 0) : EntryName(row->Text());
+            LastZoomRow = row->Index();
+            break;
+        }
+        default:
+            return;
+    }
+    name = name.trimmed();
     if (name.isEmpty() || name.toUpper() == shared::Msg(ctx_, "Not applicable", "13415").trimmed().toUpper())
         return;
     host_.ZoomOnComponent(name);
     activateWindow();
+    update();
 }
 
-void SchInfo::cboFind_KeyPress(int& KeyAscii) {
-    if (KeyAscii != os::vk::Return) return;
-    KeyAscii = 0;
-    const QString typed = cboFind->currentText().trimmed().toUpper();
-    if (typed.isEmpty()) return;
-    // The entry the text names, else the first that begins with it.
-    int hit = -1;
-    for (int i = 0; i < F_List->ListCount() && hit < 0; ++i)
-        if (F_List->List(i).toUpper() == typed) hit = i;
-    for (int i = 0; i < F_List->ListCount() && hit < 0; ++i)
-        if (F_List->List(i).toUpper().startsWith(typed)) hit = i;
-    if (hit < 0) return;
-    F_List->setListIndex(hit);
-    cboFind->setEditText(F_List->List(hit));
+void SchInfo::F_List_MouseDown(int Button, int, double, double) {
+    if (Button != 2 || F_List->ListCount() == 0) return;
+    const QString redraw = shared::Msg(ctx_, "Redraw : ", "13416");
+    const QString na = shared::Msg(ctx_, "Not applicable", "13415").trimmed().toUpper();
+    switch (CurTab) {
+        case 1: {
+            const int i = F_List->ListIndex();
+            if (i < 0) return;
+            mnuZoom->setVisible(true);
+            mnuZoom->setText(redraw + F_List->List(i).trimmed());
+            break;
+        }
+        case 2:
+        case 3:
+        case 4: {
+            forms::ListView::Item* row = lvwInfo->SelectedItem();
+            const QString t = row ? row->Text().trimmed() : QString();
+            mnuZoom->setVisible(true);
+            const bool named = !t.isEmpty() && t.toUpper() != na;
+            if (named) mnuZoom->setText(redraw + t);
+            if (!named && CurTab != 4) return;  // tab 4 shows the menu with the caption it had
+            break;
+        }
+        default:
+            return;
+    }
+    mnuPopMenus->popup(QCursor::pos());
 }
 
-void SchInfo::Form_KeyDown(int& KeyCode, int& Shift) {
-    if (KeyCode == os::vk::Escape) {
-        KeyCode = 0;
-        ctx_.forms().unload(*this);
-    } else if (KeyCode == 'A' && (Shift & 2) != 0 && CurTab != 6) {
-        KeyCode = 0;
-        IgnoreListClick = true;
-        for (int i = 0; i < F_List->ListCount(); ++i) F_List->setListIndex(i);
-        IgnoreListClick = false;
-        F_List_Click();
+void SchInfo::lvwInfo_Click() {
+    forms::ListView::Item* row = lvwInfo->SelectedItem();
+    if (lvwInfo->ItemCount() == 0 || !row) return;
+    if (!row->Text().trimmed().isEmpty() && CurTab == 5) LastNetLine = row->Text();
+}
+
+namespace {
+
+struct ColumnText {
+    const char *text, *number;
+};
+const std::vector<ColumnText> kColumns[6] = {
+    {{"Node", ""}, {"Net", ""}},
+    {{"Schematic Component", "99460"}, {"Symbol", "991150"}, {"Page", "991009"}, {"Status", "991257"}},
+    {{"Schematic Component", "13218"}, {"Part", "99547"}, {"Page", "991009"}},
+    {{"Element", "34360"}, {"Description", "99542"}, {"Nodes", "99953"}},
+    {{"Net", "99920"}, {"Member", "99880"}},
+    {{"Entry Name", "99657"}, {"Net", "99920"}, {"Status", "991257"}},
+};
+
+QString nodeText(const spicedata::NodeDefinition& n) {
+    QString t = n.Name.trimmed();
+    if (n.Direction == 1) t += QStringLiteral(" - INP");
+    if (n.Direction == 2) t += QStringLiteral(" - OUT");
+    if (n.Direction == 3) t += QStringLiteral(" - I/O");
+    if (n.Vector != 0) t += QStringLiteral(" (vector)");
+    if (n.UserDefined == 1) t += QStringLiteral("(user.def.)");
+    return t;
+}
+
+QString pinText(const QString& name) {
+    return u'\'' + name + QStringLiteral("' ");
+}
+
+QString netText(int32_t net, int32_t ground) {
+    return nameOf(DB_NetMap(), net) + QStringLiteral(" [") + QString::number(net == ground ? 0 : net) +
+           QStringLiteral("] ");
+}
+
+QString kernelText(const char* s) {
+    return s ? compat::fromAnsi(s) : QString();
+}
+
+}  // namespace
+
+void SchInfo::SetupTabColumns() {
+    ClearInfoLists();
+    for (int i = 2; i <= staStatus->panelCount(); ++i) {
+        staStatus->panel(i)->label()->hide();
+        staStatus->panel(i)->setText(QString());
+    }
+    LastShownIndex = LastZoomIndex = LastZoomRow = -99;
+    fraFrame->show();
+    cboFind->show();
+    if (CurTab >= 1 && CurTab <= 5) {
+        lvwInfo->clearColumns();
+        for (const ColumnText& c : kColumns[CurTab - 1])
+            lvwInfo->addColumn(shared::Msg(ctx_, c.text, c.number), 1400);
+        if (CurTab != 5) staStatus->panel(2)->label()->show();
+        if (CurTab == 2) staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372"));
+        if (CurTab == 1 || CurTab == 4) cmdSort->show();
+    } else if (CurTab == 6) {
+        lvwInfo->hide();
+        lvwHierInfo->show();
+        lvwHierInfo->clearColumns();
+        for (const ColumnText& c : kColumns[5])
+            lvwHierInfo->addColumn(shared::Msg(ctx_, c.text, c.number), 1400);
+        staStatus->panel(2)->setText(shared::Msg(ctx_, "Part: ", "99546"));
+        staStatus->panel(3)->setText(shared::Msg(ctx_, "Symbol: ", "991151"));
+        staStatus->panel(4)->setText(shared::Msg(ctx_, "Page: ", "991012"));
+        for (int i = 2; i <= 7; ++i) staStatus->panel(i)->label()->show();
+        fraFrame->hide();
+        cboFind->hide();
+    }
+    if (SortMode == 0 || SortMode == 1)
+        cmdSort->setText(SortMode == 0 ? shared::Msg(ctx_, "Sort by OxSpice ID", "34358")
+                                       : shared::Msg(ctx_, "Sort by Oxlen 2000 Name", "34359"));
+}
+
+void SchInfo::SizeListColumns() {
+    if (CurTab < 1 || CurTab > 6) return;
+    forms::ListView& list = CurTab == 6 ? *lvwHierInfo : *lvwInfo;
+    if (list.columnCount() < int(kColumns[CurTab - 1].size())) return;  // columns not set up yet
+    list.setUpdatesEnabled(false);
+    const double W = forms::controlRect(&list).width;
+    auto fit = [&](int c) {
+        const int32_t w = CurTab == 6 ? HierDetailColumnWidth(c) : DetailColumnWidth(c);
+        list.setColumnWidth(c - 1, forms::twipsToPixels(w));
+        return double(w);
+    };
+    // Never below the list's least column width: a crowded list still gets widths it accepts.
+    auto set = [&](int c, double w) {
+        list.setColumnWidth(c - 1, std::max(list.header()->minimumSectionSize(),
+                                            forms::twipsToPixels(std::abs(std::nearbyint(w)))));
+    };
+    switch (CurTab) {
+        case 1: {
+            const double c2 = fit(2);
+            set(1, (W - c2) - 90);
+            break;
+        }
+        case 2: {
+            const double c2 = fit(2), c3 = fit(3), c4 = fit(4);
+            set(1, (W - (c3 + c2 + c4)) - 90);
+            break;
+        }
+        case 3: {
+            const double r = std::abs(W - fit(3));
+            set(1, (r - 90) / 2);
+            set(2, (r - 90) / 2);
+            break;
+        }
+        case 4: {
+            const double r = std::abs(W - fit(1));
+            set(2, (r - 90) / 2);
+            set(3, (r - 90) / 2);
+            break;
+        }
+        case 5:
+            set(1, std::abs(W - 90) / 2);
+            set(2, std::abs(W - 90) / 2);
+            break;
+        default: {
+            const double c1 = fit(1), c3 = fit(3);
+            set(2, (W - (c3 + c1)) - 90);
+            break;
+        }
+    }
+    list.setUpdatesEnabled(true);
+}
+
+void SchInfo::ShowElementInfo(const QString& name) {
+    ClearInfoLists();
+    int32_t status = 1, id = 0;
+    shared::FindComponentByName(status, 0, id, name);
+    KComponentRecord rec;
+    if (status != 0 || id == 0 || C_ReadComponent(id, rec) == 0) {
+        host_.ShowKernelError(23, name);
+        return;
+    }
+    QString text =
+        rec.partId ? nameOf(DB_DeviceMap(), rec.partId) + u'/' : shared::Msg(ctx_, "None/", "99960");
+    text += rec.symbolId ? nameOf(DB_SymbMap(), rec.symbolId) : shared::Msg(ctx_, "None", "99958");
+    spicedata::SpiceDefinition def;
+    std::vector<spicedata::NodeDefinition> nodes;
+    const bool element = spicedata::ReadComponentSpiceDef(id, def, nodes) == 0;
+    text += element ? QStringLiteral(" - ") + def.Description.trimmed()
+                    : shared::Msg(ctx_, " - not a SPICE element.", "3428");
+    staStatus->panel(2)->setText(QStringLiteral("Parts/Symbols : ") + text + QStringLiteral("   "));
+    SchematicNodeView view;
+    const int32_t ground = spicedata::FindGroundNet();
+    auto netOf = [&](int32_t entry) {
+        int32_t net = 0;
+        return entry > 0 && N_FindCompEntry(id, entry, net) != 0 && net != 0 ? netText(net, ground)
+                                                                             : QString();
+    };
+    if (element) {
+        for (size_t k = 1; k < nodes.size(); ++k)  // the rows count from 1
+            lvwInfo->Add(QString(), nodeText(nodes[k])).setSubItems(1, netOf(nodes[k].Entry));
+    } else {
+        KEntryRecord entry;
+        for (int32_t pin = 1; C_ReadEntry(id, pin, entry) != 0; ++pin)
+            lvwInfo->Add(QString(), pinText(kernelText(entry.attrText))).setSubItems(1, netOf(pin));
     }
 }
 
-void SchInfo::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (os::isCtrlF1(KeyCode, Shift)) shared::ShowHelpTopic(ctx_);
+namespace {
+// The walk of the components using a part or a symbol, each with its SPICE identifier.
+void componentWalk(int32_t (*search)(int32_t&, int32_t), int32_t x, const QString& pathPrefix,
+                   const std::function<void(int32_t, const KComponentRecord&, const QString&)>& row) {
+    int32_t pos = OM_GetFirst(DB_SchCompMap());
+    while (const int32_t c = search(pos, x)) {
+        if (c < 0) continue;
+        KComponentRecord rec;
+        C_ReadComponent(c, rec);
+        spicedata::SpiceDefinition def;
+        std::vector<spicedata::NodeDefinition> nodes;
+        const QString id =
+            spicedata::ReadComponentSpiceDef(c, def, nodes) == 0
+                ? QStringLiteral(" [") + def.Kind.trimmed() + pathPrefix + QString::number(c) + u']'
+                : QStringLiteral(" []");
+        row(c, rec, kernelText(rec.name) + id);
+    }
+}
+}  // namespace
+
+void SchInfo::ShowPartInfo(const QString& name) {
+    ClearInfoLists();
+    int32_t status = 1, part = 0;
+    shared::FindDeviceByName(status, part, name);
+    if (status != 0) {
+        host_.ShowKernelError(1, name);
+        return;
+    }
+    componentWalk(&C_SearchDevice, part, host_.HierarchyPathPrefix(1),
+                  [&](int32_t, const KComponentRecord& rec, const QString& text) {
+                      forms::ListView::Item& row = lvwInfo->Add(QString(), text);
+                      KSymbolRecord sym;
+                      row.setSubItems(1, rec.symbolId != 0 && S_ReadSymbol(rec.symbolId, sym) != 0
+                                             ? kernelText(sym.name)
+                                             : QStringLiteral("None"));
+                      const char* page = O_GetName(DB_Page(rec.pageId));
+                      row.setSubItems(2, kernelText(page));
+                      if (rec.layoutCompId != 0) {
+                          row.setSubItems(3, shared::Msg(ctx_, "Packed", "13414"));
+                      } else {
+                          row.setSubItems(3, shared::Msg(ctx_, "Unpacked", "13413"));
+                          row.setSubItemForeColor(3, 0xFF0000);
+                      }
+                  });
+    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
+                                 shared::ReadDeviceInfo(part) + QStringLiteral("   "));
 }
 
-void SchInfo::Form_QueryUnload(int&, forms::UnloadMode) {
-    shared::SaveFormPlacement(ctx_, *this);
-    shared::SaveControlPlacement(ctx_, *picSplitter);
+void SchInfo::ShowSymbolInfo(const QString& name) {
+    ClearInfoLists();
+    int32_t status = 1, symbol = 0;
+    shared::FindSymbolByName(status, 0, symbol, name);
+    if (status != 0) {
+        host_.ShowKernelError(6, name);
+        return;
+    }
+    int32_t tagStatus = 1;
+    SpiceTagRec tag;
+    ReadSymbolSpiceTag(tagStatus, symbol, tag);
+    QString text;
+    if (tagStatus == 0) {
+        text = tag.Kind.trimmed();
+        for (const QString& f : {tag.Code, tag.Source, tag.Variant})
+            if (!f.trimmed().isEmpty()) text += QStringLiteral(", ") + f.trimmed();
+        text += QStringLiteral(", ") + tag.Description.trimmed();
+    }
+    staStatus->panel(2)->setText(text + QStringLiteral("   "));
+    componentWalk(&C_SearchSymbol, symbol, host_.HierarchyPathPrefix(1),
+                  [&](int32_t, const KComponentRecord& rec, const QString& text) {
+                      forms::ListView::Item& row = lvwInfo->Add(QString(), text);
+                      KDeviceRecord dev;
+                      row.setSubItems(1, D_ReadDevice(rec.partId, dev) != 0 ? kernelText(dev.name)
+                                                                            : QStringLiteral("None"));
+                      row.setSubItems(2, kernelText(O_GetName(DB_Page(rec.pageId))));
+                  });
 }
 
-void SchInfo::ApplySavedPlacement() {
-    if (!pendingPlace_) return;
-    const forms::TwipRect r = *pendingPlace_;
-    pendingPlace_.reset();
-    moveForm(r.left, r.top, r.width, r.height);
+void SchInfo::ShowNetInfo(const QString& name) {
+    ClearInfoLists();
+    int32_t status = 1, net = 0;
+    shared::FindNetByName(status, net, name);
+    if (status != 0) {
+        host_.ShowKernelError(24, name);
+        return;
+    }
+    KNetRecord nrec;
+    if (N_ReadNet(net, nrec) == 0) {
+        host_.ShowKernelError(25, name);
+        return;
+    }
+    QString kind = (nrec.status & 0x02)   ? shared::Msg(ctx_, "Pwr/Gnd", "991086")
+                   : (nrec.status & 0x04) ? shared::Msg(ctx_, "Named", "99915")
+                                          : shared::Msg(ctx_, "Unnamed", "991365");
+    switch (nrec.status & 0x60) {
+        case 0x20:
+            kind += shared::Msg(ctx_, " Analog", "34340");
+            break;
+        case 0x40:
+            kind += shared::Msg(ctx_, " Digital", "34341");
+            break;
+        case 0x60:
+            kind += shared::Msg(ctx_, " Mixed Analog/Digital", "34342");
+            break;
+        default:
+            break;
+    }
+    staStatus->panel(2)->setText(shared::Msg(ctx_, "Net Status: ", "99926") + kind + QStringLiteral("   "));
+    const QString pathPrefix = host_.HierarchyPathPrefix(1);
+    // Both sides of a node are read as they are: no node view is chosen.
+    const int32_t map = N_NodeMap(net);
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t node = OM_SearchMask(map, pos, 0, 0)) {
+        KNodeRecord rec;
+        if (N_ReadNode(net, node, rec) == 0) {
+            host_.ShowKernelError(26, name + QStringLiteral("/ ") + QString::number(node));
+            break;
+        }
+        KComponentRecord comp;
+        if (rec.schComp == 0 || rec.schEntry == 0 || C_ReadComponent(rec.schComp, comp) == 0) continue;
+        spicedata::SpiceDefinition def;
+        std::vector<spicedata::NodeDefinition> nodes;
+        const bool element = spicedata::ReadComponentSpiceDef(rec.schComp, def, nodes) == 0;
+        const QString compName = kernelText(comp.name);
+        forms::ListView::Item& row = lvwInfo->Add(
+            QString(), element ? compName + QStringLiteral(" [ ") + def.Kind.trimmed() + pathPrefix +
+                                     QString::number(rec.schComp) + QStringLiteral("] ")
+                               : compName + QStringLiteral(" [] "));
+        row.setSubItems(
+            1, element ? def.Description.trimmed() : shared::Msg(ctx_, " - not a SPICE element.", "3428"));
+        QString nodesText;
+        if (element) {
+            for (size_t k = 1; k < nodes.size(); ++k)
+                if (nodes[k].Entry == rec.schEntry) {
+                    nodesText = nodeText(nodes[k]);
+                    break;
+                }
+        } else {
+            KEntryRecord entry;
+            nodesText =
+                pinText(S_ReadEntry(comp.symbolId, rec.schEntry, entry) != 0 ? kernelText(entry.attrText)
+                                                                             : QString());
+        }
+        row.setSubItems(2, nodesText);
+    }
+}
+
+void SchInfo::ShowBusInfo(const QString& name) {
+    ClearInfoLists();
+    int32_t status = 1, bus = 0;
+    shared::FindBusByName(status, bus, name);
+    if (status != 0) {
+        host_.ShowKernelError(24, name);
+        return;
+    }
+    KBusRecord rec;
+    if (N_ReadBus(bus, rec) == 0) {
+        host_.ShowKernelError(25, name);
+        return;
+    }
+    for (int32_t i = 0; i < rec.slotCount; ++i) {
+        const int32_t member = N_ReadBusMember(bus, i);
+        if (member == 0) continue;
+        lvwInfo->Add(QString(), nameOf(DB_NetMap(), member)).setSubItems(1, u' ' + QString::number(i));
+    }
+}
+
+void SchInfo::UpdateSchComponents(const QString& command) {
+    const bool nets = command == u"UPDATE_NET" && CurTab == 4,
+               buses = command == u"UPDATE_BUS" && CurTab == 5;
+    if (!nets && !buses) return;
+    setCaption(shared::Msg(ctx_, "OxSpice", "10134") + QStringLiteral(" : ") +
+               (nets ? shared::Msg(ctx_, "Nets informations", "13426")
+                     : shared::Msg(ctx_, "Buses informations", "13427")));
+    const int32_t map = nets ? DB_NetMap() : DB_BusMap();
+    ListRefilling = true;
+    std::vector<ListEntry> entries;
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t id = OM_SearchMask(map, pos, 0, 0))
+        if (id > 0) entries.push_back({nameOf(map, id), id});
+    FillItemList(std::move(entries));
+    ListRefilling = false;
+    const int n = F_List->ListCount();
+    staStatus->panel(1)->setText(
+        (nets ? shared::Msg(ctx_, "Nets : ", "13141") : shared::Msg(ctx_, "Buses : ", "99273")) + u' ' +
+        QString::number(n) + QStringLiteral("   "));
+    if (n == 0) return;
+    ListRefilling = true;
+    for (const int32_t id : SelectedIds)
+        for (int i = 0; i < n; ++i)
+            if (F_List->ItemData(i) == id) {
+                F_List->setListIndex(i);
+                break;
+            }
+    LastShownIndex = -99;
+    ListRefilling = false;
+    F_List_Click();
 }
 
 SchInfo& ShowSchInfo(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner) {
-    SchInfo& f = host->context().forms().load<SchInfo>(host);
-    shared::ShowModeless(host->context(), f, owner, true);
-    f.ApplySavedPlacement();
-    return f;
+    return designinfo::ShowInfoWindow<SchInfo>(host, owner);
 }
 
 }  // namespace oxl::spice

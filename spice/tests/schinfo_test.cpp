@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "oxlkrn/kernel.h"
+#include "oxlkrn/records.h"
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
@@ -59,6 +60,21 @@ protected:
         ASSERT_EQ(f.CurTab, n);
     }
     static int32_t comp(const char* name) { return OM_FindName(DB_SchCompMap(), name); }
+    static QString pageOf(const char* name) {
+        KComponentRecord rec;
+        C_ReadComponent(comp(name), rec);
+        const char* page = O_GetName(DB_Page(rec.pageId));
+        return page ? QString::fromLatin1(page) : QString();
+    }
+    // Selects the entry with the text, as a click does.
+    static void select(SchInfo& f, const QString& startsWith) {
+        for (int i = 0; i < f.F_List->ListCount(); ++i)
+            if (f.F_List->List(i).startsWith(startsWith)) {
+                f.F_List->setListIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "no entry " << startsWith.toStdString();
+    }
     shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
     std::shared_ptr<InfoHost> host;
 };
@@ -182,25 +198,43 @@ TEST_F(SchInfoTest, TreeClickShowsAComponentOfAnyCircuitAndRestoresCircuitAndNod
     EXPECT_EQ(DB_CurHier(), current);
 }
 
-TEST_F(SchInfoTest, FindBoxSelectsTheNamedOrFirstBeginningEntry) {
+TEST_F(SchInfoTest, FindBoxSelectsTheEntryItNamesExactly) {
     SchInfo& f = ShowSchInfo(host, nullptr);
+    const QString r1 = "R1 [R" + QString::number(comp("R1")) + "]",
+                  v1 = "V1 [V" + QString::number(comp("V1")) + "]";
+    // The whole entry text, letter case counting, blanks around it ignored; anything else blanks the box and
+    // keeps the selection.
     struct Case {
-        const char* typed;
+        QString typed;
         int index;
-    } cases[] = {{"v1", 2}, {"R", 1}, {"zz", 1}, {"", 1}};  // an unknown or empty text keeps the selection
+        QString left;  // the box's text afterwards
+    } cases[] = {{v1, 2, v1},           {"  " + r1 + " ", 1, "  " + r1 + " "},
+                 {r1.toLower(), 1, ""}, {"R", 1, ""},
+                 {"zz", 1, ""},         {"   ", 1, ""}};
     for (const Case& c : cases) {
-        f.cboFind->setEditText(QString::fromLatin1(c.typed));
-        int key = os::vk::Return;
-        f.cboFind_KeyPress(key);
-        EXPECT_EQ(f.F_List->ListIndex(), c.index) << c.typed;
+        f.cboFind->setEditText(c.typed);
+        int key = os::vk::Return, shift = 0;
+        f.cboFind_KeyDown(key, shift);
+        EXPECT_EQ(f.F_List->ListIndex(), c.index) << c.typed.toStdString();
+        EXPECT_EQ(f.cboFind->currentText(), c.left) << c.typed.toStdString();
     }
+    EXPECT_EQ(f.LastElementLine, r1);
+    EXPECT_EQ(f.cboFind->lineEdit()->selectedText(), "");
+    // Enter typed into the box finds through the same path and highlights the whole text.
+    f.cboFind->setEditText(v1);
+    f.cboFind->lineEdit()->setFocus();
+    QTest::keyClick(f.cboFind->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f.F_List->ListIndex(), 2);
+    EXPECT_EQ(f.cboFind->lineEdit()->selectedText(), v1);
+
     // Typing completes to the first entry that begins with the text, in its case, the rest highlighted.
     QLineEdit* edit = f.cboFind->lineEdit();
     edit->clear();
     QTest::keyClicks(edit, "r");
     EXPECT_EQ(edit->text(), "R1 [R" + QString::number(comp("R1")) + "]");
     EXPECT_EQ(edit->selectedText(), edit->text().mid(1));
-    QTest::keyClick(edit, Qt::Key_Backspace);  // removes the highlighted rest
+    QTest::keyClick(edit, Qt::Key_Backspace);  // removes the highlighted rest, not completed again
+    EXPECT_EQ(edit->text(), "R");
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), "");
     QTest::keyClicks(edit, "q");
@@ -221,6 +255,71 @@ TEST_F(SchInfoTest, FindBoxSelectsTheNamedOrFirstBeginningEntry) {
     f.Form_KeyDown(key, shift);
     EXPECT_EQ(f.F_List->ListIndex(), f.F_List->ListCount() - 1);
     EXPECT_FALSE(f.SelectedIds.empty());
+}
+
+TEST_F(SchInfoTest, EachTabShowsTheDetailsOfItsEntry) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    const int32_t ground = OM_FindName(DB_NetMap(), "SPL0");
+    ASSERT_NE(ground, 0);
+    auto rows = [&] {
+        QStringList out;
+        for (int r = 1; r <= f.lvwInfo->ItemCount(); ++r) {
+            QStringList cells{f.lvwInfo->ItemAt(r)->Text()};
+            for (int c = 1; c < f.lvwInfo->columnCount(); ++c) cells << f.lvwInfo->ItemAt(r)->SubItems(c);
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    // Circuit elements: one row per SPICE node with its net and node number, ground as 0.
+    select(f, "C1");
+    EXPECT_TRUE(f.staStatus->panel(2)->Text().startsWith("Parts/Symbols : None/SPICE_C - "))
+        << f.staStatus->panel(2)->Text().toStdString();
+    EXPECT_TRUE(f.staStatus->panel(2)->Text().endsWith("   "));
+    const QStringList c1 = rows();
+    ASSERT_EQ(c1.size(), 2) << c1.join(u'\n').toStdString();
+    EXPECT_TRUE(c1.join(u'\n').contains("SPL0 [0] ")) << c1.join(u'\n').toStdString();
+    // The zoom takes the name alone; the same entry twice zooms once.
+    f.F_List_DblClick();
+    f.F_List_DblClick();
+    EXPECT_EQ(host->zoomed, QStringList{"C1"});
+
+    // Symbols: the SPICE tag's fields, and each component with its SPICE identifier.
+    const int32_t smap = DB_SymbMap();
+    O_Mask(OM_Object(smap, OM_FindName(smap, "SPICE_R")), 1, 3);  // a schematic symbol
+    tab(f, 3);
+    select(f, "SPICE_R");
+    EXPECT_TRUE(f.staStatus->panel(2)->Text().startsWith("R")) << f.staStatus->panel(2)->Text().toStdString();
+    EXPECT_TRUE(rows().contains("R1 [R" + QString::number(comp("R1")) + "]|None|" + pageOf("R1")))
+        << rows().join(u'\n').toStdString();
+
+    // Nets: every node with its component, element and SPICE node.
+    tab(f, 4);
+    select(f, "SPL0 [0]");
+    EXPECT_TRUE(f.staStatus->panel(2)->Text().startsWith("Net Status: "))
+        << f.staStatus->panel(2)->Text().toStdString();
+    const QStringList gnd = rows();
+    EXPECT_FALSE(gnd.isEmpty());
+    for (const QString& r : gnd) EXPECT_TRUE(r.contains(" [ ") && r.contains("] |")) << r.toStdString();
+    // A details row zooms on its component by the text before the first blank.
+    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(1)->item());
+    f.F_List_DblClick();
+    EXPECT_EQ(host->zoomed.last(), f.lvwInfo->ItemAt(1)->Text().section(u' ', 0, 0));
+
+    // The live update: plain names, the same net selected again by its id after a rename.
+    const int32_t in = OM_FindName(DB_NetMap(), "IN");
+    ASSERT_NE(in, 0);
+    select(f, "IN [" + QString::number(in) + "]");
+    f.UpdateSchComponents("update_net");
+    EXPECT_TRUE(entries(f).contains("IN [" + QString::number(in) + "]"));
+    O_Rename(N_Net(in), "INPUT");
+    f.UpdateSchComponents("UPDATE_NET");
+    EXPECT_EQ(f.caption(), "OxSpice : Nets informations");
+    EXPECT_TRUE(entries(f).contains("INPUT"));
+    ASSERT_EQ(f.SelectedIds.size(), 1u);
+    EXPECT_EQ(f.SelectedIds[0], in);
+    EXPECT_EQ(f.F_List->List(f.F_List->ListIndex()), "INPUT");
+    EXPECT_EQ(f.LastNetLine, "INPUT");
+    EXPECT_TRUE(host->errors.isEmpty()) << host->errors.join(u',').toStdString();
 }
 
 TEST_F(SchInfoTest, SplitStaysWithinItsLimitsAndThePlacementSurvivesAReopen) {

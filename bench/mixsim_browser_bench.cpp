@@ -1,0 +1,155 @@
+// The simulator's design browser. FormUpdate of the "Sch Components" and "Nets" tabs of a design of 20,000
+// schematic components on 10,000 nets (the lists and find box filled in the list's order, the first entry
+// chosen and its details shown) against a plain kernel walk of the same two maps that reads every name, in
+// one run; goal: within 3 times. The hierarchy tree of 90 circuits against the same tree shape of 9 circuits
+// (the kernel holds at most 99 circuits); goal: within 12 times.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_run.h"
+#include "mixsim/browser/SchInfo.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/testkit/fake_platform.h"
+#include "shared/module_context.h"
+#include "spice/data/demo_design.h"
+
+namespace {
+
+using oxl::mixsim::SchInfo;
+
+class BenchHost : public oxl::designinfo::DesignInfoHost {
+public:
+    explicit BenchHost(oxl::shared::ModuleContext& ctx) : ctx_(ctx) {}
+    oxl::shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override {}
+    QString StackTopName() override { return {}; }
+    QString HierarchyPathPrefix(int) override { return {}; }
+    void ShowKernelError(int, const QString&) override {}
+    void ZoomOnComponent(const QString&) override {}
+
+private:
+    oxl::shared::ModuleContext& ctx_;
+};
+
+struct Env {
+    oxl::testkit::FakePlatform platform;
+    oxl::shared::ModuleContext ctx{QStringLiteral("O2KSIM"), QStringLiteral("O2Ksim"), platform};
+};
+
+Env& env() {
+    static Env e;
+    return e;
+}
+
+// Which design is open: 0 none, -1 the large flat one, n > 0 the tree of n circuits.
+int g_design = 0;
+
+void newDatabase() {
+    if (g_design != 0) DB_DiscardDataBase();
+    std::string circuit = "TOP", page = "PAGE1";
+    DB_CreateDataBase("BENCH", circuit, page);
+}
+
+void largeDesign() {
+    if (g_design == -1) return;
+    newDatabase();
+    oxl::spicedata::DemoBuilder b;
+    const int32_t res = b.symbol(QStringLiteral("SPICE_R"), QStringLiteral("R,,"), 2);
+    int32_t net = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 2 == 0) net = b.net(QStringLiteral("N%1").arg(i / 2 + 1));
+        const int32_t other = i % 2 == 0 ? 0 : net - 1;
+        b.component(QStringLiteral("R%1").arg(i + 1), res, {net, other > 0 ? other : 0});
+    }
+    g_design = -1;
+}
+
+// n circuits: the top one uses half of the others once each, the rest stand alone; ten resistors in each.
+void treeDesign(int n) {
+    if (g_design == n) return;
+    newDatabase();
+    const int32_t top = DB_CurHier();
+    oxl::spicedata::DemoBuilder b;
+    const int32_t res = b.symbol(QStringLiteral("SPICE_R"), QStringLiteral("R,,"), 2);
+    for (int c = 2; c <= n; ++c) {
+        const QString name = QStringLiteral("C%1").arg(c);
+        b.subSheet(name, QString(), {QStringLiteral("P1"), QStringLiteral("P2")});
+        for (int r = 0; r < 10; ++r) b.component(QStringLiteral("R%1").arg(r + 1), res, {1, 2});
+    }
+    DB_SetCurHier(top);
+    const int32_t g = b.ground();
+    for (int c = 2; c <= n / 2 + 1; ++c) {
+        const int32_t sub =
+            b.symbol(QStringLiteral("SUB%1").arg(c), QStringLiteral("X,C%1,hierarchy").arg(c), 2);
+        b.component(QStringLiteral("X%1").arg(c), sub, {g, g});
+    }
+    g_design = n;
+}
+
+SchInfo& window() {
+    Env& e = env();
+    if (SchInfo* f = e.ctx.forms().find<SchInfo>()) return *f;
+    return oxl::designinfo::ShowInfoWindow<SchInfo>(std::make_shared<BenchHost>(e.ctx), nullptr);
+}
+
+void BM_PlainWalk(benchmark::State& state) {
+    largeDesign();
+    for (auto _ : state) {
+        for (const int32_t map : {DB_SchCompMap(), DB_NetMap()}) {
+            int32_t pos = OM_GetFirst(map);
+            while (const int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+                if (id < 0) continue;
+                QString name = oxl::compat::fromAnsi(O_GetName(OM_Object(map, id)));
+                benchmark::DoNotOptimize(name);
+            }
+        }
+    }
+}
+
+void BM_FormUpdate(benchmark::State& state) {
+    largeDesign();
+    SchInfo& f = window();
+    for (auto _ : state) {
+        for (const int tab : {2, 6}) {
+            f.CurrentTab = tab;
+            f.FormUpdate();
+        }
+        benchmark::DoNotOptimize(f.F_List->count());
+    }
+    if (f.F_List->count() != 10000) state.SkipWithError("the nets tab is not filled");
+}
+
+void BM_HierarchyTree(benchmark::State& state) {
+    treeDesign(int(state.range(0)));
+    SchInfo& f = window();
+    for (auto _ : state) {
+        f.DisplayCurHierStructure();
+        benchmark::DoNotOptimize(f.tvwHierStructure->NodeCount());
+    }
+}
+
+BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HierarchyTree)->Arg(9)->Arg(90)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    oxl::bench::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    const auto times = oxl::bench::runTimed(argc, argv);
+    auto ratio = [&](const char* a, const char* b, double goal) {
+        const auto x = times.find(a), y = times.find(b);
+        if (x == times.end() || y == times.end() || y->second <= 0) return;
+        std::printf("%s / %s = %.2f (goal <= %.0f)\n", a, b, x->second / y->second, goal);
+    };
+    ratio("BM_FormUpdate", "BM_PlainWalk", 3);
+    ratio("BM_HierarchyTree/90", "BM_HierarchyTree/9", 12);
+    env().ctx.forms().unloadAll();
+    if (g_design != 0) DB_DiscardDataBase();
+    return 0;
+}

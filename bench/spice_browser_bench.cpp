@@ -1,0 +1,180 @@
+// The SPICE editor's design browser. The Circuit elements fill (each component's SPICE identifier resolved,
+// the list and the find box filled in order, the first entry shown) of 10,000 components against a plain walk
+// of the same components reading each one's SPICE tag text, in one run; goal: within 4 times. The hierarchy
+// tree of a five-level design with eight instances per level (37,449 rows) against the bare rows of the same
+// walk (BuildHierTreeText); goal: within 3 times.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_run.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/engines/spice/models/profiles.h"
+#include "platform/testkit/fake_platform.h"
+#include "shared/designinfo/hier_tree.h"
+#include "shared/module_context.h"
+#include "spice/browser/SchInfo.h"
+#include "spice/data/demo_design.h"
+#include "spice/data/hierarchy.h"
+#include "spice/data/netlist.h"
+
+namespace {
+
+using oxl::spice::SchInfo;
+
+class BenchHost : public oxl::designinfo::DesignInfoHost {
+public:
+    explicit BenchHost(oxl::shared::ModuleContext& ctx) : ctx_(ctx) {}
+    oxl::shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override {}
+    QString StackTopName() override { return QStringLiteral("L1"); }
+    QString HierarchyPathPrefix(int) override { return {}; }
+    void ShowKernelError(int, const QString&) override {}
+    void ZoomOnComponent(const QString&) override {}
+
+private:
+    oxl::shared::ModuleContext& ctx_;
+};
+
+struct Env {
+    oxl::testkit::FakePlatform platform;
+    oxl::shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
+};
+
+Env& env() {
+    static Env e;
+    return e;
+}
+
+int g_design = 0;  // 1 the flat design, 2 the five-level tree
+int32_t g_top = 0;
+
+void newDatabase(const char* top) {
+    if (g_design != 0) DB_DiscardDataBase();
+    std::string circuit = top, page = "PAGE1";
+    DB_CreateDataBase("BENCH", circuit, page);
+    g_top = DB_CurHier();
+}
+
+// 10,000 resistors, capacitors and diodes on 5,000 nets.
+void flatDesign() {
+    if (g_design == 1) return;
+    newDatabase("MAINHIER");
+    oxl::spicedata::DemoBuilder b;
+    const int32_t kinds[] = {b.symbol(QStringLiteral("SPICE_R"), QStringLiteral("R,,"), 2),
+                             b.symbol(QStringLiteral("SPICE_C"), QStringLiteral("C,,"), 2),
+                             b.symbol(QStringLiteral("SPICE_D"), QStringLiteral("D,,"), 2)};
+    const int32_t ground = b.ground();
+    int32_t net = 0;
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 2 == 0) net = b.net(QStringLiteral("N%1").arg(i / 2 + 1));
+        b.component(QStringLiteral("X%1").arg(i + 1), kinds[i % 3], {net, ground});
+    }
+    g_design = 1;
+}
+
+// Circuits L1 (top) to L6; each of L1 to L5 holds eight instances of the next one, L6 is empty.
+void treeDesign() {
+    if (g_design == 2) return;
+    newDatabase("L1");
+    oxl::spicedata::DemoBuilder b;
+    std::vector<int32_t> circuits{g_top};
+    for (int level = 2; level <= 6; ++level)
+        circuits.push_back(b.subSheet(QStringLiteral("L%1").arg(level), QString(), {QStringLiteral("P1")}));
+    for (int level = 1; level <= 5; ++level) {
+        DB_SetCurHier(circuits[size_t(level - 1)]);
+        const int32_t sub = b.symbol(QStringLiteral("SUB%1").arg(level + 1),
+                                     QStringLiteral("X,L%1,hierarchy").arg(level + 1), 1);
+        const int32_t net = b.net(QStringLiteral("N"));
+        for (int k = 0; k < 8; ++k) b.component(QStringLiteral("X%1").arg(k + 1), sub, {net});
+    }
+    DB_SetCurHier(g_top);
+    g_design = 2;
+}
+
+SchInfo& window() {
+    Env& e = env();
+    if (SchInfo* f = e.ctx.forms().find<SchInfo>()) return *f;
+    return oxl::spice::ShowSchInfo(std::make_shared<BenchHost>(e.ctx), nullptr);
+}
+
+void BM_PlainTagWalk(benchmark::State& state) {
+    flatDesign();
+    for (auto _ : state) {
+        const int32_t map = DB_SchCompMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+            if (id < 0) continue;
+            QString name = oxl::compat::fromAnsi(O_GetName(OM_Object(map, id)));
+            QString tag;
+            bool fromComponent = false;
+            int32_t items = 0;
+            oxl::spicedata::ReadSpiceTag(id, tag, fromComponent, items);
+            benchmark::DoNotOptimize(name);
+            benchmark::DoNotOptimize(tag);
+        }
+    }
+}
+
+void BM_ElementsFill(benchmark::State& state) {
+    flatDesign();
+    SchInfo& f = window();
+    for (auto _ : state) {
+        f.CurTab = 1;
+        f.LastShownIndex = -99;
+        f.FormUpdate();
+        benchmark::DoNotOptimize(f.F_List->count());
+    }
+    if (f.F_List->count() != 10000) state.SkipWithError("the list is not filled");
+}
+
+void BM_TreeRows(benchmark::State& state) {
+    treeDesign();
+    for (auto _ : state) {
+        bool recursive = false;
+        std::vector<oxl::spicedata::HierTreeRow> rows;
+        oxl::spicedata::BuildHierTreeText(true, g_top, recursive, rows);
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != 37449) state.SkipWithError("the design is not the one meant");
+    }
+}
+
+void BM_Tree(benchmark::State& state) {
+    treeDesign();
+    SchInfo& f = window();
+    for (auto _ : state) {
+        f.DisplayCurHierStructure();
+        benchmark::DoNotOptimize(f.tvwHierStructure->NodeCount());
+    }
+}
+
+BENCHMARK(BM_PlainTagWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementsFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    oxl::bench::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    int32_t status = 1;
+    oxl::spicemodels::ProfileError error;
+    oxl::spicemodels::ParseAllProfiles(status, QStringLiteral(OXL_BENCH_SOURCE_DIR "/data/template/SYS"),
+                                       oxl::spicedata::ProfileTables(), &error);
+    if (status != 0) std::fprintf(stderr, "profiles: %s\n", qPrintable(error.detail));
+    const auto times = oxl::bench::runTimed(argc, argv);
+    auto ratio = [&](const char* a, const char* b, double goal) {
+        const auto x = times.find(a), y = times.find(b);
+        if (x == times.end() || y == times.end() || y->second <= 0) return;
+        std::printf("%s / %s = %.2f (goal <= %.0f)\n", a, b, x->second / y->second, goal);
+    };
+    ratio("BM_ElementsFill", "BM_PlainTagWalk", 4);
+    ratio("BM_Tree", "BM_TreeRows", 3);
+    env().ctx.forms().unloadAll();
+    if (g_design != 0) DB_DiscardDataBase();
+    return 0;
+}

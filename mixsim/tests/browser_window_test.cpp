@@ -1,0 +1,113 @@
+// The simulator's design browser as its user meets it: the main program started through its own start-up, the
+// engine's fixture circuit with a second page, the simulator opened from its task and the browser from its
+// Info menu.
+#include <QApplication>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "mixsim/browser/SchInfo.h"
+#include "mixsim/window/SIMMAIN.h"
+#include "mixsim/window/clsOxlsim.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/testing.h"
+
+namespace oxl::mixsim::testing {
+namespace {
+
+constexpr int32_t kStep = 254000;  // the fixture's component pitch
+
+class SimBrowserWindowTest : public main::testing::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        mm::setFunctionFolder(OXL_SOURCE_DIR "/data/template/LIB");
+    }
+    // The fixture's divider on page 1 (with its outline) and R3 on a second page, far from the origin.
+    void design() {
+        ASSERT_TRUE(mm::testing::buildDesign({{"V1", -10, {{"VDC", "10"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+                                              {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+                                              {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}}));
+        page1 = DB_CurPage();
+        outline(page1);
+        KComponentRecord r1{};
+        ASSERT_GT(C_ReadComponent(mm::testing::componentId("R1"), r1), 0);
+        page2 = DB_CreatePage(0, "SECOND");
+        ASSERT_GT(page2, 0);
+        ASSERT_NE(DB_SetCurPage(page2), 0);
+        outline(page2);
+        r3 = C_CreateComponent(0, "R3", 1, 0, r1.symbolId, 1, 20 * kStep, 15 * kStep, 0);
+        ASSERT_NE(r3, 0);
+        ASSERT_NE(DB_SetCurPage(page1), 0);
+    }
+    void outline(int32_t page) {
+        const int32_t id = -100 - page;
+        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
+        const std::pair<int32_t, int32_t> corners[] = {
+            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
+        int32_t first = 0;
+        for (int i = 0; i <= 4; ++i) {
+            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
+            if (i == 0) first = j;
+            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
+        }
+    }
+    SIMMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        clickTask(QStringLiteral("TSK,23"));
+        settle();
+        auto* c = dynamic_cast<clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
+        return c ? c->mainWindow() : nullptr;
+    }
+    static SchInfo* shown() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<SchInfo*>(w); f && f->isVisible()) return f;
+        return nullptr;
+    }
+    int32_t page1 = 0, page2 = 0, r3 = 0;
+};
+
+TEST_F(SimBrowserWindowTest, InfoMenuShowsTheBrowserWhoseZoomBringsTheComponentsPage) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_General"));
+    settle();
+    SchInfo* info = shown();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->CurrentTab, 1);
+    info->tabInfo->setSelectedItem(2);
+    ASSERT_EQ(info->CurrentTab, 2);
+    QStringList items;
+    for (int i = 0; i < info->F_List->ListCount(); ++i) items << info->F_List->List(i);
+    EXPECT_EQ(items, (QStringList{"R1", "R2", "R3", "V1"}));
+    EXPECT_EQ(info->staStatus->panel(1)->Text(), "Schematic Components :  4   ");
+    // Shown again from the menu: the same window, its list not rebuilt.
+    info->F_List->item(0)->setText(QStringLiteral("kept"));
+    w->MenuClick(QStringLiteral("M_General"));
+    settle();
+    EXPECT_EQ(shown(), info);
+    EXPECT_EQ(info->F_List->List(0), "kept");
+
+    // A double-click on R3, which lies on the second page: that page becomes the window's.
+    info->F_List->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+    info->F_List_DblClick();
+    settle();
+    EXPECT_EQ(DB_CurPage(), page2);
+    EXPECT_EQ(info->staStatus->panel(4)->Text(), "Page: SECOND   ");
+
+    // A name the circuit does not hold: the window's message 23.
+    script.onMessageBox(ui::containing("not found")).answer(ui::Answer::OK);
+    w->designInfoHost().ZoomOnComponent(QStringLiteral("NOSUCH"));
+    settle();
+
+    // Closing the simulator closes the browser with it.
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+    EXPECT_EQ(shown(), nullptr);
+}
+
+}  // namespace
+}  // namespace oxl::mixsim::testing
