@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -20,6 +21,21 @@ namespace oxl::shared {
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
+}
+
+QImage LetterIcon(const QString& letters, QRgb colour) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(kLetterIconMask);
+    QPainter p(&img);
+    p.setPen(QColor::fromRgb(colour));
+    p.drawRect(1, 1, 13, 13);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(letters.size() > 1 ? 7 : 10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, letters);
+    p.end();
+    return img;
 }
 
 forms::Tool& BarBuilder::add(forms::Band& band, const char* name, forms::ToolKind kind,
