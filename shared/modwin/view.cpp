@@ -1,5 +1,7 @@
 #include "shared/modwin/view.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -47,6 +49,8 @@ void FillLengthList(forms::Tool& box, const int32_t* table, int first, int count
     for (int i = first + 1; i <= first + count; ++i)
         if (table[i] > 0) box.addItem(LengthText(table[i], displayUnit));
     box.setText(LengthText(current, displayUnit));
+    // A narrow box shows the start of the value, not its unit.
+    if (box.combo() && box.combo()->lineEdit()) box.combo()->lineEdit()->setCursorPosition(0);
 }
 
 int32_t ZoomFromText(const QString& text, int32_t currentZoom, int displayUnit) {

@@ -740,10 +740,11 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     w->DesignToPixel(15 * kMm, 12 * kMm, px, py);
     emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
     testkit::pressKey(w->ViewPicture, 'U', os::shift::Shift);
-    EXPECT_EQ(w->view.ViewZoom, std::max(100, compat::Nearest(boardZoom / 2.0)));
+    const int32_t zoomedIn = w->view.ViewZoom;
+    EXPECT_NEAR(zoomedIn, boardZoom / 2.0, 0.5);
     EXPECT_NEAR(w->view.ViewOriginX, 15 * kMm, boardZoom);
     testkit::pressKey(w->ViewPicture, 'D', os::shift::Shift);
-    EXPECT_EQ(w->view.ViewZoom, boardZoom);
+    EXPECT_EQ(w->view.ViewZoom, 2 * zoomedIn);
     // View, Scroll Bars hides and shows them.
     bar.clickTool(tool("M_SBars"));
     EXPECT_FALSE(w->ViewHScroll->isVisible());

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -255,7 +256,7 @@ void THMMAIN::createControls() {
     forms::Band& grids = builder.popup("SB_Grids", QStringLiteral("Grids"));
     texts(builder.add(standard, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("Zoom")),
           msg("Precision", "48155"), msg("Select/Displays current value for precision", "39138"))
-        .setWidth(74);
+        .setWidth(80);
     texts(builder.add(standard, "ATB_ZoomUp", ToolKind::Button, msg("Zoom up", "11179")),
           msg("Zoom up", "11179"), msg("Increase current precision", "13225"));
     texts(builder.add(standard, "ATB_ZoomDn", ToolKind::Button, msg("Zoom down", "11180")),
@@ -283,12 +284,12 @@ void THMMAIN::createControls() {
           QStringLiteral("Cross Grid"), msg("Select cross grid", "13242"));
     texts(builder.add(standard, "ATB_GridValue", ToolKind::Combo, QStringLiteral("Grid")),
           msg("Grid", "99727"), msg("Select/Displays current value for grid", "39139"))
-        .setWidth(74);
+        .setWidth(80);
     texts(builder.add(standard, "ATB_Snap", ToolKind::Toggle, msg("Snap", "991229")), msg("Snap", "991229"),
           msg("Snap and Angular snap", "13232"));
     texts(builder.add(standard, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap")),
           msg("Snap", "991229"), msg("Select/Displays current value for snap", "39140"))
-        .setWidth(74);
+        .setWidth(80);
 
     forms::Band& position = atvTherm->addBand(QStringLiteral("B_Position"), BandKind::ToolBar);
     position.setCaption(msg("Position", "1051"));
@@ -299,6 +300,7 @@ void THMMAIN::createControls() {
     forms::Band& coordBand = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
     builder.add(position, "ATB_XPos", ToolKind::Label, QString()).setToolTip(QStringLiteral("X Pos"));
     builder.add(position, "ATB_YPos", ToolKind::Label, QString()).setToolTip(QStringLiteral("Y Pos"));
+    position.toolAt(1)->setBeginGroup(true);
     texts(builder.add(position, "ATB_Units", ToolKind::DropDown, msg("Units", "13270"), &unitBand),
           msg("Units", "13270"), msg("Set current working unit", "4953"));
     texts(builder.add(unitBand, "ATB_Inches", ToolKind::Button, msg("Inches", "99771")),
@@ -407,7 +409,10 @@ void THMMAIN::createControls() {
         ViewPicture->Refresh();
     };
     view.showZoomText = [this](const QString& t) {
-        if (forms::Tool* z = atvTherm->findTool(QStringLiteral("ATB_ZoomValue"))) z->setText(t);
+        if (forms::Tool* z = atvTherm->findTool(QStringLiteral("ATB_ZoomValue"))) {
+            z->setText(t);
+            if (z->combo() && z->combo()->lineEdit()) z->combo()->lineEdit()->setCursorPosition(0);
+        }
     };
 
     staMessage = shared::NewStatusBar(*client);

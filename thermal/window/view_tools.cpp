@@ -3,7 +3,9 @@
 // switches.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -178,6 +180,7 @@ void THMMAIN::ApplyGridSnapValue(int kind) {
     // Out of range: a beep, and the old step stays.
     if (!shared::StepFromText(box->text(), st_.LengthUnit, step)) ctx_.ui().beep();
     box->setText(shared::LengthText(step, st_.LengthUnit));
+    if (box->combo() && box->combo()->lineEdit()) box->combo()->lineEdit()->setCursorPosition(0);
     if (kind == 1) {
         snapStep_ = step;
         lastSnapX_ = lastSnapY_ = INT32_MIN;
