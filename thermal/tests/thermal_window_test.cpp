@@ -931,6 +931,63 @@ TEST_F(ThermalWindowTest, GridSnapPositionReadOutAndReferencePoint) {
     EXPECT_FALSE(w->SnapSuspended);
 }
 
+TEST_F(ThermalWindowTest, KeysOfTheView) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto moveTo = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
+    };
+    const int32_t zoom = w->view.ViewZoom;
+    // Space centres on the pointer at the same zoom.
+    moveTo(20 * kMm, 30 * kMm);
+    const int32_t px = w->view.LastPointX, py = w->view.LastPointY;
+    testkit::pressKey(w->ViewPicture, os::vk::Space);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    EXPECT_EQ(w->view.ViewOriginY, -py);
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+    // Home: on the reference point while it is shown, else on the board datum.
+    moveTo(50 * kMm, 10 * kMm);
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    moveTo(5 * kMm, 5 * kMm);
+    testkit::pressKey(w->ViewPicture, os::vk::Home);
+    EXPECT_EQ(w->view.ViewOriginX, w->MarkRecords[3].X);
+    EXPECT_EQ(w->view.ViewOriginY, -w->MarkRecords[3].Y);
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    testkit::pressKey(w->ViewPicture, os::vk::Home);
+    EXPECT_EQ(w->view.ViewOriginX, 0);
+    EXPECT_EQ(w->view.ViewOriginY, 0);
+    // Ctrl+Home fits the board and keeps the zoom mode.
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+    const shared::FitResult fit = shared::FitFrame(KRect{0, 0, 60 * kMm, 40 * kMm}, w->view.pictureWidth(),
+                                                   w->view.pictureHeight(), true, 0);
+    EXPECT_EQ(w->view.ViewZoom, fit.zoom);
+    EXPECT_EQ(w->view.ViewOriginX, fit.originX);
+    EXPECT_EQ(w->view.RedrawMode, 0);
+    // An arrow key at the edge of the view leaves the pointer on the edge pixel.
+    emit w->ViewPicture->MouseMove(0, 0, 0.0f, 40.0f);
+    testkit::pressKey(w->ViewPicture, os::vk::Left);
+    EXPECT_EQ(w->view.LastPixelX, 0.0);
+    testkit::pressKey(w->ViewPicture, os::vk::Right);
+    EXPECT_EQ(w->view.LastPixelX, 1.0);
+    // Enter with Shift clicks where the pointer is: an armed box zoom takes it as its first corner.
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    moveTo(10 * kMm, 10 * kMm);
+    testkit::pressKey(w->ViewPicture, os::vk::Return, os::shift::Shift);
+    EXPECT_EQ(w->ActiveToolOperation, 99);
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    // Plain Enter clicks nothing.
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    testkit::pressKey(w->ViewPicture, os::vk::Return);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_TRUE(w->BoxZoomPending);
+}
+
 TEST_F(ThermalWindowTest, NodesRatsnestAndDimensionSwitchesAreKept) {
     start();
     board();

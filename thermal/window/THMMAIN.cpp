@@ -742,6 +742,12 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
         GridMode = n == u"ATB_Grid2" ? 1 : n == u"ATB_Grid1" ? 2 : 3;
         G_SetGridMode(ViewDC, GridMode);
+        atvTherm->findTool(QStringLiteral("ATB_Grid"))
+            ->setPicture(shared::LetterIcon(GridMode == 1   ? QStringLiteral(":")
+                                            : GridMode == 2 ? QStringLiteral("#")
+                                                            : QStringLiteral("+"),
+                                            0x800000),
+                         shared::kLetterIconMask);
         SetGridShown(true);
     } else if (n == u"ATB_Inches" || n == u"M_Inch") {
         SetLengthUnit(0);

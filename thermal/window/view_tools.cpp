@@ -128,10 +128,12 @@ void THMMAIN::ATB_ZoomModeValueClick(int mode) {
     if (mode < 0) return;
     view.RedrawMode = mode;
     if (!suppressToolbarEvents_) {
-        static const char* const kModeTools[4] = {"ATB_Current", "ATB_Center", "ATB_Board", "ATB_Component"};
+        // The redraw button shows the picture of its mode.
+        static const char* const kModeLetters[4] = {"R", "C", "B", "U"};
         forms::Tool* redraw = atvTherm->findTool(QStringLiteral("ATB_Redraw"));
         if (redraw && mode <= 3)
-            redraw->setCaption(atvTherm->findTool(QLatin1String(kModeTools[mode]))->caption());
+            redraw->setPicture(shared::LetterIcon(QLatin1String(kModeLetters[mode]), 0x008000),
+                               shared::kLetterIconMask);
         ApplyZoomMode();
     }
     suppressToolbarEvents_ = false;
@@ -157,7 +159,7 @@ void THMMAIN::ZoomToBlock() {
     view.RedrawMode = 0;
     fitPending_ = false;
     if (forms::Tool* redraw = atvTherm->findTool(QStringLiteral("ATB_Redraw")))
-        redraw->setCaption(atvTherm->findTool(QStringLiteral("ATB_Current"))->caption());
+        redraw->setPicture(shared::LetterIcon(QStringLiteral("R"), 0x008000), shared::kLetterIconMask);
     const bool fitted = view.ZoomToBox();
     RedrawBusy = false;
     if (!fitted) return;
