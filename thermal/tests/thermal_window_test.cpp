@@ -988,7 +988,7 @@ TEST_F(ThermalWindowTest, KeysOfTheView) {
     EXPECT_TRUE(w->BoxZoomPending);
 }
 
-TEST_F(ThermalWindowTest, NodesRatsnestAndDimensionSwitchesAreKept) {
+TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {
     start();
     board();
     THMMAIN* w = openThermal();
@@ -998,16 +998,31 @@ TEST_F(ThermalWindowTest, NodesRatsnestAndDimensionSwitchesAreKept) {
     struct Case {
         const char* menu;
         const char* button;
-    } cases[] = {{"M_Nodes", "ATB_Nodes"}, {"M_Ratsnest", "ATB_Ratsnets"}, {"M_Dims", "ATB_Dimension"}};
+    } cases[] = {{"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},
+                 {"M_Dims", "ATB_Dimension"},     {"M_TrueSize", "ATB_TrueSize"},
+                 {"M_PadFrame", "ATB_PadFrames"}, {"M_Copper", "ATB_ViewCopper"},
+                 {"M_Notes", "ATB_Notes"},        {"M_Mirror", "ATB_Mirror"}};
+    // Each switch turns over, menu item and button together (copper is on to begin with).
     for (const Case& c : cases) {
-        EXPECT_FALSE(tool(c.menu).checked()) << c.menu;
+        const bool before = tool(c.menu).checked();
+        EXPECT_EQ(before, QLatin1String(c.menu) == u"M_Copper") << c.menu;
         bar.clickTool(tool(c.button));
-        EXPECT_TRUE(tool(c.menu).checked()) << c.menu;
-        EXPECT_TRUE(tool(c.button).checked()) << c.button;
+        EXPECT_EQ(tool(c.menu).checked(), !before) << c.menu;
+        EXPECT_EQ(tool(c.button).checked(), !before) << c.button;
     }
     EXPECT_EQ(w->ShowNodes, 1);
     EXPECT_EQ(w->ShowRatsnest, 1);
     EXPECT_TRUE(w->ShowDimensions);
+    // Tool tips, and the bands of View, Toolbars.
+    ASSERT_TRUE(tool("ATB_ToolTip").checked());
+    bar.clickTool(tool("M_Tooltip"));
+    EXPECT_FALSE(tool("ATB_ToolTip").checked());
+    EXPECT_TRUE(tool("M_Position").checked());
+    bar.clickTool(tool("M_Position"));
+    EXPECT_FALSE(bar.band(QStringLiteral("B_Position"))->visible());
+    EXPECT_FALSE(tool("M_Position").checked());
+    bar.clickTool(tool("M_Position"));
+    EXPECT_TRUE(bar.band(QStringLiteral("B_Position"))->visible());
     // Nodes off again, from the menu.
     bar.clickTool(tool("M_Nodes"));
     EXPECT_EQ(w->ShowNodes, 0);
@@ -1019,15 +1034,16 @@ TEST_F(ThermalWindowTest, NodesRatsnestAndDimensionSwitchesAreKept) {
     const QStringList v =
         settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), {}).split(u',');
     ASSERT_EQ(v.size(), 10);
-    EXPECT_EQ(v[3], QStringLiteral("0"));
-    EXPECT_EQ(v[4], QStringLiteral("1"));
-    EXPECT_EQ(v[8], QStringLiteral("1"));
+    // Ruler, true size, pad frames, nodes, ratsnest, copper, notes, mirror, dimensions, monochrome.
+    EXPECT_EQ(v.mid(1, 8).join(u','), QStringLiteral("1,1,0,1,0,1,1,1"));
     // The next start takes them again.
     THMMAIN* again = openThermal();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->ShowRatsnest, 1);
     EXPECT_TRUE(again->ShowDimensions);
     EXPECT_TRUE(again->atvTherm->findTool(QStringLiteral("ATB_Ratsnets"))->checked());
+    EXPECT_TRUE(again->atvTherm->findTool(QStringLiteral("M_Mirror"))->checked());
+    EXPECT_TRUE(again->ShowNotes);
 }
 
 TEST(SnapValue, RoundsToTheStepHalvesAwayFromZero) {

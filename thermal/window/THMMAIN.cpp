@@ -129,13 +129,15 @@ bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits, const Boar
         }
         N_SetNodeView(previous);
     }
-    if (sw.dimensions) {
-        const int32_t dims = -300 - DB_CurHier();
-        if (S_Symbol(dims) != 0) {
+    // The board's special symbols: copper areas, notes, dimensions.
+    const std::pair<bool, int32_t> symbols[] = {{sw.copper, -400 - DB_CurHier()},
+                                                {sw.notes, -200 - DB_CurHier()},
+                                                {sw.dimensions, -300 - DB_CurHier()}};
+    for (const auto& [on, id] : symbols)
+        if (on && S_Symbol(id) != 0) {
             S_SetCompLocation(0, 0, 0, 0);
-            S_DrawSymbol(dc, dims, -1, -1);
+            S_DrawSymbol(dc, id, -1, -1);
         }
-    }
     return true;
 }
 
@@ -223,6 +225,20 @@ void THMMAIN::createControls() {
     builder.add(viewMenu, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
     builder.add(viewMenu, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
     builder.add(viewMenu, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
+    forms::Band& toolbars = builder.popup("SB_Toolbars");
+    builder.add(viewMenu, "M_Toolbars", ToolKind::Button, msg("Toolbars", "991253"), &toolbars)
+        .setBeginGroup(true);
+    builder.add(toolbars, "M_Standard", ToolKind::Toggle, msg("Standard", "991252"));
+    builder.add(toolbars, "M_Position", ToolKind::Toggle, msg("Position", "1051"));
+    builder.add(toolbars, "M_Views", ToolKind::Toggle, msg("Layout View", "43200"));
+    builder.add(toolbars, "M_TBar", ToolKind::Toggle, msg("Function Tools", "13539"));
+    builder.add(toolbars, "mnuThermal", ToolKind::Toggle, msg("Analysis results", "17376"));
+    builder.add(toolbars, "M_Copal", ToolKind::Toggle, msg("Color &Palette", "3928"));
+    builder.add(viewMenu, "M_TrueSize", ToolKind::Toggle, msg("&True Size", "9986")).setBeginGroup(true);
+    builder.add(viewMenu, "M_PadFrame", ToolKind::Toggle, msg("&Pad Frames", "9963"));
+    builder.add(viewMenu, "M_Copper", ToolKind::Toggle, msg("Co&pper", "99427"));
+    builder.add(viewMenu, "M_Notes", ToolKind::Toggle, msg("N&otes", "15293"));
+    builder.add(viewMenu, "M_Mirror", ToolKind::Toggle, msg("&Mirror", "9953"));
     builder.add(viewMenu, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959")).setBeginGroup(true);
     builder.add(viewMenu, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
     builder.add(viewMenu, "M_Dims", ToolKind::Toggle, msg("&Dimensions", "157"));
@@ -238,6 +254,7 @@ void THMMAIN::createControls() {
     builder.add(viewMenu, "M_ActiveLayers", ToolKind::Button, msg("Active &Layers...", "991169"));
     builder.add(viewMenu, "M_SBars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
     builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    builder.add(viewMenu, "M_Tooltip", ToolKind::Toggle, msg("Tooltip Text", "14393"));
     builder.add(units, "M_Celsius", ToolKind::Toggle, msg("Degrees &Celsius", "3910"));
     builder.add(units, "M_Fahrenheit", ToolKind::Toggle, msg("Degrees &Fahrenheit", "3911"));
     builder.add(units, "M_Inch", ToolKind::Toggle, msg("&Inch", "3912")).setBeginGroup(true);
@@ -329,16 +346,28 @@ void THMMAIN::createControls() {
     layoutView.setDockLine(1);
     texts(builder.add(layoutView, "ATB_ActiveLayers", ToolKind::Button, msg("Active Layers", "292")),
           msg("Active Layers", "292"), msg("Set/View currently active layers", "39142"));
+    texts(builder.add(layoutView, "ATB_TrueSize", ToolKind::Toggle, msg("True Size", "991341")),
+          msg("True Size", "991341"), msg("View layout in true size", "39143"));
+    texts(builder.add(layoutView, "ATB_PadFrames", ToolKind::Toggle, msg("Pad Frame", "99997")),
+          msg("Pad Frame", "99997"), msg("View layout components with pad frames", "39144"));
     texts(builder.add(layoutView, "ATB_Nodes", ToolKind::Toggle, msg("Nodes", "99953")),
           msg("Nodes", "99953"), msg("View Nodes", "13279"));
     texts(builder.add(layoutView, "ATB_Ratsnets", ToolKind::Toggle, msg("Ratsnest", "2917")),
           msg("Ratsnest", "2917"), msg("View Ratsnest", "13280"));
+    texts(builder.add(layoutView, "ATB_ViewCopper", ToolKind::Toggle, msg("Copper", "99488")),
+          msg("Copper", "99488"), msg("View Copper", "39145"));
+    texts(builder.add(layoutView, "ATB_Notes", ToolKind::Toggle, msg("Notes", "15311")),
+          msg("Notes", "15311"), msg("View Notes", "39147"));
+    texts(builder.add(layoutView, "ATB_Mirror", ToolKind::Toggle, msg("Mirror", "99886")),
+          msg("Mirror", "99886"), msg("View layout in mirror(Horizontal flipping) mode", "39146"));
     texts(builder.add(layoutView, "ATB_Dimension", ToolKind::Toggle, msg("Dimensions", "99570")),
           msg("Dimensions", "99570"), msg("View Dimensions", "39148"));
     texts(builder.add(layoutView, "ATB_Monochrome", ToolKind::Toggle, msg("Monochrome", "99907")),
           msg("Monochrome", "99907"), msg("View Monochrome", "13290"));
     texts(builder.add(layoutView, "ATB_Ruler", ToolKind::Toggle, msg("Ruler", "13286")),
           msg("Ruler", "13286"), msg("View Ruler in current units", "13287"));
+    texts(builder.add(layoutView, "ATB_ToolTip", ToolKind::Toggle, msg("ToolTip", "13288")),
+          msg("ToolTip", "13288"), msg("View ToolTip", "13289"));
 
     // The value boxes take numbers as typed: "1" must not become the listed "1.270mm".
     for (const char* box : {"ATB_ZoomValue", "ATB_GridValue", "ATB_SnapValue"})
@@ -363,6 +392,9 @@ void THMMAIN::createControls() {
         {"ATB_Distance", "D", 0x404040},     {"ATB_Coordinates", "XY", 0x404040},
         {"ATB_ActiveLayers", "L", 0x0000C0}, {"ATB_Nodes", "N", 0x0000C0},
         {"ATB_Ratsnets", "RN", 0x0000C0},    {"ATB_Dimension", "Di", 0x0000C0},
+        {"ATB_TrueSize", "TS", 0x0000C0},    {"ATB_PadFrames", "PF", 0x0000C0},
+        {"ATB_ViewCopper", "Cu", 0x0000C0},  {"ATB_Notes", "No", 0x0000C0},
+        {"ATB_Mirror", "Mi", 0x0000C0},      {"ATB_ToolTip", "?", 0x0000C0},
         {"ATB_Monochrome", "M", 0x0000C0},   {"ATB_Ruler", "|_", 0x0000C0},
     };
     for (const Icon& i : icons)
@@ -592,7 +624,11 @@ void THMMAIN::ReadViewSettings() {
                                  QStringLiteral("1,0,0,0,0,1,0,0,0,0"));
     const QStringList v = viewSetting_.split(u',');
     viewOptionBits_ = 4;
-    if (v.value(6).toDouble() != 0) viewOptionBits_ |= 1;  // mirror
+    if (v.value(1).toDouble() == 0) viewOptionBits_ |= 32;   // not true size
+    if (v.value(2).toDouble() != 0) viewOptionBits_ |= 128;  // pad frames
+    if (v.value(7).toDouble() != 0) viewOptionBits_ |= 1;    // mirror
+    ShowCopper = v.value(5).toDouble() != 0;
+    ShowNotes = v.value(6).toDouble() != 0;
     if (v.value(9).toDouble() != 0) viewOptionBits_ |= 8;  // monochrome
     ShowRulers = v.value(0).toDouble() != 0;
     ShowNodes = int(std::lround(v.value(3).toDouble())) != 0 ? 1 : 0;
@@ -770,6 +806,13 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         M_Ratsnest_Click();
     } else if (n == u"M_Dims" || n == u"ATB_Dimension") {
         M_Dims_Click();
+    } else if (n == u"M_TrueSize" || n == u"ATB_TrueSize" || n == u"M_PadFrame" || n == u"ATB_PadFrames" ||
+               n == u"M_Mirror" || n == u"ATB_Mirror" || n == u"M_Copper" || n == u"ATB_ViewCopper" ||
+               n == u"M_Notes" || n == u"ATB_Notes" || n == u"M_Tooltip" || n == u"ATB_ToolTip") {
+        ToggleLayoutSwitch(n);
+    } else if (n == u"M_Standard" || n == u"M_Position" || n == u"M_Views" || n == u"M_TBar" ||
+               n == u"mnuThermal" || n == u"M_Copal") {
+        ToggleBand(n);
     } else if (n == u"M_SBars") {
         SetScrollBarsShown(!ShowScrollBars);
     } else if (n == u"M_LCursor") {
@@ -846,6 +889,20 @@ void THMMAIN::UpdateChecks() {
         atvTherm->findTool(QLatin1String(menu))->setChecked(on);
         atvTherm->findTool(QLatin1String(tool))->setChecked(on);
     }
+    for (const auto& [menu, tool, on] :
+         {std::tuple{"M_TrueSize", "ATB_TrueSize", (viewOptionBits_ & 32) == 0},
+          std::tuple{"M_PadFrame", "ATB_PadFrames", (viewOptionBits_ & 128) != 0},
+          std::tuple{"M_Mirror", "ATB_Mirror", (viewOptionBits_ & 1) != 0},
+          std::tuple{"M_Copper", "ATB_ViewCopper", ShowCopper}, std::tuple{"M_Notes", "ATB_Notes", ShowNotes},
+          std::tuple{"M_Tooltip", "ATB_ToolTip", ShowToolTips}}) {
+        atvTherm->findTool(QLatin1String(menu))->setChecked(on);
+        atvTherm->findTool(QLatin1String(tool))->setChecked(on);
+    }
+    for (const auto& [menu, band] :
+         {std::pair{"M_Standard", "B_Standard"}, std::pair{"M_Position", "B_Position"},
+          std::pair{"M_Views", "B_View"}, std::pair{"M_TBar", "FunctionTools"},
+          std::pair{"mnuThermal", "B_Thermal"}, std::pair{"M_Copal", "B_Temparatures"}})
+        atvTherm->findTool(QLatin1String(menu))->setChecked(atvTherm->band(QLatin1String(band))->visible());
     atvTherm->findTool(QStringLiteral("M_SBars"))->setChecked(ShowScrollBars);
     atvTherm->findTool(QStringLiteral("M_LCursor"))->setChecked(LongCursor);
     // The drop-downs show the choice in use.
@@ -1087,7 +1144,7 @@ void THMMAIN::PaintView() {
     // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
     G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
-    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions};
+    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes};
     const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, sw);
     if (complete && LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);

@@ -28,7 +28,7 @@ namespace oxl::thermal {
 // broke the drawing.
 // The board drawing's switches: nodes, ratsnest and the board dimensions over the layout.
 struct BoardSwitches {
-    bool nodes = false, ratsnest = false, dimensions = false;
+    bool nodes = false, ratsnest = false, dimensions = false, copper = false, notes = false;
 };
 O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
                                      const BoardSwitches& switches = {});
@@ -156,7 +156,11 @@ public:
     void M_XYMeasure_Click(int index);
     // Board drawing switches.
     int ShowNodes = 0, ShowRatsnest = 0;
-    bool ShowDimensions = false;
+    bool ShowDimensions = false, ShowCopper = false, ShowNotes = false, ShowToolTips = true;
+    // View, Layout: true size (view bit 32 clear), pad frames (128), mirror (1), copper, notes.
+    void ToggleLayoutSwitch(const QString& name);
+    // View, Toolbars: a band shown or hidden.
+    void ToggleBand(const QString& menuItem);
     void M_Nodes_Click();
     void M_Ratsnest_Click();
     void M_Dims_Click();

@@ -432,6 +432,44 @@ void THMMAIN::M_Dims_Click() {
     RequestRedraw();
 }
 
+void THMMAIN::ToggleLayoutSwitch(const QString& n) {
+    if (n.endsWith(u"TrueSize")) {
+        viewOptionBits_ ^= 32;
+        setViewSetting(viewSetting_, 1, (viewOptionBits_ & 32) == 0 ? 1 : 0);
+    } else if (n == u"M_PadFrame" || n == u"ATB_PadFrames") {
+        viewOptionBits_ ^= 128;
+        setViewSetting(viewSetting_, 2, (viewOptionBits_ & 128) != 0 ? 1 : 0);
+    } else if (n.endsWith(u"Mirror")) {
+        viewOptionBits_ ^= 1;
+        setViewSetting(viewSetting_, 7, (viewOptionBits_ & 1) != 0 ? 1 : 0);
+    } else if (n.endsWith(u"Copper")) {
+        ShowCopper = !ShowCopper;
+        setViewSetting(viewSetting_, 5, ShowCopper ? 1 : 0);
+    } else if (n.endsWith(u"Notes")) {
+        ShowNotes = !ShowNotes;
+        setViewSetting(viewSetting_, 6, ShowNotes ? 1 : 0);
+    } else {
+        // Tool tips are not kept in the settings.
+        ShowToolTips = !ShowToolTips;
+        atvTherm->setToolTipsShown(ShowToolTips);
+        UpdateChecks();
+        return;
+    }
+    UpdateChecks();
+    RequestRedraw();
+}
+
+void THMMAIN::ToggleBand(const QString& menuItem) {
+    static const std::pair<const char*, const char*> kBands[] = {
+        {"M_Standard", "B_Standard"}, {"M_Position", "B_Position"}, {"M_Views", "B_View"},
+        {"M_TBar", "FunctionTools"},  {"mnuThermal", "B_Thermal"},  {"M_Copal", "B_Temparatures"}};
+    for (const auto& [menu, name] : kBands)
+        if (menuItem == QLatin1String(menu))
+            if (forms::Band* band = atvTherm->band(QLatin1String(name))) band->setVisible(!band->visible());
+    atvTherm->recalcLayout();
+    UpdateChecks();
+}
+
 void THMMAIN::SetScrollBarsShown(bool on) {
     ShowScrollBars = on;
     ViewHScroll->setVisible(on);
