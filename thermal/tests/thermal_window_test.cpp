@@ -788,6 +788,7 @@ TEST_F(ThermalWindowTest, BoxZoomAndBoxCopy) {
     EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral(" Block: 20.000 x5.000mm"));
     move(pixel(30 * kMm, 20 * kMm));
     EXPECT_EQ(w->view.BoxHeight, -10 * kMm);
+    w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_box.png"));
     // The release zooms to the box: its middle in the centre.
     release(pixel(30 * kMm, 20 * kMm));
     EXPECT_EQ(w->ActiveToolOperation, 0);
@@ -898,6 +899,7 @@ TEST_F(ThermalWindowTest, GridSnapPositionReadOutAndReferencePoint) {
                   (w->ViewPicture->BackColor() & 0xFFFFFF);
         EXPECT_TRUE(lit);
     }
+    w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_refpoint.png"));
     bar.clickTool(tool("M_XYMeasure2"));
     EXPECT_TRUE(tool("M_XYMeasure2").checked());
     EXPECT_FALSE(tool("M_XYMeasure0").checked());
