@@ -264,8 +264,14 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
                                            "C")),
               0);
     ASSERT_EQ(CountLabelItems(), 1);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_XYMeasure1")));
+    ASSERT_EQ(w->CoordOrigin, 1);
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
     EXPECT_FALSE(w->HasResult());
+    // Positions count from the centre again, and the board is shown as designed.
+    EXPECT_EQ(w->CoordOrigin, 0);
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_XYMeasure0"))->checked());
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_AsDesigned"))->checked());
     // The labels went with the result; the design text stays.
     EXPECT_EQ(CountLabelItems(), 0);
     EXPECT_EQ(OA_GetCount(texts), 1);
