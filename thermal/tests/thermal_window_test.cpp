@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -1021,6 +1022,19 @@ TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {
     EXPECT_EQ(w->ShowNodes, 1);
     EXPECT_EQ(w->ShowRatsnest, 1);
     EXPECT_TRUE(w->ShowDimensions);
+    // Stacked layers, the current one on top: the same board, drawn layer by layer, and the kernel's visible
+    // layers as they were.
+    uint8_t layersBefore[4];
+    std::memcpy(layersBefore, E_SysTable(11), 4);
+    const QImage drawn = w->ViewPicture->composed();
+    const int paints = w->paintCount;
+    bar.clickTool(tool("M_LayerSq"));
+    bar.clickTool(tool("M_PlayerTop"));
+    EXPECT_TRUE(tool("M_LayerSq").checked());
+    EXPECT_TRUE(tool("M_PlayerTop").checked());
+    EXPECT_GT(w->paintCount, paints);
+    EXPECT_EQ(std::memcmp(layersBefore, E_SysTable(11), 4), 0);
+    EXPECT_EQ(w->ViewPicture->composed(), drawn);
     // Tool tips, and the bands of View, Toolbars.
     ASSERT_TRUE(tool("ATB_ToolTip").checked());
     bar.clickTool(tool("M_Tooltip"));

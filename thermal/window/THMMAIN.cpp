@@ -80,6 +80,59 @@ void writeLayerBits(uint32_t bits) {
 
 // The board layout: the outline (layer 0 shown for it), then the layout objects of the visible layers.
 // False when F10 broke the drawing.
+// The layout objects of the layers the kernel shows: copper areas, components, traces, vias, texts. False
+// when F10 broke the drawing.
+bool drawLayoutObjects(int32_t dc, bool copper) {
+    auto broken = [] { return shared::IsF10Down(); };
+    if (broken()) return false;
+    const int32_t copperAreas = -400 - DB_CurHier();
+    if (copper && S_Symbol(copperAreas) != 0) {
+        S_SetCompLocation(0, 0, 0, 0);
+        S_DrawSymbol(dc, copperAreas, -1, -1);
+    }
+    if (broken()) return false;
+    L_DrawAllComponents(dc, 1);
+    if (broken()) return false;
+    T_DrawAllTraceMask(dc, 1, 1);
+    if (broken()) return false;
+    V_DrawAllVias(dc, 1);
+    if (broken()) return false;
+    S_SetCompLocation(0, 0, 0, 0);
+    S_SetPadLocation(0, 0, 0);
+    const int32_t texts = DB_LayoutTextArray();
+    for (int32_t pos = 0; (pos = OA_SearchMask(texts, pos + 1, 1)) > 0;)
+        if ((O_GetStatus(OA_Object(texts, pos)) & 8) == 0) T_DrawLayoutText(dc, pos);
+    return true;
+}
+
+// The layers in the order the Edit menu asks for: all at once, the current layer (2) on top, or one by one
+// (stacked: layer 0 ends on top, layer 31 when mirrored). The kernel's visible layers are put back in any
+// case.
+bool drawLayersInOrder(int32_t dc, int32_t viewBits, const BoardSwitches& sw) {
+    const uint32_t saved = readLayerBits();
+    const bool onTop = (sw.layerOrder & 1) != 0, stacked = (sw.layerOrder & 2) != 0;
+    bool complete = true;
+    auto only = [&](int layer) {
+        writeLayerBits(1u << layer);
+        return drawLayoutObjects(dc, sw.copper);
+    };
+    if (!stacked) {
+        if (onTop) writeLayerBits(saved & ~(1u << 2));
+        complete = drawLayoutObjects(dc, sw.copper);
+        if (complete && onTop) complete = only(2);
+    } else {
+        const bool mirror = (viewBits & 1) != 0;
+        for (int k = 0; k < 32 && complete; ++k) {
+            const int layer = mirror ? k : 31 - k;
+            if (onTop && layer == 2) continue;
+            if (saved & (1u << layer)) complete = only(layer);
+        }
+        if (complete && onTop) complete = only(2);
+    }
+    writeLayerBits(saved);
+    return complete;
+}
+
 bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits, const BoardSwitches& sw) {
     const bool mono = (viewBits & 8) != 0;
     if (printBits != 0) {
@@ -97,18 +150,7 @@ bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits, const Boar
     writeLayerBits(saved);
     G_SetDrawMode(dc, viewBits | printBits | 4);
     auto broken = [] { return shared::IsF10Down(); };
-    if (broken()) return false;
-    L_DrawAllComponents(dc, 1);
-    if (broken()) return false;
-    T_DrawAllTraceMask(dc, 1, 1);
-    if (broken()) return false;
-    V_DrawAllVias(dc, 1);
-    if (broken()) return false;
-    S_SetCompLocation(0, 0, 0, 0);
-    S_SetPadLocation(0, 0, 0);
-    const int32_t texts = DB_LayoutTextArray();
-    for (int32_t pos = 0; (pos = OA_SearchMask(texts, pos + 1, 1)) > 0;)
-        if ((O_GetStatus(OA_Object(texts, pos)) & 8) == 0) T_DrawLayoutText(dc, pos);
+    if (!drawLayersInOrder(dc, viewBits, sw)) return false;
     // Node look-ups of these passes use the layout view; the view in use before is put back.
     if (sw.nodes) {
         const int32_t previous = N_SetNodeView(1);
@@ -129,9 +171,8 @@ bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits, const Boar
         }
         N_SetNodeView(previous);
     }
-    // The board's special symbols: copper areas, notes, dimensions.
-    const std::pair<bool, int32_t> symbols[] = {{sw.copper, -400 - DB_CurHier()},
-                                                {sw.notes, -200 - DB_CurHier()},
+    // The board's notes and dimensions over the layout.
+    const std::pair<bool, int32_t> symbols[] = {{sw.notes, -200 - DB_CurHier()},
                                                 {sw.dimensions, -300 - DB_CurHier()}};
     for (const auto& [on, id] : symbols)
         if (on && S_Symbol(id) != 0) {
@@ -208,7 +249,9 @@ void THMMAIN::createControls() {
         .setBeginGroup(true);
     builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
     builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309")).setBeginGroup(true);
-    builder.add(edit, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417"));
+    builder.add(edit, "M_PlayerTop", ToolKind::Toggle, msg("Active Layer On &Top", "99178"));
+    builder.add(edit, "M_LayerSq", ToolKind::Toggle, msg("&Stacked Layers", "9982"));
+    builder.add(edit, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417")).setBeginGroup(true);
     builder.add(edit, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
     builder.add(edit, "M_XYMeasure1", ToolKind::Toggle, msg("&Board Datum", "9913"));
     builder.add(edit, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
@@ -813,6 +856,10 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_Standard" || n == u"M_Position" || n == u"M_Views" || n == u"M_TBar" ||
                n == u"mnuThermal" || n == u"M_Copal") {
         ToggleBand(n);
+    } else if (n == u"M_PlayerTop" || n == u"M_LayerSq") {
+        LayerOrder ^= n == u"M_PlayerTop" ? 1 : 2;
+        UpdateChecks();
+        RequestRedraw();
     } else if (n == u"M_SBars") {
         SetScrollBarsShown(!ShowScrollBars);
     } else if (n == u"M_LCursor") {
@@ -904,6 +951,8 @@ void THMMAIN::UpdateChecks() {
           std::pair{"mnuThermal", "B_Thermal"}, std::pair{"M_Copal", "B_Temparatures"}})
         atvTherm->findTool(QLatin1String(menu))->setChecked(atvTherm->band(QLatin1String(band))->visible());
     atvTherm->findTool(QStringLiteral("M_SBars"))->setChecked(ShowScrollBars);
+    atvTherm->findTool(QStringLiteral("M_PlayerTop"))->setChecked((LayerOrder & 1) != 0);
+    atvTherm->findTool(QStringLiteral("M_LayerSq"))->setChecked((LayerOrder & 2) != 0);
     atvTherm->findTool(QStringLiteral("M_LCursor"))->setChecked(LongCursor);
     // The drop-downs show the choice in use.
     atvTherm->findTool(QStringLiteral("ATB_Units"))
@@ -1144,7 +1193,7 @@ void THMMAIN::PaintView() {
     // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
     G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
-    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes};
+    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes, LayerOrder};
     const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, sw);
     if (complete && LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);

@@ -29,6 +29,7 @@ namespace oxl::thermal {
 // The board drawing's switches: nodes, ratsnest and the board dimensions over the layout.
 struct BoardSwitches {
     bool nodes = false, ratsnest = false, dimensions = false, copper = false, notes = false;
+    int layerOrder = 0;  // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
 };
 O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
                                      const BoardSwitches& switches = {});
@@ -165,6 +166,8 @@ public:
     void M_Ratsnest_Click();
     void M_Dims_Click();
     bool ShowScrollBars = true, LongCursor = false;
+    // Edit, Active Layer On Top (1) and Stacked Layers (2).
+    int LayerOrder = 0;
     // The box zoom and the box copy are armed: the next click on the view starts the box.
     bool BoxZoomPending = false, BoxCopyPending = false;
     int32_t BoxPixelX1 = 0, BoxPixelY1 = 0, BoxPixelX2 = 0, BoxPixelY2 = 0;
