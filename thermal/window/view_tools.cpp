@@ -50,7 +50,7 @@ void THMMAIN::ReadStepTables() {
     if (gridStep_ <= 0) gridStep_ = 100000;
     snapStep_ = currentEntry(snapTable_, st_.LengthUnit);
     if (snapStep_ <= 0) snapStep_ = 10000;
-    std::array<int32_t, 8> pick{};
+    std::array<int32_t, 5> pick{};  // the current entry, then four pick sizes (20 bytes)
     copySysTable(pick, 8);
     if (pick[0] >= 1 && pick[0] <= 4)
         for (size_t i = 0; i < 5; ++i) view.PickTable[i] = pick[i];
