@@ -1035,6 +1035,24 @@ TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {
     EXPECT_GT(w->paintCount, paints);
     EXPECT_EQ(std::memcmp(layersBefore, E_SysTable(11), 4), 0);
     EXPECT_EQ(w->ViewPicture->composed(), drawn);
+    // The mirrored view (switched on above) reads the pointer mirrored: a point maps back to itself, and a
+    // point right of the centre lies left of the picture's middle.
+    ASSERT_TRUE(tool("M_Mirror").checked());
+    double mx = 0, my = 0;
+    w->DesignToPixel(w->view.ViewOriginX + 10 * kMm, 20 * kMm, mx, my);
+    EXPECT_LT(mx, w->view.pictureWidth() / 2.0);
+    int32_t bx = 0, by = 0;
+    w->PixelToDesign(mx, my, bx, by);
+    EXPECT_NEAR(bx, w->view.ViewOriginX + 10 * kMm, 1);
+    EXPECT_NEAR(by, 20 * kMm, 1);
+    // The board's left edge is drawn where the mirrored mapping puts it.
+    w->DesignToPixel(0, 20 * kMm, mx, my);
+    bool edge = false;
+    for (int d = -1; d <= 1 && !edge; ++d)
+        edge = (w->ViewPicture->Point(int(std::lround(mx)) + d, int(my)) & 0xFFFFFF) !=
+               (w->ViewPicture->BackColor() & 0xFFFFFF);
+    EXPECT_TRUE(edge);
+    EXPECT_GT(mx, w->view.pictureWidth() / 2.0);
     // Tool tips, and the bands of View, Toolbars.
     ASSERT_TRUE(tool("ATB_ToolTip").checked());
     bar.clickTool(tool("M_Tooltip"));

@@ -1175,12 +1175,15 @@ void THMMAIN::FitBoard() {
     view.FitToFrame(frame, ShowRulers);
 }
 
+// A mirrored view (view bit 1) shows the board flipped about the vertical through its centre.
 void THMMAIN::PixelToDesign(double px, double py, int32_t& x, int32_t& y) const {
     view.PixelToDesign(px, py, x, y);
+    if (viewOptionBits_ & 1) x = int32_t(std::clamp(2.0 * view.ViewOriginX - x, -2147483648.0, 2147483647.0));
 }
 
 void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const {
     view.DesignToPixel(x, y, px, py);
+    if (viewOptionBits_ & 1) px = view.pictureWidth() - px;
 }
 
 void THMMAIN::PaintView() {
