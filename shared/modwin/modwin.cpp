@@ -23,6 +23,21 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 }
 
+QImage LetterIcon(const QString& letters, QRgb colour) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(kLetterIconMask);
+    QPainter p(&img);
+    p.setPen(QColor::fromRgb(colour));
+    p.drawRect(1, 1, 13, 13);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(letters.size() > 1 ? 7 : 10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, letters);
+    p.end();
+    return img;
+}
+
 forms::Tool& BarBuilder::add(forms::Band& band, const char* name, forms::ToolKind kind,
                              const QString& caption, forms::Band* sub) {
     forms::Tool& t =
@@ -37,21 +52,6 @@ forms::Band& BarBuilder::popup(const char* name, const QString& caption) {
     // A new band has no caption: an empty one leaves it so.
     if (!caption.isEmpty()) b.setCaption(caption);
     return b;
-}
-
-QImage LetterIcon(const QString& letters, QRgb colour) {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(qRgb(0xFF, 0xFF, 0x00));
-    QPainter p(&img);
-    p.setPen(QColor::fromRgb(colour));
-    p.drawRect(1, 1, 13, 13);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(letters.size() > 1 ? 7 : 10);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, letters);
-    p.end();
-    return img;
 }
 
 void SetEdgeToEdge(QLayout& layout) {

@@ -37,8 +37,8 @@ private:
     int nextId_ = 1;
 };
 
-// A tool picture of 16 x 16 pixels: the letters on a square in the colour, yellow (the mask colour) around
-// them; for the tools that have no drawn picture.
+// A tool picture of a few letters in a coloured frame, 16 x 16 pixels, on the mask colour kLetterIconMask.
+constexpr QRgb kLetterIconMask = 0xFFFFFF00u;
 OXLSHARED_EXPORT QImage LetterIcon(const QString& letters, QRgb colour);
 
 // The client area's layout: the view, scroll bars and status bar edge to edge (no margins, no spacing).

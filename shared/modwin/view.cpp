@@ -1,11 +1,14 @@
 #include "shared/modwin/view.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
 #include "oxlkrn/draw.h"
 #include "platform/compat/numbers.h"
+#include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/picture_box.h"
 
 namespace oxl::shared {
@@ -25,6 +28,29 @@ QString UnitSuffix(int displayUnit) {
 QString ZoomValueText(int32_t zoom, int displayUnit) {
     const double v = zoom / kUnitScale * UnitFactor(displayUnit);
     return compat::Format(v, UnitFormat(displayUnit)) + UnitSuffix(displayUnit);
+}
+
+QString LengthText(double units, int displayUnit, bool withSuffix) {
+    const QString v = compat::Format(units / kUnitScale * UnitFactor(displayUnit), UnitFormat(displayUnit));
+    return withSuffix ? v + UnitSuffix(displayUnit) : v;
+}
+
+bool StepFromText(const QString& text, int displayUnit, int32_t& step) {
+    const double v = compat::StrToNumber(text) * kUnitScale / UnitFactor(displayUnit);
+    if (!std::isfinite(v) || v < 1 || v > kViewMaxZoom) return false;
+    step = std::max<int32_t>(1, int32_t(std::lround(v)));
+    return true;
+}
+
+void FillLengthList(forms::Tool& box, const int32_t* table, int first, int count, int32_t current,
+                    int displayUnit) {
+    box.clearList();
+    // Entries the design's table leaves empty are not offered.
+    for (int i = first + 1; i <= first + count; ++i)
+        if (table[i] > 0) box.addItem(LengthText(table[i], displayUnit));
+    box.setText(LengthText(current, displayUnit));
+    // A narrow box shows the start of the value, not its unit.
+    if (box.combo() && box.combo()->lineEdit()) box.combo()->lineEdit()->setCursorPosition(0);
 }
 
 int32_t ZoomFromText(const QString& text, int32_t currentZoom, int displayUnit) {

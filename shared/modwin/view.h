@@ -14,7 +14,8 @@ class QScrollBar;
 
 namespace oxl::forms {
 class PictureBox;
-}
+class Tool;
+}  // namespace oxl::forms
 
 namespace oxl::shared {
 
@@ -32,6 +33,16 @@ OXLSHARED_EXPORT QString UnitSuffix(int displayUnit);  // the inch sign or "mm"
 
 // The zoom value text: the length of one pixel in the display unit, with its suffix.
 OXLSHARED_EXPORT QString ZoomValueText(int32_t zoom, int displayUnit);
+// A length in design units written in the display unit: value, format and (unless bare) the suffix.
+OXLSHARED_EXPORT QString LengthText(double units, int displayUnit, bool withSuffix = true);
+// A grid or snap step typed in the display unit: true with the step (at least 1) when it lies in 1 ..
+// kViewMaxZoom design units; false (step unchanged) for anything else.
+OXLSHARED_EXPORT bool StepFromText(const QString& text, int displayUnit, int32_t& step);
+// A value box of a tool bar (zoom, grid, snap): the table's entries first + 1 .. first + count as
+// lengths in its list, and current as its text.
+OXLSHARED_EXPORT void FillLengthList(forms::Tool& box, const int32_t* table, int first, int count,
+                                     int32_t current, int displayUnit);
+
 // The zoom that a zoom value text asks for, clamped to kViewMinZoom .. kViewMaxZoom; an empty, unreadable
 // or zero text keeps the current zoom.
 OXLSHARED_EXPORT int32_t ZoomFromText(const QString& text, int32_t currentZoom, int displayUnit);

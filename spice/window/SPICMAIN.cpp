@@ -86,12 +86,6 @@ QRgb bgrToRgb(int32_t bgr) {
     return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// A simple icon: the tool's letters on a coloured square (the window carries no picture files of its own
-// for the tool bars).
-QImage letterIcon(const QString& letters, QRgb colour) {
-    return shared::LetterIcon(letters, colour);
-}
-
 }  // namespace
 
 SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
@@ -375,7 +369,8 @@ void SPICMAIN::createControls() {
     };
     for (const Icon& i : icons)
         if (forms::Tool* t = bar.findTool(QString::fromLatin1(i.tool)))
-            t->setPicture(letterIcon(QString::fromLatin1(i.letters), i.colour), qRgb(0xFF, 0xFF, 0x00));
+            t->setPicture(shared::LetterIcon(QString::fromLatin1(i.letters), i.colour),
+                          shared::kLetterIconMask);
 
     // The function and option tool palettes, filled from the menu profile.
     forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
@@ -850,7 +845,7 @@ void SPICMAIN::ATB_ZoomModeValueClick(int mode) {
         forms::Tool* redraw = atvOXLSpice->findTool(QStringLiteral("ATB_Redraw"));
         if (mode <= 3 && redraw) {
             static const char* const letters[] = {"R", "C", "P", "U"};
-            redraw->setPicture(letterIcon(QString::fromLatin1(letters[mode]), 0x008000),
+            redraw->setPicture(shared::LetterIcon(QString::fromLatin1(letters[mode]), 0x008000),
                                qRgb(0xFF, 0xFF, 0x00));
             Q_UNUSED(tools);
         }
@@ -1195,7 +1190,7 @@ void SPICMAIN::SyncViewMenusAndTools() {
     setCheck("M_Mm", view.DisplayUnit != 0);
     if (forms::Tool* u = atvOXLSpice->findTool(QStringLiteral("ATB_Units")))
         u->setPicture(
-            letterIcon(view.DisplayUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
+            shared::LetterIcon(view.DisplayUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
             qRgb(0xFF, 0xFF, 0x00));
     const std::pair<const char*, const char*> pairs[] = {
         {"M_Ruler", "ATB_Ruler"},      {"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},

@@ -1,6 +1,7 @@
 // The thermal analyser as its user meets it: the main program started through its own start-up, a board
 // of sample-library parts in the open project, the thermal task clicked in the task list.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -9,19 +10,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/os/keys.h"
 #include "platform/os/user_settings.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "platform/testkit/sample_design.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
+#include "shared/services/query_dialog.h"
 #include "thermal/dialogs/THMACTIV.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
 #include "thermal/window/THMMAIN.h"
@@ -201,7 +208,7 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     ASSERT_EQ(O_GetStatus(netHandle) & 64, 64);
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
-    const int32_t zoom = w->ViewZoom;
+    const int32_t zoom = w->view.ViewZoom;
     auto& host = window().moduleHost();
     const int paints = w->paintCount;
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,RD"));
@@ -213,17 +220,63 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     // FL centres the view on a point of the current circuit.
     host.RouteCommand(QStringLiteral("O2KTHERM"),
                       QStringLiteral("O2KTHERM,FL,1000000,2000000,%1").arg(DB_CurHier()));
-    EXPECT_EQ(w->ViewCentreX, 1000000);
-    EXPECT_EQ(w->ViewCentreY, 2000000);
+    EXPECT_EQ(w->view.ViewOriginX, 1000000);
+    EXPECT_EQ(w->view.ViewOriginY, -2000000);
+    // The scroll bars follow: one step is 6875 units.
+    EXPECT_EQ(w->ViewHScroll->value(), 145);
     host.RouteCommand(QStringLiteral("O2KTHERM"),
                       QStringLiteral("O2KTHERM,FL,5,5,%1").arg(DB_CurHier() + 99));
-    EXPECT_EQ(w->ViewCentreX, 1000000);
+    EXPECT_EQ(w->view.ViewOriginX, 1000000);
+    // BL fits a block of the current circuit into the view; the user's own block stays.
+    w->view.BoxAnchorX = 11;
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,BL,0,0,%1,%2,%3,%4,%5")
+                                                      .arg(10 * kMm)
+                                                      .arg(10 * kMm)
+                                                      .arg(30 * kMm)
+                                                      .arg(20 * kMm)
+                                                      .arg(DB_CurHier()));
+    EXPECT_EQ(w->view.ViewOriginX, 20 * kMm);
+    EXPECT_EQ(w->view.ViewOriginY, -15 * kMm);
+    // The zoom goes through the zoom box, in its unit and format.
+    const int32_t raw =
+        compat::Nearest(std::max(20.0 * kMm / w->view.pictureWidth(), 10.0 * kMm / w->view.pictureHeight()));
+    EXPECT_EQ(w->view.ViewZoom,
+              shared::ZoomFromText(shared::ZoomValueText(raw, w->view.DisplayUnit), 0, w->view.DisplayUnit));
+    EXPECT_EQ(w->view.BoxAnchorX, 11);
+    const int32_t blockZoom = w->view.ViewZoom;
+    // A flat block is ignored.
+    host.RouteCommand(QStringLiteral("O2KTHERM"),
+                      QStringLiteral("O2KTHERM,BL,0,0,0,0,0,%1,%2").arg(5 * kMm).arg(DB_CurHier()));
+    EXPECT_EQ(w->view.ViewZoom, blockZoom);
+    // So is one reaching beyond the drawing area.
+    host.RouteCommand(QStringLiteral("O2KTHERM"),
+                      QStringLiteral("O2KTHERM,BL,0,0,0,0,230000000,%1,%2").arg(5 * kMm).arg(DB_CurHier()));
+    EXPECT_EQ(w->view.ViewZoom, blockZoom);
+    w->ZoomAll();
     // UP reloads the board: the result is gone, the board shown as designed.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
+    // A label of the result, and a design text with the label look (attribute 4).
+    const int32_t texts = DB_LayoutTextArray();
+    ASSERT_GT(OA_Add(texts, I_MakeText(5 * kMm, 5 * kMm, 0, 10, 10, "BOARD TEXT", 4, 15, 0)), 0);
+    LabelWork work;
+    ASSERT_GT(MakeTempLabelPart(0, 10 * kMm, 35 * kMm, work,
+                                QByteArray("25.00\x18"
+                                           "C")),
+              0);
+    ASSERT_EQ(CountLabelItems(), 1);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_XYMeasure1")));
+    ASSERT_EQ(w->CoordOrigin, 1);
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
     EXPECT_FALSE(w->HasResult());
-    EXPECT_EQ(w->ViewZoom, zoom);
+    // Positions count from the centre again, and the board is shown as designed.
+    EXPECT_EQ(w->CoordOrigin, 0);
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_XYMeasure0"))->checked());
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_AsDesigned"))->checked());
+    // The labels went with the result; the design text stays.
+    EXPECT_EQ(CountLabelItems(), 0);
+    EXPECT_EQ(OA_GetCount(texts), 1);
+    EXPECT_EQ(w->view.ViewZoom, zoom);
     EXPECT_EQ(w->RulerType, 3);
     // LZ builds the function tools again from the language's profile.
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
@@ -592,6 +645,445 @@ TEST_F(ThermalWindowTest, OnlyOneProjectFileCanBeDroppedOnTheView) {
             EXPECT_EQ(effect, 0);
         }
     }
+}
+
+// The answer typed into the query dialog.
+void answerQuery(ui::ScriptedInteraction& script, const QString& text) {
+    script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& d) {
+        auto& q = dynamic_cast<shared::Oxlquery&>(d);
+        testkit::typeInto(q.txtText, text);
+        testkit::pressKey(q.txtText, os::vk::Return);
+    });
+}
+
+TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    bar.clickTool(tool("ATB_Millimeters"));
+    ASSERT_EQ(w->lengthUnit(), 1);
+    ASSERT_TRUE(w->ViewHScroll->isVisible());
+    w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_window.png"));
+    forms::Tool& zoomBox = tool("ATB_ZoomValue");
+    EXPECT_EQ(zoomBox.text(), shared::ZoomValueText(w->view.ViewZoom, 1));
+    auto typeZoom = [&](const char* text) {
+        testkit::typeInto(zoomBox.combo(), QString::fromLatin1(text));
+        testkit::pressKey(zoomBox.combo(), os::vk::Return);
+    };
+    const int32_t cx = w->view.ViewOriginX, cy = w->view.ViewOriginY;
+    // The box in millimetres per pixel: clamped to 1 micrometre, and a box without a number keeps the zoom.
+    struct Case {
+        const char* text;
+        int32_t zoom;
+    } cases[] = {{"0.05", 5000},    {"0.001", 100}, {"0.0001", 100},
+                 {"25.4", 2540000}, {"0.3", 30000}, {"abc", 30000}};
+    for (const Case& c : cases) {
+        typeZoom(c.text);
+        EXPECT_EQ(w->view.ViewZoom, c.zoom) << c.text;
+    }
+    EXPECT_EQ(zoomBox.text(), QStringLiteral("0.300mm"));
+    // The current mode keeps the centre.
+    EXPECT_EQ(w->view.ViewOriginX, cx);
+    EXPECT_EQ(w->view.ViewOriginY, cy);
+    // Zoom down and up by the factor (2) about the centre; never finer than 100.
+    bar.clickTool(tool("ATB_ZoomDn"));
+    EXPECT_EQ(w->view.ViewZoom, 60000);
+    bar.clickTool(tool("ATB_ZoomUp"));
+    EXPECT_EQ(w->view.ViewZoom, 30000);
+    EXPECT_EQ(w->view.ViewOriginX, cx);
+    typeZoom("0.0015");
+    bar.clickTool(tool("ATB_ZoomUp"));
+    EXPECT_EQ(w->view.ViewZoom, 100);
+    typeZoom("0.3");
+
+    // One small step of the scroll bar moves the centre by 100 x 6875 units and repaints.
+    int paints = w->paintCount;
+    const int h0 = w->ViewHScroll->value();
+    w->ViewHScroll->setValue(h0 + 100);
+    settle();
+    EXPECT_EQ(w->view.ViewOriginX, (h0 + 100) * 6875);
+    EXPECT_GT(w->paintCount, paints);
+    w->ViewVScroll->setValue(w->ViewVScroll->value() - 100);
+    EXPECT_EQ(w->view.ViewOriginY, w->ViewVScroll->value() * 6875);
+
+    // Center: the design origin in the middle, the bars at 0.
+    bar.clickTool(tool("ATB_Center"));
+    EXPECT_EQ(w->view.ViewOriginX, 0);
+    EXPECT_EQ(w->view.ViewOriginY, 0);
+    EXPECT_EQ(w->ViewHScroll->value(), 0);
+    EXPECT_EQ(w->view.RedrawMode, 1);
+    // Component: the named component in the middle; an unknown name says so and moves nothing.
+    answerQuery(script, QStringLiteral("U1"));
+    bar.clickTool(tool("ATB_Component"));
+    EXPECT_EQ(w->view.ViewOriginX, 40 * kMm);
+    EXPECT_EQ(w->view.ViewOriginY, -20 * kMm);
+    EXPECT_EQ(w->view.ViewZoom, 30000);
+    answerQuery(script, QStringLiteral("Z99"));
+    script.onMessageBox(ui::containing(QStringLiteral("Z99"))).answer(ui::Answer::OK);
+    bar.clickTool(tool("ATB_Redraw"));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_EQ(w->view.ViewOriginX, 40 * kMm);
+    // Board: the board fitted, the rulers kept clear.
+    bar.clickTool(tool("ATB_Board"));
+    const shared::FitResult fit = shared::FitFrame(KRect{0, 0, 60 * kMm, 40 * kMm}, w->view.pictureWidth(),
+                                                   w->view.pictureHeight(), true, 0);
+    EXPECT_EQ(w->view.ViewZoom, fit.zoom);
+    EXPECT_EQ(w->view.ViewOriginX, fit.originX);
+    EXPECT_EQ(w->view.ViewOriginY, fit.originY);
+    // Tab shows the other view and Tab again this one.
+    const int32_t boardZoom = w->view.ViewZoom;
+    w->view.CentreOn(0, 0);
+    testkit::pressKey(w->ViewPicture, os::vk::Tab);
+    const int32_t otherZoom = w->view.ViewZoom;
+    testkit::pressKey(w->ViewPicture, os::vk::Tab);
+    EXPECT_EQ(w->view.ViewZoom, boardZoom);
+    EXPECT_EQ(w->view.ViewOriginX, 0);
+    Q_UNUSED(otherZoom);
+    // Shift+U and Shift+D zoom about the pointer; Space centres there.
+    double px = 0, py = 0;
+    w->DesignToPixel(15 * kMm, 12 * kMm, px, py);
+    emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
+    testkit::pressKey(w->ViewPicture, 'U', os::shift::Shift);
+    const int32_t zoomedIn = w->view.ViewZoom;
+    EXPECT_NEAR(zoomedIn, boardZoom / 2.0, 0.5);
+    EXPECT_NEAR(w->view.ViewOriginX, 15 * kMm, boardZoom);
+    testkit::pressKey(w->ViewPicture, 'D', os::shift::Shift);
+    EXPECT_EQ(w->view.ViewZoom, 2 * zoomedIn);
+    // View, Scroll Bars hides and shows them.
+    bar.clickTool(tool("M_SBars"));
+    EXPECT_FALSE(w->ViewHScroll->isVisible());
+    EXPECT_FALSE(w->ViewVScroll->isVisible());
+    bar.clickTool(tool("M_SBars"));
+    EXPECT_TRUE(w->ViewVScroll->isVisible());
+}
+
+TEST_F(ThermalWindowTest, BoxZoomAndBoxCopy) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    bar.clickTool(tool("ATB_Millimeters"));
+    // Snap to whole millimetres.
+    testkit::typeInto(tool("ATB_SnapValue").combo(), QStringLiteral("1"));
+    testkit::pressKey(tool("ATB_SnapValue").combo(), os::vk::Return);
+    ASSERT_EQ(w->SnapStep(), kMm);
+    auto pixel = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    };
+    auto move = [&](QPoint p, int shift = 0) {
+        emit w->ViewPicture->MouseMove(0, shift, float(p.x()), float(p.y()));
+    };
+    auto release = [&](QPoint p) { QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, p); };
+
+    // The block zoom tool arms the box; the first click anchors it, the box follows the pointer.
+    bar.clickTool(tool("ATB_BlockZoom"));
+    EXPECT_TRUE(tool("ATB_BlockZoom").checked());
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Box Zoom")));
+    release(pixel(10 * kMm + 3000, 10 * kMm - 2000));
+    ASSERT_EQ(w->ActiveToolOperation, 99);
+    EXPECT_FALSE(tool("ATB_BlockZoom").checked());
+    EXPECT_EQ(w->view.BoxAnchorX, 10 * kMm);
+    move(pixel(30 * kMm, 15 * kMm));
+    EXPECT_FALSE(w->ViewPicture->previewGroup().isEmpty());
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral(" Block: 20.000 x5.000mm"));
+    move(pixel(30 * kMm, 20 * kMm));
+    EXPECT_EQ(w->view.BoxHeight, -10 * kMm);
+    w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_box.png"));
+    // The release zooms to the box: its middle in the centre.
+    release(pixel(30 * kMm, 20 * kMm));
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_EQ(w->view.ViewOriginX, 20 * kMm);
+    EXPECT_EQ(w->view.ViewOriginY, -15 * kMm);
+    const int32_t raw =
+        compat::Nearest(std::max(20.0 * kMm / w->view.pictureWidth(), 10.0 * kMm / w->view.pictureHeight()));
+    EXPECT_EQ(w->view.ViewZoom, shared::ZoomFromText(shared::ZoomValueText(raw, 1), 0, 1));
+    EXPECT_TRUE(w->ViewPicture->previewGroup().isEmpty());
+
+    // Escape disarms a box zoom that has not begun; during a box it cancels the box without zooming.
+    bar.clickTool(tool("ATB_BlockZoom"));
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    EXPECT_FALSE(w->BoxZoomPending);
+    EXPECT_FALSE(tool("ATB_BlockZoom").checked());
+    const int32_t zoom = w->view.ViewZoom;
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    EXPECT_TRUE(w->BoxZoomPending);
+    release(pixel(12 * kMm, 12 * kMm));
+    move(pixel(25 * kMm, 18 * kMm));
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+
+    // Box copy (Shift+S): the screen rectangle between the corners, whichever way it was drawn.
+    QGuiApplication::clipboard()->clear();
+    testkit::pressKey(w->ViewPicture, 'S', os::shift::Shift);
+    EXPECT_TRUE(w->BoxCopyPending);
+    const QPoint a = pixel(25 * kMm, 18 * kMm), b = pixel(15 * kMm, 12 * kMm);
+    release(a);
+    ASSERT_EQ(w->ActiveToolOperation, 99);
+    move(b);
+    release(b);
+    EXPECT_FALSE(w->BoxCopyPending);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())));
+    // File, Copy Screen to Clipboard: the whole picture.
+    bar.clickTool(tool("M_Scopy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), w->ViewPicture->size());
+}
+
+TEST_F(ThermalWindowTest, GridSnapPositionReadOutAndReferencePoint) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    bar.clickTool(tool("ATB_Millimeters"));
+    // Snap and grid boxes in millimetres; a step beyond an inch beeps and the old step comes back.
+    forms::Tool& snap = tool("ATB_SnapValue");
+    forms::Tool& grid = tool("ATB_GridValue");
+    EXPECT_TRUE(snap.text().endsWith(QStringLiteral("mm")));
+    auto typeStep = [&](forms::Tool& box, const char* text) {
+        testkit::typeInto(box.combo(), QString::fromLatin1(text));
+        testkit::pressKey(box.combo(), os::vk::Return);
+    };
+    typeStep(snap, "0.5");
+    EXPECT_EQ(w->SnapStep(), 50000);
+    EXPECT_EQ(snap.text(), QStringLiteral("0.500mm"));
+    script.clearRecord();
+    typeStep(snap, "30");
+    EXPECT_EQ(w->SnapStep(), 50000);
+    EXPECT_EQ(snap.text(), QStringLiteral("0.500mm"));
+    ASSERT_FALSE(script.record().empty());
+    EXPECT_EQ(script.record().back().kind, ui::Shown::Kind::Beep);
+    typeStep(grid, "2");
+    EXPECT_EQ(w->GridStep(), 2 * kMm);
+    // Inches: the boxes are written again in the new unit.
+    bar.clickTool(tool("ATB_Inches"));
+    EXPECT_EQ(grid.text(), shared::LengthText(2 * kMm, 0));
+    EXPECT_TRUE(grid.text().endsWith(u'"'));
+    bar.clickTool(tool("ATB_Millimeters"));
+
+    // The position read-out of the position band: X and Y, or the distance, from the chosen origin.
+    auto moveTo = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
+        return std::pair<int32_t, int32_t>(w->view.LastPointX, w->view.LastPointY);
+    };
+    auto [x, y] = moveTo(25 * kMm, 10 * kMm);
+    EXPECT_EQ(tool("ATB_XPos").caption(), QStringLiteral("X= ") + shared::LengthText(x, 1));
+    EXPECT_EQ(tool("ATB_YPos").caption(), QStringLiteral("Y= ") + shared::LengthText(y, 1));
+    bar.clickTool(tool("ATB_Distance"));
+    EXPECT_TRUE(w->ShowDistance);
+    EXPECT_EQ(tool("ATB_XPos").caption(),
+              QStringLiteral("D= ") + shared::LengthText(std::hypot(float(x), float(y)), 1));
+    EXPECT_EQ(tool("ATB_YPos").caption(), QString());
+    bar.clickTool(tool("ATB_Distance"));
+    EXPECT_TRUE(w->ShowDistance);
+    bar.clickTool(tool("ATB_XY"));
+    EXPECT_FALSE(w->ShowDistance);
+
+    // The reference point at the pointer (Shift+P), and the read-out counted from it.
+    std::tie(x, y) = moveTo(20 * kMm, 30 * kMm);
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    EXPECT_EQ(w->MarkRecords[3].X, x);
+    EXPECT_EQ(w->MarkRecords[3].Y, y);
+    {
+        // The mark is drawn: the picture changed around the point.
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        bool lit = false;
+        for (int d = 2; d <= 8 && !lit; ++d)
+            lit = (w->ViewPicture->Point(int(px), int(py) - d) & 0xFFFFFF) !=
+                  (w->ViewPicture->BackColor() & 0xFFFFFF);
+        EXPECT_TRUE(lit);
+    }
+    w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_refpoint.png"));
+    bar.clickTool(tool("M_XYMeasure2"));
+    EXPECT_TRUE(tool("M_XYMeasure2").checked());
+    EXPECT_FALSE(tool("M_XYMeasure0").checked());
+    moveTo(x + 3 * kMm, y - 4 * kMm);
+    EXPECT_EQ(tool("ATB_XPos").caption(), QStringLiteral("X= 3.000mm"));
+    EXPECT_EQ(tool("ATB_YPos").caption(), QStringLiteral("Y= -4.000mm"));
+    // Board datum: the corner of the board outline.
+    bar.clickTool(tool("M_XYMeasure1"));
+    moveTo(2 * kMm, 1 * kMm);
+    EXPECT_EQ(tool("ATB_XPos").caption(), QStringLiteral("X= ") + shared::LengthText(w->view.LastPointX, 1));
+    // A second Shift+P takes the reference point away, wherever the pointer is.
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    EXPECT_FALSE(w->MarkRecords[3].Shown);
+    // Typed: 10,20,D is 10 mm right and 20 mm above the board datum; too few fields beep.
+    answerQuery(script, QStringLiteral("10,20,D"));
+    testkit::pressKey(w->ViewPicture, 'R', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    EXPECT_EQ(w->MarkRecords[3].X, 10 * kMm);
+    EXPECT_EQ(w->MarkRecords[3].Y, 20 * kMm);
+    testkit::pressKey(w->ViewPicture, 'R', os::shift::Shift);  // takes it away
+    answerQuery(script, QStringLiteral("10"));
+    testkit::pressKey(w->ViewPicture, 'R', os::shift::Shift);
+    EXPECT_FALSE(w->MarkRecords[3].Shown);
+    EXPECT_TRUE(script.pending().isEmpty());
+    // Shift+O suspends snapping and Shift+O resumes it; the button shows it.
+    EXPECT_TRUE(tool("ATB_Snap").checked());
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    EXPECT_TRUE(w->SnapSuspended);
+    EXPECT_FALSE(tool("ATB_Snap").checked());
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    EXPECT_FALSE(w->SnapSuspended);
+}
+
+TEST_F(ThermalWindowTest, KeysOfTheView) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto moveTo = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
+    };
+    const int32_t zoom = w->view.ViewZoom;
+    // Space centres on the pointer at the same zoom.
+    moveTo(20 * kMm, 30 * kMm);
+    const int32_t px = w->view.LastPointX, py = w->view.LastPointY;
+    testkit::pressKey(w->ViewPicture, os::vk::Space);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    EXPECT_EQ(w->view.ViewOriginY, -py);
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+    // Home: on the reference point while it is shown, else on the board datum.
+    moveTo(50 * kMm, 10 * kMm);
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    moveTo(5 * kMm, 5 * kMm);
+    testkit::pressKey(w->ViewPicture, os::vk::Home);
+    EXPECT_EQ(w->view.ViewOriginX, w->MarkRecords[3].X);
+    EXPECT_EQ(w->view.ViewOriginY, -w->MarkRecords[3].Y);
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    testkit::pressKey(w->ViewPicture, os::vk::Home);
+    EXPECT_EQ(w->view.ViewOriginX, 0);
+    EXPECT_EQ(w->view.ViewOriginY, 0);
+    // Ctrl+Home fits the board and keeps the zoom mode.
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+    const shared::FitResult fit = shared::FitFrame(KRect{0, 0, 60 * kMm, 40 * kMm}, w->view.pictureWidth(),
+                                                   w->view.pictureHeight(), true, 0);
+    EXPECT_EQ(w->view.ViewZoom, fit.zoom);
+    EXPECT_EQ(w->view.ViewOriginX, fit.originX);
+    EXPECT_EQ(w->view.RedrawMode, 0);
+    // An arrow key at the edge of the view leaves the pointer on the edge pixel.
+    emit w->ViewPicture->MouseMove(0, 0, 0.0f, 40.0f);
+    testkit::pressKey(w->ViewPicture, os::vk::Left);
+    EXPECT_EQ(w->view.LastPixelX, 0.0);
+    testkit::pressKey(w->ViewPicture, os::vk::Right);
+    EXPECT_EQ(w->view.LastPixelX, 1.0);
+    // Enter with Shift clicks where the pointer is: an armed box zoom takes it as its first corner.
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    moveTo(10 * kMm, 10 * kMm);
+    testkit::pressKey(w->ViewPicture, os::vk::Return, os::shift::Shift);
+    EXPECT_EQ(w->ActiveToolOperation, 99);
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    // Plain Enter clicks nothing.
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    testkit::pressKey(w->ViewPicture, os::vk::Return);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_TRUE(w->BoxZoomPending);
+}
+
+TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    struct Case {
+        const char* menu;
+        const char* button;
+    } cases[] = {{"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},
+                 {"M_Dims", "ATB_Dimension"},     {"M_TrueSize", "ATB_TrueSize"},
+                 {"M_PadFrame", "ATB_PadFrames"}, {"M_Copper", "ATB_ViewCopper"},
+                 {"M_Notes", "ATB_Notes"},        {"M_Mirror", "ATB_Mirror"}};
+    // Each switch turns over, menu item and button together (copper is on to begin with).
+    for (const Case& c : cases) {
+        const bool before = tool(c.menu).checked();
+        EXPECT_EQ(before, QLatin1String(c.menu) == u"M_Copper") << c.menu;
+        bar.clickTool(tool(c.button));
+        EXPECT_EQ(tool(c.menu).checked(), !before) << c.menu;
+        EXPECT_EQ(tool(c.button).checked(), !before) << c.button;
+    }
+    EXPECT_EQ(w->ShowNodes, 1);
+    EXPECT_EQ(w->ShowRatsnest, 1);
+    EXPECT_TRUE(w->ShowDimensions);
+    // Stacked layers, the current one on top: the same board, drawn layer by layer, and the kernel's visible
+    // layers as they were.
+    uint8_t layersBefore[4];
+    std::memcpy(layersBefore, E_SysTable(11), 4);
+    const QImage drawn = w->ViewPicture->composed();
+    const int paints = w->paintCount;
+    bar.clickTool(tool("M_LayerSq"));
+    bar.clickTool(tool("M_PlayerTop"));
+    EXPECT_TRUE(tool("M_LayerSq").checked());
+    EXPECT_TRUE(tool("M_PlayerTop").checked());
+    EXPECT_GT(w->paintCount, paints);
+    EXPECT_EQ(std::memcmp(layersBefore, E_SysTable(11), 4), 0);
+    EXPECT_EQ(w->ViewPicture->composed(), drawn);
+    // The mirrored view (switched on above) reads the pointer mirrored: a point maps back to itself, and a
+    // point right of the centre lies left of the picture's middle.
+    ASSERT_TRUE(tool("M_Mirror").checked());
+    double mx = 0, my = 0;
+    w->DesignToPixel(w->view.ViewOriginX + 10 * kMm, 20 * kMm, mx, my);
+    EXPECT_LT(mx, w->view.pictureWidth() / 2.0);
+    int32_t bx = 0, by = 0;
+    w->PixelToDesign(mx, my, bx, by);
+    EXPECT_NEAR(bx, w->view.ViewOriginX + 10 * kMm, 1);
+    EXPECT_NEAR(by, 20 * kMm, 1);
+    // The board's left edge is drawn where the mirrored mapping puts it.
+    w->DesignToPixel(0, 20 * kMm, mx, my);
+    bool edge = false;
+    for (int d = -1; d <= 1 && !edge; ++d)
+        edge = (w->ViewPicture->Point(int(std::lround(mx)) + d, int(my)) & 0xFFFFFF) !=
+               (w->ViewPicture->BackColor() & 0xFFFFFF);
+    EXPECT_TRUE(edge);
+    EXPECT_GT(mx, w->view.pictureWidth() / 2.0);
+    // Tool tips, and the bands of View, Toolbars.
+    ASSERT_TRUE(tool("ATB_ToolTip").checked());
+    bar.clickTool(tool("M_Tooltip"));
+    EXPECT_FALSE(tool("ATB_ToolTip").checked());
+    EXPECT_TRUE(tool("M_Position").checked());
+    bar.clickTool(tool("M_Position"));
+    EXPECT_FALSE(bar.band(QStringLiteral("B_Position"))->visible());
+    EXPECT_FALSE(tool("M_Position").checked());
+    bar.clickTool(tool("M_Position"));
+    EXPECT_TRUE(bar.band(QStringLiteral("B_Position"))->visible());
+    // Nodes off again, from the menu.
+    bar.clickTool(tool("M_Nodes"));
+    EXPECT_EQ(w->ShowNodes, 0);
+    EXPECT_FALSE(tool("ATB_Nodes").checked());
+    window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+    settle(50);
+    shr::SettingsService settings;
+    settings.SetFileName(settingsFile());
+    const QStringList v =
+        settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), {}).split(u',');
+    ASSERT_EQ(v.size(), 10);
+    // Ruler, true size, pad frames, nodes, ratsnest, copper, notes, mirror, dimensions, monochrome.
+    EXPECT_EQ(v.mid(1, 8).join(u','), QStringLiteral("1,1,0,1,0,1,1,1"));
+    // The next start takes them again.
+    THMMAIN* again = openThermal();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ShowRatsnest, 1);
+    EXPECT_TRUE(again->ShowDimensions);
+    EXPECT_TRUE(again->atvTherm->findTool(QStringLiteral("ATB_Ratsnets"))->checked());
+    EXPECT_TRUE(again->atvTherm->findTool(QStringLiteral("M_Mirror"))->checked());
+    EXPECT_TRUE(again->ShowNotes);
 }
 
 TEST(SnapValue, RoundsToTheStepHalvesAwayFromZero) {

@@ -2,15 +2,22 @@
 #include "thermal/window/THMMAIN.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -73,7 +80,60 @@ void writeLayerBits(uint32_t bits) {
 
 // The board layout: the outline (layer 0 shown for it), then the layout objects of the visible layers.
 // False when F10 broke the drawing.
-bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits) {
+// The layout objects of the layers the kernel shows: copper areas, components, traces, vias, texts. False
+// when F10 broke the drawing.
+bool drawLayoutObjects(int32_t dc, bool copper) {
+    auto broken = [] { return shared::IsF10Down(); };
+    if (broken()) return false;
+    const int32_t copperAreas = -400 - DB_CurHier();
+    if (copper && S_Symbol(copperAreas) != 0) {
+        S_SetCompLocation(0, 0, 0, 0);
+        S_DrawSymbol(dc, copperAreas, -1, -1);
+    }
+    if (broken()) return false;
+    L_DrawAllComponents(dc, 1);
+    if (broken()) return false;
+    T_DrawAllTraceMask(dc, 1, 1);
+    if (broken()) return false;
+    V_DrawAllVias(dc, 1);
+    if (broken()) return false;
+    S_SetCompLocation(0, 0, 0, 0);
+    S_SetPadLocation(0, 0, 0);
+    const int32_t texts = DB_LayoutTextArray();
+    for (int32_t pos = 0; (pos = OA_SearchMask(texts, pos + 1, 1)) > 0;)
+        if ((O_GetStatus(OA_Object(texts, pos)) & 8) == 0) T_DrawLayoutText(dc, pos);
+    return true;
+}
+
+// The layers in the order the Edit menu asks for: all at once, the current layer (2) on top, or one by one
+// (stacked: layer 0 ends on top, layer 31 when mirrored). The kernel's visible layers are put back in any
+// case.
+bool drawLayersInOrder(int32_t dc, int32_t viewBits, const BoardSwitches& sw) {
+    const uint32_t saved = readLayerBits();
+    const bool onTop = (sw.layerOrder & 1) != 0, stacked = (sw.layerOrder & 2) != 0;
+    bool complete = true;
+    auto only = [&](int layer) {
+        writeLayerBits(1u << layer);
+        return drawLayoutObjects(dc, sw.copper);
+    };
+    if (!stacked) {
+        if (onTop) writeLayerBits(saved & ~(1u << 2));
+        complete = drawLayoutObjects(dc, sw.copper);
+        if (complete && onTop) complete = only(2);
+    } else {
+        const bool mirror = (viewBits & 1) != 0;
+        for (int k = 0; k < 32 && complete; ++k) {
+            const int layer = mirror ? k : 31 - k;
+            if (onTop && layer == 2) continue;
+            if (saved & (1u << layer)) complete = only(layer);
+        }
+        if (complete && onTop) complete = only(2);
+    }
+    writeLayerBits(saved);
+    return complete;
+}
+
+bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits, const BoardSwitches& sw) {
     const bool mono = (viewBits & 8) != 0;
     if (printBits != 0) {
         G_SetStyle(dc, 2);
@@ -90,18 +150,35 @@ bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits) {
     writeLayerBits(saved);
     G_SetDrawMode(dc, viewBits | printBits | 4);
     auto broken = [] { return shared::IsF10Down(); };
-    if (broken()) return false;
-    L_DrawAllComponents(dc, 1);
-    if (broken()) return false;
-    T_DrawAllTraceMask(dc, 1, 1);
-    if (broken()) return false;
-    V_DrawAllVias(dc, 1);
-    if (broken()) return false;
-    S_SetCompLocation(0, 0, 0, 0);
-    S_SetPadLocation(0, 0, 0);
-    const int32_t texts = DB_LayoutTextArray();
-    for (int32_t pos = 0; (pos = OA_SearchMask(texts, pos + 1, 1)) > 0;)
-        if ((O_GetStatus(OA_Object(texts, pos)) & 8) == 0) T_DrawLayoutText(dc, pos);
+    if (!drawLayersInOrder(dc, viewBits, sw)) return false;
+    // Node look-ups of these passes use the layout view; the view in use before is put back.
+    if (sw.nodes) {
+        const int32_t previous = N_SetNodeView(1);
+        N_DrawAllNodes(dc, 1);
+        N_SetNodeView(previous);
+    }
+    if (sw.ratsnest) {
+        if (!mono) G_SetColor(dc, 66);
+        const int32_t map = DB_NetMap();
+        int32_t pos = OM_GetFirst(map);
+        const int32_t previous = N_SetNodeView(1);
+        for (int32_t net; (net = OM_SearchMask(map, pos, 1, 1)) > 0;) {
+            if (broken()) {
+                N_SetNodeView(previous);
+                return false;
+            }
+            N_DrawNetRatsnest(dc, net, 0, 1);
+        }
+        N_SetNodeView(previous);
+    }
+    // The board's notes and dimensions over the layout.
+    const std::pair<bool, int32_t> symbols[] = {{sw.notes, -200 - DB_CurHier()},
+                                                {sw.dimensions, -300 - DB_CurHier()}};
+    for (const auto& [on, id] : symbols)
+        if (on && S_Symbol(id) != 0) {
+            S_SetCompLocation(0, 0, 0, 0);
+            S_DrawSymbol(dc, id, -1, -1);
+        }
     return true;
 }
 
@@ -113,7 +190,8 @@ void markProjectChanged() {
 
 }  // namespace
 
-bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits) {
+bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
+                     const BoardSwitches& switches) {
     // The maps are filled areas.
     G_SetStyle(dc, 16);
     G_SetDrawMode(dc, viewBits | printBits | 4);
@@ -131,7 +209,7 @@ bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits) 
             break;
     }
     // The layout over the map, the isotherms and the labels over the layout.
-    if (!drawBoardLayout(dc, viewBits, printBits)) return false;
+    if (!drawBoardLayout(dc, viewBits, printBits, switches)) return false;
     if (mode == 4) {
         G_SetDrawMode(dc, viewBits | printBits | 4);
         G_SetColor(dc, (viewBits & 8) ? 0 : 223);
@@ -157,74 +235,263 @@ void THMMAIN::createControls() {
     shared::BarBuilder builder(*atvTherm);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
     forms::Band& file = builder.popup("SB_File");
+    forms::Band& edit = builder.popup("SB_Edit");
     forms::Band& analysis = builder.popup("SB_Analysis");
-    forms::Band& view = builder.popup("SB_View");
+    forms::Band& viewMenu = builder.popup("SB_View");
     forms::Band& units = builder.popup("SB_Units");
     builder.add(menu, "M_File", ToolKind::Button, msg("&File", "99300"), &file);
+    builder.add(menu, "M_Edit", ToolKind::Button, msg("&Edit", "99301"), &edit);
     builder.add(menu, "M_Analysis", ToolKind::Button, msg("&Analysis", "3901"), &analysis);
-    builder.add(menu, "M_View", ToolKind::Button, msg("&View", "99304"), &view);
+    builder.add(menu, "M_View", ToolKind::Button, msg("&View", "99304"), &viewMenu);
     builder.add(menu, "M_Units", ToolKind::Button, msg("&Units", "3902"), &units);
     builder.add(file, "M_Print", ToolKind::Button, msg("&Print...", "99307"));
+    builder.add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492"))
+        .setBeginGroup(true);
+    builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
     builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309")).setBeginGroup(true);
+    builder.add(edit, "M_PlayerTop", ToolKind::Toggle, msg("Active Layer On &Top", "99178"));
+    builder.add(edit, "M_LayerSq", ToolKind::Toggle, msg("&Stacked Layers", "9982"));
+    builder.add(edit, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417")).setBeginGroup(true);
+    builder.add(edit, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
+    builder.add(edit, "M_XYMeasure1", ToolKind::Toggle, msg("&Board Datum", "9913"));
+    builder.add(edit, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
     builder.add(analysis, "M_Run", ToolKind::Button, msg("&Run", "3903"));
     builder.add(analysis, "M_Settings", ToolKind::Button, msg("&Settings...", "3904"));
     builder.add(analysis, "M_DBoardPal", ToolKind::Toggle, msg("Color P&alette Legend", "39170"))
         .setBeginGroup(true);
-    builder.add(view, "M_AsDesigned", ToolKind::Toggle, msg("As &Designed", "3905"));
-    builder.add(view, "M_ColBoard", ToolKind::Toggle, msg("&Board Temperatures", "3906"));
-    builder.add(view, "M_ColComps", ToolKind::Toggle, msg("&Component Temperatures", "3907"));
-    builder.add(view, "M_ColBoth", ToolKind::Toggle, msg("Board &and Components", "3908"));
-    builder.add(view, "M_Isotherms", ToolKind::Toggle, msg("&Isotherms", "3909"));
-    builder.add(view, "M_ZoomIn", ToolKind::Button, msg("Zoom &In", "13510")).setBeginGroup(true);
-    builder.add(view, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
-    builder.add(view, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
-    builder.add(view, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
-    builder.add(view, "M_Mono", ToolKind::Toggle, msg("Mono&chrome", "15291")).setBeginGroup(true);
-    builder.add(view, "M_Ruler", ToolKind::Toggle, msg("Ruler", "13286"));
+    builder.add(viewMenu, "M_AsDesigned", ToolKind::Toggle, msg("As &Designed", "3905"));
+    builder.add(viewMenu, "M_ColBoard", ToolKind::Toggle, msg("&Board Temperatures", "3906"));
+    builder.add(viewMenu, "M_ColComps", ToolKind::Toggle, msg("&Component Temperatures", "3907"));
+    builder.add(viewMenu, "M_ColBoth", ToolKind::Toggle, msg("Board &and Components", "3908"));
+    builder.add(viewMenu, "M_Isotherms", ToolKind::Toggle, msg("&Isotherms", "3909"));
+    builder.add(viewMenu, "M_ZoomIn", ToolKind::Button, msg("Zoom &In", "13510")).setBeginGroup(true);
+    builder.add(viewMenu, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
+    builder.add(viewMenu, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
+    builder.add(viewMenu, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
+    forms::Band& toolbars = builder.popup("SB_Toolbars");
+    builder.add(viewMenu, "M_Toolbars", ToolKind::Button, msg("Toolbars", "991253"), &toolbars)
+        .setBeginGroup(true);
+    builder.add(toolbars, "M_Standard", ToolKind::Toggle, msg("Standard", "991252"));
+    builder.add(toolbars, "M_Position", ToolKind::Toggle, msg("Position", "1051"));
+    builder.add(toolbars, "M_Views", ToolKind::Toggle, msg("Layout View", "43200"));
+    builder.add(toolbars, "M_TBar", ToolKind::Toggle, msg("Function Tools", "13539"));
+    builder.add(toolbars, "mnuThermal", ToolKind::Toggle, msg("Analysis results", "17376"));
+    builder.add(toolbars, "M_Copal", ToolKind::Toggle, msg("Color &Palette", "3928"));
+    builder.add(viewMenu, "M_TrueSize", ToolKind::Toggle, msg("&True Size", "9986")).setBeginGroup(true);
+    builder.add(viewMenu, "M_PadFrame", ToolKind::Toggle, msg("&Pad Frames", "9963"));
+    builder.add(viewMenu, "M_Copper", ToolKind::Toggle, msg("Co&pper", "99427"));
+    builder.add(viewMenu, "M_Notes", ToolKind::Toggle, msg("N&otes", "15293"));
+    builder.add(viewMenu, "M_Mirror", ToolKind::Toggle, msg("&Mirror", "9953"));
+    builder.add(viewMenu, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959")).setBeginGroup(true);
+    builder.add(viewMenu, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
+    builder.add(viewMenu, "M_Dims", ToolKind::Toggle, msg("&Dimensions", "157"));
+    builder.add(viewMenu, "M_Mono", ToolKind::Toggle, msg("Mono&chrome", "15291")).setBeginGroup(true);
+    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("Ruler", "13286"));
     forms::Band& calibrate = builder.popup("SB_CalRuler");
-    builder.add(view, "mnuCalibrateRuler", ToolKind::Button, msg("Calibrate Ruler", "991493"), &calibrate);
+    builder.add(viewMenu, "mnuCalibrateRuler", ToolKind::Button, msg("Calibrate Ruler", "991493"),
+                &calibrate);
     builder.add(calibrate, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
     builder.add(calibrate, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
     builder.add(calibrate, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
     builder.add(calibrate, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
-    builder.add(view, "M_ActiveLayers", ToolKind::Button, msg("Active &Layers...", "991169"));
+    builder.add(viewMenu, "M_ActiveLayers", ToolKind::Button, msg("Active &Layers...", "991169"));
+    builder.add(viewMenu, "M_SBars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
+    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    builder.add(viewMenu, "M_Tooltip", ToolKind::Toggle, msg("Tooltip Text", "14393"));
     builder.add(units, "M_Celsius", ToolKind::Toggle, msg("Degrees &Celsius", "3910"));
     builder.add(units, "M_Fahrenheit", ToolKind::Toggle, msg("Degrees &Fahrenheit", "3911"));
     builder.add(units, "M_Inch", ToolKind::Toggle, msg("&Inch", "3912")).setBeginGroup(true);
     builder.add(units, "M_Mm", ToolKind::Toggle, msg("&Millimetre", "3913"));
 
+    // Tools with a tip and the description the status line shows while the pointer is on them.
+    auto texts = [&](forms::Tool& t, const QString& tip, const QString& description) -> forms::Tool& {
+        t.setToolTip(tip);
+        t.setDescription(description);
+        return t;
+    };
+    forms::Band& standard = atvTherm->addBand(QStringLiteral("B_Standard"), BandKind::ToolBar);
+    standard.setCaption(msg("Standard", "991252"));
+    standard.setDockState(forms::Top);
+    forms::Band& redraw = builder.popup("SB_Redraw", QStringLiteral("Redraw"));
+    forms::Band& grids = builder.popup("SB_Grids", QStringLiteral("Grids"));
+    texts(builder.add(standard, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("Zoom")),
+          msg("Precision", "48155"), msg("Select/Displays current value for precision", "39138"))
+        .setWidth(80);
+    texts(builder.add(standard, "ATB_ZoomUp", ToolKind::Button, msg("Zoom up", "11179")),
+          msg("Zoom up", "11179"), msg("Increase current precision", "13225"));
+    texts(builder.add(standard, "ATB_ZoomDn", ToolKind::Button, msg("Zoom down", "11180")),
+          msg("Zoom down", "11180"), msg("Decrease current precision", "13226"));
+    texts(builder.add(standard, "ATB_BlockZoom", ToolKind::Toggle, msg("Zoom block", "13227")),
+          msg("Zoom block", "13227"), msg("Select a block to zoom", "13228"));
+    texts(builder.add(standard, "ATB_Redraw", ToolKind::DropDown, msg("Redraw", "991095"), &redraw),
+          msg("Redraw", "991095"), msg("Redraw in currently selected mode", "13229"));
+    texts(builder.add(redraw, "ATB_Current", ToolKind::Button, msg("Current", "99494")),
+          QStringLiteral("Current"), msg("Redraw in current precision", "13243"));
+    texts(builder.add(redraw, "ATB_Center", ToolKind::Button, msg("Center", "99400")),
+          QStringLiteral("Center"), msg("Redraw and pan to center in current precision", "13244"));
+    texts(builder.add(redraw, "ATB_Board", ToolKind::Button, msg("Board", "99252")), QStringLiteral("Board"),
+          msg("Redraw to fit and show entire board", "39141"));
+    texts(builder.add(redraw, "ATB_Component", ToolKind::Button, msg("Component", "99460")),
+          QStringLiteral("Component"), msg("Redraw on component in current precision", "13246"));
+    texts(builder.add(standard, "ATB_Grid", ToolKind::DropDown, msg("Grid", "99727"), &grids),
+          msg("Grid", "99727"), msg("Select/Toggle display of grid", "13230"))
+        .setBeginGroup(true);
+    texts(builder.add(grids, "ATB_Grid2", ToolKind::Button, msg("Dot Grid", "13239")),
+          QStringLiteral("Dot Grid"), msg("Select dot grid", "13240"));
+    texts(builder.add(grids, "ATB_Grid1", ToolKind::Button, msg("Line Grid", "13237")),
+          QStringLiteral("Line Grid"), msg("Select line grid", "13238"));
+    texts(builder.add(grids, "ATB_Grid3", ToolKind::Button, msg("Cross Grid", "13241")),
+          QStringLiteral("Cross Grid"), msg("Select cross grid", "13242"));
+    texts(builder.add(standard, "ATB_GridValue", ToolKind::Combo, QStringLiteral("Grid")),
+          msg("Grid", "99727"), msg("Select/Displays current value for grid", "39139"))
+        .setWidth(80);
+    texts(builder.add(standard, "ATB_Snap", ToolKind::Toggle, msg("Snap", "991229")), msg("Snap", "991229"),
+          msg("Snap and Angular snap", "13232"));
+    texts(builder.add(standard, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap")),
+          msg("Snap", "991229"), msg("Select/Displays current value for snap", "39140"))
+        .setWidth(80);
+
+    forms::Band& position = atvTherm->addBand(QStringLiteral("B_Position"), BandKind::ToolBar);
+    position.setCaption(msg("Position", "1051"));
+    position.setDockState(forms::Top);
+    position.setDockLine(1);
+    forms::Band& unitBand = builder.popup("SB_LengthUnits", QStringLiteral("Units"));
+    forms::Band& tempBand = builder.popup("SB_Temparatures", QStringLiteral("Temparature Units"));
+    forms::Band& coordBand = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
+    builder.add(position, "ATB_XPos", ToolKind::Label, QString()).setToolTip(QStringLiteral("X Pos"));
+    builder.add(position, "ATB_YPos", ToolKind::Label, QString()).setToolTip(QStringLiteral("Y Pos"));
+    position.toolAt(1)->setBeginGroup(true);
+    texts(builder.add(position, "ATB_Units", ToolKind::DropDown, msg("Units", "13270"), &unitBand),
+          msg("Units", "13270"), msg("Set current working unit", "4953"));
+    texts(builder.add(unitBand, "ATB_Inches", ToolKind::Button, msg("Inches", "99771")),
+          QStringLiteral("Inches"), msg("View units in inches", "13274"));
+    texts(builder.add(unitBand, "ATB_Millimeters", ToolKind::Button, msg("Millimeters", "99883")),
+          QStringLiteral("Millimeters"), msg("View units in millimeters", "13275"));
+    builder.add(position, "ATB_TempUnts", ToolKind::DropDown, QStringLiteral("\u00B0C/\u00B0F"), &tempBand)
+        .setToolTip(QStringLiteral("Temparature Units"));
+    builder
+        .add(tempBand, "ATB_Centigrade", ToolKind::Button, QStringLiteral("Displa Temparature in Centigrade"))
+        .setToolTip(QStringLiteral("Centigrade"));
+    builder
+        .add(tempBand, "ATB_Farenheit", ToolKind::Button, QStringLiteral("Display Temparature in Farenheit"))
+        .setToolTip(QStringLiteral("Farenheit"));
+    texts(
+        builder.add(position, "ATB_Coordinates", ToolKind::DropDown, msg("Coordinates", "4954"), &coordBand),
+        msg("Coordinates", "4954"), msg("Set current coordinates (XY/Distance)", "4955"));
+    texts(builder.add(coordBand, "ATB_XY", ToolKind::Button, msg("XY", "13276")), QStringLiteral("XY"),
+          msg("Set current coordinates in XY", "13277"));
+    texts(builder.add(coordBand, "ATB_Distance", ToolKind::Button, msg("Distance", "1688")),
+          QStringLiteral("Distance"), msg("Set current coordinates in Distance", "13278"));
+
+    forms::Band& layoutView = atvTherm->addBand(QStringLiteral("B_View"), BandKind::ToolBar);
+    layoutView.setCaption(msg("Layout View", "43200"));
+    layoutView.setDockState(forms::Top);
+    layoutView.setDockLine(1);
+    texts(builder.add(layoutView, "ATB_ActiveLayers", ToolKind::Button, msg("Active Layers", "292")),
+          msg("Active Layers", "292"), msg("Set/View currently active layers", "39142"));
+    texts(builder.add(layoutView, "ATB_TrueSize", ToolKind::Toggle, msg("True Size", "991341")),
+          msg("True Size", "991341"), msg("View layout in true size", "39143"));
+    texts(builder.add(layoutView, "ATB_PadFrames", ToolKind::Toggle, msg("Pad Frame", "99997")),
+          msg("Pad Frame", "99997"), msg("View layout components with pad frames", "39144"));
+    texts(builder.add(layoutView, "ATB_Nodes", ToolKind::Toggle, msg("Nodes", "99953")),
+          msg("Nodes", "99953"), msg("View Nodes", "13279"));
+    texts(builder.add(layoutView, "ATB_Ratsnets", ToolKind::Toggle, msg("Ratsnest", "2917")),
+          msg("Ratsnest", "2917"), msg("View Ratsnest", "13280"));
+    texts(builder.add(layoutView, "ATB_ViewCopper", ToolKind::Toggle, msg("Copper", "99488")),
+          msg("Copper", "99488"), msg("View Copper", "39145"));
+    texts(builder.add(layoutView, "ATB_Notes", ToolKind::Toggle, msg("Notes", "15311")),
+          msg("Notes", "15311"), msg("View Notes", "39147"));
+    texts(builder.add(layoutView, "ATB_Mirror", ToolKind::Toggle, msg("Mirror", "99886")),
+          msg("Mirror", "99886"), msg("View layout in mirror(Horizontal flipping) mode", "39146"));
+    texts(builder.add(layoutView, "ATB_Dimension", ToolKind::Toggle, msg("Dimensions", "99570")),
+          msg("Dimensions", "99570"), msg("View Dimensions", "39148"));
+    texts(builder.add(layoutView, "ATB_Monochrome", ToolKind::Toggle, msg("Monochrome", "99907")),
+          msg("Monochrome", "99907"), msg("View Monochrome", "13290"));
+    texts(builder.add(layoutView, "ATB_Ruler", ToolKind::Toggle, msg("Ruler", "13286")),
+          msg("Ruler", "13286"), msg("View Ruler in current units", "13287"));
+    texts(builder.add(layoutView, "ATB_ToolTip", ToolKind::Toggle, msg("ToolTip", "13288")),
+          msg("ToolTip", "13288"), msg("View ToolTip", "13289"));
+
+    // The value boxes take numbers as typed: "1" must not become the listed "1.270mm".
+    for (const char* box : {"ATB_ZoomValue", "ATB_GridValue", "ATB_SnapValue"})
+        if (QComboBox* combo = atvTherm->findTool(QLatin1String(box))->combo()) combo->setCompleter(nullptr);
+
+    // Pictures: every button shows one; the drop-downs show the one of the current choice.
+    struct Icon {
+        const char* tool;
+        const char* letters;
+        QRgb colour;
+    };
+    const Icon icons[] = {
+        {"ATB_ZoomUp", "+", 0x000080},       {"ATB_ZoomDn", "-", 0x000080},
+        {"ATB_BlockZoom", "[]", 0x000080},   {"ATB_Redraw", "R", 0x008000},
+        {"ATB_Current", "R", 0x008000},      {"ATB_Center", "C", 0x008000},
+        {"ATB_Board", "B", 0x008000},        {"ATB_Component", "U", 0x008000},
+        {"ATB_Grid", ":", 0x800000},         {"ATB_Grid1", "#", 0x800000},
+        {"ATB_Grid2", ":", 0x800000},        {"ATB_Grid3", "+", 0x800000},
+        {"ATB_Snap", "S", 0x800080},         {"ATB_Inches", "in", 0x404040},
+        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Centigrade", "C", 0x404040},
+        {"ATB_Farenheit", "F", 0x404040},    {"ATB_XY", "XY", 0x404040},
+        {"ATB_Distance", "D", 0x404040},     {"ATB_Coordinates", "XY", 0x404040},
+        {"ATB_ActiveLayers", "L", 0x0000C0}, {"ATB_Nodes", "N", 0x0000C0},
+        {"ATB_Ratsnets", "RN", 0x0000C0},    {"ATB_Dimension", "Di", 0x0000C0},
+        {"ATB_TrueSize", "TS", 0x0000C0},    {"ATB_PadFrames", "PF", 0x0000C0},
+        {"ATB_ViewCopper", "Cu", 0x0000C0},  {"ATB_Notes", "No", 0x0000C0},
+        {"ATB_Mirror", "Mi", 0x0000C0},      {"ATB_ToolTip", "?", 0x0000C0},
+        {"ATB_Monochrome", "M", 0x0000C0},   {"ATB_Ruler", "|_", 0x0000C0},
+    };
+    for (const Icon& i : icons)
+        if (forms::Tool* t = atvTherm->findTool(QString::fromLatin1(i.tool)))
+            t->setPicture(shared::LetterIcon(QString::fromLatin1(i.letters), i.colour),
+                          shared::kLetterIconMask);
+
     // The function tools come from the menu profile (BuildFunctionToolMenu).
     forms::Band& functions = atvTherm->addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
     functions.setDockState(forms::Top);
+    functions.setDockLine(2);
     atvTherm->addBand(QStringLiteral("SB_FunctionToolsProp"), BandKind::Popup);
     forms::Band& options = atvTherm->addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
     options.setDockState(forms::Top);
     atvTherm->addBand(QStringLiteral("SB_OptionToolsProp"), BandKind::Popup);
     forms::Band& tools = atvTherm->addBand(QStringLiteral("B_Thermal"), BandKind::ToolBar);
     tools.setDockState(forms::Top);
+    tools.setDockLine(2);
     builder.add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
     builder.add(tools, "FT_AsDesigned", ToolKind::Toggle, msg("As Designed", "3917")).setBeginGroup(true);
     builder.add(tools, "FT_Isotherms", ToolKind::Toggle, msg("Isotherms", "3918"));
     builder.add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Legend", "39171"));
-    builder.add(tools, "FT_ZoomIn", ToolKind::Button, QStringLiteral("+")).setBeginGroup(true);
-    builder.add(tools, "FT_ZoomOut", ToolKind::Button, QStringLiteral("-"));
-    builder.add(tools, "FT_ZoomAll", ToolKind::Button, msg("All", "3919"));
-    builder.add(tools, "ATB_Ruler", ToolKind::Toggle, msg("Ruler", "13286")).setBeginGroup(true);
-    builder.add(tools, "ATB_Grid", ToolKind::Toggle, msg("Grid", "99727"));
-    builder.add(tools, "ATB_Snap", ToolKind::Toggle, msg("Snap", "991229"));
     forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
     scale.setDockState(forms::Top);
-    scale.setDockLine(1);
+    scale.setDockLine(3);
 
     auto* client = new QWidget(this);
-    auto* layout = new QVBoxLayout(client);
+    auto* layout = new QGridLayout(client);
     shared::SetEdgeToEdge(*layout);
     ViewPicture = shared::NewViewPicture(*client, qRgb(0, 0, 0));
-    layout->addWidget(ViewPicture, 1);
+    layout->addWidget(ViewPicture, 0, 0);
+    ViewHScroll = new QScrollBar(Qt::Horizontal, client);
+    ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
+    ViewVScroll = new QScrollBar(Qt::Vertical, client);
+    ViewVScroll->setObjectName(QStringLiteral("ViewVScroll"));
+    layout->addWidget(ViewVScroll, 0, 1);
+    layout->addWidget(ViewHScroll, 1, 0);
+    layout->setRowStretch(0, 1);
+    layout->setColumnStretch(0, 1);
     setCentralWidget(client);
+    view.attach(ViewPicture, ViewHScroll, ViewVScroll);
+    view.redraw = [this] {
+        FullRepaint = true;
+        ViewPicture->Refresh();
+    };
+    view.showZoomText = [this](const QString& t) {
+        if (forms::Tool* z = atvTherm->findTool(QStringLiteral("ATB_ZoomValue"))) {
+            z->setText(t);
+            if (z->combo() && z->combo()->lineEdit()) z->combo()->lineEdit()->setCursorPosition(0);
+        }
+    };
 
     staMessage = shared::NewStatusBar(*client);
-    layout->addWidget(staMessage);
+    layout->addWidget(staMessage, 2, 0, 1, 2);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
     staMessage->addPanel(QStringLiteral("POS"));
     staMessage->addPanel(QStringLiteral("UNIT"));
@@ -232,6 +499,12 @@ void THMMAIN::createControls() {
 
 void THMMAIN::connectHandlers() {
     connect(atvTherm, &forms::CommandBar::ToolClick, this, &THMMAIN::ToolClick);
+    connect(atvTherm, &forms::CommandBar::ComboSelChange, this, &THMMAIN::ComboChosen);
+    connect(atvTherm, &forms::CommandBar::ComboKeyDown, this, &THMMAIN::ComboKeyDown);
+    connect(atvTherm, &forms::CommandBar::ComboLostFocus, this, &THMMAIN::ComboLeft);
+    connect(atvTherm, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
+        if (t && !t->description().isEmpty()) ShowStatusMessage(t->description());
+    });
     connect(ViewPicture, &forms::PictureBox::Paint, this, &THMMAIN::PaintView);
     connect(ViewPicture, &forms::PictureBox::MouseMove, this, &THMMAIN::ViewMouseMove);
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &THMMAIN::ViewMouseDown);
@@ -243,15 +516,28 @@ void THMMAIN::connectHandlers() {
             [this](forms::DataObject& d, int& effect, int, int, float, float) { ViewDragDrop(d, effect); });
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &THMMAIN::ViewKeyDown);
     connect(ViewPicture, &forms::PictureBox::KeyPress, this, &THMMAIN::ViewKeyPress);
+    connect(ViewPicture, &forms::PictureBox::KeyUp, this, &THMMAIN::ViewKeyUp);
     ViewPicture->installEventFilter(this);
 }
 
 bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
     // A new size loses the picture: the next paint draws it all again, fitted while the user has not
     // zoomed or scrolled.
+    // Tab belongs to the view (it swaps the views), not to the focus chain.
+    if (watched == ViewPicture && event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            int code = 9, shift = (k->modifiers() & Qt::ShiftModifier) ? 1 : 0;
+            ViewKeyDown(code, shift);
+            return true;
+        }
+    }
     if (watched == ViewPicture && event->type() == QEvent::Resize) {
         FullRepaint = true;
-        if (fitPending_) FitBoard();
+        if (fitPending_) {
+            FitBoard();
+            view.UpdateZoomValueText();
+        }
     }
     return forms::MainForm::eventFilter(watched, event);
 }
@@ -262,6 +548,7 @@ void THMMAIN::Form_Load() {
     ctx_.mainWindow = this;
     ctx_.helpFile = compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("O2Ktherm.HLP"));
     ViewDC = G_GetDC(ViewPicture->hDC());
+    view.ViewKernelDC = ViewDC;
     FullRepaint = true;
     st_.DisplayMode = 0;
     if (DB_DataBase() == 0) {
@@ -292,10 +579,10 @@ void THMMAIN::Form_Load() {
     shr::SettingsService& s = ctx_.settings();
     st_.ModuleTitle = shared::Msg(ctx_, "Thermal Analyzer", "3998");
     setCaption(st_.ModuleTitle);
-    ZoomFactor = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QStringLiteral("2"))
-                     .replace(u',', u'.')
-                     .toDouble();
-    if (ZoomFactor < 1.1) ZoomFactor = 2;
+    view.ZoomFactor = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QStringLiteral("2"))
+                          .replace(u',', u'.')
+                          .toDouble();
+    if (view.ZoomFactor < 1.1) view.ZoomFactor = 2;
     // A ruler type the menu has no item for is taken as the nearest one rather than failing the start.
     RulerType = std::clamp(int(std::lround(s.ReadSetting(QStringLiteral("THERMAL"),
                                                          QStringLiteral("RULER_TYPE"), QStringLiteral("0"))
@@ -316,9 +603,17 @@ void THMMAIN::Form_Load() {
     BuildFunctionToolMenu();
     DrawColorScale();
     SendColorTable(st_);
+    ReadStepTables();
+    // Dots are the grid to start with; snapping is on.
+    G_SetGridMode(ViewDC, GridMode);
+    SnapSuspended = false;
+    view.DisplayUnit = st_.LengthUnit;
+    FillZoomList();
+    FillGridSnapLists();
     UpdateChecks();
     show();
     ZoomAll();
+    AlternateView = {view.ViewZoom, view.ViewOriginX, view.ViewOriginY};
     ViewPicture->setFocus();
     shared::PublishModuleState(ctx_, -1, 0);
 }
@@ -334,7 +629,7 @@ void THMMAIN::Form_Unload(int& Cancel) {
     if (!StartFailed) {
         shr::SettingsService& s = ctx_.settings();
         shared::SaveModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
-        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(ZoomFactor));
+        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(view.ZoomFactor));
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"),
                        QString::number(std::abs(RulerType)));
         s.WriteSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"),
@@ -372,9 +667,16 @@ void THMMAIN::ReadViewSettings() {
                                  QStringLiteral("1,0,0,0,0,1,0,0,0,0"));
     const QStringList v = viewSetting_.split(u',');
     viewOptionBits_ = 4;
-    if (v.value(6).toDouble() != 0) viewOptionBits_ |= 1;  // mirror
+    if (v.value(1).toDouble() == 0) viewOptionBits_ |= 32;   // not true size
+    if (v.value(2).toDouble() != 0) viewOptionBits_ |= 128;  // pad frames
+    if (v.value(7).toDouble() != 0) viewOptionBits_ |= 1;    // mirror
+    ShowCopper = v.value(5).toDouble() != 0;
+    ShowNotes = v.value(6).toDouble() != 0;
     if (v.value(9).toDouble() != 0) viewOptionBits_ |= 8;  // monochrome
     ShowRulers = v.value(0).toDouble() != 0;
+    ShowNodes = int(std::lround(v.value(3).toDouble())) != 0 ? 1 : 0;
+    ShowRatsnest = int(std::lround(v.value(4).toDouble())) != 0 ? 1 : 0;
+    ShowDimensions = v.value(8).toDouble() != 0;
 }
 
 void THMMAIN::WriteViewSettings() {
@@ -410,7 +712,12 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             return;
         }
         thm::THM_A_LoadParameters();
+        // The labels of the old result go with it; positions count from the centre again.
+        if (DeleteTemperatureLabels() > 0) markProjectChanged();
+        CoordOrigin = 0;
         SetDisplayMode(0);
+        ReadStepTables();
+        FillGridSnapLists();
         RequestRedraw();
     } else if (verb == u"EX") {
         if (ActiveToolOperation != 0) EndPointerOperation(true);
@@ -423,19 +730,26 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         ShutDown();
     } else if (verb == u"FL") {
         if (f.value(4).toDouble() != DB_CurHier()) return;
-        ViewCentreX = int32_t(std::lround(f.value(2).toDouble()));
-        ViewCentreY = int32_t(std::lround(f.value(3).toDouble()));
+        fitPending_ = false;
+        view.CentreOn(int32_t(std::lround(f.value(2).toDouble())),
+                      int32_t(std::lround(f.value(3).toDouble())));
         RequestRedraw();
     } else if (verb == u"BL") {
         if (f.size() < 9 || f.value(8).toDouble() != DB_CurHier()) return;
-        const double x1 = f[6].toDouble(), y1 = f[7].toDouble(), x2 = f[4].toDouble(), y2 = f[5].toDouble();
-        ViewCentreX = int32_t(std::lround((x1 + x2) / 2));
-        ViewCentreY = int32_t(std::lround((y1 + y2) / 2));
-        const double w = std::max(1.0, double(ViewPicture->width())),
-                     h = std::max(1.0, double(ViewPicture->height()));
-        ViewZoom =
-            std::max<int32_t>(1, int32_t(std::ceil(std::max(std::abs(x2 - x1) / w, std::abs(y2 - y1) / h))));
-        RequestRedraw();
+        // The block of the command for this one zoom; the user's block stays.
+        const int32_t saved[4] = {view.BoxAnchorX, view.BoxAnchorY, view.BoxCornerX, view.BoxCornerY};
+        view.BoxCornerX = compat::Nearest(f[4].toDouble());
+        view.BoxCornerY = compat::Nearest(f[5].toDouble());
+        view.BoxAnchorX = compat::Nearest(f[6].toDouble());
+        view.BoxAnchorY = compat::Nearest(f[7].toDouble());
+        fitPending_ = false;
+        ZoomToBlock();
+        view.BoxAnchorX = saved[0];
+        view.BoxAnchorY = saved[1];
+        view.BoxCornerX = saved[2];
+        view.BoxCornerY = saved[3];
+        view.BoxWidth = view.BoxAnchorX - view.BoxCornerX;
+        view.BoxHeight = view.BoxAnchorY - view.BoxCornerY;
     } else if (verb == u"LZ") {
         shared::LocaliseFormFonts(ctx_, *this);
         // The tools come from the profile of the new language; the current one stays when it has none.
@@ -483,12 +797,78 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         SetDisplayMode(0);
     } else if (n == u"FT_Isotherms") {
         SetDisplayMode(4);
-    } else if (n == u"M_ZoomIn" || n == u"FT_ZoomIn") {
-        ZoomBy(ZoomFactor);
-    } else if (n == u"M_ZoomOut" || n == u"FT_ZoomOut") {
-        ZoomBy(1.0 / ZoomFactor);
-    } else if (n == u"M_ZoomAll" || n == u"FT_ZoomAll") {
+    } else if (n == u"M_ZoomIn" || n == u"M_ZoomOut" || n == u"ATB_ZoomUp" || n == u"ATB_ZoomDn") {
+        // About the view's centre.
+        view.LastPointX = view.ViewOriginX;
+        view.LastPointY = -view.ViewOriginY;
+        ZoomByFactor(n == u"M_ZoomIn" || n == u"ATB_ZoomUp" ? 0 : 1);
+        ViewPicture->setFocus();
+    } else if (n == u"M_ZoomAll") {
         ZoomAll();
+    } else if (n == u"ATB_BlockZoom") {
+        tool->setChecked(true);
+        BoxZoomPending = true;
+        ShowStatusMessage(shared::Msg(ctx_, "Select Box Zoom Area", "991172"));
+    } else if (n == u"M_BScopy") {
+        BoxCopyPending = true;
+        ShowStatusMessage(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
+    } else if (n == u"M_Scopy") {
+        G_CopyToClipBoard(ViewDC);
+    } else if (n == u"ATB_Redraw") {
+        ApplyZoomMode();
+    } else if (n == u"ATB_Current" || n == u"ATB_Center" || n == u"ATB_Board" || n == u"ATB_Component") {
+        ATB_ZoomModeValueClick(n == u"ATB_Current" ? 0 : n == u"ATB_Center" ? 1 : n == u"ATB_Board" ? 2 : 3);
+    } else if (n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
+        GridMode = n == u"ATB_Grid2" ? 1 : n == u"ATB_Grid1" ? 2 : 3;
+        G_SetGridMode(ViewDC, GridMode);
+        atvTherm->findTool(QStringLiteral("ATB_Grid"))
+            ->setPicture(shared::LetterIcon(GridMode == 1   ? QStringLiteral(":")
+                                            : GridMode == 2 ? QStringLiteral("#")
+                                                            : QStringLiteral("+"),
+                                            0x800000),
+                         shared::kLetterIconMask);
+        SetGridShown(true);
+    } else if (n == u"ATB_Inches" || n == u"M_Inch") {
+        SetLengthUnit(0);
+    } else if (n == u"ATB_Millimeters" || n == u"M_Mm") {
+        SetLengthUnit(1);
+    } else if (n == u"ATB_Centigrade") {
+        SetTemperatureUnit(1);
+    } else if (n == u"ATB_Farenheit") {
+        SetTemperatureUnit(0);
+    } else if (n == u"ATB_XY" || n == u"ATB_Distance") {
+        ShowDistance = n == u"ATB_XY";
+        M_Coords_Click();
+    } else if (n == u"M_Coords") {
+        M_Coords_Click();
+    } else if (n.startsWith(u"M_XYMeasure")) {
+        M_XYMeasure_Click(n.right(1).toInt());
+    } else if (n == u"M_Nodes" || n == u"ATB_Nodes") {
+        M_Nodes_Click();
+    } else if (n == u"M_Ratsnest" || n == u"ATB_Ratsnets") {
+        M_Ratsnest_Click();
+    } else if (n == u"M_Dims" || n == u"ATB_Dimension") {
+        M_Dims_Click();
+    } else if (n == u"M_TrueSize" || n == u"ATB_TrueSize" || n == u"M_PadFrame" || n == u"ATB_PadFrames" ||
+               n == u"M_Mirror" || n == u"ATB_Mirror" || n == u"M_Copper" || n == u"ATB_ViewCopper" ||
+               n == u"M_Notes" || n == u"ATB_Notes" || n == u"M_Tooltip" || n == u"ATB_ToolTip") {
+        ToggleLayoutSwitch(n);
+    } else if (n == u"M_Standard" || n == u"M_Position" || n == u"M_Views" || n == u"M_TBar" ||
+               n == u"mnuThermal" || n == u"M_Copal") {
+        ToggleBand(n);
+    } else if (n == u"M_PlayerTop" || n == u"M_LayerSq") {
+        LayerOrder ^= n == u"M_PlayerTop" ? 1 : 2;
+        UpdateChecks();
+        RequestRedraw();
+    } else if (n == u"M_SBars") {
+        SetScrollBarsShown(!ShowScrollBars);
+    } else if (n == u"M_LCursor") {
+        LongCursor = !LongCursor;
+        UpdateChecks();
+    } else if (n == u"ATB_ActiveLayers") {
+        ShowActiveLayers();
+    } else if (n == u"ATB_Monochrome") {
+        SetMonochrome(!Monochrome());
     } else if (tool->id() >= 3000 && tool->id() <= 3010 &&
                (&tool->band() == atvTherm->band(QStringLiteral("FunctionTools")) ||
                 &tool->band() == atvTherm->band(QStringLiteral("SB_FunctionToolsProp")))) {
@@ -508,15 +888,11 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_ActiveLayers") {
         ShowActiveLayers();
     } else if (n == u"M_ZoomFactor") {
-        shared::AskZoomFactor(ctx_, ZoomFactor);
+        shared::AskZoomFactor(ctx_, view.ZoomFactor);
     } else if (n == u"M_Celsius") {
         SetTemperatureUnit(1);
     } else if (n == u"M_Fahrenheit") {
         SetTemperatureUnit(0);
-    } else if (n == u"M_Inch") {
-        SetLengthUnit(0);
-    } else if (n == u"M_Mm") {
-        SetLengthUnit(1);
     } else {
         for (int m = 0; m < 5; ++m)
             if (n == QLatin1String(kDisplayTools[m])) SetDisplayMode(m);
@@ -551,6 +927,46 @@ void THMMAIN::UpdateChecks() {
     atvTherm->findTool(QStringLiteral("M_Fahrenheit"))->setChecked(st_.TemperatureUnit == 0);
     atvTherm->findTool(QStringLiteral("M_Inch"))->setChecked(st_.LengthUnit == 0);
     atvTherm->findTool(QStringLiteral("M_Mm"))->setChecked(st_.LengthUnit != 0);
+    atvTherm->findTool(QStringLiteral("ATB_Monochrome"))->setChecked(Monochrome());
+    for (int k = 0; k < 3; ++k)
+        atvTherm->findTool(QStringLiteral("M_XYMeasure%1").arg(k))->setChecked(CoordOrigin == k);
+    for (const auto& [menu, tool, on] : {std::tuple{"M_Nodes", "ATB_Nodes", ShowNodes != 0},
+                                         std::tuple{"M_Ratsnest", "ATB_Ratsnets", ShowRatsnest != 0},
+                                         std::tuple{"M_Dims", "ATB_Dimension", ShowDimensions}}) {
+        atvTherm->findTool(QLatin1String(menu))->setChecked(on);
+        atvTherm->findTool(QLatin1String(tool))->setChecked(on);
+    }
+    for (const auto& [menu, tool, on] :
+         {std::tuple{"M_TrueSize", "ATB_TrueSize", (viewOptionBits_ & 32) == 0},
+          std::tuple{"M_PadFrame", "ATB_PadFrames", (viewOptionBits_ & 128) != 0},
+          std::tuple{"M_Mirror", "ATB_Mirror", (viewOptionBits_ & 1) != 0},
+          std::tuple{"M_Copper", "ATB_ViewCopper", ShowCopper}, std::tuple{"M_Notes", "ATB_Notes", ShowNotes},
+          std::tuple{"M_Tooltip", "ATB_ToolTip", ShowToolTips}}) {
+        atvTherm->findTool(QLatin1String(menu))->setChecked(on);
+        atvTherm->findTool(QLatin1String(tool))->setChecked(on);
+    }
+    for (const auto& [menu, band] :
+         {std::pair{"M_Standard", "B_Standard"}, std::pair{"M_Position", "B_Position"},
+          std::pair{"M_Views", "B_View"}, std::pair{"M_TBar", "FunctionTools"},
+          std::pair{"mnuThermal", "B_Thermal"}, std::pair{"M_Copal", "B_Temparatures"}})
+        atvTherm->findTool(QLatin1String(menu))->setChecked(atvTherm->band(QLatin1String(band))->visible());
+    atvTherm->findTool(QStringLiteral("M_SBars"))->setChecked(ShowScrollBars);
+    atvTherm->findTool(QStringLiteral("M_PlayerTop"))->setChecked((LayerOrder & 1) != 0);
+    atvTherm->findTool(QStringLiteral("M_LayerSq"))->setChecked((LayerOrder & 2) != 0);
+    atvTherm->findTool(QStringLiteral("M_LCursor"))->setChecked(LongCursor);
+    // The drop-downs show the choice in use.
+    atvTherm->findTool(QStringLiteral("ATB_Units"))
+        ->setPicture(
+            shared::LetterIcon(st_.LengthUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
+            shared::kLetterIconMask);
+    atvTherm->findTool(QStringLiteral("ATB_TempUnts"))
+        ->setPicture(
+            shared::LetterIcon(
+                st_.TemperatureUnit != 0 ? QStringLiteral("\u00B0C") : QStringLiteral("\u00B0F"), 0x404040),
+            shared::kLetterIconMask);
+    atvTherm->findTool(QStringLiteral("ATB_Coordinates"))
+        ->setPicture(shared::LetterIcon(ShowDistance ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),
+                     shared::kLetterIconMask);
     staMessage->panel(QStringLiteral("UNIT"))
         ->setText(QStringLiteral(" %1 / %2").arg(UnitSuffix(st_.LengthUnit), UnitText()));
 }
@@ -577,8 +993,10 @@ void THMMAIN::SetLengthUnit(int unit) {
     if (st_.LengthUnit == unit) return;
     st_.LengthUnit = unit;
     UpdateChecks();
+    FillZoomList();
+    FillGridSnapLists();
     UpdatePositionPanel(lastX_, lastY_);
-    RequestRedraw();
+    if (ShowRulers) RequestRedraw();
 }
 
 // ---- ThermalWindowHost
@@ -740,48 +1158,32 @@ void THMMAIN::RequestRedraw() {
 void THMMAIN::ZoomAll() {
     fitPending_ = true;
     FitBoard();
+    view.UpdateZoomValueText();
     RequestRedraw();
 }
 
 void THMMAIN::FitBoard() {
     KRect frame{};
-    if (T_FrameTraceLines(-1, 63, frame) == 0) return;
+    if (T_FrameTraceLines(-1, 63, frame) <= 0) return;
     // The legend is part of what is shown while it is on.
-    if (LegendShown && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) frame.x2 += 2400000;
-    const double w = std::max(1, ViewPicture->width()), h = std::max(1, ViewPicture->height());
-    const double dw = std::max(1.0, double(frame.x2) - frame.x1),
-                 dh = std::max(1.0, double(frame.y2) - frame.y1);
-    ViewZoom = std::max<int32_t>(1, int32_t(std::ceil(std::max(dw / (w * 0.9), dh / (h * 0.9)))));
-    ViewCentreX = int32_t((double(frame.x1) + frame.x2) / 2);
-    ViewCentreY = int32_t((double(frame.y1) + frame.y2) / 2);
-    // The rulers keep their bands along the left and bottom edges free of the board.
-    if (ShowRulers) {
-        const shared::FitResult fit = shared::FitFrame(frame, int(w), int(h), true, ViewZoom);
-        if (fit.zoom > 0) {
-            ViewZoom = fit.zoom;
-            ViewCentreX = fit.originX;
-            ViewCentreY = -fit.originY;
-        }
+    if (LegendShown && hasResult_ && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) {
+        DrawTemperatureLegend(0);  // measures LegendFrame
+        frame = {std::min(frame.x1, LegendFrame.x1), std::min(frame.y1, LegendFrame.y1),
+                 std::max(frame.x2, LegendFrame.x2), std::max(frame.y2, LegendFrame.y2)};
     }
+    if (frame.x2 - frame.x1 <= 0 || frame.y2 - frame.y1 <= 0) return;
+    view.FitToFrame(frame, ShowRulers);
 }
 
-void THMMAIN::ZoomBy(double factor) {
-    if (factor <= 0) return;
-    fitPending_ = false;
-    ViewZoom = std::clamp<int32_t>(int32_t(std::lround(ViewZoom / factor)), 1, 100000000);
-    RequestRedraw();
-}
-
+// A mirrored view (view bit 1) shows the board flipped about the vertical through its centre.
 void THMMAIN::PixelToDesign(double px, double py, int32_t& x, int32_t& y) const {
-    const double hw = ViewPicture->width() / 2, hh = ViewPicture->height() / 2;
-    x = int32_t(std::lround(ViewCentreX + (px - hw) * ViewZoom));
-    y = int32_t(std::lround(ViewCentreY - (py - hh) * ViewZoom));
+    view.PixelToDesign(px, py, x, y);
+    if (viewOptionBits_ & 1) x = int32_t(std::clamp(2.0 * view.ViewOriginX - x, -2147483648.0, 2147483647.0));
 }
 
 void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const {
-    const double hw = ViewPicture->width() / 2, hh = ViewPicture->height() / 2;
-    px = hw + (double(x) - ViewCentreX) / ViewZoom;
-    py = hh - (double(y) - ViewCentreY) / ViewZoom;
+    view.DesignToPixel(x, y, px, py);
+    if (viewOptionBits_ & 1) px = view.pictureWidth() - px;
 }
 
 void THMMAIN::PaintView() {
@@ -790,18 +1192,20 @@ void THMMAIN::PaintView() {
     FullRepaint = false;
     ++paintCount;
     ViewPicture->clear(ViewPicture->BackColor());
-    const KViewRecord view{ViewZoom,    ViewPicture->width(), ViewPicture->height(),
-                           ViewCentreX, ViewCentreY,          viewOptionBits_};
-    G_OpenDC(ViewDC, view, 1);
+    G_OpenDC(ViewDC, view.mapping(viewOptionBits_), 1);
     // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
     G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
-    const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0);
+    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes, LayerOrder};
+    const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, sw);
     if (complete && LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
         DrawTemperatureLegend(ViewDC);
     }
-    if (complete) DrawGridAndRulers();
+    if (complete) {
+        DrawGridAndRulers();
+        DrawShownMarks();
+    }
     G_CloseDC(ViewDC, 1);
     if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
@@ -812,29 +1216,9 @@ int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
     return int32_t(std::clamp<double>(std::round(double(value) / step) * step, INT32_MIN, INT32_MAX));
 }
 
-namespace {
-// The current entry of a grid or snap table of the kernel (inch block, then metric block).
-int32_t currentStep(int table, int lengthUnit) {
-    int32_t t[14] = {};
-    if (const uint8_t* p = E_SysTable(table)) E_MemCopy(t, p, 56);
-    const int base = lengthUnit == 0 ? 0 : 7;
-    const int index = t[base];
-    return index >= 1 && index <= 6 ? t[base + index] : 0;
-}
-}  // namespace
-
-int32_t THMMAIN::GridStep() const {
-    return currentStep(5, st_.LengthUnit);
-}
-
-int32_t THMMAIN::SnapStep() const {
-    return currentStep(6, st_.LengthUnit);
-}
-
 void THMMAIN::DrawGridAndRulers() {
     if (ShowGrid)
-        shared::DrawViewGrid(ViewDC, ViewPicture->width(), ViewPicture->height(), GridStep(),
-                             viewOptionBits_);
+        shared::DrawViewGrid(ViewDC, view.pictureWidth(), view.pictureHeight(), GridStep(), viewOptionBits_);
     if (!ShowRulers) return;
     shared::RulerSettings r;
     r.displayUnit = st_.LengthUnit;
@@ -844,11 +1228,13 @@ void THMMAIN::DrawGridAndRulers() {
     KRect board{};
     T_FrameTraceLines(-1, 63, board);
     r.formatDatum = {board.x1, board.y1};
+    r.referencePoint = {MarkRecords[3].X, MarkRecords[3].Y};
     r.gridSpacing = GridStep();
     r.customStep = CustomRulerStep;
     r.viewWidth = ViewPicture->width();
     r.viewHeight = ViewPicture->height();
-    shared::DrawRulerByType(ViewDC, viewOptionBits_ | 4, ViewZoom, 1, r);
+    // Counted from the chosen origin: the design origin, the board datum or the reference point.
+    shared::DrawRulerByType(ViewDC, viewOptionBits_ | 4, view.ViewZoom, CoordOrigin, r);
 }
 
 void THMMAIN::SetRulersShown(bool on) {
@@ -1046,27 +1432,32 @@ QString THMMAIN::TemperatureReadOut(double px, double py) const {
 void THMMAIN::UpdatePositionPanel(double px, double py) {
     int32_t x = 0, y = 0;
     PixelToDesign(px, py, x, y);
-    const double f = RulerUnitFactor(st_.LengthUnit) / 100000.0;
-    const int decimals = st_.LengthUnit == 0 ? 4 : 3;
-    staMessage->panel(QStringLiteral("POS"))
-        ->setText(QStringLiteral(" X %1  Y %2 %3")
-                      .arg(x * f, 0, 'f', decimals)
-                      .arg(y * f, 0, 'f', decimals)
-                      .arg(UnitSuffix(st_.LengthUnit)));
+    ShowCoordinates(x, y);
+}
+
+void THMMAIN::PointerReplay() {
+    ViewMouseMove(1, 1, float(lastX_), float(lastY_));
 }
 
 void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Button);
-    Q_UNUSED(Shift);
+    suppressToolbarEvents_ = false;
     lastX_ = X;
     lastY_ = Y;
-    if (ActiveToolOperation == 7) {
-        int32_t x = 0, y = 0;
-        PixelToDesign(X, Y, x, y);
-        TrackLabelDrag(std::clamp(x, -220000000, 220000000), std::clamp(y, -220000000, 220000000));
-    }
-    UpdatePositionPanel(X, Y);
-    if (hasResult_) ShowStatusMessage(TemperatureReadOut(X, Y));
+    int32_t x = 0, y = 0;
+    PixelToDesign(X, Y, x, y);
+    // A box keeps the read-out it began with; the label's cross cursor writes its own.
+    if (ActiveToolOperation == 0) ShowCoordinates(x, y);
+    x = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
+    y = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
+    view.LastPointX = x;
+    view.LastPointY = y;
+    view.LastPixelX = X;
+    view.LastPixelY = Y;
+    const bool unsnapped = (Shift & 1) != 0;
+    if (ActiveToolOperation == 7) TrackLabelDrag(x, y, unsnapped);
+    if (ActiveToolOperation == 99) TrackRubberBox(x, y, unsnapped);
+    if (hasResult_ && st_.DisplayMode != 0) ShowStatusMessage(TemperatureReadOut(X, Y));
 }
 
 int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
@@ -1080,21 +1471,28 @@ int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
 }
 
 void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
+    int32_t x = 0, y = 0;
+    PixelToDesign(X, Y, x, y);
+    view.LastPointX = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
+    view.LastPointY = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
     if (Button == 2 && (Shift & 1) == 0 && ActiveToolOperation == 0) {
         if (forms::Band* b = atvTherm->band(QStringLiteral("SB_FunctionToolsProp"))) atvTherm->popupBand(*b);
     }
-    Q_UNUSED(X);
-    Q_UNUSED(Y);
 }
 
 void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
+    suppressToolbarEvents_ = false;
     int32_t x = 0, y = 0;
     PixelToDesign(X, Y, x, y);
-    x = std::clamp(x, -220000000, 220000000);
-    y = std::clamp(y, -220000000, 220000000);
+    x = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
+    y = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
     if (Button == 1) {
         lastX_ = X;
         lastY_ = Y;
+        view.LastPointX = x;
+        view.LastPointY = y;
+        view.LastPixelX = X;
+        view.LastPixelY = Y;
         if (ActiveToolOperation != 0) {
             ViewPicture->setEnabled(false);
             EndPointerOperation(false);
@@ -1106,8 +1504,7 @@ void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     } else if (Button == 4 || (Button == 2 && (Shift & 1) != 0)) {
         // The middle button (or Shift with the right one) centres the view on the pointer.
         fitPending_ = false;
-        ViewCentreX = x;
-        ViewCentreY = y;
+        view.CentreOn(x, y);
         RequestRedraw();
     }
 }
@@ -1140,6 +1537,19 @@ void THMMAIN::ViewClick(int32_t x, int32_t y) {
     QString busyApp;
     shared::CheckAppsBusy(ctx_, quiet, busyApp);
     if (quiet != 0) return;
+    // An armed box zoom or box copy takes the click as the box's first corner.
+    if (BoxZoomPending || BoxCopyPending) {
+        if (BoxZoomPending) {
+            BoxZoomPending = false;
+            atvTherm->findTool(QStringLiteral("ATB_BlockZoom"))->setChecked(false);
+        }
+        if (!SnapSuspended) {
+            x = SnapValue(x, snapStep_);
+            y = SnapValue(y, snapStep_);
+        }
+        StartBox(x, y, lastX_, lastY_);
+        return;
+    }
     const int tool = CurrentTool();
     if (tool == 1) {
         const int32_t id = ComponentAt(x, y);
@@ -1187,10 +1597,10 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
     TrackLabelDrag(x, y);
 }
 
-void THMMAIN::TrackLabelDrag(int32_t x, int32_t y) {
+void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
     if (ActiveToolOperation != 7 || ViewDC == 0) return;
-    // The text is put on the snap grid unless snapping is suspended.
-    if (!SnapSuspended) {
+    // The text is put on the snap grid unless snapping is suspended or Shift is held.
+    if (!SnapSuspended && !unsnapped) {
         x = SnapValue(x, SnapStep());
         y = SnapValue(y, SnapStep());
     }
@@ -1203,10 +1613,8 @@ void THMMAIN::TrackLabelDrag(int32_t x, int32_t y) {
     G_GetTextSize(Label.current.k1, Label.current.k2, 1, e);
     const int32_t cw = e[0], ch = e[1];
     const int32_t sx = Label.saved.x, sy = Label.saved.y;
-    const KViewRecord view{ViewZoom,    ViewPicture->width(), ViewPicture->height(),
-                           ViewCentreX, ViewCentreY,          viewOptionBits_};
     // An overlay pass: each call shows only its newest figure.
-    G_OpenDC(ViewDC, view, 0);
+    G_OpenDC(ViewDC, view.mapping(viewOptionBits_), 0);
     G_SetDrawMode(ViewDC, viewOptionBits_ | 12);
     G_SetColor(ViewDC, Monochrome() ? 0 : 223);
     G_SetStyle(ViewDC, 0);
@@ -1216,12 +1624,18 @@ void THMMAIN::TrackLabelDrag(int32_t x, int32_t y) {
     G_Line(ViewDC, x1, y + int32_t(std::lround(ch / 2.0)), sx, sy);
     G_Rectangle(ViewDC, x1, y - int32_t(std::lround(ch / 2.0)), x < sx ? -(2 * cw + w) : 2 * cw + w, 2 * ch,
                 0);
+    // The cross cursor at the pointer: across the whole drawing area with the long cursor.
+    const int32_t h = LongCursor ? shared::kDrawingArea : 16 * view.ViewZoom;
+    G_Line(ViewDC, LongCursor ? -h : x - h, y, LongCursor ? h : x + h, y);
+    G_Line(ViewDC, x, LongCursor ? -h : y - h, x, LongCursor ? h : y + h);
     G_CloseDC(ViewDC, 0);
+    ShowCoordinates(x, y);
     ShowStatusMessage(Label.text);
 }
 
 void THMMAIN::EndPointerOperation(bool cancelled) {
-    if (ActiveToolOperation == 7) {
+    const int operation = ActiveToolOperation;
+    if (operation == 7) {
         if (cancelled) {
             Label.current = Label.saved;
             if (Label.item > 0) OA_Delete(DB_LayoutTextArray(), Label.item);
@@ -1239,13 +1653,29 @@ void THMMAIN::EndPointerOperation(bool cancelled) {
     ShowStatusMessage(QString());
     EnableFunctionTools(true);
     shared::PublishModuleState(ctx_, -1, 0);
+    ViewPicture->unsetCursor();
     if (ViewDC) G_CloseDC(ViewDC, 1);
+    if (operation == 99 && !cancelled) {
+        // A cancelled box copy stays armed for the next box.
+        if (BoxCopyPending) {
+            BoxCopyPending = false;
+            BoxPixelX2 = compat::Nearest(lastX_);
+            BoxPixelY2 = compat::Nearest(lastY_);
+            CopyBlockToClipboard();
+        } else {
+            ZoomToBlock();
+        }
+        return;
+    }
     RequestRedraw();
 }
 
 void THMMAIN::ViewKeyPress(int& KeyAscii) {
     if (KeyAscii == '+' || KeyAscii == '-') {
-        ViewZoomKey(KeyAscii);
+        // About the view's centre.
+        view.LastPointX = view.ViewOriginX;
+        view.LastPointY = -view.ViewOriginY;
+        ZoomByFactor(KeyAscii == '+' ? 0 : 1);
         return;
     }
     const QChar c = QChar(KeyAscii).toUpper();
@@ -1282,43 +1712,144 @@ void THMMAIN::ViewKeyPress(int& KeyAscii) {
     ShortcutTyping = false;
 }
 
-void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
-    // Key codes are virtual-key codes.
-    if (KeyCode == 27 && ActiveToolOperation != 0) {
-        KeyCode = 0;
-        EndPointerOperation(true);
-        return;
-    }
-    if (ShortcutTyping || (Shift & 4) != 0) return;
-    switch (KeyCode) {
-        case 37:
-        case 38:
-        case 39:
-        case 40: {
-            // The arrows move the pointer one pixel over the view; the pointer handler follows.
-            const double x = std::clamp(lastX_ + (KeyCode == 37   ? -1
-                                                  : KeyCode == 39 ? 1
-                                                                  : 0),
-                                        0.0, double(std::max(0, ViewPicture->width() - 1)));
-            const double y = std::clamp(lastY_ + (KeyCode == 38   ? -1
-                                                  : KeyCode == 40 ? 1
-                                                                  : 0),
-                                        0.0, double(std::max(0, ViewPicture->height() - 1)));
-            KeyCode = 0;
-            ViewMouseMove(0, 0, float(x), float(y));
-            return;
-        }
-        case 36:
-            KeyCode = 0;
-            ZoomAll();
-            return;
+bool THMMAIN::ShiftKeyCommand(int keyCode) {
+    switch (keyCode) {
+        case 'U':
+            ZoomByFactor(0);
+            return true;
+        case 'D':
+            ZoomByFactor(1);
+            return true;
+        case 'V':
+            ZoomByFactor(-1);
+            return true;
+        case 'B':
+            atvTherm->findTool(QStringLiteral("ATB_BlockZoom"))->setChecked(true);
+            BoxZoomPending = true;
+            ShowStatusMessage(shared::Msg(ctx_, "Select Box Zoom Area", "991172"));
+            return true;
+        case 'S':
+            BoxCopyPending = true;
+            ShowStatusMessage(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
+            return true;
+        case 'Z':
+            LongCursor = !LongCursor;
+            UpdateChecks();
+            return true;
+        case 'P':
+            SetReferencePoint(0);
+            return true;
+        case 'G':
+            SetReferencePoint(1);
+            return true;
+        case 'R':
+            SetReferencePoint(2);
+            return true;
+        case 'C':
+            ClearMarks(true);
+            return true;
+        case 'O':
+            SnapSuspended = !SnapSuspended;
+            UpdateChecks();
+            return true;
         default:
-            return;
+            return false;
     }
 }
 
-void THMMAIN::ViewZoomKey(int KeyAscii) {
-    ZoomBy(KeyAscii == '+' ? ZoomFactor : 1.0 / ZoomFactor);
+void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
+    // Key codes are virtual-key codes.
+    suppressToolbarEvents_ = true;
+    if (keyCommandRunning_ || (Shift & 4) != 0) return;
+    if (KeyCode == 27) {
+        if (ActiveToolOperation != 0) {
+            ctx_.ui().beep();
+            KeyCode = 0;
+            EndPointerOperation(true);
+            return;
+        }
+        if (BoxZoomPending) {
+            BoxZoomPending = false;
+            atvTherm->findTool(QStringLiteral("ATB_BlockZoom"))->setChecked(false);
+            ShowStatusMessage(QString());
+        }
+    }
+    if (KeyCode >= 37 && KeyCode <= 40) {
+        // The arrows move the pointer one pixel over the view; the pointer handler follows.
+        const double x = std::clamp(lastX_ + (KeyCode == 37   ? -1
+                                              : KeyCode == 39 ? 1
+                                                              : 0),
+                                    0.0, double(std::max(0, ViewPicture->width() - 1)));
+        const double y = std::clamp(lastY_ + (KeyCode == 38   ? -1
+                                              : KeyCode == 40 ? 1
+                                                              : 0),
+                                    0.0, double(std::max(0, ViewPicture->height() - 1)));
+        KeyCode = 0;
+        ViewMouseMove(0, Shift, float(x), float(y));
+        return;
+    }
+    if (ShortcutTyping) return;
+    switch (KeyCode) {
+        case 9: {
+            // Tab: the other view.
+            KeyCode = 0;
+            fitPending_ = false;
+            const std::array<int32_t, 3> shown{view.ViewZoom, view.ViewOriginX, view.ViewOriginY};
+            view.ViewZoom = std::max<int32_t>(1, AlternateView[0]);
+            view.ViewOriginX = AlternateView[1];
+            view.ViewOriginY = AlternateView[2];
+            AlternateView = shown;
+            view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+            view.UpdateZoomValueText();
+            RequestRedraw();
+            return;
+        }
+        case 32:
+            KeyCode = 0;
+            ZoomByFactor(-1);
+            return;
+        case 36: {
+            KeyCode = 0;
+            if ((Shift & 2) != 0) {
+                // Ctrl+Home: the whole board, in the zoom mode kept.
+                const int mode = view.RedrawMode;
+                view.RedrawMode = 2;
+                ApplyZoomMode();
+                view.RedrawMode = mode;
+                return;
+            }
+            // Home: centred on the reference point, or else the board's datum.
+            if (MarkRecords[3].Shown) {
+                view.LastPointX = MarkRecords[3].X;
+                view.LastPointY = MarkRecords[3].Y;
+            } else {
+                KRect board{};
+                T_FrameTraceLines(-1, 63, board);
+                view.LastPointX = board.x1;
+                view.LastPointY = board.y1;
+            }
+            ZoomByFactor(-1);
+            return;
+        }
+        default:
+            break;
+    }
+    if ((Shift & 1) != 0 && KeyCode >= 'A' && KeyCode <= 'Z') {
+        keyCommandRunning_ = true;
+        if (ShiftKeyCommand(KeyCode)) KeyCode = 0;
+        ShortcutText.clear();
+        ShortcutTyping = false;
+        keyCommandRunning_ = false;
+    }
+}
+
+void THMMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
+    // Enter with Shift, Ctrl or Alt clicks where the pointer is.
+    if (KeyCode == 13 && (Shift & 7) != 0) {
+        ViewMouseUp(1, Shift, float(lastX_), float(lastY_));
+        PointerReplay();
+    }
+    KeyCode = 0;
 }
 
 }  // namespace oxl::thermal

@@ -3,6 +3,7 @@
 // isotherms), the colour and temperature scale, the menus and tools, the status line with the
 // temperature under the pointer.
 #include <QString>
+#include <array>
 #include <cstdint>
 
 #include "o2ktherm_export.h"
@@ -14,6 +15,7 @@
 #include "shared/module_context.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
+#include "shared/modwin/view.h"
 #include "shared/preview/preview_host.h"
 #include "thermal/engine/analysis.h"
 #include "thermal/engine/state.h"
@@ -24,7 +26,19 @@ namespace oxl::thermal {
 // One display of the thermal view on a drawing context: mode 0 as designed, 1 board, 2 components, 3 both
 // (the temperature map under the layout), 4 isotherms and temperature labels over it. False when F10
 // broke the drawing.
-O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits);
+// The board drawing's switches: nodes, ratsnest and the board dimensions over the layout.
+struct BoardSwitches {
+    bool nodes = false, ratsnest = false, dimensions = false, copper = false, notes = false;
+    int layerOrder = 0;  // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
+};
+O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
+                                     const BoardSwitches& switches = {});
+
+// A view mark: the three triangles of the option tools (0 to 2) and the reference point (3).
+struct ViewMark {
+    bool Shown = false;
+    int32_t X = 0, Y = 0;
+};
 
 class O2KTHERM_EXPORT THMMAIN : public forms::MainForm,
                                 public com::ModuleMainWindow,
@@ -39,6 +53,10 @@ public:
     forms::CommandBar* atvTherm = nullptr;
     forms::PictureBox* ViewPicture = nullptr;
     forms::StatusBar* staMessage = nullptr;
+    QScrollBar* ViewHScroll = nullptr;
+    QScrollBar* ViewVScroll = nullptr;
+    // Zoom, centre, scroll bars, the zoom box and the zoom block of the view.
+    shared::ModuleView view;
 
     // ModuleMainWindow
     void AP_ExeCmd(const QString& sCommand) override;
@@ -74,7 +92,21 @@ public:
     void SetDisplayMode(int mode);
     bool HasResult() const { return hasResult_; }
     void ZoomAll();
-    void ZoomBy(double factor);  // > 1 zooms in, about the view's centre
+    // Zoom mode 0 Current, 1 Center, 2 Board, 3 Component: the zoom of the zoom box, then the centre
+    // by the mode, and a repaint.
+    void ApplyZoomMode();
+    void ATB_ZoomModeValueClick(int mode);
+    void ATB_ZoomValueClick();
+    // 0 in, 1 out by the zoom factor, -1 the same zoom; centred on the last pointer position.
+    void ZoomByFactor(int mode);
+    // The block (view.BoxAnchor/BoxCorner) fills the view; a flat block or one beyond the drawing area
+    // changes nothing.
+    void ZoomToBlock();
+    // The zoom box's list and text, and the grid and snap boxes', in the length unit.
+    void FillZoomList();
+    void FillGridSnapLists();
+    // The step typed into the grid (0) or snap (1) box; a value out of range beeps and is put back.
+    void ApplyGridSnapValue(int kind);
     void SetTemperatureUnit(int unit);
     void SetLengthUnit(int unit);
     // The read-out of the board or junction temperature at a pixel of the view ("" off the board).
@@ -102,16 +134,53 @@ public:
     void SetRulersShown(bool on);
     void SetGridShown(bool on);
     void SetRulerType(int type);
-    // The layout grid and snap steps of the length unit (design units).
-    int32_t GridStep() const;
-    int32_t SnapStep() const;
+    // The grid and snap steps (design units): the kernel's current layout steps at load, then the
+    // steps typed into the boxes.
+    int32_t GridStep() const { return gridStep_; }
+    int32_t SnapStep() const { return snapStep_; }
+    // Grid kind of the view: 1 dots, 2 lines, 3 crosses.
+    int GridMode = 1;
+    // Marks 0 to 2 (option tools) and the reference point (3).
+    std::array<ViewMark, 4> MarkRecords{};
+    // how 0 at the pointer, 1 at the pointer snapped, 2 typed; a shown reference point is taken away.
+    void SetReferencePoint(int how);
+    // drawMode 4 draws, 6 erases.
+    void DrawMark(int index, int drawMode);
+    // all: every shown mark of the option tools is erased.
+    void ClearMarks(bool all);
+    // The position read-out: X and Y, or the distance (ShowDistance), from CoordOrigin (0 the design
+    // origin, 1 the board datum, 2 the reference point).
+    bool ShowDistance = false;
+    int CoordOrigin = 0;
+    void ShowCoordinates(int32_t x, int32_t y);
+    void M_Coords_Click();
+    void M_XYMeasure_Click(int index);
+    // Board drawing switches.
+    int ShowNodes = 0, ShowRatsnest = 0;
+    bool ShowDimensions = false, ShowCopper = false, ShowNotes = false, ShowToolTips = true;
+    // View, Layout: true size (view bit 32 clear), pad frames (128), mirror (1), copper, notes.
+    void ToggleLayoutSwitch(const QString& name);
+    // View, Toolbars: a band shown or hidden.
+    void ToggleBand(const QString& menuItem);
+    void M_Nodes_Click();
+    void M_Ratsnest_Click();
+    void M_Dims_Click();
+    bool ShowScrollBars = true, LongCursor = false;
+    // Edit, Active Layer On Top (1) and Stacked Layers (2).
+    int LayerOrder = 0;
+    // The box zoom and the box copy are armed: the next click on the view starts the box.
+    bool BoxZoomPending = false, BoxCopyPending = false;
+    int32_t BoxPixelX1 = 0, BoxPixelY1 = 0, BoxPixelX2 = 0, BoxPixelY2 = 0;
+    void CopyBlockToClipboard();
+    // Tab swaps the view with this one (zoom, centre x, centre y negated).
+    std::array<int32_t, 3> AlternateView{};
     // round(value / step) x step, halves away from zero; a step of 0 or less leaves the value.
     static int32_t SnapValue(int32_t value, int32_t step);
     void CheckFunctionTool(int tool);
     void BuildFunctionToolMenu();
     // A click on the view with the current function tool at a design point.
     void ViewClick(int32_t x, int32_t y);
-    // 0 none, 7 a new temperature label follows the pointer.
+    // 0 none, 7 a new temperature label follows the pointer, 99 a box.
     int ActiveToolOperation = 0;
     LabelWork Label;
     // Ends the running pointer operation: the label is finished, or (cancelled) taken out again.
@@ -123,11 +192,8 @@ public:
     int32_t legendColourNumber(int band) const { return st_.ColorIndexTable[size_t(band)]; }
     KRect LegendFrame{};
     bool StartFailed = false;
-    int32_t ViewZoom = 1000;  // design units per pixel
-    int32_t ViewCentreX = 0, ViewCentreY = 0;
     bool FullRepaint = true, RedrawBusy = false;
     int paintCount = 0;
-    double ZoomFactor = 2.0;
     int RulerType = 0;  // 0 to 3
     double CustomRulerStep = 2;
 
@@ -150,13 +216,23 @@ private:
     void ViewDragOver(forms::DataObject& Data, int& Effect);
     void ViewDragDrop(forms::DataObject& Data, int& Effect);
     void ViewKeyPress(int& KeyAscii);
-    void ViewZoomKey(int KeyAscii);
-    void TrackLabelDrag(int32_t x, int32_t y);
+    void ViewKeyUp(int& KeyCode, int& Shift);
+    void ComboChosen(forms::Tool* tool);
+    void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift);
+    void ComboLeft(forms::Tool* tool);
+    bool ShiftKeyCommand(int keyCode);
+    void PointerReplay();
+    void TrackLabelDrag(int32_t x, int32_t y, bool unsnapped = false);
+    void TrackRubberBox(int32_t x, int32_t y, bool unsnapped);
+    void StartBox(int32_t x, int32_t y, double px, double py);
+    void DrawShownMarks();
+    void ReadStepTables();
+    void SetScrollBarsShown(bool on);
     void StartLabelPlacement(int32_t x, int32_t y);
     void EnableFunctionTools(bool on);
     bool ReadToolProfile();
     void DrawGridAndRulers();
-    int32_t PickTolerance() const { return 4 * ViewZoom; }
+    int32_t PickTolerance() const { return view.PickDistance > 0 ? view.PickDistance : 4 * view.ViewZoom; }
     void ViewKeyDown(int& KeyCode, int& Shift);
     void FitBoard();
     void ReadViewSettings();
@@ -176,6 +252,12 @@ private:
     int32_t viewOptionBits_ = 4;
     QString viewSetting_;
     double lastX_ = 0, lastY_ = 0;
+    int32_t gridStep_ = 0, snapStep_ = 0;
+    std::array<int32_t, 32> precisionTable_{};
+    std::array<int32_t, 14> gridTable_{}, snapTable_{};
+    int32_t lastSnapX_ = INT32_MIN, lastSnapY_ = INT32_MIN;
+    bool zoomBoxEdited_ = false, stepBoxEdited_ = false, suppressToolbarEvents_ = false;
+    bool keyCommandRunning_ = false;
 };
 
 }  // namespace oxl::thermal
