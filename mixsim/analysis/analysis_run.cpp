@@ -471,7 +471,9 @@ int SimAnalysisRun::ShowAnalysisDiagram(int32_t Ignored, int32_t Kind) {
     mcrData_->setDataSetName(ResultSetName.toLocal8Bit().toStdString());
     mcrData_->setAnalysisType(Kind);
     mcrData_->setSource(1);
-    mcrData_->setCurves(shr::fromSimulatorSet(set));
+    std::vector<shr::WaveCurve> curves = shr::fromSimulatorSet(set);
+    set = {};  // the copy of the values is not kept twice
+    mcrData_->setCurves(std::move(curves));
     mcrData_->publish();
     if (ctx.mainWindow)
         ctx.mainWindow->AP_SendCmd(QString::fromLatin1(kWaveformViewer), QStringLiteral("O2KDIAGR,UP"));

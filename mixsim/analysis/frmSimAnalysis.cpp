@@ -1,6 +1,7 @@
 #include "mixsim/analysis/frmSimAnalysis.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
@@ -169,6 +170,14 @@ void frmSimAnalysis::connectHandlers() {
     connect(tvwAnlys, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
         if (item) tvwAnlys_NodeClick(item->data(0, Qt::UserRole).toString());
     });
+    // A right click on the root node offers the analysis band as a menu; the page stays as it is.
+    tvwAnlys->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvwAnlys, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = tvwAnlys->itemAt(at);
+        if (item && !item->parent() && tvwAnlys->indexOfTopLevelItem(item) == 0 && AnlyisBand)
+            atvAnlBar->popupBand(*AnlyisBand, tvwAnlys->viewport()->mapToGlobal(at));
+    });
+    tvwAnlys->installEventFilter(this);
     connect(atvAnlBar, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) {
         if (t) atvAnlBar_ToolClick(t->name());
     });
@@ -182,6 +191,16 @@ void frmSimAnalysis::connectHandlers() {
     connect(cmdCont, &QPushButton::clicked, this, &frmSimAnalysis::cmdCont_Click);
     connect(cmdComp1, &QPushButton::clicked, this, [this] { cmdComp_Click(1); });
     connect(cmdComp2, &QPushButton::clicked, this, [this] { cmdComp_Click(2); });
+}
+
+bool frmSimAnalysis::eventFilter(QObject* watched, QEvent* event) {
+    // The tree taking the focus gives the simulator window the pick of the page on show again.
+    if (watched == tvwAnlys && event->type() == QEvent::FocusIn)
+        setPickFlags(CurrentPage == 2   ? "PARAMSWEEP"
+                     : CurrentPage == 3 ? "DCSWEEP"
+                     : CurrentPage == 5 ? "MONTECARLO"
+                                        : nullptr);
+    return forms::DialogForm::eventFilter(watched, event);
 }
 
 // ---- load, unload, tree and toolbar --------------------------------------------------------------------
@@ -714,7 +733,7 @@ void frmSimAnalysis::LoadMonteCarloRows() {
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
     listRow(3, "Parameter Value", "17357", 8, params, m.paramIndex1);
-    valueRow(4, "Tolerance", "17345", FormatGridValue(m.tolerance1, QStringLiteral("%"), 0));
+    valueRow(4, "Tolerance", "17345", QString::number(m.tolerance1) + QStringLiteral(" %"));
     valueRow(5, "No. of Samples", "1814", QString::number(m.samples1));
     GridFilling = false;
     ShowMonteCarloRows2();
@@ -738,7 +757,7 @@ void frmSimAnalysis::ShowMonteCarloRows2() {
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
     listRow(9, "Parameter Value", "17357", 9, params, m.paramIndex2);
-    valueRow(10, "Tolerance", "17345", FormatGridValue(m.tolerance2, QStringLiteral("%"), 0));
+    valueRow(10, "Tolerance", "17345", QString::number(m.tolerance2) + QStringLiteral(" %"));
     valueRow(11, "No. of Samples", "1814", QString::number(m.samples2));
     GridFilling = false;
 }
@@ -860,7 +879,8 @@ void frmSimAnalysis::ogrdAnalysis_EditEnd(int col, int row) {
                 int32_t& t = row == 4 ? m.tolerance1 : m.tolerance2;
                 double v = std::nearbyint(cellNumber(row, t));
                 t = clampInt(v, lowest, big);
-                ogrdAnalysis->setTextMatrix(row, 1, FormatGridValue(t, QStringLiteral("%"), 0));
+                // Whole percents stay exact.
+                ogrdAnalysis->setTextMatrix(row, 1, QString::number(t) + QStringLiteral(" %"));
             }
             // A run needs at least one sample.
             if (row == 5) checkInt(row, m.samples1, 0, 1, big, 1);

@@ -74,6 +74,9 @@ public:
     // Cell text of a value: the kernel's engineering format with its unit; integers exactly.
     QString FormatGridValue(double value, const QString& unit, int flag);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls() override;
     void connectHandlers() override;

@@ -66,7 +66,12 @@ public:
     void showProgressBand(bool on) override { events << QStringLiteral("band %1").arg(on ? 1 : 0); }
     void drawProgressBar(const QString&, int percent) override {
         events << QStringLiteral("bar %1").arg(percent);
+        // What the window's query-unload answers at this moment: a close asked now is refused.
+        closeRefusedDuringProgress = closeRefusedDuringProgress && module_.AnalysesRunning;
+        ++progressCalls;
     }
+    bool closeRefusedDuringProgress = true;
+    int progressCalls = 0;
     const SimHooks* hooks() const override { return withHooks ? &hooks_ : nullptr; }
 
 private:

@@ -239,6 +239,9 @@ TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {
     f.cmdStart->click();
     runningSeen = window.events.contains(QStringLiteral("blocked 1"));
     EXPECT_TRUE(runningSeen);
+    // The simulator window refuses to close while the engine reports progress.
+    EXPECT_GT(window.progressCalls, 0);
+    EXPECT_TRUE(window.closeRefusedDuringProgress);
     EXPECT_TRUE(window.module_.TransientDone);
     EXPECT_FALSE(window.module_.AnalysesRunning);
     EXPECT_EQ(FindAnalysisWindow(window), nullptr);
