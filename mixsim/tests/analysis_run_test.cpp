@@ -344,3 +344,69 @@ TEST(AnalysisNames, MakeMmsNameTrimsTheAnalysisName) {
     EXPECT_EQ(MakeMmsName(QStringLiteral("13/12/26 18:00"), QStringLiteral("  DC Sweep  ")),
               QStringLiteral("MMS_DC Sweep 13/12/26 18:00"));
 }
+
+TEST_F(AnalysisRun, AFailingRunGivesBackItsClaimAndTheShownCircuit) {
+    build(dividerCircuit());
+    probe(0x4080, "OUT");
+    const int32_t shown = DB_CurHier();
+    window.withHooks = true;
+    window.hooks_.FindFlatComponent = [](SimWindowApi&, int32_t, int32_t, int32_t, bool, int32_t&,
+                                         int32_t&) -> bool { throw std::runtime_error("lookup failed"); };
+    run(BitDCSweep | BitSensitivity, [](AnalysisRecords& r) {
+        r.DCSim.sweepVar1 = 0;
+        r.DCSim.comp1 = mm::testing::componentId("V1");
+        r.DCSim.useComp2 = 0;
+        r.DCSim.showWaveform = 1;
+    });
+    // The DC sweep claimed the viewer before it failed: the claim is given back; the rest of the series is
+    // not run, and the window is as before the run.
+    EXPECT_EQ(shared::KernelString(QStringLiteral("O2KDIAGR_BUSY")), QStringLiteral("0"));
+    EXPECT_FALSE(window.module_.SensitivityDone);
+    EXPECT_FALSE(window.module_.AnalysesRunning);
+    EXPECT_TRUE(window.menuEnabled);
+    EXPECT_EQ(DB_CurHier(), shown);
+    EXPECT_EQ(window.events.count(QStringLiteral("band 1")), window.events.count(QStringLiteral("band 0")));
+
+    // Another module's claim is not given back by a failing run that never claimed.
+    shared::SetKernelString(QStringLiteral("O2KDIAGR_BUSY"), QStringLiteral("1"));
+    run(BitMonteCarlo, [](AnalysisRecords& r) {
+        r.MonteCarlo.comp1 = mm::testing::componentId("R2");
+        r.MonteCarlo.useComp2 = 0;
+    });
+    EXPECT_EQ(shared::KernelString(QStringLiteral("O2KDIAGR_BUSY")), QStringLiteral("1"));
+    EXPECT_FALSE(window.module_.AnalysesRunning);
+}
+
+TEST_F(AnalysisRun, HandOverOrdersKeepSensitivityAndFourierOutOfContinue) {
+    build(rcCircuit());
+    records.loadFromEngine();
+    records.SenSty.changePercent = 7;
+    records.Fourier.harmonics = 4;
+    records.TDSim.timeLimit = 3e-3f;
+    records.handToEngine(AnalysisRecords::Order::Continue);
+    mm::SenSty s;
+    mm::Fourier f;
+    mm::TDSim t;
+    mm::MM_SenSty_GetValue(s);
+    mm::MM_Fourier_GetValue(f);
+    mm::MM_TDSim_GetValue(t);
+    EXPECT_NE(s.changePercent, 7);
+    EXPECT_NE(f.harmonics, 4);
+    EXPECT_FLOAT_EQ(t.timeLimit, 3e-3f);
+    records.handToEngine(AnalysisRecords::Order::Start);
+    mm::MM_SenSty_GetValue(s);
+    mm::MM_Fourier_GetValue(f);
+    EXPECT_EQ(s.changePercent, 7);
+    EXPECT_EQ(f.harmonics, 4);
+    // A step count beyond the list is cut to the values held, never padded.
+    records.ParamAnalysis.stepCount = 5;
+    records.StepValues = {0, 1, 2};
+    EXPECT_EQ(records.stepsForEngine(), (std::vector<float>{1, 2}));
+    EXPECT_EQ(records.ParamAnalysis.stepCount, 2);
+    // The DC sweep variable keeps the record's rule (1: the temperature) across the engine.
+    records.DCSim.sweepVar1 = 1;
+    DCSimSetValue(records.DCSim);
+    mm::DCSim back;
+    DCSimGetValue(back);
+    EXPECT_EQ(back.sweepVar1, 1);
+}

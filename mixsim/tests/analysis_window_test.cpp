@@ -250,3 +250,40 @@ TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {
     EXPECT_EQ(set->analysisType, TransientKind);
     EXPECT_NEAR(set->curves[1].samples.back(), 7.5, 1e-3);
 }
+
+TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
+    frmSimAnalysis& f = open();
+    f.SelectNode(QStringLiteral("ACSWEP"));
+    for (int row = 8; row <= 12; ++row) tick(f, row, row == 8 || row == 12);
+    EXPECT_EQ(f.records.ACSim.outputMask, 17);
+    f.SelectNode(QStringLiteral("GENRAL"));
+    EXPECT_EQ(f.ogrdAnalysis->ListItemCount(2), 7);
+    EXPECT_EQ(f.ogrdAnalysis->ListItemText(2, 4), QStringLiteral("\u00B5V"));
+    f.ogrdAnalysis->setListIndex(2, 4);
+    EXPECT_EQ(f.records.SimOption.minVoltUnit, -2);
+    f.ogrdAnalysis->setListIndex(3, 0);
+    EXPECT_EQ(f.records.SimOption.minCurrUnit, -6);
+    // DC sweep over the temperature: no component rows, no "Fill Comp(1)".
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    f.ogrdAnalysis->setListIndex(17, 0);
+    EXPECT_EQ(f.records.DCSim.sweepVar1, 1);
+    EXPECT_EQ(f.ogrdAnalysis->RowHeight(2), 0);
+    EXPECT_FALSE(f.cmdComp1->isEnabled());
+    f.ogrdAnalysis->setListIndex(17, 1);
+    EXPECT_EQ(f.records.DCSim.sweepVar1, 0);
+    EXPECT_GT(f.ogrdAnalysis->RowHeight(2), 0);
+    EXPECT_TRUE(f.cmdComp1->isEnabled());
+    f.SelectNode(QStringLiteral("PARAMS"));
+    f.ogrdAnalysis->setListIndex(12, 0);
+    EXPECT_EQ(f.records.ParamAnalysis.sweepVar, 1);
+    // Step analysis: the typed list becomes the step values.
+    f.ogrdAnalysis->setListIndex(15, 1);
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(6, 0), QStringLiteral("Step Value"));
+    type(f, 6, QStringLiteral("1, 2, 5"));
+    EXPECT_EQ(f.records.StepValues, (std::vector<float>{0, 1, 2, 5}));
+    EXPECT_EQ(f.records.ParamAnalysis.stepCount, 3);
+    // Selection page: bias point, transient and Fourier give 131.
+    f.SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(f, row, row <= 1 || row == 3);
+    EXPECT_EQ(f.records.SimOption.analysisMask, 131);
+}
