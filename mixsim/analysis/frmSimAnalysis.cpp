@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -343,8 +344,11 @@ void frmSimAnalysis::tvwAnlys_NodeClick(const QString& key) {
 
 void frmSimAnalysis::fitColumns() {
     ogrdAnalysis->fitColumn(0);
-    const int width = static_cast<int>(forms::pixelsToTwips(ogrdAnalysis->viewport()->width()));
-    ogrdAnalysis->setColWidth(1, std::max(600, std::abs(width - ogrdAnalysis->ColWidth(0) - 30)));
+    // Column 1 takes the rest of the grid, less the vertical scroll bar when the rows need one.
+    const bool scrolling = ogrdAnalysis->verticalScrollBar()->isVisible();
+    const int width = static_cast<int>(forms::pixelsToTwips(ogrdAnalysis->width()));
+    ogrdAnalysis->setColWidth(
+        1, std::max(600, std::abs(width - ogrdAnalysis->ColWidth(0) - (scrolling ? 320 : 90))));
 }
 
 // ---- page helpers --------------------------------------------------------------------------------------
