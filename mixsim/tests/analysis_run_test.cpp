@@ -410,3 +410,73 @@ TEST_F(AnalysisRun, HandOverOrdersKeepSensitivityAndFourierOutOfContinue) {
     DCSimGetValue(back);
     EXPECT_EQ(back.sweepVar1, 1);
 }
+
+TEST_F(AnalysisRun, InverterChainTransientWithBiasPointAndFourier) {
+    const std::vector<std::pair<std::string, std::string>> gate = {{"TPLH", "1u"}, {"TPHL", "1u"}};
+    auto with = [&](std::vector<std::pair<std::string, std::string>> extra) {
+        auto v = gate;
+        v.insert(v.end(), extra.begin(), extra.end());
+        return v;
+    };
+    build({{"V1", -11, {{"VA", "5"}, {"FREQ", "1k"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+           {"U1", 1, with({{"VIL", "1"}, {"VIH", "1"}}), {{"A", "IN"}, {"Y", "D1"}}},
+           {"U2", 2, gate, {{"A", "D1"}, {"Y", "D2"}}},
+           {"U3", 2, gate, {{"A", "D2"}, {"Y", "D3"}}},
+           {"U4", 2, with({{"VOL", "0"}, {"VOH", "5"}}), {{"A", "D3"}, {"Y", "DRV"}}},
+           {"R1", -1, {{"R", "1k"}}, {{"A", "DRV"}, {"B", "RC"}}},
+           {"C1", -2, {{"C", "100n"}}, {{"A", "RC"}, {"B", "SPL0"}}},
+           {"V2", -11, {{"VA", "1"}, {"FREQ", "1k"}}, {{"P", "S"}, {"N", "SPL0"}}},
+           {"R2", -1, {{"R", "1k"}}, {{"A", "S"}, {"B", "SPL0"}}}});
+    probe(0x480, "RC");
+    probe(0x480, "S");
+    probe(0x480, "D1");
+    // Bias point, transient and Fourier as ticked on the selection page.
+    run(BitBiasPoint | BitTransient | BitFourier, [](AnalysisRecords& r) {
+        r.TDSim.stepTime = 1e-6f;
+        r.TDSim.timeLimit = 2e-3f;
+        r.TDSim.initLC = 0;
+        r.TDSim.showWaveform = 1;
+        r.Fourier = {1000, 5, 1};
+    });
+    ASSERT_TRUE(window.module_.TransientDone);
+    auto set = shr::WaveformData::lastPublished();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->source, 1);
+    EXPECT_EQ(set->analysisType, TransientKind);
+    ASSERT_EQ(set->curves.size(), 5u);
+    // The comparator's output rises when the 5 V sine passes 1 V, one gate delay later.
+    const shr::WaveCurve &times = set->curves[3], &logic = set->curves[4];
+    ASSERT_EQ(logic.kind, shr::WaveCurve::Logic);
+    const double pi = std::numbers::pi;
+    const double rise = std::asin(1.0 / 5) / (2 * pi * 1e3) + 1e-6,
+                 fall = 0.5e-3 - std::asin(1.0 / 5) / (2 * pi * 1e3) + 1e-6;
+    double firstHigh = -1, firstLow = -1;
+    for (int i = 0; i < int(times.samples.size()); ++i) {
+        if (firstHigh < 0 && logic.logicState(i) == 2) firstHigh = times.samples[size_t(i)];
+        if (firstHigh >= 0 && firstLow < 0 && logic.logicState(i) == 1) firstLow = times.samples[size_t(i)];
+    }
+    EXPECT_NEAR(firstHigh, rise, 2e-6);
+    EXPECT_NEAR(firstLow, fall, 2e-6);
+    // Three inverters later the RC charges towards 5 V: V0 + (5 - V0)(1 - e^(-t/RC)) within 1 % of 5 V.
+    const double start = fall + 3e-6 + 2e-6, tau = 1e-4;
+    const double v0 = at(set->curves, 1, start);
+    EXPECT_NEAR(at(set->curves, 1, start + tau), 5 + (v0 - 5) * std::exp(-1.0), 0.05);
+
+    // The Fourier table of the 1 V sine: harmonic 1 at 1 V, shown through the text viewer.
+    const QStringList lines = readOut().split(u'\n');
+    const QString vector = QStringLiteral("n%1").arg(mm::testing::netId("S"));
+    qsizetype at1 = -1;
+    for (qsizetype i = 0; i < lines.size() && at1 < 0; ++i)
+        if (lines[i].contains(vector) && lines[i].contains(QStringLiteral("Fourier"), Qt::CaseInsensitive))
+            for (qsizetype k = i + 1; k < lines.size(); ++k) {
+                const QStringList t = lines[k].simplified().split(u' ');
+                if (t.size() >= 3 && t[0] == u"1") {
+                    at1 = k;
+                    EXPECT_NEAR(t[1].toDouble(), 1000, 1);
+                    EXPECT_NEAR(t[2].toDouble(), 1.0, 0.01) << lines[k].toStdString();
+                    break;
+                }
+            }
+    EXPECT_GE(at1, 0) << readOut().toStdString();
+    EXPECT_TRUE(main.calls.contains(QStringLiteral("Shell|O2Kspcvr|0|\"") + mixModeOut() + u'"'));
+}
