@@ -480,3 +480,60 @@ TEST_F(AnalysisRun, InverterChainTransientWithBiasPointAndFourier) {
     EXPECT_GE(at1, 0) << readOut().toStdString();
     EXPECT_TRUE(main.calls.contains(QStringLiteral("Shell|O2Kspcvr|0|\"") + mixModeOut() + u'"'));
 }
+
+TEST_F(AnalysisRun, AstableClocksTheCounterAtTheHandPeriod) {
+    const double ra = 1e3, rb = 10e3, c = 10e-9;
+    const std::vector<std::pair<std::string, std::string>> fast = {{"TPLH", "10n"}, {"TPHL", "10n"}};
+    auto th = [&](const char* v) {
+        auto values = fast;
+        values.emplace_back("VIL", v);
+        values.emplace_back("VIH", v);
+        return values;
+    };
+    std::vector<mm::testing::Part> parts = {
+        {"V1", -10, {{"VDC", "5"}}, {{"P", "VCC"}, {"N", "SPL0"}}},
+        {"K1", 21, {}, {{"Y", "ONE"}}},
+        {"RA", -1, {{"R", "1k"}}, {{"A", "VCC"}, {"B", "DIS"}}},
+        {"RB", -1, {{"R", "10k"}}, {{"A", "DIS"}, {"B", "CAP"}}},
+        {"C1", -2, {{"C", "10n"}}, {{"A", "CAP"}, {"B", "SPL0"}}},
+        {"U1", 1, th("1.6667"), {{"A", "CAP"}, {"Y", "SB"}}},
+        {"U2", 1, th("3.3333"), {{"A", "CAP"}, {"Y", "HI"}}},
+        {"U3", 2, fast, {{"A", "HI"}, {"Y", "RB"}}},
+        {"U4", 4, fast, {{"A", "SB"}, {"B", "QB"}, {"Y", "Q"}}},
+        {"U5", 4, fast, {{"A", "RB"}, {"B", "Q"}, {"Y", "QB"}}},
+        {"U6", 1, {{"VOL", "0"}, {"VOH", "5"}}, {{"A", "QB"}, {"Y", "DRV"}}},
+        {"RBASE", -1, {{"R", "4.7k"}}, {{"A", "DRV"}, {"B", "BASE"}}},
+        {"Q1", -21, {}, {{"C", "DIS"}, {"B", "BASE"}, {"E", "SPL0"}}}};
+    std::string clock = "Q";
+    for (int b = 0; b < 4; ++b) {
+        const std::string q = "B" + std::to_string(b), qn = "BN" + std::to_string(b);
+        parts.push_back(
+            {"F" + std::to_string(b), 12, {}, {{"T", "ONE"}, {"CLK", clock}, {"Q", q}, {"QN", qn}}});
+        clock = qn;
+    }
+    build(parts);
+    for (int b = 0; b < 4; ++b) probe(0x480, "B" + std::to_string(b));
+    run(BitTransient, [](AnalysisRecords& r) {
+        r.TDSim.stepTime = 0.5e-6f;
+        r.TDSim.timeLimit = 4e-3f;
+        r.TDSim.initLC = 1;
+        r.TDSim.showWaveform = 1;
+    });
+    ASSERT_TRUE(window.module_.TransientDone);
+    auto set = shr::WaveformData::lastPublished();
+    ASSERT_TRUE(set);
+    // Set 1 holds only its time axis (no analog probe); set 0 the logic time axis and the four bits.
+    ASSERT_EQ(set->curves.size(), 6u);
+    const shr::WaveCurve& times = set->curves[1];
+    const double period = 0.693 * (ra + 2 * rb) * c;
+    for (int k = 0; k < 4; ++k) {
+        const shr::WaveCurve& bit = set->curves[size_t(2 + k)];
+        std::vector<double> rising;
+        for (int i = 1; i < int(times.samples.size()); ++i)
+            if (bit.logicState(i) == 2 && bit.logicState(i - 1) != 2)
+                rising.push_back(times.samples[size_t(i)]);
+        ASSERT_GE(rising.size(), 2u) << k;
+        const double expected = double(1 << (k + 1)) * period;  // toggles every 2^k periods
+        EXPECT_NEAR(rising[1] - rising[0], expected, 0.05 * expected) << k;
+    }
+}
