@@ -115,7 +115,8 @@ void BM_EngineAlone(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         int32_t c1 = 0, c0 = 0;
-        oxl::mm::MM_TDSimulation(c1, c0, 0, {});
+        // The engine's run with a progress receiver, as every run of the window has one.
+        oxl::mm::MM_TDSimulation(c1, c0, 0, [](std::string_view, int32_t) { return 0; });
         for (int32_t set : {1, 0})
             for (int32_t i = 0; i < (set ? c1 : c0); ++i) {
                 oxl::mm::McrData d;

@@ -449,30 +449,33 @@ int SimAnalysisRun::ShowAnalysisDiagram(int32_t Ignored, int32_t Kind) {
     shared::ModuleContext& ctx = window_.context();
     shared::ActivateOrStartApp(ctx, QString::fromLatin1(kWaveformViewer), 0);
 
-    shr::WaveformSet set;
-    set.ItemCount = ResultTotal;
-    set.Items.resize(McrDataList.size());
-    for (size_t i = 0; i < McrDataList.size(); ++i) {
-        const mm::McrData& r = McrDataList[i];
-        shr::WaveformItem& item = set.Items[i];
+    // One WaveformSet item per record, each turned into its curve at once: the set never holds every
+    // value twice over.
+    std::vector<shr::WaveCurve> curves;
+    curves.reserve(McrDataList.size());
+    for (const mm::McrData& r : McrDataList) {
+        shr::WaveformSet set;
+        set.ItemCount = 1;
+        shr::WaveformItem& item = set.Items.emplace_back();
         item.ByteCount = r.byteCount;
         const int32_t n =
             r.recordKind == 3 ? r.byteCount : static_cast<int32_t>(std::nearbyint(r.byteCount / 4.0));
-        if (n <= 0) continue;
-        item.Values.assign(static_cast<size_t>(n), 0);
-        const size_t bytes = std::min(
-            {static_cast<size_t>(std::max(r.byteCount, 0)), static_cast<size_t>(n) * 4, r.data.size()});
-        if (bytes) std::memcpy(item.Values.data(), r.data.data(), bytes);
-        item.RecordKind = r.recordKind;
-        item.TraceName = r.traceName.substr(0, shr::WaveCurve::NameSize);
-        item.TraceLabel = r.traceLabel.substr(0, shr::WaveCurve::LabelSize);
+        if (n > 0) {
+            item.Values.resize(static_cast<size_t>(n));
+            const size_t bytes = std::min(
+                {static_cast<size_t>(std::max(r.byteCount, 0)), static_cast<size_t>(n) * 4, r.data.size()});
+            if (bytes) std::memcpy(item.Values.data(), r.data.data(), bytes);
+            item.RecordKind = r.recordKind;
+            item.TraceName = r.traceName.substr(0, shr::WaveCurve::NameSize);
+            item.TraceLabel = r.traceLabel.substr(0, shr::WaveCurve::LabelSize);
+        }
+        std::vector<shr::WaveCurve> one = shr::fromSimulatorSet(set);
+        if (!one.empty()) curves.push_back(std::move(one.front()));
     }
     mcrData_ = std::make_unique<shr::WaveformData>();
     mcrData_->setDataSetName(ResultSetName.toLocal8Bit().toStdString());
     mcrData_->setAnalysisType(Kind);
     mcrData_->setSource(1);
-    std::vector<shr::WaveCurve> curves = shr::fromSimulatorSet(set);
-    set = {};  // the copy of the values is not kept twice
     mcrData_->setCurves(std::move(curves));
     mcrData_->publish();
     if (ctx.mainWindow)
