@@ -183,6 +183,8 @@ void frmSimAnalysis::connectHandlers() {
         if (t) atvAnlBar_ToolClick(t->name());
     });
     connect(ogrdAnalysis, &forms::O2kGrid::EditEnd, this, &frmSimAnalysis::ogrdAnalysis_EditEnd);
+    connect(ogrdAnalysis, &forms::O2kGrid::CellKeyPress, this,
+            [this](int& key, int, int) { ogrdAnalysis_KeyPress(key); });
     connect(ogrdAnalysis, &forms::O2kGrid::ListItemPick, this,
             [this](int list, int, int) { ogrdAnalysis_ListItemPick(list); });
     connect(ogrdAnalysis, &forms::O2kGrid::CheckToggled, this, &frmSimAnalysis::ogrdAnalysis_CheckToggled);
@@ -806,105 +808,222 @@ void frmSimAnalysis::sweepRange(int row, float& field, float other, int modeList
                                 const QString& unit) {
     double v = cellNumber(row, field);
     if (v > 0 && other > 0) ogrdAnalysis->SetListCell(1, modeRow, modeList, true);
-    if ((v == 0 || other == 0) && mode == 0) {
-        ogrdAnalysis->setListIndex(modeList, 0);
-        ogrdAnalysis->SetListCell(1, modeRow, modeList, false);
-        ogrdAnalysis->setRow(modeRow);
-        ogrdAnalysis->setCol(1);
-        ogrdAnalysis->setCellBackColor(modeRow, 1, kDisabledSweepMode);
-    }
+    if ((v == 0 || other == 0) && mode == 0) disableSweepMode(modeList, modeRow);
     if (mode == 1 && v < 1e-18) v = 1e-18;
     field = static_cast<float>(v);
     ogrdAnalysis->setTextMatrix(row, 1, FormatGridValue(v, unit, -1));
 }
 
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLongMax = std::numeric_limits<int32_t>::max();
+constexpr double kLongMin = std::numeric_limits<int32_t>::min();
+}  // namespace
+
+void frmSimAnalysis::CheckAmbientTemp() {
+    checkFloat(1, records.SimOption.ambientTemp, QStringLiteral("\u00B0C"), -1, -273, 1000);
+}
+void frmSimAnalysis::CheckMaxIterError() {
+    checkFloat(2, records.SimOption.maxIterError, QStringLiteral("V"), -1, 1e-18, kInf);
+}
+void frmSimAnalysis::CheckIterLimit() {
+    checkInt(3, records.SimOption.iterLimit, -1, kLongMin, kLongMax, kLongMin);
+}
+void frmSimAnalysis::CheckStepTime() {
+    checkFloat(0, records.TDSim.stepTime, QStringLiteral("s"), -1, 1e-18, kInf);
+}
+void frmSimAnalysis::CheckTimeLimit() {
+    checkFloat(1, records.TDSim.timeLimit, QStringLiteral("s"), -1, 1e-18, kInf);
+}
+QString frmSimAnalysis::paramUnit() const {
+    return sweepUnit(ogrdAnalysis->ListIndex(12) == 0, records.ParamAnalysis.unitText);
+}
+QString frmSimAnalysis::dcUnit1() const {
+    return sweepUnit(ogrdAnalysis->ListIndex(17) == 0, records.DCSim.unitText1);
+}
+void frmSimAnalysis::CheckParamStart() {
+    mm::ParamAnalysis& p = records.ParamAnalysis;
+    sweepRange(6, p.start, p.end, 14, 5, p.sweepMode, paramUnit());
+}
+void frmSimAnalysis::CheckParamEnd() {
+    mm::ParamAnalysis& p = records.ParamAnalysis;
+    sweepRange(7, p.end, p.start, 14, 5, p.sweepMode, paramUnit());
+}
+void frmSimAnalysis::CheckParamStep() {
+    checkFloat(8, records.ParamAnalysis.step, paramUnit(), -1, -kInf, kInf);
+}
+void frmSimAnalysis::CheckParamPointsPerDecade() {
+    checkInt(8, records.ParamAnalysis.pointsPerDecade, -1, kLongMin, kLongMax, kLongMin);
+}
+void frmSimAnalysis::CheckDCStart1() {
+    mm::DCSim& d = records.DCSim;
+    sweepRange(5, d.start1, d.end1, 19, 16, d.sweepMode1, dcUnit1());
+}
+void frmSimAnalysis::CheckDCEnd1() {
+    mm::DCSim& d = records.DCSim;
+    sweepRange(6, d.end1, d.start1, 19, 16, d.sweepMode1, dcUnit1());
+}
+void frmSimAnalysis::CheckDCStep1() {
+    checkFloat(7, records.DCSim.step1, dcUnit1(), -1, -kInf, kInf);
+}
+void frmSimAnalysis::CheckDCPointsPerDecade1() {
+    checkInt(7, records.DCSim.pointsPerDecade1, -1, kLongMin, kLongMax, kLongMin);
+}
+// The sweep mode list in its cell switched off, back on "Linear", with the disabled colour.
+void frmSimAnalysis::disableSweepMode(int list, int row) {
+    ogrdAnalysis->setListIndex(list, 0);
+    ogrdAnalysis->SetListCell(1, row, list, false);
+    ogrdAnalysis->setRow(row);
+    ogrdAnalysis->setCol(1);
+    ogrdAnalysis->setCellBackColor(row, 1, kDisabledSweepMode);
+}
+void frmSimAnalysis::CheckDCStart2() {
+    mm::DCSim& d = records.DCSim;
+    double v = cellNumber(13, d.start2);
+    if (v > 0 && d.start1 > 0 && d.end2 > 0 && d.end1 > 0) ogrdAnalysis->SetListCell(1, 16, 19, true);
+    if ((v == 0 || d.end1 == 0) && d.sweepMode1 == 0) disableSweepMode(19, 16);
+    if ((v == 0 || d.start1 == 0 || d.end2 == 0 || d.end1 == 0) && d.sweepMode2 == 0)
+        ogrdAnalysis->setListIndex(19, 0);
+    if (d.sweepMode2 == 1 && v < 1e-18) v = 1e-18;
+    d.start2 = static_cast<float>(v);
+    ogrdAnalysis->setTextMatrix(13, 1, FormatGridValue(v, QString::fromLatin1(d.unitText2.c_str()), -1));
+}
+void frmSimAnalysis::CheckDCEnd2() {
+    mm::DCSim& d = records.DCSim;
+    double v = cellNumber(14, d.end2);
+    if (v > 0 && d.start1 > 0 && d.start2 > 0 && d.end1 > 0) ogrdAnalysis->setListIndex(19, 1);
+    if ((v == 0 || d.start1 == 0) && d.sweepMode1 == 0) disableSweepMode(19, 16);
+    if ((v == 0 || d.start1 == 0 || d.start2 == 0 || d.end1 == 0) && d.sweepMode2 == 0)
+        ogrdAnalysis->setListIndex(19, 0);
+    if (d.sweepMode2 == 1 && v < 1e-18) v = 1e-18;
+    d.end2 = static_cast<float>(v);
+    ogrdAnalysis->setTextMatrix(14, 1, FormatGridValue(v, QString::fromLatin1(d.unitText2.c_str()), -1));
+    DCSimSetValue(d);
+}
+void frmSimAnalysis::CheckDCStep2() {
+    checkFloat(15, records.DCSim.step2, QString::fromLatin1(records.DCSim.unitText2.c_str()), -1, -kInf,
+               kInf);
+}
+void frmSimAnalysis::CheckDCPointsPerDecade2() {
+    checkInt(15, records.DCSim.pointsPerDecade2, -1, kLongMin, kLongMax, kLongMin);
+}
+void frmSimAnalysis::CheckStartFreq() {
+    checkFloat(1, records.ACSim.startFreq, QStringLiteral("Hz"), -1, 1e-18, kInf);
+}
+void frmSimAnalysis::CheckEndFreq() {
+    checkFloat(2, records.ACSim.endFreq, QStringLiteral("Hz"), -1, 1e-18, kInf);
+}
+void frmSimAnalysis::CheckACPointsPerDecade() {
+    checkInt(3, records.ACSim.pointsPerDecade, -1, 1, kLongMax, 1);
+}
+// Whole percents and counts stay exact; a run needs at least one sample.
+void frmSimAnalysis::CheckTolerance1() {
+    checkPercent(4, records.MonteCarlo.tolerance1);
+}
+void frmSimAnalysis::CheckSamples1() {
+    checkInt(5, records.MonteCarlo.samples1, 0, 1, kLongMax, 1);
+}
+void frmSimAnalysis::CheckTolerance2() {
+    checkPercent(10, records.MonteCarlo.tolerance2);
+}
+void frmSimAnalysis::CheckSamples2() {
+    checkInt(11, records.MonteCarlo.samples2, 0, 1, kLongMax, 1);
+}
+void frmSimAnalysis::CheckMCTime() {
+    checkFloat(15, records.MonteCarlo.time, QStringLiteral("s"), 0, -kInf, kInf);
+}
+void frmSimAnalysis::CheckMCVoltage() {
+    checkFloat(16, records.MonteCarlo.voltage, QStringLiteral("V"), 0, -kInf, kInf);
+}
+void frmSimAnalysis::CheckMCCurrent() {
+    checkFloat(17, records.MonteCarlo.current, QStringLiteral("Amps"), 0, -kInf, kInf);
+}
+void frmSimAnalysis::CheckChangePercent() {
+    checkFloat(0, records.SenSty.changePercent, QStringLiteral("%"), 0, -kInf, kInf);
+}
+void frmSimAnalysis::CheckFundFreq() {
+    checkFloat(0, records.Fourier.fundFreq, QStringLiteral("Hz"), 0, -kInf, kInf);
+}
+void frmSimAnalysis::CheckHarmonics() {
+    checkInt(1, records.Fourier.harmonics, 0, 1, kLongMax, 9);
+}
+void frmSimAnalysis::CheckPolyDegree() {
+    checkInt(2, records.Fourier.polyDegree, 0, 1, kLongMax, 1);
+}
+void frmSimAnalysis::checkPercent(int row, int32_t& field) {
+    field = clampInt(std::nearbyint(cellNumber(row, field)), kLongMin, kLongMax);
+    ogrdAnalysis->setTextMatrix(row, 1, QString::number(field) + QStringLiteral(" %"));
+}
+
+// Enter ends the edit; the grid itself does nothing more with the key.
+void frmSimAnalysis::ogrdAnalysis_KeyPress(int& key) {
+    if (key != 13) return;
+    key = 0;
+    ogrdAnalysis->EndEdit();
+}
+
 void frmSimAnalysis::ogrdAnalysis_EditEnd(int col, int row) {
     if (GridFilling || col != 1) return;
-    const double big = std::numeric_limits<int32_t>::max();
-    const double lowest = std::numeric_limits<int32_t>::min();
-    const double inf = std::numeric_limits<double>::infinity();
-    AnalysisRecords& r = records;
+    using Check = void (frmSimAnalysis::*)();
+    Check check = nullptr;
     switch (CurrentPage) {
-        case 0:
-            if (row == 1) checkFloat(row, r.SimOption.ambientTemp, QStringLiteral("\u00B0C"), -1, -273, 1000);
-            if (row == 2) checkFloat(row, r.SimOption.maxIterError, QStringLiteral("V"), -1, 1e-18, inf);
-            if (row == 3) checkInt(row, r.SimOption.iterLimit, -1, lowest, big, lowest);
-            break;
-        case 1:
-            if (row == 0) checkFloat(row, r.TDSim.stepTime, QStringLiteral("s"), -1, 1e-18, inf);
-            if (row == 1) checkFloat(row, r.TDSim.timeLimit, QStringLiteral("s"), -1, 1e-18, inf);
-            break;
-        case 2: {
-            mm::ParamAnalysis& p = r.ParamAnalysis;
-            const QString unit = sweepUnit(p.sweepVar == 1, p.unitText);
-            if (row == 6 && p.analysisType == 1)
-                EditParStepAnys();
-            else if (row == 6)
-                sweepRange(row, p.start, p.end, 14, 5, p.sweepMode, unit);
-            if (row == 7) sweepRange(row, p.end, p.start, 14, 5, p.sweepMode, unit);
-            if (row == 8 && p.sweepMode == 0)
-                checkFloat(row, p.step, unit, -1, -inf, inf);
-            else if (row == 8)
-                checkInt(row, p.pointsPerDecade, -1, lowest, big, lowest);
+        case 0: {
+            const Check rows[] = {nullptr, &frmSimAnalysis::CheckAmbientTemp,
+                                  &frmSimAnalysis::CheckMaxIterError, &frmSimAnalysis::CheckIterLimit};
+            if (row >= 0 && row < 4) check = rows[row];
             break;
         }
+        case 1:
+            if (row == 0) check = &frmSimAnalysis::CheckStepTime;
+            if (row == 1) check = &frmSimAnalysis::CheckTimeLimit;
+            break;
+        case 2:
+            if (row == 6)
+                check = ogrdAnalysis->ListIndex(15) == 1 ? &frmSimAnalysis::EditParStepAnys
+                                                         : &frmSimAnalysis::CheckParamStart;
+            if (row == 7) check = &frmSimAnalysis::CheckParamEnd;
+            if (row == 8)
+                check = ogrdAnalysis->ListIndex(14) <= 0 ? &frmSimAnalysis::CheckParamStep
+                                                         : &frmSimAnalysis::CheckParamPointsPerDecade;
+            break;
         case 3: {
-            mm::DCSim& d = r.DCSim;
-            const QString unit1 = sweepUnit(d.sweepVar1 == 1, d.unitText1);
-            const QString unit2 = QString::fromLatin1(d.unitText2.c_str());
-            if (row == 5) sweepRange(row, d.start1, d.end1, 19, 16, d.sweepMode1, unit1);
-            if (row == 6) sweepRange(row, d.end1, d.start1, 19, 16, d.sweepMode1, unit1);
-            if (row == 7 && d.sweepMode1 == 0)
-                checkFloat(row, d.step1, unit1, -1, -inf, inf);
-            else if (row == 7)
-                checkInt(row, d.pointsPerDecade1, -1, lowest, big, lowest);
-            if (row == 13 || row == 14) {
-                float& field = row == 13 ? d.start2 : d.end2;
-                double v = cellNumber(row, field);
-                if (d.sweepMode2 == 1 && v < 1e-18) v = 1e-18;
-                field = static_cast<float>(v);
-                ogrdAnalysis->setTextMatrix(row, 1, FormatGridValue(v, unit2, -1));
-                if (row == 14) DCSimSetValue(d);
-            }
-            if (row == 15 && d.sweepMode1 == 0)
-                checkFloat(row, d.step2, unit2, -1, -inf, inf);
-            else if (row == 15)
-                checkInt(row, d.pointsPerDecade2, -1, lowest, big, lowest);
+            const bool linear = ogrdAnalysis->ListIndex(19) <= 0;
+            if (row == 5) check = &frmSimAnalysis::CheckDCStart1;
+            if (row == 6) check = &frmSimAnalysis::CheckDCEnd1;
+            if (row == 7)
+                check = linear ? &frmSimAnalysis::CheckDCStep1 : &frmSimAnalysis::CheckDCPointsPerDecade1;
+            if (row == 13) check = &frmSimAnalysis::CheckDCStart2;
+            if (row == 14) check = &frmSimAnalysis::CheckDCEnd2;
+            if (row == 15)
+                check = linear ? &frmSimAnalysis::CheckDCStep2 : &frmSimAnalysis::CheckDCPointsPerDecade2;
             break;
         }
         case 4:
-            if (row == 1) checkFloat(row, r.ACSim.startFreq, QStringLiteral("Hz"), -1, 1e-18, inf);
-            if (row == 2) checkFloat(row, r.ACSim.endFreq, QStringLiteral("Hz"), -1, 1e-18, inf);
-            if (row == 3) checkInt(row, r.ACSim.pointsPerDecade, -1, 1, big, 1);
+            if (row == 1) check = &frmSimAnalysis::CheckStartFreq;
+            if (row == 2) check = &frmSimAnalysis::CheckEndFreq;
+            if (row == 3) check = &frmSimAnalysis::CheckACPointsPerDecade;
             break;
-        case 5: {
-            mm::MonteCarlo& m = r.MonteCarlo;
-            if (row == 4 || row == 10) {
-                int32_t& t = row == 4 ? m.tolerance1 : m.tolerance2;
-                double v = std::nearbyint(cellNumber(row, t));
-                t = clampInt(v, lowest, big);
-                // Whole percents stay exact.
-                ogrdAnalysis->setTextMatrix(row, 1, QString::number(t) + QStringLiteral(" %"));
-            }
-            // A run needs at least one sample.
-            if (row == 5) checkInt(row, m.samples1, 0, 1, big, 1);
-            if (row == 11) checkInt(row, m.samples2, 0, 1, big, 1);
-            if (row == 15) checkFloat(row, m.time, QStringLiteral("s"), 0, -inf, inf);
-            if (row == 16) checkFloat(row, m.voltage, QStringLiteral("V"), 0, -inf, inf);
-            if (row == 17) checkFloat(row, m.current, QStringLiteral("Amps"), 0, -inf, inf);
+        case 5:
+            if (row == 4) check = &frmSimAnalysis::CheckTolerance1;
+            if (row == 5) check = &frmSimAnalysis::CheckSamples1;
+            if (row == 10) check = &frmSimAnalysis::CheckTolerance2;
+            if (row == 11) check = &frmSimAnalysis::CheckSamples2;
+            if (row == 15) check = &frmSimAnalysis::CheckMCTime;
+            if (row == 16) check = &frmSimAnalysis::CheckMCVoltage;
+            if (row == 17) check = &frmSimAnalysis::CheckMCCurrent;
             break;
-        }
         case 6:
-            checkFloat(0, r.SenSty.changePercent, QStringLiteral("%"), 0, -inf, inf);
+            check = &frmSimAnalysis::CheckChangePercent;
             break;
         case 8:
-            if (row == 0) checkFloat(row, r.Fourier.fundFreq, QStringLiteral("Hz"), 0, -inf, inf);
-            if (row == 1) checkInt(row, r.Fourier.harmonics, 0, 1, big, 9);
-            if (row == 2) checkInt(row, r.Fourier.polyDegree, 0, 1, big, 1);
+            if (row == 0) check = &frmSimAnalysis::CheckFundFreq;
+            if (row == 1) check = &frmSimAnalysis::CheckHarmonics;
+            if (row == 2) check = &frmSimAnalysis::CheckPolyDegree;
             break;
         default:
             break;
     }
+    if (check) (this->*check)();
 }
 
 // ---- list and check events -----------------------------------------------------------------------------

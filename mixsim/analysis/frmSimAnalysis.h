@@ -49,6 +49,7 @@ public:
 
     // grid events
     void ogrdAnalysis_EditEnd(int col, int row);
+    void ogrdAnalysis_KeyPress(int& key);
     void ogrdAnalysis_ListItemPick(int list);
     void ogrdAnalysis_CheckToggled(int col, int row, bool ticked);
 
@@ -111,7 +112,42 @@ private:
     void LoadMonteCarloRows();
     void ShowMonteCarloRows2();
 
-    // value checks
+    // value checks, one per value row
+    void CheckAmbientTemp();
+    void CheckMaxIterError();
+    void CheckIterLimit();
+    void CheckStepTime();
+    void CheckTimeLimit();
+    void CheckParamStart();
+    void CheckParamEnd();
+    void CheckParamStep();
+    void CheckParamPointsPerDecade();
+    void CheckDCStart1();
+    void CheckDCEnd1();
+    void CheckDCStep1();
+    void CheckDCPointsPerDecade1();
+    void CheckDCStart2();
+    void CheckDCEnd2();
+    void CheckDCStep2();
+    void CheckDCPointsPerDecade2();
+    void CheckStartFreq();
+    void CheckEndFreq();
+    void CheckACPointsPerDecade();
+    void CheckTolerance1();
+    void CheckSamples1();
+    void CheckTolerance2();
+    void CheckSamples2();
+    void CheckMCTime();
+    void CheckMCVoltage();
+    void CheckMCCurrent();
+    void CheckChangePercent();
+    void CheckFundFreq();
+    void CheckHarmonics();
+    void CheckPolyDegree();
+    void checkPercent(int row, int32_t& field);
+    void disableSweepMode(int list, int row);
+    QString paramUnit() const;
+    QString dcUnit1() const;
     double cellNumber(int row, double stored, bool* typed = nullptr);
     void checkFloat(int row, float& field, const QString& unit, int flag, double low, double high);
     void checkInt(int row, int32_t& field, int flag, double low, double high, double belowLowBecomes);

@@ -287,3 +287,32 @@ TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
     for (int row = 0; row < 8; ++row) tick(f, row, row <= 1 || row == 3);
     EXPECT_EQ(f.records.SimOption.analysisMask, 131);
 }
+
+TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
+    frmSimAnalysis& f = open();
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    f.ogrdAnalysis->setListIndex(17, 1);  // a component parameter
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    // -5 to 10, linear: stored as typed, the mode row as it was.
+    type(f, 5, QStringLiteral("-5"));
+    type(f, 6, QStringLiteral("10"));
+    EXPECT_FLOAT_EQ(f.records.DCSim.start1, -5);
+    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    // A start of 0 in a linear sweep: "Linear", the list switched off and marked, the cell current.
+    type(f, 5, QStringLiteral("0"));
+    EXPECT_EQ(g.ListIndex(19), 0);
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_EQ(g.Row(), 16);
+    ASSERT_NE(g.item(16, 1), nullptr);
+    EXPECT_EQ(g.item(16, 1)->background().color().rgb(), QColor(255, 255, 239).rgb());
+    // Both ends above 0: the list is offered again; a logarithmic sweep holds its start above 0.
+    type(f, 5, QStringLiteral("1"));
+    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    f.records.DCSim.sweepMode1 = 1;
+    type(f, 5, QStringLiteral("0"));
+    EXPECT_FLOAT_EQ(f.records.DCSim.start1, 1e-18f);
+    // Enter ends the edit and is swallowed.
+    int key = 13;
+    emit g.CellKeyPress(key, 1, 5);
+    EXPECT_EQ(key, 0);
+}
