@@ -49,7 +49,7 @@ public:
         (void)percent;
     }
     // The window's hook table (the parts reach each other's services through it); nullptr: none.
-    virtual const SimHooks* hooks() const { return nullptr; }
+    virtual const SimHooks* hookTable() const { return nullptr; }
 };
 
 // Which pick the function tool hands to the analysis dialog (the kernel shared strings of the same names).
