@@ -75,7 +75,7 @@ int32_t SimAnalysisRun::findFlat(int32_t comp1, int32_t comp2, int32_t hierarchy
                                  int32_t& flat2) {
     int32_t flat1 = 0;
     flat2 = 0;
-    const SimHooks* hooks = window_.hooks();
+    const SimHooks* hooks = window_.hookTable();
     if (hooks && hooks->FindFlatComponent) {
         hooks->FindFlatComponent(window_, comp1, comp2, hierarchy, wantComp2, flat1, flat2);
     } else {
@@ -110,7 +110,7 @@ void SimAnalysisRun::RunAnalyses(int32_t RunMode) {
     const int32_t mask = r_.SimOption.analysisMask;
     status("Initializing parameters, please wait ...", "17403");
     mm::MM_SaveWork();
-    if (const SimHooks* hooks = window_.hooks(); hooks && hooks->WriteSimWorkFiles)
+    if (const SimHooks* hooks = window_.hookTable(); hooks && hooks->WriteSimWorkFiles)
         hooks->WriteSimWorkFiles(window_);
 
     const int32_t previous = DB_CurHier();

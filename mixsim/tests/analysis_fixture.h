@@ -72,7 +72,7 @@ public:
     }
     bool closeRefusedDuringProgress = true;
     int progressCalls = 0;
-    const SimHooks* hooks() const override { return withHooks ? &hooks_ : nullptr; }
+    const SimHooks* hookTable() const override { return withHooks ? &hooks_ : nullptr; }
 
 private:
     shared::ModuleContext& ctx_;
