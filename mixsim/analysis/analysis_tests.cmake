@@ -7,3 +7,14 @@ oxl_add_test(mixsim_analysis_tests
 if(TARGET mixsim_analysis_tests)
   set_tests_properties(mixsim_analysis_tests PROPERTIES TIMEOUT 300)
 endif()
+
+# The analysis window from the real simulator window, started through the main program.
+# (main/ comes after mixsim/: the program's test kit is linked by name.)
+if(OXL_BUILD_TESTS)
+  oxl_add_test(mixsim_analysis_program_tests
+    SOURCES tests/analysis_program_test.cpp
+    LIBS O2Ksim oxlen_program_testkit oxl_spicemodels)
+  if(TARGET mixsim_analysis_program_tests)
+    set_tests_properties(mixsim_analysis_program_tests PROPERTIES TIMEOUT 300)
+  endif()
+endif()
