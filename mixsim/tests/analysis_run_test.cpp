@@ -537,3 +537,37 @@ TEST_F(AnalysisRun, AstableClocksTheCounterAtTheHandPeriod) {
         EXPECT_NEAR(rising[1] - rising[0], expected, 0.05 * expected) << k;
     }
 }
+
+TEST_F(AnalysisRun, SensitivityAgainstTheHandDerivativeAndARepeatableMonteCarlo) {
+    build(dividerCircuit());
+    probe(0x4080, "OUT");
+    const int32_t r2 = mm::testing::componentId("R2");
+    auto edit = [&](AnalysisRecords& r) {
+        transient(r, 10e-6f, 100e-6f);
+        r.SenSty.changePercent = 1;
+        r.MonteCarlo.comp1 = r2;
+        r.MonteCarlo.useComp2 = 0;
+        r.MonteCarlo.paramIndex1 = 0;
+        r.MonteCarlo.tolerance1 = 10;
+        r.MonteCarlo.samples1 = 4;
+        r.MonteCarlo.outputMeasure = 1;
+    };
+    auto line = [](const QString& text, const QString& start) {
+        for (const QString& l : text.split(u'\n'))
+            if (l.startsWith(start)) return l;
+        return QString();
+    };
+    run(BitMonteCarlo | BitSensitivity, edit);
+    const QString first = readOut();
+    // dV/dR2 of the divider times a 1 % change of R2: 10 V (R2 (1.01) / (R1 + 1.01 R2) - R2 / (R1 + R2)).
+    const double hand = 10.0 * 3030 / 4030 - 10.0 * 3000 / 4000;
+    const QString sens = line(first, QStringLiteral("R2;R;TP1;"));
+    ASSERT_FALSE(sens.isEmpty()) << first.toStdString();
+    EXPECT_NEAR(sens.section(u';', 3, 3).toDouble(), hand, 0.01 * hand) << sens.toStdString();
+    // The same seed draws the same samples at the next run.
+    const QString values = line(first, QStringLiteral("TP1 values: "));
+    ASSERT_FALSE(values.isEmpty()) << first.toStdString();
+    EXPECT_EQ(values.section(u',', 0).split(u',').size(), 4);
+    run(BitMonteCarlo, edit);
+    EXPECT_EQ(line(readOut(), QStringLiteral("TP1 values: ")), values);
+}
