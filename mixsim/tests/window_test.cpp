@@ -409,6 +409,46 @@ TEST_F(SimWindowTest, TestPointsAndMarkersArePlacedMovedDeletedAndRead) {
     close();
 }
 
+TEST_F(SimWindowTest, ASubCircuitIsEnteredAndLeftThroughTheHierarchyStack) {
+    start();
+    design();
+    const int32_t sub = DB_CreateHierarchy(0, "SUBCKT");
+    ASSERT_GT(sub, 1);
+    DB_SetCurHier(sub);
+    ASSERT_GT(DB_CreatePage(0, "SUBPAGE"), 0);
+    DB_SetCurHier(1);
+    DB_SetCurPage(1);
+    const int32_t r1 = mm::testing::componentId("R1");
+    const int32_t tag = I_MakeText(0, 0, 0, 0, 0, "X,SUBCKT,hierarchy", 32, 32, 0);
+    ASSERT_NE(OA_Insert(C_CompTextArray(r1), tag, 1), 0);
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    QSignalSpy sent(w, &SIMMAIN::NotifyClass);
+    chooseTool(*w, 1, {});
+    w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
+    settle(20);
+    EXPECT_EQ(DB_CurHier(), sub);
+    EXPECT_TRUE(w->caption().endsWith(QStringLiteral("(CIRCUIT: SUBCKT)"))) << w->caption().toStdString();
+    shared::ReadHierStack(w->module());
+    ASSERT_EQ(w->module().HierStack.size(), 2u);  // the current circuit, then the descent
+    EXPECT_EQ(w->module().HierStack[1].CompId, r1);
+    EXPECT_EQ(w->module().HierStack[1].HierName.trimmed(), QStringLiteral("MAIN"));
+    bool allUp = false;
+    for (const auto& args : sent) allUp |= args.at(1).toString() == u"All,UP";
+    EXPECT_TRUE(allUp);
+    // The hierarchy tree window is the window's Info entry.
+    w->MenuClick(QStringLiteral("M_HierStack"));
+    EXPECT_NE(window().context().forms().count(), 0);
+    // "Parent circuit" goes back up: the record is popped.
+    w->menus.optionTools[0]->setChecked(true);
+    OptionToolChosen(*w, 0);
+    settle(20);
+    EXPECT_EQ(DB_CurHier(), 1);
+    shared::ReadHierStack(w->module());
+    EXPECT_EQ(w->module().HierStack.size(), 1u);
+    close();
+}
+
 TEST_F(SimWindowTest, AFailedPreprocessGivesTheUsersCircuitBack) {
     start();
     design();

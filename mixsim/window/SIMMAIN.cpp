@@ -24,6 +24,7 @@
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
+#include "shared/designinfo/frmHierStructure.h"
 #include "shared/family/design_context.h"
 #include "shared/family/hier_stack.h"
 #include "shared/family/page_drawing.h"
@@ -49,7 +50,6 @@ using shared::LoadViewSettings;
 using shared::LoadZoomAndRulerSettings;
 using shared::SaveViewSettings;
 using shared::SaveZoomAndRulerSettings;
-using shared::ShowHierStack;
 
 namespace {
 
@@ -1453,9 +1453,7 @@ void SIMMAIN::MenuClick(const QString& n) {
         else
             notYetAvailable(shared::Msg(ctx_, "General...", "9932"));
     } else if (n == u"M_HierStack") {
-        QString text;
-        ShowHierStack(m_, text, [this](const char* e, const char* no) { return shared::Msg(ctx_, e, no); });
-        ctx_.ui().msgBox(text, 64, SimKernelErrorCaption(m_));
+        M_HierStack_Click();
     } else if (n == u"M_Exit") {
         ShutDown();
     } else if (n == u"M_Yes" || n == u"M_No") {
@@ -1651,6 +1649,35 @@ void SIMMAIN::M_TLoad_Click() {
     MakeHeap(1, -1);
     MakeHeap(3, -1);
     shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+}
+
+// ---- design browser host ----------------------------------------------------------------------------------
+
+void SIMMAIN::ReadHierStack() {
+    shared::ReadHierStack(m_);
+}
+
+QString SIMMAIN::StackTopName() {
+    return shared::StackTopName(m_);
+}
+
+QString SIMMAIN::HierarchyPathPrefix(int flag) {
+    return shared::HierarchyPathPrefix(m_, flag);
+}
+
+void SIMMAIN::ShowKernelError(int code, const QString& text) {
+    ShowSimKernelError(ctx_, m_, code, text);
+}
+
+void SIMMAIN::ZoomOnComponent(const QString& name) {
+    redrawButtonClick(3, 0, name);
+}
+
+void SIMMAIN::M_HierStack_Click() {
+    shared::ShowContextHelp(ctx_, 4, 2, 0, 0);
+    // The tree window goes with this window (its unload unloads the module's other windows first).
+    designinfo::ShowHierStructure(
+        std::shared_ptr<designinfo::HierTreeHost>(this, [](designinfo::HierTreeHost*) {}), this);
 }
 
 // ---- function tools ---------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/form.h"
+#include "shared/designinfo/hosts.h"
 #include "shared/module_context.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
@@ -28,7 +29,10 @@ class QScrollBar;
 
 namespace oxl::mixsim {
 
-class O2KSIM_EXPORT SIMMAIN : public forms::MainForm, public com::ModuleMainWindow, public SimWindowApi {
+class O2KSIM_EXPORT SIMMAIN : public forms::MainForm,
+                              public com::ModuleMainWindow,
+                              public SimWindowApi,
+                              public designinfo::DesignInfoHost {
     Q_OBJECT
 public:
     // owner: the module class (clsOxlsim), which keeps the module state and the hook table.
@@ -60,6 +64,16 @@ public:
     bool runPreprocess() override;
     void showSimKernelError(int32_t code, const QString& item) override;
     void setInputBlocked(bool blocked) override;
+    designinfo::DesignInfoHost& designInfoHost() override { return *this; }
+
+    // DesignInfoHost (the hierarchy tree windows and the design browser)
+    void ReadHierStack() override;
+    QString StackTopName() override;
+    QString HierarchyPathPrefix(int flag) override;
+    void ShowKernelError(int code, const QString& text) override;
+    void ZoomOnComponent(const QString& name) override;
+    // Info menu: "Hierarchy Stack..." shows the hierarchy tree window.
+    void M_HierStack_Click();
 
     // Status line and progress bar.
     void EditMsgLine(const QString& text);

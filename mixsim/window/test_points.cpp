@@ -431,8 +431,8 @@ void enterSubCircuit(SIMMAIN& w, int32_t component) {
         shared::PopHierStack(m, status);
         return;
     }
-    w.AP_SendCmdAll(QStringLiteral("All,UP"));
-    w.AP_ExeCmd(QStringLiteral("O2KSIM,UP"));
+    // Every module, this window included, refreshes from the other circuit.
+    shared::SendAppCommandAll(w.context(), QStringLiteral("UP"));
 }
 
 }  // namespace
@@ -441,8 +441,9 @@ bool LeaveSubCircuit(SIMMAIN& w) {
     SimModule& m = w.module();
     int32_t status = 1;
     shared::ReadHierStack(m);
-    if (m.HierStack.empty()) return false;
-    const shared::HierStackEntry top = m.HierStack.front();
+    // Entry 0 is the current circuit; entry 1 the descent into it.
+    if (m.HierStack.size() < 2) return false;
+    const shared::HierStackEntry top = m.HierStack[1];
     // The parent by the family's stack rule: its exact name, else the 15-character prefix decided by the
     // component the record holds.
     const int32_t parent = shared::FindStackHierarchy(top);
@@ -451,8 +452,8 @@ bool LeaveSubCircuit(SIMMAIN& w) {
     if (status != 0) return false;
     DB_ChangePageDispl(m.CurPageId, w.view.ViewOriginX, w.view.ViewOriginY, 1, w.view.ViewZoom);
     if (DB_SetCurHier(parent) == 0) return false;
-    w.AP_SendCmdAll(QStringLiteral("All,UP"));
-    w.AP_ExeCmd(QStringLiteral("O2KSIM,UP"));
+    // Every module, this window included, refreshes from the other circuit.
+    shared::SendAppCommandAll(w.context(), QStringLiteral("UP"));
     return true;
 }
 
