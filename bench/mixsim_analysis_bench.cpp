@@ -20,6 +20,7 @@
 #include "platform/engines/mixsim/testing.h"
 #include "platform/shr/waveform.h"
 #include "platform/testkit/fake_platform.h"
+#include "shared/designinfo/hosts.h"
 #include "shared/module_context.h"
 
 namespace {
@@ -40,9 +41,24 @@ public:
     QWidget& window() override { return w; }
 };
 
+class BenchInfoHost : public oxl::designinfo::DesignInfoHost {
+public:
+    explicit BenchInfoHost(oxl::shared::ModuleContext& ctx) : ctx_(ctx) {}
+    oxl::shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override {}
+    QString StackTopName() override { return {}; }
+    QString HierarchyPathPrefix(int) override { return {}; }
+    void ShowKernelError(int, const QString&) override {}
+    void ZoomOnComponent(const QString&) override {}
+
+private:
+    oxl::shared::ModuleContext& ctx_;
+};
+
 class BenchWindow : public oxl::mixsim::SimWindowApi {
 public:
-    explicit BenchWindow(oxl::shared::ModuleContext& ctx) : ctx_(ctx) {}
+    explicit BenchWindow(oxl::shared::ModuleContext& ctx) : ctx_(ctx), info_(ctx) {}
+    oxl::designinfo::DesignInfoHost& designInfoHost() override { return info_; }
     oxl::mixsim::SimModule m;
     QWidget w;
     oxl::mixsim::SimModule& module() override { return m; }
@@ -56,6 +72,7 @@ public:
 
 private:
     oxl::shared::ModuleContext& ctx_;
+    BenchInfoHost info_;
 };
 
 void prepare() {

@@ -14,6 +14,7 @@
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
 #include "platform/testkit/testkit.h"
+#include "shared/designinfo/hosts.h"
 #include "shared/module_context.h"
 #include "shared/services/module_state.h"
 
@@ -35,9 +36,25 @@ public:
     QWidget& window() override { return widget; }
 };
 
+// The design browsers' host of the fake window: one circuit, no stack.
+class FakeInfoHost : public designinfo::DesignInfoHost {
+public:
+    explicit FakeInfoHost(shared::ModuleContext& ctx) : ctx_(ctx) {}
+    shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override {}
+    QString StackTopName() override { return {}; }
+    QString HierarchyPathPrefix(int) override { return {}; }
+    void ShowKernelError(int, const QString&) override {}
+    void ZoomOnComponent(const QString&) override {}
+
+private:
+    shared::ModuleContext& ctx_;
+};
+
 class FakeSimWindow : public SimWindowApi {
 public:
-    explicit FakeSimWindow(shared::ModuleContext& ctx) : ctx_(ctx) {}
+    explicit FakeSimWindow(shared::ModuleContext& ctx) : ctx_(ctx), info_(ctx) {}
+    designinfo::DesignInfoHost& designInfoHost() override { return info_; }
     SimModule module_;
     QWidget widget_;
     QStringList statusLines;
@@ -76,6 +93,7 @@ public:
 
 private:
     shared::ModuleContext& ctx_;
+    FakeInfoHost info_;
 };
 
 // Kernel, engine and a fake window; the job folder's path holds a comma.
