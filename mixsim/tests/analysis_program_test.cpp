@@ -1,0 +1,190 @@
+// The analysis window as its user meets it: the main program started through its own start-up, the
+// simulator opened from its task, "Simulation" clicked, the results in the waveform and text viewer
+// stand-ins.
+#include <QDir>
+#include <QFile>
+#include <cmath>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "mixsim/analysis/frmSimAnalysis.h"
+#include "mixsim/window/SIMMAIN.h"
+#include "mixsim/window/clsOxlsim.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/testing.h"
+#include "platform/outside/text_viewer.h"
+#include "platform/outside/waveform_viewer.h"
+#include "platform/shr/settings.h"
+#include "shared/services/module_state.h"
+
+namespace oxl::mixsim::testing {
+namespace {
+
+constexpr int32_t kStep = 254000;  // the fixture's component pitch
+
+std::vector<mm::testing::Part> rcCircuit() {
+    return {{"V1", -10, {{"VDC", "1"}, {"VAC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+            {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+            {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}},
+            {"V2", -11, {{"VA", "1"}, {"FREQ", "1k"}}, {{"P", "S"}, {"N", "SPL0"}}},
+            {"R2", -1, {{"R", "1k"}}, {{"A", "S"}, {"B", "SPL0"}}}};
+}
+
+class AnalysisProgramTest : public main::testing::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        mm::setFunctionFolder(OXL_SOURCE_DIR "/data/template/LIB");
+    }
+    void TearDown() override {
+        mm::setJobFolder({});
+        ProgramTest::TearDown();
+    }
+    void design(const std::vector<mm::testing::Part>& parts) {
+        ASSERT_TRUE(mm::testing::buildDesign(parts));
+        names.clear();
+        nets.clear();
+        for (const auto& p : parts) {
+            names.push_back(p.name);
+            for (const auto& pin : p.pins)
+                if (!pin.second.empty() && std::find(nets.begin(), nets.end(), pin.second) == nets.end())
+                    nets.push_back(pin.second);
+        }
+        const int32_t id = -100 - DB_CurPage();
+        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
+        const std::pair<int32_t, int32_t> corners[] = {
+            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
+        int32_t first = 0;
+        for (int i = 0; i <= 4; ++i) {
+            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
+            if (i == 0) first = j;
+            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
+        }
+    }
+    // The flat build: the fixture's flat circuit handed to the engine again (refused with a code).
+    void installFlatBuild(clsOxlsim& cls, int32_t result = 0) {
+        cls.hooks().BuildFlatCircuit = [this, result](SimWindowApi& w) -> int32_t {
+            if (result != 0) return result;
+            int32_t maxComp = 0, maxNet = 0;
+            for (const auto& n : names) maxComp = std::max(maxComp, mm::testing::componentId(n));
+            for (const auto& n : nets) maxNet = std::max(maxNet, mm::testing::netId(n));
+            mm::MM_PutFlatCompNetNumber(maxComp + 1, maxNet + 1);
+            for (const auto& n : names) {
+                const int32_t id = mm::testing::componentId(n);
+                mm::MM_PutFlatCompInfo({id, 1, id}, id);
+            }
+            for (const auto& n : nets) {
+                const int32_t id = mm::testing::netId(n);
+                mm::MM_PutFlatNetInfo({id, 1, id, 0, 0}, id);
+            }
+            w.module().FlatHierId = -100;
+            return 0;
+        };
+    }
+    clsOxlsim* cls() {
+        return dynamic_cast<clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
+    }
+    SIMMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        clickTask(QStringLiteral("TSK,23"));
+        settle();
+        clsOxlsim* c = cls();
+        return c ? c->mainWindow() : nullptr;
+    }
+    void type(frmSimAnalysis& f, int row, const QString& text) {
+        f.ogrdAnalysis->setTextMatrix(row, 1, text);
+        emit f.ogrdAnalysis->EditEnd(1, row);
+    }
+    void tick(frmSimAnalysis& f, int row, bool on) {
+        f.ogrdAnalysis->setCellChecked(1, row, on);
+        emit f.ogrdAnalysis->CheckToggled(1, row, on);
+    }
+    std::vector<std::string> names, nets;
+};
+
+TEST_F(AnalysisProgramTest, StartFromTheSimulatorReachesBothViewers) {
+    start();
+    // A job folder whose path holds a comma.
+    const QString job = QDir(home()).filePath(QStringLiteral("jobs,one"));
+    QDir().mkpath(job);
+    window().context().settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), job);
+    design(rcCircuit());
+    clsOxlsim* c = nullptr;
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    c = cls();
+    installFlatBuild(*c);
+    ASSERT_TRUE(w->runPreprocess());
+    for (const char* net : {"OUT", "S"}) {
+        mm::ProbeRecord p;
+        p.kind = 0x480;
+        p.net = mm::testing::netId(net);
+        ASSERT_EQ(mm::MM_AddTp(p), 1);
+    }
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    f->SelectNode(QStringLiteral("TRNSNT"));
+    type(*f, 0, QStringLiteral("10u"));
+    type(*f, 1, QStringLiteral("3m"));
+    f->SelectNode(QStringLiteral("FOURIR"));
+    type(*f, 0, QStringLiteral("1k"));
+    f->SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(*f, row, row <= 1 || row == 3);
+    ASSERT_TRUE(f->cmdStart->isEnabled());
+    f->cmdStart->click();
+    settle(50);
+    EXPECT_EQ(FindAnalysisWindow(*w), nullptr);
+    EXPECT_FALSE(w->module().AnalysesRunning);
+    // The waveform stand-in holds the set from the simulator.
+    auto* viewer = dynamic_cast<outside::WaveformViewerStandIn*>(
+        window().moduleHost().moduleOf(QStringLiteral("O2KDIAGR")).get());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_FALSE(viewer->diagrams().empty());
+    const outside::DiagramSet& set = viewer->diagrams().back();
+    EXPECT_TRUE(set.name.startsWith(QStringLiteral("MMS_TD Simulation "))) << set.name.toStdString();
+    EXPECT_EQ(set.dataKind, 1);
+    EXPECT_EQ(set.analysisType, 6);
+    // The text stand-in shows "MixMode.out" of the job folder.
+    auto* text = dynamic_cast<outside::TextViewerStandIn*>(
+        window().moduleHost().moduleOf(QStringLiteral("O2KSPCVR")).get());
+    ASSERT_NE(text, nullptr);
+    ASSERT_GT(text->tabCount(), 0);
+    EXPECT_TRUE(text->tabPath(text->currentTab()).endsWith(QStringLiteral("jobs,one/MixMode.out")))
+        << text->tabPath(text->currentTab()).toStdString();
+    EXPECT_TRUE(text->tabText(text->currentTab()).contains(QStringLiteral("Fourier analysis")));
+    // The pick flags are all "0" once the window has closed.
+    for (const char* flag : {"DCSWEEP", "MONTECARLO", "PARAMSWEEP"})
+        EXPECT_EQ(shared::KernelString(QString::fromLatin1(flag)), QStringLiteral("0")) << flag;
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+TEST_F(AnalysisProgramTest, ARefusedCircuitRunsNothingAndTheSimulatorClosesNormally) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls(), 17392);
+    w->runPreprocess();
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    for (int row = 0; row < 8; ++row) tick(*f, row, row == 0);
+    f->cmdStart->setEnabled(true);
+    f->cmdStart->click();
+    settle(20);
+    EXPECT_FALSE(w->module().BiasPointDone);
+    EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Error in Circuit, Simulation Aborted ..."));
+    EXPECT_FALSE(w->module().AnalysesRunning);
+    EXPECT_EQ(DB_CurHier(), 1);
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")), nullptr);
+}
+
+}  // namespace
+}  // namespace oxl::mixsim::testing

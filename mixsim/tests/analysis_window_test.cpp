@@ -1,0 +1,318 @@
+// frmSimAnalysis on a fake simulator window: tree, pages, pick flags, value checks, buttons and runs.
+#include <QTreeWidget>
+#include <cmath>
+
+#include "mixsim/analysis/frmSimAnalysis.h"
+#include "mixsim/tests/analysis_fixture.h"
+#include "platform/forms/registry.h"
+#include "platform/shr/waveform.h"
+
+using namespace oxl;
+using namespace oxl::mixsim;
+using namespace oxl::mixsim::testing;
+
+namespace {
+
+class AnalysisWindow : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        build(dividerCircuit());
+        hooks.ShowAnalysisWindow = nullptr;
+        InstallSimHooks(hooks);
+    }
+    void TearDown() override {
+        if (frmSimAnalysis* f = FindAnalysisWindow(window)) ctx.forms().unload(*f);
+        AnalysisTest::TearDown();
+    }
+    frmSimAnalysis& open() {
+        hooks.ShowAnalysisWindow(window);
+        frmSimAnalysis* f = FindAnalysisWindow(window);
+        EXPECT_NE(f, nullptr);
+        return *f;
+    }
+    // Types a value into a cell as the user does, then leaves the cell.
+    static void type(frmSimAnalysis& f, int row, const QString& text) {
+        f.ogrdAnalysis->setTextMatrix(row, 1, text);
+        emit f.ogrdAnalysis->EditEnd(1, row);
+    }
+    static void tick(frmSimAnalysis& f, int row, bool on) {
+        f.ogrdAnalysis->setCellChecked(1, row, on);
+        emit f.ogrdAnalysis->CheckToggled(1, row, on);
+    }
+    QString flags() const {
+        return shared::KernelString(QStringLiteral("DCSWEEP")) +
+               shared::KernelString(QStringLiteral("MONTECARLO")) +
+               shared::KernelString(QStringLiteral("PARAMSWEEP"));
+    }
+    // Clicks component i of the fixture's design with the function tool (the builder's placement).
+    void pick(AnalysisPick which, int index) {
+        mm::ProbeRecord p;
+        p.kind = 0x4120;
+        p.x = 254000 * (index + 1);
+        p.y = 254000;
+        p.pickDistance = 5000;
+        window.module_.ProbeRecord = p;
+        hooks.AnalysisPicked(window, which);
+    }
+    SimHooks hooks;
+};
+
+}  // namespace
+
+TEST_F(AnalysisWindow, OpensOnTheSelectionPageWithTheTree) {
+    frmSimAnalysis& f = open();
+    EXPECT_TRUE(window.module_.AnalysisWindowOpen);
+    EXPECT_EQ(f.caption(), QStringLiteral("Setup Simulation Parameters"));
+    QTreeWidget& tree = *f.tvwAnlys;
+    ASSERT_EQ(tree.topLevelItemCount(), 7);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("ANALYSIS"));
+    EXPECT_TRUE(root->font(0).bold());
+    EXPECT_EQ(tree.currentItem(), root);
+    QTreeWidgetItem* transient = tree.topLevelItem(2);
+    ASSERT_EQ(transient->childCount(), 2);
+    EXPECT_EQ(transient->child(0)->text(0), QStringLiteral("Parameter Analysis"));
+    EXPECT_EQ(transient->child(1)->text(0), QStringLiteral("Fourier Analysis"));
+    EXPECT_EQ(f.CurrentPage, 7);
+    EXPECT_EQ(f.ogrdAnalysis->Rows(), 8);
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(3, 0), QStringLiteral("Fourier Analysis"));
+    EXPECT_FALSE(f.cmdStart->isHidden());
+    EXPECT_FALSE(f.cmdCont->isHidden());
+    EXPECT_TRUE(f.cmdAccept->isHidden());
+    // The toolbar's Fourier tool selects the child node.
+    f.atvAnlBar_ToolClick(QStringLiteral("ATB_Fourir"));
+    EXPECT_EQ(f.CurrentPage, 8);
+    EXPECT_EQ(tree.currentItem(), transient->child(1));
+    EXPECT_FALSE(f.cmdAccept->isHidden());
+    EXPECT_TRUE(f.cmdStart->isHidden());
+}
+
+TEST_F(AnalysisWindow, PickFlagsFollowThePageAndAreClearedAtClose) {
+    frmSimAnalysis& f = open();
+    const std::pair<const char*, const char*> cases[] = {
+        {"DCSWEP", "100"}, {"MNTCLO", "010"}, {"PARAMS", "001"}, {"GENRAL", "000"}, {"DCSWEP", "100"}};
+    for (const auto& [node, expected] : cases) {
+        f.SelectNode(QString::fromLatin1(node));
+        EXPECT_EQ(flags(), QString::fromLatin1(expected)) << node;
+    }
+    hooks.CloseAnalysisWindow(window);
+    EXPECT_EQ(flags(), QStringLiteral("000"));
+    EXPECT_FALSE(window.module_.AnalysisWindowOpen);
+}
+
+TEST_F(AnalysisWindow, ValueChecksCorrectSilentlyAndKeepIntegersExact) {
+    frmSimAnalysis& f = open();
+    struct Case {
+        const char* node;
+        int row;
+        const char* typed;
+        std::function<double(AnalysisRecords&)> field;
+        double expected;
+        const char* shown;  // "" when only the field is checked
+    };
+    const std::vector<Case> cases = {
+        {"GENRAL", 1, "-300", [](AnalysisRecords& r) { return r.SimOption.ambientTemp; }, -273, ""},
+        {"GENRAL", 1, "1500", [](AnalysisRecords& r) { return r.SimOption.ambientTemp; }, 1000, ""},
+        {"GENRAL", 3, "12345", [](AnalysisRecords& r) { return r.SimOption.iterLimit; }, 12345, "12345"},
+        {"GENRAL", 3, "abc", [](AnalysisRecords& r) { return r.SimOption.iterLimit; }, 12345, "12345"},
+        {"TRNSNT", 0, "0", [](AnalysisRecords& r) { return r.TDSim.stepTime; }, 1e-18, ""},
+        {"TRNSNT", 1, "2m", [](AnalysisRecords& r) { return r.TDSim.timeLimit; }, 2e-3, ""},
+        {"TRNSNT", 1, "abc", [](AnalysisRecords& r) { return r.TDSim.timeLimit; }, 2e-3, ""},
+        {"FOURIR", 1, "0", [](AnalysisRecords& r) { return r.Fourier.harmonics; }, 9, "9"},
+        {"FOURIR", 2, "-5", [](AnalysisRecords& r) { return r.Fourier.polyDegree; }, 1, "1"},
+        {"ACSWEP", 3, "3E9", [](AnalysisRecords& r) { return r.ACSim.pointsPerDecade; }, 2147483647,
+         "2147483647"},
+        {"ACSWEP", 3, "0", [](AnalysisRecords& r) { return r.ACSim.pointsPerDecade; }, 1, "1"},
+        {"MNTCLO", 5, "0", [](AnalysisRecords& r) { return r.MonteCarlo.samples1; }, 1, "1"},
+        {"MNTCLO", 5, "3E10", [](AnalysisRecords& r) { return r.MonteCarlo.samples1; }, 2147483647, ""},
+        {"SENSTY", 0, "2.5", [](AnalysisRecords& r) { return r.SenSty.changePercent; }, 2.5, ""},
+    };
+    // Pages are rebuilt only when the page changes: the general page reloads its record from the engine.
+    QString shown;
+    for (const Case& c : cases) {
+        if (shown != QLatin1String(c.node)) f.SelectNode(QString::fromLatin1(c.node));
+        shown = QString::fromLatin1(c.node);
+        type(f, c.row, QString::fromLatin1(c.typed));
+        const double got = c.field(f.records);
+        EXPECT_NEAR(got, c.expected, std::abs(c.expected) * 1e-6) << c.node << " " << c.typed;
+        if (*c.shown) {
+            EXPECT_EQ(f.ogrdAnalysis->TextMatrix(c.row, 1), QString::fromLatin1(c.shown)) << c.typed;
+        }
+    }
+    // A temperature is shown with its unit.
+    f.SelectNode(QStringLiteral("GENRAL"));
+    type(f, 1, QStringLiteral("-300"));
+    EXPECT_TRUE(f.ogrdAnalysis->TextMatrix(1, 1).contains(QStringLiteral("\u00B0C")))
+        << f.ogrdAnalysis->TextMatrix(1, 1).toStdString();
+}
+
+TEST_F(AnalysisWindow, CancelDiscardsAcceptHandsOverAndStepsSurvive) {
+    mm::TDSim before;
+    mm::MM_TDSim_GetValue(before);
+    {
+        frmSimAnalysis& f = open();
+        f.SelectNode(QStringLiteral("TRNSNT"));
+        type(f, 0, QStringLiteral("7u"));
+        f.cmdCancel->click();
+    }
+    EXPECT_EQ(FindAnalysisWindow(window), nullptr);
+    frmSimAnalysis& f = open();
+    EXPECT_FLOAT_EQ(f.records.TDSim.stepTime, before.stepTime);
+
+    f.SelectNode(QStringLiteral("TRNSNT"));
+    type(f, 0, QStringLiteral("7u"));
+    f.records.setStepValues({1, 2, 3, 4, 5});
+    f.cmdAccept->click();
+    EXPECT_EQ(f.CurrentPage, 7);
+    EXPECT_NE(FindAnalysisWindow(window), nullptr);
+    mm::TDSim after;
+    mm::MM_TDSim_GetValue(after);
+    EXPECT_FLOAT_EQ(after.stepTime, 7e-6f);
+    hooks.CloseAnalysisWindow(window);
+    // The five step values come back whole at the next opening.
+    frmSimAnalysis& again = open();
+    EXPECT_EQ(again.records.ParamAnalysis.stepCount, 5);
+    EXPECT_EQ(again.records.StepValues, (std::vector<float>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(AnalysisWindow, ComponentChecksOnTheSelectionPage) {
+    frmSimAnalysis& f = open();
+    f.records.DCSim.sweepVar1 = 0;  // a component parameter
+    f.records.DCSim.comp1 = 0;
+    script.onMessageBox(ui::titled(QStringLiteral("DC Simulation Error"))).answer(ui::Answer::OK);
+    tick(f, 4, true);  // DC sweep, no component
+    EXPECT_EQ(f.CurrentPage, 3);
+    EXPECT_EQ(shownTexts(),
+              QStringList{QStringLiteral("DC Simulation Error|Components for DC Analysis not selected !")});
+    // A mask holding the DC sweep without its component comes up unticked.
+    f.records.SimOption.analysisMask = BitBiasPoint | BitDCSweep;
+    f.SelectNode(QStringLiteral("ANLYIS"));
+    EXPECT_FALSE(f.ogrdAnalysis->CellChecked(1, 4));
+    EXPECT_TRUE(f.ogrdAnalysis->CellChecked(1, 0));
+    EXPECT_EQ(f.records.SimOption.analysisMask, BitBiasPoint);
+    // Ticking Fourier alone enables Start.
+    tick(f, 0, false);
+    EXPECT_FALSE(f.cmdStart->isEnabled());
+    tick(f, 3, true);
+    EXPECT_EQ(f.records.SimOption.analysisMask, BitFourier);
+    EXPECT_TRUE(f.cmdStart->isEnabled());
+}
+
+TEST_F(AnalysisWindow, PicksFillTheShownPage) {
+    frmSimAnalysis& f = open();
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    pick(AnalysisPick::DcSweep, 0);  // V1
+    EXPECT_EQ(f.records.DCSim.comp1, mm::testing::componentId("V1"));
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(2, 1), QStringLiteral("V1"));
+    EXPECT_EQ(f.ogrdAnalysis->ListItemText(18, 0), QStringLiteral("VDC"));
+    // Nested: ticking component 2 keeps later picks for the buttons.
+    tick(f, 8, true);
+    pick(AnalysisPick::DcSweep, 2);  // R2
+    EXPECT_EQ(f.records.DCSim.comp1, mm::testing::componentId("V1"));
+    f.cmdComp2->click();
+    EXPECT_EQ(f.records.DCSim.comp2, mm::testing::componentId("R2"));
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(10, 1), QStringLiteral("R2"));
+
+    f.SelectNode(QStringLiteral("PARAMS"));
+    pick(AnalysisPick::ParamSweep, 1);  // R1
+    EXPECT_EQ(f.records.ParamAnalysis.comp, mm::testing::componentId("R1"));
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    pick(AnalysisPick::MonteCarlo, 2);
+    EXPECT_EQ(f.records.MonteCarlo.comp1, mm::testing::componentId("R2"));
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(1, 1), QStringLiteral("R2"));
+}
+
+TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {
+    probe(0x4080, "OUT");
+    frmSimAnalysis& f = open();
+    f.SelectNode(QStringLiteral("TRNSNT"));
+    type(f, 0, QStringLiteral("10u"));
+    type(f, 1, QStringLiteral("200u"));
+    f.SelectNode(QStringLiteral("ANLYIS"));
+    for (int row : {0, 1}) tick(f, row, true);
+    for (int row = 2; row < 8; ++row) tick(f, row, false);
+    EXPECT_EQ(f.records.SimOption.analysisMask, BitBiasPoint | BitTransient);
+    ASSERT_TRUE(f.cmdStart->isEnabled());
+    bool runningSeen = false;
+    window.events.clear();
+    f.cmdStart->click();
+    runningSeen = window.events.contains(QStringLiteral("blocked 1"));
+    EXPECT_TRUE(runningSeen);
+    // The simulator window refuses to close while the engine reports progress.
+    EXPECT_GT(window.progressCalls, 0);
+    EXPECT_TRUE(window.closeRefusedDuringProgress);
+    EXPECT_TRUE(window.module_.TransientDone);
+    EXPECT_FALSE(window.module_.AnalysesRunning);
+    EXPECT_EQ(FindAnalysisWindow(window), nullptr);
+    auto set = shr::WaveformData::lastPublished();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->analysisType, TransientKind);
+    EXPECT_NEAR(set->curves[1].samples.back(), 7.5, 1e-3);
+}
+
+TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
+    frmSimAnalysis& f = open();
+    f.SelectNode(QStringLiteral("ACSWEP"));
+    for (int row = 8; row <= 12; ++row) tick(f, row, row == 8 || row == 12);
+    EXPECT_EQ(f.records.ACSim.outputMask, 17);
+    f.SelectNode(QStringLiteral("GENRAL"));
+    EXPECT_EQ(f.ogrdAnalysis->ListItemCount(2), 7);
+    EXPECT_EQ(f.ogrdAnalysis->ListItemText(2, 4), QStringLiteral("\u00B5V"));
+    f.ogrdAnalysis->setListIndex(2, 4);
+    EXPECT_EQ(f.records.SimOption.minVoltUnit, -2);
+    f.ogrdAnalysis->setListIndex(3, 0);
+    EXPECT_EQ(f.records.SimOption.minCurrUnit, -6);
+    // DC sweep over the temperature: no component rows, no "Fill Comp(1)".
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    f.ogrdAnalysis->setListIndex(17, 0);
+    EXPECT_EQ(f.records.DCSim.sweepVar1, 1);
+    EXPECT_EQ(f.ogrdAnalysis->RowHeight(2), 0);
+    EXPECT_FALSE(f.cmdComp1->isEnabled());
+    f.ogrdAnalysis->setListIndex(17, 1);
+    EXPECT_EQ(f.records.DCSim.sweepVar1, 0);
+    EXPECT_GT(f.ogrdAnalysis->RowHeight(2), 0);
+    EXPECT_TRUE(f.cmdComp1->isEnabled());
+    f.SelectNode(QStringLiteral("PARAMS"));
+    f.ogrdAnalysis->setListIndex(12, 0);
+    EXPECT_EQ(f.records.ParamAnalysis.sweepVar, 1);
+    // Step analysis: the typed list becomes the step values.
+    f.ogrdAnalysis->setListIndex(15, 1);
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(6, 0), QStringLiteral("Step Value"));
+    type(f, 6, QStringLiteral("1, 2, 5"));
+    EXPECT_EQ(f.records.StepValues, (std::vector<float>{0, 1, 2, 5}));
+    EXPECT_EQ(f.records.ParamAnalysis.stepCount, 3);
+    // Selection page: bias point, transient and Fourier give 131.
+    f.SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(f, row, row <= 1 || row == 3);
+    EXPECT_EQ(f.records.SimOption.analysisMask, 131);
+}
+
+TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
+    frmSimAnalysis& f = open();
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    f.ogrdAnalysis->setListIndex(17, 1);  // a component parameter
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    // -5 to 10, linear: stored as typed, the mode row as it was.
+    type(f, 5, QStringLiteral("-5"));
+    type(f, 6, QStringLiteral("10"));
+    EXPECT_FLOAT_EQ(f.records.DCSim.start1, -5);
+    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    // A start of 0 in a linear sweep: "Linear", the list switched off and marked, the cell current.
+    type(f, 5, QStringLiteral("0"));
+    EXPECT_EQ(g.ListIndex(19), 0);
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_EQ(g.Row(), 16);
+    ASSERT_NE(g.item(16, 1), nullptr);
+    EXPECT_EQ(g.item(16, 1)->background().color().rgb(), QColor(255, 255, 239).rgb());
+    // Both ends above 0: the list is offered again; a logarithmic sweep holds its start above 0.
+    type(f, 5, QStringLiteral("1"));
+    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    f.records.DCSim.sweepMode1 = 1;
+    type(f, 5, QStringLiteral("0"));
+    EXPECT_FLOAT_EQ(f.records.DCSim.start1, 1e-18f);
+    // Enter ends the edit and is swallowed.
+    int key = 13;
+    emit g.CellKeyPress(key, 1, 5);
+    EXPECT_EQ(key, 0);
+}
