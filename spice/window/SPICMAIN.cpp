@@ -36,6 +36,7 @@
 #include "shared/services/placement.h"
 #include "shared/services/query_dialog.h"
 #include "shared/services/window_helpers.h"
+#include "spice/analysis/editor_run.h"
 #include "spice/browser/SchInfo.h"
 #include "spice/browser/frmHierStructure.h"
 #include "spice/browser/spice_host.h"
@@ -452,6 +453,7 @@ void SPICMAIN::connectHandlers() {
 void SPICMAIN::Form_Load() {
     ctx_.mainWindow = this;
     m_.statusLine = [this](const QString& text) { EditMessageline(text); };
+    InstallAnalysisLookups(m_);
     // Every failure below ends the same way: the load-failed flag keeps the unload from saving anything,
     // and the window unloads once.
     auto failStart = [this](int code) {
@@ -1442,6 +1444,10 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
     } else if (n == u"M_Bridges") {
         EditDefaultBridges(ctx_, m_);
+    } else if (n == u"M_Sim") {
+        ShowSpiceConsole(ctx_);
+    } else if (n == u"M_Temps") {
+        ShowTemperatureDialog(*this, ctx_, m_);
     } else if (n == u"M_OXSDirs") {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {

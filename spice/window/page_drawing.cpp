@@ -5,6 +5,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/services/window_helpers.h"
+#include "spice/data/result_marks.h"
 #include "spice/data/symbol_items.h"
 
 namespace oxl::spice {
@@ -63,7 +64,11 @@ void DrawSchematicPage(SpiceModule& m, int32_t dc) {
                             162560, 45000);
         }
     }
-    // The result marks of the page come with the SPICE data.
+    // The result marks of the page, the values of the last operating point in them.
+    spicedata::EnsureResultMarksOf(DB_CurHier());
+    spicedata::DrawNodeMarks(spicedata::MarkDrawing{dc, v.EntriesMode | v.MonochromeMode | m.ExtraDrawMode,
+                                                    v.MonochromeMode != 0, m.CurPageId},
+                             1);
 }
 
 }  // namespace oxl::spice
