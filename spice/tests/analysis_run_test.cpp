@@ -14,6 +14,7 @@
 #include "platform/forms/registry.h"
 #include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
+#include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/SPICEXES.h"
 #include "spice/analysis/SPICTEMP.h"
 #include "spice/analysis/editor_run.h"
@@ -345,6 +346,56 @@ TEST_F(RunAnalysisTest, TemperatureDialogParsesOnEnterAndStoresOnAccept) {
     sd::ReadTemperatures(status, stored);
     EXPECT_EQ(stored, (std::vector<double>{27, -10}));
     EXPECT_EQ(sd::BuildTempCommand(false, 1).simplified(), QStringLiteral("temp 27 -10"));
+}
+
+TEST_F(RunAnalysisTest, AnalysisDialogEditsAcceptsRestoresAndRuns) {
+    SPICANAL& d = ctx.forms().load<SPICANAL>(ctx, m);
+    d.runServices = [this] { return services; };
+    d.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_TRUE(d.F_ANParamFrame->isVisibleTo(&d));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Step Time"), QStringLiteral("20u")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Final Time"), QStringLiteral("2m")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Waveform")));
+    // A negative final time is refused in the cell; the record keeps 2 ms.
+    d.setParam(QStringLiteral("Final Time"), QStringLiteral("-1"));
+    EXPECT_DOUBLE_EQ(d.setup.Tran.FinalTime, 2e-3);
+    EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("tran ")));
+    d.cmdAnaccept_Click();
+    // AC: a start frequency of 0 is refused.
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    const QString start = d.paramText(QStringLiteral("Start Frequency"));
+    d.setParam(QStringLiteral("Start Frequency"), QStringLiteral("0"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Start Frequency")), start);
+    EXPECT_GT(d.setup.Ac.StartFrequency, 0);
+    // The waveform page of the transient: OUT ticked and stored.
+    d.tvAnalysis_NodeClick(QStringLiteral("TRWFVW"));
+    ASSERT_TRUE(d.setWaveformVector(QStringLiteral("OUT"), true));
+    d.cmdAnaccept_Click();
+    // Through project save and reopen.
+    const QString file = tmp.path() + QStringLiteral("/ROUND.OPB");
+    ASSERT_NE(DB_SaveDataBase(file.toLocal8Bit().constData()), 0);
+    ctx.forms().unload(d);
+    DB_DiscardDataBase();
+    ASSERT_NE(DB_LoadDataBase(file.toLocal8Bit().constData()), 0);
+    circuit("MAINHIER");
+    EXPECT_DOUBLE_EQ(setup.Tran.FinalTime, 2e-3);
+    EXPECT_DOUBLE_EQ(setup.Tran.Step, 2e-5);
+    EXPECT_EQ(setup.Tran.Head.ResultsKind, 1);
+    SPICANAL& e = ctx.forms().load<SPICANAL>(ctx, m);
+    e.runServices = [this] { return services; };
+    e.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_EQ(e.paramText(QStringLiteral("Results")), QStringLiteral("Waveform"));
+    // Restore: an edit not accepted is gone when the page is shown again.
+    e.setParam(QStringLiteral("Final Time"), QStringLiteral("5m"));
+    e.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_DOUBLE_EQ(e.setup.Tran.FinalTime, 2e-3);
+    // The overview runs the ticked transient.
+    e.tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
+    ASSERT_TRUE(e.chkAnalyses[0]->isEnabled());
+    e.chkAnalyses[0]->setChecked(true);
+    e.cmdRunanalysis_Click();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(curve(0, "V(OUT)"));
 }
 
 }  // namespace

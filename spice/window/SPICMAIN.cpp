@@ -36,6 +36,7 @@
 #include "shared/services/placement.h"
 #include "shared/services/query_dialog.h"
 #include "shared/services/window_helpers.h"
+#include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/browser/SchInfo.h"
 #include "spice/browser/frmHierStructure.h"
@@ -1444,6 +1445,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
     } else if (n == u"M_Bridges") {
         EditDefaultBridges(ctx_, m_);
+    } else if (n == u"M_Analysis") {
+        ShowAnalysisDialog(*this, ctx_, m_);
     } else if (n == u"M_Sim") {
         ShowSpiceConsole(ctx_);
     } else if (n == u"M_Temps") {
