@@ -551,6 +551,38 @@ bool SPICANAL::setParam(const QString& caption, const QString& text) {
     }
 }
 
+int32_t SPICANAL::SchematicPickMode() const {
+    if (!isVisible()) return 0;
+    if (F_ANParamFrame->isVisibleTo(this)) return 2;
+    if (F_WVNodeFrame->isVisibleTo(this)) return 3;
+    return 10;
+}
+
+void SPICANAL::setSelNet(const QString& text) {
+    if (text.isEmpty()) return;
+    if (F_WVNodeFrame->isVisibleTo(this)) {
+        for (int row = 1; row < F_WVNode->Rows(); ++row)
+            if (F_WVNode->TextMatrix(row, 1) == text) {
+                F_WVNode->setCellChecked(0, row, true);
+                F_WVNode->setRow(row);
+            }
+        return;
+    }
+    if (!F_ANParamFrame->isVisibleTo(this)) return;
+    auto take = [&](int row) {
+        if (row < 0 || row >= int(rows_.size())) return false;
+        const Row& r = rows_[size_t(row)];
+        const int at = r.kind == 4 ? r.items.indexOf(text) : -1;
+        if (at < 0) return false;
+        F_ANParams->setListIndex(r.list, at);
+        commitList(row);
+        return true;
+    };
+    if (take(F_ANParams->Row())) return;
+    for (int row = 0; row < int(rows_.size()); ++row)
+        if (rows_[size_t(row)].kind == 4 && rows_[size_t(row)].get() == 0 && take(row)) return;
+}
+
 void SPICANAL::fillWaveformPage(int32_t a) {
     waveformAnalysis_ = a;
     int32_t status = 1, options = 0;

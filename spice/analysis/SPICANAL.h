@@ -58,6 +58,13 @@ public:
     // The waveform page's row of a net or source name: ticked or not.
     bool setWaveformVector(const QString& name, bool ticked);
 
+    // What a click in the schematic picks for the page shown: 2 a net or an independent source (parameter
+    // pages), 3 a net or a voltage source (waveform pages), 10 nothing (the overview).
+    int32_t SchematicPickMode() const;
+    // A pick from the schematic: a net name, or a source as "NAME [V12]". The parameter page puts it into
+    // the current row's list (or the first empty one that lists it); a waveform page ticks its row.
+    void setSelNet(const QString& text);
+
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
 

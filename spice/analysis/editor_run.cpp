@@ -1,4 +1,5 @@
 #include "spice/analysis/editor_run.h"
+#include "spice/data/statements.h"
 
 #include <QApplication>
 
@@ -13,7 +14,6 @@
 #include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_tag.h"
-#include "spice/data/statements.h"
 #include "spice/window/SPICMAIN.h"
 
 namespace oxl::spice {
@@ -126,6 +126,26 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     s.signalOptions.componentName = [name](int32_t comp) { return name(C_Component(comp)); };
     s.redrawMarks = [e] { e->RequestRedraw(); };
     return s;
+}
+
+QString SchematicPickName(int32_t mode, int32_t x, int32_t y, int32_t distance) {
+    auto name = [](int32_t object) {
+        const char* n = object ? O_GetName(object) : nullptr;
+        return n ? compat::fromAnsi(QByteArray(n)) : QString();
+    };
+    if (mode == 2 || mode == 3 || mode == 4) {
+        int32_t entry = 0;
+        const int32_t comp = C_CoverComponent(x, y, distance, entry, 0, 0, 0);
+        const QString letter = comp ? spicedata::SourceLetter(comp) : QString();
+        if (!letter.isEmpty() && (mode != 3 || letter == u"V"))
+            return name(C_Component(comp)).trimmed() + QStringLiteral(" [") + letter + QString::number(comp) +
+                   u']';
+    }
+    if (mode < 1 || mode > 4) return QString();
+    const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+    KBranchRecord rec;
+    if (branch == 0 || B_ReadBranch(branch, rec) <= 0 || rec.netOrBus == 0) return QString();
+    return name(N_Net(rec.netOrBus));
 }
 
 void ShowTemperatureDialog(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModule& m) {

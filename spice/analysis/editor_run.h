@@ -24,6 +24,9 @@ O2KSPCED_EXPORT SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx);
 // runs, the marks redrawn after an operating point.
 O2KSPCED_EXPORT AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& ctx,
                                                       SpiceModule& m, SPICEXES& console);
+// The name a schematic click at (x, y) picks for the analysis dialog: the independent source there ("NAME
+// [V12]"; mode 3 voltage sources only), else the net of the branch there; "" for nothing.
+O2KSPCED_EXPORT QString SchematicPickName(int32_t mode, int32_t x, int32_t y, int32_t distance);
 // The Temperatures menu entry.
 O2KSPCED_EXPORT void ShowTemperatureDialog(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModule& m);
 

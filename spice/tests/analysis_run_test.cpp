@@ -398,4 +398,29 @@ TEST_F(RunAnalysisTest, AnalysisDialogEditsAcceptsRestoresAndRuns) {
     EXPECT_TRUE(curve(0, "V(OUT)"));
 }
 
+TEST_F(RunAnalysisTest, SchematicPicksFillTheNoiseCellsAndTickWaveformRows) {
+    SPICANAL& d = ctx.forms().load<SPICANAL>(ctx, m);
+    d.show();
+    d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
+    EXPECT_EQ(d.SchematicPickMode(), 2);
+    d.setSelNet(QStringLiteral("OUT"));  // the first empty net or source row takes it
+    EXPECT_EQ(d.setup.Noise.OutputNet, net("OUT"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Output Net")), QStringLiteral("OUT"));
+    d.setSelNet(QStringLiteral("V1 [V%1]").arg(comp("V1")));
+    EXPECT_EQ(d.setup.Noise.InputSource, comp("V1"));
+    d.setSelNet(QStringLiteral("NOSUCH"));
+    EXPECT_EQ(d.setup.Noise.RefNet, 0);
+    d.tvAnalysis_NodeClick(QStringLiteral("SMWFVW"));
+    EXPECT_EQ(d.SchematicPickMode(), 3);
+    d.setSelNet(QStringLiteral("IN"));
+    d.cmdAnaccept_Click();
+    int32_t status = 1, options = 0;
+    std::vector<sd::OutputRequest> list;
+    sd::ReadOutputRequests(status, 0, 1, options, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Vector.Target, net("IN"));
+    d.tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
+    EXPECT_EQ(d.SchematicPickMode(), 10);
+}
+
 }  // namespace

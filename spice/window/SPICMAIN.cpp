@@ -1627,6 +1627,15 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
     };
     const int32_t distance =
         std::max<int32_t>(DB_GetCoverDistance(), 5 * std::max<int32_t>(1, view.ViewZoom));
+    // While the analysis dialog picks, a click names a net or source for it and does nothing else.
+    if (SPICANAL* analysis = ctx_.forms().find<SPICANAL>()) {
+        const int32_t mode = analysis->SchematicPickMode();
+        if (mode >= 1 && mode <= 4) {
+            analysis->setSelNet(QString());
+            analysis->setSelNet(SchematicPickName(mode, x, y, distance));
+            return;
+        }
+    }
     const auto netName = [](int32_t net) {
         const char* n = net ? O_GetName(N_Net(net)) : nullptr;
         return QString::fromLatin1(n ? n : "");
