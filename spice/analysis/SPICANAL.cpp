@@ -95,13 +95,13 @@ QString SPICANAL::msg(const char* english, const char* number) const {
 
 void SPICANAL::createControls() {
     using forms::makeControl;
-    resize(forms::twipsToPixels(8400), forms::twipsToPixels(5000));
+    resize(forms::twipsToPixels(9000), forms::twipsToPixels(5000));
     setBorderStyle(4);
     setCaption(QStringLiteral("Analysis Setup  :"));
     setTag(QStringLiteral("34383"));
-    tvAnalysis = makeControl<QTreeWidget>(*this, nullptr, "tvAnalysis", {60, 60, 3120, 4300});
+    tvAnalysis = makeControl<QTreeWidget>(*this, nullptr, "tvAnalysis", {60, 60, 3700, 4300});
     tvAnalysis->setHeaderHidden(true);
-    F_AllAnalFrame = makeControl<QGroupBox>(*this, nullptr, "F_AllAnalFrame", {3300, 60, 4965, 4300},
+    F_AllAnalFrame = makeControl<QGroupBox>(*this, nullptr, "F_AllAnalFrame", {3880, 60, 4965, 4300},
                                             QStringLiteral("Select Analyses   :"), "34384");
     for (int i = 0; i < 9; ++i) {
         const NodeInfo* n = nodeOf(QLatin1String(kBoxKey[i]));
@@ -112,12 +112,12 @@ void SPICANAL::createControls() {
             makeControl<QPushButton>(*this, F_AllAnalFrame, "cmdAnalSetup",
                                      {3600, 280.0 + 430 * i, 1200, 360}, QStringLiteral("Setup"), "991205");
     }
-    F_ANParamFrame = makeControl<QGroupBox>(*this, nullptr, "F_ANParamFrame", {3300, 60, 4965, 4300},
+    F_ANParamFrame = makeControl<QGroupBox>(*this, nullptr, "F_ANParamFrame", {3880, 60, 4965, 4300},
                                             QStringLiteral("Set Parameters  :"), "4344");
     F_Command = makeControl<QLabel>(*this, F_ANParamFrame, "F_Command", {60, 210, 4800, 465});
     F_Command->setWordWrap(true);
     F_ANParams = makeControl<forms::O2kGrid>(*this, F_ANParamFrame, "F_ANParams", {30, 700, 4905, 3500});
-    F_WVNodeFrame = makeControl<QGroupBox>(*this, nullptr, "F_WVNodeFrame", {3300, 60, 4965, 4300});
+    F_WVNodeFrame = makeControl<QGroupBox>(*this, nullptr, "F_WVNodeFrame", {3880, 60, 4965, 4300});
     F_All = makeControl<QCheckBox>(*this, F_WVNodeFrame, "F_All", {120, 240, 2400, 300},
                                    QStringLiteral("SPICE Naming Convs."), "34270");
     static const char* const parts[5] = {"real part", "imaginary part", "magnitude", "phase", "20log10(mag)"};
@@ -127,11 +127,11 @@ void SPICANAL::createControls() {
             makeControl<QCheckBox>(*this, F_WVNodeFrame, "F_ValueTypes", {120.0 + 960 * i, 600, 950, 300},
                                    QString::fromLatin1(parts[i]), partMessages[i]);
     F_WVNode = makeControl<forms::O2kGrid>(*this, F_WVNodeFrame, "F_WVNode", {30, 1000, 4905, 3200});
-    cmdAnaccept = makeControl<QPushButton>(*this, nullptr, "cmdAnaccept", {3300, 4480, 1500, 375},
+    cmdAnaccept = makeControl<QPushButton>(*this, nullptr, "cmdAnaccept", {3880, 4480, 1500, 375},
                                            QStringLiteral("Accept"), "99177");
-    cmdRunanalysis = makeControl<QPushButton>(*this, nullptr, "cmdRunanalysis", {4980, 4480, 1500, 375},
+    cmdRunanalysis = makeControl<QPushButton>(*this, nullptr, "cmdRunanalysis", {5560, 4480, 1500, 375},
                                               QStringLiteral("Run"), "991126");
-    cmdAncancel = makeControl<QPushButton>(*this, nullptr, "cmdAncancel", {6660, 4480, 1500, 375},
+    cmdAncancel = makeControl<QPushButton>(*this, nullptr, "cmdAncancel", {7240, 4480, 1500, 375},
                                            QStringLiteral("Cancel"), "99388");
 }
 
