@@ -423,4 +423,37 @@ TEST_F(RunAnalysisTest, SchematicPicksFillTheNoiseCellsAndTickWaveformRows) {
     EXPECT_EQ(d.SchematicPickMode(), 10);
 }
 
+TEST_F(RunAnalysisTest, DcSweepNoiseDistortionAndSensitivityReachTheirViewers) {
+    // DC sweep of the rectifier's source: the diode conducts above its drop.
+    circuit("RECTIFIER");
+    saveList(2, {{{0, 0, net("DC"), 0}, {}}});
+    setup.Dc = sd::DcAnalysis{{1, 0, 0, 0}, comp("V1"), 0, 0, 0, 5, 0, 0.1, 0};
+    ASSERT_EQ(run(2), RunOutcome::Done);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].analysisType, 2);
+    const auto *sweep = &published[0].curves[0], *dc = curve(0, "V(DC)");
+    ASSERT_TRUE(dc);
+    EXPECT_NEAR(at(*sweep, *dc, 5.0), 5.0 - 0.6, 0.2);
+    EXPECT_NEAR(at(*sweep, *dc, 0.2), 0.0, 0.01);
+    // NOISE and DISTO with waveform output on the RC low-pass.
+    circuit("MAINHIER");
+    published.clear();
+    setup.Noise = sd::NoiseAnalysis{{1, 0, 0, 0}, net("OUT"), 0, 0, comp("V1"), 2, 10, 10, 1e5, 0};
+    ASSERT_EQ(run(4), RunOutcome::Done);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published[0].analysisType, 4);
+    published.clear();
+    saveList(3, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Disto = sd::DistoAnalysis{{1, 0, 0, 0}, 2, 10, 10, 1e4, 0, 0};
+    ASSERT_EQ(run(3), RunOutcome::Done) << console->caption().toStdString();
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published[0].analysisType, 3);
+    // DC sensitivity: text.
+    texts.clear();
+    setup.Sens = sd::SensAnalysis{{}, 0, net("OUT"), 0, 0, 2, 0, 0, 0};
+    ASSERT_EQ(run(7), RunOutcome::Done);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("RAWSPICE.RAW|")));
+}
+
 }  // namespace
