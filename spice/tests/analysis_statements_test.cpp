@@ -5,6 +5,7 @@
 #include "oxlkrn/kernel.h"
 #include "spice/data/demo_design.h"
 #include "spice/data/netlist.h"
+#include "spice/data/result_marks.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/statements.h"
 
@@ -180,6 +181,74 @@ TEST_F(StatementsTest, FourierNamesEachVectorByItsValueType) {
                                                    QStringLiteral(") I(V") + n(v1) + u')');
     EXPECT_TRUE(BuildFourierCommand(0, list).isEmpty());
     EXPECT_TRUE(BuildFourierCommand(1000, {}).isEmpty());
+}
+
+TEST_F(StatementsTest, ResultMarksShowNamesValuesAndLevels) {
+    ResultMark m;
+    m.Target = out;
+    m.TextMode1 = m.TextMode2 = 127000;
+    m.Flags = 2 | 1 | 128;
+    FormatMarkValue(m);
+    EXPECT_EQ(m.Text, QStringLiteral("V[OUT]=V"));  // no value yet
+    EXPECT_EQ(m.FrameX, m.TextX - 10160);
+    EXPECT_GT(m.FrameWidth, 20320);
+    struct Case {
+        double level;
+        const char* text;
+    } cases[] = {{1, "Ls[OUT]=Hi(s)"}, {0.5, "Ls[OUT]=Un(s)"}, {0, "Ls[OUT]=Lo(s)"}};
+    for (const Case& c : cases) {
+        m.Flags = 16 | 1;
+        m.Value1 = c.level;
+        m.Value2 = 115;
+        FormatMarkValue(m);
+        EXPECT_EQ(m.Text, QString::fromLatin1(c.text));
+    }
+    m.Flags = 8 | 1;
+    m.Target = v1;
+    m.Value1 = 2e-3;
+    m.Value2 = 0;
+    FormatMarkValue(m);
+    EXPECT_TRUE(m.Text.startsWith(QStringLiteral("I[V1]=")) && m.Text.endsWith(u'A')) << m.Text.toStdString();
+}
+
+TEST_F(StatementsTest, MarksAreHitInsideTheirTurnedFrameAndTakeTheRunsValues) {
+    auto& list = ResultMarkList();
+    list.clear();
+    ResultMark a;
+    a.Page = 7, a.Flags = 2 | 1 | 128, a.Target = out;
+    a.FrameX = 1000, a.FrameY = 1000, a.FrameWidth = 400, a.FrameHeight = 100;
+    ResultMark b = a;
+    b.Target = in;
+    b.FrameX = 1200;
+    list = {a, b};
+    int32_t status = 1, index = -1;
+    ResultMark hit;
+    HitTestNodeMark(status, 7, 1400, 1100, index, hit);  // on the edge of both: the first wins
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(index, 0);
+    HitTestNodeMark(status, 8, 1100, 1050, index, hit);  // another page
+    EXPECT_EQ(status, 1);
+    list[0].Angle = 90000;  // turned about (FrameX, FrameY): the box now lies above x = 1000
+    HitTestNodeMark(status, 7, 950, 1300, index, hit);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(index, 0);
+    // An operating point that reports OUT against IN makes the voltage mark a two-net mark.
+    ResultEntry e;
+    e.Kind = 1, e.Number = out, e.SecondNumber = in, e.Value = 0.25;
+    ImportedResultsTable() = {e};
+    EXPECT_EQ(ShowResultsAtMarks(MarkDrawing{}), 1);
+    EXPECT_EQ(list[0].Flags & 30, 4);
+    EXPECT_EQ(list[0].Flags & 128, 0);
+    EXPECT_TRUE(list[0].Text.startsWith(QStringLiteral("V[OUT-IN]="))) << list[0].Text.toStdString();
+    EXPECT_NE(list[1].Flags & 128, 0);  // nothing for IN alone
+    // Taking a mark off with delete removes it; an index past the end removes nothing.
+    DrawMarkFrame(MarkDrawing{}, true, 5, list[0]);
+    EXPECT_EQ(list.size(), 2u);
+    DrawMarkFrame(MarkDrawing{}, true, 0, list[0]);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Target, in);
+    ImportedResultsTable().clear();
+    list.clear();
 }
 
 }  // namespace
