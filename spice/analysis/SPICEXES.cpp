@@ -215,8 +215,10 @@ void SPICEXES::CmdViewRawfile_Click() {
     QString name = QFileInfo(*chosen).fileName();
     if (name.size() > 4) name.chop(4);
     QStringList errors;
+    int handed = 0;
     spicedata::RawHandOff h;
     h.waveform = [&](const spicedata::RawTables& t, int32_t, int32_t points) {
+        ++handed;
         spicedata::SignalOptions o;
         o.DesignNames = false;  // the file's own vector names
         QString error;
@@ -228,7 +230,10 @@ void SPICEXES::CmdViewRawfile_Click() {
     int32_t status = 1;
     QString error;
     spicedata::ReadRawFile(status, *chosen, spicedata::RawReadOptions{1, 0}, h, tables, &error);
-    if (status != 0 || !errors.isEmpty())
+    // A file whose plots stop short hands nothing over: that is no export either.
+    if (status == 0 && handed == 0 && error.isEmpty())
+        error = QStringLiteral("No complete waveform in ") + *chosen;
+    if (status != 0 || handed == 0 || !errors.isEmpty())
         ctx_.ui().msgBox(msg("Can't Export the rawfile", "3467") + QStringLiteral("\n") +
                              (error.isEmpty() ? errors.join(u'\n') : error),
                          ui::mb::OKOnly, QString());

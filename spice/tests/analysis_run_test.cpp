@@ -456,4 +456,34 @@ TEST_F(RunAnalysisTest, DcSweepNoiseDistortionAndSensitivityReachTheirViewers) {
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("RAWSPICE.RAW|")));
 }
 
+TEST_F(RunAnalysisTest, ConsoleExportsAChosenRawFileOnlyWhenItReadsWhole) {
+    // A run leaves a raw file; the console sends it under its own name and the engine's vector names.
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done);
+    const QString kept = tmp.path() + QStringLiteral("/KEPT.RAW");
+    ASSERT_TRUE(QFile::copy(tmp.path() + QStringLiteral("/RAWSPICE.RAW"), kept));
+    published.clear();
+    console->viewer = services.viewer;
+    script.onFileDialog().answer(kept);
+    console->CmdViewRawfile_Click();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].dataSetName, "KEPT");
+    EXPECT_TRUE(curve(0, QStringLiteral("v(%1)").arg(net("OUT")).toStdString()));
+    // A cut file: refused whole, with the message.
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(f.size() / 2);
+    f.close();
+    published.clear();
+    script.onFileDialog().answer(kept);
+    script.onMessageBox(ui::containing(QStringLiteral("Can't Export the rawfile"))).answer(ui::Answer::OK);
+    console->CmdViewRawfile_Click();
+    EXPECT_TRUE(published.empty());
+    // Cancelled: nothing at all.
+    script.onFileDialog().cancel();
+    console->CmdViewRawfile_Click();
+    EXPECT_TRUE(published.empty());
+}
+
 }  // namespace
