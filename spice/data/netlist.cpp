@@ -740,7 +740,10 @@ struct Writer {
             const double v = values[i].Value;
             if (!(v > 0)) continue;
             const QString type = rows[i].Type.trimmed();
-            QString piece = u' ' + CleanNetlistText(rows[i].Keyword);
+            // The profile's keyword carries its "=" ("RELTOL="); a value follows it once.
+            QString keyword = CleanNetlistText(rows[i].Keyword).trimmed();
+            if (keyword.endsWith(u'=')) keyword.chop(1);
+            QString piece = u' ' + keyword;
             if (type == u"ON/OFF") {
             } else if (type == u"BOOLEAN") {
                 piece += v == 1 ? QStringLiteral("=TRUE") : v == 2 ? QStringLiteral("=FALSE") : QString();

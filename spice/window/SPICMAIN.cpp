@@ -36,6 +36,8 @@
 #include "shared/services/placement.h"
 #include "shared/services/query_dialog.h"
 #include "shared/services/window_helpers.h"
+#include "spice/analysis/SPICANAL.h"
+#include "spice/analysis/editor_run.h"
 #include "spice/browser/SchInfo.h"
 #include "spice/browser/frmHierStructure.h"
 #include "spice/browser/spice_host.h"
@@ -436,6 +438,7 @@ void SPICMAIN::connectHandlers() {
 void SPICMAIN::Form_Load() {
     ctx_.mainWindow = this;
     m_.statusLine = [this](const QString& text) { EditMessageline(text); };
+    InstallAnalysisLookups(m_);
     // Every failure below ends the same way: the load-failed flag keeps the unload from saving anything,
     // and the window unloads once.
     auto failStart = [this](int code) {
@@ -1426,6 +1429,12 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
     } else if (n == u"M_Bridges") {
         EditDefaultBridges(ctx_, m_);
+    } else if (n == u"M_Analysis") {
+        ShowAnalysisDialog(*this, ctx_, m_);
+    } else if (n == u"M_Sim") {
+        ShowSpiceConsole(ctx_);
+    } else if (n == u"M_Temps") {
+        ShowTemperatureDialog(*this, ctx_, m_);
     } else if (n == u"M_OXSDirs") {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
@@ -1602,6 +1611,15 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
     };
     const int32_t distance =
         std::max<int32_t>(DB_GetCoverDistance(), 5 * std::max<int32_t>(1, view.ViewZoom));
+    // While the analysis dialog picks, a click names a net or source for it and does nothing else.
+    if (SPICANAL* analysis = ctx_.forms().find<SPICANAL>()) {
+        const int32_t mode = analysis->SchematicPickMode();
+        if (mode >= 1 && mode <= 4) {
+            analysis->setSelNet(QString());
+            analysis->setSelNet(SchematicPickName(mode, x, y, distance));
+            return;
+        }
+    }
     const auto netName = [](int32_t net) {
         const char* n = net ? O_GetName(N_Net(net)) : nullptr;
         return QString::fromLatin1(n ? n : "");

@@ -1,0 +1,243 @@
+// The SPICE console.
+#include "spice/analysis/SPICEXES.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QShortcut>
+
+#include "platform/engines/ngspice/session.h"
+#include "platform/engines/spice/spcomm.h"
+#include "platform/forms/registry.h"
+#include "platform/os/platform.h"
+#include "platform/shr/settings.h"
+#include "platform/ui/interaction.h"
+#include "shared/services/placement.h"
+#include "spice/data/rawfile.h"
+#include "spice/data/spice_numbers.h"
+
+namespace oxl::spice {
+
+namespace {
+
+// One of the console's two lists as the engine writes into it.
+class ListSink : public oxspice::LineSink {
+public:
+    ListSink(QListWidget& list, spicedata::RunLineSink* forward) : list_(list), forward_(forward) {}
+    void appendLine(std::string_view line) override {
+        const QString t = QString::fromStdString(std::string(line));
+        list_.addItem(t);
+        list_.scrollToBottom();
+        if (forward_) forward_->appendLine(t);
+    }
+    void replaceLastLine(std::string_view line) override {
+        const QString t = QString::fromStdString(std::string(line));
+        // A progress text replaces the one before it of the same analysis.
+        const QString word = t.section(u':', 0, 0);
+        if (list_.count() > 0 && list_.item(list_.count() - 1)->text().section(u':', 0, 0) == word &&
+            list_.item(list_.count() - 1)->text().contains(u'%'))
+            list_.item(list_.count() - 1)->setText(t);
+        else
+            list_.addItem(t);
+    }
+
+private:
+    QListWidget& list_;
+    spicedata::RunLineSink* forward_;
+};
+
+}  // namespace
+
+SPICEXES::SPICEXES(shared::ModuleContext& ctx) : WindowForm(ctx, QStringLiteral("SPICEXES")), ctx_(ctx) {}
+
+SPICEXES::~SPICEXES() = default;
+
+QString SPICEXES::msg(const char* english, const char* number) const {
+    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+}
+
+void SPICEXES::createControls() {
+    using forms::makeControl;
+    resize(forms::twipsToPixels(6600), forms::twipsToPixels(7200));
+    setBorderStyle(5);
+    setCaption(QStringLiteral("OxSpice Idle"));
+    QGroupBox* commandsFrame = makeControl<QGroupBox>(*this, nullptr, "Frame3", {120, 60, 6360, 2100},
+                                                      QStringLiteral("Commands  :"), "9842");
+    F_Commands = makeControl<QPlainTextEdit>(*this, commandsFrame, "F_Commands", {120, 300, 6120, 1680});
+    cmdRuncommand = makeControl<QPushButton>(*this, nullptr, "cmdRuncommand", {120, 2220, 2000, 375},
+                                             QStringLiteral("Run Command(s)"), "9843");
+    cmdStop =
+        makeControl<QPushButton>(*this, nullptr, "cmdStop", {2220, 2220, 1200, 375}, QStringLiteral("Stop"));
+    CmdViewRawfile = makeControl<QPushButton>(*this, nullptr, "CmdViewRawfile", {3520, 2220, 2960, 375},
+                                              QStringLiteral("Export to Waveform Viewer"), "34119");
+    QGroupBox* statusFrame = makeControl<QGroupBox>(*this, nullptr, "Frame1", {120, 2700, 6360, 1900},
+                                                    QStringLiteral("Simulation Status  :"), "9845");
+    F_SimStatus = makeControl<QListWidget>(*this, statusFrame, "F_SimStatus", {120, 300, 6120, 1480});
+    QGroupBox* messageFrame = makeControl<QGroupBox>(*this, nullptr, "Frame2", {120, 4700, 6360, 2000},
+                                                     QStringLiteral("Simulation Messages  :"), "9846");
+    F_SimMessage = makeControl<QListWidget>(*this, messageFrame, "F_SimMessage", {120, 300, 6120, 1580});
+    F_AbortMessage = makeControl<QLabel>(*this, nullptr, "F_AbortMessage", {120, 6780, 6360, 285},
+                                         QStringLiteral("Press <F12> to stop simulation"), "9848");
+    F_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
+    F_AbortMessage->setVisible(false);
+    cmdStop->setEnabled(false);
+}
+
+void SPICEXES::connectHandlers() {
+    connect(cmdRuncommand, &QPushButton::clicked, this, [this] { cmdRuncommand_Click(); });
+    connect(CmdViewRawfile, &QPushButton::clicked, this, [this] { CmdViewRawfile_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    // F12 reaches the console wherever the focus is while the engine runs.
+    auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    f12->setContext(Qt::ApplicationShortcut);
+    connect(f12, &QShortcut::activated, this, [this] { cmdStop_Click(); });
+}
+
+void SPICEXES::Form_Load() {
+    shared::LocaliseFormFonts(ctx_, *this);
+    int top = 0, left = 0, width = 0, height = 0;
+    const QRect work = ctx_.platform().workAreaPixels();
+    if (!shared::RestoreFormPlacement(ctx_, *this, top, left, width, height)) {
+        // At the right edge of the work area, in its designed size.
+        left = std::abs(int(forms::pixelsToTwips(work.width())) - int(this->width()));
+        top = int(forms::pixelsToTwips(work.top()));
+        width = int(this->width());
+        height = int(this->height());
+    }
+    if (top < 0 || top >= int(forms::pixelsToTwips(work.height()))) top = 0;
+    moveForm(left, top, width, height);
+    F_SimStatus->clear();
+    F_SimMessage->clear();
+    F_Commands->clear();
+    setCaption(msg("OxSpice Idle", "9847"));
+    F_AbortMessage->setText(msg("Press <F12> to stop simulation", "9848"));
+    F_AbortMessage->setVisible(false);
+}
+
+void SPICEXES::Form_Unload(int&) {
+    shared::SaveFormPlacement(ctx_, *this);
+}
+
+void SPICEXES::Form_Resize() {
+    if (windowState() == forms::WindowState::Minimised) return;
+}
+
+void SPICEXES::triggerExeSim() {
+    struct Discard : spicedata::RunLineSink {
+        void appendLine(const QString&) override {}
+    } a, b;
+    runLines(EngineCommands, a, b);
+}
+
+void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status,
+                        spicedata::RunLineSink& messages) {
+    if (running_) return;  // one run at a time: the engine's own busy answer would come back anyway
+    running_ = true;
+    EngineCommands = lines;
+    setWindowState(forms::WindowState::Normal);
+    setCaption(msg("OxSpice Simulation in progress ...", "9849"));
+    F_AbortMessage->setVisible(true);
+    cmdRuncommand->setEnabled(false);
+    CmdViewRawfile->setVisible(false);
+    cmdStop->setEnabled(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    F_SimStatus->clear();
+    F_SimMessage->clear();
+    failed_ = stopped_ = false;
+    ListSink statusSink(*F_SimStatus, &status), messageSink(*F_SimMessage, &messages);
+    QString echo;
+    if (!CommandsTyped) F_Commands->clear();
+    int last = 0;
+    for (const QString& stored : lines) {
+        if (!CommandsTyped) {
+            echo += stored + QStringLiteral("\r\n");
+            F_Commands->setPlainText(echo);
+        }
+        const QString line = NormalizeSpiceValue(stored).trimmed().toLower();
+        const int countBefore = F_SimStatus->count();
+        last = oxspice::SPcomm(line.toStdString(), statusSink, messageSink);
+        if (last != 0) failed_ = true;
+        for (int i = countBefore; i < F_SimStatus->count(); ++i)
+            if (F_SimStatus->item(i)->text().endsWith(QStringLiteral(" stopped"))) stopped_ = true;
+        // After a stop the rest of the series is not sent.
+        if (stopped_) break;
+    }
+    QApplication::restoreOverrideCursor();
+    RunState().CircuitSourced = false;
+    setCaption(stopped_  ? msg("OxSpice Simulation stopped", "9851")
+               : failed_ ? msg("OxSpice Simulation failed", "9852")
+                         : msg("OxSpice Simulation completed", "9850"));
+    F_AbortMessage->setVisible(false);
+    cmdRuncommand->setEnabled(true);
+    CmdViewRawfile->setVisible(true);
+    cmdStop->setEnabled(false);
+    CommandsTyped = false;
+    running_ = false;
+}
+
+void SPICEXES::cmdRuncommand_Click() {
+    EngineCommands.clear();
+    const QString text = F_Commands->toPlainText();
+    if (text.isEmpty()) {
+        F_SimStatus->clear();
+        F_SimMessage->clear();
+        return;
+    }
+    QString all = text;
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EngineCommands = (all + u'\n').split(u'\n');
+    EngineCommands.removeLast();  // the piece after the appended line end
+    CommandsTyped = true;
+    triggerExeSim();
+}
+
+void SPICEXES::cmdStop_Click() {
+    if (!running_) return;
+    ngs::Session::instance().stop();
+}
+
+void SPICEXES::CmdViewRawfile_Click() {
+    ui::FileDialogRequest req;
+    req.kind = ui::FileDialogRequest::Kind::Open;
+    req.defaultExt = QStringLiteral("RAW");
+    req.filter = QStringLiteral("rawfile(*.raw)|*.raw");
+    req.title = msg("Select Rawfile to plot", "34240");
+    req.initialFolder = workFolder;
+    req.flags = ui::cdl::FileMustExist | ui::cdl::PathMustExist | ui::cdl::HideReadOnly;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(req);
+    if (!chosen || chosen->isEmpty()) return;
+    if (setDiagramBusy && !setDiagramBusy(true)) {
+        ctx_.ui().msgBox(msg("Finish current operation for Waveform Viewer", "34387"),
+                         ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Oxlen 2000"));
+        return;
+    }
+    // The checked reader: a missing, binary or damaged file is refused, never half shown.
+    QString name = QFileInfo(*chosen).fileName();
+    if (name.size() > 4) name.chop(4);
+    QStringList errors;
+    int handed = 0;
+    spicedata::RawHandOff h;
+    h.waveform = [&](const spicedata::RawTables& t, int32_t, int32_t points) {
+        ++handed;
+        spicedata::SignalOptions o;
+        o.DesignNames = false;  // the file's own vector names
+        QString error;
+        if (!spicedata::SendResultsToWaveformViewer(spicedata::BuildViewerSignals(t, points, o), name, 0,
+                                                    viewer, &error))
+            errors << error;
+    };
+    spicedata::RawTables tables;
+    int32_t status = 1;
+    QString error;
+    spicedata::ReadRawFile(status, *chosen, spicedata::RawReadOptions{1, 0}, h, tables, &error);
+    // A file whose plots stop short hands nothing over: that is no export either.
+    if (status == 0 && handed == 0 && error.isEmpty())
+        error = QStringLiteral("No complete waveform in ") + *chosen;
+    if (status != 0 || handed == 0 || !errors.isEmpty())
+        ctx_.ui().msgBox(msg("Can't Export the rawfile", "3467") + QStringLiteral("\n") +
+                             (error.isEmpty() ? errors.join(u'\n') : error),
+                         ui::mb::OKOnly, QString());
+    if (setDiagramBusy) setDiagramBusy(false);
+}
+
+}  // namespace oxl::spice

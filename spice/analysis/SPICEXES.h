@@ -1,0 +1,63 @@
+#pragma once
+// SPICEXES: the SPICE console, the one place that talks to the engine. It sends the lines of a run one at a
+// time through SPcomm, shows them, collects the engine's status lines and messages in two lists, runs lines
+// the user types, stops a long run (F12 or Stop) and sends a stored raw file to the waveform viewer. Its
+// caption tells how the last run ended: completed, failed or stopped.
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "o2kspced_export.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form.h"
+#include "shared/module_context.h"
+#include "spice/analysis/run_analysis.h"
+#include "spice/data/handoff.h"
+
+namespace oxl::spice {
+
+class O2KSPCED_EXPORT SPICEXES : public forms::WindowForm, public ConsoleRunner {
+    Q_OBJECT
+public:
+    explicit SPICEXES(shared::ModuleContext& ctx);
+    ~SPICEXES() override;
+
+    forms::Ctl<QPlainTextEdit> F_Commands;
+    forms::Ctl<QPushButton> cmdRuncommand, CmdViewRawfile, cmdStop;
+    forms::Ctl<QListWidget> F_SimStatus, F_SimMessage;
+    forms::Ctl<QLabel> F_AbortMessage;
+
+    // The lines of the next run (EngineCommands); the console keeps them after a run.
+    QStringList EngineCommands;
+    bool CommandsTyped = false;
+    // Where a chosen raw file goes (the editor fills it).
+    spicedata::ViewerPort viewer;
+    std::function<bool(bool claim)> setDiagramBusy;
+    QString workFolder;
+
+    // The run trigger: sends EngineCommands; returns when every line has been dealt with.
+    void triggerExeSim();
+    // ConsoleRunner
+    void runLines(const QStringList& lines, spicedata::RunLineSink& status,
+                  spicedata::RunLineSink& messages) override;
+    bool lastRunFailed() const override { return failed_ || stopped_; }
+    bool lastRunStopped() const override { return stopped_; }
+
+    void cmdRuncommand_Click();
+    void CmdViewRawfile_Click();
+    void cmdStop_Click();  // and F12: halts the running analysis
+
+    void Form_Load() override;
+    void Form_Unload(int& Cancel) override;
+    void Form_Resize() override;
+
+private:
+    void createControls() override;
+    void connectHandlers() override;
+    QString msg(const char* english, const char* number) const;
+    shared::ModuleContext& ctx_;
+    bool failed_ = false, stopped_ = false, running_ = false;
+};
+
+}  // namespace oxl::spice

@@ -1,0 +1,338 @@
+#include "spice/analysis/run_analysis.h"
+
+#include <QFile>
+
+#include "platform/compat/paths.h"
+#include "spice/data/netlist.h"
+#include "spice/data/result_marks.h"
+#include "spice/data/statements.h"
+
+namespace oxl::spice {
+
+namespace sd = spicedata;
+
+void ReadAnalysisSetup(AnalysisSetup& s) {
+    int32_t st = 1;
+    sd::ReadAnalysisAc(st, s.Ac);
+    sd::ReadAnalysisDc(st, s.Dc);
+    sd::ReadAnalysisDisto(st, s.Disto);
+    sd::ReadAnalysisNoise(st, s.Noise);
+    sd::ReadAnalysisPz(st, s.Pz);
+    sd::ReadAnalysisSens(st, s.Sens);
+    sd::ReadAnalysisTf(st, s.Tf);
+    sd::ReadAnalysisTran(st, s.Tran);
+}
+
+AnalysisRunState& RunState() {
+    static AnalysisRunState state;
+    return state;
+}
+
+namespace {
+
+const char* const kTitles[] = {"",
+                               "Small Signal AC Analysis",
+                               "DC Transfer Function Analysis",
+                               "Distortion Analysis",
+                               "Noise Analysis",
+                               "Operating Point Analysis",
+                               "Pole-Zero Analysis",
+                               "DC/AC Sensitivity Analysis",
+                               "Transfer Function Analysis",
+                               "Transient Analysis"};
+
+void deleteQuiet(const QString& path) {
+    QFile::remove(path);
+}
+
+}  // namespace
+
+RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const AnalysisRunServices& sv) {
+    auto say = [&](const QString& t) {
+        if (sv.statusText) sv.statusText(t);
+    };
+    auto kernelError = [&](int32_t code) {
+        if (sv.kernelError) sv.kernelError(code, QString());
+    };
+    st.WantPrintLines = st.WantPlotLines = st.ImportKind = st.ShowStandardOutput = 0;
+    st.UseDesignNames = st.ComplexValueKinds = 0;
+    QString save, fourier, statement;
+    bool showAtMarks = false;
+    int32_t tempAsSetup = 0;
+    const int32_t a = setup.CurrentAnalysis;
+
+    // The output choice of a record: no output, waveforms of its save list, or the engine's text output.
+    enum class Choice { Stop, Go };
+    auto outputChoice = [&](const sd::AnalysisHead& head, int32_t index, bool listed) -> Choice {
+        switch (head.ResultsKind) {
+            case 0:
+                save = QStringLiteral("no_rawfile");
+                st.ImportKind = 0;
+                break;
+            case 1:
+                if (listed) {
+                    sd::SaveListChoices c;
+                    save = sd::BuildSaveCommandOfAnalysis(index, c);
+                    st.UseDesignNames = c.UseDesignNames;
+                    st.ComplexValueKinds = c.ComplexValueKinds;
+                    if (save.isEmpty()) {
+                        kernelError(302);
+                        return Choice::Stop;
+                    }
+                }
+                st.ImportKind = 1;
+                if (index == 1 && st.ComplexValueKinds == 0) st.ComplexValueKinds = 4;
+                break;
+            case 2:
+                save = QStringLiteral("no_rawfile");
+                st.ShowStandardOutput = 1;
+                st.CircuitSourced = false;
+                st.WantPrintLines = head.PrintFlag;
+                st.WantPlotLines = head.PlotFlag;
+                break;
+            default:
+                save.clear();
+                st.ImportKind = 0;
+                break;
+        }
+        return Choice::Go;
+    };
+
+    if (a >= 1 && a <= 9) {
+        st.RunTitle =
+            sv.DesignName + QStringLiteral(": ") + QStringLiteral(" - ") + QString::fromLatin1(kTitles[a]);
+        if (a == 9 && !st.RunRequested) {
+            setup.OpPointsChoice = 0;
+            st.MeasuredTranRun = false;
+            return RunOutcome::NotRun;
+        }
+        switch (a) {
+            case 1:
+                statement = sd::BuildAcCommand(setup.Ac);
+                tempAsSetup = setup.Ac.Head.TempAsSetup;
+                break;
+            case 2:
+                statement = sd::BuildDcCommand(setup.Dc);
+                tempAsSetup = setup.Dc.Head.TempAsSetup;
+                break;
+            case 3:
+                statement = sd::BuildDistoCommand(setup.Disto);
+                tempAsSetup = setup.Disto.Head.TempAsSetup;
+                break;
+            case 4:
+                statement = sd::BuildNoiseCommand(setup.Noise);
+                tempAsSetup = setup.Noise.Head.TempAsSetup;
+                break;
+            case 5:
+                statement = QStringLiteral("op");
+                // The operating point has no record of its own: it runs at the transient's temperatures.
+                tempAsSetup = setup.Tran.Head.TempAsSetup;
+                break;
+            case 6:
+                statement = sd::BuildPzCommand(setup.Pz);
+                tempAsSetup = setup.Pz.Head.TempAsSetup;
+                break;
+            case 7:
+                statement = sd::BuildSensCommand(setup.Sens);
+                tempAsSetup = setup.Sens.Head.TempAsSetup;
+                break;
+            case 8:
+                statement = sd::BuildTfCommand(setup.Tf);
+                tempAsSetup = setup.Tf.Head.TempAsSetup;
+                break;
+            case 9:
+                statement = sd::BuildTranCommand(setup.Tran);
+                tempAsSetup = setup.Tran.Head.TempAsSetup;
+                break;
+        }
+        if (statement.isEmpty()) return RunOutcome::NotRun;
+        st.ResultsAnalysis = a == 5 ? 1 : a;
+        Choice c = Choice::Go;
+        switch (a) {
+            case 1:
+                c = outputChoice(setup.Ac.Head, 1, true);
+                break;
+            case 2:
+                c = outputChoice(setup.Dc.Head, 2, true);
+                break;
+            case 3:
+                c = outputChoice(setup.Disto.Head, 3, true);
+                break;
+            case 4:
+                c = outputChoice(setup.Noise.Head, 4, false);
+                break;
+            case 5: {
+                const auto& marks = sd::ResultMarkList();
+                if (marks.empty() && setup.OpPointsChoice == 0) {
+                    kernelError(300);
+                    return RunOutcome::NotRun;
+                }
+                save = sd::BuildSaveCommand(setup.OpPointsChoice, marks);
+                st.ImportKind = 2;
+                showAtMarks = true;
+                break;
+            }
+            case 6:
+            case 8:
+                st.ImportKind = 3;
+                break;
+            case 7:
+                if (setup.Sens.AcSensitivity == 0) {
+                    st.ImportKind = 3;
+                } else if (setup.Sens.Head.ResultsKind == 1) {
+                    st.ImportKind = 1;
+                } else if (setup.Sens.Head.ResultsKind == 0) {
+                    c = outputChoice(setup.Sens.Head, 7, false);
+                }
+                break;
+            case 9: {
+                if (setup.Tran.Fourier != 0) {
+                    setup.Tran.Fourier = 0;
+                    int32_t status = 1;
+                    double fundamental = 0;
+                    std::vector<sd::OutputVector> list;
+                    sd::ReadAnalysisFourier(status, fundamental, list);
+                    if (status == 0) fourier = sd::BuildFourierCommand(fundamental, list);
+                    if (!fourier.isEmpty()) {
+                        setup.Tran.Fourier = 1;
+                        st.RunTitle += QStringLiteral("(Fourier Analysis)");
+                        st.ShowStandardOutput = 1;
+                    }
+                }
+                if (st.MeasuredTranRun) {
+                    save = st.MeasureSaveCommand;
+                    st.ImportKind = 1;
+                    st.UseDesignNames = 0;
+                } else {
+                    c = outputChoice(setup.Tran.Head, 9, true);
+                }
+                break;
+            }
+        }
+        if (c == Choice::Stop) return RunOutcome::NotRun;
+    }
+    setup.OpPointsChoice = 0;
+    st.MeasuredTranRun = false;
+
+    const sd::SpiceFolders& folders = sd::Folders();
+    const QString netlistPath = compat::paths::join(folders.Work, QStringLiteral("OXSPICE.CIR"));
+    st.EngineCommands = {QStringLiteral("path=") + folders.Work,
+                         QStringLiteral("cmdllp=") + folders.CodeModels,
+                         QStringLiteral("udndllp=") + folders.UserNodes};
+    if (!st.CircuitSourced) st.EngineCommands << QStringLiteral("source ") + netlistPath;
+    if (!save.isEmpty()) st.EngineCommands << save;
+    const QString temp = sd::BuildTempCommand(false, tempAsSetup);
+    if (temp != st.LastTempCommand) {
+        st.EngineCommands << temp;
+        st.LastTempCommand = temp;
+    }
+    st.EngineCommands << statement;
+    if (!fourier.isEmpty()) st.EngineCommands << fourier;
+
+    if (!st.CircuitSourced) {
+        say(QStringLiteral("Saving Circuit ... "));
+        sd::NetlistRequest req;
+        req.Title = st.RunTitle;
+        req.PrintWanted = st.WantPrintLines != 0;
+        req.PlotWanted = st.WantPlotLines != 0;
+        req.OutputAnalysis = st.ResultsAnalysis;
+        const int32_t resultsAnalysis = st.ResultsAnalysis;
+        req.printPlotStatement = [resultsAnalysis](int32_t kind) {
+            return sd::WritePrintPlotStatements(kind, resultsAnalysis);
+        };
+        int32_t status = 1;
+        sd::NetlistError error;
+        sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
+        if (status != 0) {
+            say(QStringLiteral("Circuit Save failed"));
+            if (sv.beep) sv.beep();
+            if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
+            // The engine may still hold an earlier sourced circuit: the next line must not run on it.
+            st.LastTempCommand.clear();
+            return RunOutcome::Failed;
+        }
+        say(QStringLiteral("Circuit Saved O.K. "));
+        st.CircuitSourced = true;
+    }
+
+    if (sv.setEditorEnabled) sv.setEditorEnabled(false);
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+    // Nothing of an earlier run stays to be shown.
+    sd::ImportedResultsTable().clear();
+
+    sd::RunVariables run;
+    run.ResultsKind = st.ImportKind;
+    run.StandardOutputWanted = st.ShowStandardOutput;
+    run.AllAnalysesRun = setup.AllAnalysesPage;
+    run.CurrentAnalysis = a;
+    run.WorkFolder = folders.Work;
+    run.EngineCommands = st.EngineCommands;
+    const bool fileSafe = setup.AllAnalysesPage && (st.ShowStandardOutput != 0 || st.ImportKind == 3);
+    run.DataSetName = sd::AnalysisDataSetName(a, fileSafe);
+
+    QStringList handOffErrors;
+    sd::RunServices rs;
+    rs.statusText = sv.statusText;
+    rs.setDiagramBusy = sv.setDiagramBusy;
+    rs.showMessage = sv.messageBox;
+    rs.viewTextFile = [&](const QString& path) { return sd::ViewTextFile(path, sv.viewer); };
+    rs.results = &sd::ImportedResultsTable();
+    sd::SignalOptions options = sv.signalOptions;
+    options.DesignNames = st.UseDesignNames != 0;
+    options.ComplexParts = st.ComplexValueKinds;
+    options.LogicWaveform = sv.LogicWaveform;
+    const QString dataSetName = sd::AnalysisDataSetName(a, false);
+    rs.handOff.waveform = [&](const sd::RawTables& t, int32_t, int32_t points) {
+        QString error;
+        if (!sd::SendResultsToWaveformViewer(sd::BuildViewerSignals(t, points, options), dataSetName,
+                                             sd::AnalysisTypeCode(a), sv.viewer, &error))
+            handOffErrors << error;
+    };
+    rs.handOff.textView = [&](const QString& path) { sd::ViewTextFile(path, sv.viewer); };
+
+    struct Discard : sd::RunLineSink {
+        void appendLine(const QString&) override {}
+    } discard;
+    int32_t status = 0;
+    sd::EngineRunner* engine = sv.console;
+    if (!engine) {
+        status = 1;
+    } else {
+        sd::RunSimulationAndImport(status, run, *engine, sv.statusList ? *sv.statusList : discard,
+                                   sv.messageList ? *sv.messageList : discard, rs);
+    }
+    st.CircuitSourced = false;
+    const bool engineFailed = !sv.console || sv.console->lastRunFailed();
+    if (!handOffErrors.isEmpty()) {
+        status = 1;
+        if (sv.messageBox) sv.messageBox(handOffErrors.join(u'\n'));
+    }
+    if (showAtMarks) {
+        // A failed run leaves every mark without a value rather than with an earlier run's.
+        if (engineFailed || status != 0) sd::ImportedResultsTable().clear();
+        sd::ShowResultsAtMarks(sd::MarkDrawing{});
+        if (sv.redrawMarks) sv.redrawMarks();
+    }
+    st.WantPrintLines = st.WantPlotLines = st.ImportKind = st.ShowStandardOutput = 0;
+    if (sv.setEditorEnabled) sv.setEditorEnabled(true);
+    return engineFailed || status != 0 ? RunOutcome::Failed : RunOutcome::Done;
+}
+
+void RunAnalysesOfDialog(AnalysisSetup& setup, AnalysisRunState& st, const AnalysisRunServices& sv,
+                         const bool (&ticks)[9]) {
+    st.RunRequested = true;
+    if (!setup.AllAnalysesPage) {
+        RunAnalysis(setup, st, sv);
+        return;
+    }
+    static const int32_t order[9] = {9, 1, 2, 3, 5, 4, 7, 8, 6};
+    for (int i = 0; i < 9; ++i) {
+        if (!ticks[i]) continue;
+        setup.CurrentAnalysis = order[i];
+        RunAnalysis(setup, st, sv);
+        if (sv.console && sv.console->lastRunStopped()) break;
+    }
+}
+
+}  // namespace oxl::spice

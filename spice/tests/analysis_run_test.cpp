@@ -1,0 +1,489 @@
+// RunAnalysis and the console on SPICEDEMO's circuits with the real engine; the viewers are stand-ins that
+// record what reaches them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+
+#include "oxlkrn/kernel.h"
+#include "platform/engines/spice/spcomm.h"
+#include "platform/forms/registry.h"
+#include "platform/testkit/testkit.h"
+#include "shared/module_context.h"
+#include "spice/analysis/SPICANAL.h"
+#include "spice/analysis/SPICEXES.h"
+#include "spice/analysis/SPICTEMP.h"
+#include "spice/analysis/editor_run.h"
+#include "spice/analysis/run_analysis.h"
+#include "spice/data/demo_design.h"
+#include "spice/data/netlist.h"
+#include "spice/data/result_marks.h"
+#include "spice/data/statements.h"
+
+using namespace oxl;
+using namespace oxl::spice;
+namespace sd = oxl::spicedata;
+
+namespace {
+
+class RunAnalysisTest : public testkit::PlatformTest {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(
+            sd::BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
+            << error.toStdString();
+        sd::Folders().Work = sd::Folders().CodeModels = sd::Folders().UserNodes = tmp.path();
+        InstallAnalysisLookups(m);
+        circuit("MAINHIER");
+        console = &ctx.forms().load<SPICEXES>(ctx);
+        services.DesignName = QStringLiteral("SPICEDEMO");
+        services.console = console;
+        services.kernelError = [this](int32_t code, const QString&) { errors.push_back(code); };
+        services.messageBox = [this](const QString& t) { messages << t; };
+        services.setDiagramBusy = [this](bool claim) { return !(claim && viewerBusy); };
+        services.viewer.publishResults = [this](const shr::WaveformResult& r) { published.push_back(r); };
+        services.viewer.sendCommand = [this](const QString& t, const QString& c) {
+            commands << t + u'|' + c;
+        };
+        services.viewer.showTextFile = [this](const QString& p) {
+            QFile f(p);
+            f.open(QIODevice::ReadOnly);
+            texts << QFileInfo(p).fileName() + u'|' + QString::fromLatin1(f.readAll());
+            return true;
+        };
+        services.signalOptions.netName = [](int32_t n) { return QString::fromLatin1(O_GetName(N_Net(n))); };
+        services.signalOptions.componentName = [](int32_t c) {
+            return QString::fromLatin1(O_GetName(C_Component(c)));
+        };
+        RunState() = AnalysisRunState{};
+    }
+    void TearDown() override {
+        ctx.forms().unloadAll();
+        sd::ForgetResultMarks();
+        sd::ImportedResultsTable().clear();
+        sd::HierarchyPrefixProvider() = nullptr;
+        sd::SetDesignLookups({});
+        oxspice::ShutdownEngine();
+        DB_DiscardDataBase();
+        PlatformTest::TearDown();
+    }
+    void circuit(const char* name) {
+        ASSERT_NE(DB_SetCurHier(OM_FindName(DB_HierarchyMap(), name)), 0);
+        sd::GroundNet() = sd::FindGroundNet();
+        ReadAnalysisSetup(setup);
+        sd::ForgetResultMarks();
+    }
+    static int32_t net(const char* n) { return OM_FindName(DB_NetMap(), n); }
+    static int32_t comp(const char* n) { return OM_FindName(DB_SchCompMap(), n); }
+    RunOutcome run(int32_t analysis) {
+        setup.CurrentAnalysis = analysis;
+        RunState().RunRequested = true;
+        return RunAnalysis(setup, RunState(), services);
+    }
+    const shr::WaveCurve* curve(size_t set, const std::string& name) {
+        if (set >= published.size()) return nullptr;
+        for (const auto& c : published[set].curves)
+            if (c.name == name) return &c;
+        return nullptr;
+    }
+    static double at(const shr::WaveCurve& x, const shr::WaveCurve& y, double where) {
+        size_t k = 1;
+        while (k < x.samples.size() && x.samples[k] < where) ++k;
+        if (k >= x.samples.size()) return NAN;
+        return y.samples[k - 1] + (y.samples[k] - y.samples[k - 1]) * (where - x.samples[k - 1]) /
+                                      (x.samples[k] - x.samples[k - 1]);
+    }
+    void saveList(int32_t analysis, std::vector<sd::OutputRequest> list, int32_t options = 0) {
+        int32_t status = 1;
+        sd::SaveOutputRequests(status, 0, analysis, options, list);
+        ASSERT_EQ(status, 0);
+    }
+
+    QTemporaryDir tmp;
+    shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
+    SpiceModule m;
+    SPICEXES* console = nullptr;
+    AnalysisSetup setup;
+    AnalysisRunServices services;
+    bool viewerBusy = false;
+    std::vector<int32_t> errors;
+    QStringList messages, commands, texts;
+    std::vector<shr::WaveformResult> published;
+};
+
+TEST_F(RunAnalysisTest, TransientOfTheRcLowPassReachesTheWaveformViewer) {
+    saveList(9, {{{0, 0, net("IN"), 0}, {}}, {{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 3e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done) << console->F_SimMessage->count();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].source, 2);
+    EXPECT_EQ(published[0].analysisType, 6);
+    EXPECT_EQ(QString::fromStdString(published[0].dataSetName).left(18),
+              QStringLiteral("OXS_TRAN_ANALYSIS_"));
+    const auto *t = curve(0, "time"), *out = curve(0, "V(OUT)");
+    ASSERT_TRUE(t && out && curve(0, "V(IN)"));
+    EXPECT_NEAR(at(*t, *out, 1e-3), 1 - std::exp(-1.0), 0.01 * (1 - std::exp(-1.0)));
+    EXPECT_EQ(commands, QStringList{QStringLiteral("O2KDIAGR|O2KDIAGR,UP")});
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation completed"));
+    // The lines in their order; the console lists them as stored.
+    const QStringList& lines = RunState().EngineCommands;
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("path=")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("cmdllp=")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("udndllp=")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("source ")));
+    EXPECT_EQ(lines[4], QStringLiteral("save V(%1) V(%2)").arg(net("IN")).arg(net("OUT")));
+    EXPECT_EQ(lines[5], QStringLiteral("temp 27"));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("tran ")));
+    const QStringList shown = console->F_Commands->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(shown.size(), lines.size());
+    EXPECT_EQ(shown.value(6).trimmed(), lines[6]);
+    EXPECT_FALSE(RunState().CircuitSourced);
+    // The same temperature again: no temperature line; TRAN needs a run request.
+    ASSERT_EQ(run(9), RunOutcome::Done);
+    EXPECT_FALSE(RunState().EngineCommands.contains(QStringLiteral("temp 27")));
+    RunState().RunRequested = false;
+    setup.CurrentAnalysis = 9;
+    EXPECT_EQ(RunAnalysis(setup, RunState(), services), RunOutcome::NotRun);
+}
+
+TEST_F(RunAnalysisTest, WaveformOutputWithoutVectorsRunsNothing) {
+    setup.Ac.Head.ResultsKind = 1;
+    EXPECT_EQ(run(1), RunOutcome::NotRun);
+    EXPECT_EQ(errors, std::vector<int32_t>{302});
+    EXPECT_FALSE(QFile::exists(tmp.path() + QStringLiteral("/OXSPICE.CIR")));
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(RunAnalysisTest, AcGivesMagnitudeAndPhaseWithTheCornerAtMinusThreeDecibels) {
+    saveList(1, {{{0, 0, net("OUT"), 0}, {}}}, 16 | 32);  // magnitude and phase
+    setup.Ac = sd::AcAnalysis{{1, 0, 0, 0}, 2, 50, 1, 1e5};
+    ASSERT_EQ(run(1), RunOutcome::Done);
+    ASSERT_EQ(published.size(), 1u);
+    const auto *f = curve(0, "frequency"), *mag = curve(0, "V(OUT)magn"), *ph = curve(0, "V(OUT)phase");
+    ASSERT_TRUE(f && mag && ph);
+    const double corner = 1 / (2 * M_PI * 1e-3);
+    EXPECT_NEAR(20 * std::log10(at(*f, *mag, corner)), -3.01, 0.1);
+    EXPECT_NEAR(at(*f, *ph, corner), -45, 1.5);
+}
+
+TEST_F(RunAnalysisTest, OperatingPointPutsTheAmplifierBiasOnTheMarks) {
+    circuit("AMPLIFIER");
+    EXPECT_EQ(run(5), RunOutcome::NotRun);  // "As Marked" without marks
+    EXPECT_EQ(errors, std::vector<int32_t>{300});
+    auto& marks = sd::ResultMarkList();
+    for (const char* n : {"BASE", "EMITTER", "COLLECTOR"}) {
+        sd::ResultMark mk;
+        mk.Flags = 2 | 1 | 128;
+        mk.Target = net(n);
+        marks.push_back(mk);
+    }
+    ASSERT_EQ(run(5), RunOutcome::Done) << messages.join(u'\n').toStdString();
+    // By hand: Thevenin divider, BF 100, IS 1e-14 at 27 C.
+    const double vth = 12 * 10.0 / 57, rth = 47e3 * 10e3 / 57e3, vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
+    // Base current from the loop equation, by bisection.
+    double lo = 1e-12, hi = vth / rth, ib = 0;
+    for (int i = 0; i < 200; ++i) {
+        ib = (lo + hi) / 2;
+        const double f = vth - ib * rth - vt * std::log(100 * ib / 1e-14) - 101 * ib * 1e3;
+        (f > 0 ? lo : hi) = ib;
+    }
+    const double ve = 101 * ib * 1e3, vc = 12 - 100 * ib * 4.7e3;
+    EXPECT_NEAR(marks[1].Value1, ve, 0.02 * ve);
+    EXPECT_NEAR(marks[2].Value1, vc, 0.02 * vc);
+    EXPECT_EQ(marks[0].Flags & 128, 0);
+    EXPECT_TRUE(marks[1].Text.startsWith(QStringLiteral("V[EMITTER]="))) << marks[1].Text.toStdString();
+    EXPECT_TRUE(RunState().EngineCommands.contains(
+        QStringLiteral("save V(%1) V(%2) V(%3)").arg(net("BASE")).arg(net("EMITTER")).arg(net("COLLECTOR"))));
+    EXPECT_TRUE(sd::ShowNodeResult(0, net("EMITTER"), QStringLiteral("EMITTER")).endsWith(u'V'));
+
+    // A run that fails brings none of these values back.
+    struct Failing : ConsoleRunner {
+        void runLines(const QStringList&, sd::RunLineSink&, sd::RunLineSink&) override {}
+        bool lastRunFailed() const override { return true; }
+        bool lastRunStopped() const override { return false; }
+    } failing;
+    services.console = &failing;
+    EXPECT_EQ(run(5), RunOutcome::Failed);
+    for (const auto& mk : marks) EXPECT_NE(mk.Flags & 128, 0);
+    EXPECT_TRUE(marks[1].Text.endsWith(QStringLiteral("]=V")));
+    EXPECT_TRUE(
+        sd::ShowNodeResult(0, net("EMITTER"), QStringLiteral("E")).endsWith(QStringLiteral("no data")));
+}
+
+TEST_F(RunAnalysisTest, PoleZeroAndTransferFunctionOpenAsTextAndKeepUniqueFilesOnTheAllPage) {
+    setup.Tf = sd::TfAnalysis{{}, 0, net("OUT"), 0, 0, comp("V1")};
+    ASSERT_EQ(run(8), RunOutcome::Done);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("RAWSPICE.RAW|"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Transfer Function"), Qt::CaseInsensitive));
+    texts.clear();
+    setup.Pz = sd::PoleZeroAnalysis{{}, 5, {net("IN"), sd::GroundNet(), net("OUT"), sd::GroundNet()}};
+    ASSERT_EQ(run(6), RunOutcome::Done);
+    ASSERT_EQ(texts.size(), 1);
+    texts.clear();
+    // The all-analyses page: each run's text results kept under their own names, nothing shown.
+    setup.AllAnalysesPage = true;
+    const bool ticks[9] = {false, false, false, false, false, false, false, true, true};
+    RunAnalysesOfDialog(setup, RunState(), services, ticks);
+    RunAnalysesOfDialog(setup, RunState(), services, ticks);
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_EQ(QDir(tmp.path()).entryList({"OXS_TRFN_ANLYSIS_*.RAW"}, QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(tmp.path()).entryList({"OXS_PLZR_ANALYSIS_*.RAW"}, QDir::Files).size(), 2);
+}
+
+TEST_F(RunAnalysisTest, TwoTemperaturesGiveTwoDataSetsAndAnInitialConditionStartsTheTransient) {
+    int32_t status = 1;
+    sd::SaveTemperatures(status, {27, 75});
+    std::vector<sd::NodeVoltage> ic = {{net("OUT"), 2.0, QStringLiteral("OUT")}};
+    sd::SaveNodesetIc(status, 0, ic);
+    ASSERT_EQ(status, 0);
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 1}, 0, 1e-5, 1e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done);
+    EXPECT_TRUE(RunState().EngineCommands.filter(QStringLiteral("temp")).value(0).simplified() ==
+                QStringLiteral("temp 27 75"));
+    ASSERT_EQ(published.size(), 2u);
+    const auto *t = curve(0, "time"), *out = curve(0, "V(OUT)");
+    ASSERT_TRUE(t && out);
+    EXPECT_NEAR(out->samples.front(), 2.0, 1e-3);
+}
+
+TEST_F(RunAnalysisTest, StandardOutputCarriesPrintLinesAndTheOptionsReachTheEngine) {
+    int32_t status = 1;
+    std::vector<sd::OptionValue> options;
+    sd::ReadOptions(status, sd::ProfileTables(), options);
+    auto reltol = std::find_if(options.begin(), options.end(),
+                               [](const sd::OptionValue& o) { return o.Name.trimmed() == u"RELTOL="; });
+    ASSERT_NE(reltol, options.end());
+    reltol->Value = 1e-4;
+    sd::SaveOptions(status, options);
+    ASSERT_EQ(status, 0);
+    sd::SaveOutputRequests(status, 1, 9, 0, {{{0, 0, net("OUT"), 0}, {}}});
+    ASSERT_EQ(status, 0);
+    setup.Tran = sd::TranAnalysis{{2, 1, 0, 0}, 0, 1e-4, 1e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done) << [this] {
+        QStringList m;
+        for (int i = 0; i < console->F_SimMessage->count(); ++i) m << console->F_SimMessage->item(i)->text();
+        return m.join(u'\n').toStdString();
+    }();
+    QFile cir(tmp.path() + QStringLiteral("/OXSPICE.CIR"));
+    ASSERT_TRUE(cir.open(QIODevice::ReadOnly));
+    const QByteArray netlist = cir.readAll();
+    EXPECT_TRUE(netlist.contains(QStringLiteral(".PRINT TRAN V(%1)").arg(net("OUT")).toLatin1()));
+    EXPECT_TRUE(netlist.contains(".OPTIONS RELTOL=")) << netlist.constData();
+    EXPECT_FALSE(console->lastRunFailed());  // the engine took the option line
+    EXPECT_TRUE(RunState().EngineCommands.contains(QStringLiteral("no_rawfile")));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("OXSPICE.OUT|")));
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(RunAnalysisTest, ConsoleRunsTypedLinesRefusesShellAndSaysHowTheRunEnded) {
+    console->F_Commands->setPlainText(QStringLiteral("path=") + tmp.path() +
+                                      QStringLiteral("\nECHO   hello"));
+    console->cmdRuncommand_Click();
+    EXPECT_EQ(console->EngineCommands.size(), 2);
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation completed"));
+    EXPECT_EQ(console->F_Commands->toPlainText(),
+              QStringLiteral("path=") + tmp.path() + QStringLiteral("\nECHO   hello"));  // as typed
+    console->F_Commands->setPlainText(QStringLiteral("shell ls"));
+    console->cmdRuncommand_Click();
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation failed"));
+    ASSERT_GT(console->F_SimMessage->count(), 0);
+    EXPECT_TRUE(console->F_SimMessage->item(0)->text().contains(QStringLiteral("not available")));
+    EXPECT_TRUE(console->lastRunFailed());
+    // A typed text ending in a line break sends one more, empty, command.
+    console->F_Commands->setPlainText(QStringLiteral("path=") + tmp.path() + u'\n');
+    console->cmdRuncommand_Click();
+    EXPECT_EQ(console->EngineCommands, (QStringList{QStringLiteral("path=") + tmp.path(), QString()}));
+}
+
+TEST_F(RunAnalysisTest, StopEndsALongTransientAndThePartialCurveReachesTheViewer) {
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-8, 100, 0, 0};
+    QElapsedTimer clock;
+    QTimer::singleShot(300, console, [this, &clock] {
+        clock.start();
+        console->cmdStop_Click();
+    });
+    EXPECT_EQ(run(9), RunOutcome::Failed);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation stopped"));
+    ASSERT_EQ(published.size(), 1u);
+    const auto* t = curve(0, "time");
+    ASSERT_TRUE(t);
+    EXPECT_GT(t->samples.size(), 2u);
+    EXPECT_LT(t->samples.back(), 100.0f);
+}
+
+TEST_F(RunAnalysisTest, BusyViewerSkipsTheImportWithItsMessage) {
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0};
+    viewerBusy = true;
+    EXPECT_EQ(run(9), RunOutcome::Failed);
+    EXPECT_TRUE(published.empty());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Finish current operation for Waveform Viewer")});
+}
+
+TEST_F(RunAnalysisTest, TemperatureDialogParsesOnEnterAndStoresOnAccept) {
+    SPICTEMP& d = ctx.forms().load<SPICTEMP>(ctx, m);
+    EXPECT_EQ(d.F_NodeDesc->text(), QString());
+    d.F_NodeDesc->setText(QStringLiteral("27,,50"));
+    int enter = 13;
+    d.F_NodeDesc_KeyPress(enter);
+    EXPECT_EQ(enter, 0);
+    EXPECT_EQ(d.F_NodeDesc->text(), QStringLiteral("27, 0, 50"));
+    d.F_NodeDesc->setText(QStringLiteral("27 , -10"));  // parsed when the box loses the focus
+    d.F_Accept_Click();
+    std::vector<double> stored;
+    int32_t status = 1;
+    sd::ReadTemperatures(status, stored);
+    EXPECT_EQ(stored, (std::vector<double>{27, -10}));
+    EXPECT_EQ(sd::BuildTempCommand(false, 1).simplified(), QStringLiteral("temp 27 -10"));
+}
+
+TEST_F(RunAnalysisTest, AnalysisDialogEditsAcceptsRestoresAndRuns) {
+    SPICANAL& d = ctx.forms().load<SPICANAL>(ctx, m);
+    d.runServices = [this] { return services; };
+    d.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_TRUE(d.F_ANParamFrame->isVisibleTo(&d));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Step Time"), QStringLiteral("20u")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Final Time"), QStringLiteral("2m")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Waveform")));
+    // A negative final time is refused in the cell; the record keeps 2 ms.
+    d.setParam(QStringLiteral("Final Time"), QStringLiteral("-1"));
+    EXPECT_DOUBLE_EQ(d.setup.Tran.FinalTime, 2e-3);
+    EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("tran ")));
+    d.cmdAnaccept_Click();
+    // AC: a start frequency of 0 is refused.
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    const QString start = d.paramText(QStringLiteral("Start Frequency"));
+    d.setParam(QStringLiteral("Start Frequency"), QStringLiteral("0"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Start Frequency")), start);
+    EXPECT_GT(d.setup.Ac.StartFrequency, 0);
+    // The waveform page of the transient: OUT ticked and stored.
+    d.tvAnalysis_NodeClick(QStringLiteral("TRWFVW"));
+    ASSERT_TRUE(d.setWaveformVector(QStringLiteral("OUT"), true));
+    d.cmdAnaccept_Click();
+    // Through project save and reopen.
+    const QString file = tmp.path() + QStringLiteral("/ROUND.OPB");
+    ASSERT_NE(DB_SaveDataBase(file.toLocal8Bit().constData()), 0);
+    ctx.forms().unload(d);
+    DB_DiscardDataBase();
+    ASSERT_NE(DB_LoadDataBase(file.toLocal8Bit().constData()), 0);
+    circuit("MAINHIER");
+    EXPECT_DOUBLE_EQ(setup.Tran.FinalTime, 2e-3);
+    EXPECT_DOUBLE_EQ(setup.Tran.Step, 2e-5);
+    EXPECT_EQ(setup.Tran.Head.ResultsKind, 1);
+    SPICANAL& e = ctx.forms().load<SPICANAL>(ctx, m);
+    e.runServices = [this] { return services; };
+    e.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_EQ(e.paramText(QStringLiteral("Results")), QStringLiteral("Waveform"));
+    // Restore: an edit not accepted is gone when the page is shown again.
+    e.setParam(QStringLiteral("Final Time"), QStringLiteral("5m"));
+    e.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_DOUBLE_EQ(e.setup.Tran.FinalTime, 2e-3);
+    // The overview runs the ticked transient.
+    e.tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
+    ASSERT_TRUE(e.chkAnalyses[0]->isEnabled());
+    e.chkAnalyses[0]->setChecked(true);
+    e.cmdRunanalysis_Click();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(curve(0, "V(OUT)"));
+}
+
+TEST_F(RunAnalysisTest, SchematicPicksFillTheNoiseCellsAndTickWaveformRows) {
+    SPICANAL& d = ctx.forms().load<SPICANAL>(ctx, m);
+    d.show();
+    d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
+    EXPECT_EQ(d.SchematicPickMode(), 2);
+    d.setSelNet(QStringLiteral("OUT"));  // the first empty net or source row takes it
+    EXPECT_EQ(d.setup.Noise.OutputNet, net("OUT"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Output Net")), QStringLiteral("OUT"));
+    d.setSelNet(QStringLiteral("V1 [V%1]").arg(comp("V1")));
+    EXPECT_EQ(d.setup.Noise.InputSource, comp("V1"));
+    d.setSelNet(QStringLiteral("NOSUCH"));
+    EXPECT_EQ(d.setup.Noise.RefNet, 0);
+    d.tvAnalysis_NodeClick(QStringLiteral("SMWFVW"));
+    EXPECT_EQ(d.SchematicPickMode(), 3);
+    d.setSelNet(QStringLiteral("IN"));
+    d.cmdAnaccept_Click();
+    int32_t status = 1, options = 0;
+    std::vector<sd::OutputRequest> list;
+    sd::ReadOutputRequests(status, 0, 1, options, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Vector.Target, net("IN"));
+    d.tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
+    EXPECT_EQ(d.SchematicPickMode(), 10);
+}
+
+TEST_F(RunAnalysisTest, DcSweepNoiseDistortionAndSensitivityReachTheirViewers) {
+    // DC sweep of the rectifier's source: the diode conducts above its drop.
+    circuit("RECTIFIER");
+    saveList(2, {{{0, 0, net("DC"), 0}, {}}});
+    setup.Dc = sd::DcAnalysis{{1, 0, 0, 0}, comp("V1"), 0, 0, 0, 5, 0, 0.1, 0};
+    ASSERT_EQ(run(2), RunOutcome::Done);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].analysisType, 2);
+    const auto *sweep = &published[0].curves[0], *dc = curve(0, "V(DC)");
+    ASSERT_TRUE(dc);
+    EXPECT_NEAR(at(*sweep, *dc, 5.0), 5.0 - 0.6, 0.2);
+    EXPECT_NEAR(at(*sweep, *dc, 0.2), 0.0, 0.01);
+    // NOISE and DISTO with waveform output on the RC low-pass.
+    circuit("MAINHIER");
+    published.clear();
+    setup.Noise = sd::NoiseAnalysis{{1, 0, 0, 0}, net("OUT"), 0, 0, comp("V1"), 2, 10, 10, 1e5, 0};
+    ASSERT_EQ(run(4), RunOutcome::Done);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published[0].analysisType, 4);
+    published.clear();
+    saveList(3, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Disto = sd::DistoAnalysis{{1, 0, 0, 0}, 2, 10, 10, 1e4, 0, 0};
+    ASSERT_EQ(run(3), RunOutcome::Done) << console->caption().toStdString();
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published[0].analysisType, 3);
+    // DC sensitivity: text.
+    texts.clear();
+    setup.Sens = sd::SensAnalysis{{}, 0, net("OUT"), 0, 0, 2, 0, 0, 0};
+    ASSERT_EQ(run(7), RunOutcome::Done);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("RAWSPICE.RAW|")));
+}
+
+TEST_F(RunAnalysisTest, ConsoleExportsAChosenRawFileOnlyWhenItReadsWhole) {
+    // A run leaves a raw file; the console sends it under its own name and the engine's vector names.
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done);
+    const QString kept = tmp.path() + QStringLiteral("/KEPT.RAW");
+    ASSERT_TRUE(QFile::copy(tmp.path() + QStringLiteral("/RAWSPICE.RAW"), kept));
+    published.clear();
+    console->viewer = services.viewer;
+    script.onFileDialog().answer(kept);
+    console->CmdViewRawfile_Click();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].dataSetName, "KEPT");
+    EXPECT_TRUE(curve(0, QStringLiteral("v(%1)").arg(net("OUT")).toStdString()));
+    // A cut file: refused whole, with the message.
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(f.size() / 2);
+    f.close();
+    published.clear();
+    script.onFileDialog().answer(kept);
+    script.onMessageBox(ui::containing(QStringLiteral("Can't Export the rawfile"))).answer(ui::Answer::OK);
+    console->CmdViewRawfile_Click();
+    EXPECT_TRUE(published.empty());
+    // Cancelled: nothing at all.
+    script.onFileDialog().cancel();
+    console->CmdViewRawfile_Click();
+    EXPECT_TRUE(published.empty());
+}
+
+}  // namespace

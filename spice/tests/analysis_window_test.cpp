@@ -1,0 +1,85 @@
+// The analysis entries of the SPICE editor's menus through the program's real start-up: the console, the
+// temperature dialog and the analysis dialog open from the menus; the dialog keeps the editing menus off
+// while it is open.
+#include <QTest>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
+#include "platform/forms/registry.h"
+#include "spice/analysis/SPICANAL.h"
+#include "spice/analysis/SPICEXES.h"
+#include "spice/data/records.h"
+#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/window/SPICMAIN.h"
+#include "spice/window/clsOxlspced.h"
+
+namespace oxl::spice::testing {
+namespace {
+
+class AnalysisWindowTest : public main::testing::ProgramTest {
+protected:
+    SPICMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        clickTask(QStringLiteral("TSK,24"));
+        settle();
+        auto* cls =
+            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
+        return cls ? cls->window() : nullptr;
+    }
+    static bool enabled(SPICMAIN& w, const char* menu) {
+        return w.atvOXLSpice->findTool(QString::fromLatin1(menu))->enabled();
+    }
+    SchematicBuilder build;
+};
+
+TEST_F(AnalysisWindowTest, MenusOpenTheConsoleTheTemperaturesAndTheAnalysisDialog) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // Simulation: the console, idle, nothing run.
+    w->MenuClick(QStringLiteral("M_Sim"));
+    SPICEXES* console = w->context().forms().find<SPICEXES>();
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Idle"));
+    EXPECT_EQ(console->F_SimStatus->count(), 0);
+    // Temperatures: typed, accepted, stored in the circuit.
+    bool shown = false;
+    script.onModalForm(QStringLiteral("SPICTEMP"), [&](QWidget& d) {
+        shown = true;
+        auto* box = d.findChild<QLineEdit*>(QStringLiteral("F_NodeDesc"));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("27,50"));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->text(), QStringLiteral("27, 50"));
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("F_Accept")), Qt::LeftButton);
+    });
+    w->MenuClick(QStringLiteral("M_Temps"));
+    EXPECT_TRUE(shown);
+    std::vector<double> temps;
+    int32_t status = 1;
+    spicedata::ReadTemperatures(status, temps);
+    EXPECT_EQ(temps, (std::vector<double>{27, 50}));
+    // Analysis: modeless and on top; the editing menus wait until it closes.
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(enabled(*w, "M_Sim"));
+    EXPECT_FALSE(enabled(*w, "M_File"));
+    dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_EQ(dialog->SchematicPickMode(), 2);
+    QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(w->context().forms().find<SPICANAL>(), nullptr);
+    EXPECT_TRUE(enabled(*w, "M_Sim"));
+    EXPECT_TRUE(enabled(*w, "M_File"));
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
