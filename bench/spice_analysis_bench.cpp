@@ -58,6 +58,7 @@ struct Fixture {
     }
     QTemporaryDir dir;
     spice::AnalysisSetup setup;
+    spice::AnalysisRunState state;
     spice::AnalysisRunServices services;
     Console console;
     size_t points = 0;
@@ -70,8 +71,8 @@ Fixture& fixture() {
 void BM_RunAnalysis(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        spice::RunState().RunRequested = true;
-        if (spice::RunAnalysis(f.setup, spice::RunState(), f.services) != spice::RunOutcome::Done) {
+        f.state.RunRequested = true;
+        if (spice::RunAnalysis(f.setup, f.state, f.services) != spice::RunOutcome::Done) {
             state.SkipWithError("run failed");
             return;
         }
@@ -81,12 +82,12 @@ void BM_RunAnalysis(benchmark::State& state) {
 
 void BM_SpcommAlone(benchmark::State& state) {
     Fixture& f = fixture();
-    if (spice::RunState().EngineCommands.isEmpty()) {
-        spice::RunState().RunRequested = true;
-        spice::RunAnalysis(f.setup, spice::RunState(), f.services);
+    if (f.state.EngineCommands.isEmpty()) {
+        f.state.RunRequested = true;
+        spice::RunAnalysis(f.setup, f.state, f.services);
     }
     // The same lines (the temperature line included) on the netlist the run wrote.
-    QStringList lines = spice::RunState().EngineCommands;
+    QStringList lines = f.state.EngineCommands;
     if (!lines.contains(QStringLiteral("temp 27"))) lines.insert(lines.size() - 1, QStringLiteral("temp 27"));
     Lines status, messages;
     for (auto _ : state) f.console.runLines(lines, status, messages);

@@ -34,11 +34,6 @@ SimAnalysisRun::SimAnalysisRun(SimWindowApi& window, AnalysisRecords& records)
 
 SimAnalysisRun::~SimAnalysisRun() = default;
 
-int32_t& SimAnalysisRun::LastPercent() {
-    static int32_t last = 0;
-    return last;
-}
-
 QString SimAnalysisRun::msg(const char* english, const char* number) {
     return shared::Msg(window_.context(), english, number);
 }

@@ -52,9 +52,10 @@ public:
     std::vector<mm::McrData> McrDataList;
     // The last published set (kept until the next hand-off).
     shr::WaveformData* waveformData() const { return mcrData_.get(); }
-    static int32_t& LastPercent();
+    int32_t& LastPercent() { return lastPercent_; }
 
 private:
+    int32_t lastPercent_ = 0;  // the last percent drawn: a smaller one starts a new bar
     QString msg(const char* english, const char* number);
     void status(const char* english, const char* number);
     void progressOn();

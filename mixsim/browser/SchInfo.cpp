@@ -305,8 +305,7 @@ void SchInfo::FormUpdate() {
 }
 
 QString* SchInfo::rememberedEntry() {
-    static QString none;
-    none.clear();
+    noEntry_.clear();
     switch (CurrentTab) {
         case 1:
             return &LastLayComp;
@@ -321,13 +320,12 @@ QString* SchInfo::rememberedEntry() {
         case 6:
             return &LastNet;
         default:
-            return &none;
+            return &noEntry_;
     }
 }
 
 QString* SchInfo::keptName() {
-    static QString none;
-    none.clear();
+    noEntry_.clear();
     switch (CurrentTab) {
         case 1:
             return &LastLayPin;
@@ -340,7 +338,7 @@ QString* SchInfo::keptName() {
         case 4:
             return &LastLayComp;
         default:
-            return &none;
+            return &noEntry_;
     }
 }
 

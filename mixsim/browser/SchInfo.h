@@ -67,6 +67,7 @@ public:
     void ShowBusDetails(const QString& name);
 
 private:
+    QString noEntry_;  // what rememberedEntry and keptName hand out on tabs without a remembered name
     void createControls() override;
     void connectHandlers() override;
     QString* rememberedEntry();  // the tab's remembered entry name; null on tabs 7 and 8

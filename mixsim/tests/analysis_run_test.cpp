@@ -331,7 +331,7 @@ TEST_F(AnalysisRun, HandOffWithoutRecordsShowsNothingAndMissingFilesAreSaid) {
 }
 
 TEST_F(AnalysisRun, ProgressBarClearsWhenThePercentFalls) {
-    SimAnalysisRun::LastPercent() = 0;
+    runner.LastPercent() = 0;
     runner.SimProgressCallback("a", 40);
     runner.SimProgressCallback("a", 10);
     runner.SimProgressCallback("a", 20);

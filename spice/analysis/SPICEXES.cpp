@@ -163,7 +163,7 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
         if (stopped_) break;
     }
     QApplication::restoreOverrideCursor();
-    RunState().CircuitSourced = false;
+    if (runState) runState->CircuitSourced = false;
     setCaption(stopped_  ? msg("OxSpice Simulation stopped", "9851")
                : failed_ ? msg("OxSpice Simulation failed", "9852")
                          : msg("OxSpice Simulation completed", "9850"));

@@ -35,6 +35,8 @@ public:
     spicedata::ViewerPort viewer;
     std::function<bool(bool claim)> setDiagramBusy;
     QString workFolder;
+    // The editor's run state: typed lines leave the circuit to be sourced again.
+    AnalysisRunState* runState = nullptr;
 
     // The run trigger: sends EngineCommands; returns when every line has been dealt with.
     void triggerExeSim();

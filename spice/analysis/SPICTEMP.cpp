@@ -12,11 +12,6 @@
 
 namespace oxl::spice {
 
-std::vector<double>& TemperatureList() {
-    static std::vector<double> list;
-    return list;
-}
-
 SPICTEMP::SPICTEMP(shared::ModuleContext& ctx, SpiceModule& m)
     : DialogForm(ctx, QStringLiteral("SPICTEMP")), ctx_(ctx), m_(m) {}
 
@@ -82,12 +77,12 @@ void SPICTEMP::Form_Activate() {
 
 void SPICTEMP::ShowTemperatures() {
     QStringList parts;
-    for (double t : TemperatureList()) parts << QString::number(t, 'g', 15);
+    for (double t : m_.Temperatures) parts << QString::number(t, 'g', 15);
     F_NodeDesc->setText(parts.join(QStringLiteral(", ")));
 }
 
 void SPICTEMP::ParseTemperatures() {
-    std::vector<double>& list = TemperatureList();
+    std::vector<double>& list = m_.Temperatures;
     list.clear();
     const QString text = F_NodeDesc->text();
     if (!text.isEmpty())
@@ -98,9 +93,9 @@ void SPICTEMP::ParseTemperatures() {
 void SPICTEMP::LoadTemperatures() {
     setCaption(ctx_.settings().Message(QStringLiteral("Simulation Tempertures"), QStringLiteral("34259")));
     int32_t status = 1;
-    TemperatureList().clear();
-    spicedata::ReadTemperatures(status, TemperatureList());
-    if (status != 0) TemperatureList().clear();
+    m_.Temperatures.clear();
+    spicedata::ReadTemperatures(status, m_.Temperatures);
+    if (status != 0) m_.Temperatures.clear();
     ShowTemperatures();
 }
 
@@ -120,7 +115,7 @@ void SPICTEMP::F_Accept_Click() {
     // Clicking the button takes the focus from the box: a typed list is parsed first.
     F_NodeDesc_LostFocus();
     int32_t status = 1;
-    spicedata::SaveTemperatures(status, TemperatureList());
+    spicedata::SaveTemperatures(status, m_.Temperatures);
     if (status != 0) {
         // The design keeps its old list; the dialog stays open so nothing typed is lost.
         ctx_.ui().msgBox(QStringLiteral("Can't save the temperatures (!STEMPS)"), ui::mb::Exclamation,

@@ -16,7 +16,6 @@
 namespace oxl::spice {
 
 // The module's temperature list (degrees Celsius), edited in place by the dialog.
-O2KSPCED_EXPORT std::vector<double>& TemperatureList();
 
 class O2KSPCED_EXPORT SPICTEMP : public forms::DialogForm {
     Q_OBJECT

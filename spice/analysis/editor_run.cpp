@@ -84,8 +84,9 @@ void InstallAnalysisLookups(SpiceModule& m) {
     spicedata::SetDesignLookups(std::move(lookups));
 }
 
-SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx) {
+SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx, SpiceModule& m) {
     SPICEXES& console = ctx.forms().load<SPICEXES>(ctx);
+    console.runState = &RunState(m);
     console.viewer = EditorViewerPort(ctx);
     shared::ModuleContext* c = &ctx;
     console.setDiagramBusy = [c](bool claim) { return shared::SetDiagramBusy(*c, claim ? 1 : 0); };

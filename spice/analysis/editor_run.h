@@ -19,7 +19,7 @@ O2KSPCED_EXPORT spicedata::ViewerPort EditorViewerPort(shared::ModuleContext& ct
 // sources and instance parameters.
 O2KSPCED_EXPORT void InstallAnalysisLookups(SpiceModule& m);
 // Loads the console once and shows it modeless; starts nothing.
-O2KSPCED_EXPORT SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx);
+O2KSPCED_EXPORT SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx, SpiceModule& m);
 // The services of a run from the editor: status line, message boxes, the editor disabled while the engine
 // runs, the marks redrawn after an operating point.
 O2KSPCED_EXPORT AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& ctx,

@@ -23,9 +23,9 @@ void ReadAnalysisSetup(AnalysisSetup& s) {
     sd::ReadAnalysisTran(st, s.Tran);
 }
 
-AnalysisRunState& RunState() {
-    static AnalysisRunState state;
-    return state;
+AnalysisRunState& RunState(SpiceModule& m) {
+    if (!m.AnalysisRun) m.AnalysisRun = std::make_shared<AnalysisRunState>();
+    return *m.AnalysisRun;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "o2kspced_export.h"
 #include "spice/data/handoff.h"
+#include "spice/data/module.h"
 #include "spice/data/records.h"
 #include "spice/data/run.h"
 
@@ -45,7 +46,7 @@ struct AnalysisRunState {
             WantPlotLines = 0, UseDesignNames = 0, ComplexValueKinds = 0;
 };
 // The module's run state (one per process, as the module's variables).
-O2KSPCED_EXPORT AnalysisRunState& RunState();
+O2KSPCED_EXPORT AnalysisRunState& RunState(SpiceModule& m);
 
 // The console's side of a run beyond the lines: did the last run fail or stop?
 class ConsoleRunner : public spicedata::EngineRunner {

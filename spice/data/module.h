@@ -13,7 +13,12 @@ using shared::HierStackEntry;
 using shared::KernelTables;
 using shared::ShowStatusMessage;
 
+struct AnalysisRunState;
+
 struct SpiceModule : shared::FamilyModule {
+    // the analysis runs: the run state and the temperature list, kept between runs
+    std::shared_ptr<AnalysisRunState> AnalysisRun;
+    std::vector<double> Temperatures;
     // editor state
     int OpenDialogCount = 0;
     bool DialogOpening = false;

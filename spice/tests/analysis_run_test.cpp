@@ -60,7 +60,7 @@ protected:
         services.signalOptions.componentName = [](int32_t c) {
             return QString::fromLatin1(O_GetName(C_Component(c)));
         };
-        RunState() = AnalysisRunState{};
+        RunState(m) = AnalysisRunState{};
     }
     void TearDown() override {
         ctx.forms().unloadAll();
@@ -82,8 +82,8 @@ protected:
     static int32_t comp(const char* n) { return OM_FindName(DB_SchCompMap(), n); }
     RunOutcome run(int32_t analysis) {
         setup.CurrentAnalysis = analysis;
-        RunState().RunRequested = true;
-        return RunAnalysis(setup, RunState(), services);
+        RunState(m).RunRequested = true;
+        return RunAnalysis(setup, RunState(m), services);
     }
     const shr::WaveCurve* curve(size_t set, const std::string& name) {
         if (set >= published.size()) return nullptr;
@@ -131,7 +131,7 @@ TEST_F(RunAnalysisTest, TransientOfTheRcLowPassReachesTheWaveformViewer) {
     EXPECT_EQ(commands, QStringList{QStringLiteral("O2KDIAGR|O2KDIAGR,UP")});
     EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation completed"));
     // The lines in their order; the console lists them as stored.
-    const QStringList& lines = RunState().EngineCommands;
+    const QStringList& lines = RunState(m).EngineCommands;
     ASSERT_EQ(lines.size(), 7);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("path=")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("cmdllp=")));
@@ -143,13 +143,13 @@ TEST_F(RunAnalysisTest, TransientOfTheRcLowPassReachesTheWaveformViewer) {
     const QStringList shown = console->F_Commands->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(shown.size(), lines.size());
     EXPECT_EQ(shown.value(6).trimmed(), lines[6]);
-    EXPECT_FALSE(RunState().CircuitSourced);
+    EXPECT_FALSE(RunState(m).CircuitSourced);
     // The same temperature again: no temperature line; TRAN needs a run request.
     ASSERT_EQ(run(9), RunOutcome::Done);
-    EXPECT_FALSE(RunState().EngineCommands.contains(QStringLiteral("temp 27")));
-    RunState().RunRequested = false;
+    EXPECT_FALSE(RunState(m).EngineCommands.contains(QStringLiteral("temp 27")));
+    RunState(m).RunRequested = false;
     setup.CurrentAnalysis = 9;
-    EXPECT_EQ(RunAnalysis(setup, RunState(), services), RunOutcome::NotRun);
+    EXPECT_EQ(RunAnalysis(setup, RunState(m), services), RunOutcome::NotRun);
 }
 
 TEST_F(RunAnalysisTest, WaveformOutputWithoutVectorsRunsNothing) {
@@ -198,7 +198,7 @@ TEST_F(RunAnalysisTest, OperatingPointPutsTheAmplifierBiasOnTheMarks) {
     EXPECT_NEAR(marks[2].Value1, vc, 0.02 * vc);
     EXPECT_EQ(marks[0].Flags & 128, 0);
     EXPECT_TRUE(marks[1].Text.startsWith(QStringLiteral("V[EMITTER]="))) << marks[1].Text.toStdString();
-    EXPECT_TRUE(RunState().EngineCommands.contains(
+    EXPECT_TRUE(RunState(m).EngineCommands.contains(
         QStringLiteral("save V(%1) V(%2) V(%3)").arg(net("BASE")).arg(net("EMITTER")).arg(net("COLLECTOR"))));
     EXPECT_TRUE(sd::ShowNodeResult(0, net("EMITTER"), QStringLiteral("EMITTER")).endsWith(u'V'));
 
@@ -230,8 +230,8 @@ TEST_F(RunAnalysisTest, PoleZeroAndTransferFunctionOpenAsTextAndKeepUniqueFilesO
     // The all-analyses page: each run's text results kept under their own names, nothing shown.
     setup.AllAnalysesPage = true;
     const bool ticks[9] = {false, false, false, false, false, false, false, true, true};
-    RunAnalysesOfDialog(setup, RunState(), services, ticks);
-    RunAnalysesOfDialog(setup, RunState(), services, ticks);
+    RunAnalysesOfDialog(setup, RunState(m), services, ticks);
+    RunAnalysesOfDialog(setup, RunState(m), services, ticks);
     EXPECT_TRUE(texts.isEmpty());
     EXPECT_EQ(QDir(tmp.path()).entryList({"OXS_TRFN_ANLYSIS_*.RAW"}, QDir::Files).size(), 2);
     EXPECT_EQ(QDir(tmp.path()).entryList({"OXS_PLZR_ANALYSIS_*.RAW"}, QDir::Files).size(), 2);
@@ -246,7 +246,7 @@ TEST_F(RunAnalysisTest, TwoTemperaturesGiveTwoDataSetsAndAnInitialConditionStart
     saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
     setup.Tran = sd::TranAnalysis{{1, 0, 0, 1}, 0, 1e-5, 1e-3, 0, 0};
     ASSERT_EQ(run(9), RunOutcome::Done);
-    EXPECT_TRUE(RunState().EngineCommands.filter(QStringLiteral("temp")).value(0).simplified() ==
+    EXPECT_TRUE(RunState(m).EngineCommands.filter(QStringLiteral("temp")).value(0).simplified() ==
                 QStringLiteral("temp 27 75"));
     ASSERT_EQ(published.size(), 2u);
     const auto *t = curve(0, "time"), *out = curve(0, "V(OUT)");
@@ -278,7 +278,7 @@ TEST_F(RunAnalysisTest, StandardOutputCarriesPrintLinesAndTheOptionsReachTheEngi
     EXPECT_TRUE(netlist.contains(QStringLiteral(".PRINT TRAN V(%1)").arg(net("OUT")).toLatin1()));
     EXPECT_TRUE(netlist.contains(".OPTIONS RELTOL=")) << netlist.constData();
     EXPECT_FALSE(console->lastRunFailed());  // the engine took the option line
-    EXPECT_TRUE(RunState().EngineCommands.contains(QStringLiteral("no_rawfile")));
+    EXPECT_TRUE(RunState(m).EngineCommands.contains(QStringLiteral("no_rawfile")));
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("OXSPICE.OUT|")));
     EXPECT_TRUE(published.empty());

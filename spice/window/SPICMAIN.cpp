@@ -1432,7 +1432,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_Analysis") {
         ShowAnalysisDialog(*this, ctx_, m_);
     } else if (n == u"M_Sim") {
-        ShowSpiceConsole(ctx_);
+        ShowSpiceConsole(ctx_, m_);
     } else if (n == u"M_Temps") {
         ShowTemperatureDialog(*this, ctx_, m_);
     } else if (n == u"M_OXSDirs") {

@@ -1,5 +1,6 @@
 #include "spice/window/page_drawing.h"
 
+#include "oxlkrn/kernel.h"
 #include "shared/family/page_drawing.h"
 #include "spice/data/result_marks.h"
 
