@@ -14,14 +14,17 @@
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "shared/helpers/lookups.h"
 #include "spice/data/netlist.h"
 #include "spice/data/symbol_items.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICFPED.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICMLAD.h"
 #include "spice/dialogs/SPICMPED.h"
 #include "spice/dialogs/SPICMSVE.h"
+#include "spice/dialogs/SPICPOLY.h"
 #include "spice/tests/engine_run.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 
@@ -96,6 +99,33 @@ protected:
         for (int i = 0; i < l.ListCount(); ++i)
             if (l.List(i) == text) return i;
         return -1;
+    }
+    // The entry of the function list whose code is `code`.
+    static int functionIndex(forms::ListBox& l, const QString& code) {
+        for (int i = 0; i < l.ListCount(); ++i)
+            if (l.List(i).section(u'\t', 0, 0) == code) return i;
+        ADD_FAILURE() << "no function " << code.toStdString();
+        return -1;
+    }
+    // Opens the source function dialog from the element dialog's function row and drives it.
+    bool editFunction(int32_t c, ElementEdit& e, std::function<void(SPICFPED&)> drive) {
+        return edit(c, e, [&, drive](SPICIPED& f) {
+            script.onModalForm(QStringLiteral("SPICFPED"), [drive](QWidget& w) {
+                QApplication::processEvents();
+                drive(dynamic_cast<SPICFPED&>(w));
+            });
+            forms::O2kGrid& g = *f.F_Params;
+            const int row = gridRow(g, QStringLiteral("Source function"));
+            testkit::clickCell(g, row, 1);
+            testkit::click(f.F_Accept);
+        });
+    }
+    QString writeFile(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
     }
     double modelValue(const std::vector<sm::ParamValueRow>& rows, const char* keyword) {
         for (const sm::ParamValueRow& r : rows) {
@@ -488,6 +518,260 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
     EXPECT_EQ(status, 0);
     EXPECT_EQ(stored.AdcBridge.trimmed(), "ADC_BRIDGE#TTL");
     EXPECT_EQ(stored.DacBridge.trimmed(), "DAC_BRIDGE#CMOS");  // a default holds 15 characters
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceDialogs, PulseAndPwlFileSourcesReachTheNetlistAndNgspice) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A"), b = N_CreateNet(0, 5, "B");
+    const int32_t v1 = comp("V1", vsym, {a, ground}), v2 = comp("V2", vsym, {b, ground});
+    comp("R1", rsym, {a, ground});
+    comp("R2", rsym, {b, ground});
+    for (const char* r : {"R1", "R2"}) {
+        int32_t st = 1, id = 0;
+        shared::FindComponentByName(st, 0, id, QString::fromLatin1(r));
+        ElementEdit er;
+        ASSERT_TRUE(LoadElementData(id, er));
+        er.InstParamRows[0].Value = 1000;
+        ASSERT_TRUE(WriteElementRecords(er).empty());
+    }
+    ElementEdit e1, e2;
+    ASSERT_TRUE(editFunction(v1, e1, [&](SPICFPED& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Source Function - V%1 [V1]").arg(v1));
+        EXPECT_FALSE(f.F_CurPan->isVisibleTo(&f));  // nothing chosen yet
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PULSE")));
+        ASSERT_TRUE(f.F_CurPan->isVisibleTo(&f));
+        EXPECT_FALSE(f.F_Repeats->isVisibleTo(&f));  // PULSE does not repeat
+        EXPECT_TRUE(f.F_Attach->isChecked());
+        forms::O2kGrid& g = *f.F_Params;
+        EXPECT_EQ(g.Rows(), 8);  // header and the seven parameters
+        testkit::simulateEdit(g, 1, 1, "1");
+        testkit::simulateEdit(g, 2, 1, "5");
+        testkit::simulateEdit(g, 6, 1, "1u");
+        testkit::simulateEdit(g, 7, 1, "2u");
+        EXPECT_EQ(g.TextMatrix(6, 1), QString::fromUtf8("1µ "));
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_EQ(e1.FunctionState, 2);
+
+    // PWL from a file: a line that does not read, a pair that goes back in time and an empty line are
+    // skipped.
+    const QString pwl =
+        writeFile(QStringLiteral("ramp.pwl"), "time,value\n0,0\nbad line\n1m,2\n0.5m,9\n\n2m,4\n");
+    script.onFileDialog().answer(pwl);
+    ASSERT_TRUE(editFunction(v2, e2, [&](SPICFPED& f) {
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
+        ASSERT_TRUE(f.F_FileLoad->isVisibleTo(&f));
+        testkit::click(f.F_FileLoad);
+        EXPECT_EQ(f.F_Repeats->text(), "3");
+        EXPECT_EQ(f.F_Params->Rows(), 7);
+        EXPECT_TRUE(f.F_Params->TextMatrix(3, 0).startsWith(QStringLiteral("[2] ")));
+        testkit::click(f.F_Accept);
+    }));
+    ASSERT_EQ(e2.FunctionRows.size(), 6u);
+    EXPECT_DOUBLE_EQ(e2.FunctionRows[2].Value, 1e-3);
+    EXPECT_DOUBLE_EQ(e2.FunctionRows[5].Value, 4);
+
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("PULSE ( 1 5 0 0 0 1U 2U )"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PWL ( 0 0 1M 2 2M 4 )"))) << text.toStdString();
+    const std::string na = std::to_string(a), nb = std::to_string(b);
+    const auto v = spicetest::runNetlist(text, "tran 10u 3m", {na, nb});
+    ASSERT_TRUE(v.count(na) && v.count(nb));
+    ASSERT_FALSE(v.at(nb).real.empty());
+    // At the end the PWL holds its last value; the pulse starts at its initial value.
+    EXPECT_NEAR(v.at(nb).real.back(), 4, 1e-6);
+    EXPECT_NEAR(v.at(na).real.front(), 1, 1e-6);
+}
+
+TEST_F(SpiceDialogs, FunctionRepeatsZerosUnselectAndAnEmptyValuesFile) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2);
+    const int32_t v1 = comp("V1", vsym, {N_CreateNet(0, 5, "A"), ground});
+    const QString empty = writeFile(QStringLiteral("empty.pwl"), "time,\nnothing here\n");
+    script.onFileDialog().answer(empty);
+    script.onMessageBox(containing(QStringLiteral("No time/value pairs read from file: ") + empty))
+        .answer(ui::Answer::OK);
+    ElementEdit e;
+    ASSERT_TRUE(editFunction(v1, e, [&](SPICFPED& f) {
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
+        forms::O2kGrid& g = *f.F_Params;
+        f.F_Repeats->setText(QStringLiteral("3"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(g.Rows(), 7);
+        testkit::simulateEdit(g, 5, 1, "7");  // group 3, time
+        f.F_Repeats->setText(QStringLiteral("2"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(f.rows.size(), 4u);  // the last group went
+        f.F_Repeats->setText(QStringLiteral("3"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_DOUBLE_EQ(f.rows[4].Value, 0);  // and comes back empty
+        f.F_Repeats->setText(QStringLiteral("2001"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(f.F_Repeats->text(), "3");  // above the limit: the old count
+        f.F_Repeats->setText(QStringLiteral("0"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(f.F_Repeats->text(), "1");
+        testkit::click(f.F_FileLoad);  // the file holds no pair: said, defaults kept
+        EXPECT_EQ(f.rows.size(), 2u);
+        testkit::click(f.F_Accept);  // every value 0
+    }));
+    EXPECT_EQ(e.FunctionState, -1);
+    EXPECT_EQ(OM_FindName(O_GetFileMap(C_Component(v1)), "!SFN"), 0);
+
+    // A stored function and Unselect: the record goes on Accept; No keeps the dialog open.
+    e.Function.Code = QStringLiteral("SIN");
+    int32_t status = 1;
+    sd::LoadFunctionDefaults(status, sd::ProfileTables(), e.Function, e.FunctionRows);
+    e.FunctionRows[1].Value = 2;
+    e.FunctionState = 2;
+    ASSERT_TRUE(WriteElementRecords(e).empty());
+    ASSERT_NE(OM_FindName(O_GetFileMap(C_Component(v1)), "!SFN"), 0);
+    script.onMessageBox(containing(QStringLiteral("Sure to unselect this source function?")))
+        .answer(ui::Answer::No);
+    script.onMessageBox(containing(QStringLiteral("Sure to unselect this source function?")))
+        .answer(ui::Answer::Yes);
+    ElementEdit e2;
+    ASSERT_TRUE(editFunction(v1, e2, [&](SPICFPED& f) {
+        EXPECT_TRUE(f.F_CurPan->isVisibleTo(&f));
+        EXPECT_EQ(f.F_CurrentF->text(), "SIN");
+        testkit::click(f.F_Unselect);
+        EXPECT_FALSE(f.isUnloaded());
+        testkit::click(f.F_Unselect);
+    }));
+    EXPECT_EQ(e2.FunctionState, -1);
+    EXPECT_EQ(OM_FindName(O_GetFileMap(C_Component(v1)), "!SFN"), 0);
+}
+
+TEST_F(SpiceDialogs, PwlValuesFileTakesAtMostTheLimitOfPairs) {
+    QByteArray text;
+    for (int k = 0; k < kMaxFunctionRepeats + 500; ++k) text += QByteArray::number(k) + ",1\n";
+    std::vector<std::pair<double, double>> pairs;
+    ASSERT_TRUE(ReadPwlPairs(writeFile(QStringLiteral("long.pwl"), text), pairs));
+    ASSERT_EQ(static_cast<int>(pairs.size()), kMaxFunctionRepeats);
+    EXPECT_DOUBLE_EQ(pairs.back().first, kMaxFunctionRepeats - 1);
+    EXPECT_FALSE(ReadPwlPairs(dir.filePath(QStringLiteral("missing.pwl")), pairs));
+    // A negative first time is going back from 0.
+    ASSERT_TRUE(ReadPwlPairs(writeFile(QStringLiteral("neg.pwl"), "-1,3\n0,1\n1,2\n0.5,9\n"), pairs));
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_DOUBLE_EQ(pairs[0].second, 1);
+}
+
+TEST_F(SpiceDialogs, TwoDimensionPolynomialSourceRunsInNgspice) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
+                  esym = symbol("EPOLY", "E,POLY,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A"), b = N_CreateNet(0, 5, "B"), out = N_CreateNet(0, 5, "OUT");
+    const int32_t v1 = comp("V1", vsym, {a, ground}), v2 = comp("V2", vsym, {b, ground}),
+                  r1 = comp("R1", rsym, {out, ground}), e1 = comp("E1", esym, {out, ground});
+    sd::GroundNet() = ground;
+    for (auto [c, value] : {std::pair{v1, 2.0}, std::pair{v2, 3.0}, std::pair{r1, 1000.0}}) {
+        ElementEdit ev;
+        ASSERT_TRUE(LoadElementData(c, ev));
+        ev.InstParamRows[0].Value = value;
+        ev.InstParamRows[0].Mark = sm::kMarkAlwaysWrite;
+        ASSERT_TRUE(WriteElementRecords(ev).empty());
+    }
+    auto pick = [](forms::ListBox& l, const QString& name) {
+        for (int i = 0; i < l.ListCount(); ++i)
+            if (l.List(i) == name) return l.setListIndex(i);
+        ADD_FAILURE() << "no entry " << name.toStdString();
+    };
+    ElementEdit e;
+    ASSERT_TRUE(edit(e1, e, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        const int row = gridRow(g, QStringLiteral("Dimension"));
+        EXPECT_EQ(g.TextMatrix(row, 1), "Linear ");
+        // First an incomplete polynomial: the row stays linear.
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            EXPECT_EQ(p.windowTitle(), "Set Polynomial (Voltage Controlled Source)");
+            EXPECT_FALSE(p.F_Params->isEnabled());  // dimension 0
+            p.F_Dim->setText(QStringLiteral("1"));
+            emit p.F_Dim->returnPressed();
+            EXPECT_EQ(p.F_Params->TextMatrix(1, 1), " [0]");
+            pick(*p.F_Netlist, QStringLiteral("A"));
+            testkit::clickCell(*p.F_Params, 1, 1);
+            testkit::click(p.F_Accept);  // no negative node
+        });
+        testkit::clickCell(g, row, 1);
+        EXPECT_EQ(g.TextMatrix(row, 1), "Linear ");
+        EXPECT_EQ(e.PolyState, 0);
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            p.F_Dim->setText(QStringLiteral("-40"));  // the absolute value, at most 16
+            emit p.F_Dim->returnPressed();
+            EXPECT_EQ(p.F_Dim->text(), "16");
+            p.F_Dim->setText(QStringLiteral("2"));
+            emit p.F_Dim->returnPressed();
+            EXPECT_EQ(p.F_Params->Rows(), 3);
+            pick(*p.F_Netlist, QStringLiteral("A"));
+            testkit::clickCell(*p.F_Params, 1, 1);
+            pick(*p.F_Netlist, QStringLiteral("B"));
+            testkit::clickCell(*p.F_Params, 2, 1);
+            pick(*p.F_Netlist, QStringLiteral("SPL0"));
+            testkit::clickCell(*p.F_Params, 1, 2);
+            testkit::clickCell(*p.F_Params, 2, 2);
+            EXPECT_EQ(p.F_Params->TextMatrix(2, 2), "SPL0 [0]");
+            EXPECT_EQ(p.F_Params->TextMatrix(1, 1), QStringLiteral("A [%1]").arg(a));
+            p.F_Expr->setText(QStringLiteral("0, 1,1"));
+            emit p.F_Expr->returnPressed();
+            EXPECT_EQ(p.F_Expr->text(), "0,1,1");
+            testkit::click(p.F_Accept);
+        });
+        testkit::clickCell(g, row, 1);
+        EXPECT_EQ(g.TextMatrix(row, 1), "Nonlinear ");
+        EXPECT_EQ(g.Rows(), row + 1);  // the rows below a nonlinear polynomial go
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_EQ(e.PolyState, 1);
+    PolyHead head;
+    std::vector<PolyControl> controls;
+    std::vector<double> coefficients;
+    int32_t status = 1;
+    sd::ReadPolySource(status, e1, head, controls, coefficients);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(head.Kind, 7);
+    EXPECT_EQ(coefficients, (std::vector<double>{0, 1, 1}));
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("POLY(2) %1 0 %2 0 0 1 1").arg(a).arg(b))) << text.toStdString();
+    const std::string node = std::to_string(out);
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    EXPECT_NEAR(v.at(node).real.at(0), 5, 1e-9);  // 0 + 1 * V(A) + 1 * V(B)
+}
+
+TEST_F(SpiceDialogs, CurrentControlledPolynomialPicksVoltageSources) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), fsym = symbol("FPOLY", "F,POLY,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    const int32_t v1 = comp("V1", vsym, {a, ground}), f1 = comp("F1", fsym, {a, ground});
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(f1, e));
+    e.Poly.Kind = 8;
+    script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+        auto& p = dynamic_cast<SPICPOLY&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(p.windowTitle(), "Set Polynomial (Current Controlled Source)");
+        EXPECT_FALSE(p.F_Netlist->isVisibleTo(&p));
+        ASSERT_EQ(p.F_SourceList->ListCount(), 1);
+        EXPECT_EQ(p.F_SourceList->List(0), QStringLiteral("V1 [V%1]").arg(v1));
+        p.F_Dim->setText(QStringLiteral("1"));
+        emit p.F_Dim->returnPressed();
+        testkit::clickCell(*p.F_Params, 1, 1);  // nothing picked: stays unset
+        EXPECT_EQ(p.F_Params->TextMatrix(1, 1), "");
+        p.F_SourceList->setListIndex(0);
+        testkit::clickCell(*p.F_Params, 1, 1);
+        EXPECT_EQ(p.F_Params->TextMatrix(1, 1), QStringLiteral("V1 [V%1]").arg(v1));
+        testkit::click(p.F_Accept);  // a current-controlled entry needs only its source
+    });
+    EXPECT_TRUE(EditPolynomial(ctx, m, e));
+    EXPECT_EQ(e.PolyState, 1);
+    ASSERT_EQ(e.PolyControls.size(), 1u);
+    EXPECT_EQ(e.PolyControls[0].First, v1);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@
 #include "spice/data/settings.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/register_dialogs.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/preprocess.h"
 #include "spice/window/clsOxlspced.h"
@@ -109,7 +110,9 @@ SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
     : forms::MainForm(ctx, QStringLiteral("SPICMAIN")),
       ctx_(ctx),
       owner_(owner),
-      m_(static_cast<clsOxlspced&>(owner).state()) {}
+      m_(static_cast<clsOxlspced&>(owner).state()) {
+    RegisterSpiceDialogs(*this, m_);
+}
 
 SPICMAIN::~SPICMAIN() = default;
 
