@@ -16,6 +16,7 @@
 #include "platform/testkit/input.h"
 #include "shared/helpers/lookups.h"
 #include "spice/data/netlist.h"
+#include "spice/data/subindex.h"
 #include "spice/data/symbol_items.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
@@ -25,6 +26,7 @@
 #include "spice/dialogs/SPICMPED.h"
 #include "spice/dialogs/SPICMSVE.h"
 #include "spice/dialogs/SPICPOLY.h"
+#include "spice/dialogs/SPICSAVE.h"
 #include "spice/tests/engine_run.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 
@@ -772,6 +774,131 @@ TEST_F(SpiceDialogs, CurrentControlledPolynomialPicksVoltageSources) {
     EXPECT_EQ(e.PolyState, 1);
     ASSERT_EQ(e.PolyControls.size(), 1u);
     EXPECT_EQ(e.PolyControls[0].First, v1);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST(SpiceSaveNames, SubcircuitNameIsTheBaseNameAndTheExtensionEndsTheName) {
+    for (const char* p :
+         {"C:\\WORK\\AMP.SBC", "D:AMP.SBC", "AMP.SBC", "/tmp/x/AMP.sbc", "/tmp/a.sbc/AMP.SBC"})
+        EXPECT_EQ(SubcircuitNameOfPath(QString::fromLatin1(p)), "AMP") << p;
+    EXPECT_EQ(SubcircuitNameOfPath(QStringLiteral("/Work/Amp.Sbc")), "Amp");  // the case stays
+    const struct {
+        const char* path;
+        int32_t kind;
+        bool ok;
+    } cases[] = {{"/w/Amp.cir", 0, true},  {"/w/AMP.CIR", 0, true},  {"/w/a.CIR.txt", 0, false},
+                 {"/w/.CIR", 0, false},    {"C:.CIR", 0, false},     {"/w/amp.sbc", 1, true},
+                 {"/w/amp.cir", 1, false}, {"/w/amp.sbc", 0, false}, {"D:AMP.SBC", 1, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HasSaveExtension(QString::fromLatin1(c.path), c.kind), c.ok) << c.path;
+}
+
+class SpiceSaveTest : public SpiceDialogs {
+protected:
+    void SetUp() override {
+        SpiceDialogs::SetUp();
+        sd::Folders().Work = dir.path();
+        QDir(dir.path()).mkdir(QStringLiteral("SBK"));
+        sd::Folders().Subcircuits = dir.filePath(QStringLiteral("SBK"));
+    }
+    void value(int32_t c, double v) {
+        ElementEdit e;
+        ASSERT_TRUE(LoadElementData(c, e));
+        e.InstParamRows[0].Value = v;
+        e.InstParamRows[0].Mark = sm::kMarkAlwaysWrite;
+        ASSERT_TRUE(WriteElementRecords(e).empty());
+    }
+    static QString fileText(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
+
+TEST_F(SpiceSaveTest, SaveAsCircuitWritesTheNetlistNgspiceRuns) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2);
+    const int32_t in = N_CreateNet(0, 5, "IN"), out = N_CreateNet(0, 5, "OUT");
+    value(comp("V1", vsym, {in, ground}), 6);
+    value(comp("R1", rsym, {in, out}), 2000);
+    value(comp("R2", rsym, {out, ground}), 1000);
+    m.DesignName = QStringLiteral("DIVDEMO");
+    const QString path = dir.filePath(QStringLiteral("Divider.cir"));
+    script.onFileDialog(containing(QStringLiteral("DIVDEMO.CIR"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICSAVE&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "Saving OxSpice Circuit File");
+        EXPECT_EQ(f.F_File->text(), path);  // the letter case stays
+        f.F_OutComment->setText(QStringLiteral("Divider by three"));
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
+    const QString text = fileText(path);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Divider by three\r\n"))) << text.toStdString();
+    const std::string node = std::to_string(out);
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    EXPECT_NEAR(v.at(node).real.at(0), 2, 1e-9);
+
+    // A wrong extension is refused by name; a cancelled comment writes nothing.
+    const QString wrong = dir.filePath(QStringLiteral("Divider.cir.txt"));
+    script.onFileDialog().answer(wrong);
+    script.onMessageBox(containing(QStringLiteral("Wrong File Extension: ") + wrong)).answer(ui::Answer::OK);
+    EXPECT_FALSE(SaveNetlistAs(ctx, m, 0));
+    const QString other = dir.filePath(QStringLiteral("other.CIR"));
+    script.onFileDialog().answer(other);
+    script.onModalForm(QStringLiteral("SPICSAVE"),
+                       [&](QWidget& w) { testkit::click(dynamic_cast<SPICSAVE&>(w).F_Cancel); });
+    EXPECT_FALSE(SaveNetlistAs(ctx, m, 0));
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_FALSE(QFile::exists(wrong));
+}
+
+TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
+    // Without a subcircuit description nothing is asked.
+    script.onMessageBox(containing(QStringLiteral("Subcircuit Nodes Vector no set"))).answer(ui::Answer::OK);
+    EXPECT_FALSE(SaveNetlistAs(ctx, m, 1));
+
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    ASSERT_EQ(ground, 1);  // the port nets carry the ids of their node order
+    ASSERT_EQ(a, 2);
+    const int32_t mid = N_CreateNet(0, 5, "MID");
+    value(comp("R1", rsym, {a, mid}), 1000);
+    value(comp("R2", rsym, {mid, ground}), 1000);
+    int32_t status = 1;
+    sd::SaveSubcircuitDesc(status, sd::SubcircuitDesc{0, QStringLiteral("HALF"), QStringLiteral("halves A")});
+    ASSERT_EQ(status, 0);
+    sd::SaveSubcircuitNodes(status,
+                            {sd::SubcircuitNode{ground, QStringLiteral("G"), QStringLiteral("ground"), 0},
+                             sd::SubcircuitNode{a, QStringLiteral("A"), QStringLiteral("input"), 0}});
+    ASSERT_EQ(status, 0);
+    const QString path = QDir(sd::Folders().Subcircuits).filePath(QStringLiteral("HALFER.sbc"));
+    script.onFileDialog(containing(QStringLiteral("HALF.SBC"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICSAVE&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "Saving OxSpice Subcircuit File");
+        EXPECT_EQ(f.F_OutComment->text().trimmed(), "halves A");
+        testkit::click(f.F_Accept);
+    });
+    script.onMessageBox(containing(QStringLiteral("Building Spice Subcircuit References ...?")))
+        .answer(ui::Answer::Yes);
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 1));
+    const QString text = fileText(path);
+    EXPECT_TRUE(text.startsWith(QStringLiteral(".SUBCKT HALFER 1 2\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".ENDS HALFER"))) << text.toStdString();
+    std::vector<sd::SubcircuitIndexRec> index;
+    sd::BuildSubcircuitIndex(status, sd::Folders().Subcircuits, false, index);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(index.size(), 1u) << text.toStdString();
+    EXPECT_EQ(index[0].Code, "HALFER");
+    EXPECT_EQ(index[0].NodeCount, 2);
 }
 
 }  // namespace
