@@ -12,6 +12,7 @@
 #include "spice/data/spice_numbers.h"
 #include "spice/data/spice_tag.h"
 #include "spice/dialogs/SPICFPED.h"
+#include "spice/dialogs/SPICMNOD.h"
 #include "spice/dialogs/SPICMPED.h"
 #include "spice/dialogs/SPICPOLY.h"
 #include "spice/dialogs/dialog_show.h"
@@ -455,8 +456,9 @@ void SPICIPED::CommitExpression() {
 }
 
 void SPICIPED::F_NodeSetup_Click() {
-    ctx_.ui().beep();
-    ShowStatusMessage(m_, F_NodeSetup->text().remove(u'&') + QStringLiteral(": not yet available"));
+    F_Params->setEnabled(false);
+    EditNodeSetup(ctx_, m_, e_);
+    F_Params->setEnabled(true);
 }
 
 void SPICIPED::F_Accept_Click() {

@@ -23,6 +23,7 @@
 #include "spice/dialogs/SPICFPED.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICMLAD.h"
+#include "spice/dialogs/SPICMNOD.h"
 #include "spice/dialogs/SPICMPED.h"
 #include "spice/dialogs/SPICMSVE.h"
 #include "spice/dialogs/SPICPOLY.h"
@@ -899,6 +900,116 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
     ASSERT_EQ(index.size(), 1u) << text.toStdString();
     EXPECT_EQ(index[0].Code, "HALFER");
     EXPECT_EQ(index[0].NodeCount, 2);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceDialogs, NodeSetupSetsModifiersInversionAndCheckedBridges) {
+    const int32_t asym = symbol("DAND", "A,d_and,", 3);
+    const int32_t a1 =
+        comp("A1", asym, {N_CreateNet(0, 5, "I1"), N_CreateNet(0, 5, "I2"), N_CreateNet(0, 5, "Q")});
+    script.onMessageBox(containing(QStringLiteral("Incompatible Bridge to Input Node: in1")))
+        .answer(ui::Answer::OK);
+    auto bridgeRow = [](forms::O2kGrid& g, const QString& name) {
+        for (int r = 1; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 0) == name) return r;
+        ADD_FAILURE() << "no bridge " << name.toStdString();
+        return 0;
+    };
+    ElementEdit e;
+    ASSERT_TRUE(edit(a1, e, [&](SPICIPED& f) {
+        ASSERT_TRUE(f.F_NodeSetup->isVisibleTo(&f));
+        script.onModalForm(QStringLiteral("SPICMNOD"), [&](QWidget& w) {
+            auto& n = dynamic_cast<SPICMNOD&>(w);
+            QApplication::processEvents();
+            EXPECT_EQ(n.windowTitle(), QStringLiteral("Nodes Setup - A%1 [A1]").arg(a1));
+            forms::O2kGrid& g = *n.F_PNode;
+            ASSERT_EQ(g.Rows(), 4);
+            EXPECT_EQ(g.TextMatrix(1, 0), "in1");
+            // No own bridge: the element kind's defaults by direction.
+            EXPECT_EQ(g.TextMatrix(1, 3), "ADC_BRIDGE#TTL");
+            EXPECT_EQ(g.TextMatrix(3, 3), "DAC_BRIDGE#TTL");
+            EXPECT_TRUE(n.F_Brglist->isVisibleTo(&n));
+            // The bridge list is sorted by name.
+            EXPECT_EQ(n.F_Brglist->TextMatrix(1, 0), "ADC_BRIDGE#CMOS5");
+
+            testkit::clickCell(g, 1, 1);
+            EXPECT_TRUE(n.F_Add->isVisibleTo(&n));
+            testkit::click(n.F_Add);  // no modifier chosen yet: nothing
+            EXPECT_EQ(g.TextMatrix(1, 1).trimmed(), "");
+            for (int i = 0; i < n.F_Netlist->ListCount(); ++i)
+                if (n.F_Netlist->List(i).startsWith(QStringLiteral("%vnam\t"))) n.F_Netlist->setListIndex(i);
+            testkit::click(n.F_Add);
+            EXPECT_EQ(g.TextMatrix(1, 1), "%vnam");  // cut to five characters
+            for (int i = 0; i < n.F_Netlist->ListCount(); ++i)
+                if (n.F_Netlist->List(i).startsWith(QStringLiteral("%d\t"))) n.F_Netlist->setListIndex(i);
+            testkit::click(n.F_Add);
+            EXPECT_EQ(g.TextMatrix(1, 1), "%d   ");
+
+            testkit::clickCell(g, 2, 2);
+            EXPECT_EQ(g.TextMatrix(2, 2), "Yes");
+            testkit::clickCell(g, 3, 2);
+            testkit::clickCell(g, 3, 2);
+            EXPECT_EQ(g.TextMatrix(3, 2), "No ");  // a second click restores it
+
+            // A DAC bridge does not feed a digital input; an ADC bridge does.
+            testkit::clickCell(g, 1, 3);
+            ASSERT_TRUE(n.F_ChangeBridge->isVisibleTo(&n));
+            n.F_Brglist->setRow(bridgeRow(*n.F_Brglist, QStringLiteral("DAC_BRIDGE#CMOS5")));
+            testkit::click(n.F_ChangeBridge);
+            EXPECT_EQ(g.TextMatrix(1, 3), "ADC_BRIDGE#TTL");
+            n.F_Brglist->setRow(bridgeRow(*n.F_Brglist, QStringLiteral("ADC_BRIDGE#CMOS5")));
+            testkit::click(n.F_ChangeBridge);
+            EXPECT_EQ(g.TextMatrix(1, 3), "ADC_BRIDGE#CMOS5");
+            testkit::click(n.F_Accept);
+        });
+        testkit::click(f.F_NodeSetup);
+        EXPECT_EQ(e.NodeMapState, 1);
+        testkit::click(f.F_Accept);
+    }));
+    std::vector<NodeMapEntry> stored(3);
+    int32_t status = 1;
+    sd::ReadNodeMap(status, a1, stored);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(stored[0].PortPrefix.trimmed(), "%d");
+    EXPECT_EQ(stored[0].Bridge.trimmed(), "ADC_BRIDGE#CMOS5");
+    EXPECT_EQ(stored[1].Inverted, 1);
+    EXPECT_EQ(stored[2].Inverted, 0);
+
+    // Cancel keeps the nodes and leaves the map unwritten by this edit.
+    ElementEdit e2;
+    ASSERT_TRUE(LoadElementData(a1, e2));
+    ASSERT_EQ(e2.Nodes.size(), 3u);
+    const std::vector<NodeMapEntry> before = e2.Nodes;
+    script.onModalForm(QStringLiteral("SPICMNOD"), [&](QWidget& w) {
+        auto& n = dynamic_cast<SPICMNOD&>(w);
+        testkit::clickCell(*n.F_PNode, 1, 2);
+        testkit::click(n.F_Cancel);
+    });
+    EXPECT_FALSE(EditNodeSetup(ctx, m, e2));
+    EXPECT_EQ(e2.NodeMapState, 0);
+    EXPECT_EQ(e2.Nodes[0].Inverted, before[0].Inverted);
+}
+
+TEST_F(SpiceDialogs, AnalogNodesShowNoBridges) {
+    const int32_t asym = symbol("GAIN", "A,gain,", 2);
+    const int32_t a1 = comp("A1", asym, {N_CreateNet(0, 5, "I"), N_CreateNet(0, 5, "O")});
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(a1, e));
+    script.onModalForm(QStringLiteral("SPICMNOD"), [&](QWidget& w) {
+        auto& n = dynamic_cast<SPICMNOD&>(w);
+        QApplication::processEvents();
+        EXPECT_FALSE(n.F_Brglist->isVisibleTo(&n));
+        EXPECT_FALSE(n.F_BrglistLabel->isVisibleTo(&n));
+        EXPECT_EQ(n.F_PNode->Cols(), 3);
+        testkit::click(n.F_Accept);  // accepted unchanged: the map is still written
+    });
+    EXPECT_TRUE(EditNodeSetup(ctx, m, e));
+    EXPECT_EQ(e.NodeMapState, 1);
 }
 
 }  // namespace
