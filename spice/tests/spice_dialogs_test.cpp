@@ -12,6 +12,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "shared/helpers/lookups.h"
@@ -20,6 +21,8 @@
 #include "spice/data/symbol_items.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICECOD.h"
+#include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICFPED.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICMLAD.h"
@@ -1010,6 +1013,194 @@ TEST_F(SpiceDialogs, AnalogNodesShowNoBridges) {
     });
     EXPECT_TRUE(EditNodeSetup(ctx, m, e));
     EXPECT_EQ(e.NodeMapState, 1);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+class SpiceAssignTest : public SpiceDialogs {
+protected:
+    // A symbol without a SPICE tag: `pins` entries 100 um apart.
+    static int32_t bareSymbol(const char* name, int pins) {
+        const int32_t id = S_CreateSymbol(0, name);
+        for (int k = 1; k <= pins; ++k) S_InsertEntry(id, k, k * 100000, 0);
+        OA_Add(S_SymbolItemArray(id), I_MakeText(0, 0, 0, 100, 100, name, 1, 0, 0));
+        return id;
+    }
+    static void pickKind(SPICELEDT& f, const char* letter, const char* code, const char* variant) {
+        testing_script->onModalForm(QStringLiteral("SPICECOD"), [=](QWidget& w) {
+            auto& c = dynamic_cast<SPICECOD&>(w);
+            QApplication::processEvents();
+            const int row =
+                c.RowOf(QString::fromLatin1(letter), QString::fromLatin1(code), QString::fromLatin1(variant));
+            ASSERT_GT(row, 0);
+            testkit::clickCell(*c.F_BrowseList, row, 0);
+            testkit::click(c.F_Accept);
+        });
+        testkit::click(f.F_Asimc);
+    }
+    static void assignNode(SPICELEDT& f, int entry, int node) {
+        f.PickEntryAt(entry * 100000, 0);
+        ASSERT_TRUE(f.PickMode);
+        f.F_Simlist->setListIndex(node - 1);
+        emit f.F_Simlist->itemClicked(f.F_Simlist->item(node - 1));
+        EXPECT_FALSE(f.PickMode);
+    }
+    static QString symbolTag(int32_t symbol) { return ItemListSpiceTag(S_SymbolItemArray(symbol)); }
+    static int32_t entryMarks(int32_t symbol) {
+        int32_t bits = 0;
+        const int32_t entries = S_SymbolEntryArray(symbol);
+        for (int32_t k = 1; k <= OA_GetCount(entries); ++k) {
+            KEntryRecord e{};
+            if (S_ReadEntry(symbol, k, e)) bits |= e.status & (kEntryLabelled | kEntryAssigning);
+        }
+        return bits;
+    }
+    void SetUp() override {
+        SpiceDialogs::SetUp();
+        testing_script = &script;
+    }
+    static inline ui::ScriptedInteraction* testing_script = nullptr;
+};
+
+TEST_F(SpiceAssignTest, DiodeAssignedToABareSymbolGetsTheGenericModelAndRunsInNgspice) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
+                  dsym = bareSymbol("DIO2", 2);
+    const int32_t in = N_CreateNet(0, 5, "IN"), an = N_CreateNet(0, 5, "AN");
+    const int32_t v1 = comp("V1", vsym, {in, ground}), r1 = comp("R1", rsym, {in, an}),
+                  d1 = comp("D1", dsym, {an, ground});
+    for (auto [c, value] : {std::pair{v1, 5.0}, std::pair{r1, 1500.0}}) {
+        ElementEdit e;
+        ASSERT_TRUE(LoadElementData(c, e));
+        e.InstParamRows[0].Value = value;
+        ASSERT_TRUE(WriteElementRecords(e).empty());
+    }
+    m.PickDistance = 77;
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(d1, a));
+    EXPECT_TRUE(a.Nodes.empty());
+    script.onMessageBox(containing(QStringLiteral("Nodes assignment incomplete or invalid")))
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "OxSpice - Symbol: <DIO2> as Circuit Element");
+        EXPECT_EQ(f.F_MsgLine->text(), "Assign Element to this Symbol ");
+        EXPECT_EQ(entryMarks(dsym), kEntryLabelled);
+        EXPECT_GE(f.ViewScale, 1);
+        EXPECT_GE(f.MinViewScale, 1);
+        EXPECT_GT(f.paints, 0);
+        f.PickEntryAt(100000, 0);  // no element yet: no pick
+        EXPECT_FALSE(f.PickMode);
+        pickKind(f, "D", "D", "");
+        ASSERT_EQ(f.F_Simlist->ListCount(), 2);
+        EXPECT_EQ(f.F_Simcode[0]->text(), "D");
+        assignNode(f, 1, 1);
+        testkit::click(f.F_Accept);  // node 2 has no entry yet: refused, the dialog stays
+        EXPECT_FALSE(f.isUnloaded());
+        EXPECT_EQ(symbolTag(dsym), "");
+        // Giving entry 1 to node 2 takes it from node 1.
+        assignNode(f, 1, 2);
+        EXPECT_EQ(a.Nodes[0].Entry, 0);
+        EXPECT_EQ(a.Nodes[1].Entry, 1);
+        assignNode(f, 2, 1);
+        assignNode(f, 1, 1);
+        assignNode(f, 2, 2);
+        for (int z = 0; z < 20; ++z) f.ZoomPreview(0);
+        EXPECT_EQ(f.ViewScale, f.MinViewScale);
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(AssignSpiceElement(ctx, m, a));
+    EXPECT_TRUE(a.Changed);
+    EXPECT_EQ(symbolTag(dsym), "D,D");
+    EXPECT_EQ(entryMarks(dsym), 0);  // the marks go with the dialog
+    EXPECT_EQ(m.PickDistance, 77);
+
+    // The element now has the generic diode model of the shipped library.
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(d1, e));
+    sm::LibraryModel generic;
+    int32_t status = 1;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                         QStringLiteral("D#GENERIC"), sd::ProfileTables(), generic);
+    ASSERT_EQ(status, 0);
+    e.ModelKind = generic.Model;
+    e.ModelParamRows = generic.Rows;
+    e.ModelState = 2;
+    for (int32_t i = 1; i <= e.Def.ParamCount; ++i)  // the model row names the model
+        if (const auto* d = sm::row(sd::ProfileTables().ElementParamDefs, e.Def.FirstParam + i - 1);
+            d && d->Type == -1)
+            e.InstParamRows[static_cast<size_t>(i) - 1].Value = 1;
+    ASSERT_TRUE(WriteElementRecords(e).empty());
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("D%1 %2 0").arg(d1).arg(an))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".MODEL"), Qt::CaseInsensitive)) << text.toStdString();
+    const std::string node = std::to_string(an);
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    EXPECT_GT(v.at(node).real.at(0), 0.4);
+    EXPECT_LT(v.at(node).real.at(0), 0.9);
+}
+
+TEST_F(SpiceAssignTest, RefusedAssignmentKeepsTheOldTagAndRecords) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t r1 = comp("R1", rsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit er;
+    ASSERT_TRUE(LoadElementData(r1, er));
+    er.InstParamRows[0].Value = 470;
+    ASSERT_TRUE(WriteElementRecords(er).empty());
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(r1, a));
+    ASSERT_EQ(a.Nodes.size(), 2u);
+    EXPECT_EQ(a.Nodes[1].Entry, 2);
+    script.onMessageBox(containing(QStringLiteral("Nodes assignment incomplete or invalid")))
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        pickKind(f, "A", "d_pullup", "");  // one node for two entries
+        ASSERT_EQ(f.F_Simlist->ListCount(), 1);
+        EXPECT_EQ(a.Nodes[0].Entry, 1);  // node 1 keeps its entry
+        testkit::click(f.F_Accept);
+        EXPECT_FALSE(f.isUnloaded());
+        // A pick cancelled, then the dialog.
+        f.PickEntryAt(2000, 0);
+        EXPECT_TRUE(f.PickMode);
+        EXPECT_EQ(entryMarks(rsym), kEntryLabelled | kEntryAssigning);
+        testkit::click(f.F_EXIT);
+        EXPECT_FALSE(f.PickMode);
+        testkit::click(f.F_EXIT);
+    });
+    EXPECT_FALSE(AssignSpiceElement(ctx, m, a));
+    EXPECT_EQ(symbolTag(rsym), "R,,");
+    EXPECT_EQ(entryMarks(rsym), 0);
+    std::vector<sm::ParamValueRow> rows;
+    int32_t status = 1;
+    sd::ReadElementParams(status, r1, sd::ProfileTables(), er.Def.ParamCount, er.Def.FirstParam, rows);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(rows.at(0).Value, 470);
+}
+
+TEST_F(SpiceAssignTest, ClosingByTheWindowReleasesTheMarksAndThePickDistance) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t r1 = comp("R1", rsym, {N_CreateNet(0, 5, "A"), ground});
+    m.PickDistance = 5;
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(r1, a));
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        f.PickEntryAt(1000, 0);
+        EXPECT_TRUE(f.PickMode);
+        EXPECT_NE(m.PickDistance, 5);
+        ctx.forms().unload(f);  // the close box
+    });
+    EXPECT_FALSE(AssignSpiceElement(ctx, m, a));
+    EXPECT_EQ(entryMarks(rsym), 0);
+    EXPECT_EQ(m.PickDistance, 5);
 }
 
 }  // namespace
