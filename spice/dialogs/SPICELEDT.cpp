@@ -15,6 +15,7 @@
 #include "spice/data/spice_tag.h"
 #include "spice/data/symbol_items.h"
 #include "spice/dialogs/SPICECOD.h"
+#include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
@@ -374,9 +375,8 @@ void SPICELEDT::F_Asimc_Click() {
 }
 
 void SPICELEDT::F_AsimS_Click() {
-    // The library subcircuit picker is not part of this editor yet.
-    ctx_.ui().beep();
-    ShowStatusMessage(m_, F_AsimS->text().remove(u'&') + QStringLiteral(": not yet available"));
+    PickLibrarySubcircuit(ctx_, m_, a_);
+    ShowCurrentAssignment();
 }
 
 void SPICELEDT::WalkSymbolComponents(const std::function<void(int32_t component)>& visit) {

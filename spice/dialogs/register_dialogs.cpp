@@ -8,6 +8,7 @@
 #include "spice/data/subindex.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/dialog_show.h"
 #include "spice/window/SPICMAIN.h"
@@ -25,6 +26,7 @@ public:
     SpiceModule& m;
     int32_t Component = 0;
     ElementEdit Element;
+    AssignEdit Assign;
     spicedata::InsertedBridges Bridges;
 };
 
@@ -43,12 +45,25 @@ void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m) {
         if (!s) return nullptr;
         shared::ModuleContext& ctx = ed.context();
         s->Element = ElementEdit{};
-        if (!s->Component || !LoadElementData(s->Component, s->Element)) {
+        if (!s->Component) return nullptr;  // no component picked: nothing to edit
+        if (!LoadElementData(s->Component, s->Element)) {
             // A component without a SPICE element (or none picked) cannot take instance parameters.
             ShowKernelError(ctx, s->m, 131, s->Element.ComponentName);
             return nullptr;
         }
         return &LoadFreshDialog<SPICIPED>(ctx, ctx, s->m, s->Element);
+    });
+    reg.add(QStringLiteral("SPICELEDT"), [](SPICMAIN& ed) -> forms::FormBase* {
+        SpiceDialogSession* s = sessionOf(ed);
+        if (!s) return nullptr;
+        shared::ModuleContext& ctx = ed.context();
+        s->Assign = AssignEdit{};
+        if (!s->Component) return nullptr;  // no component picked: nothing to assign
+        if (!LoadAssignData(s->Component, s->Assign)) {
+            ShowKernelError(ctx, s->m, 23, s->Assign.ComponentName);
+            return nullptr;
+        }
+        return &LoadFreshDialog<SPICELEDT>(ctx, ctx, s->m, s->Assign);
     });
     reg.add(QStringLiteral("SPICDBRG"), [](SPICMAIN& ed) -> forms::FormBase* {
         SpiceDialogSession* s = sessionOf(ed);
@@ -75,6 +90,11 @@ void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m) {
 
 void SetSpiceDialogComponent(SPICMAIN& editor, int32_t component) {
     if (SpiceDialogSession* s = sessionOf(editor)) s->Component = component;
+}
+
+const AssignEdit* LastSpiceDialogAssignment(SPICMAIN& editor) {
+    SpiceDialogSession* s = sessionOf(editor);
+    return s ? &s->Assign : nullptr;
 }
 
 const ElementEdit* LastSpiceDialogElement(SPICMAIN& editor) {

@@ -6,6 +6,7 @@
 
 #include "o2kspced_export.h"
 #include "spice/data/module.h"
+#include "spice/dialogs/assign_data.h"
 #include "spice/dialogs/element_data.h"
 
 namespace oxl::spice {
@@ -13,6 +14,7 @@ namespace oxl::spice {
 class SPICMAIN;
 
 // Registers SPICIPED (instance parameters of the picked component, records written on its Accept),
+// SPICELEDT (the SPICE element of the picked component's symbol; the tag written on its Accept),
 // SPICDBRG (default bridges) and SPICDIRS (SPICE folders; the subcircuit index is rebuilt when its folder
 // changes) with the editor's launcher.
 O2KSPCED_EXPORT void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m);
@@ -22,5 +24,7 @@ O2KSPCED_EXPORT void SetSpiceDialogComponent(SPICMAIN& editor, int32_t component
 // The element the last element dialog worked on (its Accept results: ElementValueSet, ElementValue ...);
 // nullptr before RegisterSpiceDialogs.
 O2KSPCED_EXPORT const ElementEdit* LastSpiceDialogElement(SPICMAIN& editor);
+// The assignment the last SPICELEDT worked on (Changed: the editor refreshes); nullptr before registering.
+O2KSPCED_EXPORT const AssignEdit* LastSpiceDialogAssignment(SPICMAIN& editor);
 
 }  // namespace oxl::spice

@@ -13,6 +13,9 @@
 #include "platform/forms/controls/tests/control_input.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
+#include "spice/data/spice_tag.h"
+#include "spice/dialogs/SPICECOD.h"
+#include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICSAVE.h"
 #include "spice/dialogs/register_dialogs.h"
@@ -97,6 +100,36 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     sd::ReadElementParams(status, r9, sd::ProfileTables(), last->Def.ParamCount, last->Def.FirstParam, rows);
     ASSERT_EQ(status, 0);
     EXPECT_DOUBLE_EQ(rows.at(0).Value, 4700);
+
+    // The element-assignment tool's road: the sample resistor's symbol becomes a SPICE resistor.
+    const int32_t rsym = build.symbols["RES"];
+    ASSERT_NE(rsym, 0);
+    SetSpiceDialogComponent(*w, build.components["R2"]);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICELEDT&>(d);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "OxSpice - Symbol: <RES> as Circuit Element");
+        script.onModalForm(QStringLiteral("SPICECOD"), [&](QWidget& c) {
+            auto& p = dynamic_cast<SPICECOD&>(c);
+            testkit::clickCell(*p.F_BrowseList, p.RowOf(QStringLiteral("R"), QString(), QString()), 0);
+            testkit::click(p.F_Accept);
+        });
+        testkit::click(f.F_Asimc);
+        ASSERT_EQ(f.F_Simlist->ListCount(), 2);
+        for (int k = 1; k <= 2; ++k) {
+            KEntryRecord e{};
+            ASSERT_TRUE(S_ReadEntry(rsym, k, e));
+            f.PickEntryAt(e.x, e.y);
+            ASSERT_TRUE(f.PickMode) << k;
+            f.F_Simlist->setListIndex(k - 1);
+            emit f.F_Simlist->itemClicked(f.F_Simlist->item(k - 1));
+        }
+        testkit::click(f.F_Accept);
+    });
+    EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICELEDT")));
+    ASSERT_NE(LastSpiceDialogAssignment(*w), nullptr);
+    EXPECT_TRUE(LastSpiceDialogAssignment(*w)->Changed);
+    EXPECT_EQ(ItemListSpiceTag(S_SymbolItemArray(rsym)), "R");
 
     // A component that is no SPICE element is refused with the reason; no dialog shows.
     SetSpiceDialogComponent(*w, build.components["C1"]);

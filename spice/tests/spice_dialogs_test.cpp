@@ -23,6 +23,7 @@
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICECOD.h"
 #include "spice/dialogs/SPICELEDT.h"
+#include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/SPICFPED.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICMLAD.h"
@@ -1201,6 +1202,72 @@ TEST_F(SpiceAssignTest, ClosingByTheWindowReleasesTheMarksAndThePickDistance) {
     EXPECT_FALSE(AssignSpiceElement(ctx, m, a));
     EXPECT_EQ(entryMarks(rsym), 0);
     EXPECT_EQ(m.PickDistance, 5);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement) {
+    // A subcircuit saved by the editor into a family folder of the subcircuit folder.
+    QDir(dir.path()).mkpath(QStringLiteral("SBK/OpAmps"));
+    sd::Folders().Subcircuits = dir.filePath(QStringLiteral("SBK"));
+    {
+        QFile f(dir.filePath(QStringLiteral("SBK/OpAmps/AMP1.SBC")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            ".SUBCKT AMP1 1 2\r\n\r\n*unity buffer,  2\r\n\r\n*Node 1,in\r\n\r\n*Node 2,out\r\n\r\n*\r\n"
+            "E1 2 0 1 0 1\r\n.ENDS AMP1\r\n");
+    }
+    int32_t status = 1;
+    std::vector<sd::SubcircuitIndexRec> index;
+    sd::BuildSubcircuitIndex(status, sd::Folders().Subcircuits, true, index);
+    ASSERT_EQ(status, 0);
+    const int32_t sym = bareSymbol("BUF", 2);
+    const int32_t x1 = comp("X1", sym, {N_CreateNet(0, 5, "A"), N_CreateNet(0, 5, "B")});
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(x1, a));
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid A/B"))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        testing_script->onModalForm(QStringLiteral("SPICESUB"), [&](QWidget& w2) {
+            auto& s = dynamic_cast<SPICESUB&>(w2);
+            QApplication::processEvents();
+            ASSERT_EQ(s.F_Family->count(), 1);
+            EXPECT_EQ(s.F_Family->itemText(0), "OPAMPS");
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");  // the first family is shown
+            s.F_Family->setEditText(QStringLiteral("A/B"));
+            s.F_Family_Click();
+            s.F_Family->setEditText(QStringLiteral("NOPE"));
+            s.F_Family_Click();
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            s.F_Family->setEditText(QStringLiteral("opamps"));  // lower case is taken in upper case
+            s.F_Family_Click();
+            EXPECT_EQ(s.F_Family->currentText(), "OPAMPS");
+            const int row = s.RowOf(QStringLiteral("AMP1"));
+            ASSERT_GT(row, 0);
+            s.F_FPrefix->setChecked(true);
+            testkit::clickCell(*s.F_SpiceLibGrid, row, 1);
+            EXPECT_EQ(s.F_CurrentName->text(), "unity buffer");
+            EXPECT_EQ(s.F_CurrenFname->text(), "OPAMPS");
+            testkit::click(s.F_Accept);
+        });
+        testkit::click(f.F_AsimS);
+        ASSERT_EQ(f.F_Simlist->ListCount(), 2);
+        EXPECT_EQ(f.F_Simcode[0]->text(), "X");
+        EXPECT_EQ(f.F_Simcode[1]->text(), "AMP1");
+        assignNode(f, 1, 1);
+        assignNode(f, 2, 2);
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(AssignSpiceElement(ctx, m, a));
+    EXPECT_EQ(symbolTag(sym), "X,AMP1,library,OPAMPS");
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT AMP1 1 2"))) << text.toStdString();
 }
 
 }  // namespace
