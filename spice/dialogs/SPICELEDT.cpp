@@ -379,7 +379,7 @@ void SPICELEDT::F_AsimS_Click() {
     ShowCurrentAssignment();
 }
 
-void SPICELEDT::WalkSymbolComponents(const std::function<void(int32_t component)>& visit) {
+void ForEachSymbolComponent(int32_t symbol, const std::function<void(int32_t component)>& visit) {
     const int32_t kept = DB_CurHier();
     const int32_t map = DB_HierarchyMap();
     int32_t pos = OM_GetFirst(map);
@@ -388,10 +388,17 @@ void SPICELEDT::WalkSymbolComponents(const std::function<void(int32_t component)
         if (h < 1 || !DB_SetCurHier(h)) continue;
         std::vector<int32_t> comps;
         int32_t cp = OM_GetFirst(DB_SchCompMap());
-        while (const int32_t c = C_SearchSymbol(cp, a_.SymbolId)) comps.push_back(c);
+        while (const int32_t c = C_SearchSymbol(cp, symbol)) comps.push_back(c);
         for (int32_t c : comps) visit(c);
     }
     DB_SetCurHier(kept);
+}
+
+void RemoveComponentSpiceData(int32_t symbol) {
+    ForEachSymbolComponent(symbol, [](int32_t c) {
+        DeleteTextsByMask(OwnerComponent, c, kSpiceTextMask);
+        shared::DeleteSpiceStringFiles(c, DB_CurHier());
+    });
 }
 
 void SPICELEDT::F_Accept_Click() {
@@ -415,7 +422,7 @@ void SPICELEDT::F_Accept_Click() {
         if (a_.OneComponent) {
             WriteSymbolSpiceTag(status, OwnerComponent, a_.ComponentId, tag, entries, m_.TextStyleByte);
         } else if (HierarchyMode) {
-            WalkSymbolComponents([&](int32_t c) {
+            ForEachSymbolComponent(a_.SymbolId, [&](int32_t c) {
                 SpiceTagRec own;
                 int32_t st = 1;
                 ReadComponentSpiceTag(st, c, own);
@@ -438,10 +445,7 @@ void SPICELEDT::F_Accept_Click() {
     // The components' own tags and element records go only now that the new tag stands.
     if (!a_.OneComponent && changed) {
         a_.Changed = true;
-        WalkSymbolComponents([&](int32_t c) {
-            DeleteTextsByMask(OwnerComponent, c, kSpiceTextMask);
-            shared::DeleteSpiceStringFiles(c, DB_CurHier());
-        });
+        RemoveComponentSpiceData(a_.SymbolId);
     }
     if (acceptedFlag) *acceptedFlag = true;
     ctx_.forms().unload(*this);

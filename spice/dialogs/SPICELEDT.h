@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <array>
+#include <functional>
 
 #include "o2kspced_export.h"
 #include "platform/forms/controls.h"
@@ -24,6 +25,13 @@ inline constexpr int32_t kEntryLabelled = 1024, kEntryAssigning = 512;
 // True when every entry of the symbol has a node: at least as many nodes as entries, the leading ones with
 // an entry.
 O2KSPCED_EXPORT bool CheckNodeAssignment(int32_t symbol, const std::vector<spicedata::NodeDefinition>& nodes);
+
+// Every component of the symbol in every circuit (ids from 1), each circuit current while its components are
+// visited; the current circuit is restored.
+O2KSPCED_EXPORT void ForEachSymbolComponent(int32_t symbol,
+                                            const std::function<void(int32_t component)>& visit);
+// A changed element: the components of the symbol lose their own SPICE tags and element records.
+O2KSPCED_EXPORT void RemoveComponentSpiceData(int32_t symbol);
 
 class O2KSPCED_EXPORT SPICELEDT : public forms::DialogForm {
     Q_OBJECT
@@ -74,7 +82,6 @@ private:
     void DrawPickBox(bool on);
     void EndPick();
     void ReleaseMarks();
-    void WalkSymbolComponents(const std::function<void(int32_t component)>& visit);
     QString msg(const char* english, const char* number) const;
 
     shared::ModuleContext& ctx_;
