@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bench/bench_run.h"
@@ -27,7 +29,7 @@ namespace {
 namespace sd = oxl::spicedata;
 namespace sm = oxl::spicemodels;
 
-constexpr int kEntries = 20000;
+const int kEntries = getenv("OXL_BENCH_MODELS") ? atoi(getenv("OXL_BENCH_MODELS")) : 20000;
 
 struct Library {
     Library() {
@@ -65,15 +67,16 @@ Library& library() {
 void BM_BareDirectoryWalk(benchmark::State& state) {
     const std::string path = library().path.toLocal8Bit().toStdString();
     for (auto _ : state) {
+        // Every name of the directory once, as text.
         const int32_t lib = E_OpenLibrary(path.c_str(), sm::kModelLibrarySignature, 0);
-        size_t bytes = 0;
+        QStringList names;
         for (int32_t i = 0;; ++i) {
             const char* n = E_GetLibDirName(lib, i);
             if (!n) break;
-            bytes += std::char_traits<char>::length(n);
+            names << QString::fromLatin1(n);
         }
         E_CloseLibrary(lib);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(names);
     }
 }
 BENCHMARK(BM_BareDirectoryWalk)->Unit(benchmark::kMillisecond);
@@ -85,7 +88,7 @@ void BM_DialogModelList(benchmark::State& state) {
         QStringList names;
         oxl::spice::ListLibraryModels(path, names);
         list.clear();
-        for (const QString& n : names) list.AddItem(n);
+        list.addItems(names);  // as the dialog fills its list
         // The dialog decodes the first entry only, to show it.
         sm::LoadModelSymbol(path, names.value(0));
         int32_t status = 1;
@@ -128,10 +131,12 @@ struct Design {
 void BM_AssignmentChange(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        Design d(static_cast<int>(state.range(0)));
+        auto d = std::make_unique<Design>(static_cast<int>(state.range(0)));
         state.ResumeTiming();
-        oxl::spice::RemoveComponentSpiceData(d.symbol);
+        oxl::spice::RemoveComponentSpiceData(d->symbol);
         state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AssignmentChange)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -188,7 +188,7 @@ void SPICMLAD::FillModelList() {
     libraryPath = path;
     firstName.clear();
     filling_ = true;
-    for (const QString& n : names) F_BrowseList->AddItem(n);
+    F_BrowseList->addItems(names);  // the list is not sorted: the library's order in one batch
     filling_ = false;
     if (!names.isEmpty()) {
         F_BrowseList->setListIndex(0);
