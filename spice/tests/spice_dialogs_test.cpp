@@ -32,6 +32,7 @@
 #include "spice/dialogs/SPICMSVE.h"
 #include "spice/dialogs/SPICPOLY.h"
 #include "spice/dialogs/SPICSAVE.h"
+#include "spice/dialogs/SPICSSVE.h"
 #include "spice/tests/engine_run.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 
@@ -1268,6 +1269,62 @@ TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement)
     EXPECT_EQ(symbolTag(sym), "X,AMP1,library,OPAMPS");
     const QString text = netlist();
     EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT AMP1 1 2"))) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceDialogs, ThreeSymbolsSavedWithOneOverwriteQuestion) {
+    const QString libs = dir.filePath(QStringLiteral("LIBS"));
+    QDir().mkpath(libs);
+    ctx.settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), libs);
+    // Schematic symbols, as the libraries load them.
+    for (const char* n : {"SYMA", "SYMB", "SYMC"}) O_Mask(S_Symbol(symbol(n, "R,,", 2)), 1, 3);
+    auto stored = [&](const QString& lib, const char* name) {
+        int32_t status = 1;
+        OpenSymbolLibraryCheck(status, QDir(libs).filePath(lib), QString::fromLatin1(name));
+        return status == 0;
+    };
+    script.onMessageBox(containing(QStringLiteral("Symbol(s) with same names are already stored in lib: ")))
+        .answer(ui::Answer::Yes);
+    script.onModalForm(QStringLiteral("SPICSSVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICSSVE&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.F_Files->count(), 0);
+        EXPECT_EQ(f.libraryFile, "");
+        ASSERT_GE(f.F_BrowseList->count(), 3);
+        EXPECT_EQ(f.symbolName, f.F_BrowseList->List(0));  // the first symbol is previewed
+        testkit::click(f.F_SaveAll);                       // no library chosen: nothing
+        // Typed names: the extension becomes ".SYMBOL"; a folder part or a long name is refused.
+        f.F_Lib->setText(QStringLiteral("MyLib.lib"));
+        emit f.F_Lib->returnPressed();
+        EXPECT_EQ(f.libraryFile, "MyLib.SYMBOL");
+        for (const char* bad : {"ABCDEFGHIJKL", "..\\X", "sub/X", "C:X"}) {
+            f.F_Lib->setText(QString::fromLatin1(bad));
+            emit f.F_Lib->returnPressed();
+            EXPECT_EQ(f.F_Lib->text(), "MyLib.SYMBOL") << bad;
+        }
+        // One symbol first, then all three: one question for the one already stored.
+        for (int i = 0; i < f.F_BrowseList->count(); ++i)
+            if (f.F_BrowseList->List(i) == u"SYMB") f.F_BrowseList->setCurrentRow(i);
+        EXPECT_EQ(f.symbolName, "SYMB");
+        testkit::click(f.F_Save);
+        EXPECT_TRUE(stored(QStringLiteral("MyLib.SYMBOL"), "SYMB"));
+        EXPECT_EQ(f.F_Files->count(), 1);
+        f.F_BrowseList->clearSelection();
+        for (int i = 0; i < f.F_BrowseList->count(); ++i)
+            if (f.F_BrowseList->List(i).startsWith(QStringLiteral("SYM")))
+                f.F_BrowseList->item(i)->setSelected(true);
+        testkit::click(f.F_SaveSel);
+        testkit::click(f.F_Return);
+    });
+    SaveSchematicSymbols(ctx, m);
+    for (const char* n : {"SYMA", "SYMB", "SYMC"})
+        EXPECT_TRUE(stored(QStringLiteral("MyLib.SYMBOL"), n)) << n;
+    EXPECT_EQ(countShown(Shown::Kind::MessageBox), 1);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICSAVE.h"
+#include "spice/dialogs/SPICSSVE.h"
 #include "spice/dialogs/register_dialogs.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/preprocess.h"
@@ -1446,6 +1447,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
     } else if (n == u"M_Bridges") {
         EditDefaultBridges(ctx_, m_);
+    } else if (n == u"M_SaveSchSymbols") {
+        SaveSchematicSymbols(ctx_, m_);
     } else if (n == u"M_SaveAsCircuit" || n == u"M_SaveAsSubCircuit") {
         SaveNetlistAs(ctx_, m_, n == u"M_SaveAsCircuit" ? 0 : 1);
     } else if (n == u"M_OXSDirs") {
