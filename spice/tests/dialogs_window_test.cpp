@@ -75,6 +75,7 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     const int32_t ground = N_CreateNet(0, 5, "SPL0"), a = N_CreateNet(0, 5, "A");
     const int32_t v9 = component("V9", spiceSymbol("VSRC9", "V,,"), a, ground);
     const int32_t r9 = component("R9", spiceSymbol("RES9", "R,,"), a, ground);
+    const int32_t bare = C_CreateComponent(0, "B9", 1, 0, S_CreateSymbol(0, "BARE9"), 1, 0, 0, 0);
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
 
@@ -101,9 +102,33 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     ASSERT_EQ(status, 0);
     EXPECT_DOUBLE_EQ(rows.at(0).Value, 4700);
 
+    // A component that is no SPICE element is refused with the reason; no dialog shows.
+    SetSpiceDialogComponent(*w, bare);
+    script.onMessageBox(containing(QStringLiteral("Can't add Spice Parameters to this symbol")))
+        .answer(ui::Answer::OK);
+    EXPECT_FALSE(w->ShowDialogAtMain(QStringLiteral("SPICIPED")));
+
+    // File > Save as Circuit: the file dialog, the comment, the written netlist.
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("Window.cir"));
+    script.onFileDialog(containing(QStringLiteral(".CIR"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICSAVE&>(d);
+        f.F_OutComment->setText(QStringLiteral("From the window"));
+        testkit::click(f.F_Accept);
+    });
+    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
+    const QString text = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("From the window\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("R%1 %2 0 4.7K").arg(r9).arg(a))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("V%1 %2 0 DC 3").arg(v9).arg(a))) << text.toStdString();
+
     // The element-assignment tool's road: the sample resistor's symbol becomes a SPICE resistor.
     const int32_t rsym = build.symbols["RES"];
     ASSERT_NE(rsym, 0);
+    const QString before = ItemListSpiceTag(S_SymbolItemArray(rsym));
     SetSpiceDialogComponent(*w, build.components["R2"]);
     script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
         auto& f = dynamic_cast<SPICELEDT&>(d);
@@ -128,31 +153,9 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     });
     EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICELEDT")));
     ASSERT_NE(LastSpiceDialogAssignment(*w), nullptr);
-    EXPECT_TRUE(LastSpiceDialogAssignment(*w)->Changed);
+    // A changed element only when the symbol was no resistor before.
+    EXPECT_EQ(LastSpiceDialogAssignment(*w)->Changed, SpiceTagFields(before).value(0).trimmed() != u"R");
     EXPECT_EQ(ItemListSpiceTag(S_SymbolItemArray(rsym)), "R");
-
-    // A component that is no SPICE element is refused with the reason; no dialog shows.
-    SetSpiceDialogComponent(*w, build.components["C1"]);
-    script.onMessageBox(containing(QStringLiteral("Can't add Spice Parameters to this symbol")))
-        .answer(ui::Answer::OK);
-    EXPECT_FALSE(w->ShowDialogAtMain(QStringLiteral("SPICIPED")));
-
-    // File > Save as Circuit: the file dialog, the comment, the written netlist.
-    QTemporaryDir out;
-    const QString path = out.filePath(QStringLiteral("Window.cir"));
-    script.onFileDialog(containing(QStringLiteral(".CIR"))).answer(path);
-    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
-        auto& f = dynamic_cast<SPICSAVE&>(d);
-        f.F_OutComment->setText(QStringLiteral("From the window"));
-        testkit::click(f.F_Accept);
-    });
-    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
-    const QString text = QString::fromLatin1(file.readAll());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("From the window\r\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("R%1 %2 0 4.7K").arg(r9).arg(a))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("V%1 %2 0 DC 3").arg(v9).arg(a))) << text.toStdString();
 }
 
 }  // namespace
