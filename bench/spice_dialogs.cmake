@@ -1,4 +1,4 @@
-# SPICE dialogs: the model library dialog's list of a 20,000-entry ".SPARAM" against a bare walk of the same
+# SPICE dialogs: the model library dialog's list of a large ".SPARAM" against a bare walk of the same
 # library's directory, and the element assignment's removal of old component data over 50 circuits of 400
 # and of 800 components, in the same run.
 if(TARGET O2Kspced)

@@ -1,7 +1,8 @@
 // The SPICE dialogs on large data, each against a baseline in the same run:
-// - the model library dialog's list of a 20,000-entry ".SPARAM" (every name listed, the first entry decoded
-//   as the dialog shows it) against a bare walk of the library's directory that visits every entry once;
-//   goal: at most 3 times the bare walk.
+// - the model library dialog's list of a large ".SPARAM" (every name listed, the first entry decoded as the
+//   dialog shows it) against a bare walk of the library's directory that reads every name once; goal: at most
+//   3 times the bare walk. The library has 2,000 entries unless OXL_BENCH_MODELS names another count: the
+//   kernel's library writer rewrites the whole file for every entry, so making 20,000 takes hours.
 // - the element assignment's Accept for a changed element over 50 circuits of 400 and of 800 components
 //   (each component's own tag and element records removed); goal: twice the components at most 2.2 times
 //   the time.
@@ -29,7 +30,7 @@ namespace {
 namespace sd = oxl::spicedata;
 namespace sm = oxl::spicemodels;
 
-const int kEntries = getenv("OXL_BENCH_MODELS") ? atoi(getenv("OXL_BENCH_MODELS")) : 20000;
+const int kEntries = getenv("OXL_BENCH_MODELS") ? atoi(getenv("OXL_BENCH_MODELS")) : 2000;
 
 struct Library {
     Library() {
