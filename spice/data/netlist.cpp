@@ -549,7 +549,8 @@ struct Writer {
         int32_t s = 1;
         ReadPolySource(s, component, head, controls, coefficients);
         if (controls.empty()) return QString();
-        QString text = QStringLiteral("POLY(") + PlainNumber(controls.size()) + QStringLiteral(") ");
+        QString text =
+            QStringLiteral("POLY(") + PlainNumber(controls.size()).trimmed() + QStringLiteral(") ");
         for (const PolyControl& c : controls) {
             if (head.Kind == 7) {
                 for (int32_t net : {c.First, c.Second})

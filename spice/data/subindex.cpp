@@ -48,6 +48,15 @@ QString IndexLine(const SubcircuitIndexRec& r) {
            u'|' + field(r.Variant) + u'|' + count;
 }
 
+namespace {
+// The next line that is not blank: the editor's own saves put a blank line after every line.
+bool readFilledLine(compat::TextFile& f, QString& line) {
+    while (f.readLine(line))
+        if (!line.trimmed().isEmpty()) return true;
+    return false;
+}
+}  // namespace
+
 bool ReadSbcHeader(const QString& path, SubcircuitIndexRec& rec, QStringList* nodeNames) {
     compat::TextFile f;
     if (!f.open(path, compat::TextFile::Mode::Input)) return false;
@@ -59,14 +68,14 @@ bool ReadSbcHeader(const QString& path, SubcircuitIndexRec& rec, QStringList* no
         if (w.size() < 2 || w[0].toUpper() != u".SUBCKT") break;
         const int32_t n = static_cast<int32_t>(w.size()) - 2;
         QString desc;
-        if (!f.readLine(desc) || !desc.startsWith(u'*')) break;
+        if (!readFilledLine(f, desc) || !desc.startsWith(u'*')) break;
         const QStringList d = desc.split(u',');
         if (d.size() != 2 || compat::Nearest(compat::StrToNumber(d[1])) != n) break;
         QStringList names;
         bool nodes = true;
         for (int32_t k = 1; k <= n && nodes; ++k) {
             QString l;
-            const QStringList nf = f.readLine(l) ? l.split(u',') : QStringList();
+            const QStringList nf = readFilledLine(f, l) ? l.split(u',') : QStringList();
             nodes = nf.size() >= 2 &&
                     nf[0].trimmed().compare(QStringLiteral("*Node %1").arg(k), Qt::CaseInsensitive) == 0;
             if (nodes) names << nf[1].trimmed();

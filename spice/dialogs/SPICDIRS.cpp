@@ -165,6 +165,7 @@ void SPICDIRS::SelDsk_Click(int index) {
 void SPICDIRS::DskAccept_Click() {
     SaveSpiceDirectories(ctx_, folders);
     if (changedFlag) *changedFlag = SubcircuitFolderChanged;
+    if (SubcircuitFolderChanged && onSubcircuitFolderChanged) onSubcircuitFolderChanged();
     ctx_.forms().unload(*this);
 }
 

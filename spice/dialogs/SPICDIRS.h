@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <functional>
 
 #include "o2kspced_export.h"
 #include "platform/forms/controls.h"
@@ -40,6 +41,8 @@ public:
     std::array<QString, 5> folders;
     bool SubcircuitFolderChanged = false;
     bool* changedFlag = nullptr;
+    // Called on Accept when the subcircuit folder was assigned (the opener rebuilds the index).
+    std::function<void()> onSubcircuitFolderChanged;
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;

@@ -11,7 +11,10 @@
 #include "spice/data/kernel_errors.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/spice_tag.h"
+#include "spice/dialogs/SPICFPED.h"
+#include "spice/dialogs/SPICMNOD.h"
 #include "spice/dialogs/SPICMPED.h"
+#include "spice/dialogs/SPICPOLY.h"
 #include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {
@@ -340,13 +343,37 @@ void SPICIPED::F_Params_CellClick() {
             ShowRowValue(p, row);
             break;
         }
-        case -2:
-        case 7:
-        case 8:
-            // The source function and polynomial dialogs are not part of this editor yet.
-            ctx_.ui().beep();
-            ShowStatusMessage(m_, g.TextMatrix(row, 0) + QStringLiteral(": not yet available"));
+        case -2: {
+            g.setEnabled(false);
+            EditSourceFunction(ctx_, m_, e_);
+            g.setEnabled(true);
+            w.Value = e_.FunctionState >= 0 ? e_.FunctionState : 0;
+            ShowRowValue(p, row);
             break;
+        }
+        case 7:
+        case 8: {
+            // The letter decides what controls the polynomial: node pairs (E, G) or voltage sources (F, H);
+            // the profile gives both its rows the kinds 7 and 8 whatever the letter.
+            const QString l = e_.letter();
+            e_.Poly.Kind = l == u"E" || l == u"G" ? 7 : l == u"F" || l == u"H" ? 8 : d->Type;
+            const int old = static_cast<int>(w.Value);
+            w.Value = old ^ 1;
+            if (w.Value > 0) {
+                g.setEnabled(false);
+                EditPolynomial(ctx_, m_, e_);
+                g.setEnabled(true);
+                w.Value = e_.PolyState == 1 ? 1 : 0;
+            }
+            if (static_cast<int>(w.Value) == old) {
+                ShowRowValue(p, row);
+            } else {
+                // The rows below a nonlinear polynomial go, and come back when it is linear again.
+                grid.rowToParam.clear();
+                FillParamGrid();
+            }
+            break;
+        }
         case 5:
         case 6:
             enableButtons(false);
@@ -429,8 +456,9 @@ void SPICIPED::CommitExpression() {
 }
 
 void SPICIPED::F_NodeSetup_Click() {
-    ctx_.ui().beep();
-    ShowStatusMessage(m_, F_NodeSetup->text().remove(u'&') + QStringLiteral(": not yet available"));
+    F_Params->setEnabled(false);
+    EditNodeSetup(ctx_, m_, e_);
+    F_Params->setEnabled(true);
 }
 
 void SPICIPED::F_Accept_Click() {

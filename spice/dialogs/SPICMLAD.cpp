@@ -154,6 +154,19 @@ void SPICMLAD::F_Files_Click() {
     FillModelList();
 }
 
+bool ListLibraryModels(const QString& path, QStringList& names) {
+    names.clear();
+    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), sm::kModelLibrarySignature, 0);
+    if (lib <= 0) return false;
+    for (int32_t i = 0;; ++i) {
+        const char* n = E_GetLibDirName(lib, i);
+        if (!n) break;
+        names << compat::fromAnsi(n);
+    }
+    E_CloseLibrary(lib);
+    return true;
+}
+
 void SPICMLAD::FillModelList() {
     showCount(0);
     libraryPath.clear();
@@ -162,31 +175,20 @@ void SPICMLAD::FillModelList() {
     filling_ = false;
     if (F_Lib->text().trimmed().isEmpty()) return;
     const QString path = QDir(F_Dir->Path()).filePath(F_Lib->text());
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), sm::kModelLibrarySignature, 0);
+    QStringList names;
+    const bool opened = ListLibraryModels(path, names);
     ReleaseLoadedModel();
-    if (lib <= 0) {
+    if (!opened) {
         // A file the kernel refuses as a model library: nothing listed, and the user is told which file.
         ShowKernelError(ctx_, m_, 280, path);
         return;
     }
-    QStringList names;
-    bool found = false;
-    for (int32_t i = 0;; ++i) {
-        const char* n = E_GetLibDirName(lib, i);
-        if (!n) break;
-        const QString name = compat::fromAnsi(n);
-        if (!firstName.isEmpty() && name == firstName)
-            found = true;
-        else
-            names << name;
-    }
-    E_CloseLibrary(lib);
-    if (found) names.prepend(firstName);
+    if (!firstName.isEmpty() && names.removeOne(firstName)) names.prepend(firstName);
     showCount(static_cast<int>(names.size()));
     libraryPath = path;
     firstName.clear();
     filling_ = true;
-    for (const QString& n : names) F_BrowseList->AddItem(n);
+    F_BrowseList->addItems(names);  // the list is not sorted: the library's order in one batch
     filling_ = false;
     if (!names.isEmpty()) {
         F_BrowseList->setListIndex(0);

@@ -66,6 +66,10 @@ private:
 };
 
 // Shows the dialog; the exchange area holds the result (LibModelLoaded).
+// The model names of a model library in directory order, without decoding any entry; false when the kernel
+// refuses the file as a model library.
+O2KSPCED_EXPORT bool ListLibraryModels(const QString& path, QStringList& names);
+
 O2KSPCED_EXPORT void ShowModelLibrary(shared::ModuleContext& ctx, SpiceModule& m, ModelExchange& x);
 
 }  // namespace oxl::spice

@@ -61,7 +61,9 @@ bool LoadElementData(int32_t component, ElementEdit& e) {
     if (status == 0) e.ExpressionState = 1;
     if (l == u"A") {
         e.Nodes.clear();
-        for (const sd::NodeDefinition& n : nodes) e.Nodes.push_back({n.PortPrefix, n.Inverted, n.Bridge});
+        // Entry 0 of the definitions is no node: the map holds nodes 1..n.
+        for (size_t k = 1; k < nodes.size(); ++k)
+            e.Nodes.push_back({nodes[k].PortPrefix, nodes[k].Inverted, nodes[k].Bridge});
         sd::ReadNodeMap(status, component, e.Nodes);
         if (status == 0) e.NodeMapState = 1;
     }

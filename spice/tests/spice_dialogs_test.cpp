@@ -12,16 +12,27 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "shared/helpers/lookups.h"
 #include "spice/data/netlist.h"
+#include "spice/data/subindex.h"
 #include "spice/data/symbol_items.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICECOD.h"
+#include "spice/dialogs/SPICELEDT.h"
+#include "spice/dialogs/SPICESUB.h"
+#include "spice/dialogs/SPICFPED.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICMLAD.h"
+#include "spice/dialogs/SPICMNOD.h"
 #include "spice/dialogs/SPICMPED.h"
 #include "spice/dialogs/SPICMSVE.h"
+#include "spice/dialogs/SPICPOLY.h"
+#include "spice/dialogs/SPICSAVE.h"
+#include "spice/dialogs/SPICSSVE.h"
 #include "spice/tests/engine_run.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 
@@ -96,6 +107,33 @@ protected:
         for (int i = 0; i < l.ListCount(); ++i)
             if (l.List(i) == text) return i;
         return -1;
+    }
+    // The entry of the function list whose code is `code`.
+    static int functionIndex(forms::ListBox& l, const QString& code) {
+        for (int i = 0; i < l.ListCount(); ++i)
+            if (l.List(i).section(u'\t', 0, 0) == code) return i;
+        ADD_FAILURE() << "no function " << code.toStdString();
+        return -1;
+    }
+    // Opens the source function dialog from the element dialog's function row and drives it.
+    bool editFunction(int32_t c, ElementEdit& e, std::function<void(SPICFPED&)> drive) {
+        return edit(c, e, [&, drive](SPICIPED& f) {
+            script.onModalForm(QStringLiteral("SPICFPED"), [drive](QWidget& w) {
+                QApplication::processEvents();
+                drive(dynamic_cast<SPICFPED&>(w));
+            });
+            forms::O2kGrid& g = *f.F_Params;
+            const int row = gridRow(g, QStringLiteral("Source function"));
+            testkit::clickCell(g, row, 1);
+            testkit::click(f.F_Accept);
+        });
+    }
+    QString writeFile(const QString& name, const QByteArray& text) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
     }
     double modelValue(const std::vector<sm::ParamValueRow>& rows, const char* keyword) {
         for (const sm::ParamValueRow& r : rows) {
@@ -488,6 +526,805 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
     EXPECT_EQ(status, 0);
     EXPECT_EQ(stored.AdcBridge.trimmed(), "ADC_BRIDGE#TTL");
     EXPECT_EQ(stored.DacBridge.trimmed(), "DAC_BRIDGE#CMOS");  // a default holds 15 characters
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceDialogs, PulseAndPwlFileSourcesReachTheNetlistAndNgspice) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A"), b = N_CreateNet(0, 5, "B");
+    const int32_t v1 = comp("V1", vsym, {a, ground}), v2 = comp("V2", vsym, {b, ground});
+    comp("R1", rsym, {a, ground});
+    comp("R2", rsym, {b, ground});
+    for (const char* r : {"R1", "R2"}) {
+        int32_t st = 1, id = 0;
+        shared::FindComponentByName(st, 0, id, QString::fromLatin1(r));
+        ElementEdit er;
+        ASSERT_TRUE(LoadElementData(id, er));
+        er.InstParamRows[0].Value = 1000;
+        ASSERT_TRUE(WriteElementRecords(er).empty());
+    }
+    ElementEdit e1, e2;
+    ASSERT_TRUE(editFunction(v1, e1, [&](SPICFPED& f) {
+        EXPECT_EQ(f.windowTitle(), QStringLiteral("Source Function - V%1 [V1]").arg(v1));
+        EXPECT_FALSE(f.F_CurPan->isVisibleTo(&f));  // nothing chosen yet
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PULSE")));
+        ASSERT_TRUE(f.F_CurPan->isVisibleTo(&f));
+        EXPECT_FALSE(f.F_Repeats->isVisibleTo(&f));  // PULSE does not repeat
+        EXPECT_TRUE(f.F_Attach->isChecked());
+        forms::O2kGrid& g = *f.F_Params;
+        EXPECT_EQ(g.Rows(), 8);  // header and the seven parameters
+        testkit::simulateEdit(g, 1, 1, "1");
+        testkit::simulateEdit(g, 2, 1, "5");
+        testkit::simulateEdit(g, 6, 1, "1u");
+        testkit::simulateEdit(g, 7, 1, "2u");
+        EXPECT_EQ(g.TextMatrix(6, 1), QString::fromUtf8("1µ "));
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_EQ(e1.FunctionState, 2);
+
+    // PWL from a file: a line that does not read, a pair that goes back in time and an empty line are
+    // skipped.
+    const QString pwl =
+        writeFile(QStringLiteral("ramp.pwl"), "time,value\n0,0\nbad line\n1m,2\n0.5m,9\n\n2m,4\n");
+    script.onFileDialog().answer(pwl);
+    ASSERT_TRUE(editFunction(v2, e2, [&](SPICFPED& f) {
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
+        ASSERT_TRUE(f.F_FileLoad->isVisibleTo(&f));
+        testkit::click(f.F_FileLoad);
+        EXPECT_EQ(f.F_Repeats->text(), "3");
+        EXPECT_EQ(f.F_Params->Rows(), 7);
+        EXPECT_TRUE(f.F_Params->TextMatrix(3, 0).startsWith(QStringLiteral("[2] ")));
+        testkit::click(f.F_Accept);
+    }));
+    ASSERT_EQ(e2.FunctionRows.size(), 6u);
+    EXPECT_DOUBLE_EQ(e2.FunctionRows[2].Value, 1e-3);
+    EXPECT_DOUBLE_EQ(e2.FunctionRows[5].Value, 4);
+
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("PULSE ( 1 5 0 0 0 1U 2U )"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("PWL ( 0 0 1M 2 2M 4 )"))) << text.toStdString();
+    const std::string na = std::to_string(a), nb = std::to_string(b);
+    const auto v = spicetest::runNetlist(text, "tran 10u 3m", {na, nb});
+    ASSERT_TRUE(v.count(na) && v.count(nb));
+    ASSERT_FALSE(v.at(nb).real.empty());
+    // At the end the PWL holds its last value; the pulse starts at its initial value.
+    EXPECT_NEAR(v.at(nb).real.back(), 4, 1e-6);
+    EXPECT_NEAR(v.at(na).real.front(), 1, 1e-6);
+}
+
+TEST_F(SpiceDialogs, FunctionRepeatsZerosUnselectAndAnEmptyValuesFile) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2);
+    const int32_t v1 = comp("V1", vsym, {N_CreateNet(0, 5, "A"), ground});
+    const QString empty = writeFile(QStringLiteral("empty.pwl"), "time,\nnothing here\n");
+    script.onFileDialog().answer(empty);
+    script.onMessageBox(containing(QStringLiteral("No time/value pairs read from file: ") + empty))
+        .answer(ui::Answer::OK);
+    ElementEdit e;
+    ASSERT_TRUE(editFunction(v1, e, [&](SPICFPED& f) {
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
+        forms::O2kGrid& g = *f.F_Params;
+        f.F_Repeats->setText(QStringLiteral("3"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(g.Rows(), 7);
+        testkit::simulateEdit(g, 5, 1, "7");  // group 3, time
+        f.F_Repeats->setText(QStringLiteral("2"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(f.rows.size(), 4u);  // the last group went
+        f.F_Repeats->setText(QStringLiteral("3"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_DOUBLE_EQ(f.rows[4].Value, 0);  // and comes back empty
+        f.F_Repeats->setText(QStringLiteral("2001"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(f.F_Repeats->text(), "3");  // above the limit: the old count
+        f.F_Repeats->setText(QStringLiteral("0"));
+        emit f.F_Repeats->returnPressed();
+        EXPECT_EQ(f.F_Repeats->text(), "1");
+        testkit::click(f.F_FileLoad);  // the file holds no pair: said, defaults kept
+        EXPECT_EQ(f.rows.size(), 2u);
+        testkit::click(f.F_Accept);  // every value 0
+    }));
+    EXPECT_EQ(e.FunctionState, -1);
+    EXPECT_EQ(OM_FindName(O_GetFileMap(C_Component(v1)), "!SFN"), 0);
+
+    // A stored function and Unselect: the record goes on Accept; No keeps the dialog open.
+    e.Function.Code = QStringLiteral("SIN");
+    int32_t status = 1;
+    sd::LoadFunctionDefaults(status, sd::ProfileTables(), e.Function, e.FunctionRows);
+    e.FunctionRows[1].Value = 2;
+    e.FunctionState = 2;
+    ASSERT_TRUE(WriteElementRecords(e).empty());
+    ASSERT_NE(OM_FindName(O_GetFileMap(C_Component(v1)), "!SFN"), 0);
+    script.onMessageBox(containing(QStringLiteral("Sure to unselect this source function?")))
+        .answer(ui::Answer::No);
+    script.onMessageBox(containing(QStringLiteral("Sure to unselect this source function?")))
+        .answer(ui::Answer::Yes);
+    ElementEdit e2;
+    ASSERT_TRUE(editFunction(v1, e2, [&](SPICFPED& f) {
+        EXPECT_TRUE(f.F_CurPan->isVisibleTo(&f));
+        EXPECT_EQ(f.F_CurrentF->text(), "SIN");
+        testkit::click(f.F_Unselect);
+        EXPECT_FALSE(f.isUnloaded());
+        testkit::click(f.F_Unselect);
+    }));
+    EXPECT_EQ(e2.FunctionState, -1);
+    EXPECT_EQ(OM_FindName(O_GetFileMap(C_Component(v1)), "!SFN"), 0);
+}
+
+TEST_F(SpiceDialogs, PwlValuesFileTakesAtMostTheLimitOfPairs) {
+    QByteArray text;
+    for (int k = 0; k < kMaxFunctionRepeats + 500; ++k) text += QByteArray::number(k) + ",1\n";
+    std::vector<std::pair<double, double>> pairs;
+    ASSERT_TRUE(ReadPwlPairs(writeFile(QStringLiteral("long.pwl"), text), pairs));
+    ASSERT_EQ(static_cast<int>(pairs.size()), kMaxFunctionRepeats);
+    EXPECT_DOUBLE_EQ(pairs.back().first, kMaxFunctionRepeats - 1);
+    EXPECT_FALSE(ReadPwlPairs(dir.filePath(QStringLiteral("missing.pwl")), pairs));
+    // A negative first time is going back from 0.
+    ASSERT_TRUE(ReadPwlPairs(writeFile(QStringLiteral("neg.pwl"), "-1,3\n0,1\n1,2\n0.5,9\n"), pairs));
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_DOUBLE_EQ(pairs[0].second, 1);
+}
+
+TEST_F(SpiceDialogs, TwoDimensionPolynomialSourceRunsInNgspice) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
+                  esym = symbol("EPOLY", "E,POLY,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A"), b = N_CreateNet(0, 5, "B"), out = N_CreateNet(0, 5, "OUT");
+    const int32_t v1 = comp("V1", vsym, {a, ground}), v2 = comp("V2", vsym, {b, ground}),
+                  r1 = comp("R1", rsym, {out, ground}), e1 = comp("E1", esym, {out, ground});
+    sd::GroundNet() = ground;
+    for (auto [c, value] : {std::pair{v1, 2.0}, std::pair{v2, 3.0}, std::pair{r1, 1000.0}}) {
+        ElementEdit ev;
+        ASSERT_TRUE(LoadElementData(c, ev));
+        ev.InstParamRows[0].Value = value;
+        ev.InstParamRows[0].Mark = sm::kMarkAlwaysWrite;
+        ASSERT_TRUE(WriteElementRecords(ev).empty());
+    }
+    auto pick = [](forms::ListBox& l, const QString& name) {
+        for (int i = 0; i < l.ListCount(); ++i)
+            if (l.List(i) == name) return l.setListIndex(i);
+        ADD_FAILURE() << "no entry " << name.toStdString();
+    };
+    ElementEdit e;
+    ASSERT_TRUE(edit(e1, e, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        const int row = gridRow(g, QStringLiteral("Dimension"));
+        EXPECT_EQ(g.TextMatrix(row, 1), "Linear ");
+        // First an incomplete polynomial: the row stays linear.
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            EXPECT_EQ(p.windowTitle(), "Set Polynomial (Voltage Controlled Source)");
+            EXPECT_FALSE(p.F_Params->isEnabled());  // dimension 0
+            p.F_Dim->setText(QStringLiteral("1"));
+            emit p.F_Dim->returnPressed();
+            EXPECT_EQ(p.F_Params->TextMatrix(1, 1), " [0]");
+            pick(*p.F_Netlist, QStringLiteral("A"));
+            testkit::clickCell(*p.F_Params, 1, 1);
+            testkit::click(p.F_Accept);  // no negative node
+        });
+        testkit::clickCell(g, row, 1);
+        EXPECT_EQ(g.TextMatrix(row, 1), "Linear ");
+        EXPECT_EQ(e.PolyState, 0);
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            p.F_Dim->setText(QStringLiteral("-40"));  // the absolute value, at most 16
+            emit p.F_Dim->returnPressed();
+            EXPECT_EQ(p.F_Dim->text(), "16");
+            p.F_Dim->setText(QStringLiteral("2"));
+            emit p.F_Dim->returnPressed();
+            EXPECT_EQ(p.F_Params->Rows(), 3);
+            pick(*p.F_Netlist, QStringLiteral("A"));
+            testkit::clickCell(*p.F_Params, 1, 1);
+            pick(*p.F_Netlist, QStringLiteral("B"));
+            testkit::clickCell(*p.F_Params, 2, 1);
+            pick(*p.F_Netlist, QStringLiteral("SPL0"));
+            testkit::clickCell(*p.F_Params, 1, 2);
+            testkit::clickCell(*p.F_Params, 2, 2);
+            EXPECT_EQ(p.F_Params->TextMatrix(2, 2), "SPL0 [0]");
+            EXPECT_EQ(p.F_Params->TextMatrix(1, 1), QStringLiteral("A [%1]").arg(a));
+            p.F_Expr->setText(QStringLiteral("0, 1,1"));
+            emit p.F_Expr->returnPressed();
+            EXPECT_EQ(p.F_Expr->text(), "0,1,1");
+            testkit::click(p.F_Accept);
+        });
+        testkit::clickCell(g, row, 1);
+        EXPECT_EQ(g.TextMatrix(row, 1), "Nonlinear ");
+        EXPECT_EQ(g.Rows(), row + 1);  // the rows below a nonlinear polynomial go
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_EQ(e.PolyState, 1);
+    PolyHead head;
+    std::vector<PolyControl> controls;
+    std::vector<double> coefficients;
+    int32_t status = 1;
+    sd::ReadPolySource(status, e1, head, controls, coefficients);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(head.Kind, 7);
+    EXPECT_EQ(coefficients, (std::vector<double>{0, 1, 1}));
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("POLY(2) %1 0 %2 0 0 1 1").arg(a).arg(b))) << text.toStdString();
+    const std::string node = std::to_string(out);
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    EXPECT_NEAR(v.at(node).real.at(0), 5, 1e-9);  // 0 + 1 * V(A) + 1 * V(B)
+}
+
+TEST_F(SpiceDialogs, CurrentControlledPolynomialPicksVoltageSources) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), fsym = symbol("FPOLY", "F,POLY,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    const int32_t v1 = comp("V1", vsym, {a, ground}), f1 = comp("F1", fsym, {a, ground});
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(f1, e));
+    e.Poly.Kind = 8;
+    script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+        auto& p = dynamic_cast<SPICPOLY&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(p.windowTitle(), "Set Polynomial (Current Controlled Source)");
+        EXPECT_FALSE(p.F_Netlist->isVisibleTo(&p));
+        ASSERT_EQ(p.F_SourceList->ListCount(), 1);
+        EXPECT_EQ(p.F_SourceList->List(0), QStringLiteral("V1 [V%1]").arg(v1));
+        p.F_Dim->setText(QStringLiteral("1"));
+        emit p.F_Dim->returnPressed();
+        testkit::clickCell(*p.F_Params, 1, 1);  // nothing picked: stays unset
+        EXPECT_EQ(p.F_Params->TextMatrix(1, 1), "");
+        p.F_SourceList->setListIndex(0);
+        testkit::clickCell(*p.F_Params, 1, 1);
+        EXPECT_EQ(p.F_Params->TextMatrix(1, 1), QStringLiteral("V1 [V%1]").arg(v1));
+        testkit::click(p.F_Accept);  // a current-controlled entry needs only its source
+    });
+    EXPECT_TRUE(EditPolynomial(ctx, m, e));
+    EXPECT_EQ(e.PolyState, 1);
+    ASSERT_EQ(e.PolyControls.size(), 1u);
+    EXPECT_EQ(e.PolyControls[0].First, v1);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST(SpiceSaveNames, SubcircuitNameIsTheBaseNameAndTheExtensionEndsTheName) {
+    for (const char* p :
+         {"C:\\WORK\\AMP.SBC", "D:AMP.SBC", "AMP.SBC", "/tmp/x/AMP.sbc", "/tmp/a.sbc/AMP.SBC"})
+        EXPECT_EQ(SubcircuitNameOfPath(QString::fromLatin1(p)), "AMP") << p;
+    EXPECT_EQ(SubcircuitNameOfPath(QStringLiteral("/Work/Amp.Sbc")), "Amp");  // the case stays
+    const struct {
+        const char* path;
+        int32_t kind;
+        bool ok;
+    } cases[] = {{"/w/Amp.cir", 0, true},  {"/w/AMP.CIR", 0, true},  {"/w/a.CIR.txt", 0, false},
+                 {"/w/.CIR", 0, false},    {"C:.CIR", 0, false},     {"/w/amp.sbc", 1, true},
+                 {"/w/amp.cir", 1, false}, {"/w/amp.sbc", 0, false}, {"D:AMP.SBC", 1, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HasSaveExtension(QString::fromLatin1(c.path), c.kind), c.ok) << c.path;
+}
+
+class SpiceSaveTest : public SpiceDialogs {
+protected:
+    void SetUp() override {
+        SpiceDialogs::SetUp();
+        sd::Folders().Work = dir.path();
+        QDir(dir.path()).mkdir(QStringLiteral("SBK"));
+        sd::Folders().Subcircuits = dir.filePath(QStringLiteral("SBK"));
+    }
+    void value(int32_t c, double v) {
+        ElementEdit e;
+        ASSERT_TRUE(LoadElementData(c, e));
+        e.InstParamRows[0].Value = v;
+        e.InstParamRows[0].Mark = sm::kMarkAlwaysWrite;
+        ASSERT_TRUE(WriteElementRecords(e).empty());
+    }
+    static QString fileText(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+};
+
+TEST_F(SpiceSaveTest, SaveAsCircuitWritesTheNetlistNgspiceRuns) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2);
+    const int32_t in = N_CreateNet(0, 5, "IN"), out = N_CreateNet(0, 5, "OUT");
+    value(comp("V1", vsym, {in, ground}), 6);
+    value(comp("R1", rsym, {in, out}), 2000);
+    value(comp("R2", rsym, {out, ground}), 1000);
+    m.DesignName = QStringLiteral("DIVDEMO");
+    const QString path = dir.filePath(QStringLiteral("Divider.cir"));
+    script.onFileDialog(containing(QStringLiteral("DIVDEMO.CIR"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICSAVE&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "Saving OxSpice Circuit File");
+        EXPECT_EQ(f.F_File->text(), path);  // the letter case stays
+        f.F_OutComment->setText(QStringLiteral("Divider by three"));
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
+    const QString text = fileText(path);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Divider by three\r\n"))) << text.toStdString();
+    const std::string node = std::to_string(out);
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    EXPECT_NEAR(v.at(node).real.at(0), 2, 1e-9);
+
+    // A wrong extension is refused by name; a cancelled comment writes nothing.
+    const QString wrong = dir.filePath(QStringLiteral("Divider.cir.txt"));
+    script.onFileDialog().answer(wrong);
+    script.onMessageBox(containing(QStringLiteral("Wrong File Extension: ") + wrong)).answer(ui::Answer::OK);
+    EXPECT_FALSE(SaveNetlistAs(ctx, m, 0));
+    const QString other = dir.filePath(QStringLiteral("other.CIR"));
+    script.onFileDialog().answer(other);
+    script.onModalForm(QStringLiteral("SPICSAVE"),
+                       [&](QWidget& w) { testkit::click(dynamic_cast<SPICSAVE&>(w).F_Cancel); });
+    EXPECT_FALSE(SaveNetlistAs(ctx, m, 0));
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_FALSE(QFile::exists(wrong));
+}
+
+TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
+    // Without a subcircuit description nothing is asked.
+    script.onMessageBox(containing(QStringLiteral("Subcircuit Nodes Vector no set"))).answer(ui::Answer::OK);
+    EXPECT_FALSE(SaveNetlistAs(ctx, m, 1));
+
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    ASSERT_EQ(ground, 1);  // the port nets carry the ids of their node order
+    ASSERT_EQ(a, 2);
+    const int32_t mid = N_CreateNet(0, 5, "MID");
+    value(comp("R1", rsym, {a, mid}), 1000);
+    value(comp("R2", rsym, {mid, ground}), 1000);
+    int32_t status = 1;
+    sd::SaveSubcircuitDesc(status, sd::SubcircuitDesc{0, QStringLiteral("HALF"), QStringLiteral("halves A")});
+    ASSERT_EQ(status, 0);
+    sd::SaveSubcircuitNodes(status,
+                            {sd::SubcircuitNode{ground, QStringLiteral("G"), QStringLiteral("ground"), 0},
+                             sd::SubcircuitNode{a, QStringLiteral("A"), QStringLiteral("input"), 0}});
+    ASSERT_EQ(status, 0);
+    const QString path = QDir(sd::Folders().Subcircuits).filePath(QStringLiteral("HALFER.sbc"));
+    script.onFileDialog(containing(QStringLiteral("HALF.SBC"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICSAVE&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "Saving OxSpice Subcircuit File");
+        EXPECT_EQ(f.F_OutComment->text().trimmed(), "halves A");
+        testkit::click(f.F_Accept);
+    });
+    script.onMessageBox(containing(QStringLiteral("Building Spice Subcircuit References ...?")))
+        .answer(ui::Answer::Yes);
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 1));
+    const QString text = fileText(path);
+    EXPECT_TRUE(text.startsWith(QStringLiteral(".SUBCKT HALFER 1 2\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".ENDS HALFER"))) << text.toStdString();
+    std::vector<sd::SubcircuitIndexRec> index;
+    sd::BuildSubcircuitIndex(status, sd::Folders().Subcircuits, false, index);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(index.size(), 1u) << text.toStdString();
+    EXPECT_EQ(index[0].Code, "HALFER");
+    EXPECT_EQ(index[0].NodeCount, 2);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceDialogs, NodeSetupSetsModifiersInversionAndCheckedBridges) {
+    const int32_t asym = symbol("DAND", "A,d_and,", 3);
+    const int32_t a1 =
+        comp("A1", asym, {N_CreateNet(0, 5, "I1"), N_CreateNet(0, 5, "I2"), N_CreateNet(0, 5, "Q")});
+    script.onMessageBox(containing(QStringLiteral("Incompatible Bridge to Input Node: in1")))
+        .answer(ui::Answer::OK);
+    auto bridgeRow = [](forms::O2kGrid& g, const QString& name) {
+        for (int r = 1; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 0) == name) return r;
+        ADD_FAILURE() << "no bridge " << name.toStdString();
+        return 0;
+    };
+    ElementEdit e;
+    ASSERT_TRUE(edit(a1, e, [&](SPICIPED& f) {
+        ASSERT_TRUE(f.F_NodeSetup->isVisibleTo(&f));
+        script.onModalForm(QStringLiteral("SPICMNOD"), [&](QWidget& w) {
+            auto& n = dynamic_cast<SPICMNOD&>(w);
+            QApplication::processEvents();
+            EXPECT_EQ(n.windowTitle(), QStringLiteral("Nodes Setup - A%1 [A1]").arg(a1));
+            forms::O2kGrid& g = *n.F_PNode;
+            ASSERT_EQ(g.Rows(), 4);
+            EXPECT_EQ(g.TextMatrix(1, 0), "in1");
+            // No own bridge: the element kind's defaults by direction.
+            EXPECT_EQ(g.TextMatrix(1, 3), "ADC_BRIDGE#TTL");
+            EXPECT_EQ(g.TextMatrix(3, 3), "DAC_BRIDGE#TTL");
+            EXPECT_TRUE(n.F_Brglist->isVisibleTo(&n));
+            // The bridge list is sorted by name.
+            EXPECT_EQ(n.F_Brglist->TextMatrix(1, 0), "ADC_BRIDGE#CMOS5");
+
+            testkit::clickCell(g, 1, 1);
+            EXPECT_TRUE(n.F_Add->isVisibleTo(&n));
+            testkit::click(n.F_Add);  // no modifier chosen yet: nothing
+            EXPECT_EQ(g.TextMatrix(1, 1).trimmed(), "");
+            for (int i = 0; i < n.F_Netlist->ListCount(); ++i)
+                if (n.F_Netlist->List(i).startsWith(QStringLiteral("%vnam\t"))) n.F_Netlist->setListIndex(i);
+            testkit::click(n.F_Add);
+            EXPECT_EQ(g.TextMatrix(1, 1), "%vnam");  // cut to five characters
+            for (int i = 0; i < n.F_Netlist->ListCount(); ++i)
+                if (n.F_Netlist->List(i).startsWith(QStringLiteral("%d\t"))) n.F_Netlist->setListIndex(i);
+            testkit::click(n.F_Add);
+            EXPECT_EQ(g.TextMatrix(1, 1), "%d   ");
+
+            testkit::clickCell(g, 2, 2);
+            EXPECT_EQ(g.TextMatrix(2, 2), "Yes");
+            testkit::clickCell(g, 3, 2);
+            testkit::clickCell(g, 3, 2);
+            EXPECT_EQ(g.TextMatrix(3, 2), "No ");  // a second click restores it
+
+            // A DAC bridge does not feed a digital input; an ADC bridge does.
+            testkit::clickCell(g, 1, 3);
+            ASSERT_TRUE(n.F_ChangeBridge->isVisibleTo(&n));
+            n.F_Brglist->setRow(bridgeRow(*n.F_Brglist, QStringLiteral("DAC_BRIDGE#CMOS5")));
+            testkit::click(n.F_ChangeBridge);
+            EXPECT_EQ(g.TextMatrix(1, 3), "ADC_BRIDGE#TTL");
+            n.F_Brglist->setRow(bridgeRow(*n.F_Brglist, QStringLiteral("ADC_BRIDGE#CMOS5")));
+            testkit::click(n.F_ChangeBridge);
+            EXPECT_EQ(g.TextMatrix(1, 3), "ADC_BRIDGE#CMOS5");
+            testkit::click(n.F_Accept);
+        });
+        testkit::click(f.F_NodeSetup);
+        EXPECT_EQ(e.NodeMapState, 1);
+        testkit::click(f.F_Accept);
+    }));
+    std::vector<NodeMapEntry> stored(3);
+    int32_t status = 1;
+    sd::ReadNodeMap(status, a1, stored);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(stored[0].PortPrefix.trimmed(), "%d");
+    EXPECT_EQ(stored[0].Bridge.trimmed(), "ADC_BRIDGE#CMOS5");
+    EXPECT_EQ(stored[1].Inverted, 1);
+    EXPECT_EQ(stored[2].Inverted, 0);
+
+    // Cancel keeps the nodes and leaves the map unwritten by this edit.
+    ElementEdit e2;
+    ASSERT_TRUE(LoadElementData(a1, e2));
+    ASSERT_EQ(e2.Nodes.size(), 3u);
+    const std::vector<NodeMapEntry> before = e2.Nodes;
+    script.onModalForm(QStringLiteral("SPICMNOD"), [&](QWidget& w) {
+        auto& n = dynamic_cast<SPICMNOD&>(w);
+        testkit::clickCell(*n.F_PNode, 1, 2);
+        testkit::click(n.F_Cancel);
+    });
+    EXPECT_FALSE(EditNodeSetup(ctx, m, e2));
+    EXPECT_EQ(e2.NodeMapState, 0);
+    EXPECT_EQ(e2.Nodes[0].Inverted, before[0].Inverted);
+}
+
+TEST_F(SpiceDialogs, AnalogNodesShowNoBridges) {
+    const int32_t asym = symbol("GAIN", "A,gain,", 2);
+    const int32_t a1 = comp("A1", asym, {N_CreateNet(0, 5, "I"), N_CreateNet(0, 5, "O")});
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(a1, e));
+    script.onModalForm(QStringLiteral("SPICMNOD"), [&](QWidget& w) {
+        auto& n = dynamic_cast<SPICMNOD&>(w);
+        QApplication::processEvents();
+        EXPECT_FALSE(n.F_Brglist->isVisibleTo(&n));
+        EXPECT_FALSE(n.F_BrglistLabel->isVisibleTo(&n));
+        EXPECT_EQ(n.F_PNode->Cols(), 3);
+        testkit::click(n.F_Accept);  // accepted unchanged: the map is still written
+    });
+    EXPECT_TRUE(EditNodeSetup(ctx, m, e));
+    EXPECT_EQ(e.NodeMapState, 1);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+class SpiceAssignTest : public SpiceDialogs {
+protected:
+    // A symbol without a SPICE tag: `pins` entries 100 um apart.
+    static int32_t bareSymbol(const char* name, int pins) {
+        const int32_t id = S_CreateSymbol(0, name);
+        for (int k = 1; k <= pins; ++k) S_InsertEntry(id, k, k * 100000, 0);
+        OA_Add(S_SymbolItemArray(id), I_MakeText(0, 0, 0, 100, 100, name, 1, 0, 0));
+        return id;
+    }
+    static void pickKind(SPICELEDT& f, const char* letter, const char* code, const char* variant) {
+        testing_script->onModalForm(QStringLiteral("SPICECOD"), [=](QWidget& w) {
+            auto& c = dynamic_cast<SPICECOD&>(w);
+            QApplication::processEvents();
+            const int row =
+                c.RowOf(QString::fromLatin1(letter), QString::fromLatin1(code), QString::fromLatin1(variant));
+            ASSERT_GT(row, 0);
+            testkit::clickCell(*c.F_BrowseList, row, 0);
+            testkit::click(c.F_Accept);
+        });
+        testkit::click(f.F_Asimc);
+    }
+    static void assignNode(SPICELEDT& f, int entry, int node) {
+        f.PickEntryAt(entry * 100000, 0);
+        ASSERT_TRUE(f.PickMode);
+        f.F_Simlist->setListIndex(node - 1);
+        emit f.F_Simlist->itemClicked(f.F_Simlist->item(node - 1));
+        EXPECT_FALSE(f.PickMode);
+    }
+    static QString symbolTag(int32_t symbol) { return ItemListSpiceTag(S_SymbolItemArray(symbol)); }
+    static int32_t entryMarks(int32_t symbol) {
+        int32_t bits = 0;
+        const int32_t entries = S_SymbolEntryArray(symbol);
+        for (int32_t k = 1; k <= OA_GetCount(entries); ++k) {
+            KEntryRecord e{};
+            if (S_ReadEntry(symbol, k, e)) bits |= e.status & (kEntryLabelled | kEntryAssigning);
+        }
+        return bits;
+    }
+    void SetUp() override {
+        SpiceDialogs::SetUp();
+        testing_script = &script;
+    }
+    static inline ui::ScriptedInteraction* testing_script = nullptr;
+};
+
+TEST_F(SpiceAssignTest, DiodeAssignedToABareSymbolGetsTheGenericModelAndRunsInNgspice) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
+                  dsym = bareSymbol("DIO2", 2);
+    const int32_t in = N_CreateNet(0, 5, "IN"), an = N_CreateNet(0, 5, "AN");
+    const int32_t v1 = comp("V1", vsym, {in, ground}), r1 = comp("R1", rsym, {in, an}),
+                  d1 = comp("D1", dsym, {an, ground});
+    for (auto [c, value] : {std::pair{v1, 5.0}, std::pair{r1, 1500.0}}) {
+        ElementEdit e;
+        ASSERT_TRUE(LoadElementData(c, e));
+        e.InstParamRows[0].Value = value;
+        ASSERT_TRUE(WriteElementRecords(e).empty());
+    }
+    m.PickDistance = 77;
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(d1, a));
+    EXPECT_TRUE(a.Nodes.empty());
+    script.onMessageBox(containing(QStringLiteral("Nodes assignment incomplete or invalid")))
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "OxSpice - Symbol: <DIO2> as Circuit Element");
+        EXPECT_EQ(f.F_MsgLine->text(), "Assign Element to this Symbol ");
+        EXPECT_EQ(entryMarks(dsym), kEntryLabelled);
+        EXPECT_GE(f.ViewScale, 1);
+        EXPECT_GE(f.MinViewScale, 1);
+        EXPECT_GT(f.paints, 0);
+        f.PickEntryAt(100000, 0);  // no element yet: no pick
+        EXPECT_FALSE(f.PickMode);
+        pickKind(f, "D", "D", "");
+        ASSERT_EQ(f.F_Simlist->ListCount(), 2);
+        EXPECT_EQ(f.F_Simcode[0]->text(), "D");
+        assignNode(f, 1, 1);
+        testkit::click(f.F_Accept);  // node 2 has no entry yet: refused, the dialog stays
+        EXPECT_FALSE(f.isUnloaded());
+        EXPECT_EQ(symbolTag(dsym), "");
+        // Giving entry 1 to node 2 takes it from node 1.
+        assignNode(f, 1, 2);
+        EXPECT_EQ(a.Nodes[0].Entry, 0);
+        EXPECT_EQ(a.Nodes[1].Entry, 1);
+        assignNode(f, 2, 1);
+        assignNode(f, 1, 1);
+        assignNode(f, 2, 2);
+        for (int z = 0; z < 20; ++z) f.ZoomPreview(0);
+        EXPECT_EQ(f.ViewScale, f.MinViewScale);
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(AssignSpiceElement(ctx, m, a));
+    EXPECT_TRUE(a.Changed);
+    EXPECT_EQ(symbolTag(dsym), "D,D");
+    EXPECT_EQ(entryMarks(dsym), 0);  // the marks go with the dialog
+    EXPECT_EQ(m.PickDistance, 77);
+
+    // The element now has the generic diode model of the shipped library.
+    ElementEdit e;
+    ASSERT_TRUE(LoadElementData(d1, e));
+    sm::LibraryModel generic;
+    int32_t status = 1;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                         QStringLiteral("D#GENERIC"), sd::ProfileTables(), generic);
+    ASSERT_EQ(status, 0);
+    e.ModelKind = generic.Model;
+    e.ModelParamRows = generic.Rows;
+    e.ModelState = 2;
+    for (int32_t i = 1; i <= e.Def.ParamCount; ++i)  // the model row names the model
+        if (const auto* d = sm::row(sd::ProfileTables().ElementParamDefs, e.Def.FirstParam + i - 1);
+            d && d->Type == -1)
+            e.InstParamRows[static_cast<size_t>(i) - 1].Value = 1;
+    ASSERT_TRUE(WriteElementRecords(e).empty());
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("D%1 %2 0").arg(d1).arg(an))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".MODEL"), Qt::CaseInsensitive)) << text.toStdString();
+    const std::string node = std::to_string(an);
+    const auto v = spicetest::runNetlist(text, "op", {node});
+    ASSERT_TRUE(v.count(node));
+    EXPECT_GT(v.at(node).real.at(0), 0.4);
+    EXPECT_LT(v.at(node).real.at(0), 0.9);
+}
+
+TEST_F(SpiceAssignTest, RefusedAssignmentKeepsTheOldTagAndRecords) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t r1 = comp("R1", rsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit er;
+    ASSERT_TRUE(LoadElementData(r1, er));
+    er.InstParamRows[0].Value = 470;
+    ASSERT_TRUE(WriteElementRecords(er).empty());
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(r1, a));
+    ASSERT_EQ(a.Nodes.size(), 2u);
+    EXPECT_EQ(a.Nodes[1].Entry, 2);
+    script.onMessageBox(containing(QStringLiteral("Nodes assignment incomplete or invalid")))
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        pickKind(f, "A", "d_pullup", "");  // one node for two entries
+        ASSERT_EQ(f.F_Simlist->ListCount(), 1);
+        EXPECT_EQ(a.Nodes[0].Entry, 1);  // node 1 keeps its entry
+        testkit::click(f.F_Accept);
+        EXPECT_FALSE(f.isUnloaded());
+        // A pick cancelled, then the dialog.
+        f.PickEntryAt(2000, 0);
+        EXPECT_TRUE(f.PickMode);
+        EXPECT_EQ(entryMarks(rsym), kEntryLabelled | kEntryAssigning);
+        testkit::click(f.F_EXIT);
+        EXPECT_FALSE(f.PickMode);
+        testkit::click(f.F_EXIT);
+    });
+    EXPECT_FALSE(AssignSpiceElement(ctx, m, a));
+    EXPECT_EQ(symbolTag(rsym), "R,,");
+    EXPECT_EQ(entryMarks(rsym), 0);
+    std::vector<sm::ParamValueRow> rows;
+    int32_t status = 1;
+    sd::ReadElementParams(status, r1, sd::ProfileTables(), er.Def.ParamCount, er.Def.FirstParam, rows);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(rows.at(0).Value, 470);
+}
+
+TEST_F(SpiceAssignTest, ClosingByTheWindowReleasesTheMarksAndThePickDistance) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t r1 = comp("R1", rsym, {N_CreateNet(0, 5, "A"), ground});
+    m.PickDistance = 5;
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(r1, a));
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        f.PickEntryAt(1000, 0);
+        EXPECT_TRUE(f.PickMode);
+        EXPECT_NE(m.PickDistance, 5);
+        ctx.forms().unload(f);  // the close box
+    });
+    EXPECT_FALSE(AssignSpiceElement(ctx, m, a));
+    EXPECT_EQ(entryMarks(rsym), 0);
+    EXPECT_EQ(m.PickDistance, 5);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement) {
+    // A subcircuit saved by the editor into a family folder of the subcircuit folder.
+    QDir(dir.path()).mkpath(QStringLiteral("SBK/OpAmps"));
+    sd::Folders().Subcircuits = dir.filePath(QStringLiteral("SBK"));
+    {
+        QFile f(dir.filePath(QStringLiteral("SBK/OpAmps/AMP1.SBC")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            ".SUBCKT AMP1 1 2\r\n\r\n*unity buffer,  2\r\n\r\n*Node 1,in\r\n\r\n*Node 2,out\r\n\r\n*\r\n"
+            "E1 2 0 1 0 1\r\n.ENDS AMP1\r\n");
+    }
+    int32_t status = 1;
+    std::vector<sd::SubcircuitIndexRec> index;
+    sd::BuildSubcircuitIndex(status, sd::Folders().Subcircuits, true, index);
+    ASSERT_EQ(status, 0);
+    const int32_t sym = bareSymbol("BUF", 2);
+    const int32_t x1 = comp("X1", sym, {N_CreateNet(0, 5, "A"), N_CreateNet(0, 5, "B")});
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(x1, a));
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid A/B"))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        testing_script->onModalForm(QStringLiteral("SPICESUB"), [&](QWidget& w2) {
+            auto& s = dynamic_cast<SPICESUB&>(w2);
+            QApplication::processEvents();
+            ASSERT_EQ(s.F_Family->count(), 1);
+            EXPECT_EQ(s.F_Family->itemText(0), "OPAMPS");
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");  // the first family is shown
+            s.F_Family->setEditText(QStringLiteral("A/B"));
+            s.F_Family_Click();
+            s.F_Family->setEditText(QStringLiteral("NOPE"));
+            s.F_Family_Click();
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            s.F_Family->setEditText(QStringLiteral("opamps"));  // lower case is taken in upper case
+            s.F_Family_Click();
+            EXPECT_EQ(s.F_Family->currentText(), "OPAMPS");
+            const int row = s.RowOf(QStringLiteral("AMP1"));
+            ASSERT_GT(row, 0);
+            s.F_FPrefix->setChecked(true);
+            testkit::clickCell(*s.F_SpiceLibGrid, row, 1);
+            EXPECT_EQ(s.F_CurrentName->text(), "unity buffer");
+            EXPECT_EQ(s.F_CurrenFname->text(), "OPAMPS");
+            testkit::click(s.F_Accept);
+        });
+        testkit::click(f.F_AsimS);
+        ASSERT_EQ(f.F_Simlist->ListCount(), 2);
+        EXPECT_EQ(f.F_Simcode[0]->text(), "X");
+        EXPECT_EQ(f.F_Simcode[1]->text(), "AMP1");
+        assignNode(f, 1, 1);
+        assignNode(f, 2, 2);
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(AssignSpiceElement(ctx, m, a));
+    EXPECT_EQ(symbolTag(sym), "X,AMP1,library,OPAMPS");
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT AMP1 1 2"))) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST_F(SpiceDialogs, ThreeSymbolsSavedWithOneOverwriteQuestion) {
+    const QString libs = dir.filePath(QStringLiteral("LIBS"));
+    QDir().mkpath(libs);
+    ctx.settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), libs);
+    // Schematic symbols, as the libraries load them.
+    for (const char* n : {"SYMA", "SYMB", "SYMC"}) O_Mask(S_Symbol(symbol(n, "R,,", 2)), 1, 3);
+    auto stored = [&](const QString& lib, const char* name) {
+        int32_t status = 1;
+        OpenSymbolLibraryCheck(status, QDir(libs).filePath(lib), QString::fromLatin1(name));
+        return status == 0;
+    };
+    script.onMessageBox(containing(QStringLiteral("Symbol(s) with same names are already stored in lib: ")))
+        .answer(ui::Answer::Yes);
+    script.onModalForm(QStringLiteral("SPICSSVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICSSVE&>(w);
+        QApplication::processEvents();
+        EXPECT_EQ(f.F_Files->count(), 0);
+        EXPECT_EQ(f.libraryFile, "");
+        ASSERT_GE(f.F_BrowseList->count(), 3);
+        EXPECT_EQ(f.symbolName, f.F_BrowseList->List(0));  // the first symbol is previewed
+        testkit::click(f.F_SaveAll);                       // no library chosen: nothing
+        // Typed names: the extension becomes ".SYMBOL"; a folder part or a long name is refused.
+        f.F_Lib->setText(QStringLiteral("MyLib.lib"));
+        emit f.F_Lib->returnPressed();
+        EXPECT_EQ(f.libraryFile, "MyLib.SYMBOL");
+        for (const char* bad : {"ABCDEFGHIJKL", "..\\X", "sub/X", "C:X"}) {
+            f.F_Lib->setText(QString::fromLatin1(bad));
+            emit f.F_Lib->returnPressed();
+            EXPECT_EQ(f.F_Lib->text(), "MyLib.SYMBOL") << bad;
+        }
+        // One symbol first, then all three: one question for the one already stored.
+        for (int i = 0; i < f.F_BrowseList->count(); ++i)
+            if (f.F_BrowseList->List(i) == u"SYMB") f.F_BrowseList->setCurrentRow(i);
+        EXPECT_EQ(f.symbolName, "SYMB");
+        testkit::click(f.F_Save);
+        EXPECT_TRUE(stored(QStringLiteral("MyLib.SYMBOL"), "SYMB"));
+        EXPECT_EQ(f.F_Files->count(), 1);
+        f.F_BrowseList->clearSelection();
+        for (int i = 0; i < f.F_BrowseList->count(); ++i)
+            if (f.F_BrowseList->List(i).startsWith(QStringLiteral("SYM")))
+                f.F_BrowseList->item(i)->setSelected(true);
+        testkit::click(f.F_SaveSel);
+        testkit::click(f.F_Return);
+    });
+    SaveSchematicSymbols(ctx, m);
+    for (const char* n : {"SYMA", "SYMB", "SYMC"})
+        EXPECT_TRUE(stored(QStringLiteral("MyLib.SYMBOL"), n)) << n;
+    EXPECT_EQ(countShown(Shown::Kind::MessageBox), 1);
 }
 
 }  // namespace

@@ -49,6 +49,9 @@
 #include "spice/data/settings.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICSAVE.h"
+#include "spice/dialogs/SPICSSVE.h"
+#include "spice/dialogs/register_dialogs.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/preprocess.h"
 #include "spice/window/clsOxlspced.h"
@@ -94,7 +97,9 @@ SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
     : forms::MainForm(ctx, QStringLiteral("SPICMAIN")),
       ctx_(ctx),
       owner_(owner),
-      m_(static_cast<clsOxlspced&>(owner).state()) {}
+      m_(static_cast<clsOxlspced&>(owner).state()) {
+    RegisterSpiceDialogs(*this, m_);
+}
 
 SPICMAIN::~SPICMAIN() = default;
 
@@ -1435,6 +1440,10 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         ShowSpiceConsole(ctx_, m_);
     } else if (n == u"M_Temps") {
         ShowTemperatureDialog(*this, ctx_, m_);
+    } else if (n == u"M_SaveSchSymbols") {
+        SaveSchematicSymbols(ctx_, m_);
+    } else if (n == u"M_SaveAsCircuit" || n == u"M_SaveAsSubCircuit") {
+        SaveNetlistAs(ctx_, m_, n == u"M_SaveAsCircuit" ? 0 : 1);
     } else if (n == u"M_OXSDirs") {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {

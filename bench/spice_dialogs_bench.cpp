@@ -1,0 +1,162 @@
+// The SPICE dialogs on large data, each against a baseline in the same run:
+// - the model library dialog's list of a large ".SPARAM" (every name listed, the first entry decoded as the
+//   dialog shows it) against a bare walk of the library's directory that reads every name once; goal: at most
+//   3 times the bare walk. The library has 2,000 entries unless OXL_BENCH_MODELS names another count: the
+//   kernel's library writer rewrites the whole file for every entry, so making 20,000 takes hours.
+// - the element assignment's Accept for a changed element over 50 circuits of 400 and of 800 components
+//   (each component's own tag and element records removed); goal: twice the components at most 2.2 times
+//   the time.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/bench_run.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/spice/models/modelsymbol.h"
+#include "platform/engines/spice/models/profiles.h"
+#include "platform/forms/controls/common_controls.h"
+#include "spice/data/netlist.h"
+#include "spice/data/records.h"
+#include "spice/dialogs/SPICELEDT.h"
+#include "spice/dialogs/SPICMLAD.h"
+
+namespace {
+
+namespace sd = oxl::spicedata;
+namespace sm = oxl::spicemodels;
+
+const int kEntries = getenv("OXL_BENCH_MODELS") ? atoi(getenv("OXL_BENCH_MODELS")) : 2000;
+
+struct Library {
+    Library() {
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        DB_CreateDataBase("BENCH", circuit, page);
+        int32_t status = 1;
+        sm::ParseAllProfiles(status, QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), sd::ProfileTables(),
+                             nullptr);
+        path = dir.filePath(QStringLiteral("BIG.SPARAM"));
+        const int32_t row = sm::FindModelKindRow(sd::ProfileTables(), QStringLiteral("D"), QString(), false);
+        const sm::ModelRecord model = sm::ModelRecordOf(sd::ProfileTables(), row);
+        std::vector<sm::ParamValueRow> rows = sm::BuildModelRows(sd::ProfileTables(), model);
+        sm::CreateModelSymbol(status, QStringLiteral("bench diode"), QStringLiteral("D#B0"), model, rows, {},
+                              {});
+        const int32_t lib = E_OpenLibrary(path.toLocal8Bit().constData(), sm::kModelLibrarySignature, -1);
+        for (int i = 0; i < kEntries && lib > 0; ++i) {
+            const std::string name = "D#B" + std::to_string(i);
+            if (const int32_t w = E_OpenLibToWrite(lib, name.c_str()); w > 0) {
+                S_SaveSymbol(sm::kModelSymbolId, w);
+                E_CloseLibWrite(lib);
+            }
+        }
+        if (lib > 0) E_CloseLibrary(lib);
+        sm::DeleteModelSymbol();
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+Library& library() {
+    static Library l;
+    return l;
+}
+
+void BM_BareDirectoryWalk(benchmark::State& state) {
+    const std::string path = library().path.toLocal8Bit().toStdString();
+    for (auto _ : state) {
+        // Every name of the directory once, as text.
+        const int32_t lib = E_OpenLibrary(path.c_str(), sm::kModelLibrarySignature, 0);
+        QStringList names;
+        for (int32_t i = 0;; ++i) {
+            const char* n = E_GetLibDirName(lib, i);
+            if (!n) break;
+            names << QString::fromLatin1(n);
+        }
+        E_CloseLibrary(lib);
+        benchmark::DoNotOptimize(names);
+    }
+}
+BENCHMARK(BM_BareDirectoryWalk)->Unit(benchmark::kMillisecond);
+
+void BM_DialogModelList(benchmark::State& state) {
+    const QString path = library().path;
+    oxl::forms::ListBox list;
+    for (auto _ : state) {
+        QStringList names;
+        oxl::spice::ListLibraryModels(path, names);
+        list.clear();
+        list.addItems(names);  // as the dialog fills its list
+        // The dialog decodes the first entry only, to show it.
+        sm::LoadModelSymbol(path, names.value(0));
+        int32_t status = 1;
+        sm::LibraryModel shown;
+        sm::LoadLibraryModel(status, 1, sd::ProfileTables(), shown.Description, shown.Model, shown.Rows,
+                             shown.StateFile, shown.Strings);
+        sm::DeleteModelSymbol();
+        if (list.count() != kEntries) state.SkipWithError("not every model listed");
+    }
+}
+BENCHMARK(BM_DialogModelList)->Unit(benchmark::kMillisecond);
+
+// 50 circuits of `perCircuit` components of one symbol, each with its own tag text and an element record.
+struct Design {
+    explicit Design(int perCircuit) {
+        std::string circuit = "C0", page = "P0";
+        DB_CreateDataBase("ASSIGN", circuit, page);
+        symbol = S_CreateSymbol(0, "RES");
+        S_InsertEntry(symbol, 1, 0, 0);
+        S_InsertEntry(symbol, 2, 1000, 0);
+        for (int h = 0; h < 50; ++h) {
+            if (h > 0) {
+                const std::string name = "C" + std::to_string(h);
+                const int32_t id = DB_CreateHierarchy(0, name.c_str());
+                DB_SetCurHier(id);
+            }
+            for (int i = 0; i < perCircuit; ++i) {
+                const std::string name = "R" + std::to_string(i);
+                const int32_t c = C_CreateComponent(0, name.c_str(), 1, 0, symbol, 1, 0, 0, 0);
+                OA_Add(C_CompTextArray(c), I_MakeText(0, 0, 0, 100, 100, "R,,", 32, 0, 0));
+                int32_t status = 1;
+                sd::SaveElementRecord(status, c, QStringLiteral("{x}"));
+            }
+        }
+    }
+    ~Design() { DB_DiscardDataBase(); }
+    int32_t symbol = 0;
+};
+
+void BM_AssignmentChange(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<Design>(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        oxl::spice::RemoveComponentSpiceData(d->symbol);
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AssignmentChange)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    oxl::bench::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    const auto t = oxl::bench::runTimed(argc, argv);
+    auto ratio = [&](const char* a, const char* b, const char* what, double goal) {
+        const auto x = t.find(a), y = t.find(b);
+        if (x == t.end() || y == t.end() || y->second <= 0) return;
+        std::printf("%s: %.2fx (goal <= %.1fx)\n", what, x->second / y->second, goal);
+    };
+    ratio("BM_DialogModelList", "BM_BareDirectoryWalk", "model list against the bare directory walk", 3);
+    const auto a = t.find("BM_AssignmentChange/800/iterations:3"),
+               b = t.find("BM_AssignmentChange/400/iterations:3");
+    if (a != t.end() && b != t.end() && b->second > 0)
+        std::printf("assignment change, twice the components: %.2fx (goal <= 2.2x)\n", a->second / b->second);
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The element and set-up dialogs in the editor's dialog launcher.
+#include "spice/dialogs/register_dialogs.h"
+
+#include <QObject>
+
+#include "spice/data/kernel_errors.h"
+#include "spice/data/netlist.h"
+#include "spice/data/subindex.h"
+#include "spice/dialogs/SPICDBRG.h"
+#include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICELEDT.h"
+#include "spice/dialogs/SPICIPED.h"
+#include "spice/dialogs/dialog_show.h"
+#include "spice/window/SPICMAIN.h"
+
+namespace oxl::spice {
+
+namespace {
+
+// What the launched dialogs work on; a child of the editor window, so it lives as long as the window.
+class SpiceDialogSession : public QObject {
+public:
+    SpiceDialogSession(QObject* parent, SpiceModule& m) : QObject(parent), m(m) {
+        setObjectName(QStringLiteral("SpiceDialogSession"));
+    }
+    SpiceModule& m;
+    int32_t Component = 0;
+    ElementEdit Element;
+    AssignEdit Assign;
+    spicedata::InsertedBridges Bridges;
+};
+
+SpiceDialogSession* sessionOf(SPICMAIN& editor) {
+    return editor.findChild<SpiceDialogSession*>(QStringLiteral("SpiceDialogSession"),
+                                                 Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m) {
+    if (!sessionOf(editor)) new SpiceDialogSession(&editor, m);
+    SpiceDialogRegistry& reg = editor.Dialogs;
+    reg.add(QStringLiteral("SPICIPED"), [](SPICMAIN& ed) -> forms::FormBase* {
+        SpiceDialogSession* s = sessionOf(ed);
+        if (!s) return nullptr;
+        shared::ModuleContext& ctx = ed.context();
+        s->Element = ElementEdit{};
+        if (!s->Component) return nullptr;  // no component picked: nothing to edit
+        if (!LoadElementData(s->Component, s->Element)) {
+            // A component without a SPICE element (or none picked) cannot take instance parameters.
+            ShowKernelError(ctx, s->m, 131, s->Element.ComponentName);
+            return nullptr;
+        }
+        return &LoadFreshDialog<SPICIPED>(ctx, ctx, s->m, s->Element);
+    });
+    reg.add(QStringLiteral("SPICELEDT"), [](SPICMAIN& ed) -> forms::FormBase* {
+        SpiceDialogSession* s = sessionOf(ed);
+        if (!s) return nullptr;
+        shared::ModuleContext& ctx = ed.context();
+        s->Assign = AssignEdit{};
+        if (!s->Component) return nullptr;  // no component picked: nothing to assign
+        if (!LoadAssignData(s->Component, s->Assign)) {
+            ShowKernelError(ctx, s->m, 23, s->Assign.ComponentName);
+            return nullptr;
+        }
+        return &LoadFreshDialog<SPICELEDT>(ctx, ctx, s->m, s->Assign);
+    });
+    reg.add(QStringLiteral("SPICDBRG"), [](SPICMAIN& ed) -> forms::FormBase* {
+        SpiceDialogSession* s = sessionOf(ed);
+        if (!s) return nullptr;
+        shared::ModuleContext& ctx = ed.context();
+        int32_t status = 1;
+        s->Bridges = spicedata::InsertedBridges{};
+        spicedata::ReadInsertedBridges(status, s->Bridges);
+        return &LoadFreshDialog<SPICDBRG>(ctx, ctx, s->m, s->Bridges);
+    });
+    reg.add(QStringLiteral("SPICDIRS"), [](SPICMAIN& ed) -> forms::FormBase* {
+        SpiceDialogSession* s = sessionOf(ed);
+        if (!s) return nullptr;
+        shared::ModuleContext& ctx = ed.context();
+        SPICDIRS& f = LoadFreshDialog<SPICDIRS>(ctx, ctx, s->m);
+        f.onSubcircuitFolderChanged = [] {
+            int32_t status = 1;
+            std::vector<spicedata::SubcircuitIndexRec> index;
+            spicedata::BuildSubcircuitIndex(status, spicedata::Folders().Subcircuits, true, index);
+        };
+        return &f;
+    });
+}
+
+void SetSpiceDialogComponent(SPICMAIN& editor, int32_t component) {
+    if (SpiceDialogSession* s = sessionOf(editor)) s->Component = component;
+}
+
+const AssignEdit* LastSpiceDialogAssignment(SPICMAIN& editor) {
+    SpiceDialogSession* s = sessionOf(editor);
+    return s ? &s->Assign : nullptr;
+}
+
+const ElementEdit* LastSpiceDialogElement(SPICMAIN& editor) {
+    SpiceDialogSession* s = sessionOf(editor);
+    return s ? &s->Element : nullptr;
+}
+
+}  // namespace oxl::spice

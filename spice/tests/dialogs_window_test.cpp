@@ -1,0 +1,162 @@
+// The element dialogs and the circuit save as the user reaches them: the program started through its own
+// start-up, the SPICE editor opened from the task list, the dialogs opened by the editor's launcher and
+// menus, every question answered by the script.
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/spice/models/profiles.h"
+#include "platform/forms/controls/tests/control_input.h"
+#include "spice/data/netlist.h"
+#include "spice/data/records.h"
+#include "spice/data/spice_tag.h"
+#include "spice/dialogs/SPICECOD.h"
+#include "spice/dialogs/SPICELEDT.h"
+#include "spice/dialogs/SPICIPED.h"
+#include "spice/dialogs/SPICSAVE.h"
+#include "spice/dialogs/register_dialogs.h"
+#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/window/SPICMAIN.h"
+#include "spice/window/clsOxlspced.h"
+
+namespace oxl::spice::testing {
+namespace {
+
+namespace sd = spicedata;
+using ui::containing;
+
+class SpiceDialogsWindowTest : public main::testing::ProgramTest {
+protected:
+    void TearDown() override {
+        sd::Folders() = {};
+        main::testing::ProgramTest::TearDown();
+    }
+    SPICMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        clickTask(QStringLiteral("TSK,24"));
+        settle();
+        auto* cls =
+            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
+        return cls ? cls->window() : nullptr;
+    }
+    // A symbol carrying a SPICE tag and two pins wired to the element's nodes 1 and 2.
+    static int32_t spiceSymbol(const char* name, const char* tag) {
+        const int32_t id = S_CreateSymbol(0, name);
+        const int32_t items = S_SymbolItemArray(id);
+        OA_Add(items, I_MakeText(0, 0, 0, 100, 100, tag, 32, 0, 0));
+        for (int k = 1; k <= 2; ++k) {
+            S_InsertEntry(id, k, k * 1000, 0);
+            const int32_t t = I_MakeText(0, 0, 0, 100, 100, std::to_string(k).c_str(), 32, 0, 0);
+            I_ChangeItemLink(t, k);
+            OA_Add(items, t);
+        }
+        return id;
+    }
+    static int32_t component(const char* name, int32_t symbol, int32_t a, int32_t b) {
+        const int32_t c = C_CreateComponent(0, name, 1, 0, symbol, 1, 0, 0, 0);
+        N_CreateNode(a, 0, c, 1, 0, 0);
+        N_CreateNode(b, 0, c, 2, 0, 0);
+        return c;
+    }
+    SchematicBuilder build;
+};
+
+TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromTheFileMenu) {
+    start();
+    build.samplePage();
+    int32_t status = 1;
+    spicemodels::ParseAllProfiles(status, QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"),
+                                  sd::ProfileTables(), nullptr);
+    ASSERT_EQ(status, 0);
+    const int32_t ground = N_CreateNet(0, 5, "SPL0"), a = N_CreateNet(0, 5, "A");
+    const int32_t v9 = component("V9", spiceSymbol("VSRC9", "V,,"), a, ground);
+    const int32_t r9 = component("R9", spiceSymbol("RES9", "R,,"), a, ground);
+    const int32_t bare = C_CreateComponent(0, "B9", 1, 0, S_CreateSymbol(0, "BARE9"), 1, 0, 0, 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+
+    // The element-parameter tool's road: the picked component, the dialog by its form name.
+    for (auto [c, text] : {std::pair{v9, "3"}, std::pair{r9, "4,7k"}}) {
+        SetSpiceDialogComponent(*w, c);
+        bool shown = false;
+        script.onModalForm(QStringLiteral("SPICIPED"), [&, text = text](QWidget& d) {
+            auto& f = dynamic_cast<SPICIPED&>(d);
+            QApplication::processEvents();
+            shown = true;
+            testkit::simulateEdit(*f.F_Params, 1, 1, QString::fromLatin1(text));
+            testkit::click(f.F_Accept);
+        });
+        EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICIPED")));
+        EXPECT_TRUE(shown);
+    }
+    const ElementEdit* last = LastSpiceDialogElement(*w);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->ElementValueSet);
+    EXPECT_DOUBLE_EQ(last->ElementValue, 4700);
+    std::vector<spicemodels::ParamValueRow> rows;
+    sd::ReadElementParams(status, r9, sd::ProfileTables(), last->Def.ParamCount, last->Def.FirstParam, rows);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(rows.at(0).Value, 4700);
+
+    // A component that is no SPICE element is refused with the reason; no dialog shows.
+    SetSpiceDialogComponent(*w, bare);
+    script.onMessageBox(containing(QStringLiteral("Can't add Spice Parameters to this symbol")))
+        .answer(ui::Answer::OK);
+    EXPECT_FALSE(w->ShowDialogAtMain(QStringLiteral("SPICIPED")));
+
+    // File > Save as Circuit: the file dialog, the comment, the written netlist.
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("Window.cir"));
+    script.onFileDialog(containing(QStringLiteral(".CIR"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICSAVE&>(d);
+        f.F_OutComment->setText(QStringLiteral("From the window"));
+        testkit::click(f.F_Accept);
+    });
+    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
+    const QString text = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("From the window\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("R%1 %2 0 4.7K").arg(r9).arg(a))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("V%1 %2 0 DC 3").arg(v9).arg(a))) << text.toStdString();
+
+    // The element-assignment tool's road: the sample resistor's symbol becomes a SPICE resistor.
+    const int32_t rsym = build.symbols["RES"];
+    ASSERT_NE(rsym, 0);
+    const QString before = ItemListSpiceTag(S_SymbolItemArray(rsym));
+    SetSpiceDialogComponent(*w, build.components["R2"]);
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICELEDT&>(d);
+        QApplication::processEvents();
+        EXPECT_EQ(f.windowTitle(), "OxSpice - Symbol: <RES> as Circuit Element");
+        script.onModalForm(QStringLiteral("SPICECOD"), [&](QWidget& c) {
+            auto& p = dynamic_cast<SPICECOD&>(c);
+            testkit::clickCell(*p.F_BrowseList, p.RowOf(QStringLiteral("R"), QString(), QString()), 0);
+            testkit::click(p.F_Accept);
+        });
+        testkit::click(f.F_Asimc);
+        ASSERT_EQ(f.F_Simlist->ListCount(), 2);
+        for (int k = 1; k <= 2; ++k) {
+            KEntryRecord e{};
+            ASSERT_TRUE(S_ReadEntry(rsym, k, e));
+            f.PickEntryAt(e.x, e.y);
+            ASSERT_TRUE(f.PickMode) << k;
+            f.F_Simlist->setListIndex(k - 1);
+            emit f.F_Simlist->itemClicked(f.F_Simlist->item(k - 1));
+        }
+        testkit::click(f.F_Accept);
+    });
+    EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICELEDT")));
+    ASSERT_NE(LastSpiceDialogAssignment(*w), nullptr);
+    // A changed element only when the symbol was no resistor before.
+    EXPECT_EQ(LastSpiceDialogAssignment(*w)->Changed, SpiceTagFields(before).value(0).trimmed() != u"R");
+    EXPECT_EQ(ItemListSpiceTag(S_SymbolItemArray(rsym)), "R");
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
