@@ -18,6 +18,8 @@
 #include "spice/data/module.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
+#include "spice/tools/info_texts.h"
+#include "spice/tools/tags_marks.h"
 
 class QScrollBar;
 
@@ -100,9 +102,33 @@ public:
     bool ShowToolWindow(const QString& formName);
     SpiceDialogRegistry Dialogs;
     void ShowStatusMessage(const QString& text, bool beep = false);
+    // Busy on: the message shown, the window disabled and published busy; off: enabled again ("Cancelled"
+    // when a redraw was cancelled meanwhile).
+    void SetBusyState(bool busy, const QString& message);
     int pickState() const { return m_.PickState; }
     shared::ModuleContext& context() { return ctx_; }
     GndPlacement gndPlacement;
+    // What the tools picked and what a pick state moves.
+    int32_t PickedComponent = 0, PickedEntry = 0, PickedTextIndex = 0;
+    int32_t PickedBranch = 0, PickedBranchText = 0;
+    int32_t SelectedNet = 0, SelectedNode = 0;
+    int32_t PickedMark = -1;
+    spicedata::ResultMark WorkingMark;
+    // The result marks of the circuit shown (!SMARK), loaded with the circuit and saved when it is left.
+    std::vector<spicedata::ResultMark> Marks;
+    void RefreshResultMarks(int mode);
+    // The element id tags of every component of every circuit renewed from their SPICE tags.
+    void RenewElementIdTags();
+    // The subcircuit of a component opened in the editor (entry 2), and the way back to the parent.
+    void DescendIntoSubcircuit(int32_t component, bool changeAssignment);
+    bool ReturnToParentCircuit();
+    InfoOptions infoOptions();
+    QString LastInfoText;  // the last component or net information shown
+    // Shared with the element, subcircuit and measure dialogs (set by them before they close).
+    int32_t SymbolInEdit = 0;
+    int32_t AssignComponent = 0, ChosenCircuit = 0;
+    bool ChangeAssignment = false, LibrarySubcircuitMode = false;
+    bool DialogAccepted = false, InstanceParamsChanged = false, MeasureRunRequested = false;
     bool NetlistUpToDate = false;  // the written netlist is current
     QString LastReport;            // the last preprocessing report and its verdict
     int32_t LastReportStatus = 0;
@@ -173,6 +199,7 @@ private:
     com::ModuleClass& owner_;
     SpiceModule& m_;
     bool skipNextRedraw_ = false;
+    int32_t pickStartX_ = 0, pickStartY_ = 0;
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
     int lastGridKind_ = 2;
