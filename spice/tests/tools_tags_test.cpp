@@ -3,6 +3,7 @@
 // profiles, clicks and keys on the drawing, questions answered by the script.
 #include <QTest>
 #include <cstring>
+#include <map>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -326,12 +327,26 @@ TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView)
     const QString r1 = ComponentInfoText(build.components["R1"], 0, o);
     EXPECT_FALSE(r1.contains(QStringLiteral("Entry: #")));
     EXPECT_TRUE(r1.contains(QStringLiteral(" x:1.5748")));
-    // Net information of GND: its nodes by page, then a click ends the highlight.
+    // Net information of GND: its nodes by page, the net highlighted until the next click.
+    const auto branchStatus = []() {
+        std::map<int32_t, int32_t> words;
+        const int32_t map = DB_BranchMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t b = OM_SearchMask(map, pos, 0, 0)) words[b] = O_GetStatus(B_Branch(b));
+        return words;
+    };
+    const std::map<int32_t, int32_t> before = branchStatus();
     N_SetNodeView(1);
     selectTool(*w, 9);
     click(*w, 140 * kMm, 60 * kMm);
     EXPECT_EQ(N_SetNodeView(1), 1);
     EXPECT_EQ(w->pickState(), 90);
+    EXPECT_EQ(w->Highlight.net(), gnd);
+    for (const auto& [b, word] : branchStatus()) {
+        KBranchRecord rec;
+        B_ReadBranch(b, rec);
+        EXPECT_EQ((word & 128) != 0, rec.netOrBus == gnd) << "branch " << b;
+    }
     const QString net = w->LastInfoText;
     EXPECT_TRUE(net.startsWith(
         QStringLiteral("Net: GND [ Oxspice Node Id:  %1 ] Type: Analog\r\nPage: MAINPAGE\r\n").arg(gnd)))
@@ -342,6 +357,8 @@ TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView)
     EXPECT_TRUE(net.endsWith(QStringLiteral("END\r\n")));
     click(*w, 10 * kMm, 10 * kMm);
     EXPECT_EQ(w->pickState(), 0);
+    EXPECT_FALSE(w->Highlight.active());
+    EXPECT_EQ(branchStatus(), before);
     // Nowhere near a net: the user names one; an unknown name is reported, an empty one does nothing.
     answerQuery(QStringLiteral("N1"));
     click(*w, 10 * kMm, 140 * kMm);

@@ -608,6 +608,7 @@ void SPICMAIN::ShowPreprocessReport() {
                         : QString());
 }
 void SPICMAIN::RefreshTagsAtUnload() {
+    Highlight.end();
     if (DB_CurHier() < 1) return;
     RefreshGndTags(1);
     RefreshResultMarks(1);
@@ -1093,6 +1094,10 @@ void SPICMAIN::DrawPage(int32_t dc) {
         G_Text(dc, mark.TextX, mark.TextY, compat::toAnsi(mark.Text).constData());
         G_Rectangle(dc, mark.FrameX, mark.FrameY, mark.FrameWidth, mark.FrameHeight, 0);
     };
+    if (Highlight.active()) {
+        G_SetDrawMode(dc, m_.ExtraDrawMode);
+        Highlight.draw(dc, m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour);
+    }
     for (size_t i = 0; i < Marks.size(); ++i)
         if (!((m_.PickState == 22 || m_.PickState == 23) && int32_t(i) == PickedMark)) drawMark(Marks[i]);
     if (m_.PickState >= 20 && m_.PickState <= 23) drawMark(WorkingMark);
@@ -1911,6 +1916,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             if (option(1) || option(3)) {
                 if (coverNet() == 0) return;
                 WorkingMark = NewResultMark(option(3) ? MarkLogic : MarkVoltage, SelectedNet, x, y);
+                Highlight.begin(SelectedNet);
                 EditMessageline(menus.SetOptionToolsMenu(7, true));
                 SetPickState(20);
                 RequestRedraw();
@@ -2024,7 +2030,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             LastInfoText = NetInfoText(SelectedNet, infoOptions());
             shared::ShowInfoText(ctx_, LastInfoText);
             EditMessageline(NetStatusText(SelectedNet, SelectedNode, infoOptions()));
+            Highlight.begin(SelectedNet);
             SetPickState(90);
+            RequestRedraw();
             return;
         }
         case 10: {  // component information
@@ -2136,6 +2144,7 @@ void SPICMAIN::EndPickState(bool cancel) {
         default:
             break;
     }
+    Highlight.end();
     if (!cancel && state != 90) MarkDesignChanged();
     shared::PublishModuleState(ctx_, -1, 0);
     RequestRedraw();

@@ -18,6 +18,7 @@
 #include "spice/data/module.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
+#include "spice/tools/highlight.h"
 #include "spice/tools/info_texts.h"
 #include "spice/tools/tags_marks.h"
 
@@ -116,6 +117,7 @@ public:
     spicedata::ResultMark WorkingMark;
     // The result marks of the circuit shown (!SMARK), loaded with the circuit and saved when it is left.
     std::vector<spicedata::ResultMark> Marks;
+    NetHighlight Highlight;  // the net a pick state works on
     void RefreshResultMarks(int mode);
     // The element id tags of every component of every circuit renewed from their SPICE tags.
     void RenewElementIdTags();
