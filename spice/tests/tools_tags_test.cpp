@@ -206,11 +206,16 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_EQ(w->WorkingMark.Flags, int32_t(MarkLogic));
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
     EXPECT_EQ(storedMarks().size(), 1u);
-    // With a value the mark shows it.
-    spicedata::ResultMark valued = w->Marks[0];
-    valued.Flags &= ~128;
-    valued.Value1 = 2.5;
-    EXPECT_EQ(ResultMarkText(valued), QStringLiteral("V[N1]=2.5V"));
+    // An operating point's results reach the mark, which shows the value; other nodes change nothing.
+    std::vector<spicedata::ResultEntry> results(2);
+    // As the import makes them from "v(<net>)" and "v(x7:<net>)".
+    results[0].SecondNumber = results[1].SecondNumber = -1;
+    results[0].Kind = 1, results[0].Number = n1, results[0].Value = 2.5;
+    results[1].Kind = 1, results[1].Number = n1, results[1].Value = 9,
+    results[1].Path = QStringLiteral("x7:");
+    EXPECT_EQ(w->ShowResultsAtMarks(results), 1);
+    EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]=2.5V"));
+    EXPECT_EQ(storedMarks().size(), 1u);
     // Move: picked inside its frame, dragged, fixed, saved.
     const spicedata::ResultMark before = w->Marks[0];
     selectTool(*w, 7);

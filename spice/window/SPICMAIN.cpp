@@ -2162,6 +2162,22 @@ void SPICMAIN::RefreshResultMarks(int mode) {
     }
 }
 
+int32_t SPICMAIN::ShowResultsAtMarks(const std::vector<spicedata::ResultEntry>& results) {
+    if (DB_CurHier() < 1) return 0;
+    // The results name the nodes inside subcircuits by their path; the marks of this circuit take those of
+    // its own path ("" at the top).
+    QString path;
+    for (size_t i = m_.HierStack.size(); i-- > 1;)
+        path += QStringLiteral("x") + QString::number(m_.HierStack[i].CompId) + u':';
+    const int32_t found =
+        spicedata::ApplyResultsToMarks(Marks, results, spicedata::GroundNet(), path.toLower());
+    for (spicedata::ResultMark& m : Marks) MoveResultMark(m, m.TextX, m.TextY);
+    int32_t status = 0;
+    spicedata::SaveNodeMarks(status, Marks);
+    RequestRedraw();
+    return found;
+}
+
 void SPICMAIN::RenewElementIdTags() {
     const int32_t start = DB_CurHier();
     if (start < 1) return;

@@ -16,6 +16,7 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/preview_host.h"
 #include "spice/data/module.h"
+#include "spice/data/results.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
 #include "spice/tools/highlight.h"
@@ -119,6 +120,9 @@ public:
     std::vector<spicedata::ResultMark> Marks;
     NetHighlight Highlight;  // the net a pick state works on
     void RefreshResultMarks(int mode);
+    // The operating-point results of a run (spice-data's import) given to the marks of the circuit shown,
+    // saved and drawn; returns how many marks got a value.
+    int32_t ShowResultsAtMarks(const std::vector<spicedata::ResultEntry>& results);
     // The element id tags of every component of every circuit renewed from their SPICE tags.
     void RenewElementIdTags();
     // The subcircuit of a component opened in the editor (entry 2), and the way back to the parent.
