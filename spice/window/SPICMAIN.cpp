@@ -1323,6 +1323,13 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         OpenDC(dc, 1);
         G_CopyToClipBoard(dc);
         G_CloseDC(dc, 1);
+    } else if (n == u"M_BScopy") {
+        // The next box dragged on the view goes to the clipboard.
+        BoxCopyArmed = true;
+        boxDragging_ = false;
+        blockZoomArmed_ = true;
+        ViewPicture->setCursor(Qt::CrossCursor);
+        EditMessageline(shared::Msg(ctx_, "Select box copy area", "991171"));
     } else if (n == u"M_Tsave") {
         M_Tsave_Click();
     } else if (n == u"M_Tload") {
@@ -1569,6 +1576,7 @@ void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     view.PixelToDesign(X, Y, view.BoxAnchorX, view.BoxAnchorY);
     view.BoxCornerX = view.BoxAnchorX;
     view.BoxCornerY = view.BoxAnchorY;
+    BoxCopyFrom = QPoint(int(std::lround(X)), int(std::lround(Y)));
     boxDragging_ = true;
 }
 
@@ -1581,7 +1589,22 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     ViewPicture->unsetCursor();
     view.PixelToDesign(X, Y, view.BoxCornerX, view.BoxCornerY);
     EditMessageline(QString());
+    if (BoxCopyArmed) {
+        BoxCopyArmed = false;
+        BoxCopyTo = QPoint(int(std::lround(X)), int(std::lround(Y)));
+        CopyBoxToClipboard();
+        return;
+    }
     ZoomToBox();
+}
+
+void SPICMAIN::CopyBoxToClipboard() {
+    // The kernel grabs the rectangle from the picture itself (never from the screen), so the corners stay in
+    // the picture's own pixels.
+    const QPoint a = BoxCopyFrom, b = BoxCopyTo;
+    QGuiApplication::clipboard()->clear();
+    G_CopyScreen(ViewPicture, std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                 std::max(a.y(), b.y()));
 }
 
 void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {

@@ -1,6 +1,7 @@
 #pragma once
 // The SPICE editor's main window: the current schematic page read-only in the view, zoom and scrolling,
 // grid and rulers, the tool bars and the seven menus, the module commands of the main program.
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 
@@ -107,6 +108,11 @@ public:
     // Busy on: the message shown, the window disabled and published busy; off: enabled again ("Cancelled"
     // when a redraw was cancelled meanwhile).
     void SetBusyState(bool busy, const QString& message);
+    // The box copy ("Copy Block to Clipboard"): armed by the menu, the corners of the dragged box in pixels
+    // of the view, the picture of that box put on the clipboard.
+    bool BoxCopyArmed = false;
+    QPoint BoxCopyFrom, BoxCopyTo;
+    void CopyBoxToClipboard();
     int pickState() const { return m_.PickState; }
     shared::ModuleContext& context() { return ctx_; }
     GndPlacement gndPlacement;
