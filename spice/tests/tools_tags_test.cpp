@@ -471,6 +471,30 @@ TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) 
     w->Dialogs.remove(QStringLiteral("SPICELEDT"));
 }
 
+TEST_F(ToolsTagsTest, TwoCharacterShortcutsSelectTools) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->ViewPicture->setFocus();
+    // "*", then the tool's two characters (a letter and a blank for these tools).
+    const struct {
+        const char* keys;
+        int tool;
+    } cases[] = {{"*t ", 6}, {"*G ", 3}, {"*c ", 10}, {"*v ", 7}};
+    for (const auto& c : cases) {
+        QTest::keyClicks(w->ViewPicture, QString::fromLatin1(c.keys));
+        EXPECT_EQ(w->menus.sets[1].ActiveTool, c.tool) << c.keys;
+    }
+    // Two characters of no tool: nothing changes, the status line shows what was typed.
+    QTest::keyClicks(w->ViewPicture, QStringLiteral("*QQ"));
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Shortcut: QQ")));
+    // Without "*" the letters select nothing.
+    QTest::keyClicks(w->ViewPicture, QStringLiteral("g "));
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+}
+
 TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {
     const struct {
         const char* text;

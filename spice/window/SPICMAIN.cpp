@@ -447,6 +447,7 @@ void SPICMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SPICMAIN::ViewMouseDown);
     connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SPICMAIN::ViewMouseUp);
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SPICMAIN::ViewKeyDown);
+    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SPICMAIN::ViewKeyPress);
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -1607,6 +1608,40 @@ void SPICMAIN::CopyBoxToClipboard() {
                  std::max(a.y(), b.y()));
 }
 
+void SPICMAIN::ViewKeyPress(int& KeyAscii) {
+    if (KeyAscii == 0) return;
+    // An operation on the view ends a shortcut being typed; the character is left alone.
+    if (OperationState != 0 || FollowUp) {
+        shortcutEntry_ = false;
+        shortcutBuffer_.clear();
+        return;
+    }
+    const QString head = shared::Msg(ctx_, "Shortcut: ", "991210");
+    if (KeyAscii == '*') {
+        KeyAscii = 0;
+        shortcutBuffer_.clear();
+        shortcutEntry_ = true;
+        EditMessageline(head);
+        return;
+    }
+    if (!shortcutEntry_) return;
+    shortcutBuffer_ += QChar(KeyAscii).toUpper();
+    KeyAscii = 0;
+    EditMessageline(head + shortcutBuffer_);
+    if (shortcutBuffer_.size() < 2) return;
+    const shared::FunctionSetRec& set = menus.sets[size_t(CurrentFunctionSet)];
+    for (int e = 0; e <= 10; ++e) {
+        const shared::FunctionToolRec& t = set.Tools[size_t(e)];
+        if (t.Shown != 0 && t.KeyText.toUpper() == shortcutBuffer_) {
+            MenuClick(QString::number(3000 + e));
+            break;
+        }
+    }
+    // Matched or not, the entry ends; the status line keeps what was typed.
+    shortcutEntry_ = false;
+    shortcutBuffer_.clear();
+}
+
 void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     ToolbarUpdating = true;
     if (KeyCode == os::vk::Escape && m_.PickState != 0) {
@@ -1614,6 +1649,10 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         ToolbarUpdating = false;
         return;
     }
+    // While a shortcut is typed only Esc and the arrows act.
+    if (shortcutEntry_ && KeyCode != os::vk::Escape && KeyCode != Qt::Key_Left && KeyCode != Qt::Key_Right &&
+        KeyCode != Qt::Key_Up && KeyCode != Qt::Key_Down)
+        return;
     if (atvOXLSpice->handleKey(KeyCode, Shift)) return;
     const int32_t step = view.ViewZoom * std::max(1, view.pictureWidth() / 8);
     switch (KeyCode) {

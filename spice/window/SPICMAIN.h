@@ -188,6 +188,8 @@ private:
     void ViewMouseDown(int Button, int Shift, float X, float Y);
     void ViewMouseUp(int Button, int Shift, float X, float Y);
     void ViewKeyDown(int& KeyCode, int& Shift);
+    // "*" and two characters select the function tool of that shortcut.
+    void ViewKeyPress(int& KeyAscii);
     bool ReadMenuProfile(const QString& profileName);
     bool loadPictures();
     void setCheck(const char* name, bool on);
@@ -212,6 +214,8 @@ private:
     SpiceModule& m_;
     bool skipNextRedraw_ = false;
     int32_t pickStartX_ = 0, pickStartY_ = 0;
+    bool shortcutEntry_ = false;
+    QString shortcutBuffer_;
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
     int lastGridKind_ = 2;
