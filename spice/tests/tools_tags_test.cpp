@@ -18,6 +18,7 @@
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
 #include "spice/tools/info_texts.h"
+#include "spice/tools/preprocess.h"
 #include "spice/tools/tags_marks.h"
 #include "spice/window/SPICMAIN.h"
 #include "spice/window/clsOxlspced.h"
@@ -493,6 +494,81 @@ TEST_F(ToolsTagsTest, TwoCharacterShortcutsSelectTools) {
     // Without "*" the letters select nothing.
     QTest::keyClicks(w->ViewPicture, QStringLiteral("g "));
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+}
+
+TEST_F(ToolsTagsTest, ReportVerdictsNameTheirReasons) {
+    start();
+    const int32_t top = DB_CurHier();
+    // A complete circuit: two resistors with values between N1 and the ground "SPL0".
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    const int32_t r2 = build.component("R2", "R10K", "RES", 80 * kMm, 100 * kMm);
+    const int32_t n1 = build.wire("N1", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    const int32_t ground = build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    for (int32_t r : {r1, r2}) {
+        ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r, 1, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r, 2, 0, 0), 0);
+        ASSERT_NE(OA_Add(C_CompTextArray(r), I_MakeText(0, 50000, 0, 127000, 127000, "1k", 8, 0, 0)), 0);
+    }
+    const auto report = [&]() { return RunPreprocessReport(QStringLiteral("SBK")); };
+    PreprocessResult r = report();
+    EXPECT_EQ(r.status, 0) << r.report.toStdString();
+    EXPECT_EQ(DB_CurHier(), top);
+    // Ground tags on two nets.
+    const auto gndTag = [](int32_t branch) {
+        const int32_t item = I_MakeText(0, 0, 0, 127000, 127000, "[X as \"GND\" Node]", 16, 46, 0);
+        I_ChangeItemLink(item, 0);
+        return OA_Add(B_BranchTextArray(branch), item);
+    };
+    ASSERT_NE(gndTag(ground), 0);
+    ASSERT_NE(gndTag(n1), 0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("GND Node set on more than one net: ")))
+        << r.report.toStdString();
+    OA_Delete(B_BranchTextArray(n1), OA_GetCount(B_BranchTextArray(n1)));
+    OA_Delete(B_BranchTextArray(ground), OA_GetCount(B_BranchTextArray(ground)));
+    EXPECT_EQ(report().status, 0);
+    // A pin without a node.
+    const int32_t r3 = build.component("R3", "R1K", "RES", 120 * kMm, 100 * kMm);
+    ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r3, 1, 0, 0), 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r3), I_MakeText(0, 50000, 0, 127000, 127000, "1k", 8, 0, 0)), 0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(
+        QStringLiteral("R3 [ OxSpice id: R%1 ] - Resistor [incomplete node assignment]").arg(r3)))
+        << r.report.toStdString();
+    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r3, 2, 0, 0), 0);
+    EXPECT_EQ(report().status, 0);
+    // A library subcircuit whose .SBC file is missing.
+    const int32_t x1 = build.component("X1", "R1K", "RES", 160 * kMm, 100 * kMm);
+    ASSERT_NE(OA_Add(C_CompTextArray(x1),
+                     I_MakeText(0, 0, 0, 127000, 127000, "X,NOSUCHSUB,library,NONE", 32, 32, 0)),
+              0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("NOSUCHSUB.SBC file not found]"))) << r.report.toStdString();
+    OA_Delete(C_CompTextArray(x1), OA_GetCount(C_CompTextArray(x1)));
+    // No ground at all.
+    O_Rename(N_Net(build.nets["SPL0"]), "ZERO");
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("MAINHIER: GND Node not set"))) << r.report.toStdString();
+    O_Rename(N_Net(build.nets["SPL0"]), "SPL0");
+    // A sub-sheet that stands for its own parent: a real cycle.
+    const int32_t sub = build.hierarchy("LOOP", "LOOPPAGE");
+    const int32_t back = build.component("XB", "R1K", "RES", 20 * kMm, 20 * kMm);
+    ASSERT_NE(
+        OA_Add(C_CompTextArray(back), I_MakeText(0, 0, 0, 127000, 127000, "X,MAINHIER,hierarchy", 32, 32, 0)),
+        0);
+    DB_SetCurHier(top);
+    ASSERT_NE(OA_Add(C_CompTextArray(x1), I_MakeText(0, 0, 0, 127000, 127000, "X,LOOP,hierarchy", 32, 32, 0)),
+              0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("Recursive!"))) << r.report.toStdString();
+    EXPECT_EQ(DB_CurHier(), top);
+    EXPECT_NE(sub, top);
 }
 
 TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {

@@ -251,6 +251,15 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
         run.status = 1;
     }
     RefreshGndTags(0);
+    // GND tags on more than one net would join nets the schematic keeps apart: a defect, named.
+    const QList<int32_t> grounds = GndTaggedNets();
+    if (grounds.size() > 1) {
+        QStringList names;
+        for (int32_t net : grounds) names << nameOf(N_Net(net));
+        run.report += kNl + startName + QStringLiteral(": GND Node set on more than one net: ") +
+                      names.join(QStringLiteral(", ")) + kNl;
+        run.status = 1;
+    }
     if (spicedata::GroundNet() == 0) spicedata::GroundNet() = OM_FindName(DB_NetMap(), "SPL0");
     const QString head = run.msg("Current hierarchy: ", "3483");
     if (spicedata::GroundNet() == 0)
