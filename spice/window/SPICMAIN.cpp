@@ -1324,6 +1324,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         OpenDC(dc, 1);
         G_CopyToClipBoard(dc);
         G_CloseDC(dc, 1);
+    } else if (n == u"M_SaveAsCircuit") {
+        M_SaveAsCircuit_Click();
     } else if (n == u"M_BScopy") {
         // The next box dragged on the view goes to the clipboard.
         BoxCopyArmed = true;
@@ -1597,6 +1599,55 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
         return;
     }
     ZoomToBox();
+}
+
+void SPICMAIN::AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName) {
+    status = 1;
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Save;
+    const QString ext = kind == 0 ? QStringLiteral(".CIR") : QStringLiteral(".SBC");
+    r.defaultExt = ext.mid(1);
+    r.filter = kind == 0 ? QStringLiteral("Circuit files(*.CIR)|*.CIR")
+                         : QStringLiteral("Subcircuit Files(*.SBC)|*.SBC");
+    r.title = kind == 0 ? shared::Msg(ctx_, "Save OxSpice Circuit File", "34222")
+                        : shared::Msg(ctx_, "Save OxSpice Subcircuit File", "34223");
+    r.fileName = defaultName.trimmed() + ext;
+    r.initialFolder = kind == 0 ? spicedata::Folders().Work : spicedata::Folders().Subcircuits;
+    r.flags = ui::cdl::HideReadOnly | ui::cdl::OverwritePrompt | ui::cdl::CreatePrompt;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+    if (!chosen) return;
+    // The path keeps its case (file names are case-sensitive here); the extension must end the name.
+    fileName = chosen->trimmed();
+    if (fileName.isEmpty()) return;
+    if (!fileName.endsWith(ext, Qt::CaseInsensitive)) {
+        ShowKernelError(ctx_, m_, 162, fileName);
+        return;
+    }
+    status = 0;
+}
+
+void SPICMAIN::M_SaveAsCircuit_Click() {
+    if (DB_CurHier() < 1 || m_.PickState != 0) return;
+    int32_t status = 1;
+    QString file;
+    AskSaveFileName(status, 0, file, m_.DesignName);
+    if (status != 0) return;
+    SaveSubcircuitMode = false;
+    NetlistTitle.clear();
+    ConfirmAnswer = false;
+    ShowDialogAtMain(QStringLiteral("SPICSAVE"));
+    if (!ConfirmAnswer) return;
+    ShowStatusMessage(shared::Msg(ctx_, "Saving circuit ... ", "34225"));
+    spicedata::NetlistRequest request;
+    request.Title = NetlistTitle;
+    spicedata::NetlistError error;
+    spicedata::WriteSpiceNetlistFile(status, request, file, error);
+    if (status == 0) {
+        ShowStatusMessage(shared::Msg(ctx_, "Circuit saved OK ", "3473"));
+    } else {
+        ShowStatusMessage(shared::Msg(ctx_, "Circuit save failed", "3472"), true);
+        if (error.Code != 0) ShowKernelError(ctx_, m_, error.Code, error.Text);
+    }
 }
 
 void SPICMAIN::CopyBoxToClipboard() {

@@ -113,6 +113,12 @@ public:
     bool BoxCopyArmed = false;
     QPoint BoxCopyFrom, BoxCopyTo;
     void CopyBoxToClipboard();
+    // "Save as Circuit": the file name asked, the save dialog SPICSAVE (which sets NetlistTitle and
+    // ConfirmAnswer), then the netlist of the circuit shown written into the file.
+    void M_SaveAsCircuit_Click();
+    void AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName);
+    QString NetlistTitle;
+    bool ConfirmAnswer = false, SaveSubcircuitMode = false;
     int pickState() const { return m_.PickState; }
     shared::ModuleContext& context() { return ctx_; }
     GndPlacement gndPlacement;
