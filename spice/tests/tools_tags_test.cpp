@@ -628,6 +628,56 @@ TEST_F(ToolsTagsTest, SaveAsCircuitWritesTheNetlistUnderTheChosenName) {
     w->Dialogs.remove(QStringLiteral("SPICSAVE"));
 }
 
+TEST_F(ToolsTagsTest, SaveAsSubcircuitNeedsTheDescriptionAndWritesTheSubcircuit) {
+    start();
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    build.wire("IN", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    ASSERT_NE(N_CreateNode(build.nets["IN"], 0, r1, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    QTemporaryDir out;
+    w->Dialogs.add(QStringLiteral("SPICSAVE"), [](SPICMAIN& editor) -> forms::FormBase* {
+        return &editor.context().forms().loadNew<SaveDialog>(editor.context());
+    });
+    // No subcircuit description yet: said, nothing asked.
+    script.onMessageBox(ui::containing("(MAINHIER).")).answer(ui::Answer::OK);
+    w->MenuClick(QStringLiteral("M_SaveAsSubCircuit"));
+    // Described, with its I/O node: the file is asked with the subcircuit's name, then written.
+    int32_t status = 1;
+    spicedata::SubcircuitDesc desc;
+    desc.Name = QStringLiteral("DIVIDER");
+    desc.Description = QStringLiteral("A divider");
+    spicedata::SaveSubcircuitDesc(status, desc);
+    ASSERT_EQ(status, 0);
+    std::vector<spicedata::SubcircuitNode> nodes(1);
+    nodes[0].Net = build.nets["IN"];
+    nodes[0].NodeName = QStringLiteral("IN");
+    spicedata::SaveSubcircuitNodes(status, nodes);
+    ASSERT_EQ(status, 0);
+    const QString file = out.filePath(QStringLiteral("DIVIDER.SBC"));
+    QString offered;
+    script.onFileDialog(ui::anything()).answer(file);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
+        offered = w->NetlistTitle;
+        EXPECT_TRUE(w->SaveSubcircuitMode);
+        w->ConfirmAnswer = true;
+        d.hide();
+    });
+    script.onMessageBox(ui::containing("Building Spice Subcircuit References")).answer(ui::Answer::No);
+    w->MenuClick(QStringLiteral("M_SaveAsSubCircuit"));
+    EXPECT_EQ(offered.trimmed(), QStringLiteral("A divider"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT DIVIDER"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(w->lastStatus.trimmed(), QStringLiteral("SubCircuit Saved O.K."));
+    w->Dialogs.remove(QStringLiteral("SPICSAVE"));
+}
+
 TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {
     const struct {
         const char* text;

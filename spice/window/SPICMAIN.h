@@ -116,6 +116,10 @@ public:
     // "Save as Circuit": the file name asked, the save dialog SPICSAVE (which sets NetlistTitle and
     // ConfirmAnswer), then the netlist of the circuit shown written into the file.
     void M_SaveAsCircuit_Click();
+    // "Save as SubCircuit": the same for the circuit as a subcircuit, named and described by the
+    // subcircuit description of the root of the descent.
+    void M_SaveAsSubCircuit_Click();
+    QString SubcircuitName;  // set by SPICSAVE in subcircuit mode (else the chosen file's name)
     void AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName);
     QString NetlistTitle;
     bool ConfirmAnswer = false, SaveSubcircuitMode = false;
@@ -221,6 +225,7 @@ private:
     bool skipNextRedraw_ = false;
     int32_t pickStartX_ = 0, pickStartY_ = 0;
     bool shortcutEntry_ = false;
+    spicedata::SubcircuitDesc subcircuitDesc_;
     QString shortcutBuffer_;
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
