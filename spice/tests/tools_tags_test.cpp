@@ -2,6 +2,7 @@
 // program started through its own start-up, the editor opened from the task list with the shipped SPICE
 // profiles, clicks and keys on the drawing, questions answered by the script.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/outside/text_viewer.h"
 #include "shared/services/query_dialog.h"
 #include "spice/data/hier_stack.h"
 #include "spice/data/netlist.h"
@@ -676,6 +678,39 @@ TEST_F(ToolsTagsTest, SaveAsSubcircuitNeedsTheDescriptionAndWritesTheSubcircuit)
     EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT DIVIDER"), Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_EQ(w->lastStatus.trimmed(), QStringLiteral("SubCircuit Saved O.K."));
     w->Dialogs.remove(QStringLiteral("SPICSAVE"));
+}
+
+TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {
+    start();
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    build.wire("N1", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r1, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
+    QTemporaryDir work;
+    spicedata::Folders().Work = work.path();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_FileViews0"));
+    settle();
+    const QString file = work.filePath(QStringLiteral("OXSPICE.CIR"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(f.readAll()).contains(QStringLiteral(": (Netlist view)")));
+    auto viewer = window().moduleHost().moduleOf(QStringLiteral("O2KSPCVR"));
+    ASSERT_NE(viewer, nullptr);
+    auto* text = dynamic_cast<outside::TextViewerStandIn*>(viewer.get());
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->tabCount(), 1);
+    EXPECT_EQ(QFileInfo(text->tabPath(0)).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+    // A raw file chosen that does not exist: said, the viewer not involved.
+    script.onFileDialog(ui::anything()).answer(work.filePath(QStringLiteral("NONE.RAW")));
+    script.onMessageBox(ui::containing("NONE.RAW")).answer(ui::Answer::OK);
+    w->MenuClick(QStringLiteral("M_FileViews1"));
+    EXPECT_EQ(text->tabCount(), 1);
+    spicedata::Folders().Work.clear();
 }
 
 TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {

@@ -1325,6 +1325,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         OpenDC(dc, 1);
         G_CopyToClipBoard(dc);
         G_CloseDC(dc, 1);
+    } else if (n.startsWith(QStringLiteral("M_FileViews"))) {
+        M_FileViews_Click(n.right(1).toInt());
     } else if (n == u"M_SaveAsCircuit") {
         M_SaveAsCircuit_Click();
     } else if (n == u"M_SaveAsSubCircuit") {
@@ -1699,6 +1701,60 @@ void SPICMAIN::M_SaveAsSubCircuit_Click() {
     // Offered as a library subcircuit once the index knows it.
     if (QuestionBox(shared::Msg(ctx_, "Building Spice Subcircuit References ...", "3372") + u'?'))
         BuildSubcircuitIndex();
+}
+
+int32_t SPICMAIN::ViewTextFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99365") + path, 48, m_.ModuleTitle);
+        return 1;
+    }
+    f.close();
+    if (shared::IsModuleLoaded(ctx_, QStringLiteral("O2KSPCVR")))
+        AP_SendCmd(QStringLiteral("O2KSPCVR"), QStringLiteral("O2KSPCVR,NF,") + path);
+    else
+        AP_Shell(QStringLiteral("O2KSPCVR"), 0, u'"' + path + u'"');
+    return 0;
+}
+
+void SPICMAIN::M_FileViews_Click(int index) {
+    if (DB_CurHier() < 1 || index < 0 || index > 2) return;
+    const QString work = spicedata::Folders().Work;
+    QString file;
+    if (index == 0) {
+        if (work.isEmpty()) {
+            ShowStatusMessage(shared::Msg(ctx_, "Circuit save failed", "3472"), true);
+            return;
+        }
+        file = compat::paths::join(work, QStringLiteral("OXSPICE.CIR"));
+        if (!NetlistUpToDate) {
+            ShowStatusMessage(shared::Msg(ctx_, "Saving circuit ... ", "34225"));
+            spicedata::NetlistRequest request;
+            request.Title = m_.DesignName + QStringLiteral(": (Netlist view)");
+            spicedata::NetlistError error;
+            int32_t status = 1;
+            spicedata::WriteSpiceNetlistFile(status, request, file, error);
+            if (status != 0) {
+                ShowStatusMessage(shared::Msg(ctx_, "Circuit save failed", "3472"), true);
+                return;
+            }
+            ShowStatusMessage(shared::Msg(ctx_, "Circuit saved OK", "3473"));
+        }
+    } else {
+        ui::FileDialogRequest r;
+        r.kind = ui::FileDialogRequest::Kind::Open;
+        r.defaultExt = index == 1 ? QStringLiteral("RAW") : QStringLiteral("OUT");
+        r.filter = index == 1 ? QStringLiteral("Raw files(*.RAW)|*.RAW")
+                              : QStringLiteral("Standard Output files(*.OUT)|*.OUT");
+        r.title = index == 1 ? shared::Msg(ctx_, "Select OxSpice Raw File", "34379")
+                             : shared::Msg(ctx_, "Select OxSpice Standard Output File", "34380");
+        r.initialFolder = work;
+        r.flags = ui::cdl::HideReadOnly;
+        const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+        if (!chosen || chosen->isEmpty()) return;
+        file = *chosen;
+    }
+    ViewTextFile(file);
 }
 
 void SPICMAIN::CopyBoxToClipboard() {

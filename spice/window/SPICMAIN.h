@@ -119,6 +119,11 @@ public:
     // "Save as SubCircuit": the same for the circuit as a subcircuit, named and described by the
     // subcircuit description of the root of the descent.
     void M_SaveAsSubCircuit_Click();
+    // "View OxSpice Files": 0 the netlist (written first when not current), 1 a raw file, 2 a standard
+    // output file, shown in the text viewer module.
+    void M_FileViews_Click(int index);
+    // Hands a text file to the text viewer module (started when not loaded); 0 done, 1 failed.
+    int32_t ViewTextFile(const QString& path);
     QString SubcircuitName;  // set by SPICSAVE in subcircuit mode (else the chosen file's name)
     void AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName);
     QString NetlistTitle;
