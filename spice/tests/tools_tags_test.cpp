@@ -169,6 +169,18 @@ TEST_F(ToolsTagsTest, ElementIdTagIsPlacedWhereClickedDraggedRefusedTwiceAndEscR
     EXPECT_EQ(again.k1, tag.k1);
     EXPECT_EQ(QString::fromLatin1(again.text), QStringLiteral("[R%1]").arg(r2));
     EXPECT_EQ(FindElementIdTag(r2), renewed);
+    // An unchanged tag is left as it is (no new text).
+    EXPECT_EQ(PlaceComponentIdTag(r2, 1, 0, 0, renewed), 0);
+    EXPECT_EQ(renewed, FindElementIdTag(r2));
+    EXPECT_EQ(C_CompText(r2, renewed), C_CompText(r2, FindElementIdTag(r2)));
+    // The report renews every tag from its component's SPICE tag: R2 made a library subcircuit.
+    ASSERT_NE(OA_Add(C_CompTextArray(r2),
+                     I_MakeText(0, 0, 0, 127000, 127000, "X,OPAMP1,library,OPAMPS", 32, 32, 0)),
+              0);
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    ASSERT_EQ(I_ReadItem(C_CompText(r2, FindElementIdTag(r2)), again), 6);
+    EXPECT_EQ(QString::fromLatin1(again.text), QStringLiteral("[X%1(lib:OPAMP1)]").arg(r2));
+    EXPECT_EQ(again.x, tag.x);
     // Renewing a component without a tag does nothing.
     const int32_t count = OA_GetCount(C_CompTextArray(r1));
     EXPECT_EQ(PlaceComponentIdTag(r1, 1, 0, 0, renewed), 0);

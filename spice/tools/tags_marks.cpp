@@ -78,6 +78,8 @@ int32_t PlaceComponentIdTag(int32_t component, int mode, int32_t x, int32_t y, i
     KItemRecord rec;
     if (mode == 1) {
         if (I_ReadItem(C_CompText(component, old), rec) != 6) return 1;
+        // Already saying what it should: nothing is written.
+        if (rec.text && text == QByteArray(rec.text)) return 0;
     } else {
         // Component texts are held symbol-local: the click is taken back through the placement, so the
         // tag shows where it was clicked whatever the component's position, angle or mirror.

@@ -603,6 +603,7 @@ void SPICMAIN::ShowPreprocessReport() {
     LastReport = r.report;
     LastReportStatus = r.status;
     RefreshResultMarks(0);
+    RenewElementIdTags();
     NetlistUpToDate = false;
     shared::ShowInfoText(ctx_, r.report);
     EditMessageline(r.status != 0
