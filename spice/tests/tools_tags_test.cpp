@@ -725,6 +725,30 @@ TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {
     spicedata::Folders().Work.clear();
 }
 
+TEST_F(ToolsTagsTest, WithTheFlatCircuitNoToolActsAndTheReportSaysSo) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(DB_CreateHierarchy(-100, "$$MM_FLAT_CIRCUIT$$"), -100);
+    DB_SetCurHier(-100);
+    // Every tool on a point where the design circuit has something: nothing happens.
+    for (int tool : {0, 2, 3, 6, 7, 8, 9, 10}) {
+        selectTool(*w, tool);
+        options(*w, tool == 6 ? std::initializer_list<int>{1} : std::initializer_list<int>{});
+        w->lastStatus.clear();
+        w->LastInfoText.clear();
+        click(*w, 40 * kMm, 100 * kMm);
+        EXPECT_EQ(w->pickState(), 0) << "tool " << tool;
+        EXPECT_TRUE(w->lastStatus.isEmpty()) << "tool " << tool << ": " << w->lastStatus.toStdString();
+        EXPECT_TRUE(w->LastInfoText.isEmpty()) << "tool " << tool;
+    }
+    EXPECT_EQ(DB_CurHier(), -100);
+    const PreprocessResult r = RunPreprocessReport(QString());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("No design circuit"))) << r.report.toStdString();
+}
+
 TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {
     const struct {
         const char* text;
