@@ -243,6 +243,10 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_EQ(w->ShowResultsAtMarks(results), 1);
     EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]=2.5V"));
     EXPECT_EQ(storedMarks().size(), 1u);
+    // The result value tool on the N1 wire names the net with its value.
+    selectTool(*w, 5);
+    click(*w, 95 * kMm, 60 * kMm);
+    EXPECT_EQ(w->lastStatus, QStringLiteral("N1 V[N1]=2.5V"));
     // Move: picked inside its frame, dragged, fixed, saved.
     const spicedata::ResultMark before = w->Marks[0];
     selectTool(*w, 7);
