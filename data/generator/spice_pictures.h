@@ -8,7 +8,7 @@ namespace oxl::data {
 // Cells of the tool strips: 18 x 18 pixels in one row; the window cuts 16 x 16 at (1, 1) of a cell.
 inline constexpr int kSpiceToolCell = 18;
 inline constexpr int kSpiceFunctionCells = 11;
-inline constexpr int kSpiceOptionCells = 44;
+inline constexpr int kSpiceOptionCells = 55;
 
 // Writes "SPCFSI_P_FSI.png", "SPCFSI_P_OST1.png", "ST_NORMAL.png" and "ST_BUSY.png" into folder.
 bool writeSpicePictures(const std::string& folder, std::string& error);

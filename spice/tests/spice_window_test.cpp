@@ -1,9 +1,13 @@
 // The SPICE editor as its user meets it: the main program started through its own start-up, a schematic of
 // sample-library symbols in the open project, the "SPICE editor" task clicked in the task list.
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -372,6 +376,33 @@ TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
     route(QStringLiteral("All,EX"));
     settle(20);
     EXPECT_EQ(settingOf("ZOOM", "SPICE"), QStringLiteral("10"));
+}
+
+TEST_F(SpiceWindowTest, BoxCopyPutsTheDraggedBoxOnTheClipboardAndBusyStateBlocksTheWindow) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    QGuiApplication::clipboard()->clear();
+    const int32_t zoom = w->view.ViewZoom;
+    w->MenuClick(QStringLiteral("M_BScopy"));
+    EXPECT_TRUE(w->BoxCopyArmed);
+    EXPECT_EQ(statusText(*w).trimmed(), QStringLiteral("Select box copy area"));
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    QTest::mouseMove(w->ViewPicture, QPoint(110, 70));
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(110, 70));
+    EXPECT_FALSE(w->BoxCopyArmed);
+    // The box, not a zoom: the view stays, the clipboard holds the picture of the box.
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(100, 50));
+    // Busy: the window refuses input and shows the message; idle again it takes input.
+    w->SetBusyState(true, QStringLiteral("Working"));
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(statusText(*w).trimmed(), QStringLiteral("Working"));
+    w->SetBusyState(false, QString());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(statusText(*w).trimmed(), QString());
 }
 
 }  // namespace

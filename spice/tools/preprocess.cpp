@@ -1,5 +1,6 @@
 #include "spice/tools/preprocess.h"
 
+#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "spice/data/hierarchy.h"
 #include "spice/data/netlist.h"
 #include "spice/tools/gnd_node.h"
+#include "spice/tools/tags_marks.h"
 
 namespace oxl::spice {
 namespace {
@@ -35,6 +37,7 @@ struct Run {
     QString report;
     int32_t status = 0;
     std::vector<SubEntry> subs;
+    int32_t changes = 0;  // design records the run wrote
 
     QString msg(const char* english, const char* number) const {
         return message ? message(english, number) : QString::fromLatin1(english);
@@ -111,6 +114,16 @@ struct Run {
                 for (size_t k = 1; k < nodes.size() && code == 0; ++k)
                     if (nodes[k].Entry == 0 || !pins.contains((qint64(c) << 32) | quint32(nodes[k].Entry)))
                         code = 2;
+                // Instance parameters: stored, or supplied by the component's value text.
+                if (code == 0 && def.ParamCount > 0) {
+                    int32_t st = 1;
+                    std::vector<spicemodels::ParamValueRow> values;
+                    spicedata::ReadElementParams(st, c, spicedata::ProfileTables(), def.ParamCount,
+                                                 def.FirstParam, values);
+                    if (ApplyValueTextToParam(st, st == 0, c, def.ParamCount, def.FirstParam, values))
+                        ++changes;
+                    if (st != 0) code = 3;
+                }
             }
             if (code > 1) status = 1;
             QString line = circuit + u':' + nameOf(C_Component(c));
@@ -120,6 +133,7 @@ struct Run {
                 line += QStringLiteral(" [ OxSpice id: ") + kind + QString::number(c) +
                         QStringLiteral(" ] - ") + def.Description.trimmed() + note;
                 if (code == 2) line += msg(" [incomplete node assignment]", "3436");
+                if (code == 3) line += msg(" [instance parameters not set", "3437") + u']';
                 if (code == 6)
                     line +=
                         QStringLiteral(" [") + folder + u'\\' + subName + msg(".SBC file not found]", "3430");
@@ -143,9 +157,46 @@ struct Run {
 
 }  // namespace
 
+int32_t ClassifyNetSignals() {
+    const int32_t nets = DB_NetMap();
+    OM_MaskAll(nets, 0, 96);
+    const int32_t previous = N_SetNodeView(0);
+    int32_t marked = 0;
+    // One definition read per component, not per pin.
+    QHash<int32_t, std::vector<spicedata::NodeDefinition>> definitions;
+    int32_t pos = OM_GetFirst(nets);
+    while (const int32_t net = OM_SearchMask(nets, pos, 0, 0)) {
+        const int32_t nodes = N_NodeMap(net);
+        int32_t np = OM_GetFirst(nodes);
+        int32_t bits = 0;
+        while (const int32_t node = OM_SearchMask(nodes, np, 0, 0)) {
+            KNodeRecord rec;
+            if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
+            auto it = definitions.find(rec.schComp);
+            if (it == definitions.end()) {
+                spicedata::SpiceDefinition def;
+                std::vector<spicedata::NodeDefinition> defs;
+                if (spicedata::ReadComponentSpiceDef(rec.schComp, def, defs) != 0) defs.clear();
+                it = definitions.insert(rec.schComp, std::move(defs));
+            }
+            for (size_t k = 1; k < it->size(); ++k)
+                if ((*it)[k].Entry == rec.schEntry) {
+                    bits |= (*it)[k].Digital == 1 ? 64 : 32;
+                    break;
+                }
+        }
+        if (bits) {
+            O_Mask(N_Net(net), bits, bits);
+            ++marked;
+        }
+    }
+    N_SetNodeView(previous);
+    return marked;
+}
+
 PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMessage message) {
     PreprocessResult result;
-    Run run{std::move(message), subcircuitFolder, {}, 0, {}};
+    Run run{std::move(message), subcircuitFolder, {}, 0, {}, 0};
     const int32_t start = DB_CurHier();
     if (start < 1) {
         result.status = 1;
@@ -153,6 +204,7 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
             run.msg("Circuit Preprocessing:", "3471") + kNl + QStringLiteral("No design circuit") + kNl;
         return result;
     }
+    ClassifyNetSignals();
     const QString startName = circuitName(start);
     run.report += QStringLiteral("***************************") + kNl;
     run.report += run.msg("Nominal Circuit: ", "34193") + startName + kNl + kNl;
@@ -199,6 +251,15 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
         run.status = 1;
     }
     RefreshGndTags(0);
+    // GND tags on more than one net would join nets the schematic keeps apart: a defect, named.
+    const QList<int32_t> grounds = GndTaggedNets();
+    if (grounds.size() > 1) {
+        QStringList names;
+        for (int32_t net : grounds) names << nameOf(N_Net(net));
+        run.report += kNl + startName + QStringLiteral(": GND Node set on more than one net: ") +
+                      names.join(QStringLiteral(", ")) + kNl;
+        run.status = 1;
+    }
     if (spicedata::GroundNet() == 0) spicedata::GroundNet() = OM_FindName(DB_NetMap(), "SPL0");
     const QString head = run.msg("Current hierarchy: ", "3483");
     if (spicedata::GroundNet() == 0)
@@ -207,6 +268,8 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
         run.report += kNl + head + startName + u':' + nameOf(N_Net(spicedata::GroundNet())) +
                       run.msg(" set as GND Node", "34248");
     result.status = run.status;
+    result.changes = run.changes;
+    if (run.changes > 0) MarkDesignChanged();
     result.report = run.msg("Circuit Preprocessing:", "3471") + kNl + run.report;
     return result;
 }

@@ -14,9 +14,14 @@ namespace oxl::spice {
 using ReportMessage = std::function<QString(const char* english, const char* number)>;
 
 struct PreprocessResult {
-    int32_t status = 0;  // 0 the circuit can be simulated, 1 not fully defined
-    QString report;      // starts with "Circuit Preprocessing:"
+    int32_t status = 0;   // 0 the circuit can be simulated, 1 not fully defined
+    QString report;       // starts with "Circuit Preprocessing:"
+    int32_t changes = 0;  // design records the check brought up to date (0: the design is as it was)
 };
+
+// Marks every net of the current circuit by the signals of its SPICE nodes: 32 analog, 64 digital (both for
+// a mixed net, neither when no node resolves). Returns the number of nets marked.
+O2KSPCED_EXPORT int32_t ClassifyNetSignals();
 
 // Checks the current circuit (the nominal one) and its subcircuits; the current circuit is current again at
 // the end. subcircuitFolder names the library subcircuit folder in the report's lines.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -43,6 +44,8 @@
 #include "spice/browser/spice_host.h"
 #include "spice/data/design_context.h"
 #include "spice/data/file_lines.h"
+#include "spice/data/hier_stack.h"
+#include "spice/data/hierarchy.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
@@ -436,6 +439,7 @@ void SPICMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SPICMAIN::ViewMouseDown);
     connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SPICMAIN::ViewMouseUp);
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SPICMAIN::ViewKeyDown);
+    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SPICMAIN::ViewKeyPress);
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -590,6 +594,8 @@ void SPICMAIN::ShowPreprocessReport() {
         [this](const char* english, const char* number) { return shared::Msg(ctx_, english, number); });
     LastReport = r.report;
     LastReportStatus = r.status;
+    RefreshResultMarks(0);
+    RenewElementIdTags();
     NetlistUpToDate = false;
     shared::ShowInfoText(ctx_, r.report);
     EditMessageline(r.status != 0
@@ -597,7 +603,10 @@ void SPICMAIN::ShowPreprocessReport() {
                         : QString());
 }
 void SPICMAIN::RefreshTagsAtUnload() {
-    if (DB_CurHier() >= 1) RefreshGndTags(1);
+    Highlight.end();
+    if (DB_CurHier() < 1) return;
+    RefreshGndTags(1);
+    RefreshResultMarks(1);
 }
 
 void SPICMAIN::Form_Resize() {
@@ -787,8 +796,11 @@ void SPICMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QStri
     {
         FlagGuard busy(view.DrawingBusy);
         forms::Tool* zoomText = atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"));
-        view.ViewZoom =
-            shared::ZoomFromText(zoomText ? zoomText->text() : QString(), view.ViewZoom, view.DisplayUnit);
+        // A zoom value the user typed is taken; the text of the zoom shown stands for that zoom, whose
+        // precision its rounding would lose (a restored page view would come back slightly changed).
+        const QString typed = zoomText ? zoomText->text() : QString();
+        if (typed != shared::ZoomValueText(view.ViewZoom, view.DisplayUnit))
+            view.ViewZoom = shared::ZoomFromText(typed, view.ViewZoom, view.DisplayUnit);
         bool found = false;
         if (mode == 1) {
             view.CentreOn(0, 0);
@@ -1065,6 +1077,25 @@ void SPICMAIN::ViewPicture_Paint() {
 
 void SPICMAIN::DrawPage(int32_t dc) {
     DrawSchematicPage(m_, dc);
+    if (DB_CurHier() < 1) return;
+    // The result marks of the page, and the one being placed or moved, framed.
+    const auto drawMark = [&](const spicedata::ResultMark& mark) {
+        if (mark.Page != m_.CurPageId) return;
+        G_SetDrawMode(dc, m_.ExtraDrawMode);
+        G_SetStyle(dc, 0);
+        G_SetWidth(dc, 1);
+        G_SetColor(dc, m_.view.MonochromeMode != 0 ? 0 : 12);
+        G_SetTextMode(dc, 0, mark.TextMode1, mark.TextMode2);
+        G_Text(dc, mark.TextX, mark.TextY, compat::toAnsi(mark.Text).constData());
+        G_Rectangle(dc, mark.FrameX, mark.FrameY, mark.FrameWidth, mark.FrameHeight, 0);
+    };
+    if (Highlight.active()) {
+        G_SetDrawMode(dc, m_.ExtraDrawMode);
+        Highlight.draw(dc, m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour);
+    }
+    for (size_t i = 0; i < Marks.size(); ++i)
+        if (!((m_.PickState == 22 || m_.PickState == 23) && int32_t(i) == PickedMark)) drawMark(Marks[i]);
+    if (m_.PickState >= 20 && m_.PickState <= 23) drawMark(WorkingMark);
 }
 
 int SPICMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) {
@@ -1267,7 +1298,15 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         EditMessageline(status);
         return;
     }
-    if (tool->id() >= 4000 && tool->id() <= 4010) return;  // option state is the tool's pressed state
+    if (tool->id() >= 4000 && tool->id() <= 4010) {
+        // Option 0 of the descent is a command: back to the parent circuit. Other options keep their
+        // pressed state for the next click.
+        if (tool->id() == 4000 && CurrentFunctionSet == 1 && menus.sets[1].ActiveTool == 2) {
+            menus.SetOSTValue(0, false);
+            if (OperationState == 0) ReturnToParentCircuit();
+        }
+        return;
+    }
     if (n == u"M_Exit") {
         ShutDown();
     } else if (n == u"M_Print") {
@@ -1279,6 +1318,19 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         OpenDC(dc, 1);
         G_CopyToClipBoard(dc);
         G_CloseDC(dc, 1);
+    } else if (n.startsWith(QStringLiteral("M_FileViews"))) {
+        M_FileViews_Click(n.right(1).toInt());
+    } else if (n == u"M_SaveAsCircuit") {
+        M_SaveAsCircuit_Click();
+    } else if (n == u"M_SaveAsSubCircuit") {
+        M_SaveAsSubCircuit_Click();
+    } else if (n == u"M_BScopy") {
+        // The next box dragged on the view goes to the clipboard.
+        BoxCopyArmed = true;
+        boxDragging_ = false;
+        blockZoomArmed_ = true;
+        ViewPicture->setCursor(Qt::CrossCursor);
+        EditMessageline(shared::Msg(ctx_, "Select box copy area", "991171"));
     } else if (n == u"M_Tsave") {
         M_Tsave_Click();
     } else if (n == u"M_Tload") {
@@ -1535,6 +1587,7 @@ void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     view.PixelToDesign(X, Y, view.BoxAnchorX, view.BoxAnchorY);
     view.BoxCornerX = view.BoxAnchorX;
     view.BoxCornerY = view.BoxAnchorY;
+    BoxCopyFrom = QPoint(int(std::lround(X)), int(std::lround(Y)));
     boxDragging_ = true;
 }
 
@@ -1547,7 +1600,207 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     ViewPicture->unsetCursor();
     view.PixelToDesign(X, Y, view.BoxCornerX, view.BoxCornerY);
     EditMessageline(QString());
+    if (BoxCopyArmed) {
+        BoxCopyArmed = false;
+        BoxCopyTo = QPoint(int(std::lround(X)), int(std::lround(Y)));
+        CopyBoxToClipboard();
+        return;
+    }
     ZoomToBox();
+}
+
+void SPICMAIN::AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName) {
+    status = 1;
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Save;
+    const QString ext = kind == 0 ? QStringLiteral(".CIR") : QStringLiteral(".SBC");
+    r.defaultExt = ext.mid(1);
+    r.filter = kind == 0 ? QStringLiteral("Circuit files(*.CIR)|*.CIR")
+                         : QStringLiteral("Subcircuit Files(*.SBC)|*.SBC");
+    r.title = kind == 0 ? shared::Msg(ctx_, "Save OxSpice Circuit File", "34222")
+                        : shared::Msg(ctx_, "Save OxSpice Subcircuit File", "34223");
+    r.fileName = defaultName.trimmed() + ext;
+    r.initialFolder = kind == 0 ? spicedata::Folders().Work : spicedata::Folders().Subcircuits;
+    r.flags = ui::cdl::HideReadOnly | ui::cdl::OverwritePrompt | ui::cdl::CreatePrompt;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+    if (!chosen) return;
+    // The path keeps its case (file names are case-sensitive here); the extension must end the name.
+    fileName = chosen->trimmed();
+    if (fileName.isEmpty()) return;
+    if (!fileName.endsWith(ext, Qt::CaseInsensitive)) {
+        ShowKernelError(ctx_, m_, 162, fileName);
+        return;
+    }
+    status = 0;
+}
+
+void SPICMAIN::M_SaveAsCircuit_Click() {
+    if (DB_CurHier() < 1 || m_.PickState != 0) return;
+    int32_t status = 1;
+    QString file;
+    AskSaveFileName(status, 0, file, m_.DesignName);
+    if (status != 0) return;
+    SaveSubcircuitMode = false;
+    NetlistTitle.clear();
+    ConfirmAnswer = false;
+    ShowDialogAtMain(QStringLiteral("SPICSAVE"));
+    if (!ConfirmAnswer) return;
+    ShowStatusMessage(shared::Msg(ctx_, "Saving circuit ... ", "34225"));
+    spicedata::NetlistRequest request;
+    request.Title = NetlistTitle;
+    spicedata::NetlistError error;
+    spicedata::WriteSpiceNetlistFile(status, request, file, error);
+    if (status == 0) {
+        ShowStatusMessage(shared::Msg(ctx_, "Circuit saved OK ", "3473"));
+    } else {
+        ShowStatusMessage(shared::Msg(ctx_, "Circuit save failed", "3472"), true);
+        if (error.Code != 0) ShowKernelError(ctx_, m_, error.Code, error.Text);
+    }
+}
+
+void SPICMAIN::M_SaveAsSubCircuit_Click() {
+    if (DB_CurHier() < 1 || m_.PickState != 0) return;
+    const int32_t keep = DB_CurHier();
+    int32_t status = 0;
+    // The description of the root of the recorded descent (the stack as it stands).
+    if (m_.HierStack.empty()) ReadHierStack(m_);
+    const QByteArray root = compat::toAnsi(m_.HierStack.back().HierName.trimmed());
+    const int32_t id = OM_FindNameMask(DB_HierarchyMap(), root.constData(), 0, 0);
+    if (id > 0) {
+        DB_SetCurHier(id);
+        spicedata::ReadSubcircuitDesc(status, subcircuitDesc_);
+        DB_SetCurHier(keep);
+    }
+    if (status != 0) {
+        QString path = QStringLiteral(" (");
+        for (size_t i = m_.HierStack.size(); i-- > 1;)
+            path += m_.HierStack[i].HierName.trimmed() + QStringLiteral("->");
+        ShowKernelError(ctx_, m_, 161, path + m_.CurHierName.trimmed() + QStringLiteral(")."));
+        return;
+    }
+    QString file;
+    AskSaveFileName(status, 1, file, subcircuitDesc_.Name.trimmed());
+    if (status != 0) return;
+    SaveSubcircuitMode = true;
+    NetlistTitle = subcircuitDesc_.Description;
+    SubcircuitName = QFileInfo(file).completeBaseName().toUpper();
+    ConfirmAnswer = false;
+    ShowDialogAtMain(QStringLiteral("SPICSAVE"));
+    SaveSubcircuitMode = false;
+    if (!ConfirmAnswer) return;
+    ShowStatusMessage(shared::Msg(ctx_, "Saving Subcircuit ... ", "34228"));
+    spicedata::NetlistRequest request;
+    request.Title = NetlistTitle;
+    request.SubcircuitMode = true;
+    request.SubcircuitName = SubcircuitName;
+    spicedata::NetlistError error;
+    spicedata::WriteSpiceNetlistFile(status, request, file, error);
+    if (status != 0) {
+        ShowStatusMessage(shared::Msg(ctx_, "Subcircuit Save failed", "34286"), true);
+        if (error.Code != 0) ShowKernelError(ctx_, m_, error.Code, error.Text);
+        return;
+    }
+    ShowStatusMessage(shared::Msg(ctx_, "SubCircuit Saved O.K. ", "34287"));
+    // Offered as a library subcircuit once the index knows it.
+    if (QuestionBox(shared::Msg(ctx_, "Building Spice Subcircuit References ...", "3372") + u'?'))
+        BuildSubcircuitIndex();
+}
+
+int32_t SPICMAIN::ViewTextFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99365") + path, 48, m_.ModuleTitle);
+        return 1;
+    }
+    f.close();
+    if (shared::IsModuleLoaded(ctx_, QStringLiteral("O2KSPCVR")))
+        AP_SendCmd(QStringLiteral("O2KSPCVR"), QStringLiteral("O2KSPCVR,NF,") + path);
+    else
+        AP_Shell(QStringLiteral("O2KSPCVR"), 0, u'"' + path + u'"');
+    return 0;
+}
+
+void SPICMAIN::M_FileViews_Click(int index) {
+    if (DB_CurHier() < 1 || index < 0 || index > 2) return;
+    const QString work = spicedata::Folders().Work;
+    QString file;
+    if (index == 0) {
+        if (work.isEmpty()) {
+            ShowStatusMessage(shared::Msg(ctx_, "Circuit save failed", "3472"), true);
+            return;
+        }
+        file = compat::paths::join(work, QStringLiteral("OXSPICE.CIR"));
+        if (!NetlistUpToDate) {
+            ShowStatusMessage(shared::Msg(ctx_, "Saving circuit ... ", "34225"));
+            spicedata::NetlistRequest request;
+            request.Title = m_.DesignName + QStringLiteral(": (Netlist view)");
+            spicedata::NetlistError error;
+            int32_t status = 1;
+            spicedata::WriteSpiceNetlistFile(status, request, file, error);
+            if (status != 0) {
+                ShowStatusMessage(shared::Msg(ctx_, "Circuit save failed", "3472"), true);
+                return;
+            }
+            ShowStatusMessage(shared::Msg(ctx_, "Circuit saved OK", "3473"));
+        }
+    } else {
+        ui::FileDialogRequest r;
+        r.kind = ui::FileDialogRequest::Kind::Open;
+        r.defaultExt = index == 1 ? QStringLiteral("RAW") : QStringLiteral("OUT");
+        r.filter = index == 1 ? QStringLiteral("Raw files(*.RAW)|*.RAW")
+                              : QStringLiteral("Standard Output files(*.OUT)|*.OUT");
+        r.title = index == 1 ? shared::Msg(ctx_, "Select OxSpice Raw File", "34379")
+                             : shared::Msg(ctx_, "Select OxSpice Standard Output File", "34380");
+        r.initialFolder = work;
+        r.flags = ui::cdl::HideReadOnly;
+        const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+        if (!chosen || chosen->isEmpty()) return;
+        file = *chosen;
+    }
+    ViewTextFile(file);
+}
+
+void SPICMAIN::CopyBoxToClipboard() {
+    // The kernel grabs the rectangle from the picture itself (never from the screen), so the corners stay in
+    // the picture's own pixels.
+    const QPoint a = BoxCopyFrom, b = BoxCopyTo;
+    QGuiApplication::clipboard()->clear();
+    G_CopyScreen(ViewPicture, std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                 std::max(a.y(), b.y()));
+}
+
+void SPICMAIN::ViewKeyPress(int& KeyAscii) {
+    if (KeyAscii == 0) return;
+    // An operation on the view ends a shortcut being typed; the character is left alone.
+    if (OperationState != 0 || FollowUp) {
+        shortcutEntry_ = false;
+        shortcutBuffer_.clear();
+        return;
+    }
+    const QString head = shared::Msg(ctx_, "Shortcut: ", "991210");
+    if (KeyAscii == '*') {
+        KeyAscii = 0;
+        shortcutBuffer_.clear();
+        shortcutEntry_ = true;
+        EditMessageline(head);
+        return;
+    }
+    if (!shortcutEntry_) return;
+    shortcutBuffer_ += QChar(KeyAscii).toUpper();
+    KeyAscii = 0;
+    EditMessageline(head + shortcutBuffer_);
+    if (shortcutBuffer_.size() < 2) return;
+    const shared::FunctionSetRec& set = menus.sets[size_t(CurrentFunctionSet)];
+    for (int e = 0; e <= 10; ++e) {
+        const shared::FunctionToolRec& t = set.Tools[size_t(e)];
+        if (t.Shown != 0 && t.KeyText.toUpper() == shortcutBuffer_) {
+            MenuClick(QString::number(3000 + e));
+            break;
+        }
+    }
+    // Matched or not, the entry ends; the status line keeps what was typed.
+    shortcutEntry_ = false;
+    shortcutBuffer_.clear();
 }
 
 void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
@@ -1557,6 +1810,10 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         ToolbarUpdating = false;
         return;
     }
+    // While a shortcut is typed only Esc and the arrows act.
+    if (shortcutEntry_ && KeyCode != os::vk::Escape && KeyCode != Qt::Key_Left && KeyCode != Qt::Key_Right &&
+        KeyCode != Qt::Key_Up && KeyCode != Qt::Key_Down)
+        return;
     if (atvOXLSpice->handleKey(KeyCode, Shift)) return;
     const int32_t step = view.ViewZoom * std::max(1, view.pictureWidth() / 8);
     switch (KeyCode) {
@@ -1600,6 +1857,22 @@ void SPICMAIN::ShowStatusMessage(const QString& text, bool beep) {
     if (beep) QApplication::beep();
 }
 
+void SPICMAIN::SetBusyState(bool busy, const QString& message) {
+    ShowStatusMessage(QString());
+    if (busy) {
+        shared::PublishModuleState(ctx_, -1, 1);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        setEnabled(false);
+        ShowStatusMessage(message);
+    } else {
+        if (m_.RedrawCancelled) ShowStatusMessage(shared::Msg(ctx_, "Cancelled", "99390"));
+        setEnabled(true);
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        shared::PublishModuleState(ctx_, -1, 0);
+    }
+    m_.RedrawCancelled = false;
+}
+
 int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
     const int32_t s = m_.tables.SnapSpacing;
     if (s <= 0 || m_.GridMode == 0) return v;
@@ -1633,9 +1906,91 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         const char* n = net ? O_GetName(N_Net(net)) : nullptr;
         return QString::fromLatin1(n ? n : "");
     };
+    // Every pick reads the schematic nodes; the caller's node view comes back at the end of the click.
+    NodeViewGuard nodes(0);
+    // The component under the point (and the pin hit, 0 for the body).
+    const auto coverComponent = [&]() {
+        PickedEntry = 0;
+        PickedComponent = C_CoverComponent(x, y, distance, PickedEntry, 0, 0, 0);
+        return PickedComponent;
+    };
+    const auto componentName = [](int32_t c) {
+        const char* n = c ? O_GetName(C_Component(c)) : nullptr;
+        return QString::fromLatin1(n ? n : "").trimmed();
+    };
+    // The net under the point: a node first, then a wire (a page outline or bus never).
+    const auto coverNet = [&]() {
+        SelectedNode = N_CoverNode(x, y, distance, SelectedNet, 0, 0, 0);
+        if (SelectedNode != 0 && SelectedNet != 0) return SelectedNet;
+        SelectedNode = 0;
+        SelectedNet = 0;
+        const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+        KBranchRecord rec;
+        if (branch == 0 || B_ReadBranch(branch, rec) <= 0 || (rec.status & 2)) return 0;
+        SelectedNet = rec.netOrBus;
+        return SelectedNet;
+    };
+    const auto refuse = [&](const QString& text) { ShowStatusMessage(text, true); };
     switch (tool) {
+        case 0: {  // element assignment
+            LibrarySubcircuitMode = false;
+            const bool option0 = option(0);
+            const int32_t c = coverComponent();
+            if (c == 0) return;
+            spicedata::SpiceDefinition def;
+            std::vector<spicedata::NodeDefinition> defs;
+            const bool defined = spicedata::ReadComponentSpiceDef(c, def, defs) == 0;
+            if (!defined)
+                menus.SetOSTValue(0, true);
+            else if (def.Kind.trimmed().toUpper() == u"X" && def.Source.trimmed().toLower() == u"library" &&
+                     option0)
+                menus.SetOSTValue(1, true);
+            KComponentRecord rec;
+            C_ReadComponent(c, rec);
+            const QString element = def.Kind.trimmed() + QString::number(c);
+            DialogAccepted = InstanceParamsChanged = false;
+            if (option(0)) {
+                SymbolInEdit = rec.symbolId;
+                if (ShowDialogAtMain(QStringLiteral("SPICELEDT")) && DialogAccepted) {
+                    int32_t index = 0;
+                    PlaceComponentIdTag(c, 1, 0, 0, index);
+                    NetlistUpToDate = false;
+                }
+            } else if (option(1)) {
+                if (def.Kind.trimmed().toUpper() != u"X") {
+                    refuse(element + shared::Msg(ctx_, " is not a Subcircuit.", "34147"));
+                } else if (def.Source.trimmed().toLower() != u"library") {
+                    refuse(element + shared::Msg(ctx_, " is not set as a Library Subcircuit.", "34149"));
+                } else {
+                    LibrarySubcircuitMode = true;
+                    SymbolInEdit = rec.symbolId;
+                    if (ShowDialogAtMain(QStringLiteral("SPICESUB")) && DialogAccepted) {
+                        DialogAccepted = false;
+                        if (ShowDialogAtMain(QStringLiteral("SPICELEDT")) && DialogAccepted) {
+                            int32_t index = 0;
+                            PlaceComponentIdTag(c, 1, 0, 0, index);
+                            NetlistUpToDate = false;
+                        }
+                    }
+                }
+            } else if (defined && def.Kind.trimmed().toUpper() == u"X") {
+                refuse(element + shared::Msg(ctx_, " is a Subcircuit. No parameters to set.", "34144"));
+            } else {
+                SymbolInEdit = rec.symbolId;
+                if (ShowDialogAtMain(QStringLiteral("SPICIPED")) && InstanceParamsChanged)
+                    NetlistUpToDate = false;
+            }
+            menus.SetOSTValue(0, option0);
+            RequestRedraw();
+            return;
+        }
         case 1:
             return;
+        case 2: {  // descent into the subcircuit of a component
+            if (coverComponent() == 0) return;
+            DescendIntoSubcircuit(PickedComponent, option(1));
+            return;
+        }
         case 3: {  // GND node
             if (option(0)) {
                 if (spicedata::GroundNet() == 0) {
@@ -1644,6 +1999,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                     gndPlacement = {};
                     SetGndNode(gndPlacement, 3, x, y);
                     NetlistUpToDate = false;
+                    MarkDesignChanged();
                     RequestRedraw();
                 }
                 menus.SetOSTValue(0, false);
@@ -1664,9 +2020,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 return;
             }
             int32_t status = 0;
-            std::vector<spicedata::SubcircuitNode> nodes;
-            spicedata::ReadSubcircuitNodes(status, nodes);
-            for (const spicedata::SubcircuitNode& n : nodes)
+            std::vector<spicedata::SubcircuitNode> ioNodes;
+            spicedata::ReadSubcircuitNodes(status, ioNodes);
+            for (const spicedata::SubcircuitNode& n : ioNodes)
                 if (n.Net == net) {
                     ShowStatusMessage(netName(net) +
                                       shared::Msg(ctx_, " already set as Subcircuit I/O Node", "3451"));
@@ -1680,37 +2036,457 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             RequestRedraw();
             return;
         }
-        default: {
-            // Tools whose dialogs and records come with the element, analysis and browser work.
-            QString name = set.Tools[size_t(tool)].ToolName;
-            name.remove(u'&');
-            ShowStatusMessage(name + QStringLiteral(": not yet available"));
+        case 4: {  // measured outputs
+            const int32_t c = coverComponent();
+            if (c == 0) return;
+            const QString name = componentName(c);
+            spicedata::SpiceDefinition def;
+            std::vector<spicedata::NodeDefinition> defs;
+            if (spicedata::ReadComponentSpiceDef(c, def, defs) != 0) {
+                refuse(name + shared::Msg(ctx_, " is not a OxSpice element", "34146"));
+                return;
+            }
+            int32_t status = 1;
+            std::vector<spicedata::ParamValueRow> values;
+            spicedata::ReadElementParams(status, c, spicedata::ProfileTables(), def.ParamCount,
+                                         def.FirstParam, values);
+            if (status != 0) {
+                refuse(name + shared::Msg(ctx_, "Instance Parameters not set", "34143"));
+                return;
+            }
+            bool measurable = false;
+            for (int32_t i = 0; i < def.ParamCount && !measurable; ++i) {
+                const auto* d =
+                    spicemodels::row(spicedata::ProfileTables().ElementParamDefs, def.FirstParam + i);
+                if (d && d->Class == 4) measurable = true;
+            }
+            if (!measurable) {
+                refuse(name + shared::Msg(ctx_, "No Output Parameters to measure for this element", "34175"));
+                return;
+            }
+            MeasureRunRequested = false;
+            PickedComponent = c;
+            ShowDialogAtMain(QStringLiteral("SPICIPRD"));
             return;
         }
+        case 5: {  // result value
+            const auto valueOf = [&](int32_t kind, int32_t object) {
+                for (const spicedata::ResultMark& m : Marks)
+                    if ((m.Flags & 30) == kind && m.Target == object && (m.Flags & 128) == 0)
+                        return ResultMarkText(m);
+                return QString();
+            };
+            if (coverComponent() != 0) {
+                const QString v = valueOf(8, PickedComponent);
+                ShowStatusMessage(componentName(PickedComponent) + u' ' + v);
+            } else if (coverNet() != 0) {
+                QString v = valueOf(2, SelectedNet);
+                if (v.isEmpty()) v = valueOf(16, SelectedNet);
+                ShowStatusMessage(netName(SelectedNet) + u' ' + v);
+            }
+            return;
+        }
+        case 6: {  // tags and marks
+            if (option(7) || option(2)) {
+                const int32_t c = coverComponent();
+                if (c == 0) return;
+                spicedata::SpiceDefinition def;
+                std::vector<spicedata::NodeDefinition> defs;
+                if (spicedata::ReadComponentSpiceDef(c, def, defs) != 0) return;
+                if (option(7)) {
+                    int32_t index = 0;
+                    if (PlaceComponentIdTag(c, 0, x, y, index) != 0) {
+                        if (index > 0)
+                            refuse(def.Kind.trimmed() + QString::number(c) +
+                                   QStringLiteral(" already taged"));
+                        return;
+                    }
+                    PickedTextIndex = index;
+                    EditMessageline(menus.SetOptionToolsMenu(7, true));
+                    SetPickState(10);
+                    RequestRedraw();
+                    return;
+                }
+                if (def.Kind.trimmed().toUpper() != u"V") {
+                    refuse(def.Kind.trimmed() + QString::number(c) +
+                           shared::Msg(ctx_, " is not a Voltage Source", "34148"));
+                    return;
+                }
+                WorkingMark = NewResultMark(MarkCurrent, c, x, y);
+                EditMessageline(menus.SetOptionToolsMenu(7, true));
+                SetPickState(21);
+                RequestRedraw();
+                return;
+            }
+            if (option(8)) {
+                // Subcircuit node tags come with the subcircuit node list.
+                ShowStatusMessage(shared::Msg(ctx_, "Subcircuit Node Tag", "34285") +
+                                  QStringLiteral(": not yet available"));
+                return;
+            }
+            if (option(0)) {
+                // A GND node tag placed from the tags tool: the ground tool's checks, then the same drag.
+                const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+                KBranchRecord rec;
+                if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
+                if (rec.status & 2) {
+                    QApplication::beep();
+                    return;
+                }
+                if (rec.netOrBus == spicedata::GroundNet() && rec.netOrBus != 0) {
+                    refuse(netName(rec.netOrBus) + shared::Msg(ctx_, " already set as GND Node !", "3450"));
+                    return;
+                }
+                gndPlacement = {};
+                gndPlacement.branch = branch;
+                if (SetGndNode(gndPlacement, 0, x, y) != 0) return;
+                EditMessageline(menus.SetOptionToolsMenu(7, true));
+                SetPickState(7);
+                RequestRedraw();
+                return;
+            }
+            if (option(1) || option(3)) {
+                if (coverNet() == 0) return;
+                WorkingMark = NewResultMark(option(3) ? MarkLogic : MarkVoltage, SelectedNet, x, y);
+                Highlight.begin(SelectedNet);
+                EditMessageline(menus.SetOptionToolsMenu(7, true));
+                SetPickState(20);
+                RequestRedraw();
+            }
+            return;
+        }
+        case 7:    // move
+        case 8: {  // delete
+            int32_t owner = 0;
+            const int32_t text = C_CoverCompText(-1, x, y, distance, owner, 0, 0, 0);
+            if (text > 0 && owner > 0) {
+                PickedComponent = owner;
+                PickedTextIndex = text;
+                if (tool == 7) {
+                    SetPickState(5);
+                    return;
+                }
+                KItemRecord rec;
+                I_ReadItem(C_CompText(owner, text), rec);
+                const int32_t kind = rec.attribute & 126;
+                QString label = kind == 2    ? shared::Msg(ctx_, "Comp.Name", "99447 ")
+                                : kind == 4  ? shared::Msg(ctx_, "Comp.Description", "99442 ")
+                                : kind == 8  ? shared::Msg(ctx_, "Comp.Value", "99453 ")
+                                : kind == 16 ? shared::Msg(ctx_, "Pinout", "991044")
+                                : kind == 64 ? shared::Msg(ctx_, "OXspice Comp. id tag", "34111")
+                                             : shared::Msg(ctx_, "Comp.text", "99452 ");
+                if (QuestionBox(shared::Msg(ctx_, "Delete ", "99521") + componentName(owner) + label +
+                                QStringLiteral(" ?"))) {
+                    OA_Delete(C_CompTextArray(owner), text);
+                    MarkDesignChanged();
+                    RequestRedraw();
+                }
+                return;
+            }
+            int32_t branch = 0;
+            const int32_t btext = B_CoverBranchText(-1, x, y, distance, branch, 0, 0, 0);
+            if (btext > 0 && branch > 0) {
+                PickedBranch = branch;
+                PickedBranchText = btext;
+                if (tool == 7) {
+                    SetPickState(38);
+                    return;
+                }
+                KItemRecord rec;
+                const int32_t item = B_BranchText(branch, btext);
+                I_ReadItem(item, rec);
+                const int32_t kind = rec.attribute & 254;
+                QString label;
+                if (kind == 2) label = shared::Msg(ctx_, "Net Name text", "34171");
+                if (kind == 4) label = shared::Msg(ctx_, "Bus name text", "3463");
+                if (kind == 8) label = shared::Msg(ctx_, "Bus member text", "3462");
+                if (kind == 16)
+                    label = rec.link == 0
+                                ? QStringLiteral("\"GND\"") + shared::Msg(ctx_, " Node Marker", "99949")
+                                : shared::Msg(ctx_, "Subcircuit Node Tag", "34285");
+                if (QuestionBox(shared::Msg(ctx_, "Delete ", "99521") + label + QStringLiteral(" ?"))) {
+                    OA_Delete(B_BranchTextArray(branch), btext);
+                    // The last GND tag gone: the circuit has no ground any more.
+                    if (kind == 16 && rec.link == 0 && CountGndTags(spicedata::GroundNet()) == 0)
+                        spicedata::GroundNet() = 0;
+                    NetlistUpToDate = false;
+                    MarkDesignChanged();
+                    RequestRedraw();
+                }
+                return;
+            }
+            PickedMark = HitTestResultMark(Marks, x, y, distance);
+            if (PickedMark < 0) return;
+            WorkingMark = Marks[size_t(PickedMark)];
+            if (tool == 7) {
+                if (WorkingMark.Flags & 8)
+                    PickedComponent = WorkingMark.Target;
+                else
+                    SelectedNet = WorkingMark.Target, SelectedNode = 0;
+                SetPickState((WorkingMark.Flags & 8) ? 23 : 22);
+                return;
+            }
+            const int32_t kind = WorkingMark.Flags & 30;
+            QString label;
+            if (kind == 2) label = shared::Msg(ctx_, "Node Voltage marker", "34187");
+            if (kind == 4) label = shared::Msg(ctx_, "Node to Node Voltage Difference marker:", "34185");
+            if (kind == 8) label = shared::Msg(ctx_, "Branch Current marker", "3460");
+            if (kind == 16) label = shared::Msg(ctx_, "Node Logic State marker", "34182");
+            if (QuestionBox(shared::Msg(ctx_, "Delete ", "99521") + label + QStringLiteral(" ?"))) {
+                Marks.erase(Marks.begin() + PickedMark);
+                int32_t status = 0;
+                spicedata::SaveNodeMarks(status, Marks);
+                MarkDesignChanged();
+                RequestRedraw();
+            }
+            PickedMark = -1;
+            return;
+        }
+        case 9: {  // net information
+            if (coverNet() == 0) {
+                const QString name =
+                    shared::AskQuery(ctx_,
+                                     shared::Msg(ctx_, "Net Name (", "99924") +
+                                         shared::Msg(ctx_, "Test", "991304 ") + QStringLiteral("):"),
+                                     QString(), QString())
+                        .trimmed();
+                if (name.isEmpty()) return;
+                SelectedNet = OM_FindName(DB_NetMap(), compat::toAnsi(name).constData());
+                SelectedNode = 0;
+                if (SelectedNet == 0) {
+                    ShowKernelError(ctx_, m_, 24,
+                                    QStringLiteral("Net: ") + name + QStringLiteral(" not found"));
+                    return;
+                }
+            }
+            LastInfoText = NetInfoText(SelectedNet, infoOptions());
+            shared::ShowInfoText(ctx_, LastInfoText);
+            EditMessageline(NetStatusText(SelectedNet, SelectedNode, infoOptions()));
+            Highlight.begin(SelectedNet);
+            SetPickState(90);
+            RequestRedraw();
+            return;
+        }
+        case 10: {  // component information
+            if (coverComponent() == 0) return;
+            LastInfoText = ComponentInfoText(PickedComponent, PickedEntry, infoOptions());
+            shared::ShowInfoText(ctx_, LastInfoText);
+            return;
+        }
+        default:
+            return;
     }
+}
+
+InfoOptions SPICMAIN::infoOptions() {
+    InfoOptions o;
+    o.message = [this](const char* english, const char* number) {
+        return shared::Msg(ctx_, english, number);
+    };
+    o.displayUnit = view.DisplayUnit;
+    o.groundNet = spicedata::GroundNet();
+    for (size_t i = m_.HierStack.size(); i-- > 1;)
+        o.pathPrefix += QString::number(m_.HierStack[i].CompId) + u':';
+    return o;
 }
 
 void SPICMAIN::SetPickState(int state) {
     m_.PickState = state;
     OperationState = state;
     shared::PublishModuleState(ctx_, -1, state);
+    // Where a moved item started, so Esc can put it back.
+    pickStartX_ = pickStartY_ = 0;
+    if (state == 5) ComponentTextPosition(PickedComponent, PickedTextIndex, pickStartX_, pickStartY_);
+    if (state == 38) {
+        KItemRecord rec;
+        if (I_ReadItem(B_BranchText(PickedBranch, PickedBranchText), rec))
+            pickStartX_ = rec.x, pickStartY_ = rec.y;
+    }
 }
 
 void SPICMAIN::DragPickState(int32_t x, int32_t y) {
-    if (m_.PickState == 6 && MoveGndTag(gndPlacement, x, y)) RequestRedraw();
+    bool moved = false;
+    switch (m_.PickState) {
+        case 6:
+        case 7:
+            moved = MoveGndTag(gndPlacement, x, y);
+            break;
+        case 5:
+        case 10:
+            moved = MoveComponentText(PickedComponent, PickedTextIndex, x, y);
+            break;
+        case 38:
+            moved = MoveBranchText(PickedBranch, PickedBranchText, x, y);
+            break;
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+            MoveResultMark(WorkingMark, x, y);
+            moved = true;
+            break;
+        default:
+            break;
+    }
+    if (moved) RequestRedraw();
 }
 
 void SPICMAIN::EndPickState(bool cancel) {
     const int state = m_.PickState;
     m_.PickState = 0;
     OperationState = 0;
-    if (state == 6) {
-        SetGndNode(gndPlacement, cancel ? 2 : 1, 0, 0);
-        NetlistUpToDate = false;
-        EditMessageline(menus.SetOptionToolsMenu(3, true));
+    int32_t status = 0;
+    switch (state) {
+        case 6:
+            SetGndNode(gndPlacement, cancel ? 2 : 1, 0, 0);
+            NetlistUpToDate = false;
+            EditMessageline(menus.SetOptionToolsMenu(3, true));
+            break;
+        case 7:
+            SetGndNode(gndPlacement, cancel ? 2 : 1, 0, 0);
+            NetlistUpToDate = false;
+            EditMessageline(menus.SetOptionToolsMenu(6, true));
+            break;
+        case 5:
+            if (cancel) MoveComponentText(PickedComponent, PickedTextIndex, pickStartX_, pickStartY_);
+            break;
+        case 38:
+            if (cancel) MoveBranchText(PickedBranch, PickedBranchText, pickStartX_, pickStartY_);
+            break;
+        case 10:
+            if (cancel) OA_Delete(C_CompTextArray(PickedComponent), PickedTextIndex);
+            EditMessageline(menus.SetOptionToolsMenu(6, true));
+            break;
+        case 20:
+        case 21:
+            if (!cancel) {
+                Marks.push_back(WorkingMark);
+                spicedata::SaveNodeMarks(status, Marks);
+            }
+            EditMessageline(menus.SetOptionToolsMenu(6, true));
+            break;
+        case 22:
+        case 23:
+            if (!cancel && PickedMark >= 0 && size_t(PickedMark) < Marks.size()) {
+                Marks[size_t(PickedMark)] = WorkingMark;
+                spicedata::SaveNodeMarks(status, Marks);
+            }
+            PickedMark = -1;
+            break;
+        default:
+            break;
     }
+    Highlight.end();
+    if (!cancel && state != 90) MarkDesignChanged();
     shared::PublishModuleState(ctx_, -1, 0);
     RequestRedraw();
+}
+
+void SPICMAIN::RefreshResultMarks(int mode) {
+    if (DB_CurHier() < 1) return;
+    int32_t status = 0;
+    if (mode == 0) {
+        spicedata::ReadNodeMarks(status, Marks);
+        for (spicedata::ResultMark& m : Marks) MoveResultMark(m, m.TextX, m.TextY);
+        RequestRedraw();
+    } else if (mode == 1) {
+        spicedata::SaveNodeMarks(status, Marks);
+    }
+}
+
+int32_t SPICMAIN::ShowResultsAtMarks(const std::vector<spicedata::ResultEntry>& results) {
+    if (DB_CurHier() < 1) return 0;
+    // The results name the nodes inside subcircuits by their path; the marks of this circuit take those of
+    // its own path ("" at the top).
+    QString path;
+    for (size_t i = m_.HierStack.size(); i-- > 1;)
+        path += QStringLiteral("x") + QString::number(m_.HierStack[i].CompId) + u':';
+    const int32_t found =
+        spicedata::ApplyResultsToMarks(Marks, results, spicedata::GroundNet(), path.toLower());
+    for (spicedata::ResultMark& m : Marks) MoveResultMark(m, m.TextX, m.TextY);
+    int32_t status = 0;
+    spicedata::SaveNodeMarks(status, Marks);
+    RequestRedraw();
+    return found;
+}
+
+void SPICMAIN::RenewElementIdTags() {
+    const int32_t start = DB_CurHier();
+    if (start < 1) return;
+    const int32_t map = DB_HierarchyMap();
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t h = OM_SearchMask(map, pos, 0, 0)) {
+        if (h < 1 || DB_SetCurHier(h) == 0) continue;
+        const int32_t comps = DB_SchCompMap();
+        int32_t cp = OM_GetFirst(comps);
+        while (const int32_t c = OM_SearchMask(comps, cp, 0, 0)) {
+            int32_t index = 0;
+            PlaceComponentIdTag(c, 1, 0, 0, index);
+        }
+    }
+    DB_SetCurHier(start);
+}
+
+void SPICMAIN::DescendIntoSubcircuit(int32_t component, bool changeAssignment) {
+    ChangeAssignment = false;
+    KComponentRecord rec;
+    if (C_ReadComponent(component, rec) == 0) return;
+    int32_t circuit = 0, fromComponent = 0;
+    QString name;
+    spicedata::FindSubHierarchy(circuit, name, fromComponent, component, rec.symbolId);
+    if (changeAssignment) {
+        if (circuit == 0) return;
+        ChangeAssignment = true;
+        AssignComponent = component;
+        ChosenCircuit = 0;
+        ShowDialogAtMain(QStringLiteral("SPICHIER"));
+        if (ChosenCircuit == 0) return;
+        circuit = ChosenCircuit;
+        menus.SetOSTValue(1, false);
+    } else if (circuit == 0) {
+        AssignComponent = component;
+        ChosenCircuit = 0;
+        ShowDialogAtMain(QStringLiteral("SPICHIER"));
+        if (ChosenCircuit == 0) return;
+        circuit = ChosenCircuit;
+    }
+    DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
+    int32_t status = 1;
+    PushHierStack(m_, status, component);
+    if (status != 0) return;
+    RefreshGndTags(1);
+    RefreshResultMarks(1);
+    DB_SetCurHier(circuit);
+    MakeHeap(1, 0);
+    MakeHeap(2, 0);
+    MakeHeap(3, 0);
+    shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+}
+
+bool SPICMAIN::ReturnToParentCircuit() {
+    if (DB_CurHier() < 1) return false;
+    // The parent is looked at first and taken off the stack only when the design still holds it.
+    ReadHierStack(m_);
+    if (m_.HierStack.size() < 2) {
+        QApplication::beep();
+        return false;
+    }
+    const int32_t parent = FindStackHierarchy(m_.HierStack[1]);
+    if (parent <= 0) return false;
+    int32_t status = 1;
+    PopHierStack(m_, status);
+    if (status != 0) {
+        QApplication::beep();
+        return false;
+    }
+    RefreshGndTags(1);
+    RefreshResultMarks(1);
+    DB_SetCurHier(parent);
+    MakeHeap(1, 0);
+    MakeHeap(2, 0);
+    MakeHeap(3, 0);
+    shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+    return true;
 }
 
 // ---- dialogs --------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // The SPICE editor's main window: the current schematic page read-only in the view, zoom and scrolling,
 // grid and rulers, the tool bars and the seven menus, the module commands of the main program.
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 
@@ -16,8 +17,12 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/preview_host.h"
 #include "spice/data/module.h"
+#include "spice/data/results.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
+#include "spice/tools/highlight.h"
+#include "spice/tools/info_texts.h"
+#include "spice/tools/tags_marks.h"
 
 class QScrollBar;
 
@@ -100,9 +105,57 @@ public:
     bool ShowToolWindow(const QString& formName);
     SpiceDialogRegistry Dialogs;
     void ShowStatusMessage(const QString& text, bool beep = false);
+    // Busy on: the message shown, the window disabled and published busy; off: enabled again ("Cancelled"
+    // when a redraw was cancelled meanwhile).
+    void SetBusyState(bool busy, const QString& message);
+    // The box copy ("Copy Block to Clipboard"): armed by the menu, the corners of the dragged box in pixels
+    // of the view, the picture of that box put on the clipboard.
+    bool BoxCopyArmed = false;
+    QPoint BoxCopyFrom, BoxCopyTo;
+    void CopyBoxToClipboard();
+    // "Save as Circuit": the file name asked, the save dialog SPICSAVE (which sets NetlistTitle and
+    // ConfirmAnswer), then the netlist of the circuit shown written into the file.
+    void M_SaveAsCircuit_Click();
+    // "Save as SubCircuit": the same for the circuit as a subcircuit, named and described by the
+    // subcircuit description of the root of the descent.
+    void M_SaveAsSubCircuit_Click();
+    // "View OxSpice Files": 0 the netlist (written first when not current), 1 a raw file, 2 a standard
+    // output file, shown in the text viewer module.
+    void M_FileViews_Click(int index);
+    // Hands a text file to the text viewer module (started when not loaded); 0 done, 1 failed.
+    int32_t ViewTextFile(const QString& path);
+    QString SubcircuitName;  // set by SPICSAVE in subcircuit mode (else the chosen file's name)
+    void AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName);
+    QString NetlistTitle;
+    bool ConfirmAnswer = false, SaveSubcircuitMode = false;
     int pickState() const { return m_.PickState; }
     shared::ModuleContext& context() { return ctx_; }
     GndPlacement gndPlacement;
+    // What the tools picked and what a pick state moves.
+    int32_t PickedComponent = 0, PickedEntry = 0, PickedTextIndex = 0;
+    int32_t PickedBranch = 0, PickedBranchText = 0;
+    int32_t SelectedNet = 0, SelectedNode = 0;
+    int32_t PickedMark = -1;
+    spicedata::ResultMark WorkingMark;
+    // The result marks of the circuit shown (!SMARK), loaded with the circuit and saved when it is left.
+    std::vector<spicedata::ResultMark> Marks;
+    NetHighlight Highlight;  // the net a pick state works on
+    void RefreshResultMarks(int mode);
+    // The operating-point results of a run (spice-data's import) given to the marks of the circuit shown,
+    // saved and drawn; returns how many marks got a value.
+    int32_t ShowResultsAtMarks(const std::vector<spicedata::ResultEntry>& results);
+    // The element id tags of every component of every circuit renewed from their SPICE tags.
+    void RenewElementIdTags();
+    // The subcircuit of a component opened in the editor (entry 2), and the way back to the parent.
+    void DescendIntoSubcircuit(int32_t component, bool changeAssignment);
+    bool ReturnToParentCircuit();
+    InfoOptions infoOptions();
+    QString LastInfoText;  // the last component or net information shown
+    // Shared with the element, subcircuit and measure dialogs (set by them before they close).
+    int32_t SymbolInEdit = 0;
+    int32_t AssignComponent = 0, ChosenCircuit = 0;
+    bool ChangeAssignment = false, LibrarySubcircuitMode = false;
+    bool DialogAccepted = false, InstanceParamsChanged = false, MeasureRunRequested = false;
     bool NetlistUpToDate = false;  // the written netlist is current
     QString LastReport;            // the last preprocessing report and its verdict
     int32_t LastReportStatus = 0;
@@ -150,6 +203,8 @@ private:
     void ViewMouseDown(int Button, int Shift, float X, float Y);
     void ViewMouseUp(int Button, int Shift, float X, float Y);
     void ViewKeyDown(int& KeyCode, int& Shift);
+    // "*" and two characters select the function tool of that shortcut.
+    void ViewKeyPress(int& KeyAscii);
     bool ReadMenuProfile(const QString& profileName);
     bool loadPictures();
     void setCheck(const char* name, bool on);
@@ -173,6 +228,10 @@ private:
     com::ModuleClass& owner_;
     SpiceModule& m_;
     bool skipNextRedraw_ = false;
+    int32_t pickStartX_ = 0, pickStartY_ = 0;
+    bool shortcutEntry_ = false;
+    spicedata::SubcircuitDesc subcircuitDesc_;
+    QString shortcutBuffer_;
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
     int lastGridKind_ = 2;

@@ -1,0 +1,834 @@
+// The SPICE editor's tag, mark, move, delete, information and descent tools as the user meets them: the
+// program started through its own start-up, the editor opened from the task list with the shipped SPICE
+// profiles, clicks and keys on the drawing, questions answered by the script.
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <map>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/spice/models/profiles.h"
+#include "platform/outside/text_viewer.h"
+#include "shared/services/query_dialog.h"
+#include "spice/data/hier_stack.h"
+#include "spice/data/netlist.h"
+#include "spice/data/records.h"
+#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/tools/dialog_launcher.h"
+#include "spice/tools/gnd_node.h"
+#include "spice/tools/info_texts.h"
+#include "spice/tools/preprocess.h"
+#include "spice/tools/tags_marks.h"
+#include "spice/window/SPICMAIN.h"
+#include "spice/window/clsOxlspced.h"
+
+namespace oxl::spice::testing {
+namespace {
+
+// A dialog of the element work, as its maker registers it.
+class ElementDialog : public forms::DialogForm {
+public:
+    explicit ElementDialog(forms::FormHost& host) : forms::DialogForm(host, QStringLiteral("SPICELEDT")) {}
+
+protected:
+    void createControls() override { resize(200, 100); }
+    void connectHandlers() override {}
+};
+
+// The save dialog of the element work (SPICSAVE), as its maker registers it.
+class SaveDialog : public forms::DialogForm {
+public:
+    explicit SaveDialog(forms::FormHost& host) : forms::DialogForm(host, QStringLiteral("SPICSAVE")) {}
+
+protected:
+    void createControls() override { resize(200, 100); }
+    void connectHandlers() override {}
+};
+
+class ToolsTagsTest : public main::testing::ProgramTest {
+protected:
+    static void SetUpTestSuite() {
+        int32_t status = 1;
+        spicemodels::ProfileError err;
+        spicemodels::ParseAllProfiles(status, QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"),
+                                      spicedata::ProfileTables(), &err);
+        ASSERT_EQ(status, 0);
+    }
+    SPICMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        clickTask(QStringLiteral("TSK,24"));
+        settle();
+        auto* cls =
+            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
+        return cls ? cls->window() : nullptr;
+    }
+    QPoint pixel(SPICMAIN& w, int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w.view.DesignToPixel(x, y, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    }
+    void click(SPICMAIN& w, int32_t x, int32_t y) {
+        QTest::mouseClick(w.ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(w, x, y));
+    }
+    void move(SPICMAIN& w, int32_t x, int32_t y) { QTest::mouseMove(w.ViewPicture, pixel(w, x, y)); }
+    void selectTool(SPICMAIN& w, int tool) { w.MenuClick(QString::number(3000 + tool)); }
+    // Only the given options of the active tool pressed.
+    void options(SPICMAIN& w, std::initializer_list<int> on) {
+        for (int o = 0; o <= 10; ++o)
+            if (w.menus.optionTools[size_t(o)]) w.menus.optionTools[size_t(o)]->setChecked(false);
+        for (int o : on) w.menus.SetOSTValue(o, true);
+    }
+    // The page point of a component's pin.
+    static QPoint pin(int32_t component, int32_t entry) {
+        KEntryRecord e;
+        EXPECT_NE(C_ReadEntry(component, entry, e), 0);
+        return QPoint(e.x, e.y);
+    }
+    // The nodes of the sample page: R1 pin 2, C1 pin 1 and Q1's base on N1, C1 pin 2 and Q1's emitter on GND.
+    void connect() {
+        const int32_t r1 = build.components["R1"], c1 = build.components["C1"], q1 = build.components["Q1"];
+        ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r1, 2, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(build.nets["N1"], 0, c1, 1, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(build.nets["GND"], 0, c1, 2, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(build.nets["GND"], 0, q1, 3, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(build.nets["N1"], 0, q1, 2, 0, 0), 0);
+    }
+    // The net name question (the query window), answered with the text and its accept button.
+    void answerQuery(const QString& text) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& w) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(w);
+            EXPECT_TRUE(q.lblPrompt->text().contains(QStringLiteral("Net Name (")))
+                << q.lblPrompt->text().toStdString();
+            q.txtText->setText(text);
+            q.cmdAccept_Click();
+        });
+    }
+    static std::vector<spicedata::ResultMark> storedMarks() {
+        int32_t status = 1;
+        std::vector<spicedata::ResultMark> marks;
+        spicedata::ReadNodeMarks(status, marks);
+        return marks;
+    }
+    SchematicBuilder build;
+};
+
+TEST_F(ToolsTagsTest, ElementIdTagIsPlacedWhereClickedDraggedRefusedTwiceAndEscRemovesIt) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // R2 is turned by 90 degrees: its texts are held symbol-local, the tag still shows at the pointer.
+    const int32_t r2 = build.components["R2"], r1 = build.components["R1"];
+    selectTool(*w, 6);
+    options(*w, {7});
+    click(*w, 80 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 10) << w->lastStatus.toStdString();
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+    move(*w, 90 * kMm, 110 * kMm);
+    click(*w, 90 * kMm, 110 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
+    const int32_t index = FindElementIdTag(r2);
+    ASSERT_GT(index, 0);
+    KItemRecord tag;
+    ASSERT_EQ(I_ReadItem(C_CompText(r2, index), tag), 6);
+    EXPECT_EQ(QString::fromLatin1(tag.text), QStringLiteral("[R%1]").arg(r2));
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(ComponentTextPosition(r2, index, x, y));
+    EXPECT_NEAR(x, 90 * kMm, kMm);
+    EXPECT_NEAR(y, 110 * kMm, kMm);
+    // Held turned back: not the page point itself.
+    EXPECT_FALSE(std::abs(tag.x - 90 * kMm) < kMm && std::abs(tag.y - 110 * kMm) < kMm);
+    // A second tag for R2 is refused with a beep and the element named.
+    selectTool(*w, 6);
+    options(*w, {7});
+    click(*w, 80 * kMm, 100 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->lastStatus, QStringLiteral("R%1 already taged").arg(r2));
+    // Esc during the placement on R1 leaves no tag.
+    const int32_t textsBefore = OA_GetCount(C_CompTextArray(r1));
+    click(*w, 40 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 10);
+    move(*w, 40 * kMm, 120 * kMm);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(FindElementIdTag(r1), 0);
+    EXPECT_EQ(OA_GetCount(C_CompTextArray(r1)), textsBefore);
+    // Renewing keeps place, size and style and adds the new text before the old goes.
+    int32_t renewed = 0;
+    EXPECT_EQ(PlaceComponentIdTag(r2, 1, 0, 0, renewed), 0);
+    KItemRecord again;
+    ASSERT_EQ(I_ReadItem(C_CompText(r2, renewed), again), 6);
+    EXPECT_EQ(again.x, tag.x);
+    EXPECT_EQ(again.y, tag.y);
+    EXPECT_EQ(again.k1, tag.k1);
+    EXPECT_EQ(QString::fromLatin1(again.text), QStringLiteral("[R%1]").arg(r2));
+    EXPECT_EQ(FindElementIdTag(r2), renewed);
+    // An unchanged tag is left as it is (no new text).
+    EXPECT_EQ(PlaceComponentIdTag(r2, 1, 0, 0, renewed), 0);
+    EXPECT_EQ(renewed, FindElementIdTag(r2));
+    EXPECT_EQ(C_CompText(r2, renewed), C_CompText(r2, FindElementIdTag(r2)));
+    // The report renews every tag from its component's SPICE tag: R2 made a library subcircuit.
+    ASSERT_NE(OA_Add(C_CompTextArray(r2),
+                     I_MakeText(0, 0, 0, 127000, 127000, "X,OPAMP1,library,OPAMPS", 32, 32, 0)),
+              0);
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    ASSERT_EQ(I_ReadItem(C_CompText(r2, FindElementIdTag(r2)), again), 6);
+    EXPECT_EQ(QString::fromLatin1(again.text), QStringLiteral("[X%1(lib:OPAMP1)]").arg(r2));
+    EXPECT_EQ(again.x, tag.x);
+    // Renewing a component without a tag does nothing.
+    const int32_t count = OA_GetCount(C_CompTextArray(r1));
+    EXPECT_EQ(PlaceComponentIdTag(r1, 1, 0, 0, renewed), 0);
+    EXPECT_EQ(OA_GetCount(C_CompTextArray(r1)), count);
+}
+
+TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
+    start();
+    build.samplePage();
+    const int32_t page = DB_CurPage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t n1 = build.nets["N1"], r1 = build.components["R1"];
+    selectTool(*w, 6);
+    // Option 0: a GND node tag on the GND wire, dragged like the ground tool's.
+    options(*w, {0});
+    click(*w, 140 * kMm, 60 * kMm);
+    ASSERT_EQ(w->pickState(), 7);
+    click(*w, 140 * kMm, 65 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(spicedata::GroundNet(), build.nets["GND"]);
+    EXPECT_EQ(CountGndTags(build.nets["GND"]), 1);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
+    // A source current mark on a resistor: refused, named.
+    options(*w, {2});
+    click(*w, 40 * kMm, 100 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->lastStatus, QStringLiteral("R%1 is not a Voltage Source").arg(r1));
+    // A voltage mark on the N1 wire follows the pointer; the click fixes and saves it.
+    options(*w, {1});
+    click(*w, 95 * kMm, 60 * kMm);
+    ASSERT_EQ(w->pickState(), 20);
+    move(*w, 95 * kMm, 70 * kMm);
+    click(*w, 95 * kMm, 70 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
+    ASSERT_EQ(w->Marks.size(), 1u);
+    std::vector<spicedata::ResultMark> stored = storedMarks();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Flags & ~128, MarkVoltage & ~128);
+    EXPECT_EQ(stored[0].Target, n1);
+    EXPECT_EQ(stored[0].Page, page);
+    EXPECT_NEAR(stored[0].TextX, 95 * kMm, kMm);
+    EXPECT_NEAR(stored[0].TextY, 70 * kMm, kMm);
+    EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]"));
+    // Options 1 and 3 together: a logic state mark; Esc places nothing and the record stays.
+    options(*w, {1, 3});
+    click(*w, 95 * kMm, 60 * kMm);
+    ASSERT_EQ(w->pickState(), 20);
+    EXPECT_EQ(w->WorkingMark.Flags, int32_t(MarkLogic));
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(storedMarks().size(), 1u);
+    // An operating point's results reach the mark, which shows the value; other nodes change nothing.
+    std::vector<spicedata::ResultEntry> results(2);
+    // As the import makes them from "v(<net>)" and "v(x7:<net>)".
+    results[0].SecondNumber = results[1].SecondNumber = -1;
+    results[0].Kind = 1, results[0].Number = n1, results[0].Value = 2.5;
+    results[1].Kind = 1, results[1].Number = n1, results[1].Value = 9,
+    results[1].Path = QStringLiteral("x7:");
+    EXPECT_EQ(w->ShowResultsAtMarks(results), 1);
+    EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]=2.5V"));
+    EXPECT_EQ(storedMarks().size(), 1u);
+    // The result value tool on the N1 wire names the net with its value.
+    selectTool(*w, 5);
+    click(*w, 95 * kMm, 60 * kMm);
+    EXPECT_EQ(w->lastStatus, QStringLiteral("N1 V[N1]=2.5V"));
+    // Move: picked inside its frame, dragged, fixed, saved.
+    const spicedata::ResultMark before = w->Marks[0];
+    selectTool(*w, 7);
+    click(*w, before.FrameX + before.FrameWidth / 2, before.FrameY + before.FrameHeight / 2);
+    ASSERT_EQ(w->pickState(), 22);
+    move(*w, 100 * kMm, 40 * kMm);
+    click(*w, 100 * kMm, 40 * kMm);
+    stored = storedMarks();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_NEAR(stored[0].TextX, 100 * kMm, kMm);
+    EXPECT_NEAR(stored[0].TextY, 40 * kMm, kMm);
+    // Delete: asked, then gone from the page and from the record.
+    selectTool(*w, 8);
+    const spicedata::ResultMark moved = w->Marks[0];
+    script.onMessageBox(ui::containing("Delete Node Voltage marker ?")).answer(ui::Answer::Yes);
+    click(*w, moved.FrameX + moved.FrameWidth / 2, moved.FrameY + moved.FrameHeight / 2);
+    EXPECT_TRUE(w->Marks.empty());
+    EXPECT_TRUE(storedMarks().empty());
+}
+
+TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFirst) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // The net text "IN" on the N1 wire at (55, 102) mm.
+    selectTool(*w, 7);
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    const int32_t branch = w->PickedBranch, text = w->PickedBranchText;
+    KItemRecord start;
+    ASSERT_EQ(I_ReadItem(B_BranchText(branch, text), start), 6);
+    move(*w, 60 * kMm, 120 * kMm);
+    KItemRecord dragged;
+    I_ReadItem(B_BranchText(branch, text), dragged);
+    EXPECT_NEAR(dragged.x, 60 * kMm, kMm);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    KItemRecord back;
+    I_ReadItem(B_BranchText(branch, text), back);
+    EXPECT_EQ(back.x, start.x);
+    EXPECT_EQ(back.y, start.y);
+    // Moved for good.
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    move(*w, 60 * kMm, 120 * kMm);
+    click(*w, 60 * kMm, 120 * kMm);
+    I_ReadItem(B_BranchText(branch, text), back);
+    EXPECT_NEAR(back.x, 60 * kMm, kMm);
+    EXPECT_NEAR(back.y, 120 * kMm, kMm);
+    // An element id tag on R1, then moved by the move tool.
+    const int32_t r1 = build.components["R1"];
+    int32_t index = 0;
+    ASSERT_EQ(PlaceComponentIdTag(r1, 0, 40 * kMm, 110 * kMm, index), 0);
+    click(*w, 41 * kMm, 110 * kMm);
+    ASSERT_EQ(w->pickState(), 5);
+    move(*w, 30 * kMm, 115 * kMm);
+    click(*w, 30 * kMm, 115 * kMm);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(ComponentTextPosition(r1, FindElementIdTag(r1), x, y));
+    EXPECT_NEAR(x, 30 * kMm, kMm);
+    EXPECT_NEAR(y, 115 * kMm, kMm);
+    // Delete: a "No" keeps it, a "Yes" removes it.
+    selectTool(*w, 8);
+    script.onMessageBox(ui::containing("Delete R1OXspice Comp. id tag ?")).answer(ui::Answer::No);
+    click(*w, 31 * kMm, 115 * kMm);
+    EXPECT_GT(FindElementIdTag(r1), 0);
+    script.onMessageBox(ui::containing("Delete R1OXspice Comp. id tag ?")).answer(ui::Answer::Yes);
+    click(*w, 31 * kMm, 115 * kMm);
+    EXPECT_EQ(FindElementIdTag(r1), 0);
+    // The branch text: labelled by its kind (none for a plain text).
+    script.onMessageBox(ui::containing("Delete  ?")).answer(ui::Answer::Yes);
+    click(*w, 61 * kMm, 121 * kMm);
+    EXPECT_EQ(OA_GetCount(B_BranchTextArray(branch)), 0);
+}
+
+TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView) {
+    start();
+    build.samplePage();
+    connect();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_Mm"));
+    const int32_t q1 = build.components["Q1"], c1 = build.components["C1"], gnd = build.nets["GND"];
+    // The node view the tools find is the one they leave.
+    N_SetNodeView(1);
+    // Snapping off, so the click lands where it is aimed.
+    if (w->SnapPointToGrid(12345) != 12345) w->MenuClick(QStringLiteral("ATB_Grid"));
+    ASSERT_EQ(w->SnapPointToGrid(12345), 12345);
+    selectTool(*w, 10);
+    // The body: the component's lines (a pin end lies on the body's frame, so a pin is read below).
+    click(*w, 150 * kMm, 100 * kMm);
+    EXPECT_EQ(N_SetNodeView(1), 1);
+    const QString info = w->LastInfoText;
+    EXPECT_TRUE(info.startsWith(QStringLiteral("Comp: Q1 [ OxSpice id: Q%1 ] - ").arg(q1)))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Dev/Smb: BC547 / NPN\r\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Position: x:150.000mm y:100.000mm rot:0.0")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Standard/ Status: Unlocked\r\n"))) << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("Entry: #"))) << info.toStdString();
+    // The base on N1 with its node definition and SPICE node number.
+    const QString base = ComponentInfoText(q1, 2, w->infoOptions());
+    EXPECT_TRUE(base.contains(QStringLiteral("Entry: #2 [ Base - I/O ]  in Net: N1  [ Oxspice Node Id:  %1 ]")
+                                  .arg(build.nets["N1"])))
+        << base.toStdString();
+    // The emitter on GND: the net's id, 0 once GND is the ground.
+    EXPECT_TRUE(ComponentInfoText(q1, 3, InfoOptions{})
+                    .contains(QStringLiteral("[ Oxspice Node Id:  %1 ]").arg(gnd)));
+    InfoOptions o;
+    o.groundNet = gnd;
+    EXPECT_TRUE(ComponentInfoText(q1, 3, o).contains(QStringLiteral("[ Oxspice Node Id:  0 ]")));
+    // The body of R1 in inches: no entry line.
+    o.displayUnit = 0;
+    const QString r1 = ComponentInfoText(build.components["R1"], 0, o);
+    EXPECT_FALSE(r1.contains(QStringLiteral("Entry: #")));
+    EXPECT_TRUE(r1.contains(QStringLiteral(" x:1.5748")));
+    // Net information of GND: its nodes by page, the net highlighted until the next click.
+    const auto branchStatus = []() {
+        std::map<int32_t, int32_t> words;
+        const int32_t map = DB_BranchMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t b = OM_SearchMask(map, pos, 0, 0)) words[b] = O_GetStatus(B_Branch(b));
+        return words;
+    };
+    const std::map<int32_t, int32_t> before = branchStatus();
+    N_SetNodeView(1);
+    selectTool(*w, 9);
+    click(*w, 140 * kMm, 60 * kMm);
+    EXPECT_EQ(N_SetNodeView(1), 1);
+    EXPECT_EQ(w->pickState(), 90);
+    EXPECT_EQ(w->Highlight.net(), gnd);
+    for (const auto& [b, word] : branchStatus()) {
+        KBranchRecord rec;
+        B_ReadBranch(b, rec);
+        EXPECT_EQ((word & 128) != 0, rec.netOrBus == gnd) << "branch " << b;
+    }
+    const QString net = w->LastInfoText;
+    EXPECT_TRUE(net.startsWith(
+        QStringLiteral("Net: GND [ Oxspice Node Id:  %1 ] Type: Analog\r\nPage: MAINPAGE\r\n").arg(gnd)))
+        << net.toStdString();
+    EXPECT_TRUE(net.contains(QStringLiteral("Page: ")));
+    EXPECT_TRUE(net.contains(QStringLiteral("C1, 2 [ C%1, ").arg(c1))) << net.toStdString();
+    EXPECT_TRUE(net.contains(QStringLiteral("Q1, 3 [ Q%1, ").arg(q1))) << net.toStdString();
+    EXPECT_TRUE(net.endsWith(QStringLiteral("END\r\n")));
+    click(*w, 10 * kMm, 10 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_FALSE(w->Highlight.active());
+    EXPECT_EQ(branchStatus(), before);
+    // Nowhere near a net: the user names one; an unknown name is reported, an empty one does nothing.
+    answerQuery(QStringLiteral("N1"));
+    click(*w, 10 * kMm, 140 * kMm);
+    EXPECT_TRUE(w->LastInfoText.startsWith(QStringLiteral("Net: N1 "))) << w->LastInfoText.toStdString();
+    click(*w, 10 * kMm, 10 * kMm);
+    answerQuery(QString());
+    w->LastInfoText.clear();
+    click(*w, 10 * kMm, 140 * kMm);
+    EXPECT_TRUE(w->LastInfoText.isEmpty());
+    EXPECT_EQ(w->pickState(), 0);
+    N_SetNodeView(0);
+}
+
+TEST_F(ToolsTagsTest, DescentIntoASubSheetAndReturnRestoreTheParentsPageAndView) {
+    start();
+    build.samplePage();
+    const int32_t top = DB_CurHier();
+    const int32_t r1 = build.components["R1"];
+    const int32_t sub = build.hierarchy("SUBAMP", "SUBPAGE");
+    build.outline(0, 0, 100 * kMm, 80 * kMm);
+    DB_SetCurHier(top);
+    // R1 stands for the sub-sheet: its own SPICE tag names the circuit.
+    const int32_t tag = I_MakeText(0, 0, 0, 127000, 127000, "X,SUBAMP,hierarchy", 32, 32, 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r1), tag), 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t fitted = w->view.ViewZoom;
+    w->ZoomInOut(0);
+    settle();
+    selectTool(*w, 2);
+    // A component without a sub-sheet and no SPICHIER yet: it says so and stays.
+    click(*w, 120 * kMm, 60 * kMm);
+    EXPECT_EQ(DB_CurHier(), top);
+    EXPECT_EQ(w->lastStatus, QStringLiteral("SPICHIER: not yet available"));
+    // Option 1 (another sub-circuit) on a component without one: nothing at all.
+    w->lastStatus.clear();
+    options(*w, {1});
+    click(*w, 120 * kMm, 60 * kMm);
+    EXPECT_EQ(DB_CurHier(), top);
+    EXPECT_TRUE(w->lastStatus.isEmpty()) << w->lastStatus.toStdString();
+    options(*w, {});
+    const int32_t page = DB_CurPage();
+    const int32_t zoom = w->view.ViewZoom, ox = w->view.ViewOriginX, oy = w->view.ViewOriginY;
+    ASSERT_NE(zoom, fitted);
+    click(*w, 40 * kMm, 100 * kMm);
+    EXPECT_EQ(DB_CurHier(), sub);
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("SUBAMP"))) << w->windowTitle().toStdString();
+    // Back through option 0 of the descent: the parent's page and view as they were.
+    w->MenuClick(QStringLiteral("4000"));
+    EXPECT_EQ(DB_CurHier(), top);
+    EXPECT_EQ(DB_CurPage(), page);
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("MAINHIER"))) << w->windowTitle().toStdString();
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+    EXPECT_EQ(w->view.ViewOriginX, ox);
+    EXPECT_EQ(w->view.ViewOriginY, oy);
+    // At the top: only a beep, nothing changes.
+    w->MenuClick(QStringLiteral("4000"));
+    EXPECT_EQ(DB_CurHier(), top);
+}
+
+TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t r1 = build.components["R1"];
+    int32_t index = 0;
+    ASSERT_EQ(PlaceComponentIdTag(r1, 0, 40 * kMm, 110 * kMm, index), 0);
+    KItemRecord old;
+    ASSERT_EQ(I_ReadItem(C_CompText(r1, index), old), 6);
+    // The element dialog as its work registers it.
+    int opened = 0;
+    w->Dialogs.add(QStringLiteral("SPICELEDT"), [&](SPICMAIN& editor) -> forms::FormBase* {
+        ++opened;
+        EXPECT_EQ(editor.SymbolInEdit, build.symbols["RES"]);
+        return &editor.context().forms().loadNew<ElementDialog>(editor.context());
+    });
+    // Cancelled: nothing changes.
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) { d.hide(); });
+    selectTool(*w, 0);
+    options(*w, {0});
+    click(*w, 40 * kMm, 100 * kMm);
+    EXPECT_EQ(opened, 1);
+    KItemRecord rec;
+    ASSERT_EQ(I_ReadItem(C_CompText(r1, FindElementIdTag(r1)), rec), 6);
+    EXPECT_EQ(QString::fromLatin1(rec.text), QStringLiteral("[R%1]").arg(r1));
+    // Accepted with R1 made a library subcircuit: the tag is renewed in place with its size and style.
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        const int32_t own = I_MakeText(0, 0, 0, 127000, 127000, "X,OPAMP1,library,OPAMPS", 32, 32, 0);
+        OA_Add(C_CompTextArray(r1), own);
+        w->DialogAccepted = true;
+        d.hide();
+    });
+    options(*w, {0});
+    click(*w, 40 * kMm, 100 * kMm);
+    EXPECT_EQ(opened, 2);
+    ASSERT_EQ(I_ReadItem(C_CompText(r1, FindElementIdTag(r1)), rec), 6);
+    EXPECT_EQ(QString::fromLatin1(rec.text), QStringLiteral("[X%1(lib:OPAMP1)]").arg(r1));
+    EXPECT_EQ(rec.x, old.x);
+    EXPECT_EQ(rec.y, old.y);
+    EXPECT_EQ(rec.k1, old.k1);
+    EXPECT_EQ(rec.style1, old.style1);
+    // The option the click found pressed is pressed again.
+    EXPECT_TRUE(w->menus.optionTools[0]->checked());
+    w->Dialogs.remove(QStringLiteral("SPICELEDT"));
+}
+
+TEST_F(ToolsTagsTest, TwoCharacterShortcutsSelectTools) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->ViewPicture->setFocus();
+    // "*", then the tool's two characters (a letter and a blank for these tools).
+    const struct {
+        const char* keys;
+        int tool;
+    } cases[] = {{"*t ", 6}, {"*G ", 3}, {"*c ", 10}, {"*v ", 7}};
+    for (const auto& c : cases) {
+        QTest::keyClicks(w->ViewPicture, QString::fromLatin1(c.keys));
+        EXPECT_EQ(w->menus.sets[1].ActiveTool, c.tool) << c.keys;
+    }
+    // Two characters of no tool: nothing changes, the status line shows what was typed.
+    QTest::keyClicks(w->ViewPicture, QStringLiteral("*QQ"));
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Shortcut: QQ")));
+    // Without "*" the letters select nothing.
+    QTest::keyClicks(w->ViewPicture, QStringLiteral("g "));
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+}
+
+TEST_F(ToolsTagsTest, ReportVerdictsNameTheirReasons) {
+    start();
+    const int32_t top = DB_CurHier();
+    // A complete circuit: two resistors with values between N1 and the ground "SPL0".
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    const int32_t r2 = build.component("R2", "R10K", "RES", 80 * kMm, 100 * kMm);
+    const int32_t n1 = build.wire("N1", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    const int32_t ground = build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    for (int32_t r : {r1, r2}) {
+        ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r, 1, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r, 2, 0, 0), 0);
+        ASSERT_NE(OA_Add(C_CompTextArray(r), I_MakeText(0, 50000, 0, 127000, 127000, "1k", 8, 0, 0)), 0);
+    }
+    const auto report = [&]() { return RunPreprocessReport(QStringLiteral("SBK")); };
+    PreprocessResult r = report();
+    EXPECT_EQ(r.status, 0) << r.report.toStdString();
+    EXPECT_EQ(DB_CurHier(), top);
+    // Ground tags on two nets.
+    const auto gndTag = [](int32_t branch) {
+        const int32_t item = I_MakeText(0, 0, 0, 127000, 127000, "[X as \"GND\" Node]", 16, 46, 0);
+        I_ChangeItemLink(item, 0);
+        return OA_Add(B_BranchTextArray(branch), item);
+    };
+    ASSERT_NE(gndTag(ground), 0);
+    ASSERT_NE(gndTag(n1), 0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("GND Node set on more than one net: ")))
+        << r.report.toStdString();
+    OA_Delete(B_BranchTextArray(n1), OA_GetCount(B_BranchTextArray(n1)));
+    OA_Delete(B_BranchTextArray(ground), OA_GetCount(B_BranchTextArray(ground)));
+    EXPECT_EQ(report().status, 0);
+    // A pin without a node.
+    const int32_t r3 = build.component("R3", "R1K", "RES", 120 * kMm, 100 * kMm);
+    ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r3, 1, 0, 0), 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r3), I_MakeText(0, 50000, 0, 127000, 127000, "1k", 8, 0, 0)), 0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(
+        QStringLiteral("R3 [ OxSpice id: R%1 ] - Resistor [incomplete node assignment]").arg(r3)))
+        << r.report.toStdString();
+    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r3, 2, 0, 0), 0);
+    EXPECT_EQ(report().status, 0);
+    // A library subcircuit whose .SBC file is missing.
+    const int32_t x1 = build.component("X1", "R1K", "RES", 160 * kMm, 100 * kMm);
+    ASSERT_NE(OA_Add(C_CompTextArray(x1),
+                     I_MakeText(0, 0, 0, 127000, 127000, "X,NOSUCHSUB,library,NONE", 32, 32, 0)),
+              0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("NOSUCHSUB.SBC file not found]"))) << r.report.toStdString();
+    OA_Delete(C_CompTextArray(x1), OA_GetCount(C_CompTextArray(x1)));
+    // No ground at all.
+    O_Rename(N_Net(build.nets["SPL0"]), "ZERO");
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("MAINHIER: GND Node not set"))) << r.report.toStdString();
+    O_Rename(N_Net(build.nets["SPL0"]), "SPL0");
+    // A sub-sheet that stands for its own parent: a real cycle.
+    const int32_t sub = build.hierarchy("LOOP", "LOOPPAGE");
+    const int32_t back = build.component("XB", "R1K", "RES", 20 * kMm, 20 * kMm);
+    ASSERT_NE(
+        OA_Add(C_CompTextArray(back), I_MakeText(0, 0, 0, 127000, 127000, "X,MAINHIER,hierarchy", 32, 32, 0)),
+        0);
+    DB_SetCurHier(top);
+    ASSERT_NE(OA_Add(C_CompTextArray(x1), I_MakeText(0, 0, 0, 127000, 127000, "X,LOOP,hierarchy", 32, 32, 0)),
+              0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("Recursive!"))) << r.report.toStdString();
+    EXPECT_EQ(DB_CurHier(), top);
+    EXPECT_NE(sub, top);
+}
+
+TEST_F(ToolsTagsTest, SaveAsCircuitWritesTheNetlistUnderTheChosenName) {
+    start();
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    build.wire("N1", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r1, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->LastReportStatus, 0) << w->LastReport.toStdString();
+    QTemporaryDir out;
+    w->Dialogs.add(QStringLiteral("SPICSAVE"), [](SPICMAIN& editor) -> forms::FormBase* {
+        return &editor.context().forms().loadNew<SaveDialog>(editor.context());
+    });
+    // A name without the circuit extension: refused, nothing written.
+    const QString wrong = out.filePath(QStringLiteral("Amp.CIR.txt"));
+    script.onFileDialog(ui::anything()).answer(wrong);
+    script.onMessageBox(ui::containing("Wrong File Extension")).answer(ui::Answer::OK);
+    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
+    EXPECT_FALSE(QFile::exists(wrong));
+    // The save dialog cancelled: nothing written.
+    const QString file = out.filePath(QStringLiteral("MyAmp.cir"));
+    script.onFileDialog(ui::anything()).answer(file);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [](QWidget& d) { d.hide(); });
+    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
+    EXPECT_FALSE(QFile::exists(file));
+    // Accepted with a description: the netlist under the name as chosen (its case kept), titled.
+    script.onFileDialog(ui::anything()).answer(file);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
+        w->NetlistTitle = QStringLiteral("Divider test");
+        w->ConfirmAnswer = true;
+        d.hide();
+    });
+    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Divider test"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("R%1 ").arg(r1))) << text.toStdString();
+    EXPECT_EQ(w->lastStatus.trimmed(), QStringLiteral("Circuit saved OK"));
+    w->Dialogs.remove(QStringLiteral("SPICSAVE"));
+}
+
+TEST_F(ToolsTagsTest, SaveAsSubcircuitNeedsTheDescriptionAndWritesTheSubcircuit) {
+    start();
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    build.wire("IN", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    ASSERT_NE(N_CreateNode(build.nets["IN"], 0, r1, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    QTemporaryDir out;
+    w->Dialogs.add(QStringLiteral("SPICSAVE"), [](SPICMAIN& editor) -> forms::FormBase* {
+        return &editor.context().forms().loadNew<SaveDialog>(editor.context());
+    });
+    // No subcircuit description yet: said, nothing asked.
+    script.onMessageBox(ui::containing("(MAINHIER).")).answer(ui::Answer::OK);
+    w->MenuClick(QStringLiteral("M_SaveAsSubCircuit"));
+    // Described, with its I/O node: the file is asked with the subcircuit's name, then written.
+    int32_t status = 1;
+    spicedata::SubcircuitDesc desc;
+    desc.Name = QStringLiteral("DIVIDER");
+    desc.Description = QStringLiteral("A divider");
+    spicedata::SaveSubcircuitDesc(status, desc);
+    ASSERT_EQ(status, 0);
+    std::vector<spicedata::SubcircuitNode> nodes(1);
+    nodes[0].Net = build.nets["IN"];
+    nodes[0].NodeName = QStringLiteral("IN");
+    spicedata::SaveSubcircuitNodes(status, nodes);
+    ASSERT_EQ(status, 0);
+    const QString file = out.filePath(QStringLiteral("DIVIDER.SBC"));
+    QString offered;
+    script.onFileDialog(ui::anything()).answer(file);
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
+        offered = w->NetlistTitle;
+        EXPECT_TRUE(w->SaveSubcircuitMode);
+        w->ConfirmAnswer = true;
+        d.hide();
+    });
+    script.onMessageBox(ui::containing("Building Spice Subcircuit References")).answer(ui::Answer::No);
+    w->MenuClick(QStringLiteral("M_SaveAsSubCircuit"));
+    EXPECT_EQ(offered.trimmed(), QStringLiteral("A divider"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT DIVIDER"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_EQ(w->lastStatus.trimmed(), QStringLiteral("SubCircuit Saved O.K."));
+    w->Dialogs.remove(QStringLiteral("SPICSAVE"));
+}
+
+TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {
+    start();
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    build.wire("N1", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r1, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
+    ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
+    QTemporaryDir work;
+    spicedata::Folders().Work = work.path();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_FileViews0"));
+    settle();
+    const QString file = work.filePath(QStringLiteral("OXSPICE.CIR"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(f.readAll()).contains(QStringLiteral(": (Netlist view)")));
+    auto viewer = window().moduleHost().moduleOf(QStringLiteral("O2KSPCVR"));
+    ASSERT_NE(viewer, nullptr);
+    auto* text = dynamic_cast<outside::TextViewerStandIn*>(viewer.get());
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->tabCount(), 1);
+    EXPECT_EQ(QFileInfo(text->tabPath(0)).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+    // A raw file chosen that does not exist: said, the viewer not involved.
+    script.onFileDialog(ui::anything()).answer(work.filePath(QStringLiteral("NONE.RAW")));
+    script.onMessageBox(ui::containing("NONE.RAW")).answer(ui::Answer::OK);
+    w->MenuClick(QStringLiteral("M_FileViews1"));
+    EXPECT_EQ(text->tabCount(), 1);
+    spicedata::Folders().Work.clear();
+}
+
+TEST_F(ToolsTagsTest, WithTheFlatCircuitNoToolActsAndTheReportSaysSo) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(DB_CreateHierarchy(-100, "$$MM_FLAT_CIRCUIT$$"), -100);
+    DB_SetCurHier(-100);
+    // Every tool on a point where the design circuit has something: nothing happens.
+    for (int tool : {0, 2, 3, 6, 7, 8, 9, 10}) {
+        selectTool(*w, tool);
+        options(*w, tool == 6 ? std::initializer_list<int>{1} : std::initializer_list<int>{});
+        w->lastStatus.clear();
+        w->LastInfoText.clear();
+        click(*w, 40 * kMm, 100 * kMm);
+        EXPECT_EQ(w->pickState(), 0) << "tool " << tool;
+        EXPECT_TRUE(w->lastStatus.isEmpty()) << "tool " << tool << ": " << w->lastStatus.toStdString();
+        EXPECT_TRUE(w->LastInfoText.isEmpty()) << "tool " << tool;
+    }
+    EXPECT_EQ(DB_CurHier(), -100);
+    const PreprocessResult r = RunPreprocessReport(QString());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(QStringLiteral("No design circuit"))) << r.report.toStdString();
+}
+
+TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {
+    const struct {
+        const char* text;
+        double value;
+        bool ok;
+    } cases[] = {
+        {"10k", 1e4, true},      {"1Meg", 1e6, true},   {"2u", 2e-6, true}, {"4.7n", 4.7e-9, true},
+        {"100", 100, true},      {"10kOhm", 1e4, true}, {"1m", 1e-3, true}, {"2,2k", 2200, true},
+        {"1e3", 1e3, true},      {"3F", 3e-15, true},   {" 5 ", 5, true},   {"-1.5V", -1.5, true},
+        {"1mil", 25.4e-6, true}, {"abc", 0, false},     {"", 0, false},     {"k10", 0, false},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_NEAR(ParseSpiceNumber(QString::fromLatin1(c.text), &ok), c.value, std::abs(c.value) * 1e-12)
+            << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+}
+
+TEST_F(ToolsTagsTest, ReportTakesValueTextsAsParametersAndASecondRunChangesNothing) {
+    start();
+    build.outline(0, 0, 200 * kMm, 150 * kMm);
+    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
+    const int32_t r2 = build.component("R2", "R10K", "RES", 80 * kMm, 100 * kMm);
+    build.wire("N1", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
+    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
+    for (int32_t r : {r1, r2}) {
+        ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r, 1, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r, 2, 0, 0), 0);
+    }
+    const auto valueText = [](int32_t c, const char* text) {
+        ASSERT_NE(OA_Add(C_CompTextArray(c), I_MakeText(0, 50000, 0, 127000, 127000, text, 8, 0, 0)), 0);
+    };
+    valueText(r1, "10k");
+    const auto resistance = [](int32_t c) {
+        spicedata::SpiceDefinition def;
+        std::vector<spicedata::NodeDefinition> nodes;
+        EXPECT_EQ(spicedata::ReadComponentSpiceDef(c, def, nodes), 0);
+        int32_t status = 1;
+        std::vector<spicemodels::ParamValueRow> values;
+        spicedata::ReadElementParams(status, c, spicedata::ProfileTables(), def.ParamCount, def.FirstParam,
+                                     values);
+        return status == 0 && !values.empty() ? values[0].Value : -1.0;
+    };
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // R1's value text became its resistance; R2 has neither a record nor a value text.
+    EXPECT_EQ(resistance(r1), 1e4);
+    EXPECT_EQ(w->LastReportStatus, 1);
+    EXPECT_TRUE(w->LastReport.contains(
+        QStringLiteral("MAINHIER:R2 [ OxSpice id: R%1 ] - Resistor [instance parameters not set]").arg(r2)))
+        << w->LastReport.toStdString();
+    EXPECT_TRUE(
+        w->LastReport.contains(QStringLiteral("MAINHIER:R1 [ OxSpice id: R%1 ] - Resistor\r\n").arg(r1)))
+        << w->LastReport.toStdString();
+    valueText(r2, "1Meg");
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    EXPECT_EQ(w->LastReportStatus, 0) << w->LastReport.toStdString();
+    EXPECT_EQ(resistance(r2), 1e6);
+    // Saved: the project has no changes; a second run writes nothing and leaves it so.
+    const int32_t zero = 0;
+    std::memcpy(E_SysTable(18), &zero, 4);
+    const QString first = w->LastReport;
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    EXPECT_EQ(w->LastReport, first);
+    int32_t changed = -1;
+    std::memcpy(&changed, E_SysTable(18), 4);
+    EXPECT_EQ(changed, 0);
+    // A changed value text is taken again and marks the project changed.
+    OA_Delete(C_CompTextArray(r1), OA_SearchMask(C_CompTextArray(r1), 1, 8));
+    valueText(r1, "2.2k");
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    EXPECT_NEAR(resistance(r1), 2200, 1e-9);
+    std::memcpy(&changed, E_SysTable(18), 4);
+    EXPECT_EQ(changed, 1);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing

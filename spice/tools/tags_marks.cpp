@@ -1,0 +1,331 @@
+#include "spice/tools/tags_marks.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <algorithm>
+#include <cstring>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "spice/data/netlist.h"
+#include "spice/data/spice_numbers.h"
+
+namespace oxl::spice {
+namespace {
+
+// Entry 1 of the text size table: the size values A, B and C of new tags.
+void textSizes(int32_t& a, int32_t& b, int32_t& c) {
+    a = 127000, b = 127000, c = 0;
+    if (const uint8_t* t = DB_TextSizeTable()) {
+        const auto* v = reinterpret_cast<const int32_t*>(t) + 3;
+        if (v[0] > 0 && v[1] > 0) a = v[0], b = v[1];
+        c = v[2];
+    }
+}
+
+// Sets the current component placement from the component's record; false when it cannot be read.
+bool placeComponent(int32_t component) {
+    KComponentRecord rec;
+    if (C_ReadComponent(component, rec) == 0) return false;
+    S_SetCompLocation(rec.x, rec.y, rec.angle, rec.status & 2);
+    return true;
+}
+
+QString objectName(int32_t object) {
+    const char* n = object ? O_GetName(object) : nullptr;
+    return QString::fromLatin1(n ? n : "").trimmed();
+}
+
+}  // namespace
+
+void MarkDesignChanged() {
+    if (uint8_t* t = E_SysTable(18)) {
+        const int32_t one = 1;
+        std::memcpy(t, &one, sizeof one);
+    }
+}
+
+QString ElementIdTagText(int32_t component) {
+    QString tag;
+    bool own = false;
+    int32_t items = 0;
+    if (!spicedata::ReadSpiceTag(component, tag, own, items)) return {};
+    const QStringList fields = tag.split(u',');
+    const QString kind = fields.value(0).trimmed();
+    if (kind.isEmpty()) return {};
+    QString text = u'[' + kind + QString::number(component);
+    if (kind.toUpper() == u"X") {
+        text += fields.value(2).trimmed().toLower() == u"library" ? QStringLiteral("(lib:")
+                                                                  : QStringLiteral("(hier:");
+        text += fields.value(1).trimmed() + u')';
+    }
+    return text + u']';
+}
+
+int32_t FindElementIdTag(int32_t component) {
+    const int32_t texts = C_CompTextArray(component);
+    return texts ? OA_SearchMask(texts, 1, 64) : 0;
+}
+
+int32_t PlaceComponentIdTag(int32_t component, int mode, int32_t x, int32_t y, int32_t& index) {
+    const int32_t texts = C_CompTextArray(component);
+    const int32_t old = texts ? OA_SearchMask(texts, 1, 64) : 0;
+    index = old;
+    if (!texts || (mode == 0 && old > 0)) return 1;
+    if (mode == 1 && old == 0) return 0;
+    const QByteArray text = ElementIdTagText(component).toLatin1();
+    if (text.isEmpty()) return 1;
+    KItemRecord rec;
+    if (mode == 1) {
+        if (I_ReadItem(C_CompText(component, old), rec) != 6) return 1;
+        // Already saying what it should: nothing is written.
+        if (rec.text && text == QByteArray(rec.text)) return 0;
+    } else {
+        // Component texts are held symbol-local: the click is taken back through the placement, so the
+        // tag shows where it was clicked whatever the component's position, angle or mirror.
+        if (!placeComponent(component)) return 1;
+        KPoint p{x, y};
+        I_APtoLP(p);
+        S_SetCompLocation(0, 0, 0, 0);
+        rec.kind = 6;
+        rec.attribute = 64;
+        rec.x = p.x;
+        rec.y = p.y;
+        rec.style1 = 34;
+        textSizes(rec.k1, rec.k2, rec.width);
+    }
+    const int32_t item = I_MakeText(rec.x, rec.y, rec.angle, rec.k1, rec.k2, text.constData(),
+                                    rec.attribute | 128, rec.style1, rec.width);
+    if (!item) return 1;
+    I_ChangeItemLink(item, rec.link);
+    const int32_t added = OA_Add(texts, item);
+    if (added == 0) return 1;
+    index = added;
+    if (mode == 1) {
+        // The renewed text is in; only now the old one goes (the new one moves down by one).
+        OA_Delete(texts, old);
+        index = added - 1;
+    }
+    return 0;
+}
+
+bool MoveComponentText(int32_t component, int32_t index, int32_t x, int32_t y) {
+    const int32_t item = C_CompText(component, index);
+    KItemRecord rec;
+    if (!item || I_ReadItem(item, rec) == 0 || !placeComponent(component)) return false;
+    KPoint p{x, y};
+    I_APtoLP(p);
+    S_SetCompLocation(0, 0, 0, 0);
+    rec.x = p.x;
+    rec.y = p.y;
+    return I_ChangeItemXY(item, rec) != 0;
+}
+
+bool ComponentTextPosition(int32_t component, int32_t index, int32_t& x, int32_t& y) {
+    const int32_t item = C_CompText(component, index);
+    KItemRecord rec;
+    if (!item || I_ReadItem(item, rec) == 0 || !placeComponent(component)) return false;
+    KPoint p{rec.x, rec.y};
+    I_LPtoAP(p);
+    S_SetCompLocation(0, 0, 0, 0);
+    x = p.x;
+    y = p.y;
+    return true;
+}
+
+bool MoveBranchText(int32_t branch, int32_t index, int32_t x, int32_t y) {
+    const int32_t item = B_BranchText(branch, index);
+    KItemRecord rec;
+    if (!item || I_ReadItem(item, rec) == 0) return false;
+    rec.x = x;
+    rec.y = y;
+    return I_ChangeItemXY(item, rec) != 0;
+}
+
+double ParseSpiceNumber(const QString& text, bool* ok) {
+    const QString t = text.trimmed().toUpper().replace(u',', u'.');
+    qsizetype i = 0;
+    const auto digits = [&]() {
+        const qsizetype from = i;
+        while (i < t.size() && t[i].isDigit()) ++i;
+        return i > from;
+    };
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+    bool any = digits();
+    if (i < t.size() && t[i] == u'.') {
+        ++i;
+        any = digits() || any;
+    }
+    if (!any) {
+        if (ok) *ok = false;
+        return 0;
+    }
+    if (i + 1 < t.size() && t[i] == u'E' && (t[i + 1].isDigit() || t[i + 1] == u'+' || t[i + 1] == u'-')) {
+        const qsizetype mark = i;
+        ++i;
+        if (t[i] == u'+' || t[i] == u'-') ++i;
+        if (!digits()) i = mark;
+    }
+    double value = t.left(i).toDouble();
+    const QString rest = t.mid(i);
+    double scale = 1;
+    if (rest.startsWith(QStringLiteral("MEG")))
+        scale = 1e6;
+    else if (rest.startsWith(QStringLiteral("MIL")))
+        scale = 25.4e-6;
+    else if (!rest.isEmpty()) {
+        switch (rest[0].unicode()) {
+            case 'T':
+                scale = 1e12;
+                break;
+            case 'G':
+                scale = 1e9;
+                break;
+            case 'K':
+                scale = 1e3;
+                break;
+            case 'M':
+                scale = 1e-3;
+                break;
+            case 'U':
+            case 0xB5:
+            case 0x39C:
+                scale = 1e-6;
+                break;
+            case 'N':
+                scale = 1e-9;
+                break;
+            case 'P':
+                scale = 1e-12;
+                break;
+            case 'F':
+                scale = 1e-15;
+                break;
+            default:
+                break;
+        }
+    }
+    if (ok) *ok = true;
+    return value * scale;
+}
+
+bool ApplyValueTextToParam(int32_t& status, bool paramsRead, int32_t component, int32_t paramCount,
+                           int32_t firstParam, std::vector<spicemodels::ParamValueRow>& values) {
+    const int32_t texts = C_CompTextArray(component);
+    const int32_t index = texts ? OA_SearchMask(texts, 1, 8) : 0;
+    KItemRecord rec;
+    if (index <= 0 || I_ReadItem(C_CompText(component, index), rec) != 6) {
+        if (!paramsRead) status = 1;
+        return false;
+    }
+    bool number = false;
+    const double value = ParseSpiceNumber(QString::fromLatin1(rec.text ? rec.text : ""), &number);
+    if (!number || (!paramsRead && value == 0)) {
+        if (!paramsRead) status = 1;
+        return false;
+    }
+    if (values.size() < size_t(std::max(paramCount, 0))) values.resize(size_t(std::max(paramCount, 0)));
+    const auto& defs = spicedata::ProfileTables().ElementParamDefs;
+    for (int32_t i = 0; i < paramCount; ++i) {
+        const auto* d = spicemodels::row(defs, firstParam + i);
+        // Type -1 is the model's row: passed over, not the end of the list.
+        if (!d || d->Type == -1) continue;
+        if (d->Type != 1 || d->Class >= 3 || d->Name.trimmed() == u"ON/OFF") continue;
+        spicemodels::ParamValueRow& row = values[size_t(i)];
+        // An unchanged value is not written again.
+        if (paramsRead && row.Value == value) {
+            status = 0;
+            return false;
+        }
+        row.Value = value;
+        row.Type = d->Type;
+        int32_t saved = 1;
+        spicedata::SaveParams(saved, component, 0, values);
+        if (saved == 0) status = 0;
+        return saved == 0;
+    }
+    if (!paramsRead) status = 1;
+    return false;
+}
+
+QString ResultMarkText(const spicedata::ResultMark& mark) {
+    QString head, unit;
+    QString object;
+    switch (mark.Flags & 30) {
+        case 8: {
+            QString tag;
+            bool own = false;
+            int32_t items = 0;
+            spicedata::ReadSpiceTag(mark.Target, tag, own, items);
+            head = QStringLiteral("I[");
+            object = tag.split(u',').value(0).trimmed() + QString::number(mark.Target);
+            unit = QStringLiteral("A");
+            break;
+        }
+        case 16:
+            head = QStringLiteral("Ls[");
+            object = objectName(N_Net(mark.Target));
+            break;
+        case 4:
+            head = QStringLiteral("V[");
+            object = objectName(N_Net(mark.Target)) + u',' + objectName(N_Net(mark.SecondNet));
+            unit = QStringLiteral("V");
+            break;
+        default:
+            head = QStringLiteral("V[");
+            object = objectName(N_Net(mark.Target));
+            unit = QStringLiteral("V");
+            break;
+    }
+    QString text = head + object + u']';
+    if ((mark.Flags & 128) == 0) {
+        if ((mark.Flags & 30) == 16)
+            text += u'=' + QString::number(int(mark.Value1));
+        else
+            text += u'=' + FormatNetlistValue(mark.Value1) + unit;
+    }
+    return text;
+}
+
+spicedata::ResultMark NewResultMark(int32_t kind, int32_t object, int32_t x, int32_t y) {
+    spicedata::ResultMark m;
+    m.Flags = kind;
+    m.Target = object;
+    m.Page = DB_CurPage();
+    m.Text = ResultMarkText(m);
+    int32_t c = 0;
+    textSizes(m.TextMode1, m.TextMode2, c);
+    MoveResultMark(m, x, y);
+    return m;
+}
+
+void MoveResultMark(spicedata::ResultMark& mark, int32_t x, int32_t y) {
+    mark.Text = ResultMarkText(mark);
+    const int32_t charWidth = std::max<int32_t>(mark.TextMode1, 1);
+    const int32_t height = std::max<int32_t>(mark.TextMode2, 1);
+    mark.TextX = x;
+    mark.TextY = y;
+    mark.FrameX = x;
+    mark.FrameY = y;
+    int32_t extent[2] = {0, 0};
+    const int32_t chars = int32_t(std::max<qsizetype>(mark.Text.size(), 1));
+    if (G_GetTextSize(charWidth, height, chars, extent) == 0 || extent[0] <= 0 || extent[1] <= 0)
+        extent[0] = charWidth * chars, extent[1] = height;
+    mark.FrameWidth = extent[0];
+    mark.FrameHeight = extent[1];
+}
+
+int32_t HitTestResultMark(const std::vector<spicedata::ResultMark>& marks, int32_t x, int32_t y,
+                          int32_t distance) {
+    const int32_t page = DB_CurPage();
+    for (size_t i = marks.size(); i-- > 0;) {
+        const spicedata::ResultMark& m = marks[i];
+        if (m.Page != page) continue;
+        if (x >= m.FrameX - distance && x <= m.FrameX + m.FrameWidth + distance && y >= m.FrameY - distance &&
+            y <= m.FrameY + m.FrameHeight + distance)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+}  // namespace oxl::spice
