@@ -1,1 +1,6 @@
-list(APPEND O2KSIM_SOURCES circuit/install_hooks.cpp)
+list(APPEND O2KSIM_SOURCES
+  circuit/install_hooks.cpp
+  circuit/sim_hier.cpp
+  circuit/sim_preprocess.cpp
+  circuit/SIMPREPROCES.cpp
+  circuit/frmSimSetup.cpp)

@@ -1,0 +1,6 @@
+oxl_add_test(mixsim_circuit_tests
+  SOURCES
+    tests/circuit_fixture.cpp
+    tests/circuit_flatten_test.cpp
+    tests/circuit_preprocess_test.cpp
+  LIBS O2Ksim oxl_testkit)
