@@ -1,15 +1,18 @@
 #pragma once
 // The module-wide values of the mixed-mode simulator that its window, the circuit preparation, the analyses
-// and the browser share. One SimModule lives as long as the module's class; the window owns it.
+// and the browser share: the family's design context, view settings, kernel tables, hierarchy stack and pick
+// records (FamilyModule, shared with the SPICE editor) and the simulator's own run state. One SimModule lives
+// as long as the module's class; the window owns it.
 #include <QString>
 #include <cstdint>
 
 #include "o2ksim_export.h"
 #include "platform/engines/mixsim/oxlsim.h"
+#include "shared/family/family_module.h"
 
 namespace oxl::mixsim {
 
-struct SimModule {
+struct SimModule : shared::FamilyModule {
     // Run state shared by the window and the analysis dialog.
     bool AnalysesRunning = false;     // an analysis series (or a preprocess) is running
     bool AnalysisWindowOpen = false;  // frmSimAnalysis is loaded

@@ -1,29 +1,17 @@
 #pragma once
-// The hierarchy stack: the design's named file "HIERSTCK" of 19-byte records (component id, 15-byte
-// hierarchy name), most recent descent first. The simulator window keeps its stack in the same file.
-#include <QString>
-#include <cstdint>
-
-#include "o2kspced_export.h"
+// The hierarchy stack "HIERSTCK" lives with the family's procedures (shared/family).
+#include "shared/family/hier_stack.h"
 #include "spice/data/module.h"
 
 namespace oxl::spice {
 
-constexpr int kHierRecordSize = 19;
-constexpr int kHierNameSize = 15;
-
-// A name as the stack stores it: cut or blank-padded to 15 characters.
-O2KSPCED_EXPORT QString StackName(const QString& name);
-O2KSPCED_EXPORT void ReadHierStack(SpiceModule& m);
-// status 0 on success. The new file is written first and then replaces the old one, so a failure leaves
-// the stack as it was.
-O2KSPCED_EXPORT void PushHierStack(SpiceModule& m, int32_t& status, int32_t compId);
-O2KSPCED_EXPORT void PopHierStack(SpiceModule& m, int32_t& status);
-// The hierarchy of a stack entry: by its exact name, else by the 15-character prefix; several candidates
-// are decided by which one holds the entry's component. 0 when none is found, -1 when still ambiguous.
-O2KSPCED_EXPORT int32_t FindStackHierarchy(const HierStackEntry& entry);
-// The text report of the stack (ReadHierStack first).
-O2KSPCED_EXPORT void ShowHierStack(SpiceModule& m, QString& text,
-                                   const std::function<QString(const char*, const char*)>& msg);
+using shared::FindStackHierarchy;
+using shared::kHierNameSize;
+using shared::kHierRecordSize;
+using shared::PopHierStack;
+using shared::PushHierStack;
+using shared::ReadHierStack;
+using shared::ShowHierStack;
+using shared::StackName;
 
 }  // namespace oxl::spice

@@ -157,26 +157,7 @@ const KernelErrorRow& KernelErrorRowOf(int code) {
 }
 
 QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& text) {
-    const KernelErrorRow& r = KernelErrorRowOf(code);
-    const QString first = ctx.message(QString::fromUtf8(r.english), QString::fromLatin1(r.number));
-    const QString second = *r.english2 || *r.number2
-                               ? ctx.message(QString::fromUtf8(r.english2), QString::fromLatin1(r.number2))
-                               : QString();
-    switch (r.form) {
-        case ErrorForm::Joined:
-            return first + text;
-        case ErrorForm::Alone:
-            return first;
-        case ErrorForm::NewLine:
-            return first + QStringLiteral("\r\n") + text;
-        case ErrorForm::ExtraFirst:
-            return text + first;
-        case ErrorForm::Framed:
-            return first + text + second;
-        case ErrorForm::FramedBlank:
-            return first + text + u' ' + second;
-    }
-    return first;
+    return shared::ErrorRowText(ctx, KernelErrorRowOf(code), text);
 }
 
 QString KernelErrorCaption(const SpiceModule& m) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "o2kspced_export.h"
+#include "shared/family/error_rows.h"
 
 namespace oxl::shared {
 class ModuleContext;
@@ -13,18 +14,8 @@ namespace oxl::spice {
 
 struct SpiceModule;
 
-// How the shown text is made from the localised text(s) and the extra text.
-enum class ErrorForm { Joined, Alone, NewLine, ExtraFirst, Framed, FramedBlank };
-
-struct KernelErrorRow {
-    int code;
-    const char* number;
-    const char* english;
-    const char* number2;
-    const char* english2;
-    ErrorForm form;
-    int icon;  // 48 exclamation, 16 stop, 0 none
-};
+using shared::ErrorForm;
+using shared::KernelErrorRow;
 
 // The row of a code; codes not in the table give the "Unknown Error" row.
 O2KSPCED_EXPORT const KernelErrorRow& KernelErrorRowOf(int code);

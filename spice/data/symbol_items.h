@@ -1,45 +1,24 @@
 #pragma once
-// Texts and items of symbols, components, the layout and branches; symbol drawing; symbols in library
-// files ("OxlenSLL20").
-#include <QString>
-#include <cstdint>
-
-#include "o2kspced_export.h"
-#include "oxlkrn/records.h"
+// Texts and items of symbols, components, the layout and branches, symbol drawing and library symbols live
+// with the family's procedures (shared/family).
+#include "shared/family/symbol_items.h"
 #include "spice/data/module.h"
-#include "spice/data/spice_tag.h"
 
 namespace oxl::spice {
 
-// The owner kinds, the SPICE text mask and OwnerItemList come with the SPICE tag.
-constexpr int32_t kEntryHitKind = 21;  // a pick hit a symbol entry (pin)
-
-O2KSPCED_EXPORT void MakeTextItem(int32_t& status, int32_t ownerKind, int32_t owner,
-                                  const KItemRecord& itemRec, const QString& text, int32_t& item);
-O2KSPCED_EXPORT void DeleteTextsByMask(int32_t ownerKind, int32_t owner, int32_t mask);
-O2KSPCED_EXPORT void UpdateTextItem(int32_t ownerKind, int32_t owner, int32_t index,
-                                    const KItemRecord& itemRec);
-O2KSPCED_EXPORT void ReadSymbolEntryText(SpiceModule& m, int32_t& status, int32_t symbol, int32_t index,
-                                         QString& text, int32_t& kind);
-O2KSPCED_EXPORT void CoverSymbolEntries(const SpiceModule& m, int32_t& status, int32_t symbol, int32_t x,
-                                        int32_t y, int32_t& index, int32_t& kind);
-O2KSPCED_EXPORT void DrawMarkedText(int32_t dc, int32_t ownerKind, int32_t owner, int32_t index);
-O2KSPCED_EXPORT void EraseMarkedText(int32_t dc, int32_t ownerKind, int32_t deleteIt, int32_t owner,
-                                     int32_t index);
-// sizeIndex is kept within the table's rows.
-O2KSPCED_EXPORT void DrawTextLabel(const SpiceModule& m, int32_t dc, int32_t x, int32_t y,
-                                   const QString& text, int32_t sizeIndex, int32_t textMode, int32_t colour,
-                                   int32_t drawMode);
-O2KSPCED_EXPORT void DrawSymbolAt(int32_t dc, int32_t symbol, int32_t x, int32_t y, int32_t angle,
-                                  int32_t flags, int32_t mode, int32_t drawFlags);
-
-O2KSPCED_EXPORT void DeleteLibrarySymbol(int32_t& status, const QString& libPath, const QString& name);
-O2KSPCED_EXPORT void SaveLibrarySymbol(int32_t& status, const QString& libPath, int32_t symbol,
-                                       const QString& name);
-// Loads the library symbol; with the id of a design symbol it replaces that symbol and keeps its id. The
-// old symbol goes only once the new one is loaded: a failed load keeps it.
-O2KSPCED_EXPORT void LoadLibrarySymbol(int32_t& status, int32_t& symbol, const QString& libPath,
-                                       const QString& name);
-O2KSPCED_EXPORT void OpenSymbolLibraryCheck(int32_t& status, const QString& libPath, const QString& name);
+using shared::CoverSymbolEntries;
+using shared::DeleteLibrarySymbol;
+using shared::DeleteTextsByMask;
+using shared::DrawMarkedText;
+using shared::DrawSymbolAt;
+using shared::DrawTextLabel;
+using shared::EraseMarkedText;
+using shared::kEntryHitKind;
+using shared::LoadLibrarySymbol;
+using shared::MakeTextItem;
+using shared::OpenSymbolLibraryCheck;
+using shared::ReadSymbolEntryText;
+using shared::SaveLibrarySymbol;
+using shared::UpdateTextItem;
 
 }  // namespace oxl::spice

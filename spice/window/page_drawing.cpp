@@ -1,69 +1,15 @@
 #include "spice/window/page_drawing.h"
 
-#include <cmath>
-
-#include "oxlkrn/draw.h"
-#include "oxlkrn/kernel.h"
-#include "shared/services/window_helpers.h"
-#include "spice/data/symbol_items.h"
+#include "shared/family/page_drawing.h"
 
 namespace oxl::spice {
 
 void DrawSchematicPage(SpiceModule& m, int32_t dc) {
-    auto cancelled = [&m] {
-        if (!shared::IsF10Down()) return false;
-        m.RedrawCancelled = true;
-        return true;
-    };
-    const EditorViewSettings& v = m.view;
-    if (cancelled()) return;
-    if (!m.PrintPreviewOpen) {
-        G_SetStyle(dc, 2);
-        G_SetColor(dc, 191);
-        G_Rectangle(dc, -220000000, -220000000, 440000000, 440000000, 0);
-    }
-    if (cancelled()) return;
-    G_SetDrawMode(dc, v.EntriesMode | v.MonochromeMode | m.ExtraDrawMode);
-    if (v.MonochromeMode != 0) G_SetColor(dc, 0);
-    if (v.PageNotesOn && m.PageNotesSymbol != 0) DrawSymbolAt(dc, m.PageNotesSymbol, 0, 0, 0, 0, 1, 1);
-    if (cancelled()) return;
-    if (v.DesignNotesOn && m.DesignNotesSymbol != 0) DrawSymbolAt(dc, m.DesignNotesSymbol, 0, 0, 0, 0, 1, 1);
-    if (cancelled()) return;
-    C_DrawAllComponents(dc, 1);
-    if (cancelled()) return;
-    B_DrawAllBranchMask(dc, 1, 1, 1);
-    if (cancelled()) return;
-    J_DrawAllJunctions(dc, 1);
-    if (cancelled()) return;
-    if (v.NodesOn != 0) N_DrawAllNodes(dc, 1);
-    if (v.RatsnestOn != 0) {
-        if (v.MonochromeMode == 0) G_SetColor(dc, 42);
-        const int32_t map = DB_NetMap();
-        int32_t pos = OM_GetFirst(map);
-        for (int32_t net; (net = OM_SearchMask(map, pos, 1, 1)) > 0;) {
-            if (cancelled()) return;
-            N_DrawNetRatsnest(dc, net, 0, 1);
-        }
-    }
-    if (v.PageOutlineOn != 0) {
-        G_SetStyle(dc, 0);
-        G_SetColor(dc, v.MonochromeMode != 0 ? 0 : 61);
-        G_SetDrawMode(dc, v.EntriesMode | m.ExtraDrawMode | 8);
-        B_DrawAllRecords(dc, m.PageOutlineBranch, 1);
-        G_SetWidth(dc, 1);
-        if (!m.PrintPreviewOpen) {
-            KBranchRecord branch{};
-            KBranchPointRecord first{};
-            if (B_ReadBranch(m.PageOutlineBranch, branch) && (branch.status & 256) == 0 &&
-                B_ReadRecord(m.PageOutlineBranch, 1, first))
-                G_Rectangle(dc, first.x - 81280, first.y - 81280, 162560, 162560, 0);
-            KRect frame{};
-            if (B_FrameBranchLines(m.PageOutlineBranch, -1, frame))
-                G_Rectangle(dc, frame.x1, frame.y1 - int32_t(std::lround(81280 * std::sqrt(2.0))), 162560,
-                            162560, 45000);
-        }
-    }
-    // The result marks of the page come with the SPICE data.
+    shared::PageDrawing p;
+    p.extraDrawMode = m.ExtraDrawMode;
+    p.previewOpen = m.PrintPreviewOpen;
+    shared::DrawSchematicPage(m, dc, p);
+    if (p.cancelled) m.RedrawCancelled = true;
 }
 
 }  // namespace oxl::spice

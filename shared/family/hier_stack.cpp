@@ -1,13 +1,13 @@
-#include "spice/data/hier_stack.h"
+#include "shared/family/hier_stack.h"
 
 #include <QByteArray>
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "spice/data/design_context.h"
+#include "shared/family/design_context.h"
 
-namespace oxl::spice {
+namespace oxl::shared {
 
 namespace {
 const char* const kFileName = "HIERSTCK";
@@ -22,7 +22,7 @@ QByteArray record(const HierStackEntry& e) {
 }
 
 // Writes the entries [from, end) into a new file and puts it in the place of the old one.
-bool rewrite(const SpiceModule& m, size_t from) {
+bool rewrite(const FamilyModule& m, size_t from) {
     const int32_t map = DB_FileMap();
     if (int32_t stale = OM_FindName(map, kTempName)) OM_Delete(map, stale);
     const int32_t file = F_CreateFile(0, kTempName);
@@ -44,7 +44,7 @@ QString StackName(const QString& name) {
     return name.left(kHierNameSize).leftJustified(kHierNameSize, u' ');
 }
 
-void ReadHierStack(SpiceModule& m) {
+void ReadHierStack(FamilyModule& m) {
     m.HierStack.assign(1, HierStackEntry{0, StackName(m.CurHierName)});
     const int32_t id = OM_FindName(DB_FileMap(), kFileName);
     if (id == 0) return;
@@ -60,7 +60,7 @@ void ReadHierStack(SpiceModule& m) {
     }
 }
 
-void PushHierStack(SpiceModule& m, int32_t& status, int32_t compId) {
+void PushHierStack(FamilyModule& m, int32_t& status, int32_t compId) {
     status = 1;
     ReadHierStack(m);
     m.HierStack[0].CompId = compId;
@@ -68,7 +68,7 @@ void PushHierStack(SpiceModule& m, int32_t& status, int32_t compId) {
     status = 0;
 }
 
-void PopHierStack(SpiceModule& m, int32_t& status) {
+void PopHierStack(FamilyModule& m, int32_t& status) {
     status = 1;
     m.PoppedHierEntry = HierStackEntry{0, QString(kHierNameSize, u' ')};
     ReadHierStack(m);
@@ -102,7 +102,7 @@ int32_t FindStackHierarchy(const HierStackEntry& entry) {
     return holding.size() == 1 ? holding.front() : -1;
 }
 
-void ShowHierStack(SpiceModule& m, QString& text,
+void ShowHierStack(FamilyModule& m, QString& text,
                    const std::function<QString(const char*, const char*)>& msg) {
     const QString crlf = QStringLiteral("\r\n");
     text = msg("*** Hierarchy Stack: ***", "99123") + crlf + crlf;
@@ -125,4 +125,4 @@ void ShowHierStack(SpiceModule& m, QString& text,
     DB_SetCurHier(saved);
 }
 
-}  // namespace oxl::spice
+}  // namespace oxl::shared

@@ -1,4 +1,4 @@
-#include "spice/data/settings.h"
+#include "shared/family/view_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,33 +8,31 @@
 #include "platform/compat/numbers.h"
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
+#include "shared/family/design_context.h"
 #include "shared/module_context.h"
-#include "spice/data/design_context.h"
 
-namespace oxl::spice {
+namespace oxl::shared {
 
 namespace {
-const QString kSpice = QStringLiteral("SPICE");
-
 int32_t nearest(double v) {
     return compat::Nearest(v);
 }
 }  // namespace
 
-void LoadSpiceSettings(shared::ModuleContext& ctx, EditorViewSettings& v) {
+void LoadViewSettings(shared::ModuleContext& ctx, const QString& key, EditorViewSettings& v) {
     shr::SettingsService& s = ctx.settings();
     shr::CommandTokenizer t;
     t.Parse(s.ReadSetting(QStringLiteral("UNIT"), QStringLiteral("SYSTEM"), QStringLiteral("0,0")), u",");
     const bool overrideUnit = t.TokenValue(1) == 1;
     const double systemUnit = t.TokenValue(2);
-    t.Parse(s.ReadSetting(QStringLiteral("UNIT"), kSpice, QStringLiteral("0")), u",");
+    t.Parse(s.ReadSetting(QStringLiteral("UNIT"), key, QStringLiteral("0")), u",");
     v.OwnDisplayUnit = t.TokenValue(1);
     v.DisplayUnit = overrideUnit ? systemUnit : v.OwnDisplayUnit;
     // Only inches and millimetres exist.
     if (v.DisplayUnit != 0) v.DisplayUnit = 1;
     if (v.OwnDisplayUnit != 0) v.OwnDisplayUnit = 1;
     v.DrawFlags = 0;
-    t.Parse(s.ReadSetting(QStringLiteral("VIEW"), kSpice, QStringLiteral("1,0,0,0,0,0,0,1,0")), u",");
+    t.Parse(s.ReadSetting(QStringLiteral("VIEW"), key, QStringLiteral("1,0,0,0,0,0,0,1,0")), u",");
     v.RulerOn = t.TokenValue(1) != 0;
     v.NodesOn = nearest(t.TokenValue(2));
     v.RatsnestOn = nearest(t.TokenValue(3));
@@ -62,28 +60,28 @@ QString ViewSettingsText(const EditorViewSettings& v) {
     return parts.join(u',');
 }
 
-void SaveSpiceSettings(shared::ModuleContext& ctx, const EditorViewSettings& v) {
+void SaveViewSettings(shared::ModuleContext& ctx, const QString& key, const EditorViewSettings& v) {
     shr::SettingsService& s = ctx.settings();
-    s.WriteSetting(QStringLiteral("UNIT"), kSpice, compat::CStr(std::abs(v.OwnDisplayUnit)));
-    s.WriteSetting(QStringLiteral("VIEW"), kSpice, ViewSettingsText(v));
+    s.WriteSetting(QStringLiteral("UNIT"), key, compat::CStr(std::abs(v.OwnDisplayUnit)));
+    s.WriteSetting(QStringLiteral("VIEW"), key, ViewSettingsText(v));
 }
 
-void LoadZoomAndRulerSettings(shared::ModuleContext& ctx, EditorViewSettings& v) {
+void LoadZoomAndRulerSettings(shared::ModuleContext& ctx, const QString& key, EditorViewSettings& v) {
     shr::SettingsService& s = ctx.settings();
-    v.ZoomFactor = compat::StrToNumber(s.ReadSetting(QStringLiteral("ZOOM"), kSpice, QStringLiteral("2")));
+    v.ZoomFactor = compat::StrToNumber(s.ReadSetting(QStringLiteral("ZOOM"), key, QStringLiteral("2")));
     if (!(v.ZoomFactor >= 1.1) || !std::isfinite(v.ZoomFactor)) v.ZoomFactor = 2;
-    v.RulerType = std::clamp(nearest(compat::StrToNumber(
-                                 s.ReadSetting(QStringLiteral("RULER_TYPE"), kSpice, QStringLiteral("0")))),
-                             0, 3);
+    v.RulerType = std::clamp(
+        nearest(compat::StrToNumber(s.ReadSetting(QStringLiteral("RULER_TYPE"), key, QStringLiteral("0")))),
+        0, 3);
     v.CustomRulerCalibration = compat::StrToNumber(
-        s.ReadSetting(QStringLiteral("RULER_TYPE"), QStringLiteral("SPICE_CUSTOM"), QStringLiteral("2")));
+        s.ReadSetting(QStringLiteral("RULER_TYPE"), key + QStringLiteral("_CUSTOM"), QStringLiteral("2")));
 }
 
-void SaveZoomAndRulerSettings(shared::ModuleContext& ctx, const EditorViewSettings& v) {
+void SaveZoomAndRulerSettings(shared::ModuleContext& ctx, const QString& key, const EditorViewSettings& v) {
     shr::SettingsService& s = ctx.settings();
-    s.WriteSetting(QStringLiteral("ZOOM"), kSpice, compat::CStr(v.ZoomFactor));
-    s.WriteSetting(QStringLiteral("RULER_TYPE"), kSpice, QString::number(std::abs(v.RulerType)));
-    s.WriteSetting(QStringLiteral("RULER_TYPE"), QStringLiteral("SPICE_CUSTOM"),
+    s.WriteSetting(QStringLiteral("ZOOM"), key, compat::CStr(v.ZoomFactor));
+    s.WriteSetting(QStringLiteral("RULER_TYPE"), key, QString::number(std::abs(v.RulerType)));
+    s.WriteSetting(QStringLiteral("RULER_TYPE"), key + QStringLiteral("_CUSTOM"),
                    compat::CStr(std::abs(v.CustomRulerCalibration)));
 }
 
@@ -97,4 +95,4 @@ QString ReadDeviceInfo(int32_t deviceId) {
     return t.Count() >= 1 ? t.Token(1) : QString();
 }
 
-}  // namespace oxl::spice
+}  // namespace oxl::shared

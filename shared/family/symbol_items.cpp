@@ -1,13 +1,18 @@
-#include "spice/data/symbol_items.h"
+#include "shared/family/symbol_items.h"
 
 #include <algorithm>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "spice/data/design_context.h"
+#include "shared/family/design_context.h"
 
-namespace oxl::spice {
+namespace oxl::shared {
+
+using spice::OwnerBranch;
+using spice::OwnerItemList;
+using spice::OwnerLayout;
+using spice::OwnerSymbol;
 
 namespace {
 const char* const kLibraryKind = "OxlenSLL20";
@@ -66,7 +71,7 @@ void UpdateTextItem(int32_t ownerKind, int32_t owner, int32_t index, const KItem
     O_Mask(item, 0, 1);
 }
 
-void ReadSymbolEntryText(SpiceModule& m, int32_t& status, int32_t symbol, int32_t index, QString& text,
+void ReadSymbolEntryText(FamilyModule& m, int32_t& status, int32_t symbol, int32_t index, QString& text,
                          int32_t& kind) {
     status = 1;
     if (kind == kEntryHitKind) {
@@ -89,7 +94,7 @@ void ReadSymbolEntryText(SpiceModule& m, int32_t& status, int32_t symbol, int32_
     status = 0;
 }
 
-void CoverSymbolEntries(const SpiceModule& m, int32_t& status, int32_t symbol, int32_t x, int32_t y,
+void CoverSymbolEntries(const FamilyModule& m, int32_t& status, int32_t symbol, int32_t x, int32_t y,
                         int32_t& index, int32_t& kind) {
     status = 1;
     kind = 0;
@@ -127,7 +132,7 @@ void EraseMarkedText(int32_t dc, int32_t ownerKind, int32_t deleteIt, int32_t ow
     if (deleteIt != 0) OA_Delete(OwnerItemList(ownerKind, owner), index);
 }
 
-void DrawTextLabel(const SpiceModule& m, int32_t dc, int32_t x, int32_t y, const QString& text,
+void DrawTextLabel(const FamilyModule& m, int32_t dc, int32_t x, int32_t y, const QString& text,
                    int32_t sizeIndex, int32_t textMode, int32_t colour, int32_t drawMode) {
     const size_t row = size_t(std::clamp(sizeIndex, 0, 31));
     G_SetDrawMode(dc, drawMode);
@@ -189,4 +194,4 @@ void OpenSymbolLibraryCheck(int32_t& status, const QString& libPath, const QStri
     E_CloseLibrary(lib);
 }
 
-}  // namespace oxl::spice
+}  // namespace oxl::shared

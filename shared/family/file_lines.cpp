@@ -1,10 +1,10 @@
-#include "spice/data/file_lines.h"
+#include "shared/family/file_lines.h"
 
 #include "platform/compat/textfile.h"
 #include "shared/helpers/files.h"
 #include "shared/module_context.h"
 
-namespace oxl::spice {
+namespace oxl::shared {
 
 void ShowFileReadError(shared::ModuleContext& ctx, const QString& fileName, const QString& description) {
     shared::ShowReadError(ctx, fileName, description);
@@ -45,4 +45,4 @@ void TryOpenFileForInput(shared::ModuleContext& ctx, int& status, int& fileNumbe
     ctx.files.currentFileName = path;
 }
 
-}  // namespace oxl::spice
+}  // namespace oxl::shared

@@ -1,0 +1,13 @@
+# The procedures of the SPICE editor window family that the SPICE editor and the mixed-mode simulator both
+# carry: design context, kernel tables, hierarchy stack, symbol items and library symbols, view settings and
+# text-file lines, working on FamilyModule. A library of its own: it needs the SPICE tag's owner lists.
+oxl_add_library(oxlfamily MACRO OXLFAMILY_EXPORT
+  SOURCES
+    family/design_context.cpp
+    family/hier_stack.cpp
+    family/symbol_items.cpp
+    family/view_settings.cpp
+    family/file_lines.cpp
+    family/error_rows.cpp
+    family/page_drawing.cpp
+  PUBLIC_LIBS oxlshared O2Kspcdata)
