@@ -2,6 +2,8 @@
 
 #include "mixsim/hooks.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "shared/family/hier_stack.h"
 #include "shared/module_context.h"
 
 namespace oxl::mixsim {
@@ -12,12 +14,22 @@ CircuitState& SimCircuit() {
 }
 
 int32_t ShownCircuit(SimWindowApi& api) {
-    const int32_t shown = api.module().UserHierId;
-    return shown >= 1 ? shown : DB_CurHier();
+    const SimModule& m = api.module();
+    if (m.CurHierId >= 1) return m.CurHierId;
+    return m.UserHierId >= 1 ? m.UserHierId : DB_CurHier();
 }
 
 int32_t TopCircuit(SimWindowApi& api) {
-    return ShownCircuit(api);
+    SimModule& m = api.module();
+    const int32_t shown = ShownCircuit(api);
+    if (m.CurHierName.trimmed().isEmpty())
+        m.CurHierName = compat::fromAnsi(O_GetName(OM_Object(DB_HierarchyMap(), shown)));
+    shared::ReadHierStack(m);
+    // Without a descent the shown circuit is the top; else the oldest record names the circuit first
+    // descended from (by the family's rule for names cut to 15 characters).
+    if (m.HierStack.size() <= 1) return shown;
+    const int32_t top = shared::FindStackHierarchy(m.HierStack.back());
+    return top >= 1 ? top : 0;
 }
 
 int32_t BuildFlatCircuitFor(SimWindowApi& api) {

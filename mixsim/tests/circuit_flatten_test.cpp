@@ -12,6 +12,7 @@
 #include "mixsim/tests/circuit_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "shared/family/hier_stack.h"
 
 using namespace oxl::mixsim;
 using oxl::mixsim::testing::CircuitTest;
@@ -155,6 +156,35 @@ TEST_F(FlattenTest, NamesLongerThanTheKernelKeepsStillFlatten) {
     // Every flat node found its component by id.
     const auto flatNets = kernelFlatNets();
     EXPECT_EQ(flatNets.at("IN").size(), 3);
+}
+
+TEST_F(FlattenTest, TopCircuitIsTheOldestStackRecordEvenWithANameOverFifteenBytes) {
+    newDesign();
+    const int32_t sub = circuit("SUB");
+    comp("RA", -1, {{"A", "A"}, {"B", "SPL0"}});
+    ports({"A"});
+    // Two circuits share the stack's 15-byte prefix "TOP_CIRCUIT_WIT"; the record's component decides.
+    const int32_t decoy = circuit("TOP_CIRCUIT_WITH_NOTHING");
+    comp("RD", -1, {{"A", "IN"}, {"B", "SPL0"}});
+    const int32_t top = circuit("TOP_CIRCUIT_WITH_LONG_NAME");
+    comp("V1", -10, {{"P", "IN"}, {"B", "SPL0"}});
+    comp("V2", -10, {{"P", "IN"}, {"B", "SPL0"}});
+    const int32_t x1 = instance("X1", "SUB", {"IN"});
+    ASSERT_NE(decoy, top);
+    // The user went down from the top circuit through X1 and the window shows SUB.
+    SimModule& m = window.module();
+    m.CurHierId = top;
+    m.CurHierName = QStringLiteral("TOP_CIRCUIT_WITH_LONG_NAME");
+    int32_t status = 1;
+    oxl::shared::PushHierStack(m, status, x1);
+    ASSERT_EQ(status, 0);
+    m.CurHierId = sub;
+    m.CurHierName = QStringLiteral("SUB");
+    DB_SetCurHier(sub);
+    EXPECT_EQ(TopCircuit(window), top);
+    ASSERT_EQ(build(), 0);
+    EXPECT_EQ(DB_CurHier(), sub);
+    EXPECT_EQ(flatComponentNames(), QStringList({"V1", "V2", "X1:RA"}));
 }
 
 TEST_F(FlattenTest, RecursiveSubCircuitStopsWithTheUsersCircuitCurrentAndNoFlatCircuit) {
