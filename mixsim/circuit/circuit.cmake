@@ -3,4 +3,5 @@ list(APPEND O2KSIM_SOURCES
   circuit/sim_hier.cpp
   circuit/sim_preprocess.cpp
   circuit/SIMPREPROCES.cpp
-  circuit/frmSimSetup.cpp)
+  circuit/frmSimSetup.cpp
+  circuit/sim_functions.cpp)
