@@ -4,4 +4,5 @@ list(APPEND O2KSIM_SOURCES
   circuit/sim_preprocess.cpp
   circuit/SIMPREPROCES.cpp
   circuit/frmSimSetup.cpp
-  circuit/sim_functions.cpp)
+  circuit/sim_functions.cpp
+  circuit/SIMVSED.cpp)

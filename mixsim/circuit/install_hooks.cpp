@@ -1,4 +1,5 @@
 #include "mixsim/circuit/SIMPREPROCES.h"
+#include "mixsim/circuit/SIMVSED.h"
 #include "mixsim/circuit/frmSimSetup.h"
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/hooks.h"
@@ -20,6 +21,7 @@ void InstallCircuitHooks(SimHooks& hooks) {
         return accepted;
     };
     hooks.ShowParameterSetup = [](SimWindowApi& api) { ShowParameterSetup(api); };
+    hooks.ShowFunctionEditor = [](SimWindowApi& api) { ShowFunctionEditor(api); };
 }
 
 }  // namespace oxl::mixsim
