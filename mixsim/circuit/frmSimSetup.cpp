@@ -1,18 +1,29 @@
 #include "mixsim/circuit/frmSimSetup.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
 
 #include "mixsim/hooks.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/paths.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/registry.h"
+#include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/family/symbol_items.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
+#include "spice/data/spice_numbers.h"
 
 namespace oxl::mixsim {
+
+namespace {
+constexpr const char* kLibrarySignature = "OxlenSLL20";
+constexpr int32_t kTempSymbol = -98;
+}  // namespace
 
 SimParamSample ParseSimParamSample(const QString& text) {
     SimParamSample s;
@@ -43,6 +54,48 @@ bool LooksLikeNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("^[ \\t]*[+-]?([0-9]|[.,][0-9])"));
     return number.match(text).hasMatch();
 }
+
+QString ParamEntryName(int32_t function, const QString& id) {
+    const QString number =
+        function < 0 ? QStringLiteral("M") + QString::number(-int64_t(function)) : QString::number(function);
+    const QString name = (number + u'#' + id).toUpper();
+    return name.size() <= 15 ? name : QString();
+}
+
+QStringList LibraryEntries(const QString& path) {
+    QStringList names;
+    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), kLibrarySignature, 0);
+    if (lib <= 0) return names;
+    for (int32_t i = 0;; ++i) {
+        const char* name = E_GetLibDirName(lib, i);
+        if (!name) break;
+        names << compat::fromAnsi(name);
+    }
+    E_CloseLibrary(lib);
+    return names;
+}
+
+namespace {
+
+QString libraryFolder() {
+    shr::SettingsService settings;
+    const QString lib = settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString());
+    return lib.trimmed().isEmpty() ? QString() : compat::paths::resolvePathNoCase(lib.trimmed());
+}
+
+// One label and value row of a library sheet.
+void sheetRows(forms::O2kGrid& g, const QStringList& labels) {
+    g.setRows(int(labels.size()));
+    g.setCols(2);
+    g.setFixedRows(0);
+    for (int r = 0; r < labels.size(); ++r) {
+        g.setRowHeight(r, 300);
+        g.setTextMatrix(r, 0, labels[r]);
+        g.setTextMatrix(r, 1, QString());
+    }
+}
+
+}  // namespace
 
 frmSimSetup::frmSimSetup(shared::ModuleContext& ctx, SimWindowApi& api)
     : forms::DialogForm(ctx, QStringLiteral("frmSimSetup")), ctx_(ctx), api_(api) {}
@@ -75,7 +128,31 @@ void frmSimSetup::createControls() {
                                          QStringLiteral("Accept"), "99177 ");
     cmdCancel = makeControl<QPushButton>(*this, page, "cmdCancel", {5940, 4980, 1260, 375},
                                          QStringLiteral("Cancel"), "99388");
-    for (QPushButton* b : {cmdSetup.data(), cmdHelp.data(), cmdAccept.data(), cmdCancel.data()})
+    auto* load = new QWidget;
+    TabParamSetup->addTab(load, QStringLiteral("Load Component Parameters"));
+    txtFindLoad = makeControl<QLineEdit>(*this, load, "txtFindLoad", {120, 180, 2640, 315});
+    txtFindLoad->setPlaceholderText(ctx_.message(QStringLiteral("Find Model :"), QStringLiteral("17257")));
+    lstLoadList = makeControl<QListWidget>(*this, load, "lstLoadList", {120, 600, 2640, 3900});
+    lblList = makeControl<QLabel>(*this, load, "lblList", {120, 4560, 2640, 285});
+    ogrdLoadlist = makeControl<forms::O2kGrid>(*this, load, "ogrdLoadlist", {2940, 180, 4260, 1560});
+    cmdLoad = makeControl<QPushButton>(*this, load, "cmdLoad", {2940, 4980, 1020, 375},
+                                       QStringLiteral("Load"), "17254");
+    cmdCopy =
+        makeControl<QPushButton>(*this, load, "cmdCopy", {4020, 4980, 1020, 375}, QStringLiteral("Copy"));
+    cmdDelete =
+        makeControl<QPushButton>(*this, load, "cmdDelete", {5100, 4980, 1020, 375}, QStringLiteral("Delete"));
+    cmdClose = makeControl<QPushButton>(*this, load, "cmdClose", {6180, 4980, 1020, 375},
+                                        QStringLiteral("Close"), "99422");
+    auto* save = new QWidget;
+    TabParamSetup->addTab(save, QStringLiteral("Save to Library"));
+    ogrdSaveList = makeControl<forms::O2kGrid>(*this, save, "ogrdSaveList", {120, 180, 7080, 1860});
+    cmdSave =
+        makeControl<QPushButton>(*this, save, "cmdSave", {4860, 4980, 1140, 375}, QStringLiteral("Save"));
+    cmdCloseSave = makeControl<QPushButton>(*this, save, "cmdCloseSave", {6060, 4980, 1140, 375},
+                                            QStringLiteral("Close"), "99422");
+    for (QPushButton* b :
+         {cmdSetup.data(), cmdHelp.data(), cmdAccept.data(), cmdCancel.data(), cmdLoad.data(), cmdCopy.data(),
+          cmdDelete.data(), cmdClose.data(), cmdSave.data(), cmdCloseSave.data()})
         b->setAutoDefault(false);
     setCancelButton(cmdCancel);
 }
@@ -91,6 +168,26 @@ void frmSimSetup::connectHandlers() {
     connect(g, &forms::O2kGrid::ListCellLeave, this,
             [this](int list, int col, int row) { ogrdPrimlist_ListCellLeave(list, col, row); });
     connect(g, &forms::O2kGrid::EditEnd, this, [this](int col, int row) { ogrdPrimlist_EditEnd(col, row); });
+    connect(ogrdLoadlist, &forms::O2kGrid::ButtonPress, this, [this](int, int row) {
+        if (row == 4) ChooseLoadLibrary();
+    });
+    connect(lstLoadList, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) ShowLibraryEntry();
+    });
+    connect(txtFindLoad, &QLineEdit::returnPressed, this, [this] {
+        int key = 13;
+        txtFindLoad_KeyPress(key);
+    });
+    connect(cmdLoad, &QPushButton::clicked, this, [this] { cmdLoad_Click(); });
+    connect(cmdCopy, &QPushButton::clicked, this, [this] { cmdCopy_Click(); });
+    connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] {
+        DeleteTempSymbol();
+        ctx_.forms().unload(*this);
+    });
+    connect(ogrdSaveList, &forms::O2kGrid::EditEnd, this, [this](int, int) { SaveSheetEditEnd(); });
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    connect(cmdCloseSave, &QPushButton::clicked, this, [this] { ctx_.forms().unload(*this); });
 }
 
 void frmSimSetup::Form_Load() {
@@ -104,11 +201,40 @@ void frmSimSetup::Form_Load() {
     cmdHelp->setVisible(buttons == 2 || buttons == 3);
     ogrdPrimlist->hide();
     LoadParam(1);
+    // The library tabs start empty; the temporary entry symbol of an earlier window goes.
+    DeleteTempSymbol();
+    TabParamSetup->setTabText(
+        1, ctx_.message(QStringLiteral("Load Component Parameters"), QStringLiteral("17265")));
+    TabParamSetup->setTabText(2, ctx_.message(QStringLiteral("Save to Library"), QStringLiteral("17253")));
+    sheetRows(*ogrdLoadlist, {ctx_.message(QStringLiteral("Model Lib. Name"), QStringLiteral("17396")),
+                              ctx_.message(QStringLiteral("Model Type "), QStringLiteral("34168")),
+                              QStringLiteral("Sim. Function"),
+                              ctx_.message(QStringLiteral("Description"), QStringLiteral("99542")),
+                              ctx_.message(QStringLiteral("Library Path"), QStringLiteral("17398"))});
+    ogrdLoadlist->setCellKind(4, 1, forms::O2kGrid::CellKind::Button);
+    sheetRows(*ogrdSaveList, {ctx_.message(QStringLiteral("Model Name"), QStringLiteral("513")),
+                              QStringLiteral("Sim. Function"),
+                              ctx_.message(QStringLiteral("Model Lib. Id."), QStringLiteral("34164")),
+                              ctx_.message(QStringLiteral("Model Lib. Name"), QStringLiteral("17396")),
+                              ctx_.message(QStringLiteral("Description"), QStringLiteral("99542")),
+                              ctx_.message(QStringLiteral("Library Path"), QStringLiteral("17398"))});
+    ogrdSaveList->setEditable(true);
+    ogrdSaveList->setCellKind(2, 1, forms::O2kGrid::CellKind::Edit);
+    ogrdSaveList->setCellKind(4, 1, forms::O2kGrid::CellKind::Edit);
+    ogrdSaveList->setTextMatrix(0, 1, api_.module().PickedSymbolName);
+    ogrdSaveList->setTextMatrix(1, 1, QString::number(api_.module().PickedSimFunction));
+    ogrdLoadlist->fitColumn(0);
+    ogrdSaveList->fitColumn(0);
+    lblList->setText(QStringLiteral(" 0") +
+                     ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+    for (QPushButton* b : {cmdCopy.data(), cmdDelete.data(), cmdLoad.data(), cmdSave.data()})
+        b->setEnabled(false);
     TabParamSetup->setCurrentIndex(0);
 }
 
 void frmSimSetup::Form_Unload(int& Cancel) {
     Q_UNUSED(Cancel);
+    DeleteTempSymbol();
     if (Accepted)
         mm::MM_ParamAccept(ComponentId);
     else
@@ -253,6 +379,208 @@ void frmSimSetup::cmdAccept_Click() {
 void frmSimSetup::cmdCancel_Click() {
     Accepted = false;
     ctx_.forms().unload(*this);
+}
+
+// ---- library tabs ----
+
+void frmSimSetup::DeleteTempSymbol() {
+    if (S_Symbol(kTempSymbol) != 0) OM_Delete(DB_SymbMap(), kTempSymbol);
+    ModelName.clear();
+    TempSymbolId = 0;
+}
+
+void frmSimSetup::ChooseLoadLibrary() {
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Open;
+    r.title = ctx_.message(QStringLiteral("Select Library Files"), QStringLiteral("17399"));
+    r.initialFolder = libraryFolder();
+    r.fileName = QStringLiteral("*.MPARAM");
+    r.defaultExt = QStringLiteral("MPARAM");
+    r.filter = QStringLiteral("Mixmode Parameter Libraries(*.MPARAM)|*.MPARAM");
+    r.flags = ui::cdl::HideReadOnly | ui::cdl::PathMustExist | ui::cdl::FileMustExist;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+    if (!chosen || chosen->trimmed().isEmpty()) return;
+    DeleteTempSymbol();
+    ogrdLoadlist->setTextMatrix(4, 1, spice::StripTextExtension(*chosen, QStringLiteral("MPARAM")));
+    for (QPushButton* b : {cmdLoad.data(), cmdCopy.data(), cmdDelete.data()}) b->setEnabled(true);
+    ListLibraryEntries();
+    ShowLibraryEntry();
+}
+
+void frmSimSetup::ListLibraryEntries(const QString& firstEntry) {
+    const QString path = ogrdLoadlist->TextMatrix(4, 1).trimmed();
+    filling_ = true;
+    lstLoadList->clear();
+    ListedLibrary.clear();
+    QStringList names = path.isEmpty() ? QStringList() : LibraryEntries(path);
+    if (!firstEntry.isEmpty() && names.removeOne(firstEntry)) names.prepend(firstEntry);
+    lstLoadList->addItems(names);
+    lblList->setText(u' ' + QString::number(names.size()) +
+                     ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+    if (!path.isEmpty()) ListedLibrary = path;
+    if (!names.isEmpty()) lstLoadList->setCurrentRow(0);
+    filling_ = false;
+}
+
+void frmSimSetup::ShowLibraryEntry() {
+    QListWidgetItem* item = lstLoadList->currentItem();
+    ModelName = item ? item->text().trimmed() : QString();
+    std::string desc, code, variant, function;
+    if (!ModelName.isEmpty()) {
+        mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(ModelName).toStdString(),
+                              compat::toAnsi(ListedLibrary).toStdString());
+        TempSymbolId = kTempSymbol;
+    }
+    ogrdLoadlist->setTextMatrix(0, 1, ModelName);
+    ogrdLoadlist->setTextMatrix(1, 1, QString::fromStdString(code).trimmed());
+    ogrdLoadlist->setTextMatrix(2, 1, QString::fromStdString(function).trimmed());
+    ogrdLoadlist->setTextMatrix(3, 1, QString::fromStdString(desc).trimmed());
+}
+
+void frmSimSetup::txtFindLoad_KeyPress(int& KeyAscii) {
+    if (KeyAscii != 13) return;
+    KeyAscii = 0;
+    QString word = txtFindLoad->text().trimmed().section(u' ', 0, 0);
+    if (word.size() >= 15) {
+        ctx_.ui().beep();
+        word.clear();
+    }
+    word = word.toUpper();
+    txtFindLoad->setText(word);
+    if (word.isEmpty()) return;
+    // The first library of the folder holding the name wins.
+    const QString folder =
+        ListedLibrary.isEmpty() ? libraryFolder() : QFileInfo(ListedLibrary).absolutePath();
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.MPARAM"), QStringLiteral("*.mparam")},
+                                                     QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        const QString path = QDir(folder).filePath(f);
+        if (!LibraryEntries(path).contains(word)) continue;
+        ogrdLoadlist->setTextMatrix(4, 1, path);
+        ListLibraryEntries(word);
+        ShowLibraryEntry();
+        for (QPushButton* b : {cmdLoad.data(), cmdCopy.data(), cmdDelete.data()}) b->setEnabled(true);
+        return;
+    }
+    api_.showSimKernelError(218, word);
+}
+
+void frmSimSetup::cmdLoad_Click() {
+    if (ModelName.isEmpty()) {
+        ctx_.ui().beep();
+        return;
+    }
+    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(), compat::toAnsi(ListedLibrary).toStdString(),
+                      int32_t(SimParamSamples.size()) - 1, 1) == 0)
+        return;
+    TabParamSetup->setCurrentIndex(0);
+    ogrdPrimlist->hide();
+    LoadParam(1);
+    ogrdPrimlist->show();
+}
+
+void frmSimSetup::cmdCopy_Click() {
+    // The entry shown on this tab, whatever another tab composed.
+    if (ModelName.isEmpty() || ListedLibrary.isEmpty()) return;
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Save;
+    r.title =
+        ctx_.message(QStringLiteral("Simulator - Select target parameter library"), QStringLiteral("17280"));
+    r.initialFolder = libraryFolder();
+    r.fileName = QStringLiteral("*.MPARAM");
+    r.defaultExt = QStringLiteral("MPARAM");
+    r.filter = QStringLiteral("Mixmode Parameter libraries(*.MPARAM)|*.MPARAM");
+    r.flags = ui::cdl::HideReadOnly;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+    if (!chosen || chosen->trimmed().isEmpty()) return;
+    const QString target = spice::StripTextExtension(*chosen, QStringLiteral("MPARAM"));
+    if (LibraryEntries(target).contains(ModelName) &&
+        ctx_.ui().msgBox(ctx_.message(QStringLiteral("Overwrite Model: "), QStringLiteral("34204")) +
+                             ModelName +
+                             ctx_.message(QStringLiteral(" in library: "), QStringLiteral("99766")) + target,
+                         4 + 32, QString()) != ui::Answer::Yes)
+        return;
+    int32_t status = 1, symbol = kTempSymbol;
+    shared::LoadLibrarySymbol(status, symbol, ListedLibrary, ModelName);
+    if (status == 0) shared::SaveLibrarySymbol(status, target, symbol, ModelName);
+    if (S_Symbol(kTempSymbol) != 0) OM_Delete(DB_SymbMap(), kTempSymbol);
+    if (status != 0)
+        api_.showSimKernelError(
+            212, ModelName + ctx_.message(QStringLiteral(" to lib: "), QStringLiteral("991321")) + target);
+}
+
+void frmSimSetup::cmdDelete_Click() {
+    if (ModelName.isEmpty() || ListedLibrary.isEmpty()) return;
+    if (ctx_.ui().msgBox(ctx_.message(QStringLiteral("Delete:"), QStringLiteral("99539")) + ModelName +
+                             ctx_.message(QStringLiteral(" from library: "), QStringLiteral("99710")) +
+                             ListedLibrary + u'?',
+                         4 + 32, QString()) != ui::Answer::Yes)
+        return;
+    int32_t status = 1;
+    shared::DeleteLibrarySymbol(status, ListedLibrary, ModelName);
+    if (status != 0) {
+        api_.showSimKernelError(213, ModelName);
+        return;
+    }
+    int i = lstLoadList->currentRow();
+    filling_ = true;
+    delete lstLoadList->takeItem(i);
+    filling_ = false;
+    if (i >= lstLoadList->count()) i = lstLoadList->count() - 1;
+    DeleteTempSymbol();
+    lstLoadList->setCurrentRow(i);
+    ShowLibraryEntry();
+    lblList->setText(u' ' + QString::number(lstLoadList->count()) +
+                     ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+}
+
+void frmSimSetup::SaveSheetEditEnd() {
+    forms::O2kGrid& g = *ogrdSaveList;
+    QString id = g.TextMatrix(2, 1).toUpper();
+    SaveName.clear();
+    if (!id.isEmpty()) {
+        SaveName = ParamEntryName(api_.module().PickedSimFunction, id);
+        if (SaveName.isEmpty()) id.clear();
+    }
+    g.setTextMatrix(2, 1, id);
+    g.setTextMatrix(3, 1, SaveName);
+    cmdSave->setEnabled(!id.isEmpty());
+}
+
+void frmSimSetup::cmdSave_Click() {
+    if (SaveName.isEmpty()) return;
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Save;
+    r.title = ctx_.message(QStringLiteral("Select Library Files"), QStringLiteral("17399"));
+    r.initialFolder = libraryFolder();
+    r.fileName = QStringLiteral("*.MPARAM");
+    r.defaultExt = QStringLiteral("MPARAM");
+    r.filter = QStringLiteral("Mixmode Parameter Libraries(*.MPARAM)|*.MPARAM");
+    r.flags = ui::cdl::HideReadOnly | ui::cdl::CreatePrompt;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+    if (!chosen || chosen->trimmed().isEmpty()) return;
+    const QString path = spice::StripTextExtension(*chosen, QStringLiteral("MPARAM"));
+    ogrdSaveList->setTextMatrix(5, 1, path);
+    // The library goes where the user chose it; its overwrite question is about that file.
+    const QFileInfo file(path);
+    if (LibraryEntries(path).contains(SaveName) &&
+        ctx_.ui().msgBox(ctx_.message(QStringLiteral("Overwrite Model: "), QStringLiteral("34204")) +
+                             SaveName +
+                             ctx_.message(QStringLiteral(" in library: "), QStringLiteral("99766")) + path,
+                         4 + 32, QString()) != ui::Answer::Yes)
+        return;
+    const QString model = ogrdSaveList->TextMatrix(0, 1).trimmed();
+    const QString desc = ogrdSaveList->TextMatrix(4, 1).trimmed();
+    const int saved =
+        mm::MM_SimSaveParam(compat::toAnsi(SaveName).toStdString(), compat::toAnsi(model).toStdString(),
+                            compat::toAnsi(desc).toStdString(), compat::toAnsi(file.fileName()).toStdString(),
+                            compat::toAnsi(file.absolutePath()).toStdString());
+    if (saved == 0) {
+        api_.showSimKernelError(
+            212, SaveName + ctx_.message(QStringLiteral(" in lib: "), QStringLiteral("99765")) + path);
+        return;
+    }
+    TabParamSetup->setCurrentIndex(0);
 }
 
 void ShowParameterSetup(SimWindowApi& api) {

@@ -3,6 +3,8 @@
 // parameters of one component. The engine owns the parameters: the grid shows the engine's pending copy
 // as parameter samples, every typed value or list choice goes to the engine at once, and the window's
 // close tells the engine to accept them for the component ("Accept") or to drop them (any other way).
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <vector>
@@ -31,6 +33,11 @@ O2KSIM_EXPORT SimParamSample ParseSimParamSample(const QString& text);
 O2KSIM_EXPORT QString DescriptionUnit(const QString& description);
 // True when the text starts with a number the kernel reads (digits, a sign, a decimal point).
 O2KSIM_EXPORT bool LooksLikeNumber(const QString& text);
+// The name of a parameter library entry: the function number ("M" for a minus sign), "#", the identifier,
+// all in upper case; "" when that is longer than 15 characters.
+O2KSIM_EXPORT QString ParamEntryName(int32_t function, const QString& id);
+// The entries of a library file in directory order; empty when it cannot be opened.
+O2KSIM_EXPORT QStringList LibraryEntries(const QString& path);
 
 class O2KSIM_EXPORT frmSimSetup : public forms::DialogForm {
     Q_OBJECT
@@ -42,6 +49,16 @@ public:
     forms::Ctl<forms::O2kPanel> opnComp, opnSim, opnDesc;
     forms::Ctl<forms::O2kGrid> ogrdPrimlist;
     forms::Ctl<QPushButton> cmdSetup, cmdHelp, cmdAccept, cmdCancel;
+    // "Load Component Parameters" (tab 1 here) and "Save to Library" (tab 2 here).
+    forms::Ctl<forms::O2kGrid> ogrdLoadlist, ogrdSaveList;
+    forms::Ctl<QListWidget> lstLoadList;
+    forms::Ctl<QLabel> lblList;
+    forms::Ctl<QLineEdit> txtFindLoad;
+    forms::Ctl<QPushButton> cmdLoad, cmdCopy, cmdDelete, cmdClose, cmdSave, cmdCloseSave;
+    QString ModelName;      // the entry shown on the Load tab
+    QString SaveName;       // the entry name composed on the Save tab
+    QString ListedLibrary;  // the library the Load tab lists
+    int32_t TempSymbolId = 0;
 
     bool Accepted = false;
     int32_t ComponentId = 0;
@@ -56,6 +73,16 @@ public:
     void ogrdPrimlist_ListItemPick(int list, int col, int row);
     void ogrdPrimlist_ListCellLeave(int list, int col, int row);
     void ogrdPrimlist_EditEnd(int col, int row);
+    void ChooseLoadLibrary();
+    void ListLibraryEntries(const QString& firstEntry = QString());
+    void ShowLibraryEntry();
+    void txtFindLoad_KeyPress(int& KeyAscii);
+    void cmdLoad_Click();
+    void cmdCopy_Click();
+    void cmdDelete_Click();
+    void SaveSheetEditEnd();
+    void cmdSave_Click();
+    void DeleteTempSymbol();
 
 protected:
     void Form_Load() override;

@@ -128,6 +128,84 @@ TEST_F(SetupTest, AComponentWithoutFunctionOpensNoWindow) {
     EXPECT_EQ(window.status.last(), QStringLiteral("No Simulation function attached to component S_0_A_B"));
 }
 
+TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
+    divider();
+    const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),
+                  libB = dir.filePath(QStringLiteral("LIBB.MPARAM"));
+    const auto save = [&](frmSimSetup& f, const QString& id, const QString& target) {
+        f.TabParamSetup->setCurrentIndex(2);
+        f.ogrdSaveList->setTextMatrix(2, 1, id);
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        script.onFileDialog().answer(target);
+        f.cmdSave->click();
+    };
+    openAndDrive([&](frmSimSetup& f) {
+        type(f, rowOf(f, QStringLiteral("R")), QStringLiteral("2.2k"));
+        f.TabParamSetup->setCurrentIndex(2);
+        // An id that makes the name longer than 15 characters is erased.
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abcdefghijklm"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        EXPECT_EQ(f.ogrdSaveList->TextMatrix(2, 1), QString());
+        EXPECT_FALSE(f.cmdSave->isEnabled());
+        save(f, QStringLiteral("abc"), libA);
+        EXPECT_EQ(f.SaveName, QStringLiteral("M1#ABC"));
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        save(f, QStringLiteral("xyz"), libB);
+        // A folder that cannot take the library: the user is told.
+        save(f, QStringLiteral("bad"), dir.filePath(QStringLiteral("missing/LIBC.MPARAM")));
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("error 212 M1#BAD in lib: ") +
+                                          dir.filePath(QStringLiteral("missing/LIBC.MPARAM"))))
+            << window.calls.join(u'|').toStdString();
+        f.cmdCancel->click();
+    });
+    EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC"}));
+    EXPECT_EQ(LibraryEntries(libB), QStringList({"M1#XYZ"}));
+    EXPECT_EQ(biasAtOut(), "7.500 V");  // the cancel kept the engine's value
+
+    openAndDrive([&](frmSimSetup& f) {
+        f.TabParamSetup->setCurrentIndex(1);
+        script.onFileDialog().answer(libA);
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        EXPECT_EQ(f.lstLoadList->count(), 1);
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 1 item(s)"));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(0, 1), QStringLiteral("M1#ABC"));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(2, 1), QStringLiteral("-1"));
+        // Find across the folder's libraries.
+        f.txtFindLoad->setText(QStringLiteral("m1#xyz"));
+        emit f.txtFindLoad->returnPressed();
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(4, 1), libB);
+        EXPECT_EQ(f.ModelName, QStringLiteral("M1#XYZ"));
+        // Copy the shown entry into LIBA, then delete it from LIBB.
+        script.onFileDialog().answer(libA);
+        f.cmdCopy->click();
+        script.onMessageBox(oxl::ui::containing(QStringLiteral("Delete:M1#XYZ")))
+            .answer(oxl::ui::Answer::Yes);
+        f.cmdDelete->click();
+        EXPECT_EQ(f.lstLoadList->count(), 0);
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 0 item(s)"));
+        // Load M1#ABC (R 2.2k) into the component and accept.
+        script.onFileDialog().answer(libA);
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        f.lstLoadList->setCurrentRow(
+            f.lstLoadList->row(f.lstLoadList->findItems(QStringLiteral("M1#ABC"), Qt::MatchExactly).front()));
+        f.cmdLoad->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(rowOf(f, QStringLiteral("R")), 1), QStringLiteral("2200"));
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC", "M1#XYZ"}));
+    EXPECT_EQ(LibraryEntries(libB), QStringList());
+    EXPECT_EQ(S_Symbol(-98), 0);
+    EXPECT_EQ(biasAtOut(), "5.769 V");
+}
+
+TEST(ParamEntryNames, FunctionNumberHashAndId) {
+    EXPECT_EQ(ParamEntryName(-5, QStringLiteral("abc")), QStringLiteral("M5#ABC"));
+    EXPECT_EQ(ParamEntryName(12, QStringLiteral("opamp")), QStringLiteral("12#OPAMP"));
+    EXPECT_EQ(ParamEntryName(-5, QStringLiteral("abcdefghijkl")), QStringLiteral("M5#ABCDEFGHIJKL"));  // 15
+    EXPECT_EQ(ParamEntryName(-5, QStringLiteral("abcdefghijklm")), QString());                         // 16
+}
+
 TEST(SimParamSampleText, FieldsUnitsAndChoices) {
     const SimParamSample s =
         ParseSimParamSample(QStringLiteral(" FAMILY \t CMOS5 \tLogic family [V] { TTL , CMOS5 }"));
