@@ -128,6 +128,17 @@ void frmSimSetup::createControls() {
                                          QStringLiteral("Accept"), "99177 ");
     cmdCancel = makeControl<QPushButton>(*this, page, "cmdCancel", {5940, 4980, 1260, 375},
                                          QStringLiteral("Cancel"), "99388");
+    auto* borrow = new QWidget;
+    TabParamSetup->addTab(borrow, QStringLiteral("Borrow Spice Parameters"));
+    txtFind = makeControl<QLineEdit>(*this, borrow, "txtFind", {120, 180, 2640, 315});
+    txtFind->setPlaceholderText(ctx_.message(QStringLiteral("Find Model : "), QStringLiteral("17257")));
+    lstBrowseList = makeControl<QListWidget>(*this, borrow, "lstBrowseList", {120, 600, 2640, 3900});
+    lblCount = makeControl<QLabel>(*this, borrow, "lblCount", {120, 4560, 2640, 285});
+    ogrdSpicelist = makeControl<forms::O2kGrid>(*this, borrow, "ogrdSpicelist", {2940, 180, 4260, 1560});
+    cmdLoadSpice = makeControl<QPushButton>(*this, borrow, "cmdLoadSpice", {4860, 4980, 1140, 375},
+                                            QStringLiteral("Load"), "17254");
+    cmdCloseSpice = makeControl<QPushButton>(*this, borrow, "cmdCloseSpice", {6060, 4980, 1140, 375},
+                                             QStringLiteral("Close"), "99422");
     auto* load = new QWidget;
     TabParamSetup->addTab(load, QStringLiteral("Load Component Parameters"));
     txtFindLoad = makeControl<QLineEdit>(*this, load, "txtFindLoad", {120, 180, 2640, 315});
@@ -168,6 +179,17 @@ void frmSimSetup::connectHandlers() {
     connect(g, &forms::O2kGrid::ListCellLeave, this,
             [this](int list, int col, int row) { ogrdPrimlist_ListCellLeave(list, col, row); });
     connect(g, &forms::O2kGrid::EditEnd, this, [this](int col, int row) { ogrdPrimlist_EditEnd(col, row); });
+    connect(ogrdSpicelist, &forms::O2kGrid::ButtonPress, this, [this](int, int row) {
+        if (row == 4) ChooseBorrowLibrary();
+    });
+    connect(lstBrowseList, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) ShowBorrowEntry();
+    });
+    connect(cmdLoadSpice, &QPushButton::clicked, this, [this] { cmdLoadSpice_Click(); });
+    connect(cmdCloseSpice, &QPushButton::clicked, this, [this] {
+        DeleteTempSymbol();
+        ctx_.forms().unload(*this);
+    });
     connect(ogrdLoadlist, &forms::O2kGrid::ButtonPress, this, [this](int, int row) {
         if (row == 4) ChooseLoadLibrary();
     });
@@ -204,8 +226,20 @@ void frmSimSetup::Form_Load() {
     // The library tabs start empty; the temporary entry symbol of an earlier window goes.
     DeleteTempSymbol();
     TabParamSetup->setTabText(
-        1, ctx_.message(QStringLiteral("Load Component Parameters"), QStringLiteral("17265")));
-    TabParamSetup->setTabText(2, ctx_.message(QStringLiteral("Save to Library"), QStringLiteral("17253")));
+        1, ctx_.message(QStringLiteral("Borrow Spice Parameters"), QStringLiteral("17262")));
+    TabParamSetup->setTabText(
+        2, ctx_.message(QStringLiteral("Load Component Parameters"), QStringLiteral("17265")));
+    TabParamSetup->setTabText(3, ctx_.message(QStringLiteral("Save to Library"), QStringLiteral("17253")));
+    sheetRows(*ogrdSpicelist, {ctx_.message(QStringLiteral("Model Lib. Name"), QStringLiteral("17396")),
+                               ctx_.message(QStringLiteral("Model Code "), QStringLiteral("17264")),
+                               ctx_.message(QStringLiteral("Specific Variant"), QStringLiteral("17397")),
+                               ctx_.message(QStringLiteral("Description"), QStringLiteral("99542")),
+                               ctx_.message(QStringLiteral("Library Path"), QStringLiteral("17398"))});
+    ogrdSpicelist->setCellKind(4, 1, forms::O2kGrid::CellKind::Button);
+    ogrdSpicelist->fitColumn(0);
+    lblCount->setText(QStringLiteral(" 0") +
+                      ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+    cmdLoadSpice->setEnabled(false);
     sheetRows(*ogrdLoadlist, {ctx_.message(QStringLiteral("Model Lib. Name"), QStringLiteral("17396")),
                               ctx_.message(QStringLiteral("Model Type "), QStringLiteral("34168")),
                               QStringLiteral("Sim. Function"),
@@ -387,6 +421,65 @@ void frmSimSetup::DeleteTempSymbol() {
     if (S_Symbol(kTempSymbol) != 0) OM_Delete(DB_SymbMap(), kTempSymbol);
     ModelName.clear();
     TempSymbolId = 0;
+}
+
+void frmSimSetup::ChooseBorrowLibrary() {
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Open;
+    r.title = ctx_.message(QStringLiteral("Select Library Files"), QStringLiteral("17399"));
+    shr::SettingsService settings;
+    r.initialFolder =
+        settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("OXSmod"), QString()).trimmed();
+    r.defaultExt = QStringLiteral("SPARAM");
+    r.filter = QStringLiteral("Mixmode Param Libs.(*.SPARAM)|*.SPARAM");
+    r.flags = ui::cdl::HideReadOnly | ui::cdl::PathMustExist | ui::cdl::FileMustExist;
+    const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
+    if (!chosen || chosen->trimmed().isEmpty()) return;
+    DeleteTempSymbol();
+    ogrdSpicelist->setTextMatrix(4, 1, spice::StripTextExtension(*chosen, QStringLiteral("SPARAM")));
+    cmdLoadSpice->setEnabled(true);
+    ListBorrowEntries();
+    ShowBorrowEntry();
+}
+
+void frmSimSetup::ListBorrowEntries() {
+    const QString path = ogrdSpicelist->TextMatrix(4, 1).trimmed();
+    filling_ = true;
+    lstBrowseList->clear();
+    const QStringList names = path.isEmpty() ? QStringList() : LibraryEntries(path);
+    lstBrowseList->addItems(names);
+    lblCount->setText(u' ' + QString::number(names.size()) +
+                      ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+    if (!names.isEmpty()) lstBrowseList->setCurrentRow(0);
+    filling_ = false;
+}
+
+void frmSimSetup::ShowBorrowEntry() {
+    QListWidgetItem* item = lstBrowseList->currentItem();
+    BorrowModel = item ? item->text().trimmed() : QString();
+    std::string desc, code, variant, function;
+    if (!BorrowModel.isEmpty())
+        mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(BorrowModel).toStdString(),
+                              compat::toAnsi(ogrdSpicelist->TextMatrix(4, 1).trimmed()).toStdString());
+    ogrdSpicelist->setTextMatrix(0, 1, BorrowModel);
+    ogrdSpicelist->setTextMatrix(1, 1, QString::fromStdString(code).trimmed());
+    ogrdSpicelist->setTextMatrix(2, 1, QString::fromStdString(variant).trimmed());
+    ogrdSpicelist->setTextMatrix(3, 1, QString::fromStdString(desc).trimmed());
+}
+
+void frmSimSetup::cmdLoadSpice_Click() {
+    if (BorrowModel.isEmpty()) {
+        ctx_.ui().beep();
+        return;
+    }
+    if (mm::MM_Device(compat::toAnsi(BorrowModel).toStdString(),
+                      compat::toAnsi(ogrdSpicelist->TextMatrix(4, 1).trimmed()).toStdString(),
+                      int32_t(SimParamSamples.size()) - 1, 0) == 0)
+        return;
+    TabParamSetup->setCurrentIndex(0);
+    ogrdPrimlist->hide();
+    LoadParam(1);
+    ogrdPrimlist->show();
 }
 
 void frmSimSetup::ChooseLoadLibrary() {

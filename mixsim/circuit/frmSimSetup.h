@@ -49,7 +49,13 @@ public:
     forms::Ctl<forms::O2kPanel> opnComp, opnSim, opnDesc;
     forms::Ctl<forms::O2kGrid> ogrdPrimlist;
     forms::Ctl<QPushButton> cmdSetup, cmdHelp, cmdAccept, cmdCancel;
-    // "Load Component Parameters" (tab 1 here) and "Save to Library" (tab 2 here).
+    // "Borrow Spice Parameters" (tab 1), "Load Component Parameters" (tab 2), "Save to Library" (tab 3).
+    forms::Ctl<forms::O2kGrid> ogrdSpicelist;
+    forms::Ctl<QListWidget> lstBrowseList;
+    forms::Ctl<QLabel> lblCount;
+    forms::Ctl<QLineEdit> txtFind;
+    forms::Ctl<QPushButton> cmdLoadSpice, cmdCloseSpice;
+    QString BorrowModel;  // the SPICE model shown on the Borrow tab
     forms::Ctl<forms::O2kGrid> ogrdLoadlist, ogrdSaveList;
     forms::Ctl<QListWidget> lstLoadList;
     forms::Ctl<QLabel> lblList;
@@ -73,6 +79,10 @@ public:
     void ogrdPrimlist_ListItemPick(int list, int col, int row);
     void ogrdPrimlist_ListCellLeave(int list, int col, int row);
     void ogrdPrimlist_EditEnd(int col, int row);
+    void ChooseBorrowLibrary();
+    void ListBorrowEntries();
+    void ShowBorrowEntry();
+    void cmdLoadSpice_Click();
     void ChooseLoadLibrary();
     void ListLibraryEntries(const QString& firstEntry = QString());
     void ShowLibraryEntry();

@@ -7,6 +7,9 @@
 #include "mixsim/tests/circuit_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/params.h"
+#include "platform/engines/spice/models/modelsymbol.h"
+#include "platform/engines/spice/models/profiles.h"
 
 using namespace oxl::mixsim;
 using oxl::mixsim::testing::CircuitTest;
@@ -133,7 +136,7 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),
                   libB = dir.filePath(QStringLiteral("LIBB.MPARAM"));
     const auto save = [&](frmSimSetup& f, const QString& id, const QString& target) {
-        f.TabParamSetup->setCurrentIndex(2);
+        f.TabParamSetup->setCurrentIndex(3);
         f.ogrdSaveList->setTextMatrix(2, 1, id);
         emit f.ogrdSaveList->EditEnd(1, 2);
         script.onFileDialog().answer(target);
@@ -141,7 +144,7 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     };
     openAndDrive([&](frmSimSetup& f) {
         type(f, rowOf(f, QStringLiteral("R")), QStringLiteral("2.2k"));
-        f.TabParamSetup->setCurrentIndex(2);
+        f.TabParamSetup->setCurrentIndex(3);
         // An id that makes the name longer than 15 characters is erased.
         f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abcdefghijklm"));
         emit f.ogrdSaveList->EditEnd(1, 2);
@@ -163,7 +166,7 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     EXPECT_EQ(biasAtOut(), "7.500 V");  // the cancel kept the engine's value
 
     openAndDrive([&](frmSimSetup& f) {
-        f.TabParamSetup->setCurrentIndex(1);
+        f.TabParamSetup->setCurrentIndex(2);
         script.onFileDialog().answer(libA);
         emit f.ogrdLoadlist->ButtonPress(1, 4);
         EXPECT_EQ(f.lstLoadList->count(), 1);
@@ -197,6 +200,55 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     EXPECT_EQ(LibraryEntries(libB), QStringList());
     EXPECT_EQ(S_Symbol(-98), 0);
     EXPECT_EQ(biasAtOut(), "5.769 V");
+}
+
+TEST_F(SetupTest, BorrowedSpiceDiodeModelReachesTheComponent) {
+    using namespace oxl::spicemodels;
+    newDesign();
+    const QString sys = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS");
+    mm::setSpiceProfileFolder(sys.toStdString());
+    Profiles tables;
+    int32_t status = 1;
+    ParseModelProfile(status, sys + QStringLiteral("/models.spc"), tables);
+    ASSERT_EQ(status, 0);
+    LibraryModel model;
+    model.Description = "Test diode";
+    model.Model = ModelRecordOf(tables, FindModelKindRow(tables, "D", "", true));
+    model.Rows = BuildModelRows(tables, model.Model);
+    ASSERT_TRUE(MatchModelValue(model.Rows, tables, "Saturation current", 0, 2.5e-9, kMarkAlwaysWrite));
+    const QString library = dir.filePath(QStringLiteral("DIODES.SPARAM"));
+    WriteLibraryModel(status, library, "D#TEST", model);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(LibraryEntries(library), QStringList({"D#TEST"}));
+
+    comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});
+    comp("R1", -1, {{"A", "IN"}, {"B", "OUT"}});
+    const int32_t d1 = comp("D1", -20, {{"A", "OUT"}, {"K", "SPL0"}});
+    ASSERT_TRUE(RunCircuitPreprocess(window)) << SimCircuit().PreprocessMessage;
+    window.module().cpDCid = d1;
+    window.module().ProbeRecord.component = d1;
+    openAndDrive([&](frmSimSetup& f) {
+        EXPECT_EQ(f.TabParamSetup->tabText(0), QStringLiteral("Assign Parameters "));
+        EXPECT_EQ(f.TabParamSetup->tabText(1), QStringLiteral("Borrow Spice Parameters"));
+        EXPECT_EQ(f.TabParamSetup->tabText(2), QStringLiteral("Load Component Parameters"));
+        EXPECT_EQ(f.TabParamSetup->tabText(3), QStringLiteral("Save to Library"));
+        f.TabParamSetup->setCurrentIndex(1);
+        script.onFileDialog().answer(library);
+        emit f.ogrdSpicelist->ButtonPress(1, 4);
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(4, 1), library);
+        EXPECT_EQ(f.lblCount->text(), QStringLiteral(" 1 item(s)"));
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(0, 1), QStringLiteral("D#TEST"));
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(2, 1), QStringLiteral("TEST"));
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(3, 1), QStringLiteral("Test diode"));
+        f.cmdLoadSpice->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(rowOf(f, QStringLiteral("IS")), 1), QStringLiteral("2.5e-09"));
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(S_Symbol(-98), 0);
+    EXPECT_NE(readWork(OM_Object(DB_SchCompMap(), d1)).find("P.IS=2.5e-09"), std::string::npos)
+        << readWork(OM_Object(DB_SchCompMap(), d1));
+    mm::setSpiceProfileFolder({});
 }
 
 TEST(ParamEntryNames, FunctionNumberHashAndId) {
