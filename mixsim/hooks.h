@@ -16,6 +16,9 @@ class QWidget;
 namespace oxl::shared {
 class ModuleContext;
 }
+namespace oxl::designinfo {
+class DesignInfoHost;
+}
 
 namespace oxl::mixsim {
 
@@ -36,6 +39,8 @@ public:
     virtual void showSimKernelError(int32_t code, const QString& item) = 0;
     // Blocks or frees the window's input while a run passes messages through.
     virtual void setInputBlocked(bool blocked) = 0;
+    // The window as the design browsers' host (hierarchy stack, kernel errors, zoom on a component).
+    virtual designinfo::DesignInfoHost& designInfoHost() = 0;
 };
 
 // Which pick the function tool hands to the analysis dialog (the kernel shared strings of the same names).

@@ -19,6 +19,7 @@ set(OXL_SUITE_MODULE_LIBS
   O2Klibdc
   O2Ktherm
   O2Kspced
+  O2Ksim
   O2Kwrimp
 )
 if(OXL_SUITE_MODULE_LIBS)

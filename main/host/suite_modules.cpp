@@ -5,6 +5,7 @@
 #include "main/project/compaction.h"
 #include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
+#include "mixsim/window/clsOxlsim.h"
 #include "platform/com/module.h"
 #include "spice/window/clsOxlspced.h"
 #include "thermal/window/clsOxltherm.h"
@@ -87,6 +88,7 @@ void registerSuiteModules(com::ModuleFactory& factory) {
     liblist::registerO2Klibdc(factory);
     thermal::RegisterThermalModule(factory);
     spice::RegisterSpiceEditorModule(factory);
+    mixsim::RegisterSimulatorModule(factory);
     wireimport::registerO2Kwrimp(factory, {openImportLibrary, putImportSettings, readImportPackaging});
 }
 

@@ -125,4 +125,15 @@ void ShowHierStack(FamilyModule& m, QString& text,
     DB_SetCurHier(saved);
 }
 
+QString StackTopName(const FamilyModule& m) {
+    return m.HierStack.empty() ? m.CurHierName : m.HierStack.back().HierName;
+}
+
+QString HierarchyPathPrefix(const FamilyModule& m, int flag) {
+    QString out;
+    for (size_t i = m.HierStack.size(); i-- > 1;) out += QString::number(m.HierStack[i].CompId) + u':';
+    if (!out.isEmpty() && flag != 0) out.prepend(u':');
+    return out;
+}
+
 }  // namespace oxl::shared

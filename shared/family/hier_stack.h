@@ -26,4 +26,10 @@ OXLFAMILY_EXPORT int32_t FindStackHierarchy(const HierStackEntry& entry);
 OXLFAMILY_EXPORT void ShowHierStack(FamilyModule& m, QString& text,
                                     const std::function<QString(const char*, const char*)>& msg);
 
+// The name of the circuit at the top of the stack (its oldest record), the current circuit's without one.
+OXLFAMILY_EXPORT QString StackTopName(const FamilyModule& m);
+// The stack's component ids from the oldest descent to the newest, each followed by ":"; with a flag other
+// than 0 a leading ":" when not empty.
+OXLFAMILY_EXPORT QString HierarchyPathPrefix(const FamilyModule& m, int flag);
+
 }  // namespace oxl::shared

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -36,6 +37,21 @@ forms::Band& BarBuilder::popup(const char* name, const QString& caption) {
     // A new band has no caption: an empty one leaves it so.
     if (!caption.isEmpty()) b.setCaption(caption);
     return b;
+}
+
+QImage LetterIcon(const QString& letters, QRgb colour) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(qRgb(0xFF, 0xFF, 0x00));
+    QPainter p(&img);
+    p.setPen(QColor::fromRgb(colour));
+    p.drawRect(1, 1, 13, 13);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(letters.size() > 1 ? 7 : 10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, letters);
+    p.end();
+    return img;
 }
 
 void SetEdgeToEdge(QLayout& layout) {

@@ -2,6 +2,7 @@
 // Procedures of the module main windows (thermal analyser, SPICE editor, simulator): the parts of their
 // client area, placing the main window beside the main program, centring a dialog over its window, and
 // the zoom-factor question.
+#include <QImage>
 #include <QRgb>
 #include <QString>
 
@@ -35,6 +36,10 @@ private:
     forms::CommandBar& bar_;
     int nextId_ = 1;
 };
+
+// A tool picture of 16 x 16 pixels: the letters on a square in the colour, yellow (the mask colour) around
+// them; for the tools that have no drawn picture.
+OXLSHARED_EXPORT QImage LetterIcon(const QString& letters, QRgb colour);
 
 // The client area's layout: the view, scroll bars and status bar edge to edge (no margins, no spacing).
 OXLSHARED_EXPORT void SetEdgeToEdge(QLayout& layout);

@@ -22,7 +22,6 @@ namespace oxl::spice {
 
 namespace {
 
-constexpr double kMinHeight = 3000, kMinWidth = 6000;  // outer size, twips
 constexpr double kMinSplit = 2000, kMinRightPane = 2400;
 
 struct TabText {
@@ -57,67 +56,21 @@ QImage tabPicture(int i) {
     return img;
 }
 
-// Lets the splitter bar be dragged: the release point decides where the split goes.
-class SplitterDrag : public QObject {
-public:
-    explicit SplitterDrag(SchInfo& form) : QObject(&form), form_(form) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::MouseButtonRelease) return false;
-        const QPoint global = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-        for (QWidget* target :
-             {static_cast<QWidget*>(form_.F_List), static_cast<QWidget*>(form_.tvwHierStructure),
-              static_cast<QWidget*>(form_.lvwInfo), static_cast<QWidget*>(form_.lvwHierInfo)}) {
-            if (!target || !target->isVisible()) continue;
-            const QPoint local = target->mapFromGlobal(global);
-            if (target->rect().contains(local)) {
-                form_.picSplitter_Drop(target, forms::pixelsToTwips(local.x()));
-                return false;
-            }
-        }
-        return false;
-    }
-
-private:
-    SchInfo& form_;
-};
-
 }  // namespace
 
 SchInfo::SchInfo(std::shared_ptr<DesignInfoHost> host)
-    : WindowForm(host->context(), QStringLiteral("SchInfo")),
-      hostRef_(std::move(host)),
-      host_(*hostRef_),
-      ctx_(host_.context()) {}
+    : InfoWindow(std::move(host), QStringLiteral("SchInfo")) {}
 
 void SchInfo::createControls() {
     resize(forms::twipsToPixels(7095), forms::twipsToPixels(6135));
     setCaption(QStringLiteral("Maps"));
     setBorderStyle(5);
-    tabInfo = forms::makeControl<forms::TabStrip>(*this, nullptr, "tabInfo", {0, 60, 7095, 360});
-    F_List = forms::makeControl<forms::ListBox>(*this, nullptr, "F_List", {60, 480, 2370, 4200});
-    F_List->setSorted(true);
-    tvwHierStructure =
-        forms::makeControl<forms::TreeView>(*this, nullptr, "tvwHierStructure", {60, 480, 2370, 5000});
-    tvwHierStructure->setHeaderHidden(true);
-    tvwHierStructure->hide();
-    lvwInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwInfo", {2490, 480, 4545, 5000});
-    lvwHierInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwHierInfo", {2490, 480, 4545, 5000});
-    lvwInfo->raise();
+    createSharedControls();
     lvwHierInfo->addColumn(QStringLiteral("Entry Name"), 1400);
     lvwHierInfo->addColumn(QStringLiteral("Net"), 1400);
     lvwHierInfo->addColumn(QStringLiteral("Status"), 1400);
-    picSplitter = forms::makeControl<QFrame>(*this, nullptr, "picSplitter", {2430, 480, 60, 5000});
-    picSplitter->setCursor(Qt::SizeHorCursor);
-    picSplitter->installEventFilter(new SplitterDrag(*this));
-    fraFrame = forms::makeControl<QGroupBox>(*this, nullptr, "fraFrame", {60, 4800, 2370, 585},
-                                             QStringLiteral("Find"), "99687");
-    cboFind = forms::makeControl<QComboBox>(*this, fraFrame, "cboFind", {60, 210, 2250, 315});
-    cboFind->setEditable(true);
-    cboFind->setInsertPolicy(QComboBox::NoInsert);
     cmdSort = forms::makeControl<QPushButton>(*this, nullptr, "cmdSort", {60, 4440, 2370, 315},
                                               QStringLiteral("Sort by OxSpice ID"), "34358");
-    staStatus = forms::makeControl<forms::StatusBar>(*this, nullptr, "staStatus", {0, 5820, 7095, 315});
-    for (int i = 0; i < 7; ++i) staStatus->addPanel().setSpring(i == 0);
     imgMisc = new forms::ImageList(this);
     imgMisc->setImageSize(16, 16);
     imgMisc->setUseMaskColor(true);
@@ -125,26 +78,16 @@ void SchInfo::createControls() {
     imgHier = new forms::ImageList(this);
     imgHier->setImageSize(16, 16);
     FillHierImages(*imgHier);
-    KeyPreview = true;
 }
 
 void SchInfo::connectHandlers() {
+    connectSharedHandlers();
     connect(tabInfo, &forms::TabStrip::Click, this, [this] { tabInfo_Click(); });
     connect(tvwHierStructure, &forms::TreeView::NodeClick, this,
             [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });
     connect(cmdSort, &QPushButton::clicked, this, [this] { cmdSort_Click(); });
     connect(F_List, &QListWidget::currentRowChanged, this, [this](int) { F_List_Click(); });
-    connect(cboFind->lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString& t) { cboFind_Change(t); });
-    connect(cboFind, &QComboBox::activated, this, [this](int) {
-        int key = os::vk::Return;
-        cboFind_KeyPress(key);
-    });
     connect(F_List, &QListWidget::itemDoubleClicked, this, [this] { F_List_DblClick(); });
-    connect(cboFind->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        int key = os::vk::Return;
-        cboFind_KeyPress(key);
-    });
 }
 
 void SchInfo::Form_Load() {
@@ -159,33 +102,11 @@ void SchInfo::Form_Load() {
         tabInfo->addTab(QString::number(i + 1) + u'A',
                         shared::Msg(ctx_, kTabs[i].caption, kTabs[i].captionNo), QString::number(i + 1));
     CurTab = 0;
-    // A saved bar outside the window starts from 0 (and so from the least split at the first layout).
-    const forms::TwipRect bar = forms::controlRect(picSplitter);
-    int top = int(bar.top), left = int(bar.left), h = int(bar.height), w = int(bar.width);
-    shared::RestoreControlPlacement(ctx_, *picSplitter, top, left, w, h);
-    if (top < 0 || top > height()) top = 0;
-    if (left < 0 || left > width()) left = 0;
-    moveCtl(picSplitter, left, top, w, h);
-    int ftop = 0, fleft = 0, fw = 0, fh = 0;
-    if (shared::RestoreFormPlacement(ctx_, *this, ftop, fleft, fw, fh))
-        pendingPlace_ = forms::TwipRect{double(fleft), double(ftop), double(fw), double(fh)};
+    RestorePlacements();
     CurTab = 1;
     LastShownIndex = -99;
     cmdSort->show();
     FormUpdate();
-}
-
-void SchInfo::Form_Activate() {
-    shared::SetTopmost(ctx_, *this, true);
-}
-
-void SchInfo::Form_Resize() {
-    if (windowState() == forms::WindowState::Minimised) return;
-    if (height() < kMinHeight || width() < kMinWidth) {
-        moveForm(left(), top(), std::max(width(), kMinWidth), std::max(height(), kMinHeight));
-        return;  // the snapped size raises its own resize
-    }
-    SizeControls(forms::controlRect(picSplitter).left);
 }
 
 void SchInfo::SizeControls(double X) {
@@ -225,10 +146,6 @@ void SchInfo::SizeControls(double X) {
     const double RW = std::round(std::abs(cw - 60 - RL));
     moveCtl(lvwInfo, RL, CT, RW, CH);
     moveCtl(lvwHierInfo, RL, CT, RW, CH);
-}
-
-void SchInfo::picSplitter_Drop(QWidget* target, double x) {
-    SizeControls(forms::controlRect(target).left + x);
 }
 
 void SchInfo::ShowTabPanes() {
@@ -281,7 +198,7 @@ QString& SchInfo::remembered() {
 }
 
 void SchInfo::DisplayCurHierStructure() {
-    spice::DisplayCurHierStructure(ctx_, *tvwHierStructure, *imgHier, host_.StackTopName());
+    designinfo::DisplayCurHierStructure(ctx_, *tvwHierStructure, *imgHier, host_.StackTopName());
 }
 
 void SchInfo::FormUpdate() {
@@ -313,8 +230,8 @@ void SchInfo::FormUpdate() {
             map = DB_BusMap();
             break;
     }
-    const bool wasIgnoring = IgnoreListClick;
-    IgnoreListClick = true;
+    const bool wasIgnoring = ListRefilling;
+    ListRefilling = true;
     F_List->clear();
     cboFind->clear();
     const int32_t ground = CurTab == 4 ? spicedata::FindGroundNet() : 0;
@@ -348,14 +265,14 @@ void SchInfo::FormUpdate() {
     cboFind->addItems(findTexts);
     cboFind->setCurrentIndex(-1);
     F_List->setCurrentRow(-1);
-    IgnoreListClick = wasIgnoring;
+    ListRefilling = wasIgnoring;
     staStatus->panel(1)->setText(shared::Msg(ctx_, t.label, t.labelNo) + u' ' +
                                  QString::number(F_List->ListCount()) + QStringLiteral("   "));
     if (CurTab == 5) {
         if (F_List->ListCount() > 0) {
-            IgnoreListClick = true;
+            ListRefilling = true;
             F_List->setListIndex(0);
-            IgnoreListClick = false;
+            ListRefilling = false;
             F_List_Click();
         }
     } else {
@@ -384,7 +301,7 @@ bool SchInfo::SelectListLine(const QString& text) {
 }
 
 void SchInfo::F_List_Click() {
-    if (IgnoreListClick) return;
+    if (ListRefilling) return;
     SelectedIds.clear();
     const int index = F_List->ListIndex();
     if (index < 0) return;  // nothing selected: nothing to look up
@@ -529,26 +446,6 @@ void SchInfo::ShowComponentInfo(const QString& name) {
     lvwHierInfo->setUpdatesEnabled(true);
 }
 
-void SchInfo::cboFind_Change(const QString& typed) {
-    // A deletion is not completed again at once, or Backspace could never shorten the text.
-    const bool deleting = typed.size() < previousFindText_.size() && previousFindText_.startsWith(typed);
-    previousFindText_ = typed;
-    if (typed.isEmpty() || SkipAutoComplete || deleting) {
-        SkipAutoComplete = false;
-        return;
-    }
-    for (int i = 0; i < cboFind->count(); ++i) {
-        const QString entry = cboFind->itemText(i);
-        if (!entry.startsWith(typed, Qt::CaseInsensitive)) continue;
-        QLineEdit* edit = cboFind->lineEdit();
-        const int caret = edit->cursorPosition();
-        edit->setText(entry);
-        edit->setSelection(entry.size(), caret - int(entry.size()));  // the completed rest, highlighted
-        previousFindText_ = entry;
-        return;
-    }
-}
-
 void SchInfo::F_List_DblClick() {
     if (CurTab != 1) return;  // the other tabs zoom from their details rows
     const int i = F_List->ListIndex();
@@ -563,56 +460,8 @@ void SchInfo::F_List_DblClick() {
     activateWindow();
 }
 
-void SchInfo::cboFind_KeyPress(int& KeyAscii) {
-    if (KeyAscii != os::vk::Return) return;
-    KeyAscii = 0;
-    const QString typed = cboFind->currentText().trimmed().toUpper();
-    if (typed.isEmpty()) return;
-    // The entry the text names, else the first that begins with it.
-    int hit = -1;
-    for (int i = 0; i < F_List->ListCount() && hit < 0; ++i)
-        if (F_List->List(i).toUpper() == typed) hit = i;
-    for (int i = 0; i < F_List->ListCount() && hit < 0; ++i)
-        if (F_List->List(i).toUpper().startsWith(typed)) hit = i;
-    if (hit < 0) return;
-    F_List->setListIndex(hit);
-    cboFind->setEditText(F_List->List(hit));
-}
-
-void SchInfo::Form_KeyDown(int& KeyCode, int& Shift) {
-    if (KeyCode == os::vk::Escape) {
-        KeyCode = 0;
-        ctx_.forms().unload(*this);
-    } else if (KeyCode == 'A' && (Shift & 2) != 0 && CurTab != 6) {
-        KeyCode = 0;
-        IgnoreListClick = true;
-        for (int i = 0; i < F_List->ListCount(); ++i) F_List->setListIndex(i);
-        IgnoreListClick = false;
-        F_List_Click();
-    }
-}
-
-void SchInfo::Form_KeyUp(int& KeyCode, int& Shift) {
-    if (os::isCtrlF1(KeyCode, Shift)) shared::ShowHelpTopic(ctx_);
-}
-
-void SchInfo::Form_QueryUnload(int&, forms::UnloadMode) {
-    shared::SaveFormPlacement(ctx_, *this);
-    shared::SaveControlPlacement(ctx_, *picSplitter);
-}
-
-void SchInfo::ApplySavedPlacement() {
-    if (!pendingPlace_) return;
-    const forms::TwipRect r = *pendingPlace_;
-    pendingPlace_.reset();
-    moveForm(r.left, r.top, r.width, r.height);
-}
-
 SchInfo& ShowSchInfo(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner) {
-    SchInfo& f = host->context().forms().load<SchInfo>(host);
-    shared::ShowModeless(host->context(), f, owner, true);
-    f.ApplySavedPlacement();
-    return f;
+    return designinfo::ShowInfoWindow<SchInfo>(host, owner);
 }
 
 }  // namespace oxl::spice

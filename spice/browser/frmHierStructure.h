@@ -1,46 +1,9 @@
 #pragma once
-// "Hierarchy Structure": a small modeless window beside the editor that holds only the hierarchy tree.
-// It builds the tree once, when it loads; showing it again while it is loaded keeps the tree as it is.
-#include <memory>
-#include <optional>
-
-#include "platform/forms/controls/common_controls.h"
-#include "platform/forms/form.h"
+// The "Hierarchy Structure" window is shared with the simulator (shared/designinfo).
+#include "shared/designinfo/frmHierStructure.h"
 #include "spice/browser/hier_tree.h"
 
 namespace oxl::spice {
-
-class O2KSPCED_EXPORT frmHierStructure : public forms::WindowForm {
-    Q_OBJECT
-public:
-    explicit frmHierStructure(std::shared_ptr<HierTreeHost> host);
-
-    forms::Ctl<forms::TreeView> tvwHierStructure;
-    forms::ImageList* imgHier = nullptr;
-
-    void DisplayCurHierStructure();
-
-    void Form_Load() override;
-    void Form_Activate() override;
-    void Form_Resize() override;
-    void Form_KeyDown(int& KeyCode, int& Shift) override;
-    void Form_KeyUp(int& KeyCode, int& Shift) override;
-    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
-
-    // The saved place is applied once the window is shown, when its frame is known, so that it comes back
-    // at the size it was left at.
-    void ApplySavedPlacement();
-
-private:
-    std::optional<forms::TwipRect> pendingPlace_;
-    void createControls() override;
-    void connectHandlers() override {}
-    std::shared_ptr<HierTreeHost> hostRef_;  // the window keeps its host alive
-    HierTreeHost& host_;
-};
-
-// The editor's "Hierarchy Structure..." entry: loads the window (building its tree) or brings it up.
-O2KSPCED_EXPORT frmHierStructure& ShowHierStructure(const std::shared_ptr<HierTreeHost>& host,
-                                                    QWidget* owner);
-
+using designinfo::frmHierStructure;
+using designinfo::ShowHierStructure;
 }  // namespace oxl::spice

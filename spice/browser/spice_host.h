@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "o2kspced_export.h"
 #include "spice/browser/hier_tree.h"
 #include "spice/data/module.h"
 

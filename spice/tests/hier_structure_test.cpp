@@ -93,7 +93,7 @@ TEST_F(HierStructureTest, SharedAndRecursiveCircuitsAndTheUnreachedOnes) {
         "LONE ( Other hierarchy )|HIER",
         "  XA2 ( A )|SUBHIER",
         "    RA|SCOMP",
-        "  XL ( LONE ) ( Recursive hierarchy! )|SUBHIER",
+        "  XL ( LONE )  ( Recursive hierarchy! )|SUBHIER",
     };
     EXPECT_EQ(lines(*f.tvwHierStructure), expected);
     // Tags carry the circuit that holds the node's component; colours mark the current root and sub-sheets.

@@ -182,25 +182,43 @@ TEST_F(SchInfoTest, TreeClickShowsAComponentOfAnyCircuitAndRestoresCircuitAndNod
     EXPECT_EQ(DB_CurHier(), current);
 }
 
-TEST_F(SchInfoTest, FindBoxSelectsTheNamedOrFirstBeginningEntry) {
+TEST_F(SchInfoTest, FindBoxSelectsTheEntryItNamesExactly) {
     SchInfo& f = ShowSchInfo(host, nullptr);
+    const QString r1 = "R1 [R" + QString::number(comp("R1")) + "]",
+                  v1 = "V1 [V" + QString::number(comp("V1")) + "]";
+    // The whole entry text, letter case counting, blanks around it ignored; anything else blanks the box and
+    // keeps the selection.
     struct Case {
-        const char* typed;
+        QString typed;
         int index;
-    } cases[] = {{"v1", 2}, {"R", 1}, {"zz", 1}, {"", 1}};  // an unknown or empty text keeps the selection
+        QString left;  // the box's text afterwards
+    } cases[] = {{v1, 2, v1},           {"  " + r1 + " ", 1, "  " + r1 + " "},
+                 {r1.toLower(), 1, ""}, {"R", 1, ""},
+                 {"zz", 1, ""},         {"   ", 1, ""}};
     for (const Case& c : cases) {
-        f.cboFind->setEditText(QString::fromLatin1(c.typed));
-        int key = os::vk::Return;
-        f.cboFind_KeyPress(key);
-        EXPECT_EQ(f.F_List->ListIndex(), c.index) << c.typed;
+        f.cboFind->setEditText(c.typed);
+        int key = os::vk::Return, shift = 0;
+        f.cboFind_KeyDown(key, shift);
+        EXPECT_EQ(f.F_List->ListIndex(), c.index) << c.typed.toStdString();
+        EXPECT_EQ(f.cboFind->currentText(), c.left) << c.typed.toStdString();
     }
+    EXPECT_EQ(f.LastElementLine, r1);
+    EXPECT_EQ(f.cboFind->lineEdit()->selectedText(), "");
+    // Enter typed into the box finds through the same path and highlights the whole text.
+    f.cboFind->setEditText(v1);
+    f.cboFind->lineEdit()->setFocus();
+    QTest::keyClick(f.cboFind->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(f.F_List->ListIndex(), 2);
+    EXPECT_EQ(f.cboFind->lineEdit()->selectedText(), v1);
+
     // Typing completes to the first entry that begins with the text, in its case, the rest highlighted.
     QLineEdit* edit = f.cboFind->lineEdit();
     edit->clear();
     QTest::keyClicks(edit, "r");
     EXPECT_EQ(edit->text(), "R1 [R" + QString::number(comp("R1")) + "]");
     EXPECT_EQ(edit->selectedText(), edit->text().mid(1));
-    QTest::keyClick(edit, Qt::Key_Backspace);  // removes the highlighted rest
+    QTest::keyClick(edit, Qt::Key_Backspace);  // removes the highlighted rest, not completed again
+    EXPECT_EQ(edit->text(), "R");
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), "");
     QTest::keyClicks(edit, "q");

@@ -89,18 +89,7 @@ QRgb bgrToRgb(int32_t bgr) {
 // A simple icon: the tool's letters on a coloured square (the window carries no picture files of its own
 // for the tool bars).
 QImage letterIcon(const QString& letters, QRgb colour) {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(qRgb(0xFF, 0xFF, 0x00));  // mask colour
-    QPainter p(&img);
-    p.setPen(QColor::fromRgb(colour));
-    p.drawRect(1, 1, 13, 13);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(letters.size() > 1 ? 7 : 10);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, letters);
-    p.end();
-    return img;
+    return shared::LetterIcon(letters, colour);
 }
 
 }  // namespace

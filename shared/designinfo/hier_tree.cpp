@@ -1,4 +1,4 @@
-#include "spice/browser/hier_tree.h"
+#include "shared/designinfo/hier_tree.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -8,7 +8,7 @@
 #include "platform/compat/codec.h"
 #include "spice/data/hierarchy.h"
 
-namespace oxl::spice {
+namespace oxl::designinfo {
 
 namespace {
 
@@ -47,15 +47,15 @@ QImage picture(QRgb fill, bool chip, bool folder) {
 
 // Adds one circuit's rows: record 1 as a root, then each component below its parent of the level above.
 void addTree(shared::ModuleContext& ctx, forms::TreeView& tree,
-             const std::vector<spicedata::HierTreeRow>& rows, bool current) {
+             const std::vector<spicedata::HierTreeRow>& rows, bool current, const TreeTexts& texts) {
     if (rows.empty()) return;
     std::vector<QString> parents;  // index L holds the key of the last node of level L
     int next = tree.NodeCount();
     auto key = [&] { return QStringLiteral("N%1").arg(++next); };
     const spicedata::HierTreeRow& head = rows.front();
     const QString rootText = head.HierarchyName + QStringLiteral(" ( ") +
-                             (current ? shared::Msg(ctx, "Current hierarchy stack", "13431")
-                                      : shared::Msg(ctx, "Other hierarchy", "13433")) +
+                             (current ? shared::Msg(ctx, texts.current, texts.currentNo)
+                                      : shared::Msg(ctx, texts.other, texts.otherNo)) +
                              QStringLiteral(" )");
     const QString rootKey = key();
     forms::TreeView::Node& root = tree.Add(QString(), forms::TreeView::Last, rootKey, rootText,
@@ -72,7 +72,7 @@ void addTree(shared::ModuleContext& ctx, forms::TreeView& tree,
         QString text = r.ComponentName;
         if (r.SubHierarchy != 0) text += QStringLiteral(" ( ") + r.SubHierarchyName + QStringLiteral(" )");
         if (r.Recursive)
-            text += QStringLiteral(" ( ") + shared::Msg(ctx, "Recursive hierarchy!", "991470") +
+            text += QStringLiteral("  ( ") + shared::Msg(ctx, texts.recursive, texts.recursiveNo) +
                     QStringLiteral(" )");
         const QString k = key();
         forms::TreeView::Node& n =
@@ -128,7 +128,12 @@ void FillHierImages(forms::ImageList& images) {
 }
 
 void DisplayCurHierStructure(shared::ModuleContext& ctx, forms::TreeView& tree, forms::ImageList& images,
-                             const QString& stackTopName) {
+                             const QString& stackTopName, const TreeTexts& texts) {
+    DisplayHierTreeFrom(ctx, tree, images, FindStackTopCircuit(stackTopName), texts);
+}
+
+void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, forms::ImageList& images,
+                         int32_t top, const TreeTexts& texts) {
     const int32_t keep = DB_CurHier();
     tree.setUpdatesEnabled(false);
     tree.Clear();
@@ -141,9 +146,11 @@ void DisplayCurHierStructure(shared::ModuleContext& ctx, forms::TreeView& tree, 
     bool recursive = false;
     std::vector<spicedata::HierTreeRow> rows;
     // The walk clears the mark of every circuit it reaches.
-    if (const int32_t top = FindStackTopCircuit(stackTopName); top > 0) {
+    if (top > 0) {
         spicedata::BuildHierTreeText(true, top, recursive, rows);
-        addTree(ctx, tree, rows, true);
+        addTree(ctx, tree, rows, true, texts);
+        // A circuit that cannot be walked is done with all the same.
+        if (const int32_t o = OM_Object(map, top)) O_Mask(o, 0, kVisitMark);
     }
     for (;;) {
         int32_t pos = OM_GetFirst(map), other = 0;
@@ -161,11 +168,11 @@ void DisplayCurHierStructure(shared::ModuleContext& ctx, forms::TreeView& tree, 
             if (const int32_t o = OM_Object(map, other)) O_Mask(o, 0, kVisitMark);  // unreadable: skipped
             continue;
         }
-        addTree(ctx, tree, rows, false);
+        addTree(ctx, tree, rows, false, texts);
     }
     OM_MaskAll(map, 0, kVisitMark);
     if (keep >= 1 && DB_CurHier() != keep) DB_SetCurHier(keep);
     tree.setUpdatesEnabled(true);
 }
 
-}  // namespace oxl::spice
+}  // namespace oxl::designinfo

@@ -1,4 +1,4 @@
-#include "spice/browser/frmHierStructure.h"
+#include "shared/designinfo/frmHierStructure.h"
 
 #include "platform/forms/controls.h"
 #include "platform/forms/geometry.h"
@@ -8,7 +8,7 @@
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 
-namespace oxl::spice {
+namespace oxl::designinfo {
 
 namespace {
 constexpr double kMinSize = 3000;  // twips, either way
@@ -34,7 +34,7 @@ void frmHierStructure::createControls() {
 }
 
 void frmHierStructure::DisplayCurHierStructure() {
-    spice::DisplayCurHierStructure(host_.context(), *tvwHierStructure, *imgHier, host_.StackTopName());
+    designinfo::DisplayCurHierStructure(host_.context(), *tvwHierStructure, *imgHier, host_.StackTopName());
 }
 
 void frmHierStructure::Form_Load() {
@@ -89,4 +89,4 @@ frmHierStructure& ShowHierStructure(const std::shared_ptr<HierTreeHost>& host, Q
     return f;
 }
 
-}  // namespace oxl::spice
+}  // namespace oxl::designinfo

@@ -1,0 +1,569 @@
+// The simulator as its user meets it: the main program started through its own start-up, a small circuit of
+// the engine's fixture in the open design with a page outline, the "Mixed-mode simulator" task clicked.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <cmath>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "mixsim/window/SIMMAIN.h"
+#include "mixsim/window/clsOxlsim.h"
+#include "mixsim/window/sim_errors.h"
+#include "mixsim/window/sim_settings.h"
+#include "mixsim/window/test_points.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/testing.h"
+#include "platform/shr/settings.h"
+#include "shared/family/hier_stack.h"
+#include "shared/modwin/tool_menus.h"
+#include "shared/services/module_state.h"
+
+namespace oxl::mixsim::testing {
+namespace {
+
+constexpr int32_t kStep = 254000;  // the fixture's component pitch
+
+const QString kLib = QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB");
+
+std::vector<mm::testing::Part> divider() {
+    return {{"V1", -10, {{"VDC", "10"}, {"VAC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+            {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+            {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}};
+}
+
+class SimWindowTest : public main::testing::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        mm::setFunctionFolder(kLib.toStdString());
+    }
+    // The fixture's design (circuit 1, page 1 and the flat circuit -100) with an outline on page 1.
+    void design(const std::vector<mm::testing::Part>& parts = divider(), bool withOutline = true) {
+        ASSERT_TRUE(mm::testing::buildDesign(parts));
+        names.clear();
+        for (const auto& p : parts) names.push_back(p.name);
+        nets.clear();
+        for (const auto& p : parts)
+            for (const auto& pin : p.pins)
+                if (!pin.second.empty() && std::find(nets.begin(), nets.end(), pin.second) == nets.end())
+                    nets.push_back(pin.second);
+        if (!withOutline) return;
+        const int32_t id = -100 - DB_CurPage();
+        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
+        const std::pair<int32_t, int32_t> corners[] = {
+            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
+        int32_t first = 0;
+        for (int i = 0; i <= 4; ++i) {
+            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
+            if (i == 0) first = j;
+            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
+        }
+    }
+    // The flat build of the tests: the fixture's flat circuit handed to the engine again.
+    void installFlatBuild(clsOxlsim& cls, int32_t result = 0) {
+        cls.hooks().BuildFlatCircuit = [this, result](SimWindowApi& w) -> int32_t {
+            ++flatBuilds;
+            if (result != 0) {
+                DB_SetCurHier(-100);  // a failed build may leave the flat circuit current
+                return result;
+            }
+            int32_t maxComp = 0, maxNet = 0;
+            for (const auto& n : names) maxComp = std::max(maxComp, mm::testing::componentId(n));
+            for (const auto& n : nets) maxNet = std::max(maxNet, mm::testing::netId(n));
+            mm::MM_PutFlatCompNetNumber(maxComp + 1, maxNet + 1);
+            for (const auto& n : names) {
+                const int32_t id = mm::testing::componentId(n);
+                mm::MM_PutFlatCompInfo({id, 1, id}, id);
+            }
+            for (const auto& n : nets) {
+                const int32_t id = mm::testing::netId(n);
+                mm::MM_PutFlatNetInfo({id, 1, id, 0, 0}, id);
+            }
+            w.module().FlatHierId = -100;
+            return 0;
+        };
+    }
+    std::shared_ptr<com::ModuleClass> module() {
+        return window().moduleHost().moduleOf(QStringLiteral("O2KSIM"));
+    }
+    clsOxlsim* cls() { return dynamic_cast<clsOxlsim*>(module().get()); }
+    // Task 23 of the circuit node, as the user starts the simulator.
+    SIMMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        EXPECT_TRUE(taskIds().contains(QStringLiteral("TSK,23")));
+        clickTask(QStringLiteral("TSK,23"));
+        settle();
+        clsOxlsim* c = cls();
+        return c ? c->mainWindow() : nullptr;
+    }
+    void route(const QString& command) {
+        window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), command);
+    }
+    QString settingOf(const char* section, const char* key) {
+        shr::SettingsService s;
+        s.SetFileName(settingsFile());
+        return s.ReadSetting(QString::fromLatin1(key), QString::fromLatin1(section), QStringLiteral("?"));
+    }
+    QString status(SIMMAIN& w) { return w.statusText().trimmed(); }
+    // A pin of a fixture component (entry e from 1): the component at (k x pitch, pitch), entries 0.254 mm
+    // apart.
+    std::pair<int32_t, int32_t> pin(const char* component, int entry) {
+        KComponentRecord rec{};
+        EXPECT_GT(C_ReadComponent(mm::testing::componentId(component), rec), 0);
+        return {rec.x + (entry - 1) * 25400, rec.y};
+    }
+    void click(SIMMAIN& w, std::pair<int32_t, int32_t> at, std::pair<int32_t, int32_t> release) {
+        w.ExecFunctionTool(at.first, at.second);
+        if (w.PointerOperation != 0) FinishPointerOperation(w, release.first, release.second);
+    }
+    void chooseTool(SIMMAIN& w, int tool, std::initializer_list<int> options) {
+        w.SelectFunctionTool(tool);
+        for (forms::Tool* t : w.menus.optionTools)
+            if (t) t->setChecked(false);
+        for (int o : options) w.menus.optionTools[size_t(o)]->setChecked(true);
+    }
+    void close() {
+        route(QStringLiteral("O2KSIM,EX"));
+        settle(20);
+    }
+
+    std::vector<std::string> names, nets;
+    int flatBuilds = 0;
+};
+
+TEST_F(SimWindowTest, TheTaskOpensThePagePublishesTheStateAndExitShutsDownOnce) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->caption(), QStringLiteral("Oxlen 2000 - Mixed Mode Simulator (CIRCUIT: MAIN)"));
+    EXPECT_FALSE(shared::KernelString(QStringLiteral("O2KSIM")).isEmpty());
+    for (const char* band : {"B_Standard", "B_Pages", "B_Position", "B_View", "B_Progress", "FunctionTools",
+                             "OptionTools", "SB_Redraw", "SB_Grids", "SB_Units", "SB_Coordinates",
+                             "SB_Properties", "SB_FunctionToolsProp", "SB_OptionToolsProp"})
+        EXPECT_NE(w->atvSchema->band(QString::fromLatin1(band)), nullptr) << band;
+    forms::Band* fn = w->atvSchema->band(QStringLiteral("FunctionTools"));
+    EXPECT_EQ(fn->toolCount(), 11);
+    EXPECT_EQ(fn->caption(), QStringLiteral("MIXED-MODE SIMULATION TOOLS TOOLS"));
+    EXPECT_EQ(fn->toolAt(0)->name(), QStringLiteral("3000"));
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Snap"))->checked());
+    EXPECT_EQ(shared::KernelString(QStringLiteral("DCSWEEP")), QStringLiteral("0"));
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_XPos"))->caption().isEmpty());
+    // Without a circuit part the preprocess says so and the start goes on.
+    EXPECT_GT(w->paintCount, 0);
+    EXPECT_EQ(status(*w), QStringLiteral("Preprocess: not yet available"));
+
+    QSignalSpy shutdown(w, &SIMMAIN::NotifyClass);
+    close();
+    EXPECT_EQ(module(), nullptr);
+    EXPECT_TRUE(shared::KernelString(QStringLiteral("O2KSIM")).isEmpty());
+    int shutdowns = 0;
+    for (const auto& args : shutdown)
+        if (args.at(1).toString() == u"SHUTDOWN") ++shutdowns;
+    EXPECT_EQ(shutdowns, 1);
+}
+
+TEST_F(SimWindowTest, NoDesignAndNoOutlineEndTheStartAndLeaveTheSettings) {
+    start();
+    window().context().settings().WriteSetting(QStringLiteral("VIEW"), QStringLiteral("MIXSIM"),
+                                               QStringLiteral("1,1,1,0,0,0,0,-1,0"));
+    window().context().settings().WriteSetting(QStringLiteral("ZOOM"), QStringLiteral("MIXSIM"),
+                                               QStringLiteral("4"));
+    const QString view = settingOf("MIXSIM", "VIEW"), zoom = settingOf("MIXSIM", "ZOOM");
+    ASSERT_EQ(zoom, QStringLiteral("4"));
+    // A page without an outline: 99701, nothing written.
+    design(divider(), false);
+    script.onMessageBox(ui::containing("Format Outline undefined")).answer(ui::Answer::OK);
+    SIMMAIN* w = open();
+    settle(20);
+    EXPECT_TRUE(w == nullptr || w->isUnloaded());
+    EXPECT_EQ(module(), nullptr);
+    EXPECT_EQ(settingOf("MIXSIM", "VIEW"), view);
+    EXPECT_EQ(settingOf("MIXSIM", "ZOOM"), zoom);
+    // No open design: 991254, nothing written.
+    DB_DiscardDataBase();
+    script.onMessageBox(ui::containing("Start Main Oxlen 2000 Application")).answer(ui::Answer::OK);
+    clickTask(QStringLiteral("TSK,23"));
+    settle(20);
+    EXPECT_EQ(module(), nullptr);
+    EXPECT_EQ(settingOf("MIXSIM", "VIEW"), view);
+    EXPECT_EQ(settingOf("MIXSIM", "ZOOM"), zoom);
+    EXPECT_TRUE(shared::KernelString(QStringLiteral("O2KSIM")).isEmpty());
+}
+
+TEST_F(SimWindowTest, TheCommandTable) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int painted = w->paintCount;
+    route(QStringLiteral("O2KSIM,RD"));
+    EXPECT_GT(w->paintCount, painted);
+    // Targets and verbs are compared exactly: wrong case is ignored.
+    const int before = w->paintCount;
+    route(QStringLiteral("o2ksim,RD"));
+    route(QStringLiteral("ALL,RD"));
+    route(QStringLiteral("O2KSIM,rd"));
+    EXPECT_EQ(w->paintCount, before);
+    route(QStringLiteral("All,RD"));
+    EXPECT_GT(w->paintCount, before);
+    route(QStringLiteral("O2KSIM,MX"));
+    EXPECT_EQ(w->windowState(), forms::WindowState::Maximised);
+    route(QStringLiteral("O2KSIM,MN"));
+    EXPECT_EQ(w->windowState(), forms::WindowState::Minimised);
+    route(QStringLiteral("O2KSIM,DF"));
+    EXPECT_EQ(w->windowState(), forms::WindowState::Normal);
+    // FS centres on the point of the current circuit and page; another circuit is ignored.
+    route(QStringLiteral("O2KSIM,FS,1000,2000,1,%1").arg(DB_CurPage()));
+    EXPECT_EQ(w->view.ViewOriginX, 1000);
+    EXPECT_EQ(w->view.ViewOriginY, -2000);
+    route(QStringLiteral("O2KSIM,FS,5000,6000,7,%1").arg(DB_CurPage()));
+    EXPECT_EQ(w->view.ViewOriginX, 1000);
+    // BS zooms on the block and keeps the window's own box.
+    w->view.BoxWidth = 11;
+    const int32_t zoom = w->view.ViewZoom;
+    route(QStringLiteral("O2KSIM,BS,%1,%2,0,0,%1,%2,1,%3").arg(10 * kStep).arg(5 * kStep).arg(DB_CurPage()));
+    EXPECT_NE(w->view.ViewZoom, zoom);
+    EXPECT_EQ(w->view.BoxWidth, 11);
+    // UP and UP,UNDO restart the engine and redraw; UNDO does not read the design again.
+    const int paintsBeforeUp = w->paintCount;
+    route(QStringLiteral("O2KSIM,UP"));
+    route(QStringLiteral("O2KSIM,UP,UNDO"));
+    EXPECT_GT(w->paintCount, paintsBeforeUp);
+    EXPECT_FALSE(w->isUnloaded());
+    // LZ into a language folder without the menu profile closes the window.
+    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    QDir(home()).mkpath(QStringLiteral("nolang"));
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
+    script.onMessageBox(ui::containing("Can't read file")).answer(ui::Answer::OK);
+    script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
+    route(QStringLiteral("O2KSIM,LZ"));
+    settle(20);
+    EXPECT_EQ(module(), nullptr);
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+}
+
+TEST_F(SimWindowTest, SettingsAndPlacementSurviveACloseAndReopen) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_Mm"));
+    w->MenuClick(QStringLiteral("M_Nodes"));
+    w->MenuClick(QStringLiteral("M_PageO"));
+    w->MenuClick(QStringLiteral("mnuCalRulerType2"));
+    w->view.ZoomFactor = 3;
+    w->move(40, 30);
+    w->resize(1100, 760);
+    const QRect placed = w->geometry();
+    close();
+    EXPECT_EQ(settingOf("MIXSIM", "UNIT"), QStringLiteral("1"));
+    EXPECT_EQ(settingOf("MIXSIM", "VIEW"), QStringLiteral("1,1,0,0,0,0,0,0,0"));
+    EXPECT_EQ(settingOf("MIXSIM", "ZOOM"), QStringLiteral("3"));
+    EXPECT_EQ(settingOf("MIXSIM", "RULER_TYPE"), QStringLiteral("2"));
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->view.DisplayUnit, 1);
+    EXPECT_EQ(w->module().view.NodesOn, 1);
+    EXPECT_EQ(w->module().view.PageOutlineOn, 0);
+    EXPECT_EQ(w->module().view.RulerType, 2);
+    EXPECT_DOUBLE_EQ(w->view.ZoomFactor, 3);
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("M_Mm"))->checked());
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType2"))->checked());
+    EXPECT_NEAR(w->geometry().width(), placed.width(), 8);
+    EXPECT_NEAR(w->geometry().height(), placed.height(), 8);
+    close();
+}
+
+TEST_F(SimWindowTest, TheFunctionScanListsTheLibrariesByNumber) {
+    const auto functions = ScanSimFunctions(kLib);
+    ASSERT_GT(functions.size(), 10u);
+    EXPECT_EQ(functions[0].Number, 0);  // the placeholder
+    EXPECT_TRUE(functions[0].Text.empty());
+    for (size_t i = 2; i < functions.size(); ++i) EXPECT_LE(functions[i - 1].Number, functions[i].Number);
+    EXPECT_EQ(functions[1].LibraryFile, "STANDARD.SFL");
+    QTemporaryDir empty;
+    EXPECT_EQ(ScanSimFunctions(empty.path()).size(), 1u);
+    EXPECT_EQ(ScanSimFunctions(QDir(empty.path()).filePath(QStringLiteral("missing"))).size(), 1u);
+    EXPECT_EQ(ScanSimFunctions(QString()).size(), 1u);
+}
+
+TEST_F(SimWindowTest, TheMenuProfileShowsEveryToolTheExecutorActsOn) {
+    const QString file = QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/SIMFSI.MEN");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QByteArray& l : f.readAll().split('\n')) lines << QString::fromLatin1(l).trimmed();
+    shared::FunctionSetTable sets;
+    QString error;
+    ASSERT_TRUE(shared::ParseMenuProfile(lines, sets, error)) << error.toStdString();
+    // Tools 0 to 10 of group 1 and the options the executor reads.
+    for (int t = 0; t <= 10; ++t) EXPECT_NE(sets[1].Tools[size_t(t)].Shown, 0) << t;
+    const std::vector<std::pair<int, int>> options = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1},
+                                                      {2, 2}, {2, 3}, {3, 0}, {3, 1}, {3, 2}, {4, 0},
+                                                      {4, 9}, {5, 0}, {5, 6}, {8, 0}, {8, 1}};
+    for (const auto& [t, o] : options)
+        EXPECT_NE(sets[1].Tools[size_t(t)].Options[size_t(o)].Shown, 0) << t << "," << o;
+}
+
+TEST_F(SimWindowTest, TestPointsAndMarkersArePlacedMovedDeletedAndRead) {
+    start();
+    design();
+    clickExplorerNode(QStringLiteral("OX4_1"));
+    clickTask(QStringLiteral("TSK,23"));
+    settle();
+    ASSERT_NE(cls(), nullptr);
+    SIMMAIN* w = cls()->mainWindow();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess()) << status(*w).toStdString();
+    EXPECT_EQ(status(*w), QStringLiteral("Preprocess completed"));
+    EXPECT_EQ(DB_CurHier(), 1);
+
+    // A test point on the divider's middle net (R2's pin A), a waveform marker on R1's pin B, a reference
+    // marker, a preset marker and the reference point.
+    chooseTool(*w, 2, {0});
+    click(*w, pin("R2", 1), {pin("R2", 1).first + kStep / 2, pin("R2", 1).second + kStep / 2});
+    ASSERT_EQ(mm::MM_TpCount(), 1);
+    chooseTool(*w, 3, {0});
+    click(*w, pin("R1", 2), {pin("R1", 2).first, pin("R1", 2).second + kStep});
+    chooseTool(*w, 4, {1});
+    click(*w, pin("V1", 1), {pin("V1", 1).first, pin("V1", 1).second + kStep});
+    chooseTool(*w, 5, {3});
+    click(*w, pin("R1", 1), {pin("R1", 1).first, pin("R1", 1).second - kStep});
+    chooseTool(*w, 9, {});
+    click(*w, pin("R2", 2), {5 * kStep, 5 * kStep});
+    ASSERT_EQ(mm::MM_TpCount(), 5);
+    ReloadTestPoints(*w);
+    EXPECT_EQ(w->tps.list[0].kind, 0x4080);
+    EXPECT_EQ(w->tps.list[1].kind, 0x480);
+    EXPECT_EQ(w->tps.list[2].kind, 0x802);
+    EXPECT_EQ(w->tps.list[3].kind, 0x1046);
+    EXPECT_EQ(w->tps.list[4].kind, 0x10);
+    EXPECT_EQ(ReferencePoint(w->tps, DB_CurPage()).x, 5 * kStep);
+
+    // Move the waveform marker by a click inside its frame.
+    const TestPoint marker = w->tps.list[1];
+    chooseTool(*w, 7, {});
+    click(*w, {marker.x, marker.y}, {pin("R1", 2).first + 2 * kStep / 10, pin("R1", 2).second});
+    ReloadTestPoints(*w);
+    EXPECT_EQ(w->tps.list[1].x, pin("R1", 2).first + 2 * kStep / 10);
+
+    // Delete the preset marker (the question answered), a block around the reference point, then all.
+    chooseTool(*w, 8, {});
+    const TestPoint preset = w->tps.list[3];
+    script.onMessageBox(ui::containing("Preset marker")).answer(ui::Answer::Yes);
+    w->ExecFunctionTool(preset.x, preset.y);
+    EXPECT_EQ(mm::MM_TpCount(), 4);
+    chooseTool(*w, 8, {0});
+    script.onMessageBox(ui::containing("Delete Block")).answer(ui::Answer::Yes);
+    click(*w, {4 * kStep, 4 * kStep}, {7 * kStep, 7 * kStep});
+    EXPECT_EQ(mm::MM_TpCount(), 3);
+
+    // A bias point: the test point's label shows the divider's voltage (10 V x 3k / 4k), the value tool
+    // writes it to the status line, and the recorded values round-trip through a ".TPS" file.
+    ASSERT_EQ(mm::MM_BPSimulation(), 1);
+    w->TestPointValuesRecorded = true;
+    const TestPoint tp = w->tps.list[0];
+    chooseTool(*w, 6, {});
+    w->ExecFunctionTool(tp.x, tp.y);
+    EXPECT_TRUE(status(*w).startsWith(QStringLiteral("7.5"))) << status(*w).toStdString();
+    chooseTool(*w, 2, {0});
+    mm::ProbeRecord probe;
+    probe.x = pin("R2", 1).first;
+    probe.y = pin("R2", 1).second;
+    probe.kind = 0x4080;
+    probe.pickDistance = 25400;
+    ASSERT_EQ(mm::MM_CheckTp(probe), 1);
+    EXPECT_NE(probe.label.find("= 7.5"), std::string::npos) << probe.label;
+    const QString tps = QDir(home()).filePath(QStringLiteral("values.TPS"));
+    script.onFileDialog().answer(tps);
+    w->MenuClick(QStringLiteral("M_FileViews"));
+    QFile saved(tps);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.startsWith("OXTPS 1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("7.5")) << text.toStdString();
+    saved.close();
+    script.onFileDialog().answer(tps);
+    w->MenuClick(QStringLiteral("M_Fview"));
+    w->ExecFunctionTool(tp.x, tp.y);
+    chooseTool(*w, 6, {});
+    w->ExecFunctionTool(tp.x, tp.y);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_GT(saved.readAll().count("7.5"), text.count("7.5"));
+    saved.close();
+
+    script.onMessageBox(ui::containing("Delete All Testpoints")).answer(ui::Answer::Yes);
+    chooseTool(*w, 8, {});
+    w->menus.optionTools[1]->setChecked(true);
+    OptionToolChosen(*w, 1);
+    EXPECT_EQ(mm::MM_TpCount(), 0);
+    close();
+}
+
+TEST_F(SimWindowTest, ASubCircuitIsEnteredAndLeftThroughTheHierarchyStack) {
+    start();
+    design();
+    const int32_t sub = DB_CreateHierarchy(0, "SUBCKT");
+    ASSERT_GT(sub, 1);
+    DB_SetCurHier(sub);
+    ASSERT_GT(DB_CreatePage(0, "SUBPAGE"), 0);
+    DB_SetCurHier(1);
+    DB_SetCurPage(1);
+    const int32_t r1 = mm::testing::componentId("R1");
+    const int32_t tag = I_MakeText(0, 0, 0, 0, 0, "X,SUBCKT,hierarchy", 32, 32, 0);
+    ASSERT_NE(OA_Insert(C_CompTextArray(r1), tag, 1), 0);
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    QSignalSpy sent(w, &SIMMAIN::NotifyClass);
+    chooseTool(*w, 1, {});
+    w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
+    settle(20);
+    EXPECT_EQ(DB_CurHier(), sub);
+    EXPECT_TRUE(w->caption().endsWith(QStringLiteral("(CIRCUIT: SUBCKT)"))) << w->caption().toStdString();
+    shared::ReadHierStack(w->module());
+    ASSERT_EQ(w->module().HierStack.size(), 2u);  // the current circuit, then the descent
+    EXPECT_EQ(w->module().HierStack[1].CompId, r1);
+    EXPECT_EQ(w->module().HierStack[1].HierName.trimmed(), QStringLiteral("MAIN"));
+    bool allUp = false;
+    for (const auto& args : sent) allUp |= args.at(1).toString() == u"All,UP";
+    EXPECT_TRUE(allUp);
+    // The hierarchy tree window is the window's Info entry.
+    w->MenuClick(QStringLiteral("M_HierStack"));
+    EXPECT_NE(window().context().forms().count(), 0);
+    // "Parent circuit" goes back up: the record is popped.
+    w->menus.optionTools[0]->setChecked(true);
+    OptionToolChosen(*w, 0);
+    settle(20);
+    EXPECT_EQ(DB_CurHier(), 1);
+    shared::ReadHierStack(w->module());
+    EXPECT_EQ(w->module().HierStack.size(), 1u);
+    close();
+}
+
+TEST_F(SimWindowTest, AFailedPreprocessGivesTheUsersCircuitBack) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls(), 17392);
+    EXPECT_FALSE(w->runPreprocess());
+    EXPECT_EQ(status(*w), QStringLiteral("Error in Circuit, Preprocess failed ..."));
+    EXPECT_EQ(DB_CurHier(), 1);
+    // A page change whose preprocess fails: the page changed, the user's circuit is current again.
+    ASSERT_GT(DB_CreatePage(2, "PAGE2"), 0);
+    DB_SetCurPage(1);
+    w->FillPageSelector();
+    EXPECT_TRUE(w->ChangePage(QStringLiteral("PAGE2")));
+    EXPECT_EQ(status(*w), QStringLiteral("Error in Circuit, Preprocess failed ..."));
+    EXPECT_EQ(DB_CurHier(), 1);
+    EXPECT_EQ(DB_CurPage(), 2);
+    // A page that does not exist: "Missing page: " and nothing changes.
+    script.onMessageBox(ui::containing("Missing page: NOPAGE")).answer(ui::Answer::OK);
+    EXPECT_FALSE(w->ChangePage(QStringLiteral("NOPAGE")));
+    EXPECT_EQ(DB_CurPage(), 2);
+    close();
+}
+
+TEST_F(SimWindowTest, TempSaveAndLoadRoundTripAndADamagedBackupKeepsTheProject) {
+    start();
+    design();
+    window().context().settings().WriteSetting(QStringLiteral("JobDir"), QStringLiteral("Oxlen2K"), home());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->JobDir, home());
+    w->M_Tsave_Click();
+    const QString file = QDir(home()).filePath(QStringLiteral("Oxlen2K.TMP"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(status(*w), QStringLiteral("Temporary Backup saved O.K"));
+    const int32_t components = OM_GetCount(DB_SchCompMap());
+    ASSERT_GT(C_CreateComponent(0, "R77", 1, 0, 0, 1, kStep, kStep, 0), 0);
+    script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
+    w->M_TLoad_Click();
+    settle(20);
+    EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components);
+    w = cls() ? cls()->mainWindow() : nullptr;
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(C_CreateComponent(0, "R78", 1, 0, 0, 1, kStep, kStep, 0), 0);
+    QFile tmp(file);
+    ASSERT_TRUE(tmp.resize(tmp.size() / 3));
+    script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
+    script.onMessageBox(ui::containing("Cant't load Temporary Backup")).answer(ui::Answer::OK);
+    w->M_TLoad_Click();
+    EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components + 1);
+    EXPECT_EQ(status(*w), QStringLiteral("Temporary Backup Load Failed"));
+    close();
+}
+
+TEST_F(SimWindowTest, TheKernelErrorBoxes) {
+    start();
+    shared::ModuleContext& ctx = window().context();
+    struct Case {
+        int code;
+        const char* text;
+        int icon;
+    } cases[] = {
+        {61, "Missing page: P9", 48},
+        {120, "Element Template File Invalid.\r\nP9", 48},
+        {170, "P9 is 'GND' net", 48},
+        {501, "(Sub)circuit: P9 already assigned to other type of component", 48},
+        {502, "Can't assign CircuitP9 as Subcircuit", 48},
+        {0, "Unknown Error", 16},
+        {503, "Unknown Error", 16},
+        {37, "Unknown Error", 16},
+        {33, "Next Text Edit - Pin Not Found: P9", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SimKernelErrorText(ctx, c.code, QStringLiteral("P9")), QString::fromUtf8(c.text)) << c.code;
+        EXPECT_EQ(SimKernelErrorRow(c.code).icon, c.icon) << c.code;
+    }
+    EXPECT_STREQ(SimKernelErrorRow(59).number, "99272 ");
+    SimModule m;
+    m.ModuleTitle = QStringLiteral("Mixed-Mode Simulator");
+    EXPECT_EQ(SimKernelErrorCaption(m), QStringLiteral("Oxlen 2000 - Mixed-Mode Simulator ()"));
+}
+
+TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    chooseTool(*w, 2, {0});
+    click(*w, pin("R2", 1), {8 * kStep, 8 * kStep});
+    const int paints = w->paintCount;
+    w->RedrawView();
+    EXPECT_GT(w->paintCount, paints);
+    const QImage page = w->ViewPicture->composed();
+    page.save(QDir::tempPath() + QStringLiteral("/simwin_page.png"));
+    // The page is drawn, and the test point's frame and label with it: without the test point the view
+    // differs.
+    const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
+    int drawn = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) drawn += (page.pixel(x, y) & 0xFFFFFF) != back;
+    EXPECT_GT(drawn, 100);
+    mm::MM_DeleteAllTp();
+    w->RedrawView();
+    EXPECT_NE(w->ViewPicture->composed(), page);
+    // F10 held down cancels the drawing.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
+    QApplication::processEvents();
+    w->RedrawView();
+    EXPECT_EQ(status(*w), QStringLiteral("Redraw Cancelled <F10>"));
+    close();
+}
+
+}  // namespace
+}  // namespace oxl::mixsim::testing

@@ -1,0 +1,1698 @@
+// The mixed-mode simulator's main window.
+#include "mixsim/window/SIMMAIN.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "mixsim/window/clsOxlsim.h"
+#include "mixsim/window/sim_errors.h"
+#include "mixsim/window/sim_settings.h"
+#include "mixsim/window/test_points.h"
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
+#include "platform/compat/textfile.h"
+#include "platform/forms/registry.h"
+#include "platform/shr/settings.h"
+#include "platform/shr/tokenizer.h"
+#include "platform/ui/interaction.h"
+#include "shared/designinfo/frmHierStructure.h"
+#include "shared/family/design_context.h"
+#include "shared/family/hier_stack.h"
+#include "shared/family/page_drawing.h"
+#include "shared/family/view_settings.h"
+#include "shared/helpers/files.h"
+#include "shared/helpers/lookups.h"
+#include "shared/modwin/modwin.h"
+#include "shared/services/fonts.h"
+#include "shared/services/help.h"
+#include "shared/services/module_state.h"
+#include "shared/services/page_bitmaps.h"
+#include "shared/services/placement.h"
+#include "shared/services/window_helpers.h"
+
+namespace oxl::mixsim {
+
+using shared::GetBranchFrame;
+using shared::InitServerPath;
+using shared::KernelText;
+using shared::LoadDesignContext;
+using shared::LoadKernelTables;
+using shared::LoadViewSettings;
+using shared::LoadZoomAndRulerSettings;
+using shared::SaveViewSettings;
+using shared::SaveZoomAndRulerSettings;
+
+namespace {
+
+using forms::BandKind;
+using forms::ToolKind;
+
+constexpr const char* kKey = "O2KSIM";
+
+// Restores the kernel's node view when the scope ends: the view's drawing sets the schematic view it needs,
+// and a later router or thermal pass finds the view it expects.
+class NodeViewGuard {
+public:
+    explicit NodeViewGuard(int32_t view) : previous_(N_SetNodeView(view)) {}
+    ~NodeViewGuard() { N_SetNodeView(previous_); }
+
+private:
+    int32_t previous_;
+};
+
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+QRgb bgrToRgb(int32_t bgr) {
+    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// The start-up's silent end (the caller has reported, or there is nothing to report).
+struct SilentFailure {};
+
+}  // namespace
+
+SIMMAIN::SIMMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
+    : forms::MainForm(ctx, QStringLiteral("SIMMAIN")),
+      ctx_(ctx),
+      owner_(owner),
+      m_(static_cast<clsOxlsim&>(owner).state()),
+      hooks_(static_cast<clsOxlsim&>(owner).hooks()) {}
+
+SIMMAIN::~SIMMAIN() = default;
+
+forms::Tool* SIMMAIN::tool(const char* name) const {
+    return atvSchema ? atvSchema->findTool(QString::fromLatin1(name)) : nullptr;
+}
+
+void SIMMAIN::setCheck(const char* name, bool on) {
+    if (forms::Tool* t = tool(name)) t->setChecked(on);
+}
+
+// ---- controls ---------------------------------------------------------------------------------------------
+
+void SIMMAIN::createControls() {
+    setScaleMode(forms::ScaleMode::Pixels);
+    setCaption(QStringLiteral("Oxlen 2000 - Mixed Mode Simulator"));
+    resize(1000, 700);
+    atvSchema = new forms::CommandBar(*this, QStringLiteral("atvSchema"));
+    forms::CommandBar& bar = *atvSchema;
+    shared::BarBuilder builder(bar);
+    auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
+    auto texts = [](forms::Tool& t, const QString& tip, const QString& description) -> forms::Tool& {
+        if (!tip.isEmpty()) t.setToolTip(tip);
+        t.setDescription(description);
+        return t;
+    };
+
+    // Menu bar: File, Preferences, Simulation, Info, View, Help.
+    forms::Band& menu = bar.addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
+    forms::Band& file = builder.popup("SB_File");
+    forms::Band& prefs = builder.popup("SB_Prefs");
+    forms::Band& ruler = builder.popup("SB_CalibrateRuler");
+    forms::Band& sim = builder.popup("SB_Simulation");
+    forms::Band& info = builder.popup("SB_Map");
+    forms::Band& viewMenu = builder.popup("SB_View");
+    forms::Band& tbar = builder.popup("SB_Tbar");
+    forms::Band& unit = builder.popup("SB_Unit");
+    forms::Band& schem = builder.popup("SB_Schematic");
+    forms::Band& help = builder.popup("SB_Helps");
+    forms::Band& conf = builder.popup("M_Conf");
+    builder.add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
+    builder.add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
+    builder.add(menu, "mnuSimulation", ToolKind::DropDown, msg("Si&mulation", "17377"), &sim);
+    builder.add(menu, "M_Map", ToolKind::DropDown, msg("&Info", "9951"), &info);
+    builder.add(menu, "M_View", ToolKind::DropDown, msg("&View", "9991"), &viewMenu);
+    builder.add(menu, "M_Help", ToolKind::DropDown, msg("&Help", "9944"), &help);
+
+    builder.add(file, "M_Fview", ToolKind::Button,
+                msg("&Open Test point values record file for Append...", "17248"));
+    builder.add(file, "M_FileViews", ToolKind::Button, msg("Save &Recorded Test Point Values...", "17249"));
+    builder.add(file, "M_Tsave", ToolKind::Button, msg("Temp Save", "991299")).setBeginGroup(true);
+    builder.add(file, "M_TLoad", ToolKind::Button, msg("Temp Load", "991298"));
+    builder.add(file, "M_Print", ToolKind::Button, msg("&Print Page...", "9966")).setBeginGroup(true);
+    builder.add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492"))
+        .setBeginGroup(true);
+    builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
+    builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99593")).setBeginGroup(true);
+    tool("M_Tsave")->setShortcut(Qt::Key_S, 2);
+    tool("M_TLoad")->setShortcut(Qt::Key_L, 2);
+
+    builder.add(prefs, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor...", "13518"));
+    builder.add(prefs, "mnuCalibrateRuler", ToolKind::DropDown, msg("Calibrate Ruler", "991493"), &ruler);
+    builder.add(ruler, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
+    builder.add(ruler, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
+    builder.add(ruler, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
+    builder.add(ruler, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
+    builder.add(prefs, "M_Coords", ToolKind::Toggle, msg("X/Y Coords:", "991417")).setBeginGroup(true);
+    tool("M_Coords")->setShortcut(Qt::Key_M, 2);
+    builder.add(prefs, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
+    builder.add(prefs, "M_XYMeasure1", ToolKind::Toggle, msg("&Format Datum", "9941"));
+    builder.add(prefs, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
+
+    builder.add(sim, "M_Preprocess", ToolKind::Button, msg("&Preprocess...", "17161"))
+        .setShortcut(Qt::Key_P, 2);
+    builder.add(sim, "M_Sim", ToolKind::Button, msg("&Analysis...", "174")).setShortcut(Qt::Key_E, 2);
+
+    builder.add(info, "M_General", ToolKind::Button, msg("General...", "9932")).setShortcut(Qt::Key_F, 2);
+    builder.add(info, "M_HierStack", ToolKind::Button, msg("&Hierarchy Stack...", "99749"));
+
+    builder.add(viewMenu, "M_Tbar", ToolKind::DropDown, msg("Toolbar", "991324"), &tbar);
+    builder.add(tbar, "M_Functions", ToolKind::Toggle, msg("Function Tools", "13539"))
+        .setShortcut(Qt::Key_B, 2);
+    builder.add(tbar, "M_Options", ToolKind::Toggle, msg("Option Tools", "13511"));
+    builder.add(tbar, "M_Tools", ToolKind::Button, msg("Tools", "15430")).setBeginGroup(true);
+    builder.add(tbar, "M_Standard", ToolKind::Toggle, msg("Standard", "991252"));
+    builder.add(tbar, "M_Page", ToolKind::Toggle, msg("Pages", "13247"));
+    builder.add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
+    builder.add(tbar, "M_Views", ToolKind::Toggle, msg("Schematic Display", "13512"));
+    builder.add(viewMenu, "M_Unit", ToolKind::DropDown, msg("&Unit", "9988"), &unit);
+    builder.add(unit, "M_Inches", ToolKind::Toggle, msg("&Inches", "9945"));
+    builder.add(unit, "M_Mm", ToolKind::Toggle, msg("&Millimeters", "9952"));
+    builder.add(viewMenu, "M_Schematic", ToolKind::DropDown, msg("&Schematic", "9974"), &schem)
+        .setBeginGroup(true);
+    builder.add(schem, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959"));
+    builder.add(schem, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
+    builder.add(schem, "M_Pnotes", ToolKind::Toggle, msg("&Page Notes", "9964"));
+    builder.add(schem, "M_Dnotes", ToolKind::Toggle, msg("&Design Notes", "9930"));
+    builder.add(schem, "M_Bitmaps", ToolKind::Toggle, msg("Bit&maps", "99242"));
+    builder.add(schem, "M_Entry", ToolKind::Toggle, msg("&Entries", "9935"));
+    builder.add(schem, "M_PageO", ToolKind::Toggle, msg("Page &Outline", "991010"));
+    builder.add(schem, "M_Mono", ToolKind::Toggle, msg("&Monochrome", "9955"));
+    builder.add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
+    tool("M_Sbars")->setShortcut(Qt::Key_R, 2);
+    builder.add(viewMenu, "M_ToolTip", ToolKind::Toggle, QStringLiteral("&Tooltip Text"));
+    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("&Ruler", "13514"));
+    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    builder.add(conf, "M_Query", ToolKind::Button, QStringLiteral(" "));
+    builder.add(conf, "M_Yes", ToolKind::Button, msg("Yes", "991426"));
+    builder.add(conf, "M_No", ToolKind::Button, msg("No", "99938"));
+    builder.add(help, "mnuHelpTopic", ToolKind::Button, msg("&Help Topics", "10334"));
+
+    // Tool bands.
+    forms::Band& std = bar.addBand(QStringLiteral("B_Standard"), BandKind::ToolBar);
+    std.setDockState(forms::Top);
+    std.setDockLine(0);
+    std.setCaption(msg("Standard", "991252"));
+    forms::Band& redraw = builder.popup("SB_Redraw", QStringLiteral("Redraw"));
+    forms::Band& grids = builder.popup("SB_Grids", QStringLiteral("Grids"));
+    texts(builder.add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")),
+          msg("Precision", "48155"), msg("Select/Display current value for precision", "13224"))
+        .setWidth(90);
+    texts(builder.add(std, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")),
+          msg("Zoom up", "11179"), msg("Increase current precision", "13225"));
+    texts(builder.add(std, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")),
+          msg("Zoom down", "11180"), msg("Decrease current precision", "13226"));
+    texts(builder.add(std, "ATB_BlockZoom", ToolKind::Toggle, QStringLiteral("Block Zoom")),
+          msg("Zoom block", "13227"), msg("Select a block to zoom", "13228"));
+    texts(builder.add(std, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
+          msg("Redraw", "991095"), msg("Redraw in currently selected mode", "13229"))
+        .setBeginGroup(true);
+    texts(builder.add(std, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids),
+          msg("Grid", "99728"), msg("Select/Toggle display of grid", "13230"))
+        .setBeginGroup(true);
+    texts(builder.add(std, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), msg("Grid", "99728"),
+          msg("Select/Display current value for grid", "13231"))
+        .setWidth(80);
+    texts(builder.add(std, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), msg("Snap", "17194"),
+          msg("Snap and Angular snap", "13232"))
+        .setBeginGroup(true);
+    texts(builder.add(std, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")),
+          msg("Snap", "17194"), msg("Select/Display current value for snap", "13234"))
+        .setWidth(80);
+    builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("Angular Snap")).setBeginGroup(true);
+    texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
+          msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
+        .setWidth(60);
+    texts(builder.add(redraw, "ATB_Current", ToolKind::Button, msg("Current", "99494")), {},
+          msg("Redraw in current precision", "13243"));
+    texts(builder.add(redraw, "ATB_Center", ToolKind::Button, msg("Center", "99400")), {},
+          msg("Redraw and pan to center in current precision", "13244"));
+    texts(builder.add(redraw, "ATB_Page", ToolKind::Button, msg("Page", "991009")), {},
+          msg("Redraw to fit and show entire page", "13245"));
+    texts(builder.add(redraw, "ATB_Component", ToolKind::Button, msg("Component", "14255")), {},
+          msg("Redraw on component in current precision", "13246"));
+    texts(builder.add(grids, "ATB_Grid1", ToolKind::Button, msg("Line Grid", "13237")), {},
+          msg("Select line grid", "13238"));
+    texts(builder.add(grids, "ATB_Grid2", ToolKind::Button, msg("Dot Grid", "13239")), {},
+          msg("Select dot grid", "13240"));
+    texts(builder.add(grids, "ATB_Grid3", ToolKind::Button, msg("Cross Grid", "13241")), {},
+          msg("Select cross grid", "13242"));
+
+    forms::Band& pos = bar.addBand(QStringLiteral("B_Position"), BandKind::ToolBar);
+    pos.setDockState(forms::Top);
+    pos.setDockLine(0);
+    pos.setDockOffset(200);
+    pos.setCaption(msg("Position", "1051"));
+    forms::Band& units = builder.popup("SB_Units", QStringLiteral("Units"));
+    forms::Band& coords = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
+    builder.add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
+    builder.add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
+    texts(builder.add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units),
+          msg("Units", "13270"), msg("Set current working unit", "13271"))
+        .setBeginGroup(true);
+    texts(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
+          msg("Coordinates", "13272"), msg("Set current coordinates (XY/Distance)", "13273"));
+    texts(builder.add(units, "ATB_Inches", ToolKind::Button, msg("Inches", "2732")), {},
+          msg("View units in inches", "13274"));
+    texts(builder.add(units, "ATB_Millimeters", ToolKind::Button, msg("Millimeters", "99883")), {},
+          msg("View units in millimeters", "13275"));
+    texts(builder.add(coords, "ATB_XY", ToolKind::Button, msg("XY", "13276")), {},
+          msg("Set current coordinates in XY", "13277"));
+    texts(builder.add(coords, "ATB_Distance", ToolKind::Button, msg("Distance", "15195")), {},
+          msg("Set current coordinates in Distance", "13278"));
+
+    forms::Band& vb = bar.addBand(QStringLiteral("B_View"), BandKind::ToolBar);
+    vb.setDockState(forms::Top);
+    vb.setDockLine(1);
+    vb.setDockOffset(200);
+    vb.setCaption(msg("Schematic View", "13512"));
+    struct ViewTool {
+        const char *name, *caption, *tipNo, *tip, *descNo, *desc;
+    };
+    const ViewTool viewTools[] = {
+        {"ATB_Nodes", "Display Nodes", "99953", "Nodes", "13279", "View Nodes"},
+        {"ATB_Ratsnets", "Display Ratsnets", "2917", "Ratsnest", "13280", "View Ratsnest"},
+        {"ATB_PageNotes", "Display Page Notes", "991011", "Page Notes", "13281", "View Page Notes"},
+        {"ATB_DesignNotes", "Display Design Notes", "99543", "Design Notes", "13282", "View Design Notes"},
+        {"ATB_Bitmaps", "Display Bitmaps", "99244", "BitMaps", "13283", "View BitMaps"},
+        {"ATB_Entries", "Display Entries", "99655", "Entries", "13284", "View Entries"},
+        {"ATB_PageOutline", "Display Page Outline", "2916", "Page Outline", "13285", "View Page Outline"},
+        {"ATB_Monochrome", "View Monochrome", "99907", "Monochrome", "13290", "View Monochrome"},
+        {"ATB_Ruler", "Display Ruler", "13286", "Ruler", "13287", "View Ruler in current units"},
+        {"ATB_ToolTip", "Display Tool Tip", "13288", "ToolTip", "13289", "View ToolTip"},
+    };
+    for (const ViewTool& v : viewTools)
+        texts(builder.add(vb, v.name, ToolKind::Toggle, QString::fromLatin1(v.caption)), msg(v.tip, v.tipNo),
+              msg(v.desc, v.descNo));
+
+    forms::Band& pages = bar.addBand(QStringLiteral("B_Pages"), BandKind::ToolBar);
+    pages.setDockState(forms::Top);
+    pages.setDockLine(1);
+    pages.setCaption(msg("Pages", "13247"));
+    texts(builder.add(pages, "ATB_PagesValue", ToolKind::Combo, QStringLiteral("Pages Value")),
+          msg("Pages", "13247"), msg("Select/Display current page", "13248"))
+        .setWidth(120);
+
+    forms::Band& progress = bar.addBand(QStringLiteral("B_Progress"), BandKind::ToolBar);
+    progress.setDockState(forms::Bottom);
+    progress.setDockLine(0);
+    progress.setCaption(QStringLiteral("Progress"));
+    builder.add(progress, "ATB_Break", ToolKind::Button, QStringLiteral("Break"));
+    builder.add(progress, "ATB_Abort", ToolKind::Button, QStringLiteral("Abort"));
+    builder.add(progress, "ATB_Name", ToolKind::Label, QString()).setWidth(200);
+    builder.add(progress, "ATB_Progress", ToolKind::Label, QString()).setWidth(100);
+
+    builder.popup("SB_Status", QStringLiteral("Band1"));
+    forms::Band& props = builder.popup("SB_Properties", QStringLiteral("Properties"));
+    for (const auto& [name, caption] :
+         {std::pair{"ATB_Cut", "Cu&t"}, std::pair{"ATB_Copy", "&Copy"}, std::pair{"ATB_Paste", "&Paste"},
+          std::pair{"ATB_SelectAll", "Select &All"}, std::pair{"ATB_Delete", "&Delete"},
+          std::pair{"ATB_Properties", "P&roperties"}})
+        builder.add(props, name, ToolKind::Button, QString::fromLatin1(caption))
+            .setCategory(QStringLiteral("Edit"));
+    builder.popup("SB_FunctionToolsProp", QStringLiteral("Functions"));
+    builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
+    builder.popup("SB_ObjectsProp", QStringLiteral("Objects"));
+
+    struct Icon {
+        const char* tool;
+        const char* letters;
+        QRgb colour;
+    };
+    const Icon icons[] = {
+        {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
+        {"ATB_ZoomDn", "+", 0x000080},       {"ATB_BlockZoom", "[]", 0x000080},
+        {"ATB_Redraw", "R", 0x008000},       {"ATB_Current", "R", 0x008000},
+        {"ATB_Center", "C", 0x008000},       {"ATB_Page", "P", 0x008000},
+        {"ATB_Component", "U", 0x008000},    {"ATB_Grid", "#", 0x800000},
+        {"ATB_Grid1", "#", 0x800000},        {"ATB_Grid2", ":", 0x800000},
+        {"ATB_Grid3", "+", 0x800000},        {"ATB_Snap", "S", 0x800080},
+        {"ATB_Units", "in", 0x404040},       {"ATB_Inches", "in", 0x404040},
+        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Coordinates", "XY", 0x404040},
+        {"ATB_XY", "XY", 0x404040},          {"ATB_Distance", "D", 0x404040},
+        {"ATB_Nodes", "N", 0x0000C0},        {"ATB_Ratsnets", "RN", 0x0000C0},
+        {"ATB_PageNotes", "PN", 0x0000C0},   {"ATB_DesignNotes", "DN", 0x0000C0},
+        {"ATB_Bitmaps", "B", 0x0000C0},      {"ATB_Entries", "E", 0x0000C0},
+        {"ATB_PageOutline", "O", 0x0000C0},  {"ATB_Monochrome", "M", 0x0000C0},
+        {"ATB_Ruler", "|_", 0x0000C0},       {"ATB_ToolTip", "?", 0x0000C0},
+        {"ATB_Break", "||", 0x800000},       {"ATB_Abort", "X", 0x800000},
+    };
+    for (const Icon& i : icons)
+        if (forms::Tool* t = tool(i.tool))
+            t->setPicture(shared::LetterIcon(QString::fromLatin1(i.letters), i.colour),
+                          qRgb(0xFF, 0xFF, 0x00));
+
+    // The two bands that exist only at run time: the function tools of the current menu group and the
+    // options of the pressed function tool.
+    forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
+    fnBand.setDockState(forms::Left);
+    fnBand.setDockLine(0);
+    fnBand.setFlags(fnBand.flags() | 16);
+    forms::Band& opBand = bar.addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
+    opBand.setDockState(forms::Left);
+    opBand.setDockLine(1);
+    menus.functionBand = &fnBand;
+    menus.optionBand = &opBand;
+    menus.functionPopup = bar.band(QStringLiteral("SB_FunctionToolsProp"));
+    menus.optionPopup = bar.band(QStringLiteral("SB_OptionToolsProp"));
+
+    auto* client = new QWidget(this);
+    auto* grid = new QGridLayout(client);
+    shared::SetEdgeToEdge(*grid);
+    ViewPicture = shared::NewViewPicture(*client, qRgb(255, 255, 255));
+    ViewHScroll = new QScrollBar(Qt::Horizontal, client);
+    ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
+    ViewVScroll = new QScrollBar(Qt::Vertical, client);
+    ViewVScroll->setObjectName(QStringLiteral("ViewVScroll"));
+    grid->addWidget(ViewPicture, 0, 0);
+    grid->addWidget(ViewVScroll, 0, 1);
+    grid->addWidget(ViewHScroll, 1, 0);
+    staMessage = shared::NewStatusBar(*client);
+    grid->addWidget(staMessage, 2, 0, 1, 2);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    setCentralWidget(client);
+    staMessage->addPanel(QStringLiteral("BUSY")).setWidth(30);
+    staMessage->addPanel(QStringLiteral("ESC")).setWidth(60);
+    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    ViewHScroll->setVisible(false);
+    ViewVScroll->setVisible(false);
+    picProgress = QImage(100, 12, QImage::Format_RGB32);
+    picProgress.fill(Qt::white);
+    view.attach(ViewPicture, ViewHScroll, ViewVScroll);
+    view.redraw = [this] { ViewPicture->Refresh(); };
+    view.showZoomText = [this](const QString& t) {
+        if (forms::Tool* z = tool("ATB_ZoomValue")) z->setText(t);
+    };
+}
+
+void SIMMAIN::connectHandlers() {
+    connect(atvSchema, &forms::CommandBar::ToolClick, this, &SIMMAIN::ToolClick);
+    connect(atvSchema, &forms::CommandBar::ComboSelChange, this, &SIMMAIN::ComboChosen);
+    connect(atvSchema, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {
+        if (KeyCode == Qt::Key_Return || KeyCode == Qt::Key_Enter) ComboChosen(t);
+    });
+    connect(atvSchema, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
+        if (t && !t->description().isEmpty()) EditMsgLine(t->description());
+    });
+    connect(ViewPicture, &forms::PictureBox::Paint, this, &SIMMAIN::ViewPicture_Paint);
+    connect(ViewPicture, &forms::PictureBox::MouseMove, this, &SIMMAIN::ViewMouseMove);
+    connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SIMMAIN::ViewMouseDown);
+    connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SIMMAIN::ViewMouseUp);
+    connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SIMMAIN::ViewKeyDown);
+}
+
+// ---- start-up and shut-down -----------------------------------------------------------------------------
+
+void SIMMAIN::Form_Load() {
+    ctx_.mainWindow = this;
+    m_.statusLine = [this](const QString& text) { EditMsgLine(text); };
+    auto restoreCursor = [] {
+        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    };
+    // A failure with a number below 9999 is shown; every failure marks the load failed (the unload then
+    // writes back only what the start-up has read) and unloads the window once.
+    auto failStart = [&](int code) {
+        restoreCursor();
+        if (code > 0 && code < 9999) ShowSimKernelError(ctx_, m_, code, QString());
+        LoadFailed = true;
+        ShutDown();
+    };
+    FlagGuard painting(Painting);
+    try {
+        for (int i = 0; i < ctx_.forms().count(); ++i)
+            if (&ctx_.forms().at(i) != this && ctx_.forms().at(i).formName() == u"SIMMAIN")
+                return failStart(9999);
+        view.ViewKernelDC = G_GetDC(ViewPicture->hDC());
+        view.RedrawRequested = true;
+        m_.ModuleTitle = shared::Msg(ctx_, "Mixed-Mode Simulator", "17400");
+        // No open design: error 100 and the window closes without writing anything.
+        if (!ReadCurrentDesign()) {
+            LoadFailed = true;
+            ShutDown();
+            return;
+        }
+        GetBranchFrame(m_);
+        if (!m_.FormatFrameValid) return failStart(111);
+        LanguageFolder =
+            compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
+        shared::SelectUiFont(ctx_, *this);
+        shared::LocaliseFormFonts(ctx_, *this);
+        LoadSimSettings();
+        ViewPicture->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        shared::GetIniFileName(ctx_);
+        m_.ServerPath = owner_.severPath();
+        InitServerPath(m_);
+        HelpFile = compat::paths::join(m_.ProgramFolder,
+                                       QCoreApplication::applicationName() + QStringLiteral(".HLP"))
+                       .trimmed();
+        ctx_.helpFile = HelpFile;
+        shared::InitAppMessaging(ctx_);
+        minWidth_ = QWidget::width();
+        minHeight_ = QWidget::height();
+        shared::PlaceModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        LoadZoomAndRulerSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
+        view.ZoomFactor = m_.view.ZoomFactor;
+        for (int i = 0; i <= 3; ++i)
+            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == m_.view.RulerType);
+        settingsRead_ = true;
+        FirstResize = true;
+        CurrentMenuGroup = 1;
+        m_.FunctionSetCaption.clear();
+        if (!ReadMenuProfile(QStringLiteral("SIMFSI.MEN"))) return failStart(9999);
+        NormaliseToolShownFlag();
+        if (forms::StatusBar::Panel* esc = staMessage->panel(QStringLiteral("ESC"))) {
+            esc->setText(shared::Msg(ctx_, "Esc", "17110"));
+            esc->setToolTipText(shared::Msg(ctx_, "Click to cancel current operation", "991490"));
+        }
+        if (!RefreshSimulatorState()) return failStart(9999);
+        InitSettingsPannel();
+        shared::LoadCursors(ctx_);
+        FixPageOutline();
+        show();
+        restoreCursor();
+        ViewPicture->setEnabled(true);
+        mm::MM_Init();
+        Painting = false;
+        // The first view shows the whole page.
+        FirstResize = false;
+        int32_t none = 0;
+        ATB_RedrawButtonClick(2, none);
+        startPreprocessWindow();
+        ViewPicture->setFocus();
+        shared::PublishModuleState(ctx_, -1, 0);
+    } catch (const std::exception&) {
+        failStart(9999);
+    }
+}
+
+void SIMMAIN::Form_Resize() {
+    ViewNotReady = true;
+    shared::PublishModuleState(ctx_, -1, PointerOperation);
+    if (windowState() == forms::WindowState::Minimised) return;
+    FlagGuard resizing(SkipNextPaint);
+    if (minWidth_ > 0 && (QWidget::width() < minWidth_ || QWidget::height() < minHeight_))
+        resize(std::max(QWidget::width(), minWidth_), std::max(QWidget::height(), minHeight_));
+    ViewHScroll->setVisible(ScrollBarsShown);
+    ViewVScroll->setVisible(ScrollBarsShown);
+    if (FirstResize && view.ViewKernelDC != 0 && m_.tables.Precision > 0) {
+        FirstResize = false;
+        view.CentreOn(0, 0);
+        view.ViewZoom = m_.tables.Precision;
+        view.UpdateZoomValueText();
+    }
+    view.RedrawRequested = true;
+    ViewPicture->invalidate();
+}
+
+void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
+    Q_UNUSED(mode);
+    // Never while a pointer operation or an analysis run is under way ("EX" clears the first).
+    if (PointerOperation != 0 || RepeatClick || m_.AnalysesRunning) Cancel = 1;
+}
+
+void SIMMAIN::Form_Unload(int& Cancel) {
+    Q_UNUSED(Cancel);
+    if (settingsRead_) {
+        if (barLayoutRestored_) shared::SaveBarLayout(ctx_, *atvSchema);
+        shared::SaveModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        m_.view.ZoomFactor = view.ZoomFactor;
+        SaveZoomAndRulerSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
+        SaveSimSettings();
+    }
+    if (!LoadFailed || settingsRead_) {
+        shared::PublishModuleState(ctx_, 0, 0);
+        if (view.ViewKernelDC) G_FreeThickPen(view.ViewKernelDC, 0, 0);
+        PointerOperation = 0;
+        shared::PublishModuleState(ctx_, 0, 0);
+        shared::CloseHelp(ctx_, this, HelpFile);
+    }
+    // The engine was started only when the page outline was found.
+    if (m_.FormatFrameValid && settingsRead_) {
+        mm::MM_SaveWork();
+        mm::MM_Exit();
+    }
+    for (int i = 0; i < 2; ++i)
+        if (ctx_.cursorTable[size_t(i)] != 0)
+            ctx_.cursorTable[size_t(i)] = G_DelCur(ctx_.cursorTable[size_t(i)]);
+    if (hooks_.CloseAnalysisWindow) hooks_.CloseAnalysisWindow(*this);
+    if (hooks_.CloseDesignInfo) hooks_.CloseDesignInfo(*this);
+    ctx_.forms().unloadAllBut(*this);
+    for (forms::Band* b : {menus.functionBand, menus.optionBand, menus.functionPopup, menus.optionPopup})
+        if (b) b->clearTools();
+    if (view.ViewKernelDC) G_DeleteDC(view.ViewKernelDC);
+    view.ViewKernelDC = 0;
+    m_.statusLine = nullptr;
+    if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
+    emit NotifyClass(QString::fromLatin1(kKey), QStringLiteral("SHUTDOWN"));
+}
+
+void SIMMAIN::FixPageOutline() {
+    const int32_t branch = m_.PageOutlineBranch;
+    std::vector<KPoint> corners;
+    std::vector<int32_t> oldJunctions;
+    KBranchRecord rec{};
+    const bool exists = B_ReadBranch(branch, rec) != 0;
+    bool allJunctions = true;
+    if (exists) {
+        for (int32_t i = 1; i <= rec.recordCount; ++i) {
+            KBranchPointRecord r{};
+            if (!B_ReadRecord(branch, i, r)) continue;
+            corners.push_back({r.x, r.y});
+            if (r.kind == 5 && r.ref != 0)
+                oldJunctions.push_back(r.ref);
+            else
+                allJunctions = false;
+        }
+    }
+    // An intact outline (junction corners, closed on its first corner) stays as it is.
+    if (exists && allJunctions && corners.size() >= 4 && corners.front().x == corners.back().x &&
+        corners.front().y == corners.back().y)
+        return;
+    // The new outline is built under a free id first; the old one goes only once the new one stands.
+    const int32_t map = DB_BranchMap();
+    const int32_t temp = B_CreateBranch(0, 4, 0);
+    if (temp == 0) {
+        ShowSimKernelError(ctx_, m_, 11, QString());
+        return;
+    }
+    std::vector<int32_t> made;
+    auto fail = [&] {
+        OM_Delete(map, temp);
+        for (int32_t j : made) OM_Delete(DB_JunctMap(), j);
+        ShowSimKernelError(ctx_, m_, 11, QString());
+    };
+    // Every corner but the closing repeat, then the first junction again.
+    const bool closed =
+        corners.size() > 1 && corners.front().x == corners.back().x && corners.front().y == corners.back().y;
+    const size_t count = closed ? corners.size() - 1 : corners.size();
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t j = J_CreateJunction(0, 3, corners[i].x, corners[i].y);
+        if (j == 0) return fail();
+        made.push_back(j);
+        if (B_InsertRecord(temp, -1, 5, j) == 0) return fail();
+    }
+    if (made.empty() || B_InsertRecord(temp, -1, 5, made.front()) == 0) return fail();
+    if (exists) {
+        OM_Delete(map, branch);
+        for (int32_t j : oldJunctions)
+            if (std::find(made.begin(), made.end(), j) == made.end()) OM_Delete(DB_JunctMap(), j);
+    }
+    OM_ChangeId(map, temp, branch);
+    // The branch keeps its status word.
+    if (exists) O_Mask(B_Branch(branch), rec.status, -1);
+}
+
+// ---- commands ---------------------------------------------------------------------------------------------
+
+void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
+    if (Cmd.isEmpty() || isUnloaded()) return;
+    try {
+        shr::CommandTokenizer t;
+        t.Parse(Cmd, u",");
+        if (t.Count() < 2) return;
+        const QString target = t.Token(1);
+        if (target != QLatin1String(kKey) && target != u"All") return;
+        const QString verb = t.Token(2);
+        auto selectHierPage = [&](int hierField, int pageField) {
+            if (t.TokenValue(hierField) != m_.CurHierId) return false;
+            const int32_t page = compat::Nearest(t.TokenValue(pageField));
+            if (page == m_.CurPageId) return true;
+            forms::Tool* pages = tool("ATB_PagesValue");
+            if (pages && !pages->enabled()) {
+                DB_SetCurPage(m_.CurPageId);
+                return false;
+            }
+            if (DB_SetCurPage(page) == 0) return false;
+            ReadCurrentDesign();
+            GetBranchFrame(m_);
+            if (pages) pages->setText(m_.CurPageName);
+            return true;
+        };
+        if (verb == u"RD") {
+            RedrawView();
+        } else if (verb == u"MX") {
+            setWindowState(forms::WindowState::Maximised);
+        } else if (verb == u"MN") {
+            setWindowState(forms::WindowState::Minimised);
+        } else if (verb == u"DF") {
+            setWindowState(forms::WindowState::Normal);
+        } else if (verb == u"UP") {
+            restartEngineAndRefresh(t.Count() >= 3 && t.Token(3) == u"UNDO");
+        } else if (verb == u"EX") {
+            PointerOperation = 0;
+            RepeatClick = false;
+            ShutDown();
+        } else if (verb == u"FS") {
+            if (t.Count() < 6 || !selectHierPage(5, 6)) return;
+            view.CentreOn(compat::Nearest(t.TokenValue(3)), compat::Nearest(t.TokenValue(4)));
+            RedrawView();
+        } else if (verb == u"BS") {
+            if (t.Count() < 10 || !selectHierPage(9, 10)) return;
+            const int32_t saved[6] = {view.BoxWidth,   view.BoxHeight,  view.BoxCornerX,
+                                      view.BoxCornerY, view.BoxAnchorX, view.BoxAnchorY};
+            view.BoxWidth = compat::Nearest(t.TokenValue(3));
+            view.BoxHeight = compat::Nearest(t.TokenValue(4));
+            view.BoxCornerX = compat::Nearest(t.TokenValue(5));
+            view.BoxCornerY = compat::Nearest(t.TokenValue(6));
+            view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
+            view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
+            ZoomToBox();
+            view.BoxWidth = saved[0];
+            view.BoxHeight = saved[1];
+            view.BoxCornerX = saved[2];
+            view.BoxCornerY = saved[3];
+            view.BoxAnchorX = saved[4];
+            view.BoxAnchorY = saved[5];
+        } else if (verb == u"LZ") {
+            LanguageFolder =
+                compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
+            shared::SelectUiFont(ctx_, *this);
+            shared::LocaliseFormFonts(ctx_, *this);
+            if (!ReadMenuProfile(QStringLiteral("SIMFSI.MEN"))) throw SilentFailure{};
+            NormaliseToolShownFlag();
+            menus.BuildFunctionToolMenu(CurrentMenuGroup);
+            if (menus.functionBand)
+                menus.functionBand->setCaption(shared::Msg(ctx_, "Function Tools", "13539"));
+            if (menus.optionBand) menus.optionBand->setCaption(shared::Msg(ctx_, "Option Tools", "13511"));
+        }
+    } catch (...) {
+        // Any failure of a command closes the window.
+        PointerOperation = 0;
+        RepeatClick = false;
+        ShutDown();
+    }
+}
+
+void SIMMAIN::restartEngineAndRefresh(bool undo) {
+    ClearTestPoints(tps);
+    mm::MM_Exit();
+    if (!undo && !RefreshSimulatorState()) throw SilentFailure{};
+    KPageRecord page{};
+    if (DB_ReadPage(m_.CurPageId, page) != 0) {
+        if (windowState() != forms::WindowState::Minimised) {
+            view.ViewOriginX = page.centreX;
+            view.ViewOriginY = page.centreY;
+            view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+            view.UpdateZoomValueText();
+            int32_t none = 0;
+            ATB_RedrawButtonClick(view.RedrawMode, none);
+        } else {
+            shared::PublishModuleState(ctx_, -1, 0);
+        }
+    } else {
+        RedrawView();
+    }
+    mm::MM_Init();
+    startPreprocessWindow();
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    DrawTestPoints(*this, dc, 1);
+    G_CloseDC(dc, 1);
+}
+
+// The preprocess window of the circuit part; without it the window flattens and preprocesses itself
+// through the flat-build hook, and without that says the preprocess is not there yet.
+void SIMMAIN::startPreprocessWindow() {
+    if (hooks_.Preprocess) {
+        hooks_.Preprocess(*this, true);
+        return;
+    }
+    if (hooks_.BuildFlatCircuit) {
+        runPreprocess();
+        return;
+    }
+    notYetAvailable(shared::Msg(ctx_, "Preprocess", "17161"));
+}
+
+void SIMMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) {
+    emit NotifyClass(sFileName, QStringLiteral("SHELL,%1,%2").arg(iMode).arg(Cmd));
+}
+
+void SIMMAIN::AP_SendCmd(const QString& Aname, const QString& sCommand) {
+    emit NotifyClass(Aname, sCommand);
+}
+
+void SIMMAIN::AP_SendCmdAll(const QString& sCommand) {
+    emit NotifyClass(QString::fromLatin1(kKey), sCommand);
+}
+
+void SIMMAIN::ShutDown() {
+    if (!isUnloaded()) ctx_.forms().unload(*this);
+}
+
+// ---- settings, design, refresh --------------------------------------------------------------------------
+
+bool SIMMAIN::ReadCurrentDesign() {
+    int32_t db = 0;
+    if (!LoadDesignContext(m_, db)) {
+        ShowSimKernelError(ctx_, m_, 100, QString());
+        return false;
+    }
+    setCaption(SimCaption(ctx_, m_.CurHierName));
+    return true;
+}
+
+void SIMMAIN::LoadSimSettings() {
+    LoadViewSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
+    view.DisplayUnit = m_.view.unit();
+}
+
+void SIMMAIN::SaveSimSettings() {
+    m_.view.OwnDisplayUnit = view.DisplayUnit;
+    SaveViewSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
+}
+
+void SIMMAIN::LoadModuleFolders() {
+    const SimFolders f = ReadSimFolders(ctx_);
+    JobDir = f.job;
+    LibDir = f.lib;
+    ModDir = f.models;
+}
+
+void SIMMAIN::ScanSimFunctionLibraries() {
+    SimFunctions = ScanSimFunctions(LibDir);
+}
+
+bool SIMMAIN::ReadMenuProfile(const QString& profileName) {
+    const QString path = compat::paths::findNoCase(LanguageFolder, profileName);
+    QStringList lines;
+    compat::TextFile f;
+    bool ok = false;
+    if (!path.isEmpty() && f.open(path, compat::TextFile::Mode::Input)) {
+        QString line;
+        while (!f.atEnd() && f.readLine(line)) lines << line;
+        f.close();
+        QString error;
+        ok = shared::ParseMenuProfile(lines, menus.sets, error);
+    } else {
+        shared::ShowReadError(ctx_, compat::paths::join(LanguageFolder, profileName),
+                              QStringLiteral("File not found"));
+    }
+    if (!ok) {
+        ShowSimKernelError(ctx_, m_, 8, QString());
+        return false;
+    }
+    menus.shortcutText = shared::Msg(ctx_, " (Shortcut: *", "99116");
+    const QString folder =
+        compat::paths::join(QCoreApplication::applicationDirPath(), QStringLiteral("pictures"));
+    auto load = [&](const QString& name) {
+        const QString file = compat::paths::findNoCase(folder, name);
+        return file.isEmpty() ? QImage() : QImage(file).convertToFormat(QImage::Format_RGB32);
+    };
+    menus.functionStrip = load(QStringLiteral("SIMFSI_P_FSI.png"));
+    menus.optionStrips[1] = load(QStringLiteral("SIMFSI_P_OST1.png"));
+    return true;
+}
+
+void SIMMAIN::NormaliseToolShownFlag() {
+    int32_t& shown = menus.sets[1].Tools[1].Shown;
+    if (shown != 0) shown = 1;
+}
+
+bool SIMMAIN::RefreshSimulatorState() {
+    FlagGuard setup(ToolbarSetup);
+    try {
+        m_.FunctionSetCaption.clear();
+        if (!ReadCurrentDesign()) return false;
+        shared::GetIniFileName(ctx_);
+        LoadKernelTables(m_);
+        LoadModuleFolders();
+        shared::LoadLibraryLists(ctx_);
+        ScanSimFunctionLibraries();
+        AnalysisRunFlags.fill(false);
+        m_.TextStyleByte = 32;
+        view.PickTable = m_.tables.PickTable;
+        ViewPicture->setBackColor(bgrToRgb(m_.tables.CategoryColours[31].Rgb));
+        setCheck("ATB_Grid", GridOn);
+        const QString degree = shared::Msg(ctx_, "\u00B0", "991511");
+        if (forms::Tool* a = tool("ATB_AngularSnapValue")) {
+            a->clearList();
+            for (size_t i = 1; i <= 6; ++i)
+                a->addItem(compat::Format(m_.tables.AngleSnapTable[i] / 1000.0, u"##0.0#") + degree);
+        }
+        if (m_.tables.GridSpacing == 0) m_.tables.GridSpacing = 254000;
+        if (m_.tables.SnapSpacing == 0) m_.tables.SnapSpacing = 127000;
+        if (m_.tables.AngleSnap == 0) m_.tables.AngleSnap = 1000;
+        if (forms::Tool* a = tool("ATB_AngularSnapValue"))
+            a->setText(compat::Format(m_.tables.AngleSnap / 1000.0, u"##0.0#") + degree);
+        if (forms::Tool* c = tool("ATB_Coordinates"))
+            c->setPicture(
+                shared::LetterIcon(DistanceMode ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),
+                qRgb(0xFF, 0xFF, 0x00));
+        MeasureOrigin = 0;
+        for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == 0);
+        FillPageSelector();
+        FillGridSnapLists();
+        if (view.ViewZoom == 0) view.ViewZoom = m_.tables.Precision;
+        FillZoomValueList();
+        GetBranchFrame(m_);
+        menus.BuildFunctionToolMenu(CurrentMenuGroup);
+        if (view.RedrawMode == 3) view.RedrawMode = 0;
+        ATB_ZoomModeValueClick(view.RedrawMode);
+        SyncViewChecks();
+        setCheck("ATB_Snap", true);
+        shared::SetKernelString(QStringLiteral("DCSWEEP"), QStringLiteral("0"));
+        shared::SetKernelString(QStringLiteral("MONTECARLO"), QStringLiteral("0"));
+        shared::SetKernelString(QStringLiteral("PARAMSWEEP"), QStringLiteral("0"));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void SIMMAIN::SyncViewChecks() {
+    const shared::EditorViewSettings& v = m_.view;
+    setCheck("M_Inches", view.DisplayUnit == 0);
+    setCheck("M_Mm", view.DisplayUnit != 0);
+    if (forms::Tool* u = tool("ATB_Units"))
+        u->setPicture(
+            shared::LetterIcon(view.DisplayUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
+            qRgb(0xFF, 0xFF, 0x00));
+    const std::pair<const char*, const char*> pairs[] = {
+        {"M_Ruler", "ATB_Ruler"},      {"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},
+        {"M_Pnotes", "ATB_PageNotes"}, {"M_Dnotes", "ATB_DesignNotes"}, {"M_Bitmaps", "ATB_Bitmaps"},
+        {"M_Entry", "ATB_Entries"},    {"M_PageO", "ATB_PageOutline"},  {"M_Mono", "ATB_Monochrome"}};
+    const bool states[] = {v.RulerOn,          v.NodesOn != 0,       v.RatsnestOn != 0,
+                           v.PageNotesOn,      v.DesignNotesOn,      v.BitmapsOn != 0,
+                           v.EntriesMode == 0, v.PageOutlineOn != 0, v.MonochromeMode != 0};
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+        setCheck(pairs[i].first, states[i]);
+        setCheck(pairs[i].second, states[i]);
+    }
+}
+
+void SIMMAIN::InitSettingsPannel() {
+    bands = BandFlags{};
+    ToolTipsOn = true;
+    auto apply = [&](const char* band, bool& flag) {
+        forms::Band* b = atvSchema->band(QString::fromLatin1(band));
+        if (!b) return;
+        b->setVisible(flag);
+        if (shared::RestoreBarLayout(ctx_, *atvSchema, b->name())) flag = b->visible();
+    };
+    apply("B_Standard", bands.standard);
+    apply("FunctionTools", bands.functions);
+    apply("OptionTools", bands.options);
+    apply("B_Position", bands.position);
+    apply("B_View", bands.view);
+    apply("B_Pages", bands.pages);
+    barLayoutRestored_ = true;
+    setCheck("M_Standard", bands.standard);
+    setCheck("M_Functions", bands.functions);
+    setCheck("M_Options", bands.options);
+    setCheck("M_Position", bands.position);
+    setCheck("M_Views", bands.view);
+    setCheck("M_Page", bands.pages);
+    setCheck("M_ToolTip", ToolTipsOn);
+    setCheck("ATB_ToolTip", ToolTipsOn);
+    setCheck("M_Coords", true);
+    atvSchema->setToolTipsShown(ToolTipsOn);
+    if (forms::Tool* x = tool("ATB_XPos")) x->setCaption(QString());
+    if (forms::Tool* y = tool("ATB_YPos")) y->setCaption(QString());
+    GridOn = false;
+    if (view.ViewKernelDC) G_SetGridMode(view.ViewKernelDC, 2);
+    atvSchema->recalcLayout();
+}
+
+void SIMMAIN::FillPageSelector() {
+    forms::Tool* pages = tool("ATB_PagesValue");
+    if (!pages) return;
+    pages->clearList();
+    const int32_t map = DB_PageMap();
+    int32_t pos = OM_GetFirst(map);
+    while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+        const QString name = KernelText(O_GetName(OM_Object(map, id)));
+        if (!name.isEmpty()) pages->addItem(name);
+    }
+    pages->setText(m_.CurPageName);
+}
+
+void SIMMAIN::FillZoomValueList() {
+    forms::Tool* z = tool("ATB_ZoomValue");
+    if (!z) return;
+    z->clearList();
+    const auto& t = m_.tables.PrecisionTable;
+    for (size_t i = 1; i < t.size(); ++i)
+        if (t[i] > 0) z->addItem(shared::ZoomValueText(t[i], view.DisplayUnit));
+    view.UpdateZoomValueText();
+}
+
+void SIMMAIN::FillGridSnapLists() {
+    auto fill = [&](const char* name, const std::array<int32_t, 28>& table, int32_t current) {
+        forms::Tool* t = tool(name);
+        if (!t) return;
+        t->clearList();
+        auto text = [&](int32_t v) {
+            return compat::Format(v / shared::kUnitScale * shared::UnitFactor(view.DisplayUnit),
+                                  shared::UnitFormat(view.DisplayUnit)) +
+                   shared::UnitSuffix(view.DisplayUnit);
+        };
+        for (size_t i = 15; i < table.size(); ++i)
+            if (table[i] > 0) t->addItem(text(table[i]));
+        t->setText(text(current));
+    };
+    fill("ATB_GridValue", m_.tables.GridTable, m_.tables.GridSpacing);
+    fill("ATB_SnapValue", m_.tables.SnapTable, m_.tables.SnapSpacing);
+}
+
+// ---- status line and progress -----------------------------------------------------------------------------
+
+void SIMMAIN::EditMsgLine(const QString& text) {
+    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"))) p->setText(u' ' + text);
+    staMessage->update();
+}
+
+QString SIMMAIN::statusText() const {
+    const forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"));
+    return p ? p->Text() : QString();
+}
+
+void SIMMAIN::DrawProgressBar(const QString& text, int32_t percent) {
+    const int width = int(float(picProgress.width()) / 100.0f * float(std::clamp(percent, 0, 100)));
+    {
+        QPainter p(&picProgress);
+        p.fillRect(0, 0, width, picProgress.height(), QApplication::palette().color(QPalette::Highlight));
+    }
+    if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
+    if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
+    atvSchema->recalcLayout();
+}
+
+void SIMMAIN::showSimKernelError(int32_t code, const QString& item) {
+    ShowSimKernelError(ctx_, m_, code, item);
+}
+
+void SIMMAIN::setInputBlocked(bool blocked) {
+    QWidget::setEnabled(!blocked);
+}
+
+void SIMMAIN::notYetAvailable(const QString& item) {
+    QString caption = item;
+    caption.remove(u'&');
+    if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
+    EditMsgLine(caption + QStringLiteral(": not yet available"));
+}
+
+// ---- view -------------------------------------------------------------------------------------------------
+
+void SIMMAIN::OpenDC(int32_t& dc, int32_t mode) {
+    view.OpenDC(dc, mode);
+}
+
+void SIMMAIN::RedrawView() {
+    view.RequestRedraw();
+}
+
+void SIMMAIN::redrawButtonClick(int mode, int32_t id, const QString& name) {
+    int32_t component = id;
+    ATB_RedrawButtonClick(mode, component, name.isEmpty() ? nullptr : &name);
+}
+
+void SIMMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName) {
+    shared::IsF10Down();
+    forms::Tool* zoomText = tool("ATB_ZoomValue");
+    view.ViewZoom =
+        shared::ZoomFromText(zoomText ? zoomText->text() : QString(), view.ViewZoom, view.DisplayUnit);
+    bool found = false;
+    if (mode == 1) {
+        view.CentreOn(0, 0);
+    } else if (mode == 2) {
+        GetBranchFrame(m_);
+        view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
+    } else if (mode == 3) {
+        const QString name =
+            componentName
+                ? componentName->trimmed()
+                : shared::AskQuery(
+                      ctx_, shared::Msg(ctx_, "Zoom on component : ( Comp Name / Group No ) ", "991432"),
+                      QString(), QString())
+                      .trimmed();
+        if (!name.isEmpty()) {
+            const int32_t id = OM_FindNameMask(DB_SchCompMap(), compat::toAnsi(name).constData(), 0, 0);
+            KComponentRecord rec{};
+            if (id <= 0 || C_ReadComponent(id, rec) == 0) {
+                ShowSimKernelError(ctx_, m_, 23, name);
+            } else {
+                componentId = id;
+                if (rec.pageId != m_.CurPageId) {
+                    forms::Tool* pages = tool("ATB_PagesValue");
+                    if (pages && pages->enabled()) {
+                        pages->setText(KernelText(O_GetName(OM_Object(DB_PageMap(), rec.pageId))));
+                        RunPreprocess();
+                    }
+                }
+                if (rec.pageId == m_.CurPageId) {
+                    view.CentreOn(rec.x, rec.y);
+                    found = true;
+                }
+            }
+        }
+    }
+    view.UpdateZoomValueText();
+    RedrawView();
+    if (found) {
+        int32_t dc = 0;
+        NodeViewGuard nodes(0);
+        OpenDC(dc, 1);
+        G_SetDrawMode(dc, 24);
+        G_SetColor(dc, m_.tables.HighlightColour);
+        G_SetStyle(dc, 0);
+        C_DrawComponent(dc, componentId);
+        G_CloseDC(dc, 1);
+    }
+    if (ViewPicture->isVisible()) ViewPicture->setFocus();
+}
+
+void SIMMAIN::ATB_ZoomModeValueClick(int mode) {
+    if (mode < 0 || mode > 3) return;
+    view.RedrawMode = mode;
+    static const char* const letters[] = {"R", "C", "P", "U"};
+    if (forms::Tool* r = tool("ATB_Redraw"))
+        r->setPicture(shared::LetterIcon(QString::fromLatin1(letters[mode]), 0x008000),
+                      qRgb(0xFF, 0xFF, 0x00));
+    if (ToolbarSetup) return;
+    int32_t none = 0;
+    ATB_RedrawButtonClick(mode, none);
+}
+
+void SIMMAIN::ZoomToBox() {
+    view.RedrawMode = 0;
+    if (!view.ZoomToBox()) return;
+    int32_t none = 0;
+    ATB_RedrawButtonClick(0, none);
+}
+
+shared::RulerSettings SIMMAIN::rulerSettings() const {
+    shared::RulerSettings s;
+    s.displayUnit = view.DisplayUnit;
+    s.rulerType = m_.view.RulerType;
+    s.monochrome = m_.view.MonochromeMode;
+    s.formatDatum = KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
+    s.referencePoint = ReferencePoint(tps, m_.CurPageId);
+    s.gridSpacing = m_.tables.GridSpacing;
+    s.customStep = m_.view.CustomRulerCalibration;
+    s.viewWidth = view.pictureWidth();
+    s.viewHeight = view.pictureHeight();
+    return s;
+}
+
+void SIMMAIN::drawRulers(int32_t mode) {
+    int32_t dc = 0;
+    NodeViewGuard nodes(0);
+    OpenDC(dc, 1);
+    shared::DrawRulerByType(dc, mode, view.ViewZoom, MeasureOrigin, rulerSettings());
+    G_CloseDC(dc, 1);
+}
+
+void SIMMAIN::ViewPicture_Paint() {
+    if (Painting) return;
+    FlagGuard painting(Painting);
+    shared::PublishModuleState(ctx_, -1, PointerOperation);
+    int32_t dc = view.ViewKernelDC;
+    struct Exit {
+        SIMMAIN& w;
+        int32_t& dc;
+        bool opened = false;
+        ~Exit() {
+            w.view.RedrawRequested = false;
+            if (opened) G_CloseDC(dc, 1);
+        }
+    } exit{*this, dc};
+    if (SkipNextPaint) {
+        SkipNextPaint = false;
+        return;
+    }
+    if (view.DrawingBusy || !view.RedrawRequested || dc == 0 || isUnloaded() || SimulationRunning) return;
+    FlagGuard busy(view.DrawingBusy);
+    // The flat circuit is no design circuit: nothing of it is drawn.
+    const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
+    EditMsgLine(shared::Msg(ctx_, "Redraw in progress....", "991097"));
+    view.LimitZoomToDrawingArea();
+    NodeViewGuard nodes(0);
+    OpenDC(dc, 1);
+    exit.opened = true;
+    if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
+    G_ChangeBackgroundColor(dc, m_.view.MonochromeMode != 0 ? 15 : 63);
+    G_CreateShadowBitmap(dc);
+    RedrawCancelled = false;
+    if (designCircuit) {
+        if (GridOn) {
+            const int32_t drawn =
+                shared::DrawViewGrid(dc, view.pictureWidth(), view.pictureHeight(), m_.tables.GridSpacing, 2);
+            if (drawn != m_.tables.GridSpacing) {
+                EditMsgLine(shared::Msg(
+                    ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
+                ctx_.ui().beep();
+            }
+        }
+        DrawSimPage(dc);
+        DrawReferenceMarks(*this, dc);
+    }
+    if (RedrawCancelled) {
+        EditMsgLine(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
+        ctx_.ui().beep();
+    } else {
+        EditMsgLine(QString());
+    }
+    ViewNotReady = false;
+    if (designCircuit) {
+        if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
+        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 8, view.ViewZoom, MeasureOrigin, rulerSettings());
+        DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
+    }
+    ++paintCount;
+}
+
+// The family's page drawing with the engine's test points and markers before the page outline.
+void SIMMAIN::DrawSimPage(int32_t dc) {
+    shared::PageDrawing p;
+    p.beforeOutline = [this](int32_t d) { DrawTestPoints(*this, d, 1); };
+    shared::DrawSchematicPage(m_, dc, p);
+    if (p.cancelled) RedrawCancelled = true;
+}
+
+// ---- mouse and keys ---------------------------------------------------------------------------------------
+
+void SIMMAIN::ShowCursorPosition(double px, double py) {
+    int32_t x = 0, y = 0;
+    view.PixelToDesign(px, py, x, y);
+    const double f = shared::UnitFactor(view.DisplayUnit) / shared::kUnitScale;
+    const QString fmt = shared::UnitFormat(view.DisplayUnit);
+    KPoint origin{0, 0};
+    if (MeasureOrigin == 1) origin = {m_.FormatFrame.x1, m_.FormatFrame.y1};
+    if (MeasureOrigin == 2) origin = ReferencePoint(tps, m_.CurPageId);
+    if (forms::Tool* t = tool("ATB_XPos"))
+        t->setCaption(QStringLiteral("X: ") + compat::Format((x - origin.x) * f, fmt));
+    if (forms::Tool* t = tool("ATB_YPos"))
+        t->setCaption(QStringLiteral("Y: ") + compat::Format((y - origin.y) * f, fmt));
+}
+
+void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Button);
+    Q_UNUSED(Shift);
+    view.LastPixelX = X;
+    view.LastPixelY = Y;
+    if (ViewNotReady || Painting) return;
+    view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
+    ShowCursorPosition(X, Y);
+    TrackPointerOperation(*this, view.LastPointX, view.LastPointY);
+}
+
+void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    if (Painting || Button != 1) return;
+    int32_t x = 0, y = 0;
+    view.PixelToDesign(X, Y, x, y);
+    view.LastPointX = x;
+    view.LastPointY = y;
+    if (blockZoomArmed_) {
+        boxDragging_ = true;
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        PointerOperation = 99;
+        return;
+    }
+    if (PointerOperation != 0) return;
+    if (CurrentMenuGroup == 1) ExecFunctionTool(x, y);
+}
+
+void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Shift);
+    if (Button != 1) return;
+    int32_t x = 0, y = 0;
+    view.PixelToDesign(X, Y, x, y);
+    if (boxDragging_) {
+        boxDragging_ = false;
+        blockZoomArmed_ = false;
+        PointerOperation = 0;
+        setCheck("ATB_BlockZoom", false);
+        view.BoxCornerX = x;
+        view.BoxCornerY = y;
+        view.BoxWidth = view.BoxAnchorX - x;
+        view.BoxHeight = view.BoxAnchorY - y;
+        // The box's anchor is its upper right corner whichever way it was dragged.
+        if (view.BoxWidth < 0) {
+            view.BoxAnchorX = x;
+            view.BoxWidth = -view.BoxWidth;
+        }
+        if (view.BoxHeight < 0) {
+            view.BoxAnchorY = y;
+            view.BoxHeight = -view.BoxHeight;
+        }
+        ZoomToBox();
+        return;
+    }
+    if (PointerOperation != 0) FinishPointerOperation(*this, x, y);
+}
+
+void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
+    Q_UNUSED(Shift);
+    if (Painting) return;
+    switch (KeyCode) {
+        case Qt::Key_Escape:
+            CancelPointerOperation(*this);
+            break;
+        case Qt::Key_PageUp:
+            view.ZoomInOut(1);
+            break;
+        case Qt::Key_PageDown:
+            view.ZoomInOut(0);
+            break;
+        case Qt::Key_Home: {
+            int32_t none = 0;
+            ATB_RedrawButtonClick(2, none);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- tools and menus --------------------------------------------------------------------------------------
+
+void SIMMAIN::toggleBand(bool& flag, const char* band, const char* menu) {
+    flag = !flag;
+    setCheck(menu, flag);
+    if (forms::Band* b = atvSchema->band(QString::fromLatin1(band))) b->setVisible(flag);
+    atvSchema->recalcLayout();
+}
+
+void SIMMAIN::toggleView(const QString& n) {
+    shared::EditorViewSettings& v = m_.view;
+    if (n == u"M_Pnotes" || n == u"ATB_PageNotes")
+        v.PageNotesOn = !v.PageNotesOn;
+    else if (n == u"M_Dnotes" || n == u"ATB_DesignNotes")
+        v.DesignNotesOn = !v.DesignNotesOn;
+    else if (n == u"M_Nodes" || n == u"ATB_Nodes")
+        v.NodesOn = v.NodesOn != 0 ? 0 : 1;
+    else if (n == u"M_Ratsnest" || n == u"ATB_Ratsnets")
+        v.RatsnestOn = v.RatsnestOn != 0 ? 0 : 1;
+    else if (n == u"M_Bitmaps" || n == u"ATB_Bitmaps")
+        v.BitmapsOn = v.BitmapsOn != 0 ? 0 : -1;
+    else if (n == u"M_Entry" || n == u"ATB_Entries")
+        v.EntriesMode = v.EntriesMode != 0 ? 0 : 512;
+    else if (n == u"M_PageO" || n == u"ATB_PageOutline")
+        v.PageOutlineOn = v.PageOutlineOn != 0 ? 0 : -1;
+    else if (n == u"M_Mono" || n == u"ATB_Monochrome")
+        v.MonochromeMode = v.MonochromeMode != 0 ? 0 : 8;
+    else if (n == u"M_Ruler" || n == u"ATB_Ruler")
+        v.RulerOn = !v.RulerOn;
+    v.DrawFlags = (v.EntriesMode != 0 ? 0x200 : 0) | (v.MonochromeMode != 0 ? 8 : 0);
+    SyncViewChecks();
+    RedrawView();
+}
+
+void SIMMAIN::ToolClick(forms::Tool* t) {
+    if (!t) return;
+    MenuClick(t->name());
+}
+
+void SIMMAIN::MenuClick(const QString& n) {
+    bool isNumber = false;
+    const int id = n.toInt(&isNumber);
+    if (isNumber && id >= 3000 && id <= 3010) {
+        SelectFunctionTool(id - 3000);
+        return;
+    }
+    if (isNumber && id >= 4000 && id <= 4010) {
+        OptionToolChosen(*this, id - 4000);
+        return;
+    }
+    static const QStringList viewToggles{
+        QStringLiteral("M_Pnotes"),        QStringLiteral("ATB_PageNotes"),   QStringLiteral("M_Dnotes"),
+        QStringLiteral("ATB_DesignNotes"), QStringLiteral("M_Nodes"),         QStringLiteral("ATB_Nodes"),
+        QStringLiteral("M_Ratsnest"),      QStringLiteral("ATB_Ratsnets"),    QStringLiteral("M_Bitmaps"),
+        QStringLiteral("ATB_Bitmaps"),     QStringLiteral("M_Entry"),         QStringLiteral("ATB_Entries"),
+        QStringLiteral("M_PageO"),         QStringLiteral("ATB_PageOutline"), QStringLiteral("M_Mono"),
+        QStringLiteral("ATB_Monochrome"),  QStringLiteral("M_Ruler"),         QStringLiteral("ATB_Ruler")};
+    if (viewToggles.contains(n)) {
+        toggleView(n);
+        return;
+    }
+    int32_t none = 0;
+    if (n == u"ATB_ZoomUp") {
+        view.LastPointX = -view.ViewOriginX == 0 ? view.ViewOriginX : view.ViewOriginX;
+        view.ZoomInOut(1);
+    } else if (n == u"ATB_ZoomDn") {
+        view.ZoomInOut(0);
+    } else if (n == u"ATB_BlockZoom") {
+        blockZoomArmed_ = !blockZoomArmed_;
+        setCheck("ATB_BlockZoom", blockZoomArmed_);
+    } else if (n == u"ATB_Redraw") {
+        ATB_RedrawButtonClick(view.RedrawMode, none);
+    } else if (n == u"ATB_Current") {
+        ATB_ZoomModeValueClick(0);
+    } else if (n == u"ATB_Center") {
+        ATB_ZoomModeValueClick(1);
+    } else if (n == u"ATB_Page") {
+        ATB_ZoomModeValueClick(2);
+    } else if (n == u"ATB_Component") {
+        ATB_ZoomModeValueClick(3);
+    } else if (n == u"ATB_Grid") {
+        GridOn = !GridOn;
+        setCheck("ATB_Grid", GridOn);
+        RedrawView();
+    } else if (n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
+        if (view.ViewKernelDC) G_SetGridMode(view.ViewKernelDC, n.right(1).toInt());
+        GridOn = true;
+        setCheck("ATB_Grid", true);
+        RedrawView();
+    } else if (n == u"ATB_Snap") {
+        // The view takes no drawing input: snap only steers the pointer operations.
+    } else if (n == u"M_Inches" || n == u"ATB_Inches" || n == u"M_Mm" || n == u"ATB_Millimeters") {
+        view.DisplayUnit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
+        m_.view.DisplayUnit = view.DisplayUnit;
+        FillGridSnapLists();
+        FillZoomValueList();
+        SyncViewChecks();
+        RedrawView();
+    } else if (n == u"ATB_XY" || n == u"ATB_Distance" || n == u"M_Coords") {
+        DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";
+        setCheck("M_Coords", !DistanceMode);
+        if (forms::Tool* c = tool("ATB_Coordinates"))
+            c->setPicture(
+                shared::LetterIcon(DistanceMode ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),
+                qRgb(0xFF, 0xFF, 0x00));
+    } else if (n.startsWith(QStringLiteral("M_XYMeasure"))) {
+        const int index = n.right(1).toInt();
+        if (m_.view.RulerOn) drawRulers(2);
+        MeasureOrigin = index;
+        if (index == 1) GetBranchFrame(m_);
+        if (m_.view.RulerOn) drawRulers(0);
+        for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == index);
+    } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
+        const int type = n.right(1).toInt();
+        m_.view.RulerType = type;
+        for (int i = 0; i <= 3; ++i)
+            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == type);
+        if (type == 3) {
+            const QString answer =
+                shared::AskQuery(ctx_, shared::Msg(ctx_, "Custom ruler step (1 to 10)", "991495"), QString(),
+                                 compat::CStr(m_.view.CustomRulerCalibration))
+                    .trimmed();
+            const double v = compat::StrToNumber(answer);
+            if (!answer.isEmpty() && v >= 1 && v <= 10) m_.view.CustomRulerCalibration = v;
+        }
+        RedrawView();
+    } else if (n == u"M_ZoomFactor") {
+        if (shared::AskZoomFactor(ctx_, view.ZoomFactor)) m_.view.ZoomFactor = view.ZoomFactor;
+    } else if (n == u"M_Sbars") {
+        ScrollBarsShown = !ScrollBarsShown;
+        setCheck("M_Sbars", ScrollBarsShown);
+        Form_Resize();
+    } else if (n == u"M_ToolTip" || n == u"ATB_ToolTip") {
+        ToolTipsOn = !ToolTipsOn;
+        setCheck("M_ToolTip", ToolTipsOn);
+        setCheck("ATB_ToolTip", ToolTipsOn);
+        atvSchema->setToolTipsShown(ToolTipsOn);
+    } else if (n == u"M_Functions") {
+        toggleBand(bands.functions, "FunctionTools", "M_Functions");
+    } else if (n == u"M_Options") {
+        toggleBand(bands.options, "OptionTools", "M_Options");
+    } else if (n == u"M_Standard") {
+        toggleBand(bands.standard, "B_Standard", "M_Standard");
+    } else if (n == u"M_Page") {
+        toggleBand(bands.pages, "B_Pages", "M_Page");
+    } else if (n == u"M_Position") {
+        toggleBand(bands.position, "B_Position", "M_Position");
+    } else if (n == u"M_Views") {
+        toggleBand(bands.view, "B_View", "M_Views");
+    } else if (n == u"M_Preprocess") {
+        M_Preprocess_Click();
+    } else if (n == u"M_Sim") {
+        M_Sim_Click();
+    } else if (n == u"M_Tsave") {
+        M_Tsave_Click();
+    } else if (n == u"M_TLoad") {
+        M_TLoad_Click();
+    } else if (n == u"M_Fview") {
+        AppendTestPointFile(*this);
+    } else if (n == u"M_FileViews") {
+        SaveTestPointFile(*this);
+    } else if (n == u"M_General") {
+        if (hooks_.ShowDesignInfo)
+            hooks_.ShowDesignInfo(*this);
+        else
+            notYetAvailable(shared::Msg(ctx_, "General...", "9932"));
+    } else if (n == u"M_HierStack") {
+        M_HierStack_Click();
+    } else if (n == u"M_Exit") {
+        ShutDown();
+    } else if (n == u"M_Yes" || n == u"M_No") {
+        PopupAnswer = n == u"M_Yes" ? -1 : 0;
+    } else if (n == u"ATB_Break") {
+        mm::MM_Break();
+    } else if (n == u"ATB_Abort") {
+        mm::MM_Abort();
+    } else if (forms::Tool* t = tool(qPrintable(n))) {
+        if (t->kind() != ToolKind::DropDown && t->kind() != ToolKind::Combo) notYetAvailable(t->caption());
+    }
+}
+
+void SIMMAIN::ComboChosen(forms::Tool* t) {
+    if (!t || ToolbarSetup) return;
+    const QString n = t->name();
+    if (n == u"ATB_PagesValue") {
+        ComboGuard = false;
+        RunPreprocess();
+    } else if (n == u"ATB_ZoomValue") {
+        view.ViewZoom = shared::ZoomFromText(t->text(), view.ViewZoom, view.DisplayUnit);
+        ATB_ZoomModeValueClick(0);
+    }
+}
+
+// ---- page change, preprocess, analysis ------------------------------------------------------------------
+
+bool SIMMAIN::ChangePage(const QString& pageName) {
+    forms::Tool* pages = tool("ATB_PagesValue");
+    if (!pages) return false;
+    pages->setText(pageName);
+    RunPreprocess();
+    return m_.CurPageName == pageName.trimmed();
+}
+
+void SIMMAIN::RunPreprocess() {
+    PageChangePending = true;
+    DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
+    if (ComboGuard) {
+        ComboGuard = false;
+        return;
+    }
+    PageChangePending = false;
+    forms::Tool* pages = tool("ATB_PagesValue");
+    QString name = pages ? pages->text().trimmed() : QString();
+    if (name.isEmpty()) name = QStringLiteral(" ");
+    const int32_t id = OM_FindNameMask(DB_PageMap(), compat::toAnsi(name).constData(), 0, 0);
+    if (id != m_.CurPageId) {
+        if (id == 0 || DB_SetCurPage(id) == 0) {
+            ShowSimKernelError(ctx_, m_, 61, name);
+            if (pages) pages->setText(m_.CurPageName);
+        } else {
+            ClearTestPoints(tps);
+            mm::MM_SaveWork();
+            mm::MM_Exit();
+            ReadCurrentDesign();
+            FillPageSelector();
+            O_Mask(B_Branch(m_.PageOutlineBranch), 0, 1);
+            if (CurrentMenuGroup == 7) m_.SimSymbolId = m_.PageNotesSymbol;
+            KPageRecord page{};
+            if (DB_ReadPage(m_.CurPageId, page) != 0) {
+                view.ViewOriginX = page.centreX;
+                view.ViewOriginY = page.centreY;
+                view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+                view.UpdateZoomValueText();
+                ATB_ZoomModeValueClick(0);
+            } else {
+                RedrawView();
+            }
+            shared::SendAppCommand(ctx_, QStringLiteral("O2KSPCED"), QStringLiteral("UP"));
+            shared::SendAppCommand(ctx_, QStringLiteral("O2KSCHED"), QStringLiteral("UP"));
+            mm::MM_Init();
+            runPreprocess();
+        }
+    }
+    if (ViewPicture->isVisible()) ViewPicture->setFocus();
+    ComboGuard = false;
+}
+
+bool SIMMAIN::runPreprocess() {
+    if (!hooks_.BuildFlatCircuit) {
+        notYetAvailable(shared::Msg(ctx_, "Preprocess", "17161"));
+        return false;
+    }
+    const int32_t userCircuit = m_.CurHierId;
+    const int32_t built = hooks_.BuildFlatCircuit(*this);
+    m_.FlatCircuitValid = built == 0;
+    auto backToUser = [&] {
+        // The user's circuit is current again in the kernel and in the engine.
+        DB_SetCurHier(userCircuit);
+        mm::MM_SetHierarchy(userCircuit, userCircuit);
+    };
+    if (built != 0) {
+        EditMsgLine(shared::Msg(ctx_, "Error in Circuit, Preprocess failed ...", "17392"));
+        backToUser();
+        m_.PreprocessDone = false;
+        return false;
+    }
+    const int32_t previous = DB_CurHier();
+    DB_SetCurHier(m_.FlatHierId);
+    mm::MM_SetHierarchy(m_.FlatHierId, previous);
+    EditMsgLine(shared::Msg(ctx_, "Circuit Preprocess in progress, please wait ...", "17401"));
+    PreprocessMessage.clear();
+    if (mm::MM_Preprocess(LastPreprocess, PreprocessMessage, 1) == 0) {
+        EditMsgLine(shared::Msg(ctx_, "Error in Circuit, Preprocess failed ...", "17392"));
+        backToUser();
+        m_.PreprocessDone = false;
+        return false;
+    }
+    mm::MM_CreateMixSimNetMap();
+    backToUser();
+    mm::MM_Preprocess(LastPreprocess, PreprocessMessage, 2);
+    m_.PreprocessDone = true;
+    EditMsgLine(shared::Msg(ctx_, "Preprocess completed", "17402"));
+    int32_t dc = 0;
+    DrawTestPointFrames(*this, dc);
+    return true;
+}
+
+void SIMMAIN::M_Preprocess_Click() {
+    if (m_.AnalysisWindowOpen) {
+        ctx_.ui().beep();
+        return;
+    }
+    shared::ShowContextHelp(ctx_, 3, 1, 0, 0);
+    EditMsgLine(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
+    TestPointValuesRecorded = false;
+    mm::MM_SaveWork();
+    startPreprocessWindow();
+    RedrawView();
+}
+
+void SIMMAIN::M_Sim_Click() {
+    shared::ShowContextHelp(ctx_, 3, 2, 0, 0);
+    if (!hooks_.ShowAnalysisWindow) {
+        notYetAvailable(shared::Msg(ctx_, "&Analysis...", "174"));
+        return;
+    }
+    m_.AnalysisWindowOpen = true;
+    for (const char* name : {"M_Preprocess", "M_File", "ATB_PagesValue"})
+        if (forms::Tool* t = tool(name)) t->setEnabled(false);
+    hooks_.ShowAnalysisWindow(*this);
+}
+
+// ---- temporary backup -------------------------------------------------------------------------------------
+
+void SIMMAIN::M_Tsave_Click() {
+    if (PointerOperation != 0 || RepeatClick) return;
+    int flag = 0;
+    QString caption;
+    shared::CheckAppsBusy(ctx_, flag, caption);
+    if (flag != 0) return;
+    shared::ShowContextHelp(ctx_, 1, 3, 0, 0);
+    SaveHeap(2);
+    SaveHeap(1);
+    SaveHeap(3);
+    EditMsgLine(shared::Msg(ctx_, "Saving Temporary Backup", "991142"));
+    mm::MM_SaveWork();
+    const QString path = compat::paths::join(JobDir, QStringLiteral("Oxlen2K.TMP"));
+    if (DB_SaveDataBase(path.toLocal8Bit().constData()) == 0) {
+        ShowSimKernelError(ctx_, m_, 80, path);
+        EditMsgLine(shared::Msg(ctx_, "Temporary Backup Save Failed", "991302"));
+    } else {
+        EditMsgLine(shared::Msg(ctx_, "Temporary Backup saved O.K", "991303"));
+    }
+}
+
+void SIMMAIN::M_TLoad_Click() {
+    // Never during a pointer operation or while another module works on the design.
+    if (PointerOperation != 0 || RepeatClick) return;
+    int flag = 0;
+    QString caption;
+    shared::CheckAppsBusy(ctx_, flag, caption);
+    if (flag != 0) return;
+    shared::ShowContextHelp(ctx_, 1, 4, 0, 0);
+    if (ctx_.ui().msgBox(shared::Msg(ctx_, "Load Temporary Backup", "99846"), 4 + 32,
+                         m_.FunctionSetCaption) != ui::Answer::Yes)
+        return;
+    const QString path = compat::paths::join(JobDir, QStringLiteral("Oxlen2K.TMP"));
+    int status = 1, number = 0;
+    shared::OpenFileForInput(ctx_, status, number, path);
+    if (status != 0) return;
+    shared::CloseFileHandle(ctx_, 0, number, path);
+    EditMsgLine(shared::Msg(ctx_, "Loading Temporary Backup", "99849"));
+    // The open design is replaced only by a backup the kernel could load.
+    if (DB_LoadDataBase(path.toLocal8Bit().constData()) == 0) {
+        ShowSimKernelError(ctx_, m_, 81, path);
+        EditMsgLine(shared::Msg(ctx_, "Temporary Backup Load Failed", "991300"));
+        return;
+    }
+    EditMsgLine(shared::Msg(ctx_, "Temporary Backup loaded O.K", "991301"));
+    MakeHeap(2, -1);
+    MakeHeap(1, -1);
+    MakeHeap(3, -1);
+    shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+}
+
+// ---- design browser host ----------------------------------------------------------------------------------
+
+void SIMMAIN::ReadHierStack() {
+    shared::ReadHierStack(m_);
+}
+
+QString SIMMAIN::StackTopName() {
+    return shared::StackTopName(m_);
+}
+
+QString SIMMAIN::HierarchyPathPrefix(int flag) {
+    return shared::HierarchyPathPrefix(m_, flag);
+}
+
+void SIMMAIN::ShowKernelError(int code, const QString& text) {
+    ShowSimKernelError(ctx_, m_, code, text);
+}
+
+void SIMMAIN::ZoomOnComponent(const QString& name) {
+    redrawButtonClick(3, 0, name);
+}
+
+void SIMMAIN::M_HierStack_Click() {
+    shared::ShowContextHelp(ctx_, 4, 2, 0, 0);
+    // The tree window goes with this window (its unload unloads the module's other windows first).
+    designinfo::ShowHierStructure(
+        std::shared_ptr<designinfo::HierTreeHost>(this, [](designinfo::HierTreeHost*) {}), this);
+}
+
+// ---- function tools ---------------------------------------------------------------------------------------
+
+void SIMMAIN::SelectFunctionTool(int t) {
+    if (t < 0 || t > 10) return;
+    const QString text = menus.SetOptionToolsMenu(t, true);
+    menus.sets[size_t(CurrentMenuGroup)].ActiveTool = t;
+    FunctionToolChosen(*this, t);
+    if (!text.isEmpty()) EditMsgLine(text);
+}
+
+void SIMMAIN::ExecFunctionTool(int32_t x, int32_t y) {
+    if (m_.AnalysesRunning) return;
+    ExecuteFunctionTool(*this, x, y);
+}
+
+}  // namespace oxl::mixsim

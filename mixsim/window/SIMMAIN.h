@@ -1,0 +1,201 @@
+#pragma once
+// The mixed-mode simulator's main window: the current schematic page read-only in the view with zoom, grid
+// and rulers, the tool bands and menus, the function tools read from "SIMFSI.MEN", the engine's start and
+// stop, the circuit preprocess of every page change and the module commands of the main program. The
+// circuit preparation, analysis and browser parts are reached through the hook table (mixsim/hooks.h).
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mixsim/hooks.h"
+#include "mixsim/window/sim_module.h"
+#include "mixsim/window/test_points.h"
+#include "o2ksim_export.h"
+#include "platform/com/module.h"
+#include "platform/engines/mixsim/sfl.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/picture_box.h"
+#include "platform/forms/form.h"
+#include "shared/designinfo/hosts.h"
+#include "shared/module_context.h"
+#include "shared/modwin/rulers.h"
+#include "shared/modwin/tool_menus.h"
+#include "shared/modwin/view.h"
+
+class QScrollBar;
+
+namespace oxl::mixsim {
+
+class O2KSIM_EXPORT SIMMAIN : public forms::MainForm,
+                              public com::ModuleMainWindow,
+                              public SimWindowApi,
+                              public designinfo::DesignInfoHost {
+    Q_OBJECT
+public:
+    // owner: the module class (clsOxlsim), which keeps the module state and the hook table.
+    SIMMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner);
+    ~SIMMAIN() override;
+
+    // controls
+    forms::CommandBar* atvSchema = nullptr;
+    forms::PictureBox* ViewPicture = nullptr;
+    QScrollBar* ViewHScroll = nullptr;
+    QScrollBar* ViewVScroll = nullptr;
+    forms::StatusBar* staMessage = nullptr;
+    QImage picProgress;  // the progress bar's drawing surface
+
+    // ModuleMainWindow
+    void AP_ExeCmd(const QString& Cmd) override;
+    void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
+    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
+    void AP_SendCmdAll(const QString& sCommand) override;
+    void ShutDown() override;
+    QWidget& window() override { return *this; }
+
+    // SimWindowApi
+    SimModule& module() override { return m_; }
+    shared::ModuleContext& context() override { return ctx_; }
+    QWidget* widget() override { return this; }
+    void setStatusText(const QString& text) override { EditMsgLine(text); }
+    void redrawButtonClick(int mode, int32_t id = 0, const QString& name = QString()) override;
+    bool runPreprocess() override;
+    void showSimKernelError(int32_t code, const QString& item) override;
+    void setInputBlocked(bool blocked) override;
+    designinfo::DesignInfoHost& designInfoHost() override { return *this; }
+
+    // DesignInfoHost (the hierarchy tree windows and the design browser)
+    void ReadHierStack() override;
+    QString StackTopName() override;
+    QString HierarchyPathPrefix(int flag) override;
+    void ShowKernelError(int code, const QString& text) override;
+    void ZoomOnComponent(const QString& name) override;
+    // Info menu: "Hierarchy Stack..." shows the hierarchy tree window.
+    void M_HierStack_Click();
+
+    // Status line and progress bar.
+    void EditMsgLine(const QString& text);
+    void DrawProgressBar(const QString& text, int32_t percent);
+    QString statusText() const;
+
+    // View.
+    shared::ModuleView view;
+    void OpenDC(int32_t& dc, int32_t mode);
+    void RedrawView();
+    void ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName = nullptr);
+    void ATB_ZoomModeValueClick(int mode);
+    void ZoomToBox();
+    void ViewPicture_Paint();
+    void DrawSimPage(int32_t dc);
+    shared::RulerSettings rulerSettings() const;
+
+    // Start-up pieces and the refresh.
+    bool ReadCurrentDesign();
+    bool RefreshSimulatorState();
+    void SyncViewChecks();
+    void InitSettingsPannel();
+    bool ReadMenuProfile(const QString& profileName);
+    void NormaliseToolShownFlag();
+    void FixPageOutline();
+    void FillPageSelector();
+
+    // Menus and tools by name, as a click on them runs them.
+    void MenuClick(const QString& name);
+    // The page change of the page selector (the selector's text names the page).
+    void RunPreprocess();
+    bool ChangePage(const QString& pageName);
+    void M_Preprocess_Click();
+    void M_Sim_Click();
+    void M_Tsave_Click();
+    void M_TLoad_Click();
+    // The function tool of the current menu group at a design point (a click on the view).
+    void ExecFunctionTool(int32_t x, int32_t y);
+    void SelectFunctionTool(int tool);
+
+    // The simulation functions of the library folder (element 0 the placeholder).
+    std::vector<mm::SimFunctionInfo> SimFunctions;
+    void ScanSimFunctionLibraries();
+
+    // Window state.
+    bool LoadFailed = false;
+    bool Painting = false;
+    bool ViewNotReady = false;
+    bool SkipNextPaint = false;
+    bool FirstResize = true;
+    bool ScrollBarsShown = false;
+    bool ToolbarSetup = false;
+    bool ToolTipsOn = true;
+    bool DistanceMode = false;
+    bool GridOn = false;
+    int32_t PointerOperation = 0;
+    bool RepeatClick = false;
+    bool PageChangePending = false;
+    bool ComboGuard = false;
+    int CurrentMenuGroup = 1;
+    int paintCount = 0;
+    int32_t MeasureOrigin = 0;
+    QString LanguageFolder;
+    QString JobDir, LibDir, ModDir;
+    QString HelpFile;
+    std::string PreprocessMessage;
+    mm::PreprocessResult LastPreprocess{};
+    std::array<bool, 7> AnalysisRunFlags{};
+    bool TestPointValuesRecorded = false;
+    bool SimulationRunning = false;
+    int32_t LastPercent = 0;
+    shared::ToolMenus menus;
+    TestPointState tps;
+    int PopupAnswer = 0;
+    bool RedrawCancelled = false;
+    struct BandFlags {
+        bool standard = true, functions = true, options = true, position = true, view = true, pages = true;
+    } bands;
+    SimHooks& hooks() { return hooks_; }
+
+signals:
+    void NotifyClass(const QString& Aname, const QString& sCommand);
+
+protected:
+    void createControls() override;
+    void connectHandlers() override;
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
+    void Form_Unload(int& Cancel) override;
+
+private:
+    void ToolClick(forms::Tool* tool);
+    void ComboChosen(forms::Tool* tool);
+    void ViewMouseMove(int Button, int Shift, float X, float Y);
+    void ViewMouseDown(int Button, int Shift, float X, float Y);
+    void ViewMouseUp(int Button, int Shift, float X, float Y);
+    void ViewKeyDown(int& KeyCode, int& Shift);
+    void setCheck(const char* name, bool on);
+    forms::Tool* tool(const char* name) const;
+    void toggleBand(bool& flag, const char* band, const char* menu);
+    void toggleView(const QString& name);
+    void drawRulers(int32_t mode);
+    void ShowCursorPosition(double px, double py);
+    void notYetAvailable(const QString& item);
+    void LoadSimSettings();
+    void SaveSimSettings();
+    void LoadModuleFolders();
+    void FillZoomValueList();
+    void FillGridSnapLists();
+    void startPreprocessWindow();
+    void restartEngineAndRefresh(bool undo);
+
+    shared::ModuleContext& ctx_;
+    com::ModuleClass& owner_;
+    SimModule& m_;
+    SimHooks& hooks_;
+    bool boxDragging_ = false;
+    bool blockZoomArmed_ = false;
+    int minWidth_ = 0, minHeight_ = 0;
+    bool settingsRead_ = false;  // the unload writes back only what the start-up has read
+    bool barLayoutRestored_ = false;
+};
+
+}  // namespace oxl::mixsim

@@ -1,0 +1,37 @@
+#pragma once
+// The simulator's settings, caption and folders: the key "MIXSIM" of the settings file, the window caption
+// of a circuit, the job, library and model folders of section "Oxlen2K", the simulation-function scan of the
+// library folder and the placement of a window over another.
+#include <QString>
+#include <vector>
+
+#include "o2ksim_export.h"
+#include "platform/engines/mixsim/sfl.h"
+
+class QWidget;
+
+namespace oxl::shared {
+class ModuleContext;
+}
+
+namespace oxl::mixsim {
+
+inline constexpr const char* kSimSettingsKey = "MIXSIM";
+
+// "Oxlen 2000 - Mixed Mode Simulator (CIRCUIT: " + circuit + ")".
+O2KSIM_EXPORT QString SimCaption(shared::ModuleContext& ctx, const QString& circuitName);
+
+struct SimFolders {
+    QString job, lib, models;
+};
+// "JobDir", "LibDir" and "OXSmod" of section "Oxlen2K" (defaults without a drive).
+O2KSIM_EXPORT SimFolders ReadSimFolders(shared::ModuleContext& ctx);
+
+// The simulation functions of the "*.SFL" files of a folder, sorted by number, after the empty placeholder
+// (element 0); a missing or empty folder gives the placeholder only. The files are read as data.
+O2KSIM_EXPORT std::vector<mm::SimFunctionInfo> ScanSimFunctions(const QString& folder);
+
+// Places form centred over parent by their sizes (CenterForm), 700 twips lower (CenterFormLowered).
+O2KSIM_EXPORT void CenterFormLowered(QWidget& form, const QWidget& parent);
+
+}  // namespace oxl::mixsim

@@ -1,0 +1,782 @@
+#include "mixsim/window/test_points.h"
+
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "mixsim/window/SIMMAIN.h"
+#include "mixsim/window/sim_errors.h"
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/ui/interaction.h"
+#include "shared/family/design_context.h"
+#include "shared/family/hier_stack.h"
+#include "shared/module_context.h"
+#include "shared/services/module_state.h"
+#include "spice/data/hierarchy.h"
+
+namespace oxl::mixsim {
+
+using shared::KernelText;
+
+namespace {
+
+// Operation codes of the pointer operations.
+enum Op : int32_t {
+    OpTestPoint = 20,
+    OpWaveform = 21,
+    OpMove = 23,
+    OpReference = 24,
+    OpPreset = 26,
+    OpRefPoint = 31,
+    OpBlockDelete = 50,
+    OpNet = 90,
+    OpPin = 91,
+};
+
+constexpr int32_t kRefPointKind = 0x10;
+
+void markModified() {
+    const int32_t changed = 1;
+    if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &changed, 4);
+}
+
+bool optionPressed(SIMMAIN& w, int option) {
+    forms::Tool* t = w.menus.optionTools[size_t(option)];
+    return t && t->checked();
+}
+
+// The kind of a placing tool from its pressed options (the last pressed in order wins); 0 when none of the
+// tested options is pressed.
+int32_t placingKind(SIMMAIN& w, int tool, bool& anyPressed) {
+    static const int32_t testPoint[] = {0x4080, 0x4120, 0x4240};
+    static const int32_t waveform[] = {0x480, 0x520, 0x640};
+    static const int32_t reference[] = {0x800, 0x802, 0x801, 0x803, 0x804, 0x825, 0x805, 0x826, 0x806, 0x827};
+    static const int32_t preset[] = {0x104F, 0x104C, 0x1048, 0x1046, 0x1045, 0x1041, 0x104D};
+    anyPressed = false;
+    int32_t kind = 0;
+    auto scan = [&](const int32_t* kinds, int count, int tested) {
+        for (int o = 0; o < tested; ++o)
+            if (optionPressed(w, o)) {
+                anyPressed = true;
+                if (o < count) kind = kinds[o];
+            }
+    };
+    switch (tool) {
+        case 2:
+            scan(testPoint, 3, 3);
+            break;
+        case 3:
+            scan(waveform, 3, 4);
+            break;
+        case 4:
+            scan(reference, 10, 10);
+            break;
+        case 5:
+            scan(preset, 7, 7);
+            break;
+        case 9:
+            anyPressed = true;
+            kind = kRefPointKind;
+            break;
+        default:
+            break;
+    }
+    return kind;
+}
+
+int32_t operationOfTool(int tool) {
+    switch (tool) {
+        case 2:
+            return OpTestPoint;
+        case 3:
+            return OpWaveform;
+        case 4:
+            return OpReference;
+        case 5:
+            return OpPreset;
+        default:
+            return OpRefPoint;
+    }
+}
+
+int toolOfOperation(int32_t op) {
+    switch (op) {
+        case OpTestPoint:
+            return 2;
+        case OpWaveform:
+            return 3;
+        case OpReference:
+            return 4;
+        case OpPreset:
+            return 5;
+        default:
+            return 9;
+    }
+}
+
+void startPointerOperation(SIMMAIN& w, int32_t op) {
+    w.PointerOperation = op;
+    w.tps.cancel = false;
+    shared::PublishModuleState(w.context(), -1, op);
+    for (const char* name : {"M_File", "M_Preprocess"})
+        if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(false);
+}
+
+void endPointerOperation(SIMMAIN& w) {
+    w.PointerOperation = 0;
+    w.RepeatClick = false;
+    w.tps.cancel = false;
+    if (!w.module().AnalysisWindowOpen)
+        for (const char* name : {"M_File", "M_Preprocess"})
+            if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(true);
+    shared::PublishModuleState(w.context(), -1, 0);
+    w.EditMsgLine(QString());
+}
+
+// The component under a design point and its hit entry; 0 when none.
+int32_t coverComponent(SIMMAIN& w, int32_t x, int32_t y, int32_t& entry) {
+    entry = 0;
+    const int32_t distance = std::max(w.view.PickDistance, w.view.ViewZoom * 4);
+    return C_CoverComponent(x, y, distance, entry, 0, 0, 0);
+}
+
+}  // namespace
+
+// ---- kinds ----------------------------------------------------------------------------------------------
+
+int32_t TestPointKindClass(int32_t kind) {
+    static const int32_t patterns[] = {0x104F, 0x104C, 0x1048, 0x1046, 0x1041, 0x10,  0x800,
+                                       0x4080, 0x4120, 0x4240, 0x480,  0x520,  0x640, 8};
+    for (int32_t p : patterns)
+        if ((kind & p) == p) return p;
+    return 0;
+}
+
+namespace {
+enum class KindClass { TestPoint, Waveform, Reference, Preset, Other };
+KindClass classOf(int32_t kind) {
+    switch (TestPointKindClass(kind)) {
+        case 0x4080:
+        case 0x4120:
+        case 0x4240:
+            return KindClass::TestPoint;
+        case 0x480:
+        case 0x520:
+        case 0x640:
+            return KindClass::Waveform;
+        case 0x10:
+        case 0x800:
+            return KindClass::Reference;
+        case 0x104F:
+        case 0x104C:
+        case 0x1048:
+        case 0x1046:
+        case 0x1041:
+            return KindClass::Preset;
+        default:
+            return KindClass::Other;
+    }
+}
+}  // namespace
+
+void TestPointColours(int32_t kind, int32_t& frame, int32_t& label) {
+    switch (classOf(kind)) {
+        case KindClass::TestPoint:
+            frame = 14;
+            break;
+        case KindClass::Waveform:
+        case KindClass::Reference:
+            frame = 8;
+            break;
+        case KindClass::Preset:
+            frame = 5;
+            break;
+        case KindClass::Other:
+            frame = 11;
+            break;
+    }
+    label = frame + 128;
+}
+
+QString TestPointClassName(SIMMAIN& w, int32_t kind) {
+    shared::ModuleContext& ctx = w.context();
+    switch (classOf(kind)) {
+        case KindClass::TestPoint:
+            return shared::Msg(ctx, "Test point marker", "17295");
+        case KindClass::Waveform:
+            return shared::Msg(ctx, "Waveform marker", "17296");
+        case KindClass::Reference:
+            return shared::Msg(ctx, "Reference Point marker:", "17294");
+        case KindClass::Preset:
+            return shared::Msg(ctx, "Preset marker", "17193");
+        case KindClass::Other:
+            break;
+    }
+    return {};
+}
+
+// ---- the list -------------------------------------------------------------------------------------------
+
+void ClearTestPoints(TestPointState& s) {
+    s.list.assign(1, TestPoint{});
+}
+
+void ReloadTestPoints(SIMMAIN& w) {
+    TestPointState& s = w.tps;
+    ClearTestPoints(s);
+    const int32_t n = mm::MM_TpCount();
+    if (n <= 0) return;
+    const auto& sizes = w.module().tables.TextSizeTable;
+    s.list.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        mm::ProbeRecord r;
+        mm::MM_GetAllTp(i, r);
+        TestPoint& tp = s.list[size_t(i)];
+        tp = TestPoint{};
+        tp.label = compat::fromAnsi(QByteArray::fromStdString(r.label)).trimmed();
+        tp.index = i;
+        tp.flags = r.flags | 1;
+        tp.kind = r.kind;
+        tp.x = r.x;
+        tp.y = r.y;
+        tp.page = r.page;
+        tp.textWidth = sizes[3];
+        tp.textHeight = sizes[4];
+        int32_t extent[2] = {0, 0};
+        G_GetTextSize(tp.textWidth, tp.textHeight, int32_t(tp.label.size()), extent);
+        tp.boxWidth = extent[0] + 81280;
+        tp.boxHeight = extent[1] + 81280;
+        tp.boxX = tp.x - 40640;
+        tp.boxY = tp.y - 25400;
+    }
+}
+
+void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark) {
+    if (mark && (tp.flags & 0x100) != 0) return;
+    if (tp.page != DB_CurPage() || tp.page == 0) return;
+    const shared::EditorViewSettings& v = w.module().view;
+    G_SetDrawMode(dc, v.EntriesMode | v.MonochromeMode);
+    int32_t frame = 0, label = 0, style = 16;
+    if (v.MonochromeMode != 0) {
+        style = 0;
+    } else {
+        TestPointColours(tp.kind, frame, label);
+    }
+    G_SetColor(dc, frame);
+    G_SetWidth(dc, 1);
+    G_SetStyle(dc, style);
+    G_Rectangle(dc, tp.x, tp.y, tp.boxWidth, tp.boxHeight, tp.angle);
+    G_SetColor(dc, label);
+    G_SetTextMode(dc, tp.angle, tp.textWidth, tp.textHeight);
+    G_Text(dc, tp.x + 12700, tp.y + 12700, compat::toAnsi(tp.label).constData());
+    if (mark && index >= 0 && size_t(index) < w.tps.list.size()) w.tps.list[size_t(index)].flags |= 1;
+}
+
+void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask) {
+    ReloadTestPoints(w);
+    const int32_t page = DB_CurPage();
+    for (const TestPoint& tp : w.tps.list) {
+        if (tp.index == w.tps.movingIndex && w.tps.movingIndex >= 0) continue;
+        if ((tp.flags & mask) != 0 && tp.page == page) DrawTestPoint(w, dc, tp.index, tp, true);
+    }
+}
+
+void DrawTestPointFrames(SIMMAIN& w, int32_t& dc) {
+    w.OpenDC(dc, 1);
+    const int32_t page = DB_CurPage();
+    for (const TestPoint& tp : w.tps.list) {
+        if (tp.page != page || tp.page == 0) continue;
+        G_SetDrawMode(dc, 2);
+        G_SetStyle(dc, 16);
+        G_Rectangle(dc, tp.x, tp.y, tp.boxWidth, tp.boxHeight, tp.angle);
+    }
+    DrawTestPoints(w, dc, 1);
+    G_CloseDC(dc, 1);
+}
+
+bool FindTestPointAt(SIMMAIN& w, int32_t x, int32_t y, int32_t& index, TestPoint& tp) {
+    index = -1;
+    const int32_t page = w.module().CurPageId;
+    for (const TestPoint& e : w.tps.list) {
+        if (e.page != page || e.page == 0) continue;
+        const double a0 = e.angle / 1000.0;
+        const double dx = x - e.boxX, dy = y - e.boxY;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        double a = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+        if (a < 0) a += 360;
+        const double t = (a - a0) * std::numbers::pi / 180.0;
+        const int32_t px = int32_t(std::nearbyint(std::cos(t) * r + e.boxX));
+        const int32_t py = int32_t(std::nearbyint(std::sin(t) * r + e.boxY));
+        if (px >= e.boxX && px <= e.boxX + e.boxWidth && py >= e.boxY && py <= e.boxY + e.boxHeight) {
+            index = e.index;
+            tp = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FindTestPointOfKind(SIMMAIN& w, int32_t kind, int32_t& index, TestPoint& tp) {
+    index = -1;
+    const int32_t page = DB_CurPage();
+    for (const TestPoint& e : w.tps.list)
+        if (e.page == page && e.page != 0 && e.kind == kind) {
+            index = e.index;
+            tp = e;
+            return true;
+        }
+    return false;
+}
+
+void EraseTestPoint(SIMMAIN& w, int32_t dc, bool remove, int32_t index, const TestPoint& tp) {
+    G_SetDrawMode(dc, 2);
+    G_SetStyle(dc, 16);
+    G_Rectangle(dc, tp.x, tp.y, tp.boxWidth, tp.boxHeight, tp.angle);
+    if (remove && index >= 0 && size_t(index) < w.tps.list.size()) {
+        mm::ProbeRecord& probe = w.module().ProbeRecord;
+        probe.index = index;
+        mm::MM_DeleteTp(probe);
+    }
+}
+
+bool DeleteTestPointsInBlock(SIMMAIN& w, const KRect& block) {
+    if (mm::MM_TpCount() <= 0) return false;
+    ReloadTestPoints(w);
+    bool deleted = false;
+    const int32_t page = DB_CurPage();
+    const int32_t x1 = std::min(block.x1, block.x2), x2 = std::max(block.x1, block.x2);
+    const int32_t y1 = std::min(block.y1, block.y2), y2 = std::max(block.y1, block.y2);
+    for (auto it = w.tps.list.rbegin(); it != w.tps.list.rend(); ++it) {
+        const TestPoint& e = *it;
+        if (e.page != page || e.page == 0) continue;
+        const int32_t cx = e.boxX + e.boxWidth / 2, cy = e.boxY + e.boxHeight / 2;
+        if (cx < x1 || cx > x2 || cy < y1 || cy > y2) continue;
+        mm::ProbeRecord& probe = w.module().ProbeRecord;
+        probe.index = e.index;
+        mm::MM_DeleteTp(probe);
+        deleted = true;
+    }
+    if (deleted) markModified();
+    return deleted;
+}
+
+KPoint ReferencePoint(const TestPointState& s, int32_t page) {
+    for (const TestPoint& e : s.list)
+        if (e.page == page && e.page != 0 && e.kind == kRefPointKind) return {e.x, e.y};
+    return {0, 0};
+}
+
+// The reference point's cross, in the highlight colour, so that the measuring origin is visible.
+void DrawReferenceMarks(SIMMAIN& w, int32_t dc) {
+    int32_t index = -1;
+    TestPoint tp;
+    if (!FindTestPointOfKind(w, kRefPointKind, index, tp)) return;
+    const int32_t s = w.view.ViewZoom * 6;
+    G_SetDrawMode(dc, 0);
+    G_SetStyle(dc, 0);
+    G_SetColor(dc, w.module().tables.HighlightColour);
+    G_Line(dc, tp.x - s, tp.y, tp.x + s, tp.y);
+    G_Line(dc, tp.x, tp.y - s, tp.x, tp.y + s);
+}
+
+// ---- the function tools -----------------------------------------------------------------------------------
+
+namespace {
+
+bool sweepPick(SIMMAIN& w, int32_t component) {
+    struct Pick {
+        const char* flag;
+        AnalysisPick pick;
+    };
+    static const Pick picks[] = {{"DCSWEEP", AnalysisPick::DcSweep},
+                                 {"MONTECARLO", AnalysisPick::MonteCarlo},
+                                 {"PARAMSWEEP", AnalysisPick::ParamSweep}};
+    for (const Pick& p : picks) {
+        if (shared::KernelString(QString::fromLatin1(p.flag)).trimmed() != u"1") continue;
+        if (component == 0) return true;
+        if (w.hooks().AnalysisPicked) w.hooks().AnalysisPicked(w, p.pick);
+        return true;
+    }
+    return false;
+}
+
+void enterSubCircuit(SIMMAIN& w, int32_t component) {
+    SimModule& m = w.module();
+    shared::ModuleContext& ctx = w.context();
+    if (optionPressed(w, 0)) {
+        LeaveSubCircuit(w);
+        return;
+    }
+    if (component == 0) return;
+    KComponentRecord rec{};
+    C_ReadComponent(component, rec);
+    int32_t hierarchy = 0, fromComponent = 0;
+    QString name;
+    spicedata::FindSubHierarchy(hierarchy, name, fromComponent, component, rec.symbolId);
+    if (hierarchy <= 0) {
+        w.EditMsgLine(shared::Msg(ctx, "Assign Hierarchy down ", "991466") +
+                      QStringLiteral(": not yet available"));
+        return;
+    }
+    DB_ChangePageDispl(m.CurPageId, w.view.ViewOriginX, w.view.ViewOriginY, 1, w.view.ViewZoom);
+    int32_t status = 1;
+    shared::PushHierStack(m, status, component);
+    if (status != 0) return;
+    if (DB_SetCurHier(hierarchy) == 0) {
+        shared::PopHierStack(m, status);
+        return;
+    }
+    // Every module, this window included, refreshes from the other circuit.
+    shared::SendAppCommandAll(w.context(), QStringLiteral("UP"));
+}
+
+}  // namespace
+
+bool LeaveSubCircuit(SIMMAIN& w) {
+    SimModule& m = w.module();
+    int32_t status = 1;
+    shared::ReadHierStack(m);
+    // Entry 0 is the current circuit; entry 1 the descent into it.
+    if (m.HierStack.size() < 2) return false;
+    const shared::HierStackEntry top = m.HierStack[1];
+    // The parent by the family's stack rule: its exact name, else the 15-character prefix decided by the
+    // component the record holds.
+    const int32_t parent = shared::FindStackHierarchy(top);
+    if (parent <= 0) return false;
+    shared::PopHierStack(m, status);
+    if (status != 0) return false;
+    DB_ChangePageDispl(m.CurPageId, w.view.ViewOriginX, w.view.ViewOriginY, 1, w.view.ViewZoom);
+    if (DB_SetCurHier(parent) == 0) return false;
+    // Every module, this window included, refreshes from the other circuit.
+    shared::SendAppCommandAll(w.context(), QStringLiteral("UP"));
+    return true;
+}
+
+void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
+    SimModule& m = w.module();
+    shared::ModuleContext& ctx = w.context();
+    TestPointState& s = w.tps;
+    int32_t entry = 0;
+    const int32_t component = coverComponent(w, x, y, entry);
+    m.cpDCid = component;
+    m.ProbeRecord.x = x;
+    m.ProbeRecord.y = y;
+    m.ProbeRecord.page = m.CurPageId;
+    m.ProbeRecord.pickDistance = std::max(w.view.PickDistance, w.view.ViewZoom * 4);
+    m.ProbeRecord.window = &w;
+    if (component != 0) {
+        KComponentRecord rec{};
+        C_ReadComponent(component, rec);
+        KSymbolRecord sym{};
+        m.PickedSymbolName =
+            S_ReadSymbol(rec.symbolId, sym) ? KernelText(sym.name).trimmed().left(15) : QString();
+        m.ProbeRecord.component = component;
+        m.ProbeRecord.entry = entry;
+    }
+    if (m.AnalysisWindowOpen && sweepPick(w, component)) return;
+    const int tool = w.menus.sets[size_t(w.CurrentMenuGroup)].ActiveTool;
+    switch (tool) {
+        case 0: {
+            if (component == 0) {
+                ctx.ui().beep();
+                return;
+            }
+            if (optionPressed(w, 0)) {
+                if (w.hooks().ShowParameterSetup)
+                    w.hooks().ShowParameterSetup(w);
+                else
+                    w.EditMsgLine(shared::Msg(ctx, "Assign Parameters ", "17298").trimmed() +
+                                  QStringLiteral(": not yet available"));
+            } else if (optionPressed(w, 1)) {
+                if (w.hooks().ShowFunctionEditor)
+                    w.hooks().ShowFunctionEditor(w);
+                else
+                    w.EditMsgLine(shared::Msg(ctx, "Edit Simulation Function", "17297") +
+                                  QStringLiteral(": not yet available"));
+            } else {
+                ctx.ui().beep();
+            }
+            return;
+        }
+        case 1:
+            enterSubCircuit(w, component);
+            return;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 9: {
+            bool any = false;
+            const int32_t kind = placingKind(w, tool, any);
+            if (!any || kind == 0) {
+                // The test-point tool with only its multimeter option: the engine has no multimeter probe.
+                if (tool == 2 && optionPressed(w, 3))
+                    w.EditMsgLine(shared::Msg(ctx, "Multimeter", "17250") +
+                                  QStringLiteral(": not yet available"));
+                return;
+            }
+            m.ProbeRecord.kind = kind;
+            m.ProbeRecord.index = -1;
+            m.ProbeRecord.flags = component != 0 && entry > 0 ? 8 : 0;
+            m.ProbeRecord.label.clear();
+            s.scratch = TestPoint{};
+            s.scratch.kind = kind;
+            s.scratch.flags = 1;
+            if (mm::MM_CheckTp(m.ProbeRecord) == 0) {
+                if (tool == 5) {
+                    int32_t dc = 0;
+                    w.OpenDC(dc, 1);
+                    DrawTestPoints(w, dc, 1);
+                    G_CloseDC(dc, 1);
+                }
+                return;
+            }
+            s.scratch.label = compat::fromAnsi(QByteArray::fromStdString(m.ProbeRecord.label)).trimmed();
+            if (tool == 4 || tool == 9) {
+                // One marker of a kind per page: the old one's frame goes before the new one is placed.
+                int32_t hit = -1;
+                TestPoint old;
+                int32_t dc = 0;
+                if (FindTestPointOfKind(w, kind, hit, old)) {
+                    w.OpenDC(dc, 1);
+                    EraseTestPoint(w, dc, false, hit, old);
+                    G_CloseDC(dc, 1);
+                }
+                DrawTestPointFrames(w, dc);
+            }
+            startPointerOperation(w, operationOfTool(tool));
+            return;
+        }
+        case 6: {
+            if (!w.TestPointValuesRecorded) {
+                ctx.ui().beep();
+                return;
+            }
+            int32_t hit = -1;
+            TestPoint tp;
+            if (FindTestPointAt(w, x, y, hit, tp)) m.ProbeRecord.index = hit;
+            if (const auto text = mm::MM_SaveTp(m.ProbeRecord)) {
+                s.recordedText = QString::fromStdString(*text).trimmed();
+                w.EditMsgLine(s.recordedText);
+            }
+            return;
+        }
+        case 7: {
+            int32_t hit = -1;
+            TestPoint tp;
+            if (!FindTestPointAt(w, x, y, hit, tp)) return;
+            s.hitIndex = hit;
+            s.scratch = tp;
+            int32_t dc = 0;
+            w.OpenDC(dc, 1);
+            EraseTestPoint(w, dc, false, hit, tp);
+            G_CloseDC(dc, 1);
+            s.scratch.flags |= 0x100;
+            s.movingIndex = hit;
+            startPointerOperation(w, OpMove);
+            return;
+        }
+        case 8: {
+            if (optionPressed(w, 0)) {
+                w.view.BoxAnchorX = x;
+                w.view.BoxAnchorY = y;
+                startPointerOperation(w, OpBlockDelete);
+                return;
+            }
+            int32_t hit = -1;
+            TestPoint tp;
+            if (!FindTestPointAt(w, x, y, hit, tp)) return;
+            const QString question = shared::Msg(ctx, "Delete ", "99521") + TestPointClassName(w, tp.kind) +
+                                     QStringLiteral(" ") + tp.label + QStringLiteral(" ?");
+            if (ctx.ui().msgBox(question, 4 + 32, SimKernelErrorCaption(m)) != ui::Answer::Yes) return;
+            int32_t dc = 0;
+            w.OpenDC(dc, 1);
+            EraseTestPoint(w, dc, true, hit, tp);
+            G_CloseDC(dc, 1);
+            markModified();
+            w.RedrawView();
+            return;
+        }
+        case 10: {
+            int32_t hit = -1;
+            TestPoint tp;
+            if (!FindTestPointAt(w, x, y, hit, tp)) return;
+            m.ProbeRecord.index = tp.index;
+            mm::MM_TpNetEntryInfo(m.ProbeRecord);
+            const int32_t net = m.ProbeRecord.net;
+            QString text;
+            if (m.ProbeRecord.component != 0) {
+                KComponentRecord rec{};
+                if (C_ReadComponent(m.ProbeRecord.component, rec) > 0)
+                    text = shared::Msg(ctx, "Component: ", "99472") + KernelText(rec.name).trimmed() + u' ';
+            }
+            if (net != 0)
+                text += shared::Msg(ctx, "Net: ", "99931") + KernelText(O_GetName(N_Net(net))).trimmed();
+            s.highlightNet = net;
+            w.EditMsgLine(text);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
+    Q_UNUSED(w);
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+}
+
+void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
+    SimModule& m = w.module();
+    TestPointState& s = w.tps;
+    const int32_t op = w.PointerOperation;
+    const bool cancelled = s.cancel;
+    int32_t dc = 0;
+    switch (op) {
+        case OpTestPoint:
+        case OpWaveform:
+        case OpReference:
+        case OpPreset:
+        case OpRefPoint: {
+            w.PointerOperation = 0;
+            w.SelectFunctionTool(toolOfOperation(op));
+            if (!cancelled) {
+                m.ProbeRecord.x = x;
+                m.ProbeRecord.y = y;
+                mm::MM_AddTp(m.ProbeRecord);
+                ReloadTestPoints(w);
+                w.OpenDC(dc, 1);
+                const int32_t i = m.ProbeRecord.index;
+                if (i >= 0 && size_t(i) < s.list.size()) DrawTestPoint(w, dc, i, s.list[size_t(i)], true);
+                G_CloseDC(dc, 1);
+                markModified();
+            }
+            break;
+        }
+        case OpMove: {
+            w.PointerOperation = 0;
+            s.scratch.flags &= 0xFEFF;
+            s.movingIndex = -1;
+            if (!cancelled && s.hitIndex >= 0 && size_t(s.hitIndex) < s.list.size()) {
+                s.list[size_t(s.hitIndex)] = s.scratch;
+                m.ProbeRecord.index = s.scratch.index;
+                m.ProbeRecord.x = x;
+                m.ProbeRecord.y = y;
+                m.ProbeRecord.kind = s.scratch.kind;
+                m.ProbeRecord.page = s.scratch.page;
+                mm::MM_UpdateTp(m.ProbeRecord);
+                ReloadTestPoints(w);
+                markModified();
+            }
+            w.OpenDC(dc, 1);
+            const int32_t i = s.scratch.index;
+            if (i >= 0 && size_t(i) < s.list.size()) DrawTestPoint(w, dc, i, s.list[size_t(i)], true);
+            G_CloseDC(dc, 1);
+            break;
+        }
+        case OpBlockDelete: {
+            if (!cancelled) {
+                const KRect block{w.view.BoxAnchorX, w.view.BoxAnchorY, x, y};
+                shared::ModuleContext& ctx = w.context();
+                if (ctx.ui().msgBox(shared::Msg(ctx, "Delete Block", "99523"), 4 + 32,
+                                    m.FunctionSetCaption) == ui::Answer::Yes &&
+                    DeleteTestPointsInBlock(w, block))
+                    w.RedrawView();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    endPointerOperation(w);
+}
+
+void CancelPointerOperation(SIMMAIN& w) {
+    if (w.PointerOperation == 0) return;
+    w.tps.cancel = true;
+    FinishPointerOperation(w, w.view.LastPointX, w.view.LastPointY);
+}
+
+void FunctionToolChosen(SIMMAIN& w, int tool) {
+    // Deleting every test point is an option of the delete tool that acts at once.
+    Q_UNUSED(tool);
+}
+
+void OptionToolChosen(SIMMAIN& w, int option) {
+    shared::ModuleContext& ctx = w.context();
+    forms::Tool* t = option >= 0 && option <= 10 ? w.menus.optionTools[size_t(option)] : nullptr;
+    if (!t) return;
+    const int tool = w.menus.sets[size_t(w.CurrentMenuGroup)].ActiveTool;
+    if (option == 10) {
+        CancelPointerOperation(w);
+        t->setChecked(false);
+        return;
+    }
+    // Options of one group press one another out.
+    const int group = t->groupNumber();
+    if (group != 0 && t->checked())
+        for (size_t o = 0; o < w.menus.optionTools.size(); ++o)
+            if (int(o) != option && w.menus.optionTools[o] && w.menus.optionTools[o]->groupNumber() == group)
+                w.menus.optionTools[o]->setChecked(false);
+    if (tool == 8 && option == 1 && t->checked()) {
+        t->setChecked(false);
+        if (ctx.ui().msgBox(shared::Msg(ctx, "Delete All Testpoints", "1792") + QStringLiteral(" ?"), 4 + 32,
+                            w.module().FunctionSetCaption) != ui::Answer::Yes)
+            return;
+        mm::MM_DeleteAllTp();
+        markModified();
+        int32_t dc = 0;
+        DrawTestPointFrames(w, dc);
+        w.RedrawView();
+    }
+    if (tool == 1 && option == 0 && t->checked()) {
+        t->setChecked(false);
+        LeaveSubCircuit(w);
+    }
+}
+
+// ---- value files ------------------------------------------------------------------------------------------
+
+void SaveTestPointFile(SIMMAIN& w) {
+    shared::ModuleContext& ctx = w.context();
+    if (!w.TestPointValuesRecorded) {
+        ctx.ui().beep();
+        w.EditMsgLine(shared::Msg(ctx, "No Test Point values recorded", "17297"));
+        return;
+    }
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Save;
+    r.defaultExt = QStringLiteral("TPS");
+    r.filter = QStringLiteral("Block files(*.TPS)|*.TPS");
+    r.title = shared::Msg(ctx, "Save Recorded Test Point values", "17249");
+    r.initialFolder = w.JobDir;
+    r.fileName = QStringLiteral("Untitled");
+    // The file is written here: it need not exist yet.
+    r.flags = ui::cdl::OverwritePrompt | ui::cdl::HideReadOnly | ui::cdl::PathMustExist;
+    const auto name = ctx.ui().fileDialog(r);
+    if (!name || name->isEmpty()) return;
+    if (mm::MM_TestpointSave(QDir::toNativeSeparators(*name).toStdString()) == 0)
+        w.EditMsgLine(shared::Msg(ctx, "Save of ", "991131") + *name + shared::Msg(ctx, " failed", "99680"));
+}
+
+void AppendTestPointFile(SIMMAIN& w) {
+    shared::ModuleContext& ctx = w.context();
+    ui::FileDialogRequest r;
+    r.kind = ui::FileDialogRequest::Kind::Open;
+    r.defaultExt = QStringLiteral("TPS");
+    r.filter = QStringLiteral("Block files(*.TPS)|*.TPS");
+    r.title = shared::Msg(ctx, "Open Test Point Values Record File for append", "17248");
+    r.initialFolder = w.JobDir;
+    r.flags = ui::cdl::HideReadOnly | ui::cdl::PathMustExist | ui::cdl::FileMustExist;
+    const auto name = ctx.ui().fileDialog(r);
+    if (!name || name->isEmpty()) return;
+    mm::MM_TestpointOpen(QDir::toNativeSeparators(*name).toStdString());
+}
+
+}  // namespace oxl::mixsim

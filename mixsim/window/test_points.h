@@ -1,0 +1,78 @@
+#pragma once
+// Test points and markers on the simulator's view: the window's copy of the engine's list, their drawing
+// and hit tests, the function tools that place, move, delete and read them, the pointer operations those
+// tools start and the ".TPS" value files. The engine keeps the list; the window only mirrors it.
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "o2ksim_export.h"
+#include "oxlkrn/records.h"
+
+namespace oxl::mixsim {
+
+class SIMMAIN;
+struct SimModule;
+
+struct TestPoint {
+    int32_t flags = 0;  // 1 loaded and drawn, 8 picked on a pin, 0x100 being moved
+    int32_t kind = 0;
+    int32_t x = 0, y = 0;
+    int32_t index = 0;
+    int32_t page = 0;
+    int32_t angle = 0;  // the engine keeps none: always 0 after a reload
+    int32_t textWidth = 0, textHeight = 0;
+    int32_t boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
+    QString label;
+};
+
+// The window's test-point state (module-wide in the window).
+struct TestPointState {
+    std::vector<TestPoint> list{TestPoint{}};  // engine order; a single empty entry when there are none
+    TestPoint scratch;
+    int32_t hitIndex = -1;
+    int32_t movingIndex = -1;
+    bool cancel = false;
+    QString recordedText;  // what the value tool read last
+    int32_t highlightNet = 0, highlightNode = 0;
+};
+
+// The class of a kind word (0 for none): the first pattern whose bits are all set.
+O2KSIM_EXPORT int32_t TestPointKindClass(int32_t kind);
+// Frame and label colours of a kind's class.
+O2KSIM_EXPORT void TestPointColours(int32_t kind, int32_t& frame, int32_t& label);
+// The name of a kind's class in the delete question ("" for none).
+O2KSIM_EXPORT QString TestPointClassName(SIMMAIN& w, int32_t kind);
+
+O2KSIM_EXPORT void ClearTestPoints(TestPointState& s);
+O2KSIM_EXPORT void ReloadTestPoints(SIMMAIN& w);
+O2KSIM_EXPORT void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark);
+O2KSIM_EXPORT void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask);
+// Opens the view itself: the frames of the list as last loaded are inverted, then the list is reloaded and
+// drawn.
+O2KSIM_EXPORT void DrawTestPointFrames(SIMMAIN& w, int32_t& dc);
+O2KSIM_EXPORT bool FindTestPointAt(SIMMAIN& w, int32_t x, int32_t y, int32_t& index, TestPoint& tp);
+O2KSIM_EXPORT bool FindTestPointOfKind(SIMMAIN& w, int32_t kind, int32_t& index, TestPoint& tp);
+O2KSIM_EXPORT void EraseTestPoint(SIMMAIN& w, int32_t dc, bool remove, int32_t index, const TestPoint& tp);
+// Deletes the test points of the current page whose hit-box centre lies in the block; true when one went.
+O2KSIM_EXPORT bool DeleteTestPointsInBlock(SIMMAIN& w, const KRect& block);
+
+// The reference point (the marker of kind 0x10 on the current page), (0, 0) when there is none.
+O2KSIM_EXPORT KPoint ReferencePoint(const TestPointState& s, int32_t page);
+O2KSIM_EXPORT void DrawReferenceMarks(SIMMAIN& w, int32_t dc);
+
+// The function tool of menu group 1 at a design point.
+O2KSIM_EXPORT void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y);
+O2KSIM_EXPORT void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y);
+O2KSIM_EXPORT void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y);
+O2KSIM_EXPORT void CancelPointerOperation(SIMMAIN& w);
+O2KSIM_EXPORT void FunctionToolChosen(SIMMAIN& w, int tool);
+O2KSIM_EXPORT void OptionToolChosen(SIMMAIN& w, int option);
+// Go back to the parent circuit (the hierarchy stack's top entry).
+O2KSIM_EXPORT bool LeaveSubCircuit(SIMMAIN& w);
+
+// File menu: the engine's recorded values saved to a ".TPS" file, or a ".TPS" file opened for append.
+O2KSIM_EXPORT void SaveTestPointFile(SIMMAIN& w);
+O2KSIM_EXPORT void AppendTestPointFile(SIMMAIN& w);
+
+}  // namespace oxl::mixsim

@@ -1,0 +1,9 @@
+# The simulator window through the main program's real start-up, on the engine's fixture circuits.
+if(OXL_BUILD_TESTS)
+  oxl_add_test(mixsim_window_tests
+    SOURCES tests/window_test.cpp
+    LIBS O2Ksim oxlen_program_testkit)
+  if(TARGET mixsim_window_tests)
+    set_tests_properties(mixsim_window_tests PROPERTIES TIMEOUT 300)
+  endif()
+endif()

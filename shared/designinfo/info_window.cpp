@@ -1,0 +1,339 @@
+#include "shared/designinfo/info_window.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <cmath>
+
+#include "platform/forms/controls.h"
+#include "platform/forms/geometry.h"
+#include "platform/forms/registry.h"
+#include "platform/os/keys.h"
+#include "shared/modal.h"
+#include "shared/services/help.h"
+#include "shared/services/placement.h"
+
+namespace oxl::designinfo {
+
+namespace {
+
+// The find box's keys go to cboFind_KeyDown before the box handles them; Enter ends there.
+class FindKeys : public QObject {
+public:
+    explicit FindKeys(InfoWindow& form) : QObject(&form), form_(form) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        int code = os::toVirtualKey(*k), shift = os::shiftState(k->modifiers());
+        const bool enter = code == os::vk::Return;
+        form_.cboFind_KeyDown(code, shift);
+        return enter;
+    }
+
+private:
+    InfoWindow& form_;
+};
+
+// The splitter bar: pressed starts the drag, released ends it and drops it where the mouse is.
+class SplitterMouse : public QObject {
+public:
+    explicit SplitterMouse(InfoWindow& form) : QObject(&form), form_(form) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease) return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        const int button = m->button() == Qt::RightButton ? 2 : m->button() == Qt::MiddleButton ? 4 : 1;
+        const int shift = os::shiftState(m->modifiers());
+        const double x = forms::pixelsToTwips(m->position().x()), y = forms::pixelsToTwips(m->position().y());
+        if (e->type() == QEvent::MouseButtonPress) {
+            form_.picSplitter_MouseDown(button, shift, x, y);
+        } else {
+            const QPoint global = m->globalPosition().toPoint();
+            form_.picSplitter_MouseUp(button, shift, x, y);
+            form_.splitterDropped(global);
+        }
+        return false;
+    }
+
+private:
+    InfoWindow& form_;
+};
+
+int32_t nearest(double v) {
+    return int32_t(std::nearbyint(v));  // halves to the even neighbour
+}
+
+}  // namespace
+
+InfoWindow::InfoWindow(std::shared_ptr<DesignInfoHost> host, QString formName)
+    : WindowForm(host->context(), std::move(formName)),
+      hostRef_(std::move(host)),
+      host_(*hostRef_),
+      ctx_(host_.context()) {}
+
+InfoWindow::~InfoWindow() = default;
+
+void InfoWindow::createSharedControls() {
+    tabInfo = forms::makeControl<forms::TabStrip>(*this, nullptr, "tabInfo", {0, 60, 7095, 360});
+    F_List = forms::makeControl<forms::ListBox>(*this, nullptr, "F_List", {60, 480, 2370, 4200});
+    F_List->setSorted(true);
+    tvwHierStructure =
+        forms::makeControl<forms::TreeView>(*this, nullptr, "tvwHierStructure", {60, 480, 2370, 5000});
+    tvwHierStructure->setHeaderHidden(true);
+    tvwHierStructure->hide();
+    lvwInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwInfo", {2490, 480, 4545, 5000});
+    lvwHierInfo = forms::makeControl<forms::ListView>(*this, nullptr, "lvwHierInfo", {2490, 480, 4545, 5000});
+    // The details rows are never edited in place.
+    lvwInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwHierInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwInfo->raise();
+    picSplitter = forms::makeControl<QFrame>(*this, nullptr, "picSplitter", {2430, 480, 60, 5000});
+    picSplitter->setCursor(Qt::SizeHorCursor);
+    fraFrame = forms::makeControl<QGroupBox>(*this, nullptr, "fraFrame", {60, 4800, 2370, 585},
+                                             QStringLiteral("Find"), "99687");
+    cboFind = forms::makeControl<QComboBox>(*this, fraFrame, "cboFind", {60, 210, 2250, 315});
+    cboFind->setEditable(true);
+    cboFind->setInsertPolicy(QComboBox::NoInsert);
+    cboFind->setCompleter(nullptr);  // the window completes the text itself
+    staStatus = forms::makeControl<forms::StatusBar>(*this, nullptr, "staStatus", {0, 5820, 7095, 315});
+    for (int i = 0; i < 7; ++i) staStatus->addPanel().setSpring(i == 0);
+    mnuPopMenus = new QMenu(this);
+    mnuPopMenus->setObjectName(QStringLiteral("mnuPopMenus"));
+    mnuZoom = mnuPopMenus->addAction(QStringLiteral("Zoom"));
+    mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
+    KeyPreview = true;
+}
+
+void InfoWindow::connectSharedHandlers() {
+    cboFind->lineEdit()->installEventFilter(new FindKeys(*this));
+    picSplitter->installEventFilter(new SplitterMouse(*this));
+    connect(cboFind->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { cboFind_Change(); });
+    connect(cboFind, &QComboBox::activated, this, [this](int) { cboFind_Click(); });
+    connect(lvwInfo, &forms::ListView::ColumnClick, this, [this](int c) { lvwInfo_ColumnClick(c); });
+    connect(lvwHierInfo, &forms::ListView::ColumnClick, this, [this](int c) { lvwHierInfo_ColumnClick(c); });
+    connect(lvwInfo, &QTreeWidget::itemDoubleClicked, this, [this] { lvwInfo_DblClick(); });
+    connect(mnuZoom, &QAction::triggered, this, [this] { mnuZoom_Click(); });
+}
+
+// ---- the find box
+
+void InfoWindow::cboFind_Change() {
+    const QString typed = cboFind->currentText();
+    if (typed.isEmpty() || SkipAutoComplete) {
+        SkipAutoComplete = false;
+        return;
+    }
+    for (int i = 0; i < cboFind->count(); ++i) {
+        const QString entry = cboFind->itemText(i);
+        if (!entry.startsWith(typed, Qt::CaseInsensitive)) continue;
+        QLineEdit* edit = cboFind->lineEdit();
+        const int caret = edit->cursorPosition();
+        edit->setText(entry);
+        edit->setSelection(int(entry.size()), caret - int(entry.size()));  // the added rest, highlighted
+        return;
+    }
+}
+
+void InfoWindow::cboFind_Click() {
+    FindListItem();
+}
+
+void InfoWindow::cboFind_KeyDown(int& KeyCode, int&) {
+    if (KeyCode == os::vk::Return)
+        FindListItem();
+    else if (KeyCode == os::vk::Back || KeyCode == os::vk::Delete)
+        SkipAutoComplete = true;
+}
+
+void InfoWindow::FindListItem() {
+    const QString t = cboFind->currentText().trimmed();
+    if (t.isEmpty()) {
+        cboFind->setEditText(QString());
+        return;
+    }
+    int match = -1;
+    for (int i = 0; i < F_List->ListCount() && match < 0; ++i)
+        if (F_List->List(i).trimmed() == t) match = i;
+    if (match < 0) {
+        cboFind->setEditText(QString());
+        return;
+    }
+    ListRefilling = true;
+    F_List->clearSelection();
+    F_List->setCurrentRow(match, QItemSelectionModel::ClearAndSelect);
+    ListRefilling = false;
+    // Selecting the entry is a click on it.
+    F_List_Click();
+    cboFind->lineEdit()->setSelection(0, int(cboFind->currentText().size()));
+}
+
+// ---- window events
+
+void InfoWindow::Form_KeyDown(int& KeyCode, int& Shift) {
+    if (KeyCode == os::vk::Escape) {
+        KeyCode = 0;
+        ctx_.forms().unload(*this);
+    } else if (KeyCode == 'A' && (Shift & os::shift::Ctrl) != 0) {
+        KeyCode = 0;
+        if (F_List->isHidden()) return;  // the tree tab has no item list to select in
+        ListRefilling = true;
+        const bool single = F_List->selectionMode() == QAbstractItemView::SingleSelection;
+        for (int i = 0; i < F_List->ListCount(); ++i)
+            F_List->setCurrentRow(i,
+                                  single ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
+        ListRefilling = false;
+        F_List_Click();
+    }
+}
+
+void InfoWindow::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (os::isCtrlF1(KeyCode, Shift)) shared::ShowHelpTopic(ctx_);
+}
+
+void InfoWindow::Form_Activate() {
+    shared::SetTopmost(ctx_, *this, true);
+}
+
+void InfoWindow::Form_QueryUnload(int&, forms::UnloadMode) {
+    shared::SaveFormPlacement(ctx_, *this);
+    shared::SaveControlPlacement(ctx_, *picSplitter);
+}
+
+void InfoWindow::Form_Resize() {
+    if (windowState() == forms::WindowState::Minimised) return;
+    if (height() < minHeight_ || width() < minWidth_) {
+        moveForm(left(), top(), std::max(width(), minWidth_), std::max(height(), minHeight_));
+        return;  // the snapped size raises its own resize
+    }
+    SizeControls(forms::controlRect(picSplitter).left);
+}
+
+// ---- the splitter bar
+
+void InfoWindow::picSplitter_MouseDown(int, int, double, double) {
+    // While dragged the bar covers the window's whole height wherever it was grabbed.
+    const forms::TwipRect bar = forms::controlRect(picSplitter);
+    moveCtl(picSplitter, bar.left, -scaleHeight(), bar.width, 3 * scaleHeight());
+}
+
+void InfoWindow::picSplitter_MouseUp(int, int, double, double) {
+    const forms::TwipRect bar = forms::controlRect(picSplitter);
+    moveCtl(picSplitter, bar.left, SplitterTop, bar.width, SplitterHeight);
+}
+
+void InfoWindow::splitterDropped(const QPoint& global) {
+    struct Target {
+        QWidget* w;
+        void (InfoWindow::*drop)(QWidget*, double, double);
+    } targets[] = {{F_List, &InfoWindow::F_List_DragDrop},
+                   {tvwHierStructure, &InfoWindow::tvwHierStructure_DragDrop},
+                   {lvwInfo, &InfoWindow::lvwInfo_DragDrop},
+                   {lvwHierInfo, &InfoWindow::lvwHierInfo_DragDrop}};
+    for (const Target& t : targets) {
+        if (!t.w || !t.w->isVisible()) continue;
+        const QPoint local = t.w->mapFromGlobal(global);
+        if (!t.w->rect().contains(local)) continue;
+        (this->*t.drop)(picSplitter, forms::pixelsToTwips(local.x()), forms::pixelsToTwips(local.y()));
+        return;
+    }
+}
+
+void InfoWindow::F_List_DragDrop(QWidget* Source, double X, double) {
+    if (Source == picSplitter) SizeControls(forms::controlRect(F_List).left + X);
+}
+
+void InfoWindow::lvwInfo_DragDrop(QWidget* Source, double X, double) {
+    if (Source == picSplitter) SizeControls(forms::controlRect(lvwInfo).left + X);
+}
+
+void InfoWindow::lvwHierInfo_DragDrop(QWidget* Source, double X, double) {
+    if (Source == picSplitter) SizeControls(forms::controlRect(lvwHierInfo).left + X);
+}
+
+void InfoWindow::tvwHierStructure_DragDrop(QWidget* Source, double X, double) {
+    if (Source == picSplitter) SizeControls(forms::controlRect(tvwHierStructure).left + X);
+}
+
+// ---- the details lists
+
+namespace {
+void sortByColumn(forms::ListView& list, int column) {
+    list.SortKey = column;
+    list.SortAscending = !list.SortAscending;
+    list.setSorted(true);
+}
+}  // namespace
+
+void InfoWindow::lvwInfo_ColumnClick(int column) {
+    sortByColumn(*lvwInfo, column);
+}
+
+void InfoWindow::lvwHierInfo_ColumnClick(int column) {
+    sortByColumn(*lvwHierInfo, column);
+}
+
+void InfoWindow::lvwInfo_BeforeLabelEdit(int& Cancel) {
+    Cancel = 1;
+}
+
+void InfoWindow::lvwHierInfo_BeforeLabelEdit(int& Cancel) {
+    Cancel = 1;
+}
+
+void InfoWindow::lvwInfo_DblClick() {
+    if (lvwInfo->ItemCount() > 0) F_List_DblClick();
+}
+
+void InfoWindow::mnuZoom_Click() {
+    F_List_DblClick();
+}
+
+int32_t InfoWindow::ColumnWidth(InfoWindow& form, forms::ListView& list, int column) {
+    QTreeWidgetItem* header = list.headerItem();
+    const QString caption = header ? header->text(column - 1) : QString();
+    int32_t best = caption.trimmed().isEmpty() ? 0 : nearest(form.textWidth(caption));
+    for (int row = 1; row <= list.ItemCount(); ++row) {
+        const forms::ListView::Item* item = list.ItemAt(row);
+        const QString text = column == 1 ? item->Text() : item->SubItems(column - 1);
+        const double w = form.textWidth(text);
+        if (w > best) best = nearest(w);
+    }
+    const int32_t width = nearest(form.textWidth(QStringLiteral("    ")) + best);
+    return width < 1 ? nearest(forms::pixelsToTwips(list.columnWidth(column - 1))) : width;
+}
+
+int32_t InfoWindow::DetailColumnWidth(int column) {
+    return ColumnWidth(*this, *lvwInfo, column);
+}
+
+int32_t InfoWindow::HierDetailColumnWidth(int column) {
+    return ColumnWidth(*this, *lvwHierInfo, column);
+}
+
+// ---- placement
+
+void InfoWindow::RestorePlacements() {
+    // A saved bar outside the window starts from 0 (and so from the least split at the first layout).
+    const forms::TwipRect bar = forms::controlRect(picSplitter);
+    int top = int(bar.top), left = int(bar.left), h = int(bar.height), w = int(bar.width);
+    shared::RestoreControlPlacement(ctx_, *picSplitter, top, left, w, h);
+    if (top < 0 || top > height()) top = 0;
+    if (left < 0 || left > width()) left = 0;
+    moveCtl(picSplitter, left, top, w, h);
+    int ftop = 0, fleft = 0, fw = 0, fh = 0;
+    if (shared::RestoreFormPlacement(ctx_, *this, ftop, fleft, fw, fh))
+        pendingPlace_ = forms::TwipRect{double(fleft), double(ftop), double(fw), double(fh)};
+}
+
+void InfoWindow::ApplySavedPlacement() {
+    if (!pendingPlace_) return;
+    const forms::TwipRect r = *pendingPlace_;
+    pendingPlace_.reset();
+    moveForm(r.left, r.top, r.width, r.height);
+}
+
+void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner) {
+    shared::ShowModeless(ctx, form, owner, true);
+    form.ApplySavedPlacement();
+}
+
+}  // namespace oxl::designinfo

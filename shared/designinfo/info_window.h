@@ -1,0 +1,118 @@
+#pragma once
+// The frame both design browsers share: the controls their common handlers act on (item list, find box,
+// details lists, tree, splitter bar, status bar, pop-up menu), the find box, the window keys, the splitter
+// drag and drop, the details lists' sorting and column widths, and the saved placement. The SPICE editor's
+// and the simulator's browser derive from it and add their tabs, lists and details.
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QMenu>
+#include <memory>
+#include <optional>
+
+#include "platform/forms/controls/common_controls.h"
+#include "platform/forms/form.h"
+#include "platform/forms/registry.h"
+#include "shared/designinfo/hosts.h"
+
+namespace oxl::designinfo {
+
+class OXLDESIGNINFO_EXPORT InfoWindow : public forms::WindowForm {
+    Q_OBJECT
+public:
+    InfoWindow(std::shared_ptr<DesignInfoHost> host, QString formName);
+    ~InfoWindow() override;
+
+    forms::Ctl<forms::TabStrip> tabInfo;
+    forms::Ctl<forms::ListBox> F_List;
+    forms::Ctl<forms::TreeView> tvwHierStructure;
+    forms::Ctl<forms::ListView> lvwInfo, lvwHierInfo;
+    forms::Ctl<QFrame> picSplitter;
+    forms::Ctl<QGroupBox> fraFrame;
+    forms::Ctl<QComboBox> cboFind;
+    forms::Ctl<forms::StatusBar> staStatus;
+    QMenu* mnuPopMenus = nullptr;
+    QAction* mnuZoom = nullptr;
+
+    // True while the window changes the item list's selection itself: the list's reaction then does nothing.
+    bool ListRefilling = false;
+    // Set by Backspace or Delete in the find box: its next text change is not completed.
+    bool SkipAutoComplete = false;
+    int32_t SplitterTop = 0, SplitterHeight = 0;  // the splitter bar at rest
+
+    // ---- what each browser adds
+    virtual void SizeControls(double X) = 0;
+    virtual void F_List_Click() = 0;
+    virtual void F_List_DblClick() = 0;
+
+    // ---- the find box
+    void cboFind_Change();
+    void cboFind_Click();
+    void cboFind_KeyDown(int& KeyCode, int& Shift);
+    void FindListItem();
+
+    // ---- window events
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
+    void Form_Activate() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
+    void Form_Resize() override;
+
+    // ---- the splitter bar: pressed, released, dropped on one of the panes
+    void picSplitter_MouseDown(int Button, int Shift, double X, double Y);
+    void picSplitter_MouseUp(int Button, int Shift, double X, double Y);
+    void F_List_DragDrop(QWidget* Source, double X, double Y);
+    void lvwInfo_DragDrop(QWidget* Source, double X, double Y);
+    void lvwHierInfo_DragDrop(QWidget* Source, double X, double Y);
+    void tvwHierStructure_DragDrop(QWidget* Source, double X, double Y);
+    // The bar released at a screen point: dropped on the pane under it, if any.
+    void splitterDropped(const QPoint& global);
+
+    // ---- the details lists
+    void lvwInfo_ColumnClick(int column);  // the header's 0-based position
+    void lvwHierInfo_ColumnClick(int column);
+    void lvwInfo_BeforeLabelEdit(int& Cancel);
+    void lvwHierInfo_BeforeLabelEdit(int& Cancel);
+    void lvwInfo_DblClick();
+    void mnuZoom_Click();
+    // The width (window scale units) that holds column `column` (from 1) of lvwInfo or lvwHierInfo.
+    int32_t DetailColumnWidth(int column);
+    int32_t HierDetailColumnWidth(int column);
+
+    // The saved place is applied once the window is shown, when its frame is known, so that it comes back
+    // at the size it was left at.
+    void ApplySavedPlacement();
+
+protected:
+    // The shared controls at their design places, the pop-up menu and the drag and key wiring; the
+    // derived window calls it from createControls and places them itself.
+    void createSharedControls();
+    void connectSharedHandlers();
+    // Loading: the splitter bar and the window to their saved places.
+    void RestorePlacements();
+
+    std::shared_ptr<DesignInfoHost> hostRef_;  // the window keeps its host alive
+    DesignInfoHost& host_;
+    shared::ModuleContext& ctx_;
+    double minHeight_ = 3000, minWidth_ = 6000;  // outer size, twips
+
+private:
+    static int32_t ColumnWidth(InfoWindow& form, forms::ListView& list, int column);
+    std::optional<forms::TwipRect> pendingPlace_;
+};
+
+// Loads a browser (or finds the loaded one), shows it modeless and topmost and brings it forward.
+template <class Form>
+Form& ShowInfoWindow(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner);
+
+OXLDESIGNINFO_EXPORT void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form,
+                                                 QWidget* owner);
+
+template <class Form>
+Form& ShowInfoWindow(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner) {
+    Form& f = host->context().forms().template load<Form>(host);
+    ShowInfoWindowModeless(host->context(), f, owner);
+    return f;
+}
+
+}  // namespace oxl::designinfo
