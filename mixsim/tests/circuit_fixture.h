@@ -13,13 +13,36 @@
 
 #include "mixsim/hooks.h"
 #include "platform/testkit/testkit.h"
+#include "shared/designinfo/hosts.h"
 #include "shared/module_context.h"
 
 namespace oxl::mixsim::testing {
 
+// The browsers' host: the circuit part never uses it; a call fails the test.
+class UnusedInfoHost : public designinfo::DesignInfoHost {
+public:
+    explicit UnusedInfoHost(shared::ModuleContext& ctx) : ctx_(ctx) {}
+    shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override { ADD_FAILURE() << "ReadHierStack"; }
+    QString StackTopName() override {
+        ADD_FAILURE() << "StackTopName";
+        return {};
+    }
+    QString HierarchyPathPrefix(int) override {
+        ADD_FAILURE() << "HierarchyPathPrefix";
+        return {};
+    }
+    void ShowKernelError(int, const QString&) override { ADD_FAILURE() << "ShowKernelError"; }
+    void ZoomOnComponent(const QString&) override { ADD_FAILURE() << "ZoomOnComponent"; }
+
+private:
+    shared::ModuleContext& ctx_;
+};
+
 class FakeWindow : public SimWindowApi {
 public:
-    explicit FakeWindow(shared::ModuleContext& ctx) : ctx_(ctx) {}
+    explicit FakeWindow(shared::ModuleContext& ctx) : ctx_(ctx), infoHost_(ctx) {}
+    designinfo::DesignInfoHost& designInfoHost() override { return infoHost_; }
     SimModule& module() override { return module_; }
     shared::ModuleContext& context() override { return ctx_; }
     QWidget* widget() override { return &widget_; }
@@ -41,6 +64,7 @@ public:
 
 private:
     shared::ModuleContext& ctx_;
+    UnusedInfoHost infoHost_;
     SimModule module_;
     QWidget widget_;
 };
