@@ -7,3 +7,12 @@ oxl_add_test(mixsim_circuit_tests
     tests/circuit_functions_test.cpp
     tests/circuit_editor_test.cpp
   LIBS O2Ksim oxl_testkit)
+# The circuit part through the simulator window and the main program's real start-up.
+if(OXL_BUILD_TESTS)
+  oxl_add_test(mixsim_circuit_window_tests
+    SOURCES tests/circuit_window_test.cpp
+    LIBS O2Ksim oxlen_program_testkit)
+  if(TARGET mixsim_circuit_window_tests)
+    set_tests_properties(mixsim_circuit_window_tests PROPERTIES TIMEOUT 300)
+  endif()
+endif()
