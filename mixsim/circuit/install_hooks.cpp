@@ -1,10 +1,27 @@
+#include "mixsim/circuit/SIMPREPROCES.h"
+#include "mixsim/circuit/SIMVSED.h"
+#include "mixsim/circuit/frmSimSetup.h"
+#include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/hooks.h"
+#include "platform/forms/registry.h"
+#include "shared/modal.h"
 
 namespace oxl::mixsim {
 
-// Filled in as the circuit part is built.
 void InstallCircuitHooks(SimHooks& hooks) {
-    (void)hooks;
+    hooks.BuildFlatCircuit = [](SimWindowApi& api) { return BuildFlatCircuitFor(api); };
+    hooks.Preprocess = [](SimWindowApi& api, bool showWindow) {
+        if (!showWindow) return RunCircuitPreprocess(api);
+        shared::ModuleContext& ctx = api.context();
+        // Each preprocess is a new load: the window shows the run it made.
+        if (SIMPREPROCES* old = ctx.forms().find<SIMPREPROCES>()) ctx.forms().unload(*old);
+        SIMPREPROCES& form = ctx.forms().load<SIMPREPROCES>(ctx, api);
+        const bool accepted = form.accepted();
+        shared::ShowModeless(ctx, form, api.widget());
+        return accepted;
+    };
+    hooks.ShowParameterSetup = [](SimWindowApi& api) { ShowParameterSetup(api); };
+    hooks.ShowFunctionEditor = [](SimWindowApi& api) { ShowFunctionEditor(api); };
 }
 
 }  // namespace oxl::mixsim

@@ -156,9 +156,9 @@ TEST_F(SimWindowTest, TheTaskOpensThePagePublishesTheStateAndExitShutsDownOnce) 
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Snap"))->checked());
     EXPECT_EQ(shared::KernelString(QStringLiteral("DCSWEEP")), QStringLiteral("0"));
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_XPos"))->caption().isEmpty());
-    // Without a circuit part the preprocess says so and the start goes on.
+    // The start-up preprocess of the circuit part ran on the fixture's divider.
     EXPECT_GT(w->paintCount, 0);
-    EXPECT_EQ(status(*w), QStringLiteral("Preprocess: not yet available"));
+    EXPECT_EQ(status(*w), QStringLiteral("Preprocess completed"));
 
     QSignalSpy shutdown(w, &SIMMAIN::NotifyClass);
     close();

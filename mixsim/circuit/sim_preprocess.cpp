@@ -1,0 +1,90 @@
+#include "mixsim/circuit/sim_preprocess.h"
+
+#include "mixsim/hooks.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "shared/family/hier_stack.h"
+#include "shared/module_context.h"
+
+namespace oxl::mixsim {
+
+CircuitState& SimCircuit() {
+    static CircuitState state;
+    return state;
+}
+
+int32_t ShownCircuit(SimWindowApi& api) {
+    const SimModule& m = api.module();
+    if (m.CurHierId >= 1) return m.CurHierId;
+    return m.UserHierId >= 1 ? m.UserHierId : DB_CurHier();
+}
+
+int32_t TopCircuit(SimWindowApi& api) {
+    SimModule& m = api.module();
+    const int32_t shown = ShownCircuit(api);
+    if (m.CurHierName.trimmed().isEmpty())
+        m.CurHierName = compat::fromAnsi(O_GetName(OM_Object(DB_HierarchyMap(), shown)));
+    shared::ReadHierStack(m);
+    // Without a descent the shown circuit is the top; else the oldest record names the circuit first
+    // descended from (by the family's rule for names cut to 15 characters).
+    if (m.HierStack.size() <= 1) return shown;
+    const int32_t top = shared::FindStackHierarchy(m.HierStack.back());
+    return top >= 1 ? top : 0;
+}
+
+int32_t BuildFlatCircuitFor(SimWindowApi& api) {
+    const int32_t shown = ShownCircuit(api);
+    const int32_t status =
+        BuildFlatCircuit(SimCircuit().Flat, shown, TopCircuit(api), QStringLiteral("SPL0"));
+    api.module().FlatCircuitValid = status == 0;
+    if (status == 0) return 0;
+    api.module().PreprocessDone = false;
+    api.setStatusText(shared::Msg(api.context(), "Error in Circuit, Preprocess failed ...", "17392"));
+    return 17392;
+}
+
+void StorePreprocessMessage(const std::string& text) {
+    std::string& m = SimCircuit().PreprocessMessage;
+    m = text.substr(0, 1024);
+    m.resize(1024, ' ');
+}
+
+bool RunCircuitPreprocess(SimWindowApi& api) {
+    CircuitState& cs = SimCircuit();
+    StorePreprocessMessage({});
+    cs.PreprocessResult = {};
+    api.module().PreprocessDone = false;
+    api.setStatusText(shared::Msg(api.context(), "Circuit Preprocess in progress, please wait ...", "17401"));
+    if (BuildFlatCircuitFor(api) != 0) return false;
+    const int32_t shown = ShownCircuit(api);
+    const auto refuse = [&](const std::string& message) {
+        StorePreprocessMessage(message);
+        DB_SetCurHier(shown);
+        mm::MM_SetHierarchy(shown, shown);
+        api.setStatusText(shared::Msg(api.context(), "Error in Circuit, Preprocess failed ...", "17392"));
+        return false;
+    };
+    const int32_t previous = DB_CurHier();
+    if (DB_SetCurHier(cs.Flat.FlatCircuitId) == 0) return refuse("Errors: 1,no flat circuit,");
+    mm::MM_SetHierarchy(cs.Flat.FlatCircuitId, previous);
+    std::string message;
+    if (mm::MM_Preprocess(cs.PreprocessResult, message, 0) == 0) return refuse(message);
+    mm::MM_CreateMixSimNetMap();
+    DB_SetCurHier(previous);
+    mm::MM_SetHierarchy(shown, shown);
+    message.clear();
+    if (mm::MM_Preprocess(cs.PreprocessResult, message, 0) == 0) return refuse(message);
+    StorePreprocessMessage(message);
+    api.module().PreprocessDone = true;
+    api.setStatusText(shared::Msg(api.context(), "Preprocess completed", "17402"));
+    return true;
+}
+
+QStringList PreprocessMessageRows(const std::string& message) {
+    const QStringList fields = QString::fromLatin1(message.data(), qsizetype(message.size())).split(u',');
+    QStringList rows;
+    for (qsizetype i = 0; i + 1 < fields.size(); ++i) rows << fields[i].trimmed();
+    return rows;
+}
+
+}  // namespace oxl::mixsim

@@ -1,0 +1,160 @@
+// The simulation function editor and its chooser driven through the function tool's hook on a NAND2 whose
+// symbol has no function yet: the chooser's function, entry names given by clicks in the view, Accept,
+// Restore, Cancel, and the question when names are missing. The working copy never outlives the window.
+#include <gtest/gtest.h>
+
+#include "mixsim/circuit/SIMVSED.h"
+#include "mixsim/circuit/sim_functions.h"
+#include "mixsim/circuit/sim_preprocess.h"
+#include "mixsim/tests/circuit_fixture.h"
+#include "oxlkrn/kernel.h"
+
+using namespace oxl::mixsim;
+using oxl::mixsim::testing::CircuitTest;
+using oxl::ui::Answer;
+
+namespace {
+
+class EditorTest : public CircuitTest {
+protected:
+    void SetUp() override {
+        SetSimFunctionFolder(std::filesystem::path(OXL_SOURCE_DIR) / "data/template/LIB");
+        newDesign();
+        comp("K1", 21, {{"Y", "ONE"}});
+        nand = comp("U1", 0, {{"", "ONE"}, {"", "ONE"}, {"", "OUT"}});
+        KComponentRecord rec;
+        C_ReadComponent(nand, rec);
+        sym = rec.symbolId;
+        window.module().cpDCid = nand;
+        InstallSimHooks(hooks);
+        ASSERT_TRUE(hooks.ShowFunctionEditor);
+    }
+    void TearDown() override {
+        SetSimFunctionFolder({});
+        CircuitTest::TearDown();
+    }
+    // Picks entry `entry` by a click on it in the view, then its name in the list.
+    static void name(SIMVSED& f, int32_t symbolId, int32_t entry, const QString& simName) {
+        KEntryRecord e;
+        ASSERT_NE(S_ReadEntry(symbolId, entry, e), 0);
+        float X = 0, Y = 0;
+        f.designToPicture(e.x, e.y, X, Y);
+        f.ViewPicture_MouseUp(1, 0, X, Y);
+        ASSERT_EQ(f.EntryPicked, 1);
+        ASSERT_EQ(f.PickedEntry, entry);
+        ASSERT_TRUE(f.F_SPan->isEnabled());
+        const auto items = f.F_Simlist->findItems(simName, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << simName.toStdString();
+        f.F_Simlist->setCurrentItem(items.front());
+        f.F_Simlist_Click();
+        EXPECT_FALSE(f.F_SPan->isEnabled());
+    }
+    void chooseNand() {
+        script.onModalForm(QStringLiteral("frmSimulation"), [](QWidget& w) {
+            auto& c = static_cast<frmSimulation&>(w);
+            EXPECT_FALSE(c.chkAnalog->isChecked());
+            EXPECT_FALSE(c.chkDigital->isChecked());
+            c.chkDigital->setChecked(true);
+            c.F_Match->setChecked(true);
+            const auto rows = c.lvwSimulation->findItems(FunctionCodeText(4), Qt::MatchExactly, 0);
+            ASSERT_EQ(rows.size(), 1);
+            c.lvwSimulation->setCurrentItem(rows.front());
+            c.lvwSimulation_Click();
+            EXPECT_EQ(c.ChosenCode, 4);
+            c.cmdOK->click();
+        });
+    }
+    std::vector<std::string> names() {
+        KSymbolRecord rec;
+        S_ReadSymbol(sym, rec);
+        std::vector<std::string> out;
+        for (int32_t e = 1; e <= rec.entryCount; ++e) {
+            KEntryRecord er;
+            S_ReadEntry(sym, e, er);
+            out.push_back(er.simName ? er.simName : "");
+        }
+        return out;
+    }
+    int32_t code() {
+        KSymbolRecord rec;
+        S_ReadSymbol(sym, rec);
+        return rec.simCode;
+    }
+    bool copyLeft() { return OM_FindName(DB_SymbMap(), "@COPY@") != 0; }
+
+    SimHooks hooks;
+    int32_t nand = 0, sym = 0;
+};
+
+TEST_F(EditorTest, ChosenFunctionAndClickedNamesReachTheSymbolAndThePreprocess) {
+    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) {
+        auto& f = static_cast<SIMVSED&>(w);
+        EXPECT_NE(f.CopySymbolId, 0);
+        EXPECT_TRUE(copyLeft());
+        EXPECT_EQ(f.F_Simcode0->Caption(), QStringLiteral("0"));
+        f.F_Asimc->click();
+        EXPECT_EQ(f.F_Simcode0->Caption(), QStringLiteral("4"));
+        EXPECT_EQ(f.F_Simcode1->Caption(), QStringLiteral("2-input NAND gate"));
+        EXPECT_EQ(f.F_Simlist->count(), 4);  // the empty line, A, B, Y
+        name(f, f.CopySymbolId, 1, QStringLiteral("A"));
+        name(f, f.CopySymbolId, 2, QStringLiteral("B"));
+        name(f, f.CopySymbolId, 3, QStringLiteral("Y"));
+        f.F_Accept->click();
+    });
+    chooseNand();
+    hooks.ShowFunctionEditor(window);
+    EXPECT_EQ(code(), 4);
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "Y"}));
+    EXPECT_FALSE(copyLeft());
+    EXPECT_EQ(window.status.last(), QStringLiteral("Preprocess completed"))
+        << window.status.join(u'|').toStdString();
+    EXPECT_TRUE(window.module().PreprocessDone);
+    EXPECT_EQ(E_SysTable(18)[0], 1);
+}
+
+TEST_F(EditorTest, AMissingNameAsksAndRestoreAndCancelChangeNothing) {
+    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) {
+        auto& f = static_cast<SIMVSED&>(w);
+        f.F_Asimc->click();
+        name(f, f.CopySymbolId, 1, QStringLiteral("A"));
+        f.F_Accept->click();  // Y and B missing: "Return to Edit?" Yes
+        EXPECT_TRUE(f.isVisible());
+        f.F_Restore->click();
+        EXPECT_EQ(f.F_Simcode0->Caption(), QStringLiteral("4"));  // the panels keep their last contents
+        EXPECT_EQ(f.F_Simlist->count(), 0);
+        f.F_Cancel->click();
+    });
+    chooseNand();
+    script.onMessageBox(oxl::ui::containing(QStringLiteral("Simulation parameters incomplete")))
+        .answer(Answer::Yes);
+    hooks.ShowFunctionEditor(window);
+    EXPECT_EQ(code(), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"", "", ""}));
+    EXPECT_FALSE(copyLeft());
+
+    // "No": the original is restored and the window closes; the close box leaves no copy either.
+    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) {
+        auto& f = static_cast<SIMVSED&>(w);
+        f.F_Asimc->click();
+        f.F_Accept->click();
+    });
+    chooseNand();
+    script.onMessageBox(oxl::ui::containing(QStringLiteral("Simulation parameters incomplete")))
+        .answer(Answer::No);
+    script.onMessageBox(oxl::ui::containing(QStringLiteral("Original Symbol has been restored")))
+        .answer(Answer::OK);
+    hooks.ShowFunctionEditor(window);
+    EXPECT_EQ(code(), 0);
+    EXPECT_FALSE(copyLeft());
+    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) { static_cast<SIMVSED&>(w).close(); });
+    hooks.ShowFunctionEditor(window);
+    EXPECT_FALSE(copyLeft());
+}
+
+TEST(FunctionCode, SignAndSevenColumns) {
+    EXPECT_EQ(FunctionCodeText(-5), QStringLiteral("-      5"));
+    EXPECT_EQ(FunctionCodeText(4), QStringLiteral("+      4"));
+    EXPECT_EQ(FunctionCodeText(123456789), QStringLiteral("+3456789"));
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The component parameter window driven through the parameter tool's hook: typed values reach the
+// engine and, accepted, the simulated circuit; a cancel or a value that is no number changes nothing.
+#include <gtest/gtest.h>
+
+#include "mixsim/circuit/frmSimSetup.h"
+#include "mixsim/circuit/sim_preprocess.h"
+#include "mixsim/tests/circuit_fixture.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/params.h"
+#include "platform/engines/spice/models/modelsymbol.h"
+#include "platform/engines/spice/models/profiles.h"
+
+using namespace oxl::mixsim;
+using oxl::mixsim::testing::CircuitTest;
+namespace mm = oxl::mm;
+
+namespace {
+
+class SetupTest : public CircuitTest {
+protected:
+    // V1 10 V, R1 1k (the function's default) from IN to OUT, R2 3k from OUT to ground.
+    void divider() {
+        newDesign();
+        const int32_t v1 = comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});
+        r1 = comp("R1", -1, {{"A", "IN"}, {"B", "OUT"}});
+        const int32_t r2 = comp("R2", -1, {{"A", "OUT"}, {"B", "SPL0"}});
+        work(OM_Object(DB_SchCompMap(), v1), "OXMMW 1\nFUNC=-10\nP.VDC=10\n");
+        work(OM_Object(DB_SchCompMap(), r2), "OXMMW 1\nFUNC=-1\nP.R=3k\n");
+        saveAndReopen();
+        ASSERT_TRUE(RunCircuitPreprocess(window)) << SimCircuit().PreprocessMessage;
+        window.module().cpDCid = r1;
+        window.module().ProbeRecord.component = r1;
+    }
+    // The bias point at OUT as the engine reports it.
+    std::string biasAtOut() {
+        EXPECT_TRUE(RunCircuitPreprocess(window)) << SimCircuit().PreprocessMessage;
+        mm::ProbeRecord tp;
+        tp.kind = 0x4080;
+        tp.net = nets.at({mainHier, "OUT"});
+        EXPECT_EQ(mm::MM_AddTp(tp), 1);
+        EXPECT_EQ(mm::MM_BPSimulation(), 1);
+        const auto text = mm::MM_SaveTp(tp);
+        mm::MM_DeleteAllTp();
+        return text ? *text : std::string("<none>");
+    }
+    static int rowOf(frmSimSetup& f, const QString& name) {
+        for (int r = 1; r < f.ogrdPrimlist->Rows(); ++r)
+            if (f.ogrdPrimlist->TextMatrix(r, 0) == name) return r;
+        return -1;
+    }
+    static void type(frmSimSetup& f, int row, const QString& text) {
+        f.ogrdPrimlist->setTextMatrix(row, 1, text);
+        emit f.ogrdPrimlist->EditEnd(1, row);
+    }
+    void openAndDrive(const std::function<void(frmSimSetup&)>& drive) {
+        script.onModalForm(QStringLiteral("frmSimSetup"),
+                           [drive](QWidget& w) { drive(static_cast<frmSimSetup&>(w)); });
+        SimHooks hooks;
+        InstallSimHooks(hooks);
+        ASSERT_TRUE(hooks.ShowParameterSetup);
+        hooks.ShowParameterSetup(window);
+    }
+    int beeps() const {
+        int n = 0;
+        for (const auto& s : script.record()) n += s.kind == oxl::ui::Shown::Kind::Beep;
+        return n;
+    }
+    int32_t r1 = 0;
+};
+
+TEST_F(SetupTest, AcceptedValueChangesTheBiasPoint) {
+    divider();
+    EXPECT_EQ(biasAtOut(), "7.500 V");
+    openAndDrive([&](frmSimSetup& f) {
+        EXPECT_EQ(f.ComponentId, r1);
+        EXPECT_EQ(f.opnComp->Caption(), QStringLiteral("S_-1_A_B"));
+        EXPECT_EQ(f.opnSim->Caption(), QStringLiteral("-1"));
+        EXPECT_EQ(f.opnDesc->Caption(), QStringLiteral("Resistor"));
+        EXPECT_FALSE(f.cmdSetup->isVisible());
+        EXPECT_FALSE(f.cmdHelp->isVisible());
+        const int row = rowOf(f, QStringLiteral("R"));
+        ASSERT_GE(row, 1);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(row, 1), QStringLiteral("1k"));
+        type(f, row, QStringLiteral("2.2k"));
+        // The kernel's number, written back with the description's unit.
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(row, 1), QStringLiteral("2200 Ohm"));
+        f.cmdAccept->click();
+    });
+    // 10 V * 3k / 5.2k
+    EXPECT_EQ(biasAtOut(), "5.769 V");
+    EXPECT_EQ(E_SysTable(18)[0], 1);
+}
+
+TEST_F(SetupTest, CancelAndTheCloseBoxKeepTheEnginesValue) {
+    divider();
+    openAndDrive([&](frmSimSetup& f) {
+        type(f, rowOf(f, QStringLiteral("R")), QStringLiteral("4.7k"));
+        f.cmdCancel->click();
+    });
+    EXPECT_EQ(biasAtOut(), "7.500 V");
+    openAndDrive([&](frmSimSetup& f) {
+        const int row = rowOf(f, QStringLiteral("R"));
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(row, 1), QStringLiteral("1k"));
+        type(f, row, QStringLiteral("4.7k"));
+        f.close();
+    });
+    EXPECT_EQ(biasAtOut(), "7.500 V");
+}
+
+TEST_F(SetupTest, AValueThatIsNoNumberIsRefusedWithABeep) {
+    divider();
+    openAndDrive([&](frmSimSetup& f) {
+        const int row = rowOf(f, QStringLiteral("R"));
+        const int before = beeps();
+        type(f, row, QStringLiteral("abc"));
+        EXPECT_EQ(beeps(), before + 1);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(row, 1), QStringLiteral("1k"));
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(biasAtOut(), "7.500 V");
+}
+
+TEST_F(SetupTest, AComponentWithoutFunctionOpensNoWindow) {
+    newDesign();
+    const int32_t q = comp("Q1", 0, {{"A", "IN"}, {"B", "SPL0"}});
+    window.module().cpDCid = q;
+    window.module().ProbeRecord.component = q;
+    ShowParameterSetup(window);
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_EQ(window.status.last(), QStringLiteral("No Simulation function attached to component S_0_A_B"));
+}
+
+TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
+    divider();
+    const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),
+                  libB = dir.filePath(QStringLiteral("LIBB.MPARAM"));
+    const auto save = [&](frmSimSetup& f, const QString& id, const QString& target) {
+        f.TabParamSetup->setCurrentIndex(3);
+        f.ogrdSaveList->setTextMatrix(2, 1, id);
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        script.onFileDialog().answer(target);
+        f.cmdSave->click();
+    };
+    openAndDrive([&](frmSimSetup& f) {
+        type(f, rowOf(f, QStringLiteral("R")), QStringLiteral("2.2k"));
+        f.TabParamSetup->setCurrentIndex(3);
+        // An id that makes the name longer than 15 characters is erased.
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abcdefghijklm"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        EXPECT_EQ(f.ogrdSaveList->TextMatrix(2, 1), QString());
+        EXPECT_FALSE(f.cmdSave->isEnabled());
+        save(f, QStringLiteral("abc"), libA);
+        EXPECT_EQ(f.SaveName, QStringLiteral("M1#ABC"));
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        save(f, QStringLiteral("xyz"), libB);
+        // A folder that cannot take the library: the user is told.
+        save(f, QStringLiteral("bad"), dir.filePath(QStringLiteral("missing/LIBC.MPARAM")));
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("error 212 M1#BAD in lib: ") +
+                                          dir.filePath(QStringLiteral("missing/LIBC.MPARAM"))))
+            << window.calls.join(u'|').toStdString();
+        f.cmdCancel->click();
+    });
+    EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC"}));
+    EXPECT_EQ(LibraryEntries(libB), QStringList({"M1#XYZ"}));
+    EXPECT_EQ(biasAtOut(), "7.500 V");  // the cancel kept the engine's value
+
+    openAndDrive([&](frmSimSetup& f) {
+        f.TabParamSetup->setCurrentIndex(2);
+        script.onFileDialog().answer(libA);
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        EXPECT_EQ(f.lstLoadList->count(), 1);
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 1 item(s)"));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(0, 1), QStringLiteral("M1#ABC"));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(2, 1), QStringLiteral("-1"));
+        // Find across the folder's libraries.
+        f.txtFindLoad->setText(QStringLiteral("m1#xyz"));
+        emit f.txtFindLoad->returnPressed();
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(4, 1), libB);
+        EXPECT_EQ(f.ModelName, QStringLiteral("M1#XYZ"));
+        // Copy the shown entry into LIBA, then delete it from LIBB.
+        script.onFileDialog().answer(libA);
+        f.cmdCopy->click();
+        script.onMessageBox(oxl::ui::containing(QStringLiteral("Delete:M1#XYZ")))
+            .answer(oxl::ui::Answer::Yes);
+        f.cmdDelete->click();
+        EXPECT_EQ(f.lstLoadList->count(), 0);
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 0 item(s)"));
+        // Load M1#ABC (R 2.2k) into the component and accept.
+        script.onFileDialog().answer(libA);
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        f.lstLoadList->setCurrentRow(
+            f.lstLoadList->row(f.lstLoadList->findItems(QStringLiteral("M1#ABC"), Qt::MatchExactly).front()));
+        f.cmdLoad->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(rowOf(f, QStringLiteral("R")), 1), QStringLiteral("2200"));
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC", "M1#XYZ"}));
+    EXPECT_EQ(LibraryEntries(libB), QStringList());
+    EXPECT_EQ(S_Symbol(-98), 0);
+    EXPECT_EQ(biasAtOut(), "5.769 V");
+}
+
+TEST_F(SetupTest, BorrowedSpiceDiodeModelReachesTheComponent) {
+    using namespace oxl::spicemodels;
+    newDesign();
+    const QString sys = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS");
+    mm::setSpiceProfileFolder(sys.toStdString());
+    Profiles tables;
+    int32_t status = 1;
+    ParseModelProfile(status, sys + QStringLiteral("/models.spc"), tables);
+    ASSERT_EQ(status, 0);
+    LibraryModel model;
+    model.Description = "Test diode";
+    model.Model = ModelRecordOf(tables, FindModelKindRow(tables, "D", "", true));
+    model.Rows = BuildModelRows(tables, model.Model);
+    ASSERT_TRUE(MatchModelValue(model.Rows, tables, "Saturation current", 0, 2.5e-9, kMarkAlwaysWrite));
+    const QString library = dir.filePath(QStringLiteral("DIODES.SPARAM"));
+    WriteLibraryModel(status, library, "D#TEST", model);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(LibraryEntries(library), QStringList({"D#TEST"}));
+
+    comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});
+    comp("R1", -1, {{"A", "IN"}, {"B", "OUT"}});
+    const int32_t d1 = comp("D1", -20, {{"A", "OUT"}, {"K", "SPL0"}});
+    ASSERT_TRUE(RunCircuitPreprocess(window)) << SimCircuit().PreprocessMessage;
+    window.module().cpDCid = d1;
+    window.module().ProbeRecord.component = d1;
+    openAndDrive([&](frmSimSetup& f) {
+        EXPECT_EQ(f.TabParamSetup->tabText(0), QStringLiteral("Assign Parameters "));
+        EXPECT_EQ(f.TabParamSetup->tabText(1), QStringLiteral("Borrow Spice Parameters"));
+        EXPECT_EQ(f.TabParamSetup->tabText(2), QStringLiteral("Load Component Parameters"));
+        EXPECT_EQ(f.TabParamSetup->tabText(3), QStringLiteral("Save to Library"));
+        f.TabParamSetup->setCurrentIndex(1);
+        script.onFileDialog().answer(library);
+        emit f.ogrdSpicelist->ButtonPress(1, 4);
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(4, 1), library);
+        EXPECT_EQ(f.lblCount->text(), QStringLiteral(" 1 item(s)"));
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(0, 1), QStringLiteral("D#TEST"));
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(2, 1), QStringLiteral("TEST"));
+        EXPECT_EQ(f.ogrdSpicelist->TextMatrix(3, 1), QStringLiteral("Test diode"));
+        f.cmdLoadSpice->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(rowOf(f, QStringLiteral("IS")), 1), QStringLiteral("2.5e-09"));
+        f.cmdAccept->click();
+    });
+    EXPECT_EQ(S_Symbol(-98), 0);
+    EXPECT_NE(readWork(OM_Object(DB_SchCompMap(), d1)).find("P.IS=2.5e-09"), std::string::npos)
+        << readWork(OM_Object(DB_SchCompMap(), d1));
+    mm::setSpiceProfileFolder({});
+}
+
+TEST(ParamEntryNames, FunctionNumberHashAndId) {
+    EXPECT_EQ(ParamEntryName(-5, QStringLiteral("abc")), QStringLiteral("M5#ABC"));
+    EXPECT_EQ(ParamEntryName(12, QStringLiteral("opamp")), QStringLiteral("12#OPAMP"));
+    EXPECT_EQ(ParamEntryName(-5, QStringLiteral("abcdefghijkl")), QStringLiteral("M5#ABCDEFGHIJKL"));  // 15
+    EXPECT_EQ(ParamEntryName(-5, QStringLiteral("abcdefghijklm")), QString());                         // 16
+}
+
+TEST(SimParamSampleText, FieldsUnitsAndChoices) {
+    const SimParamSample s =
+        ParseSimParamSample(QStringLiteral(" FAMILY \t CMOS5 \tLogic family [V] { TTL , CMOS5 }"));
+    EXPECT_EQ(s.Name, QStringLiteral("FAMILY"));
+    EXPECT_EQ(s.Values, QStringList({"CMOS5", "TTL", "CMOS5"}));
+    EXPECT_EQ(DescriptionUnit(s.Description), QStringLiteral("V"));
+    EXPECT_EQ(ParseSimParamSample(QStringLiteral("R\t1k")).Name, QString());
+    EXPECT_EQ(ParseSimParamSample(QStringLiteral("C\t1u\tCap {  }")).Values.size(), 1);
+    EXPECT_EQ(DescriptionUnit(QStringLiteral("Width [mm")), QString());
+    EXPECT_TRUE(LooksLikeNumber(QStringLiteral(" -2.2k")));
+    EXPECT_TRUE(LooksLikeNumber(QStringLiteral(".5")));
+    EXPECT_FALSE(LooksLikeNumber(QStringLiteral("abc")));
+    EXPECT_FALSE(LooksLikeNumber(QStringLiteral("")));
+}
+
+}  // namespace

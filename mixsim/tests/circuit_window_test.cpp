@@ -1,0 +1,121 @@
+// The circuit part as the user meets it in the simulator window started through the main program: the
+// start-up preprocess window, the parameter tool (option 0) and the function editor (option 1) on a
+// component of the engine's fixture divider.
+#include <QApplication>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "mixsim/circuit/SIMPREPROCES.h"
+#include "mixsim/circuit/SIMVSED.h"
+#include "mixsim/circuit/frmSimSetup.h"
+#include "mixsim/circuit/sim_functions.h"
+#include "mixsim/window/SIMMAIN.h"
+#include "mixsim/window/clsOxlsim.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/testing.h"
+#include "platform/forms/registry.h"
+
+namespace oxl::mixsim::testing {
+namespace {
+
+constexpr int32_t kStep = 254000;
+const QString kLib = QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB");
+
+class CircuitWindowTest : public main::testing::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        mm::setFunctionFolder(kLib.toStdString());
+        SetSimFunctionFolder(kLib.toStdString());
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        SetSimFunctionFolder({});
+    }
+    // The engine fixture's divider with a page outline.
+    void design() {
+        ASSERT_TRUE(mm::testing::buildDesign({{"V1", -10, {{"VDC", "10"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+                                              {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+                                              {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}}));
+        const int32_t id = -100 - DB_CurPage();
+        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
+        const std::pair<int32_t, int32_t> corners[] = {
+            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
+        int32_t first = 0;
+        for (int i = 0; i <= 4; ++i) {
+            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
+            if (i == 0) first = j;
+            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
+        }
+    }
+    clsOxlsim* cls() {
+        return dynamic_cast<clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
+    }
+    SIMMAIN* open() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        clickTask(QStringLiteral("TSK,23"));
+        settle();
+        clsOxlsim* c = cls();
+        return c ? c->mainWindow() : nullptr;
+    }
+    void chooseTool(SIMMAIN& w, int tool, int option) {
+        w.SelectFunctionTool(tool);
+        for (forms::Tool* t : w.menus.optionTools)
+            if (t) t->setChecked(false);
+        w.menus.optionTools[size_t(option)]->setChecked(true);
+    }
+    void clickOn(SIMMAIN& w, const char* component) {
+        KComponentRecord rec{};
+        ASSERT_GT(C_ReadComponent(mm::testing::componentId(component), rec), 0);
+        w.ExecFunctionTool(rec.x, rec.y);
+    }
+};
+
+TEST_F(CircuitWindowTest, StartUpPreprocessParameterToolAndFunctionEditor) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // The start-up flattened the circuit and showed the preprocess result.
+    SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_NE(pre, nullptr);
+    EXPECT_TRUE(pre->accepted());
+    EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Preprocess completed"));
+    EXPECT_TRUE(w->module().PreprocessDone);
+
+    // Tool 0, option 0 on R1: the parameter window; 2.2k accepted.
+    chooseTool(*w, 0, 0);
+    script.onModalForm(QStringLiteral("frmSimSetup"), [](QWidget& form) {
+        auto& f = static_cast<frmSimSetup&>(form);
+        EXPECT_EQ(f.opnDesc->Caption(), QStringLiteral("Resistor"));
+        f.ogrdPrimlist->setTextMatrix(1, 1, QStringLiteral("2.2k"));
+        emit f.ogrdPrimlist->EditEnd(1, 1);
+        f.cmdAccept->click();
+    });
+    clickOn(*w, "R1");
+    const int32_t r1 = mm::testing::componentId("R1");
+    const int32_t object = OM_Object(DB_SchCompMap(), r1);
+    const int32_t file = OM_FindName(O_GetFileMap(object), "MIXSIM_WORK");
+    ASSERT_GT(file, 0);
+    std::string work(size_t(FO_GetLength(object, file)), '\0');
+    FO_Seek(object, file, 0, 0);
+    FO_Read(object, file, work.data(), int32_t(work.size()));
+    EXPECT_NE(work.find("P.R=2200"), std::string::npos) << work;
+
+    // Tool 0, option 1: the function editor; Cancel leaves no working copy.
+    chooseTool(*w, 0, 1);
+    script.onModalForm(QStringLiteral("SIMVSED"), [](QWidget& form) {
+        auto& f = static_cast<SIMVSED&>(form);
+        EXPECT_EQ(f.F_Simcode0->Caption(), QStringLiteral("-1"));
+        EXPECT_EQ(f.F_Simlist->count(), 3);  // the empty line, A, B
+        f.F_Cancel->click();
+    });
+    clickOn(*w, "R1");
+    EXPECT_EQ(OM_FindName(DB_SymbMap(), "@COPY@"), 0);
+}
+
+}  // namespace
+}  // namespace oxl::mixsim::testing
