@@ -24,7 +24,7 @@ struct FunctionList {
     bool read = false;
 };
 FunctionList& functionList() {
-    static FunctionList f;
+    static FunctionList f;  // oxl-globals: allowed (the function files of the one engine of the process)
     return f;
 }
 

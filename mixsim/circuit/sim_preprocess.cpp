@@ -9,7 +9,8 @@
 namespace oxl::mixsim {
 
 CircuitState& SimCircuit() {
-    static CircuitState state;
+    // The one engine of the process holds one flat circuit, as the kernel holds one circuit -100.
+    static CircuitState state;  // oxl-globals: allowed (mirrors the engine's flat circuit)
     return state;
 }
 

@@ -40,16 +40,6 @@ protected:
     void connectHandlers() override {}
 };
 
-// The save dialog of the element work (SPICSAVE), as its maker registers it.
-class SaveDialog : public forms::DialogForm {
-public:
-    explicit SaveDialog(forms::FormHost& host) : forms::DialogForm(host, QStringLiteral("SPICSAVE")) {}
-
-protected:
-    void createControls() override { resize(200, 100); }
-    void connectHandlers() override {}
-};
-
 class ToolsTagsTest : public main::testing::ProgramTest {
 protected:
     static void SetUpTestSuite() {
@@ -599,101 +589,6 @@ TEST_F(ToolsTagsTest, ReportVerdictsNameTheirReasons) {
     EXPECT_TRUE(r.report.contains(QStringLiteral("Recursive!"))) << r.report.toStdString();
     EXPECT_EQ(DB_CurHier(), top);
     EXPECT_NE(sub, top);
-}
-
-TEST_F(ToolsTagsTest, SaveAsCircuitWritesTheNetlistUnderTheChosenName) {
-    start();
-    build.outline(0, 0, 200 * kMm, 150 * kMm);
-    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
-    build.wire("N1", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
-    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
-    ASSERT_NE(N_CreateNode(build.nets["N1"], 0, r1, 1, 0, 0), 0);
-    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
-    ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
-    SPICMAIN* w = open();
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->LastReportStatus, 0) << w->LastReport.toStdString();
-    QTemporaryDir out;
-    w->Dialogs.add(QStringLiteral("SPICSAVE"), [](SPICMAIN& editor) -> forms::FormBase* {
-        return &editor.context().forms().loadNew<SaveDialog>(editor.context());
-    });
-    // A name without the circuit extension: refused, nothing written.
-    const QString wrong = out.filePath(QStringLiteral("Amp.CIR.txt"));
-    script.onFileDialog(ui::anything()).answer(wrong);
-    script.onMessageBox(ui::containing("Wrong File Extension")).answer(ui::Answer::OK);
-    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
-    EXPECT_FALSE(QFile::exists(wrong));
-    // The save dialog cancelled: nothing written.
-    const QString file = out.filePath(QStringLiteral("MyAmp.cir"));
-    script.onFileDialog(ui::anything()).answer(file);
-    script.onModalForm(QStringLiteral("SPICSAVE"), [](QWidget& d) { d.hide(); });
-    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
-    EXPECT_FALSE(QFile::exists(file));
-    // Accepted with a description: the netlist under the name as chosen (its case kept), titled.
-    script.onFileDialog(ui::anything()).answer(file);
-    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
-        w->NetlistTitle = QStringLiteral("Divider test");
-        w->ConfirmAnswer = true;
-        d.hide();
-    });
-    w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
-    const QString text = QString::fromLatin1(f.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Divider test"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("R%1 ").arg(r1))) << text.toStdString();
-    EXPECT_EQ(w->lastStatus.trimmed(), QStringLiteral("Circuit saved OK"));
-    w->Dialogs.remove(QStringLiteral("SPICSAVE"));
-}
-
-TEST_F(ToolsTagsTest, SaveAsSubcircuitNeedsTheDescriptionAndWritesTheSubcircuit) {
-    start();
-    build.outline(0, 0, 200 * kMm, 150 * kMm);
-    const int32_t r1 = build.component("R1", "R1K", "RES", 40 * kMm, 100 * kMm);
-    build.wire("IN", {{30 * kMm, 110 * kMm}, {90 * kMm, 110 * kMm}});
-    build.wire("SPL0", {{30 * kMm, 90 * kMm}, {90 * kMm, 90 * kMm}});
-    ASSERT_NE(N_CreateNode(build.nets["IN"], 0, r1, 1, 0, 0), 0);
-    ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
-    ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
-    SPICMAIN* w = open();
-    ASSERT_NE(w, nullptr);
-    QTemporaryDir out;
-    w->Dialogs.add(QStringLiteral("SPICSAVE"), [](SPICMAIN& editor) -> forms::FormBase* {
-        return &editor.context().forms().loadNew<SaveDialog>(editor.context());
-    });
-    // No subcircuit description yet: said, nothing asked.
-    script.onMessageBox(ui::containing("(MAINHIER).")).answer(ui::Answer::OK);
-    w->MenuClick(QStringLiteral("M_SaveAsSubCircuit"));
-    // Described, with its I/O node: the file is asked with the subcircuit's name, then written.
-    int32_t status = 1;
-    spicedata::SubcircuitDesc desc;
-    desc.Name = QStringLiteral("DIVIDER");
-    desc.Description = QStringLiteral("A divider");
-    spicedata::SaveSubcircuitDesc(status, desc);
-    ASSERT_EQ(status, 0);
-    std::vector<spicedata::SubcircuitNode> nodes(1);
-    nodes[0].Net = build.nets["IN"];
-    nodes[0].NodeName = QStringLiteral("IN");
-    spicedata::SaveSubcircuitNodes(status, nodes);
-    ASSERT_EQ(status, 0);
-    const QString file = out.filePath(QStringLiteral("DIVIDER.SBC"));
-    QString offered;
-    script.onFileDialog(ui::anything()).answer(file);
-    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& d) {
-        offered = w->NetlistTitle;
-        EXPECT_TRUE(w->SaveSubcircuitMode);
-        w->ConfirmAnswer = true;
-        d.hide();
-    });
-    script.onMessageBox(ui::containing("Building Spice Subcircuit References")).answer(ui::Answer::No);
-    w->MenuClick(QStringLiteral("M_SaveAsSubCircuit"));
-    EXPECT_EQ(offered.trimmed(), QStringLiteral("A divider"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << w->lastStatus.toStdString();
-    const QString text = QString::fromLatin1(f.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT DIVIDER"), Qt::CaseInsensitive)) << text.toStdString();
-    EXPECT_EQ(w->lastStatus.trimmed(), QStringLiteral("SubCircuit Saved O.K."));
-    w->Dialogs.remove(QStringLiteral("SPICSAVE"));
 }
 
 TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {

@@ -1320,10 +1320,6 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         G_CloseDC(dc, 1);
     } else if (n.startsWith(QStringLiteral("M_FileViews"))) {
         M_FileViews_Click(n.right(1).toInt());
-    } else if (n == u"M_SaveAsCircuit") {
-        M_SaveAsCircuit_Click();
-    } else if (n == u"M_SaveAsSubCircuit") {
-        M_SaveAsSubCircuit_Click();
     } else if (n == u"M_BScopy") {
         // The next box dragged on the view goes to the clipboard.
         BoxCopyArmed = true;
@@ -1607,103 +1603,6 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
         return;
     }
     ZoomToBox();
-}
-
-void SPICMAIN::AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName) {
-    status = 1;
-    ui::FileDialogRequest r;
-    r.kind = ui::FileDialogRequest::Kind::Save;
-    const QString ext = kind == 0 ? QStringLiteral(".CIR") : QStringLiteral(".SBC");
-    r.defaultExt = ext.mid(1);
-    r.filter = kind == 0 ? QStringLiteral("Circuit files(*.CIR)|*.CIR")
-                         : QStringLiteral("Subcircuit Files(*.SBC)|*.SBC");
-    r.title = kind == 0 ? shared::Msg(ctx_, "Save OxSpice Circuit File", "34222")
-                        : shared::Msg(ctx_, "Save OxSpice Subcircuit File", "34223");
-    r.fileName = defaultName.trimmed() + ext;
-    r.initialFolder = kind == 0 ? spicedata::Folders().Work : spicedata::Folders().Subcircuits;
-    r.flags = ui::cdl::HideReadOnly | ui::cdl::OverwritePrompt | ui::cdl::CreatePrompt;
-    const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
-    if (!chosen) return;
-    // The path keeps its case (file names are case-sensitive here); the extension must end the name.
-    fileName = chosen->trimmed();
-    if (fileName.isEmpty()) return;
-    if (!fileName.endsWith(ext, Qt::CaseInsensitive)) {
-        ShowKernelError(ctx_, m_, 162, fileName);
-        return;
-    }
-    status = 0;
-}
-
-void SPICMAIN::M_SaveAsCircuit_Click() {
-    if (DB_CurHier() < 1 || m_.PickState != 0) return;
-    int32_t status = 1;
-    QString file;
-    AskSaveFileName(status, 0, file, m_.DesignName);
-    if (status != 0) return;
-    SaveSubcircuitMode = false;
-    NetlistTitle.clear();
-    ConfirmAnswer = false;
-    ShowDialogAtMain(QStringLiteral("SPICSAVE"));
-    if (!ConfirmAnswer) return;
-    ShowStatusMessage(shared::Msg(ctx_, "Saving circuit ... ", "34225"));
-    spicedata::NetlistRequest request;
-    request.Title = NetlistTitle;
-    spicedata::NetlistError error;
-    spicedata::WriteSpiceNetlistFile(status, request, file, error);
-    if (status == 0) {
-        ShowStatusMessage(shared::Msg(ctx_, "Circuit saved OK ", "3473"));
-    } else {
-        ShowStatusMessage(shared::Msg(ctx_, "Circuit save failed", "3472"), true);
-        if (error.Code != 0) ShowKernelError(ctx_, m_, error.Code, error.Text);
-    }
-}
-
-void SPICMAIN::M_SaveAsSubCircuit_Click() {
-    if (DB_CurHier() < 1 || m_.PickState != 0) return;
-    const int32_t keep = DB_CurHier();
-    int32_t status = 0;
-    // The description of the root of the recorded descent (the stack as it stands).
-    if (m_.HierStack.empty()) ReadHierStack(m_);
-    const QByteArray root = compat::toAnsi(m_.HierStack.back().HierName.trimmed());
-    const int32_t id = OM_FindNameMask(DB_HierarchyMap(), root.constData(), 0, 0);
-    if (id > 0) {
-        DB_SetCurHier(id);
-        spicedata::ReadSubcircuitDesc(status, subcircuitDesc_);
-        DB_SetCurHier(keep);
-    }
-    if (status != 0) {
-        QString path = QStringLiteral(" (");
-        for (size_t i = m_.HierStack.size(); i-- > 1;)
-            path += m_.HierStack[i].HierName.trimmed() + QStringLiteral("->");
-        ShowKernelError(ctx_, m_, 161, path + m_.CurHierName.trimmed() + QStringLiteral(")."));
-        return;
-    }
-    QString file;
-    AskSaveFileName(status, 1, file, subcircuitDesc_.Name.trimmed());
-    if (status != 0) return;
-    SaveSubcircuitMode = true;
-    NetlistTitle = subcircuitDesc_.Description;
-    SubcircuitName = QFileInfo(file).completeBaseName().toUpper();
-    ConfirmAnswer = false;
-    ShowDialogAtMain(QStringLiteral("SPICSAVE"));
-    SaveSubcircuitMode = false;
-    if (!ConfirmAnswer) return;
-    ShowStatusMessage(shared::Msg(ctx_, "Saving Subcircuit ... ", "34228"));
-    spicedata::NetlistRequest request;
-    request.Title = NetlistTitle;
-    request.SubcircuitMode = true;
-    request.SubcircuitName = SubcircuitName;
-    spicedata::NetlistError error;
-    spicedata::WriteSpiceNetlistFile(status, request, file, error);
-    if (status != 0) {
-        ShowStatusMessage(shared::Msg(ctx_, "Subcircuit Save failed", "34286"), true);
-        if (error.Code != 0) ShowKernelError(ctx_, m_, error.Code, error.Text);
-        return;
-    }
-    ShowStatusMessage(shared::Msg(ctx_, "SubCircuit Saved O.K. ", "34287"));
-    // Offered as a library subcircuit once the index knows it.
-    if (QuestionBox(shared::Msg(ctx_, "Building Spice Subcircuit References ...", "3372") + u'?'))
-        BuildSubcircuitIndex();
 }
 
 int32_t SPICMAIN::ViewTextFile(const QString& path) {

@@ -113,21 +113,11 @@ public:
     bool BoxCopyArmed = false;
     QPoint BoxCopyFrom, BoxCopyTo;
     void CopyBoxToClipboard();
-    // "Save as Circuit": the file name asked, the save dialog SPICSAVE (which sets NetlistTitle and
-    // ConfirmAnswer), then the netlist of the circuit shown written into the file.
-    void M_SaveAsCircuit_Click();
-    // "Save as SubCircuit": the same for the circuit as a subcircuit, named and described by the
-    // subcircuit description of the root of the descent.
-    void M_SaveAsSubCircuit_Click();
     // "View OxSpice Files": 0 the netlist (written first when not current), 1 a raw file, 2 a standard
     // output file, shown in the text viewer module.
     void M_FileViews_Click(int index);
     // Hands a text file to the text viewer module (started when not loaded); 0 done, 1 failed.
     int32_t ViewTextFile(const QString& path);
-    QString SubcircuitName;  // set by SPICSAVE in subcircuit mode (else the chosen file's name)
-    void AskSaveFileName(int32_t& status, int32_t kind, QString& fileName, const QString& defaultName);
-    QString NetlistTitle;
-    bool ConfirmAnswer = false, SaveSubcircuitMode = false;
     int pickState() const { return m_.PickState; }
     shared::ModuleContext& context() { return ctx_; }
     GndPlacement gndPlacement;
@@ -230,7 +220,6 @@ private:
     bool skipNextRedraw_ = false;
     int32_t pickStartX_ = 0, pickStartY_ = 0;
     bool shortcutEntry_ = false;
-    spicedata::SubcircuitDesc subcircuitDesc_;
     QString shortcutBuffer_;
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
