@@ -195,8 +195,10 @@ TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {
     EXPECT_TRUE(w->LastReport.startsWith(QStringLiteral("Circuit Preprocessing:\r\n")));
     EXPECT_TRUE(w->LastReport.contains(QStringLiteral("MAINHIER: GND Node not set")))
         << w->LastReport.toStdString();
-    // The editor reads no SPICE profiles yet: its components are no SPICE elements, which is no defect.
-    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("MAINHIER:R1 - not a SPICE element")))
+    // The editor read the shipped profiles at load: R1 is a resistor, and the sample page leaves one of its
+    // pins without a net.
+    EXPECT_TRUE(w->LastReport.contains(
+        QStringLiteral("MAINHIER:R1 [ OxSpice id: R1 ] - Resistor [incomplete node assignment]")))
         << w->LastReport.toStdString();
     w->MenuClick(QStringLiteral("M_Preprocess"));
     EXPECT_EQ(w->LastReportStatus, 1);
@@ -212,7 +214,8 @@ TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {
     EXPECT_TRUE(w->LastReport.contains(QStringLiteral("MAINHIER:GND set as GND Node")))
         << w->LastReport.toStdString();
     EXPECT_FALSE(w->LastReport.contains(QStringLiteral("GND Node not set")));
-    EXPECT_EQ(w->LastReportStatus, 0);
+    // The open pin of R1 still keeps the circuit from being simulated.
+    EXPECT_EQ(w->LastReportStatus, 1);
     EXPECT_EQ(DB_CurHier(), circuit);
     EXPECT_EQ(spicedata::GroundNet(), build.nets["GND"]);
     // A second run changes nothing: the same report, the same tag.

@@ -601,9 +601,10 @@ TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {
     ASSERT_NE(N_CreateNode(build.nets["SPL0"], 0, r1, 2, 0, 0), 0);
     ASSERT_NE(OA_Add(C_CompTextArray(r1), I_MakeText(0, 50000, 0, 127000, 127000, "2k", 8, 0, 0)), 0);
     QTemporaryDir work;
-    spicedata::Folders().Work = work.path();
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
+    // The editor read its folders from the settings at load; the test's work folder replaces them.
+    spicedata::Folders().Work = work.path();
     w->MenuClick(QStringLiteral("M_FileViews0"));
     settle();
     const QString file = work.filePath(QStringLiteral("OXSPICE.CIR"));

@@ -19,6 +19,7 @@
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
+#include "platform/engines/spice/models/profiles.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "platform/shr/settings.h"
@@ -50,6 +51,7 @@
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
 #include "spice/data/settings.h"
+#include "spice/data/subindex.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICSAVE.h"
@@ -575,15 +577,30 @@ bool SPICMAIN::ReadMenuProfile(const QString& profileName) {
     return true;
 }
 
-// Steps of the start-up that the SPICE data work fills: the SPICE folders, the element, function, model,
-// option and modifier profiles, the subcircuit index. Nothing of them exists yet, so they pass.
+// The SPICE folders of the settings file into the module's folder texts.
 bool SPICMAIN::LoadSpiceDirectories() {
+    oxl::spice::LoadSpiceDirectories(ctx_);
     return true;
 }
+// The five SPICE profiles of the system folder; a profile that cannot be read stops the start-up with
+// its error row (120 to 124) and the line or file that failed.
 bool SPICMAIN::ParseSpiceProfiles() {
-    return true;
+    const QString sys =
+        compat::paths::withoutTrailingSeparator(compat::paths::resolvePathNoCase(ctx_.settings().ReadSetting(
+            QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), QStringLiteral("\\Oxlen 2000\\SYS"))));
+    int32_t status = 1;
+    spicemodels::ProfileError error;
+    spicemodels::ParseAllProfiles(status, sys, spicedata::ProfileTables(), &error);
+    if (status == 0) return true;
+    ShowKernelError(ctx_, m_, error.code != 0 ? error.code : 120, error.detail);
+    return false;
 }
+// The subcircuit index of the subcircuit folder (read, or rebuilt when missing); its result is not a
+// reason to stop: the folders dialog says what is wrong with the folder.
 bool SPICMAIN::BuildSubcircuitIndex() {
+    int32_t status = 0;
+    std::vector<spicedata::SubcircuitIndexRec> index;
+    spicedata::BuildSubcircuitIndex(status, spicedata::Folders().Subcircuits, false, index);
     return true;
 }
 void SPICMAIN::CheckHierarchySymbols() {}
