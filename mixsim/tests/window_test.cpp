@@ -545,6 +545,7 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     EXPECT_GT(w->paintCount, paints);
     const QImage page = w->ViewPicture->composed();
     page.save(QDir::tempPath() + QStringLiteral("/simwin_page.png"));
+    w->grab().save(QDir::tempPath() + QStringLiteral("/simwin_window.png"));
     // The page is drawn, and the test point's frame and label with it: without the test point the view
     // differs.
     const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;

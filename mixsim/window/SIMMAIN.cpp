@@ -491,10 +491,11 @@ void SIMMAIN::Form_Load() {
         ViewPicture->setEnabled(true);
         mm::MM_Init();
         Painting = false;
-        // The first view shows the whole page.
+        // The first view shows the whole page, also once the window has taken its final size.
         FirstResize = false;
         int32_t none = 0;
         ATB_RedrawButtonClick(2, none);
+        FitOnResize = true;
         startPreprocessWindow();
         ViewPicture->setFocus();
         shared::PublishModuleState(ctx_, -1, 0);
@@ -512,7 +513,10 @@ void SIMMAIN::Form_Resize() {
         resize(std::max(QWidget::width(), minWidth_), std::max(QWidget::height(), minHeight_));
     ViewHScroll->setVisible(ScrollBarsShown);
     ViewVScroll->setVisible(ScrollBarsShown);
-    if (FirstResize && view.ViewKernelDC != 0 && m_.tables.Precision > 0) {
+    if (FitOnResize) {
+        view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
+        view.UpdateZoomValueText();
+    } else if (FirstResize && view.ViewKernelDC != 0 && m_.tables.Precision > 0) {
         FirstResize = false;
         view.CentreOn(0, 0);
         view.ViewZoom = m_.tables.Precision;
@@ -624,6 +628,7 @@ void SIMMAIN::FixPageOutline() {
 
 void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
     if (Cmd.isEmpty() || isUnloaded()) return;
+    FitOnResize = false;
     try {
         shr::CommandTokenizer t;
         t.Parse(Cmd, u",");
@@ -1175,7 +1180,7 @@ void SIMMAIN::ViewPicture_Paint() {
     ViewNotReady = false;
     if (designCircuit) {
         if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
-        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 8, view.ViewZoom, MeasureOrigin, rulerSettings());
+        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, MeasureOrigin, rulerSettings());
         DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
     }
     ++paintCount;
@@ -1219,6 +1224,7 @@ void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
     if (Painting || Button != 1) return;
+    FitOnResize = false;
     int32_t x = 0, y = 0;
     view.PixelToDesign(X, Y, x, y);
     view.LastPointX = x;
@@ -1266,6 +1272,7 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
 void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     Q_UNUSED(Shift);
     if (Painting) return;
+    FitOnResize = false;
     switch (KeyCode) {
         case Qt::Key_Escape:
             CancelPointerOperation(*this);
@@ -1326,6 +1333,7 @@ void SIMMAIN::ToolClick(forms::Tool* t) {
 }
 
 void SIMMAIN::MenuClick(const QString& n) {
+    FitOnResize = false;
     bool isNumber = false;
     const int id = n.toInt(&isNumber);
     if (isNumber && id >= 3000 && id <= 3010) {
@@ -1469,6 +1477,7 @@ void SIMMAIN::MenuClick(const QString& n) {
 
 void SIMMAIN::ComboChosen(forms::Tool* t) {
     if (!t || ToolbarSetup) return;
+    FitOnResize = false;
     const QString n = t->name();
     if (n == u"ATB_PagesValue") {
         ComboGuard = false;

@@ -124,6 +124,8 @@ public:
     bool ViewNotReady = false;
     bool SkipNextPaint = false;
     bool FirstResize = true;
+    bool FitOnResize =
+        false;  // the start-up's page fit follows the window's size until the user moves the view
     bool ScrollBarsShown = false;
     bool ToolbarSetup = false;
     bool ToolTipsOn = true;

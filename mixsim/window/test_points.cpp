@@ -227,11 +227,22 @@ void ClearTestPoints(TestPointState& s) {
 }
 
 void ReloadTestPoints(SIMMAIN& w) {
-    TestPointState& s = w.tps;
+    ReloadTestPoints(w.tps, w.module());
+}
+
+void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark) {
+    DrawTestPoint(w.tps, w.module(), dc, index, tp, mark);
+}
+
+void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask) {
+    DrawTestPoints(w.tps, w.module(), dc, mask);
+}
+
+void ReloadTestPoints(TestPointState& s, const SimModule& m) {
     ClearTestPoints(s);
     const int32_t n = mm::MM_TpCount();
     if (n <= 0) return;
-    const auto& sizes = w.module().tables.TextSizeTable;
+    const auto& sizes = m.tables.TextSizeTable;
     s.list.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         mm::ProbeRecord r;
@@ -256,10 +267,11 @@ void ReloadTestPoints(SIMMAIN& w) {
     }
 }
 
-void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark) {
+void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t index, const TestPoint& tp,
+                   bool mark) {
     if (mark && (tp.flags & 0x100) != 0) return;
     if (tp.page != DB_CurPage() || tp.page == 0) return;
-    const shared::EditorViewSettings& v = w.module().view;
+    const shared::EditorViewSettings& v = m.view;
     G_SetDrawMode(dc, v.EntriesMode | v.MonochromeMode);
     int32_t frame = 0, label = 0, style = 16;
     if (v.MonochromeMode != 0) {
@@ -274,15 +286,16 @@ void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, b
     G_SetColor(dc, label);
     G_SetTextMode(dc, tp.angle, tp.textWidth, tp.textHeight);
     G_Text(dc, tp.x + 12700, tp.y + 12700, compat::toAnsi(tp.label).constData());
-    if (mark && index >= 0 && size_t(index) < w.tps.list.size()) w.tps.list[size_t(index)].flags |= 1;
+    if (mark && index >= 0 && size_t(index) < s.list.size()) s.list[size_t(index)].flags |= 1;
 }
 
-void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask) {
-    ReloadTestPoints(w);
+void DrawTestPoints(TestPointState& s, const SimModule& m, int32_t dc, int32_t mask) {
+    ReloadTestPoints(s, m);
     const int32_t page = DB_CurPage();
-    for (const TestPoint& tp : w.tps.list) {
-        if (tp.index == w.tps.movingIndex && w.tps.movingIndex >= 0) continue;
-        if ((tp.flags & mask) != 0 && tp.page == page) DrawTestPoint(w, dc, tp.index, tp, true);
+    for (size_t i = 0; i < s.list.size(); ++i) {
+        const TestPoint tp = s.list[i];
+        if (tp.index == s.movingIndex && s.movingIndex >= 0) continue;
+        if ((tp.flags & mask) != 0 && tp.page == page) DrawTestPoint(s, m, dc, tp.index, tp, true);
     }
 }
 

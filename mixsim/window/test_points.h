@@ -45,6 +45,11 @@ O2KSIM_EXPORT void TestPointColours(int32_t kind, int32_t& frame, int32_t& label
 O2KSIM_EXPORT QString TestPointClassName(SIMMAIN& w, int32_t kind);
 
 O2KSIM_EXPORT void ClearTestPoints(TestPointState& s);
+// The list from the engine; the labels' sizes come from the module's text-size table.
+O2KSIM_EXPORT void ReloadTestPoints(TestPointState& s, const SimModule& m);
+O2KSIM_EXPORT void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t index,
+                                 const TestPoint& tp, bool mark);
+O2KSIM_EXPORT void DrawTestPoints(TestPointState& s, const SimModule& m, int32_t dc, int32_t mask);
 O2KSIM_EXPORT void ReloadTestPoints(SIMMAIN& w);
 O2KSIM_EXPORT void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark);
 O2KSIM_EXPORT void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask);
