@@ -531,11 +531,37 @@ TEST_F(SimWindowTest, TheKernelErrorBoxes) {
     EXPECT_EQ(SimKernelErrorCaption(m), QStringLiteral("Oxlen 2000 - Mixed-Mode Simulator ()"));
 }
 
+TEST_F(SimWindowTest, TheStartUpPageFitFollowsTheWindowsSizeAndRedraws) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int paints = w->paintCount;
+    w->resize(900, 650);
+    settle(50);
+    // The page (30 x 20 pitches) is fitted into the new picture and drawn again.
+    EXPECT_GT(w->paintCount, paints);
+    double cx = 0, cy = 0;
+    w->view.DesignToPixel(15 * kStep, 10 * kStep, cx, cy);
+    EXPECT_NEAR(cx, w->view.pictureWidth() / 2.0, w->view.pictureWidth() / 8.0);
+    const int32_t fitted = w->view.ViewZoom;
+    // Once the user moves the view, a new size keeps the view.
+    w->MenuClick(QStringLiteral("ATB_ZoomDn"));
+    const int32_t zoomed = w->view.ViewZoom;
+    EXPECT_NE(zoomed, fitted);
+    w->resize(1000, 700);
+    settle(50);
+    EXPECT_EQ(w->view.ViewZoom, zoomed);
+    close();
+}
+
 TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     start();
     design();
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);  // the layout gives the view its size, as a shown window has it
+    settle(50);
     installFlatBuild(*cls());
     ASSERT_TRUE(w->runPreprocess());
     chooseTool(*w, 2, {0});

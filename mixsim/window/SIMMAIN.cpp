@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QScrollBar>
@@ -402,7 +403,21 @@ void SIMMAIN::createControls() {
     };
 }
 
+bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ViewPicture && event->type() == QEvent::Resize && view.ViewKernelDC != 0 &&
+        !isUnloaded()) {
+        if (FitOnResize) {
+            view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
+            view.UpdateZoomValueText();
+        }
+        view.RedrawRequested = true;
+        ViewPicture->invalidate();
+    }
+    return forms::MainForm::eventFilter(watched, event);
+}
+
 void SIMMAIN::connectHandlers() {
+    ViewPicture->installEventFilter(this);
     connect(atvSchema, &forms::CommandBar::ToolClick, this, &SIMMAIN::ToolClick);
     connect(atvSchema, &forms::CommandBar::ComboSelChange, this, &SIMMAIN::ComboChosen);
     connect(atvSchema, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {

@@ -166,6 +166,9 @@ protected:
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
+    // The view picture takes its size from the window's layout: a new size redraws the view (and keeps the
+    // start-up page fit).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ToolClick(forms::Tool* tool);
