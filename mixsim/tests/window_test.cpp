@@ -582,6 +582,18 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     mm::MM_DeleteAllTp();
     w->RedrawView();
     EXPECT_NE(w->ViewPicture->composed(), page);
+    // A placement's label frame follows the pointer; Esc takes it away and places nothing.
+    chooseTool(*w, 2, {0});
+    w->ExecFunctionTool(pin("R2", 1).first, pin("R2", 1).second);
+    ASSERT_EQ(w->PointerOperation, 20);
+    const QImage before = w->ViewPicture->composed();
+    TrackPointerOperation(*w, 20 * kStep, 15 * kStep);
+    EXPECT_NE(w->ViewPicture->composed(), before);
+    TrackPointerOperation(*w, 22 * kStep, 12 * kStep);
+    CancelPointerOperation(*w);
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(w->ViewPicture->composed(), before);
+    EXPECT_EQ(mm::MM_TpCount(), 0);
     // F10 held down cancels the drawing.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));

@@ -1162,6 +1162,7 @@ void SIMMAIN::ViewPicture_Paint() {
     }
     if (view.DrawingBusy || !view.RedrawRequested || dc == 0 || isUnloaded() || SimulationRunning) return;
     FlagGuard busy(view.DrawingBusy);
+    tps.previewShown = false;  // the repaint takes a pointer operation's preview away
     // The flat circuit is no design circuit: nothing of it is drawn.
     const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
     EditMsgLine(shared::Msg(ctx_, "Redraw in progress....", "991097"));

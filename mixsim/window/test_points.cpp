@@ -639,15 +639,60 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
     }
 }
 
+namespace {
+// Inverts the preview rectangle (x1, y1 corner, x2, y2 size).
+void invertPreview(SIMMAIN& w, const KRect& r) {
+    int32_t dc = 0;
+    w.OpenDC(dc, 1);
+    G_SetDrawMode(dc, 2);
+    G_SetStyle(dc, 16);
+    G_SetColor(dc, w.module().tables.HighlightColour);
+    G_Rectangle(dc, r.x1, r.y1, r.x2, r.y2, 0);
+    G_CloseDC(dc, 1);
+}
+
+void erasePreview(SIMMAIN& w) {
+    if (!w.tps.previewShown) return;
+    invertPreview(w, w.tps.preview);
+    w.tps.previewShown = false;
+}
+}  // namespace
+
+// The label frame of a placement or move follows the pointer; a block delete shows its block.
 void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
-    Q_UNUSED(w);
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    TestPointState& s = w.tps;
+    const int32_t op = w.PointerOperation;
+    KRect r{};
+    switch (op) {
+        case OpTestPoint:
+        case OpWaveform:
+        case OpReference:
+        case OpPreset:
+        case OpRefPoint:
+        case OpMove: {
+            const auto& sizes = w.module().tables.TextSizeTable;
+            int32_t extent[2] = {0, 0};
+            G_GetTextSize(sizes[3], sizes[4], int32_t(s.scratch.label.size()), extent);
+            r = {x, y, extent[0] + 81280, extent[1] + 81280};
+            break;
+        }
+        case OpBlockDelete:
+            r = {std::min(x, w.view.BoxAnchorX), std::min(y, w.view.BoxAnchorY),
+                 std::abs(x - w.view.BoxAnchorX), std::abs(y - w.view.BoxAnchorY)};
+            break;
+        default:
+            return;
+    }
+    erasePreview(w);
+    s.preview = r;
+    invertPreview(w, r);
+    s.previewShown = true;
 }
 
 void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
     SimModule& m = w.module();
     TestPointState& s = w.tps;
+    erasePreview(w);
     const int32_t op = w.PointerOperation;
     const bool cancelled = s.cancel;
     int32_t dc = 0;

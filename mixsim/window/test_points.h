@@ -35,6 +35,9 @@ struct TestPointState {
     bool cancel = false;
     QString recordedText;  // what the value tool read last
     int32_t highlightNet = 0, highlightNode = 0;
+    // The preview of a pointer operation (inverted, so drawing it twice removes it).
+    bool previewShown = false;
+    KRect preview{};
 };
 
 // The class of a kind word (0 for none): the first pattern whose bits are all set.
