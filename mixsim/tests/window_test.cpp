@@ -449,6 +449,41 @@ TEST_F(SimWindowTest, ASubCircuitIsEnteredAndLeftThroughTheHierarchyStack) {
     close();
 }
 
+TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    int setups = 0, editors = 0;
+    cls()->hooks().ShowParameterSetup = [&](SimWindowApi& api) {
+        ++setups;
+        EXPECT_EQ(api.module().SimSymbolName, QStringLiteral("SYM_R1"));
+        EXPECT_EQ(api.module().SimFunctionNumber, -1);
+        EXPECT_GT(api.module().SimParamCount, 0);
+    };
+    cls()->hooks().ShowFunctionEditor = [&](SimWindowApi& api) {
+        ++editors;
+        // The editor restores the symbol from its backup copy.
+        EXPECT_NE(api.module().SimSymbolBackupId, 0);
+        EXPECT_EQ(QString::fromLatin1(O_GetName(S_Symbol(api.module().SimSymbolBackupId))),
+                  QStringLiteral("@COPY@"));
+    };
+    chooseTool(*w, 0, {0});
+    w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(w->module().cpDCid, mm::testing::componentId("R1"));
+    chooseTool(*w, 0, {1});
+    w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
+    EXPECT_EQ(editors, 1);
+    // Nothing under the pointer: a beep, no window.
+    chooseTool(*w, 0, {0});
+    w->ExecFunctionTool(25 * kStep, 18 * kStep);
+    EXPECT_EQ(setups, 1);
+    close();
+}
+
 TEST_F(SimWindowTest, AFailedPreprocessGivesTheUsersCircuitBack) {
     start();
     design();

@@ -499,18 +499,57 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
                 ctx.ui().beep();
                 return;
             }
+            KComponentRecord rec{};
+            C_ReadComponent(component, rec);
+            const QString componentName = KernelText(rec.name).trimmed();
+            KSymbolRecord sym{};
+            const bool hasSymbol = rec.symbolId != 0 && S_ReadSymbol(rec.symbolId, sym) != 0;
+            m.SimSymbolName = hasSymbol ? KernelText(sym.name).left(15).trimmed() : QStringLiteral("none");
+            m.SimSymbolId = rec.symbolId;
             if (optionPressed(w, 0)) {
-                if (w.hooks().ShowParameterSetup)
+                m.SimFunctionNumber = hasSymbol ? sym.simCode : 0;
+                if (m.SimFunctionNumber == 0) {
+                    w.EditMsgLine(shared::Msg(ctx, "No Simulation function attached to component ", "17305") +
+                                  u' ' + m.SimSymbolName);
+                    ctx.ui().beep();
+                    return;
+                }
+                const QString named = componentName + u' ' + m.SimSymbolName;
+                w.EditMsgLine(named);
+                std::string text;
+                m.SimParamCount = mm::MM_GetSimParamCount(m.ProbeRecord, text);
+                if (m.SimParamCount == -1) {
+                    ctx.ui().beep();
+                    w.EditMsgLine(named + QStringLiteral(" .dll") + shared::Msg(ctx, " not found", "99963") +
+                                  shared::Msg(ctx, " in ", "99762") + w.LibDir);
+                    return;
+                }
+                if (m.SimParamCount == 0) {
+                    ctx.ui().beep();
+                    w.EditMsgLine(
+                        named + shared::Msg(ctx, " is not properly added. Preprocess the circuit", "17299"));
+                    return;
+                }
+                if (w.hooks().ShowParameterSetup) {
                     w.hooks().ShowParameterSetup(w);
-                else
-                    w.EditMsgLine(shared::Msg(ctx, "Assign Parameters ", "17298").trimmed() +
+                    markModified();
+                } else {
+                    w.EditMsgLine(shared::Msg(ctx, "Assign Parameters ", "17298 ").trimmed() +
                                   QStringLiteral(": not yet available"));
+                }
             } else if (optionPressed(w, 1)) {
-                if (w.hooks().ShowFunctionEditor)
-                    w.hooks().ShowFunctionEditor(w);
-                else
+                mm::MM_SaveWork();
+                w.EditMsgLine(m.SimSymbolName);
+                if (!w.hooks().ShowFunctionEditor) {
                     w.EditMsgLine(shared::Msg(ctx, "Edit Simulation Function", "17297") +
                                   QStringLiteral(": not yet available"));
+                    return;
+                }
+                // The backup "@COPY@" from which the editor restores the symbol.
+                m.SimSymbolBackupId = hasSymbol ? S_CopySymbol(m.SimSymbolId, 0) : 0;
+                if (m.SimSymbolBackupId != 0) O_Rename(S_Symbol(m.SimSymbolBackupId), "@COPY@");
+                w.hooks().ShowFunctionEditor(w);
+                markModified();
             } else {
                 ctx.ui().beep();
             }
