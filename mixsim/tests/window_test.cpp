@@ -470,7 +470,15 @@ TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts
         EXPECT_EQ(QString::fromLatin1(O_GetName(S_Symbol(api.module().SimSymbolBackupId))),
                   QStringLiteral("@COPY@"));
     };
-    chooseTool(*w, 0, {0});
+    // "*F" is the tool's shortcut in the view.
+    w->SelectFunctionTool(5);
+    w->TypeShortcut(u'*');
+    w->TypeShortcut(u'f');
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 0);
+    EXPECT_TRUE(w->menus.functionTools[0]->checked());
+    for (forms::Tool* t : w->menus.optionTools)
+        if (t) t->setChecked(false);
+    w->menus.optionTools[0]->setChecked(true);
     w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
     EXPECT_EQ(setups, 1);
     EXPECT_EQ(w->module().cpDCid, mm::testing::componentId("R1"));

@@ -431,6 +431,7 @@ void SIMMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SIMMAIN::ViewMouseDown);
     connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SIMMAIN::ViewMouseUp);
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SIMMAIN::ViewKeyDown);
+    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SIMMAIN::ViewKeyPress);
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -1306,6 +1307,41 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         }
         default:
             break;
+    }
+}
+
+void SIMMAIN::ViewKeyPress(int& KeyAscii) {
+    if (Painting || KeyAscii <= 0) return;
+    TypeShortcut(QChar(KeyAscii));
+}
+
+void SIMMAIN::TypeShortcut(QChar c) {
+    if (c == u'*') {
+        shortcut_ = QStringLiteral("*");
+        return;
+    }
+    if (shortcut_.isEmpty()) return;
+    shortcut_ += c.toUpper();
+    if (shortcut_.size() < 3) {
+        // A one-character shortcut is padded with a blank: it may already match.
+        for (int t = 0; t <= 10; ++t) {
+            const shared::FunctionToolRec& r = menus.sets[size_t(CurrentMenuGroup)].Tools[size_t(t)];
+            if (r.Shown != 0 && r.KeyText.toUpper() == shortcut_.mid(1) + u' ') {
+                shortcut_.clear();
+                SelectFunctionTool(t);
+                return;
+            }
+        }
+        return;
+    }
+    const QString typed = shortcut_.mid(1);
+    shortcut_.clear();
+    for (int t = 0; t <= 10; ++t) {
+        const shared::FunctionToolRec& r = menus.sets[size_t(CurrentMenuGroup)].Tools[size_t(t)];
+        if (r.Shown != 0 && r.KeyText.toUpper() == typed) {
+            SelectFunctionTool(t);
+            return;
+        }
     }
 }
 

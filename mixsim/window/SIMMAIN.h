@@ -113,6 +113,8 @@ public:
     // The function tool of the current menu group at a design point (a click on the view).
     void ExecFunctionTool(int32_t x, int32_t y);
     void SelectFunctionTool(int tool);
+    // A typed character in the view: "*" and a tool's two shortcut characters select that function tool.
+    void TypeShortcut(QChar c);
 
     // The simulation functions of the library folder (element 0 the placeholder).
     std::vector<mm::SimFunctionInfo> SimFunctions;
@@ -177,6 +179,7 @@ private:
     void ViewMouseDown(int Button, int Shift, float X, float Y);
     void ViewMouseUp(int Button, int Shift, float X, float Y);
     void ViewKeyDown(int& KeyCode, int& Shift);
+    void ViewKeyPress(int& KeyAscii);
     void setCheck(const char* name, bool on);
     forms::Tool* tool(const char* name) const;
     void toggleBand(bool& flag, const char* band, const char* menu);
@@ -196,6 +199,7 @@ private:
     com::ModuleClass& owner_;
     SimModule& m_;
     SimHooks& hooks_;
+    QString shortcut_;  // "*" and what followed it
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
     int minWidth_ = 0, minHeight_ = 0;
