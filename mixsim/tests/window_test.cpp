@@ -198,6 +198,51 @@ TEST_F(SimWindowTest, NoDesignAndNoOutlineEndTheStartAndLeaveTheSettings) {
     EXPECT_TRUE(shared::KernelString(QStringLiteral("O2KSIM")).isEmpty());
 }
 
+TEST_F(SimWindowTest, TheStartUpClosesAnOpenPageOutlineAndLeavesAnIntactOneAlone) {
+    start();
+    design();
+    const int32_t outline = -100 - DB_CurPage();
+    auto records = [&] {
+        std::vector<KBranchPointRecord> out;
+        KBranchRecord b{};
+        if (!B_ReadBranch(outline, b)) return out;
+        for (int32_t i = 1; i <= b.recordCount; ++i) {
+            KBranchPointRecord r{};
+            B_ReadRecord(outline, i, r);
+            out.push_back(r);
+        }
+        return out;
+    };
+    const auto intact = records();
+    ASSERT_EQ(intact.size(), 5u);
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto after = records();
+    ASSERT_EQ(after.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(after[i].ref, intact[i].ref) << i;
+    close();
+    // The closing corner missing: the outline is built again, closed, with its status word.
+    ASSERT_NE(B_DeleteRecord(outline, 5), 0);
+    ASSERT_NE(O_Mask(B_Branch(outline), 0x40, 0x40), 0);
+    KBranchRecord before{};
+    ASSERT_NE(B_ReadBranch(outline, before), 0);
+    w = open();
+    ASSERT_NE(w, nullptr);
+    const auto repaired = records();
+    ASSERT_EQ(repaired.size(), 5u);
+    EXPECT_EQ(repaired.front().ref, repaired.back().ref);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(repaired[i].x, intact[i].x) << i;
+        EXPECT_EQ(repaired[i].y, intact[i].y) << i;
+    }
+    KBranchRecord now{};
+    ASSERT_NE(B_ReadBranch(outline, now), 0);
+    EXPECT_EQ(now.status, before.status);
+    // The old corner junctions went with the old outline.
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(J_Junction(intact[i].ref), 0) << i;
+    close();
+}
+
 TEST_F(SimWindowTest, TheCommandTable) {
     start();
     design();

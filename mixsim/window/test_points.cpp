@@ -347,6 +347,10 @@ bool FindTestPointOfKind(SIMMAIN& w, int32_t kind, int32_t& index, TestPoint& tp
 }
 
 void EraseTestPoint(SIMMAIN& w, int32_t dc, bool remove, int32_t index, const TestPoint& tp) {
+    // The frame's own colour: inverting it again takes exactly that frame away.
+    int32_t frame = 0, label = 0;
+    if (w.module().view.MonochromeMode == 0) TestPointColours(tp.kind, frame, label);
+    G_SetColor(dc, frame);
     G_SetDrawMode(dc, 2);
     G_SetStyle(dc, 16);
     G_Rectangle(dc, tp.x, tp.y, tp.boxWidth, tp.boxHeight, tp.angle);
