@@ -1,6 +1,7 @@
 // The simulator as its user meets it: the main program started through its own start-up, a small circuit of
 // the engine's fixture in the open design with a page outline, the "Mixed-mode simulator" task clicked.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "platform/shr/settings.h"
 #include "shared/family/hier_stack.h"
 #include "shared/modwin/tool_menus.h"
+#include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::mixsim::testing {
@@ -682,6 +684,28 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     EXPECT_EQ(w->PointerOperation, 0);
     EXPECT_EQ(w->ViewPicture->composed(), before);
     EXPECT_EQ(mm::MM_TpCount(), 0);
+    // The print preview shows the page; the screen copy puts the view on the clipboard.
+    bool previewed = false;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+        settle(20);
+        for (int i = 1; i < 8 && !previewed; ++i) {
+            forms::PictureBox* v = preview.ViewPicture[i];
+            if (!v || !v->isVisible()) continue;
+            const QImage img = v->composed();
+            const QRgb first = img.pixel(0, 0);
+            for (int y = 0; y < img.height() && !previewed; y += 3)
+                for (int x = 0; x < img.width() && !previewed; x += 3) previewed = img.pixel(x, y) != first;
+        }
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->MenuClick(QStringLiteral("M_Print"));
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(w->PrintDrawMode, 0);
+    QApplication::clipboard()->clear();
+    w->MenuClick(QStringLiteral("M_Scopy"));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), w->ViewPicture->composed().size());
     // F10 held down cancels the drawing.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));

@@ -2,6 +2,7 @@
 #include "mixsim/window/SIMMAIN.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -33,6 +34,7 @@
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
+#include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
@@ -1206,6 +1208,8 @@ void SIMMAIN::ViewPicture_Paint() {
 // The family's page drawing with the engine's test points and markers before the page outline.
 void SIMMAIN::DrawSimPage(int32_t dc) {
     shared::PageDrawing p;
+    p.extraDrawMode = PrintDrawMode;
+    p.previewOpen = PreviewOpen;
     p.beforeOutline = [this](int32_t d) { DrawTestPoints(*this, d, 1); };
     shared::DrawSchematicPage(m_, dc, p);
     if (p.cancelled) RedrawCancelled = true;
@@ -1269,6 +1273,11 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
         setCheck("ATB_BlockZoom", false);
         view.BoxCornerX = x;
         view.BoxCornerY = y;
+        if (BoxCopyPending) {
+            BoxCopyPending = false;
+            CopyScreen(true);
+            return;
+        }
         view.BoxWidth = view.BoxAnchorX - x;
         view.BoxHeight = view.BoxAnchorY - y;
         // The box's anchor is its upper right corner whichever way it was dragged.
@@ -1514,6 +1523,15 @@ void SIMMAIN::MenuClick(const QString& n) {
             notYetAvailable(shared::Msg(ctx_, "General...", "9932"));
     } else if (n == u"M_HierStack") {
         M_HierStack_Click();
+    } else if (n == u"M_Print") {
+        M_Print_Click();
+    } else if (n == u"M_Scopy") {
+        CopyScreen(false);
+    } else if (n == u"M_BScopy") {
+        // The next box of the block-zoom tool is copied instead of zoomed to.
+        BoxCopyPending = true;
+        blockZoomArmed_ = true;
+        setCheck("ATB_BlockZoom", true);
     } else if (n == u"M_Exit") {
         ShutDown();
     } else if (n == u"M_Yes" || n == u"M_No") {
@@ -1710,6 +1728,49 @@ void SIMMAIN::M_TLoad_Click() {
     MakeHeap(1, -1);
     MakeHeap(3, -1);
     shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+}
+
+// ---- print preview and screen copies ---------------------------------------------------------------------
+
+int SIMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) {
+    Q_UNUSED(flags);
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    Q_UNUSED(c);
+    if (DB_CurHier() < 1) return 0;
+    NodeViewGuard nodes(0);
+    DrawSimPage(dc);
+    if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
+    return 0;
+}
+
+QRgb SIMMAIN::screenColour(int index) const {
+    return bgrToRgb(m_.tables.CategoryColours[size_t(std::clamp(index, 0, 63))].Rgb);
+}
+
+void SIMMAIN::M_Print_Click() {
+    shared::ShowContextHelp(ctx_, 1, 5, 0, 0);
+    KRect r{};
+    shared::PageContentsFrame(m_, r);
+    if (r.x1 > r.x2 || r.y1 > r.y2) {
+        ShowSimKernelError(ctx_, m_, 111, QString());
+        return;
+    }
+    std::array<int32_t, 4> extents{r.x1 - 25400, r.y1 - 25400, r.x2 + 25400, r.y2 + 25400};
+    shared::OxlPreview::ShowPreview(ctx_, *this, extents, windowTitle(), 0, 0, 0, 0);
+    PrintDrawMode = 0;
+}
+
+void SIMMAIN::CopyScreen(bool block) {
+    QImage image = ViewPicture->composed();
+    if (block) {
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        view.DesignToPixel(view.BoxAnchorX, view.BoxAnchorY, ax, ay);
+        view.DesignToPixel(view.BoxCornerX, view.BoxCornerY, bx, by);
+        image = image.copy(QRect(QPoint(int(std::min(ax, bx)), int(std::min(ay, by))),
+                                 QPoint(int(std::max(ax, bx)), int(std::max(ay, by)))));
+    }
+    QApplication::clipboard()->setImage(image);
 }
 
 // ---- design browser host ----------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/modwin/view.h"
+#include "shared/preview/preview_host.h"
 
 class QScrollBar;
 
@@ -32,7 +33,8 @@ namespace oxl::mixsim {
 class O2KSIM_EXPORT SIMMAIN : public forms::MainForm,
                               public com::ModuleMainWindow,
                               public SimWindowApi,
-                              public designinfo::DesignInfoHost {
+                              public designinfo::DesignInfoHost,
+                              public shared::PreviewHost {
     Q_OBJECT
 public:
     // owner: the module class (clsOxlsim), which keeps the module state and the hook table.
@@ -72,6 +74,19 @@ public:
     QString HierarchyPathPrefix(int flag) override;
     void ShowKernelError(int code, const QString& text) override;
     void ZoomOnComponent(const QString& name) override;
+    // PreviewHost (File, Print Page)
+    int DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) override;
+    int lengthUnit() const override { return view.DisplayUnit; }
+    QRgb screenColour(int index) const override;
+    void setPrintDrawMode(int32_t mode) override { PrintDrawMode = mode; }
+    void setPreviewOpen(bool open) override { PreviewOpen = open; }
+    QIcon windowIcon() const override { return QWidget::windowIcon(); }
+    QString pageSettingsKey() const override { return QStringLiteral("O2KSIM"); }
+    void M_Print_Click();
+    // The view (or the box from the box-copy point to the pointer) copied to the clipboard.
+    void CopyScreen(bool block);
+    int32_t PrintDrawMode = 0;
+    bool PreviewOpen = false;
     // Info menu: "Hierarchy Stack..." shows the hierarchy tree window.
     void M_HierStack_Click();
 
@@ -136,6 +151,7 @@ public:
     int32_t PointerOperation = 0;
     bool RepeatClick = false;
     bool PageChangePending = false;
+    bool BoxCopyPending = false;
     bool ComboGuard = false;
     int CurrentMenuGroup = 1;
     int paintCount = 0;
