@@ -521,6 +521,8 @@ TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts
     w->SelectFunctionTool(5);
     w->TypeShortcut(u'*');
     w->TypeShortcut(u'f');
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 5);  // two characters make a shortcut
+    w->TypeShortcut(u' ');
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 0);
     EXPECT_TRUE(w->menus.functionTools[0]->checked());
     for (forms::Tool* t : w->menus.optionTools)
@@ -532,6 +534,20 @@ TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts
     chooseTool(*w, 0, {1});
     w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
     EXPECT_EQ(editors, 1);
+    // F2 presses the second visible option of the tool.
+    int key = Qt::Key_F2, shift = 0;
+    w->menus.optionTools[1]->setChecked(false);
+    w->ViewKeyDown(key, shift);
+    EXPECT_TRUE(w->menus.optionTools[1]->checked());
+    // Tab swaps the view with the previous one.
+    const int32_t zoom = w->view.ViewZoom;
+    w->view.ZoomInOut(0);
+    key = Qt::Key_Tab;
+    w->ViewKeyDown(key, shift);
+    EXPECT_EQ(key, 0);
+    key = Qt::Key_Tab;
+    w->ViewKeyDown(key, shift);
+    EXPECT_NE(w->view.ViewZoom, zoom);
     // Nothing under the pointer: a beep, no window.
     chooseTool(*w, 0, {0});
     w->ExecFunctionTool(25 * kStep, 18 * kStep);

@@ -514,6 +514,9 @@ void SIMMAIN::Form_Load() {
         int32_t none = 0;
         ATB_RedrawButtonClick(2, none);
         FitOnResize = true;
+        PreviousZoom = view.ViewZoom;
+        PreviousOriginX = view.ViewOriginX;
+        PreviousOriginY = view.ViewOriginY;
         startPreprocessWindow();
         ViewPicture->setFocus();
         shared::PublishModuleState(ctx_, -1, 0);
@@ -1296,62 +1299,145 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
 }
 
 void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
-    Q_UNUSED(Shift);
-    if (Painting) return;
+    if (Painting || KeyGuard || (Shift & 4) != 0) return;
     FitOnResize = false;
+    ComboGuard = true;
+    if (KeyCode == Qt::Key_Escape) {
+        CancelPointerOperation(*this);
+        if (forms::Tool* t = menus.optionTools[10]) t->setChecked(false);
+        KeyCode = 0;
+        return;
+    }
+    if (!shortcut_.isEmpty()) return;
+    forms::Tool* pages = tool("ATB_PagesValue");
     switch (KeyCode) {
-        case Qt::Key_Escape:
-            CancelPointerOperation(*this);
-            break;
+        case Qt::Key_Tab: {
+            std::swap(view.ViewZoom, PreviousZoom);
+            std::swap(view.ViewOriginX, PreviousOriginX);
+            std::swap(view.ViewOriginY, PreviousOriginY);
+            view.UpdateZoomValueText();
+            RedrawView();
+            KeyCode = 0;
+            return;
+        }
         case Qt::Key_PageUp:
-            view.ZoomInOut(1);
-            break;
-        case Qt::Key_PageDown:
-            view.ZoomInOut(0);
-            break;
+        case Qt::Key_PageDown: {
+            if (!pages || !pages->enabled()) return;
+            const int index = pages->listIndex();
+            const int next = KeyCode == Qt::Key_PageUp ? index - 1 : index + 1;
+            if (next < 0 || next >= pages->listCount()) return;
+            pages->setText(pages->listItem(next));
+            ComboGuard = false;
+            RunPreprocess();
+            KeyCode = 0;
+            return;
+        }
         case Qt::Key_Home: {
             int32_t none = 0;
-            ATB_RedrawButtonClick(2, none);
-            break;
+            if (Shift == 2) {
+                const int mode = view.RedrawMode;
+                ATB_RedrawButtonClick(2, none);
+                view.RedrawMode = mode;
+            } else {
+                GetBranchFrame(m_);
+                KPoint centre = ReferencePoint(tps, m_.CurPageId);
+                if (centre.x == 0 && centre.y == 0) centre = {m_.FormatFrame.x1, m_.FormatFrame.y1};
+                view.CentreOn(centre.x, centre.y);
+                view.UpdateZoomValueText();
+                RedrawView();
+            }
+            KeyCode = 0;
+            return;
         }
         default:
             break;
+    }
+    const int key = KeyCode;
+    if ((Shift & 1) != 0) {
+        KeyCode = 0;
+        FlagGuard guard(KeyGuard);
+        switch (key) {
+            case Qt::Key_U:
+                view.ZoomInOut(0);
+                break;
+            case Qt::Key_D:
+                view.ZoomInOut(1);
+                break;
+            case Qt::Key_V:
+                view.ZoomInOut(-1);
+                break;
+            case Qt::Key_B:
+                blockZoomArmed_ = true;
+                setCheck("ATB_BlockZoom", true);
+                EditMsgLine(shared::Msg(ctx_, "Select Box Zoom Area", "991172"));
+                break;
+            case Qt::Key_S:
+                blockZoomArmed_ = true;
+                BoxCopyPending = true;
+                EditMsgLine(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
+                break;
+            default:
+                break;
+        }
+        shortcut_.clear();
+        return;
+    }
+    // F1 to F11 press the first, second, ... visible option tool.
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F11 && (Shift & 2) == 0) {
+        KeyCode = 0;
+        const int n = key - Qt::Key_F1;
+        int counter = -1;
+        for (int i = 0; i <= 10; ++i) {
+            forms::Tool* t = menus.optionTools[size_t(i)];
+            if (t && t->visible()) ++counter;
+            if (counter != n || !t || !t->visible()) continue;
+            if (t->enabled()) {
+                t->setChecked(!t->checked());
+                OptionToolChosen(*this, i);
+            }
+            break;
+        }
+        shortcut_.clear();
     }
 }
 
 void SIMMAIN::ViewKeyPress(int& KeyAscii) {
     if (Painting || KeyAscii <= 0) return;
-    TypeShortcut(QChar(KeyAscii));
+    const QChar c(KeyAscii);
+    if (c == u'+' || c == u'-') {
+        view.LastPointX = view.ViewOriginX;
+        view.LastPointY = -view.ViewOriginY;
+        view.ZoomInOut(c == u'+' ? 0 : 1);
+        return;
+    }
+    if (TypeShortcut(c)) KeyAscii = 0;
 }
 
-void SIMMAIN::TypeShortcut(QChar c) {
+bool SIMMAIN::TypeShortcut(QChar c) {
+    if (PointerOperation != 0 || RepeatClick) {
+        shortcut_.clear();
+        return false;
+    }
+    const QString prompt = shared::Msg(ctx_, "Shortcut: ", "991210");
     if (c == u'*') {
         shortcut_ = QStringLiteral("*");
-        return;
+        EditMsgLine(prompt);
+        return true;
     }
-    if (shortcut_.isEmpty()) return;
+    if (shortcut_.isEmpty()) return false;
     shortcut_ += c.toUpper();
-    if (shortcut_.size() < 3) {
-        // A one-character shortcut is padded with a blank: it may already match.
-        for (int t = 0; t <= 10; ++t) {
-            const shared::FunctionToolRec& r = menus.sets[size_t(CurrentMenuGroup)].Tools[size_t(t)];
-            if (r.Shown != 0 && r.KeyText.toUpper() == shortcut_.mid(1) + u' ') {
-                shortcut_.clear();
-                SelectFunctionTool(t);
-                return;
-            }
-        }
-        return;
-    }
+    EditMsgLine(prompt + shortcut_.mid(1));
+    if (shortcut_.size() < 3) return true;
     const QString typed = shortcut_.mid(1);
     shortcut_.clear();
     for (int t = 0; t <= 10; ++t) {
         const shared::FunctionToolRec& r = menus.sets[size_t(CurrentMenuGroup)].Tools[size_t(t)];
         if (r.Shown != 0 && r.KeyText.toUpper() == typed) {
             SelectFunctionTool(t);
-            return;
+            break;
         }
     }
+    return true;
 }
 
 // ---- tools and menus --------------------------------------------------------------------------------------

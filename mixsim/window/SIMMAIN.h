@@ -129,7 +129,9 @@ public:
     void ExecFunctionTool(int32_t x, int32_t y);
     void SelectFunctionTool(int tool);
     // A typed character in the view: "*" and a tool's two shortcut characters select that function tool.
-    void TypeShortcut(QChar c);
+    bool TypeShortcut(QChar c);
+    // Keys in the view: Esc, Tab, Page Up/Down, Home, Shift+letters, F1 to F11 for the option tools.
+    void ViewKeyDown(int& KeyCode, int& Shift);
 
     // The simulation functions of the library folder (element 0 the placeholder).
     std::vector<mm::SimFunctionInfo> SimFunctions;
@@ -152,6 +154,8 @@ public:
     bool RepeatClick = false;
     bool PageChangePending = false;
     bool BoxCopyPending = false;
+    bool KeyGuard = false;
+    int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with
     bool ComboGuard = false;
     int CurrentMenuGroup = 1;
     int paintCount = 0;
@@ -194,7 +198,6 @@ private:
     void ViewMouseMove(int Button, int Shift, float X, float Y);
     void ViewMouseDown(int Button, int Shift, float X, float Y);
     void ViewMouseUp(int Button, int Shift, float X, float Y);
-    void ViewKeyDown(int& KeyCode, int& Shift);
     void ViewKeyPress(int& KeyAscii);
     void setCheck(const char* name, bool on);
     forms::Tool* tool(const char* name) const;
