@@ -22,6 +22,8 @@ class DesignInfoHost;
 
 namespace oxl::mixsim {
 
+struct SimHooks;
+
 // What the parts need of the simulator window (SIMMAIN implements it; tests may give a small fake).
 class O2KSIM_EXPORT SimWindowApi {
 public:
@@ -39,6 +41,18 @@ public:
     virtual void showSimKernelError(int32_t code, const QString& item) = 0;
     // Blocks or frees the window's input while a run passes messages through.
     virtual void setInputBlocked(bool blocked) = 0;
+    // The analysis runs: M_Sim while a series runs, the test-point frames after each run, and the progress
+    // band "B_Progress" (on: shown with "B_Position"/"B_View" hidden; off: those two back as their menu
+    // checks say). percent < 0 clears the bar.
+    virtual void setSimMenuEnabled(bool enabled) { (void)enabled; }
+    virtual void drawTestPointFrames() {}
+    virtual void showProgressBand(bool on) { (void)on; }
+    virtual void drawProgressBar(const QString& text, int percent) {
+        (void)text;
+        (void)percent;
+    }
+    // The window's hook table (the parts reach each other's services through it); nullptr: none.
+    virtual const SimHooks* hookTable() const { return nullptr; }
     // The window as the design browsers' host (hierarchy stack, kernel errors, zoom on a component).
     virtual designinfo::DesignInfoHost& designInfoHost() = 0;
 };
@@ -62,6 +76,12 @@ struct SimHooks {
     // browser/: M_General opens SchInfo (created once, modeless); the window closes it at unload.
     std::function<void(SimWindowApi&)> ShowDesignInfo;
     std::function<void(SimWindowApi&)> CloseDesignInfo;
+    // circuit/: what a run of the analyses needs of the flat circuit: the work files copied onto it, and
+    // the flat components made from components of a hierarchy (false when one is not found).
+    std::function<void(SimWindowApi&)> WriteSimWorkFiles;
+    std::function<bool(SimWindowApi&, int32_t comp1, int32_t comp2, int32_t hierarchy, bool wantComp2,
+                       int32_t& flat1, int32_t& flat2)>
+        FindFlatComponent;
 };
 
 // Fills the table with every part that is built in; each part installs its own hooks.

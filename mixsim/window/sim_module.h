@@ -35,6 +35,11 @@ struct SimModule : shared::FamilyModule {
     // The user's circuit and the simulator's flat circuit (-100) in the kernel.
     int32_t UserHierId = 0;
     int32_t FlatHierId = -100;
+
+    // Outcome of the analysis runs; the window's test points read them and clears them together.
+    bool ResultsPresent = false;
+    bool BiasPointDone = false, TransientDone = false, SweepDone = false, ACSweepDone = false,
+         MonteCarloDone = false, SensitivityDone = false, FourierDone = false;
 };
 
 }  // namespace oxl::mixsim
