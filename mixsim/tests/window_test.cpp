@@ -722,6 +722,20 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     QApplication::clipboard()->clear();
     w->MenuClick(QStringLiteral("M_Scopy"));
     EXPECT_EQ(QApplication::clipboard()->image().size(), w->ViewPicture->composed().size());
+    // The analysis runs' progress band: shown with the position and view bands hidden, a bar that grows.
+    w->showProgressBand(true);
+    EXPECT_TRUE(w->atvSchema->band(QStringLiteral("B_Progress"))->visible());
+    EXPECT_FALSE(w->atvSchema->band(QStringLiteral("B_Position"))->visible());
+    w->drawProgressBar(QStringLiteral("Transient"), 50);
+    EXPECT_EQ(w->atvSchema->findTool(QStringLiteral("ATB_Name"))->caption(), QStringLiteral("Transient"));
+    EXPECT_NE(w->picProgress.pixel(w->picProgress.width() / 4, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(w->picProgress.pixel(w->picProgress.width() * 3 / 4, 2), qRgb(255, 255, 255));
+    w->drawProgressBar(QString(), -1);
+    EXPECT_EQ(w->picProgress.pixel(w->picProgress.width() / 4, 2), qRgb(255, 255, 255));
+    w->showProgressBand(false);
+    EXPECT_FALSE(w->atvSchema->band(QStringLiteral("B_Progress"))->visible());
+    EXPECT_TRUE(w->atvSchema->band(QStringLiteral("B_Position"))->visible());
+    settle(20);  // the bands' new layout repaints the view first
     // F10 held down cancels the drawing.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));

@@ -864,6 +864,9 @@ bool SIMMAIN::RefreshSimulatorState() {
         shared::LoadLibraryLists(ctx_);
         ScanSimFunctionLibraries();
         AnalysisRunFlags.fill(false);
+        m_.ResultsPresent = false;
+        m_.BiasPointDone = m_.TransientDone = m_.SweepDone = m_.ACSweepDone = m_.MonteCarloDone =
+            m_.SensitivityDone = m_.FourierDone = false;
         m_.TextStyleByte = 32;
         view.PickTable = m_.tables.PickTable;
         ViewPicture->setBackColor(bgrToRgb(m_.tables.CategoryColours[31].Rgb));
@@ -940,6 +943,7 @@ void SIMMAIN::InitSettingsPannel() {
     apply("B_Position", bands.position);
     apply("B_View", bands.view);
     apply("B_Pages", bands.pages);
+    if (forms::Band* p = atvSchema->band(QStringLiteral("B_Progress"))) p->setVisible(false);
     barLayoutRestored_ = true;
     setCheck("M_Standard", bands.standard);
     setCheck("M_Functions", bands.functions);
@@ -1020,6 +1024,35 @@ void SIMMAIN::DrawProgressBar(const QString& text, int32_t percent) {
     if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
     if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
     atvSchema->recalcLayout();
+}
+
+void SIMMAIN::setSimMenuEnabled(bool enabled) {
+    if (forms::Tool* t = tool("M_Sim")) t->setEnabled(enabled);
+}
+
+void SIMMAIN::drawTestPointFrames() {
+    int32_t dc = 0;
+    DrawTestPointFrames(*this, dc);
+}
+
+void SIMMAIN::showProgressBand(bool on) {
+    auto show = [&](const char* name, bool visible) {
+        if (forms::Band* b = atvSchema->band(QString::fromLatin1(name))) b->setVisible(visible);
+    };
+    show("B_Progress", on);
+    show("B_Position", !on && bands.position);
+    show("B_View", !on && bands.view);
+    atvSchema->recalcLayout();
+}
+
+void SIMMAIN::drawProgressBar(const QString& text, int percent) {
+    if (percent < 0) {
+        picProgress.fill(Qt::white);
+        if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
+        if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
+        return;
+    }
+    DrawProgressBar(text, percent);
 }
 
 void SIMMAIN::showSimKernelError(int32_t code, const QString& item) {
@@ -1746,6 +1779,7 @@ void SIMMAIN::M_Preprocess_Click() {
     shared::ShowContextHelp(ctx_, 3, 1, 0, 0);
     EditMsgLine(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
     TestPointValuesRecorded = false;
+    m_.ResultsPresent = false;
     mm::MM_SaveWork();
     startPreprocessWindow();
     RedrawView();

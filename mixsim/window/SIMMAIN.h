@@ -67,6 +67,11 @@ public:
     void showSimKernelError(int32_t code, const QString& item) override;
     void setInputBlocked(bool blocked) override;
     designinfo::DesignInfoHost& designInfoHost() override { return *this; }
+    void setSimMenuEnabled(bool enabled) override;
+    void drawTestPointFrames() override;
+    void showProgressBand(bool on) override;
+    void drawProgressBar(const QString& text, int percent) override;
+    const SimHooks* hookTable() const override { return &hooks_; }
 
     // DesignInfoHost (the hierarchy tree windows and the design browser)
     void ReadHierStack() override;

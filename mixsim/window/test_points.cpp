@@ -609,7 +609,7 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
             return;
         }
         case 6: {
-            if (!w.TestPointValuesRecorded) {
+            if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
                 ctx.ui().beep();
                 return;
             }
@@ -846,7 +846,7 @@ void OptionToolChosen(SIMMAIN& w, int option) {
 
 void SaveTestPointFile(SIMMAIN& w) {
     shared::ModuleContext& ctx = w.context();
-    if (!w.TestPointValuesRecorded) {
+    if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
         ctx.ui().beep();
         w.EditMsgLine(shared::Msg(ctx, "No Test Point values recorded", "17297"));
         return;
