@@ -1,6 +1,7 @@
 // The simulator as its user meets it: the main program started through its own start-up, a small circuit of
 // the engine's fixture in the open design with a page outline, the "Mixed-mode simulator" task clicked.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "platform/shr/settings.h"
 #include "shared/family/hier_stack.h"
 #include "shared/modwin/tool_menus.h"
+#include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::mixsim::testing {
@@ -196,6 +198,51 @@ TEST_F(SimWindowTest, NoDesignAndNoOutlineEndTheStartAndLeaveTheSettings) {
     EXPECT_EQ(settingOf("MIXSIM", "VIEW"), view);
     EXPECT_EQ(settingOf("MIXSIM", "ZOOM"), zoom);
     EXPECT_TRUE(shared::KernelString(QStringLiteral("O2KSIM")).isEmpty());
+}
+
+TEST_F(SimWindowTest, TheStartUpClosesAnOpenPageOutlineAndLeavesAnIntactOneAlone) {
+    start();
+    design();
+    const int32_t outline = -100 - DB_CurPage();
+    auto records = [&] {
+        std::vector<KBranchPointRecord> out;
+        KBranchRecord b{};
+        if (!B_ReadBranch(outline, b)) return out;
+        for (int32_t i = 1; i <= b.recordCount; ++i) {
+            KBranchPointRecord r{};
+            B_ReadRecord(outline, i, r);
+            out.push_back(r);
+        }
+        return out;
+    };
+    const auto intact = records();
+    ASSERT_EQ(intact.size(), 5u);
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto after = records();
+    ASSERT_EQ(after.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(after[i].ref, intact[i].ref) << i;
+    close();
+    // The closing corner missing: the outline is built again, closed, with its status word.
+    ASSERT_NE(B_DeleteRecord(outline, 5), 0);
+    ASSERT_NE(O_Mask(B_Branch(outline), 0x40, 0x40), 0);
+    KBranchRecord before{};
+    ASSERT_NE(B_ReadBranch(outline, before), 0);
+    w = open();
+    ASSERT_NE(w, nullptr);
+    const auto repaired = records();
+    ASSERT_EQ(repaired.size(), 5u);
+    EXPECT_EQ(repaired.front().ref, repaired.back().ref);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(repaired[i].x, intact[i].x) << i;
+        EXPECT_EQ(repaired[i].y, intact[i].y) << i;
+    }
+    KBranchRecord now{};
+    ASSERT_NE(B_ReadBranch(outline, now), 0);
+    EXPECT_EQ(now.status, before.status);
+    // The old corner junctions went with the old outline.
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(J_Junction(intact[i].ref), 0) << i;
+    close();
 }
 
 TEST_F(SimWindowTest, TheCommandTable) {
@@ -449,6 +496,65 @@ TEST_F(SimWindowTest, ASubCircuitIsEnteredAndLeftThroughTheHierarchyStack) {
     close();
 }
 
+TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    int setups = 0, editors = 0;
+    cls()->hooks().ShowParameterSetup = [&](SimWindowApi& api) {
+        ++setups;
+        EXPECT_EQ(api.module().SimSymbolName, QStringLiteral("SYM_R1"));
+        EXPECT_EQ(api.module().SimFunctionNumber, -1);
+        EXPECT_GT(api.module().SimParamCount, 0);
+    };
+    cls()->hooks().ShowFunctionEditor = [&](SimWindowApi& api) {
+        ++editors;
+        // The editor restores the symbol from its backup copy.
+        EXPECT_NE(api.module().SimSymbolBackupId, 0);
+        EXPECT_EQ(QString::fromLatin1(O_GetName(S_Symbol(api.module().SimSymbolBackupId))),
+                  QStringLiteral("@COPY@"));
+    };
+    // "*F" is the tool's shortcut in the view.
+    w->SelectFunctionTool(5);
+    w->TypeShortcut(u'*');
+    w->TypeShortcut(u'f');
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 5);  // two characters make a shortcut
+    w->TypeShortcut(u' ');
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 0);
+    EXPECT_TRUE(w->menus.functionTools[0]->checked());
+    for (forms::Tool* t : w->menus.optionTools)
+        if (t) t->setChecked(false);
+    w->menus.optionTools[0]->setChecked(true);
+    w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
+    EXPECT_EQ(setups, 1);
+    EXPECT_EQ(w->module().cpDCid, mm::testing::componentId("R1"));
+    chooseTool(*w, 0, {1});
+    w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
+    EXPECT_EQ(editors, 1);
+    // F2 presses the second visible option of the tool.
+    int key = Qt::Key_F2, shift = 0;
+    w->menus.optionTools[1]->setChecked(false);
+    w->ViewKeyDown(key, shift);
+    EXPECT_TRUE(w->menus.optionTools[1]->checked());
+    // Tab swaps the view with the previous one.
+    const int32_t zoom = w->view.ViewZoom;
+    w->view.ZoomInOut(0);
+    key = Qt::Key_Tab;
+    w->ViewKeyDown(key, shift);
+    EXPECT_EQ(key, 0);
+    key = Qt::Key_Tab;
+    w->ViewKeyDown(key, shift);
+    EXPECT_NE(w->view.ViewZoom, zoom);
+    // Nothing under the pointer: a beep, no window.
+    chooseTool(*w, 0, {0});
+    w->ExecFunctionTool(25 * kStep, 18 * kStep);
+    EXPECT_EQ(setups, 1);
+    close();
+}
+
 TEST_F(SimWindowTest, AFailedPreprocessGivesTheUsersCircuitBack) {
     start();
     design();
@@ -531,11 +637,37 @@ TEST_F(SimWindowTest, TheKernelErrorBoxes) {
     EXPECT_EQ(SimKernelErrorCaption(m), QStringLiteral("Oxlen 2000 - Mixed-Mode Simulator ()"));
 }
 
+TEST_F(SimWindowTest, TheStartUpPageFitFollowsTheWindowsSizeAndRedraws) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int paints = w->paintCount;
+    w->resize(900, 650);
+    settle(50);
+    // The page (30 x 20 pitches) is fitted into the new picture and drawn again.
+    EXPECT_GT(w->paintCount, paints);
+    double cx = 0, cy = 0;
+    w->view.DesignToPixel(15 * kStep, 10 * kStep, cx, cy);
+    EXPECT_NEAR(cx, w->view.pictureWidth() / 2.0, w->view.pictureWidth() / 8.0);
+    const int32_t fitted = w->view.ViewZoom;
+    // Once the user moves the view, a new size keeps the view.
+    w->MenuClick(QStringLiteral("ATB_ZoomDn"));
+    const int32_t zoomed = w->view.ViewZoom;
+    EXPECT_NE(zoomed, fitted);
+    w->resize(1000, 700);
+    settle(50);
+    EXPECT_EQ(w->view.ViewZoom, zoomed);
+    close();
+}
+
 TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     start();
     design();
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);  // the layout gives the view its size, as a shown window has it
+    settle(50);
     installFlatBuild(*cls());
     ASSERT_TRUE(w->runPreprocess());
     chooseTool(*w, 2, {0});
@@ -545,6 +677,7 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     EXPECT_GT(w->paintCount, paints);
     const QImage page = w->ViewPicture->composed();
     page.save(QDir::tempPath() + QStringLiteral("/simwin_page.png"));
+    w->grab().save(QDir::tempPath() + QStringLiteral("/simwin_window.png"));
     // The page is drawn, and the test point's frame and label with it: without the test point the view
     // differs.
     const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
@@ -555,6 +688,54 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     mm::MM_DeleteAllTp();
     w->RedrawView();
     EXPECT_NE(w->ViewPicture->composed(), page);
+    // A placement's label frame follows the pointer; Esc takes it away and places nothing.
+    chooseTool(*w, 2, {0});
+    w->ExecFunctionTool(pin("R2", 1).first, pin("R2", 1).second);
+    ASSERT_EQ(w->PointerOperation, 20);
+    const QImage before = w->ViewPicture->composed();
+    TrackPointerOperation(*w, 20 * kStep, 15 * kStep);
+    EXPECT_NE(w->ViewPicture->composed(), before);
+    TrackPointerOperation(*w, 22 * kStep, 12 * kStep);
+    CancelPointerOperation(*w);
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(w->ViewPicture->composed(), before);
+    EXPECT_EQ(mm::MM_TpCount(), 0);
+    // The print preview shows the page; the screen copy puts the view on the clipboard.
+    bool previewed = false;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+        settle(20);
+        for (int i = 1; i < 8 && !previewed; ++i) {
+            forms::PictureBox* v = preview.ViewPicture[i];
+            if (!v || !v->isVisible()) continue;
+            const QImage img = v->composed();
+            const QRgb first = img.pixel(0, 0);
+            for (int y = 0; y < img.height() && !previewed; y += 3)
+                for (int x = 0; x < img.width() && !previewed; x += 3) previewed = img.pixel(x, y) != first;
+        }
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->MenuClick(QStringLiteral("M_Print"));
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(w->PrintDrawMode, 0);
+    QApplication::clipboard()->clear();
+    w->MenuClick(QStringLiteral("M_Scopy"));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), w->ViewPicture->composed().size());
+    // The analysis runs' progress band: shown with the position and view bands hidden, a bar that grows.
+    w->showProgressBand(true);
+    EXPECT_TRUE(w->atvSchema->band(QStringLiteral("B_Progress"))->visible());
+    EXPECT_FALSE(w->atvSchema->band(QStringLiteral("B_Position"))->visible());
+    w->drawProgressBar(QStringLiteral("Transient"), 50);
+    EXPECT_EQ(w->atvSchema->findTool(QStringLiteral("ATB_Name"))->caption(), QStringLiteral("Transient"));
+    EXPECT_NE(w->picProgress.pixel(w->picProgress.width() / 4, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(w->picProgress.pixel(w->picProgress.width() * 3 / 4, 2), qRgb(255, 255, 255));
+    w->drawProgressBar(QString(), -1);
+    EXPECT_EQ(w->picProgress.pixel(w->picProgress.width() / 4, 2), qRgb(255, 255, 255));
+    w->showProgressBand(false);
+    EXPECT_FALSE(w->atvSchema->band(QStringLiteral("B_Progress"))->visible());
+    EXPECT_TRUE(w->atvSchema->band(QStringLiteral("B_Position"))->visible());
+    settle(20);  // the bands' new layout repaints the view first
     // F10 held down cancels the drawing.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));

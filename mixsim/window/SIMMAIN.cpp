@@ -2,8 +2,10 @@
 #include "mixsim/window/SIMMAIN.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QScrollBar>
@@ -32,6 +34,7 @@
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
+#include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
@@ -402,7 +405,21 @@ void SIMMAIN::createControls() {
     };
 }
 
+bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ViewPicture && event->type() == QEvent::Resize && view.ViewKernelDC != 0 &&
+        !isUnloaded()) {
+        if (FitOnResize) {
+            view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
+            view.UpdateZoomValueText();
+        }
+        view.RedrawRequested = true;
+        ViewPicture->invalidate();
+    }
+    return forms::MainForm::eventFilter(watched, event);
+}
+
 void SIMMAIN::connectHandlers() {
+    ViewPicture->installEventFilter(this);
     connect(atvSchema, &forms::CommandBar::ToolClick, this, &SIMMAIN::ToolClick);
     connect(atvSchema, &forms::CommandBar::ComboSelChange, this, &SIMMAIN::ComboChosen);
     connect(atvSchema, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {
@@ -416,6 +433,7 @@ void SIMMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SIMMAIN::ViewMouseDown);
     connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SIMMAIN::ViewMouseUp);
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SIMMAIN::ViewKeyDown);
+    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SIMMAIN::ViewKeyPress);
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -491,10 +509,14 @@ void SIMMAIN::Form_Load() {
         ViewPicture->setEnabled(true);
         mm::MM_Init();
         Painting = false;
-        // The first view shows the whole page.
+        // The first view shows the whole page, also once the window has taken its final size.
         FirstResize = false;
         int32_t none = 0;
         ATB_RedrawButtonClick(2, none);
+        FitOnResize = true;
+        PreviousZoom = view.ViewZoom;
+        PreviousOriginX = view.ViewOriginX;
+        PreviousOriginY = view.ViewOriginY;
         startPreprocessWindow();
         ViewPicture->setFocus();
         shared::PublishModuleState(ctx_, -1, 0);
@@ -512,7 +534,10 @@ void SIMMAIN::Form_Resize() {
         resize(std::max(QWidget::width(), minWidth_), std::max(QWidget::height(), minHeight_));
     ViewHScroll->setVisible(ScrollBarsShown);
     ViewVScroll->setVisible(ScrollBarsShown);
-    if (FirstResize && view.ViewKernelDC != 0 && m_.tables.Precision > 0) {
+    if (FitOnResize) {
+        view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
+        view.UpdateZoomValueText();
+    } else if (FirstResize && view.ViewKernelDC != 0 && m_.tables.Precision > 0) {
         FirstResize = false;
         view.CentreOn(0, 0);
         view.ViewZoom = m_.tables.Precision;
@@ -624,6 +649,7 @@ void SIMMAIN::FixPageOutline() {
 
 void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
     if (Cmd.isEmpty() || isUnloaded()) return;
+    FitOnResize = false;
     try {
         shr::CommandTokenizer t;
         t.Parse(Cmd, u",");
@@ -838,6 +864,9 @@ bool SIMMAIN::RefreshSimulatorState() {
         shared::LoadLibraryLists(ctx_);
         ScanSimFunctionLibraries();
         AnalysisRunFlags.fill(false);
+        m_.ResultsPresent = false;
+        m_.BiasPointDone = m_.TransientDone = m_.SweepDone = m_.ACSweepDone = m_.MonteCarloDone =
+            m_.SensitivityDone = m_.FourierDone = false;
         m_.TextStyleByte = 32;
         view.PickTable = m_.tables.PickTable;
         ViewPicture->setBackColor(bgrToRgb(m_.tables.CategoryColours[31].Rgb));
@@ -914,6 +943,7 @@ void SIMMAIN::InitSettingsPannel() {
     apply("B_Position", bands.position);
     apply("B_View", bands.view);
     apply("B_Pages", bands.pages);
+    if (forms::Band* p = atvSchema->band(QStringLiteral("B_Progress"))) p->setVisible(false);
     barLayoutRestored_ = true;
     setCheck("M_Standard", bands.standard);
     setCheck("M_Functions", bands.functions);
@@ -994,6 +1024,35 @@ void SIMMAIN::DrawProgressBar(const QString& text, int32_t percent) {
     if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
     if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
     atvSchema->recalcLayout();
+}
+
+void SIMMAIN::setSimMenuEnabled(bool enabled) {
+    if (forms::Tool* t = tool("M_Sim")) t->setEnabled(enabled);
+}
+
+void SIMMAIN::drawTestPointFrames() {
+    int32_t dc = 0;
+    DrawTestPointFrames(*this, dc);
+}
+
+void SIMMAIN::showProgressBand(bool on) {
+    auto show = [&](const char* name, bool visible) {
+        if (forms::Band* b = atvSchema->band(QString::fromLatin1(name))) b->setVisible(visible);
+    };
+    show("B_Progress", on);
+    show("B_Position", !on && bands.position);
+    show("B_View", !on && bands.view);
+    atvSchema->recalcLayout();
+}
+
+void SIMMAIN::drawProgressBar(const QString& text, int percent) {
+    if (percent < 0) {
+        picProgress.fill(Qt::white);
+        if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
+        if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
+        return;
+    }
+    DrawProgressBar(text, percent);
 }
 
 void SIMMAIN::showSimKernelError(int32_t code, const QString& item) {
@@ -1142,6 +1201,7 @@ void SIMMAIN::ViewPicture_Paint() {
     }
     if (view.DrawingBusy || !view.RedrawRequested || dc == 0 || isUnloaded() || SimulationRunning) return;
     FlagGuard busy(view.DrawingBusy);
+    tps.previewShown = false;  // the repaint takes a pointer operation's preview away
     // The flat circuit is no design circuit: nothing of it is drawn.
     const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
     EditMsgLine(shared::Msg(ctx_, "Redraw in progress....", "991097"));
@@ -1175,7 +1235,7 @@ void SIMMAIN::ViewPicture_Paint() {
     ViewNotReady = false;
     if (designCircuit) {
         if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
-        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 8, view.ViewZoom, MeasureOrigin, rulerSettings());
+        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, MeasureOrigin, rulerSettings());
         DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
     }
     ++paintCount;
@@ -1184,6 +1244,8 @@ void SIMMAIN::ViewPicture_Paint() {
 // The family's page drawing with the engine's test points and markers before the page outline.
 void SIMMAIN::DrawSimPage(int32_t dc) {
     shared::PageDrawing p;
+    p.extraDrawMode = PrintDrawMode;
+    p.previewOpen = PreviewOpen;
     p.beforeOutline = [this](int32_t d) { DrawTestPoints(*this, d, 1); };
     shared::DrawSchematicPage(m_, dc, p);
     if (p.cancelled) RedrawCancelled = true;
@@ -1219,6 +1281,7 @@ void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
     if (Painting || Button != 1) return;
+    FitOnResize = false;
     int32_t x = 0, y = 0;
     view.PixelToDesign(X, Y, x, y);
     view.LastPointX = x;
@@ -1246,6 +1309,11 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
         setCheck("ATB_BlockZoom", false);
         view.BoxCornerX = x;
         view.BoxCornerY = y;
+        if (BoxCopyPending) {
+            BoxCopyPending = false;
+            CopyScreen(true);
+            return;
+        }
         view.BoxWidth = view.BoxAnchorX - x;
         view.BoxHeight = view.BoxAnchorY - y;
         // The box's anchor is its upper right corner whichever way it was dragged.
@@ -1264,26 +1332,145 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
 }
 
 void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
-    Q_UNUSED(Shift);
-    if (Painting) return;
+    if (Painting || KeyGuard || (Shift & 4) != 0) return;
+    FitOnResize = false;
+    ComboGuard = true;
+    if (KeyCode == Qt::Key_Escape) {
+        CancelPointerOperation(*this);
+        if (forms::Tool* t = menus.optionTools[10]) t->setChecked(false);
+        KeyCode = 0;
+        return;
+    }
+    if (!shortcut_.isEmpty()) return;
+    forms::Tool* pages = tool("ATB_PagesValue");
     switch (KeyCode) {
-        case Qt::Key_Escape:
-            CancelPointerOperation(*this);
-            break;
+        case Qt::Key_Tab: {
+            std::swap(view.ViewZoom, PreviousZoom);
+            std::swap(view.ViewOriginX, PreviousOriginX);
+            std::swap(view.ViewOriginY, PreviousOriginY);
+            view.UpdateZoomValueText();
+            RedrawView();
+            KeyCode = 0;
+            return;
+        }
         case Qt::Key_PageUp:
-            view.ZoomInOut(1);
-            break;
-        case Qt::Key_PageDown:
-            view.ZoomInOut(0);
-            break;
+        case Qt::Key_PageDown: {
+            if (!pages || !pages->enabled()) return;
+            const int index = pages->listIndex();
+            const int next = KeyCode == Qt::Key_PageUp ? index - 1 : index + 1;
+            if (next < 0 || next >= pages->listCount()) return;
+            pages->setText(pages->listItem(next));
+            ComboGuard = false;
+            RunPreprocess();
+            KeyCode = 0;
+            return;
+        }
         case Qt::Key_Home: {
             int32_t none = 0;
-            ATB_RedrawButtonClick(2, none);
-            break;
+            if (Shift == 2) {
+                const int mode = view.RedrawMode;
+                ATB_RedrawButtonClick(2, none);
+                view.RedrawMode = mode;
+            } else {
+                GetBranchFrame(m_);
+                KPoint centre = ReferencePoint(tps, m_.CurPageId);
+                if (centre.x == 0 && centre.y == 0) centre = {m_.FormatFrame.x1, m_.FormatFrame.y1};
+                view.CentreOn(centre.x, centre.y);
+                view.UpdateZoomValueText();
+                RedrawView();
+            }
+            KeyCode = 0;
+            return;
         }
         default:
             break;
     }
+    const int key = KeyCode;
+    if ((Shift & 1) != 0) {
+        KeyCode = 0;
+        FlagGuard guard(KeyGuard);
+        switch (key) {
+            case Qt::Key_U:
+                view.ZoomInOut(0);
+                break;
+            case Qt::Key_D:
+                view.ZoomInOut(1);
+                break;
+            case Qt::Key_V:
+                view.ZoomInOut(-1);
+                break;
+            case Qt::Key_B:
+                blockZoomArmed_ = true;
+                setCheck("ATB_BlockZoom", true);
+                EditMsgLine(shared::Msg(ctx_, "Select Box Zoom Area", "991172"));
+                break;
+            case Qt::Key_S:
+                blockZoomArmed_ = true;
+                BoxCopyPending = true;
+                EditMsgLine(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
+                break;
+            default:
+                break;
+        }
+        shortcut_.clear();
+        return;
+    }
+    // F1 to F11 press the first, second, ... visible option tool.
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F11 && (Shift & 2) == 0) {
+        KeyCode = 0;
+        const int n = key - Qt::Key_F1;
+        int counter = -1;
+        for (int i = 0; i <= 10; ++i) {
+            forms::Tool* t = menus.optionTools[size_t(i)];
+            if (t && t->visible()) ++counter;
+            if (counter != n || !t || !t->visible()) continue;
+            if (t->enabled()) {
+                t->setChecked(!t->checked());
+                OptionToolChosen(*this, i);
+            }
+            break;
+        }
+        shortcut_.clear();
+    }
+}
+
+void SIMMAIN::ViewKeyPress(int& KeyAscii) {
+    if (Painting || KeyAscii <= 0) return;
+    const QChar c(KeyAscii);
+    if (c == u'+' || c == u'-') {
+        view.LastPointX = view.ViewOriginX;
+        view.LastPointY = -view.ViewOriginY;
+        view.ZoomInOut(c == u'+' ? 0 : 1);
+        return;
+    }
+    if (TypeShortcut(c)) KeyAscii = 0;
+}
+
+bool SIMMAIN::TypeShortcut(QChar c) {
+    if (PointerOperation != 0 || RepeatClick) {
+        shortcut_.clear();
+        return false;
+    }
+    const QString prompt = shared::Msg(ctx_, "Shortcut: ", "991210");
+    if (c == u'*') {
+        shortcut_ = QStringLiteral("*");
+        EditMsgLine(prompt);
+        return true;
+    }
+    if (shortcut_.isEmpty()) return false;
+    shortcut_ += c.toUpper();
+    EditMsgLine(prompt + shortcut_.mid(1));
+    if (shortcut_.size() < 3) return true;
+    const QString typed = shortcut_.mid(1);
+    shortcut_.clear();
+    for (int t = 0; t <= 10; ++t) {
+        const shared::FunctionToolRec& r = menus.sets[size_t(CurrentMenuGroup)].Tools[size_t(t)];
+        if (r.Shown != 0 && r.KeyText.toUpper() == typed) {
+            SelectFunctionTool(t);
+            break;
+        }
+    }
+    return true;
 }
 
 // ---- tools and menus --------------------------------------------------------------------------------------
@@ -1326,6 +1513,7 @@ void SIMMAIN::ToolClick(forms::Tool* t) {
 }
 
 void SIMMAIN::MenuClick(const QString& n) {
+    FitOnResize = false;
     bool isNumber = false;
     const int id = n.toInt(&isNumber);
     if (isNumber && id >= 3000 && id <= 3010) {
@@ -1454,6 +1642,15 @@ void SIMMAIN::MenuClick(const QString& n) {
             notYetAvailable(shared::Msg(ctx_, "General...", "9932"));
     } else if (n == u"M_HierStack") {
         M_HierStack_Click();
+    } else if (n == u"M_Print") {
+        M_Print_Click();
+    } else if (n == u"M_Scopy") {
+        CopyScreen(false);
+    } else if (n == u"M_BScopy") {
+        // The next box of the block-zoom tool is copied instead of zoomed to.
+        BoxCopyPending = true;
+        blockZoomArmed_ = true;
+        setCheck("ATB_BlockZoom", true);
     } else if (n == u"M_Exit") {
         ShutDown();
     } else if (n == u"M_Yes" || n == u"M_No") {
@@ -1469,6 +1666,7 @@ void SIMMAIN::MenuClick(const QString& n) {
 
 void SIMMAIN::ComboChosen(forms::Tool* t) {
     if (!t || ToolbarSetup) return;
+    FitOnResize = false;
     const QString n = t->name();
     if (n == u"ATB_PagesValue") {
         ComboGuard = false;
@@ -1581,6 +1779,7 @@ void SIMMAIN::M_Preprocess_Click() {
     shared::ShowContextHelp(ctx_, 3, 1, 0, 0);
     EditMsgLine(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
     TestPointValuesRecorded = false;
+    m_.ResultsPresent = false;
     mm::MM_SaveWork();
     startPreprocessWindow();
     RedrawView();
@@ -1649,6 +1848,49 @@ void SIMMAIN::M_TLoad_Click() {
     MakeHeap(1, -1);
     MakeHeap(3, -1);
     shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+}
+
+// ---- print preview and screen copies ---------------------------------------------------------------------
+
+int SIMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) {
+    Q_UNUSED(flags);
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    Q_UNUSED(c);
+    if (DB_CurHier() < 1) return 0;
+    NodeViewGuard nodes(0);
+    DrawSimPage(dc);
+    if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
+    return 0;
+}
+
+QRgb SIMMAIN::screenColour(int index) const {
+    return bgrToRgb(m_.tables.CategoryColours[size_t(std::clamp(index, 0, 63))].Rgb);
+}
+
+void SIMMAIN::M_Print_Click() {
+    shared::ShowContextHelp(ctx_, 1, 5, 0, 0);
+    KRect r{};
+    shared::PageContentsFrame(m_, r);
+    if (r.x1 > r.x2 || r.y1 > r.y2) {
+        ShowSimKernelError(ctx_, m_, 111, QString());
+        return;
+    }
+    std::array<int32_t, 4> extents{r.x1 - 25400, r.y1 - 25400, r.x2 + 25400, r.y2 + 25400};
+    shared::OxlPreview::ShowPreview(ctx_, *this, extents, windowTitle(), 0, 0, 0, 0);
+    PrintDrawMode = 0;
+}
+
+void SIMMAIN::CopyScreen(bool block) {
+    QImage image = ViewPicture->composed();
+    if (block) {
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        view.DesignToPixel(view.BoxAnchorX, view.BoxAnchorY, ax, ay);
+        view.DesignToPixel(view.BoxCornerX, view.BoxCornerY, bx, by);
+        image = image.copy(QRect(QPoint(int(std::min(ax, bx)), int(std::min(ay, by))),
+                                 QPoint(int(std::max(ax, bx)), int(std::max(ay, by)))));
+    }
+    QApplication::clipboard()->setImage(image);
 }
 
 // ---- design browser host ----------------------------------------------------------------------------------

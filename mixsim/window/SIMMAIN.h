@@ -24,6 +24,7 @@
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/modwin/view.h"
+#include "shared/preview/preview_host.h"
 
 class QScrollBar;
 
@@ -32,7 +33,8 @@ namespace oxl::mixsim {
 class O2KSIM_EXPORT SIMMAIN : public forms::MainForm,
                               public com::ModuleMainWindow,
                               public SimWindowApi,
-                              public designinfo::DesignInfoHost {
+                              public designinfo::DesignInfoHost,
+                              public shared::PreviewHost {
     Q_OBJECT
 public:
     // owner: the module class (clsOxlsim), which keeps the module state and the hook table.
@@ -65,6 +67,11 @@ public:
     void showSimKernelError(int32_t code, const QString& item) override;
     void setInputBlocked(bool blocked) override;
     designinfo::DesignInfoHost& designInfoHost() override { return *this; }
+    void setSimMenuEnabled(bool enabled) override;
+    void drawTestPointFrames() override;
+    void showProgressBand(bool on) override;
+    void drawProgressBar(const QString& text, int percent) override;
+    const SimHooks* hookTable() const override { return &hooks_; }
 
     // DesignInfoHost (the hierarchy tree windows and the design browser)
     void ReadHierStack() override;
@@ -72,6 +79,19 @@ public:
     QString HierarchyPathPrefix(int flag) override;
     void ShowKernelError(int code, const QString& text) override;
     void ZoomOnComponent(const QString& name) override;
+    // PreviewHost (File, Print Page)
+    int DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) override;
+    int lengthUnit() const override { return view.DisplayUnit; }
+    QRgb screenColour(int index) const override;
+    void setPrintDrawMode(int32_t mode) override { PrintDrawMode = mode; }
+    void setPreviewOpen(bool open) override { PreviewOpen = open; }
+    QIcon windowIcon() const override { return QWidget::windowIcon(); }
+    QString pageSettingsKey() const override { return QStringLiteral("O2KSIM"); }
+    void M_Print_Click();
+    // The view (or the box from the box-copy point to the pointer) copied to the clipboard.
+    void CopyScreen(bool block);
+    int32_t PrintDrawMode = 0;
+    bool PreviewOpen = false;
     // Info menu: "Hierarchy Stack..." shows the hierarchy tree window.
     void M_HierStack_Click();
 
@@ -113,6 +133,10 @@ public:
     // The function tool of the current menu group at a design point (a click on the view).
     void ExecFunctionTool(int32_t x, int32_t y);
     void SelectFunctionTool(int tool);
+    // A typed character in the view: "*" and a tool's two shortcut characters select that function tool.
+    bool TypeShortcut(QChar c);
+    // Keys in the view: Esc, Tab, Page Up/Down, Home, Shift+letters, F1 to F11 for the option tools.
+    void ViewKeyDown(int& KeyCode, int& Shift);
 
     // The simulation functions of the library folder (element 0 the placeholder).
     std::vector<mm::SimFunctionInfo> SimFunctions;
@@ -124,6 +148,8 @@ public:
     bool ViewNotReady = false;
     bool SkipNextPaint = false;
     bool FirstResize = true;
+    bool FitOnResize =
+        false;  // the start-up's page fit follows the window's size until the user moves the view
     bool ScrollBarsShown = false;
     bool ToolbarSetup = false;
     bool ToolTipsOn = true;
@@ -132,6 +158,9 @@ public:
     int32_t PointerOperation = 0;
     bool RepeatClick = false;
     bool PageChangePending = false;
+    bool BoxCopyPending = false;
+    bool KeyGuard = false;
+    int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with
     bool ComboGuard = false;
     int CurrentMenuGroup = 1;
     int paintCount = 0;
@@ -164,6 +193,9 @@ protected:
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
+    // The view picture takes its size from the window's layout: a new size redraws the view (and keeps the
+    // start-up page fit).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ToolClick(forms::Tool* tool);
@@ -171,7 +203,7 @@ private:
     void ViewMouseMove(int Button, int Shift, float X, float Y);
     void ViewMouseDown(int Button, int Shift, float X, float Y);
     void ViewMouseUp(int Button, int Shift, float X, float Y);
-    void ViewKeyDown(int& KeyCode, int& Shift);
+    void ViewKeyPress(int& KeyAscii);
     void setCheck(const char* name, bool on);
     forms::Tool* tool(const char* name) const;
     void toggleBand(bool& flag, const char* band, const char* menu);
@@ -191,6 +223,7 @@ private:
     com::ModuleClass& owner_;
     SimModule& m_;
     SimHooks& hooks_;
+    QString shortcut_;  // "*" and what followed it
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
     int minWidth_ = 0, minHeight_ = 0;

@@ -227,11 +227,22 @@ void ClearTestPoints(TestPointState& s) {
 }
 
 void ReloadTestPoints(SIMMAIN& w) {
-    TestPointState& s = w.tps;
+    ReloadTestPoints(w.tps, w.module());
+}
+
+void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark) {
+    DrawTestPoint(w.tps, w.module(), dc, index, tp, mark);
+}
+
+void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask) {
+    DrawTestPoints(w.tps, w.module(), dc, mask);
+}
+
+void ReloadTestPoints(TestPointState& s, const SimModule& m) {
     ClearTestPoints(s);
     const int32_t n = mm::MM_TpCount();
     if (n <= 0) return;
-    const auto& sizes = w.module().tables.TextSizeTable;
+    const auto& sizes = m.tables.TextSizeTable;
     s.list.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         mm::ProbeRecord r;
@@ -256,10 +267,11 @@ void ReloadTestPoints(SIMMAIN& w) {
     }
 }
 
-void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark) {
+void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t index, const TestPoint& tp,
+                   bool mark) {
     if (mark && (tp.flags & 0x100) != 0) return;
     if (tp.page != DB_CurPage() || tp.page == 0) return;
-    const shared::EditorViewSettings& v = w.module().view;
+    const shared::EditorViewSettings& v = m.view;
     G_SetDrawMode(dc, v.EntriesMode | v.MonochromeMode);
     int32_t frame = 0, label = 0, style = 16;
     if (v.MonochromeMode != 0) {
@@ -274,15 +286,16 @@ void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, b
     G_SetColor(dc, label);
     G_SetTextMode(dc, tp.angle, tp.textWidth, tp.textHeight);
     G_Text(dc, tp.x + 12700, tp.y + 12700, compat::toAnsi(tp.label).constData());
-    if (mark && index >= 0 && size_t(index) < w.tps.list.size()) w.tps.list[size_t(index)].flags |= 1;
+    if (mark && index >= 0 && size_t(index) < s.list.size()) s.list[size_t(index)].flags |= 1;
 }
 
-void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask) {
-    ReloadTestPoints(w);
+void DrawTestPoints(TestPointState& s, const SimModule& m, int32_t dc, int32_t mask) {
+    ReloadTestPoints(s, m);
     const int32_t page = DB_CurPage();
-    for (const TestPoint& tp : w.tps.list) {
-        if (tp.index == w.tps.movingIndex && w.tps.movingIndex >= 0) continue;
-        if ((tp.flags & mask) != 0 && tp.page == page) DrawTestPoint(w, dc, tp.index, tp, true);
+    for (size_t i = 0; i < s.list.size(); ++i) {
+        const TestPoint tp = s.list[i];
+        if (tp.index == s.movingIndex && s.movingIndex >= 0) continue;
+        if ((tp.flags & mask) != 0 && tp.page == page) DrawTestPoint(s, m, dc, tp.index, tp, true);
     }
 }
 
@@ -334,6 +347,10 @@ bool FindTestPointOfKind(SIMMAIN& w, int32_t kind, int32_t& index, TestPoint& tp
 }
 
 void EraseTestPoint(SIMMAIN& w, int32_t dc, bool remove, int32_t index, const TestPoint& tp) {
+    // The frame's own colour: inverting it again takes exactly that frame away.
+    int32_t frame = 0, label = 0;
+    if (w.module().view.MonochromeMode == 0) TestPointColours(tp.kind, frame, label);
+    G_SetColor(dc, frame);
     G_SetDrawMode(dc, 2);
     G_SetStyle(dc, 16);
     G_Rectangle(dc, tp.x, tp.y, tp.boxWidth, tp.boxHeight, tp.angle);
@@ -486,18 +503,57 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
                 ctx.ui().beep();
                 return;
             }
+            KComponentRecord rec{};
+            C_ReadComponent(component, rec);
+            const QString componentName = KernelText(rec.name).trimmed();
+            KSymbolRecord sym{};
+            const bool hasSymbol = rec.symbolId != 0 && S_ReadSymbol(rec.symbolId, sym) != 0;
+            m.SimSymbolName = hasSymbol ? KernelText(sym.name).left(15).trimmed() : QStringLiteral("none");
+            m.SimSymbolId = rec.symbolId;
             if (optionPressed(w, 0)) {
-                if (w.hooks().ShowParameterSetup)
+                m.SimFunctionNumber = hasSymbol ? sym.simCode : 0;
+                if (m.SimFunctionNumber == 0) {
+                    w.EditMsgLine(shared::Msg(ctx, "No Simulation function attached to component ", "17305") +
+                                  u' ' + m.SimSymbolName);
+                    ctx.ui().beep();
+                    return;
+                }
+                const QString named = componentName + u' ' + m.SimSymbolName;
+                w.EditMsgLine(named);
+                std::string text;
+                m.SimParamCount = mm::MM_GetSimParamCount(m.ProbeRecord, text);
+                if (m.SimParamCount == -1) {
+                    ctx.ui().beep();
+                    w.EditMsgLine(named + QStringLiteral(" .dll") + shared::Msg(ctx, " not found", "99963") +
+                                  shared::Msg(ctx, " in ", "99762") + w.LibDir);
+                    return;
+                }
+                if (m.SimParamCount == 0) {
+                    ctx.ui().beep();
+                    w.EditMsgLine(
+                        named + shared::Msg(ctx, " is not properly added. Preprocess the circuit", "17299"));
+                    return;
+                }
+                if (w.hooks().ShowParameterSetup) {
                     w.hooks().ShowParameterSetup(w);
-                else
-                    w.EditMsgLine(shared::Msg(ctx, "Assign Parameters ", "17298").trimmed() +
+                    markModified();
+                } else {
+                    w.EditMsgLine(shared::Msg(ctx, "Assign Parameters ", "17298 ").trimmed() +
                                   QStringLiteral(": not yet available"));
+                }
             } else if (optionPressed(w, 1)) {
-                if (w.hooks().ShowFunctionEditor)
-                    w.hooks().ShowFunctionEditor(w);
-                else
+                mm::MM_SaveWork();
+                w.EditMsgLine(m.SimSymbolName);
+                if (!w.hooks().ShowFunctionEditor) {
                     w.EditMsgLine(shared::Msg(ctx, "Edit Simulation Function", "17297") +
                                   QStringLiteral(": not yet available"));
+                    return;
+                }
+                // The backup "@COPY@" from which the editor restores the symbol.
+                m.SimSymbolBackupId = hasSymbol ? S_CopySymbol(m.SimSymbolId, 0) : 0;
+                if (m.SimSymbolBackupId != 0) O_Rename(S_Symbol(m.SimSymbolBackupId), "@COPY@");
+                w.hooks().ShowFunctionEditor(w);
+                markModified();
             } else {
                 ctx.ui().beep();
             }
@@ -553,7 +609,7 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
             return;
         }
         case 6: {
-            if (!w.TestPointValuesRecorded) {
+            if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
                 ctx.ui().beep();
                 return;
             }
@@ -626,15 +682,60 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
     }
 }
 
+namespace {
+// Inverts the preview rectangle (x1, y1 corner, x2, y2 size).
+void invertPreview(SIMMAIN& w, const KRect& r) {
+    int32_t dc = 0;
+    w.OpenDC(dc, 1);
+    G_SetDrawMode(dc, 2);
+    G_SetStyle(dc, 16);
+    G_SetColor(dc, w.module().tables.HighlightColour);
+    G_Rectangle(dc, r.x1, r.y1, r.x2, r.y2, 0);
+    G_CloseDC(dc, 1);
+}
+
+void erasePreview(SIMMAIN& w) {
+    if (!w.tps.previewShown) return;
+    invertPreview(w, w.tps.preview);
+    w.tps.previewShown = false;
+}
+}  // namespace
+
+// The label frame of a placement or move follows the pointer; a block delete shows its block.
 void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
-    Q_UNUSED(w);
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    TestPointState& s = w.tps;
+    const int32_t op = w.PointerOperation;
+    KRect r{};
+    switch (op) {
+        case OpTestPoint:
+        case OpWaveform:
+        case OpReference:
+        case OpPreset:
+        case OpRefPoint:
+        case OpMove: {
+            const auto& sizes = w.module().tables.TextSizeTable;
+            int32_t extent[2] = {0, 0};
+            G_GetTextSize(sizes[3], sizes[4], int32_t(s.scratch.label.size()), extent);
+            r = {x, y, extent[0] + 81280, extent[1] + 81280};
+            break;
+        }
+        case OpBlockDelete:
+            r = {std::min(x, w.view.BoxAnchorX), std::min(y, w.view.BoxAnchorY),
+                 std::abs(x - w.view.BoxAnchorX), std::abs(y - w.view.BoxAnchorY)};
+            break;
+        default:
+            return;
+    }
+    erasePreview(w);
+    s.preview = r;
+    invertPreview(w, r);
+    s.previewShown = true;
 }
 
 void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
     SimModule& m = w.module();
     TestPointState& s = w.tps;
+    erasePreview(w);
     const int32_t op = w.PointerOperation;
     const bool cancelled = s.cancel;
     int32_t dc = 0;
@@ -745,7 +846,7 @@ void OptionToolChosen(SIMMAIN& w, int option) {
 
 void SaveTestPointFile(SIMMAIN& w) {
     shared::ModuleContext& ctx = w.context();
-    if (!w.TestPointValuesRecorded) {
+    if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
         ctx.ui().beep();
         w.EditMsgLine(shared::Msg(ctx, "No Test Point values recorded", "17297"));
         return;

@@ -35,6 +35,9 @@ struct TestPointState {
     bool cancel = false;
     QString recordedText;  // what the value tool read last
     int32_t highlightNet = 0, highlightNode = 0;
+    // The preview of a pointer operation (inverted, so drawing it twice removes it).
+    bool previewShown = false;
+    KRect preview{};
 };
 
 // The class of a kind word (0 for none): the first pattern whose bits are all set.
@@ -45,6 +48,11 @@ O2KSIM_EXPORT void TestPointColours(int32_t kind, int32_t& frame, int32_t& label
 O2KSIM_EXPORT QString TestPointClassName(SIMMAIN& w, int32_t kind);
 
 O2KSIM_EXPORT void ClearTestPoints(TestPointState& s);
+// The list from the engine; the labels' sizes come from the module's text-size table.
+O2KSIM_EXPORT void ReloadTestPoints(TestPointState& s, const SimModule& m);
+O2KSIM_EXPORT void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t index,
+                                 const TestPoint& tp, bool mark);
+O2KSIM_EXPORT void DrawTestPoints(TestPointState& s, const SimModule& m, int32_t dc, int32_t mask);
 O2KSIM_EXPORT void ReloadTestPoints(SIMMAIN& w);
 O2KSIM_EXPORT void DrawTestPoint(SIMMAIN& w, int32_t dc, int32_t index, const TestPoint& tp, bool mark);
 O2KSIM_EXPORT void DrawTestPoints(SIMMAIN& w, int32_t dc, int32_t mask);

@@ -5,6 +5,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/family/symbol_items.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/services/window_helpers.h"
 
 namespace oxl::shared {
@@ -66,6 +67,32 @@ void DrawSchematicPage(FamilyModule& m, int32_t dc, PageDrawing& p) {
     }
     if (p.beforeOutline) p.beforeOutline(dc);
     if (v.PageOutlineOn != 0) DrawPageOutline(m, dc, v.EntriesMode | p.extraDrawMode | 8, p.previewOpen);
+}
+
+void PageContentsFrame(const FamilyModule& m, KRect& rect) {
+    rect = {220000000, 220000000, -220000000, -220000000};
+    auto combine = [&](const KRect& r) { CombineRect(rect, rect, r); };
+    const int32_t page = DB_CurPage();
+    const int32_t branches = DB_BranchMap();
+    int32_t pos = OM_GetFirst(branches);
+    while (int32_t b = OM_SearchOnPage(branches, pos, page)) {
+        if (b == m.PageOutlineBranch) continue;
+        KRect r{};
+        if (B_FrameBranchLines(b, -1, r)) combine(r);
+        if (B_FrameBranchTexts(b, r)) combine(r);
+    }
+    KRect r{};
+    if (m.view.PageOutlineOn != 0 && B_FrameBranchLines(m.PageOutlineBranch, -1, r)) combine(r);
+    const int32_t comps = DB_SchCompMap();
+    pos = OM_GetFirst(comps);
+    while (int32_t c = OM_SearchOnPage(comps, pos, page)) {
+        if (C_FrameCompEntries(c, r)) combine(r);
+        if (C_FrameCompItems(c, r)) combine(r);
+        if (C_FrameCompTexts(c, r)) combine(r);
+    }
+    S_SetCompLocation(0, 0, 0, 0);
+    if (m.view.PageNotesOn && S_FrameSymbolItems(m.PageNotesSymbol, 1, r)) combine(r);
+    if (m.view.DesignNotesOn && S_FrameSymbolItems(m.DesignNotesSymbol, 1, r)) combine(r);
 }
 
 }  // namespace oxl::shared

@@ -22,4 +22,8 @@ OXLFAMILY_EXPORT void DrawSchematicPage(FamilyModule& m, int32_t dc, PageDrawing
 // The page outline alone with its start marks (those only while no preview prints).
 OXLFAMILY_EXPORT void DrawPageOutline(const FamilyModule& m, int32_t dc, int32_t drawMode, bool previewOpen);
 
+// The frame of everything the page drawing draws on the current page (branches and their texts, the outline
+// when shown, components, shown notes); an inverted frame when there is nothing.
+OXLFAMILY_EXPORT void PageContentsFrame(const FamilyModule& m, KRect& rect);
+
 }  // namespace oxl::shared

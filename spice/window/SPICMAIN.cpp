@@ -25,6 +25,7 @@
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
+#include "shared/family/page_drawing.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
@@ -1133,29 +1134,7 @@ QRgb SPICMAIN::screenColour(int index) const {
 }
 
 void SPICMAIN::GetPageExtents(KRect& rect) {
-    rect = {220000000, 220000000, -220000000, -220000000};
-    auto combine = [&](const KRect& r) { shared::CombineRect(rect, rect, r); };
-    const int32_t page = DB_CurPage();
-    const int32_t branches = DB_BranchMap();
-    int32_t pos = OM_GetFirst(branches);
-    while (int32_t b = OM_SearchOnPage(branches, pos, page)) {
-        if (b == m_.PageOutlineBranch) continue;
-        KRect r{};
-        if (B_FrameBranchLines(b, -1, r)) combine(r);
-        if (B_FrameBranchTexts(b, r)) combine(r);
-    }
-    KRect r{};
-    if (m_.view.PageOutlineOn != 0 && B_FrameBranchLines(m_.PageOutlineBranch, -1, r)) combine(r);
-    const int32_t comps = DB_SchCompMap();
-    pos = OM_GetFirst(comps);
-    while (int32_t c = OM_SearchOnPage(comps, pos, page)) {
-        if (C_FrameCompEntries(c, r)) combine(r);
-        if (C_FrameCompItems(c, r)) combine(r);
-        if (C_FrameCompTexts(c, r)) combine(r);
-    }
-    S_SetCompLocation(0, 0, 0, 0);
-    if (m_.view.PageNotesOn && S_FrameSymbolItems(m_.PageNotesSymbol, 1, r)) combine(r);
-    if (m_.view.DesignNotesOn && S_FrameSymbolItems(m_.DesignNotesSymbol, 1, r)) combine(r);
+    shared::PageContentsFrame(m_, rect);
 }
 
 // ---- editor state -----------------------------------------------------------------------------------------

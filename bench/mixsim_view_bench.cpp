@@ -1,0 +1,146 @@
+// The simulator window's repaint of a page of 2,000 components (with their wires, junctions and the page
+// outline) into a 1920 x 1080 image, as its paint runs it (background, shadow bitmap, the family's page
+// drawing with the engine's test points reloaded and drawn before the outline, rulers): with 500 test points
+// against the same repaint with none, in the same run. Goal: the test points cost at most 1.3 times.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_run.h"
+#include "mixsim/window/sim_module.h"
+#include "mixsim/window/test_points.h"
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/oxlsim.h"
+#include "shared/family/design_context.h"
+#include "shared/family/page_drawing.h"
+#include "shared/modwin/rulers.h"
+
+namespace {
+
+constexpr int32_t kMm = 100000;
+constexpr int kWidth = 1920, kHeight = 1080;
+
+int32_t loadSymbol(const char* name) {
+    const std::string path = std::string(OXL_TEMPLATE_LIB) + "/SAMPLE.SYMBOL";
+    const int32_t lib = E_OpenLibrary(path.c_str(), "OxlenSLL20", 0);
+    if (lib <= 0) return 0;
+    const int32_t entry = E_OpenLibToRead(lib, name);
+    const int32_t id = entry > 0 ? S_LoadSymbol(0, entry) : 0;
+    E_CloseLibrary(lib);
+    return id;
+}
+
+// 2,000 components in a 50 x 40 grid 8 mm apart, a wire with two junctions beside each.
+struct Page {
+    Page() {
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        DB_CreateDataBase("BENCH", circuit, page);
+        const int32_t symbols[] = {loadSymbol("RES"), loadSymbol("CAP"), loadSymbol("NPN")};
+        const int32_t outline = -100 - DB_CurPage();
+        B_CreateBranch(outline, 4, 0);
+        const int32_t corners[5][2] = {
+            {0, 0}, {410 * kMm, 0}, {410 * kMm, 330 * kMm}, {0, 330 * kMm}, {0, 0}};
+        int32_t first = 0;
+        for (int i = 0; i < 5; ++i) {
+            const int32_t j = i == 4 ? first : J_CreateJunction(0, 2, corners[i][0], corners[i][1]);
+            if (i == 0) first = j;
+            B_InsertRecord(outline, -1, 5, j);
+        }
+        net = N_CreateNet(0, 1, "N");
+        for (int i = 0; i < 2000; ++i) {
+            const int32_t x = (5 + (i % 50) * 8) * kMm, y = (5 + (i / 50) * 8) * kMm;
+            const std::string name = "R" + std::to_string(i + 1);
+            C_CreateComponent(0, name.c_str(), 1, 0, symbols[i % 3], 1, x, y, 0);
+            const int32_t b = B_CreateBranch(0, 1, net);
+            B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x + 3 * kMm, y));
+            B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x + 3 * kMm, y + 4 * kMm));
+        }
+        int32_t db = 0;
+        oxl::shared::LoadDesignContext(m, db);
+        oxl::shared::LoadKernelTables(m);
+        oxl::shared::GetBranchFrame(m);
+        oxl::mm::MM_Init();
+    }
+    ~Page() {
+        oxl::mm::MM_Exit();
+        DB_DiscardDataBase();
+    }
+    // n test points of the engine spread over the page (kinds of the four classes in turn).
+    void testPoints(int n) {
+        oxl::mm::MM_DeleteAllTp();
+        static const int32_t kinds[] = {0x4080, 0x480, 0x802, 0x1046};
+        for (int i = 0; i < n; ++i) {
+            oxl::mm::ProbeRecord p;
+            p.kind = kinds[i % 4];
+            p.net = net;
+            p.page = DB_CurPage();
+            p.x = (7 + (i % 25) * 16) * kMm;
+            p.y = (9 + (i / 25) * 16) * kMm;
+            oxl::mm::MM_AddTp(p);
+        }
+    }
+    oxl::mixsim::SimModule m;
+    oxl::mixsim::TestPointState tps;
+    int32_t net = 0;
+};
+
+Page& page() {
+    static Page p;
+    return p;
+}
+
+const KViewRecord kView{22000, kWidth, kHeight, 205 * kMm, 165 * kMm, 0};
+
+void repaint(benchmark::State& state, int testPoints) {
+    Page& p = page();
+    p.testPoints(testPoints);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    auto surface = K_ImageSurface(image);
+    const int32_t dc = G_GetDC(surface.get());
+    oxl::shared::RulerSettings rulers;
+    rulers.viewWidth = kWidth;
+    rulers.viewHeight = kHeight;
+    for (auto _ : state) {
+        N_SetNodeView(0);
+        G_OpenDC(dc, kView, 1);
+        if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
+        G_ChangeBackgroundColor(dc, 63);
+        G_CreateShadowBitmap(dc);
+        oxl::shared::PageDrawing d;
+        d.beforeOutline = [&p](int32_t c) { oxl::mixsim::DrawTestPoints(p.tps, p.m, c, 1); };
+        oxl::shared::DrawSchematicPage(p.m, dc, d);
+        oxl::shared::DrawRulerByType(dc, 8, kView.scale, 0, rulers);
+        G_CloseDC(dc, 1);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    if (p.tps.list.size() != size_t(std::max(1, testPoints))) state.SkipWithError("test points not loaded");
+    G_DeleteDC(dc);
+}
+
+void BM_RepaintWithoutTestPoints(benchmark::State& state) {
+    repaint(state, 0);
+}
+void BM_RepaintWith500TestPoints(benchmark::State& state) {
+    repaint(state, 500);
+}
+
+BENCHMARK(BM_RepaintWithoutTestPoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintWith500TestPoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    oxl::bench::useOffscreenPlatform();
+    QGuiApplication app(argc, argv);
+    oxl::bench::TimesReporter reporter;
+    const int rc = oxl::bench::run(argc, argv, &reporter);
+    const auto& t = reporter.times;
+    const auto none = t.find("BM_RepaintWithoutTestPoints"), with = t.find("BM_RepaintWith500TestPoints");
+    if (none != t.end() && with != t.end() && none->second > 0)
+        std::printf("500 test points / none: %.2f (goal <= 1.30)\n", with->second / none->second);
+    return rc;
+}
