@@ -55,18 +55,6 @@ public:
     virtual const SimHooks* hookTable() const { return nullptr; }
     // The window as the design browsers' host (hierarchy stack, kernel errors, zoom on a component).
     virtual designinfo::DesignInfoHost& designInfoHost() = 0;
-    // The analysis runs: M_Sim while a series runs, the test-point frames after each run, and the progress
-    // band "B_Progress" (on: shown with "B_Position"/"B_View" hidden; off: those two back as their menu
-    // checks say). percent < 0 clears the bar.
-    virtual void setSimMenuEnabled(bool enabled) { (void)enabled; }
-    virtual void drawTestPointFrames() {}
-    virtual void showProgressBand(bool on) { (void)on; }
-    virtual void drawProgressBar(const QString& text, int percent) {
-        (void)text;
-        (void)percent;
-    }
-    // The window's hook table (the parts reach each other's services through it); nullptr: none.
-    virtual const SimHooks* hookTable() const { return nullptr; }
 };
 
 // Which pick the function tool hands to the analysis dialog (the kernel shared strings of the same names).
