@@ -512,10 +512,9 @@ TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts
     };
     cls()->hooks().ShowFunctionEditor = [&](SimWindowApi& api) {
         ++editors;
-        // The editor restores the symbol from its backup copy.
-        EXPECT_NE(api.module().SimSymbolBackupId, 0);
-        EXPECT_EQ(QString::fromLatin1(O_GetName(S_Symbol(api.module().SimSymbolBackupId))),
-                  QStringLiteral("@COPY@"));
+        // The editor makes its own backup copy: the window hands it the symbol and none.
+        EXPECT_EQ(api.module().SimSymbolName, QStringLiteral("SYM_R1"));
+        EXPECT_EQ(OM_FindName(DB_SymbMap(), "@COPY@"), 0);
     };
     // "*F" is the tool's shortcut in the view.
     w->SelectFunctionTool(5);
@@ -634,7 +633,10 @@ TEST_F(SimWindowTest, TheKernelErrorBoxes) {
     EXPECT_STREQ(SimKernelErrorRow(59).number, "99272 ");
     SimModule m;
     m.ModuleTitle = QStringLiteral("Mixed-Mode Simulator");
-    EXPECT_EQ(SimKernelErrorCaption(m), QStringLiteral("Oxlen 2000 - Mixed-Mode Simulator ()"));
+    // No function set chosen yet: the title names none (no empty brackets).
+    EXPECT_EQ(SimKernelErrorCaption(m), QStringLiteral("Oxlen 2000 - Mixed-Mode Simulator"));
+    m.FunctionSetCaption = QStringLiteral("Test Points");
+    EXPECT_EQ(SimKernelErrorCaption(m), QStringLiteral("Oxlen 2000 - Mixed-Mode Simulator (Test Points)"));
 }
 
 TEST_F(SimWindowTest, TheStartUpPageFitFollowsTheWindowsSizeAndRedraws) {

@@ -159,8 +159,7 @@ QString SimKernelErrorText(shared::ModuleContext& ctx, int code, const QString& 
 }
 
 QString SimKernelErrorCaption(const SimModule& m) {
-    return QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle + QStringLiteral(" (") + m.FunctionSetCaption +
-           u')';
+    return shared::ErrorBoxCaption(m);
 }
 
 void ShowSimKernelError(shared::ModuleContext& ctx, const SimModule& m, int code, const QString& item) {

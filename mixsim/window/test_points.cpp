@@ -549,9 +549,7 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
                                   QStringLiteral(": not yet available"));
                     return;
                 }
-                // The backup "@COPY@" from which the editor restores the symbol.
-                m.SimSymbolBackupId = hasSymbol ? S_CopySymbol(m.SimSymbolId, 0) : 0;
-                if (m.SimSymbolBackupId != 0) O_Rename(S_Symbol(m.SimSymbolBackupId), "@COPY@");
+                // The editor makes its backup "@COPY@" itself and deletes it on every way out.
                 w.hooks().ShowFunctionEditor(w);
                 markModified();
             } else {

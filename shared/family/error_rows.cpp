@@ -1,8 +1,16 @@
 #include "shared/family/error_rows.h"
 
+#include "shared/family/family_module.h"
+
 #include "shared/module_context.h"
 
 namespace oxl::shared {
+
+QString ErrorBoxCaption(const FamilyModule& m) {
+    const QString caption = QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle;
+    return m.FunctionSetCaption.isEmpty() ? caption
+                                          : caption + QStringLiteral(" (") + m.FunctionSetCaption + u')';
+}
 
 QString ErrorRowText(ModuleContext& ctx, const KernelErrorRow& r, const QString& text) {
     const QString first = ctx.message(QString::fromUtf8(r.english), QString::fromLatin1(r.number));

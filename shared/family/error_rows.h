@@ -8,6 +8,7 @@
 namespace oxl::shared {
 
 class ModuleContext;
+struct FamilyModule;
 
 // How the shown text is made from the localised text(s) and the extra text.
 enum class ErrorForm { Joined, Alone, NewLine, ExtraFirst, Framed, FramedBlank };
@@ -24,5 +25,8 @@ struct KernelErrorRow {
 
 // The text of a row with the caller's extra text.
 OXLFAMILY_EXPORT QString ErrorRowText(ModuleContext& ctx, const KernelErrorRow& row, const QString& text);
+// The title of the module's error boxes: the brackets name the function set chosen last; before any choice
+// there is nothing to name.
+OXLFAMILY_EXPORT QString ErrorBoxCaption(const FamilyModule& m);
 
 }  // namespace oxl::shared

@@ -161,10 +161,7 @@ QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& tex
 }
 
 QString KernelErrorCaption(const SpiceModule& m) {
-    // The brackets name the function set chosen last; before any choice there is nothing to name.
-    const QString caption = QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle;
-    return m.FunctionSetCaption.isEmpty() ? caption
-                                          : caption + QStringLiteral(" (") + m.FunctionSetCaption + u')';
+    return shared::ErrorBoxCaption(m);
 }
 
 void ShowKernelError(shared::ModuleContext& ctx, const SpiceModule& m, int code, const QString& text) {
