@@ -18,6 +18,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::mixsim {
@@ -208,7 +209,12 @@ bool frmSimAnalysis::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- load, unload, tree and toolbar --------------------------------------------------------------------
 
+void frmSimAnalysis::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (KeyCode == 112 && Shift == 2) shared::ShowHelpTopic(window_.context());
+}
+
 void frmSimAnalysis::Form_Load() {
+    KeyPreview = true;
     shared::LocaliseFormFonts(window_.context(), *this);
     FormFill();
     ATB_NameTools();

@@ -39,6 +39,8 @@ public:
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    // Ctrl+F1 shows the module's help.
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
     void FormFill();
     void FillTree();
     void ATB_NameTools();
