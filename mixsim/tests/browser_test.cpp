@@ -17,6 +17,7 @@
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "platform/testkit/testkit.h"
+#include "shared/designinfo/testing/tree_lines.h"
 #include "spice/data/demo_design.h"
 
 // Readable failures.
@@ -155,23 +156,7 @@ protected:
         ASSERT_FALSE(hit.isEmpty()) << entry.toStdString();
         f.F_List->setCurrentItem(hit.first(), QItemSelectionModel::ClearAndSelect);
     }
-    static QStringList lines(TreeView& tree) {
-        QStringList out;
-        std::function<void(TreeView::Node*, int)> add = [&](TreeView::Node* n, int depth) {
-            for (; n; n = n->Next()) {
-                out << QString(depth * 2, u' ') + n->Text() + u'|' +
-                           n->Tag.section(QStringLiteral("**@##"), 0, 0);
-                add(n->Child(), depth + 1);
-            }
-        };
-        for (int i = 1; i <= tree.NodeCount(); ++i)
-            if (tree.NodeAt(i)->Parent() == nullptr) {
-                out << tree.NodeAt(i)->Text() + u'|' +
-                           tree.NodeAt(i)->Tag.section(QStringLiteral("**@##"), 0, 0);
-                add(tree.NodeAt(i)->Child(), 1);
-            }
-        return out;
-    }
+    static QStringList lines(TreeView& tree) { return designinfo::testing::TreeLines(tree); }
     shared::ModuleContext ctx{QStringLiteral("O2KSIM"), QStringLiteral("O2Ksim"), platform};
     QTemporaryDir dir;
     std::unique_ptr<FakeWindow> window;
