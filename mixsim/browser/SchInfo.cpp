@@ -190,10 +190,7 @@ void SchInfo::ShowPanesForTab() {
 
 void SchInfo::SetupDetailColumns() {
     ClearItemDetails();
-    for (int i = 2; i <= staStatus->panelCount(); ++i) {
-        staStatus->panel(i)->setText(QString());
-        staStatus->panel(i)->label()->hide();
-    }
+    ResetStatusPanels();
     ShownIndex = ZoomedIndex = ZoomedRow = -99;
     if (CurrentTab < 1 || CurrentTab > 8) return;
     forms::ListView& list = CurrentTab == 8 ? *lvwHierInfo : *lvwInfo;
@@ -518,13 +515,11 @@ void SchInfo::F_List_DblClick() {
 
 void SchInfo::F_List_MouseDown(int Button, int, double, double) {
     if (Button != 2 || F_List->ListCount() == 0 || F_List->selectedItems().size() > 1) return;
-    const QString redraw = shared::Msg(ctx_, "Redraw : ", "13416");
     switch (CurrentTab) {
         case 2: {
             const int i = F_List->ListIndex();
             if (i < 0) return;
-            mnuZoom->setVisible(true);
-            mnuZoom->setText(redraw + F_List->List(i).trimmed());
+            SetZoomCaption(F_List->List(i).trimmed());
             break;
         }
         case 3:
@@ -533,8 +528,11 @@ void SchInfo::F_List_MouseDown(int Button, int, double, double) {
             forms::ListView::Item* row = lvwInfo->SelectedItem();
             if (lvwInfo->ItemCount() == 0 || !row) return;
             const QString name = (CurrentTab == 6 ? row->SubItems(3) : row->Text()).trimmed();
-            mnuZoom->setVisible(true);
-            if (!name.isEmpty() && !IsNotApplicable(name)) mnuZoom->setText(redraw + name);
+            // A row that names no component keeps the caption the entry had.
+            if (!name.isEmpty() && !IsNotApplicable(name))
+                SetZoomCaption(name);
+            else
+                mnuZoom->setVisible(true);
             break;
         }
         default:
@@ -687,12 +685,8 @@ void SchInfo::ShowLayCompDetails(const QString& name) {
 
 void SchInfo::ShowPartDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, part = 0;
-    shared::FindDeviceByName(status, part, name);
-    if (status != 0) {
-        host_.ShowKernelError(1, name);
-        return;
-    }
+    int32_t part = 0;
+    if (!FindPart(name, part)) return;
     HiddenWhileFilled hidden(lvwInfo);
     int32_t pos = OM_GetFirst(DB_SchCompMap());
     while (const int32_t c = C_SearchDevice(pos, part)) {
@@ -701,18 +695,13 @@ void SchInfo::ShowPartDetails(const QString& name) {
         C_ReadComponent(c, rec);
         FillPartUseRow(lvwInfo->Add(QString(), text(rec.name)), rec);
     }
-    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
-                                 shared::ReadDeviceInfo(part) + kGap);
+    ShowPartPanel(part);
 }
 
 void SchInfo::ShowPackageDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, package = 0;
-    shared::FindSymbolByName(status, 1, package, name);
-    if (status != 0) {
-        host_.ShowKernelError(6, name);
-        return;
-    }
+    int32_t package = 0;
+    if (!FindSymbol(1, name, package)) return;
     HiddenWhileFilled hidden(lvwInfo);
     int32_t pos = OM_GetFirst(DB_LayCompMap());
     while (const int32_t c = L_SearchSymbol(pos, package)) {
@@ -730,12 +719,8 @@ void SchInfo::ShowPackageDetails(const QString& name) {
 
 void SchInfo::ShowSymbolDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, symbol = 0;
-    shared::FindSymbolByName(status, 0, symbol, name);
-    if (status != 0) {
-        host_.ShowKernelError(6, name);
-        return;
-    }
+    int32_t symbol = 0;
+    if (!FindSymbol(0, name, symbol)) return;
     HiddenWhileFilled hidden(lvwInfo);
     int32_t pos = OM_GetFirst(DB_SchCompMap());
     KSymbolRecord sym{};
@@ -755,17 +740,9 @@ void SchInfo::ShowSymbolDetails(const QString& name) {
 
 void SchInfo::ShowNetDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, net = 0;
-    shared::FindNetByName(status, net, name);
-    if (status != 0) {
-        host_.ShowKernelError(24, name);
-        return;
-    }
+    int32_t net = 0;
     KNetRecord nrec;
-    if (N_ReadNet(net, nrec) == 0) {
-        host_.ShowKernelError(25, name);
-        return;
-    }
+    if (!ReadNet(name, net, nrec)) return;
     const QString kind = (nrec.status & 2)   ? shared::Msg(ctx_, "Pwr/Gnd", "991086")
                          : (nrec.status & 4) ? shared::Msg(ctx_, "Named", "99915")
                                              : shared::Msg(ctx_, "UnNamed", "991365");

@@ -16,6 +16,7 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "shared/family/view_settings.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
@@ -447,6 +448,53 @@ constexpr QRgb kRed = 0xFF0000;
 void InfoWindow::ClearDetails(forms::ListView& list) {
     list.Clear();
     for (int i = 2; i <= staStatus->panelCount(); ++i) staStatus->panel(i)->setText(QString());
+}
+
+void InfoWindow::ResetStatusPanels() {
+    for (int i = 2; i <= staStatus->panelCount(); ++i) {
+        staStatus->panel(i)->setText(QString());
+        staStatus->panel(i)->label()->hide();
+    }
+}
+
+bool InfoWindow::FindPart(const QString& name, int32_t& part) {
+    int32_t status = 1;
+    shared::FindDeviceByName(status, part, name);
+    if (status == 0) return true;
+    host_.ShowKernelError(1, name);
+    return false;
+}
+
+bool InfoWindow::FindSymbol(int32_t view, const QString& name, int32_t& symbol) {
+    int32_t status = 1;
+    shared::FindSymbolByName(status, view, symbol, name);
+    if (status == 0) return true;
+    host_.ShowKernelError(6, name);
+    return false;
+}
+
+bool InfoWindow::ReadNet(const QString& name, int32_t& net, KNetRecord& rec) {
+    int32_t status = 1;
+    shared::FindNetByName(status, net, name);
+    if (status != 0) {
+        host_.ShowKernelError(24, name);
+        return false;
+    }
+    if (N_ReadNet(net, rec) == 0) {
+        host_.ShowKernelError(25, name);
+        return false;
+    }
+    return true;
+}
+
+void InfoWindow::ShowPartPanel(int32_t part) {
+    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
+                                 shared::ReadDeviceInfo(part) + kGap);
+}
+
+void InfoWindow::SetZoomCaption(const QString& name) {
+    mnuZoom->setVisible(true);
+    mnuZoom->setText(shared::Msg(ctx_, "Redraw : ", "13416") + name);
 }
 
 void InfoWindow::SetConnectionCell(forms::ListView::Item& row, int column, bool connected) {

@@ -20,6 +20,7 @@
 #include "shared/designinfo/hosts.h"
 
 struct KComponentRecord;
+struct KNetRecord;
 
 namespace oxl::designinfo {
 
@@ -145,6 +146,16 @@ protected:
     // ---- the details panes
     // Empties a details list and the status panels after the first.
     void ClearDetails(forms::ListView& list);
+    // The status panels after the first empty and hidden, for a tab to show its own.
+    void ResetStatusPanels();
+    // The named object of the design; false (the kernel's error shown) when there is none.
+    bool FindPart(const QString& name, int32_t& part);
+    bool FindSymbol(int32_t view, const QString& name, int32_t& symbol);
+    bool ReadNet(const QString& name, int32_t& net, KNetRecord& rec);
+    // Status panel 2: the part's package and description.
+    void ShowPartPanel(int32_t part);
+    // The pop-up menu's zoom entry shown, offering the named component.
+    void SetZoomCaption(const QString& name);
     // A pin's "Connected" cell, or "Unconnected" in red.
     void SetConnectionCell(forms::ListView::Item& row, int column, bool connected);
     // Status panels 2 to 7: a schematic component's part, symbol, page, packing, lock and mirroring.

@@ -408,13 +408,11 @@ void SchInfo::F_List_DblClick() {
 
 void SchInfo::F_List_MouseDown(int Button, int, double, double) {
     if (Button != 2 || F_List->ListCount() == 0) return;
-    const QString redraw = shared::Msg(ctx_, "Redraw : ", "13416");
     switch (CurTab) {
         case 1: {
             const int i = F_List->ListIndex();
             if (i < 0) return;
-            mnuZoom->setVisible(true);
-            mnuZoom->setText(redraw + F_List->List(i).trimmed());
+            SetZoomCaption(F_List->List(i).trimmed());
             break;
         }
         case 2:
@@ -422,9 +420,11 @@ void SchInfo::F_List_MouseDown(int Button, int, double, double) {
         case 4: {
             forms::ListView::Item* row = lvwInfo->SelectedItem();
             const QString t = row ? row->Text().trimmed() : QString();
-            mnuZoom->setVisible(true);
             const bool named = !t.isEmpty() && !IsNotApplicable(t);
-            if (named) mnuZoom->setText(redraw + t);
+            if (named)
+                SetZoomCaption(t);
+            else
+                mnuZoom->setVisible(true);
             if (!named && CurTab != 4) return;  // tab 4 shows the menu with the caption it had
             break;
         }
@@ -481,10 +481,7 @@ QString kernelText(const char* s) {
 
 void SchInfo::SetupTabColumns() {
     ClearInfoLists();
-    for (int i = 2; i <= staStatus->panelCount(); ++i) {
-        staStatus->panel(i)->label()->hide();
-        staStatus->panel(i)->setText(QString());
-    }
+    ResetStatusPanels();
     LastShownIndex = LastZoomIndex = LastZoomRow = -99;
     fraFrame->show();
     cboFind->show();
@@ -622,28 +619,19 @@ void componentWalk(int32_t (*search)(int32_t&, int32_t), int32_t x, const QStrin
 
 void SchInfo::ShowPartInfo(const QString& name) {
     ClearInfoLists();
-    int32_t status = 1, part = 0;
-    shared::FindDeviceByName(status, part, name);
-    if (status != 0) {
-        host_.ShowKernelError(1, name);
-        return;
-    }
+    int32_t part = 0;
+    if (!FindPart(name, part)) return;
     componentWalk(&C_SearchDevice, part, host_.HierarchyPathPrefix(1),
                   [&](int32_t, const KComponentRecord& rec, const QString& text) {
                       FillPartUseRow(lvwInfo->Add(QString(), text), rec);
                   });
-    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
-                                 shared::ReadDeviceInfo(part) + QStringLiteral("   "));
+    ShowPartPanel(part);
 }
 
 void SchInfo::ShowSymbolInfo(const QString& name) {
     ClearInfoLists();
-    int32_t status = 1, symbol = 0;
-    shared::FindSymbolByName(status, 0, symbol, name);
-    if (status != 0) {
-        host_.ShowKernelError(6, name);
-        return;
-    }
+    int32_t symbol = 0;
+    if (!FindSymbol(0, name, symbol)) return;
     int32_t tagStatus = 1;
     SpiceTagRec tag;
     ReadSymbolSpiceTag(tagStatus, symbol, tag);
@@ -663,17 +651,9 @@ void SchInfo::ShowSymbolInfo(const QString& name) {
 
 void SchInfo::ShowNetInfo(const QString& name) {
     ClearInfoLists();
-    int32_t status = 1, net = 0;
-    shared::FindNetByName(status, net, name);
-    if (status != 0) {
-        host_.ShowKernelError(24, name);
-        return;
-    }
+    int32_t net = 0;
     KNetRecord nrec;
-    if (N_ReadNet(net, nrec) == 0) {
-        host_.ShowKernelError(25, name);
-        return;
-    }
+    if (!ReadNet(name, net, nrec)) return;
     QString kind = (nrec.status & 0x02)   ? shared::Msg(ctx_, "Pwr/Gnd", "991086")
                    : (nrec.status & 0x04) ? shared::Msg(ctx_, "Named", "99915")
                                           : shared::Msg(ctx_, "Unnamed", "991365");
