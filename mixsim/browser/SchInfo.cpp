@@ -627,26 +627,31 @@ void SchInfo::schCompDetails(const QString& name, forms::ListView& list) {
         return;
     }
     ShowComponentPanels(CompRec);
-    {
-        designinfo::NodeViewScope view(0);
-        HiddenWhileFilled hidden(&list);
-        KEntryRecord entry;
-        for (int32_t pin = 1; C_ReadEntry(CompId, pin, entry) != 0; ++pin) {
-            int32_t net = 0;
-            const int32_t node = N_FindCompEntry(CompId, pin, net);
-            if (node == 0) continue;
-            forms::ListView::Item& row = list.Add(QString(), text(entry.attrText));
-            const QString netName = KernelName(N_Net(net));
-            row.setSubItems(1, netName);
-            KNodeRecord nrec;
-            if (N_ReadNode(net, node, nrec) == 0) {
-                host_.ShowKernelError(26, netName + u'/' + QString::number(pin));
-                break;
-            }
-            SetConnectionCell(row, 2, (nrec.status & 2) != 0);
-        }
-    }
+    addPinRows(list, 0, CompId);
     if (&list == lvwHierInfo.data()) FitDetailColumns();
+}
+
+void SchInfo::addPinRows(forms::ListView& list, int32_t view, int32_t comp) {
+    const bool layout = view == 1;
+    designinfo::NodeViewScope nodes(view);
+    HiddenWhileFilled hidden(&list);
+    KEntryRecord entry;
+    for (int32_t pin = 1; (layout ? L_ReadEntry : C_ReadEntry)(comp, pin, entry) != 0; ++pin) {
+        int32_t net = 0;
+        const int32_t node = N_FindCompEntry(comp, pin, net);
+        if (node == 0) continue;
+        forms::ListView::Item& row =
+            list.Add(QString(), layout ? shared::EntryPinName(1, comp, pin) : text(entry.attrText));
+        const QString netName = KernelName(N_Net(net));
+        row.setSubItems(1, netName);
+        KNodeRecord nrec;
+        if (N_ReadNode(net, node, nrec) == 0) {
+            host_.ShowKernelError(26, netName + u'/' + QString::number(pin));
+            break;
+        }
+        // Each side of a node has its own connected flag.
+        SetConnectionCell(row, 2, (nrec.status & (layout ? 4 : 2)) != 0);
+    }
 }
 
 void SchInfo::ShowLayCompDetails(const QString& name) {
@@ -664,23 +669,7 @@ void SchInfo::ShowLayCompDetails(const QString& name) {
     staStatus->panel(3)->setText(shared::Msg(ctx_, "Package: ", "99802") +
                                  (LayCompRec.packageId ? KernelName(S_Symbol(LayCompRec.packageId)) : none) +
                                  kGap);
-    designinfo::NodeViewScope view(1);
-    HiddenWhileFilled hidden(lvwInfo);
-    KEntryRecord entry;
-    for (int32_t pin = 1; L_ReadEntry(LayCompId, pin, entry) != 0; ++pin) {
-        int32_t net = 0;
-        const int32_t node = N_FindCompEntry(LayCompId, pin, net);
-        if (node == 0) continue;
-        forms::ListView::Item& row = lvwInfo->Add(QString(), shared::EntryPinName(1, LayCompId, pin));
-        const QString netName = KernelName(N_Net(net));
-        row.setSubItems(1, netName);
-        KNodeRecord nrec;
-        if (N_ReadNode(net, node, nrec) == 0) {
-            host_.ShowKernelError(26, netName + u'/' + QString::number(pin));
-            break;
-        }
-        SetConnectionCell(row, 2, (nrec.status & 4) != 0);
-    }
+    addPinRows(*lvwInfo, 1, LayCompId);
 }
 
 void SchInfo::ShowPartDetails(const QString& name) {
