@@ -234,6 +234,32 @@ TEST_F(BrowserTest, ComponentDetailsGivePinsNetsAndBothSidesOfTheConnection) {
     EXPECT_EQ(f.staStatus->panel(2)->Text(), "No. of Pins : 2   ");
 }
 
+TEST_F(BrowserTest, RightClickOffersTheZoomOnTheEntryOrTheRowsComponent) {
+    SchInfo& f = open();
+    tab(f, 2);
+    select(f, "R2");
+    f.F_List_MouseDown(2, 0, 0, 0);
+    EXPECT_TRUE(f.mnuZoom->isVisible());
+    EXPECT_EQ(f.mnuZoom->text(), "Redraw : R2");
+    f.mnuPopMenus->hide();
+    // On a net the row's schematic component is offered, and the menu's entry zooms on it.
+    tab(f, 6);
+    select(f, "IN");
+    const QStringList inRows = rows(*f.lvwInfo);
+    const int r1 = int(inRows.indexOf("U1|1|Connected|R1|A|Connected")) + 1;
+    ASSERT_GT(r1, 0) << inRows.join(u'\n').toStdString();
+    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(r1)->item());
+    f.F_List_MouseDown(2, 0, 0, 0);
+    EXPECT_EQ(f.mnuZoom->text(), "Redraw : R1");
+    f.mnuPopMenus->hide();
+    f.mnuZoom->trigger();
+    EXPECT_EQ(window->redraws, QStringList{"3 0 R1"});
+    // Other buttons offer nothing.
+    f.mnuZoom->setText(QString());
+    f.F_List_MouseDown(1, 0, 0, 0);
+    EXPECT_EQ(f.mnuZoom->text(), "");
+}
+
 TEST_F(BrowserTest, NetAndBusDetails) {
     SchInfo& f = open();
     tab(f, 6);
