@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_run.h"
+#include "bench/design_browser_bench.h"
 #include "mixsim/browser/SchInfo.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -21,27 +22,10 @@ namespace {
 
 using oxl::mixsim::SchInfo;
 
-class BenchHost : public oxl::designinfo::DesignInfoHost {
-public:
-    explicit BenchHost(oxl::shared::ModuleContext& ctx) : ctx_(ctx) {}
-    oxl::shared::ModuleContext& context() override { return ctx_; }
-    void ReadHierStack() override {}
-    QString StackTopName() override { return {}; }
-    QString HierarchyPathPrefix(int) override { return {}; }
-    void ShowKernelError(int, const QString&) override {}
-    void ZoomOnComponent(const QString&) override {}
-
-private:
-    oxl::shared::ModuleContext& ctx_;
-};
-
-struct Env {
-    oxl::testkit::FakePlatform platform;
-    oxl::shared::ModuleContext ctx{QStringLiteral("O2KSIM"), QStringLiteral("O2Ksim"), platform};
-};
+using Env = oxl::bench::BrowserBenchEnv;
 
 Env& env() {
-    static Env e;
+    static Env e(QStringLiteral("O2KSIM"), QStringLiteral("O2Ksim"));
     return e;
 }
 
@@ -49,9 +33,7 @@ Env& env() {
 int g_design = 0;
 
 void newDatabase() {
-    if (g_design != 0) DB_DiscardDataBase();
-    std::string circuit = "TOP", page = "PAGE1";
-    DB_CreateDataBase("BENCH", circuit, page);
+    oxl::bench::NewBenchDatabase(g_design != 0, "TOP");
 }
 
 void largeDesign() {
@@ -93,7 +75,8 @@ void treeDesign(int n) {
 SchInfo& window() {
     Env& e = env();
     if (SchInfo* f = e.ctx.forms().find<SchInfo>()) return *f;
-    return oxl::designinfo::ShowInfoWindow<SchInfo>(std::make_shared<BenchHost>(e.ctx), nullptr);
+    return oxl::designinfo::ShowInfoWindow<SchInfo>(std::make_shared<oxl::bench::BrowserBenchHost>(e.ctx),
+                                                    nullptr);
 }
 
 void BM_PlainWalk(benchmark::State& state) {
@@ -142,13 +125,8 @@ int main(int argc, char** argv) {
     oxl::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     const auto times = oxl::bench::runTimed(argc, argv);
-    auto ratio = [&](const char* a, const char* b, double goal) {
-        const auto x = times.find(a), y = times.find(b);
-        if (x == times.end() || y == times.end() || y->second <= 0) return;
-        std::printf("%s / %s = %.2f (goal <= %.0f)\n", a, b, x->second / y->second, goal);
-    };
-    ratio("BM_FormUpdate", "BM_PlainWalk", 3);
-    ratio("BM_HierarchyTree/90", "BM_HierarchyTree/9", 12);
+    oxl::bench::PrintRatio(times, "BM_FormUpdate", "BM_PlainWalk", 3);
+    oxl::bench::PrintRatio(times, "BM_HierarchyTree/90", "BM_HierarchyTree/9", 12);
     env().ctx.forms().unloadAll();
     if (g_design != 0) DB_DiscardDataBase();
     return 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_run.h"
+#include "bench/design_browser_bench.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/engines/spice/models/profiles.h"
@@ -25,27 +26,10 @@ namespace {
 
 using oxl::spice::SchInfo;
 
-class BenchHost : public oxl::designinfo::DesignInfoHost {
-public:
-    explicit BenchHost(oxl::shared::ModuleContext& ctx) : ctx_(ctx) {}
-    oxl::shared::ModuleContext& context() override { return ctx_; }
-    void ReadHierStack() override {}
-    QString StackTopName() override { return QStringLiteral("L1"); }
-    QString HierarchyPathPrefix(int) override { return {}; }
-    void ShowKernelError(int, const QString&) override {}
-    void ZoomOnComponent(const QString&) override {}
-
-private:
-    oxl::shared::ModuleContext& ctx_;
-};
-
-struct Env {
-    oxl::testkit::FakePlatform platform;
-    oxl::shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
-};
+using Env = oxl::bench::BrowserBenchEnv;
 
 Env& env() {
-    static Env e;
+    static Env e(QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"));
     return e;
 }
 
@@ -53,9 +37,7 @@ int g_design = 0;  // 1 the flat design, 2 the five-level tree
 int32_t g_top = 0;
 
 void newDatabase(const char* top) {
-    if (g_design != 0) DB_DiscardDataBase();
-    std::string circuit = top, page = "PAGE1";
-    DB_CreateDataBase("BENCH", circuit, page);
+    oxl::bench::NewBenchDatabase(g_design != 0, top);
     g_top = DB_CurHier();
 }
 
@@ -98,7 +80,8 @@ void treeDesign() {
 SchInfo& window() {
     Env& e = env();
     if (SchInfo* f = e.ctx.forms().find<SchInfo>()) return *f;
-    return oxl::spice::ShowSchInfo(std::make_shared<BenchHost>(e.ctx), nullptr);
+    return oxl::spice::ShowSchInfo(
+        std::make_shared<oxl::bench::BrowserBenchHost>(e.ctx, QStringLiteral("L1")), nullptr);
 }
 
 void BM_PlainTagWalk(benchmark::State& state) {
@@ -167,13 +150,8 @@ int main(int argc, char** argv) {
                                        oxl::spicedata::ProfileTables(), &error);
     if (status != 0) std::fprintf(stderr, "profiles: %s\n", qPrintable(error.detail));
     const auto times = oxl::bench::runTimed(argc, argv);
-    auto ratio = [&](const char* a, const char* b, double goal) {
-        const auto x = times.find(a), y = times.find(b);
-        if (x == times.end() || y == times.end() || y->second <= 0) return;
-        std::printf("%s / %s = %.2f (goal <= %.0f)\n", a, b, x->second / y->second, goal);
-    };
-    ratio("BM_ElementsFill", "BM_PlainTagWalk", 4);
-    ratio("BM_Tree", "BM_TreeRows", 3);
+    oxl::bench::PrintRatio(times, "BM_ElementsFill", "BM_PlainTagWalk", 4);
+    oxl::bench::PrintRatio(times, "BM_Tree", "BM_TreeRows", 3);
     env().ctx.forms().unloadAll();
     if (g_design != 0) DB_DiscardDataBase();
     return 0;

@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <algorithm>
@@ -27,7 +26,6 @@ namespace oxl::mixsim {
 
 namespace {
 
-constexpr QRgb kRed = 0xFF0000;
 constexpr QRgb kGrey = 0x808080;  // the window system's grey text
 const QString kGap = QStringLiteral("   ");
 
@@ -86,37 +84,15 @@ QString text(const char* s) {
     return s ? compat::fromAnsi(s) : QString();
 }
 
-QString kernelName(int32_t handle) {
-    return text(O_GetName(handle));
-}
+using designinfo::KernelName;
 
 int32_t nearest(double v) {
     return int32_t(std::nearbyint(v));
 }
 
-QImage tabPicture(int i) {
-    static const QRgb fills[8] = {qRgb(200, 255, 200), qRgb(255, 255, 255), qRgb(200, 230, 255),
-                                  qRgb(230, 200, 255), qRgb(255, 240, 180), qRgb(180, 255, 180),
-                                  qRgb(255, 200, 200), qRgb(255, 128, 128)};
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(qRgb(192, 192, 192));
-    QPainter p(&img);
-    p.setPen(Qt::black);
-    p.setBrush(QColor::fromRgb(fills[i]));
-    p.drawRect(2, 2, 11, 11);
-    p.drawText(QRect(2, 2, 12, 12), Qt::AlignCenter, QString::number(i + 1));
-    return img;
-}
-
-// The node view for the length of a walk; the one set before comes back on every path.
-class NodeView {
-public:
-    explicit NodeView(int32_t view) : previous_(N_SetNodeView(view)) {}
-    ~NodeView() { N_SetNodeView(previous_); }
-
-private:
-    int32_t previous_;
-};
+const QRgb kTabFills[8] = {qRgb(200, 255, 200), qRgb(255, 255, 255), qRgb(200, 230, 255),
+                           qRgb(230, 200, 255), qRgb(255, 240, 180), qRgb(180, 255, 180),
+                           qRgb(255, 200, 200), qRgb(255, 128, 128)};
 
 // A list hidden while its rows go in, shown again on every path.
 class HiddenWhileFilled {
@@ -152,7 +128,8 @@ void SchInfo::createControls() {
     imgMisc = new forms::ImageList(this);
     imgMisc->setImageSize(16, 16);
     imgMisc->setUseMaskColor(true);
-    for (int i = 0; i < 8; ++i) imgMisc->Add(tabPicture(i), QString::number(i + 1));
+    for (int i = 0; i < 8; ++i)
+        imgMisc->Add(designinfo::TabPicture(i + 1, kTabFills[i]), QString::number(i + 1));
     imgHier = new forms::ImageList(this);
     imgHier->setImageSize(16, 16);
     designinfo::FillHierImages(*imgHier);
@@ -213,10 +190,7 @@ void SchInfo::ShowPanesForTab() {
 
 void SchInfo::SetupDetailColumns() {
     ClearItemDetails();
-    for (int i = 2; i <= staStatus->panelCount(); ++i) {
-        staStatus->panel(i)->setText(QString());
-        staStatus->panel(i)->label()->hide();
-    }
+    ResetStatusPanels();
     ShownIndex = ZoomedIndex = ZoomedRow = -99;
     if (CurrentTab < 1 || CurrentTab > 8) return;
     forms::ListView& list = CurrentTab == 8 ? *lvwHierInfo : *lvwInfo;
@@ -235,17 +209,21 @@ bool SchInfo::circuitShown() const {
     return DB_CurHier() >= 1;
 }
 
-void SchInfo::fillList(int32_t map, int32_t a, int32_t b, bool skipBullets) {
-    std::vector<ListEntry> entries;
-    entries.reserve(size_t(std::max(0, OM_GetCount(map))));
-    int32_t pos = OM_GetFirst(map);
-    while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
-        if (id < 0) continue;
-        QString name = kernelName(OM_Object(map, id));
-        if (skipBullets && name.left(7).toUpper() == u"#BULLET") continue;
-        entries.push_back({std::move(name), id});
-    }
-    FillItemList(std::move(entries));
+void SchInfo::fillList(int tab) {
+    // Each list tab's map and mask: packages are the layout symbols, symbols the schematic ones.
+    struct Fill {
+        int32_t (*map)();
+        int32_t a, b;
+        bool skipBullets;
+    };
+    static const Fill fills[7] = {
+        {&DB_LayCompMap, 0, 0, false}, {&DB_SchCompMap, 0, 0, false}, {&DB_DeviceMap, 0, 0, false},
+        {&DB_SymbMap, 2, 2, false},    {&DB_SymbMap, 1, 3, true},     {&DB_NetMap, 0, 0, false},
+        {&DB_BusMap, 0, 0, false},
+    };
+    if (tab < 1 || tab > 7) return;
+    const Fill& f = fills[tab - 1];
+    FillItemList(MapEntries(f.map(), f.a, f.b, f.skipBullets));
 }
 
 void SchInfo::FormUpdate() {
@@ -264,29 +242,7 @@ void SchInfo::FormUpdate() {
     if (circuitTab && !circuitShown()) {
         FillItemList({});
     } else {
-        switch (CurrentTab) {
-            case 1:
-                fillList(DB_LayCompMap(), 0, 0, false);
-                break;
-            case 2:
-                fillList(DB_SchCompMap(), 0, 0, false);
-                break;
-            case 3:
-                fillList(DB_DeviceMap(), 0, 0, false);
-                break;
-            case 4:
-                fillList(DB_SymbMap(), 2, 2, false);
-                break;
-            case 5:
-                fillList(DB_SymbMap(), 1, 3, true);
-                break;
-            case 6:
-                fillList(DB_NetMap(), 0, 0, false);
-                break;
-            default:
-                fillList(DB_BusMap(), 0, 0, false);
-                break;
-        }
+        fillList(CurrentTab);
     }
     ListRefilling = false;
     staStatus->panel(1)->setText(shared::Msg(ctx_, t.label, t.labelNo) + u' ' +
@@ -554,24 +510,16 @@ void SchInfo::F_List_DblClick() {
         default:
             return;
     }
-    name = name.trimmed();
-    if (name.isEmpty() ||
-        name.compare(shared::Msg(ctx_, "Not Applicable", "13415").trimmed(), Qt::CaseInsensitive) == 0)
-        return;
-    host_.ZoomOnComponent(name);
-    activateWindow();
-    update();
+    ZoomOnName(name);
 }
 
 void SchInfo::F_List_MouseDown(int Button, int, double, double) {
     if (Button != 2 || F_List->ListCount() == 0 || F_List->selectedItems().size() > 1) return;
-    const QString redraw = shared::Msg(ctx_, "Redraw : ", "13416");
     switch (CurrentTab) {
         case 2: {
             const int i = F_List->ListIndex();
             if (i < 0) return;
-            mnuZoom->setVisible(true);
-            mnuZoom->setText(redraw + F_List->List(i).trimmed());
+            SetZoomCaption(F_List->List(i).trimmed());
             break;
         }
         case 3:
@@ -580,10 +528,11 @@ void SchInfo::F_List_MouseDown(int Button, int, double, double) {
             forms::ListView::Item* row = lvwInfo->SelectedItem();
             if (lvwInfo->ItemCount() == 0 || !row) return;
             const QString name = (CurrentTab == 6 ? row->SubItems(3) : row->Text()).trimmed();
-            mnuZoom->setVisible(true);
-            if (!name.isEmpty() && name.compare(shared::Msg(ctx_, "Not Applicable", "13415").trimmed(),
-                                                Qt::CaseInsensitive) != 0)
-                mnuZoom->setText(redraw + name);
+            // A row that names no component keeps the caption the entry had.
+            if (!name.isEmpty() && !IsNotApplicable(name))
+                SetZoomCaption(name);
+            else
+                mnuZoom->setVisible(true);
             break;
         }
         default:
@@ -621,7 +570,7 @@ void SchInfo::lvwInfo_Click() {
             shared::FindComponentByName(status, 0, CompId, CompName);
             const QString page = shared::Msg(ctx_, "Page: ", "991012");
             if (status == 0 && C_ReadComponent(CompId, CompRec) != 0)
-                staStatus->panel(3)->setText(page + kernelName(DB_Page(CompRec.pageId)) + kGap);
+                staStatus->panel(3)->setText(page + KernelName(DB_Page(CompRec.pageId)) + kGap);
             else
                 staStatus->panel(3)->setText(page + shared::Msg(ctx_, "Not Applicable", "13415") + kGap);
             break;
@@ -647,45 +596,16 @@ void SchInfo::DisplayCurHierStructure() {
 
 void SchInfo::tvwHierStructure_NodeClick(forms::TreeView::Node* node) {
     ClearItemDetails();
-    if (!node) return;
-    const QString tag = node->Tag.trimmed();
-    if (tag.isEmpty()) return;
-    const int at = tag.indexOf(QStringLiteral("**@##"));
-    if (at < 1) return;
-    const QString kind = tag.left(at).trimmed();
-    QString status;
-    if (kind == u"SCOMP" || kind == u"SUBHIER") {
-        bool ok = false;
-        const int32_t hier = tag.mid(at + 5).toInt(&ok);
-        if (!ok || hier < 1) return;  // the flat circuit and bad tags show nothing
-        const int32_t previous = DB_CurHier();
-        if (previous != hier && DB_SetCurHier(hier) == 0) return;
-        const QString text = node->Text().trimmed();
-        if (kind == u"SUBHIER") {
-            status = shared::Msg(ctx_, "Schematic Component with Sub Circuit", "13436");
-            const int paren = text.indexOf(u'(');
-            const QString name = paren >= 1 ? text.left(paren).trimmed() : QString();
-            if (!name.isEmpty()) ShowHierCompDetails(name);
-        } else {
-            status = shared::Msg(ctx_, "Schematic Component", "13218");
-            if (!text.isEmpty()) ShowHierCompDetails(text);
-        }
-        if (previous >= 1 && DB_CurHier() != previous) DB_SetCurHier(previous);
-    } else if (kind == u"CURHIER") {
-        status = shared::Msg(ctx_, "Current Hierarchy", "13434");
-    } else if (kind == u"HIER") {
-        status = shared::Msg(ctx_, "Circuit", "13435");
-    } else {
-        status = shared::Msg(ctx_, "Unknown", "991361");
-    }
-    staStatus->panel(1)->setText(status + kGap);
+    designinfo::HierNodeTexts texts;
+    texts.subComponent = "Schematic Component with Sub Circuit";
+    texts.current = "Current Hierarchy";
+    ShowHierNode(node, texts, [this](const QString& name) { ShowHierCompDetails(name); });
 }
 
 // ---- details
 
 void SchInfo::ClearItemDetails() {
-    (CurrentTab == 8 ? lvwHierInfo : lvwInfo)->Clear();
-    for (int i = 2; i <= staStatus->panelCount(); ++i) staStatus->panel(i)->setText(QString());
+    ClearDetails(CurrentTab == 8 ? *lvwHierInfo : *lvwInfo);
 }
 
 void SchInfo::ShowSchCompDetails(const QString& name) {
@@ -706,50 +626,32 @@ void SchInfo::schCompDetails(const QString& name, forms::ListView& list) {
         host_.ShowKernelError(23, CompName);
         return;
     }
-    const QString none = shared::Msg(ctx_, "none", "99958");
-    staStatus->panel(2)->setText(shared::Msg(ctx_, "Part: ", "99546") +
-                                 (CompRec.partId ? kernelName(D_Device(CompRec.partId)) : none) + kGap);
-    staStatus->panel(3)->setText(shared::Msg(ctx_, "Symbol: ", "991151") +
-                                 (CompRec.symbolId ? kernelName(S_Symbol(CompRec.symbolId)) : none) + kGap);
-    staStatus->panel(4)->setText(shared::Msg(ctx_, "Page: ", "991012") + kernelName(DB_Page(CompRec.pageId)) +
-                                 kGap);
-    staStatus->panel(5)->setText(kGap +
-                                 (CompRec.layoutCompId != 0 ? shared::Msg(ctx_, "Packed", "13414")
-                                                            : shared::Msg(ctx_, "Unpacked", "13413")) +
-                                 kGap);
-    staStatus->panel(6)->setText(kGap +
-                                 ((CompRec.status & 32) ? shared::Msg(ctx_, "Locked", "99855")
-                                                        : shared::Msg(ctx_, "Unlocked", "991364")) +
-                                 kGap);
-    staStatus->panel(7)->setText(kGap +
-                                 ((CompRec.status & 2) ? shared::Msg(ctx_, "Mirrored", "2182")
-                                                       : shared::Msg(ctx_, "Standard", "991252")) +
-                                 kGap);
-    {
-        NodeView view(0);
-        HiddenWhileFilled hidden(&list);
-        KEntryRecord entry;
-        for (int32_t pin = 1; C_ReadEntry(CompId, pin, entry) != 0; ++pin) {
-            int32_t net = 0;
-            const int32_t node = N_FindCompEntry(CompId, pin, net);
-            if (node == 0) continue;
-            forms::ListView::Item& row = list.Add(QString(), text(entry.attrText));
-            const QString netName = kernelName(N_Net(net));
-            row.setSubItems(1, netName);
-            KNodeRecord nrec;
-            if (N_ReadNode(net, node, nrec) == 0) {
-                host_.ShowKernelError(26, netName + u'/' + QString::number(pin));
-                break;
-            }
-            if (nrec.status & 2) {
-                row.setSubItems(2, shared::Msg(ctx_, "Connected", "13401"));
-            } else {
-                row.setSubItems(2, shared::Msg(ctx_, "Unconnected", "13412"));
-                row.setSubItemForeColor(2, kRed);
-            }
-        }
-    }
+    ShowComponentPanels(CompRec);
+    addPinRows(list, 0, CompId);
     if (&list == lvwHierInfo.data()) FitDetailColumns();
+}
+
+void SchInfo::addPinRows(forms::ListView& list, int32_t view, int32_t comp) {
+    const bool layout = view == 1;
+    designinfo::NodeViewScope nodes(view);
+    HiddenWhileFilled hidden(&list);
+    KEntryRecord entry;
+    for (int32_t pin = 1; (layout ? L_ReadEntry : C_ReadEntry)(comp, pin, entry) != 0; ++pin) {
+        int32_t net = 0;
+        const int32_t node = N_FindCompEntry(comp, pin, net);
+        if (node == 0) continue;
+        forms::ListView::Item& row =
+            list.Add(QString(), layout ? shared::EntryPinName(1, comp, pin) : text(entry.attrText));
+        const QString netName = KernelName(N_Net(net));
+        row.setSubItems(1, netName);
+        KNodeRecord nrec;
+        if (N_ReadNode(net, node, nrec) == 0) {
+            host_.ShowKernelError(26, netName + u'/' + QString::number(pin));
+            break;
+        }
+        // Each side of a node has its own connected flag.
+        SetConnectionCell(row, 2, (nrec.status & (layout ? 4 : 2)) != 0);
+    }
 }
 
 void SchInfo::ShowLayCompDetails(const QString& name) {
@@ -763,73 +665,32 @@ void SchInfo::ShowLayCompDetails(const QString& name) {
     }
     const QString none = shared::Msg(ctx_, "none", "99958");
     staStatus->panel(2)->setText(shared::Msg(ctx_, "Part: ", "99546") +
-                                 (LayCompRec.partId ? kernelName(D_Device(LayCompRec.partId)) : none) + kGap);
+                                 (LayCompRec.partId ? KernelName(D_Device(LayCompRec.partId)) : none) + kGap);
     staStatus->panel(3)->setText(shared::Msg(ctx_, "Package: ", "99802") +
-                                 (LayCompRec.packageId ? kernelName(S_Symbol(LayCompRec.packageId)) : none) +
+                                 (LayCompRec.packageId ? KernelName(S_Symbol(LayCompRec.packageId)) : none) +
                                  kGap);
-    NodeView view(1);
-    HiddenWhileFilled hidden(lvwInfo);
-    KEntryRecord entry;
-    for (int32_t pin = 1; L_ReadEntry(LayCompId, pin, entry) != 0; ++pin) {
-        int32_t net = 0;
-        const int32_t node = N_FindCompEntry(LayCompId, pin, net);
-        if (node == 0) continue;
-        forms::ListView::Item& row = lvwInfo->Add(QString(), shared::EntryPinName(1, LayCompId, pin));
-        const QString netName = kernelName(N_Net(net));
-        row.setSubItems(1, netName);
-        KNodeRecord nrec;
-        if (N_ReadNode(net, node, nrec) == 0) {
-            host_.ShowKernelError(26, netName + u'/' + QString::number(pin));
-            break;
-        }
-        if (nrec.status & 4) {
-            row.setSubItems(2, shared::Msg(ctx_, "Connected", "13401"));
-        } else {
-            row.setSubItems(2, shared::Msg(ctx_, "Unconnected", "13412"));
-            row.setSubItemForeColor(2, kRed);
-        }
-    }
+    addPinRows(*lvwInfo, 1, LayCompId);
 }
 
 void SchInfo::ShowPartDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, part = 0;
-    shared::FindDeviceByName(status, part, name);
-    if (status != 0) {
-        host_.ShowKernelError(1, name);
-        return;
-    }
+    int32_t part = 0;
+    if (!FindPart(name, part)) return;
     HiddenWhileFilled hidden(lvwInfo);
     int32_t pos = OM_GetFirst(DB_SchCompMap());
     while (const int32_t c = C_SearchDevice(pos, part)) {
         if (c < 1) continue;
         KComponentRecord rec;
         C_ReadComponent(c, rec);
-        forms::ListView::Item& row = lvwInfo->Add(QString(), text(rec.name));
-        KSymbolRecord sym;
-        row.setSubItems(1, rec.symbolId != 0 && S_ReadSymbol(rec.symbolId, sym) != 0
-                               ? text(sym.name)
-                               : QStringLiteral("None"));
-        row.setSubItems(2, kernelName(DB_Page(rec.pageId)));
-        if (rec.layoutCompId == 0) {
-            row.setSubItems(3, shared::Msg(ctx_, "Unpacked", "13413"));
-            row.setSubItemForeColor(3, kRed);
-        } else {
-            row.setSubItems(3, shared::Msg(ctx_, "Packed", "13414"));
-        }
+        FillPartUseRow(lvwInfo->Add(QString(), text(rec.name)), rec);
     }
-    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
-                                 shared::ReadDeviceInfo(part) + kGap);
+    ShowPartPanel(part);
 }
 
 void SchInfo::ShowPackageDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, package = 0;
-    shared::FindSymbolByName(status, 1, package, name);
-    if (status != 0) {
-        host_.ShowKernelError(6, name);
-        return;
-    }
+    int32_t package = 0;
+    if (!FindSymbol(1, name, package)) return;
     HiddenWhileFilled hidden(lvwInfo);
     int32_t pos = OM_GetFirst(DB_LayCompMap());
     while (const int32_t c = L_SearchSymbol(pos, package)) {
@@ -847,12 +708,8 @@ void SchInfo::ShowPackageDetails(const QString& name) {
 
 void SchInfo::ShowSymbolDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, symbol = 0;
-    shared::FindSymbolByName(status, 0, symbol, name);
-    if (status != 0) {
-        host_.ShowKernelError(6, name);
-        return;
-    }
+    int32_t symbol = 0;
+    if (!FindSymbol(0, name, symbol)) return;
     HiddenWhileFilled hidden(lvwInfo);
     int32_t pos = OM_GetFirst(DB_SchCompMap());
     KSymbolRecord sym{};
@@ -863,10 +720,7 @@ void SchInfo::ShowSymbolDetails(const QString& name) {
         if (c < 1) continue;
         KComponentRecord rec;
         C_ReadComponent(c, rec);
-        forms::ListView::Item& row = lvwInfo->Add(QString(), text(rec.name));
-        KDeviceRecord dev;
-        row.setSubItems(1, D_ReadDevice(rec.partId, dev) != 0 ? text(dev.name) : QStringLiteral("None"));
-        row.setSubItems(2, kernelName(DB_Page(rec.pageId)));
+        FillSymbolUseRow(lvwInfo->Add(QString(), text(rec.name)), rec);
     }
     if (symbol > 0)
         staStatus->panel(2)->setText(shared::Msg(ctx_, "Number of Entries : ", "991497") +
@@ -875,17 +729,9 @@ void SchInfo::ShowSymbolDetails(const QString& name) {
 
 void SchInfo::ShowNetDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, net = 0;
-    shared::FindNetByName(status, net, name);
-    if (status != 0) {
-        host_.ShowKernelError(24, name);
-        return;
-    }
+    int32_t net = 0;
     KNetRecord nrec;
-    if (N_ReadNet(net, nrec) == 0) {
-        host_.ShowKernelError(25, name);
-        return;
-    }
+    if (!ReadNet(name, net, nrec)) return;
     const QString kind = (nrec.status & 2)   ? shared::Msg(ctx_, "Pwr/Gnd", "991086")
                          : (nrec.status & 4) ? shared::Msg(ctx_, "Named", "99915")
                                              : shared::Msg(ctx_, "UnNamed", "991365");
@@ -906,12 +752,7 @@ void SchInfo::ShowNetDetails(const QString& name) {
         if (rec.layComp != 0 && L_ReadComponent(rec.layComp, lay) > 0) {
             row = &lvwInfo->Add(QString(), text(lay.name));
             row->setSubItems(1, shared::EntryPinName(1, rec.layComp, rec.layEntry));
-            if (rec.status & 4) {
-                row->setSubItems(2, shared::Msg(ctx_, "Connected", "13401"));
-            } else {
-                row->setSubItems(2, shared::Msg(ctx_, "Unconnected", "13412"));
-                row->setSubItemForeColor(2, kRed);
-            }
+            SetConnectionCell(*row, 2, (rec.status & 4) != 0);
         } else {
             row = &lvwInfo->Add(QString(), na);
             row->setSubItemForeColor(0, kGrey);  // the first column only
@@ -926,12 +767,7 @@ void SchInfo::ShowNetDetails(const QString& name) {
                 row->setSubItems(4, na);
                 row->setSubItemForeColor(4, kGrey);
             }
-            if (rec.status & 2) {
-                row->setSubItems(5, shared::Msg(ctx_, "Connected", "13401"));
-            } else {
-                row->setSubItems(5, shared::Msg(ctx_, "Unconnected", "13412"));
-                row->setSubItemForeColor(5, kRed);
-            }
+            SetConnectionCell(*row, 5, (rec.status & 2) != 0);
         } else {
             row->setSubItems(3, na);
             row->setSubItemForeColor(3, kGrey);
@@ -941,25 +777,7 @@ void SchInfo::ShowNetDetails(const QString& name) {
 
 void SchInfo::ShowBusDetails(const QString& name) {
     ClearItemDetails();
-    int32_t status = 1, bus = 0;
-    shared::FindBusByName(status, bus, name);
-    if (status != 0) {
-        host_.ShowKernelError(24, name);
-        return;
-    }
-    KBusRecord rec;
-    if (N_ReadBus(bus, rec) == 0) {
-        host_.ShowKernelError(25, name);
-        return;
-    }
-    HiddenWhileFilled hidden(lvwInfo);
-    for (int32_t i = 1; i <= rec.slotCount; ++i) {
-        const int32_t member = N_ReadBusMember(bus, i - 1);
-        if (member == 0) continue;
-        forms::ListView::Item& row = lvwInfo->Add(QString(), kernelName(N_Net(member)));
-        // The slot index with the place of a sign.
-        row.setSubItems(1, (i - 1 < 0 ? QString() : QStringLiteral(" ")) + QString::number(i - 1));
-    }
+    ShowBusMembers(name);
 }
 
 // ---- in-place refresh
@@ -985,7 +803,7 @@ void SchInfo::UpdateSchComponents(const QString& command) {
     if (!circuitShown()) {
         FillItemList({});
     } else {
-        fillList(c->tab == 2 ? DB_SchCompMap() : c->tab == 6 ? DB_NetMap() : DB_BusMap(), 0, 0, false);
+        fillList(c->tab);
     }
     ListRefilling = false;
     const int count = F_List->ListCount();

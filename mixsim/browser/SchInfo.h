@@ -73,7 +73,10 @@ private:
     QString* rememberedEntry();  // the tab's remembered entry name; null on tabs 7 and 8
     QString* keptName();         // the name kept only while the details show it
     void schCompDetails(const QString& name, forms::ListView& list);
-    void fillList(int32_t map, int32_t a, int32_t b, bool skipBullets);
+    // One row a wired pin of the component of the given view (0 schematic, 1 layout): pin, net, connection.
+    void addPinRows(forms::ListView& list, int32_t view, int32_t comp);
+    // The item list of a list tab (1 to 7) from its kernel map.
+    void fillList(int tab);
     bool circuitShown() const;
 };
 

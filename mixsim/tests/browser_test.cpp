@@ -17,6 +17,7 @@
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "platform/testkit/testkit.h"
+#include "shared/designinfo/testing/tree_lines.h"
 #include "spice/data/demo_design.h"
 
 // Readable failures.
@@ -155,23 +156,7 @@ protected:
         ASSERT_FALSE(hit.isEmpty()) << entry.toStdString();
         f.F_List->setCurrentItem(hit.first(), QItemSelectionModel::ClearAndSelect);
     }
-    static QStringList lines(TreeView& tree) {
-        QStringList out;
-        std::function<void(TreeView::Node*, int)> add = [&](TreeView::Node* n, int depth) {
-            for (; n; n = n->Next()) {
-                out << QString(depth * 2, u' ') + n->Text() + u'|' +
-                           n->Tag.section(QStringLiteral("**@##"), 0, 0);
-                add(n->Child(), depth + 1);
-            }
-        };
-        for (int i = 1; i <= tree.NodeCount(); ++i)
-            if (tree.NodeAt(i)->Parent() == nullptr) {
-                out << tree.NodeAt(i)->Text() + u'|' +
-                           tree.NodeAt(i)->Tag.section(QStringLiteral("**@##"), 0, 0);
-                add(tree.NodeAt(i)->Child(), 1);
-            }
-        return out;
-    }
+    static QStringList lines(TreeView& tree) { return designinfo::testing::TreeLines(tree); }
     shared::ModuleContext ctx{QStringLiteral("O2KSIM"), QStringLiteral("O2Ksim"), platform};
     QTemporaryDir dir;
     std::unique_ptr<FakeWindow> window;
@@ -247,6 +232,32 @@ TEST_F(BrowserTest, ComponentDetailsGivePinsNetsAndBothSidesOfTheConnection) {
     tab(f, 4);
     EXPECT_EQ(rows(*f.lvwInfo), (QStringList{"U1|RES0805"}));
     EXPECT_EQ(f.staStatus->panel(2)->Text(), "No. of Pins : 2   ");
+}
+
+TEST_F(BrowserTest, RightClickOffersTheZoomOnTheEntryOrTheRowsComponent) {
+    SchInfo& f = open();
+    tab(f, 2);
+    select(f, "R2");
+    f.F_List_MouseDown(2, 0, 0, 0);
+    EXPECT_TRUE(f.mnuZoom->isVisible());
+    EXPECT_EQ(f.mnuZoom->text(), "Redraw : R2");
+    f.mnuPopMenus->hide();
+    // On a net the row's schematic component is offered, and the menu's entry zooms on it.
+    tab(f, 6);
+    select(f, "IN");
+    const QStringList inRows = rows(*f.lvwInfo);
+    const int r1 = int(inRows.indexOf("U1|1|Connected|R1|A|Connected")) + 1;
+    ASSERT_GT(r1, 0) << inRows.join(u'\n').toStdString();
+    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(r1)->item());
+    f.F_List_MouseDown(2, 0, 0, 0);
+    EXPECT_EQ(f.mnuZoom->text(), "Redraw : R1");
+    f.mnuPopMenus->hide();
+    f.mnuZoom->trigger();
+    EXPECT_EQ(window->redraws, QStringList{"3 0 R1"});
+    // Other buttons offer nothing.
+    f.mnuZoom->setText(QString());
+    f.F_List_MouseDown(1, 0, 0, 0);
+    EXPECT_EQ(f.mnuZoom->text(), "");
 }
 
 TEST_F(BrowserTest, NetAndBusDetails) {

@@ -4,14 +4,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
 
+#include "oxlkrn/kernel.h"
+#include "oxlkrn/records.h"
+#include "platform/compat/codec.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "shared/family/view_settings.h"
+#include "shared/helpers/lookups.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
@@ -377,6 +383,235 @@ void InfoWindow::ApplySavedPlacement() {
 void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner) {
     shared::ShowModeless(ctx, form, owner, true);
     form.ApplySavedPlacement();
+}
+
+}  // namespace oxl::designinfo
+
+// ---- kernel reading the browsers share
+
+namespace oxl::designinfo {
+
+namespace {
+QString kernelText(const char* s) {
+    return s ? compat::fromAnsi(s) : QString();
+}
+}  // namespace
+
+QString KernelName(int32_t handle) {
+    return kernelText(O_GetName(handle));
+}
+
+QImage TabPicture(int number, QRgb fill) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(qRgb(192, 192, 192));
+    QPainter p(&img);
+    p.setPen(Qt::black);
+    p.setBrush(QColor::fromRgb(fill));
+    p.drawRect(2, 2, 11, 11);
+    p.drawText(QRect(2, 2, 12, 12), Qt::AlignCenter, QString::number(number));
+    return img;
+}
+
+NodeViewScope::NodeViewScope(int32_t view) : previous_(N_SetNodeView(view)) {}
+
+NodeViewScope::~NodeViewScope() {
+    N_SetNodeView(previous_);
+}
+
+KeepCurrentCircuit::KeepCurrentCircuit() : hier_(DB_CurHier()) {}
+
+KeepCurrentCircuit::~KeepCurrentCircuit() {
+    if (hier_ >= 1 && DB_CurHier() != hier_) DB_SetCurHier(hier_);
+}
+
+std::vector<InfoWindow::ListEntry> InfoWindow::MapEntries(int32_t map, int32_t a, int32_t b,
+                                                          bool skipBullets) {
+    std::vector<ListEntry> entries;
+    entries.reserve(size_t(std::max(0, OM_GetCount(map))));
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
+        if (id < 0) continue;
+        QString name = KernelName(OM_Object(map, id));
+        if (skipBullets && name.left(7).toUpper() == u"#BULLET") continue;
+        entries.push_back({std::move(name), id});
+    }
+    return entries;
+}
+
+// ---- the details panes
+
+namespace {
+const QString kGap = QStringLiteral("   ");
+constexpr QRgb kRed = 0xFF0000;
+}  // namespace
+
+void InfoWindow::ClearDetails(forms::ListView& list) {
+    list.Clear();
+    for (int i = 2; i <= staStatus->panelCount(); ++i) staStatus->panel(i)->setText(QString());
+}
+
+void InfoWindow::ResetStatusPanels() {
+    for (int i = 2; i <= staStatus->panelCount(); ++i) {
+        staStatus->panel(i)->setText(QString());
+        staStatus->panel(i)->label()->hide();
+    }
+}
+
+bool InfoWindow::FindPart(const QString& name, int32_t& part) {
+    int32_t status = 1;
+    shared::FindDeviceByName(status, part, name);
+    if (status == 0) return true;
+    host_.ShowKernelError(1, name);
+    return false;
+}
+
+bool InfoWindow::FindSymbol(int32_t view, const QString& name, int32_t& symbol) {
+    int32_t status = 1;
+    shared::FindSymbolByName(status, view, symbol, name);
+    if (status == 0) return true;
+    host_.ShowKernelError(6, name);
+    return false;
+}
+
+bool InfoWindow::ReadNet(const QString& name, int32_t& net, KNetRecord& rec) {
+    int32_t status = 1;
+    shared::FindNetByName(status, net, name);
+    if (status != 0) {
+        host_.ShowKernelError(24, name);
+        return false;
+    }
+    if (N_ReadNet(net, rec) == 0) {
+        host_.ShowKernelError(25, name);
+        return false;
+    }
+    return true;
+}
+
+void InfoWindow::ShowPartPanel(int32_t part) {
+    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
+                                 shared::ReadDeviceInfo(part) + kGap);
+}
+
+void InfoWindow::SetZoomCaption(const QString& name) {
+    mnuZoom->setVisible(true);
+    mnuZoom->setText(shared::Msg(ctx_, "Redraw : ", "13416") + name);
+}
+
+void InfoWindow::SetConnectionCell(forms::ListView::Item& row, int column, bool connected) {
+    if (connected) {
+        row.setSubItems(column, shared::Msg(ctx_, "Connected", "13401"));
+    } else {
+        row.setSubItems(column, shared::Msg(ctx_, "Unconnected", "13412"));
+        row.setSubItemForeColor(column, kRed);
+    }
+}
+
+void InfoWindow::ShowComponentPanels(const KComponentRecord& rec) {
+    const QString none = shared::Msg(ctx_, "none", "99958");
+    staStatus->panel(2)->setText(shared::Msg(ctx_, "Part: ", "99546") +
+                                 (rec.partId ? KernelName(D_Device(rec.partId)) : none) + kGap);
+    staStatus->panel(3)->setText(shared::Msg(ctx_, "Symbol: ", "991151") +
+                                 (rec.symbolId ? KernelName(S_Symbol(rec.symbolId)) : none) + kGap);
+    staStatus->panel(4)->setText(shared::Msg(ctx_, "Page: ", "991012") + KernelName(DB_Page(rec.pageId)) +
+                                 kGap);
+    staStatus->panel(5)->setText(kGap +
+                                 (rec.layoutCompId != 0 ? shared::Msg(ctx_, "Packed", "13414")
+                                                        : shared::Msg(ctx_, "Unpacked", "13413")) +
+                                 kGap);
+    staStatus->panel(6)->setText(kGap +
+                                 ((rec.status & 0x20) ? shared::Msg(ctx_, "Locked", "99855")
+                                                      : shared::Msg(ctx_, "Unlocked", "991364")) +
+                                 kGap);
+    staStatus->panel(7)->setText(kGap +
+                                 ((rec.status & 0x02) ? shared::Msg(ctx_, "Mirrored", "2182")
+                                                      : shared::Msg(ctx_, "Standard", "991252")) +
+                                 kGap);
+}
+
+void InfoWindow::FillPartUseRow(forms::ListView::Item& row, const KComponentRecord& rec) {
+    KSymbolRecord sym;
+    row.setSubItems(1, rec.symbolId != 0 && S_ReadSymbol(rec.symbolId, sym) != 0 ? kernelText(sym.name)
+                                                                                 : QStringLiteral("None"));
+    row.setSubItems(2, KernelName(DB_Page(rec.pageId)));
+    if (rec.layoutCompId != 0) {
+        row.setSubItems(3, shared::Msg(ctx_, "Packed", "13414"));
+    } else {
+        row.setSubItems(3, shared::Msg(ctx_, "Unpacked", "13413"));
+        row.setSubItemForeColor(3, kRed);
+    }
+}
+
+void InfoWindow::FillSymbolUseRow(forms::ListView::Item& row, const KComponentRecord& rec) {
+    KDeviceRecord dev;
+    row.setSubItems(1, D_ReadDevice(rec.partId, dev) != 0 ? kernelText(dev.name) : QStringLiteral("None"));
+    row.setSubItems(2, KernelName(DB_Page(rec.pageId)));
+}
+
+void InfoWindow::ShowBusMembers(const QString& name) {
+    int32_t status = 1, bus = 0;
+    shared::FindBusByName(status, bus, name);
+    if (status != 0) {
+        host_.ShowKernelError(24, name);
+        return;
+    }
+    KBusRecord rec;
+    if (N_ReadBus(bus, rec) == 0) {
+        host_.ShowKernelError(25, name);
+        return;
+    }
+    for (int32_t i = 0; i < rec.slotCount; ++i) {
+        const int32_t member = N_ReadBusMember(bus, i);
+        if (member == 0) continue;
+        // The slot with the place of a sign.
+        lvwInfo->Add(QString(), KernelName(N_Net(member))).setSubItems(1, u' ' + QString::number(i));
+    }
+}
+
+bool InfoWindow::IsNotApplicable(const QString& text) {
+    return text.compare(shared::Msg(ctx_, "Not Applicable", "13415").trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+void InfoWindow::ZoomOnName(const QString& name) {
+    const QString n = name.trimmed();
+    if (n.isEmpty() || IsNotApplicable(n)) return;
+    host_.ZoomOnComponent(n);
+    activateWindow();
+    update();
+}
+
+void InfoWindow::ShowHierNode(forms::TreeView::Node* node, const HierNodeTexts& texts,
+                              const std::function<void(const QString&)>& show) {
+    if (!node) return;
+    const QString tag = node->Tag.trimmed();
+    const int at = tag.indexOf(QStringLiteral("**@##"));
+    if (at < 1) return;
+    const QString kind = tag.left(at).trimmed();
+    QString status;
+    if (kind == u"SCOMP" || kind == u"SUBHIER") {
+        bool ok = false;
+        const int32_t hier = tag.mid(at + 5).toInt(&ok);
+        if (!ok || hier < 1) return;  // the simulator's flat circuit and bad tags show nothing
+        KeepCurrentCircuit keep;
+        if (DB_CurHier() != hier && DB_SetCurHier(hier) == 0) return;
+        const QString text = node->Text().trimmed();
+        QString name;
+        if (kind == u"SUBHIER") {
+            status = shared::Msg(ctx_, texts.subComponent, texts.subComponentNo);
+            const int paren = text.indexOf(u'(');
+            if (paren >= 1) name = text.left(paren).trimmed();
+        } else {
+            status = shared::Msg(ctx_, "Schematic Component", "13218");
+            name = text;
+        }
+        if (!name.isEmpty()) show(name);
+    } else if (kind == u"CURHIER") {
+        status = shared::Msg(ctx_, texts.current, texts.currentNo);
+    } else if (kind == u"HIER") {
+        status = shared::Msg(ctx_, "Circuit", "13435");
+    } else {
+        status = shared::Msg(ctx_, "Unknown", "991361");
+    }
+    staStatus->panel(1)->setText(status + kGap);
 }
 
 }  // namespace oxl::designinfo

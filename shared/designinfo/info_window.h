@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QMenu>
 #include <QStringListModel>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,7 +19,45 @@
 #include "platform/forms/registry.h"
 #include "shared/designinfo/hosts.h"
 
+struct KComponentRecord;
+struct KNetRecord;
+
 namespace oxl::designinfo {
+
+// The name of a kernel object by its handle; empty for none.
+OXLDESIGNINFO_EXPORT QString KernelName(int32_t handle);
+// A tab's 16 x 16 picture: its number (from 1) on a square of the given colour.
+OXLDESIGNINFO_EXPORT QImage TabPicture(int number, QRgb fill);
+
+// The kernel's node view for the length of a read; the view set before comes back on every path.
+class OXLDESIGNINFO_EXPORT NodeViewScope {
+public:
+    explicit NodeViewScope(int32_t view);
+    ~NodeViewScope();
+    NodeViewScope(const NodeViewScope&) = delete;
+    NodeViewScope& operator=(const NodeViewScope&) = delete;
+
+private:
+    int32_t previous_;
+};
+
+// The user's current circuit comes back on every path.
+class OXLDESIGNINFO_EXPORT KeepCurrentCircuit {
+public:
+    KeepCurrentCircuit();
+    ~KeepCurrentCircuit();
+    KeepCurrentCircuit(const KeepCurrentCircuit&) = delete;
+    KeepCurrentCircuit& operator=(const KeepCurrentCircuit&) = delete;
+
+private:
+    int32_t hier_;
+};
+
+// The status texts of a hierarchy tree node click that each browser words its own way.
+struct HierNodeTexts {
+    const char *subComponent = "Schematic component with Subcircuit", *subComponentNo = "13436";
+    const char *current = "Current hierarchy", *currentNo = "13434";
+};
 
 class OXLDESIGNINFO_EXPORT InfoWindow : public forms::WindowForm {
     Q_OBJECT
@@ -99,6 +139,41 @@ protected:
     // The item list and the find box's list hold exactly these entries, in the list's order (letter case
     // ignored first, then counted; equal texts in the order given), sorted once rather than per insertion.
     void FillItemList(std::vector<ListEntry> entries);
+    // The objects of `map` that pass the mask (a, b), by name, in the map's order; "#BULLET" symbols left
+    // out when asked.
+    static std::vector<ListEntry> MapEntries(int32_t map, int32_t a, int32_t b, bool skipBullets);
+
+    // ---- the details panes
+    // Empties a details list and the status panels after the first.
+    void ClearDetails(forms::ListView& list);
+    // The status panels after the first empty and hidden, for a tab to show its own.
+    void ResetStatusPanels();
+    // The named object of the design; false (the kernel's error shown) when there is none.
+    bool FindPart(const QString& name, int32_t& part);
+    bool FindSymbol(int32_t view, const QString& name, int32_t& symbol);
+    bool ReadNet(const QString& name, int32_t& net, KNetRecord& rec);
+    // Status panel 2: the part's package and description.
+    void ShowPartPanel(int32_t part);
+    // The pop-up menu's zoom entry shown, offering the named component.
+    void SetZoomCaption(const QString& name);
+    // A pin's "Connected" cell, or "Unconnected" in red.
+    void SetConnectionCell(forms::ListView::Item& row, int column, bool connected);
+    // Status panels 2 to 7: a schematic component's part, symbol, page, packing, lock and mirroring.
+    void ShowComponentPanels(const KComponentRecord& rec);
+    // A row of a part's users after its first column: the symbol (or "None"), the page and the packing.
+    void FillPartUseRow(forms::ListView::Item& row, const KComponentRecord& rec);
+    // A row of a symbol's users after its first column: the part (or "None") and the page.
+    void FillSymbolUseRow(forms::ListView::Item& row, const KComponentRecord& rec);
+    // The named bus's members into lvwInfo, each with its slot; the kernel's error when it cannot be read.
+    void ShowBusMembers(const QString& name);
+    // True for the "Not Applicable" placeholder the details show (letter case ignored).
+    bool IsNotApplicable(const QString& text);
+    // Brings the named component into the module's view; names that stand for none are passed over.
+    void ZoomOnName(const QString& name);
+    // A hierarchy tree node's click: a component node's circuit made current while `show` lists its pins
+    // (the user's circuit comes back after), the node's kind in status panel 1. The caller clears first.
+    void ShowHierNode(forms::TreeView::Node* node, const HierNodeTexts& texts,
+                      const std::function<void(const QString&)>& show);
 
     std::shared_ptr<DesignInfoHost> hostRef_;  // the window keeps its host alive
     DesignInfoHost& host_;

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <cmath>
 #include <functional>
 
@@ -48,18 +47,8 @@ QString nameOf(int32_t map, int32_t id) {
     return s ? compat::fromAnsi(s) : QString();
 }
 
-QImage tabPicture(int i) {
-    static const QRgb fills[6] = {qRgb(255, 255, 255), qRgb(200, 230, 255), qRgb(255, 240, 180),
-                                  qRgb(180, 255, 180), qRgb(255, 200, 200), qRgb(255, 128, 128)};
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(qRgb(192, 192, 192));
-    QPainter p(&img);
-    p.setPen(Qt::black);
-    p.setBrush(QColor::fromRgb(fills[i]));
-    p.drawRect(2, 2, 11, 11);
-    p.drawText(QRect(2, 2, 12, 12), Qt::AlignCenter, QString::number(i + 1));
-    return img;
-}
+const QRgb kTabFills[6] = {qRgb(255, 255, 255), qRgb(200, 230, 255), qRgb(255, 240, 180),
+                           qRgb(180, 255, 180), qRgb(255, 200, 200), qRgb(255, 128, 128)};
 
 }  // namespace
 
@@ -76,7 +65,8 @@ void SchInfo::createControls() {
     imgMisc = new forms::ImageList(this);
     imgMisc->setImageSize(16, 16);
     imgMisc->setUseMaskColor(true);
-    for (int i = 0; i < 6; ++i) imgMisc->Add(tabPicture(i), QString::number(i + 1));
+    for (int i = 0; i < 6; ++i)
+        imgMisc->Add(designinfo::TabPicture(i + 1, kTabFills[i]), QString::number(i + 1));
     imgHier = new forms::ImageList(this);
     imgHier->setImageSize(16, 16);
     FillHierImages(*imgHier);
@@ -241,14 +231,11 @@ void SchInfo::FormUpdate() {
     ListRefilling = true;
     const int32_t ground = CurTab == 4 ? spicedata::FindGroundNet() : 0;
     const QString pathPrefix = CurTab == 1 ? host_.HierarchyPathPrefix(1) : QString();
-    std::vector<ListEntry> entries;
-    int32_t pos = OM_GetFirst(map);
-    const int32_t a = CurTab == 3 ? 1 : 0, b = CurTab == 3 ? 3 : 0;
-    while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
-        if (id < 0) continue;
-        const QString name = nameOf(map, id);
-        if (CurTab == 3 && name.left(7).toUpper() == u"#BULLET") continue;
-        QString text = name;
+    const bool symbols = CurTab == 3;
+    std::vector<ListEntry> entries = MapEntries(map, symbols ? 1 : 0, symbols ? 3 : 0, symbols);
+    for (ListEntry& entry : entries) {
+        const int32_t id = entry.id;
+        const QString name = entry.text;
         if (CurTab == 1 || CurTab == 4) {
             QString s;
             if (CurTab == 1) {
@@ -260,9 +247,8 @@ void SchInfo::FormUpdate() {
             } else {
                 s = u'[' + QString::number(id == ground ? 0 : id) + u']';
             }
-            text = SortMode == 0 ? name + u' ' + s : s + u' ' + name;
+            entry.text = SortMode == 0 ? name + u' ' + s : s + u' ' + name;
         }
-        entries.push_back({text, id});
     }
     FillItemList(std::move(entries));
     F_List->setCurrentRow(-1);
@@ -352,65 +338,12 @@ void SchInfo::F_List_Click() {
 }
 
 void SchInfo::ClearInfoLists() {
-    (CurTab == 6 ? lvwHierInfo : lvwInfo)->Clear();
-    for (int i = 2; i <= staStatus->panelCount(); ++i) staStatus->panel(i)->setText(QString());
+    ClearDetails(CurTab == 6 ? *lvwHierInfo : *lvwInfo);
 }
-
-namespace {
-// The schematic node view for the length of a read; the user's view comes back on every path.
-class SchematicNodeView {
-public:
-    SchematicNodeView() : previous_(N_SetNodeView(0)) {}
-    ~SchematicNodeView() { N_SetNodeView(previous_); }
-
-private:
-    int32_t previous_;
-};
-// The user's circuit comes back on every path.
-class KeepCurrentCircuit {
-public:
-    KeepCurrentCircuit() : hier_(DB_CurHier()) {}
-    ~KeepCurrentCircuit() {
-        if (hier_ >= 1 && DB_CurHier() != hier_) DB_SetCurHier(hier_);
-    }
-
-private:
-    int32_t hier_;
-};
-}  // namespace
 
 void SchInfo::tvwHierStructure_NodeClick(forms::TreeView::Node* node) {
     ClearInfoLists();
-    if (!node) return;
-    const QString tag = node->Tag.trimmed();
-    const int at = tag.indexOf(QStringLiteral("**@##"));
-    if (at < 1) return;
-    const QString kind = tag.left(at).trimmed();
-    QString status;
-    if (kind == u"SCOMP" || kind == u"SUBHIER") {
-        const int32_t h = tag.mid(at + 5).toInt();
-        if (h < 1) return;  // the simulator's flat circuit and bad tags show nothing
-        KeepCurrentCircuit keep;
-        if (DB_CurHier() != h && DB_SetCurHier(h) == 0) return;
-        const QString text = node->Text().trimmed();
-        QString name;
-        if (kind == u"SUBHIER") {
-            status = shared::Msg(ctx_, "Schematic component with Subcircuit", "13436");
-            const int paren = text.indexOf(u'(');
-            if (paren >= 1) name = text.left(paren).trimmed();
-        } else {
-            status = shared::Msg(ctx_, "Schematic Component", "13218");
-            name = text;
-        }
-        if (!name.isEmpty()) ShowComponentInfo(name);
-    } else if (kind == u"CURHIER") {
-        status = shared::Msg(ctx_, "Current hierarchy", "13434");
-    } else if (kind == u"HIER") {
-        status = shared::Msg(ctx_, "Circuit", "13435");
-    } else {
-        status = shared::Msg(ctx_, "Unknown", "991361");
-    }
-    staStatus->panel(1)->setText(status + QStringLiteral("   "));
+    ShowHierNode(node, designinfo::HierNodeTexts{}, [this](const QString& name) { ShowComponentInfo(name); });
 }
 
 void SchInfo::ShowComponentInfo(const QString& name) {
@@ -422,28 +355,8 @@ void SchInfo::ShowComponentInfo(const QString& name) {
         host_.ShowKernelError(23, name);
         return;
     }
-    const QString gap = QStringLiteral("   ");
-    const QString none = shared::Msg(ctx_, "none", "99958");
-    staStatus->panel(2)->setText(shared::Msg(ctx_, "Part: ", "99546") +
-                                 (rec.partId ? nameOf(DB_DeviceMap(), rec.partId) : none) + gap);
-    staStatus->panel(3)->setText(shared::Msg(ctx_, "Symbol: ", "991151") +
-                                 (rec.symbolId ? nameOf(DB_SymbMap(), rec.symbolId) : none) + gap);
-    const char* page = O_GetName(DB_Page(rec.pageId));
-    staStatus->panel(4)->setText(shared::Msg(ctx_, "Page: ", "991012") +
-                                 (page ? compat::fromAnsi(page) : QString()) + gap);
-    staStatus->panel(5)->setText(gap +
-                                 (rec.layoutCompId != 0 ? shared::Msg(ctx_, "Packed", "13414")
-                                                        : shared::Msg(ctx_, "Unpacked", "13413")) +
-                                 gap);
-    staStatus->panel(6)->setText(gap +
-                                 ((rec.status & 0x20) ? shared::Msg(ctx_, "Locked", "99855")
-                                                      : shared::Msg(ctx_, "Unlocked", "991364")) +
-                                 gap);
-    staStatus->panel(7)->setText(gap +
-                                 ((rec.status & 0x02) ? shared::Msg(ctx_, "Mirrored", "2182")
-                                                      : shared::Msg(ctx_, "Standard", "991252")) +
-                                 gap);
-    SchematicNodeView view;
+    ShowComponentPanels(rec);
+    designinfo::NodeViewScope view(0);
     lvwHierInfo->setUpdatesEnabled(false);
     KEntryRecord entry;
     for (int32_t pin = 1; C_ReadEntry(id, pin, entry) != 0; ++pin) {
@@ -461,12 +374,7 @@ void SchInfo::ShowComponentInfo(const QString& name) {
             host_.ShowKernelError(26, netName + QStringLiteral("/ ") + QString::number(pin));
             break;
         }
-        if (nrec.status & 0x02) {
-            row.setSubItems(2, shared::Msg(ctx_, "Connected", "13401"));
-        } else {
-            row.setSubItems(2, shared::Msg(ctx_, "Unconnected", "13412"));
-            row.setSubItemForeColor(2, 0xFF0000);
-        }
+        SetConnectionCell(row, 2, (nrec.status & 0x02) != 0);
     }
     SizeListColumns();
     lvwHierInfo->setUpdatesEnabled(true);
@@ -495,24 +403,16 @@ void SchInfo::F_List_DblClick() {
         default:
             return;
     }
-    name = name.trimmed();
-    if (name.isEmpty() || name.toUpper() == shared::Msg(ctx_, "Not applicable", "13415").trimmed().toUpper())
-        return;
-    host_.ZoomOnComponent(name);
-    activateWindow();
-    update();
+    ZoomOnName(name);
 }
 
 void SchInfo::F_List_MouseDown(int Button, int, double, double) {
     if (Button != 2 || F_List->ListCount() == 0) return;
-    const QString redraw = shared::Msg(ctx_, "Redraw : ", "13416");
-    const QString na = shared::Msg(ctx_, "Not applicable", "13415").trimmed().toUpper();
     switch (CurTab) {
         case 1: {
             const int i = F_List->ListIndex();
             if (i < 0) return;
-            mnuZoom->setVisible(true);
-            mnuZoom->setText(redraw + F_List->List(i).trimmed());
+            SetZoomCaption(F_List->List(i).trimmed());
             break;
         }
         case 2:
@@ -520,9 +420,11 @@ void SchInfo::F_List_MouseDown(int Button, int, double, double) {
         case 4: {
             forms::ListView::Item* row = lvwInfo->SelectedItem();
             const QString t = row ? row->Text().trimmed() : QString();
-            mnuZoom->setVisible(true);
-            const bool named = !t.isEmpty() && t.toUpper() != na;
-            if (named) mnuZoom->setText(redraw + t);
+            const bool named = !t.isEmpty() && !IsNotApplicable(t);
+            if (named)
+                SetZoomCaption(t);
+            else
+                mnuZoom->setVisible(true);
             if (!named && CurTab != 4) return;  // tab 4 shows the menu with the caption it had
             break;
         }
@@ -579,10 +481,7 @@ QString kernelText(const char* s) {
 
 void SchInfo::SetupTabColumns() {
     ClearInfoLists();
-    for (int i = 2; i <= staStatus->panelCount(); ++i) {
-        staStatus->panel(i)->label()->hide();
-        staStatus->panel(i)->setText(QString());
-    }
+    ResetStatusPanels();
     LastShownIndex = LastZoomIndex = LastZoomRow = -99;
     fraFrame->show();
     cboFind->show();
@@ -681,7 +580,7 @@ void SchInfo::ShowElementInfo(const QString& name) {
     text += element ? QStringLiteral(" - ") + def.Description.trimmed()
                     : shared::Msg(ctx_, " - not a SPICE element.", "3428");
     staStatus->panel(2)->setText(QStringLiteral("Parts/Symbols : ") + text + QStringLiteral("   "));
-    SchematicNodeView view;
+    designinfo::NodeViewScope view(0);
     const int32_t ground = spicedata::FindGroundNet();
     auto netOf = [&](int32_t entry) {
         int32_t net = 0;
@@ -720,40 +619,19 @@ void componentWalk(int32_t (*search)(int32_t&, int32_t), int32_t x, const QStrin
 
 void SchInfo::ShowPartInfo(const QString& name) {
     ClearInfoLists();
-    int32_t status = 1, part = 0;
-    shared::FindDeviceByName(status, part, name);
-    if (status != 0) {
-        host_.ShowKernelError(1, name);
-        return;
-    }
+    int32_t part = 0;
+    if (!FindPart(name, part)) return;
     componentWalk(&C_SearchDevice, part, host_.HierarchyPathPrefix(1),
                   [&](int32_t, const KComponentRecord& rec, const QString& text) {
-                      forms::ListView::Item& row = lvwInfo->Add(QString(), text);
-                      KSymbolRecord sym;
-                      row.setSubItems(1, rec.symbolId != 0 && S_ReadSymbol(rec.symbolId, sym) != 0
-                                             ? kernelText(sym.name)
-                                             : QStringLiteral("None"));
-                      const char* page = O_GetName(DB_Page(rec.pageId));
-                      row.setSubItems(2, kernelText(page));
-                      if (rec.layoutCompId != 0) {
-                          row.setSubItems(3, shared::Msg(ctx_, "Packed", "13414"));
-                      } else {
-                          row.setSubItems(3, shared::Msg(ctx_, "Unpacked", "13413"));
-                          row.setSubItemForeColor(3, 0xFF0000);
-                      }
+                      FillPartUseRow(lvwInfo->Add(QString(), text), rec);
                   });
-    staStatus->panel(2)->setText(shared::Msg(ctx_, "Package & Description : ", "14372") +
-                                 shared::ReadDeviceInfo(part) + QStringLiteral("   "));
+    ShowPartPanel(part);
 }
 
 void SchInfo::ShowSymbolInfo(const QString& name) {
     ClearInfoLists();
-    int32_t status = 1, symbol = 0;
-    shared::FindSymbolByName(status, 0, symbol, name);
-    if (status != 0) {
-        host_.ShowKernelError(6, name);
-        return;
-    }
+    int32_t symbol = 0;
+    if (!FindSymbol(0, name, symbol)) return;
     int32_t tagStatus = 1;
     SpiceTagRec tag;
     ReadSymbolSpiceTag(tagStatus, symbol, tag);
@@ -767,27 +645,15 @@ void SchInfo::ShowSymbolInfo(const QString& name) {
     staStatus->panel(2)->setText(text + QStringLiteral("   "));
     componentWalk(&C_SearchSymbol, symbol, host_.HierarchyPathPrefix(1),
                   [&](int32_t, const KComponentRecord& rec, const QString& text) {
-                      forms::ListView::Item& row = lvwInfo->Add(QString(), text);
-                      KDeviceRecord dev;
-                      row.setSubItems(1, D_ReadDevice(rec.partId, dev) != 0 ? kernelText(dev.name)
-                                                                            : QStringLiteral("None"));
-                      row.setSubItems(2, kernelText(O_GetName(DB_Page(rec.pageId))));
+                      FillSymbolUseRow(lvwInfo->Add(QString(), text), rec);
                   });
 }
 
 void SchInfo::ShowNetInfo(const QString& name) {
     ClearInfoLists();
-    int32_t status = 1, net = 0;
-    shared::FindNetByName(status, net, name);
-    if (status != 0) {
-        host_.ShowKernelError(24, name);
-        return;
-    }
+    int32_t net = 0;
     KNetRecord nrec;
-    if (N_ReadNet(net, nrec) == 0) {
-        host_.ShowKernelError(25, name);
-        return;
-    }
+    if (!ReadNet(name, net, nrec)) return;
     QString kind = (nrec.status & 0x02)   ? shared::Msg(ctx_, "Pwr/Gnd", "991086")
                    : (nrec.status & 0x04) ? shared::Msg(ctx_, "Named", "99915")
                                           : shared::Msg(ctx_, "Unnamed", "991365");
@@ -846,22 +712,7 @@ void SchInfo::ShowNetInfo(const QString& name) {
 
 void SchInfo::ShowBusInfo(const QString& name) {
     ClearInfoLists();
-    int32_t status = 1, bus = 0;
-    shared::FindBusByName(status, bus, name);
-    if (status != 0) {
-        host_.ShowKernelError(24, name);
-        return;
-    }
-    KBusRecord rec;
-    if (N_ReadBus(bus, rec) == 0) {
-        host_.ShowKernelError(25, name);
-        return;
-    }
-    for (int32_t i = 0; i < rec.slotCount; ++i) {
-        const int32_t member = N_ReadBusMember(bus, i);
-        if (member == 0) continue;
-        lvwInfo->Add(QString(), nameOf(DB_NetMap(), member)).setSubItems(1, u' ' + QString::number(i));
-    }
+    ShowBusMembers(name);
 }
 
 void SchInfo::UpdateSchComponents(const QString& command) {
@@ -873,11 +724,7 @@ void SchInfo::UpdateSchComponents(const QString& command) {
                      : shared::Msg(ctx_, "Buses informations", "13427")));
     const int32_t map = nets ? DB_NetMap() : DB_BusMap();
     ListRefilling = true;
-    std::vector<ListEntry> entries;
-    int32_t pos = OM_GetFirst(map);
-    while (const int32_t id = OM_SearchMask(map, pos, 0, 0))
-        if (id > 0) entries.push_back({nameOf(map, id), id});
-    FillItemList(std::move(entries));
+    FillItemList(MapEntries(map, 0, 0, false));
     ListRefilling = false;
     const int n = F_List->ListCount();
     staStatus->panel(1)->setText(

@@ -6,6 +6,7 @@
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "platform/testkit/testkit.h"
+#include "shared/designinfo/testing/tree_lines.h"
 #include "spice/browser/frmHierStructure.h"
 #include "spice/data/demo_design.h"
 
@@ -58,24 +59,7 @@ protected:
         DB_DiscardDataBase();
         PlatformTest::TearDown();
     }
-    // The tree as indented lines: two blanks a level, then text and tag.
-    static QStringList lines(TreeView& tree) {
-        QStringList out;
-        std::function<void(TreeView::Node*, int)> add = [&](TreeView::Node* n, int depth) {
-            for (; n; n = n->Next()) {
-                out << QString(depth * 2, u' ') + n->Text() + u'|' +
-                           n->Tag.section(QStringLiteral("**@##"), 0, 0);
-                add(n->Child(), depth + 1);
-            }
-        };
-        for (int i = 1; i <= tree.NodeCount(); ++i)
-            if (tree.NodeAt(i)->Parent() == nullptr) {
-                out << tree.NodeAt(i)->Text() + u'|' +
-                           tree.NodeAt(i)->Tag.section(QStringLiteral("**@##"), 0, 0);
-                add(tree.NodeAt(i)->Child(), 1);
-            }
-        return out;
-    }
+    static QStringList lines(TreeView& tree) { return designinfo::testing::TreeLines(tree); }
     shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
     std::shared_ptr<TestHost> host;
     int32_t top = 0, a = 0, lone = 0;

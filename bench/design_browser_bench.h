@@ -1,0 +1,57 @@
+// What the two design browsers' benchmarks share: a host that answers the browser without a module window,
+// the fake platform and module context the browser runs in, the one bench database and the ratio lines.
+#pragma once
+
+#include <QString>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "oxlkrn/kernel.h"
+#include "platform/testkit/fake_platform.h"
+#include "shared/designinfo/hosts.h"
+#include "shared/module_context.h"
+
+namespace oxl::bench {
+
+// The browser's host in a benchmark: no hierarchy stack to read, no kernel error boxes, no zoom.
+class BrowserBenchHost : public designinfo::DesignInfoHost {
+public:
+    explicit BrowserBenchHost(shared::ModuleContext& ctx, QString stackTop = {})
+        : ctx_(ctx), stackTop_(std::move(stackTop)) {}
+    shared::ModuleContext& context() override { return ctx_; }
+    void ReadHierStack() override {}
+    QString StackTopName() override { return stackTop_; }
+    QString HierarchyPathPrefix(int) override { return {}; }
+    void ShowKernelError(int, const QString&) override {}
+    void ZoomOnComponent(const QString&) override {}
+
+private:
+    shared::ModuleContext& ctx_;
+    QString stackTop_;
+};
+
+// The module a browser benchmark runs in.
+struct BrowserBenchEnv {
+    BrowserBenchEnv(const QString& key, const QString& name) : ctx(key, name, platform) {}
+    testkit::FakePlatform platform;
+    shared::ModuleContext ctx;
+};
+
+// The bench database: the open one (if any) discarded, a new one with the named top circuit made current.
+inline void NewBenchDatabase(bool oneIsOpen, const char* top) {
+    if (oneIsOpen) DB_DiscardDataBase();
+    std::string circuit = top, page = "PAGE1";
+    DB_CreateDataBase("BENCH", circuit, page);
+}
+
+// Prints a/b against its goal when both ran.
+inline void PrintRatio(const std::map<std::string, double>& times, const char* a, const char* b,
+                       double goal) {
+    const auto x = times.find(a), y = times.find(b);
+    if (x == times.end() || y == times.end() || y->second <= 0) return;
+    std::printf("%s / %s = %.2f (goal <= %.0f)\n", a, b, x->second / y->second, goal);
+}
+
+}  // namespace oxl::bench
