@@ -235,6 +235,20 @@ int32_t entryCountOf(int32_t component) {
 
 }  // namespace
 
+NodeDefinition ElementNodeDefinition(int32_t defRow) {
+    NodeDefinition d;
+    if (const auto* n = spicemodels::row(ProfileTables().ElementNodeDefs, defRow)) {
+        d.Name = n->Name;
+        d.Direction = n->Direction;
+        d.Vector = n->Vector;
+        d.Digital = n->Signal == 1 ? 1 : 0;
+        d.Bridge = n->Text6;
+        d.UserDefined = n->UserDefined;
+        d.UserNodeType = n->Text8;
+    }
+    return d;
+}
+
 int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vector<NodeDefinition>& nodes) {
     def = SpiceDefinition{};
     nodes.assign(1, NodeDefinition{});
@@ -288,18 +302,8 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
         def.OutputBridge = k.Extra2.trimmed();
         count = k.NodeCount;
         nodes.resize(static_cast<size_t>(count) + 1);
-        for (int32_t t = 0; t < count; ++t) {
-            const auto* n = spicemodels::row(ProfileTables().ElementNodeDefs, k.FirstNode + t);
-            if (!n) continue;
-            NodeDefinition& d = nodes[static_cast<size_t>(t) + 1];
-            d.Name = n->Name;
-            d.Direction = n->Direction;
-            d.Vector = n->Vector;
-            d.Digital = n->Signal == 1 ? 1 : 0;
-            d.Bridge = n->Text6;
-            d.UserDefined = n->UserDefined;
-            d.UserNodeType = n->Text8;
-        }
+        for (int32_t t = 0; t < count; ++t)
+            nodes[static_cast<size_t>(t) + 1] = ElementNodeDefinition(k.FirstNode + t);
     }
     // Node numbering texts: row k gets the entry the text is linked to.
     const int32_t entries = entryCountOf(component);
