@@ -235,6 +235,16 @@ int32_t entryCountOf(int32_t component) {
 
 }  // namespace
 
+void TakeElementKind(const spicemodels::ElementKindRec& k, SpiceDefinition& def) {
+    def.Description = k.Description.trimmed();
+    def.TerminalCount = k.NodeCount;
+    def.ParamCount = k.ParamCount;
+    def.FirstTerminal = k.FirstNode;
+    def.FirstParam = k.FirstParam;
+    def.InputBridge = k.Extra1.trimmed();
+    def.OutputBridge = k.Extra2.trimmed();
+}
+
 NodeDefinition ElementNodeDefinition(int32_t defRow) {
     NodeDefinition d;
     if (const auto* n = spicemodels::row(ProfileTables().ElementNodeDefs, defRow)) {
@@ -293,13 +303,7 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
         const int32_t row = FindElementKind(def.Kind, def.TypeName, def.Source);
         if (row == 0) return 1;
         const spicemodels::ElementKindRec& k = ProfileTables().ElementKinds[static_cast<size_t>(row) - 1];
-        def.Description = k.Description.trimmed();
-        def.TerminalCount = k.NodeCount;
-        def.ParamCount = k.ParamCount;
-        def.FirstTerminal = k.FirstNode;
-        def.FirstParam = k.FirstParam;
-        def.InputBridge = k.Extra1.trimmed();
-        def.OutputBridge = k.Extra2.trimmed();
+        TakeElementKind(k, def);
         count = k.NodeCount;
         nodes.resize(static_cast<size_t>(count) + 1);
         for (int32_t t = 0; t < count; ++t)

@@ -154,13 +154,7 @@ void SPICECOD::F_BrowseList_Click() {
         return;
     }
     const auto& k = sd::ProfileTables().ElementKinds[static_cast<size_t>(row) - 1];
-    WorkDef.Description = k.Description.trimmed();
-    WorkDef.TerminalCount = k.NodeCount;
-    WorkDef.ParamCount = k.ParamCount;
-    WorkDef.FirstTerminal = k.FirstNode;
-    WorkDef.FirstParam = k.FirstParam;
-    WorkDef.InputBridge = k.Extra1.trimmed();
-    WorkDef.OutputBridge = k.Extra2.trimmed();
+    sd::TakeElementKind(k, WorkDef);
     WorkNodes = ElementKindNodes(row);
     F_CurrentC->setText(WorkDef.Kind);
     F_CurrentM->setText(WorkDef.TypeName);
