@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench_run.h"
+#include "bench/sample_symbol.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "spice/data/netlist.h"
@@ -17,18 +18,10 @@
 
 namespace {
 
+using oxl::bench::loadSampleSymbol;
+
 constexpr int32_t kMm = 100000;
 constexpr int kComponents = 5000, kInstances = 10;
-
-int32_t loadSymbol(const char* name) {
-    const std::string path = std::string(OXL_TEMPLATE_LIB) + "/SAMPLE.SYMBOL";
-    const int32_t lib = E_OpenLibrary(path.c_str(), "OxlenSLL20", 0);
-    if (lib <= 0) return 0;
-    const int32_t entry = E_OpenLibToRead(lib, name);
-    const int32_t id = entry > 0 ? S_LoadSymbol(0, entry) : 0;
-    E_CloseLibrary(lib);
-    return id;
-}
 
 // Resistors and capacitors in a chain of nets (each pin on a net, the chain's end on the ground "SPL0"),
 // with ten components standing for the sub-sheet SUBAMP (two resistors of its own).
@@ -40,7 +33,7 @@ struct Design {
         std::string circuit = "MAINHIER", page = "MAINPAGE";
         DB_CreateDataBase("BENCH", circuit, page);
         top = DB_CurHier();
-        const int32_t symbols[] = {loadSymbol("RES"), loadSymbol("CAP")};
+        const int32_t symbols[] = {loadSampleSymbol("RES"), loadSampleSymbol("CAP")};
         const int32_t ground = N_CreateNet(0, 1, "SPL0");
         int32_t previous = ground;
         for (int i = 0; i < kComponents; ++i) {

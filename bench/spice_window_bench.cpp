@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench_run.h"
+#include "bench/sample_symbol.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/modwin/rulers.h"
@@ -18,25 +19,17 @@
 
 namespace {
 
+using oxl::bench::loadSampleSymbol;
+
 constexpr int32_t kMm = 100000;
 constexpr int kWidth = 1920, kHeight = 1080;
-
-int32_t loadSymbol(const char* name) {
-    const std::string path = std::string(OXL_TEMPLATE_LIB) + "/SAMPLE.SYMBOL";
-    const int32_t lib = E_OpenLibrary(path.c_str(), "OxlenSLL20", 0);
-    if (lib <= 0) return 0;
-    const int32_t entry = E_OpenLibToRead(lib, name);
-    const int32_t id = entry > 0 ? S_LoadSymbol(0, entry) : 0;
-    E_CloseLibrary(lib);
-    return id;
-}
 
 // 2,000 components in a 50 x 40 grid 8 mm apart, a wire with two junctions beside each.
 struct Page {
     Page() {
         std::string circuit = "MAINHIER", page = "MAINPAGE";
         DB_CreateDataBase("BENCH", circuit, page);
-        const int32_t symbols[] = {loadSymbol("RES"), loadSymbol("CAP"), loadSymbol("NPN")};
+        const int32_t symbols[] = {loadSampleSymbol("RES"), loadSampleSymbol("CAP"), loadSampleSymbol("NPN")};
         const int32_t outline = -100 - DB_CurPage();
         B_CreateBranch(outline, 4, 0);
         const int32_t corners[5][2] = {

@@ -90,7 +90,7 @@ SPICANAL::SPICANAL(shared::ModuleContext& ctx, SpiceModule& m)
     : WindowForm(ctx, QStringLiteral("SPICANAL")), ctx_(ctx), m_(m) {}
 
 QString SPICANAL::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICANAL::createControls() {

@@ -53,7 +53,7 @@ SPICEXES::SPICEXES(shared::ModuleContext& ctx) : WindowForm(ctx, QStringLiteral(
 SPICEXES::~SPICEXES() = default;
 
 QString SPICEXES::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICEXES::createControls() {

@@ -41,6 +41,29 @@ const char* const kTitles[] = {"",
                                "Transfer Function Analysis",
                                "Transient Analysis"};
 
+// The record head of the analysis (1 to 9). The operating point has no record of its own: it runs at the
+// transient's temperatures.
+const sd::AnalysisHead& headOf(const AnalysisSetup& s, int32_t a) {
+    switch (a) {
+        case 1:
+            return s.Ac.Head;
+        case 2:
+            return s.Dc.Head;
+        case 3:
+            return s.Disto.Head;
+        case 4:
+            return s.Noise.Head;
+        case 6:
+            return s.Pz.Head;
+        case 7:
+            return s.Sens.Head;
+        case 8:
+            return s.Tf.Head;
+        default:
+            return s.Tran.Head;
+    }
+}
+
 void deleteQuiet(const QString& path) {
     QFile::remove(path);
 }
@@ -106,60 +129,47 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
             st.MeasuredTranRun = false;
             return RunOutcome::NotRun;
         }
+        const sd::AnalysisHead& head = headOf(setup, a);
         switch (a) {
             case 1:
                 statement = sd::BuildAcCommand(setup.Ac);
-                tempAsSetup = setup.Ac.Head.TempAsSetup;
                 break;
             case 2:
                 statement = sd::BuildDcCommand(setup.Dc);
-                tempAsSetup = setup.Dc.Head.TempAsSetup;
                 break;
             case 3:
                 statement = sd::BuildDistoCommand(setup.Disto);
-                tempAsSetup = setup.Disto.Head.TempAsSetup;
                 break;
             case 4:
                 statement = sd::BuildNoiseCommand(setup.Noise);
-                tempAsSetup = setup.Noise.Head.TempAsSetup;
                 break;
             case 5:
                 statement = QStringLiteral("op");
-                // The operating point has no record of its own: it runs at the transient's temperatures.
-                tempAsSetup = setup.Tran.Head.TempAsSetup;
                 break;
             case 6:
                 statement = sd::BuildPzCommand(setup.Pz);
-                tempAsSetup = setup.Pz.Head.TempAsSetup;
                 break;
             case 7:
                 statement = sd::BuildSensCommand(setup.Sens);
-                tempAsSetup = setup.Sens.Head.TempAsSetup;
                 break;
             case 8:
                 statement = sd::BuildTfCommand(setup.Tf);
-                tempAsSetup = setup.Tf.Head.TempAsSetup;
                 break;
             case 9:
                 statement = sd::BuildTranCommand(setup.Tran);
-                tempAsSetup = setup.Tran.Head.TempAsSetup;
                 break;
         }
+        tempAsSetup = head.TempAsSetup;
         if (statement.isEmpty()) return RunOutcome::NotRun;
         st.ResultsAnalysis = a == 5 ? 1 : a;
         Choice c = Choice::Go;
         switch (a) {
             case 1:
-                c = outputChoice(setup.Ac.Head, 1, true);
-                break;
             case 2:
-                c = outputChoice(setup.Dc.Head, 2, true);
-                break;
             case 3:
-                c = outputChoice(setup.Disto.Head, 3, true);
-                break;
             case 4:
-                c = outputChoice(setup.Noise.Head, 4, false);
+                // Noise runs without a save list.
+                c = outputChoice(head, a, a != 4);
                 break;
             case 5: {
                 const auto& marks = sd::ResultMarkList();
@@ -182,7 +192,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
                 } else if (setup.Sens.Head.ResultsKind == 1) {
                     st.ImportKind = 1;
                 } else if (setup.Sens.Head.ResultsKind == 0) {
-                    c = outputChoice(setup.Sens.Head, 7, false);
+                    c = outputChoice(head, 7, false);
                 }
                 break;
             case 9: {
@@ -204,7 +214,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
                     st.ImportKind = 1;
                     st.UseDesignNames = 0;
                 } else {
-                    c = outputChoice(setup.Tran.Head, 9, true);
+                    c = outputChoice(head, 9, true);
                 }
                 break;
             }

@@ -235,6 +235,30 @@ int32_t entryCountOf(int32_t component) {
 
 }  // namespace
 
+void TakeElementKind(const spicemodels::ElementKindRec& k, SpiceDefinition& def) {
+    def.Description = k.Description.trimmed();
+    def.TerminalCount = k.NodeCount;
+    def.ParamCount = k.ParamCount;
+    def.FirstTerminal = k.FirstNode;
+    def.FirstParam = k.FirstParam;
+    def.InputBridge = k.Extra1.trimmed();
+    def.OutputBridge = k.Extra2.trimmed();
+}
+
+NodeDefinition ElementNodeDefinition(int32_t defRow) {
+    NodeDefinition d;
+    if (const auto* n = spicemodels::row(ProfileTables().ElementNodeDefs, defRow)) {
+        d.Name = n->Name;
+        d.Direction = n->Direction;
+        d.Vector = n->Vector;
+        d.Digital = n->Signal == 1 ? 1 : 0;
+        d.Bridge = n->Text6;
+        d.UserDefined = n->UserDefined;
+        d.UserNodeType = n->Text8;
+    }
+    return d;
+}
+
 int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vector<NodeDefinition>& nodes) {
     def = SpiceDefinition{};
     nodes.assign(1, NodeDefinition{});
@@ -279,27 +303,11 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
         const int32_t row = FindElementKind(def.Kind, def.TypeName, def.Source);
         if (row == 0) return 1;
         const spicemodels::ElementKindRec& k = ProfileTables().ElementKinds[static_cast<size_t>(row) - 1];
-        def.Description = k.Description.trimmed();
-        def.TerminalCount = k.NodeCount;
-        def.ParamCount = k.ParamCount;
-        def.FirstTerminal = k.FirstNode;
-        def.FirstParam = k.FirstParam;
-        def.InputBridge = k.Extra1.trimmed();
-        def.OutputBridge = k.Extra2.trimmed();
+        TakeElementKind(k, def);
         count = k.NodeCount;
         nodes.resize(static_cast<size_t>(count) + 1);
-        for (int32_t t = 0; t < count; ++t) {
-            const auto* n = spicemodels::row(ProfileTables().ElementNodeDefs, k.FirstNode + t);
-            if (!n) continue;
-            NodeDefinition& d = nodes[static_cast<size_t>(t) + 1];
-            d.Name = n->Name;
-            d.Direction = n->Direction;
-            d.Vector = n->Vector;
-            d.Digital = n->Signal == 1 ? 1 : 0;
-            d.Bridge = n->Text6;
-            d.UserDefined = n->UserDefined;
-            d.UserNodeType = n->Text8;
-        }
+        for (int32_t t = 0; t < count; ++t)
+            nodes[static_cast<size_t>(t) + 1] = ElementNodeDefinition(k.FirstNode + t);
     }
     // Node numbering texts: row k gets the entry the text is linked to.
     const int32_t entries = entryCountOf(component);

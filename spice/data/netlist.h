@@ -42,6 +42,10 @@ O2KSPCDATA_EXPORT SpiceFolders& Folders();
 // numbering texts); `fromComponent` whether it was the component's. False when neither has one.
 O2KSPCDATA_EXPORT bool ReadSpiceTag(int32_t component, QString& tag, bool& fromComponent, int32_t& items);
 
+// The description, terminal and parameter rows and bridges of an element kind of the profiles, into def.
+O2KSPCDATA_EXPORT void TakeElementKind(const spicemodels::ElementKindRec& k, SpiceDefinition& def);
+// The node definition of a row (from 1) of the element node table; empty when there is no such row.
+O2KSPCDATA_EXPORT NodeDefinition ElementNodeDefinition(int32_t defRow);
 // Resolves a component. 0 resolved; 1 no tag or no matching element kind or subcircuit.
 O2KSPCDATA_EXPORT int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def,
                                                 std::vector<NodeDefinition>& nodes);

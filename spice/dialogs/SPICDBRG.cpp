@@ -54,7 +54,7 @@ SPICDBRG::SPICDBRG(shared::ModuleContext& ctx, SpiceModule& m, spicedata::Insert
     : DialogForm(ctx, QStringLiteral("SPICDBRG")), ctx_(ctx), m_(m), bridges_(bridges) {}
 
 QString SPICDBRG::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICDBRG::createControls() {

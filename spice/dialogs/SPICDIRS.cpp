@@ -66,7 +66,7 @@ SPICDIRS::SPICDIRS(shared::ModuleContext& ctx, SpiceModule& m)
     : DialogForm(ctx, QStringLiteral("SPICDIRS")), ctx_(ctx), m_(m) {}
 
 QString SPICDIRS::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICDIRS::createControls() {

@@ -8,6 +8,7 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "spice/dialogs/dialog_show.h"
+#include "spice/dialogs/param_grid.h"
 
 namespace oxl::spice {
 
@@ -35,19 +36,7 @@ std::vector<sd::NodeDefinition> ElementKindNodes(int32_t row) {
     const auto& kinds = sd::ProfileTables().ElementKinds;
     if (row < 1 || static_cast<size_t>(row) > kinds.size()) return out;
     const auto& k = kinds[static_cast<size_t>(row) - 1];
-    for (int32_t t = 0; t < k.NodeCount; ++t) {
-        sd::NodeDefinition d;
-        if (const auto* n = spicemodels::row(sd::ProfileTables().ElementNodeDefs, k.FirstNode + t)) {
-            d.Name = n->Name;
-            d.Direction = n->Direction;
-            d.Vector = n->Vector;
-            d.Digital = n->Signal == 1 ? 1 : 0;
-            d.Bridge = n->Text6;
-            d.UserDefined = n->UserDefined;
-            d.UserNodeType = n->Text8;
-        }
-        out.push_back(d);
-    }
+    for (int32_t t = 0; t < k.NodeCount; ++t) out.push_back(sd::ElementNodeDefinition(k.FirstNode + t));
     return out;
 }
 
@@ -55,7 +44,7 @@ SPICECOD::SPICECOD(shared::ModuleContext& ctx, SpiceModule& m, AssignEdit& a)
     : DialogForm(ctx, QStringLiteral("SPICECOD")), ctx_(ctx), m_(m), a_(a) {}
 
 QString SPICECOD::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICECOD::createControls() {
@@ -99,17 +88,12 @@ void SPICECOD::connectHandlers() {
 void SPICECOD::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
     forms::O2kGrid& g = *F_BrowseList;
-    g.setCols(4);
     g.setFixedRows(1);
     g.setRows(2);
-    g.setColWidth(0, 700);
-    g.setColWidth(1, 1800);
-    g.setColWidth(2, 1400);
-    g.setColWidth(3, 4200);
-    g.setTextMatrix(0, 0, msg("Code", "99428"));
-    g.setTextMatrix(0, 1, msg("Model", "99897"));
-    g.setTextMatrix(0, 2, msg("Variant", "991383"));
-    g.setTextMatrix(0, 3, msg("Description", "99542"));
+    SetGridColumns(g, {{700, msg("Code", "99428")},
+                       {1800, msg("Model", "99897")},
+                       {1400, msg("Variant", "991383")},
+                       {4200, msg("Description", "99542")}});
     WorkNodes.clear();
     WorkDef = a_.Def;
     g.setVisible(false);
@@ -170,13 +154,7 @@ void SPICECOD::F_BrowseList_Click() {
         return;
     }
     const auto& k = sd::ProfileTables().ElementKinds[static_cast<size_t>(row) - 1];
-    WorkDef.Description = k.Description.trimmed();
-    WorkDef.TerminalCount = k.NodeCount;
-    WorkDef.ParamCount = k.ParamCount;
-    WorkDef.FirstTerminal = k.FirstNode;
-    WorkDef.FirstParam = k.FirstParam;
-    WorkDef.InputBridge = k.Extra1.trimmed();
-    WorkDef.OutputBridge = k.Extra2.trimmed();
+    sd::TakeElementKind(k, WorkDef);
     WorkNodes = ElementKindNodes(row);
     F_CurrentC->setText(WorkDef.Kind);
     F_CurrentM->setText(WorkDef.TypeName);

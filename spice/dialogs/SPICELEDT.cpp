@@ -44,7 +44,7 @@ SPICELEDT::SPICELEDT(shared::ModuleContext& ctx, SpiceModule& m, AssignEdit& a)
     : DialogForm(ctx, QStringLiteral("SPICELEDT")), ctx_(ctx), m_(m), a_(a) {}
 
 QString SPICELEDT::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICELEDT::createControls() {

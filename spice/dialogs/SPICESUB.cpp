@@ -10,6 +10,7 @@
 #include "platform/ui/interaction.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/dialogs/dialog_show.h"
+#include "spice/dialogs/param_grid.h"
 
 namespace oxl::spice {
 
@@ -47,7 +48,7 @@ SPICESUB::SPICESUB(shared::ModuleContext& ctx, SpiceModule& m, AssignEdit& a)
     : DialogForm(ctx, QStringLiteral("SPICESUB")), ctx_(ctx), m_(m), a_(a) {}
 
 QString SPICESUB::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICESUB::createControls() {
@@ -164,15 +165,11 @@ void SPICESUB::FillSubcircuitGrid() {
             lines << r.Variant + u'|' + r.Code + u'|' + r.Description;
     lines.sort();
     forms::O2kGrid& g = *F_SpiceLibGrid;
-    g.setCols(3);
     g.setFixedRows(1);
     g.setRows(2);
-    g.setColWidth(0, 1500);
-    g.setColWidth(1, 1800);
-    g.setColWidth(2, 4800);
-    g.setTextMatrix(0, 0, msg("Family Lib.", "3368"));
-    g.setTextMatrix(0, 1, msg("Subcircuit", "991263"));
-    g.setTextMatrix(0, 2, msg("Description", "99542"));
+    SetGridColumns(g, {{1500, msg("Family Lib.", "3368")},
+                       {1800, msg("Subcircuit", "991263")},
+                       {4800, msg("Description", "99542")}});
     for (int c = 0; c < 3; ++c) g.setTextMatrix(1, c, QString());
     int i = 0;
     for (const QString& line : lines) {

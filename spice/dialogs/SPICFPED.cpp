@@ -55,7 +55,7 @@ SPICFPED::SPICFPED(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e)
     : DialogForm(ctx, QStringLiteral("SPICFPED")), ctx_(ctx), m_(m), e_(e) {}
 
 QString SPICFPED::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICFPED::createControls() {

@@ -27,7 +27,7 @@ SPICIPED::SPICIPED(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e)
     : DialogForm(ctx, QStringLiteral("SPICIPED")), ctx_(ctx), m_(m), e_(e) {}
 
 QString SPICIPED::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICIPED::createControls() {

@@ -23,7 +23,7 @@ SPICMLAD::SPICMLAD(shared::ModuleContext& ctx, SpiceModule& m, ModelExchange& x)
     : DialogForm(ctx, QStringLiteral("SPICMLAD")), ctx_(ctx), m_(m), x_(x) {}
 
 QString SPICMLAD::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICMLAD::createControls() {

@@ -21,7 +21,7 @@ SPICMNOD::SPICMNOD(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e)
     : DialogForm(ctx, QStringLiteral("SPICMNOD")), ctx_(ctx), m_(m), e_(e) {}
 
 QString SPICMNOD::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICMNOD::createControls() {

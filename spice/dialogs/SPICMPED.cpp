@@ -31,7 +31,7 @@ SPICMPED::SPICMPED(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e)
     : DialogForm(ctx, QStringLiteral("SPICMPED")), ctx_(ctx), m_(m), e_(e) {}
 
 QString SPICMPED::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICMPED::createControls() {

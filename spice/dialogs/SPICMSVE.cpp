@@ -20,7 +20,7 @@ SPICMSVE::SPICMSVE(shared::ModuleContext& ctx, SpiceModule& m, const ModelExchan
     : DialogForm(ctx, QStringLiteral("SPICMSVE")), ctx_(ctx), m_(m), x_(x) {}
 
 QString SPICMSVE::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICMSVE::createControls() {

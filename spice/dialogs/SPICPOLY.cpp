@@ -15,6 +15,7 @@
 #include "spice/data/spice_numbers.h"
 #include "spice/data/spice_tag.h"
 #include "spice/dialogs/dialog_show.h"
+#include "spice/dialogs/param_grid.h"
 
 namespace oxl::spice {
 
@@ -24,7 +25,7 @@ SPICPOLY::SPICPOLY(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e)
     : DialogForm(ctx, QStringLiteral("SPICPOLY")), ctx_(ctx), m_(m), e_(e) {}
 
 QString SPICPOLY::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICPOLY::createControls() {
@@ -78,24 +79,11 @@ void SPICPOLY::SetUpPolyGrid() {
     g.setFixedRows(1);
     g.setRows(2);
     if (voltageControlled()) {
-        g.setCols(3);
-        g.setColWidth(0, 1300);
-        g.setColWidth(1, 1900);
-        g.setColWidth(2, 1900);
-        g.setColAlignment(0, 4);
-        g.setColAlignment(1, 1);
-        g.setColAlignment(2, 1);
-        g.setTextMatrix(0, 0, msg("Node Pair", "34183"));
-        g.setTextMatrix(0, 1, msg("Positive Node (Nc+)", "34211"));
-        g.setTextMatrix(0, 2, msg("Negative Node (Nc-)", "34170"));
+        SetGridColumns(g, {{1300, msg("Node Pair", "34183"), 4},
+                           {1900, msg("Positive Node (Nc+)", "34211"), 1},
+                           {1900, msg("Negative Node (Nc-)", "34170"), 1}});
     } else if (head.Kind == 8) {
-        g.setCols(2);
-        g.setColWidth(0, 1200);
-        g.setColWidth(1, 3900);
-        g.setColAlignment(0, 4);
-        g.setColAlignment(1, 1);
-        g.setTextMatrix(0, 0, msg("Source", "34264"));
-        g.setTextMatrix(0, 1, msg("Name", "99912"));
+        SetGridColumns(g, {{1200, msg("Source", "34264"), 4}, {3900, msg("Name", "99912"), 1}});
     }
     for (int c = 0; c < g.Cols(); ++c) g.setTextMatrix(1, c, QString());
 }

@@ -46,7 +46,7 @@ SPICSAVE::SPICSAVE(shared::ModuleContext& ctx, NetlistSave& save)
     : DialogForm(ctx, QStringLiteral("SPICSAVE")), ctx_(ctx), s_(save) {}
 
 QString SPICSAVE::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICSAVE::createControls() {
@@ -103,9 +103,7 @@ void SPICSAVE::Form_KeyUp(int& KeyCode, int& Shift) {
 }
 
 bool SaveNetlistAs(shared::ModuleContext& ctx, SpiceModule& m, int32_t kind) {
-    auto msg = [&](const char* english, const char* number) {
-        return ctx.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
-    };
+    auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx, english, number); };
     NetlistSave save;
     save.SaveKind = kind;
     QString defaultName = m.DesignName.trimmed();

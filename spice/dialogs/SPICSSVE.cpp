@@ -27,7 +27,7 @@ SPICSSVE::SPICSSVE(shared::ModuleContext& ctx, SpiceModule& m, QString libraryFo
     : DialogForm(ctx, QStringLiteral("SPICSSVE")), ctx_(ctx), m_(m), folder_(std::move(libraryFolder)) {}
 
 QString SPICSSVE::msg(const char* english, const char* number) const {
-    return ctx_.settings().Message(QString::fromUtf8(english), QString::fromLatin1(number));
+    return shared::Msg(ctx_, english, number);
 }
 
 void SPICSSVE::createControls() {

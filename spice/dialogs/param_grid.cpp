@@ -5,20 +5,22 @@
 
 namespace oxl::spice {
 
+void SetGridColumns(forms::O2kGrid& g, std::initializer_list<GridColumn> columns) {
+    g.setCols(static_cast<int>(columns.size()));
+    int c = 0;
+    for (const GridColumn& col : columns) {
+        g.setColWidth(c, col.width);
+        if (col.alignment >= 0) g.setColAlignment(c, col.alignment);
+        g.setTextMatrix(0, c, col.header);
+        ++c;
+    }
+}
+
 void SetUpParamGrid(forms::O2kGrid& g, const QString& nameHeader, const QString& valueHeader,
                     const QString& unitHeader) {
-    g.setCols(3);
     g.setFixedRows(1);
     g.setRows(20);
-    g.setColWidth(0, 3600);
-    g.setColWidth(1, 1800);
-    g.setColWidth(2, 1200);
-    g.setColAlignment(0, 1);
-    g.setColAlignment(1, 8);
-    g.setColAlignment(2, 1);
-    g.setTextMatrix(0, 0, nameHeader);
-    g.setTextMatrix(0, 1, valueHeader);
-    g.setTextMatrix(0, 2, unitHeader);
+    SetGridColumns(g, {{3600, nameHeader, 1}, {1800, valueHeader, 8}, {1200, unitHeader, 1}});
 }
 
 int ParamGridState::clickedValueCell(const forms::O2kGrid& g) {

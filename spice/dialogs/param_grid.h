@@ -1,14 +1,27 @@
 #pragma once
 // What the instance and model parameter dialogs share: the three-column grid (name, value, unit), the state
-// between a click on a value cell and the commit of its edit, and the copy list.
+// between a click on a value cell and the commit of its edit, and the copy list; and the column set-up the
+// dialogs' other grids share.
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <map>
 
 #include "platform/forms/controls/grid.h"
 
 namespace oxl::spice {
+
+// A column of a grid laid out by SetGridColumns: its width in twips, its header and its alignment code
+// (left as it is when negative).
+struct GridColumn {
+    int width = 0;
+    QString header;
+    int alignment = -1;
+};
+
+// The grid's columns in order: count, widths, alignments and the headers in the fixed row 0.
+void SetGridColumns(forms::O2kGrid& g, std::initializer_list<GridColumn> columns);
 
 // The value column of the parameter grids.
 inline constexpr int kParamValueCol = 1;

@@ -12,6 +12,7 @@
 #include "spice/data/handoff.h"
 #include "spice/data/run.h"
 #include "spice/data/statements.h"
+#include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;
 namespace shr = oxl::shr;
@@ -164,10 +165,7 @@ protected:
         }
     };
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(
-            BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
-            << error.toStdString();
+        ASSERT_TRUE(BuildSpiceDemoForTest());
         ASSERT_NE(DB_SetCurHier(OM_FindName(DB_HierarchyMap(), "MAINHIER")), 0);
         NetlistRequest req;
         req.Title = QStringLiteral("MAINHIER");

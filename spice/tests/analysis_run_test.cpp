@@ -23,6 +23,7 @@
 #include "spice/data/netlist.h"
 #include "spice/data/result_marks.h"
 #include "spice/data/statements.h"
+#include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl;
 using namespace oxl::spice;
@@ -33,10 +34,7 @@ namespace {
 class RunAnalysisTest : public testkit::PlatformTest {
 protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(
-            sd::BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
-            << error.toStdString();
+        ASSERT_TRUE(sd::BuildSpiceDemoForTest());
         sd::Folders().Work = sd::Folders().CodeModels = sd::Folders().UserNodes = tmp.path();
         InstallAnalysisLookups(m);
         circuit("MAINHIER");

@@ -8,6 +8,7 @@
 #include "spice/data/result_marks.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/statements.h"
+#include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;
 
@@ -20,10 +21,7 @@ QString F(double x) {
 class StatementsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(
-            BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
-            << error.toStdString();
+        ASSERT_TRUE(BuildSpiceDemoForTest());
         ASSERT_NE(DB_SetCurHier(OM_FindName(DB_HierarchyMap(), "MAINHIER")), 0);
         GroundNet() = FindGroundNet();
         in = OM_FindName(DB_NetMap(), "IN");

@@ -3,41 +3,26 @@
 // while it is open.
 #include <QTest>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/SPICEXES.h"
 #include "spice/data/records.h"
-#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
-#include "spice/window/clsOxlspced.h"
 
 namespace oxl::spice::testing {
 namespace {
 
-class AnalysisWindowTest : public main::testing::ProgramTest {
+class AnalysisWindowTest : public SpiceProgramTest {
 protected:
-    SPICMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,24"));
-        settle();
-        auto* cls =
-            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
-        return cls ? cls->window() : nullptr;
-    }
     static bool enabled(SPICMAIN& w, const char* menu) {
         return w.atvOXLSpice->findTool(QString::fromLatin1(menu))->enabled();
     }
-    SchematicBuilder build;
 };
 
 TEST_F(AnalysisWindowTest, MenusOpenTheConsoleTheTemperaturesAndTheAnalysisDialog) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     // Simulation: the console, idle, nothing run.
     w->MenuClick(QStringLiteral("M_Sim"));

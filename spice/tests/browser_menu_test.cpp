@@ -2,42 +2,19 @@
 // editor task clicked, then the editor's Info menu.
 #include <QApplication>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "spice/browser/SchInfo.h"
 #include "spice/browser/frmHierStructure.h"
-#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
-#include "spice/window/clsOxlspced.h"
 
 namespace oxl::spice::testing {
 namespace {
 
-class BrowserMenuTest : public main::testing::ProgramTest {
-protected:
-    SPICMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,24"));
-        settle();
-        auto* cls =
-            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
-        return cls ? cls->window() : nullptr;
-    }
-    template <class F>
-    static F* shown() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<F*>(w); f && f->isVisible()) return f;
-        return nullptr;
-    }
-    SchematicBuilder build;
-};
+using BrowserMenuTest = SpiceProgramTest;
 
 TEST_F(BrowserMenuTest, InfoMenuOpensTheBrowserAndTheStructureWindow) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     const int32_t circuit = DB_CurHier();
 

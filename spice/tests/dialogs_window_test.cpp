@@ -5,9 +5,6 @@
 #include <QFile>
 #include <QTest>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/forms/controls/tests/control_input.h"
@@ -19,9 +16,8 @@
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICSAVE.h"
 #include "spice/dialogs/register_dialogs.h"
-#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
-#include "spice/window/clsOxlspced.h"
 
 namespace oxl::spice::testing {
 namespace {
@@ -29,19 +25,11 @@ namespace {
 namespace sd = spicedata;
 using ui::containing;
 
-class SpiceDialogsWindowTest : public main::testing::ProgramTest {
+class SpiceDialogsWindowTest : public SpiceProgramTest {
 protected:
     void TearDown() override {
         sd::Folders() = {};
-        main::testing::ProgramTest::TearDown();
-    }
-    SPICMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,24"));
-        settle();
-        auto* cls =
-            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
-        return cls ? cls->window() : nullptr;
+        SpiceProgramTest::TearDown();
     }
     // A symbol carrying a SPICE tag and two pins wired to the element's nodes 1 and 2.
     static int32_t spiceSymbol(const char* name, const char* tag) {
@@ -62,7 +50,6 @@ protected:
         N_CreateNode(b, 0, c, 2, 0, 0);
         return c;
     }
-    SchematicBuilder build;
 };
 
 TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromTheFileMenu) {

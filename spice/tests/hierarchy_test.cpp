@@ -5,6 +5,7 @@
 #include "oxlkrn/kernel.h"
 #include "spice/data/demo_design.h"
 #include "spice/data/hierarchy.h"
+#include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;
 
@@ -12,12 +13,7 @@ namespace {
 
 class HierarchyTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QString error;
-        ASSERT_TRUE(
-            BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
-            << error.toStdString();
-    }
+    void SetUp() override { ASSERT_TRUE(BuildSpiceDemoForTest()); }
     void TearDown() override { DB_DiscardDataBase(); }
     static int32_t circuit(const char* name) { return OM_FindName(DB_HierarchyMap(), name); }
 };

@@ -10,6 +10,7 @@
 #include "platform/engines/spice/spcomm.h"
 #include "spice/data/demo_design.h"
 #include "spice/data/run.h"
+#include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;
 
@@ -35,10 +36,7 @@ public:
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(
-            BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(), error, true))
-            << error.toStdString();
+        ASSERT_TRUE(BuildSpiceDemoForTest());
         work = tmp.path();
         const int32_t h = OM_FindName(DB_HierarchyMap(), "MAINHIER");
         ASSERT_NE(DB_SetCurHier(h), 0);

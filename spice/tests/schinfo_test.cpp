@@ -13,6 +13,7 @@
 #include "platform/testkit/testkit.h"
 #include "spice/browser/SchInfo.h"
 #include "spice/data/demo_design.h"
+#include "spice/tests/fixtures/spice_demo.h"
 
 namespace oxl::spice {
 namespace {
@@ -38,10 +39,7 @@ private:
 class SchInfoTest : public testkit::PlatformTest {
 protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(spicedata::BuildSpiceDemo(QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS"), QString(),
-                                              error, true))
-            << error.toStdString();
+        ASSERT_TRUE(spicedata::BuildSpiceDemoForTest());
         host = std::make_shared<InfoHost>(ctx);
     }
     void TearDown() override {

@@ -2,16 +2,12 @@
 // the editor opened from the task list, clicks and keys on the drawing, questions answered by the script.
 #include <QTest>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "spice/data/netlist.h"
-#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
 #include "spice/window/SPICMAIN.h"
-#include "spice/window/clsOxlspced.h"
 
 namespace oxl::spice::testing {
 namespace {
@@ -26,26 +22,8 @@ protected:
     void connectHandlers() override {}
 };
 
-class SpiceToolsTest : public main::testing::ProgramTest {
+class SpiceToolsTest : public SpiceProgramTest {
 protected:
-    SPICMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,24"));
-        settle();
-        auto* cls =
-            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
-        return cls ? cls->window() : nullptr;
-    }
-    QPoint pixel(SPICMAIN& w, int32_t x, int32_t y) {
-        double px = 0, py = 0;
-        w.view.DesignToPixel(x, y, px, py);
-        return QPoint(int(std::lround(px)), int(std::lround(py)));
-    }
-    void click(SPICMAIN& w, int32_t x, int32_t y) {
-        QTest::mouseClick(w.ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(w, x, y));
-    }
-    void move(SPICMAIN& w, int32_t x, int32_t y) { QTest::mouseMove(w.ViewPicture, pixel(w, x, y)); }
-    void selectTool(SPICMAIN& w, int tool) { w.MenuClick(QString::number(3000 + tool)); }
     // A GND tag as an earlier session left it: a branch text of mask 16 and link 0.
     static void gndTag(int32_t branch, int32_t x, int32_t y) {
         const int32_t item = I_MakeText(x, y, 0, 127000, 127000, "[OLD as \"GND\" Node]", 16, 46, 0);
@@ -66,13 +44,10 @@ protected:
         }
         return rec;
     }
-    SchematicBuilder build;
 };
 
 TEST_F(SpiceToolsTest, GndToolMarksGroundDragsTheTagAndEscCancels) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     const int32_t gnd = build.nets["GND"], n1 = build.nets["N1"];
     // The report at load found no ground: no tag yet.
@@ -154,9 +129,7 @@ TEST_F(SpiceToolsTest, DeletingTheGndSettingRemovesTheTagsOfEveryPage) {
 }
 
 TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     selectTool(*w, 0);
     click(*w, 40 * kMm, 100 * kMm);
@@ -185,9 +158,7 @@ TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) 
 }
 
 TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     const int32_t circuit = DB_CurHier();
     // At load: no ground: not fully defined, the reason named.

@@ -8,9 +8,6 @@
 #include <cstring>
 #include <map>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/outside/text_viewer.h"
@@ -18,14 +15,13 @@
 #include "spice/data/hier_stack.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
-#include "spice/tests/fixtures/spice_fixture.h"
+#include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
 #include "spice/tools/info_texts.h"
 #include "spice/tools/preprocess.h"
 #include "spice/tools/tags_marks.h"
 #include "spice/window/SPICMAIN.h"
-#include "spice/window/clsOxlspced.h"
 
 namespace oxl::spice::testing {
 namespace {
@@ -40,7 +36,7 @@ protected:
     void connectHandlers() override {}
 };
 
-class ToolsTagsTest : public main::testing::ProgramTest {
+class ToolsTagsTest : public SpiceProgramTest {
 protected:
     static void SetUpTestSuite() {
         int32_t status = 1;
@@ -49,24 +45,6 @@ protected:
                                       spicedata::ProfileTables(), &err);
         ASSERT_EQ(status, 0);
     }
-    SPICMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,24"));
-        settle();
-        auto* cls =
-            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
-        return cls ? cls->window() : nullptr;
-    }
-    QPoint pixel(SPICMAIN& w, int32_t x, int32_t y) {
-        double px = 0, py = 0;
-        w.view.DesignToPixel(x, y, px, py);
-        return QPoint(int(std::lround(px)), int(std::lround(py)));
-    }
-    void click(SPICMAIN& w, int32_t x, int32_t y) {
-        QTest::mouseClick(w.ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(w, x, y));
-    }
-    void move(SPICMAIN& w, int32_t x, int32_t y) { QTest::mouseMove(w.ViewPicture, pixel(w, x, y)); }
-    void selectTool(SPICMAIN& w, int tool) { w.MenuClick(QString::number(3000 + tool)); }
     // Only the given options of the active tool pressed.
     void options(SPICMAIN& w, std::initializer_list<int> on) {
         for (int o = 0; o <= 10; ++o)
@@ -104,13 +82,10 @@ protected:
         spicedata::ReadNodeMarks(status, marks);
         return marks;
     }
-    SchematicBuilder build;
 };
 
 TEST_F(ToolsTagsTest, ElementIdTagIsPlacedWhereClickedDraggedRefusedTwiceAndEscRemovesIt) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     // R2 is turned by 90 degrees: its texts are held symbol-local, the tag still shows at the pointer.
     const int32_t r2 = build.components["R2"], r1 = build.components["R1"];
@@ -258,9 +233,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
 }
 
 TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFirst) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     // The net text "IN" on the N1 wire at (55, 102) mm.
     selectTool(*w, 7);
@@ -446,9 +419,7 @@ TEST_F(ToolsTagsTest, DescentIntoASubSheetAndReturnRestoreTheParentsPageAndView)
 }
 
 TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     const int32_t r1 = build.components["R1"];
     int32_t index = 0;
@@ -493,9 +464,7 @@ TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) 
 }
 
 TEST_F(ToolsTagsTest, TwoCharacterShortcutsSelectTools) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     w->ViewPicture->setFocus();
     // "*", then the tool's two characters (a letter and a blank for these tools).
@@ -626,9 +595,7 @@ TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {
 }
 
 TEST_F(ToolsTagsTest, WithTheFlatCircuitNoToolActsAndTheReportSaysSo) {
-    start();
-    build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(DB_CreateHierarchy(-100, "$$MM_FLAT_CIRCUIT$$"), -100);
     DB_SetCurHier(-100);
