@@ -30,10 +30,12 @@
 #include "shared/family/design_context.h"
 #include "shared/family/hier_stack.h"
 #include "shared/family/page_drawing.h"
+#include "shared/family/view_menus.h"
 #include "shared/family/view_settings.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/scope_guards.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -61,29 +63,8 @@ using forms::ToolKind;
 
 constexpr const char* kKey = "O2KSIM";
 
-// Restores the kernel's node view when the scope ends: the view's drawing sets the schematic view it needs,
-// and a later router or thermal pass finds the view it expects.
-class NodeViewGuard {
-public:
-    explicit NodeViewGuard(int32_t view) : previous_(N_SetNodeView(view)) {}
-    ~NodeViewGuard() { N_SetNodeView(previous_); }
-
-private:
-    int32_t previous_;
-};
-
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
-
-QRgb bgrToRgb(int32_t bgr) {
-    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+using shared::FlagGuard;
+using shared::NodeViewGuard;
 
 // The start-up's silent end (the caller has reported, or there is nothing to report).
 struct SilentFailure {};
@@ -333,64 +314,20 @@ void SIMMAIN::createControls() {
     builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
     builder.popup("SB_ObjectsProp", QStringLiteral("Objects"));
 
-    struct Icon {
-        const char* tool;
-        const char* letters;
-        QRgb colour;
-    };
-    const Icon icons[] = {
-        {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
-        {"ATB_ZoomDn", "+", 0x000080},       {"ATB_BlockZoom", "[]", 0x000080},
-        {"ATB_Redraw", "R", 0x008000},       {"ATB_Current", "R", 0x008000},
-        {"ATB_Center", "C", 0x008000},       {"ATB_Page", "P", 0x008000},
-        {"ATB_Component", "U", 0x008000},    {"ATB_Grid", "#", 0x800000},
-        {"ATB_Grid1", "#", 0x800000},        {"ATB_Grid2", ":", 0x800000},
-        {"ATB_Grid3", "+", 0x800000},        {"ATB_Snap", "S", 0x800080},
-        {"ATB_Units", "in", 0x404040},       {"ATB_Inches", "in", 0x404040},
-        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Coordinates", "XY", 0x404040},
-        {"ATB_XY", "XY", 0x404040},          {"ATB_Distance", "D", 0x404040},
-        {"ATB_Nodes", "N", 0x0000C0},        {"ATB_Ratsnets", "RN", 0x0000C0},
-        {"ATB_PageNotes", "PN", 0x0000C0},   {"ATB_DesignNotes", "DN", 0x0000C0},
-        {"ATB_Bitmaps", "B", 0x0000C0},      {"ATB_Entries", "E", 0x0000C0},
-        {"ATB_PageOutline", "O", 0x0000C0},  {"ATB_Monochrome", "M", 0x0000C0},
-        {"ATB_Ruler", "|_", 0x0000C0},       {"ATB_ToolTip", "?", 0x0000C0},
-        {"ATB_Break", "||", 0x800000},       {"ATB_Abort", "X", 0x800000},
-    };
-    for (const Icon& i : icons)
-        if (forms::Tool* t = tool(i.tool))
-            t->setPicture(shared::LetterIcon(QString::fromLatin1(i.letters), i.colour),
-                          qRgb(0xFF, 0xFF, 0x00));
+    shared::SetLetterIcons(*atvSchema, shared::SchematicBandIcons());
+    static const shared::LetterIconSpec progressIcons[] = {{"ATB_Break", "||", 0x800000},
+                                                           {"ATB_Abort", "X", 0x800000}};
+    shared::SetLetterIcons(*atvSchema, progressIcons);
 
     // The two bands that exist only at run time: the function tools of the current menu group and the
     // options of the pressed function tool.
-    forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
-    fnBand.setDockState(forms::Left);
-    fnBand.setDockLine(0);
-    fnBand.setFlags(fnBand.flags() | 16);
-    forms::Band& opBand = bar.addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
-    opBand.setDockState(forms::Left);
-    opBand.setDockLine(1);
-    menus.functionBand = &fnBand;
-    menus.optionBand = &opBand;
-    menus.functionPopup = bar.band(QStringLiteral("SB_FunctionToolsProp"));
-    menus.optionPopup = bar.band(QStringLiteral("SB_OptionToolsProp"));
+    menus.AddLeftBands(bar);
 
-    auto* client = new QWidget(this);
-    auto* grid = new QGridLayout(client);
-    shared::SetEdgeToEdge(*grid);
-    ViewPicture = shared::NewViewPicture(*client, qRgb(255, 255, 255));
-    ViewHScroll = new QScrollBar(Qt::Horizontal, client);
-    ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
-    ViewVScroll = new QScrollBar(Qt::Vertical, client);
-    ViewVScroll->setObjectName(QStringLiteral("ViewVScroll"));
-    grid->addWidget(ViewPicture, 0, 0);
-    grid->addWidget(ViewVScroll, 0, 1);
-    grid->addWidget(ViewHScroll, 1, 0);
-    staMessage = shared::NewStatusBar(*client);
-    grid->addWidget(staMessage, 2, 0, 1, 2);
-    grid->setRowStretch(0, 1);
-    grid->setColumnStretch(0, 1);
-    setCentralWidget(client);
+    const shared::ModuleClient client = shared::NewModuleClient(*this, qRgb(255, 255, 255));
+    ViewPicture = client.picture;
+    ViewHScroll = client.hScroll;
+    ViewVScroll = client.vScroll;
+    staMessage = client.status;
     staMessage->addPanel(QStringLiteral("BUSY")).setWidth(30);
     staMessage->addPanel(QStringLiteral("ESC")).setWidth(60);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
@@ -869,7 +806,7 @@ bool SIMMAIN::RefreshSimulatorState() {
             m_.SensitivityDone = m_.FourierDone = false;
         m_.TextStyleByte = 32;
         view.PickTable = m_.tables.PickTable;
-        ViewPicture->setBackColor(bgrToRgb(m_.tables.CategoryColours[31].Rgb));
+        ViewPicture->setBackColor(shared::BgrToRgb(m_.tables.CategoryColours[31].Rgb));
         setCheck("ATB_Grid", GridOn);
         const QString degree = shared::Msg(ctx_, "\u00B0", "991511");
         if (forms::Tool* a = tool("ATB_AngularSnapValue")) {
@@ -908,24 +845,7 @@ bool SIMMAIN::RefreshSimulatorState() {
 }
 
 void SIMMAIN::SyncViewChecks() {
-    const shared::EditorViewSettings& v = m_.view;
-    setCheck("M_Inches", view.DisplayUnit == 0);
-    setCheck("M_Mm", view.DisplayUnit != 0);
-    if (forms::Tool* u = tool("ATB_Units"))
-        u->setPicture(
-            shared::LetterIcon(view.DisplayUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
-            qRgb(0xFF, 0xFF, 0x00));
-    const std::pair<const char*, const char*> pairs[] = {
-        {"M_Ruler", "ATB_Ruler"},      {"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},
-        {"M_Pnotes", "ATB_PageNotes"}, {"M_Dnotes", "ATB_DesignNotes"}, {"M_Bitmaps", "ATB_Bitmaps"},
-        {"M_Entry", "ATB_Entries"},    {"M_PageO", "ATB_PageOutline"},  {"M_Mono", "ATB_Monochrome"}};
-    const bool states[] = {v.RulerOn,          v.NodesOn != 0,       v.RatsnestOn != 0,
-                           v.PageNotesOn,      v.DesignNotesOn,      v.BitmapsOn != 0,
-                           v.EntriesMode == 0, v.PageOutlineOn != 0, v.MonochromeMode != 0};
-    for (size_t i = 0; i < std::size(pairs); ++i) {
-        setCheck(pairs[i].first, states[i]);
-        setCheck(pairs[i].second, states[i]);
-    }
+    if (atvSchema) shared::SyncViewChecks(*atvSchema, view.DisplayUnit, m_.view);
 }
 
 void SIMMAIN::InitSettingsPannel() {
@@ -1588,17 +1508,7 @@ void SIMMAIN::MenuClick(const QString& n) {
         for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == index);
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
-        m_.view.RulerType = type;
-        for (int i = 0; i <= 3; ++i)
-            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == type);
-        if (type == 3) {
-            const QString answer =
-                shared::AskQuery(ctx_, shared::Msg(ctx_, "Custom ruler step (1 to 10)", "991495"), QString(),
-                                 compat::CStr(m_.view.CustomRulerCalibration))
-                    .trimmed();
-            const double v = compat::StrToNumber(answer);
-            if (!answer.isEmpty() && v >= 1 && v <= 10) m_.view.CustomRulerCalibration = v;
-        }
+        shared::SelectRulerType(*atvSchema, ctx_, type, m_.view);
         RedrawView();
     } else if (n == u"M_ZoomFactor") {
         if (shared::AskZoomFactor(ctx_, view.ZoomFactor)) m_.view.ZoomFactor = view.ZoomFactor;
@@ -1865,7 +1775,7 @@ int SIMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b
 }
 
 QRgb SIMMAIN::screenColour(int index) const {
-    return bgrToRgb(m_.tables.CategoryColours[size_t(std::clamp(index, 0, 63))].Rgb);
+    return shared::BgrToRgb(m_.tables.CategoryColours[size_t(std::clamp(index, 0, 63))].Rgb);
 }
 
 void SIMMAIN::M_Print_Click() {

@@ -1,9 +1,12 @@
 #include "shared/modwin/modwin.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 #include <cmath>
 
@@ -21,6 +24,54 @@ namespace oxl::shared {
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
+}
+
+std::span<const LetterIconSpec> SchematicBandIcons() {
+    static const LetterIconSpec icons[] = {
+        {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
+        {"ATB_ZoomDn", "+", 0x000080},       {"ATB_BlockZoom", "[]", 0x000080},
+        {"ATB_Redraw", "R", 0x008000},       {"ATB_Current", "R", 0x008000},
+        {"ATB_Center", "C", 0x008000},       {"ATB_Page", "P", 0x008000},
+        {"ATB_Component", "U", 0x008000},    {"ATB_Grid", "#", 0x800000},
+        {"ATB_Grid1", "#", 0x800000},        {"ATB_Grid2", ":", 0x800000},
+        {"ATB_Grid3", "+", 0x800000},        {"ATB_Snap", "S", 0x800080},
+        {"ATB_Units", "in", 0x404040},       {"ATB_Inches", "in", 0x404040},
+        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Coordinates", "XY", 0x404040},
+        {"ATB_XY", "XY", 0x404040},          {"ATB_Distance", "D", 0x404040},
+        {"ATB_Nodes", "N", 0x0000C0},        {"ATB_Ratsnets", "RN", 0x0000C0},
+        {"ATB_PageNotes", "PN", 0x0000C0},   {"ATB_DesignNotes", "DN", 0x0000C0},
+        {"ATB_Bitmaps", "B", 0x0000C0},      {"ATB_Entries", "E", 0x0000C0},
+        {"ATB_PageOutline", "O", 0x0000C0},  {"ATB_Monochrome", "M", 0x0000C0},
+        {"ATB_Ruler", "|_", 0x0000C0},       {"ATB_ToolTip", "?", 0x0000C0},
+    };
+    return icons;
+}
+
+void SetLetterIcons(forms::CommandBar& bar, std::span<const LetterIconSpec> icons) {
+    for (const LetterIconSpec& i : icons)
+        if (forms::Tool* t = bar.findTool(QString::fromLatin1(i.tool)))
+            t->setPicture(LetterIcon(QString::fromLatin1(i.letters), i.colour), kLetterIconMask);
+}
+
+ModuleClient NewModuleClient(QMainWindow& window, QRgb backColour) {
+    ModuleClient c;
+    auto* client = new QWidget(&window);
+    c.grid = new QGridLayout(client);
+    SetEdgeToEdge(*c.grid);
+    c.picture = NewViewPicture(*client, backColour);
+    c.hScroll = new QScrollBar(Qt::Horizontal, client);
+    c.hScroll->setObjectName(QStringLiteral("ViewHScroll"));
+    c.vScroll = new QScrollBar(Qt::Vertical, client);
+    c.vScroll->setObjectName(QStringLiteral("ViewVScroll"));
+    c.grid->addWidget(c.picture, 0, 0);
+    c.grid->addWidget(c.vScroll, 0, 1);
+    c.grid->addWidget(c.hScroll, 1, 0);
+    c.status = NewStatusBar(*client);
+    c.grid->addWidget(c.status, 2, 0, 1, 2);
+    c.grid->setRowStretch(0, 1);
+    c.grid->setColumnStretch(0, 1);
+    window.setCentralWidget(client);
+    return c;
 }
 
 QImage LetterIcon(const QString& letters, QRgb colour) {

@@ -26,10 +26,12 @@
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/page_drawing.h"
+#include "shared/family/view_menus.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/scope_guards.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -73,29 +75,8 @@ using forms::ToolKind;
 
 constexpr const char* kKey = "O2KSPCED";
 
-// Restores the kernel's node view when the scope ends: the view calls set the schematic view they need.
-class NodeViewGuard {
-public:
-    explicit NodeViewGuard(int32_t view) : previous_(N_SetNodeView(view)) {}
-    ~NodeViewGuard() { N_SetNodeView(previous_); }
-
-private:
-    int32_t previous_;
-};
-
-// Clears a flag when the scope ends, whatever happens in between.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
-
-QRgb bgrToRgb(int32_t bgr) {
-    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+using shared::FlagGuard;
+using shared::NodeViewGuard;
 
 }  // namespace
 
@@ -357,64 +338,20 @@ void SPICMAIN::createControls() {
     builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
 
     // Icons: every button shows one; the drop-downs show the one of the current choice.
-    struct Icon {
-        const char* tool;
-        const char* letters;
-        QRgb colour;
-    };
-    const Icon icons[] = {
-        {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
-        {"ATB_ZoomDn", "+", 0x000080},       {"ATB_BlockZoom", "[]", 0x000080},
-        {"ATB_Redraw", "R", 0x008000},       {"ATB_Current", "R", 0x008000},
-        {"ATB_Center", "C", 0x008000},       {"ATB_Page", "P", 0x008000},
-        {"ATB_Component", "U", 0x008000},    {"ATB_Grid", "#", 0x800000},
-        {"ATB_Grid1", "#", 0x800000},        {"ATB_Grid2", ":", 0x800000},
-        {"ATB_Grid3", "+", 0x800000},        {"ATB_Snap", "S", 0x800080},
-        {"ATB_AngularSnap", "A", 0x800080},  {"ATB_TextSizes", "T", 0x008080},
-        {"ATB_Units", "in", 0x404040},       {"ATB_Inches", "in", 0x404040},
-        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Coordinates", "XY", 0x404040},
-        {"ATB_XY", "XY", 0x404040},          {"ATB_Distance", "D", 0x404040},
-        {"ATB_Nodes", "N", 0x0000C0},        {"ATB_Ratsnets", "RN", 0x0000C0},
-        {"ATB_PageNotes", "PN", 0x0000C0},   {"ATB_DesignNotes", "DN", 0x0000C0},
-        {"ATB_Bitmaps", "B", 0x0000C0},      {"ATB_Entries", "E", 0x0000C0},
-        {"ATB_PageOutline", "O", 0x0000C0},  {"ATB_Monochrome", "M", 0x0000C0},
-        {"ATB_Ruler", "|_", 0x0000C0},       {"ATB_ToolTip", "?", 0x0000C0},
-    };
-    for (const Icon& i : icons)
-        if (forms::Tool* t = bar.findTool(QString::fromLatin1(i.tool)))
-            t->setPicture(shared::LetterIcon(QString::fromLatin1(i.letters), i.colour),
-                          shared::kLetterIconMask);
+    shared::SetLetterIcons(*atvOXLSpice, shared::SchematicBandIcons());
+    static const shared::LetterIconSpec ownIcons[] = {{"ATB_AngularSnap", "A", 0x800080},
+                                                      {"ATB_TextSizes", "T", 0x008080}};
+    shared::SetLetterIcons(*atvOXLSpice, ownIcons);
 
     // The function and option tool palettes, filled from the menu profile.
-    forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
-    fnBand.setDockState(forms::Left);
-    fnBand.setDockLine(0);
-    fnBand.setFlags(fnBand.flags() | 16);
-    forms::Band& opBand = bar.addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
-    opBand.setDockState(forms::Left);
-    opBand.setDockLine(1);
-    menus.functionBand = &fnBand;
-    menus.optionBand = &opBand;
-    menus.functionPopup = bar.band(QStringLiteral("SB_FunctionToolsProp"));
-    menus.optionPopup = bar.band(QStringLiteral("SB_OptionToolsProp"));
+    menus.AddLeftBands(bar);
 
     // The view with its scroll bars and the status bar.
-    auto* client = new QWidget(this);
-    auto* grid = new QGridLayout(client);
-    shared::SetEdgeToEdge(*grid);
-    ViewPicture = shared::NewViewPicture(*client, qRgb(255, 255, 255));
-    ViewHScroll = new QScrollBar(Qt::Horizontal, client);
-    ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
-    ViewVScroll = new QScrollBar(Qt::Vertical, client);
-    ViewVScroll->setObjectName(QStringLiteral("ViewVScroll"));
-    grid->addWidget(ViewPicture, 0, 0);
-    grid->addWidget(ViewVScroll, 0, 1);
-    grid->addWidget(ViewHScroll, 1, 0);
-    staMessage = shared::NewStatusBar(*client);
-    grid->addWidget(staMessage, 2, 0, 1, 2);
-    grid->setRowStretch(0, 1);
-    grid->setColumnStretch(0, 1);
-    setCentralWidget(client);
+    const shared::ModuleClient client = shared::NewModuleClient(*this, qRgb(255, 255, 255));
+    ViewPicture = client.picture;
+    ViewHScroll = client.hScroll;
+    ViewVScroll = client.vScroll;
+    staMessage = client.status;
     staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
     staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
@@ -1130,7 +1067,7 @@ int SPICMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& 
 
 QRgb SPICMAIN::screenColour(int index) const {
     const size_t i = size_t(std::clamp(index, 0, 63));
-    return bgrToRgb(m_.tables.CategoryColours[i].Rgb);
+    return shared::BgrToRgb(m_.tables.CategoryColours[i].Rgb);
 }
 
 void SPICMAIN::GetPageExtents(KRect& rect) {
@@ -1185,7 +1122,7 @@ bool SPICMAIN::RefreshEditorState() {
         shared::LoadLibraryLists(ctx_);
         m_.TextStyleByte = 32;
         view.PickTable = m_.tables.PickTable;
-        ViewPicture->setBackColor(bgrToRgb(m_.tables.CategoryColours[31].Rgb));
+        ViewPicture->setBackColor(shared::BgrToRgb(m_.tables.CategoryColours[31].Rgb));
         setCheck("ATB_Grid", m_.GridMode != 0);
         if (forms::Tool* a = atvOXLSpice->findTool(QStringLiteral("ATB_AngularSnapValue"))) {
             a->clearList();
@@ -1220,24 +1157,7 @@ bool SPICMAIN::RefreshEditorState() {
 }
 
 void SPICMAIN::SyncViewMenusAndTools() {
-    const EditorViewSettings& v = m_.view;
-    setCheck("M_Inches", view.DisplayUnit == 0);
-    setCheck("M_Mm", view.DisplayUnit != 0);
-    if (forms::Tool* u = atvOXLSpice->findTool(QStringLiteral("ATB_Units")))
-        u->setPicture(
-            shared::LetterIcon(view.DisplayUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
-            qRgb(0xFF, 0xFF, 0x00));
-    const std::pair<const char*, const char*> pairs[] = {
-        {"M_Ruler", "ATB_Ruler"},      {"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},
-        {"M_Pnotes", "ATB_PageNotes"}, {"M_Dnotes", "ATB_DesignNotes"}, {"M_Bitmaps", "ATB_Bitmaps"},
-        {"M_Entry", "ATB_Entries"},    {"M_PageO", "ATB_PageOutline"},  {"M_Mono", "ATB_Monochrome"}};
-    const bool states[] = {v.RulerOn,          v.NodesOn != 0,       v.RatsnestOn != 0,
-                           v.PageNotesOn,      v.DesignNotesOn,      v.BitmapsOn != 0,
-                           v.EntriesMode == 0, v.PageOutlineOn != 0, v.MonochromeMode != 0};
-    for (size_t i = 0; i < std::size(pairs); ++i) {
-        setCheck(pairs[i].first, states[i]);
-        setCheck(pairs[i].second, states[i]);
-    }
+    shared::SyncViewChecks(*atvOXLSpice, view.DisplayUnit, m_.view);
 }
 
 // ---- tools and menus ------------------------------------------------------------------------------------
@@ -1341,17 +1261,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
         if (m_.view.RulerOn) drawRulers(2);
-        m_.view.RulerType = type;
-        for (int i = 0; i <= 3; ++i)
-            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == type);
-        if (type == 3) {
-            const QString answer =
-                shared::AskQuery(ctx_, shared::Msg(ctx_, "Custom ruler step (1 to 10)", "991495"), QString(),
-                                 compat::CStr(m_.view.CustomRulerCalibration))
-                    .trimmed();
-            const double v = compat::StrToNumber(answer);
-            if (!answer.isEmpty() && v >= 1 && v <= 10) m_.view.CustomRulerCalibration = v;
-        }
+        shared::SelectRulerType(*atvOXLSpice, ctx_, type, m_.view);
         if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"M_Coords" || n == u"ATB_XY" || n == u"ATB_Distance") {
         DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";
