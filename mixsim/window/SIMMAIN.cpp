@@ -629,8 +629,7 @@ void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
             RedrawView();
         } else if (verb == u"BS") {
             if (t.Count() < 10 || !selectHierPage(9, 10)) return;
-            const int32_t saved[6] = {view.BoxWidth,   view.BoxHeight,  view.BoxCornerX,
-                                      view.BoxCornerY, view.BoxAnchorX, view.BoxAnchorY};
+            const shared::ViewBoxKeeper keep(view);
             view.BoxWidth = compat::Nearest(t.TokenValue(3));
             view.BoxHeight = compat::Nearest(t.TokenValue(4));
             view.BoxCornerX = compat::Nearest(t.TokenValue(5));
@@ -638,12 +637,6 @@ void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
             view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
             view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
             ZoomToBox();
-            view.BoxWidth = saved[0];
-            view.BoxHeight = saved[1];
-            view.BoxCornerX = saved[2];
-            view.BoxCornerY = saved[3];
-            view.BoxAnchorX = saved[4];
-            view.BoxAnchorY = saved[5];
         } else if (verb == u"LZ") {
             LanguageFolder =
                 compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "oxlkrn/kernel.h"
+#include "shared/modwin/view.h"
 
 namespace oxl::shared {
 
@@ -30,6 +31,29 @@ public:
 
 private:
     bool& flag_;
+};
+
+// Keeps the view's zoom box (size, corner, anchor) and puts it back when the scope ends: a command that zooms
+// to a box of its own leaves the user's box as it was.
+class ViewBoxKeeper {
+public:
+    explicit ViewBoxKeeper(ModuleView& view)
+        : view_(view), saved_{view.BoxWidth,   view.BoxHeight,  view.BoxCornerX,
+                              view.BoxCornerY, view.BoxAnchorX, view.BoxAnchorY} {}
+    ~ViewBoxKeeper() {
+        view_.BoxWidth = saved_[0];
+        view_.BoxHeight = saved_[1];
+        view_.BoxCornerX = saved_[2];
+        view_.BoxCornerY = saved_[3];
+        view_.BoxAnchorX = saved_[4];
+        view_.BoxAnchorY = saved_[5];
+    }
+    ViewBoxKeeper(const ViewBoxKeeper&) = delete;
+    ViewBoxKeeper& operator=(const ViewBoxKeeper&) = delete;
+
+private:
+    ModuleView& view_;
+    int32_t saved_[6];
 };
 
 // A kernel colour (blue, green, red from the high byte down) as Qt's RGB.

@@ -680,19 +680,12 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
             RequestRedraw();
         } else if (verb == u"BS") {
             if (t.Count() < 10 || !selectHierPage(9, 10)) return;
-            const int32_t saved[6] = {view.BoxWidth,   view.BoxHeight,  view.BoxCornerX,
-                                      view.BoxCornerY, view.BoxAnchorX, view.BoxAnchorY};
+            const shared::ViewBoxKeeper keep(view);
             view.BoxCornerX = compat::Nearest(t.TokenValue(5));
             view.BoxCornerY = compat::Nearest(t.TokenValue(6));
             view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
             view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
             ZoomToBox();
-            view.BoxWidth = saved[0];
-            view.BoxHeight = saved[1];
-            view.BoxCornerX = saved[2];
-            view.BoxCornerY = saved[3];
-            view.BoxAnchorX = saved[4];
-            view.BoxAnchorY = saved[5];
         } else if (verb == u"LZ") {
             LanguageFolder =
                 compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
