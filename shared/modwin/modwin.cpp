@@ -26,6 +26,62 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 }
 
+namespace {
+forms::Tool& described(forms::Tool& t, const QString& description) {
+    t.setDescription(description);
+    return t;
+}
+}  // namespace
+
+void AddUnitAndSchematicMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& viewMenu,
+                              forms::Band& unit, forms::Band& schem, const QString& schematicCaption) {
+    using forms::ToolKind;
+    builder.add(viewMenu, "M_Unit", ToolKind::DropDown, Msg(ctx, "&Unit", "9988"), &unit);
+    builder.add(unit, "M_Inches", ToolKind::Toggle, Msg(ctx, "&Inches", "9945"));
+    builder.add(unit, "M_Mm", ToolKind::Toggle, Msg(ctx, "&Millimeters", "9952"));
+    builder.add(viewMenu, "M_Schematic", ToolKind::DropDown, schematicCaption, &schem).setBeginGroup(true);
+    builder.add(schem, "M_Nodes", ToolKind::Toggle, Msg(ctx, "&Nodes", "9959"));
+    builder.add(schem, "M_Ratsnest", ToolKind::Toggle, Msg(ctx, "&Ratsnest", "9967"));
+    builder.add(schem, "M_Pnotes", ToolKind::Toggle, Msg(ctx, "&Page Notes", "9964"));
+    builder.add(schem, "M_Dnotes", ToolKind::Toggle, Msg(ctx, "&Design Notes", "9930"));
+    builder.add(schem, "M_Bitmaps", ToolKind::Toggle, Msg(ctx, "Bit&maps", "99242"));
+    builder.add(schem, "M_Entry", ToolKind::Toggle, Msg(ctx, "&Entries", "9935"));
+    builder.add(schem, "M_PageO", ToolKind::Toggle, Msg(ctx, "Page &Outline", "991010"));
+    builder.add(schem, "M_Mono", ToolKind::Toggle, Msg(ctx, "&Monochrome", "9955"));
+}
+
+void AddRedrawAndGridChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& redraw, forms::Band& grids,
+                             const QString& componentCaption) {
+    using forms::ToolKind;
+    described(builder.add(redraw, "ATB_Current", ToolKind::Button, Msg(ctx, "Current", "99494")),
+              Msg(ctx, "Redraw in current precision", "13243"));
+    described(builder.add(redraw, "ATB_Center", ToolKind::Button, Msg(ctx, "Center", "99400")),
+              Msg(ctx, "Redraw and pan to center in current precision", "13244"));
+    described(builder.add(redraw, "ATB_Page", ToolKind::Button, Msg(ctx, "Page", "991009")),
+              Msg(ctx, "Redraw to fit and show entire page", "13245"));
+    described(builder.add(redraw, "ATB_Component", ToolKind::Button, componentCaption),
+              Msg(ctx, "Redraw on component in current precision", "13246"));
+    described(builder.add(grids, "ATB_Grid1", ToolKind::Button, Msg(ctx, "Line Grid", "13237")),
+              Msg(ctx, "Select line grid", "13238"));
+    described(builder.add(grids, "ATB_Grid2", ToolKind::Button, Msg(ctx, "Dot Grid", "13239")),
+              Msg(ctx, "Select dot grid", "13240"));
+    described(builder.add(grids, "ATB_Grid3", ToolKind::Button, Msg(ctx, "Cross Grid", "13241")),
+              Msg(ctx, "Select cross grid", "13242"));
+}
+
+void AddUnitAndCoordinateChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& units,
+                                 forms::Band& coords, const QString& inchesCaption) {
+    using forms::ToolKind;
+    described(builder.add(units, "ATB_Inches", ToolKind::Button, inchesCaption),
+              Msg(ctx, "View units in inches", "13274"));
+    described(builder.add(units, "ATB_Millimeters", ToolKind::Button, Msg(ctx, "Millimeters", "99883")),
+              Msg(ctx, "View units in millimeters", "13275"));
+    described(builder.add(coords, "ATB_XY", ToolKind::Button, Msg(ctx, "XY", "13276")),
+              Msg(ctx, "Set current coordinates in XY", "13277"));
+    described(builder.add(coords, "ATB_Distance", ToolKind::Button, Msg(ctx, "Distance", "15195")),
+              Msg(ctx, "Set current coordinates in Distance", "13278"));
+}
+
 std::span<const LetterIconSpec> SchematicBandIcons() {
     static const LetterIconSpec icons[] = {
         {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},

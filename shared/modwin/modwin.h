@@ -45,6 +45,21 @@ private:
 constexpr QRgb kLetterIconMask = 0xFFFFFF00u;
 OXLSHARED_EXPORT QImage LetterIcon(const QString& letters, QRgb colour);
 
+// The menu items and tool choices the schematic windows (SPICE editor, simulator) share, added in this
+// order so that they number alike. The view menu's unit choice ("M_Unit": "M_Inches", "M_Mm") and schematic
+// switches ("M_Schematic" captioned schematicCaption: "M_Nodes" ... "M_Mono").
+OXLSHARED_EXPORT void AddUnitAndSchematicMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& viewMenu,
+                                               forms::Band& unit, forms::Band& schem,
+                                               const QString& schematicCaption);
+// The redraw choices ("ATB_Current", "ATB_Center", "ATB_Page", "ATB_Component" captioned componentCaption)
+// and the grid choices ("ATB_Grid1" ... "ATB_Grid3"), each with its status line description.
+OXLSHARED_EXPORT void AddRedrawAndGridChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& redraw,
+                                              forms::Band& grids, const QString& componentCaption);
+// The unit choices ("ATB_Inches" captioned inchesCaption, "ATB_Millimeters") and the coordinate choices
+// ("ATB_XY", "ATB_Distance"), each with its status line description.
+OXLSHARED_EXPORT void AddUnitAndCoordinateChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& units,
+                                                  forms::Band& coords, const QString& inchesCaption);
+
 // A tool's letter picture: which tool, its letters and their colour.
 struct LetterIconSpec {
     const char* tool;

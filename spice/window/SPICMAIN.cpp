@@ -186,19 +186,7 @@ void SPICMAIN::createControls() {
     builder.add(tbar, "M_Texts", ToolKind::Toggle, msg("Texts", "1559"));
     builder.add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
     builder.add(tbar, "m_ViewS", ToolKind::Toggle, msg("Schematic View", "13512"));
-    builder.add(viewMenu, "M_Unit", ToolKind::DropDown, msg("&Unit", "9988"), &unit);
-    builder.add(unit, "M_Inches", ToolKind::Toggle, msg("&Inches", "9945"));
-    builder.add(unit, "M_Mm", ToolKind::Toggle, msg("&Millimeters", "9952"));
-    builder.add(viewMenu, "M_Schematic", ToolKind::DropDown, msg("Schematic", "991154"), &schem)
-        .setBeginGroup(true);
-    builder.add(schem, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959"));
-    builder.add(schem, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
-    builder.add(schem, "M_Pnotes", ToolKind::Toggle, msg("&Page Notes", "9964"));
-    builder.add(schem, "M_Dnotes", ToolKind::Toggle, msg("&Design Notes", "9930"));
-    builder.add(schem, "M_Bitmaps", ToolKind::Toggle, msg("Bit&maps", "99242"));
-    builder.add(schem, "M_Entry", ToolKind::Toggle, msg("&Entries", "9935"));
-    builder.add(schem, "M_PageO", ToolKind::Toggle, msg("Page &Outline", "991010"));
-    builder.add(schem, "M_Mono", ToolKind::Toggle, msg("&Monochrome", "9955"));
+    shared::AddUnitAndSchematicMenus(builder, ctx_, viewMenu, unit, schem, msg("Schematic", "991154"));
     builder.add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
     bar.findTool(QStringLiteral("M_Sbars"))->setShortcut(Qt::Key_R, 2);
     builder.add(viewMenu, "M_ToolTip", ToolKind::Toggle, msg("&Tooltip Text", "13513"));
@@ -248,20 +236,7 @@ void SPICMAIN::createControls() {
     texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
           msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
         .setWidth(50);
-    texts(builder.add(redraw, "ATB_Current", ToolKind::Button, msg("Current", "99494")), {},
-          msg("Redraw in current precision", "13243"));
-    texts(builder.add(redraw, "ATB_Center", ToolKind::Button, msg("Center", "99400")), {},
-          msg("Redraw and pan to center in current precision", "13244"));
-    texts(builder.add(redraw, "ATB_Page", ToolKind::Button, msg("Page", "991009")), {},
-          msg("Redraw to fit and show entire page", "13245"));
-    texts(builder.add(redraw, "ATB_Component", ToolKind::Button, msg("Component", "99460")), {},
-          msg("Redraw on component in current precision", "13246"));
-    texts(builder.add(grids, "ATB_Grid1", ToolKind::Button, msg("Line Grid", "13237")), {},
-          msg("Select line grid", "13238"));
-    texts(builder.add(grids, "ATB_Grid2", ToolKind::Button, msg("Dot Grid", "13239")), {},
-          msg("Select dot grid", "13240"));
-    texts(builder.add(grids, "ATB_Grid3", ToolKind::Button, msg("Cross Grid", "13241")), {},
-          msg("Select cross grid", "13242"));
+    shared::AddRedrawAndGridChoices(builder, ctx_, redraw, grids, msg("Component", "99460"));
 
     forms::Band& textsBand = bar.addBand(QStringLiteral("B_Texts"), BandKind::ToolBar);
     textsBand.setDockState(forms::Top);
@@ -297,14 +272,7 @@ void SPICMAIN::createControls() {
     texts(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
           msg("Coordinates", "13272"), msg("Set current coordinates (XY/Distance)", "13273"))
         .setBeginGroup(true);
-    texts(builder.add(units, "ATB_Inches", ToolKind::Button, msg("Inches", "99771")), {},
-          msg("View units in inches", "13274"));
-    texts(builder.add(units, "ATB_Millimeters", ToolKind::Button, msg("Millimeters", "99883")), {},
-          msg("View units in millimeters", "13275"));
-    texts(builder.add(coords, "ATB_XY", ToolKind::Button, msg("XY", "13276")), {},
-          msg("Set current coordinates in XY", "13277"));
-    texts(builder.add(coords, "ATB_Distance", ToolKind::Button, msg("Distance", "15195")), {},
-          msg("Set current coordinates in Distance", "13278"));
+    shared::AddUnitAndCoordinateChoices(builder, ctx_, units, coords, msg("Inches", "99771"));
 
     forms::Band& vb = bar.addBand(QStringLiteral("B_View"), BandKind::ToolBar);
     vb.setDockState(forms::Top);
