@@ -50,6 +50,38 @@ void AddUnitAndSchematicMenus(BarBuilder& builder, ModuleContext& ctx, forms::Ba
     builder.add(schem, "M_Mono", ToolKind::Toggle, Msg(ctx, "&Monochrome", "9955"));
 }
 
+void AddZoomGridAndSnapTools(BarBuilder& builder, ModuleContext& ctx, forms::Band& standard,
+                             forms::Band& redraw, forms::Band& grids, forms::ToolKind blockZoomKind) {
+    using forms::ToolKind;
+    auto texts = [&ctx](forms::Tool& t, const char* tip, const char* tipNo, const char* description,
+                        const char* descriptionNo) -> forms::Tool& {
+        t.setToolTip(Msg(ctx, tip, tipNo));
+        t.setDescription(Msg(ctx, description, descriptionNo));
+        return t;
+    };
+    texts(builder.add(standard, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")), "Zoom up",
+          "11179", "Increase current precision", "13225");
+    texts(builder.add(standard, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")), "Zoom down",
+          "11180", "Decrease current precision", "13226");
+    texts(builder.add(standard, "ATB_BlockZoom", blockZoomKind, QStringLiteral("Block Zoom")), "Zoom block",
+          "13227", "Select a block to zoom", "13228");
+    texts(builder.add(standard, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
+          "Redraw", "991095", "Redraw in currently selected mode", "13229")
+        .setBeginGroup(true);
+    texts(builder.add(standard, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids), "Grid",
+          "99728", "Select/Toggle display of grid", "13230")
+        .setBeginGroup(true);
+    texts(builder.add(standard, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), "Grid", "99728",
+          "Select/Display current value for grid", "13231")
+        .setWidth(80);
+    texts(builder.add(standard, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), "Snap", "17194",
+          "Snap and Angular snap", "13232")
+        .setBeginGroup(true);
+    texts(builder.add(standard, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")), "Snap",
+          "17194", "Select/Display current value for snap", "13234")
+        .setWidth(80);
+}
+
 void AddRedrawAndGridChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& redraw, forms::Band& grids,
                              const QString& componentCaption) {
     using forms::ToolKind;

@@ -51,6 +51,12 @@ OXLSHARED_EXPORT QImage LetterIcon(const QString& letters, QRgb colour);
 OXLSHARED_EXPORT void AddUnitAndSchematicMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& viewMenu,
                                                forms::Band& unit, forms::Band& schem,
                                                const QString& schematicCaption);
+// The standard band's zoom, redraw, grid and snap tools after its zoom value: "ATB_ZoomUp", "ATB_ZoomDn",
+// "ATB_BlockZoom" (of blockZoomKind), "ATB_Redraw" (dropping redraw down), "ATB_Grid" (dropping grids
+// down), "ATB_GridValue", "ATB_Snap", "ATB_SnapValue", each with its tip and status line description.
+OXLSHARED_EXPORT void AddZoomGridAndSnapTools(BarBuilder& builder, ModuleContext& ctx, forms::Band& standard,
+                                              forms::Band& redraw, forms::Band& grids,
+                                              forms::ToolKind blockZoomKind);
 // The redraw choices ("ATB_Current", "ATB_Center", "ATB_Page", "ATB_Component" captioned componentCaption)
 // and the grid choices ("ATB_Grid1" ... "ATB_Grid3"), each with its status line description.
 OXLSHARED_EXPORT void AddRedrawAndGridChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& redraw,

@@ -209,27 +209,7 @@ void SPICMAIN::createControls() {
         texts(builder.add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")),
               msg("Precision", "48155"), msg("Select/Display current value for precision", "13224"));
     zoomValue.setWidth(90);
-    texts(builder.add(std, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")),
-          msg("Zoom up", "11179"), msg("Increase current precision", "13225"));
-    texts(builder.add(std, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")),
-          msg("Zoom down", "11180"), msg("Decrease current precision", "13226"));
-    texts(builder.add(std, "ATB_BlockZoom", ToolKind::Button, QStringLiteral("Block Zoom")),
-          msg("Zoom block", "13227"), msg("Select a block to zoom", "13228"));
-    texts(builder.add(std, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
-          msg("Redraw", "991095"), msg("Redraw in currently selected mode", "13229"))
-        .setBeginGroup(true);
-    texts(builder.add(std, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids),
-          msg("Grid", "99728"), msg("Select/Toggle display of grid", "13230"))
-        .setBeginGroup(true);
-    texts(builder.add(std, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), msg("Grid", "99728"),
-          msg("Select/Display current value for grid", "13231"))
-        .setWidth(80);
-    texts(builder.add(std, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), msg("Snap", "17194"),
-          msg("Snap and Angular snap", "13232"))
-        .setBeginGroup(true);
-    texts(builder.add(std, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")),
-          msg("Snap", "17194"), msg("Select/Display current value for snap", "13234"))
-        .setWidth(80);
+    shared::AddZoomGridAndSnapTools(builder, ctx_, std, redraw, grids, ToolKind::Button);
     texts(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
           QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
         .setBeginGroup(true);
