@@ -23,6 +23,7 @@
 #include "shared/modwin/tool_menus.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
+#include "shared/services/query_dialog.h"
 
 namespace oxl::mixsim::testing {
 namespace {
@@ -226,6 +227,40 @@ TEST_F(SimWindowTest, TheCommandTable) {
     settle(20);
     EXPECT_EQ(module(), nullptr);
     shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+}
+
+// View, Calibrate Ruler, Custom...: the step is asked for; a number from 1 to 10 is taken, anything else
+// keeps the step the ruler had.
+TEST_F(SimWindowTest, TheCustomRulerStepTakesOnlyNumbersFromOneToTen) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* answer;
+        double step;
+    };
+    const Case cases[] = {{"4", 4}, {"11", 4}, {"0.5", 4}, {"", 4}, {"ten", 4}, {"10", 10}, {"1", 1}};
+    for (const Case& c : cases) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [&c](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            EXPECT_TRUE(q.lblPrompt->text().contains(QStringLiteral("Custom ruler step")));
+            q.txtText->setText(QString::fromLatin1(c.answer));
+            q.cmdAccept_Click();
+        });
+        w->MenuClick(QStringLiteral("mnuCalRulerType3"));
+        EXPECT_EQ(w->module().view.RulerType, 3) << c.answer;
+        EXPECT_DOUBLE_EQ(w->module().view.CustomRulerCalibration, c.step) << c.answer;
+    }
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
+    // Another type asks nothing and leaves the step as it is.
+    w->MenuClick(QStringLiteral("mnuCalRulerType1"));
+    EXPECT_EQ(w->module().view.RulerType, 1);
+    EXPECT_DOUBLE_EQ(w->module().view.CustomRulerCalibration, 1);
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType1"))->checked());
+    EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    close();
 }
 
 TEST_F(SimWindowTest, SettingsAndPlacementSurviveACloseAndReopen) {
