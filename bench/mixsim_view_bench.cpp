@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_run.h"
+#include "bench/schematic_page.h"
 #include "mixsim/window/sim_module.h"
 #include "mixsim/window/test_points.h"
 #include "oxlkrn/draw.h"
@@ -21,44 +22,14 @@
 
 namespace {
 
-constexpr int32_t kMm = 100000;
-constexpr int kWidth = 1920, kHeight = 1080;
+using oxl::bench::kHeight;
+using oxl::bench::kMm;
+using oxl::bench::kView;
+using oxl::bench::kWidth;
 
-int32_t loadSymbol(const char* name) {
-    const std::string path = std::string(OXL_TEMPLATE_LIB) + "/SAMPLE.SYMBOL";
-    const int32_t lib = E_OpenLibrary(path.c_str(), "OxlenSLL20", 0);
-    if (lib <= 0) return 0;
-    const int32_t entry = E_OpenLibToRead(lib, name);
-    const int32_t id = entry > 0 ? S_LoadSymbol(0, entry) : 0;
-    E_CloseLibrary(lib);
-    return id;
-}
-
-// 2,000 components in a 50 x 40 grid 8 mm apart, a wire with two junctions beside each.
 struct Page {
     Page() {
-        std::string circuit = "MAINHIER", page = "MAINPAGE";
-        DB_CreateDataBase("BENCH", circuit, page);
-        const int32_t symbols[] = {loadSymbol("RES"), loadSymbol("CAP"), loadSymbol("NPN")};
-        const int32_t outline = -100 - DB_CurPage();
-        B_CreateBranch(outline, 4, 0);
-        const int32_t corners[5][2] = {
-            {0, 0}, {410 * kMm, 0}, {410 * kMm, 330 * kMm}, {0, 330 * kMm}, {0, 0}};
-        int32_t first = 0;
-        for (int i = 0; i < 5; ++i) {
-            const int32_t j = i == 4 ? first : J_CreateJunction(0, 2, corners[i][0], corners[i][1]);
-            if (i == 0) first = j;
-            B_InsertRecord(outline, -1, 5, j);
-        }
-        net = N_CreateNet(0, 1, "N");
-        for (int i = 0; i < 2000; ++i) {
-            const int32_t x = (5 + (i % 50) * 8) * kMm, y = (5 + (i / 50) * 8) * kMm;
-            const std::string name = "R" + std::to_string(i + 1);
-            C_CreateComponent(0, name.c_str(), 1, 0, symbols[i % 3], 1, x, y, 0);
-            const int32_t b = B_CreateBranch(0, 1, net);
-            B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x + 3 * kMm, y));
-            B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x + 3 * kMm, y + 4 * kMm));
-        }
+        net = oxl::bench::createComponentGridPage();
         int32_t db = 0;
         oxl::shared::LoadDesignContext(m, db);
         oxl::shared::LoadKernelTables(m);
@@ -93,8 +64,6 @@ Page& page() {
     return p;
 }
 
-const KViewRecord kView{22000, kWidth, kHeight, 205 * kMm, 165 * kMm, 0};
-
 void repaint(benchmark::State& state, int testPoints) {
     Page& p = page();
     p.testPoints(testPoints);
@@ -105,11 +74,7 @@ void repaint(benchmark::State& state, int testPoints) {
     rulers.viewWidth = kWidth;
     rulers.viewHeight = kHeight;
     for (auto _ : state) {
-        N_SetNodeView(0);
-        G_OpenDC(dc, kView, 1);
-        if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
-        G_ChangeBackgroundColor(dc, 63);
-        G_CreateShadowBitmap(dc);
+        oxl::bench::openWindowRepaint(dc);
         oxl::shared::PageDrawing d;
         d.beforeOutline = [&p](int32_t c) { oxl::mixsim::DrawTestPoints(p.tps, p.m, c, 1); };
         oxl::shared::DrawSchematicPage(p.m, dc, d);

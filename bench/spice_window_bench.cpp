@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/bench_run.h"
-#include "bench/sample_symbol.h"
+#include "bench/schematic_page.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/modwin/rulers.h"
@@ -19,36 +19,13 @@
 
 namespace {
 
-using oxl::bench::loadSampleSymbol;
+using oxl::bench::kHeight;
+using oxl::bench::kView;
+using oxl::bench::kWidth;
 
-constexpr int32_t kMm = 100000;
-constexpr int kWidth = 1920, kHeight = 1080;
-
-// 2,000 components in a 50 x 40 grid 8 mm apart, a wire with two junctions beside each.
 struct Page {
     Page() {
-        std::string circuit = "MAINHIER", page = "MAINPAGE";
-        DB_CreateDataBase("BENCH", circuit, page);
-        const int32_t symbols[] = {loadSampleSymbol("RES"), loadSampleSymbol("CAP"), loadSampleSymbol("NPN")};
-        const int32_t outline = -100 - DB_CurPage();
-        B_CreateBranch(outline, 4, 0);
-        const int32_t corners[5][2] = {
-            {0, 0}, {410 * kMm, 0}, {410 * kMm, 330 * kMm}, {0, 330 * kMm}, {0, 0}};
-        int32_t first = 0;
-        for (int i = 0; i < 5; ++i) {
-            const int32_t j = i == 4 ? first : J_CreateJunction(0, 2, corners[i][0], corners[i][1]);
-            if (i == 0) first = j;
-            B_InsertRecord(outline, -1, 5, j);
-        }
-        const int32_t net = N_CreateNet(0, 1, "N");
-        for (int i = 0; i < 2000; ++i) {
-            const int32_t x = (5 + (i % 50) * 8) * kMm, y = (5 + (i / 50) * 8) * kMm;
-            const std::string name = "R" + std::to_string(i + 1);
-            C_CreateComponent(0, name.c_str(), 1, 0, symbols[i % 3], 1, x, y, 0);
-            const int32_t b = B_CreateBranch(0, 1, net);
-            B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x + 3 * kMm, y));
-            B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x + 3 * kMm, y + 4 * kMm));
-        }
+        oxl::bench::createComponentGridPage();
         int32_t db = 0;
         oxl::spice::LoadDesignContext(m, db);
         oxl::spice::LoadKernelTables(m);
@@ -63,8 +40,6 @@ Page& page() {
     return p;
 }
 
-const KViewRecord kView{22000, kWidth, kHeight, 205 * kMm, 165 * kMm, 0};
-
 void BM_WindowFullRedraw(benchmark::State& state) {
     Page& p = page();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -74,11 +49,7 @@ void BM_WindowFullRedraw(benchmark::State& state) {
     rulers.viewWidth = kWidth;
     rulers.viewHeight = kHeight;
     for (auto _ : state) {
-        N_SetNodeView(0);
-        G_OpenDC(dc, kView, 1);
-        if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
-        G_ChangeBackgroundColor(dc, 63);
-        G_CreateShadowBitmap(dc);
+        oxl::bench::openWindowRepaint(dc);
         oxl::spice::DrawSchematicPage(p.m, dc);
         oxl::shared::DrawRulerByType(dc, 0, kView.scale, 0, rulers);
         G_CloseDC(dc, 1);

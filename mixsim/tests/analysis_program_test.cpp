@@ -5,10 +5,8 @@
 #include <QFile>
 #include <cmath>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "mixsim/analysis/frmSimAnalysis.h"
+#include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
 #include "oxlkrn/kernel.h"
@@ -22,8 +20,6 @@
 namespace oxl::mixsim::testing {
 namespace {
 
-constexpr int32_t kStep = 254000;  // the fixture's component pitch
-
 std::vector<mm::testing::Part> rcCircuit() {
     return {{"V1", -10, {{"VDC", "1"}, {"VAC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
             {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
@@ -32,66 +28,11 @@ std::vector<mm::testing::Part> rcCircuit() {
             {"R2", -1, {{"R", "1k"}}, {{"A", "S"}, {"B", "SPL0"}}}};
 }
 
-class AnalysisProgramTest : public main::testing::ProgramTest {
+class AnalysisProgramTest : public SimProgramTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        mm::setFunctionFolder(OXL_SOURCE_DIR "/data/template/LIB");
-    }
     void TearDown() override {
         mm::setJobFolder({});
         ProgramTest::TearDown();
-    }
-    void design(const std::vector<mm::testing::Part>& parts) {
-        ASSERT_TRUE(mm::testing::buildDesign(parts));
-        names.clear();
-        nets.clear();
-        for (const auto& p : parts) {
-            names.push_back(p.name);
-            for (const auto& pin : p.pins)
-                if (!pin.second.empty() && std::find(nets.begin(), nets.end(), pin.second) == nets.end())
-                    nets.push_back(pin.second);
-        }
-        const int32_t id = -100 - DB_CurPage();
-        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
-        const std::pair<int32_t, int32_t> corners[] = {
-            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
-        int32_t first = 0;
-        for (int i = 0; i <= 4; ++i) {
-            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
-            if (i == 0) first = j;
-            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
-        }
-    }
-    // The flat build: the fixture's flat circuit handed to the engine again (refused with a code).
-    void installFlatBuild(clsOxlsim& cls, int32_t result = 0) {
-        cls.hooks().BuildFlatCircuit = [this, result](SimWindowApi& w) -> int32_t {
-            if (result != 0) return result;
-            int32_t maxComp = 0, maxNet = 0;
-            for (const auto& n : names) maxComp = std::max(maxComp, mm::testing::componentId(n));
-            for (const auto& n : nets) maxNet = std::max(maxNet, mm::testing::netId(n));
-            mm::MM_PutFlatCompNetNumber(maxComp + 1, maxNet + 1);
-            for (const auto& n : names) {
-                const int32_t id = mm::testing::componentId(n);
-                mm::MM_PutFlatCompInfo({id, 1, id}, id);
-            }
-            for (const auto& n : nets) {
-                const int32_t id = mm::testing::netId(n);
-                mm::MM_PutFlatNetInfo({id, 1, id, 0, 0}, id);
-            }
-            w.module().FlatHierId = -100;
-            return 0;
-        };
-    }
-    clsOxlsim* cls() {
-        return dynamic_cast<clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
-    }
-    SIMMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,23"));
-        settle();
-        clsOxlsim* c = cls();
-        return c ? c->mainWindow() : nullptr;
     }
     void type(frmSimAnalysis& f, int row, const QString& text) {
         f.ogrdAnalysis->setTextMatrix(row, 1, text);
@@ -101,7 +42,6 @@ protected:
         f.ogrdAnalysis->setCellChecked(1, row, on);
         emit f.ogrdAnalysis->CheckToggled(1, row, on);
     }
-    std::vector<std::string> names, nets;
 };
 
 TEST_F(AnalysisProgramTest, StartFromTheSimulatorReachesBothViewers) {

@@ -3,10 +3,8 @@
 // Info menu.
 #include <QApplication>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "mixsim/browser/SchInfo.h"
+#include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
 #include "oxlkrn/kernel.h"
@@ -16,49 +14,23 @@
 namespace oxl::mixsim::testing {
 namespace {
 
-constexpr int32_t kStep = 254000;  // the fixture's component pitch
-
-class SimBrowserWindowTest : public main::testing::ProgramTest {
+class SimBrowserWindowTest : public SimProgramTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        mm::setFunctionFolder(OXL_SOURCE_DIR "/data/template/LIB");
-    }
     // The fixture's divider on page 1 (with its outline) and R3 on a second page, far from the origin.
     void design() {
-        ASSERT_TRUE(mm::testing::buildDesign({{"V1", -10, {{"VDC", "10"}}, {{"P", "IN"}, {"N", "SPL0"}}},
-                                              {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
-                                              {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}}));
+        SimProgramTest::design({{"V1", -10, {{"VDC", "10"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+                                {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+                                {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
         page1 = DB_CurPage();
-        outline(page1);
         KComponentRecord r1{};
         ASSERT_GT(C_ReadComponent(mm::testing::componentId("R1"), r1), 0);
         page2 = DB_CreatePage(0, "SECOND");
         ASSERT_GT(page2, 0);
         ASSERT_NE(DB_SetCurPage(page2), 0);
-        outline(page2);
+        addOutline(page2);
         r3 = C_CreateComponent(0, "R3", 1, 0, r1.symbolId, 1, 20 * kStep, 15 * kStep, 0);
         ASSERT_NE(r3, 0);
         ASSERT_NE(DB_SetCurPage(page1), 0);
-    }
-    void outline(int32_t page) {
-        const int32_t id = -100 - page;
-        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
-        const std::pair<int32_t, int32_t> corners[] = {
-            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
-        int32_t first = 0;
-        for (int i = 0; i <= 4; ++i) {
-            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
-            if (i == 0) first = j;
-            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
-        }
-    }
-    SIMMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,23"));
-        settle();
-        auto* c = dynamic_cast<clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
-        return c ? c->mainWindow() : nullptr;
     }
     static SchInfo* shown() {
         for (QWidget* w : QApplication::topLevelWidgets())

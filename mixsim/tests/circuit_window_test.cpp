@@ -3,13 +3,11 @@
 // component of the engine's fixture divider.
 #include <QApplication>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/SIMVSED.h"
 #include "mixsim/circuit/frmSimSetup.h"
 #include "mixsim/circuit/sim_functions.h"
+#include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
 #include "oxlkrn/kernel.h"
@@ -20,45 +18,21 @@
 namespace oxl::mixsim::testing {
 namespace {
 
-constexpr int32_t kStep = 254000;
-const QString kLib = QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB");
-
-class CircuitWindowTest : public main::testing::ProgramTest {
+class CircuitWindowTest : public SimProgramTest {
 protected:
     void SetUp() override {
-        ProgramTest::SetUp();
-        mm::setFunctionFolder(kLib.toStdString());
+        SimProgramTest::SetUp();
         SetSimFunctionFolder(kLib.toStdString());
     }
     void TearDown() override {
-        ProgramTest::TearDown();
+        SimProgramTest::TearDown();
         SetSimFunctionFolder({});
     }
     // The engine fixture's divider with a page outline.
     void design() {
-        ASSERT_TRUE(mm::testing::buildDesign({{"V1", -10, {{"VDC", "10"}}, {{"P", "IN"}, {"N", "SPL0"}}},
-                                              {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
-                                              {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}}));
-        const int32_t id = -100 - DB_CurPage();
-        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
-        const std::pair<int32_t, int32_t> corners[] = {
-            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
-        int32_t first = 0;
-        for (int i = 0; i <= 4; ++i) {
-            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
-            if (i == 0) first = j;
-            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
-        }
-    }
-    clsOxlsim* cls() {
-        return dynamic_cast<clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
-    }
-    SIMMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        clickTask(QStringLiteral("TSK,23"));
-        settle();
-        clsOxlsim* c = cls();
-        return c ? c->mainWindow() : nullptr;
+        SimProgramTest::design({{"V1", -10, {{"VDC", "10"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+                                {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+                                {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
     }
     void chooseTool(SIMMAIN& w, int tool, int option) {
         w.SelectFunctionTool(tool);

@@ -8,9 +8,7 @@
 #include <QSignalSpy>
 #include <cmath>
 
-#include "main/app/tests/program_fixture.h"
-#include "main/host/module_host.h"
-#include "main/window/OXLPRJMAIN.h"
+#include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
 #include "mixsim/window/sim_errors.h"
@@ -25,13 +23,10 @@
 #include "shared/modwin/tool_menus.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
+#include "shared/services/query_dialog.h"
 
 namespace oxl::mixsim::testing {
 namespace {
-
-constexpr int32_t kStep = 254000;  // the fixture's component pitch
-
-const QString kLib = QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB");
 
 std::vector<mm::testing::Part> divider() {
     return {{"V1", -10, {{"VDC", "10"}, {"VAC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
@@ -39,70 +34,10 @@ std::vector<mm::testing::Part> divider() {
             {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}};
 }
 
-class SimWindowTest : public main::testing::ProgramTest {
+class SimWindowTest : public SimProgramTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        mm::setFunctionFolder(kLib.toStdString());
-    }
-    // The fixture's design (circuit 1, page 1 and the flat circuit -100) with an outline on page 1.
     void design(const std::vector<mm::testing::Part>& parts = divider(), bool withOutline = true) {
-        ASSERT_TRUE(mm::testing::buildDesign(parts));
-        names.clear();
-        for (const auto& p : parts) names.push_back(p.name);
-        nets.clear();
-        for (const auto& p : parts)
-            for (const auto& pin : p.pins)
-                if (!pin.second.empty() && std::find(nets.begin(), nets.end(), pin.second) == nets.end())
-                    nets.push_back(pin.second);
-        if (!withOutline) return;
-        const int32_t id = -100 - DB_CurPage();
-        ASSERT_EQ(B_CreateBranch(id, 4, 0), id);
-        const std::pair<int32_t, int32_t> corners[] = {
-            {0, 0}, {30 * kStep, 0}, {30 * kStep, 20 * kStep}, {0, 20 * kStep}};
-        int32_t first = 0;
-        for (int i = 0; i <= 4; ++i) {
-            const int32_t j = i == 4 ? first : J_CreateJunction(0, 3, corners[i].first, corners[i].second);
-            if (i == 0) first = j;
-            ASSERT_NE(B_InsertRecord(id, -1, 5, j), 0);
-        }
-    }
-    // The flat build of the tests: the fixture's flat circuit handed to the engine again.
-    void installFlatBuild(clsOxlsim& cls, int32_t result = 0) {
-        cls.hooks().BuildFlatCircuit = [this, result](SimWindowApi& w) -> int32_t {
-            ++flatBuilds;
-            if (result != 0) {
-                DB_SetCurHier(-100);  // a failed build may leave the flat circuit current
-                return result;
-            }
-            int32_t maxComp = 0, maxNet = 0;
-            for (const auto& n : names) maxComp = std::max(maxComp, mm::testing::componentId(n));
-            for (const auto& n : nets) maxNet = std::max(maxNet, mm::testing::netId(n));
-            mm::MM_PutFlatCompNetNumber(maxComp + 1, maxNet + 1);
-            for (const auto& n : names) {
-                const int32_t id = mm::testing::componentId(n);
-                mm::MM_PutFlatCompInfo({id, 1, id}, id);
-            }
-            for (const auto& n : nets) {
-                const int32_t id = mm::testing::netId(n);
-                mm::MM_PutFlatNetInfo({id, 1, id, 0, 0}, id);
-            }
-            w.module().FlatHierId = -100;
-            return 0;
-        };
-    }
-    std::shared_ptr<com::ModuleClass> module() {
-        return window().moduleHost().moduleOf(QStringLiteral("O2KSIM"));
-    }
-    clsOxlsim* cls() { return dynamic_cast<clsOxlsim*>(module().get()); }
-    // Task 23 of the circuit node, as the user starts the simulator.
-    SIMMAIN* open() {
-        clickExplorerNode(QStringLiteral("OX4_1"));
-        EXPECT_TRUE(taskIds().contains(QStringLiteral("TSK,23")));
-        clickTask(QStringLiteral("TSK,23"));
-        settle();
-        clsOxlsim* c = cls();
-        return c ? c->mainWindow() : nullptr;
+        SimProgramTest::design(parts, withOutline);
     }
     void route(const QString& command) {
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), command);
@@ -134,9 +69,6 @@ protected:
         route(QStringLiteral("O2KSIM,EX"));
         settle(20);
     }
-
-    std::vector<std::string> names, nets;
-    int flatBuilds = 0;
 };
 
 TEST_F(SimWindowTest, TheTaskOpensThePagePublishesTheStateAndExitShutsDownOnce) {
@@ -295,6 +227,40 @@ TEST_F(SimWindowTest, TheCommandTable) {
     settle(20);
     EXPECT_EQ(module(), nullptr);
     shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+}
+
+// View, Calibrate Ruler, Custom...: the step is asked for; a number from 1 to 10 is taken, anything else
+// keeps the step the ruler had.
+TEST_F(SimWindowTest, TheCustomRulerStepTakesOnlyNumbersFromOneToTen) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* answer;
+        double step;
+    };
+    const Case cases[] = {{"4", 4}, {"11", 4}, {"0.5", 4}, {"", 4}, {"ten", 4}, {"10", 10}, {"1", 1}};
+    for (const Case& c : cases) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [&c](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            EXPECT_TRUE(q.lblPrompt->text().contains(QStringLiteral("Custom ruler step")));
+            q.txtText->setText(QString::fromLatin1(c.answer));
+            q.cmdAccept_Click();
+        });
+        w->MenuClick(QStringLiteral("mnuCalRulerType3"));
+        EXPECT_EQ(w->module().view.RulerType, 3) << c.answer;
+        EXPECT_DOUBLE_EQ(w->module().view.CustomRulerCalibration, c.step) << c.answer;
+    }
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
+    // Another type asks nothing and leaves the step as it is.
+    w->MenuClick(QStringLiteral("mnuCalRulerType1"));
+    EXPECT_EQ(w->module().view.RulerType, 1);
+    EXPECT_DOUBLE_EQ(w->module().view.CustomRulerCalibration, 1);
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType1"))->checked());
+    EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    close();
 }
 
 TEST_F(SimWindowTest, SettingsAndPlacementSurviveACloseAndReopen) {

@@ -10,4 +10,5 @@ oxl_add_library(oxlfamily MACRO OXLFAMILY_EXPORT
     family/file_lines.cpp
     family/error_rows.cpp
     family/page_drawing.cpp
+    family/view_menus.cpp
   PUBLIC_LIBS oxlshared O2Kspcdata)

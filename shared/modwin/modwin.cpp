@@ -1,9 +1,12 @@
 #include "shared/modwin/modwin.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 #include <cmath>
 
@@ -21,6 +24,142 @@ namespace oxl::shared {
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
+}
+
+namespace {
+forms::Tool& described(forms::Tool& t, const QString& description) {
+    t.setDescription(description);
+    return t;
+}
+}  // namespace
+
+void AddUnitAndSchematicMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& viewMenu,
+                              forms::Band& unit, forms::Band& schem, const QString& schematicCaption) {
+    using forms::ToolKind;
+    builder.add(viewMenu, "M_Unit", ToolKind::DropDown, Msg(ctx, "&Unit", "9988"), &unit);
+    builder.add(unit, "M_Inches", ToolKind::Toggle, Msg(ctx, "&Inches", "9945"));
+    builder.add(unit, "M_Mm", ToolKind::Toggle, Msg(ctx, "&Millimeters", "9952"));
+    builder.add(viewMenu, "M_Schematic", ToolKind::DropDown, schematicCaption, &schem).setBeginGroup(true);
+    builder.add(schem, "M_Nodes", ToolKind::Toggle, Msg(ctx, "&Nodes", "9959"));
+    builder.add(schem, "M_Ratsnest", ToolKind::Toggle, Msg(ctx, "&Ratsnest", "9967"));
+    builder.add(schem, "M_Pnotes", ToolKind::Toggle, Msg(ctx, "&Page Notes", "9964"));
+    builder.add(schem, "M_Dnotes", ToolKind::Toggle, Msg(ctx, "&Design Notes", "9930"));
+    builder.add(schem, "M_Bitmaps", ToolKind::Toggle, Msg(ctx, "Bit&maps", "99242"));
+    builder.add(schem, "M_Entry", ToolKind::Toggle, Msg(ctx, "&Entries", "9935"));
+    builder.add(schem, "M_PageO", ToolKind::Toggle, Msg(ctx, "Page &Outline", "991010"));
+    builder.add(schem, "M_Mono", ToolKind::Toggle, Msg(ctx, "&Monochrome", "9955"));
+}
+
+void AddZoomGridAndSnapTools(BarBuilder& builder, ModuleContext& ctx, forms::Band& standard,
+                             forms::Band& redraw, forms::Band& grids, forms::ToolKind blockZoomKind) {
+    using forms::ToolKind;
+    auto texts = [&ctx](forms::Tool& t, const char* tip, const char* tipNo, const char* description,
+                        const char* descriptionNo) -> forms::Tool& {
+        t.setToolTip(Msg(ctx, tip, tipNo));
+        t.setDescription(Msg(ctx, description, descriptionNo));
+        return t;
+    };
+    texts(builder.add(standard, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")), "Zoom up",
+          "11179", "Increase current precision", "13225");
+    texts(builder.add(standard, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")), "Zoom down",
+          "11180", "Decrease current precision", "13226");
+    texts(builder.add(standard, "ATB_BlockZoom", blockZoomKind, QStringLiteral("Block Zoom")), "Zoom block",
+          "13227", "Select a block to zoom", "13228");
+    texts(builder.add(standard, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
+          "Redraw", "991095", "Redraw in currently selected mode", "13229")
+        .setBeginGroup(true);
+    texts(builder.add(standard, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids), "Grid",
+          "99728", "Select/Toggle display of grid", "13230")
+        .setBeginGroup(true);
+    texts(builder.add(standard, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), "Grid", "99728",
+          "Select/Display current value for grid", "13231")
+        .setWidth(80);
+    texts(builder.add(standard, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), "Snap", "17194",
+          "Snap and Angular snap", "13232")
+        .setBeginGroup(true);
+    texts(builder.add(standard, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")), "Snap",
+          "17194", "Select/Display current value for snap", "13234")
+        .setWidth(80);
+}
+
+void AddRedrawAndGridChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& redraw, forms::Band& grids,
+                             const QString& componentCaption) {
+    using forms::ToolKind;
+    described(builder.add(redraw, "ATB_Current", ToolKind::Button, Msg(ctx, "Current", "99494")),
+              Msg(ctx, "Redraw in current precision", "13243"));
+    described(builder.add(redraw, "ATB_Center", ToolKind::Button, Msg(ctx, "Center", "99400")),
+              Msg(ctx, "Redraw and pan to center in current precision", "13244"));
+    described(builder.add(redraw, "ATB_Page", ToolKind::Button, Msg(ctx, "Page", "991009")),
+              Msg(ctx, "Redraw to fit and show entire page", "13245"));
+    described(builder.add(redraw, "ATB_Component", ToolKind::Button, componentCaption),
+              Msg(ctx, "Redraw on component in current precision", "13246"));
+    described(builder.add(grids, "ATB_Grid1", ToolKind::Button, Msg(ctx, "Line Grid", "13237")),
+              Msg(ctx, "Select line grid", "13238"));
+    described(builder.add(grids, "ATB_Grid2", ToolKind::Button, Msg(ctx, "Dot Grid", "13239")),
+              Msg(ctx, "Select dot grid", "13240"));
+    described(builder.add(grids, "ATB_Grid3", ToolKind::Button, Msg(ctx, "Cross Grid", "13241")),
+              Msg(ctx, "Select cross grid", "13242"));
+}
+
+void AddUnitAndCoordinateChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& units,
+                                 forms::Band& coords, const QString& inchesCaption) {
+    using forms::ToolKind;
+    described(builder.add(units, "ATB_Inches", ToolKind::Button, inchesCaption),
+              Msg(ctx, "View units in inches", "13274"));
+    described(builder.add(units, "ATB_Millimeters", ToolKind::Button, Msg(ctx, "Millimeters", "99883")),
+              Msg(ctx, "View units in millimeters", "13275"));
+    described(builder.add(coords, "ATB_XY", ToolKind::Button, Msg(ctx, "XY", "13276")),
+              Msg(ctx, "Set current coordinates in XY", "13277"));
+    described(builder.add(coords, "ATB_Distance", ToolKind::Button, Msg(ctx, "Distance", "15195")),
+              Msg(ctx, "Set current coordinates in Distance", "13278"));
+}
+
+std::span<const LetterIconSpec> SchematicBandIcons() {
+    static const LetterIconSpec icons[] = {
+        {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
+        {"ATB_ZoomDn", "+", 0x000080},       {"ATB_BlockZoom", "[]", 0x000080},
+        {"ATB_Redraw", "R", 0x008000},       {"ATB_Current", "R", 0x008000},
+        {"ATB_Center", "C", 0x008000},       {"ATB_Page", "P", 0x008000},
+        {"ATB_Component", "U", 0x008000},    {"ATB_Grid", "#", 0x800000},
+        {"ATB_Grid1", "#", 0x800000},        {"ATB_Grid2", ":", 0x800000},
+        {"ATB_Grid3", "+", 0x800000},        {"ATB_Snap", "S", 0x800080},
+        {"ATB_Units", "in", 0x404040},       {"ATB_Inches", "in", 0x404040},
+        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Coordinates", "XY", 0x404040},
+        {"ATB_XY", "XY", 0x404040},          {"ATB_Distance", "D", 0x404040},
+        {"ATB_Nodes", "N", 0x0000C0},        {"ATB_Ratsnets", "RN", 0x0000C0},
+        {"ATB_PageNotes", "PN", 0x0000C0},   {"ATB_DesignNotes", "DN", 0x0000C0},
+        {"ATB_Bitmaps", "B", 0x0000C0},      {"ATB_Entries", "E", 0x0000C0},
+        {"ATB_PageOutline", "O", 0x0000C0},  {"ATB_Monochrome", "M", 0x0000C0},
+        {"ATB_Ruler", "|_", 0x0000C0},       {"ATB_ToolTip", "?", 0x0000C0},
+    };
+    return icons;
+}
+
+void SetLetterIcons(forms::CommandBar& bar, std::span<const LetterIconSpec> icons) {
+    for (const LetterIconSpec& i : icons)
+        if (forms::Tool* t = bar.findTool(QString::fromLatin1(i.tool)))
+            t->setPicture(LetterIcon(QString::fromLatin1(i.letters), i.colour), kLetterIconMask);
+}
+
+ModuleClient NewModuleClient(QMainWindow& window, QRgb backColour) {
+    ModuleClient c;
+    auto* client = new QWidget(&window);
+    c.grid = new QGridLayout(client);
+    SetEdgeToEdge(*c.grid);
+    c.picture = NewViewPicture(*client, backColour);
+    c.hScroll = new QScrollBar(Qt::Horizontal, client);
+    c.hScroll->setObjectName(QStringLiteral("ViewHScroll"));
+    c.vScroll = new QScrollBar(Qt::Vertical, client);
+    c.vScroll->setObjectName(QStringLiteral("ViewVScroll"));
+    c.grid->addWidget(c.picture, 0, 0);
+    c.grid->addWidget(c.vScroll, 0, 1);
+    c.grid->addWidget(c.hScroll, 1, 0);
+    c.status = NewStatusBar(*client);
+    c.grid->addWidget(c.status, 2, 0, 1, 2);
+    c.grid->setRowStretch(0, 1);
+    c.grid->setColumnStretch(0, 1);
+    window.setCentralWidget(client);
+    return c;
 }
 
 QImage LetterIcon(const QString& letters, QRgb colour) {

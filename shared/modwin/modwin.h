@@ -5,11 +5,15 @@
 #include <QImage>
 #include <QRgb>
 #include <QString>
+#include <span>
 
 #include "oxlshared_export.h"
 #include "shared/module_context.h"
 
+class QGridLayout;
 class QLayout;
+class QMainWindow;
+class QScrollBar;
 class QWidget;
 
 namespace oxl::forms {
@@ -41,6 +45,39 @@ private:
 constexpr QRgb kLetterIconMask = 0xFFFFFF00u;
 OXLSHARED_EXPORT QImage LetterIcon(const QString& letters, QRgb colour);
 
+// The menu items and tool choices the schematic windows (SPICE editor, simulator) share, added in this
+// order so that they number alike. The view menu's unit choice ("M_Unit": "M_Inches", "M_Mm") and schematic
+// switches ("M_Schematic" captioned schematicCaption: "M_Nodes" ... "M_Mono").
+OXLSHARED_EXPORT void AddUnitAndSchematicMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& viewMenu,
+                                               forms::Band& unit, forms::Band& schem,
+                                               const QString& schematicCaption);
+// The standard band's zoom, redraw, grid and snap tools after its zoom value: "ATB_ZoomUp", "ATB_ZoomDn",
+// "ATB_BlockZoom" (of blockZoomKind), "ATB_Redraw" (dropping redraw down), "ATB_Grid" (dropping grids
+// down), "ATB_GridValue", "ATB_Snap", "ATB_SnapValue", each with its tip and status line description.
+OXLSHARED_EXPORT void AddZoomGridAndSnapTools(BarBuilder& builder, ModuleContext& ctx, forms::Band& standard,
+                                              forms::Band& redraw, forms::Band& grids,
+                                              forms::ToolKind blockZoomKind);
+// The redraw choices ("ATB_Current", "ATB_Center", "ATB_Page", "ATB_Component" captioned componentCaption)
+// and the grid choices ("ATB_Grid1" ... "ATB_Grid3"), each with its status line description.
+OXLSHARED_EXPORT void AddRedrawAndGridChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& redraw,
+                                              forms::Band& grids, const QString& componentCaption);
+// The unit choices ("ATB_Inches" captioned inchesCaption, "ATB_Millimeters") and the coordinate choices
+// ("ATB_XY", "ATB_Distance"), each with its status line description.
+OXLSHARED_EXPORT void AddUnitAndCoordinateChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& units,
+                                                  forms::Band& coords, const QString& inchesCaption);
+
+// A tool's letter picture: which tool, its letters and their colour.
+struct LetterIconSpec {
+    const char* tool;
+    const char* letters;
+    QRgb colour;
+};
+// The pictures of the schematic windows' standard, position and view bands (tools a bar lacks are passed
+// over).
+OXLSHARED_EXPORT std::span<const LetterIconSpec> SchematicBandIcons();
+// Gives each named tool of bar its letter picture; names the bar lacks are passed over.
+OXLSHARED_EXPORT void SetLetterIcons(forms::CommandBar& bar, std::span<const LetterIconSpec> icons);
+
 // The client area's layout: the view, scroll bars and status bar edge to edge (no margins, no spacing).
 OXLSHARED_EXPORT void SetEdgeToEdge(QLayout& layout);
 // The view picture ("ViewPicture") in parent: pixel scale, the window's back colour, the pointer followed
@@ -48,6 +85,17 @@ OXLSHARED_EXPORT void SetEdgeToEdge(QLayout& layout);
 OXLSHARED_EXPORT forms::PictureBox* NewViewPicture(QWidget& parent, QRgb backColour);
 // The status bar ("staMessage") in parent; the window adds its panels.
 OXLSHARED_EXPORT forms::StatusBar* NewStatusBar(QWidget& parent);
+
+// A module window's client area, made its central widget: the view picture with its two scroll bars
+// ("ViewHScroll", "ViewVScroll") and the status bar below them, edge to edge; the view takes the rest.
+struct ModuleClient {
+    QGridLayout* grid = nullptr;
+    forms::PictureBox* picture = nullptr;
+    QScrollBar* hScroll = nullptr;
+    QScrollBar* vScroll = nullptr;
+    forms::StatusBar* status = nullptr;
+};
+OXLSHARED_EXPORT ModuleClient NewModuleClient(QMainWindow& window, QRgb backColour);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height.

@@ -15,6 +15,20 @@ int32_t whole(const FieldArrays& f, int i) {
 }
 }  // namespace
 
+void ToolMenus::AddLeftBands(forms::CommandBar& bar) {
+    forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), forms::BandKind::ToolBar);
+    fnBand.setDockState(forms::Left);
+    fnBand.setDockLine(0);
+    fnBand.setFlags(fnBand.flags() | 16);
+    forms::Band& opBand = bar.addBand(QStringLiteral("OptionTools"), forms::BandKind::ToolBar);
+    opBand.setDockState(forms::Left);
+    opBand.setDockLine(1);
+    functionBand = &fnBand;
+    optionBand = &opBand;
+    functionPopup = bar.band(QStringLiteral("SB_FunctionToolsProp"));
+    optionPopup = bar.band(QStringLiteral("SB_OptionToolsProp"));
+}
+
 bool ParseMenuProfile(const QStringList& lines, FunctionSetTable& sets, QString& error) {
     for (const QString& line : lines) {
         if (line.isEmpty()) continue;

@@ -12,6 +12,7 @@
 
 namespace oxl::forms {
 class Band;
+class CommandBar;
 class Tool;
 }  // namespace oxl::forms
 
@@ -56,6 +57,9 @@ public:
     std::array<forms::Tool*, 11> optionTools{};
 
     // A 16 x 16 picture of a strip's cell (at (1, 1) of the 18 x 18 cell); empty outside the strip.
+    // The "FunctionTools" and "OptionTools" bands docked at the left, and the pop-ups
+    // "SB_FunctionToolsProp" and "SB_OptionToolsProp" the bar already has.
+    void AddLeftBands(forms::CommandBar& bar);
     static QImage ToolPicture(const QImage& strip, int cell);
     QString toolText(const QString& text, const FunctionToolRec& t) const;
     void BuildFunctionToolMenu(int setIndex);

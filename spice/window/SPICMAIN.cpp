@@ -26,10 +26,12 @@
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/page_drawing.h"
+#include "shared/family/view_menus.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/scope_guards.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -73,29 +75,8 @@ using forms::ToolKind;
 
 constexpr const char* kKey = "O2KSPCED";
 
-// Restores the kernel's node view when the scope ends: the view calls set the schematic view they need.
-class NodeViewGuard {
-public:
-    explicit NodeViewGuard(int32_t view) : previous_(N_SetNodeView(view)) {}
-    ~NodeViewGuard() { N_SetNodeView(previous_); }
-
-private:
-    int32_t previous_;
-};
-
-// Clears a flag when the scope ends, whatever happens in between.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
-
-QRgb bgrToRgb(int32_t bgr) {
-    return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+using shared::FlagGuard;
+using shared::NodeViewGuard;
 
 }  // namespace
 
@@ -205,19 +186,7 @@ void SPICMAIN::createControls() {
     builder.add(tbar, "M_Texts", ToolKind::Toggle, msg("Texts", "1559"));
     builder.add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
     builder.add(tbar, "m_ViewS", ToolKind::Toggle, msg("Schematic View", "13512"));
-    builder.add(viewMenu, "M_Unit", ToolKind::DropDown, msg("&Unit", "9988"), &unit);
-    builder.add(unit, "M_Inches", ToolKind::Toggle, msg("&Inches", "9945"));
-    builder.add(unit, "M_Mm", ToolKind::Toggle, msg("&Millimeters", "9952"));
-    builder.add(viewMenu, "M_Schematic", ToolKind::DropDown, msg("Schematic", "991154"), &schem)
-        .setBeginGroup(true);
-    builder.add(schem, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959"));
-    builder.add(schem, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
-    builder.add(schem, "M_Pnotes", ToolKind::Toggle, msg("&Page Notes", "9964"));
-    builder.add(schem, "M_Dnotes", ToolKind::Toggle, msg("&Design Notes", "9930"));
-    builder.add(schem, "M_Bitmaps", ToolKind::Toggle, msg("Bit&maps", "99242"));
-    builder.add(schem, "M_Entry", ToolKind::Toggle, msg("&Entries", "9935"));
-    builder.add(schem, "M_PageO", ToolKind::Toggle, msg("Page &Outline", "991010"));
-    builder.add(schem, "M_Mono", ToolKind::Toggle, msg("&Monochrome", "9955"));
+    shared::AddUnitAndSchematicMenus(builder, ctx_, viewMenu, unit, schem, msg("Schematic", "991154"));
     builder.add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
     bar.findTool(QStringLiteral("M_Sbars"))->setShortcut(Qt::Key_R, 2);
     builder.add(viewMenu, "M_ToolTip", ToolKind::Toggle, msg("&Tooltip Text", "13513"));
@@ -240,47 +209,14 @@ void SPICMAIN::createControls() {
         texts(builder.add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")),
               msg("Precision", "48155"), msg("Select/Display current value for precision", "13224"));
     zoomValue.setWidth(90);
-    texts(builder.add(std, "ATB_ZoomUp", ToolKind::Button, QStringLiteral("Zoom Out")),
-          msg("Zoom up", "11179"), msg("Increase current precision", "13225"));
-    texts(builder.add(std, "ATB_ZoomDn", ToolKind::Button, QStringLiteral("Zoom In")),
-          msg("Zoom down", "11180"), msg("Decrease current precision", "13226"));
-    texts(builder.add(std, "ATB_BlockZoom", ToolKind::Button, QStringLiteral("Block Zoom")),
-          msg("Zoom block", "13227"), msg("Select a block to zoom", "13228"));
-    texts(builder.add(std, "ATB_Redraw", ToolKind::DropDown, QStringLiteral("&Redraw"), &redraw),
-          msg("Redraw", "991095"), msg("Redraw in currently selected mode", "13229"))
-        .setBeginGroup(true);
-    texts(builder.add(std, "ATB_Grid", ToolKind::DropDown, QStringLiteral("Grid"), &grids),
-          msg("Grid", "99728"), msg("Select/Toggle display of grid", "13230"))
-        .setBeginGroup(true);
-    texts(builder.add(std, "ATB_GridValue", ToolKind::Combo, QStringLiteral("&Grid")), msg("Grid", "99728"),
-          msg("Select/Display current value for grid", "13231"))
-        .setWidth(80);
-    texts(builder.add(std, "ATB_Snap", ToolKind::Toggle, QStringLiteral("Snap")), msg("Snap", "17194"),
-          msg("Snap and Angular snap", "13232"))
-        .setBeginGroup(true);
-    texts(builder.add(std, "ATB_SnapValue", ToolKind::Combo, QStringLiteral("Snap Value")),
-          msg("Snap", "17194"), msg("Select/Display current value for snap", "13234"))
-        .setWidth(80);
+    shared::AddZoomGridAndSnapTools(builder, ctx_, std, redraw, grids, ToolKind::Button);
     texts(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
           QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
         .setBeginGroup(true);
     texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
           msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
         .setWidth(50);
-    texts(builder.add(redraw, "ATB_Current", ToolKind::Button, msg("Current", "99494")), {},
-          msg("Redraw in current precision", "13243"));
-    texts(builder.add(redraw, "ATB_Center", ToolKind::Button, msg("Center", "99400")), {},
-          msg("Redraw and pan to center in current precision", "13244"));
-    texts(builder.add(redraw, "ATB_Page", ToolKind::Button, msg("Page", "991009")), {},
-          msg("Redraw to fit and show entire page", "13245"));
-    texts(builder.add(redraw, "ATB_Component", ToolKind::Button, msg("Component", "99460")), {},
-          msg("Redraw on component in current precision", "13246"));
-    texts(builder.add(grids, "ATB_Grid1", ToolKind::Button, msg("Line Grid", "13237")), {},
-          msg("Select line grid", "13238"));
-    texts(builder.add(grids, "ATB_Grid2", ToolKind::Button, msg("Dot Grid", "13239")), {},
-          msg("Select dot grid", "13240"));
-    texts(builder.add(grids, "ATB_Grid3", ToolKind::Button, msg("Cross Grid", "13241")), {},
-          msg("Select cross grid", "13242"));
+    shared::AddRedrawAndGridChoices(builder, ctx_, redraw, grids, msg("Component", "99460"));
 
     forms::Band& textsBand = bar.addBand(QStringLiteral("B_Texts"), BandKind::ToolBar);
     textsBand.setDockState(forms::Top);
@@ -316,14 +252,7 @@ void SPICMAIN::createControls() {
     texts(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
           msg("Coordinates", "13272"), msg("Set current coordinates (XY/Distance)", "13273"))
         .setBeginGroup(true);
-    texts(builder.add(units, "ATB_Inches", ToolKind::Button, msg("Inches", "99771")), {},
-          msg("View units in inches", "13274"));
-    texts(builder.add(units, "ATB_Millimeters", ToolKind::Button, msg("Millimeters", "99883")), {},
-          msg("View units in millimeters", "13275"));
-    texts(builder.add(coords, "ATB_XY", ToolKind::Button, msg("XY", "13276")), {},
-          msg("Set current coordinates in XY", "13277"));
-    texts(builder.add(coords, "ATB_Distance", ToolKind::Button, msg("Distance", "15195")), {},
-          msg("Set current coordinates in Distance", "13278"));
+    shared::AddUnitAndCoordinateChoices(builder, ctx_, units, coords, msg("Inches", "99771"));
 
     forms::Band& vb = bar.addBand(QStringLiteral("B_View"), BandKind::ToolBar);
     vb.setDockState(forms::Top);
@@ -357,64 +286,20 @@ void SPICMAIN::createControls() {
     builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
 
     // Icons: every button shows one; the drop-downs show the one of the current choice.
-    struct Icon {
-        const char* tool;
-        const char* letters;
-        QRgb colour;
-    };
-    const Icon icons[] = {
-        {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
-        {"ATB_ZoomDn", "+", 0x000080},       {"ATB_BlockZoom", "[]", 0x000080},
-        {"ATB_Redraw", "R", 0x008000},       {"ATB_Current", "R", 0x008000},
-        {"ATB_Center", "C", 0x008000},       {"ATB_Page", "P", 0x008000},
-        {"ATB_Component", "U", 0x008000},    {"ATB_Grid", "#", 0x800000},
-        {"ATB_Grid1", "#", 0x800000},        {"ATB_Grid2", ":", 0x800000},
-        {"ATB_Grid3", "+", 0x800000},        {"ATB_Snap", "S", 0x800080},
-        {"ATB_AngularSnap", "A", 0x800080},  {"ATB_TextSizes", "T", 0x008080},
-        {"ATB_Units", "in", 0x404040},       {"ATB_Inches", "in", 0x404040},
-        {"ATB_Millimeters", "mm", 0x404040}, {"ATB_Coordinates", "XY", 0x404040},
-        {"ATB_XY", "XY", 0x404040},          {"ATB_Distance", "D", 0x404040},
-        {"ATB_Nodes", "N", 0x0000C0},        {"ATB_Ratsnets", "RN", 0x0000C0},
-        {"ATB_PageNotes", "PN", 0x0000C0},   {"ATB_DesignNotes", "DN", 0x0000C0},
-        {"ATB_Bitmaps", "B", 0x0000C0},      {"ATB_Entries", "E", 0x0000C0},
-        {"ATB_PageOutline", "O", 0x0000C0},  {"ATB_Monochrome", "M", 0x0000C0},
-        {"ATB_Ruler", "|_", 0x0000C0},       {"ATB_ToolTip", "?", 0x0000C0},
-    };
-    for (const Icon& i : icons)
-        if (forms::Tool* t = bar.findTool(QString::fromLatin1(i.tool)))
-            t->setPicture(shared::LetterIcon(QString::fromLatin1(i.letters), i.colour),
-                          shared::kLetterIconMask);
+    shared::SetLetterIcons(*atvOXLSpice, shared::SchematicBandIcons());
+    static const shared::LetterIconSpec ownIcons[] = {{"ATB_AngularSnap", "A", 0x800080},
+                                                      {"ATB_TextSizes", "T", 0x008080}};
+    shared::SetLetterIcons(*atvOXLSpice, ownIcons);
 
     // The function and option tool palettes, filled from the menu profile.
-    forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
-    fnBand.setDockState(forms::Left);
-    fnBand.setDockLine(0);
-    fnBand.setFlags(fnBand.flags() | 16);
-    forms::Band& opBand = bar.addBand(QStringLiteral("OptionTools"), BandKind::ToolBar);
-    opBand.setDockState(forms::Left);
-    opBand.setDockLine(1);
-    menus.functionBand = &fnBand;
-    menus.optionBand = &opBand;
-    menus.functionPopup = bar.band(QStringLiteral("SB_FunctionToolsProp"));
-    menus.optionPopup = bar.band(QStringLiteral("SB_OptionToolsProp"));
+    menus.AddLeftBands(bar);
 
     // The view with its scroll bars and the status bar.
-    auto* client = new QWidget(this);
-    auto* grid = new QGridLayout(client);
-    shared::SetEdgeToEdge(*grid);
-    ViewPicture = shared::NewViewPicture(*client, qRgb(255, 255, 255));
-    ViewHScroll = new QScrollBar(Qt::Horizontal, client);
-    ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
-    ViewVScroll = new QScrollBar(Qt::Vertical, client);
-    ViewVScroll->setObjectName(QStringLiteral("ViewVScroll"));
-    grid->addWidget(ViewPicture, 0, 0);
-    grid->addWidget(ViewVScroll, 0, 1);
-    grid->addWidget(ViewHScroll, 1, 0);
-    staMessage = shared::NewStatusBar(*client);
-    grid->addWidget(staMessage, 2, 0, 1, 2);
-    grid->setRowStretch(0, 1);
-    grid->setColumnStretch(0, 1);
-    setCentralWidget(client);
+    const shared::ModuleClient client = shared::NewModuleClient(*this, qRgb(255, 255, 255));
+    ViewPicture = client.picture;
+    ViewHScroll = client.hScroll;
+    ViewVScroll = client.vScroll;
+    staMessage = client.status;
     staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
     staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
@@ -743,19 +628,12 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
             RequestRedraw();
         } else if (verb == u"BS") {
             if (t.Count() < 10 || !selectHierPage(9, 10)) return;
-            const int32_t saved[6] = {view.BoxWidth,   view.BoxHeight,  view.BoxCornerX,
-                                      view.BoxCornerY, view.BoxAnchorX, view.BoxAnchorY};
+            const shared::ViewBoxKeeper keep(view);
             view.BoxCornerX = compat::Nearest(t.TokenValue(5));
             view.BoxCornerY = compat::Nearest(t.TokenValue(6));
             view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
             view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
             ZoomToBox();
-            view.BoxWidth = saved[0];
-            view.BoxHeight = saved[1];
-            view.BoxCornerX = saved[2];
-            view.BoxCornerY = saved[3];
-            view.BoxAnchorX = saved[4];
-            view.BoxAnchorY = saved[5];
         } else if (verb == u"LZ") {
             LanguageFolder =
                 compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
@@ -1130,7 +1008,7 @@ int SPICMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& 
 
 QRgb SPICMAIN::screenColour(int index) const {
     const size_t i = size_t(std::clamp(index, 0, 63));
-    return bgrToRgb(m_.tables.CategoryColours[i].Rgb);
+    return shared::BgrToRgb(m_.tables.CategoryColours[i].Rgb);
 }
 
 void SPICMAIN::GetPageExtents(KRect& rect) {
@@ -1185,7 +1063,7 @@ bool SPICMAIN::RefreshEditorState() {
         shared::LoadLibraryLists(ctx_);
         m_.TextStyleByte = 32;
         view.PickTable = m_.tables.PickTable;
-        ViewPicture->setBackColor(bgrToRgb(m_.tables.CategoryColours[31].Rgb));
+        ViewPicture->setBackColor(shared::BgrToRgb(m_.tables.CategoryColours[31].Rgb));
         setCheck("ATB_Grid", m_.GridMode != 0);
         if (forms::Tool* a = atvOXLSpice->findTool(QStringLiteral("ATB_AngularSnapValue"))) {
             a->clearList();
@@ -1220,24 +1098,7 @@ bool SPICMAIN::RefreshEditorState() {
 }
 
 void SPICMAIN::SyncViewMenusAndTools() {
-    const EditorViewSettings& v = m_.view;
-    setCheck("M_Inches", view.DisplayUnit == 0);
-    setCheck("M_Mm", view.DisplayUnit != 0);
-    if (forms::Tool* u = atvOXLSpice->findTool(QStringLiteral("ATB_Units")))
-        u->setPicture(
-            shared::LetterIcon(view.DisplayUnit == 0 ? QStringLiteral("in") : QStringLiteral("mm"), 0x404040),
-            qRgb(0xFF, 0xFF, 0x00));
-    const std::pair<const char*, const char*> pairs[] = {
-        {"M_Ruler", "ATB_Ruler"},      {"M_Nodes", "ATB_Nodes"},        {"M_Ratsnest", "ATB_Ratsnets"},
-        {"M_Pnotes", "ATB_PageNotes"}, {"M_Dnotes", "ATB_DesignNotes"}, {"M_Bitmaps", "ATB_Bitmaps"},
-        {"M_Entry", "ATB_Entries"},    {"M_PageO", "ATB_PageOutline"},  {"M_Mono", "ATB_Monochrome"}};
-    const bool states[] = {v.RulerOn,          v.NodesOn != 0,       v.RatsnestOn != 0,
-                           v.PageNotesOn,      v.DesignNotesOn,      v.BitmapsOn != 0,
-                           v.EntriesMode == 0, v.PageOutlineOn != 0, v.MonochromeMode != 0};
-    for (size_t i = 0; i < std::size(pairs); ++i) {
-        setCheck(pairs[i].first, states[i]);
-        setCheck(pairs[i].second, states[i]);
-    }
+    shared::SyncViewChecks(*atvOXLSpice, view.DisplayUnit, m_.view);
 }
 
 // ---- tools and menus ------------------------------------------------------------------------------------
@@ -1341,17 +1202,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
         if (m_.view.RulerOn) drawRulers(2);
-        m_.view.RulerType = type;
-        for (int i = 0; i <= 3; ++i)
-            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == type);
-        if (type == 3) {
-            const QString answer =
-                shared::AskQuery(ctx_, shared::Msg(ctx_, "Custom ruler step (1 to 10)", "991495"), QString(),
-                                 compat::CStr(m_.view.CustomRulerCalibration))
-                    .trimmed();
-            const double v = compat::StrToNumber(answer);
-            if (!answer.isEmpty() && v >= 1 && v <= 10) m_.view.CustomRulerCalibration = v;
-        }
+        shared::SelectRulerType(*atvOXLSpice, ctx_, type, m_.view);
         if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"M_Coords" || n == u"ATB_XY" || n == u"ATB_Distance") {
         DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";

@@ -417,12 +417,7 @@ void THMMAIN::createControls() {
         if (QComboBox* combo = atvTherm->findTool(QLatin1String(box))->combo()) combo->setCompleter(nullptr);
 
     // Pictures: every button shows one; the drop-downs show the one of the current choice.
-    struct Icon {
-        const char* tool;
-        const char* letters;
-        QRgb colour;
-    };
-    const Icon icons[] = {
+    static const shared::LetterIconSpec icons[] = {
         {"ATB_ZoomUp", "+", 0x000080},       {"ATB_ZoomDn", "-", 0x000080},
         {"ATB_BlockZoom", "[]", 0x000080},   {"ATB_Redraw", "R", 0x008000},
         {"ATB_Current", "R", 0x008000},      {"ATB_Center", "C", 0x008000},
@@ -440,10 +435,7 @@ void THMMAIN::createControls() {
         {"ATB_Mirror", "Mi", 0x0000C0},      {"ATB_ToolTip", "?", 0x0000C0},
         {"ATB_Monochrome", "M", 0x0000C0},   {"ATB_Ruler", "|_", 0x0000C0},
     };
-    for (const Icon& i : icons)
-        if (forms::Tool* t = atvTherm->findTool(QString::fromLatin1(i.tool)))
-            t->setPicture(shared::LetterIcon(QString::fromLatin1(i.letters), i.colour),
-                          shared::kLetterIconMask);
+    shared::SetLetterIcons(*atvTherm, icons);
 
     // The function tools come from the menu profile (BuildFunctionToolMenu).
     forms::Band& functions = atvTherm->addBand(QStringLiteral("FunctionTools"), BandKind::ToolBar);
@@ -464,20 +456,11 @@ void THMMAIN::createControls() {
     scale.setDockState(forms::Top);
     scale.setDockLine(3);
 
-    auto* client = new QWidget(this);
-    auto* layout = new QGridLayout(client);
-    shared::SetEdgeToEdge(*layout);
-    ViewPicture = shared::NewViewPicture(*client, qRgb(0, 0, 0));
-    layout->addWidget(ViewPicture, 0, 0);
-    ViewHScroll = new QScrollBar(Qt::Horizontal, client);
-    ViewHScroll->setObjectName(QStringLiteral("ViewHScroll"));
-    ViewVScroll = new QScrollBar(Qt::Vertical, client);
-    ViewVScroll->setObjectName(QStringLiteral("ViewVScroll"));
-    layout->addWidget(ViewVScroll, 0, 1);
-    layout->addWidget(ViewHScroll, 1, 0);
-    layout->setRowStretch(0, 1);
-    layout->setColumnStretch(0, 1);
-    setCentralWidget(client);
+    const shared::ModuleClient client = shared::NewModuleClient(*this, qRgb(0, 0, 0));
+    ViewPicture = client.picture;
+    ViewHScroll = client.hScroll;
+    ViewVScroll = client.vScroll;
+    staMessage = client.status;
     view.attach(ViewPicture, ViewHScroll, ViewVScroll);
     view.redraw = [this] {
         FullRepaint = true;
@@ -490,8 +473,6 @@ void THMMAIN::createControls() {
         }
     };
 
-    staMessage = shared::NewStatusBar(*client);
-    layout->addWidget(staMessage, 2, 0, 1, 2);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
     staMessage->addPanel(QStringLiteral("POS"));
     staMessage->addPanel(QStringLiteral("UNIT"));
