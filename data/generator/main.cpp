@@ -1,6 +1,7 @@
 // Writes the installation data: "oxl_data_generator <what> <folder>".
 #include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,28 @@
 #include "data/generator/spice_pictures.h"
 #include "data/generator/thermal_library.h"
 #include "data/generator/thermal_pictures.h"
+#include "main/settings/kerneltables.h"
+#include "main/settings/sections.h"
+#include "main/settings/settingsstore.h"
+#include "platform/shr/settings.h"
 #include "spice/data/demo_design.h"
+
+namespace {
+
+// The category colours a project the program makes gets (the factory settings), so that the sample project
+// draws in the program's colours: a project file carries its own.
+void putFactoryCategoryColours() {
+    QTemporaryDir dir;
+    oxl::shr::SettingsService svc;
+    svc.SetFileName(dir.filePath(QStringLiteral("FACTORY.INI")));
+    oxl::main::SettingsStore s;
+    oxl::main::ReadSchematicCategorySettings(s, svc);
+    oxl::main::PutCategoryColours(s, 0);
+    oxl::main::ReadLayoutCategorySettings(s, svc);
+    oxl::main::PutCategoryColours(s, 1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // "spicemodels <model folder> <system folder>": the model libraries from the shipped "models.spc".
@@ -29,6 +51,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "spicedemo") == 0) {
         QString error;
         const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/SPICEDEMO.OPB");
+        putFactoryCategoryColours();
         if (QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
             oxl::spicedata::BuildSpiceDemo(QString::fromLocal8Bit(argv[3]), path, error))
             return 0;
