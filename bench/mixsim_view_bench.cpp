@@ -67,12 +67,10 @@ Page& page() {
 void repaint(benchmark::State& state, int testPoints) {
     Page& p = page();
     p.testPoints(testPoints);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    auto surface = K_ImageSurface(image);
-    const int32_t dc = G_GetDC(surface.get());
-    oxl::shared::RulerSettings rulers;
-    rulers.viewWidth = kWidth;
-    rulers.viewHeight = kHeight;
+    oxl::bench::RepaintTarget target;
+    const int32_t dc = target.dc;
+    const QImage& image = target.image;
+    const oxl::shared::RulerSettings& rulers = target.rulers;
     for (auto _ : state) {
         oxl::bench::openWindowRepaint(dc);
         oxl::shared::PageDrawing d;
@@ -83,7 +81,6 @@ void repaint(benchmark::State& state, int testPoints) {
         benchmark::DoNotOptimize(image.constBits());
     }
     if (p.tps.list.size() != size_t(std::max(1, testPoints))) state.SkipWithError("test points not loaded");
-    G_DeleteDC(dc);
 }
 
 void BM_RepaintWithoutTestPoints(benchmark::State& state) {

@@ -3,12 +3,15 @@
 // repaint as the windows' paint does it. Needs OXL_TEMPLATE_LIB (the installed template library folder).
 #pragma once
 
+#include <QImage>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bench/sample_symbol.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "shared/modwin/rulers.h"
 
 namespace oxl::bench {
 
@@ -52,5 +55,22 @@ inline void openWindowRepaint(int32_t dc) {
     G_ChangeBackgroundColor(dc, 63);
     G_CreateShadowBitmap(dc);
 }
+
+// The 1920 x 1080 image a repaint draws into, its kernel drawing context and the rulers' view size.
+struct RepaintTarget {
+    QImage image{kWidth, kHeight, QImage::Format_RGB32};
+    std::unique_ptr<KDrawSurface> surface = K_ImageSurface(image);
+    int32_t dc = G_GetDC(surface.get());
+    oxl::shared::RulerSettings rulers = [] {
+        oxl::shared::RulerSettings r;
+        r.viewWidth = kWidth;
+        r.viewHeight = kHeight;
+        return r;
+    }();
+    RepaintTarget() = default;
+    RepaintTarget(const RepaintTarget&) = delete;
+    RepaintTarget& operator=(const RepaintTarget&) = delete;
+    ~RepaintTarget() { G_DeleteDC(dc); }
+};
 
 }  // namespace oxl::bench

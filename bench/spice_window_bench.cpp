@@ -42,12 +42,10 @@ Page& page() {
 
 void BM_WindowFullRedraw(benchmark::State& state) {
     Page& p = page();
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    auto surface = K_ImageSurface(image);
-    const int32_t dc = G_GetDC(surface.get());
-    oxl::shared::RulerSettings rulers;
-    rulers.viewWidth = kWidth;
-    rulers.viewHeight = kHeight;
+    oxl::bench::RepaintTarget target;
+    const int32_t dc = target.dc;
+    const QImage& image = target.image;
+    const oxl::shared::RulerSettings& rulers = target.rulers;
     for (auto _ : state) {
         oxl::bench::openWindowRepaint(dc);
         oxl::spice::DrawSchematicPage(p.m, dc);
@@ -55,14 +53,13 @@ void BM_WindowFullRedraw(benchmark::State& state) {
         G_CloseDC(dc, 1);
         benchmark::DoNotOptimize(image.constBits());
     }
-    G_DeleteDC(dc);
 }
 
 void BM_BareKernelCalls(benchmark::State& state) {
     Page& p = page();
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    auto surface = K_ImageSurface(image);
-    const int32_t dc = G_GetDC(surface.get());
+    oxl::bench::RepaintTarget target;
+    const int32_t dc = target.dc;
+    const QImage& image = target.image;
     for (auto _ : state) {
         G_OpenDC(dc, kView, 1);
         G_ChangeBackgroundColor(dc, 63);
@@ -81,7 +78,6 @@ void BM_BareKernelCalls(benchmark::State& state) {
         G_CloseDC(dc, 1);
         benchmark::DoNotOptimize(image.constBits());
     }
-    G_DeleteDC(dc);
 }
 
 BENCHMARK(BM_BareKernelCalls)->Unit(benchmark::kMillisecond);
