@@ -21,29 +21,43 @@ namespace sd = spicedata;
 
 namespace {
 
+enum Page { Overview, Parameters, Waveform, Print, Plot, Fourier, Options, Guesses, InitialConditions };
 struct NodeInfo {
     const char* key;
     const char* caption;
     const char* message;
-    int32_t analysis;  // 0 the overview
-    bool waveform;
+    int32_t analysis;  // 0 none
+    Page page;
 };
-// Tree order: the overview, its nine analyses, the waveform pages below TRAN, AC, DC and DISTO.
+// Tree order: the options and node voltage pages, the overview, its nine analyses, the output pages below
+// TRAN, AC, DC and DISTO.
 constexpr NodeInfo kNodes[] = {
-    {"ANLSIS", "Analysis", "174", 0, false},
-    {"TRANAN", "Transient Analysis", "3420", 9, false},
-    {"TRWFVW", "Waveform Viewer", "18278", 9, true},
-    {"SMACAN", "Small-Signal AC Analysis", "34262", 1, false},
-    {"SMWFVW", "Waveform Viewer", "18278", 1, true},
-    {"DCTRFN", "DC Transfer Function Analysis", "34377", 2, false},
-    {"DCWFVW", "Waveform Viewer", "18278", 2, true},
-    {"DISTAN", "Distortion Analysis", "3497", 3, false},
-    {"DIWFVW", "Waveform Viewer", "18278", 3, true},
-    {"OPERAN", "Operating Point Analysis", "3410", 5, false},
-    {"NOISAN", "Noise Analysis", "34192", 4, false},
-    {"DCACSE", "DC/AC Sensitivity Analysis", "3486", 7, false},
-    {"TRFNAN", "Transfer Function Analysis", "34302", 8, false},
-    {"PLZRAN", "Pole-Zero Analysis", "3411", 6, false},
+    {"SIMVAR", "Simulator Variables(Options)", "34261", 0, Options},
+    {"INNDGS", "Initial Node Voltage Guesses", "34138", 0, Guesses},
+    {"TRINCD", "Transient Initial Conditions", "34304", 0, InitialConditions},
+    {"ANLSIS", "Analysis", "174", 0, Overview},
+    {"TRANAN", "Transient Analysis", "3420", 9, Parameters},
+    {"TRWFVW", "Waveform Viewer", "18278", 9, Waveform},
+    {"TRPRNT", "Print(Standard Output)", "34272", 9, Print},
+    {"TRPLOT", "Plot(Standard Output)", "34271", 9, Plot},
+    {"FOURAN", "Fourier(Setup)", "34378", 9, Fourier},
+    {"SMACAN", "Small-Signal AC Analysis", "34262", 1, Parameters},
+    {"SMWFVW", "Waveform Viewer", "18278", 1, Waveform},
+    {"SMPRNT", "Print(Standard Output)", "34272", 1, Print},
+    {"SMPLOT", "Plot(Standard Output)", "34271", 1, Plot},
+    {"DCTRFN", "DC Transfer Function Analysis", "34377", 2, Parameters},
+    {"DCWFVW", "Waveform Viewer", "18278", 2, Waveform},
+    {"DCPRNT", "Print(Standard Output)", "34272", 2, Print},
+    {"DCPLOT", "Plot(Standard Output)", "34271", 2, Plot},
+    {"DISTAN", "Distortion Analysis", "3497", 3, Parameters},
+    {"DIWFVW", "Waveform Viewer", "18278", 3, Waveform},
+    {"DIPRNT", "Print(Standard Output)", "34272", 3, Print},
+    {"DIPLOT", "Plot(Standard Output)", "34271", 3, Plot},
+    {"OPERAN", "Operating Point Analysis", "3410", 5, Parameters},
+    {"NOISAN", "Noise Analysis", "34192", 4, Parameters},
+    {"DCACSE", "DC/AC Sensitivity Analysis", "3486", 7, Parameters},
+    {"TRFNAN", "Transfer Function Analysis", "34302", 8, Parameters},
+    {"PLZRAN", "Pole-Zero Analysis", "3411", 6, Parameters},
 };
 // The overview's boxes, in tree order.
 constexpr int32_t kBoxAnalysis[9] = {9, 1, 2, 3, 5, 4, 7, 8, 6};
@@ -120,13 +134,51 @@ void SPICANAL::createControls() {
     F_WVNodeFrame = makeControl<QGroupBox>(*this, nullptr, "F_WVNodeFrame", {3880, 60, 4965, 4300});
     F_All = makeControl<QCheckBox>(*this, F_WVNodeFrame, "F_All", {120, 240, 2400, 300},
                                    QStringLiteral("SPICE Naming Convs."), "34270");
+    chkWave = makeControl<QCheckBox>(*this, F_WVNodeFrame, "chkWave", {2520, 240, 2400, 300},
+                                     QStringLiteral("Event Data as Logic Waveform"), "34118");
+    F_Complex = makeControl<QGroupBox>(*this, F_WVNodeFrame, "F_Complex", {60, 540, 4845, 900},
+                                       QStringLiteral("Complex values: "), "34367");
     static const char* const parts[5] = {"real part", "imaginary part", "magnitude", "phase", "20log10(mag)"};
     static const char* const partMessages[5] = {"34368", "34369", "34370", "34371", nullptr};
     for (int i = 0; i < 5; ++i)
         F_ValueTypes[i] =
-            makeControl<QCheckBox>(*this, F_WVNodeFrame, "F_ValueTypes", {120.0 + 960 * i, 600, 950, 300},
+            makeControl<QCheckBox>(*this, F_Complex, "F_ValueTypes", {60.0 + 960 * i, 220, 950, 300},
                                    QString::fromLatin1(parts[i]), partMessages[i]);
-    F_WVNode = makeControl<forms::O2kGrid>(*this, F_WVNodeFrame, "F_WVNode", {30, 1000, 4905, 3200});
+    F_RangeFrm = makeControl<QGroupBox>(*this, F_Complex, "F_RangeFrm", {60, 520, 3000, 360},
+                                        QStringLiteral("phase range: "), "17164");
+    F_Range[0] = makeControl<QRadioButton>(*this, F_RangeFrm, "F_Range", {1000, 60, 1000, 280},
+                                           QStringLiteral("-180\u00B0,+180\u00B0"));
+    F_Range[1] = makeControl<QRadioButton>(*this, F_RangeFrm, "F_Range", {2000, 60, 1000, 280},
+                                           QStringLiteral("0\u00B0,+360\u00B0"));
+    txtSavecommand = makeControl<QLineEdit>(*this, F_WVNodeFrame, "txtSavecommand", {60, 1480, 3600, 300});
+    txtSavecommand->setReadOnly(true);
+    F_WVMarked = makeControl<QPushButton>(*this, F_WVNodeFrame, "F_WVMarked", {3720, 1460, 1185, 340},
+                                          QStringLiteral("As Marked"), "3456");
+    F_WVNode = makeControl<forms::O2kGrid>(*this, F_WVNodeFrame, "F_WVNode", {30, 1860, 4905, 2380});
+    // Print, plot and Fourier pages.
+    F_PPNodeFrame = makeControl<QGroupBox>(*this, nullptr, "F_PPNodeFrame", {3880, 60, 4965, 4300});
+    lbFrequency = makeControl<QLabel>(*this, F_PPNodeFrame, "lbFrequency", {120, 260, 1100, 300},
+                                      QStringLiteral("Frequency  :"), "34127");
+    txtFrequency = makeControl<QLineEdit>(*this, F_PPNodeFrame, "txtFrequency", {1240, 230, 1500, 330});
+    F_PPMarked = makeControl<QPushButton>(*this, F_PPNodeFrame, "F_PPMarked", {3720, 220, 1185, 340},
+                                          QStringLiteral("As Marked"), "3456");
+    txtPrnpltCommand = makeControl<QLineEdit>(*this, F_PPNodeFrame, "txtPrnpltCommand", {60, 620, 4845, 300});
+    txtPrnpltCommand->setReadOnly(true);
+    frmSetnets = makeControl<QGroupBox>(*this, F_PPNodeFrame, "frmSetnets", {30, 960, 4905, 1900},
+                                        QStringLiteral("Select Nets  :"), "34239");
+    F_PPNode = makeControl<forms::O2kGrid>(*this, frmSetnets, "F_PPNode", {30, 240, 4845, 1620});
+    frmSetsources = makeControl<QGroupBox>(*this, F_PPNodeFrame, "frmSetsources", {30, 2900, 4905, 1360},
+                                           QStringLiteral("Select Sources  :"), "34242");
+    F_PPSourcenode =
+        makeControl<forms::O2kGrid>(*this, frmSetsources, "F_PPSourcenode", {30, 240, 4845, 1080});
+    // Options and node voltage pages.
+    frameIniconsetup = makeControl<QGroupBox>(*this, nullptr, "frameIniconsetup", {3880, 60, 4965, 4300});
+    grdIniconditions =
+        makeControl<forms::O2kGrid>(*this, frameIniconsetup, "grdIniconditions", {30, 260, 4905, 3500});
+    cmdAccept = makeControl<QPushButton>(*this, frameIniconsetup, "cmdAccept", {1800, 3840, 1400, 375},
+                                         QStringLiteral("Accept"), "99177");
+    cmdRestore = makeControl<QPushButton>(*this, frameIniconsetup, "cmdRestore", {3300, 3840, 1400, 375},
+                                          QStringLiteral("Restore"), "11108");
     cmdAnaccept = makeControl<QPushButton>(*this, nullptr, "cmdAnaccept", {3880, 4480, 1500, 375},
                                            QStringLiteral("Accept"), "99177");
     cmdRunanalysis = makeControl<QPushButton>(*this, nullptr, "cmdRunanalysis", {5560, 4480, 1500, 375},
@@ -154,11 +206,40 @@ void SPICANAL::connectHandlers() {
     });
     connect(F_All, &QCheckBox::toggled, this,
             [this](bool on) { CurrentListOptions = on ? CurrentListOptions | 2 : CurrentListOptions & ~2; });
+    connect(chkWave, &QCheckBox::toggled, this, [this](bool on) {
+        EventDataAsLogic = on ? 1 : 0;
+        RunState(m_).EventDataAsLogic = EventDataAsLogic;
+    });
     for (int i = 0; i < 5; ++i)
-        connect(F_ValueTypes[i], &QCheckBox::toggled, this, [this, i](bool on) {
-            const int bit = 4 << i;
-            CurrentListOptions = on ? CurrentListOptions | bit : CurrentListOptions & ~bit;
+        connect(F_ValueTypes[i], &QCheckBox::toggled, this, [this, i](bool on) { setValueTypeBit(i, on); });
+    for (int i = 0; i < 2; ++i)
+        connect(F_Range[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) CurrentListOptions = i == 1 ? CurrentListOptions | 128 : CurrentListOptions & ~128;
         });
+    connect(F_WVNode, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool ticked) {
+        if (col == 0) F_WVNode_CheckToggled(row, ticked);
+    });
+    connect(F_WVMarked, &QPushButton::clicked, this, [this] { F_WVMarked_Click(); });
+    connect(F_PPMarked, &QPushButton::clicked, this, [this] { F_PPMarked_Click(); });
+    connect(F_PPNode, &forms::O2kGrid::CheckToggled, this,
+            [this](int col, int row, bool ticked) { F_PPNode_CheckToggled(col, row, ticked); });
+    connect(F_PPNode, &forms::O2kGrid::ListItemPick, this,
+            [this](int, int col, int row) { F_PPNode_ListItemPick(col, row); });
+    connect(F_PPSourcenode, &forms::O2kGrid::CheckToggled, this,
+            [this](int, int row, bool ticked) { F_PPSourcenode_CheckToggled(row, ticked); });
+    connect(txtFrequency, &QLineEdit::textEdited, this, [this] { fourierTyped_ = true; });
+    connect(txtFrequency, &QLineEdit::editingFinished, this, [this] {
+        if (fourierTyped_) typeFourierFrequency(txtFrequency->text());
+    });
+    connect(grdIniconditions, &forms::O2kGrid::CellClick, this, [this] {
+        if (ShowingOptions && grdIniconditions->Col() == 2) clickOptionValue(grdIniconditions->Row());
+    });
+    connect(grdIniconditions, &forms::O2kGrid::EditEnd, this, [this](int col, int row) {
+        if (ShowingOptions && col == 2) commitOption(row);
+        if (!ShowingOptions && col == 3) commitNodeVoltage(row);
+    });
+    connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
+    connect(cmdRestore, &QPushButton::clicked, this, [this] { cmdRestore_Click(); });
 }
 
 void SPICANAL::Form_Load() {
@@ -166,19 +247,22 @@ void SPICANAL::Form_Load() {
     QTreeWidgetItem* overview = nullptr;
     QTreeWidgetItem* analysis = nullptr;
     for (const NodeInfo& n : kNodes) {
-        QTreeWidgetItem* parent = n.analysis == 0 ? nullptr : n.waveform ? analysis : overview;
+        QTreeWidgetItem* parent = n.page == Parameters ? overview : n.analysis != 0 ? analysis : nullptr;
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvAnalysis);
         item->setText(0, msg(n.caption, n.message));
         item->setData(0, Qt::UserRole, QString::fromLatin1(n.key));
-        if (n.analysis == 0) overview = item;
-        if (n.analysis != 0 && !n.waveform) analysis = item;
+        if (n.page == Overview) overview = item;
+        if (n.page == Parameters) analysis = item;
     }
     tvAnalysis->expandAll();
+    EventDataAsLogic = RunState(m_).EventDataAsLogic;
     ReadAnalysisSetup(setup);
     tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
 }
 
 void SPICANAL::Form_Unload(int&) {
+    CurrentNodeKey.clear();
+    ShowingOptions = false;
     if (closed) closed();
 }
 
@@ -186,7 +270,11 @@ void SPICANAL::showPage(int page) {
     F_AllAnalFrame->setVisible(page == 0);
     F_ANParamFrame->setVisible(page == 1);
     F_WVNodeFrame->setVisible(page == 2);
-    cmdAnaccept->setEnabled(page != 0);
+    F_PPNodeFrame->setVisible(page == 3);
+    frameIniconsetup->setVisible(page == 4);
+    cmdAnaccept->setVisible(page >= 1 && page <= 3);
+    cmdRunanalysis->setVisible(page != 4);
+    cmdRunanalysis->setEnabled(page <= 1);  // an output page runs nothing
 }
 
 QString SPICANAL::statementOf(int32_t a) const {
@@ -229,22 +317,61 @@ void SPICANAL::RefreshAnalysisChecks() {
 
 void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
     const NodeInfo* n = nodeOf(key);
-    if (!n) return;
+    // The page shown is not read again: its edits stay.
+    if (!n || key == CurrentNodeKey) return;
     CurrentNodeKey = key;
     for (QTreeWidgetItemIterator it(tvAnalysis); *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toString() == key) tvAnalysis->setCurrentItem(*it);
-    setup.AllAnalysesPage = n->analysis == 0;
-    if (n->analysis == 0) {
-        RefreshAnalysisChecks();
-        showPage(0);
-        return;
+    setup.AllAnalysesPage = n->page == Overview;
+    switch (n->page) {
+        case Overview:
+            RefreshAnalysisChecks();
+            showPage(0);
+            return;
+        case Options:
+        case Guesses:
+        case InitialConditions:
+            ShowingOptions = n->page == Options;
+            frameIniconsetup->setTitle(msg(n->caption, n->message));
+            grdIniconditions->setVisible(false);
+            grdIniconditions->ClearCells();
+            grdIniconditions->setRows(1);
+            if (ShowingOptions) {
+                showOptionsPage();
+            } else {
+                NodeVoltageKind = n->page == Guesses ? 1 : 0;
+                NodeVoltageList.clear();
+                showNodeVoltagePage();
+            }
+            grdIniconditions->setVisible(true);
+            showPage(4);
+            return;
+        case Waveform:
+            setup.CurrentAnalysis = n->analysis;
+            showPage(2);
+            fillWaveformPage(n->analysis);
+            return;
+        case Print:
+        case Plot:
+        case Fourier:
+            showPage(3);
+            lbFrequency->setVisible(n->page == Fourier);
+            txtFrequency->setVisible(n->page == Fourier);
+            F_PPMarked->setVisible(n->page != Fourier);
+            F_PPMarked->setEnabled(true);
+            if (n->page == Fourier) {
+                setup.CurrentAnalysis = 10;
+                showFourierPage();
+            } else {
+                setup.CurrentAnalysis = n->analysis;
+                CurrentOutputKind = n->page == Print ? 1 : 2;
+                fillPrintPlotPage();
+            }
+            return;
+        case Parameters:
+            break;
     }
     setup.CurrentAnalysis = n->analysis;
-    if (n->waveform) {
-        fillWaveformPage(n->analysis);
-        showPage(2);
-        return;
-    }
     // A page shows the stored record.
     const int32_t op = setup.OpPointsChoice;
     AnalysisSetup stored;
@@ -554,18 +681,41 @@ bool SPICANAL::setParam(const QString& caption, const QString& text) {
 int32_t SPICANAL::SchematicPickMode() const {
     if (!isVisible()) return 0;
     if (F_ANParamFrame->isVisibleTo(this)) return 2;
-    if (F_WVNodeFrame->isVisibleTo(this)) return 3;
+    if (F_WVNodeFrame->isVisibleTo(this) || F_PPNodeFrame->isVisibleTo(this)) return 3;
     return 10;
 }
 
 void SPICANAL::setSelNet(const QString& text) {
     if (text.isEmpty()) return;
-    if (F_WVNodeFrame->isVisibleTo(this)) {
-        for (int row = 1; row < F_WVNode->Rows(); ++row)
-            if (F_WVNode->TextMatrix(row, 1) == text) {
-                F_WVNode->setCellChecked(0, row, true);
-                F_WVNode->setRow(row);
+    const bool source = text.contains(u'[');
+    // An output page selects the picked row (the user ticks it); an armed reference list takes a net.
+    auto select = [](forms::O2kGrid& g, int col, const QString& wanted) {
+        for (int row = 1; row < g.Rows(); ++row)
+            if (g.TextMatrix(row, col) == wanted) {
+                g.setTopRow(row);
+                g.setCurrentCell(row, col);
+                return;
             }
+    };
+    if (F_WVNodeFrame->isVisibleTo(this)) {
+        if (source)
+            select(*F_WVNode, 3, text.left(text.indexOf(QStringLiteral(" ["))).trimmed());
+        else
+            select(*F_WVNode, 2, text);
+        return;
+    }
+    if (F_PPNodeFrame->isVisibleTo(this)) {
+        if (source) {
+            select(*F_PPSourcenode, 1, text);
+        } else if (F_PPNode->ListArmed(1)) {
+            for (int k = 0; k < F_PPNode->ListItemCount(1); ++k)
+                if (F_PPNode->ListItemText(1, k) == text) {
+                    F_PPNode->setListIndex(1, k);
+                    break;
+                }
+        } else {
+            select(*F_PPNode, 1, text);
+        }
         return;
     }
     if (!F_ANParamFrame->isVisibleTo(this)) return;
@@ -583,69 +733,19 @@ void SPICANAL::setSelNet(const QString& text) {
         if (rows_[size_t(row)].kind == 4 && rows_[size_t(row)].get() == 0 && take(row)) return;
 }
 
-void SPICANAL::fillWaveformPage(int32_t a) {
-    waveformAnalysis_ = a;
-    int32_t status = 1, options = 0;
-    std::vector<sd::OutputRequest> list;
-    sd::ReadOutputRequests(status, 0, a, options, list);
-    CurrentListOptions = options;
-    F_All->setChecked((options & 2) != 0);
-    for (int i = 0; i < 5; ++i) {
-        F_ValueTypes[i]->setChecked((options & (4 << i)) != 0);
-        F_ValueTypes[i]->setVisible(a == 1 || a == 3);  // complex results only
-    }
-    forms::O2kGrid& g = *F_WVNode;
-    g.ClearCells();
-    g.setRows(1);
-    g.setCols(3);
-    g.setFixedRows(1);
-    g.setColWidth(0, 500);
-    g.setColWidth(1, 2800);
-    g.setColWidth(2, 1400);
-    g.setTextMatrix(0, 1, msg("Nets and Sources", "34239"));
-    auto add = [&](const QString& name, int32_t kind, int32_t id) {
-        const int row = g.Rows();
-        g.setRows(row + 1);
-        g.SetCheckCell(0, row, true);
-        g.setTextMatrix(row, 1, name);
-        g.setTextMatrix(row, 2, kind == 0 ? QStringLiteral("V(net)") : QStringLiteral("I(source)"));
-        bool on = false;
-        for (const sd::OutputRequest& r : list)
-            if (r.Vector.Kind == kind && r.Vector.Target == id) on = true;
-        g.setCellChecked(0, row, on);
-    };
-    for (const auto& [name, id] : circuitNets()) add(name, 0, id);
-    for (const auto& [name, id] : circuitSources(true)) add(name, 1, id);
-}
-
-bool SPICANAL::setWaveformVector(const QString& name, bool ticked) {
-    for (int row = 1; row < F_WVNode->Rows(); ++row)
-        if (F_WVNode->TextMatrix(row, 1) == name) {
-            F_WVNode->setCellChecked(0, row, ticked);
-            return true;
-        }
-    return false;
-}
-
 bool SPICANAL::saveCurrent() {
     const NodeInfo* n = nodeOf(CurrentNodeKey);
     if (!n || n->analysis == 0) return true;
     int32_t status = 0;
     QString record;
-    if (n->waveform) {
-        std::vector<sd::OutputRequest> list;
-        const auto nets = circuitNets();
-        const auto sources = circuitSources(true);
-        for (int row = 1; row < F_WVNode->Rows(); ++row) {
-            if (!F_WVNode->CellChecked(0, row)) continue;
-            const size_t k = size_t(row - 1);
-            if (k < nets.size())
-                list.push_back({{0, 0, nets[k].second, 0}, {}});
-            else if (k - nets.size() < sources.size())
-                list.push_back({{1, 0, sources[k - nets.size()].second, 0}, {}});
-        }
-        sd::SaveOutputRequests(status, 0, n->analysis, CurrentListOptions, list);
-        record = sd::AnalysisCode(n->analysis) + QStringLiteral("!SRSVE");
+    if (n->page == Waveform || n->page == Print || n->page == Plot) {
+        OutputRequestList = PageOutputRequests;
+        sd::SaveOutputRequests(status, CurrentOutputKind, n->analysis, CurrentListOptions, OutputRequestList);
+        static const char* const lists[3] = {"!SRSVE", "!SRPRN", "!SRPLT"};
+        record = sd::AnalysisCode(n->analysis) + QString::fromLatin1(lists[CurrentOutputKind]);
+    } else if (n->page == Fourier) {
+        sd::SaveAnalysisFourier(status, PageFourierFrequency, PageFourierVectors);
+        record = QStringLiteral("!SANFR");
     } else {
         switch (n->analysis) {
             case 1:

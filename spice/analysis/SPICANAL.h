@@ -1,12 +1,15 @@
 #pragma once
 // SPICANAL: the analysis set-up of the current circuit, modeless and on top of the editor. A tree lists the
-// "Analysis" overview (the analyses to run in series), the nine analyses and the waveform pages of TRAN, AC,
-// DC and DISTO; each page edits one record in memory, its Accept stores it, showing a page again reads the
-// stored record. Run starts the analysis of the page, or every ticked one of the overview.
+// simulator options, the two node voltage lists (.NODESET, .IC), the "Analysis" overview (the analyses to
+// run in series), the nine analyses and the waveform, print and plot pages of TRAN, AC, DC and DISTO with
+// the Fourier page of TRAN; each page edits one record in memory, its Accept stores it, showing a page again
+// reads the stored record. Run starts the analysis of the page, or every ticked one of the overview.
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <functional>
 #include <vector>
@@ -27,18 +30,34 @@ public:
     SPICANAL(shared::ModuleContext& ctx, SpiceModule& m);
 
     forms::Ctl<QTreeWidget> tvAnalysis;
-    forms::Ctl<QGroupBox> F_AllAnalFrame, F_ANParamFrame, F_WVNodeFrame;
+    forms::Ctl<QGroupBox> F_AllAnalFrame, F_ANParamFrame, F_WVNodeFrame, F_PPNodeFrame, frameIniconsetup;
     QCheckBox* chkAnalyses[9] = {};
     QPushButton* cmdAnalSetup[9] = {};
     forms::Ctl<QLabel> F_Command;
-    forms::Ctl<forms::O2kGrid> F_ANParams, F_WVNode;
-    forms::Ctl<QCheckBox> F_All;
+    forms::Ctl<forms::O2kGrid> F_ANParams, F_WVNode, F_PPNode, F_PPSourcenode, grdIniconditions;
+    forms::Ctl<QCheckBox> F_All, chkWave;
     QCheckBox* F_ValueTypes[5] = {};
+    forms::Ctl<QGroupBox> F_Complex, F_RangeFrm, frmSetnets, frmSetsources;
+    QRadioButton* F_Range[2] = {};
+    forms::Ctl<QLineEdit> txtSavecommand, txtPrnpltCommand, txtFrequency;
+    forms::Ctl<QLabel> lbFrequency;
+    forms::Ctl<QPushButton> F_WVMarked, F_PPMarked, cmdAccept, cmdRestore;
     forms::Ctl<QPushButton> cmdAnaccept, cmdAncancel, cmdRunanalysis;
 
     AnalysisSetup setup;  // the records being edited
     QString CurrentNodeKey;
     int32_t CurrentListOptions = 0;
+    int32_t CurrentOutputKind = 0;  // 0 waveform (save), 1 print, 2 plot
+    int32_t EventDataAsLogic = 0;
+    // The options and node voltage pages.
+    bool ShowingOptions = true;
+    int32_t NodeVoltageKind = 1;                          // 1 guesses (!SVG), 0 initial conditions (!SIC)
+    std::vector<spicedata::OptionValue> OptionValueList;  // one per row of the option profile
+    std::vector<spicedata::NodeVoltage> NodeVoltageList;
+    // The working lists of the output pages: the ticks edit them, Accept stores them.
+    std::vector<spicedata::OutputRequest> OutputRequestList, PageOutputRequests;
+    double PageFourierFrequency = 0;
+    std::vector<spicedata::OutputVector> PageFourierVectors;
     // The services of a run (the editor fills them; tests give their own).
     std::function<AnalysisRunServices()> runServices;
     // Called when the dialog unloads (the editor's menus come back).
@@ -50,12 +69,37 @@ public:
     void cmdAncancel_Click();
     void cmdRunanalysis_Click();
     void RefreshAnalysisChecks();
+    void cmdAccept_Click();
+    void cmdRestore_Click();
+    void F_PPMarked_Click();
+    void F_WVMarked_Click();
+
+    // The previews of the output pages: ".PRINT"/".PLOT" of the page's list, the engine's "save", and the
+    // Fourier statement (mode 0 the engine form, else the netlist form); "" when there is nothing to give.
+    QString GetCommandPRNPLT() const;
+    QString GetCommandSAVE() const;
+    QString GetESCommandFR(int32_t mode) const;
+
+    // Options page: the value cell of an option row as the user changes it (a click, or typed text).
+    int optionRow(const QString& keyword) const;
+    void clickOptionValue(int row);
+    void typeOptionValue(int row, const QString& text);
+    // Node voltage pages: the row of a net; tick it and type its voltage.
+    int nodeVoltageRow(const QString& netName) const;
+    void setNodeVoltage(const QString& netName, bool ticked, const QString& voltage = QString());
+    // Print, plot and Fourier pages: tick a net's box (column 2, or the value type's column on AC), a
+    // source's box, or pick a reference net; the Fourier frequency as typed.
+    bool setPrintNet(const QString& netName, bool ticked, int valueType = 0);
+    bool setPrintSource(const QString& label, bool ticked);
+    bool setPrintReference(const QString& netName, const QString& refName, int valueType = 0);
+    void typeFourierFrequency(const QString& text);
 
     // The value cell of the parameter row with this caption: a number's text, a list item's text, "1"/"0"
     // for a check; setting it edits as the user does (refused values leave the cell as it was).
     QString paramText(const QString& caption) const;
     bool setParam(const QString& caption, const QString& text);
-    // The waveform page's row of a net or source name: ticked or not.
+    // The waveform page's row of a net or source name (the net, or the source's component name): ticked or
+    // not, as a click in its box does.
     bool setWaveformVector(const QString& name, bool ticked);
 
     // What a click in the schematic picks for the page shown: 2 a net or an independent source (parameter
@@ -83,7 +127,7 @@ private:
     };
     void createControls() override;
     void connectHandlers() override;
-    void showPage(int page);  // 0 overview, 1 parameters, 2 waveform
+    void showPage(int page);  // 0 overview, 1 parameters, 2 waveform, 3 print/plot/Fourier, 4 options/nodes
     void buildRows(int32_t analysis);
     void fillGrid();
     void commitNumber(int row);
@@ -91,6 +135,24 @@ private:
     void commitCheck(int row, bool ticked);
     void showPreview();
     void fillWaveformPage(int32_t analysis);
+    void layoutWaveformGrid();
+    void layoutPrintPlotGrids();
+    void listPrintPlotRows();
+    void fillPrintPlotPage();
+    void showFourierPage();
+    void showOptionsPage();
+    void fillOptionGrid();
+    void showOptionValue(int row);
+    void commitOption(int row);
+    void showNodeVoltagePage();
+    void fillNodeVoltageGrid();
+    void commitNodeVoltage(int row);
+    void refreshOutputPreview();
+    void F_PPNode_CheckToggled(int col, int row, bool ticked);
+    void F_PPNode_ListItemPick(int col, int row);
+    void F_PPSourcenode_CheckToggled(int row, bool ticked);
+    void F_WVNode_CheckToggled(int row, bool ticked);
+    void setValueTypeBit(int index, bool on);
     bool saveCurrent();
     int rowOf(const QString& caption) const;
     QString statementOf(int32_t analysis) const;
@@ -100,6 +162,7 @@ private:
     SpiceModule& m_;
     std::vector<Row> rows_;
     int32_t waveformAnalysis_ = 0;
+    bool fourierTyped_ = false;
 };
 
 // The Analysis menu entry: the dialog modeless and on top, the editing menus off while it is open.

@@ -126,6 +126,7 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     s.signalOptions.netName = [name](int32_t net) { return name(N_Net(net)); };
     s.signalOptions.componentName = [name](int32_t comp) { return name(C_Component(comp)); };
     s.redrawMarks = [e] { e->RequestRedraw(); };
+    s.LogicWaveform = RunState(m).EventDataAsLogic != 0;
     return s;
 }
 

@@ -329,6 +329,78 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
     return engineFailed || status != 0 ? RunOutcome::Failed : RunOutcome::Done;
 }
 
+RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServices& sv,
+                                     const QString& saveCommand, std::vector<sd::ResultEntry>& values) {
+    values.clear();
+    auto say = [&](const QString& t) {
+        if (sv.statusText) sv.statusText(t);
+    };
+    st.RunTitle = sv.DesignName + QStringLiteral(": Operating Point Analysis");
+    st.ImportKind = 2;
+    st.WantPrintLines = st.WantPlotLines = 0;
+    const sd::SpiceFolders& folders = sd::Folders();
+    const QString netlistPath = compat::paths::join(folders.Work, QStringLiteral("OXSPICE.CIR"));
+    st.EngineCommands = {QStringLiteral("path=") + folders.Work,
+                         QStringLiteral("cmdllp=") + folders.CodeModels,
+                         QStringLiteral("udndllp=") + folders.UserNodes};
+    if (!st.CircuitSourced) st.EngineCommands << QStringLiteral("source ") + netlistPath;
+    st.EngineCommands << saveCommand << QStringLiteral("op");
+    if (!st.CircuitSourced) {
+        say(QStringLiteral("Saving Circuit ... "));
+        sd::NetlistRequest req;
+        req.Title = st.RunTitle;
+        int32_t status = 1;
+        sd::NetlistError error;
+        sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
+        if (status != 0) {
+            say(QStringLiteral("Circuit Save failed"));
+            if (sv.beep) sv.beep();
+            if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
+            st.LastTempCommand.clear();
+            return RunOutcome::Failed;
+        }
+        say(QStringLiteral("Circuit Saved O.K. "));
+    }
+    if (sv.setEditorEnabled) sv.setEditorEnabled(false);
+    // A value shown after this run comes from this run.
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+    sd::RunVariables run;
+    run.ResultsKind = 2;
+    run.CurrentAnalysis = 5;
+    run.WorkFolder = folders.Work;
+    run.EngineCommands = st.EngineCommands;
+    run.DataSetName = sd::AnalysisDataSetName(5, false);
+    sd::RunServices rs;
+    rs.statusText = sv.statusText;
+    rs.showMessage = sv.messageBox;
+    rs.results = &values;
+    struct Discard : sd::RunLineSink {
+        void appendLine(const QString&) override {}
+    } discard;
+    int32_t status = 1;
+    if (sv.console)
+        sd::RunSimulationAndImport(status, run, *sv.console, sv.statusList ? *sv.statusList : discard,
+                                   sv.messageList ? *sv.messageList : discard, rs);
+    const bool failed = !sv.console || sv.console->lastRunFailed() || status != 0;
+    if (failed) values.clear();
+    st.ImportKind = 0;
+    if (sv.setEditorEnabled) sv.setEditorEnabled(true);
+    return failed ? RunOutcome::Failed : RunOutcome::Done;
+}
+
+RunOutcome RunMeasuredTransient(AnalysisRunState& st, const AnalysisRunServices& sv) {
+    if (!st.RunRequested || st.MeasureSaveCommand.isEmpty()) return RunOutcome::NotRun;
+    AnalysisSetup setup;
+    ReadAnalysisSetup(setup);
+    setup.Tran = st.MeasureTran;
+    setup.CurrentAnalysis = 9;
+    st.MeasuredTranRun = true;
+    const RunOutcome outcome = RunAnalysis(setup, st, sv);
+    st.RunRequested = false;
+    return outcome;
+}
+
 void RunAnalysesOfDialog(AnalysisSetup& setup, AnalysisRunState& st, const AnalysisRunServices& sv,
                          const bool (&ticks)[9]) {
     st.RunRequested = true;

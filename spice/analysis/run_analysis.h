@@ -12,6 +12,7 @@
 #include "spice/data/handoff.h"
 #include "spice/data/module.h"
 #include "spice/data/records.h"
+#include "spice/data/results.h"
 #include "spice/data/run.h"
 
 namespace oxl::spice {
@@ -39,7 +40,9 @@ struct AnalysisRunState {
     bool RunRequested = false;
     bool MeasuredTranRun = false;
     QString MeasureSaveCommand;
-    QString LastTempCommand;  // the temperature line last sent while the dialog lives
+    QString LastTempCommand;              // the temperature line last sent while the dialog lives
+    int32_t EventDataAsLogic = 0;         // event data to the viewer as logic waveforms
+    spicedata::TranAnalysis MeasureTran;  // the measure dialog's transient settings
     QStringList EngineCommands;
     QString RunTitle;
     int32_t ImportKind = 0, ShowStandardOutput = 0, ResultsAnalysis = 0, WantPrintLines = 0,
@@ -81,6 +84,18 @@ enum class RunOutcome { NotRun, Done, Failed };
 // Runs setup.CurrentAnalysis.
 O2KSPCED_EXPORT RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& state,
                                        const AnalysisRunServices& services);
+// The measure dialog's operating point: the netlist (unless sourced), the ticked device quantities of
+// `saveCommand` and "op". The values of this run only go into `values` (the results table of the user's
+// own last run, which the marks show, stays as it was); the old result files are deleted first, so a run
+// that failed leaves `values` empty.
+O2KSPCED_EXPORT RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& state,
+                                                     const AnalysisRunServices& services,
+                                                     const QString& saveCommand,
+                                                     std::vector<spicedata::ResultEntry>& values);
+// The transient run the measure dialog asked for: `state.MeasureTran` saving `state.MeasureSaveCommand`,
+// to the waveform viewer under the engine's names. Runs only when `state.RunRequested` is set.
+O2KSPCED_EXPORT RunOutcome RunMeasuredTransient(AnalysisRunState& state, const AnalysisRunServices& services);
+
 // The Run button: every ticked analysis of the all-analyses page in tree order (ticked: TRAN, AC, DC,
 // DISTO, OP, NOISE, SENS, TF, PZ as in `ticks`), or the current one. A stopped run ends the series.
 O2KSPCED_EXPORT void RunAnalysesOfDialog(AnalysisSetup& setup, AnalysisRunState& state,

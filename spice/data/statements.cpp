@@ -234,8 +234,11 @@ QString BuildSaveCommandOfAnalysis(int32_t analysis, SaveListChoices& choices) {
     if (status != 0 && list.empty()) options = 0;
     choices.UseDesignNames = (options & 2) == 0 ? 1 : 0;
     choices.ComplexValueKinds = options & 60;
-    if (list.empty()) return QString();
-    QString s = QStringLiteral("save");
+    return BuildSaveStatement(list);
+}
+
+QString BuildSaveStatement(const std::vector<OutputRequest>& list) {
+    QString s;
     for (const OutputRequest& r : list) {
         if (r.Vector.Kind == 0)
             s += QStringLiteral(" V(") + NetText(r.Vector.Target) + u')';
@@ -243,7 +246,7 @@ QString BuildSaveCommandOfAnalysis(int32_t analysis, SaveListChoices& choices) {
             s += QStringLiteral(" V") + HierarchyPathPrefix(true) + idText(r.Vector.Target) +
                  QStringLiteral("#branch");
     }
-    return s;
+    return list.empty() ? QString() : QStringLiteral("save") + s;
 }
 
 QString BuildSaveCommand(int32_t opPointsChoice, const std::vector<ResultMark>& marks) {
@@ -259,11 +262,10 @@ QString BuildSaveCommand(int32_t opPointsChoice, const std::vector<ResultMark>& 
     return s;
 }
 
-QString WritePrintPlotStatements(int32_t listKind, int32_t analysis) {
-    int32_t status = 1, options = 0;
-    std::vector<OutputRequest> list;
-    ReadOutputRequests(status, listKind, analysis, options, list);
-    if (status != 0 && list.empty()) return QStringLiteral("\r\n");
+namespace {
+// The head and the items, continued on "+" lines before 78 characters (counted before blank runs are
+// collapsed), without the closing line end.
+QString printPlotLines(int32_t listKind, int32_t analysis, const std::vector<OutputRequest>& list) {
     static const char* const words[] = {"AC ", "DC ",   "DISTO ", "NOISE ", "OP ",
                                         "PZ ", "SENS ", "TF ",    "TRAN "};
     QString line = listKind == 1 ? QStringLiteral(".PRINT ") : QStringLiteral(".PLOT ");
@@ -281,8 +283,21 @@ QString WritePrintPlotStatements(int32_t listKind, int32_t analysis) {
         }
         line += item;
     }
-    line += QStringLiteral("\r\n");
-    return spice::NormalizeSpiceValue(line);
+    return line;
+}
+}  // namespace
+
+QString BuildPrintPlotStatement(int32_t listKind, int32_t analysis, const std::vector<OutputRequest>& list) {
+    if (list.empty()) return QString();
+    return spice::NormalizeSpiceValue(printPlotLines(listKind, analysis, list));
+}
+
+QString WritePrintPlotStatements(int32_t listKind, int32_t analysis) {
+    int32_t status = 1, options = 0;
+    std::vector<OutputRequest> list;
+    ReadOutputRequests(status, listKind, analysis, options, list);
+    if (status != 0 && list.empty()) return QStringLiteral("\r\n");
+    return spice::NormalizeSpiceValue(printPlotLines(listKind, analysis, list) + QStringLiteral("\r\n"));
 }
 
 }  // namespace oxl::spicedata

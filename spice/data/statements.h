@@ -46,10 +46,16 @@ struct SaveListChoices {
 // "save V(3) V7#branch" from the stored waveform list of analysis 1..9; "" when it cannot be read or is
 // empty. choices are set in every case.
 O2KSPCDATA_EXPORT QString BuildSaveCommandOfAnalysis(int32_t analysis, SaveListChoices& choices);
+// "save V(3) V7#branch" of a list in its order; "" for an empty list.
+O2KSPCDATA_EXPORT QString BuildSaveStatement(const std::vector<OutputRequest>& list);
 // The save statement of an operating point on the marks: "" for "All Points" (choice 1) or no marks.
 O2KSPCDATA_EXPORT QString BuildSaveCommand(int32_t opPointsChoice, const std::vector<ResultMark>& marks);
 // The ".PRINT" (kind 1) or ".PLOT" (kind 2) lines of analysis 1..9 from its stored list, with CR LF,
 // continued on "+" lines before 78 characters; a lone CR LF when the list cannot be read.
 O2KSPCDATA_EXPORT QString WritePrintPlotStatements(int32_t listKind, int32_t analysis);
+// The same statement of a list in memory (the dialog's preview), without the closing CR LF; "" for an empty
+// list.
+O2KSPCDATA_EXPORT QString BuildPrintPlotStatement(int32_t listKind, int32_t analysis,
+                                                  const std::vector<OutputRequest>& list);
 
 }  // namespace oxl::spicedata

@@ -1,118 +1,8 @@
 // RunAnalysis and the console on SPICEDEMO's circuits with the real engine; the viewers are stand-ins that
 // record what reaches them.
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <cmath>
-
-#include "oxlkrn/kernel.h"
-#include "platform/engines/spice/spcomm.h"
-#include "platform/forms/registry.h"
-#include "platform/testkit/testkit.h"
-#include "shared/module_context.h"
-#include "spice/analysis/SPICANAL.h"
-#include "spice/analysis/SPICEXES.h"
-#include "spice/analysis/SPICTEMP.h"
-#include "spice/analysis/editor_run.h"
-#include "spice/analysis/run_analysis.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/netlist.h"
-#include "spice/data/result_marks.h"
-#include "spice/data/statements.h"
-#include "spice/tests/fixtures/spice_demo.h"
-
-using namespace oxl;
-using namespace oxl::spice;
-namespace sd = oxl::spicedata;
+#include "spice/tests/analysis_fixture.h"
 
 namespace {
-
-class RunAnalysisTest : public testkit::PlatformTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(sd::BuildSpiceDemoForTest());
-        sd::Folders().Work = sd::Folders().CodeModels = sd::Folders().UserNodes = tmp.path();
-        InstallAnalysisLookups(m);
-        circuit("MAINHIER");
-        console = &ctx.forms().load<SPICEXES>(ctx);
-        services.DesignName = QStringLiteral("SPICEDEMO");
-        services.console = console;
-        services.kernelError = [this](int32_t code, const QString&) { errors.push_back(code); };
-        services.messageBox = [this](const QString& t) { messages << t; };
-        services.setDiagramBusy = [this](bool claim) { return !(claim && viewerBusy); };
-        services.viewer.publishResults = [this](const shr::WaveformResult& r) { published.push_back(r); };
-        services.viewer.sendCommand = [this](const QString& t, const QString& c) {
-            commands << t + u'|' + c;
-        };
-        services.viewer.showTextFile = [this](const QString& p) {
-            QFile f(p);
-            f.open(QIODevice::ReadOnly);
-            texts << QFileInfo(p).fileName() + u'|' + QString::fromLatin1(f.readAll());
-            return true;
-        };
-        services.signalOptions.netName = [](int32_t n) { return QString::fromLatin1(O_GetName(N_Net(n))); };
-        services.signalOptions.componentName = [](int32_t c) {
-            return QString::fromLatin1(O_GetName(C_Component(c)));
-        };
-        RunState(m) = AnalysisRunState{};
-    }
-    void TearDown() override {
-        ctx.forms().unloadAll();
-        sd::ForgetResultMarks();
-        sd::ImportedResultsTable().clear();
-        sd::HierarchyPrefixProvider() = nullptr;
-        sd::SetDesignLookups({});
-        oxspice::ShutdownEngine();
-        DB_DiscardDataBase();
-        PlatformTest::TearDown();
-    }
-    void circuit(const char* name) {
-        ASSERT_NE(DB_SetCurHier(OM_FindName(DB_HierarchyMap(), name)), 0);
-        sd::GroundNet() = sd::FindGroundNet();
-        ReadAnalysisSetup(setup);
-        sd::ForgetResultMarks();
-    }
-    static int32_t net(const char* n) { return OM_FindName(DB_NetMap(), n); }
-    static int32_t comp(const char* n) { return OM_FindName(DB_SchCompMap(), n); }
-    RunOutcome run(int32_t analysis) {
-        setup.CurrentAnalysis = analysis;
-        RunState(m).RunRequested = true;
-        return RunAnalysis(setup, RunState(m), services);
-    }
-    const shr::WaveCurve* curve(size_t set, const std::string& name) {
-        if (set >= published.size()) return nullptr;
-        for (const auto& c : published[set].curves)
-            if (c.name == name) return &c;
-        return nullptr;
-    }
-    static double at(const shr::WaveCurve& x, const shr::WaveCurve& y, double where) {
-        size_t k = 1;
-        while (k < x.samples.size() && x.samples[k] < where) ++k;
-        if (k >= x.samples.size()) return NAN;
-        return y.samples[k - 1] + (y.samples[k] - y.samples[k - 1]) * (where - x.samples[k - 1]) /
-                                      (x.samples[k] - x.samples[k - 1]);
-    }
-    void saveList(int32_t analysis, std::vector<sd::OutputRequest> list, int32_t options = 0) {
-        int32_t status = 1;
-        sd::SaveOutputRequests(status, 0, analysis, options, list);
-        ASSERT_EQ(status, 0);
-    }
-
-    QTemporaryDir tmp;
-    shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
-    SpiceModule m;
-    SPICEXES* console = nullptr;
-    AnalysisSetup setup;
-    AnalysisRunServices services;
-    bool viewerBusy = false;
-    std::vector<int32_t> errors;
-    QStringList messages, commands, texts;
-    std::vector<shr::WaveformResult> published;
-};
 
 TEST_F(RunAnalysisTest, TransientOfTheRcLowPassReachesTheWaveformViewer) {
     saveList(9, {{{0, 0, net("IN"), 0}, {}}, {{0, 0, net("OUT"), 0}, {}}});
@@ -385,6 +275,9 @@ TEST_F(RunAnalysisTest, AnalysisDialogEditsAcceptsRestoresAndRuns) {
     EXPECT_EQ(e.paramText(QStringLiteral("Results")), QStringLiteral("Waveform"));
     // Restore: an edit not accepted is gone when the page is shown again.
     e.setParam(QStringLiteral("Final Time"), QStringLiteral("5m"));
+    e.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));  // the page shown: not read again
+    EXPECT_DOUBLE_EQ(e.setup.Tran.FinalTime, 5e-3);
+    e.tvAnalysis_NodeClick(QStringLiteral("TRWFVW"));
     e.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
     EXPECT_DOUBLE_EQ(e.setup.Tran.FinalTime, 2e-3);
     // The overview runs the ticked transient.
@@ -410,7 +303,12 @@ TEST_F(RunAnalysisTest, SchematicPicksFillTheNoiseCellsAndTickWaveformRows) {
     EXPECT_EQ(d.setup.Noise.RefNet, 0);
     d.tvAnalysis_NodeClick(QStringLiteral("SMWFVW"));
     EXPECT_EQ(d.SchematicPickMode(), 3);
-    d.setSelNet(QStringLiteral("IN"));
+    d.setSelNet(QStringLiteral("IN"));  // the pick selects the net's row; the user ticks it
+    ASSERT_GT(d.F_WVNode->Row(), 0);
+    EXPECT_EQ(d.F_WVNode->TextMatrix(d.F_WVNode->Row(), 2), QStringLiteral("IN"));
+    EXPECT_EQ(d.F_WVNode->Col(), 2);
+    d.F_WVNode->setCurrentCell(d.F_WVNode->Row(), 0);
+    QTest::keyClick(d.F_WVNode, Qt::Key_Space);
     d.cmdAnaccept_Click();
     int32_t status = 1, options = 0;
     std::vector<sd::OutputRequest> list;

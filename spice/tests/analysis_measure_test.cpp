@@ -1,0 +1,120 @@
+// The measure dialog on the amplifier's transistor: an operating point shows the collector current, the
+// transient saves exactly the ticked quantities.
+#include "shared/helpers/design_helpers.h"
+#include "spice/analysis/SPICIPRD.h"
+#include "spice/tests/analysis_fixture.h"
+
+namespace {
+
+class MeasureTest : public RunAnalysisTest {
+protected:
+    void SetUp() override {
+        RunAnalysisTest::SetUp();
+        circuit("AMPLIFIER");
+    }
+    SPICIPRD& dialog() {
+        SPICIPRD& d = ctx.forms().load<SPICIPRD>(ctx, m, comp("Q1"));
+        d.runServices = [this] { return services; };
+        return d;
+    }
+    // The collector current by hand: Thevenin divider, BF 100, IS 1e-14 at 27 C.
+    static double collectorCurrent() {
+        const double vth = 12 * 10.0 / 57, rth = 47e3 * 10e3 / 57e3,
+                     vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
+        double lo = 1e-12, hi = vth / rth, ib = 0;
+        for (int i = 0; i < 200; ++i) {
+            ib = (lo + hi) / 2;
+            const double f = vth - ib * rth - vt * std::log(100 * ib / 1e-14) - 101 * ib * 1e3;
+            (f > 0 ? lo : hi) = ib;
+        }
+        return 100 * ib;
+    }
+};
+
+TEST_F(MeasureTest, OperatingPointShowsTheCollectorCurrentOfThisRunOnly) {
+    SPICIPRD& d = dialog();
+    const int q = comp("Q1");
+    EXPECT_EQ(d.caption(), QStringLiteral("Measure Parameters - Q%1 [Q1]").arg(q));
+    const int ic = d.measureRow(QStringLiteral("ic")), gm = d.measureRow(QStringLiteral("gm"));
+    ASSERT_GT(ic, 0);
+    ASSERT_GT(gm, 0);
+    EXPECT_EQ(d.F_Params->TextMatrix(ic, 0), QStringLiteral("Collector current [ic]"));
+    EXPECT_EQ(d.F_Params->TextMatrix(ic, 2), QStringLiteral("A"));
+    EXPECT_EQ(d.F_Params->TextMatrix(ic, 3), QStringLiteral("No"));
+    // Nothing ticked: message 301, no run; the marks are stored all the same.
+    script.onMessageBox(ui::containing(QStringLiteral("No Output Parameter selected for measurement")))
+        .answer(ui::Answer::OK);
+    d.F_Accept_Click(1);
+    EXPECT_TRUE(RunState(m).EngineCommands.isEmpty());
+    // Ticked by a click, shown "Yes"; a second click takes it back.
+    d.F_Params_CellClick(gm);
+    d.F_Params_CellClick(gm);
+    EXPECT_EQ(d.F_Params->TextMatrix(gm, 3), QStringLiteral("No"));
+    d.F_Params_CellClick(ic);
+    EXPECT_EQ(d.F_Params->TextMatrix(ic, 3), QStringLiteral("Yes"));
+    EXPECT_EQ(d.BuildMeasureSaveCommand(), QStringLiteral("save @q%1[ic]").arg(q));
+
+    // The marks' table of the user's last run stays as it was.
+    sd::ImportedResultsTable() = {sd::ResultEntry{1, 3, -1, {}, {}, 1.5, 0, {}, {}}};
+    d.F_Accept_Click(1);
+    const QStringList& lines = RunState(m).EngineCommands;
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("save @q%1[ic]").arg(q));
+    EXPECT_EQ(lines.back(), QStringLiteral("op"));
+    EXPECT_FALSE(console->lastRunFailed());
+    const QString shown = d.F_Params->TextMatrix(ic, 1);
+    ASSERT_FALSE(shown.isEmpty());
+    const double value = shared::TextToFloat(shown);
+    EXPECT_NEAR(value, collectorCurrent(), 0.02 * collectorCurrent()) << shown.toStdString();
+    EXPECT_TRUE(d.F_Params->TextMatrix(gm, 1).isEmpty());  // not ticked: no value
+    ASSERT_EQ(sd::ImportedResultsTable().size(), 1u);
+    EXPECT_EQ(sd::ImportedResultsTable()[0].Value, 1.5);
+    // The tick is stored with the instance parameters.
+    std::vector<sd::ParamValueRow> rows;
+    int32_t status = 1;
+    sd::ReadElementParams(status, q, sd::ProfileTables(), d.CurrentSpiceDefinition.ParamCount,
+                          d.CurrentSpiceDefinition.FirstParam, rows);
+    ASSERT_EQ(status, 0);
+    int marked = 0;
+    for (const auto& r : rows) marked += r.Mark == 1 ? 1 : 0;
+    EXPECT_EQ(marked, 1);
+
+    // A run the engine cannot do: the old value is not shown again.
+    struct Failing : ConsoleRunner {
+        void runLines(const QStringList&, sd::RunLineSink&, sd::RunLineSink&) override {}
+        bool lastRunFailed() const override { return true; }
+        bool lastRunStopped() const override { return false; }
+    } failing;
+    services.console = &failing;
+    script.onMessageBox(ui::containing(QStringLiteral("no values were measured"))).answer(ui::Answer::OK);
+    d.F_Accept_Click(1);
+    EXPECT_TRUE(d.F_Params->TextMatrix(ic, 1).isEmpty());
+}
+
+TEST_F(MeasureTest, TransientSavesExactlyTheTickedQuantities) {
+    SPICIPRD& d = dialog();
+    const int q = comp("Q1");
+    d.F_Params_CellClick(d.measureRow(QStringLiteral("ic")));
+    d.F_Params_CellClick(d.measureRow(QStringLiteral("ib")));
+    d.typeTranValue(0, QStringLiteral("10u"));
+    d.typeTranValue(1, QStringLiteral("1m"));
+    d.typeTranValue(2, QStringLiteral("5m"));  // past the final time: start and max step become 0
+    EXPECT_EQ(d.TranRecord.StartTime, 0);
+    EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("tran ")));
+    d.F_Accept_Click(0);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(RunState(m).RunRequested);
+    ASSERT_EQ(RunMeasuredTransient(RunState(m), services), RunOutcome::Done);
+    EXPECT_TRUE(RunState(m).EngineCommands.contains(QStringLiteral("save @q%1[ic] @q%1[ib]").arg(q)));
+    ASSERT_EQ(published.size(), 1u);
+    QStringList names;
+    for (const auto& c : published[0].curves) names << QString::fromStdString(c.name);
+    EXPECT_EQ(names.size(), 3) << names.join(u',').toStdString();  // time and the two quantities
+    // The viewer gets the engine's names of the device quantities.
+    EXPECT_TRUE(names.contains(QStringLiteral("@q%1(ic)").arg(q))) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("@q%1(ib)").arg(q)));
+    // Without a request nothing runs.
+    EXPECT_EQ(RunMeasuredTransient(RunState(m), services), RunOutcome::NotRun);
+}
+
+}  // namespace

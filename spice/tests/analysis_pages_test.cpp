@@ -1,0 +1,371 @@
+// The analysis dialog's option, node voltage, print, plot and Fourier pages: what each stores, the netlist
+// lines the stored records give, and that the engine takes them.
+#include "spice/tests/analysis_fixture.h"
+
+namespace {
+
+class AnalysisPagesTest : public RunAnalysisTest {
+protected:
+    SPICANAL& dialog() {
+        SPICANAL& d = ctx.forms().load<SPICANAL>(ctx, m);
+        d.runServices = [this] { return services; };
+        d.show();
+        return d;
+    }
+    QByteArray netlist() const {
+        QFile cir(tmp.path() + QStringLiteral("/OXSPICE.CIR"));
+        return cir.open(QIODevice::ReadOnly) ? cir.readAll() : QByteArray();
+    }
+    QString consoleMessages() const {
+        QStringList m;
+        for (int i = 0; i < console->F_SimMessage->count(); ++i) m << console->F_SimMessage->item(i)->text();
+        return m.join(u'\n');
+    }
+    void reopen() {
+        const QString file = tmp.path() + QStringLiteral("/ROUND.OPB");
+        ctx.forms().unloadAll();
+        console = &ctx.forms().load<SPICEXES>(ctx);
+        services.console = console;
+        ASSERT_NE(DB_SaveDataBase(file.toLocal8Bit().constData()), 0);
+        DB_DiscardDataBase();
+        ASSERT_NE(DB_LoadDataBase(file.toLocal8Bit().constData()), 0);
+        circuit("MAINHIER");
+    }
+    // Clicks a grid cell as the user does.
+    static void click(forms::O2kGrid& g, int row, int col) {
+        g.scrollToItem(g.item(row, col));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(row, col).center());
+    }
+};
+
+TEST_F(AnalysisPagesTest, OptionsPageStoresTheOptionsThatReachTheEngine) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("SIMVAR"));
+    EXPECT_TRUE(d.frameIniconsetup->isVisible());
+    EXPECT_FALSE(d.cmdRunanalysis->isVisible());
+    EXPECT_FALSE(d.cmdAnaccept->isVisible());
+    forms::O2kGrid& g = *d.grdIniconditions;
+    const int reltol = d.optionRow(QStringLiteral("RELTOL=")),
+              method = d.optionRow(QStringLiteral("METHOD="));
+    const int noop = d.optionRow(QStringLiteral("NOOPITER")), vntol = d.optionRow(QStringLiteral("VNTOL="));
+    ASSERT_GT(reltol, 0);
+    ASSERT_GT(method, 0);
+    ASSERT_GT(noop, 0);
+    ASSERT_GT(vntol, 0);
+    EXPECT_EQ(g.TextMatrix(0, 2), QStringLiteral("Value"));
+    EXPECT_EQ(g.TextMatrix(vntol, 0), QStringLiteral("VNTOL(V)"));
+    // Not set: "No" for an on/off option, nothing for a choice.
+    EXPECT_EQ(g.TextMatrix(noop, 2), QStringLiteral("No "));
+    EXPECT_EQ(g.TextMatrix(method, 2), QStringLiteral(" "));
+    // Clicks: on/off twice is back, a choice runs through its two values and "not set".
+    click(g, noop, 2);
+    EXPECT_EQ(g.TextMatrix(noop, 2), QStringLiteral("Yes "));
+    click(g, noop, 2);
+    EXPECT_EQ(g.TextMatrix(noop, 2), QStringLiteral("No "));
+    click(g, method, 2);
+    EXPECT_EQ(g.TextMatrix(method, 2), QStringLiteral("TRAP "));
+    click(g, method, 2);
+    EXPECT_EQ(g.TextMatrix(method, 2), QStringLiteral("GEAR "));
+    click(g, method, 0);  // the caption column changes nothing
+    EXPECT_EQ(g.TextMatrix(method, 2), QStringLiteral("GEAR "));
+    // Typed values: a decimal comma, an engineering suffix on a unit option, a negative value refused.
+    d.typeOptionValue(reltol, QStringLiteral("0,0001"));
+    EXPECT_DOUBLE_EQ(d.OptionValueList[size_t(reltol - 1)].Value, 1e-4);
+    d.typeOptionValue(vntol, QStringLiteral("2u"));
+    EXPECT_DOUBLE_EQ(d.OptionValueList[size_t(vntol - 1)].Value, 2e-6);
+    d.typeOptionValue(vntol, QStringLiteral("-1"));
+    EXPECT_EQ(d.OptionValueList[size_t(vntol - 1)].Value, 0);
+    // Restore shows what is stored (nothing yet).
+    d.cmdRestore_Click();
+    EXPECT_EQ(g.TextMatrix(method, 2), QStringLiteral(" "));
+    EXPECT_EQ(g.Cols(), 3);
+    click(g, method, 2);
+    click(g, method, 2);
+    d.typeOptionValue(reltol, QStringLiteral("0,0001"));
+    // Accept stores and brings the Analysis page back.
+    d.cmdAccept_Click();
+    EXPECT_TRUE(d.F_AllAnalFrame->isVisible());
+    EXPECT_EQ(d.CurrentNodeKey, QStringLiteral("ANLSIS"));
+    EXPECT_TRUE(d.cmdRunanalysis->isVisible() && d.cmdRunanalysis->isEnabled());
+
+    // Through save and reopen, then a run: the .OPTIONS line, taken by the engine.
+    reopen();
+    SPICANAL& e = dialog();
+    e.tvAnalysis_NodeClick(QStringLiteral("SIMVAR"));
+    EXPECT_EQ(e.grdIniconditions->TextMatrix(e.optionRow(QStringLiteral("METHOD=")), 2),
+              QStringLiteral("GEAR "));
+    EXPECT_DOUBLE_EQ(e.OptionValueList[size_t(reltol - 1)].Value, 1e-4);
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done) << consoleMessages().toStdString();
+    const QByteArray cir = netlist();
+    EXPECT_TRUE(cir.contains(".OPTIONS RELTOL=")) << cir.constData();
+    EXPECT_TRUE(cir.contains("METHOD=GEAR")) << cir.constData();
+    EXPECT_FALSE(cir.contains("NOOPITER"));
+    EXPECT_FALSE(console->lastRunFailed());
+    ASSERT_EQ(published.size(), 1u);
+}
+
+TEST_F(AnalysisPagesTest, InitialConditionOfTwoVoltsStartsTheTransientThere) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("TRINCD"));
+    forms::O2kGrid& g = *d.grdIniconditions;
+    EXPECT_EQ(d.frameIniconsetup->title(), QStringLiteral("Transient Initial Conditions"));
+    // Every net but ground, each at 0V until a stored entry checks it.
+    EXPECT_EQ(g.TextMatrix(0, 3), QStringLiteral("Voltage"));
+    ASSERT_EQ(g.Rows(), 3);  // IN and OUT
+    const int out = d.nodeVoltageRow(QStringLiteral("OUT")), in = d.nodeVoltageRow(QStringLiteral("IN"));
+    ASSERT_GT(out, 0);
+    ASSERT_GT(in, 0);
+    EXPECT_EQ(g.TextMatrix(out, 1), QString::number(net("OUT")));
+    EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("0V"));
+    EXPECT_FALSE(g.CellChecked(0, out));
+    // A click in a node voltage row changes no option.
+    click(g, out, 2);
+    d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("2"));
+    EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
+    d.setNodeVoltage(QStringLiteral("IN"), false, QStringLiteral("5"));  // typed but not ticked: dropped
+    d.cmdAccept_Click();
+    EXPECT_TRUE(d.F_AllAnalFrame->isVisible());
+    std::vector<sd::NodeVoltage> stored;
+    int32_t status = 1;
+    sd::ReadNodesetIc(status, 0, stored);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Net, net("OUT"));
+    EXPECT_DOUBLE_EQ(stored[0].Voltage, 2.0);
+    sd::ReadNodesetIc(status, 1, stored);
+    EXPECT_TRUE(stored.empty());  // the guesses are a record of their own
+
+    // The guesses page: the same nets, nothing checked; a guess stored there.
+    d.tvAnalysis_NodeClick(QStringLiteral("INNDGS"));
+    EXPECT_FALSE(d.grdIniconditions->CellChecked(0, d.nodeVoltageRow(QStringLiteral("OUT"))));
+    d.setNodeVoltage(QStringLiteral("IN"), true, QStringLiteral("1"));
+    d.cmdAccept_Click();
+
+    reopen();
+    SPICANAL& e = dialog();
+    e.tvAnalysis_NodeClick(QStringLiteral("TRINCD"));
+    const int row = e.nodeVoltageRow(QStringLiteral("OUT"));
+    EXPECT_TRUE(e.grdIniconditions->CellChecked(0, row));
+    EXPECT_EQ(e.grdIniconditions->TextMatrix(row, 3), QStringLiteral("2V"));
+    // Restore drops an edit.
+    e.setNodeVoltage(QStringLiteral("OUT"), false);
+    e.cmdRestore_Click();
+    EXPECT_TRUE(e.grdIniconditions->CellChecked(0, e.nodeVoltageRow(QStringLiteral("OUT"))));
+
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done) << consoleMessages().toStdString();
+    const QByteArray cir = netlist();
+    EXPECT_TRUE(cir.contains(QStringLiteral(".IC V(%1)=2").arg(net("OUT")).toLatin1())) << cir.constData();
+    EXPECT_TRUE(cir.contains(QStringLiteral(".NODESET V(%1)=1").arg(net("IN")).toLatin1()))
+        << cir.constData();
+    ASSERT_EQ(published.size(), 1u);
+    const auto* v = curve(0, "V(OUT)");
+    ASSERT_TRUE(v);
+    EXPECT_NEAR(v->samples.front(), 2.0, 1e-3);
+}
+
+TEST_F(AnalysisPagesTest, PrintAndPlotPagesWriteTheirLinesAndTheOutputReachesTheTextViewer) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("TRPRNT"));
+    EXPECT_TRUE(d.F_PPNodeFrame->isVisible());
+    EXPECT_FALSE(d.cmdRunanalysis->isEnabled());
+    EXPECT_FALSE(d.txtFrequency->isVisible());
+    EXPECT_TRUE(d.F_PPMarked->isVisible());
+    forms::O2kGrid& n = *d.F_PPNode;
+    EXPECT_EQ(n.Cols(), 4);
+    EXPECT_EQ(n.Rows(), 3);                            // IN and OUT, no ground
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QString());  // an empty list: no bare head
+    const QString v1 = QStringLiteral("V1 [V%1]").arg(comp("V1"));
+    const int inRow = n.TextMatrix(1, 1) == u"IN" ? 1 : 2;
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), true));
+    // An unticked row takes no reference.
+    ASSERT_TRUE(d.setPrintReference(QStringLiteral("IN"), QStringLiteral("OUT")));
+    EXPECT_EQ(n.TextMatrix(inRow, 3), QString());
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("IN"), true));
+    ASSERT_TRUE(d.setPrintSource(v1, true));
+    // A reference net for OUT; the row's own net as reference leaves none.
+    ASSERT_TRUE(d.setPrintReference(QStringLiteral("OUT"), QStringLiteral("IN")));
+    const QString expected =
+        QStringLiteral(".PRINT TRAN V(%1,%2) V(%2) I(V%3) ").arg(net("OUT")).arg(net("IN")).arg(comp("V1"));
+    EXPECT_EQ(d.txtPrnpltCommand->text(), expected);
+    ASSERT_TRUE(d.setPrintReference(QStringLiteral("IN"), QStringLiteral("IN")));
+    EXPECT_EQ(n.TextMatrix(inRow, 3), QString());
+    EXPECT_EQ(d.txtPrnpltCommand->text(), expected);
+    EXPECT_EQ(d.SchematicPickMode(), 3);
+    d.cmdAnaccept_Click();
+    // The plot page: OUT alone.
+    d.tvAnalysis_NodeClick(QStringLiteral("TRPLOT"));
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QString());
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), true));
+    d.cmdAnaccept_Click();
+
+    reopen();
+    SPICANAL& e = dialog();
+    e.tvAnalysis_NodeClick(QStringLiteral("TRPRNT"));
+    EXPECT_EQ(e.txtPrnpltCommand->text(), expected);
+    EXPECT_EQ(e.F_PPNode->TextMatrix(3 - inRow, 3), QStringLiteral("IN"));  // OUT's reference
+    EXPECT_TRUE(e.F_PPSourcenode->CellChecked(2, 1));
+    ctx.forms().unload(e);
+
+    // Standard output with print and plot: the lines in the netlist, the engine's output to the text viewer.
+    setup.Tran = sd::TranAnalysis{{2, 1, 1, 0}, 0, 1e-4, 1e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done) << consoleMessages().toStdString();
+    const QByteArray cir = netlist();
+    EXPECT_TRUE(cir.contains(expected.trimmed().toLatin1())) << cir.constData();
+    EXPECT_TRUE(cir.contains(QStringLiteral(".PLOT TRAN V(%1)").arg(net("OUT")).toLatin1()))
+        << cir.constData();
+    EXPECT_FALSE(console->lastRunFailed());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("OXSPICE.OUT|")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Index"))) << texts[0].left(2000).toStdString();
+}
+
+TEST_F(AnalysisPagesTest, AcPrintPageTicksOneColumnPerValueType) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("SMPRNT"));
+    forms::O2kGrid& n = *d.F_PPNode;
+    ASSERT_EQ(n.Cols(), 19);
+    EXPECT_EQ(n.TextMatrix(0, 11), QStringLiteral("VM-Magnitude"));
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), true, 3));  // VM
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), true, 0));  // V
+    ASSERT_TRUE(d.setPrintReference(QStringLiteral("OUT"), QStringLiteral("IN"), 3));
+    const int o = net("OUT"), i = net("IN");
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QStringLiteral(".PRINT AC VM(%1,%2) V(%1) ").arg(o).arg(i));
+    // Unticking the plain voltage leaves the magnitude with its reference.
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), false, 0));
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QStringLiteral(".PRINT AC VM(%1,%2) ").arg(o).arg(i));
+    // The empty item clears the reference but keeps the type.
+    ASSERT_TRUE(d.setPrintReference(QStringLiteral("OUT"), QString(), 3));
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QStringLiteral(".PRINT AC VM(%1) ").arg(o));
+    ASSERT_TRUE(d.setPrintReference(QStringLiteral("OUT"), QStringLiteral("IN"), 3));
+    d.cmdAnaccept_Click();
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    d.tvAnalysis_NodeClick(QStringLiteral("SMPRNT"));
+    const int row = d.F_PPNode->TextMatrix(1, 1) == u"OUT" ? 1 : 2;
+    EXPECT_TRUE(d.F_PPNode->CellChecked(11, row));
+    EXPECT_FALSE(d.F_PPNode->CellChecked(2, row));
+    EXPECT_EQ(d.F_PPNode->TextMatrix(row, 12), QStringLiteral("IN"));
+    // Run: the magnitude between OUT and IN printed by the engine.
+    setup.Ac = sd::AcAnalysis{{2, 1, 0, 0}, 2, 10, 10, 1e4};
+    ASSERT_EQ(run(1), RunOutcome::Done) << consoleMessages().toStdString();
+    EXPECT_TRUE(netlist().contains(QStringLiteral(".PRINT AC VM(%1,%2)").arg(o).arg(i).toLatin1()));
+    EXPECT_FALSE(console->lastRunFailed());
+    ASSERT_EQ(texts.size(), 1);
+}
+
+TEST_F(AnalysisPagesTest, FourierPageReachesTheEngineOutput) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("FOURAN"));
+    EXPECT_TRUE(d.txtFrequency->isVisible());
+    EXPECT_FALSE(d.F_PPMarked->isVisible());
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QString());  // no frequency, no vectors
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), true));
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QString());
+    d.txtFrequency->setFocus();
+    d.txtFrequency->selectAll();
+    QTest::keyClicks(d.txtFrequency, QStringLiteral("1k"));
+    QTest::keyClick(d.txtFrequency, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(d.PageFourierFrequency, 1000.0);
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QStringLiteral("fourier 1k V(%1)").arg(net("OUT")));
+    EXPECT_EQ(d.GetESCommandFR(1), QStringLiteral(".FOUR 1k V(%1)").arg(net("OUT")));
+    d.cmdAnaccept_Click();
+
+    reopen();
+    SPICANAL& e = dialog();
+    e.tvAnalysis_NodeClick(QStringLiteral("FOURAN"));
+    EXPECT_EQ(e.txtFrequency->text(), QStringLiteral("1k"));
+    EXPECT_EQ(e.txtPrnpltCommand->text(), QStringLiteral("fourier 1k V(%1)").arg(net("OUT")));
+    ctx.forms().unload(e);
+
+    // A 1 kHz square wave would be nicer; the step response still has a spectrum to report.
+    setup.Tran = sd::TranAnalysis{{2, 0, 0, 0}, 1, 1e-5, 2e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done) << consoleMessages().toStdString();
+    EXPECT_TRUE(RunState(m).EngineCommands.contains(QStringLiteral("fourier 1k V(%1)").arg(net("OUT"))));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("OXSPICE.OUT|")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Fourier analysis"), Qt::CaseInsensitive))
+        << texts[0].left(2000).toStdString();
+}
+
+TEST_F(AnalysisPagesTest, AsMarkedTakesTheResultMarks) {
+    SPICANAL& d = dialog();
+    // No marks: the waveform page's button is off, the print page's gives an empty list.
+    d.tvAnalysis_NodeClick(QStringLiteral("TRWFVW"));
+    EXPECT_FALSE(d.F_WVMarked->isEnabled());
+    d.tvAnalysis_NodeClick(QStringLiteral("TRPRNT"));
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("IN"), true));
+    QTest::mouseClick(d.F_PPMarked, Qt::LeftButton);
+    EXPECT_TRUE(d.PageOutputRequests.empty());
+    EXPECT_EQ(d.txtPrnpltCommand->text(), QString());
+    // Marks: OUT twice, the voltage between IN and OUT (its first net), the source V1.
+    auto& marks = sd::ResultMarkList();
+    auto mark = [&](int32_t kind, int32_t target, int32_t second = 0) {
+        sd::ResultMark mk;
+        mk.Flags = kind | 1;
+        mk.Target = target;
+        mk.SecondNet = second;
+        marks.push_back(mk);
+    };
+    mark(2, net("OUT"));
+    mark(2, net("OUT"));
+    mark(4, net("IN"), net("OUT"));
+    mark(8, comp("V1"));
+    QTest::mouseClick(d.F_PPMarked, Qt::LeftButton);
+    const int o = net("OUT"), i = net("IN"), v = comp("V1");
+    EXPECT_EQ(d.txtPrnpltCommand->text(),
+              QStringLiteral(".PRINT TRAN V(%1) V(%1) V(%2) I(V%3) ").arg(o).arg(i).arg(v));
+    EXPECT_TRUE(d.F_PPSourcenode->CellChecked(2, 1));
+    // Unticking removes one of the two OUT entries.
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), false));
+    EXPECT_EQ(d.txtPrnpltCommand->text(),
+              QStringLiteral(".PRINT TRAN V(%1) V(%2) I(V%3) ").arg(o).arg(i).arg(v));
+    // The waveform page: the voltage between two nets is skipped.
+    d.tvAnalysis_NodeClick(QStringLiteral("TRWFVW"));
+    ASSERT_TRUE(d.F_WVMarked->isEnabled());
+    QTest::mouseClick(d.F_WVMarked, Qt::LeftButton);
+    EXPECT_EQ(d.txtSavecommand->text(), QStringLiteral("save V(%1) V(%1) V%2#branch").arg(o).arg(v));
+    d.cmdAnaccept_Click();
+    int32_t status = 1, options = 0;
+    std::vector<sd::OutputRequest> list;
+    sd::ReadOutputRequests(status, 0, 9, options, list);
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST_F(AnalysisPagesTest, WaveformPageShowsItsOptionsAndTicksByVectorKind) {
+    // A saved net voltage ticks its net's row only, a saved current its source's row only.
+    saveList(1, {{{0, 0, net("OUT"), 0}, {}}, {{1, 0, comp("V1"), 0}, {}}});
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("SMWFVW"));
+    forms::O2kGrid& g = *d.F_WVNode;
+    ASSERT_EQ(g.Cols(), 4);
+    ASSERT_EQ(g.Rows(), 4);  // IN, OUT, V1
+    for (int r = 1; r < g.Rows(); ++r)
+        EXPECT_EQ(g.CellChecked(0, r), g.TextMatrix(r, 2) == u"OUT" || g.TextMatrix(r, 3) == u"V1")
+            << g.TextMatrix(r, 1).toStdString();
+    EXPECT_EQ(d.txtSavecommand->text(),
+              QStringLiteral("save V(%1) V%2#branch").arg(net("OUT")).arg(comp("V1")));
+    // Stored options 0 on AC: real part ticked; phase shows its range, whose second choice sets bit 128.
+    EXPECT_TRUE(d.F_ValueTypes[0]->isChecked());
+    EXPECT_EQ(d.CurrentListOptions & 4, 4);
+    EXPECT_FALSE(d.F_RangeFrm->isVisible());
+    d.F_ValueTypes[3]->setChecked(true);
+    EXPECT_TRUE(d.F_RangeFrm->isVisible());
+    d.F_Range[1]->setChecked(true);
+    EXPECT_EQ(d.CurrentListOptions & 128, 128);
+    d.F_Range[0]->setChecked(true);
+    EXPECT_EQ(d.CurrentListOptions & 128, 0);
+    d.F_ValueTypes[3]->setChecked(false);
+    EXPECT_FALSE(d.F_RangeFrm->isVisible());
+    d.cmdAnaccept_Click();
+    int32_t status = 1, options = 0;
+    std::vector<sd::OutputRequest> list;
+    sd::ReadOutputRequests(status, 0, 1, options, list);
+    EXPECT_EQ(options & (4 | 32 | 128), 4);
+    // The transient has no complex values.
+    d.tvAnalysis_NodeClick(QStringLiteral("TRWFVW"));
+    EXPECT_FALSE(d.F_Complex->isVisible());
+}
+
+}  // namespace
