@@ -42,6 +42,7 @@
 #include "shared/services/query_dialog.h"
 #include "shared/services/window_helpers.h"
 #include "spice/analysis/SPICANAL.h"
+#include "spice/analysis/SPICIPRD.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/browser/SchInfo.h"
 #include "spice/browser/frmHierStructure.h"
@@ -336,6 +337,7 @@ void SPICMAIN::Form_Load() {
     ctx_.mainWindow = this;
     m_.statusLine = [this](const QString& text) { EditMessageline(text); };
     InstallAnalysisLookups(m_);
+    RegisterAnalysisDialogs(*this, ctx_, m_);
     // Every failure below ends the same way: the load-failed flag keeps the unload from saving anything,
     // and the window unloads once.
     auto failStart = [this](int code) {
@@ -1813,6 +1815,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             MeasureRunRequested = false;
             PickedComponent = c;
             ShowDialogAtMain(QStringLiteral("SPICIPRD"));
+            if (MeasureRunRequested) RunMeasuredTransientOfEditor(*this, ctx_, m_);
             return;
         }
         case 5: {  // result value
