@@ -1,19 +1,29 @@
 // The SPICE analysis run at size: RunAnalysis end to end on the RC low-pass of SPICEDEMO (netlist written,
 // engine run, raw file imported and handed to a viewer stand-in) for a transient of about 100,000 points,
-// against SPcomm alone with the same netlist and the same lines (goal <= 1.25x). The ratio is printed at
-// the end.
+// against SPcomm alone with the same netlist and the same lines (goal <= 1.25x). And the analysis dialog's
+// output pages of DC and AC (waveform and print) filled for a design of 5,000 nets and 500 voltage sources,
+// each against one bare walk of the design's nets and voltage sources (goal <= 3x). The ratios are printed
+// at the end.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "bench/bench_run.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/spcomm.h"
+#include "platform/forms/registry.h"
+#include "platform/testkit/fake_platform.h"
+#include "shared/module_context.h"
+#include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/run_analysis.h"
 #include "spice/data/demo_design.h"
 #include "spice/data/netlist.h"
+#include "spice/data/statements.h"
 
 namespace {
 
@@ -96,6 +106,97 @@ void BM_SpcommAlone(benchmark::State& state) {
 BENCHMARK(BM_SpcommAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RunAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ---- output pages of a large design ----------------------------------------------------------------------
+
+constexpr int kNets = 5000, kSources = 500;
+
+// 5,000 nets, each with a resistor to ground; every tenth net is driven by a voltage source.
+struct LargeDesign {
+    LargeDesign() {
+        fixture().state = {};
+        DB_DiscardDataBase();
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        DB_CreateDataBase("BENCH", circuit, page);
+        sd::DemoBuilder b;
+        const int32_t r = b.symbol(QStringLiteral("SPICE_R"), QStringLiteral("R,,"), 2);
+        const int32_t v = b.symbol(QStringLiteral("SPICE_V"), QStringLiteral("V,,"), 2);
+        const int32_t ground = b.ground();
+        for (int i = 0; i < kNets; ++i) {
+            const int32_t net = b.net(QStringLiteral("N%1").arg(i + 1));
+            b.component(QStringLiteral("R%1").arg(i + 1), r, {net, ground});
+            if (i % (kNets / kSources) == 0) b.component(QStringLiteral("V%1").arg(i + 1), v, {net, ground});
+        }
+        sd::GroundNet() = sd::FindGroundNet();
+        dialog = &ctx.forms().load<spice::SPICANAL>(ctx, module);
+        dialog->show();
+    }
+    oxl::testkit::FakePlatform platform;
+    oxl::shared::ModuleContext ctx{QStringLiteral("O2KSPCED"), QStringLiteral("O2Kspced"), platform};
+    oxl::spice::SpiceModule module;
+    spice::SPICANAL* dialog = nullptr;
+};
+std::unique_ptr<LargeDesign>& largeDesignSlot() {
+    static std::unique_ptr<LargeDesign> d;
+    return d;
+}
+LargeDesign& largeDesign() {
+    auto& d = largeDesignSlot();
+    if (!d) d = std::make_unique<LargeDesign>();
+    return *d;
+}
+
+// The least a page needs: every net's name and every component's SPICE tag letter and name, once.
+void BM_BareNetAndSourceWalk(benchmark::State& state) {
+    largeDesign();
+    for (auto _ : state) {
+        size_t total = 0;
+        int sources = 0;
+        const int32_t nets = DB_NetMap();
+        int32_t pos = OM_GetFirst(nets);
+        while (const int32_t n = OM_SearchMask(nets, pos, 0, 0))
+            if (const char* name = O_GetName(N_Net(n))) total += std::strlen(name);
+        const int32_t comps = DB_SchCompMap();
+        pos = OM_GetFirst(comps);
+        while (const int32_t c = OM_SearchMask(comps, pos, 0, 0))
+            if (sd::SourceLetter(c) == u"V") {
+                ++sources;
+                if (const char* name = O_GetName(C_Component(c))) total += std::strlen(name);
+            }
+        benchmark::DoNotOptimize(total);
+        if (sources != kSources) state.SkipWithError("sources not found");
+    }
+}
+
+void fillPage(benchmark::State& state, const char* key) {
+    spice::SPICANAL& d = *largeDesign().dialog;
+    const QString page = QString::fromLatin1(key);
+    for (auto _ : state) {
+        d.CurrentNodeKey.clear();  // a click on the page shown would not read it again
+        d.tvAnalysis_NodeClick(page);
+    }
+    const bool waveform = page.endsWith(QStringLiteral("WFVW"));
+    const int rows = waveform ? d.F_WVNode->Rows() : d.F_PPNode->Rows() + d.F_PPSourcenode->Rows() - 1;
+    if (rows != kNets + kSources + 1) state.SkipWithError("rows missing");
+}
+void BM_FillDcWaveformPage(benchmark::State& state) {
+    fillPage(state, "DCWFVW");
+}
+void BM_FillDcPrintPage(benchmark::State& state) {
+    fillPage(state, "DCPRNT");
+}
+void BM_FillAcWaveformPage(benchmark::State& state) {
+    fillPage(state, "SMWFVW");
+}
+void BM_FillAcPrintPage(benchmark::State& state) {
+    fillPage(state, "SMPRNT");
+}
+
+BENCHMARK(BM_BareNetAndSourceWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillDcWaveformPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillDcPrintPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillAcWaveformPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillAcPrintPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +205,16 @@ int main(int argc, char** argv) {
     std::map<std::string, double> times = bench::runTimed(argc, argv);
     const double a = times["BM_RunAnalysis/iterations:3"], b = times["BM_SpcommAlone/iterations:3"];
     std::printf("RunAnalysis / SPcomm alone: %.2f (goal <= 1.25)\n", b > 0 ? a / b : 0.0);
+    const double walk = times["BM_BareNetAndSourceWalk/iterations:5"];
+    for (const char* page :
+         {"BM_FillDcWaveformPage", "BM_FillDcPrintPage", "BM_FillAcWaveformPage", "BM_FillAcPrintPage"}) {
+        const double t = times[std::string(page) + "/iterations:5"];
+        std::printf("%s / bare walk: %.2f (goal <= 3)\n", page + 3, walk > 0 ? t / walk : 0.0);
+    }
+    if (auto& d = largeDesignSlot()) {
+        d->ctx.forms().unloadAll();
+        d.reset();
+    }
     oxspice::ShutdownEngine();
     DB_DiscardDataBase();
     return 0;

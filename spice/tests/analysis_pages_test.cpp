@@ -369,3 +369,30 @@ TEST_F(AnalysisPagesTest, WaveformPageShowsItsOptionsAndTicksByVectorKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnalysisPagesTest, SchematicPicksSelectOutputRowsOrFillAnArmedReferenceList) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("TRPRNT"));
+    forms::O2kGrid& n = *d.F_PPNode;
+    const int out = n.TextMatrix(1, 1) == u"OUT" ? 1 : 2;
+    // A net selects its row; a source its row of the source grid.
+    d.setSelNet(QStringLiteral("OUT"));
+    EXPECT_EQ(n.Row(), out);
+    EXPECT_EQ(n.Col(), 1);
+    d.setSelNet(QStringLiteral("V1 [V%1]").arg(comp("V1")));
+    EXPECT_EQ(d.F_PPSourcenode->Row(), 1);
+    EXPECT_TRUE(d.PageOutputRequests.empty());  // a pick ticks nothing
+    // With the reference list armed (its cell was left), a picked net becomes the reference of the
+    // current row.
+    ASSERT_TRUE(d.setPrintNet(QStringLiteral("OUT"), true));
+    n.setCurrentCell(out, 3);
+    n.setListArmed(1, true);
+    d.setSelNet(QStringLiteral("IN"));
+    EXPECT_EQ(n.TextMatrix(out, 3), QStringLiteral("IN"));
+    EXPECT_EQ(d.txtPrnpltCommand->text(),
+              QStringLiteral(".PRINT TRAN V(%1,%2) ").arg(net("OUT")).arg(net("IN")));
+}
+
+}  // namespace

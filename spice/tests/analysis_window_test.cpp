@@ -59,6 +59,12 @@ TEST_F(AnalysisWindowTest, MenusOpenTheConsoleTheTemperaturesAndTheAnalysisDialo
     EXPECT_FALSE(enabled(*w, "M_File"));
     dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
     EXPECT_EQ(dialog->SchematicPickMode(), 2);
+    // The options page lists the installed option profile; the output pages pick nets.
+    dialog->tvAnalysis_NodeClick(QStringLiteral("SIMVAR"));
+    EXPECT_GT(dialog->optionRow(QStringLiteral("RELTOL=")), 0);
+    EXPECT_EQ(dialog->SchematicPickMode(), 10);
+    dialog->tvAnalysis_NodeClick(QStringLiteral("TRPRNT"));
+    EXPECT_EQ(dialog->SchematicPickMode(), 3);
     QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
     settle();
     EXPECT_EQ(w->context().forms().find<SPICANAL>(), nullptr);
