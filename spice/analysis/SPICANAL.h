@@ -139,6 +139,8 @@ private:
     void layoutPrintPlotGrids();
     void listPrintPlotRows();
     void fillPrintPlotPage();
+    void clearPrintPlotGrids();
+    void showPrintPlotGrids();
     void showFourierPage();
     void showOptionsPage();
     void fillOptionGrid();

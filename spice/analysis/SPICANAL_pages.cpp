@@ -355,8 +355,9 @@ void SPICANAL::fillWaveformPage(int32_t a) {
     sd::ReadOutputRequests(status, 0, a, options, OutputRequestList);
     forms::O2kGrid& g = *F_WVNode;
     g.setVisible(false);
-    g.ClearCells();
+    g.setUpdatesEnabled(false);
     g.setRows(1);
+    g.ClearCells();
     layoutWaveformGrid();
     const auto nets = netsInMapOrder();
     const auto sources = voltageSourcesInMapOrder();
@@ -380,6 +381,7 @@ void SPICANAL::fillWaveformPage(int32_t a) {
             if ((r.Vector.Kind == 0 && !source) || (r.Vector.Kind == 1 && source))
                 if (vectorIndex(v) == r.Vector.Target) g.setCellChecked(0, k, true);
         }
+    g.setUpdatesEnabled(true);
     g.setVisible(true);
     if (g.Rows() > 1) {
         g.setRow(1);
@@ -531,10 +533,25 @@ void SPICANAL::listPrintPlotRows() {
     s.SetCheckColumn(2, true);
 }
 
+// The grids drop their rows first: clearing the cells of a full grid would repaint every old cell.
+void SPICANAL::clearPrintPlotGrids() {
+    for (forms::O2kGrid* g : {F_PPNode.data(), F_PPSourcenode.data()}) {
+        g->setVisible(false);
+        g->setUpdatesEnabled(false);
+        g->setRows(1);
+        g->ClearCells();
+    }
+}
+
+void SPICANAL::showPrintPlotGrids() {
+    for (forms::O2kGrid* g : {F_PPNode.data(), F_PPSourcenode.data()}) {
+        g->setUpdatesEnabled(true);
+        g->setVisible(true);
+    }
+}
+
 void SPICANAL::fillPrintPlotPage() {
-    F_PPNode->setVisible(false);
-    F_PPNode->ClearCells();
-    F_PPSourcenode->ClearCells();
+    clearPrintPlotGrids();
     layoutPrintPlotGrids();
     int32_t status = 1;
     sd::ReadOutputRequests(status, CurrentOutputKind, setup.CurrentAnalysis, CurrentListOptions,
@@ -563,15 +580,13 @@ void SPICANAL::fillPrintPlotPage() {
             }
         }
     }
-    n.setVisible(true);
+    showPrintPlotGrids();
     PageOutputRequests = OutputRequestList;
     txtPrnpltCommand->setText(GetCommandPRNPLT());
 }
 
 void SPICANAL::showFourierPage() {
-    F_PPNode->setVisible(false);
-    F_PPNode->ClearCells();
-    F_PPSourcenode->ClearCells();
+    clearPrintPlotGrids();
     layoutPrintPlotGrids();
     int32_t status = 1;
     double frequency = 0;
@@ -592,7 +607,7 @@ void SPICANAL::showFourierPage() {
                     F_PPSourcenode->setCellChecked(2, row, true);
         }
     }
-    n.setVisible(true);
+    showPrintPlotGrids();
     txtFrequency->setText(FormatSpiceValue(frequency, QString(), -6, 0));
     fourierTyped_ = false;
     PageFourierVectors = list;
