@@ -9,6 +9,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
+#include "shared/services/help.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_numbers.h"
@@ -323,6 +324,17 @@ void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
     for (QTreeWidgetItemIterator it(tvAnalysis); *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toString() == key) tvAnalysis->setCurrentItem(*it);
     setup.AllAnalysesPage = n->page == Overview;
+    // The page's topic of the automatic help: 50, 51, 52 the option and node voltage pages, 53 the
+    // analyses (the analysis in overview order, the output page).
+    int topic = 53, k = 0, j = 0;
+    if (n->page == Options || n->page == Guesses || n->page == InitialConditions) {
+        topic = n->page == Options ? 50 : n->page == Guesses ? 51 : 52;
+    } else if (n->analysis != 0) {
+        for (int i = 0; i < 9; ++i)
+            if (kBoxAnalysis[i] == n->analysis) k = i + 1;
+        j = n->page == Waveform ? 1 : n->page == Print ? 2 : n->page == Plot ? 3 : n->page == Fourier ? 4 : 0;
+    }
+    shared::ShowContextHelp(ctx_, 11, topic, k, j);
     switch (n->page) {
         case Overview:
             RefreshAnalysisChecks();
