@@ -7,6 +7,8 @@
 #include "platform/forms/registry.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/SPICEXES.h"
+#include "spice/analysis/SPICIPRD.h"
+#include "spice/data/netlist.h"
 #include "spice/data/records.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
@@ -70,6 +72,46 @@ TEST_F(AnalysisWindowTest, MenusOpenTheConsoleTheTemperaturesAndTheAnalysisDialo
     EXPECT_EQ(w->context().forms().find<SPICANAL>(), nullptr);
     EXPECT_TRUE(enabled(*w, "M_Sim"));
     EXPECT_TRUE(enabled(*w, "M_File"));
+}
+
+TEST_F(AnalysisWindowTest, MeasuredOutputsToolOpensTheMeasureDialogAndAsksForItsTransient) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const int32_t q1 = build.components["Q1"];
+    spicedata::SpiceDefinition def;
+    std::vector<spicedata::NodeDefinition> nodes;
+    ASSERT_EQ(spicedata::ReadComponentSpiceDef(q1, def, nodes), 0);
+    // The tool measures elements whose instance parameters are set.
+    int32_t status = 1;
+    std::vector<spicedata::ParamValueRow> rows;
+    spicedata::ReadElementParams(status, q1, spicedata::ProfileTables(), def.ParamCount, def.FirstParam,
+                                 rows);
+    if (status != 0) {
+        ASSERT_EQ(rows.size(), size_t(def.ParamCount));
+        spicedata::SaveParams(status, q1, 0, rows);
+        ASSERT_EQ(status, 0);
+    }
+    QString caption;
+    script.onModalForm(QStringLiteral("SPICIPRD"), [&](QWidget& form) {
+        auto* d = qobject_cast<SPICIPRD*>(&form);
+        ASSERT_NE(d, nullptr);
+        caption = d->caption();
+        d->F_Params_CellClick(d->measureRow(QStringLiteral("ic")));
+        d->typeTranValue(0, QStringLiteral("10u"));
+        d->typeTranValue(1, QStringLiteral("1m"));
+        QTest::mouseClick(d->F_Accept[0], Qt::LeftButton);
+    });
+    selectTool(*w, 4);
+    click(*w, 150 * kMm, 100 * kMm);
+    settle();
+    EXPECT_EQ(caption, QStringLiteral("Measure Parameters - Q%1 [Q1]").arg(q1));
+    // After the dialog the editor ran the transient that saves exactly the ticked quantity.
+    SPICEXES* console = w->context().forms().find<SPICEXES>();
+    ASSERT_NE(console, nullptr);
+    ASSERT_NE(console->runState, nullptr);
+    EXPECT_TRUE(console->runState->EngineCommands.contains(QStringLiteral("save @q%1[ic]").arg(q1)))
+        << console->runState->EngineCommands.join(u'|').toStdString();
+    EXPECT_FALSE(console->runState->RunRequested);
 }
 
 }  // namespace
