@@ -267,6 +267,12 @@ void SPICIPRD::F_Accept_Click(int index) {
         return;
     }
     if (index == 0) {
+        // A transient without a statement would run nothing after the dialog closed: say so here.
+        if (sd::BuildTranCommand(TranRecord).isEmpty()) {
+            ctx_.ui().msgBox(QStringLiteral("Set the step and the final time of the transient analysis."),
+                             ui::mb::Exclamation, QStringLiteral("Oxlen 2000"));
+            return;
+        }
         st.MeasureTran = TranRecord;
         st.RunRequested = true;
         if (transientRequested) transientRequested();

@@ -96,6 +96,11 @@ TEST_F(MeasureTest, TransientSavesExactlyTheTickedQuantities) {
     const int q = comp("Q1");
     d.F_Params_CellClick(d.measureRow(QStringLiteral("ic")));
     d.F_Params_CellClick(d.measureRow(QStringLiteral("ib")));
+    // Without a final time there is no transient to run: the dialog says so and stays.
+    d.typeTranValue(1, QStringLiteral("0"));
+    script.onMessageBox(ui::containing(QStringLiteral("final time"))).answer(ui::Answer::OK);
+    d.F_Accept_Click(0);
+    EXPECT_FALSE(RunState(m).RunRequested);
     d.typeTranValue(0, QStringLiteral("10u"));
     d.typeTranValue(1, QStringLiteral("1m"));
     d.typeTranValue(2, QStringLiteral("5m"));  // past the final time: start and max step become 0
