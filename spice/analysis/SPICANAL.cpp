@@ -135,27 +135,29 @@ void SPICANAL::createControls() {
     F_WVNodeFrame = makeControl<QGroupBox>(*this, nullptr, "F_WVNodeFrame", {3880, 60, 4965, 4300});
     F_All = makeControl<QCheckBox>(*this, F_WVNodeFrame, "F_All", {120, 240, 2400, 300},
                                    QStringLiteral("SPICE Naming Convs."), "34270");
-    chkWave = makeControl<QCheckBox>(*this, F_WVNodeFrame, "chkWave", {2520, 240, 2400, 300},
+    chkWave = makeControl<QCheckBox>(*this, F_WVNodeFrame, "chkWave", {120, 540, 4700, 300},
                                      QStringLiteral("Event Data as Logic Waveform"), "34118");
-    F_Complex = makeControl<QGroupBox>(*this, F_WVNodeFrame, "F_Complex", {60, 540, 4845, 900},
+    F_Complex = makeControl<QGroupBox>(*this, F_WVNodeFrame, "F_Complex", {60, 860, 4845, 1300},
                                        QStringLiteral("Complex values: "), "34367");
     static const char* const parts[5] = {"real part", "imaginary part", "magnitude", "phase", "20log10(mag)"};
     static const char* const partMessages[5] = {"34368", "34369", "34370", "34371", nullptr};
+    // Three boxes on the first line, two on the second, the phase range below them.
+    const double left[3] = {60, 1400, 3300}, width[3] = {1300, 1850, 1500};
     for (int i = 0; i < 5; ++i)
-        F_ValueTypes[i] =
-            makeControl<QCheckBox>(*this, F_Complex, "F_ValueTypes", {60.0 + 960 * i, 220, 950, 300},
-                                   QString::fromLatin1(parts[i]), partMessages[i]);
-    F_RangeFrm = makeControl<QGroupBox>(*this, F_Complex, "F_RangeFrm", {60, 520, 3000, 360},
+        F_ValueTypes[i] = makeControl<QCheckBox>(*this, F_Complex, "F_ValueTypes",
+                                                 {left[i % 3], 240.0 + 320 * (i / 3), width[i % 3], 300},
+                                                 QString::fromLatin1(parts[i]), partMessages[i]);
+    F_RangeFrm = makeControl<QGroupBox>(*this, F_Complex, "F_RangeFrm", {60, 860, 4700, 400},
                                         QStringLiteral("phase range: "), "17164");
-    F_Range[0] = makeControl<QRadioButton>(*this, F_RangeFrm, "F_Range", {1000, 60, 1000, 280},
+    F_Range[0] = makeControl<QRadioButton>(*this, F_RangeFrm, "F_Range", {1400, 80, 1500, 280},
                                            QStringLiteral("-180\u00B0,+180\u00B0"));
-    F_Range[1] = makeControl<QRadioButton>(*this, F_RangeFrm, "F_Range", {2000, 60, 1000, 280},
+    F_Range[1] = makeControl<QRadioButton>(*this, F_RangeFrm, "F_Range", {3000, 80, 1500, 280},
                                            QStringLiteral("0\u00B0,+360\u00B0"));
-    txtSavecommand = makeControl<QLineEdit>(*this, F_WVNodeFrame, "txtSavecommand", {60, 1480, 3600, 300});
+    txtSavecommand = makeControl<QLineEdit>(*this, F_WVNodeFrame, "txtSavecommand", {60, 2220, 3600, 300});
     txtSavecommand->setReadOnly(true);
-    F_WVMarked = makeControl<QPushButton>(*this, F_WVNodeFrame, "F_WVMarked", {3720, 1460, 1185, 340},
+    F_WVMarked = makeControl<QPushButton>(*this, F_WVNodeFrame, "F_WVMarked", {3720, 2200, 1185, 340},
                                           QStringLiteral("As Marked"), "3456");
-    F_WVNode = makeControl<forms::O2kGrid>(*this, F_WVNodeFrame, "F_WVNode", {30, 1860, 4905, 2380});
+    F_WVNode = makeControl<forms::O2kGrid>(*this, F_WVNodeFrame, "F_WVNode", {30, 2600, 4905, 1640});
     // Print, plot and Fourier pages.
     F_PPNodeFrame = makeControl<QGroupBox>(*this, nullptr, "F_PPNodeFrame", {3880, 60, 4965, 4300});
     lbFrequency = makeControl<QLabel>(*this, F_PPNodeFrame, "lbFrequency", {120, 260, 1100, 300},
