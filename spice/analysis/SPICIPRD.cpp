@@ -2,6 +2,7 @@
 #include "spice/analysis/SPICIPRD.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "oxlkrn/kernel.h"
@@ -256,7 +257,9 @@ void SPICIPRD::F_Accept_Click(int index) {
     st.WantPrintLines = st.WantPlotLines = 0;
     const int32_t component = CurrentComponent;
     int32_t status = 1;
-    sd::SaveParams(status, CurrentComponent, 0, CurrentParamRows);
+    // Rows that were not read whole are not written back over the element's stored values.
+    if (CurrentParamRows.size() == size_t(std::max(CurrentSpiceDefinition.ParamCount, 0)))
+        sd::SaveParams(status, CurrentComponent, 0, CurrentParamRows);
     if (status != 0)
         ShowKernelError(ctx_, m_, 140,
                         CurrentSpiceDefinition.Kind + QString::number(CurrentComponent) +
