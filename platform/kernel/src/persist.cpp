@@ -145,18 +145,39 @@ public:
         return oid;
     }
 
+    // Element and file rows are written after every object row, table by table: rows that arrive in key
+    // order, one table at a time, are appended to their tree, where rows of three tables in turn would
+    // spill the page cache to disk again and again.
     void element(int64_t owner, int32_t ak, int32_t pos, int32_t status, const Writer& rec,
                  const std::string* text = nullptr, const std::string* font = nullptr,
                  const std::vector<uint8_t>* data = nullptr) {
-        sqlite3_bind_int64(el, 1, owner);
-        sqlite3_bind_int(el, 2, ak);
-        sqlite3_bind_int(el, 3, pos);
-        sqlite3_bind_int(el, 4, status);
-        bindBlob(el, 5, rec.b.data(), rec.b.size());
-        if (text) bindBlob(el, 6, text->data(), text->size());
-        if (font) bindBlob(el, 7, font->data(), font->size());
-        if (data) bindBlob(el, 8, data->data(), data->size());
-        step(el);
+        elRows.push_back({owner, ak, pos, status, recBytes.size(), rec.b.size(), text, font, data});
+        recBytes.insert(recBytes.end(), rec.b.begin(), rec.b.end());
+    }
+
+    void writeElements() {
+        for (const ElementRow& r : elRows) {
+            sqlite3_bind_int64(el, 1, r.owner);
+            sqlite3_bind_int(el, 2, r.ak);
+            sqlite3_bind_int(el, 3, r.pos);
+            sqlite3_bind_int(el, 4, r.status);
+            bindBlob(el, 5, recBytes.data() + r.recAt, r.recSize);
+            if (r.text) bindBlob(el, 6, r.text->data(), r.text->size());
+            if (r.font) bindBlob(el, 7, r.font->data(), r.font->size());
+            if (r.data) bindBlob(el, 8, r.data->data(), r.data->size());
+            step(el);
+        }
+        for (const auto& [owner, m] : fileMaps) {
+            for (auto& [id, o] : m->objs) {
+                auto& f = static_cast<const File&>(*o);
+                sqlite3_bind_int64(file, 1, owner);
+                sqlite3_bind_int(file, 2, id);
+                bindBlob(file, 3, f.name.data(), f.name.size());
+                sqlite3_bind_int(file, 4, f.status);
+                bindBlob(file, 5, f.data.data(), f.data.size());
+                step(file);
+            }
+        }
     }
 
     void items(int64_t owner, int32_t ak, const Array& a) {
@@ -182,15 +203,7 @@ public:
     }
 
     void files(int64_t owner, const Map& m) {
-        for (auto& [id, o] : m.objs) {
-            auto& f = static_cast<const File&>(*o);
-            sqlite3_bind_int64(file, 1, owner);
-            sqlite3_bind_int(file, 2, id);
-            bindBlob(file, 3, f.name.data(), f.name.size());
-            sqlite3_bind_int(file, 4, f.status);
-            bindBlob(file, 5, f.data.data(), f.data.size());
-            step(file);
-        }
+        if (!m.objs.empty()) fileMaps.emplace_back(owner, &m);
     }
 
     void padStacks(int64_t owner, const Map& m) {
@@ -227,6 +240,18 @@ private:
     sqlite3* sql;
     sqlite3_stmt *obj = nullptr, *el = nullptr, *file = nullptr, *tab = nullptr, *meta = nullptr;
     int64_t nextOid = 1;
+    // The element rows in the order they are met (their keys ascend), their records in one buffer; the
+    // texts and data stay where the objects hold them until the save ends.
+    struct ElementRow {
+        int64_t owner;
+        int32_t ak, pos, status;
+        size_t recAt, recSize;
+        const std::string *text, *font;
+        const std::vector<uint8_t>* data;
+    };
+    std::vector<ElementRow> elRows;
+    std::vector<uint8_t> recBytes;
+    std::vector<std::pair<int64_t, const Map*>> fileMaps;  // by owner row key, ascending
 };
 
 void Saver::save(const Database& d) {
@@ -340,6 +365,7 @@ void Saver::save(const Database& d) {
         }
         items(coid, AkLayoutTexts, *c.layoutTexts);
     }
+    writeElements();
 }
 
 bool exec(sqlite3* s, const char* q) {
@@ -1056,6 +1082,13 @@ bool Loader::load(sqlite3* s) {
         bytes.insert(bytes.end(), b.p, b.p + b.n);
         return sp;
     };
+    // The saver numbers the rows 1 ... n: the highest key sizes the rows at once (never beyond what the file
+    // could hold), so that they are not copied as they grow.
+    {
+        int64_t top = 0;
+        if (pragma("SELECT max(oid) FROM objects", top) && top > 0)
+            objs.reserve(static_cast<size_t>(std::min<int64_t>(top, fileSize / 16)));
+    }
     if (!query("SELECT oid, owner, map, id, name, status, rec FROM objects ORDER BY oid"))
         return bad("no objects table");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
