@@ -936,6 +936,8 @@ bool Loader::buildElement(const ElRow& e) {
         case AkBranchRecords: {
             auto* b = as<Branch>(owner, Kind::Branch);
             if (!b) return bad("record owner");
+            // Nearly every branch has two ends or more: one allocation for them instead of two.
+            if (b->recs.empty()) b->recs.reserve(2);
             b->recs.push_back(BranchRec{e.status, rd.i()});
             break;
         }
