@@ -655,7 +655,8 @@ private:
     int64_t workLeft = 0;
     void budget() { workLeft = workBudget(fileSize); }
     bool checkSchema(sqlite3* s);
-    bool buildObject(const ObjRow& r, const uint8_t* bytes);
+    // name and rec: the bytes of the row's name and record (r.name.size and r.rec.size of them)
+    bool buildObject(const ObjRow& r, const uint8_t* name, const uint8_t* rec);
     bool buildElement(const ElRow& e);
 
     // Objects by row key: by index for the keys the saver gives (1 ... the row count), hashed for others.
@@ -685,10 +686,10 @@ T* as(Obj* o, Kind k) {
     return o && o->kind == k ? static_cast<T*>(o) : nullptr;
 }
 
-bool Loader::buildObject(const ObjRow& r, const uint8_t* bytes) {
-    Reader rd{bytes + r.rec.at, r.rec.size};
+bool Loader::buildObject(const ObjRow& r, const uint8_t* nameBytes, const uint8_t* recBytes) {
+    Reader rd{recBytes, r.rec.size};
     const std::string name =
-        r.named ? std::string(reinterpret_cast<const char*>(bytes + r.name.at), r.name.size) : std::string();
+        r.named ? std::string(reinterpret_cast<const char*>(nameBytes), r.name.size) : std::string();
     Obj* owner = ownerOf(r.owner);
     if (!owner) return bad("object without owner");
     if (r.id == 0) return bad("object id 0");
@@ -1076,20 +1077,22 @@ bool Loader::load(sqlite3* s) {
     }
     if (rc != SQLITE_DONE) return bad("system tables unreadable");
 
-    // objects, in row key order, then built map kind by map kind (owners first)
-    std::vector<ObjRow> objs;
+    // objects, in row key order. The saver writes every owner before what it owns, so a row is built as it
+    // is read; a row whose owner is not built yet waits, with its bytes, and the waiting rows are built
+    // after the others, map kind by map kind (owners first).
+    std::vector<ObjRow> waiting;
     std::vector<uint8_t> bytes;
     auto keep = [&bytes](const Blob& b) {
         const Span sp{bytes.size(), b.n};
         bytes.insert(bytes.end(), b.p, b.p + b.n);
         return sp;
     };
-    // The saver numbers the rows 1 ... n: the highest key sizes the rows at once (never beyond what the file
-    // could hold), so that they are not copied as they grow.
+    // The saver numbers the rows 1 ... n: the highest key sizes the index of the built rows at once (never
+    // beyond what the file could hold).
     {
         int64_t top = 0;
-        if (pragma("SELECT max(oid) FROM objects", top) && top > 0)
-            objs.reserve(static_cast<size_t>(std::min<int64_t>(top, fileSize / 16)));
+        if (!pragma("SELECT max(oid) FROM objects", top)) return bad("no objects table");
+        denseOid.assign(static_cast<size_t>(std::clamp<int64_t>(top, 0, fileSize / 16)) + 64, nullptr);
     }
     if (!query("SELECT oid, owner, map, id, name, status, rec FROM objects ORDER BY oid"))
         return bad("no objects table");
@@ -1101,30 +1104,35 @@ bool Loader::load(sqlite3* s) {
         r.mk = c.i32(2);
         r.id = c.i32(3);
         r.named = sqlite3_column_type(st, 4) != SQLITE_NULL;
-        r.name = r.named ? keep(colBlob(st, 4)) : Span{};
+        const Blob name = r.named ? colBlob(st, 4) : Blob{};
         r.status = c.i32(5);
-        r.rec = keep(c.blob(6));
+        const Blob rec = c.blob(6);
+        r.name.size = name.n;
+        r.rec.size = rec.n;
         if (!c.ok || r.oid <= 0 || mapRank(r.mk) < 0) return bad("object row");
-        objs.push_back(r);
+        if (ownerOf(r.owner)) {
+            if (!buildObject(r, name.p, rec.p)) return false;
+        } else {
+            r.name = keep(name);
+            r.rec = keep(rec);
+            waiting.push_back(r);
+        }
     }
     if (rc != SQLITE_DONE) return bad("objects unreadable");
-    if (!std::is_sorted(objs.begin(), objs.end(),
-                        [](const ObjRow& a, const ObjRow& b) { return a.oid < b.oid; }))
-        std::sort(objs.begin(), objs.end(), [](const ObjRow& a, const ObjRow& b) { return a.oid < b.oid; });
-    // by map kind, keeping the key order within each kind
-    constexpr int kRanks = 17;
-    std::vector<uint32_t> order(objs.size());
-    {
+    if (!waiting.empty()) {
+        // by map kind, keeping the key order within each kind
+        constexpr int kRanks = 17;
+        std::vector<uint32_t> order(waiting.size());
         size_t start[kRanks + 1] = {};
-        for (const ObjRow& r : objs) ++start[mapRank(r.mk) + 1];
+        for (const ObjRow& r : waiting) ++start[mapRank(r.mk) + 1];
         for (int k = 0; k < kRanks; ++k) start[k + 1] += start[k];
-        for (uint32_t i = 0; i < objs.size(); ++i) order[start[mapRank(objs[i].mk)]++] = i;
+        for (uint32_t i = 0; i < waiting.size(); ++i) order[start[mapRank(waiting[i].mk)]++] = i;
+        for (uint32_t i : order) {
+            const ObjRow& r = waiting[i];
+            if (!buildObject(r, bytes.data() + r.name.at, bytes.data() + r.rec.at)) return false;
+        }
     }
-    denseOid.assign(objs.size() * 2 + 64, nullptr);
-    for (uint32_t i : order) {
-        if (!buildObject(objs[i], bytes.data())) return false;
-    }
-    std::vector<ObjRow>().swap(objs);
+    std::vector<ObjRow>().swap(waiting);
     std::vector<uint8_t>().swap(bytes);
 
     if (!query("SELECT owner, array, pos, status, rec, text, font, data FROM elements ORDER BY owner, array, "
