@@ -166,8 +166,11 @@ void plainWrite(const std::string& file, const std::string& folder, const std::s
     flush(folder, true);
 }
 
+// Bytes in use: the chunks of the heap and the chunks malloc mapped on their own (large blocks, which the
+// heap's count leaves out, and which malloc maps or not depending on what was freed before).
 size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 void BM_SaveLoad100k(benchmark::State& state) {

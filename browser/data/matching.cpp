@@ -113,7 +113,7 @@ NamePrefilter::NamePrefilter(int kind, const Criteria& c, const SearchOptions& o
     }
 }
 
-bool NamePrefilter::rejects(const std::string& name) const {
+bool NamePrefilter::rejects(std::string_view name) const {
     if (prefix_.isEmpty()) return false;
     if (name.size() < static_cast<size_t>(prefix_.size())) return true;
     for (qsizetype i = 0; i < prefix_.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "browser/data/records.h"
 #include "o2kbrwsr_export.h"
@@ -43,7 +44,7 @@ public:
     NamePrefilter() = default;
     NamePrefilter(int kind, const Criteria& c, const SearchOptions& o);
     bool active() const { return !prefix_.isEmpty(); }
-    bool rejects(const std::string& name) const;
+    bool rejects(std::string_view name) const;
 
 private:
     QByteArray prefix_;

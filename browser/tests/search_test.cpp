@@ -93,6 +93,7 @@ TEST_F(BrowserTest, SymbolPackageAndPadstackSearchesAndTheProjectLibrary) {
     EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("PRJ1")});
     EXPECT_EQ(state().PartResults[1].Status, 2);
     EXPECT_EQ(state().PartResults[1].Library, QStringLiteral("Project Library"));
+    ASSERT_EQ(state().PartResults.size(), 2u);
     EXPECT_EQ(state().PartResults[1].Package, QStringLiteral("SOT23"));
     window()->tabBrowser->setTab(1);
     window()->cmdNewSearch->click();
@@ -166,6 +167,40 @@ TEST_F(BrowserTest, DamagedAndMissingLibrariesAreReportedAndTheSearchGoesOn) {
     EXPECT_EQ(listedNames(0), (QStringList{QStringLiteral("7400"), QStringLiteral("7400")}));
     EXPECT_EQ(state().PartResults[2].Library, QStringLiteral("copy.part"));
     EXPECT_EQ(DesignSnapshot(), before);
+    EXPECT_FALSE(browserBusy());
+}
+
+// What a search read of a library is kept for the next search only while the file is unchanged: a library
+// rewritten, damaged or removed between two searches is read again, and nothing of its old contents is
+// listed.
+TEST_F(BrowserTest, ASearchAfterALibraryChangedFindsWhatTheFileHoldsNow) {
+    const QString path = libDir() + QStringLiteral("/CHANGE.PART");
+    ASSERT_TRUE(writePartLibrary(path, {{"OLD1", partThird("DIP14", "Old part", "Logic", "NAND2")},
+                                        {"OLD2", partThird("SO8", "Old part", "Logic", "NAND2")}}));
+    writeSettings({{QStringLiteral("DEVLIBS"), {QStringLiteral("CHANGE.PART")}}});
+    ASSERT_TRUE(startFromTask());
+    // A new search lists only what it finds.
+    auto search = [&](const QString& name) {
+        window()->cmdNewSearch_Click();
+        findNow(0, name);
+        return listedNames(0);
+    };
+    EXPECT_EQ(search(QStringLiteral("OLD*")), (QStringList{QStringLiteral("OLD1"), QStringLiteral("OLD2")}));
+    // Kept: the same rows again.
+    EXPECT_EQ(search(QStringLiteral("OLD2")), QStringList{QStringLiteral("OLD2")});
+
+    ASSERT_TRUE(writePartLibrary(path, {{"NEW1", partThird("SOT23", "New part", "Logic", "NAND2")}}));
+    EXPECT_EQ(search(QStringLiteral("OLD*")), QStringList());
+    EXPECT_EQ(search(QStringLiteral("NEW*")), QStringList{QStringLiteral("NEW1")});
+    ASSERT_EQ(state().PartResults.size(), 2u);
+    EXPECT_EQ(state().PartResults[1].Package, QStringLiteral("SOT23"));
+
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray("OxlenDLL20\0\0\x14\0\0\0\x01\0\0\0", 20));
+    damaged.close();
+    script.onMessageBox(containing(QStringLiteral("CHANGE.PART"))).answer(ui::Answer::OK);
+    EXPECT_EQ(search(QStringLiteral("*")), QStringList());
     EXPECT_FALSE(browserBusy());
 }
 

@@ -6,6 +6,7 @@
 
 #include "browser/data/errors.h"
 #include "browser/data/library_file.h"
+#include "browser/data/library_info.h"
 #include "browser/data/maintenance.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "oxlkrn/kernel.h"
@@ -113,7 +114,7 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
         projectIndex.Build();
         const QStringList& libs = s_.DevLibs;
         const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
-        std::vector<KLibObjectInfo> infos;
+        std::vector<LibraryInfoRow> rows;
         const int total = bNamedLibrary ? 1 : static_cast<int>(libs.size()) - 1;
         for (int i = 1; i < libs.size() && !StopRequested; ++i) {
             op.yield();
@@ -122,25 +123,23 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
             if (bNamedLibrary) library = compat::Trim(ogrdPartSearchOptions->TextMatrix(2, 1));
             const QString path = LibraryPath(s_.LibDir, library);
             s_.CurrentFile = path;
-            int32_t directory = 0, count = 0;
+            // A library read before and unchanged since has the header it had then.
+            int32_t directory = 0, count = libraryInfo.keptCount(path, LibraryInfoCache::Kind::Parts);
             if (CheckFileOpen(path) != 0) {
                 ShowBrowserError(s_, 200, path);
-            } else if (!ReadLibraryHeader(path, directory, count)) {
+            } else if (count < 0 && !ReadLibraryHeader(path, directory, count)) {
                 ShowBrowserError(s_, 80, path);
             } else if (count > 0) {
                 ShowBrowserMessage(scanning + path +
                                    QStringLiteral("   (%1 / %2)").arg(bNamedLibrary ? 1 : i).arg(total));
-                if (infos.size() < static_cast<size_t>(count) + 1)
-                    infos.resize(static_cast<size_t>(count) + 1);
-                const QByteArray local = compat::toAnsi(path);
-                if (E_GetPartInfo(local.constData(), count, infos.data()) != count) {
+                if (!libraryInfo.rows(path, LibraryInfoCache::Kind::Parts, count, rows)) {
                     ShowBrowserError(s_, 80, path);
                 } else {
                     for (int32_t j = 0; j < count && !StopRequested; ++j) {
                         if ((j & 63) == 0) op.yield();
-                        const KLibObjectInfo& info = infos[static_cast<size_t>(j)];
+                        const LibraryInfoRow& info = rows[static_cast<size_t>(j)];
                         if (!packageNeedle.empty()) {
-                            const std::string_view text(info.text2);
+                            const std::string_view text(info.text);
                             if (text.substr(0, text.find(' ')).find(packageNeedle) == std::string_view::npos)
                                 continue;
                         }
@@ -149,7 +148,7 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
                         // The selected part itself, and any part of its name, is never its own alias.
                         if (r.Name == nameKey) continue;
                         r.Library = library;
-                        SetPartProperties(r, compat::fromAnsi(info.text2));
+                        SetPartProperties(r, compat::fromAnsi(info.text));
                         bool S0 = false;
                         bool pass = false;
                         if (iKind == 0) {

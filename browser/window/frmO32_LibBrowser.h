@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "browser/data/browser_state.h"
+#include "browser/data/library_info.h"
 #include "browser/data/matching.h"
 #include "browser/data/project_index.h"
 #include "o2kbrwsr_export.h"
@@ -175,6 +176,7 @@ public:
     std::array<int32_t, 4> LibraryClipFormats{};
     // The project library and its use, gathered once per search.
     ProjectIndex projectIndex;
+    LibraryInfoCache libraryInfo;  // what the searches read of each disk library
 
 signals:
     void NotifyClass(const QString& Aname, const QString& sCommand);

@@ -7,6 +7,7 @@
 
 #include "browser/data/errors.h"
 #include "browser/data/library_file.h"
+#include "browser/data/library_info.h"
 #include "browser/data/maintenance.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "oxlkrn/kernel.h"
@@ -135,7 +136,7 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
             }
             const QStringList& libs = s_.libraryList(kind);
             const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
-            std::vector<KLibObjectInfo> infos;
+            std::vector<LibraryInfoRow> rows;
             // Library names compare without regard to case, whatever Match Case says.
             auto selected = [&](int i) {
                 return library == u"[ALL LIBRARIES]" || library == compat::UCase(compat::Trim(libs[i]));
@@ -156,20 +157,17 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     continue;
                 }
                 ShowBrowserMessage(scanning + path + QStringLiteral("   (%1 / %2)").arg(done).arg(total));
-                int32_t directory = 0, count = 0;
-                if (!ReadLibraryHeader(path, directory, count)) {
+                const auto infoKind =
+                    kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
+                // A library read before and unchanged since has the header it had then.
+                int32_t directory = 0, count = libraryInfo.keptCount(path, infoKind);
+                if (count < 0 && !ReadLibraryHeader(path, directory, count)) {
                     ShowBrowserError(s_, 80, path);
                     refresh();
                     continue;
                 }
                 if (count > 0) {
-                    // The records are kept from library to library, so their texts keep their storage.
-                    if (infos.size() < static_cast<size_t>(count) + 1)
-                        infos.resize(static_cast<size_t>(count) + 1);
-                    const QByteArray local = compat::toAnsi(path);
-                    const int32_t got = kind == 0 ? E_GetPartInfo(local.constData(), count, infos.data())
-                                                  : E_GetSymbolInfo(local.constData(), count, infos.data());
-                    if (got != count) {
+                    if (!libraryInfo.rows(path, infoKind, count, rows)) {
                         // The kernel refused the file (another kind of library, or a damaged one).
                         ShowBrowserError(s_, 80, path);
                         refresh();
@@ -180,7 +178,7 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                         // The yield lets events through at most every 50 ms; asking the clock every few
                         // entries is enough for that.
                         if ((j & 63) == 0) op.yield();
-                        const KLibObjectInfo& info = infos[static_cast<size_t>(j)];
+                        const LibraryInfoRow& info = rows[static_cast<size_t>(j)];
                         if (prefilter.rejects(info.name)) continue;
                         Result r = build(info, entry);
                         if (!match(r)) continue;
@@ -218,11 +216,11 @@ void frmO32_LibBrowser::ScanPartLibraries(int32_t& lStatus) {
     const Criteria& c = KindCriteria[0];
     scanLibraries(
         0, s_.PartResults,
-        [](const KLibObjectInfo& info, const QString& library) {
+        [](const LibraryInfoRow& info, const QString& library) {
             PartResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetPartProperties(r, compat::fromAnsi(info.text2));
+            SetPartProperties(r, compat::fromAnsi(info.text));
             return r;
         },
         [&](const PartResult& r) { return MatchPartCriteria(r, c, o); });
@@ -234,11 +232,11 @@ void frmO32_LibBrowser::ScanSymbolLibraries(int32_t& lStatus) {
     const Criteria& c = KindCriteria[1];
     scanLibraries(
         1, s_.SymbolResults,
-        [](const KLibObjectInfo& info, const QString& library) {
+        [](const LibraryInfoRow& info, const QString& library) {
             SymbolResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetSymbolProperties(r, compat::fromAnsi(info.text1), false);
+            SetSymbolProperties(r, compat::fromAnsi(info.text), false);
             return r;
         },
         [&](const SymbolResult& r) { return MatchSymbolCriteria(r, c, o); });
@@ -250,11 +248,11 @@ void frmO32_LibBrowser::ScanPackageLibraries(int32_t& lStatus) {
     const Criteria& c = KindCriteria[2];
     scanLibraries(
         2, s_.PackageResults,
-        [](const KLibObjectInfo& info, const QString& library) {
+        [](const LibraryInfoRow& info, const QString& library) {
             PackageResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetPackageProperties(r, compat::fromAnsi(info.text1));
+            SetPackageProperties(r, compat::fromAnsi(info.text));
             return r;
         },
         [&](const PackageResult& r) { return MatchPackageCriteria(r, c, o); });
@@ -266,11 +264,11 @@ void frmO32_LibBrowser::ScanPadstackLibraries(int32_t& lStatus) {
     const Criteria& c = KindCriteria[3];
     scanLibraries(
         3, s_.PadstackResults,
-        [](const KLibObjectInfo& info, const QString& library) {
+        [](const LibraryInfoRow& info, const QString& library) {
             PackageResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetPackageProperties(r, compat::fromAnsi(info.text1));
+            SetPackageProperties(r, compat::fromAnsi(info.text));
             return r;
         },
         [&](const PackageResult& r) { return MatchPadstackCriteria(r, c, o); });

@@ -145,18 +145,39 @@ public:
         return oid;
     }
 
+    // Element and file rows are written after every object row, table by table: rows that arrive in key
+    // order, one table at a time, are appended to their tree, where rows of three tables in turn would
+    // spill the page cache to disk again and again.
     void element(int64_t owner, int32_t ak, int32_t pos, int32_t status, const Writer& rec,
                  const std::string* text = nullptr, const std::string* font = nullptr,
                  const std::vector<uint8_t>* data = nullptr) {
-        sqlite3_bind_int64(el, 1, owner);
-        sqlite3_bind_int(el, 2, ak);
-        sqlite3_bind_int(el, 3, pos);
-        sqlite3_bind_int(el, 4, status);
-        bindBlob(el, 5, rec.b.data(), rec.b.size());
-        if (text) bindBlob(el, 6, text->data(), text->size());
-        if (font) bindBlob(el, 7, font->data(), font->size());
-        if (data) bindBlob(el, 8, data->data(), data->size());
-        step(el);
+        elRows.push_back({owner, ak, pos, status, recBytes.size(), rec.b.size(), text, font, data});
+        recBytes.insert(recBytes.end(), rec.b.begin(), rec.b.end());
+    }
+
+    void writeElements() {
+        for (const ElementRow& r : elRows) {
+            sqlite3_bind_int64(el, 1, r.owner);
+            sqlite3_bind_int(el, 2, r.ak);
+            sqlite3_bind_int(el, 3, r.pos);
+            sqlite3_bind_int(el, 4, r.status);
+            bindBlob(el, 5, recBytes.data() + r.recAt, r.recSize);
+            if (r.text) bindBlob(el, 6, r.text->data(), r.text->size());
+            if (r.font) bindBlob(el, 7, r.font->data(), r.font->size());
+            if (r.data) bindBlob(el, 8, r.data->data(), r.data->size());
+            step(el);
+        }
+        for (const auto& [owner, m] : fileMaps) {
+            for (auto& [id, o] : m->objs) {
+                auto& f = static_cast<const File&>(*o);
+                sqlite3_bind_int64(file, 1, owner);
+                sqlite3_bind_int(file, 2, id);
+                bindBlob(file, 3, f.name.data(), f.name.size());
+                sqlite3_bind_int(file, 4, f.status);
+                bindBlob(file, 5, f.data.data(), f.data.size());
+                step(file);
+            }
+        }
     }
 
     void items(int64_t owner, int32_t ak, const Array& a) {
@@ -182,15 +203,7 @@ public:
     }
 
     void files(int64_t owner, const Map& m) {
-        for (auto& [id, o] : m.objs) {
-            auto& f = static_cast<const File&>(*o);
-            sqlite3_bind_int64(file, 1, owner);
-            sqlite3_bind_int(file, 2, id);
-            bindBlob(file, 3, f.name.data(), f.name.size());
-            sqlite3_bind_int(file, 4, f.status);
-            bindBlob(file, 5, f.data.data(), f.data.size());
-            step(file);
-        }
+        if (!m.objs.empty()) fileMaps.emplace_back(owner, &m);
     }
 
     void padStacks(int64_t owner, const Map& m) {
@@ -227,6 +240,18 @@ private:
     sqlite3* sql;
     sqlite3_stmt *obj = nullptr, *el = nullptr, *file = nullptr, *tab = nullptr, *meta = nullptr;
     int64_t nextOid = 1;
+    // The element rows in the order they are met (their keys ascend), their records in one buffer; the
+    // texts and data stay where the objects hold them until the save ends.
+    struct ElementRow {
+        int64_t owner;
+        int32_t ak, pos, status;
+        size_t recAt, recSize;
+        const std::string *text, *font;
+        const std::vector<uint8_t>* data;
+    };
+    std::vector<ElementRow> elRows;
+    std::vector<uint8_t> recBytes;
+    std::vector<std::pair<int64_t, const Map*>> fileMaps;  // by owner row key, ascending
 };
 
 void Saver::save(const Database& d) {
@@ -340,6 +365,7 @@ void Saver::save(const Database& d) {
         }
         items(coid, AkLayoutTexts, *c.layoutTexts);
     }
+    writeElements();
 }
 
 bool exec(sqlite3* s, const char* q) {
@@ -629,7 +655,8 @@ private:
     int64_t workLeft = 0;
     void budget() { workLeft = workBudget(fileSize); }
     bool checkSchema(sqlite3* s);
-    bool buildObject(const ObjRow& r, const uint8_t* bytes);
+    // name and rec: the bytes of the row's name and record (r.name.size and r.rec.size of them)
+    bool buildObject(const ObjRow& r, const uint8_t* name, const uint8_t* rec);
     bool buildElement(const ElRow& e);
 
     // Objects by row key: by index for the keys the saver gives (1 ... the row count), hashed for others.
@@ -659,10 +686,10 @@ T* as(Obj* o, Kind k) {
     return o && o->kind == k ? static_cast<T*>(o) : nullptr;
 }
 
-bool Loader::buildObject(const ObjRow& r, const uint8_t* bytes) {
-    Reader rd{bytes + r.rec.at, r.rec.size};
+bool Loader::buildObject(const ObjRow& r, const uint8_t* nameBytes, const uint8_t* recBytes) {
+    Reader rd{recBytes, r.rec.size};
     const std::string name =
-        r.named ? std::string(reinterpret_cast<const char*>(bytes + r.name.at), r.name.size) : std::string();
+        r.named ? std::string(reinterpret_cast<const char*>(nameBytes), r.name.size) : std::string();
     Obj* owner = ownerOf(r.owner);
     if (!owner) return bad("object without owner");
     if (r.id == 0) return bad("object id 0");
@@ -910,6 +937,8 @@ bool Loader::buildElement(const ElRow& e) {
         case AkBranchRecords: {
             auto* b = as<Branch>(owner, Kind::Branch);
             if (!b) return bad("record owner");
+            // Nearly every branch has two ends or more: one allocation for them instead of two.
+            if (b->recs.empty()) b->recs.reserve(2);
             b->recs.push_back(BranchRec{e.status, rd.i()});
             break;
         }
@@ -1048,14 +1077,23 @@ bool Loader::load(sqlite3* s) {
     }
     if (rc != SQLITE_DONE) return bad("system tables unreadable");
 
-    // objects, in row key order, then built map kind by map kind (owners first)
-    std::vector<ObjRow> objs;
+    // objects, in row key order. The saver writes every owner before what it owns, so a row is built as it
+    // is read; a row whose owner is not built yet waits, with its bytes, and the waiting rows are built
+    // after the others, map kind by map kind (owners first).
+    std::vector<ObjRow> waiting;
     std::vector<uint8_t> bytes;
     auto keep = [&bytes](const Blob& b) {
         const Span sp{bytes.size(), b.n};
         bytes.insert(bytes.end(), b.p, b.p + b.n);
         return sp;
     };
+    // The saver numbers the rows 1 ... n: the highest key sizes the index of the built rows at once (never
+    // beyond what the file could hold).
+    {
+        int64_t top = 0;
+        if (!pragma("SELECT max(oid) FROM objects", top)) return bad("no objects table");
+        denseOid.assign(static_cast<size_t>(std::clamp<int64_t>(top, 0, fileSize / 16)) + 64, nullptr);
+    }
     if (!query("SELECT oid, owner, map, id, name, status, rec FROM objects ORDER BY oid"))
         return bad("no objects table");
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -1066,30 +1104,35 @@ bool Loader::load(sqlite3* s) {
         r.mk = c.i32(2);
         r.id = c.i32(3);
         r.named = sqlite3_column_type(st, 4) != SQLITE_NULL;
-        r.name = r.named ? keep(colBlob(st, 4)) : Span{};
+        const Blob name = r.named ? colBlob(st, 4) : Blob{};
         r.status = c.i32(5);
-        r.rec = keep(c.blob(6));
+        const Blob rec = c.blob(6);
+        r.name.size = name.n;
+        r.rec.size = rec.n;
         if (!c.ok || r.oid <= 0 || mapRank(r.mk) < 0) return bad("object row");
-        objs.push_back(r);
+        if (ownerOf(r.owner)) {
+            if (!buildObject(r, name.p, rec.p)) return false;
+        } else {
+            r.name = keep(name);
+            r.rec = keep(rec);
+            waiting.push_back(r);
+        }
     }
     if (rc != SQLITE_DONE) return bad("objects unreadable");
-    if (!std::is_sorted(objs.begin(), objs.end(),
-                        [](const ObjRow& a, const ObjRow& b) { return a.oid < b.oid; }))
-        std::sort(objs.begin(), objs.end(), [](const ObjRow& a, const ObjRow& b) { return a.oid < b.oid; });
-    // by map kind, keeping the key order within each kind
-    constexpr int kRanks = 17;
-    std::vector<uint32_t> order(objs.size());
-    {
+    if (!waiting.empty()) {
+        // by map kind, keeping the key order within each kind
+        constexpr int kRanks = 17;
+        std::vector<uint32_t> order(waiting.size());
         size_t start[kRanks + 1] = {};
-        for (const ObjRow& r : objs) ++start[mapRank(r.mk) + 1];
+        for (const ObjRow& r : waiting) ++start[mapRank(r.mk) + 1];
         for (int k = 0; k < kRanks; ++k) start[k + 1] += start[k];
-        for (uint32_t i = 0; i < objs.size(); ++i) order[start[mapRank(objs[i].mk)]++] = i;
+        for (uint32_t i = 0; i < waiting.size(); ++i) order[start[mapRank(waiting[i].mk)]++] = i;
+        for (uint32_t i : order) {
+            const ObjRow& r = waiting[i];
+            if (!buildObject(r, bytes.data() + r.name.at, bytes.data() + r.rec.at)) return false;
+        }
     }
-    denseOid.assign(objs.size() * 2 + 64, nullptr);
-    for (uint32_t i : order) {
-        if (!buildObject(objs[i], bytes.data())) return false;
-    }
-    std::vector<ObjRow>().swap(objs);
+    std::vector<ObjRow>().swap(waiting);
     std::vector<uint8_t>().swap(bytes);
 
     if (!query("SELECT owner, array, pos, status, rec, text, font, data FROM elements ORDER BY owner, array, "

@@ -119,6 +119,37 @@ std::string cutName(const char* name) {
 
 // ---- maps ----
 
+const int32_t* NameIds::upper_bound(int32_t id) const {
+    return std::upper_bound(begin(), end(), id);
+}
+
+void NameIds::insert(int32_t id) {
+    if (!many_) {
+        if (one_ == 0 || one_ == id) {
+            one_ = id;
+            return;
+        }
+        many_ = std::make_unique<std::vector<int32_t>>(1, one_);
+        one_ = 0;
+    }
+    auto at = std::lower_bound(many_->begin(), many_->end(), id);
+    if (at == many_->end() || *at != id) many_->insert(at, id);
+}
+
+void NameIds::erase(int32_t id) {
+    if (!many_) {
+        if (one_ == id) one_ = 0;
+        return;
+    }
+    auto at = std::lower_bound(many_->begin(), many_->end(), id);
+    if (at == many_->end() || *at != id) return;
+    many_->erase(at);
+    if (many_->size() == 1) {
+        one_ = many_->front();
+        many_.reset();
+    }
+}
+
 Circuit* circuitOfMap(Map& m) {
     if (m.owner && m.owner->kind == Kind::Circuit) return static_cast<Circuit*>(m.owner);
     return nullptr;

@@ -100,6 +100,22 @@ struct DenseIndex {
     bool covers(int32_t id) const { return id > 0 && static_cast<size_t>(id) < byId.size(); }
 };
 
+// The ids of a map's objects of one name, ascending. Nearly every name is held by one object: that id is
+// kept in place, and only a name shared by several objects takes a vector.
+class NameIds {
+public:
+    const int32_t* begin() const { return many_ ? many_->data() : &one_; }
+    const int32_t* end() const { return many_ ? many_->data() + many_->size() : &one_ + (one_ != 0 ? 1 : 0); }
+    bool empty() const { return begin() == end(); }
+    const int32_t* upper_bound(int32_t id) const;
+    void insert(int32_t id);  // id != 0
+    void erase(int32_t id);
+
+private:
+    int32_t one_ = 0;                             // the only id, 0: none (no object has id 0)
+    std::unique_ptr<std::vector<int32_t>> many_;  // two ids or more
+};
+
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
     virtual ~Obj();
@@ -122,9 +138,9 @@ struct Map : Obj {
     MapKind mk;
     Obj* owner;
     std::map<int32_t, std::unique_ptr<Obj>> objs;
-    std::unordered_map<std::string, std::set<int32_t>> names;  // non-empty names only
-    int32_t hint = 1;                                          // every positive id below it is in use
-    DenseIndex dense;                                          // of objs
+    std::unordered_map<std::string, NameIds> names;  // non-empty names only
+    int32_t hint = 1;                                // every positive id below it is in use
+    DenseIndex dense;                                // of objs
 };
 
 struct Array : Obj {

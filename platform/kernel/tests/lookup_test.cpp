@@ -105,4 +105,44 @@ TEST_F(LookupTest, FindsAndWalksMatchAModelUnderRandomChanges) {
     checkAll(3000);
 }
 
+// The name index: objects that share a name are found in id order, whatever order they took it in, as
+// names are given, taken away and given back, objects deleted, and after a save and load.
+TEST_F(LookupTest, ObjectsSharingANameAreFoundInIdOrder) {
+    const int32_t sym = S_CreateSymbol(0, "SYM");
+    ASSERT_NE(sym, 0);
+    for (int32_t id : {30, 5, 17, 2, 9})
+        ASSERT_EQ(C_CreateComponent(id, id == 9 ? "U2" : "U1", 1, 0, sym, 1, 0, 0, 0), id);
+    auto named = [](const char* name) {
+        std::vector<int32_t> ids;
+        int32_t pos = OM_GetFirst(DB_SchCompMap());
+        while (int32_t id = OM_SearchName(DB_SchCompMap(), pos, name)) ids.push_back(id);
+        return ids;
+    };
+    auto rename = [](int32_t id, const char* name) {
+        return O_Rename(OM_Object(DB_SchCompMap(), id), name) != 0;
+    };
+    EXPECT_EQ(named("U1"), (std::vector<int32_t>{2, 5, 17, 30}));
+    EXPECT_EQ(named("U2"), std::vector<int32_t>{9});
+    EXPECT_EQ(OM_FindName(DB_SchCompMap(), "U1"), 2);
+
+    ASSERT_TRUE(rename(5, "U2"));
+    ASSERT_TRUE(rename(17, "U3"));
+    ASSERT_TRUE(rename(9, "U1"));
+    EXPECT_EQ(named("U1"), (std::vector<int32_t>{2, 9, 30}));
+    EXPECT_EQ(named("U2"), std::vector<int32_t>{5});
+    ASSERT_TRUE(OM_Delete(DB_SchCompMap(), 2));
+    ASSERT_TRUE(OM_Delete(DB_SchCompMap(), 30));
+    EXPECT_EQ(named("U1"), std::vector<int32_t>{9});
+    ASSERT_TRUE(rename(9, "U3"));
+    EXPECT_EQ(named("U1"), std::vector<int32_t>{});
+    EXPECT_EQ(OM_FindName(DB_SchCompMap(), "U1"), 0);
+    ASSERT_TRUE(rename(5, "U3"));
+    EXPECT_EQ(named("U3"), (std::vector<int32_t>{5, 9, 17}));
+
+    ASSERT_TRUE(DB_SaveDataBase(path("NAMES.OPB").c_str()));
+    ASSERT_NE(DB_LoadDataBase(path("NAMES.OPB").c_str()), 0);
+    EXPECT_EQ(named("U3"), (std::vector<int32_t>{5, 9, 17}));
+    EXPECT_EQ(named("U2"), std::vector<int32_t>{});
+}
+
 }  // namespace

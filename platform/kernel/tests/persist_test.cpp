@@ -209,6 +209,24 @@ TEST_F(PersistTest, SaveDiscardLoadRoundTrip) {
     checkCore();
 }
 
+// The kernel writes every owner before what it owns; a file whose rows come the other way round (row keys
+// given in reverse) loads the same design.
+TEST_F(PersistTest, RowsWhoseOwnersComeLaterLoadTheSameDesign) {
+    buildCore();
+    const std::string file = path("REVERSED.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    sqlExec(file,
+            "BEGIN;"
+            "UPDATE objects SET oid = 1000000 - oid,"
+            " owner = CASE owner WHEN 0 THEN 0 ELSE 1000000 - owner END;"
+            "UPDATE elements SET owner = 1000000 - owner WHERE owner <> 0;"
+            "UPDATE files SET owner = 1000000 - owner WHERE owner <> 0;"
+            "COMMIT;");
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000) << K_LastError();
+    checkCore();
+}
+
 TEST_F(PersistTest, BackslashPathsAreAccepted) {
     const std::string file =
         dir.path().toStdString() + "\\..\\" + QDir(dir.path()).dirName().toStdString() + "\\Oxlen2K.TMP";
