@@ -556,7 +556,11 @@ void frmSimSetup::ListBorrowEntries() {
     const QString path = ogrdSpicelist->TextMatrix(4, 1).trimmed();
     filling_ = true;
     lstBrowseList->clear();
-    if (!path.isEmpty()) CurrentLibrary = path;
+    if (!path.isEmpty()) {
+        CurrentLibrary = path;
+        // Nothing is shown of the new list until its entry is shown: Load has no model until then.
+        BorrowModel.clear();
+    }
     const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName);
     lstBrowseList->addItems(names);
     lblCount->setText(u' ' + QString::number(names.size()) +

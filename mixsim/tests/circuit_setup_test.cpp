@@ -357,6 +357,11 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
         EXPECT_EQ(listed(*f.lstBrowseList), QStringList({"D#TEST"}));
         EXPECT_EQ(f.lblCount->text(), QStringLiteral(" 1 item(s)"));
         EXPECT_EQ(g.cellKind(4, 1), oxl::forms::O2kGrid::CellKind::Button);
+        // Load takes a model only once the user shows one of the typed library's entries.
+        f.cmdLoadSpice->setEnabled(true);
+        f.cmdLoadSpice->click();
+        EXPECT_EQ(beeps(), 1);
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 1);
         // The find of the Borrow tab searches the model folder's libraries.
         f.txtFind->setText(QStringLiteral("d#test"));
         emit f.txtFind->returnPressed();
