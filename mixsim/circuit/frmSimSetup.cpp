@@ -302,6 +302,9 @@ void frmSimSetup::Form_Load() {
     ogrdSaveList->setTextMatrix(1, 1, QString::number(api_.module().PickedSimFunction));
     ogrdLoadlist->fitColumn(0);
     ogrdSaveList->fitColumn(0);
+    // The values (library paths above all) take the rest of each sheet's width.
+    for (forms::O2kGrid* g : {ogrdSpicelist.data(), ogrdLoadlist.data(), ogrdSaveList.data()})
+        g->setColWidth(1, std::max(600, int(forms::pixelsToTwips(g->width())) - g->ColWidth(0) - 90));
     lblList->setText(QStringLiteral(" 0") +
                      ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
     for (QPushButton* b : {cmdCopy.data(), cmdDelete.data(), cmdLoad.data(), cmdSave.data()})
