@@ -2,7 +2,7 @@
 // the mixed-mode layer (preprocess, background transient, every result record) and through ngspice alone on
 // the same netlist (load, "tran", copies of the same vectors and event nodes). The ratio layer / alone is
 // printed at the end (goal <= 1.10), and the preprocess of ten times the copies against one time (goal <=
-// 11x).
+// 11x), with ngspice alone loading the same netlists beside it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -139,6 +139,20 @@ void BM_Preprocess(benchmark::State& state) {
 }
 BENCHMARK(BM_Preprocess)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// ngspice alone loading the netlist the preprocess made: the part of the preprocess no layer can avoid.
+void BM_NgspiceLoad(benchmark::State& state) {
+    prepare(int(state.range(0)));
+    const std::vector<std::string> deck = oxl::mm::lastNetlist();
+    oxl::ngs::Session& session = oxl::ngs::Session::instance();
+    for (auto _ : state) {
+        session.command("remcirc");
+        session.command("destroy all");
+        session.loadCircuit(deck);
+    }
+    state.counters["lines"] = double(deck.size());
+}
+BENCHMARK(BM_NgspiceLoad)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,5 +164,14 @@ int main(int argc, char** argv) {
     if (layer > 0 && alone > 0) std::printf("Layer / ngspice alone: %.3fx (goal <= 1.10x)\n", layer / alone);
     if (small > 0 && large > 0)
         std::printf("Preprocess 10x circuit / 1x: %.2fx (goal <= 11x)\n", large / small);
+    const double load1 = times["BM_NgspiceLoad/50/iterations:3"],
+                 load10 = times["BM_NgspiceLoad/500/iterations:3"];
+    if (load1 > 0 && load10 > 0) {
+        std::printf("ngspice alone loading the same netlists, 10x / 1x: %.2fx\n", load10 / load1);
+        // What the layer adds to ngspice's load (translation, kernel reads, netlist preparation).
+        if (small > load1 && large > load10)
+            std::printf("Preprocess less the ngspice load, 10x / 1x: %.2fx\n",
+                        (large - load10) / (small - load1));
+    }
     return 0;
 }

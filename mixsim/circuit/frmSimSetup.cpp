@@ -1,7 +1,9 @@
 #include "mixsim/circuit/frmSimSetup.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -77,6 +79,13 @@ QStringList LibraryEntries(const QString& path) {
 
 namespace {
 
+QString modelFolder() {
+    shr::SettingsService settings;
+    const QString folder =
+        settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("OXSmod"), QString()).trimmed();
+    return folder.isEmpty() ? QString() : compat::paths::resolvePathNoCase(folder);
+}
+
 QString libraryFolder() {
     shr::SettingsService settings;
     const QString lib = settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString());
@@ -135,6 +144,9 @@ void frmSimSetup::createControls() {
     lstBrowseList = makeControl<QListWidget>(*this, borrow, "lstBrowseList", {120, 600, 2640, 3900});
     lblCount = makeControl<QLabel>(*this, borrow, "lblCount", {120, 4560, 2640, 285});
     ogrdSpicelist = makeControl<forms::O2kGrid>(*this, borrow, "ogrdSpicelist", {2940, 180, 4260, 1560});
+    filModelparams =
+        makeControl<forms::FileListBox>(*this, borrow, "filModelparams", {2940, 1860, 4260, 2580});
+    lblLibrary = makeControl<QLabel>(*this, borrow, "lblLibrary", {2940, 4560, 4260, 285});
     cmdLoadSpice = makeControl<QPushButton>(*this, borrow, "cmdLoadSpice", {4860, 4980, 1140, 375},
                                             QStringLiteral("Load"), "17254");
     cmdCloseSpice = makeControl<QPushButton>(*this, borrow, "cmdCloseSpice", {6060, 4980, 1140, 375},
@@ -146,6 +158,7 @@ void frmSimSetup::createControls() {
     lstLoadList = makeControl<QListWidget>(*this, load, "lstLoadList", {120, 600, 2640, 3900});
     lblList = makeControl<QLabel>(*this, load, "lblList", {120, 4560, 2640, 285});
     ogrdLoadlist = makeControl<forms::O2kGrid>(*this, load, "ogrdLoadlist", {2940, 180, 4260, 1560});
+    filLoadParams = makeControl<forms::FileListBox>(*this, load, "filLoadParams", {2940, 1860, 4260, 2940});
     cmdLoad = makeControl<QPushButton>(*this, load, "cmdLoad", {2940, 4980, 1020, 375},
                                        QStringLiteral("Load"), "17254");
     cmdCopy =
@@ -186,6 +199,26 @@ void frmSimSetup::connectHandlers() {
         if (!filling_) ShowBorrowEntry();
     });
     connect(cmdLoadSpice, &QPushButton::clicked, this, [this] { cmdLoadSpice_Click(); });
+    connect(txtFind, &QLineEdit::textEdited, this, [this] { FindPending = true; });
+    connect(txtFind, &QLineEdit::returnPressed, this, [this] {
+        int key = 13;
+        txtFind_KeyPress(key);
+    });
+    txtFind->installEventFilter(this);
+    connect(ogrdSpicelist, &forms::O2kGrid::CellKeyPress, this, [this](int& key, int col, int row) {
+        if (col == 1) BorrowPathKey(key, row);
+    });
+    // The Library Path cell is a button cell that also takes a typed path: it edits while typed into.
+    connect(ogrdSpicelist, &forms::O2kGrid::EditEnd, this, [this](int col, int row) {
+        if (col == 1 && row == 4) ogrdSpicelist->setCellKind(4, 1, forms::O2kGrid::CellKind::Button);
+    });
+    ogrdSpicelist->installEventFilter(this);
+    connect(filModelparams, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) filModelparams_Click();
+    });
+    connect(filLoadParams, &QListWidget::currentRowChanged, this, [this] {
+        if (!filling_) filLoadParams_Click();
+    });
     connect(cmdCloseSpice, &QPushButton::clicked, this, [this] {
         DeleteTempSymbol();
         ctx_.forms().unload(*this);
@@ -196,6 +229,7 @@ void frmSimSetup::connectHandlers() {
     connect(lstLoadList, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) ShowLibraryEntry();
     });
+    connect(txtFindLoad, &QLineEdit::textEdited, this, [this] { FindPending = true; });
     connect(txtFindLoad, &QLineEdit::returnPressed, this, [this] {
         int key = 13;
         txtFindLoad_KeyPress(key);
@@ -235,8 +269,16 @@ void frmSimSetup::Form_Load() {
                                ctx_.message(QStringLiteral("Specific Variant"), QStringLiteral("17397")),
                                ctx_.message(QStringLiteral("Description"), QStringLiteral("99542")),
                                ctx_.message(QStringLiteral("Library Path"), QStringLiteral("17398"))});
+    ogrdSpicelist->setEditable(true);  // the Library Path button answers a click only then
     ogrdSpicelist->setCellKind(4, 1, forms::O2kGrid::CellKind::Button);
     ogrdSpicelist->fitColumn(0);
+    filling_ = true;
+    filModelparams->setPattern(QStringLiteral("*.SPARAM"));
+    filModelparams->setPath(modelFolder());
+    filLoadParams->setPattern(QStringLiteral("*.MPARAM"));
+    filLoadParams->setPath(libraryFolder());
+    filling_ = false;
+    LibraryExtension = QStringLiteral(".MPARAM");
     lblCount->setText(QStringLiteral(" 0") +
                       ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
     cmdLoadSpice->setEnabled(false);
@@ -245,6 +287,7 @@ void frmSimSetup::Form_Load() {
                               QStringLiteral("Sim. Function"),
                               ctx_.message(QStringLiteral("Description"), QStringLiteral("99542")),
                               ctx_.message(QStringLiteral("Library Path"), QStringLiteral("17398"))});
+    ogrdLoadlist->setEditable(true);
     ogrdLoadlist->setCellKind(4, 1, forms::O2kGrid::CellKind::Button);
     sheetRows(*ogrdSaveList, {ctx_.message(QStringLiteral("Model Name"), QStringLiteral("513")),
                               QStringLiteral("Sim. Function"),
@@ -259,6 +302,9 @@ void frmSimSetup::Form_Load() {
     ogrdSaveList->setTextMatrix(1, 1, QString::number(api_.module().PickedSimFunction));
     ogrdLoadlist->fitColumn(0);
     ogrdSaveList->fitColumn(0);
+    // The values (library paths above all) take the rest of each sheet's width.
+    for (forms::O2kGrid* g : {ogrdSpicelist.data(), ogrdLoadlist.data(), ogrdSaveList.data()})
+        g->setColWidth(1, std::max(600, int(forms::pixelsToTwips(g->width())) - g->ColWidth(0) - 90));
     lblList->setText(QStringLiteral(" 0") +
                      ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
     for (QPushButton* b : {cmdCopy.data(), cmdDelete.data(), cmdLoad.data(), cmdSave.data()})
@@ -423,6 +469,54 @@ void frmSimSetup::DeleteTempSymbol() {
     TempSymbolId = 0;
 }
 
+void frmSimSetup::pointFileList(forms::FileListBox& files, const QString& file, const QString& pattern) {
+    filling_ = true;
+    // A file title alone selects within the folder shown.
+    const QString folder =
+        file.isEmpty() || !file.contains(u'/') ? files.Path() : QFileInfo(file).absolutePath();
+    if (folder != files.Path() || pattern != files.Pattern()) {
+        files.setPattern(pattern);
+        files.setPath(folder);
+    }
+    const QString name = QFileInfo(file).fileName();
+    for (int i = 0; i < files.ListCount(); ++i)
+        if (!name.isEmpty() && files.List(i).compare(name, Qt::CaseInsensitive) == 0) {
+            files.setCurrentRow(i);
+            break;
+        }
+    filling_ = false;
+}
+
+void frmSimSetup::refreshFileList(forms::FileListBox& files) {
+    filling_ = true;
+    const QString selected = files.FileName();
+    files.Refresh();
+    for (int i = 0; i < files.ListCount(); ++i)
+        if (files.List(i) == selected) files.setCurrentRow(i);
+    filling_ = false;
+}
+
+void frmSimSetup::libraryChosen(bool borrow, const QString& path) {
+    DeleteTempSymbol();
+    if (borrow) {
+        BorrowDialogFile = path;
+        pointFileList(*filModelparams, path, QStringLiteral("*.SPARAM"));
+        LibraryExtension = QStringLiteral(".SPARAM");
+        ogrdSpicelist->setTextMatrix(4, 1, path);
+        cmdLoadSpice->setEnabled(true);
+        ListBorrowEntries();
+        ShowBorrowEntry();
+        return;
+    }
+    LoadDialogFile = path;
+    pointFileList(*filLoadParams, path, QStringLiteral("*.MPARAM"));
+    LibraryExtension = QStringLiteral(".MPARAM");
+    ogrdLoadlist->setTextMatrix(4, 1, path);
+    for (QPushButton* b : {cmdLoad.data(), cmdCopy.data(), cmdDelete.data()}) b->setEnabled(true);
+    ListLibraryEntries();
+    ShowLibraryEntry();
+}
+
 void frmSimSetup::ChooseBorrowLibrary() {
     ui::FileDialogRequest r;
     r.kind = ui::FileDialogRequest::Kind::Open;
@@ -435,23 +529,48 @@ void frmSimSetup::ChooseBorrowLibrary() {
     r.flags = ui::cdl::HideReadOnly | ui::cdl::PathMustExist | ui::cdl::FileMustExist;
     const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
     if (!chosen || chosen->trimmed().isEmpty()) return;
-    DeleteTempSymbol();
-    ogrdSpicelist->setTextMatrix(4, 1, spice::StripTextExtension(*chosen, QStringLiteral("SPARAM")));
-    cmdLoadSpice->setEnabled(true);
-    ListBorrowEntries();
-    ShowBorrowEntry();
+    libraryChosen(true, spice::StripTextExtension(*chosen, QStringLiteral("SPARAM")));
 }
+
+void frmSimSetup::filModelparams_Click() {
+    const QString file = filModelparams->FileName();
+    if (file.isEmpty()) return;
+    libraryChosen(true, QDir(filModelparams->Path()).filePath(file));
+}
+
+void frmSimSetup::filLoadParams_Click() {
+    const QString file = filLoadParams->FileName();
+    if (file.isEmpty()) return;
+    libraryChosen(false, QDir(filLoadParams->Path()).filePath(file));
+}
+
+namespace {
+
+// The names of a library in directory order, `first` (when present) moved to the top.
+QStringList listedNames(const QString& path, const QString& first) {
+    QStringList names = LibraryEntries(path);
+    if (!first.isEmpty() && names.removeOne(first)) names.prepend(first);
+    return names;
+}
+
+}  // namespace
 
 void frmSimSetup::ListBorrowEntries() {
     const QString path = ogrdSpicelist->TextMatrix(4, 1).trimmed();
     filling_ = true;
     lstBrowseList->clear();
-    const QStringList names = path.isEmpty() ? QStringList() : LibraryEntries(path);
+    if (!path.isEmpty()) {
+        CurrentLibrary = path;
+        // Nothing is shown of the new list until its entry is shown: Load has no model until then.
+        BorrowModel.clear();
+    }
+    const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName);
     lstBrowseList->addItems(names);
     lblCount->setText(u' ' + QString::number(names.size()) +
                       ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
     if (!names.isEmpty()) lstBrowseList->setCurrentRow(0);
     filling_ = false;
+    FirstEntryName.clear();
 }
 
 void frmSimSetup::ShowBorrowEntry() {
@@ -465,6 +584,93 @@ void frmSimSetup::ShowBorrowEntry() {
     ogrdSpicelist->setTextMatrix(1, 1, QString::fromStdString(code).trimmed());
     ogrdSpicelist->setTextMatrix(2, 1, QString::fromStdString(variant).trimmed());
     ogrdSpicelist->setTextMatrix(3, 1, QString::fromStdString(desc).trimmed());
+}
+
+QString frmSimSetup::NormaliseFindText(QLineEdit& box) {
+    QString word = box.text().trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (word.size() >= 15) {
+        ctx_.ui().beep();
+        word.clear();
+    }
+    WorkText = word.toUpper();
+    box.setText(WorkText);
+    FindPending = false;
+    return WorkText;
+}
+
+int32_t frmSimSetup::FindModelInFileList(forms::FileListBox& files, const QString& name, int& index) {
+    const QByteArray wanted = compat::toAnsi(name);
+    for (int i = 0; i < files.ListCount(); ++i) {
+        CurrentLibrary = QDir(files.Path()).filePath(files.List(i));
+        const int32_t lib = E_OpenLibrary(compat::toAnsi(CurrentLibrary).constData(), kLibrarySignature, 0);
+        if (lib <= 0) continue;
+        const int32_t held = E_OpenLibToRead(lib, wanted.constData());
+        E_CloseLibrary(lib);
+        if (held > 0) {
+            index = i;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void frmSimSetup::txtFind_KeyPress(int& KeyAscii) {
+    FindPending = true;
+    pointFileList(*filModelparams,
+                  BorrowDialogFile.isEmpty() ? QString() : QFileInfo(BorrowDialogFile).fileName(),
+                  QStringLiteral("*.SPARAM"));
+    LibraryExtension = QStringLiteral(".SPARAM");
+    if (KeyAscii != 13) return;
+    KeyAscii = 0;
+    if (txtFind->text().isEmpty()) return;
+    const QString name = NormaliseFindText(*txtFind);
+    int index = -1;
+    if (FindModelInFileList(*filModelparams, name, index) != 0) {
+        api_.showSimKernelError(218, name);
+        return;
+    }
+    FirstEntryName = name;
+    filling_ = true;
+    filModelparams->setCurrentRow(index);
+    filling_ = false;
+    ogrdSpicelist->setTextMatrix(4, 1, QDir(filModelparams->Path()).filePath(filModelparams->List(index)));
+    ListBorrowEntries();
+    ShowBorrowEntry();
+    cmdLoadSpice->setEnabled(true);
+}
+
+void frmSimSetup::txtFind_LostFocus() {
+    if (FindPending) NormaliseFindText(*txtFind);
+}
+
+void frmSimSetup::BorrowPathKey(int& KeyAscii, int row) {
+    if (row != 4) return;
+    forms::O2kGrid& g = *ogrdSpicelist;
+    const bool enter = KeyAscii == 13;
+    if (enter) KeyAscii = 0;
+    // What the cell holds now: the editor's text while it is being typed.
+    QString typed = g.TextMatrix(4, 1);
+    if (auto* editor = qobject_cast<QLineEdit*>(g.cellEditor()); editor && g.editRow() == 4)
+        typed = editor->text();
+    lblLibrary->setText(typed);
+    lblLibrary->repaint();
+    if (!enter) return;
+    g.EndEdit();
+    g.setTextMatrix(4, 1, typed);
+    ListBorrowEntries();
+}
+
+bool frmSimSetup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtFind.data() && event->type() == QEvent::FocusOut) txtFind_LostFocus();
+    // Typing into the Library Path button cell turns it into an edit cell until the edit ends.
+    if (watched == ogrdSpicelist.data() && event->type() == QEvent::KeyPress && ogrdSpicelist->Row() == 4 &&
+        ogrdSpicelist->Col() == 1 && ogrdSpicelist->cellKind(4, 1) == forms::O2kGrid::CellKind::Button) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((!text.isEmpty() && text[0].isPrint() && key != Qt::Key_Space) || key == Qt::Key_F2)
+            ogrdSpicelist->setCellKind(4, 1, forms::O2kGrid::CellKind::Edit);
+    }
+    return forms::DialogForm::eventFilter(watched, event);
 }
 
 void frmSimSetup::cmdLoadSpice_Click() {
@@ -493,26 +699,24 @@ void frmSimSetup::ChooseLoadLibrary() {
     r.flags = ui::cdl::HideReadOnly | ui::cdl::PathMustExist | ui::cdl::FileMustExist;
     const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
     if (!chosen || chosen->trimmed().isEmpty()) return;
-    DeleteTempSymbol();
-    ogrdLoadlist->setTextMatrix(4, 1, spice::StripTextExtension(*chosen, QStringLiteral("MPARAM")));
-    for (QPushButton* b : {cmdLoad.data(), cmdCopy.data(), cmdDelete.data()}) b->setEnabled(true);
-    ListLibraryEntries();
-    ShowLibraryEntry();
+    libraryChosen(false, spice::StripTextExtension(*chosen, QStringLiteral("MPARAM")));
 }
 
 void frmSimSetup::ListLibraryEntries(const QString& firstEntry) {
+    if (!firstEntry.isEmpty()) FirstEntryName = firstEntry;
     const QString path = ogrdLoadlist->TextMatrix(4, 1).trimmed();
     filling_ = true;
     lstLoadList->clear();
     ListedLibrary.clear();
-    QStringList names = path.isEmpty() ? QStringList() : LibraryEntries(path);
-    if (!firstEntry.isEmpty() && names.removeOne(firstEntry)) names.prepend(firstEntry);
+    if (!path.isEmpty()) CurrentLibrary = path;
+    const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName);
     lstLoadList->addItems(names);
     lblList->setText(u' ' + QString::number(names.size()) +
                      ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
     if (!path.isEmpty()) ListedLibrary = path;
     if (!names.isEmpty()) lstLoadList->setCurrentRow(0);
     filling_ = false;
+    FirstEntryName.clear();
 }
 
 void frmSimSetup::ShowLibraryEntry() {
@@ -531,31 +735,28 @@ void frmSimSetup::ShowLibraryEntry() {
 }
 
 void frmSimSetup::txtFindLoad_KeyPress(int& KeyAscii) {
+    FindPending = true;
+    pointFileList(*filLoadParams, LoadDialogFile.isEmpty() ? QString() : QFileInfo(LoadDialogFile).fileName(),
+                  QStringLiteral("*.MPARAM"));
+    LibraryExtension = QStringLiteral(".MPARAM");
     if (KeyAscii != 13) return;
     KeyAscii = 0;
-    QString word = txtFindLoad->text().trimmed().section(u' ', 0, 0);
-    if (word.size() >= 15) {
-        ctx_.ui().beep();
-        word.clear();
-    }
-    word = word.toUpper();
-    txtFindLoad->setText(word);
-    if (word.isEmpty()) return;
-    // The first library of the folder holding the name wins.
-    const QString folder =
-        ListedLibrary.isEmpty() ? libraryFolder() : QFileInfo(ListedLibrary).absolutePath();
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.MPARAM"), QStringLiteral("*.mparam")},
-                                                     QDir::Files, QDir::Name);
-    for (const QString& f : files) {
-        const QString path = QDir(folder).filePath(f);
-        if (!LibraryEntries(path).contains(word)) continue;
-        ogrdLoadlist->setTextMatrix(4, 1, path);
-        ListLibraryEntries(word);
-        ShowLibraryEntry();
-        for (QPushButton* b : {cmdLoad.data(), cmdCopy.data(), cmdDelete.data()}) b->setEnabled(true);
+    if (txtFindLoad->text().isEmpty()) return;
+    const QString name = NormaliseFindText(*txtFindLoad);
+    // The first library of the file list holding the name wins.
+    int index = -1;
+    if (FindModelInFileList(*filLoadParams, name, index) != 0) {
+        api_.showSimKernelError(218, name);
         return;
     }
-    api_.showSimKernelError(218, word);
+    FirstEntryName = name;
+    filling_ = true;
+    filLoadParams->setCurrentRow(index);
+    filling_ = false;
+    ogrdLoadlist->setTextMatrix(4, 1, QDir(filLoadParams->Path()).filePath(filLoadParams->List(index)));
+    ListLibraryEntries();
+    ShowLibraryEntry();
+    for (QPushButton* b : {cmdLoad.data(), cmdCopy.data(), cmdDelete.data()}) b->setEnabled(true);
 }
 
 void frmSimSetup::cmdLoad_Click() {
@@ -600,6 +801,8 @@ void frmSimSetup::cmdCopy_Click() {
     if (status != 0)
         api_.showSimKernelError(
             212, ModelName + ctx_.message(QStringLiteral(" to lib: "), QStringLiteral("991321")) + target);
+    // A new target library in the folder shown appears in the file list.
+    refreshFileList(*filLoadParams);
 }
 
 void frmSimSetup::cmdDelete_Click() {
@@ -611,8 +814,16 @@ void frmSimSetup::cmdDelete_Click() {
         return;
     int32_t status = 1;
     shared::DeleteLibrarySymbol(status, ListedLibrary, ModelName);
+    pointFileList(*filLoadParams, LoadDialogFile.isEmpty() ? QString() : QFileInfo(LoadDialogFile).fileName(),
+                  QStringLiteral("*.MPARAM"));
+    LibraryExtension = QStringLiteral(".MPARAM");
+    const auto countLabel = [this] {
+        lblList->setText(u' ' + QString::number(lstLoadList->count()) +
+                         ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+    };
     if (status != 0) {
         api_.showSimKernelError(213, ModelName);
+        countLabel();
         return;
     }
     int i = lstLoadList->currentRow();
@@ -623,8 +834,7 @@ void frmSimSetup::cmdDelete_Click() {
     DeleteTempSymbol();
     lstLoadList->setCurrentRow(i);
     ShowLibraryEntry();
-    lblList->setText(u' ' + QString::number(lstLoadList->count()) +
-                     ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+    countLabel();
 }
 
 void frmSimSetup::SaveSheetEditEnd() {
@@ -673,6 +883,7 @@ void frmSimSetup::cmdSave_Click() {
             212, SaveName + ctx_.message(QStringLiteral(" in lib: "), QStringLiteral("99765")) + path);
         return;
     }
+    refreshFileList(*filLoadParams);
     TabParamSetup->setCurrentIndex(0);
 }
 

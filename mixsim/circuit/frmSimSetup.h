@@ -11,6 +11,7 @@
 
 #include "o2ksim_export.h"
 #include "platform/forms/controls.h"
+#include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
@@ -55,16 +56,25 @@ public:
     forms::Ctl<QLabel> lblCount;
     forms::Ctl<QLineEdit> txtFind;
     forms::Ctl<QPushButton> cmdLoadSpice, cmdCloseSpice;
-    QString BorrowModel;  // the SPICE model shown on the Borrow tab
+    forms::Ctl<forms::FileListBox> filModelparams;  // the "*.SPARAM" files of the folder shown
+    forms::Ctl<QLabel> lblLibrary;                  // the library path last typed on the Borrow tab
+    QString BorrowModel;                            // the SPICE model shown on the Borrow tab
     forms::Ctl<forms::O2kGrid> ogrdLoadlist, ogrdSaveList;
     forms::Ctl<QListWidget> lstLoadList;
     forms::Ctl<QLabel> lblList;
     forms::Ctl<QLineEdit> txtFindLoad;
     forms::Ctl<QPushButton> cmdLoad, cmdCopy, cmdDelete, cmdClose, cmdSave, cmdCloseSave;
-    QString ModelName;      // the entry shown on the Load tab
-    QString SaveName;       // the entry name composed on the Save tab
-    QString ListedLibrary;  // the library the Load tab lists
+    forms::Ctl<forms::FileListBox> filLoadParams;  // the "*.MPARAM" files of the folder shown
+    QString ModelName;                             // the entry shown on the Load tab
+    QString SaveName;                              // the entry name composed on the Save tab
+    QString ListedLibrary;                         // the library the Load tab lists
     int32_t TempSymbolId = 0;
+    QString CurrentLibrary;                    // the library last listed, shown or searched
+    QString FirstEntryName;                    // listed first by the next listing (a found entry)
+    QString WorkText;                          // the normalised find text
+    QString LibraryExtension;                  // ".SPARAM" or ".MPARAM", the kind of the tab last used
+    QString BorrowDialogFile, LoadDialogFile;  // the files last chosen in the tabs' open dialogs
+    bool FindPending = false;
 
     bool Accepted = false;
     int32_t ComponentId = 0;
@@ -83,6 +93,16 @@ public:
     void ListBorrowEntries();
     void ShowBorrowEntry();
     void cmdLoadSpice_Click();
+    void txtFind_KeyPress(int& KeyAscii);
+    void txtFind_LostFocus();
+    // A key typed into the Borrow sheet's Library Path cell: Enter lists the library typed there.
+    void BorrowPathKey(int& KeyAscii, int row);
+    // A click on a file of a tab's file list lists that library, as choosing it in the dialog does.
+    void filModelparams_Click();
+    void filLoadParams_Click();
+    // The first library of the file list (in its order) that holds `name`: 0 and its index, else 1.
+    int32_t FindModelInFileList(forms::FileListBox& files, const QString& name, int& index);
+    QString NormaliseFindText(QLineEdit& box);
     void ChooseLoadLibrary();
     void ListLibraryEntries(const QString& firstEntry = QString());
     void ShowLibraryEntry();
@@ -95,6 +115,7 @@ public:
     void DeleteTempSymbol();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
@@ -105,6 +126,10 @@ private:
     void SendParamValue(float value, const QString& name);
     int sampleIndexOf(const QString& name) const;
     QString formatValue(double value, const QString& unit);
+    // Shows the folder of `file` in the file list with that file selected (when the folder holds it).
+    void pointFileList(forms::FileListBox& files, const QString& file, const QString& pattern);
+    void refreshFileList(forms::FileListBox& files);
+    void libraryChosen(bool borrow, const QString& path);
     shared::ModuleContext& ctx_;
     SimWindowApi& api_;
     bool filling_ = false;

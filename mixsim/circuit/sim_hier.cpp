@@ -4,6 +4,7 @@
 #include <QHash>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -65,12 +66,29 @@ void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
     // instance of an empty sub-circuit leaves no record behind.
     bool newInstance = true;
     int32_t pendingLevel = 1, pendingHier = topCircuit;
+    // A circuit placed many times is read once: its components' names and symbols by (circuit, id).
+    struct Read {
+        QString name;
+        int32_t symbol = 0;
+    };
+    std::unordered_map<int64_t, Read> known;
+    int32_t current = 0, last = 0;
+    QString flat;  // the path's text: the prefix of the flat names of the rows that follow
+    bool flatDirty = true;
     for (size_t i = 1; i < tree.size(); ++i) {
         const spicedata::HierTreeRow& row = tree[i];
         if (row.Component == 0) continue;
-        if (DB_SetCurHier(row.Hierarchy) == 0) return;
-        KComponentRecord rec;
-        if (C_ReadComponent(row.Component, rec) == 0) return;
+        const int64_t key = (int64_t(row.Hierarchy) << 32) | uint32_t(row.Component);
+        auto found = known.find(key);
+        if (found == known.end()) {
+            if (row.Hierarchy != current && DB_SetCurHier(row.Hierarchy) == 0) return;
+            current = row.Hierarchy;
+            KComponentRecord rec;
+            if (C_ReadComponent(row.Component, rec) == 0) return;
+            found = known.emplace(key, Read{kernelText(rec.name), rec.symbolId}).first;
+        }
+        const Read& rec = found->second;
+        last = row.Hierarchy;
         if (newInstance) {
             if (row.Level == pendingLevel && row.Hierarchy == pendingHier) {
                 QString prefix;
@@ -79,92 +97,154 @@ void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
             }
             newInstance = false;
         }
-        const QString name = kernelText(rec.name);
+        const QString& name = rec.name;
         if (row.SubHierarchy != 0) {
             path.resize(size_t(row.Level) + 1);
             path[size_t(row.Level)] = name + u':';
+            flatDirty = true;
             newInstance = true;
             pendingLevel = row.Level + 1;
             pendingHier = row.SubHierarchy;
             continue;
         }
-        path.resize(size_t(row.Level));
-        QString flat;
-        for (const QString& p : path) flat += p;
-        comps.push_back({0, row.Hierarchy, row.Component, rec.symbolId, flat + name});
+        if (path.size() != size_t(row.Level) || flatDirty) {
+            path.resize(size_t(row.Level));
+            flat.clear();
+            for (const QString& p : path) flat += p;
+            flatDirty = false;
+        }
+        comps.push_back({0, row.Hierarchy, row.Component, rec.symbol, flat + name});
     }
+    // The circuit of the last row is current, as a read of every row leaves it.
+    if (last != 0 && last != current) DB_SetCurHier(last);
     status = 0;
 }
+
+namespace {
+
+// What one circuit's nets hold, read once however often the circuit is placed: its nets in walk order,
+// each node's component (by position in `comps`) and pin, or the sub-circuit port a node stands for.
+struct CircuitScan {
+    struct Comp {
+        QString name;
+        int32_t sub = 0;
+        std::vector<QString> io;  // I/O node names of the sub-circuit, index from 1
+    };
+    struct Node {
+        size_t net = 0;  // position in `nets`
+        int32_t node = 0;
+        size_t comp = 0;  // position in `comps`
+        int32_t pin = 0;  // the component's entry; 0 for a port
+        size_t port = 0;  // index into the sub-circuit's I/O names for a port
+    };
+    std::vector<std::pair<int32_t, QString>> nets;  // net id, own name
+    std::vector<Comp> comps;
+    std::vector<Node> nodes;
+};
+
+// Reads the current circuit (`hierarchy`); false when a sub-circuit instance cannot be resolved.
+bool scanCircuit(int32_t hierarchy, CircuitScan& scan) {
+    std::unordered_map<int32_t, size_t> compAt;
+    const int32_t netMap = DB_NetMap();
+    int32_t pos = OM_GetFirst(netMap);
+    while (const int32_t net = OM_SearchMask(netMap, pos, 0, 0)) {
+        if (net < 1) continue;
+        // Records are read as they are: no object handle is made for a name.
+        KNetRecord netRec;
+        if (N_ReadNet(net, netRec) == 0) continue;
+        scan.nets.emplace_back(net, kernelText(netRec.name));
+        const int32_t nodeMap = N_NodeMap(net);
+        int32_t npos = OM_GetFirst(nodeMap);
+        while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
+            KNodeRecord rec;
+            if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
+            auto found = compAt.find(rec.schComp);
+            if (found == compAt.end()) {
+                CircuitScan::Comp ci;
+                KComponentRecord compRec;
+                if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
+                ci.name = kernelText(compRec.name);
+                ci.sub = subCircuitOf(rec.schComp);
+                if (ci.sub != 0) {
+                    if (DB_SetCurHier(ci.sub) == 0) return false;
+                    int32_t s = 1;
+                    std::vector<spicedata::SubcircuitNode> list;
+                    spicedata::ReadSubcircuitNodes(s, list);
+                    DB_SetCurHier(hierarchy);
+                    if (s != 0) return false;
+                    ci.io.assign(1, QString());
+                    for (const auto& n : list) ci.io.push_back(n.NodeName.left(15).trimmed());
+                }
+                scan.comps.push_back(std::move(ci));
+                found = compAt.emplace(rec.schComp, scan.comps.size() - 1).first;
+            }
+            const CircuitScan::Comp& ci = scan.comps[found->second];
+            CircuitScan::Node n;
+            n.net = scan.nets.size() - 1;
+            n.node = node;
+            n.comp = found->second;
+            if (ci.sub != 0) {
+                const int32_t texts = C_CompTextArray(rec.schComp);
+                const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0;
+                if (item == 0) return false;
+                KItemRecord ir;
+                if (I_ReadItem(C_CompText(rec.schComp, item), ir) != 6 || !ir.text) return false;
+                bool ok = false;
+                const double v = kernelText(ir.text).trimmed().toDouble(&ok);
+                if (!ok || !std::isfinite(v)) return false;
+                const long long k = std::llround(v);
+                if (k < 1 || k >= static_cast<long long>(ci.io.size())) return false;
+                n.port = size_t(k);
+            } else {
+                n.pin = rec.schEntry;
+            }
+            scan.nodes.push_back(n);
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 void CollectNetNodes(int32_t& status, int32_t shownCircuit, const std::vector<HierInstance>& inst,
                      std::vector<NetNode>& nodes) {
     status = 1;
     nodes.assign(1, NetNode{});
-    struct CompInfo {
-        QString name;
-        int32_t sub = 0;
-        std::vector<QString> io;  // I/O node names of the sub-circuit, index from 1
-    };
+    // Each circuit is read once; its instances only differ by their prefix.
+    std::unordered_map<int32_t, CircuitScan> scans;
     auto walk = [&]() -> bool {
+        std::vector<QString> netNames, targets;
         for (size_t h = 1; h < inst.size(); ++h) {
             const HierInstance& hi = inst[h];
             if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
-            std::map<int32_t, CompInfo> comps;  // per instance: the components met on its nets
-            const int32_t netMap = DB_NetMap();
-            int32_t pos = OM_GetFirst(netMap);
-            while (const int32_t net = OM_SearchMask(netMap, pos, 0, 0)) {
-                if (net < 1) continue;
-                const QString netName = hi.Prefix + kernelText(O_GetName(N_Net(net)));
-                const int32_t nodeMap = N_NodeMap(net);
-                int32_t npos = OM_GetFirst(nodeMap);
-                while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
-                    KNodeRecord rec;
-                    if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
-                    auto found = comps.find(rec.schComp);
-                    if (found == comps.end()) {
-                        CompInfo ci;
-                        ci.name = kernelText(O_GetName(C_Component(rec.schComp)));
-                        ci.sub = subCircuitOf(rec.schComp);
-                        if (ci.sub != 0) {
-                            if (DB_SetCurHier(ci.sub) == 0) return false;
-                            int32_t s = 1;
-                            std::vector<spicedata::SubcircuitNode> list;
-                            spicedata::ReadSubcircuitNodes(s, list);
-                            DB_SetCurHier(hi.Hierarchy);
-                            if (s != 0) return false;
-                            ci.io.assign(1, QString());
-                            for (const auto& n : list) ci.io.push_back(n.NodeName.left(15).trimmed());
-                        }
-                        found = comps.emplace(rec.schComp, std::move(ci)).first;
-                    }
-                    const CompInfo& ci = found->second;
-                    NetNode n;
-                    n.FlatNet = 1;
-                    n.Hierarchy = hi.Hierarchy;
-                    n.Net = net;
-                    n.Node = node;
-                    n.NetName = netName;
-                    if (ci.sub != 0) {
-                        const int32_t texts = C_CompTextArray(rec.schComp);
-                        const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0;
-                        if (item == 0) return false;
-                        KItemRecord ir;
-                        if (I_ReadItem(C_CompText(rec.schComp, item), ir) != 6 || !ir.text) return false;
-                        bool ok = false;
-                        const double v = kernelText(ir.text).trimmed().toDouble(&ok);
-                        if (!ok || !std::isfinite(v)) return false;
-                        const long long k = std::llround(v);
-                        if (k < 1 || k >= static_cast<long long>(ci.io.size())) return false;
-                        n.Pin = 0;
-                        n.PortLink = -1;
-                        n.TargetName = hi.Prefix + ci.name + u':' + ci.io[size_t(k)];
-                    } else {
-                        n.Pin = rec.schEntry;
-                        n.PortLink = 0;
-                        n.TargetName = hi.Prefix + ci.name;
-                    }
-                    nodes.push_back(std::move(n));
+            auto known = scans.find(hi.Hierarchy);
+            if (known == scans.end()) {
+                known = scans.emplace(hi.Hierarchy, CircuitScan{}).first;
+                if (!scanCircuit(hi.Hierarchy, known->second)) return false;
+            }
+            const CircuitScan& scan = known->second;
+            netNames.clear();
+            for (const auto& [id, name] : scan.nets) netNames.push_back(hi.Prefix + name);
+            targets.clear();
+            for (const CircuitScan::Comp& c : scan.comps) targets.push_back(hi.Prefix + c.name);
+            for (const CircuitScan::Node& sn : scan.nodes) {
+                const CircuitScan::Comp& ci = scan.comps[sn.comp];
+                NetNode n;
+                n.FlatNet = 1;
+                n.Hierarchy = hi.Hierarchy;
+                n.Net = scan.nets[sn.net].first;
+                n.Node = sn.node;
+                n.NetName = netNames[sn.net];
+                if (ci.sub != 0) {
+                    n.Pin = 0;
+                    n.PortLink = -1;
+                    n.TargetName = targets[sn.comp] + u':' + ci.io[sn.port];
+                } else {
+                    n.Pin = sn.pin;
+                    n.PortLink = 0;
+                    n.TargetName = targets[sn.comp];
                 }
+                nodes.push_back(std::move(n));
             }
         }
         return true;
@@ -179,7 +259,9 @@ void MergePortNets(int32_t& status, std::vector<NetNode>& nodes, std::vector<Net
     // Each pass resolves one level of nesting; more passes than entries means a port leads back to itself.
     for (size_t pass = 0; pass <= nodes.size() + 1; ++pass) {
         merged.assign(1, NetNode{});
+        merged.reserve(nodes.size());
         QHash<QString, size_t> firstOfNet;
+        firstOfNet.reserve(qsizetype(nodes.size()));
         for (size_t j = nodes.size(); j-- > 1;) firstOfNet.insert(nodes[j].NetName, j);
         bool anyPort = false;
         for (size_t e = 1; e < nodes.size(); ++e) {
@@ -212,7 +294,8 @@ void MergePortNets(int32_t& status, std::vector<NetNode>& nodes, std::vector<Net
             }
         }
         if (!anyPort) return;
-        nodes = merged;
+        // The next pass starts from this one's result (and empties `merged` first).
+        nodes.swap(merged);
         for (size_t i = 1; i < nodes.size(); ++i)
             if (nodes[i].PortLink != 0) nodes[i].PortLink = -1;
     }
@@ -226,12 +309,13 @@ void MergeGroundNets(int32_t& status, const QString& groundName, std::vector<Net
     const QString ground = groundName.trimmed();
     if (ground.isEmpty()) return;
     // Only nets whose own name is the ground name: "X1:SPL0" is ground, "SPL01" is a net of its own.
-    nodes = merged;
+    nodes.swap(merged);
     for (size_t i = 1; i < nodes.size(); ++i) {
         const QStringView own = ownName(nodes[i].NetName);
         nodes[i].PortLink = own == ground ? int32_t(nodes[i].NetName.size() - own.size()) + 1 : 0;
     }
     merged.assign(1, NetNode{});
+    merged.reserve(nodes.size());
     for (size_t i = 1; i < nodes.size(); ++i)
         if (nodes[i].PortLink != 0) {
             merged.push_back(nodes[i]);
@@ -288,6 +372,7 @@ void CreateFlatNets(int32_t& status, int32_t id, const std::vector<FlatComponent
     // The components by the flat names they were listed under: the kernel keeps only 63 bytes of a name,
     // so the ids C_CreateComponent returned are used, never a name lookup in the kernel.
     QHash<QString, int32_t> byName;
+    byName.reserve(qsizetype(comps.size()));
     for (size_t i = 1; i < comps.size(); ++i) byName.insert(comps[i].FlatName, comps[i].FlatComp);
     size_t made = 0;
     int32_t flatNet = 0;

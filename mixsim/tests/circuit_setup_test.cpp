@@ -2,6 +2,10 @@
 // engine and, accepted, the simulated circuit; a cancel or a value that is no number changes nothing.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
 #include "mixsim/circuit/frmSimSetup.h"
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/tests/circuit_fixture.h"
@@ -10,6 +14,7 @@
 #include "platform/engines/mixsim/params.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/shr/settings.h"
 
 using namespace oxl::mixsim;
 using oxl::mixsim::testing::CircuitTest;
@@ -65,6 +70,28 @@ protected:
         int n = 0;
         for (const auto& s : script.record()) n += s.kind == oxl::ui::Shown::Kind::Beep;
         return n;
+    }
+    // A SPICE model library holding one diode model "D#TEST" (saturation current 2.5 nA).
+    static void diodeLibrary(const QString& library) {
+        using namespace oxl::spicemodels;
+        const QString sys = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS");
+        mm::setSpiceProfileFolder(sys.toStdString());
+        Profiles tables;
+        int32_t status = 1;
+        ParseModelProfile(status, sys + QStringLiteral("/models.spc"), tables);
+        ASSERT_EQ(status, 0);
+        LibraryModel model;
+        model.Description = "Test diode";
+        model.Model = ModelRecordOf(tables, FindModelKindRow(tables, "D", "", true));
+        model.Rows = BuildModelRows(tables, model.Model);
+        ASSERT_TRUE(MatchModelValue(model.Rows, tables, "Saturation current", 0, 2.5e-9, kMarkAlwaysWrite));
+        WriteLibraryModel(status, library, "D#TEST", model);
+        ASSERT_EQ(status, 0);
+    }
+    static QStringList listed(const QListWidget& list) {
+        QStringList names;
+        for (int i = 0; i < list.count(); ++i) names << list.item(i)->text();
+        return names;
     }
     int32_t r1 = 0;
 };
@@ -248,6 +275,102 @@ TEST_F(SetupTest, BorrowedSpiceDiodeModelReachesTheComponent) {
     EXPECT_EQ(S_Symbol(-98), 0);
     EXPECT_NE(readWork(OM_Object(DB_SchCompMap(), d1)).find("P.IS=2.5e-09"), std::string::npos)
         << readWork(OM_Object(DB_SchCompMap(), d1));
+    mm::setSpiceProfileFolder({});
+}
+
+// The file lists of the library folders: a click lists a library, a find searches the libraries in the
+// list's order and lists the found entry first, a path typed into the Borrow sheet is listed on Enter.
+TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
+    divider();
+    const QString libs = dir.filePath(QStringLiteral("libs")),
+                  models = dir.filePath(QStringLiteral("models"));
+    ASSERT_TRUE(QDir().mkpath(libs) && QDir().mkpath(models));
+    oxl::shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), libs);
+    oxl::shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("OXSmod"), models);
+    const QString libA = libs + QStringLiteral("/LIBA.MPARAM"), libB = libs + QStringLiteral("/LIBB.MPARAM");
+    // A diode library outside the model folder, reached only by typing its path.
+    const QString typed = dir.filePath(QStringLiteral("DIODES.SPARAM"));
+    diodeLibrary(typed);
+    diodeLibrary(models + QStringLiteral("/OTHER.SPARAM"));
+    QFile(libs + QStringLiteral("/NOTES.TXT")).open(QIODevice::WriteOnly);
+    openAndDrive([&](frmSimSetup& f) {
+        f.TabParamSetup->setCurrentIndex(3);
+        for (const auto& [id, target] : std::vector<std::pair<QString, QString>>{
+                 {"abc", libA}, {"dup", libA}, {"xyz", libB}, {"dup", libB}, {"two", libB}}) {
+            f.ogrdSaveList->setTextMatrix(2, 1, id);
+            emit f.ogrdSaveList->EditEnd(1, 2);
+            script.onFileDialog().answer(target);
+            f.cmdSave->click();
+        }
+        // The saves show up in the Load tab's file list.
+        EXPECT_EQ(listed(*f.filLoadParams), QStringList({"LIBA.MPARAM", "LIBB.MPARAM"}));
+        f.cmdCancel->click();
+    });
+    ASSERT_EQ(LibraryEntries(libB), QStringList({"M1#DUP", "M1#TWO", "M1#XYZ"}));
+
+    openAndDrive([&](frmSimSetup& f) {
+        // Both file lists start in their folders with their own kind of file.
+        EXPECT_EQ(f.filLoadParams->Path(), libs);
+        EXPECT_EQ(listed(*f.filLoadParams), QStringList({"LIBA.MPARAM", "LIBB.MPARAM"}));
+        EXPECT_EQ(listed(*f.filModelparams), QStringList({"OTHER.SPARAM"}));
+        f.TabParamSetup->setCurrentIndex(2);
+        // A click on a file lists it with its first entry shown, as choosing it in the dialog does.
+        f.filLoadParams->setCurrentRow(1);
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(4, 1), libB);
+        EXPECT_EQ(listed(*f.lstLoadList), QStringList({"M1#DUP", "M1#TWO", "M1#XYZ"}));
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 3 item(s)"));
+        EXPECT_EQ(f.ModelName, QStringLiteral("M1#DUP"));
+        EXPECT_TRUE(f.cmdDelete->isEnabled());
+        // A name both libraries hold is found in the first of the list; a find of the second entry of
+        // a library lists it first and the others in directory order.
+        f.txtFindLoad->setText(QStringLiteral("m1#dup more"));
+        emit f.txtFindLoad->returnPressed();
+        EXPECT_EQ(f.txtFindLoad->text(), QStringLiteral("M1#DUP"));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(4, 1), libA);
+        EXPECT_EQ(f.filLoadParams->FileName(), QStringLiteral("LIBA.MPARAM"));
+        EXPECT_EQ(listed(*f.lstLoadList), QStringList({"M1#DUP", "M1#ABC"}));
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 2 item(s)"));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(0, 1), QStringLiteral("M1#DUP"));
+        f.txtFindLoad->setText(QStringLiteral("m1#two"));
+        emit f.txtFindLoad->returnPressed();
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(4, 1), libB);
+        EXPECT_EQ(listed(*f.lstLoadList), QStringList({"M1#TWO", "M1#DUP", "M1#XYZ"}));
+        // A name no library holds is reported; list and sheet stay.
+        f.txtFindLoad->setText(QStringLiteral("m1#none"));
+        emit f.txtFindLoad->returnPressed();
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("error 218 M1#NONE")));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(4, 1), libB);
+
+        // Borrow tab: a path typed into the Library Path cell is listed on Enter, which the grid never
+        // sees; the cell is a button again afterwards.
+        f.TabParamSetup->setCurrentIndex(1);
+        oxl::forms::O2kGrid& g = *f.ogrdSpicelist;
+        g.setFocus();
+        g.setCurrentCell(4, 1);
+        QTest::keyClick(&g, typed.at(0).toLatin1());
+        auto* editor = qobject_cast<QLineEdit*>(g.cellEditor());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, typed.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(g.TextMatrix(4, 1), typed);
+        EXPECT_EQ(f.lblLibrary->text(), typed);
+        EXPECT_EQ(listed(*f.lstBrowseList), QStringList({"D#TEST"}));
+        EXPECT_EQ(f.lblCount->text(), QStringLiteral(" 1 item(s)"));
+        EXPECT_EQ(g.cellKind(4, 1), oxl::forms::O2kGrid::CellKind::Button);
+        // Load takes a model only once the user shows one of the typed library's entries.
+        f.cmdLoadSpice->setEnabled(true);
+        f.cmdLoadSpice->click();
+        EXPECT_EQ(beeps(), 1);
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 1);
+        // The find of the Borrow tab searches the model folder's libraries.
+        f.txtFind->setText(QStringLiteral("d#test"));
+        emit f.txtFind->returnPressed();
+        EXPECT_EQ(g.TextMatrix(4, 1), models + QStringLiteral("/OTHER.SPARAM"));
+        EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("D#TEST"));
+        EXPECT_TRUE(f.cmdLoadSpice->isEnabled());
+        f.cmdClose->click();
+    });
+    EXPECT_EQ(S_Symbol(-98), 0);
     mm::setSpiceProfileFolder({});
 }
 

@@ -24,8 +24,16 @@ std::string upper(std::string_view s) {
     return r;
 }
 
+// As upper(a) == upper(b), without making either (the translation asks this per pin and parameter).
 bool equalNoCase(std::string_view a, std::string_view b) {
-    return upper(a) == upper(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 std::vector<std::string> split(std::string_view s, char sep) {

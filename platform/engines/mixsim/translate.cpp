@@ -15,8 +15,16 @@ std::string upper(std::string s) {
     return s;
 }
 
+// As upper(a) == upper(b), without making either: asked per parameter of every component.
 bool equalNoCase(const std::string& a, const std::string& b) {
-    return upper(a) == upper(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 std::string formatNumber(double v) {
@@ -383,8 +391,9 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             std::string key = upper(pin.name);
             int32_t net = p.pinNets.at(key);
             std::string node;
-            if (net != 0 && pinNode.count({id, key})) {
-                node = pinNode[{id, key}];
+            const auto known = net != 0 ? pinNode.find({id, key}) : pinNode.end();
+            if (known != pinNode.end()) {
+                node = known->second;
             } else if (pin.optional) {
                 node = "NULL";
             } else {
