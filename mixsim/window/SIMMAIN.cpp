@@ -279,8 +279,12 @@ void SIMMAIN::createControls() {
     staMessage = client.status;
     // Widths in twips: room for the state picture and for "Esc".
     staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
-    staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
-    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    forms::StatusBar::Panel& esc = staMessage->addPanel(QStringLiteral("ESC"));
+    esc.setWidth(900);
+    forms::StatusBar::Panel& message = staMessage->addPanel(QStringLiteral("MSG"));
+    message.setSpring(true);
+    // A long message is clipped; it never widens the window (whose new size would repaint and so clear it).
+    message.label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ViewHScroll->setVisible(false);
     ViewVScroll->setVisible(false);
     picProgress = QImage(100, 12, QImage::Format_RGB32);
@@ -413,6 +417,8 @@ void SIMMAIN::Form_Load() {
 }
 
 void SIMMAIN::Form_Resize() {
+    // A layout pass after the unload must not publish the module again.
+    if (isUnloaded()) return;
     ViewNotReady = true;
     shared::PublishModuleState(ctx_, -1, PointerOperation);
     if (windowState() == forms::WindowState::Minimised) return;
