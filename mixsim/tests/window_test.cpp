@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 
 #include "mixsim/tests/sim_program_fixture.h"
@@ -16,6 +17,7 @@
 #include "mixsim/window/test_points.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
+#include "platform/engines/mixsim/multimeter.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
 #include "platform/shr/settings.h"
@@ -211,6 +213,19 @@ TEST_F(SimWindowTest, TheCommandTable) {
     route(QStringLiteral("O2KSIM,BS,%1,%2,0,0,%1,%2,1,%3").arg(10 * kStep).arg(5 * kStep).arg(DB_CurPage()));
     EXPECT_NE(w->view.ViewZoom, zoom);
     EXPECT_EQ(w->view.BoxWidth, 11);
+    // Fields 3 and 4 are the block's extent, 5 and 6 its end corner, 7 and 8 its start corner: the view
+    // centres on the middle of the block, the size taken from the two corners.
+    const int32_t anchor = w->view.BoxAnchorX;
+    route(QStringLiteral("O2KSIM,BS,0,0,%1,%2,%3,%4,1,%5")
+              .arg(2 * kStep)
+              .arg(kStep)
+              .arg(12 * kStep)
+              .arg(7 * kStep)
+              .arg(DB_CurPage()));
+    EXPECT_EQ(w->view.ViewOriginX, 7 * kStep);
+    EXPECT_EQ(w->view.ViewOriginY, -4 * kStep);
+    EXPECT_EQ(w->view.BoxWidth, 11);
+    EXPECT_EQ(w->view.BoxAnchorX, anchor);
     // UP and UP,UNDO restart the engine and redraw; UNDO does not read the design again.
     const int paintsBeforeUp = w->paintCount;
     route(QStringLiteral("O2KSIM,UP"));
@@ -711,6 +726,232 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     QApplication::processEvents();
     w->RedrawView();
     EXPECT_EQ(status(*w), QStringLiteral("Redraw Cancelled <F10>"));
+    close();
+}
+
+TEST_F(SimWindowTest, TheSampleProjectOpensInTheSimulatorOnItsMainCircuit) {
+    start();
+    // The shipped sample, as the first start copied it, opened as the user opens a project.
+    const QString sample = dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB");
+    ASSERT_TRUE(QFile::exists(sample));
+    script.onFileDialog().answer(sample);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,6"));
+    settle();
+    ASSERT_TRUE(window().caption().contains(QLatin1String("SPICEDEMO"))) << window().caption().toStdString();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    settle(20);
+    EXPECT_FALSE(w->isUnloaded());
+    EXPECT_EQ(w->module().CurHierName, QStringLiteral("MAINHIER"));
+    EXPECT_TRUE(w->module().FormatFrameValid);
+    EXPECT_GT(w->module().FormatWidth, w->module().FormatHeight);
+    for (const ui::Shown& shown : script.record())
+        EXPECT_FALSE(shown.text.contains(QLatin1String("Format Outline undefined")))
+            << shown.text.toStdString();
+    // The status bar's picture and "Esc" panels have room for what they show.
+    forms::StatusBar::Panel* esc = w->staMessage->panel(QStringLiteral("ESC"));
+    ASSERT_NE(esc, nullptr);
+    EXPECT_GE(esc->Width() / 15, esc->label()->fontMetrics().horizontalAdvance(esc->Text()));
+    EXPECT_GE(w->staMessage->panel(QStringLiteral("BUSY"))->Width() / 15, 16);
+    close();
+}
+
+mm::MultimeterWindow* meterWindow() {
+    for (QWidget* x : QApplication::allWidgets())
+        if (auto* m = dynamic_cast<mm::MultimeterWindow*>(x)) return m;
+    return nullptr;
+}
+
+TEST_F(SimWindowTest, TheMultimeterReadsThePressedNetOnceAnAnalysisHasRun) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(50);
+    // The circuit part's own flat build: the values come from the design's flat net of each pin.
+    ASSERT_TRUE(w->runPreprocess());
+    auto press = [&](std::pair<int32_t, int32_t> at) {
+        double px = 0, py = 0;
+        w->view.DesignToPixel(at.first, at.second, px, py);
+        const QPoint p(int(std::lround(px)), int(std::lround(py)));
+        QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+    };
+    // The test-point tool with its multimeter option, before any analysis: no meter, a click does nothing.
+    w->SelectFunctionTool(2);
+    w->menus.optionTools[3]->setChecked(true);
+    w->MenuClick(QStringLiteral("4003"));
+    EXPECT_TRUE(meterWindow() == nullptr || !meterWindow()->isVisible());
+    press(pin("R2", 1));
+    EXPECT_EQ(mm::MM_TpCount(), 0);
+    EXPECT_EQ(w->PointerOperation, 0);
+
+    // After a bias point the tool's next choice shows the meter (the option stays pressed with the tool).
+    ASSERT_EQ(mm::MM_BPSimulation(), 1);
+    w->module().BiasPointDone = true;
+    w->SelectFunctionTool(6);
+    w->SelectFunctionTool(2);
+    EXPECT_TRUE(w->menus.optionTools[3]->checked());
+    ASSERT_NE(meterWindow(), nullptr);
+    EXPECT_TRUE(meterWindow()->isVisible());
+    // A press on R2's first pin reads OUT (10 V x 3k / 4k); with the multimeter option alone the click
+    // takes that reading as zero.
+    press(pin("R2", 1));
+    mm::MultimeterWindow* m = meterWindow();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->parentWidget(), w);
+    EXPECT_EQ(m->placeText(), QStringLiteral("Net OUT"));
+    EXPECT_EQ(m->valueText(), QStringLiteral("7.500 V"));
+    EXPECT_EQ(m->relativeText(), QStringLiteral("Rel: 0 V"));
+    // With the test-point option too, a press on IN reads 10 V, 2.5 V above the zero, and places a test
+    // point instead of nulling.
+    w->menus.optionTools[0]->setChecked(true);
+    press(pin("R1", 1));
+    EXPECT_EQ(m->placeText(), QStringLiteral("Net IN"));
+    EXPECT_EQ(m->valueText(), QStringLiteral("10.000 V"));
+    EXPECT_EQ(m->relativeText(), QStringLiteral("Rel: 2.500 V"));
+    EXPECT_EQ(mm::MM_TpCount(), 1);
+    // While the analysis window is open the press reads nothing.
+    w->module().AnalysisWindowOpen = true;
+    w->menus.optionTools[0]->setChecked(false);
+    press(pin("R2", 1));
+    EXPECT_EQ(m->valueText(), QStringLiteral("10.000 V"));
+    w->module().AnalysisWindowOpen = false;
+    // Another tool hides the meter.
+    w->SelectFunctionTool(6);
+    EXPECT_FALSE(m->isVisible());
+    close();
+    EXPECT_EQ(meterWindow(), nullptr);
+}
+
+TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(50);
+    auto key = [&](int code, int shift) {
+        int k = code, s = shift;
+        w->ViewKeyDown(k, s);
+        return k;
+    };
+    // Shift+Z: the long cursor and its menu check.
+    EXPECT_FALSE(w->LongCursor);
+    EXPECT_EQ(key(Qt::Key_Z, 1), 0);
+    EXPECT_TRUE(w->LongCursor);
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("M_LCursor"))->checked());
+    w->MenuClick(QStringLiteral("M_LCursor"));
+    EXPECT_FALSE(w->LongCursor);
+    // Shift+O: snapping off, the snap tool released; again: on.
+    key(Qt::Key_O, 1);
+    EXPECT_TRUE(w->SnapOff);
+    EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("ATB_Snap"))->checked());
+    key(Qt::Key_O, 1);
+    EXPECT_FALSE(w->SnapOff);
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Snap"))->checked());
+
+    // Shift+P at the pointer; it becomes the datum of Home; a second key of any kind removes it.
+    w->view.LastPointX = 1234567;
+    w->view.LastPointY = -765432;
+    key(Qt::Key_P, 1);
+    ASSERT_TRUE(w->RefMarkShown);
+    EXPECT_EQ(w->ReferenceDatum().x, 1234567);
+    EXPECT_EQ(w->ReferenceDatum().y, -765432);
+    key(Qt::Key_Home, 0);
+    EXPECT_EQ(w->view.ViewOriginX, 1234567);
+    EXPECT_EQ(w->view.ViewOriginY, 765432);
+    key(Qt::Key_R, 1);
+    EXPECT_FALSE(w->RefMarkShown);
+    EXPECT_EQ(w->ReferenceDatum().x, 0);
+    // Shift+G: at the pointer rounded half away from zero to the snap step.
+    const int32_t step = w->module().tables.SnapSpacing;
+    ASSERT_GT(step, 1);
+    w->view.LastPointX = step + step / 2;
+    w->view.LastPointY = -(step / 2 + 1);
+    key(Qt::Key_G, 1);
+    EXPECT_EQ(w->ReferenceDatum().x, 2 * step);
+    EXPECT_EQ(w->ReferenceDatum().y, -step);
+    key(Qt::Key_G, 1);
+    // Shift+R: typed coordinates in the display unit (millimetres); one field only beeps and sets nothing.
+    w->view.DisplayUnit = 1;
+    auto typed = [&](const QString& answer) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [answer](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            q.txtText->setText(answer);
+            q.cmdAccept_Click();
+        });
+        key(Qt::Key_R, 1);
+    };
+    typed(QStringLiteral("10,20"));
+    ASSERT_TRUE(w->RefMarkShown);
+    EXPECT_EQ(w->ReferenceDatum().x, 1000000);
+    EXPECT_EQ(w->ReferenceDatum().y, 2000000);
+    key(Qt::Key_R, 1);
+    typed(QStringLiteral("10"));
+    EXPECT_FALSE(w->RefMarkShown);
+    w->view.DisplayUnit = 0;
+    typed(QStringLiteral("1,1"));
+    EXPECT_EQ(w->ReferenceDatum().x, 2540000);
+    EXPECT_EQ(w->ReferenceDatum().y, 2540000);
+    close();
+}
+
+TEST_F(SimWindowTest, TheLongCursorCrossesTheViewAndCursorKeysStayOnIt) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(50);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    // A placement's pointer cross: small, or across the whole view with the long cursor.
+    const std::pair<int32_t, int32_t> at{15 * kStep, 10 * kStep};
+    double px = 0, py = 0;
+    w->view.DesignToPixel(at.first, at.second, px, py);
+    const int row = int(std::lround(py)), edge = 3;
+    auto tracked = [&](bool longCursor) {
+        w->LongCursor = longCursor;
+        chooseTool(*w, 2, {0});
+        w->ExecFunctionTool(pin("R2", 1).first, pin("R2", 1).second);
+        EXPECT_EQ(w->PointerOperation, 20);
+        const QRgb before = w->ViewPicture->Point(edge, row);
+        TrackPointerOperation(*w, at.first, at.second);
+        const QRgb during = w->ViewPicture->Point(edge, row);
+        CancelPointerOperation(*w);
+        EXPECT_EQ(w->ViewPicture->Point(edge, row), before);
+        return before != during;
+    };
+    EXPECT_FALSE(tracked(false));
+    EXPECT_TRUE(tracked(true));
+    EXPECT_EQ(mm::MM_TpCount(), 0);
+
+    // The cursor keys move the pointer by one pixel and stop at the view's right and bottom edges.
+    w->ViewPicture->setFocus();
+    const QPoint corner =
+        w->ViewPicture->mapToGlobal(QPoint(w->ViewPicture->width(), w->ViewPicture->height()));
+    QCursor::setPos(corner - QPoint(1, 1));
+    if (QCursor::pos() != corner - QPoint(1, 1)) GTEST_SKIP() << "the platform does not move the pointer";
+    int k = Qt::Key_Right, s = 0;
+    w->ViewKeyDown(k, s);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(QCursor::pos(), corner - QPoint(0, 1));
+    k = Qt::Key_Right;
+    w->ViewKeyDown(k, s);
+    EXPECT_EQ(QCursor::pos(), corner - QPoint(0, 1));
+    k = Qt::Key_Down;
+    w->ViewKeyDown(k, s);
+    k = Qt::Key_Down;
+    w->ViewKeyDown(k, s);
+    EXPECT_EQ(QCursor::pos(), corner);
+    k = Qt::Key_Left;
+    w->ViewKeyDown(k, s);
+    k = Qt::Key_Up;
+    w->ViewKeyDown(k, s);
+    EXPECT_EQ(QCursor::pos(), corner - QPoint(1, 1));
     close();
 }
 

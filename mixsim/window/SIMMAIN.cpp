@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QGridLayout>
@@ -276,9 +277,14 @@ void SIMMAIN::createControls() {
     ViewHScroll = client.hScroll;
     ViewVScroll = client.vScroll;
     staMessage = client.status;
-    staMessage->addPanel(QStringLiteral("BUSY")).setWidth(30);
-    staMessage->addPanel(QStringLiteral("ESC")).setWidth(60);
-    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    // Widths in twips: room for the state picture and for "Esc".
+    staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
+    forms::StatusBar::Panel& esc = staMessage->addPanel(QStringLiteral("ESC"));
+    esc.setWidth(900);
+    forms::StatusBar::Panel& message = staMessage->addPanel(QStringLiteral("MSG"));
+    message.setSpring(true);
+    // A long message is clipped; it never widens the window (whose new size would repaint and so clear it).
+    message.label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ViewHScroll->setVisible(false);
     ViewVScroll->setVisible(false);
     picProgress = QImage(100, 12, QImage::Format_RGB32);
@@ -411,6 +417,8 @@ void SIMMAIN::Form_Load() {
 }
 
 void SIMMAIN::Form_Resize() {
+    // A layout pass after the unload must not publish the module again.
+    if (isUnloaded()) return;
     ViewNotReady = true;
     shared::PublishModuleState(ctx_, -1, PointerOperation);
     if (windowState() == forms::WindowState::Minimised) return;
@@ -812,6 +820,7 @@ void SIMMAIN::InitSettingsPannel() {
     setCheck("M_Position", bands.position);
     setCheck("M_Views", bands.view);
     setCheck("M_Page", bands.pages);
+    setCheck("M_LCursor", LongCursor);
     setCheck("M_ToolTip", ToolTipsOn);
     setCheck("ATB_ToolTip", ToolTipsOn);
     setCheck("M_Coords", true);
@@ -1026,7 +1035,7 @@ shared::RulerSettings SIMMAIN::rulerSettings() const {
     s.rulerType = m_.view.RulerType;
     s.monochrome = m_.view.MonochromeMode;
     s.formatDatum = KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
-    s.referencePoint = ReferencePoint(tps, m_.CurPageId);
+    s.referencePoint = ReferenceDatum();
     s.gridSpacing = m_.tables.GridSpacing;
     s.customStep = m_.view.CustomRulerCalibration;
     s.viewWidth = view.pictureWidth();
@@ -1121,7 +1130,7 @@ void SIMMAIN::ShowCursorPosition(double px, double py) {
     const QString fmt = shared::UnitFormat(view.DisplayUnit);
     KPoint origin{0, 0};
     if (MeasureOrigin == 1) origin = {m_.FormatFrame.x1, m_.FormatFrame.y1};
-    if (MeasureOrigin == 2) origin = ReferencePoint(tps, m_.CurPageId);
+    if (MeasureOrigin == 2) origin = ReferenceDatum();
     if (forms::Tool* t = tool("ATB_XPos"))
         t->setCaption(QStringLiteral("X: ") + compat::Format((x - origin.x) * f, fmt));
     if (forms::Tool* t = tool("ATB_YPos"))
@@ -1141,6 +1150,12 @@ void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 
 void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
+    // The multimeter takes its reading at every left press, even while the view repaints.
+    if (Button == 1) {
+        int32_t px = 0, py = 0;
+        view.PixelToDesign(X, Y, px, py);
+        ProbeMultimeter(*this, px, py);
+    }
     if (Painting || Button != 1) return;
     FitOnResize = false;
     int32_t x = 0, y = 0;
@@ -1202,6 +1217,17 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         KeyCode = 0;
         return;
     }
+    switch (KeyCode) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            MovePointerByKey(KeyCode);
+            KeyCode = 0;
+            return;
+        default:
+            break;
+    }
     if (!shortcut_.isEmpty()) return;
     forms::Tool* pages = tool("ATB_PagesValue");
     switch (KeyCode) {
@@ -1234,7 +1260,7 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
                 view.RedrawMode = mode;
             } else {
                 GetBranchFrame(m_);
-                KPoint centre = ReferencePoint(tps, m_.CurPageId);
+                KPoint centre = ReferenceDatum();
                 if (centre.x == 0 && centre.y == 0) centre = {m_.FormatFrame.x1, m_.FormatFrame.y1};
                 view.CentreOn(centre.x, centre.y);
                 view.UpdateZoomValueText();
@@ -1270,6 +1296,24 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
                 BoxCopyPending = true;
                 EditMsgLine(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
                 break;
+            case Qt::Key_Z:
+                LongCursor = !LongCursor;
+                setCheck("M_LCursor", LongCursor);
+                break;
+            case Qt::Key_P:
+                ToggleReferencePoint(0);
+                break;
+            case Qt::Key_G:
+                ToggleReferencePoint(1);
+                break;
+            case Qt::Key_R:
+                ToggleReferencePoint(2);
+                break;
+            case Qt::Key_O:
+                // The tool shows pressed while snapping is on.
+                setCheck("ATB_Snap", SnapOff);
+                SnapOff = !SnapOff;
+                break;
             default:
                 break;
         }
@@ -1293,6 +1337,81 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         }
         shortcut_.clear();
     }
+}
+
+void SIMMAIN::MovePointerByKey(int keyCode) {
+    QPoint p = QCursor::pos();
+    if (keyCode == Qt::Key_Left) p.rx() -= 1;
+    if (keyCode == Qt::Key_Right) p.rx() += 1;
+    if (keyCode == Qt::Key_Up) p.ry() -= 1;
+    if (keyCode == Qt::Key_Down) p.ry() += 1;
+    // The pointer stays on the view, its right and bottom edges included.
+    const QPoint topLeft = ViewPicture->mapToGlobal(QPoint(0, 0));
+    const QRect r(topLeft, QSize(ViewPicture->width() + 1, ViewPicture->height() + 1));
+    p.setX(std::clamp(p.x(), r.left(), r.right()));
+    p.setY(std::clamp(p.y(), r.top(), r.bottom()));
+    QCursor::setPos(p);
+}
+
+KPoint SIMMAIN::SnapPoint(int32_t x, int32_t y) const {
+    const int32_t step = m_.tables.SnapSpacing;
+    if (SnapOff || step <= 1) return {x, y};
+    auto snap = [step](int32_t v) {
+        const int64_t half = v >= 0 ? step / 2 : -(step / 2);
+        return int32_t((int64_t(v) + half) / step * step);
+    };
+    return {snap(x), snap(y)};
+}
+
+KPoint SIMMAIN::ReferenceDatum() const {
+    if (RefMarkShown) return {RefMarkX, RefMarkY};
+    return ReferencePoint(tps, m_.CurPageId);
+}
+
+void SIMMAIN::ToggleReferencePoint(int mode) {
+    if (view.DrawingBusy || PointerOperation != 0) return;
+    if (RefMarkShown) {
+        RefMarkShown = false;
+        RefMarkX = RefMarkY = 0;
+        RedrawView();
+        return;
+    }
+    KPoint at{view.LastPointX, view.LastPointY};
+    if (mode == 1) {
+        at = SnapPoint(at.x, at.y);
+    } else if (mode == 2) {
+        const QString unitName =
+            view.DisplayUnit == 0 ? QStringLiteral("inches") : QStringLiteral("millimeters");
+        const QString prompt = shared::Msg(ctx_, "Ref.point X,Y (", "991098") + unitName +
+                               QStringLiteral(")\r\n") + shared::Msg(ctx_, "Format: x,y[,D]", "99703") +
+                               QStringLiteral("\r\n") +
+                               shared::Msg(ctx_, "D for x,y displacement from page datum.", "99504");
+        const QString answer = shared::AskQuery(ctx_, prompt, QString(), QString());
+        if (answer.isEmpty()) return;
+        const QStringList fields = answer.split(u',');
+        bool okX = false, okY = false;
+        const double factor = shared::UnitFactor(view.DisplayUnit);
+        double x = fields.size() >= 2 ? fields[0].trimmed().toDouble(&okX) / factor * shared::kUnitScale : 0;
+        double y = fields.size() >= 2 ? fields[1].trimmed().toDouble(&okY) / factor * shared::kUnitScale : 0;
+        if (!okX || !okY) {
+            ctx_.ui().beep();
+            return;
+        }
+        if (fields.size() >= 3 && fields[2].trimmed().toUpper() == u"D") {
+            GetBranchFrame(m_);
+            x += m_.FormatFrame.x1;
+            y += m_.FormatFrame.y1;
+        }
+        if (std::abs(x) > shared::kDrawingArea || std::abs(y) > shared::kDrawingArea) {
+            ctx_.ui().beep();
+            return;
+        }
+        at = {int32_t(std::lround(x)), int32_t(std::lround(y))};
+    }
+    RefMarkX = at.x;
+    RefMarkY = at.y;
+    RefMarkShown = true;
+    RedrawView();
 }
 
 void SIMMAIN::ViewKeyPress(int& KeyAscii) {
@@ -1426,6 +1545,10 @@ void SIMMAIN::MenuClick(const QString& n) {
         RedrawView();
     } else if (n == u"ATB_Snap") {
         // The view takes no drawing input: snap only steers the pointer operations.
+        if (forms::Tool* t = tool("ATB_Snap")) SnapOff = !t->checked();
+    } else if (n == u"M_LCursor") {
+        LongCursor = !LongCursor;
+        setCheck("M_LCursor", LongCursor);
     } else if (n == u"M_Inches" || n == u"ATB_Inches" || n == u"M_Mm" || n == u"ATB_Millimeters") {
         view.DisplayUnit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
         m_.view.DisplayUnit = view.DisplayUnit;

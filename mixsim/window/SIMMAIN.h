@@ -160,6 +160,18 @@ public:
     bool PageChangePending = false;
     bool BoxCopyPending = false;
     bool KeyGuard = false;
+    bool LongCursor = false;  // the pointer cross of the pointer operations spans the whole view
+    bool SnapOff = false;     // snapping off (ATB_Snap released)
+    // The reference point of Shift+P, Shift+G and Shift+R: window state only, the datum of the position
+    // display, the rulers and Home (the reference-point tool's marker stands in while none is shown).
+    bool RefMarkShown = false;
+    int32_t RefMarkX = 0, RefMarkY = 0;
+    void ToggleReferencePoint(int mode);
+    KPoint ReferenceDatum() const;
+    // The point rounded half away from zero to the snap step (unchanged while snapping is off).
+    KPoint SnapPoint(int32_t x, int32_t y) const;
+    // Cursor keys move the mouse pointer by one pixel, within the view.
+    void MovePointerByKey(int keyCode);
     int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with
     bool ComboGuard = false;
     int CurrentMenuGroup = 1;

@@ -390,15 +390,22 @@ KPoint ReferencePoint(const TestPointState& s, int32_t page) {
 
 // The reference point's cross, in the highlight colour, so that the measuring origin is visible.
 void DrawReferenceMarks(SIMMAIN& w, int32_t dc) {
+    const int32_t s = w.view.ViewZoom * 6;
+    auto cross = [&](int32_t x, int32_t y) {
+        G_SetDrawMode(dc, 0);
+        G_SetStyle(dc, 0);
+        G_SetColor(dc, w.module().tables.HighlightColour);
+        G_Line(dc, x - s, y, x + s, y);
+        G_Line(dc, x, y - s, x, y + s);
+    };
     int32_t index = -1;
     TestPoint tp;
-    if (!FindTestPointOfKind(w, kRefPointKind, index, tp)) return;
-    const int32_t s = w.view.ViewZoom * 6;
-    G_SetDrawMode(dc, 0);
-    G_SetStyle(dc, 0);
-    G_SetColor(dc, w.module().tables.HighlightColour);
-    G_Line(dc, tp.x - s, tp.y, tp.x + s, tp.y);
-    G_Line(dc, tp.x, tp.y - s, tp.x, tp.y + s);
+    if (FindTestPointOfKind(w, kRefPointKind, index, tp)) cross(tp.x, tp.y);
+    // The reference point of the keys: a cross with a circle, so that it is told from the marker's.
+    if (w.RefMarkShown) {
+        cross(w.RefMarkX, w.RefMarkY);
+        G_Circle(dc, w.RefMarkX, w.RefMarkY, s / 2);
+    }
 }
 
 // ---- the function tools -----------------------------------------------------------------------------------
@@ -568,10 +575,8 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
             bool any = false;
             const int32_t kind = placingKind(w, tool, any);
             if (!any || kind == 0) {
-                // The test-point tool with only its multimeter option: the engine has no multimeter probe.
-                if (tool == 2 && optionPressed(w, 3))
-                    w.EditMsgLine(shared::Msg(ctx, "Multimeter", "17250") +
-                                  QStringLiteral(": not yet available"));
+                // The test-point tool with only its multimeter option: the click takes the reading as zero.
+                if (tool == 2 && optionPressed(w, 3) && AnalysisResultsPresent(m)) mm::MM_MultimeterPutNull();
                 return;
             }
             m.ProbeRecord.kind = kind;
@@ -682,19 +687,24 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
 
 namespace {
 // Inverts the preview rectangle (x1, y1 corner, x2, y2 size).
-void invertPreview(SIMMAIN& w, const KRect& r) {
+void invertPreview(SIMMAIN& w, const KRect& r, KPoint pointer) {
     int32_t dc = 0;
     w.OpenDC(dc, 1);
     G_SetDrawMode(dc, 2);
     G_SetStyle(dc, 16);
     G_SetColor(dc, w.module().tables.HighlightColour);
     G_Rectangle(dc, r.x1, r.y1, r.x2, r.y2, 0);
+    // The pointer cross: across the whole drawing area with the long cursor, else a small one.
+    G_SetStyle(dc, 0);
+    const int32_t h = w.LongCursor ? shared::kDrawingArea : 16 * w.view.ViewZoom;
+    G_Line(dc, w.LongCursor ? -h : pointer.x - h, pointer.y, w.LongCursor ? h : pointer.x + h, pointer.y);
+    G_Line(dc, pointer.x, w.LongCursor ? -h : pointer.y - h, pointer.x, w.LongCursor ? h : pointer.y + h);
     G_CloseDC(dc, 1);
 }
 
 void erasePreview(SIMMAIN& w) {
     if (!w.tps.previewShown) return;
-    invertPreview(w, w.tps.preview);
+    invertPreview(w, w.tps.preview, w.tps.previewPointer);
     w.tps.previewShown = false;
 }
 }  // namespace
@@ -726,7 +736,8 @@ void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
     }
     erasePreview(w);
     s.preview = r;
-    invertPreview(w, r);
+    s.previewPointer = {x, y};
+    invertPreview(w, r, s.previewPointer);
     s.previewShown = true;
 }
 
@@ -802,9 +813,47 @@ void CancelPointerOperation(SIMMAIN& w) {
     FinishPointerOperation(w, w.view.LastPointX, w.view.LastPointY);
 }
 
+namespace {
+// The multimeter follows the tool choice, except while the analysis window picks a sweep or Monte Carlo
+// component (its kernel string is then "1").
+void followToolChoice(SIMMAIN& w, bool multimeter) {
+    for (const char* key : {"DCSWEEP", "MONTECARLO", "PARAMSWEEP"})
+        if (shared::KernelString(QString::fromLatin1(key)).trimmed() != u"1") {
+            mm::MM_MultiMeterDeactivate();
+            SwitchMultimeter(w, multimeter);
+        }
+}
+}  // namespace
+
+bool AnalysisResultsPresent(const SimModule& m) {
+    return m.BiasPointDone || m.TransientDone || m.SweepDone || m.ACSweepDone || m.MonteCarloDone ||
+           m.SensitivityDone || m.FourierDone;
+}
+
+void SwitchMultimeter(SIMMAIN& w, bool on) {
+    const SimModule& m = w.module();
+    if (!AnalysisResultsPresent(m)) return;
+    if (!on)
+        mm::MM_MultiMeterDeactivate();
+    else if (!m.AnalysisWindowOpen)
+        mm::MM_MultimeterActive();
+}
+
+void ProbeMultimeter(SIMMAIN& w, int32_t x, int32_t y) {
+    SimModule& m = w.module();
+    if (m.AnalysisWindowOpen || !AnalysisResultsPresent(m)) return;
+    forms::Tool* tool = w.menus.functionTools[2];
+    if (w.CurrentMenuGroup != 1 || !tool || !tool->checked() || !optionPressed(w, 3)) return;
+    m.ProbeRecord.x = x;
+    m.ProbeRecord.y = y;
+    m.ProbeRecord.page = m.CurPageId;
+    m.ProbeRecord.pickDistance = std::max(w.view.PickDistance, w.view.ViewZoom * 4);
+    m.ProbeRecord.window = &w;
+    mm::MM_MultimeterPutValue(m.ProbeRecord);
+}
+
 void FunctionToolChosen(SIMMAIN& w, int tool) {
-    // Deleting every test point is an option of the delete tool that acts at once.
-    Q_UNUSED(tool);
+    followToolChoice(w, tool == 2 && optionPressed(w, 3));
 }
 
 void OptionToolChosen(SIMMAIN& w, int option) {
@@ -817,12 +866,17 @@ void OptionToolChosen(SIMMAIN& w, int option) {
         t->setChecked(false);
         return;
     }
+    if (t->checked()) followToolChoice(w, tool == 2 && option == 3);
     // Options of one group press one another out.
     const int group = t->groupNumber();
     if (group != 0 && t->checked())
         for (size_t o = 0; o < w.menus.optionTools.size(); ++o)
-            if (int(o) != option && w.menus.optionTools[o] && w.menus.optionTools[o]->groupNumber() == group)
+            if (int(o) != option && w.menus.optionTools[o] &&
+                w.menus.optionTools[o]->groupNumber() == group) {
                 w.menus.optionTools[o]->setChecked(false);
+                if (tool >= 0 && tool <= 10)
+                    w.menus.sets[size_t(w.CurrentMenuGroup)].Tools[size_t(tool)].Options[o].Pressed = 0;
+            }
     if (tool == 8 && option == 1 && t->checked()) {
         t->setChecked(false);
         if (ctx.ui().msgBox(shared::Msg(ctx, "Delete All Testpoints", "1792") + QStringLiteral(" ?"), 4 + 32,
@@ -838,6 +892,10 @@ void OptionToolChosen(SIMMAIN& w, int option) {
         t->setChecked(false);
         LeaveSubCircuit(w);
     }
+    // The tool table keeps the option's state for the next choice of the tool.
+    if (tool >= 0 && tool <= 10)
+        w.menus.sets[size_t(w.CurrentMenuGroup)].Tools[size_t(tool)].Options[size_t(option)].Pressed =
+            t->checked() ? -1 : 0;
 }
 
 // ---- value files ------------------------------------------------------------------------------------------

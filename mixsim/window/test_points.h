@@ -38,6 +38,7 @@ struct TestPointState {
     // The preview of a pointer operation (inverted, so drawing it twice removes it).
     bool previewShown = false;
     KRect preview{};
+    KPoint previewPointer{};
 };
 
 // The class of a kind word (0 for none): the first pattern whose bits are all set.
@@ -76,6 +77,14 @@ O2KSIM_EXPORT void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y);
 O2KSIM_EXPORT void CancelPointerOperation(SIMMAIN& w);
 O2KSIM_EXPORT void FunctionToolChosen(SIMMAIN& w, int tool);
 O2KSIM_EXPORT void OptionToolChosen(SIMMAIN& w, int option);
+// The engine's multimeter on or off; only once an analysis has results, never on while the analysis window
+// is open.
+O2KSIM_EXPORT void SwitchMultimeter(SIMMAIN& w, bool on);
+// True once any analysis of the circuit has results.
+O2KSIM_EXPORT bool AnalysisResultsPresent(const SimModule& m);
+// The press probe: hands the pressed point to the multimeter while the test-point tool and its multimeter
+// option are down and an analysis has results.
+O2KSIM_EXPORT void ProbeMultimeter(SIMMAIN& w, int32_t x, int32_t y);
 // Go back to the parent circuit (the hierarchy stack's top entry).
 O2KSIM_EXPORT bool LeaveSubCircuit(SIMMAIN& w);
 

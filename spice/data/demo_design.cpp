@@ -9,6 +9,22 @@ namespace {
 std::string ansi(const QString& s) {
     return compat::toAnsi(s).toStdString();
 }
+
+// The current page's outline: an A4 landscape sheet (297 x 210 mm) centred on the origin, a closed polygon of
+// outline corners. The simulator and the print preview refuse a page without one.
+bool pageOutline() {
+    const int32_t id = -100 - DB_CurPage();
+    if (B_CreateBranch(id, 4, 0) != id) return false;
+    constexpr int32_t w = 14850000, h = 10500000;
+    const int32_t corners[][2] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+    int32_t first = 0;
+    for (const auto& c : corners) {
+        const int32_t j = J_CreateJunction(0, 2, c[0], c[1]);
+        if (j == 0 || B_InsertRecord(id, -1, 5, j) == 0) return false;
+        if (first == 0) first = j;
+    }
+    return B_InsertRecord(id, -1, 5, first) != 0;
+}
 }  // namespace
 
 int32_t DemoBuilder::symbol(const QString& name, const QString& tag, int pins) {
@@ -159,6 +175,7 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
         check(s == 0, "MAINHIER transient");
         SaveAnalysisAc(s, AcAnalysis{{1, 0, 0, 0}, 2, 50, 1, 1e5});
         check(s == 0, "MAINHIER AC");
+        check(pageOutline(), "MAINHIER outline");
     }
     // RECTIFIER: 10 V 50 Hz sine through a diode into 1 k.
     check(b.circuit(QStringLiteral("RECTIFIER")) != 0, "RECTIFIER");
@@ -175,6 +192,7 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
         int32_t s = 1;
         SaveAnalysisTran(s, TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 4e-2, 0, 1e-5});
         check(s == 0, "RECTIFIER transient");
+        check(pageOutline(), "RECTIFIER outline");
     }
     // AMPLIFIER: common emitter, 12 V, base divider 47 k / 10 k, collector 4.7 k, emitter 1 k.
     check(b.circuit(QStringLiteral("AMPLIFIER")) != 0, "AMPLIFIER");
@@ -190,6 +208,7 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
         const int32_t q1 = b.component(QStringLiteral("Q1"), npn, {col, base, em});
         check(b.values(q1, {{1, 1}}), "Q1 values");
         check(b.modelValues(q1, {{QStringLiteral("IS="), 1e-14}, {QStringLiteral("BF="), 100}}), "Q1 model");
+        check(pageOutline(), "AMPLIFIER outline");
     }
     // DIVIDER: a sub-sheet halving its input into a 1 k / 1 k tap.
     check(b.subSheet(QStringLiteral("DIVIDER"), QStringLiteral("Half divider"),
@@ -199,6 +218,7 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
         const int32_t g = b.ground();
         check(b.values(b.component(QStringLiteral("RA"), res, {1, 2}), {{1, 1000}}), "RA");
         check(b.values(b.component(QStringLiteral("RB"), res, {2, g}), {{1, 1000}}), "RB");
+        check(pageOutline(), "DIVIDER outline");
     }
     // SUBTEST: DIVIDER twice from 8 V, OPAMP1 following the second tap.
     check(b.circuit(QStringLiteral("SUBTEST")) != 0, "SUBTEST");
@@ -209,6 +229,7 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
         check(b.component(QStringLiteral("X1"), div, {in, mid}) != 0, "X1");
         check(b.component(QStringLiteral("X2"), div, {mid, low}) != 0, "X2");
         check(b.component(QStringLiteral("U1"), amp, {low, out, out}) != 0, "U1");
+        check(pageOutline(), "SUBTEST outline");
     }
     DB_SetCurHier(main);
     if (ok && !path.isEmpty() && DB_SaveDataBase(compat::toAnsi(path).constData()) == 0) {

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QPointer>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
+#include "platform/engines/mixsim/multimeter.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/params.h"
 #include "platform/engines/mixsim/run.h"
@@ -56,7 +59,24 @@ struct State {
     bool catalogueRead = false;
     bool abortRequest = false, breakRequest = false;
     bool haveBias = false;
+    // The multimeter: its window, the owner it was given, the last reading and the zero.
+    QPointer<MultimeterWindow> meter;
+    QPointer<QWidget> meterOwner;
+    QString meterPlace;
+    std::string meterText;
+    std::optional<double> meterValue;
+    double meterZero = 0;
 };
+
+// The multimeter goes with the engine's state: a restarted engine has no reading.
+void closeMeter(State& s) {
+    delete s.meter.data();
+    s.meter.clear();
+    s.meterValue.reset();
+    s.meterText.clear();
+    s.meterPlace.clear();
+    s.meterZero = 0;
+}
 
 State& state() {
     static State s;
@@ -617,6 +637,7 @@ int MM_Init() {
     const int32_t h = DB_CurHier();
     if (s.initialised && s.hierarchy == h) return 1;
     const std::filesystem::path folder = s.folder;
+    closeMeter(s);
     s = State{};
     s.folder = folder;
     s.initialised = true;
@@ -642,6 +663,7 @@ int MM_Exit() {
     s.recorded.clear();
     s.initialised = false;
     s.haveBias = false;
+    closeMeter(s);
     return 1;
 }
 
@@ -1315,6 +1337,98 @@ int MM_UpdateTp(ProbeRecord& probe) {
     t.comp = probe.component;
     t.entry = probe.entry;
     probe.label = t.label;
+    return 1;
+}
+
+// ---- multimeter ----
+
+namespace {
+
+MultimeterWindow* meterWindow(State& s) {
+    if (!s.meter && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        s.meter = new MultimeterWindow(s.meterOwner.data());
+    return s.meter.data();
+}
+
+void showMeter(State& s) {
+    if (!s.meter) return;
+    QString relative;
+    if (s.meterValue)
+        relative = QString::fromStdString(
+            formatWithUnit(*s.meterValue - s.meterZero, "V", s.option.minVoltUnit, s.option.floatPrecision));
+    s.meter->showReading(s.meterPlace.isEmpty() ? QStringLiteral("Click a net or a pin") : s.meterPlace,
+                         s.meterText.empty() ? QStringLiteral("---") : QString::fromStdString(s.meterText),
+                         relative);
+}
+
+QString netName(int32_t net) {
+    const char* name = O_GetName(OM_Object(DB_NetMap(), net));
+    return name ? QString::fromLatin1(name) : QString::number(net);
+}
+
+}  // namespace
+
+int MM_MultimeterActive() {
+    State& s = state();
+    MultimeterWindow* m = meterWindow(s);
+    if (!m) return 0;
+    showMeter(s);
+    m->show();
+    return 1;
+}
+
+int MM_MultiMeterDeactivate() {
+    State& s = state();
+    if (s.meter) s.meter->hide();
+    return 1;
+}
+
+int MM_MultimeterPutValue(const ProbeRecord& probe) {
+    State& s = state();
+    // The window follows the simulator window it probes.
+    if (probe.window && probe.window != s.meterOwner) {
+        s.meterOwner = probe.window;
+        if (s.meter) {
+            const bool shown = s.meter->isVisible();
+            s.meter->setParent(probe.window, Qt::Tool);
+            if (shown) s.meter->show();
+        }
+    }
+    s.meterValue.reset();
+    s.meterText.clear();
+    const Hit h = hitAt(probe);
+    int ok = 0;
+    if (!h.net) {
+        s.meterPlace = QStringLiteral("No net under the probe");
+    } else {
+        s.meterPlace = QStringLiteral("Net ") + netName(h.net);
+        ProbeSpec p;
+        p.net = flatNetOf(s.shown ? s.shown : s.hierarchy, h.net);
+        double v = 0;
+        if (!s.translation || !p.net) {
+            s.meterText = "not simulated";
+        } else if (!s.haveBias && s.results.empty()) {
+            s.meterText = "no result";  // the engine's newest plot may belong to another circuit
+        } else if (s.translation->nets.count(p.net) && s.translation->nets.at(p.net).analog.empty()) {
+            s.meterText = digitalState(*s.translation, p.net);
+            ok = s.meterText.empty() ? 0 : 1;
+        } else if (probeValue(*s.translation, p, v)) {
+            s.meterValue = v;
+            s.meterText = formatWithUnit(v, "V", s.option.minVoltUnit, s.option.floatPrecision);
+            ok = 1;
+        } else {
+            s.meterText = "no result";
+        }
+    }
+    showMeter(s);
+    return ok;
+}
+
+int MM_MultimeterPutNull() {
+    State& s = state();
+    if (!s.meterValue) return 0;
+    s.meterZero = *s.meterValue;
+    showMeter(s);
     return 1;
 }
 

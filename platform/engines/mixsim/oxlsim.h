@@ -170,6 +170,13 @@ OXLSIM_EXPORT std::optional<std::string> MM_SaveTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_TestpointSave(const std::filesystem::path& file);
 OXLSIM_EXPORT int MM_TestpointOpen(const std::filesystem::path& file);
 
+// Multimeter: show or hide its window, read the value at a point, take the present reading as zero. Each
+// returns 0 when it could not act (no application window, nothing under the point, no numeric reading).
+OXLSIM_EXPORT int MM_MultimeterActive();
+OXLSIM_EXPORT int MM_MultiMeterDeactivate();
+OXLSIM_EXPORT int MM_MultimeterPutValue(const ProbeRecord& probe);
+OXLSIM_EXPORT int MM_MultimeterPutNull();
+
 // Parameters
 OXLSIM_EXPORT int MM_GetDCSweepCompParam(std::string& list, int32_t which);
 OXLSIM_EXPORT int MM_MCGetCompParam(std::string& list, int32_t which);
