@@ -260,6 +260,11 @@ NodeDefinition ElementNodeDefinition(int32_t defRow) {
 }
 
 int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vector<NodeDefinition>& nodes) {
+    return ReadComponentSpiceDef(component, def, nodes, nullptr);
+}
+
+int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vector<NodeDefinition>& nodes,
+                              SbcHeaderCache* cache) {
     def = SpiceDefinition{};
     nodes.assign(1, NodeDefinition{});
     QString tag;
@@ -281,18 +286,41 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
             const int32_t hier = OM_FindName(DB_HierarchyMap(), ansi(def.TypeName).c_str());
             if (hier < 1) return 1;
             def.ParamCount = hier;
-            count = hierarchyNodeCount(hier, &def.Description);
+            if (cache) {
+                auto it = cache->Circuits.find(hier);
+                if (it == cache->Circuits.end()) {
+                    SbcHeaderCache::Header h;
+                    h.Count = hierarchyNodeCount(hier, &h.Description);
+                    it = cache->Circuits.insert(hier, h);
+                }
+                count = it->Count;
+                def.Description = it->Description;
+            } else {
+                count = hierarchyNodeCount(hier, &def.Description);
+            }
         } else {
             def.Source = QStringLiteral("library");
-            QString fam;
-            const QString path = FindSbcFile(def.TypeName, def.Family, &fam);
-            if (path.isEmpty()) {
-                // Listed all the same: the netlist reports the missing file.
-                count = 0;
+            // Listed all the same when the file is missing: the netlist reports it.
+            auto readHeader = [&] {
+                SbcHeaderCache::Header h;
+                h.Path = FindSbcFile(def.TypeName, def.Family, &h.Family);
+                h.Count = h.Path.isEmpty() ? 0 : sbcNodeCount(h.Path, &h.Description);
+                return h;
+            };
+            SbcHeaderCache::Header h;
+            if (cache) {
+                const QString key = def.Family + u'\n' + def.TypeName;
+                auto it = cache->Library.constFind(key);
+                if (it == cache->Library.constEnd()) it = cache->Library.insert(key, readHeader());
+                h = *it;
             } else {
-                def.Family = fam;
-                count = sbcNodeCount(path, &def.Description);
+                h = readHeader();
             }
+            if (!h.Path.isEmpty()) {
+                def.Family = h.Family;
+                def.Description = h.Description;
+            }
+            count = h.Count;
             def.TerminalCount = std::max(count, 0);
             def.FirstParam = fromComponent ? 1 : 0;
         }
