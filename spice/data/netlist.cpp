@@ -328,15 +328,27 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
         nodes.resize(static_cast<size_t>(count) + 1);
         for (int32_t k = 1; k <= count; ++k) nodes[static_cast<size_t>(k)].Name = QString::number(k);
     } else {
-        const int32_t row = FindElementKind(def.Kind, def.TypeName, def.Source);
+        int32_t row = 0;
+        if (cache) {
+            const QString key = def.Kind + u'\n' + def.TypeName + u'\n' + def.Source;
+            auto it = cache->Kinds.constFind(key);
+            if (it == cache->Kinds.constEnd())
+                it = cache->Kinds.insert(key, FindElementKind(def.Kind, def.TypeName, def.Source));
+            row = *it;
+        } else {
+            row = FindElementKind(def.Kind, def.TypeName, def.Source);
+        }
         if (row == 0) return 1;
         const spicemodels::ElementKindRec& k = ProfileTables().ElementKinds[static_cast<size_t>(row) - 1];
         TakeElementKind(k, def);
         count = k.NodeCount;
+        if (cache && cache->KindOnly) return 0;
         nodes.resize(static_cast<size_t>(count) + 1);
         for (int32_t t = 0; t < count; ++t)
             nodes[static_cast<size_t>(t) + 1] = ElementNodeDefinition(k.FirstNode + t);
     }
+    // A pass that lists identifiers only needs no node rows.
+    if (cache && cache->KindOnly) return 0;
     // Node numbering texts: row k gets the entry the text is linked to.
     const int32_t entries = entryCountOf(component);
     const int32_t itemCount = items ? OA_GetCount(items) : 0;

@@ -51,7 +51,8 @@ O2KSPCDATA_EXPORT NodeDefinition ElementNodeDefinition(int32_t defRow);
 O2KSPCDATA_EXPORT int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def,
                                                 std::vector<NodeDefinition>& nodes);
 // What one pass over many components reads once: the ".SBC" header of each library subcircuit (by family and
-// name as the tags give them) and the node count of each circuit used as a subcircuit.
+// name as the tags give them), the node count of each circuit used as a subcircuit and the element kind row
+// of each (kind, type name, source).
 struct SbcHeaderCache {
     struct Header {
         QString Path, Family, Description;
@@ -59,6 +60,9 @@ struct SbcHeaderCache {
     };
     QHash<QString, Header> Library;
     QHash<int32_t, Header> Circuits;
+    QHash<QString, int32_t> Kinds;
+    // Set for a pass that wants the definition without its node rows (nodes is then left as it is).
+    bool KindOnly = false;
 };
 // As above, reading headers through `cache` (nullptr: read every time).
 O2KSPCDATA_EXPORT int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def,
