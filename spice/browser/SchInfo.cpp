@@ -233,8 +233,9 @@ void SchInfo::FormUpdate() {
     const QString pathPrefix = CurTab == 1 ? host_.HierarchyPathPrefix(1) : QString();
     const bool symbols = CurTab == 3;
     std::vector<ListEntry> entries = MapEntries(map, symbols ? 1 : 0, symbols ? 3 : 0, symbols);
-    // One fill reads each subcircuit's header once, however many components use it.
+    // One fill reads each subcircuit's header once, however many components use it; the rows show the kind.
     spicedata::SbcHeaderCache headers;
+    headers.KindOnly = true;
     for (ListEntry& entry : entries) {
         const int32_t id = entry.id;
         const QString name = entry.text;
