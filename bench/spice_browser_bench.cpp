@@ -1,11 +1,15 @@
 // The SPICE editor's design browser. The Circuit elements fill (each component's SPICE identifier resolved,
-// the list and the find box filled in order, the first entry shown) of 10,000 components against a plain walk
+// the list and the find box filled in order, the first entry shown) of 10,000 components, a quarter of them
+// library subcircuits from 20 ".SBC" files, against a plain walk
 // of the same components reading each one's SPICE tag text, in one run; goal: within 4 times. The hierarchy
 // tree of a five-level design with eight instances per level (37,449 rows) against the bare rows of the same
 // walk (BuildHierTreeText); goal: within 3 times.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <string>
 
@@ -41,19 +45,45 @@ void newDatabase(const char* top) {
     g_top = DB_CurHier();
 }
 
-// 10,000 resistors, capacitors and diodes on 5,000 nets.
+// The subcircuit folder with 20 two-node library subcircuits SB1 to SB20 in the family folder BENCH.
+QTemporaryDir& subcircuitFolder() {
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        QDir(dir.path()).mkpath(QStringLiteral("BENCH"));
+        for (int k = 1; k <= 20; ++k) {
+            QFile f(dir.filePath(QStringLiteral("BENCH/SB%1.SBC").arg(k)));
+            if (!f.open(QIODevice::WriteOnly)) return false;
+            f.write(QStringLiteral(".SUBCKT SB%1 1 2\r\n*Bench subcircuit %1, 2\r\n*Node 1,A,0,0\r\n"
+                                   "*Node 2,B,0,0\r\nR1 1 2 1K\r\n.ENDS\r\n")
+                        .arg(k)
+                        .toLatin1());
+        }
+        return true;
+    }();
+    if (!made) std::fprintf(stderr, "the subcircuit files were not written\n");
+    oxl::spicedata::Folders().Subcircuits = dir.path();
+    return dir;
+}
+
+// 10,000 components on 5,000 nets: resistors, capacitors, diodes and (every fourth) a library subcircuit.
 void flatDesign() {
     if (g_design == 1) return;
+    subcircuitFolder();
     newDatabase("MAINHIER");
     oxl::spicedata::DemoBuilder b;
     const int32_t kinds[] = {b.symbol(QStringLiteral("SPICE_R"), QStringLiteral("R,,"), 2),
                              b.symbol(QStringLiteral("SPICE_C"), QStringLiteral("C,,"), 2),
-                             b.symbol(QStringLiteral("SPICE_D"), QStringLiteral("D,,"), 2)};
+                             b.symbol(QStringLiteral("SPICE_D"), QStringLiteral("D,D,"), 2)};
+    std::vector<int32_t> subs;
+    for (int k = 1; k <= 20; ++k)
+        subs.push_back(
+            b.symbol(QStringLiteral("SPICE_SB%1").arg(k), QStringLiteral("X,SB%1,library,BENCH").arg(k), 2));
     const int32_t ground = b.ground();
     int32_t net = 0;
     for (int i = 0; i < 10000; ++i) {
         if (i % 2 == 0) net = b.net(QStringLiteral("N%1").arg(i / 2 + 1));
-        b.component(QStringLiteral("X%1").arg(i + 1), kinds[i % 3], {net, ground});
+        const int32_t symbol = i % 4 == 3 ? subs[size_t(i / 4) % subs.size()] : kinds[i % 4];
+        b.component(QStringLiteral("X%1").arg(i + 1), symbol, {net, ground});
     }
     g_design = 1;
 }
@@ -112,6 +142,13 @@ void BM_ElementsFill(benchmark::State& state) {
         benchmark::DoNotOptimize(f.F_List->count());
     }
     if (f.F_List->count() != 10000) state.SkipWithError("the list is not filled");
+    // Every library subcircuit resolved from its file: its SPICE identifier is not the empty "[]".
+    for (int i = 0; i < f.F_List->count(); ++i)
+        if (f.F_List->List(i).endsWith(QStringLiteral("[]"))) {
+            std::fprintf(stderr, "not resolved: %s\n", qPrintable(f.F_List->List(i)));
+            state.SkipWithError("a component did not resolve");
+            break;
+        }
 }
 
 void BM_TreeRows(benchmark::State& state) {

@@ -1,8 +1,8 @@
 // The SPICE dialogs on large data, each against a baseline in the same run:
 // - the model library dialog's list of a large ".SPARAM" (every name listed, the first entry decoded as the
 //   dialog shows it) against a bare walk of the library's directory that reads every name once; goal: at most
-//   3 times the bare walk. The library has 2,000 entries unless OXL_BENCH_MODELS names another count: the
-//   kernel's library writer rewrites the whole file for every entry, so making 20,000 takes hours.
+//   3 times the bare walk. The library has 20,000 entries unless OXL_BENCH_MODELS names another count
+//   (written in one batch).
 // - the element assignment's Accept for a changed element over 50 circuits of 400 and of 800 components
 //   (each component's own tag and element records removed); goal: twice the components at most 2.2 times
 //   the time.
@@ -17,6 +17,7 @@
 
 #include "bench/bench_run.h"
 #include "oxlkrn/kernel.h"
+#include "oxlkrn/library_batch.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/forms/controls/common_controls.h"
@@ -30,7 +31,7 @@ namespace {
 namespace sd = oxl::spicedata;
 namespace sm = oxl::spicemodels;
 
-const int kEntries = getenv("OXL_BENCH_MODELS") ? atoi(getenv("OXL_BENCH_MODELS")) : 2000;
+const int kEntries = getenv("OXL_BENCH_MODELS") ? atoi(getenv("OXL_BENCH_MODELS")) : 20000;
 
 struct Library {
     Library() {
@@ -46,6 +47,7 @@ struct Library {
         sm::CreateModelSymbol(status, QStringLiteral("bench diode"), QStringLiteral("D#B0"), model, rows, {},
                               {});
         const int32_t lib = E_OpenLibrary(path.toLocal8Bit().constData(), sm::kModelLibrarySignature, -1);
+        E_BeginLibBatch(lib);  // one rewrite for all entries
         for (int i = 0; i < kEntries && lib > 0; ++i) {
             const std::string name = "D#B" + std::to_string(i);
             if (const int32_t w = E_OpenLibToWrite(lib, name.c_str()); w > 0) {
@@ -53,6 +55,7 @@ struct Library {
                 E_CloseLibWrite(lib);
             }
         }
+        if (lib > 0 && E_EndLibBatch(lib) == 0) std::fprintf(stderr, "the model library was not written\n");
         if (lib > 0) E_CloseLibrary(lib);
         sm::DeleteModelSymbol();
     }

@@ -233,6 +233,9 @@ void SchInfo::FormUpdate() {
     const QString pathPrefix = CurTab == 1 ? host_.HierarchyPathPrefix(1) : QString();
     const bool symbols = CurTab == 3;
     std::vector<ListEntry> entries = MapEntries(map, symbols ? 1 : 0, symbols ? 3 : 0, symbols);
+    // One fill reads each subcircuit's header once, however many components use it; the rows show the kind.
+    spicedata::SbcHeaderCache headers;
+    headers.KindOnly = true;
     for (ListEntry& entry : entries) {
         const int32_t id = entry.id;
         const QString name = entry.text;
@@ -241,7 +244,7 @@ void SchInfo::FormUpdate() {
             if (CurTab == 1) {
                 spicedata::SpiceDefinition def;
                 std::vector<spicedata::NodeDefinition> nodes;
-                s = spicedata::ReadComponentSpiceDef(id, def, nodes) == 0
+                s = spicedata::ReadComponentSpiceDef(id, def, nodes, &headers) == 0
                         ? u'[' + def.Kind.trimmed() + pathPrefix + QString::number(id) + u']'
                         : QStringLiteral("[]");
             } else {
@@ -602,6 +605,7 @@ namespace {
 void componentWalk(int32_t (*search)(int32_t&, int32_t), int32_t x, const QString& pathPrefix,
                    const std::function<void(int32_t, const KComponentRecord&, const QString&)>& row) {
     int32_t pos = OM_GetFirst(DB_SchCompMap());
+    spicedata::SbcHeaderCache headers;
     while (const int32_t c = search(pos, x)) {
         if (c < 0) continue;
         KComponentRecord rec;
@@ -609,7 +613,7 @@ void componentWalk(int32_t (*search)(int32_t&, int32_t), int32_t x, const QStrin
         spicedata::SpiceDefinition def;
         std::vector<spicedata::NodeDefinition> nodes;
         const QString id =
-            spicedata::ReadComponentSpiceDef(c, def, nodes) == 0
+            spicedata::ReadComponentSpiceDef(c, def, nodes, &headers) == 0
                 ? QStringLiteral(" [") + def.Kind.trimmed() + pathPrefix + QString::number(c) + u']'
                 : QStringLiteral(" []");
         row(c, rec, kernelText(rec.name) + id);

@@ -260,6 +260,11 @@ NodeDefinition ElementNodeDefinition(int32_t defRow) {
 }
 
 int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vector<NodeDefinition>& nodes) {
+    return ReadComponentSpiceDef(component, def, nodes, nullptr);
+}
+
+int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vector<NodeDefinition>& nodes,
+                              SbcHeaderCache* cache) {
     def = SpiceDefinition{};
     nodes.assign(1, NodeDefinition{});
     QString tag;
@@ -281,18 +286,41 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
             const int32_t hier = OM_FindName(DB_HierarchyMap(), ansi(def.TypeName).c_str());
             if (hier < 1) return 1;
             def.ParamCount = hier;
-            count = hierarchyNodeCount(hier, &def.Description);
+            if (cache) {
+                auto it = cache->Circuits.find(hier);
+                if (it == cache->Circuits.end()) {
+                    SbcHeaderCache::Header h;
+                    h.Count = hierarchyNodeCount(hier, &h.Description);
+                    it = cache->Circuits.insert(hier, h);
+                }
+                count = it->Count;
+                def.Description = it->Description;
+            } else {
+                count = hierarchyNodeCount(hier, &def.Description);
+            }
         } else {
             def.Source = QStringLiteral("library");
-            QString fam;
-            const QString path = FindSbcFile(def.TypeName, def.Family, &fam);
-            if (path.isEmpty()) {
-                // Listed all the same: the netlist reports the missing file.
-                count = 0;
+            // Listed all the same when the file is missing: the netlist reports it.
+            auto readHeader = [&] {
+                SbcHeaderCache::Header h;
+                h.Path = FindSbcFile(def.TypeName, def.Family, &h.Family);
+                h.Count = h.Path.isEmpty() ? 0 : sbcNodeCount(h.Path, &h.Description);
+                return h;
+            };
+            SbcHeaderCache::Header h;
+            if (cache) {
+                const QString key = def.Family + u'\n' + def.TypeName;
+                auto it = cache->Library.constFind(key);
+                if (it == cache->Library.constEnd()) it = cache->Library.insert(key, readHeader());
+                h = *it;
             } else {
-                def.Family = fam;
-                count = sbcNodeCount(path, &def.Description);
+                h = readHeader();
             }
+            if (!h.Path.isEmpty()) {
+                def.Family = h.Family;
+                def.Description = h.Description;
+            }
+            count = h.Count;
             def.TerminalCount = std::max(count, 0);
             def.FirstParam = fromComponent ? 1 : 0;
         }
@@ -300,15 +328,27 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
         nodes.resize(static_cast<size_t>(count) + 1);
         for (int32_t k = 1; k <= count; ++k) nodes[static_cast<size_t>(k)].Name = QString::number(k);
     } else {
-        const int32_t row = FindElementKind(def.Kind, def.TypeName, def.Source);
+        int32_t row = 0;
+        if (cache) {
+            const QString key = def.Kind + u'\n' + def.TypeName + u'\n' + def.Source;
+            auto it = cache->Kinds.constFind(key);
+            if (it == cache->Kinds.constEnd())
+                it = cache->Kinds.insert(key, FindElementKind(def.Kind, def.TypeName, def.Source));
+            row = *it;
+        } else {
+            row = FindElementKind(def.Kind, def.TypeName, def.Source);
+        }
         if (row == 0) return 1;
         const spicemodels::ElementKindRec& k = ProfileTables().ElementKinds[static_cast<size_t>(row) - 1];
         TakeElementKind(k, def);
         count = k.NodeCount;
+        if (cache && cache->KindOnly) return 0;
         nodes.resize(static_cast<size_t>(count) + 1);
         for (int32_t t = 0; t < count; ++t)
             nodes[static_cast<size_t>(t) + 1] = ElementNodeDefinition(k.FirstNode + t);
     }
+    // A pass that lists identifiers only needs no node rows.
+    if (cache && cache->KindOnly) return 0;
     // Node numbering texts: row k gets the entry the text is linked to.
     const int32_t entries = entryCountOf(component);
     const int32_t itemCount = items ? OA_GetCount(items) : 0;

@@ -3,6 +3,7 @@
 // .MODEL lines, hierarchical subcircuits (sub-sheets with an "!SSN" node list) and library subcircuits copied
 // from their ".SBC" files. Lines go to a sink; nothing here shows a message: failures come back with the
 // kernel error code and text for the editor's message box.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -49,6 +50,23 @@ O2KSPCDATA_EXPORT NodeDefinition ElementNodeDefinition(int32_t defRow);
 // Resolves a component. 0 resolved; 1 no tag or no matching element kind or subcircuit.
 O2KSPCDATA_EXPORT int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def,
                                                 std::vector<NodeDefinition>& nodes);
+// What one pass over many components reads once: the ".SBC" header of each library subcircuit (by family and
+// name as the tags give them), the node count of each circuit used as a subcircuit and the element kind row
+// of each (kind, type name, source).
+struct SbcHeaderCache {
+    struct Header {
+        QString Path, Family, Description;
+        int32_t Count = -1;
+    };
+    QHash<QString, Header> Library;
+    QHash<int32_t, Header> Circuits;
+    QHash<QString, int32_t> Kinds;
+    // Set for a pass that wants the definition without its node rows (nodes is then left as it is).
+    bool KindOnly = false;
+};
+// As above, reading headers through `cache` (nullptr: read every time).
+O2KSPCDATA_EXPORT int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def,
+                                                std::vector<NodeDefinition>& nodes, SbcHeaderCache* cache);
 // The element kind row (from 1) of (kind, type name, family), 0 when none.
 O2KSPCDATA_EXPORT int32_t FindElementKind(const QString& kind, const QString& typeName,
                                           const QString& family);

@@ -7,6 +7,7 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "oxlkrn/library_batch.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/forms/registry.h"
@@ -245,6 +246,9 @@ void SPICSSVE::SaveSymbols(bool selectedOnly) {
         return;
     const int32_t lib = E_OpenLibrary(pathBytes.constData(), kSymbolLibraryKind, -1);
     if (lib <= 0) return ShowKernelError(ctx_, m_, 280, path);
+    // All symbols go to the file in one rewrite; a symbol counts as saved only when that rewrite succeeds.
+    const bool batch = E_BeginLibBatch(lib) != 0;
+    bool failed = false;
     for (const QString& n : names) {
         int32_t status = 1, id = 0;
         shared::FindSymbolByName(status, 0, id, n);
@@ -258,9 +262,12 @@ void SPICSSVE::SaveSymbols(bool selectedOnly) {
         }
         if (!saved) {
             ShowKernelError(ctx_, m_, 210, n + msg(" in lib: ", "99765") + path);
+            failed = true;
             break;
         }
     }
+    if (batch && E_EndLibBatch(lib) == 0 && !failed && !names.isEmpty())
+        ShowKernelError(ctx_, m_, 210, names.join(QStringLiteral(", ")) + msg(" in lib: ", "99765") + path);
     E_CloseLibrary(lib);
     F_Files->Refresh();
 }

@@ -3,6 +3,7 @@
 
 #include <QObject>
 
+#include "oxlkrn/kernel.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
 #include "spice/data/subindex.h"
@@ -10,6 +11,7 @@
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICIPED.h"
+#include "spice/dialogs/SPICSNET.h"
 #include "spice/dialogs/dialog_show.h"
 #include "spice/window/SPICMAIN.h"
 
@@ -28,6 +30,7 @@ public:
     ElementEdit Element;
     AssignEdit Assign;
     spicedata::InsertedBridges Bridges;
+    SubcircuitNodesEdit SubNodes;
 };
 
 SpiceDialogSession* sessionOf(SPICMAIN& editor) {
@@ -83,6 +86,24 @@ void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m) {
             int32_t status = 1;
             std::vector<spicedata::SubcircuitIndexRec> index;
             spicedata::BuildSubcircuitIndex(status, spicedata::Folders().Subcircuits, true, index);
+        };
+        return &f;
+    });
+    // Modeless beside the editor, which hands it the nets clicked in the drawing while it is loaded.
+    reg.add(QStringLiteral("SPICSNET"), [](SPICMAIN& ed) -> forms::FormBase* {
+        SpiceDialogSession* s = sessionOf(ed);
+        if (!s || DB_CurHier() < 1) return nullptr;
+        shared::ModuleContext& ctx = ed.context();
+        s->SubNodes = SubcircuitNodesEdit{};
+        SPICSNET& f = LoadFreshDialog<SPICSNET>(ctx, ctx, s->m, s->SubNodes);
+        SPICMAIN* editor = &ed;
+        f.finished = [editor, s](bool accepted) {
+            shared::ModuleContext& c = editor->context();
+            for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+                if (forms::Tool* t = editor->atvOXLSpice->findTool(QString::fromLatin1(menu)))
+                    t->setEnabled(true);
+            if (SPICSNET* open = c.forms().find<SPICSNET>()) c.forms().unload(*open);
+            if (accepted) ApplySubcircuitNodes(c, s->m, s->SubNodes);
         };
         return &f;
     });

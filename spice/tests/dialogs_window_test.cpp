@@ -15,6 +15,7 @@
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICSAVE.h"
+#include "spice/dialogs/SPICSNET.h"
 #include "spice/dialogs/register_dialogs.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
@@ -143,6 +144,42 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     // A changed element only when the symbol was no resistor before.
     EXPECT_EQ(LastSpiceDialogAssignment(*w)->Changed, SpiceTagFields(before).value(0).trimmed() != u"R");
     EXPECT_EQ(ItemListSpiceTag(S_SymbolItemArray(rsym)), "R");
+}
+
+TEST_F(SpiceDialogsWindowTest, SubcircuitNodeListTakesNetsClickedInTheDrawing) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // The Setup menu entry opens the list beside the editor and turns the editing menus off.
+    w->MenuClick(QStringLiteral("M_SubNodes"));
+    SPICSNET* f = w->context().forms().find<SPICSNET>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->widget().isVisible());
+    forms::Tool* edit = w->atvOXLSpice->findTool(QStringLiteral("M_Edit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->enabled());
+    // A click on the wire of N1 hands the net over; nothing else happens in the drawing.
+    int32_t x = 60 * kMm, y = 100 * kMm;
+    w->ExecuteFunctionTool(x, y);
+    EXPECT_EQ(f->SelectedNetName, "N1");
+    testkit::click(f->F_Add);
+    f->F_SubName->setText(QStringLiteral("sampsub"));
+    f->CommitSubName();
+    testkit::click(f->F_Accept);
+    QApplication::processEvents();
+    // Accepted: the list is gone, the menus are back and the circuit carries its node list and name.
+    EXPECT_EQ(w->context().forms().find<SPICSNET>(), nullptr);
+    EXPECT_TRUE(edit->enabled());
+    int32_t status = 1;
+    std::vector<sd::SubcircuitNode> nodes;
+    sd::ReadSubcircuitNodes(status, nodes);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].Net, OM_FindName(DB_NetMap(), "N1"));
+    sd::SubcircuitDesc desc;
+    sd::ReadSubcircuitDesc(status, desc);
+    EXPECT_EQ(desc.Name.trimmed(), "SAMPSUB");
 }
 
 }  // namespace

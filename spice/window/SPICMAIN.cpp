@@ -59,6 +59,7 @@
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICSAVE.h"
+#include "spice/dialogs/SPICSNET.h"
 #include "spice/dialogs/SPICSSVE.h"
 #include "spice/dialogs/register_dialogs.h"
 #include "spice/tools/dialog_launcher.h"
@@ -1341,6 +1342,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         SaveSchematicSymbols(ctx_, m_);
     } else if (n == u"M_SaveAsCircuit" || n == u"M_SaveAsSubCircuit") {
         SaveNetlistAs(ctx_, m_, n == u"M_SaveAsCircuit" ? 0 : 1);
+    } else if (n == u"M_SubNodes") {
+        ShowToolWindow(QStringLiteral("SPICSNET"));
     } else if (n == u"M_OXSDirs") {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
@@ -1631,6 +1634,13 @@ int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
 void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
     // No design circuit: no tool acts.
     if (DB_CurHier() < 1) return;
+    // While the subcircuit node list is open, a click hands it the net there.
+    if (SPICSNET* subNodes = ctx_.forms().find<SPICSNET>()) {
+        const int32_t d = std::max<int32_t>(DB_GetCoverDistance(), 5 * std::max<int32_t>(1, view.ViewZoom));
+        subNodes->setSelNet(QString());
+        subNodes->setSelNet(SchematicPickName(1, x, y, d));
+        return;
+    }
     const shared::FunctionSetRec& set = menus.sets[size_t(CurrentFunctionSet)];
     const int tool = set.ActiveTool;
     if (tool < 0 || tool > 10) return;

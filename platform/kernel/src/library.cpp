@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "oxlkrn/kernel.h"
+#include "oxlkrn/library_batch.h"
 #include "platform/kernel/src/library_format.h"
 #include "platform/kernel/src/state.h"
 
@@ -54,6 +55,20 @@ struct PendingWrite {
     bool filled = false;
 };
 
+// Changes held back by a batch: applied to `staged` as they come and written in one go at its end. The
+// operations are kept too, so that a file another handle changed meanwhile gets them on top of its content.
+struct PendingBatch {
+    struct Op {
+        std::string name;
+        std::shared_ptr<const char[]> bytes;  // nullptr: a removal
+        size_t size = 0;
+    };
+    bool open = false;
+    LibraryContentPtr base;
+    std::shared_ptr<LibraryContent> staged;
+    std::vector<Op> ops;
+};
+
 struct Library {
     std::string path;  // with "/" separators
     std::string signature;
@@ -63,6 +78,7 @@ struct Library {
     std::unordered_map<std::string, int32_t> readers;  // entry handles of the present content, by name
     std::vector<int32_t> entries;                      // every entry handle given out, released on close
     PendingWrite write;
+    PendingBatch batch;
 };
 
 struct ReadEntry {
@@ -276,6 +292,28 @@ bool commit(Library& lib, std::shared_ptr<LibraryContent> next) {
     return true;
 }
 
+// Writes what a batch holds back; the batch ends whatever the outcome.
+bool endBatch(Library& lib) {
+    PendingBatch batch = std::move(lib.batch);
+    lib.batch = PendingBatch{};
+    if (batch.ops.empty()) return true;
+    LibraryContentPtr current = currentContent(lib);
+    if (!current) return false;
+    std::shared_ptr<LibraryContent> next = std::move(batch.staged);
+    if (current != batch.base) {
+        next = std::make_shared<LibraryContent>(*current);
+        for (const PendingBatch::Op& op : batch.ops) {
+            if (op.bytes)
+                next->stage(op.name, std::string(op.bytes.get(), op.size));
+            else if (next->index.count(op.name))
+                next->remove(op.name);
+        }
+    }
+    next->sortAndIndex();
+    next->compact();
+    return commit(lib, std::move(next));
+}
+
 const ReadEntry* readEntry(int32_t handle) {
     auto& es = LS().entries;
     auto it = es.find(handle);
@@ -325,10 +363,11 @@ int32_t E_CloseLibrary(int32_t handle) {
     LibraryState& s = LS();
     auto it = s.libraries.find(handle);
     if (it == s.libraries.end()) return 0;
+    const bool written = !it->second->batch.open || endBatch(*it->second);
     for (int32_t entry : it->second->entries) s.entries.erase(entry);
     if (it->second->write.handle) s.writes.erase(it->second->write.handle);
     s.libraries.erase(it);
-    return 1;
+    return written ? 1 : 0;
 }
 
 int32_t E_OpenLibToRead(int32_t handle, const char* name) {
@@ -368,6 +407,12 @@ int32_t E_CloseLibWrite(int32_t handle) {
     lib->write = PendingWrite{};
     LS().writes.erase(w.handle);
     if (!w.filled) return fail("nothing was written");
+    if (lib->batch.open) {
+        const size_t size = w.block.size();
+        lib->batch.staged->stage(w.name, std::move(w.block));
+        lib->batch.ops.push_back({w.name, lib->batch.staged->buffers.back(), size});
+        return 1;
+    }
     LibraryContentPtr current = currentContent(*lib);
     if (!current) return 0;
     auto next = std::make_shared<LibraryContent>(*current);
@@ -378,13 +423,37 @@ int32_t E_CloseLibWrite(int32_t handle) {
 int32_t E_DeleteLibObject(int32_t handle, const char* name) {
     Library* lib = library(handle);
     if (!lib || !lib->change || !name) return fail("library not open for change");
+    const std::string n = nameOf(name);
+    if (lib->batch.open) {
+        if (!lib->batch.staged->index.count(n)) return fail("no such library object");
+        lib->batch.staged->remove(n);
+        lib->batch.ops.push_back({n, nullptr, 0});
+        return 1;
+    }
     LibraryContentPtr current = currentContent(*lib);
     if (!current) return 0;
-    const std::string n = nameOf(name);
     if (!current->index.count(n)) return fail("no such library object");
     auto next = std::make_shared<LibraryContent>(*current);
     next->remove(n);
     return commit(*lib, std::move(next)) ? 1 : 0;
+}
+
+int32_t E_BeginLibBatch(int32_t handle) {
+    Library* lib = library(handle);
+    if (!lib || !lib->change) return fail("library not open for change");
+    if (lib->batch.open) return fail("a batch is already open in this library");
+    LibraryContentPtr current = currentContent(*lib);
+    if (!current) return 0;
+    lib->batch.open = true;
+    lib->batch.base = current;
+    lib->batch.staged = std::make_shared<LibraryContent>(*current);
+    return 1;
+}
+
+int32_t E_EndLibBatch(int32_t handle) {
+    Library* lib = library(handle);
+    if (!lib || !lib->batch.open) return fail("no batch open");
+    return endBatch(*lib) ? 1 : 0;
 }
 
 const char* E_GetLibDirName(int32_t handle, int32_t index) {

@@ -329,6 +329,20 @@ void LibraryContent::put(const std::string& name, std::string block) {
     compact();
 }
 
+void LibraryContent::stage(const std::string& name, std::string block) {
+    auto owned = std::make_shared_for_overwrite<char[]>(block.size());
+    std::memcpy(owned.get(), block.data(), block.size());
+    const std::string_view view(owned.get(), block.size());
+    buffers.push_back(std::move(owned));
+    auto it = index.find(name);
+    if (it != index.end()) {
+        entries[it->second].block = view;
+    } else {
+        index.emplace(name, entries.size());
+        entries.push_back(LibraryEntry{name, view});
+    }
+}
+
 void LibraryContent::remove(const std::string& name) {
     auto it = index.find(name);
     if (it == index.end()) return;

@@ -34,6 +34,8 @@ struct LibraryContent {
 
     // Replaces or adds the object and keeps the entries sorted by name.
     void put(const std::string& name, std::string block);
+    // As put, but leaves the order and the packing to one sortAndIndex() and compact() after many objects.
+    void stage(const std::string& name, std::string block);
     void remove(const std::string& name);
     void sortAndIndex();
     void compact();

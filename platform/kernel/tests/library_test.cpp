@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "oxlkrn/kernel.h"
+#include "oxlkrn/library_batch.h"
 #include "platform/kernel/tests/kernel_fixture.h"
 #include "platform/testkit/cpu_time.h"
 
@@ -701,6 +703,86 @@ TEST_F(LibraryTest, FailedWriteLeavesFileAndLibraryAsTheyWere) {
     // A library in a folder that does not exist opens for change but cannot be stored.
     const std::string nowhere = path("nofolder/X.SYMBOL");
     EXPECT_EQ(storeSymbol(nowhere, s, "X"), 0);
+}
+
+TEST_F(LibraryTest, BatchWritesManyObjectsInOneRewrite) {
+    const std::string lib = path("B.SYMBOL");
+    const int32_t s = S_CreateSymbol(0, "S");
+    ASSERT_EQ(storeSymbol(lib, s, "OLD"), 1);
+    ASSERT_EQ(storeSymbol(lib, s, "GONE"), 1);
+    const std::string before = readBytes(lib);
+    const int32_t ro = E_OpenLibrary(lib.c_str(), "OxlenSLL20", 0);
+    EXPECT_EQ(E_BeginLibBatch(ro), 0);  // opened for reading
+    E_CloseLibrary(ro);
+
+    const int32_t h = E_OpenLibrary(lib.c_str(), "OxlenSLL20", -1);
+    ASSERT_EQ(E_BeginLibBatch(h), 1);
+    EXPECT_EQ(E_BeginLibBatch(h), 0);  // one batch at a time
+    // Written in reverse order, one name twice (the later object wins), one removed, one missing.
+    for (int i = 99; i >= 0; --i) {
+        const std::string name = "N" + std::to_string(1000 + i);
+        const int32_t w = E_OpenLibToWrite(h, name.c_str());
+        O_Mask(S_Symbol(s), i, -1);
+        ASSERT_EQ(S_SaveSymbol(s, w), 1);
+        ASSERT_EQ(E_CloseLibWrite(h), 1);
+    }
+    O_Mask(S_Symbol(s), 77, -1);
+    int32_t w = E_OpenLibToWrite(h, "N1000");
+    ASSERT_EQ(S_SaveSymbol(s, w), 1);
+    ASSERT_EQ(E_CloseLibWrite(h), 1);
+    EXPECT_EQ(E_DeleteLibObject(h, "GONE"), 1);
+    EXPECT_EQ(E_DeleteLibObject(h, "GONE"), 0);
+    EXPECT_EQ(E_DeleteLibObject(h, "MISSING"), 0);
+    // Nothing reaches the file, and the handle still reads the library as written, until the batch ends.
+    EXPECT_EQ(readBytes(lib), before);
+    EXPECT_STREQ(E_GetLibDirName(h, 0), "GONE");
+    ASSERT_EQ(E_EndLibBatch(h), 1);
+    EXPECT_EQ(E_EndLibBatch(h), 0);  // no batch open
+    std::vector<std::string> expected;
+    for (int i = 0; i < 100; ++i) expected.push_back("N" + std::to_string(1000 + i));
+    expected.push_back("OLD");
+    EXPECT_EQ(dirNames(lib, "OxlenSLL20"), expected);
+    EXPECT_STREQ(E_GetLibDirName(h, 0), "N1000");
+    EXPECT_EQ(O_GetStatus(S_Symbol(loadSymbol(lib, -5, "N1000"))), 77);
+    EXPECT_EQ(O_GetStatus(S_Symbol(loadSymbol(lib, -5, "N1042"))), 42);
+
+    // A file another handle changed during the batch keeps that change; closing the library ends the batch.
+    ASSERT_EQ(E_BeginLibBatch(h), 1);
+    w = E_OpenLibToWrite(h, "BATCH");
+    ASSERT_EQ(S_SaveSymbol(s, w), 1);
+    ASSERT_EQ(E_CloseLibWrite(h), 1);
+    EXPECT_EQ(E_DeleteLibObject(h, "OLD"), 1);
+    ASSERT_EQ(storeSymbol(lib, s, "OTHER"), 1);
+    EXPECT_EQ(E_CloseLibrary(h), 1);
+    const std::vector<std::string> names = dirNames(lib, "OxlenSLL20");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "BATCH"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "OTHER"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "OLD"), 0);
+    EXPECT_EQ(names.size(), 102u);
+
+    // A batch whose write fails leaves the file as it was and says so.
+    const std::string kept = readBytes(lib);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(lib + ".tmp~/x")));
+    const int32_t f = E_OpenLibrary(lib.c_str(), "OxlenSLL20", -1);
+    ASSERT_EQ(E_BeginLibBatch(f), 1);
+    w = E_OpenLibToWrite(f, "LOST");
+    ASSERT_EQ(S_SaveSymbol(s, w), 1);
+    ASSERT_EQ(E_CloseLibWrite(f), 1);
+    EXPECT_EQ(E_EndLibBatch(f), 0);
+    EXPECT_EQ(readBytes(lib), kept);
+    ASSERT_EQ(E_BeginLibBatch(f), 1);
+    w = E_OpenLibToWrite(f, "LOST");
+    ASSERT_EQ(S_SaveSymbol(s, w), 1);
+    ASSERT_EQ(E_CloseLibWrite(f), 1);
+    EXPECT_EQ(E_CloseLibrary(f), 0);
+    EXPECT_EQ(readBytes(lib), kept);
+    // An empty batch writes nothing.
+    QDir(QString::fromStdString(lib + ".tmp~")).removeRecursively();
+    const int32_t e = E_OpenLibrary(lib.c_str(), "OxlenSLL20", -1);
+    ASSERT_EQ(E_BeginLibBatch(e), 1);
+    EXPECT_EQ(E_EndLibBatch(e), 1);
+    EXPECT_EQ(readBytes(lib), kept);
+    E_CloseLibrary(e);
 }
 
 // ---- damaged files ----
