@@ -691,6 +691,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     }
     s.translation.reset();
     s.results.clear();
+    s.tdFinal.reset();
     s.haveBias = false;
     s.td.status1 = s.td.status3 = 0;
     if (const std::filesystem::path out = mixModeOut(); !out.empty())
