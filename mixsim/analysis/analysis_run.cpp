@@ -28,8 +28,14 @@ shr::WaveCurve curveOf(const mm::McrData& r) {
     c.label = r.traceLabel.substr(0, shr::WaveCurve::LabelSize);
     const size_t count = static_cast<size_t>(r.byteCount);
     if (c.kind == shr::WaveCurve::Logic) {
-        c.logic.assign(count, 0);
-        std::memcpy(c.logic.data(), r.data.data(), std::min(count, r.data.size()));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(r.data.data());
+        c.logic.assign(bytes, bytes + std::min(count, r.data.size()));
+        c.logic.resize(count, 0);
+    } else if (reinterpret_cast<uintptr_t>(r.data.data()) % alignof(float) == 0) {
+        // The engine's span is its own float record: taken as floats without clearing the curve first.
+        const auto* values = reinterpret_cast<const float*>(r.data.data());
+        c.samples.assign(values, values + std::min(count, r.data.size()) / 4);
+        c.samples.resize(count / 4, 0.0f);
     } else {
         c.samples.assign(count / 4, 0.0f);
         std::memcpy(c.samples.data(), r.data.data(), std::min(c.samples.size() * 4, r.data.size()));
