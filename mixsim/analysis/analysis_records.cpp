@@ -20,17 +20,6 @@ void roundTrip(std::string& buffer, Call call) {
 
 }  // namespace
 
-void DCSimGetValue(mm::DCSim& r) {
-    mm::MM_DCSim_GetValue(r);
-    r.sweepVar1 = r.sweepVar1 ? 0 : 1;
-}
-
-void DCSimSetValue(const mm::DCSim& r) {
-    mm::DCSim e = r;
-    e.sweepVar1 = r.sweepVar1 == 1 ? 0 : 1;
-    mm::MM_DCSim_SetValue(e);
-}
-
 void GetDCSweepCompParam(std::string& buffer, int32_t which) {
     roundTrip(buffer, [which](std::string& s) { mm::MM_GetDCSweepCompParam(s, which); });
 }
@@ -65,7 +54,7 @@ void AnalysisRecords::loadFromEngine() {
     // Both lists go into one buffer: it ends with component 2's.
     GetDCSweepCompParam(DCParamListText, 0);
     GetDCSweepCompParam(DCParamListText, 1);
-    DCSimGetValue(DCSim);
+    mm::MM_DCSim_GetValue(DCSim);
     MCGetCompParam(MCCompParamText, 0);
     MCGetCompParam(MCCompParamText, 1);
     GetParamAnalysisSweepCompParam(ParamSweepCompParamText);
@@ -101,11 +90,11 @@ void AnalysisRecords::handToEngine(Order order) {
     mm::MM_ACSim_SetValue(ACSim);
     const std::vector<float> steps = stepsForEngine();
     if (order == Order::Accept) {
-        DCSimSetValue(DCSim);
+        mm::MM_DCSim_SetValue(DCSim);
         mm::MM_ParamAnalysis_SetValue(ParamAnalysis, steps);
     } else {
         mm::MM_ParamAnalysis_SetValue(ParamAnalysis, steps);
-        DCSimSetValue(DCSim);
+        mm::MM_DCSim_SetValue(DCSim);
     }
     mm::MM_MonteCarlo_SetValue(MonteCarlo);
     if (order == Order::Continue) return;

@@ -59,12 +59,6 @@ struct O2KSIM_EXPORT AnalysisRecords {
     void setStepValues(const std::vector<float>& values);  // values 1..n; sets StepCount
 };
 
-// DCSim to and from the engine. The engine reads SweepVar1 the other way round (non-zero: a component
-// parameter) from the record's own rule (1: the temperature); the window keeps the record's rule and the
-// two calls translate.
-O2KSIM_EXPORT void DCSimGetValue(mm::DCSim& r);
-O2KSIM_EXPORT void DCSimSetValue(const mm::DCSim& r);
-
 // The engine's parameter-list calls on a fixed-length buffer: the text laid back left-aligned, the
 // buffer keeping its length.
 O2KSIM_EXPORT void GetDCSweepCompParam(std::string& buffer, int32_t which);

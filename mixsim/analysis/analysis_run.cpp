@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,30 @@
 namespace oxl::mixsim {
 
 namespace {
+
+// A result record as the viewer's curve: values beyond the engine's bytes stay 0.
+shr::WaveCurve curveOf(const mm::McrData& r) {
+    shr::WaveCurve c;
+    if (r.byteCount <= 0) return shr::normalisedCurve(std::move(c));
+    c.kind = r.recordKind;
+    c.name = r.traceName.substr(0, shr::WaveCurve::NameSize);
+    c.label = r.traceLabel.substr(0, shr::WaveCurve::LabelSize);
+    const size_t count = static_cast<size_t>(r.byteCount);
+    if (c.kind == shr::WaveCurve::Logic) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(r.data.data());
+        c.logic.assign(bytes, bytes + std::min(count, r.data.size()));
+        c.logic.resize(count, 0);
+    } else if (reinterpret_cast<uintptr_t>(r.data.data()) % alignof(float) == 0) {
+        // The engine's span is its own float record: taken as floats without clearing the curve first.
+        const auto* values = reinterpret_cast<const float*>(r.data.data());
+        c.samples.assign(values, values + std::min(count, r.data.size()) / 4);
+        c.samples.resize(count / 4, 0.0f);
+    } else {
+        c.samples.assign(count / 4, 0.0f);
+        std::memcpy(c.samples.data(), r.data.data(), std::min(c.samples.size() * 4, r.data.size()));
+    }
+    return shr::normalisedCurve(std::move(c));
+}
 
 constexpr int kExclamation = 48;
 constexpr int kSystemModalExclamation = 4144;
@@ -444,29 +469,12 @@ int SimAnalysisRun::ShowAnalysisDiagram(int32_t Ignored, int32_t Kind) {
     shared::ModuleContext& ctx = window_.context();
     shared::ActivateOrStartApp(ctx, QString::fromLatin1(kWaveformViewer), 0);
 
-    // One WaveformSet item per record, each turned into its curve at once: the set never holds every
-    // value twice over.
+    // Each record is copied once, straight from the engine's span into its curve: the viewer's set in the
+    // set's own layout (kind, 32-bit values or packed logic bytes, name and unit cut to their sizes)
+    // without a second copy through an item buffer.
     std::vector<shr::WaveCurve> curves;
     curves.reserve(McrDataList.size());
-    for (const mm::McrData& r : McrDataList) {
-        shr::WaveformSet set;
-        set.ItemCount = 1;
-        shr::WaveformItem& item = set.Items.emplace_back();
-        item.ByteCount = r.byteCount;
-        const int32_t n =
-            r.recordKind == 3 ? r.byteCount : static_cast<int32_t>(std::nearbyint(r.byteCount / 4.0));
-        if (n > 0) {
-            item.Values.resize(static_cast<size_t>(n));
-            const size_t bytes = std::min(
-                {static_cast<size_t>(std::max(r.byteCount, 0)), static_cast<size_t>(n) * 4, r.data.size()});
-            if (bytes) std::memcpy(item.Values.data(), r.data.data(), bytes);
-            item.RecordKind = r.recordKind;
-            item.TraceName = r.traceName.substr(0, shr::WaveCurve::NameSize);
-            item.TraceLabel = r.traceLabel.substr(0, shr::WaveCurve::LabelSize);
-        }
-        std::vector<shr::WaveCurve> one = shr::fromSimulatorSet(set);
-        if (!one.empty()) curves.push_back(std::move(one.front()));
-    }
+    for (const mm::McrData& r : McrDataList) curves.push_back(curveOf(r));
     mcrData_ = std::make_unique<shr::WaveformData>();
     mcrData_->setDataSetName(ResultSetName.toLocal8Bit().toStdString());
     mcrData_->setAnalysisType(Kind);

@@ -664,9 +664,9 @@ void frmSimAnalysis::DCLoadValue() {
     if (CurrentPage != 3) return;
     mm::DCSim& d = records.DCSim;
     // Component 1's list, then component 2's: the buffer ends with the second as the window leaves it.
-    DCSimSetValue(d);
+    mm::MM_DCSim_SetValue(d);
     GetDCSweepCompParam(records.DCParamListText, 0);
-    DCSimGetValue(d);
+    mm::MM_DCSim_GetValue(d);
     GridFilling = true;
     const bool temperature = d.sweepVar1 == 1;
     valueRow(2, "Comp. Name", "99437", componentName(d.comp1), false);
@@ -904,7 +904,7 @@ void frmSimAnalysis::CheckDCEnd2() {
     if (d.sweepMode2 == 1 && v < 1e-18) v = 1e-18;
     d.end2 = static_cast<float>(v);
     ogrdAnalysis->setTextMatrix(14, 1, FormatGridValue(v, QString::fromLatin1(d.unitText2.c_str()), -1));
-    DCSimSetValue(d);
+    mm::MM_DCSim_SetValue(d);
 }
 void frmSimAnalysis::CheckDCStep2() {
     checkFloat(15, records.DCSim.step2, QString::fromLatin1(records.DCSim.unitText2.c_str()), -1, -kInf,
@@ -1099,14 +1099,14 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
         case 17:
             r.DCSim.sweepVar1 = i == 0 ? 1 : 0;
             cmdComp1->setEnabled(i != 0);
-            DCSimSetValue(r.DCSim);
+            mm::MM_DCSim_SetValue(r.DCSim);
             DCLoadValue();
             break;
         case 18:
             r.DCSim.paramIndex1 = i;
-            DCSimSetValue(r.DCSim);
+            mm::MM_DCSim_SetValue(r.DCSim);
             GetDCSweepCompParam(r.DCParamListText, 0);
-            DCSimGetValue(r.DCSim);
+            mm::MM_DCSim_GetValue(r.DCSim);
             DCLoadValue();
             break;
         case 19:
@@ -1115,9 +1115,9 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
             break;
         case 21:
             r.DCSim.paramIndex2 = i;
-            DCSimSetValue(r.DCSim);
+            mm::MM_DCSim_SetValue(r.DCSim);
             GetDCSweepCompParam(r.DCParamListText, 1);
-            DCSimGetValue(r.DCSim);
+            mm::MM_DCSim_GetValue(r.DCSim);
             ShowDCSweepRows2();
             break;
         default:
@@ -1144,7 +1144,7 @@ void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
             if (row == 17) r.DCSim.showWaveform = v;
             if (row == 8) {
                 r.DCSim.useComp2 = static_cast<uint8_t>(v);
-                DCSimSetValue(r.DCSim);
+                mm::MM_DCSim_SetValue(r.DCSim);
                 if (ticked)
                     DCLoadValue();
                 else
@@ -1257,8 +1257,8 @@ void frmSimAnalysis::cmdComp_Click(int n) {
     if (CurrentPage == 3) {
         r.DCParamListText.assign(ParamListLength, ' ');
         (n == 1 ? r.DCSim.comp1 : r.DCSim.comp2) = r.DCSim.pickedComp;
-        DCSimSetValue(r.DCSim);
-        DCSimGetValue(r.DCSim);
+        mm::MM_DCSim_SetValue(r.DCSim);
+        mm::MM_DCSim_GetValue(r.DCSim);
         DCLoadValue();
     } else if (CurrentPage == 5) {
         FillingComp1 = n == 1;

@@ -26,7 +26,7 @@ void analysisPicked(SimWindowApi& window, AnalysisPick pick) {
     switch (pick) {
         case AnalysisPick::DcSweep:
             mm::MM_DCSimSelectComp(probe);
-            DCSimGetValue(r.DCSim);
+            mm::MM_DCSim_GetValue(r.DCSim);
             // With component 2 in use the pick waits for "Fill Comp(1)" or "Fill Comp(2)".
             if (f->CurrentPage == 3 && f->ogrdAnalysis->CellChecked(1, 8)) return;
             markChanged();

@@ -434,13 +434,13 @@ void SchInfo::FitDetailColumns() {
 void SchInfo::F_List_Click() {
     if (ListRefilling) return;
     SelectedIds.clear();
-    int count = 0, last = 0;
-    for (int i = 0; i < F_List->ListCount(); ++i) {
-        if (!F_List->item(i)->isSelected()) continue;
-        SelectedIds.push_back(F_List->ItemData(i));
-        ++count;
-        last = i;
-    }
+    // The selection model knows the selected rows: asking every row of a long list would cost a look-up each.
+    std::vector<int> rows;
+    for (const QModelIndex& index : F_List->selectionModel()->selectedIndexes()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int i : rows) SelectedIds.push_back(F_List->ItemData(i));
+    const int count = int(rows.size()), last = rows.empty() ? 0 : rows.back();
     if (count > 1) {
         ClearItemDetails();
         return;

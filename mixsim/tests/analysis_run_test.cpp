@@ -100,6 +100,11 @@ TEST_F(AnalysisRun, ContinueRunsOnFromTheFinalState) {
     EXPECT_NEAR(second->curves[0].samples.back(), 2 * lastTime, 2e-5);
     // The first half is kept as it was: the engine's state was not translated away by the continue.
     EXPECT_NEAR(at(second->curves, 1, lastTime), lastValue, 1e-6);
+    // The second half starts from the capacitor's final voltage and charges on (not over from 0).
+    const size_t joint = first->curves[0].samples.size();
+    ASSERT_GT(second->curves[1].samples.size(), joint + 10);
+    EXPECT_NEAR(second->curves[1].samples[joint], lastValue, 0.01);
+    EXPECT_NEAR(second->curves[1].samples.back(), 1 - std::exp(-2.0), 0.01);
     EXPECT_TRUE(window.module_.TransientDone);
 }
 
@@ -405,9 +410,9 @@ TEST_F(AnalysisRun, HandOverOrdersKeepSensitivityAndFourierOutOfContinue) {
     EXPECT_EQ(records.ParamAnalysis.stepCount, 2);
     // The DC sweep variable keeps the record's rule (1: the temperature) across the engine.
     records.DCSim.sweepVar1 = 1;
-    DCSimSetValue(records.DCSim);
+    mm::MM_DCSim_SetValue(records.DCSim);
     mm::DCSim back;
-    DCSimGetValue(back);
+    mm::MM_DCSim_GetValue(back);
     EXPECT_EQ(back.sweepVar1, 1);
 }
 

@@ -153,8 +153,11 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
         // A circuit that cannot be walked is done with all the same.
         if (const int32_t o = OM_Object(map, top)) O_Mask(o, 0, kVisitMark);
     }
+    // Walks only clear marks, so the circuits before the last one found stay done: the search goes on from
+    // there instead of from the first circuit each time.
+    int32_t pos = OM_GetFirst(map);
     for (;;) {
-        int32_t pos = OM_GetFirst(map), other = 0;
+        int32_t other = 0;
         while (const int32_t h = OM_SearchMask(map, pos, kVisitMark, kVisitMark)) {
             if (h >= 1) {
                 other = h;

@@ -49,6 +49,7 @@ struct State {
     int32_t simulate = 0, shown = 0;
     std::optional<Translation> translation;
     std::map<int32_t, RecordSets> results;  // analysis kind → records
+    std::optional<FinalState> tdFinal;      // where the last transient ended: a continue starts there
     std::vector<TestPoint> testPoints;
     std::vector<std::string> recorded;
     std::filesystem::path recordFile;
@@ -712,6 +713,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     }
     s.translation.reset();
     s.results.clear();
+    s.tdFinal.reset();
     s.haveBias = false;
     s.td.status1 = s.td.status3 = 0;
     if (const std::filesystem::path out = mixModeOut(); !out.empty())
@@ -921,28 +923,21 @@ int MM_TDSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCall
     s.abortRequest = s.breakRequest = false;
     if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0) return 0;
     RecordSets previous;
-    std::vector<std::string> icLines;
-    if (mode == 1 && s.results.count(6) && s.td.status1) {
-        previous = s.results[6];
-        // Continue: restart from the final node voltages of the last run.
-        for (const auto& [net, nodes] : s.translation->nets) {
-            double v;
-            if (!nodes.analog.empty() && nodes.analog != "0" &&
-                probeValue(*s.translation, {"", net, 0, {}, 0}, v))
-                icLines.push_back(".ic v(" + nodes.analog + ")=" + formatValue(v));
-        }
-    }
+    const bool continued = mode == 1 && s.results.count(6) && s.td.status1 && s.tdFinal;
+    if (continued) previous = s.results[6];
     if (!reload()) return 0;
-    if (!icLines.empty()) {
-        std::vector<std::string> deck = s.translation->lines;
-        deck.insert(deck.end() - 1, icLines.begin(), icLines.end());
+    if (continued) {
+        // The templates give every capacitor its start value as IC: the continue replaces them with the
+        // values the last run ended with, or it would start over from them.
         std::string message;
-        if (loadDeck(deck, message) != 0) return 0;
+        if (loadDeck(continuedDeck(s.translation->lines, *s.tdFinal), message) != 0) return 0;
     }
     std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
-    if (s.td.initLC != 0 || !icLines.empty()) line += " uic";
+    if (s.td.initLC != 0 || continued) line += " uic";
     RunOutcome end = runAnalysis(line, statusTo(progress, "Transient"));
+    s.tdFinal.reset();
     if (end == RunOutcome::Failed || s.abortRequest) return 0;
+    s.tdFinal = finalState(*s.translation);
     RecordSets sets = collectRealPlot(*s.translation, probes(false), "Time", "s", true);
     if (!previous.analog.empty() && previous.analog.size() == sets.analog.size()) {
         // Append with shifted time; the first point repeats the last one.
@@ -1024,7 +1019,7 @@ int MM_DCSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCall
     count1 = count0 = 0;
     s.abortRequest = s.breakRequest = false;
     if (!s.translation) return 0;
-    const int32_t flat = s.dc.sweepVar1 ? s.dcFlat1 : 0;
+    const int32_t flat = s.dc.sweepVar1 == 1 ? 0 : s.dcFlat1;  // 1: the temperature
     auto values =
         sweepValues(s.dc.start1, s.dc.end1, s.dc.step1, s.dc.sweepMode1 == 1, s.dc.pointsPerDecade1);
     RecordSets sets;
@@ -1041,7 +1036,7 @@ int MM_DCNestedSimulation(int32_t& count1, int32_t& count0, int32_t mode, Progre
     count1 = count0 = 0;
     s.abortRequest = s.breakRequest = false;
     if (!s.translation || !s.dcFlat2) return 0;
-    const int32_t flat = s.dc.sweepVar1 ? s.dcFlat1 : 0;
+    const int32_t flat = s.dc.sweepVar1 == 1 ? 0 : s.dcFlat1;  // 1: the temperature
     auto inner = sweepValues(s.dc.start1, s.dc.end1, s.dc.step1, s.dc.sweepMode1 == 1, s.dc.pointsPerDecade1);
     auto outer = sweepValues(s.dc.start2, s.dc.end2, s.dc.step2, s.dc.sweepMode2 == 1, s.dc.pointsPerDecade2);
     const std::string outerParam = sweptParam(s.dcFlat2, s.dc.paramIndex2);
@@ -1461,8 +1456,9 @@ int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode, Diagram
     count1 = count0 = 0;
     s.abortRequest = s.breakRequest = false;
     if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0) return 0;
+    s.tdFinal.reset();  // the records are no longer the transient a continue would extend
     std::vector<double> values;
-    if (!s.steps.empty())
+    if (s.pa.analysisType == 1)  // step through the listed values; a sweep ignores the list
         values.assign(s.steps.begin(), s.steps.end());
     else
         values = sweepValues(s.pa.start, s.pa.end, s.pa.step, s.pa.sweepMode == 1, s.pa.pointsPerDecade);

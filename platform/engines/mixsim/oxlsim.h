@@ -64,7 +64,7 @@ struct ACSim {
             showWaveform = 1, status1 = 0, status2 = 0, status3 = 0;
 };
 struct DCSim {
-    // sweepVar1: 0 temperature, 1 component parameter; sweepMode: 0 linear, 1 logarithmic
+    // sweepVar1: 1 temperature, 0 component parameter; sweepMode: 0 linear, 1 logarithmic
     uint8_t sweepVar1 = 0, sweepMode1 = 0, sweepMode2 = 0, useComp2 = 0;
     int32_t pickedComp = 0, comp1 = 0, comp2 = 0, param1 = 0, param2 = 0, paramIndex1 = 0, paramIndex2 = 0,
             pointsPerDecade1 = 10, pointsPerDecade2 = 10, status1 = 0, status2 = 0, status3 = 0,

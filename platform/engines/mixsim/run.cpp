@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 
 #include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
@@ -367,6 +368,99 @@ RecordSets collectAcPlot(const Translation& t, const std::vector<ProbeSpec>& pro
         });
     }
     return sets;
+}
+
+namespace {
+
+std::string exact(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return buf;
+}
+
+std::vector<std::string> tokens(const std::string& line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool isStore(const std::string& element) {
+    const char c = element.empty() ? '\0' : char(std::tolower(static_cast<unsigned char>(element[0])));
+    return c == 'c' || c == 'l';
+}
+
+}  // namespace
+
+FinalState finalState(const Translation& t) {
+    FinalState state;
+    const std::string plot = newestPlot();
+    if (plot.empty()) return state;
+    ngs::Session& session = ngs::Session::instance();
+    std::map<std::string, std::optional<double>> known;
+    auto last = [&](const std::string& vec) -> std::optional<double> {
+        auto [it, added] = known.try_emplace(vec);
+        if (added) {
+            if (vec == "0")
+                it->second = 0.0;
+            else if (auto data = session.vector(plot + "." + vec); data && !data->real.empty())
+                it->second = data->real.back();
+        }
+        return it->second;
+    };
+    for (const auto& [net, nodes] : t.nets)
+        if (!nodes.analog.empty() && nodes.analog != "0")
+            if (auto v = last(lower(nodes.analog))) state.nodes.emplace_back(nodes.analog, *v);
+    for (const std::string& line : t.lines) {
+        const std::vector<std::string> f = tokens(line);
+        if (f.size() < 4 || !isStore(f[0])) continue;
+        const std::string element = lower(f[0]);
+        std::optional<double> value;
+        if (element[0] == 'c') {
+            auto a = last(lower(f[1])), b = last(lower(f[2]));
+            if (a && b) value = *a - *b;
+        } else {
+            value = last(element + "#branch");
+        }
+        if (value) state.stores[element] = *value;
+    }
+    return state;
+}
+
+std::vector<std::string> continuedDeck(const std::vector<std::string>& deck, const FinalState& state) {
+    std::vector<std::string> out;
+    out.reserve(deck.size() + state.nodes.size());
+    for (const std::string& line : deck) {
+        std::vector<std::string> f = tokens(line);
+        auto it = f.size() >= 4 && isStore(f[0]) ? state.stores.find(lower(f[0])) : state.stores.end();
+        if (it == state.stores.end()) {
+            out.push_back(line);
+            continue;
+        }
+        std::string rebuilt;
+        bool replaced = false;
+        for (const std::string& token : f) {
+            std::string word = token;
+            if (lower(token).rfind("ic=", 0) == 0) {
+                word = "IC=" + exact(it->second);
+                replaced = true;
+            }
+            rebuilt += (rebuilt.empty() ? "" : " ") + word;
+        }
+        if (!replaced) rebuilt += " IC=" + exact(it->second);
+        out.push_back(std::move(rebuilt));
+    }
+    auto end = std::find_if(out.begin(), out.end(), [](const std::string& l) { return lower(l) == ".end"; });
+    std::vector<std::string> ic;
+    for (const auto& [node, v] : state.nodes) ic.push_back(".ic v(" + node + ")=" + exact(v));
+    out.insert(end, ic.begin(), ic.end());
+    return out;
 }
 
 }  // namespace oxl::mm

@@ -2,6 +2,7 @@
 // Runs of a translated circuit in the shared ngspice session and the result records copied out right after.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ OXLSIM_EXPORT RecordSets collectAcPlot(const Translation& t, const std::vector<P
 
 // The engine vector name of a probe's quantity (without reference), empty when it cannot be measured.
 OXLSIM_EXPORT std::string probeVector(const Translation& t, const ProbeSpec& probe);
+
+// Where the newest transient plot ended: the voltage of every analog node a capacitor or `.ic` needs and the
+// current of every inductor. A continued run starts from it.
+struct FinalState {
+    std::vector<std::pair<std::string, double>> nodes;  // analog node of a flat net, its voltage
+    std::map<std::string, double> stores;  // lower-case element ("c12", "l3"): voltage or current
+};
+OXLSIM_EXPORT FinalState finalState(const Translation& t);
+// The deck restarted from `state`: each capacitor's and inductor's IC becomes the value it ended with (the
+// templates' own IC holds the start value of the first run) and the nets get `.ic` lines. Run it with UIC.
+OXLSIM_EXPORT std::vector<std::string> continuedDeck(const std::vector<std::string>& deck,
+                                                     const FinalState& state);
 
 // "time"-ordered logic states of an event node: 1 '0', 2 '1', 3 'U' at each of `times` (the union axis).
 OXLSIM_EXPORT int logicStateCode(const std::string& engineValue);

@@ -146,7 +146,7 @@ TEST_F(MixsimEngine, DcSweepNativeLoopedAndNested) {
     const int32_t v1 = oxl::mm::testing::componentId("V1"), r2 = oxl::mm::testing::componentId("R2");
     DCSim dc;
     MM_DCSim_GetValue(dc);
-    dc.sweepVar1 = 1;
+    dc.sweepVar1 = 0;    // a component parameter
     dc.paramIndex1 = 0;  // VDC
     dc.start1 = 0;
     dc.end1 = 10;
@@ -192,6 +192,24 @@ TEST_F(MixsimEngine, DcSweepNativeLoopedAndNested) {
     ASSERT_EQ(low.size(), 3u);
     EXPECT_NEAR(low[2], 5.0, 1e-4);   // R2 = 1k
     EXPECT_NEAR(high[2], 7.5, 1e-4);  // R2 = 3k
+
+    // SweepVar1 1 sweeps the temperature even with component 1 picked: V1 keeps its 10 V.
+    dc.sweepVar1 = 1;
+    dc.useComp2 = 0;
+    dc.start1 = 0;
+    dc.end1 = 100;
+    dc.step1 = 50;
+    MM_DCSim_SetValue(dc);
+    MM_HierSetDCSweepPar(v1, 0, 0);
+    ASSERT_EQ(MM_DCSimulation(c1, c0, 0, {}), 1);
+    x = floats(1, 0, 3);
+    y = floats(1, 1, 3);
+    EXPECT_EQ(x, (std::vector<float>{0, 50, 100}));
+    ASSERT_EQ(y.size(), 3u);
+    for (float v : y) EXPECT_NEAR(v, 7.5, 1e-4);
+    McrData axis;
+    ASSERT_EQ(MM_GetMcrData(1, 0, 0, axis, 3), 1);
+    EXPECT_EQ(axis.traceName, "TEMP");
 }
 
 TEST_F(MixsimEngine, StateSurvivesSaveAndReopen) {
@@ -360,6 +378,7 @@ TEST_F(MixsimEngine, ParameterAnalysisCallsTheDiagramOncePerStep) {
     pa.sweepVar = 0;
     pa.comp = oxl::mm::testing::componentId("R1");
     pa.paramIndex = 0;
+    pa.analysisType = 1;  // step through the list
     pa.stepCount = 2;
     const float steps[] = {1000, 2000};
     MM_ParamAnalysis_SetValue(pa, steps);
@@ -381,6 +400,54 @@ TEST_F(MixsimEngine, ParameterAnalysisCallsTheDiagramOncePerStep) {
     EXPECT_NEAR(finals[1], 1 - std::exp(-0.5), 0.01);
     EXPECT_NE(names[0].find("=1000"), std::string::npos) << names[0];
     EXPECT_NE(names[1].find("=2000"), std::string::npos) << names[1];
+
+    // A sweep goes from start to end by the step and leaves the stored list alone.
+    pa.analysisType = 0;
+    pa.start = 500;
+    pa.end = 1500;
+    pa.step = 500;
+    MM_ParamAnalysis_SetValue(pa, steps);
+    finals.clear();
+    names.clear();
+    ASSERT_EQ(MM_ParameterAnalysis(c1, c0, 0, diagram, {}), 1);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_NE(names[0].find("=500"), std::string::npos) << names[0];
+    EXPECT_NE(names[2].find("=1500"), std::string::npos) << names[2];
+    EXPECT_NEAR(finals[0], 1 - std::exp(-2.0), 0.01);
+    std::vector<float> kept;
+    MM_ParamAnalysis_GetSteps(kept);
+    EXPECT_EQ(kept, (std::vector<float>{1000, 2000}));
+}
+
+TEST_F(MixsimEngine, ContinueGoesOnFromTheVoltageTheCapacitorHad) {
+    // The capacitor's template carries IC=0: a continue that kept it would start the charge over.
+    build({{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+           {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    addProbe(0x4080, "OUT");
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 10e-6f;
+    td.timeLimit = 1e-3f;
+    td.initLC = 1;
+    MM_TDSim_SetValue(td);
+    int32_t c1 = 0, c0 = 0;
+    ASSERT_EQ(MM_TDSimulation(c1, c0, 0, {}), 1);
+    const size_t firstPoints = floats(1, 0, 6).size();
+    ASSERT_EQ(MM_TDSimulation(c1, c0, 1, {}), 1);
+    const auto t = floats(1, 0, 6), v = floats(1, 1, 6);
+    ASSERT_EQ(t.size(), v.size());
+    ASSERT_GT(t.size(), firstPoints + 10);
+    EXPECT_NEAR(t.back(), 2e-3, 1e-6);
+    // Right after the joint the voltage is where the first run ended, not 0.
+    EXPECT_NEAR(v[firstPoints - 1], 1 - std::exp(-1.0), 0.01);
+    EXPECT_NEAR(v[firstPoints], 1 - std::exp(-1.0), 0.01);
+    EXPECT_NEAR(v.back(), 1 - std::exp(-2.0), 0.01);
+
+    // A fresh start begins at the template's value again.
+    ASSERT_EQ(MM_TDSimulation(c1, c0, 0, {}), 1);
+    EXPECT_NEAR(floats(1, 1, 6).front(), 0.0, 1e-3);
+    EXPECT_NEAR(floats(1, 0, 6).back(), 1e-3, 1e-6);
 }
 
 TEST_F(MixsimEngine, SensitivityAndFourierAppendToMixModeOut) {

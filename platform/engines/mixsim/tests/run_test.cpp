@@ -283,3 +283,17 @@ TEST(MixsimRun, EveryStandardFunctionPassesABiasPoint) {
             << f.number << " " << (engineMessages().empty() ? "" : engineMessages().back());
     }
 }
+
+TEST(MixsimRun, ContinuedDeckStartsTheStoresWhereTheyEnded) {
+    FinalState state;
+    state.nodes = {{"n2", 0.25}, {"n3", -1.5}};
+    state.stores = {{"c4", 0.75}, {"l5", 2e-3}, {"c6", 1.0}};
+    const std::vector<std::string> deck = {
+        "* title",         "R3 n2 n3 1k", "C4 n2 0 1u IC=0", "L5 n3 0 1m ic=0.5", "C6 n2 n3 10n",
+        "C7 n3 0 1n IC=3", ".end"};
+    EXPECT_EQ(continuedDeck(deck, state),
+              (std::vector<std::string>{"* title", "R3 n2 n3 1k", "C4 n2 0 1u IC=0.75", "L5 n3 0 1m IC=0.002",
+                                        "C6 n2 n3 10n IC=1",
+                                        // a store the last run did not report keeps its line
+                                        "C7 n3 0 1n IC=3", ".ic v(n2)=0.25", ".ic v(n3)=-1.5", ".end"}));
+}
