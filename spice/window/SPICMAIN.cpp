@@ -62,6 +62,7 @@
 #include "spice/dialogs/register_dialogs.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/preprocess.h"
+#include "spice/tools/subckt_nodes.h"
 #include "spice/window/clsOxlspced.h"
 #include "spice/window/dialog_placement.h"
 #include "spice/window/page_drawing.h"
@@ -494,7 +495,8 @@ void SPICMAIN::CheckHierarchySymbols() {}
 void SPICMAIN::ShowPreprocessReport() {
     const PreprocessResult r = RunPreprocessReport(
         spicedata::Folders().Subcircuits,
-        [this](const char* english, const char* number) { return shared::Msg(ctx_, english, number); });
+        [this](const char* english, const char* number) { return shared::Msg(ctx_, english, number); },
+        m_.TextStyleByte);
     LastReport = r.report;
     LastReportStatus = r.status;
     RefreshResultMarks(0);
@@ -509,6 +511,7 @@ void SPICMAIN::RefreshTagsAtUnload() {
     Highlight.end();
     if (DB_CurHier() < 1) return;
     RefreshGndTags(1);
+    RefreshSubcircuitNodeTags(1);
     RefreshResultMarks(1);
 }
 
@@ -1698,8 +1701,8 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             if (option(0)) {
                 SymbolInEdit = rec.symbolId;
                 if (ShowDialogAtMain(QStringLiteral("SPICELEDT")) && DialogAccepted) {
-                    int32_t index = 0;
-                    PlaceComponentIdTag(c, 1, 0, 0, index);
+                    // The symbol's definition changed: every instance of it follows.
+                    UpdateSymbolInstances(SymbolInEdit);
                     NetlistUpToDate = false;
                 }
             } else if (option(1)) {
@@ -1865,9 +1868,24 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 return;
             }
             if (option(8)) {
-                // Subcircuit node tags come with the subcircuit node list.
-                ShowStatusMessage(shared::Msg(ctx_, "Subcircuit Node Tag", "34285") +
-                                  QStringLiteral(": not yet available"));
+                // A subcircuit node tag of a net in the circuit's node list, dragged like a GND tag.
+                const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+                KBranchRecord rec;
+                if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
+                if (rec.status & 2) {
+                    QApplication::beep();
+                    return;
+                }
+                gndPlacement = {};
+                gndPlacement.branch = branch;
+                if (PlaceSubcircuitNodeTag(gndPlacement, x, y) != 0) {
+                    ShowStatusMessage(netName(rec.netOrBus) +
+                                      shared::Msg(ctx_, " is not set as Subcircuit Node", "34151"));
+                    return;
+                }
+                EditMessageline(menus.SetOptionToolsMenu(7, true));
+                SetPickState(7);
+                RequestRedraw();
                 return;
             }
             if (option(0)) {
