@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -47,6 +48,8 @@ struct Resolved {
     int32_t modelKind = -1;  // model-based element: 0 its model kind is known, 1 not; -1 not model-based
     spicemodels::ModelRecord model;
     int32_t subCircuit = 0;  // the circuit a hierarchical subcircuit tag names, defined or not
+    // The instance parameters as the reader gives them for a component that has none stored.
+    std::vector<spicemodels::ParamValueRow> noParams;
 };
 
 class DefinitionCache {
@@ -73,6 +76,12 @@ private:
             r.family = r.def.Family.trimmed();
             if (r.kind != u"X" && !r.name.isEmpty())
                 r.modelKind = spicedata::FindModelKind(r.def, r.model) == 0 ? 0 : 1;
+            r.noParams.resize(size_t(std::max(r.def.ParamCount, 0)));
+            for (int32_t i = 0; i < r.def.ParamCount; ++i)
+                if (const auto* d =
+                        spicemodels::row(spicedata::ProfileTables().ElementParamDefs, r.def.FirstParam + i);
+                    d && d->Class < 3)
+                    r.noParams[size_t(i)].Type = d->Type;
         } else {
             QString tag;
             bool own = false;
@@ -122,6 +131,26 @@ private:
     std::unordered_map<int32_t, int32_t> bits_;
 };
 
+// Whether the database still holds records of the kind under their old names (record name, circuit and
+// component number); the readers move those to their components, so they must then run for every one.
+bool oldRecordsOf(const char* kind) {
+    const int32_t map = DB_FileMap();
+    const size_t length = std::strlen(kind);
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t f = OM_SearchMask(map, pos, 0, 0)) {
+        const char* name = O_GetName(OM_Object(map, f));
+        if (name && std::strncmp(name, kind, length) == 0) return true;
+    }
+    return false;
+}
+
+// Whether the component holds the named record.
+bool hasRecord(int32_t component, const char* name) {
+    const int32_t object = C_Component(component);
+    const int32_t files = object ? O_GetFileMap(object) : 0;
+    return files && OM_FindName(files, name) != 0;
+}
+
 // Appends a kernel name without its outer blanks.
 void appendName(QString& to, const char* name) {
     if (name) to += QLatin1StringView(name).trimmed();
@@ -135,6 +164,7 @@ struct Run {
     std::vector<SubEntry> subs;
     int32_t changes = 0;  // design records the run wrote
     uint8_t textStyle = 0;
+    bool oldParams = true, oldModels = true;  // old-named parameter records in the database
     DefinitionCache definitions;
     PartReferences parts;
     QHash<const char*, QString> texts;  // message texts by number, fetched once a run
@@ -254,8 +284,12 @@ struct Run {
                 if (code == 0 && r.def.ParamCount > 0) {
                     int32_t st = 1;
                     std::vector<spicemodels::ParamValueRow> values;
-                    spicedata::ReadElementParams(st, c, spicedata::ProfileTables(), r.def.ParamCount,
-                                                 r.def.FirstParam, values);
+                    // Most components of a large design have nothing stored: no reader needed for them.
+                    if (oldParams || hasRecord(c, "!SEP"))
+                        spicedata::ReadElementParams(st, c, spicedata::ProfileTables(), r.def.ParamCount,
+                                                     r.def.FirstParam, values);
+                    else
+                        values = r.noParams;
                     if (ApplyValueTextToParam(st, st == 0, c, r.def.ParamCount, r.def.FirstParam, values))
                         ++changes;
                     if (st != 0) code = 3;
@@ -266,7 +300,8 @@ struct Run {
                 } else if (code == 0 && r.modelKind == 0) {
                     int32_t st = 1;
                     std::vector<spicemodels::ParamValueRow> rows;
-                    spicedata::ReadModelParams(st, c, spicedata::ProfileTables(), r.model, rows);
+                    if (oldModels || hasRecord(c, "!SMP"))
+                        spicedata::ReadModelParams(st, c, spicedata::ProfileTables(), r.model, rows);
                     if (st != 0) code = 5;
                 }
             }
@@ -336,6 +371,8 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
     run.message = std::move(message);
     run.folder = subcircuitFolder;
     run.textStyle = textStyle;
+    run.oldParams = oldRecordsOf("!SEP");
+    run.oldModels = oldRecordsOf("!SMP");
     const int32_t start = DB_CurHier();
     if (start < 1) {
         result.status = 1;
@@ -344,6 +381,9 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
         return result;
     }
     const QString startName = circuitName(start);
+    // The heading first: the report is built in place, never copied to put it in front.
+    run.report += run.msg("Circuit Preprocessing:", "3471");
+    run.report += kNl;
     run.report += QStringLiteral("***************************") + kNl;
     run.report += run.msg("Nominal Circuit: ", "34193") + startName + kNl + kNl;
     run.checkCircuit(start);
@@ -411,7 +451,7 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
     result.status = run.status;
     result.changes = run.changes;
     if (run.changes > 0) MarkDesignChanged();
-    result.report = run.msg("Circuit Preprocessing:", "3471") + kNl + run.report;
+    result.report = std::move(run.report);
     return result;
 }
 
