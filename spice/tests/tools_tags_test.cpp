@@ -861,6 +861,11 @@ TEST_F(ToolsTagsTest, ApplyingTheNodeListNumbersItsNetsAndTheRecordsFollow) {
     EXPECT_TRUE(subcircuitTags(OM_FindName(DB_NetMap(), "AUX")).empty());
     // A net that held 1 or 2 moved to the highest id before plus its old id.
     EXPECT_EQ(OM_FindName(DB_NetMap(), "AUX"), aux <= 2 ? highest + aux : aux);
+    // A node net that vanishes: the stored order and the other node's tags stay as they are.
+    ASSERT_NE(OM_Delete(DB_NetMap(), 1), 0);
+    RefreshSubcircuitNodeTags(0);
+    EXPECT_EQ(subcircuitTags(2).size(), 2u);
+    EXPECT_NE(OM_FindName(O_GetFileMap(OM_Object(DB_HierarchyMap(), DB_CurHier())), "!SSN"), 0);
 }
 
 }  // namespace

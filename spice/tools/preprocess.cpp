@@ -105,6 +105,7 @@ private:
 // The signal kinds of nets (32 analog, 64 digital), gathered from the SPICE pins on them.
 class NetKinds {
 public:
+    explicit NetKinds(size_t nets = 0) { bits_.reserve(nets); }
     // The pins of the component's node definitions: true when every one has its entry on a net (schematic
     // node view). The nets get the pins' kinds.
     bool addPins(int32_t component, const std::vector<spicedata::NodeDefinition>& nodes) {
@@ -226,7 +227,7 @@ struct Run {
         QString circuit = circuitName(hierarchy);
         circuit += u':';
         std::vector<int32_t>& subsBelow = below[hierarchy];
-        NetKinds kinds;
+        NetKinds kinds(size_t(std::max(OM_GetCount(DB_NetMap()), 0)));
         const int32_t previousView = N_SetNodeView(0);
         const int32_t map = DB_SchCompMap();
         int32_t pos = OM_GetFirst(map);
