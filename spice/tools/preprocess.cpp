@@ -165,7 +165,8 @@ struct Run {
     std::vector<SubEntry> subs;
     int32_t changes = 0;  // design records the run wrote
     uint8_t textStyle = 0;
-    bool oldParams = true, oldModels = true;  // old-named parameter records in the database
+    bool oldParams = true, oldModels = true;                // old-named parameter records in the database
+    std::vector<spicemodels::ParamValueRow> scratchParams;  // one component's instance parameters at a time
     DefinitionCache definitions;
     PartReferences parts;
     QHash<const char*, QString> texts;  // message texts by number, fetched once a run
@@ -284,13 +285,13 @@ struct Run {
                 // Instance parameters: stored, or supplied by the component's value text.
                 if (code == 0 && r.def.ParamCount > 0) {
                     int32_t st = 1;
-                    std::vector<spicemodels::ParamValueRow> values;
+                    std::vector<spicemodels::ParamValueRow>& values = scratchParams;
                     // Most components of a large design have nothing stored: no reader needed for them.
                     if (oldParams || hasRecord(c, "!SEP"))
                         spicedata::ReadElementParams(st, c, spicedata::ProfileTables(), r.def.ParamCount,
                                                      r.def.FirstParam, values);
                     else
-                        values = r.noParams;
+                        values.assign(r.noParams.begin(), r.noParams.end());
                     if (ApplyValueTextToParam(st, st == 0, c, r.def.ParamCount, r.def.FirstParam, values))
                         ++changes;
                     if (st != 0) code = 3;
@@ -320,7 +321,11 @@ struct Run {
                 report += r.description;
                 report += note;
                 if (code == 2) report += msg(" [incomplete node assignment]", "3436");
-                if (code == 3) report += msg(" [instance parameters not set", "3437") + instanceNote + u']';
+                if (code == 3) {
+                    report += msg(" [instance parameters not set", "3437");
+                    report += instanceNote;
+                    report += u']';
+                }
                 if (code == 4) report += msg(" [unknown model]", "3442");
                 if (code == 5) report += msg(" [model parameters not set", "3439") + instanceNote + u']';
                 if (code == 6)
