@@ -105,18 +105,28 @@ private:
 // The signal kinds of nets (32 analog, 64 digital), gathered from the SPICE pins on them.
 class NetKinds {
 public:
-    explicit NetKinds(size_t nets = 0) { bits_.reserve(nets); }
+    // Net ids are mostly dense: the kinds are kept by id, room made for the nets there are; a far larger id
+    // (a renumbered or imported net) is kept aside.
+    explicit NetKinds(size_t nets = 0) : limit_(std::max<size_t>(nets * 4, 65536)) {
+        bits_.reserve(nets + 1);
+    }
     // The pins of the component's node definitions: true when every one has its entry on a net (schematic
     // node view). The nets get the pins' kinds.
     bool addPins(int32_t component, const std::vector<spicedata::NodeDefinition>& nodes) {
         bool complete = true;
         for (size_t k = 1; k < nodes.size(); ++k) {
             int32_t net = 0;
-            if (nodes[k].Entry == 0 || N_FindCompEntry(component, nodes[k].Entry, net) == 0 || net == 0) {
+            if (nodes[k].Entry == 0 || N_FindCompEntry(component, nodes[k].Entry, net) == 0 || net <= 0) {
                 complete = false;
                 continue;
             }
-            bits_[net] |= nodes[k].Digital == 1 ? 64 : 32;
+            const uint8_t kind = nodes[k].Digital == 1 ? 64 : 32;
+            if (size_t(net) >= limit_) {
+                far_[net] |= kind;
+                continue;
+            }
+            if (size_t(net) >= bits_.size()) bits_.resize(size_t(net) + 1, 0);
+            bits_[size_t(net)] |= kind;
         }
         return complete;
     }
@@ -124,12 +134,20 @@ public:
     // number of nets marked.
     int32_t apply() const {
         OM_MaskAll(DB_NetMap(), 0, 96);
-        for (const auto& [net, bits] : bits_) O_Mask(N_Net(net), bits, bits);
-        return int32_t(bits_.size());
+        int32_t marked = 0;
+        for (size_t net = 1; net < bits_.size(); ++net)
+            if (const int32_t bits = bits_[net]) {
+                O_Mask(N_Net(int32_t(net)), bits, bits);
+                ++marked;
+            }
+        for (const auto& [net, bits] : far_) O_Mask(N_Net(net), bits, bits);
+        return marked + int32_t(far_.size());
     }
 
 private:
-    std::unordered_map<int32_t, int32_t> bits_;
+    size_t limit_;
+    std::vector<uint8_t> bits_;
+    std::unordered_map<int32_t, uint8_t> far_;
 };
 
 // Whether the database still holds records of the kind under their old names (record name, circuit and
