@@ -2219,6 +2219,7 @@ void SPICMAIN::DescendIntoSubcircuit(int32_t component, bool changeAssignment) {
     PushHierStack(m_, status, component);
     if (status != 0) return;
     RefreshGndTags(1);
+    RefreshSubcircuitNodeTags(1);
     RefreshResultMarks(1);
     DB_SetCurHier(circuit);
     MakeHeap(1, 0);
@@ -2244,6 +2245,7 @@ bool SPICMAIN::ReturnToParentCircuit() {
         return false;
     }
     RefreshGndTags(1);
+    RefreshSubcircuitNodeTags(1);
     RefreshResultMarks(1);
     DB_SetCurHier(parent);
     MakeHeap(1, 0);
