@@ -636,6 +636,28 @@ TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {
     }
 }
 
+TEST(SpiceDragTexts, ComponentAndBranchTextsShowKindRotationAndSize) {
+    InfoOptions mm;
+    mm.displayUnit = 1;
+    const QString degree = QString(QChar(0xB0));
+    const struct {
+        int32_t attribute, rotation;
+        const char* text;
+    } component[] = {
+        {64, 0, "R1/OXspice Comp. id tag rot:0.0"},
+        {64 | 32, 0, "R1/Comp.text rot:0.0"},
+        {8, 12500, "R1/Comp.Value rot:12.5"},
+        {2, 90000, "R1/Comp.Name rot:90.0"},
+        {32, 0, "R1/Comp.text rot:0.0"},
+    };
+    for (const auto& c : component)
+        EXPECT_EQ(ComponentTextDragText(QStringLiteral("R1"), c.attribute, c.rotation, mm),
+                  QString::fromLatin1(c.text) + degree);
+    // Six times the size fields, in the display unit.
+    EXPECT_EQ(TextDragText(90000, 100000, 50000, mm),
+              QStringLiteral("Text rot:90.0") + degree + QStringLiteral(" Height:3.000mm Width:6.000mm"));
+}
+
 TEST_F(ToolsTagsTest, ReportTakesValueTextsAsParametersAndASecondRunChangesNothing) {
     start();
     build.outline(0, 0, 200 * kMm, 150 * kMm);
@@ -725,6 +747,10 @@ TEST_F(ToolsTagsTest, SubcircuitNodeTagIsPlacedOnAListedNetDraggedAndRefusedOffT
     ASSERT_EQ(w->pickState(), 7) << w->lastStatus.toStdString();
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
     move(*w, 62 * kMm, 106 * kMm);
+    // The status line follows the drag with the tag's rotation and size.
+    EXPECT_TRUE(
+        w->lastStatus.startsWith(QStringLiteral("Text rot:0.0") + QChar(0xB0) + QStringLiteral(" Height:")))
+        << w->lastStatus.toStdString();
     click(*w, 62 * kMm, 106 * kMm);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);

@@ -2092,7 +2092,34 @@ void SPICMAIN::DragPickState(int32_t x, int32_t y) {
         default:
             break;
     }
-    if (moved) RequestRedraw();
+    if (!moved) return;
+    // What is dragged, in the status line: a component text's owner, kind and rotation; a branch text's or
+    // a mark label's rotation and size.
+    KItemRecord text;
+    KComponentRecord owner;
+    switch (m_.PickState) {
+        case 5:
+        case 10:
+            if (C_ReadComponent(PickedComponent, owner) &&
+                I_ReadItem(C_CompText(PickedComponent, PickedTextIndex), text) == 6)
+                ShowStatusMessage(ComponentTextDragText(QString::fromLatin1(owner.name).trimmed(),
+                                                        text.attribute, text.angle, infoOptions()));
+            break;
+        case 6:
+        case 7:
+        case 38: {
+            const int32_t item = m_.PickState == 38 ? B_BranchText(PickedBranch, PickedBranchText)
+                                                    : B_BranchText(gndPlacement.branch, gndPlacement.index);
+            if (I_ReadItem(item, text) == 6)
+                ShowStatusMessage(TextDragText(text.angle, text.k1, text.k2, infoOptions()));
+            break;
+        }
+        default:
+            ShowStatusMessage(
+                TextDragText(WorkingMark.Angle, WorkingMark.TextMode1, WorkingMark.TextMode2, infoOptions()));
+            break;
+    }
+    RequestRedraw();
 }
 
 void SPICMAIN::EndPickState(bool cancel) {
