@@ -770,6 +770,13 @@ TEST_F(ToolsTagsTest, SubcircuitNodeTagIsPlacedOnAListedNetDraggedAndRefusedOffT
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(subcircuitTags(n1).size(), 1u);
+    // End fixes a placement where it stands.
+    click(*w, 58 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 7);
+    QTest::keyClick(w->ViewPicture, Qt::Key_End);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
+    EXPECT_EQ(subcircuitTags(n1).size(), 2u);
     // A net off the list is refused and named; nothing is added.
     int32_t status2 = 1;
     spicedata::SaveSubcircuitNodes(status2, {{n1, "", "in", 0}});
@@ -781,9 +788,10 @@ TEST_F(ToolsTagsTest, SubcircuitNodeTagIsPlacedOnAListedNetDraggedAndRefusedOffT
     ASSERT_NE(O_Rename(N_Net(n1), "INP"), 0);
     w->MenuClick(QStringLiteral("M_Preprocess"));
     tags = subcircuitTags(n1);
-    ASSERT_EQ(tags.size(), 1u);
-    EXPECT_EQ(tags[0].first, QStringLiteral("[SUBCKT:Node 1(INP)]"));
-    EXPECT_NEAR(tags[0].second.x(), 62 * kMm, 2 * kMm);
+    ASSERT_EQ(tags.size(), 2u);
+    for (const auto& t : tags) EXPECT_EQ(t.first, QStringLiteral("[SUBCKT:Node 1(INP)]"));
+    EXPECT_TRUE(std::abs(tags[0].second.x() - 62 * kMm) < 2 * kMm ||
+                std::abs(tags[1].second.x() - 62 * kMm) < 2 * kMm);
     std::vector<spicedata::SubcircuitNode> list;
     spicedata::ReadSubcircuitNodes(status, list);
     ASSERT_EQ(list.size(), 1u);

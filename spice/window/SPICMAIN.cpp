@@ -1559,6 +1559,12 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         ToolbarUpdating = false;
         return;
     }
+    // End finishes a drag where the item stands, as a click would.
+    if (KeyCode == os::vk::End && m_.PickState != 0 && !shortcutEntry_) {
+        EndPickState(false);
+        ToolbarUpdating = false;
+        return;
+    }
     // While a shortcut is typed only Esc and the arrows act.
     if (shortcutEntry_ && KeyCode != os::vk::Escape && KeyCode != Qt::Key_Left && KeyCode != Qt::Key_Right &&
         KeyCode != Qt::Key_Up && KeyCode != Qt::Key_Down)
