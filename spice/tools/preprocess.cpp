@@ -54,9 +54,9 @@ struct Resolved {
 
 class DefinitionCache {
 public:
-    const Resolved& of(int32_t component, int32_t symbol) {
+    // texts: the component's text array when it holds any (0 when it holds none).
+    const Resolved& of(int32_t component, int32_t symbol, int32_t texts) {
         // Only a component with a tag-mask text of no link can carry a tag of its own.
-        const int32_t texts = C_CompTextArray(component);
         const bool own =
             texts && IA_SearchMaskLink(texts, 1, 32, 0) > 0 && !ComponentSubcircuitTag(component).isEmpty();
         auto& slot = own ? byComponent_[component] : bySymbol_[symbol];
@@ -163,6 +163,12 @@ bool oldRecordsOf(const char* kind) {
     return false;
 }
 
+// The component's text array when it holds any text, else 0.
+int32_t textsOf(int32_t component) {
+    const int32_t texts = C_CompTextArray(component);
+    return texts && OA_GetCount(texts) > 0 ? texts : 0;
+}
+
 // Whether the component holds the named record.
 bool hasRecord(int32_t component, const char* name) {
     const int32_t object = C_Component(component);
@@ -209,7 +215,8 @@ struct Run {
         while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
             KComponentRecord rec;
             if (C_ReadComponent(c, rec) == 0) continue;
-            if (const int32_t sub = definitions.of(c, rec.symbolId).subCircuit; sub > 0) edges.push_back(sub);
+            if (const int32_t sub = definitions.of(c, rec.symbolId, textsOf(c)).subCircuit; sub > 0)
+                edges.push_back(sub);
         }
         DB_SetCurHier(keep);
     }
@@ -258,7 +265,8 @@ struct Run {
             if (C_ReadComponent(c, rec) == 0) continue;
             // A part naming a library subcircuit gives the component its own tag first.
             if (rec.partId != 0 && AdoptPartSubcircuitTag(c, parts.of(rec.partId), textStyle)) ++changes;
-            const Resolved& r = definitions.of(c, rec.symbolId);
+            const int32_t texts = textsOf(c);
+            const Resolved& r = definitions.of(c, rec.symbolId, texts);
             if (r.subCircuit > 0) subsBelow.push_back(r.subCircuit);
             int code = 0;
             QString note, instanceNote;
@@ -310,7 +318,9 @@ struct Run {
                                                      r.def.FirstParam, values);
                     else
                         values.assign(r.noParams.begin(), r.noParams.end());
-                    if (ApplyValueTextToParam(st, st == 0, c, r.def.ParamCount, r.def.FirstParam, values))
+                    // Without any text there is no value text to take (the status stays as read).
+                    if (texts != 0 &&
+                        ApplyValueTextToParam(st, st == 0, c, r.def.ParamCount, r.def.FirstParam, values))
                         ++changes;
                     if (st != 0) code = 3;
                 }
@@ -380,7 +390,7 @@ int32_t ClassifyNetSignals() {
     while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
         KComponentRecord rec;
         if (C_ReadComponent(c, rec) == 0) continue;
-        const Resolved& r = cache.of(c, rec.symbolId);
+        const Resolved& r = cache.of(c, rec.symbolId, textsOf(c));
         if (r.defined) kinds.addPins(c, r.nodes);
     }
     const int32_t marked = kinds.apply();
