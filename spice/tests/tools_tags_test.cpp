@@ -20,6 +20,7 @@
 #include "spice/tools/gnd_node.h"
 #include "spice/tools/info_texts.h"
 #include "spice/tools/preprocess.h"
+#include "spice/tools/subckt_nodes.h"
 #include "spice/tools/tags_marks.h"
 #include "spice/window/SPICMAIN.h"
 
@@ -635,6 +636,28 @@ TEST(SpiceNumberText, SuffixesUnitsAndNonNumbers) {
     }
 }
 
+TEST(SpiceDragTexts, ComponentAndBranchTextsShowKindRotationAndSize) {
+    InfoOptions mm;
+    mm.displayUnit = 1;
+    const QString degree = QString(QChar(0xB0));
+    const struct {
+        int32_t attribute, rotation;
+        const char* text;
+    } component[] = {
+        {64, 0, "R1/OXspice Comp. id tag rot:0.0"},
+        {64 | 32, 0, "R1/Comp.text rot:0.0"},
+        {8, 12500, "R1/Comp.Value rot:12.5"},
+        {2, 90000, "R1/Comp.Name rot:90.0"},
+        {32, 0, "R1/Comp.text rot:0.0"},
+    };
+    for (const auto& c : component)
+        EXPECT_EQ(ComponentTextDragText(QStringLiteral("R1"), c.attribute, c.rotation, mm),
+                  QString::fromLatin1(c.text) + degree);
+    // Six times the size fields, in the display unit.
+    EXPECT_EQ(TextDragText(90000, 100000, 50000, mm),
+              QStringLiteral("Text rot:90.0") + degree + QStringLiteral(" Height:3.000mm Width:6.000mm"));
+}
+
 TEST_F(ToolsTagsTest, ReportTakesValueTextsAsParametersAndASecondRunChangesNothing) {
     start();
     build.outline(0, 0, 200 * kMm, 150 * kMm);
@@ -691,6 +714,192 @@ TEST_F(ToolsTagsTest, ReportTakesValueTextsAsParametersAndASecondRunChangesNothi
     EXPECT_NEAR(resistance(r1), 2200, 1e-9);
     std::memcpy(&changed, E_SysTable(18), 4);
     EXPECT_EQ(changed, 1);
+}
+
+// The subcircuit node tags of the net, on every page: their texts and positions.
+std::vector<std::pair<QString, QPoint>> subcircuitTags(int32_t net) {
+    std::vector<std::pair<QString, QPoint>> tags;
+    int32_t pos = OM_GetFirst(DB_BranchMap());
+    while (const int32_t b = B_SearchNetPage(pos, 0, net, -1)) {
+        if (b <= 0) continue;
+        const int32_t texts = B_BranchTextArray(b);
+        for (int32_t k = 1; texts && (k = IA_SearchMaskLink(texts, k, 16, 1)) != 0; ++k) {
+            KItemRecord rec;
+            if (I_ReadItem(B_BranchText(b, k), rec) == 6)
+                tags.emplace_back(QString::fromLatin1(rec.text), QPoint(rec.x, rec.y));
+        }
+    }
+    return tags;
+}
+
+TEST_F(ToolsTagsTest, SubcircuitNodeTagIsPlacedOnAListedNetDraggedAndRefusedOffTheList) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const int32_t n1 = build.nets["N1"], gnd = build.nets["GND"];
+    int32_t status = 1;
+    spicedata::SaveSubcircuitNodes(status, {{gnd, "", "ref", 0}, {n1, "", "in", 0}});
+    ASSERT_EQ(status, 0);
+    const int32_t ground = spicedata::GroundNet();
+    selectTool(*w, 6);
+    // With the GND tag option on as well, the subcircuit node tag wins.
+    options(*w, {0, 8});
+    click(*w, 60 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 7) << w->lastStatus.toStdString();
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+    move(*w, 62 * kMm, 106 * kMm);
+    // The status line follows the drag with the tag's rotation and size.
+    EXPECT_TRUE(
+        w->lastStatus.startsWith(QStringLiteral("Text rot:0.0") + QChar(0xB0) + QStringLiteral(" Height:")))
+        << w->lastStatus.toStdString();
+    click(*w, 62 * kMm, 106 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
+    auto tags = subcircuitTags(n1);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].first, QStringLiteral("[SUBCKT:Node 2(N1)]"));
+    EXPECT_NEAR(tags[0].second.x(), 62 * kMm, 2 * kMm);
+    EXPECT_NEAR(tags[0].second.y(), 106 * kMm, 2 * kMm);
+    // Committing a node tag is no ground setting.
+    EXPECT_EQ(spicedata::GroundNet(), ground);
+    EXPECT_EQ(CountGndTags(0), 0);
+    // Esc during a second placement leaves no tag.
+    selectTool(*w, 6);
+    options(*w, {8});
+    click(*w, 60 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 7);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(subcircuitTags(n1).size(), 1u);
+    // End fixes a placement where it stands.
+    click(*w, 58 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 7);
+    QTest::keyClick(w->ViewPicture, Qt::Key_End);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
+    EXPECT_EQ(subcircuitTags(n1).size(), 2u);
+    // A net off the list is refused and named; nothing is added.
+    int32_t status2 = 1;
+    spicedata::SaveSubcircuitNodes(status2, {{n1, "", "in", 0}});
+    click(*w, 140 * kMm, 60 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->lastStatus, QStringLiteral("GND is not set as Subcircuit Node"));
+    EXPECT_TRUE(subcircuitTags(gnd).empty());
+    // The report renews the tag from the list and the net's current name, and keeps the list's names.
+    ASSERT_NE(O_Rename(N_Net(n1), "INP"), 0);
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    tags = subcircuitTags(n1);
+    ASSERT_EQ(tags.size(), 2u);
+    for (const auto& t : tags) EXPECT_EQ(t.first, QStringLiteral("[SUBCKT:Node 1(INP)]"));
+    EXPECT_TRUE(std::abs(tags[0].second.x() - 62 * kMm) < 2 * kMm ||
+                std::abs(tags[1].second.x() - 62 * kMm) < 2 * kMm);
+    std::vector<spicedata::SubcircuitNode> list;
+    spicedata::ReadSubcircuitNodes(status, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].NodeName, QStringLiteral("INP"));
+    // Without a list no tag is left.
+    spicedata::SaveSubcircuitNodes(status, {});
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    EXPECT_TRUE(subcircuitTags(n1).empty());
+}
+
+TEST_F(ToolsTagsTest, ApplyingTheNodeListNumbersItsNetsAndTheRecordsFollow) {
+    start();
+    build.samplePage();
+    connect();
+    const int32_t outBranch = build.wire("OUT", {{160 * kMm, 120 * kMm}, {190 * kMm, 120 * kMm}});
+    const int32_t auxBranch = build.wire("AUX", {{160 * kMm, 140 * kMm}, {190 * kMm, 140 * kMm}});
+    const int32_t n1 = build.nets["N1"], gnd = build.nets["GND"], out = build.nets["OUT"],
+                  aux = build.nets["AUX"];
+    // A second page where N1 runs on.
+    const int32_t first = DB_CurPage();
+    build.page("PAGE2");
+    const int32_t n1Far = build.wire("N1", {{10 * kMm, 10 * kMm}, {50 * kMm, 10 * kMm}});
+    DB_SetCurPage(first);
+    int32_t status = 1;
+    std::vector<spicedata::SubcircuitNode> old = {{n1, "", "in", 0}, {aux, "", "aux", 0}};
+    spicedata::SaveSubcircuitNodes(status, old);
+    ASSERT_EQ(status, 0);
+    spicedata::ReadSubcircuitNodes(status, old);
+    ASSERT_EQ(status, 0);
+    for (const int32_t b : {B_FindNetPage(0, n1, first), n1Far, auxBranch}) {
+        GndPlacement p;
+        p.branch = b;
+        ASSERT_EQ(PlaceSubcircuitNodeTag(p, 20 * kMm, 12 * kMm), 0);
+    }
+    EXPECT_EQ(subcircuitTags(n1).size(), 2u);
+    // Records that name nets: an initial condition on OUT, a voltage mark on N1, the ground.
+    spicedata::SaveNodesetIc(status, 0, {{out, 1.5, QString()}});
+    ASSERT_EQ(status, 0);
+    spicedata::SaveNodeMarks(status, {NewResultMark(MarkVoltage, n1, 50 * kMm, 50 * kMm)});
+    ASSERT_EQ(status, 0);
+    spicedata::GroundNet() = gnd;
+    const QByteArray gndName = O_GetName(N_Net(gnd));
+
+    // A failed save (beyond the kernel's 16 MiB) changes no id and reports kernel error 160.
+    std::vector<spicedata::SubcircuitNode> huge(400000, {0, QStringLiteral("NONE"), QString(), 0});
+    huge[0].NodeName = QStringLiteral("OUT");
+    int32_t error = 0;
+    EXPECT_EQ(ApplySubcircuitNodeList(old, huge, {}, error), 1);
+    EXPECT_EQ(error, 160);
+    EXPECT_STREQ(O_GetName(N_Net(out)), "OUT");
+    EXPECT_STREQ(O_GetName(N_Net(n1)), "N1");
+    EXPECT_EQ(spicedata::GroundNet(), gnd);
+    EXPECT_EQ(subcircuitTags(n1).size(), 2u);
+
+    int32_t highest = 0;
+    for (int32_t pos = OM_GetFirst(DB_NetMap()); const int32_t net = OM_SearchMask(DB_NetMap(), pos, 0, 0);)
+        highest = std::max(highest, net);
+    // OUT becomes node 1 and N1 node 2, AUX leaves the list.
+    std::vector<spicedata::SubcircuitNode> list = {{0, QStringLiteral("OUT"), QStringLiteral("out"), 0},
+                                                   {0, QStringLiteral("N1"), QStringLiteral("in"), 0}};
+    spicedata::SubcircuitDesc desc;
+    desc.Name = QStringLiteral("AMP");
+    desc.Description = QStringLiteral("amplifier");
+    ASSERT_EQ(ApplySubcircuitNodeList(old, list, desc, error), 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_STREQ(O_GetName(N_Net(1)), "OUT");
+    EXPECT_STREQ(O_GetName(N_Net(2)), "N1");
+    // The nets that held 1 and 2 moved above every other id; the ground net went with its net.
+    const int32_t gndNow = OM_FindName(DB_NetMap(), gndName.constData());
+    EXPECT_EQ(spicedata::GroundNet(), gndNow);
+    EXPECT_GT(gndNow, 2);
+    EXPECT_EQ(list[0].Net, 1);
+    EXPECT_EQ(list[1].Net, 2);
+    // Branches and nodes went with their nets.
+    KBranchRecord br;
+    ASSERT_GT(B_ReadBranch(outBranch, br), 0);
+    EXPECT_EQ(br.netOrBus, 1);
+    ASSERT_GT(B_ReadBranch(n1Far, br), 0);
+    EXPECT_EQ(br.netOrBus, 2);
+    EXPECT_EQ(OM_GetCount(N_NodeMap(2)), 3);
+    // "!SSN", "!SSDSC", "!SIC" and "!SMARK" name the new ids.
+    std::vector<spicedata::SubcircuitNode> saved;
+    spicedata::ReadSubcircuitNodes(status, saved);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].Net, 1);
+    EXPECT_EQ(saved[1].Net, 2);
+    spicedata::SubcircuitDesc savedDesc;
+    spicedata::ReadSubcircuitDesc(status, savedDesc);
+    EXPECT_EQ(savedDesc.Description, QStringLiteral("amplifier"));
+    std::vector<spicedata::NodeVoltage> ic;
+    spicedata::ReadNodesetIc(status, 0, ic);
+    ASSERT_EQ(ic.size(), 1u);
+    EXPECT_EQ(ic[0].Net, 1);
+    const std::vector<spicedata::ResultMark> marks = storedMarks();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].Target, 2);
+    // N1's tags on both pages read its new number; AUX's tag went.
+    for (const auto& t : subcircuitTags(2)) EXPECT_EQ(t.first, QStringLiteral("[SUBCKT:Node 2(N1)]"));
+    EXPECT_EQ(subcircuitTags(2).size(), 2u);
+    EXPECT_TRUE(subcircuitTags(OM_FindName(DB_NetMap(), "AUX")).empty());
+    // A net that held 1 or 2 moved to the highest id before plus its old id.
+    EXPECT_EQ(OM_FindName(DB_NetMap(), "AUX"), aux <= 2 ? highest + aux : aux);
+    // A node net that vanishes: the stored order and the other node's tags stay as they are.
+    ASSERT_NE(OM_Delete(DB_NetMap(), 1), 0);
+    RefreshSubcircuitNodeTags(0);
+    EXPECT_EQ(subcircuitTags(2).size(), 2u);
+    EXPECT_NE(OM_FindName(O_GetFileMap(OM_Object(DB_HierarchyMap(), DB_CurHier())), "!SSN"), 0);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ namespace oxl::spice {
 O2KSPCED_EXPORT QString GndTagText(int32_t net);
 
 // One GND tag placement: the picked branch, the new tag's index in its text array and the previous ground
-// net.
+// net. kind 1: a subcircuit node tag placed the same way (its commit leaves the ground net alone).
 struct GndPlacement {
     int32_t branch = 0, net = 0, index = 0, previousNet = 0;
+    int32_t kind = 0;
 };
 
 // mode 0 begin (a new tag at x, y on the placement's branch), 1 commit, 2 cancel, 3 delete the setting.

@@ -22,7 +22,7 @@ QString num(int32_t n) {
 }
 
 QString msg(const InfoOptions& o, const char* english, const char* number) {
-    return o.message ? o.message(english, number) : QString::fromLatin1(english);
+    return o.message ? o.message(english, number) : QString::fromUtf8(english);
 }
 
 // The node definition of a pin: " [ name - INP (vector)(user.def.) ] ", "" without one.
@@ -197,6 +197,44 @@ QString NetStatusText(int32_t net, int32_t node, const InfoOptions& o) {
     }
     N_SetNodeView(previousView);
     return s;
+}
+
+}  // namespace oxl::spice
+
+namespace oxl::spice {
+
+QString ComponentTextKindName(int32_t attribute, const InfoOptions& options) {
+    switch (attribute & 126) {
+        case 2:
+            return msg(options, "Comp.Name", "99447 ");
+        case 4:
+            return msg(options, "Comp.Description", "99442 ");
+        case 8:
+            return msg(options, "Comp.Value", "99453 ");
+        case 16:
+            return msg(options, "Pinout", "991044");
+        case 64:
+            return msg(options, "OXspice Comp. id tag", "34111");
+        default:
+            return msg(options, "Comp.text", "99452 ");
+    }
+}
+
+QString ComponentTextDragText(const QString& componentName, int32_t attribute, int32_t rotation,
+                              const InfoOptions& options) {
+    return componentName + u'/' + ComponentTextKindName(attribute, options) +
+           msg(options, " rot:", "991112 ") + compat::Format(rotation / 1000.0, QStringLiteral("##0.0#")) +
+           msg(options, "\u00B0", "991511");
+}
+
+QString TextDragText(int32_t rotation, int32_t width, int32_t height, const InfoOptions& options) {
+    const double f = shared::UnitFactor(options.displayUnit) / shared::kUnitScale;
+    const QString fmt = shared::UnitFormat(options.displayUnit),
+                  suffix = shared::UnitSuffix(options.displayUnit);
+    return msg(options, "Text rot:", "991310") + compat::Format(rotation / 1000.0, QStringLiteral("##0.0#")) +
+           msg(options, "\u00B0", "991511") + msg(options, " Height:", "99745") +
+           compat::Format(6.0 * height * f, fmt) + suffix + msg(options, " Width:", "991402") +
+           compat::Format(6.0 * width * f, fmt) + suffix;
 }
 
 }  // namespace oxl::spice

@@ -20,6 +20,17 @@ struct InfoOptions {
     int32_t groundNet = 0;
 };
 
+// The name of a component text's kind (its attribute's kind bits): "Comp.Name", "Comp.Value", ...
+O2KSPCED_EXPORT QString ComponentTextKindName(int32_t attribute, const InfoOptions& options);
+// The status line while a component text is dragged: component name "/" kind name " rot:" and the rotation
+// (thousandths of a degree) in degrees.
+O2KSPCED_EXPORT QString ComponentTextDragText(const QString& componentName, int32_t attribute,
+                                              int32_t rotation, const InfoOptions& options);
+// The status line while a branch text or a mark label is dragged: its rotation, and its height and width
+// (six times the size fields) in the display unit.
+O2KSPCED_EXPORT QString TextDragText(int32_t rotation, int32_t width, int32_t height,
+                                     const InfoOptions& options);
+
 // The SPICE node number of a net: 0 for the ground net, else its id.
 O2KSPCED_EXPORT int32_t SpiceNodeNumber(int32_t net, int32_t groundNet);
 

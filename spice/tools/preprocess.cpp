@@ -1,13 +1,19 @@
 #include "spice/tools/preprocess.h"
 
 #include <QHash>
-#include <QSet>
+#include <charconv>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/hierarchy.h"
 #include "spice/data/netlist.h"
+#include "spice/data/spice_tag.h"
 #include "spice/tools/gnd_node.h"
+#include "spice/tools/library_import.h"
+#include "spice/tools/subckt_nodes.h"
 #include "spice/tools/tags_marks.h"
 
 namespace oxl::spice {
@@ -31,6 +37,150 @@ struct SubEntry {
     int32_t circuit = 0;
 };
 
+// A component resolved through its SPICE tag. A tag taken from the symbol resolves the same way for every
+// component of that symbol (same tag, node numbering texts and entries), so it is read once per symbol.
+struct Resolved {
+    bool defined = false;
+    QString kind, name;  // the tag's kind letter (upper case) and name (model or subcircuit), trimmed
+    QString description, source, family;  // trimmed; source in lower case
+    spicedata::SpiceDefinition def;
+    std::vector<spicedata::NodeDefinition> nodes;
+    int32_t modelKind = -1;  // model-based element: 0 its model kind is known, 1 not; -1 not model-based
+    spicemodels::ModelRecord model;
+    int32_t subCircuit = 0;  // the circuit a hierarchical subcircuit tag names, defined or not
+    // The instance parameters as the reader gives them for a component that has none stored.
+    std::vector<spicemodels::ParamValueRow> noParams;
+};
+
+class DefinitionCache {
+public:
+    // texts: the component's text array when it holds any (0 when it holds none).
+    const Resolved& of(int32_t component, int32_t symbol, int32_t texts) {
+        // Only a component with a tag-mask text of no link can carry a tag of its own.
+        const bool own =
+            texts && IA_SearchMaskLink(texts, 1, 32, 0) > 0 && !ComponentSubcircuitTag(component).isEmpty();
+        auto& slot = own ? byComponent_[component] : bySymbol_[symbol];
+        if (!slot) slot = std::make_unique<Resolved>(resolve(component));
+        return *slot;
+    }
+
+private:
+    static Resolved resolve(int32_t component) {
+        Resolved r;
+        r.defined = spicedata::ReadComponentSpiceDef(component, r.def, r.nodes) == 0;
+        if (r.defined) {
+            r.kind = r.def.Kind.trimmed().toUpper();
+            r.name = r.def.TypeName.trimmed();
+            r.description = r.def.Description.trimmed();
+            r.source = r.def.Source.trimmed().toLower();
+            r.family = r.def.Family.trimmed();
+            if (r.kind != u"X" && !r.name.isEmpty())
+                r.modelKind = spicedata::FindModelKind(r.def, r.model) == 0 ? 0 : 1;
+            r.noParams.resize(size_t(std::max(r.def.ParamCount, 0)));
+            for (int32_t i = 0; i < r.def.ParamCount; ++i)
+                if (const auto* d =
+                        spicemodels::row(spicedata::ProfileTables().ElementParamDefs, r.def.FirstParam + i);
+                    d && d->Class < 3)
+                    r.noParams[size_t(i)].Type = d->Type;
+        } else {
+            QString tag;
+            bool own = false;
+            int32_t items = 0;
+            if (spicedata::ReadSpiceTag(component, tag, own, items)) {
+                const QStringList fields = tag.split(u',');
+                r.kind = fields.value(0).trimmed().toUpper();
+                r.name = fields.value(1).trimmed();
+                r.source = fields.value(2).trimmed().toLower();
+            }
+        }
+        if (r.kind == u"X" && r.source == u"hierarchy") {
+            const QByteArray name = r.name.toLatin1();
+            r.subCircuit = r.defined ? r.def.ParamCount : OM_FindName(DB_HierarchyMap(), name.constData());
+        }
+        return r;
+    }
+    std::unordered_map<int32_t, std::unique_ptr<Resolved>> bySymbol_, byComponent_;
+};
+
+// The signal kinds of nets (32 analog, 64 digital), gathered from the SPICE pins on them.
+class NetKinds {
+public:
+    // Net ids are mostly dense: the kinds are kept by id, room made for the nets there are; a far larger id
+    // (a renumbered or imported net) is kept aside.
+    explicit NetKinds(size_t nets = 0) : limit_(std::max<size_t>(nets * 4, 65536)) {
+        bits_.reserve(nets + 1);
+    }
+    // The pins of the component's node definitions: true when every one has its entry on a net (schematic
+    // node view). The nets get the pins' kinds.
+    bool addPins(int32_t component, const std::vector<spicedata::NodeDefinition>& nodes) {
+        bool complete = true;
+        for (size_t k = 1; k < nodes.size(); ++k) {
+            int32_t net = 0;
+            if (nodes[k].Entry == 0 || N_FindCompEntry(component, nodes[k].Entry, net) == 0 || net <= 0) {
+                complete = false;
+                continue;
+            }
+            const uint8_t kind = nodes[k].Digital == 1 ? 64 : 32;
+            if (size_t(net) >= limit_) {
+                far_[net] |= kind;
+                continue;
+            }
+            if (size_t(net) >= bits_.size()) bits_.resize(size_t(net) + 1, 0);
+            bits_[size_t(net)] |= kind;
+        }
+        return complete;
+    }
+    // Marks the nets of the current circuit: every kind bit cleared, then the kinds found set. Returns the
+    // number of nets marked.
+    int32_t apply() const {
+        OM_MaskAll(DB_NetMap(), 0, 96);
+        int32_t marked = 0;
+        for (size_t net = 1; net < bits_.size(); ++net)
+            if (const int32_t bits = bits_[net]) {
+                O_Mask(N_Net(int32_t(net)), bits, bits);
+                ++marked;
+            }
+        for (const auto& [net, bits] : far_) O_Mask(N_Net(net), bits, bits);
+        return marked + int32_t(far_.size());
+    }
+
+private:
+    size_t limit_;
+    std::vector<uint8_t> bits_;
+    std::unordered_map<int32_t, uint8_t> far_;
+};
+
+// Whether the database still holds records of the kind under their old names (record name, circuit and
+// component number); the readers move those to their components, so they must then run for every one.
+bool oldRecordsOf(const char* kind) {
+    const int32_t map = DB_FileMap();
+    const size_t length = std::strlen(kind);
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t f = OM_SearchMask(map, pos, 0, 0)) {
+        const char* name = O_GetName(OM_Object(map, f));
+        if (name && std::strncmp(name, kind, length) == 0) return true;
+    }
+    return false;
+}
+
+// The component's text array when it holds any text, else 0.
+int32_t textsOf(int32_t component) {
+    const int32_t texts = C_CompTextArray(component);
+    return texts && OA_GetCount(texts) > 0 ? texts : 0;
+}
+
+// Whether the component holds the named record.
+bool hasRecord(int32_t component, const char* name) {
+    const int32_t object = C_Component(component);
+    const int32_t files = object ? O_GetFileMap(object) : 0;
+    return files && OM_FindName(files, name) != 0;
+}
+
+// Appends a kernel name without its outer blanks.
+void appendName(QString& to, const char* name) {
+    if (name) to += QLatin1StringView(name).trimmed();
+}
+
 struct Run {
     ReportMessage message;
     QString folder;
@@ -38,109 +188,183 @@ struct Run {
     int32_t status = 0;
     std::vector<SubEntry> subs;
     int32_t changes = 0;  // design records the run wrote
+    uint8_t textStyle = 0;
+    bool oldParams = true, oldModels = true;                // old-named parameter records in the database
+    std::vector<spicemodels::ParamValueRow> scratchParams;  // one component's instance parameters at a time
+    DefinitionCache definitions;
+    PartReferences parts;
+    QHash<const char*, QString> texts;  // message texts by number, fetched once a run
+    // The circuit graph met on the way: circuit -> the circuits of its hierarchical subcircuit elements.
+    std::unordered_map<int32_t, std::vector<int32_t>> below;
 
-    QString msg(const char* english, const char* number) const {
-        return message ? message(english, number) : QString::fromLatin1(english);
+    const QString& msg(const char* english, const char* number) {
+        auto it = texts.find(number);
+        if (it == texts.end())
+            it = texts.insert(number, message ? message(english, number) : QString::fromLatin1(english));
+        return *it;
     }
 
-    // The (component, entry) pairs that have a node on some net, in the schematic node view.
-    static QSet<qint64> connectedPins() {
-        QSet<qint64> pins;
-        const int32_t previous = N_SetNodeView(0);
-        const int32_t nets = DB_NetMap();
-        int32_t pos = OM_GetFirst(nets);
-        while (const int32_t net = OM_SearchMask(nets, pos, 0, 0)) {
-            const int32_t nodes = N_NodeMap(net);
-            int32_t np = OM_GetFirst(nodes);
-            while (const int32_t node = OM_SearchMask(nodes, np, 0, 0)) {
-                KNodeRecord rec;
-                if (N_ReadNode(net, node, rec) && rec.schComp)
-                    pins.insert((qint64(rec.schComp) << 32) | quint32(rec.schEntry));
-            }
-        }
-        N_SetNodeView(previous);
-        return pins;
-    }
-
-    void checkCircuit(int32_t hierarchy) {
-        const QString circuit = circuitName(hierarchy);
-        const QSet<qint64> pins = connectedPins();
+    // The circuits below one the report did not check (its subcircuit element could not be resolved).
+    void edgesOf(int32_t circuit) {
+        if (below.count(circuit) != 0) return;
+        std::vector<int32_t>& edges = below[circuit];
+        const int32_t keep = DB_CurHier();
+        if (DB_SetCurHier(circuit) == 0) return;
         const int32_t map = DB_SchCompMap();
         int32_t pos = OM_GetFirst(map);
         while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
             KComponentRecord rec;
             if (C_ReadComponent(c, rec) == 0) continue;
-            QString tag;
-            bool own = false;
-            int32_t items = 0;
-            const bool tagged = spicedata::ReadSpiceTag(c, tag, own, items);
-            const QStringList fields = tag.split(u',');
-            const QString kindOfTag = tagged && !fields.isEmpty() ? fields[0].trimmed().toUpper() : QString();
-            spicedata::SpiceDefinition def;
-            std::vector<spicedata::NodeDefinition> nodes;
-            const bool defined = spicedata::ReadComponentSpiceDef(c, def, nodes) == 0;
-            const QString kind = defined ? def.Kind.trimmed().toUpper() : kindOfTag;
-            const QString subName = defined             ? def.TypeName.trimmed()
-                                    : fields.size() > 1 ? fields[1].trimmed()
-                                                        : QString();
+            if (const int32_t sub = definitions.of(c, rec.symbolId, textsOf(c)).subCircuit; sub > 0)
+                edges.push_back(sub);
+        }
+        DB_SetCurHier(keep);
+    }
+
+    // True when a circuit reachable from start reaches itself again through its subcircuits.
+    bool cycleFrom(int32_t start) {
+        std::unordered_map<int32_t, int> state;  // 1 on the path, 2 done
+        std::vector<std::pair<int32_t, size_t>> path{{start, 0}};
+        state[start] = 1;
+        while (!path.empty()) {
+            const int32_t circuit = path.back().first;
+            edgesOf(circuit);
+            size_t& next = path.back().second;
+            const auto it = below.find(circuit);
+            if (it == below.end() || next >= it->second.size()) {
+                state[circuit] = 2;
+                path.pop_back();
+                continue;
+            }
+            const int32_t sub = it->second[next++];
+            const int s = state[sub];
+            if (s == 1) return true;
+            if (s == 0) {
+                state[sub] = 1;
+                path.emplace_back(sub, 0);
+            }
+        }
+        return false;
+    }
+
+    // Checks every component of the current circuit: one line each, new subcircuits added to the list, the
+    // nets' signal kinds renewed.
+    void checkCircuit(int32_t hierarchy) {
+        QString circuit = circuitName(hierarchy);
+        circuit += u':';
+        std::vector<int32_t>& subsBelow = below[hierarchy];
+        NetKinds kinds(size_t(std::max(OM_GetCount(DB_NetMap()), 0)));
+        const int32_t previousView = N_SetNodeView(0);
+        const int32_t map = DB_SchCompMap();
+        int32_t pos = OM_GetFirst(map);
+        // One line of some 80 characters a component: room made once.
+        report.reserve(report.size() + qsizetype(OM_GetCount(map)) * 96);
+        char id[16];
+        while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
+            KComponentRecord rec;
+            if (C_ReadComponent(c, rec) == 0) continue;
+            // A part naming a library subcircuit gives the component its own tag first.
+            if (rec.partId != 0 && AdoptPartSubcircuitTag(c, parts.of(rec.partId), textStyle)) ++changes;
+            const int32_t texts = textsOf(c);
+            const Resolved& r = definitions.of(c, rec.symbolId, texts);
+            if (r.subCircuit > 0) subsBelow.push_back(r.subCircuit);
             int code = 0;
-            QString note;
-            if (!defined) {
-                code = kind == u"X" ? 6 : 1;
-            } else if (kind == u"X") {
-                const QString source = def.Source.trimmed().toLower();
-                const QString family = def.Family.trimmed();
-                note = QStringLiteral("(") + def.Source.trimmed() + QStringLiteral(")");
+            QString note, instanceNote;
+            if (!r.defined) {
+                code = r.kind == u"X" ? 6 : 1;
+            } else if (r.kind == u"X") {
+                kinds.addPins(c, r.nodes);
+                note = QStringLiteral("(") + r.def.Source.trimmed() + QStringLiteral(")");
                 bool known = false;
                 for (const SubEntry& e : subs)
-                    if (e.name.compare(subName, Qt::CaseInsensitive) == 0 && e.source == source &&
-                        e.family.compare(family, Qt::CaseInsensitive) == 0)
+                    if (e.name.compare(r.name, Qt::CaseInsensitive) == 0 && e.source == r.source &&
+                        e.family.compare(r.family, Qt::CaseInsensitive) == 0) {
                         known = true;
+                        break;
+                    }
                 if (!known) {
                     SubEntry e;
-                    e.name = subName;
-                    e.family = family;
-                    e.source = source;
-                    e.description = def.Description.trimmed();
-                    if (source == u"hierarchy") {
-                        e.circuit = def.ParamCount;  // the implementing circuit
+                    e.name = r.name;
+                    e.family = r.family;
+                    e.source = r.source;
+                    e.description = r.description;
+                    if (r.source == u"hierarchy") {
+                        e.circuit = r.def.ParamCount;  // the implementing circuit
                         if (e.circuit < 1) code = 7;
-                    } else if (spicedata::FindSbcFile(subName, family).isEmpty()) {
+                    } else if (spicedata::FindSbcFile(r.name, r.family).isEmpty()) {
                         code = 6;
                     }
                     subs.push_back(e);
                 }
             } else {
-                for (size_t k = 1; k < nodes.size() && code == 0; ++k)
-                    if (nodes[k].Entry == 0 || !pins.contains((qint64(c) << 32) | quint32(nodes[k].Entry)))
-                        code = 2;
+                if (!kinds.addPins(c, r.nodes)) code = 2;
+                // The model from the libraries when the component has none yet.
+                if (code == 0 && rec.partId != 0) {
+                    QString libraryNote;
+                    const auto message = [this](const char* english, const char* number) {
+                        return msg(english, number);
+                    };
+                    if (CheckComponentLibraries(c, parts.of(rec.partId), message, instanceNote, libraryNote))
+                        ++changes;
+                    note = libraryNote;
+                }
                 // Instance parameters: stored, or supplied by the component's value text.
-                if (code == 0 && def.ParamCount > 0) {
+                if (code == 0 && r.def.ParamCount > 0) {
                     int32_t st = 1;
-                    std::vector<spicemodels::ParamValueRow> values;
-                    spicedata::ReadElementParams(st, c, spicedata::ProfileTables(), def.ParamCount,
-                                                 def.FirstParam, values);
-                    if (ApplyValueTextToParam(st, st == 0, c, def.ParamCount, def.FirstParam, values))
+                    std::vector<spicemodels::ParamValueRow>& values = scratchParams;
+                    // Most components of a large design have nothing stored: no reader needed for them.
+                    if (oldParams || hasRecord(c, "!SEP"))
+                        spicedata::ReadElementParams(st, c, spicedata::ProfileTables(), r.def.ParamCount,
+                                                     r.def.FirstParam, values);
+                    else
+                        values.assign(r.noParams.begin(), r.noParams.end());
+                    // Without any text there is no value text to take (the status stays as read).
+                    if (texts != 0 &&
+                        ApplyValueTextToParam(st, st == 0, c, r.def.ParamCount, r.def.FirstParam, values))
                         ++changes;
                     if (st != 0) code = 3;
                 }
+                // A model-based element needs its model kind and the model's parameters.
+                if (code == 0 && r.modelKind == 1) {
+                    code = 4;
+                } else if (code == 0 && r.modelKind == 0) {
+                    int32_t st = 1;
+                    std::vector<spicemodels::ParamValueRow> rows;
+                    if (oldModels || hasRecord(c, "!SMP"))
+                        spicedata::ReadModelParams(st, c, spicedata::ProfileTables(), r.model, rows);
+                    if (st != 0) code = 5;
+                }
             }
             if (code > 1) status = 1;
-            QString line = circuit + u':' + nameOf(C_Component(c));
+            report += circuit;
+            appendName(report, rec.name);
             if (code == 1) {
-                line += msg(" - not a SPICE element", "3427");
+                report += msg(" - not a SPICE element", "3427");
             } else {
-                line += QStringLiteral(" [ OxSpice id: ") + kind + QString::number(c) +
-                        QStringLiteral(" ] - ") + def.Description.trimmed() + note;
-                if (code == 2) line += msg(" [incomplete node assignment]", "3436");
-                if (code == 3) line += msg(" [instance parameters not set", "3437") + u']';
+                report += QLatin1StringView(" [ OxSpice id: ");
+                report += r.kind;
+                const auto end = std::to_chars(id, id + sizeof id, c).ptr;
+                report += QLatin1StringView(id, end - id);
+                report += QLatin1StringView(" ] - ");
+                report += r.description;
+                report += note;
+                if (code == 2) report += msg(" [incomplete node assignment]", "3436");
+                if (code == 3) {
+                    report += msg(" [instance parameters not set", "3437");
+                    report += instanceNote;
+                    report += u']';
+                }
+                if (code == 4) report += msg(" [unknown model]", "3442");
+                if (code == 5) report += msg(" [model parameters not set", "3439") + instanceNote + u']';
                 if (code == 6)
-                    line +=
-                        QStringLiteral(" [") + folder + u'\\' + subName + msg(".SBC file not found]", "3430");
-                if (code == 7) line += msg(" [Invalid/missing def. of input/output nodes]", "3438");
+                    report +=
+                        QStringLiteral(" [") + folder + u'\\' + r.name + msg(".SBC file not found]", "3430");
+                if (code == 7) report += msg(" [Invalid/missing def. of input/output nodes]", "3438");
             }
-            report += line + kNl;
+            report += kNl;
         }
+        kinds.apply();
+        N_SetNodeView(previousView);
     }
 
     // The ground line of a circuit; false when it has no ground.
@@ -158,45 +382,31 @@ struct Run {
 }  // namespace
 
 int32_t ClassifyNetSignals() {
-    const int32_t nets = DB_NetMap();
-    OM_MaskAll(nets, 0, 96);
+    DefinitionCache cache;
+    NetKinds kinds;
     const int32_t previous = N_SetNodeView(0);
-    int32_t marked = 0;
-    // One definition read per component, not per pin.
-    QHash<int32_t, std::vector<spicedata::NodeDefinition>> definitions;
-    int32_t pos = OM_GetFirst(nets);
-    while (const int32_t net = OM_SearchMask(nets, pos, 0, 0)) {
-        const int32_t nodes = N_NodeMap(net);
-        int32_t np = OM_GetFirst(nodes);
-        int32_t bits = 0;
-        while (const int32_t node = OM_SearchMask(nodes, np, 0, 0)) {
-            KNodeRecord rec;
-            if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
-            auto it = definitions.find(rec.schComp);
-            if (it == definitions.end()) {
-                spicedata::SpiceDefinition def;
-                std::vector<spicedata::NodeDefinition> defs;
-                if (spicedata::ReadComponentSpiceDef(rec.schComp, def, defs) != 0) defs.clear();
-                it = definitions.insert(rec.schComp, std::move(defs));
-            }
-            for (size_t k = 1; k < it->size(); ++k)
-                if ((*it)[k].Entry == rec.schEntry) {
-                    bits |= (*it)[k].Digital == 1 ? 64 : 32;
-                    break;
-                }
-        }
-        if (bits) {
-            O_Mask(N_Net(net), bits, bits);
-            ++marked;
-        }
+    const int32_t map = DB_SchCompMap();
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
+        KComponentRecord rec;
+        if (C_ReadComponent(c, rec) == 0) continue;
+        const Resolved& r = cache.of(c, rec.symbolId, textsOf(c));
+        if (r.defined) kinds.addPins(c, r.nodes);
     }
+    const int32_t marked = kinds.apply();
     N_SetNodeView(previous);
     return marked;
 }
 
-PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMessage message) {
+PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMessage message,
+                                     uint8_t textStyle) {
     PreprocessResult result;
-    Run run{std::move(message), subcircuitFolder, {}, 0, {}, 0};
+    Run run;
+    run.message = std::move(message);
+    run.folder = subcircuitFolder;
+    run.textStyle = textStyle;
+    run.oldParams = oldRecordsOf("!SEP");
+    run.oldModels = oldRecordsOf("!SMP");
     const int32_t start = DB_CurHier();
     if (start < 1) {
         result.status = 1;
@@ -204,17 +414,16 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
             run.msg("Circuit Preprocessing:", "3471") + kNl + QStringLiteral("No design circuit") + kNl;
         return result;
     }
-    ClassifyNetSignals();
     const QString startName = circuitName(start);
+    // The heading first: the report is built in place, never copied to put it in front.
+    run.report += run.msg("Circuit Preprocessing:", "3471");
+    run.report += kNl;
     run.report += QStringLiteral("***************************") + kNl;
     run.report += run.msg("Nominal Circuit: ", "34193") + startName + kNl + kNl;
     run.checkCircuit(start);
     if (!run.groundLine(startName, QString())) run.status = 1;
-    // A real cycle in the circuit graph: a circuit that reaches itself through its subcircuits.
-    if (spicedata::CheckHierarchyRecursion(start, 0, 0, 0)) {
-        run.report += kNl + run.msg("Recursive!", "34216") + startName + kNl;
-        run.status = 1;
-    }
+    // Where a cycle of the circuit graph is reported, once every circuit below has been met.
+    const qsizetype recursionAt = run.report.size();
     // Hierarchical subcircuits, in passes until nothing new is found.
     bool heading = false;
     for (bool checked = true; checked;) {
@@ -235,6 +444,11 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
             checked = true;
         }
     }
+    // A real cycle in the circuit graph: a circuit that reaches itself through its subcircuits.
+    if (run.cycleFrom(start)) {
+        run.report.insert(recursionAt, kNl + run.msg("Recursive!", "34216") + startName + kNl);
+        run.status = 1;
+    }
     heading = false;
     for (SubEntry& e : run.subs) {
         if (e.state != 0) continue;
@@ -251,6 +465,7 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
         run.status = 1;
     }
     RefreshGndTags(0);
+    RefreshSubcircuitNodeTags(0);
     // GND tags on more than one net would join nets the schematic keeps apart: a defect, named.
     const QList<int32_t> grounds = GndTaggedNets();
     if (grounds.size() > 1) {
@@ -270,7 +485,7 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
     result.status = run.status;
     result.changes = run.changes;
     if (run.changes > 0) MarkDesignChanged();
-    result.report = run.msg("Circuit Preprocessing:", "3471") + kNl + run.report;
+    result.report = std::move(run.report);
     return result;
 }
 

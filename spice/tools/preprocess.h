@@ -24,8 +24,10 @@ struct PreprocessResult {
 O2KSPCED_EXPORT int32_t ClassifyNetSignals();
 
 // Checks the current circuit (the nominal one) and its subcircuits; the current circuit is current again at
-// the end. subcircuitFolder names the library subcircuit folder in the report's lines.
+// the end. subcircuitFolder names the library subcircuit folder in the report's lines. On the way a
+// component whose part names a library subcircuit gets its own SPICE tag (written in textStyle), and a
+// model-based element without model parameters gets them from the model library its part names.
 O2KSPCED_EXPORT PreprocessResult RunPreprocessReport(const QString& subcircuitFolder,
-                                                     ReportMessage message = nullptr);
+                                                     ReportMessage message = nullptr, uint8_t textStyle = 0);
 
 }  // namespace oxl::spice

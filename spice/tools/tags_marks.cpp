@@ -9,6 +9,7 @@
 #include "oxlkrn/kernel.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_numbers.h"
+#include "spice/data/spice_tag.h"
 
 namespace oxl::spice {
 namespace {
@@ -207,6 +208,37 @@ double ParseSpiceNumber(const QString& text, bool* ok) {
     }
     if (ok) *ok = true;
     return value * scale;
+}
+
+int32_t UpdateSymbolInstances(int32_t symbol) {
+    const int32_t start = DB_CurHier();
+    if (start < 1 || symbol == 0) return 0;
+    int32_t count = 0;
+    const int32_t hierarchies = DB_HierarchyMap();
+    int32_t hp = OM_GetFirst(hierarchies);
+    while (const int32_t h = OM_SearchMask(hierarchies, hp, 0, 0)) {
+        if (h < 1 || DB_SetCurHier(h) == 0) continue;
+        const int32_t map = DB_SchCompMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
+            KComponentRecord rec;
+            if (C_ReadComponent(c, rec) == 0 || rec.symbolId != symbol) continue;
+            ++count;
+            int32_t status = 1;
+            SpiceTagRec tag;
+            ReadComponentSpiceTag(status, c, tag);
+            if (status != 0) ReadSymbolSpiceTag(status, symbol, tag);
+            if (tag.Kind.trimmed().toUpper() != u"X") {
+                const int32_t texts = C_CompTextArray(c);
+                for (int32_t i; texts && (i = OA_SearchMask(texts, 1, 32)) > 0;)
+                    if (OA_Delete(texts, i) == 0) break;
+            }
+            int32_t index = 0;
+            PlaceComponentIdTag(c, 1, 0, 0, index);
+        }
+    }
+    DB_SetCurHier(start);
+    return count;
 }
 
 bool ApplyValueTextToParam(int32_t& status, bool paramsRead, int32_t component, int32_t paramCount,

@@ -28,6 +28,12 @@ O2KSPCED_EXPORT int32_t FindElementIdTag(int32_t component);
 O2KSPCED_EXPORT int32_t PlaceComponentIdTag(int32_t component, int mode, int32_t x, int32_t y,
                                             int32_t& index);
 
+// Renews the SPICE data of every instance of the symbol, in every circuit, after its SPICE tag changed: a
+// component that keeps no subcircuit tag of its own loses its own SPICE texts (mask 32) unless the symbol
+// is a subcircuit, and its element id tag is renewed. The current circuit is current again afterwards.
+// Returns the number of instances.
+O2KSPCED_EXPORT int32_t UpdateSymbolInstances(int32_t symbol);
+
 // Moves a component text to the page point (held symbol-local: the point is converted with the
 // component's placement). False when the text cannot be read or changed.
 O2KSPCED_EXPORT bool MoveComponentText(int32_t component, int32_t index, int32_t x, int32_t y);

@@ -64,6 +64,7 @@
 #include "spice/dialogs/register_dialogs.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/preprocess.h"
+#include "spice/tools/subckt_nodes.h"
 #include "spice/window/clsOxlspced.h"
 #include "spice/window/dialog_placement.h"
 #include "spice/window/page_drawing.h"
@@ -497,7 +498,8 @@ void SPICMAIN::CheckHierarchySymbols() {}
 void SPICMAIN::ShowPreprocessReport() {
     const PreprocessResult r = RunPreprocessReport(
         spicedata::Folders().Subcircuits,
-        [this](const char* english, const char* number) { return shared::Msg(ctx_, english, number); });
+        [this](const char* english, const char* number) { return shared::Msg(ctx_, english, number); },
+        m_.TextStyleByte);
     LastReport = r.report;
     LastReportStatus = r.status;
     RefreshResultMarks(0);
@@ -512,6 +514,7 @@ void SPICMAIN::RefreshTagsAtUnload() {
     Highlight.end();
     if (DB_CurHier() < 1) return;
     RefreshGndTags(1);
+    RefreshSubcircuitNodeTags(1);
     RefreshResultMarks(1);
 }
 
@@ -1561,6 +1564,12 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         ToolbarUpdating = false;
         return;
     }
+    // End finishes a drag where the item stands, as a click would.
+    if (KeyCode == os::vk::End && m_.PickState != 0 && !shortcutEntry_) {
+        EndPickState(false);
+        ToolbarUpdating = false;
+        return;
+    }
     // While a shortcut is typed only Esc and the arrows act.
     if (shortcutEntry_ && KeyCode != os::vk::Escape && KeyCode != Qt::Key_Left && KeyCode != Qt::Key_Right &&
         KeyCode != Qt::Key_Up && KeyCode != Qt::Key_Down)
@@ -1710,8 +1719,8 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             if (option(0)) {
                 SymbolInEdit = rec.symbolId;
                 if (ShowDialogAtMain(QStringLiteral("SPICELEDT")) && DialogAccepted) {
-                    int32_t index = 0;
-                    PlaceComponentIdTag(c, 1, 0, 0, index);
+                    // The symbol's definition changed: every instance of it follows.
+                    UpdateSymbolInstances(SymbolInEdit);
                     NetlistUpToDate = false;
                 }
             } else if (option(1)) {
@@ -1878,9 +1887,24 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 return;
             }
             if (option(8)) {
-                // Subcircuit node tags come with the subcircuit node list.
-                ShowStatusMessage(shared::Msg(ctx_, "Subcircuit Node Tag", "34285") +
-                                  QStringLiteral(": not yet available"));
+                // A subcircuit node tag of a net in the circuit's node list, dragged like a GND tag.
+                const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+                KBranchRecord rec;
+                if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
+                if (rec.status & 2) {
+                    QApplication::beep();
+                    return;
+                }
+                gndPlacement = {};
+                gndPlacement.branch = branch;
+                if (PlaceSubcircuitNodeTag(gndPlacement, x, y) != 0) {
+                    ShowStatusMessage(netName(rec.netOrBus) +
+                                      shared::Msg(ctx_, " is not set as Subcircuit Node", "34151"));
+                    return;
+                }
+                EditMessageline(menus.SetOptionToolsMenu(7, true));
+                SetPickState(7);
+                RequestRedraw();
                 return;
             }
             if (option(0)) {
@@ -2087,7 +2111,34 @@ void SPICMAIN::DragPickState(int32_t x, int32_t y) {
         default:
             break;
     }
-    if (moved) RequestRedraw();
+    if (!moved) return;
+    // What is dragged, in the status line: a component text's owner, kind and rotation; a branch text's or
+    // a mark label's rotation and size.
+    KItemRecord text;
+    KComponentRecord owner;
+    switch (m_.PickState) {
+        case 5:
+        case 10:
+            if (C_ReadComponent(PickedComponent, owner) &&
+                I_ReadItem(C_CompText(PickedComponent, PickedTextIndex), text) == 6)
+                ShowStatusMessage(ComponentTextDragText(QString::fromLatin1(owner.name).trimmed(),
+                                                        text.attribute, text.angle, infoOptions()));
+            break;
+        case 6:
+        case 7:
+        case 38: {
+            const int32_t item = m_.PickState == 38 ? B_BranchText(PickedBranch, PickedBranchText)
+                                                    : B_BranchText(gndPlacement.branch, gndPlacement.index);
+            if (I_ReadItem(item, text) == 6)
+                ShowStatusMessage(TextDragText(text.angle, text.k1, text.k2, infoOptions()));
+            break;
+        }
+        default:
+            ShowStatusMessage(
+                TextDragText(WorkingMark.Angle, WorkingMark.TextMode1, WorkingMark.TextMode2, infoOptions()));
+            break;
+    }
+    RequestRedraw();
 }
 
 void SPICMAIN::EndPickState(bool cancel) {
@@ -2214,6 +2265,7 @@ void SPICMAIN::DescendIntoSubcircuit(int32_t component, bool changeAssignment) {
     PushHierStack(m_, status, component);
     if (status != 0) return;
     RefreshGndTags(1);
+    RefreshSubcircuitNodeTags(1);
     RefreshResultMarks(1);
     DB_SetCurHier(circuit);
     MakeHeap(1, 0);
@@ -2239,6 +2291,7 @@ bool SPICMAIN::ReturnToParentCircuit() {
         return false;
     }
     RefreshGndTags(1);
+    RefreshSubcircuitNodeTags(1);
     RefreshResultMarks(1);
     DB_SetCurHier(parent);
     MakeHeap(1, 0);
