@@ -11,8 +11,11 @@
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
+#include "platform/engines/spice/models/modelsymbol.h"
+#include "spice/data/data_state.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/spice_tag.h"
+#include "spice/data/subindex.h"
 
 namespace oxl::spicedata {
 
@@ -56,16 +59,13 @@ private:
 }  // namespace
 
 Profiles& ProfileTables() {
-    static Profiles tables;
-    return tables;
+    return DataState().Tables;
 }
 SpiceFolders& Folders() {
-    static SpiceFolders folders;
-    return folders;
+    return DataState().Folders;
 }
 int32_t& GroundNet() {
-    static int32_t net = 0;
-    return net;
+    return DataState().GroundNet;
 }
 
 QString CleanNetlistText(const QString& text) {
@@ -369,9 +369,10 @@ struct Writer {
         ModelRecord model;
     };
     std::map<int32_t, Resolved> bySymbol;
+    Resolved scratch;    // a component's own tag, resolved anew each time
+    int32_t ground = 0;  // the ground net of the circuit being written
 
     const Resolved* resolve(int32_t c) {
-        static thread_local Resolved scratch;
         KComponentRecord rec;
         if (C_ReadComponent(c, rec) == 0) return nullptr;
         const int32_t own = C_CompTextArray(c);
@@ -400,27 +401,123 @@ struct Writer {
         return false;
     }
 
-    QString nodeText(int32_t component, int32_t entry, bool& connected) {
-        int32_t net = 0;
-        connected = N_FindCompEntry(component, entry, net) != 0 && net != 0;
-        if (!connected) return QString();
-        return net == GroundNet() ? QStringLiteral("0") : QString::number(net);
+    // An AD/DA bridge inserted between a mixed net and a digital terminal, and the models they use: both
+    // lists belong to the circuit body being written.
+    struct Bridge {
+        QString ModelText, InstanceName, InNode, OutNode, ModelName;
+        SpiceDefinition Definition;
+        std::vector<NodeDefinition> Terminals;  // rows 1 and 2
+    };
+    struct BridgeModel {
+        QString Kind, ModelText;
+        ModelRecord Model;
+    };
+    std::vector<Bridge> bridges;
+    std::vector<BridgeModel> bridgeModels;
+    InsertedBridges defaultBridges;
+
+    // The two-terminal element kind named before the "#" of the bridge's model text.
+    bool resolveBridgeKind(Bridge& b) {
+        const QString text = b.ModelText.trimmed();
+        const int hash = text.indexOf(u'#');
+        if (text.isEmpty() || hash < 0) return false;
+        b.Definition.TypeName = text.left(hash).trimmed().toUpper();
+        const auto& kinds = ProfileTables().ElementKinds;
+        for (const spicemodels::ElementKindRec& k : kinds) {
+            if (k.Code.trimmed() != b.Definition.TypeName || k.NodeCount != 2) continue;
+            b.Definition.Kind = k.Kind.trimmed();
+            b.Definition.Source = k.Source.trimmed();
+            TakeElementKind(k, b.Definition);
+            b.Terminals.assign(3, NodeDefinition{});
+            for (int32_t t = 1; t <= 2; ++t) {
+                b.Terminals[static_cast<size_t>(t)] = ElementNodeDefinition(k.FirstNode + t - 1);
+                b.Terminals[static_cast<size_t>(t)].Entry = t;
+            }
+            return true;
+        }
+        return false;
     }
 
-    // The node list of a component; false with `partial` when an assigned terminal has no node.
-    bool nodeTexts(int32_t component, const std::vector<NodeDefinition>& nodes, QStringList& texts,
-                   bool& partial) {
+    bool assignBridgeModel(Bridge& b) {
+        const QString key = b.ModelText.trimmed().toUpper();
+        for (size_t i = 0; i < bridgeModels.size(); ++i)
+            if (bridgeModels[i].ModelText.trimmed().toUpper() == key) {
+                b.ModelName = QStringLiteral("IB") + QString::number(i + 1);
+                return true;
+            }
+        ModelRecord model;
+        if (FindModelKind(b.Definition, model) != 0) return false;
+        bridgeModels.push_back({b.Definition.Kind, b.ModelText, model});
+        b.ModelName = QStringLiteral("IB") + QString::number(bridgeModels.size());
+        return true;
+    }
+
+    // The terminals as written: a digital input/output terminal becomes an input and an output; the
+    // outputs of a vector form the vector after it. Analog terminals (direction 3 too) stay as they are.
+    static std::vector<NodeDefinition> expandedNodes(const std::vector<NodeDefinition>& nodes) {
+        std::vector<NodeDefinition> out(1), pending;
+        int32_t v = 0, previous = -1;
+        for (size_t k = 1; k < nodes.size(); ++k) {
+            const NodeDefinition& d = nodes[k];
+            if (d.Vector != previous) {
+                if (pending.empty()) {
+                    v += 1;
+                } else {
+                    out.insert(out.end(), pending.begin(), pending.end());
+                    pending.clear();
+                    v += 2;
+                }
+                previous = d.Vector;
+            }
+            NodeDefinition copy = d;
+            if (copy.Vector > 0) copy.Vector = v;
+            if (d.Direction != 3 || d.Digital != 1) {
+                out.push_back(copy);
+                continue;
+            }
+            const QString bridge = d.Bridge.trimmed();
+            const int colon = bridge.indexOf(u':');
+            copy.Direction = 1;
+            copy.Bridge = colon < 0 ? QString() : bridge.left(colon);
+            NodeDefinition second = copy;
+            second.Direction = 2;
+            second.Bridge = colon < 0 ? QString() : bridge.mid(colon + 1);
+            out.push_back(copy);
+            if (d.Vector > 0) {
+                second.Vector = v + 1;
+                pending.push_back(second);
+            } else {
+                out.push_back(second);
+            }
+        }
+        out.insert(out.end(), pending.begin(), pending.end());
+        return out;
+    }
+
+    // The node list of a component, bridging digital terminals on mixed nets; false with `partial` when an
+    // assigned terminal has no node.
+    bool nodeTexts(int32_t component, const SpiceDefinition& def, const std::vector<NodeDefinition>& defs,
+                   QStringList& texts, bool& partial) {
         partial = false;
         texts.clear();
+        const bool inOut = std::any_of(defs.begin(), defs.end(), [](const NodeDefinition& d) {
+            return d.Direction == 3 && d.Digital == 1;
+        });
+        const std::vector<NodeDefinition> expanded =
+            inOut ? expandedNodes(defs) : std::vector<NodeDefinition>();
+        const std::vector<NodeDefinition>& nodes = inOut ? expanded : defs;
         int32_t counted = 0, previousVector = 0;
         QString previousPrefix;
         for (size_t k = 1; k < nodes.size(); ++k) {
             const NodeDefinition& d = nodes[k];
             if (d.Entry == 0) continue;
             ++counted;
-            bool connected = false;
-            QString t = nodeText(component, d.Entry, connected);
-            if (!connected) continue;
+            int32_t net = 0;
+            if (N_FindCompEntry(component, d.Entry, net) == 0 || net == 0) continue;
+            QString t = net == ground ? QStringLiteral("0") : QString::number(net);
+            if (d.Digital == 1 && (d.Direction == 1 || d.Direction == 2) &&
+                (O_GetStatus(N_Net(net)) & 96) == 96)
+                t = bridged(component, def, d, k, t);
             if (d.Inverted == 1) t.prepend(u'~');
             if (d.Vector != previousVector) {
                 if (previousVector > 0 && !texts.isEmpty()) texts.last() += u']';
@@ -438,6 +535,98 @@ struct Writer {
         if (texts.isEmpty()) return false;
         partial = texts.size() < counted;
         return !partial;
+    }
+
+    // The node a bridged terminal is written on: a node of its own, the bridge joining it to the net. The
+    // terminal stays on the net when no bridge kind or model is found.
+    QString bridged(int32_t component, const SpiceDefinition& def, const NodeDefinition& d, size_t k,
+                    const QString& netText) {
+        const bool input = d.Direction == 1;
+        Bridge b;
+        b.ModelText = d.Bridge.trimmed();
+        if (b.ModelText.isEmpty()) b.ModelText = (input ? def.InputBridge : def.OutputBridge).trimmed();
+        if (b.ModelText.isEmpty())
+            b.ModelText = (input ? defaultBridges.AdcBridge : defaultBridges.DacBridge).trimmed();
+        b.ModelText = CleanNetlistText(b.ModelText);
+        if (!resolveBridgeKind(b) || !assignBridgeModel(b)) return netText;
+        const QString node =
+            (def.Kind.trimmed() + QString::number(component) + u'N' + QString::number(k)).toUpper();
+        b.InNode = input ? netText : node;
+        b.OutNode = input ? node : netText;
+        bridges.push_back(b);
+        bridges.back().InstanceName = u'I' + QString::number(bridges.size());
+        return node;
+    }
+
+    bool insertedBridges() {
+        if (bridges.empty()) return true;
+        if (!line(QStringLiteral("*") + kCrLf) || !line(QStringLiteral("*INSERTED BRIDGES") + kCrLf) ||
+            !line(QStringLiteral("*") + kCrLf))
+            return false;
+        for (const Bridge& b : bridges) {
+            LineBuilder l(CleanNetlistText(b.Definition.Kind.trimmed()) + b.InstanceName.trimmed() + u' ');
+            const QString in[] = {b.InNode, b.OutNode};
+            int32_t previous = 0;
+            QStringList texts;
+            for (int t = 0; t < 2; ++t) {
+                QString text = in[t];
+                const int32_t v = b.Terminals[static_cast<size_t>(t) + 1].Vector;
+                if (v != previous) {
+                    if (previous > 0 && !texts.isEmpty()) texts.last() += u']';
+                    if (v > 0) text.prepend(u'[');
+                    previous = v;
+                }
+                texts << text;
+            }
+            if (previous > 0) texts.last() += u']';
+            for (const QString& t : texts) l.append(u' ' + t, 78 + 1);
+            l.text += u' ';
+            l.running += 1;
+            l.append(u' ' + b.ModelName);
+            if (!nline(l.text + kCrLf)) return false;
+        }
+        return line(QStringLiteral("*") + kCrLf);
+    }
+
+    bool bridgeModelLines() {
+        if (bridges.empty()) return true;
+        if (!line(QStringLiteral("*") + kCrLf) || !line(QStringLiteral("*INSERTED BRIDGE MODELS") + kCrLf) ||
+            !line(QStringLiteral("*") + kCrLf))
+            return false;
+        const QString folder = Folders().Models;
+        const QStringList libraries =
+            folder.isEmpty() ? QStringList() : compat::paths::listFiles(folder, QStringLiteral("*.SPARAM"));
+        for (size_t n = 0; n < bridgeModels.size(); ++n) {
+            const BridgeModel& e = bridgeModels[n];
+            const QStringList fields = SplitBarFields(e.ModelText);
+            if (fields.isEmpty()) continue;
+            const QString name = fields[0].trimmed();
+            const QString head = QStringLiteral(".MODEL IB") + QString::number(n + 1) + u' ' +
+                                 CleanNetlistText(e.Model.TypeName.trimmed()) + u' ';
+            LineBuilder b(head);
+            bool any = false;
+            int32_t status = 1, index = -1;
+            if (!libraries.isEmpty() && compat::paths::isSafeComponent(name))
+                spicemodels::FindModelInLibraries(status, folder, libraries, name, index);
+            if (status == 0 && index >= 0 && index < libraries.size()) {
+                spicemodels::LibraryModel m;
+                spicemodels::ReadLibraryModel(status, compat::paths::join(folder, libraries[index]), name,
+                                              ProfileTables(), m);
+                if (status == 0) {
+                    if (e.Kind == u"A") b.text += u'(';
+                    b.running = static_cast<int>(b.text.size());
+                    any = modelParameters(b, m.Model, m.Rows, m.Strings, m.StateFile);
+                }
+            }
+            if (e.Kind == u"A") {
+                if (any)
+                    b.text += u')';
+                else
+                    b.text = head;
+            }
+            if (!nline(b.text + kCrLf)) return false;
+        }
+        return line(QStringLiteral("*") + kCrLf);
     }
 
     // The texts of value rows first..last (1-based) of an element.
@@ -509,7 +698,7 @@ struct Writer {
                     listOpen = switchOn = false;
                     if (r.Value != 0) {
                         const int32_t net = static_cast<int32_t>(r.Value);
-                        piece = net == GroundNet() ? QStringLiteral("0 ") : QString::number(net) + u' ';
+                        piece = net == ground ? QStringLiteral("0 ") : QString::number(net) + u' ';
                     }
                     break;
                 case 6:
@@ -562,7 +751,7 @@ struct Writer {
         for (const PolyControl& c : controls) {
             if (head.Kind == 7) {
                 for (int32_t net : {c.First, c.Second})
-                    text += (net == GroundNet() ? QStringLiteral("0") : QString::number(net)) + u' ';
+                    text += (net == ground ? QStringLiteral("0") : QString::number(net)) + u' ';
             } else {
                 text += u'V' + QString::number(c.First) + u' ';
             }
@@ -575,9 +764,11 @@ struct Writer {
         const Resolved* r = resolve(component);
         if (!r || r->result != 0 || !nodesAssigned(r->nodes)) return true;
         const SpiceDefinition& def = r->def;
-        std::vector<NodeDefinition> nodes = r->nodes;
         const QString kind = def.Kind.trimmed();
+        std::vector<NodeDefinition> mapped;
         if (kind == u"A") {
+            mapped = r->nodes;
+            std::vector<NodeDefinition>& nodes = mapped;
             std::vector<NodeMapEntry> map;
             for (size_t k = 1; k < nodes.size(); ++k) map.push_back({QString(), 0, nodes[k].Bridge});
             int32_t s = 1;
@@ -588,9 +779,10 @@ struct Writer {
                 nodes[k].Bridge = map[k - 1].Bridge;
             }
         }
+        const std::vector<NodeDefinition>& nodes = kind == u"A" ? mapped : r->nodes;
         QStringList texts;
         bool partial = false;
-        if (!nodeTexts(component, nodes, texts, partial)) {
+        if (!nodeTexts(component, def, nodes, texts, partial)) {
             if (!partial) return true;
             KComponentRecord rec;
             C_ReadComponent(component, rec);
@@ -781,7 +973,7 @@ struct Writer {
         if (list.empty()) return true;
         LineBuilder b(kind == 0 ? QStringLiteral(".IC") : QStringLiteral(".NODESET"));
         for (const NodeVoltage& v : list) {
-            const QString node = v.Net == GroundNet() ? QStringLiteral("0") : QString::number(v.Net);
+            const QString node = v.Net == ground ? QStringLiteral("0") : QString::number(v.Net);
             b.append(
                 QStringLiteral(" V(") + node + QStringLiteral(")=") + spice::FormatNetlistValue(v.Voltage),
                 79 + 1);
@@ -800,6 +992,8 @@ struct Writer {
     bool circuit() {
         codeModelNames.clear();
         nodeTypeNames.clear();
+        bridges.clear();
+        bridgeModels.clear();
         if (request.SubcircuitMode) {
             std::vector<SubcircuitNode> nodes;
             int32_t s = 1;
@@ -836,6 +1030,10 @@ struct Writer {
             const Resolved* res = resolve(c);
             QStringList f;
             if (res && res->result == 0) {
+                if (res->def.Kind != u"X") {
+                    if (!elementLines(c)) return false;
+                    continue;
+                }
                 f = QStringList{res->def.Kind, res->def.TypeName, res->def.Source};
             } else {
                 // Unresolved: an "X" tag still names a subcircuit the netlist must report.
@@ -872,16 +1070,17 @@ struct Writer {
             }
             if (!elementLines(c)) return false;
         }
+        if (!insertedBridges()) return false;
         for (int32_t c : comps)
             if (!modelLine(c)) return false;
+        if (!bridgeModelLines()) return false;
         if (!line(QStringLiteral("*CODE MODEL DEFINITIONS") + kCrLf)) return false;
         for (int32_t c : comps) {
-            SpiceDefinition def;
-            std::vector<NodeDefinition> nodes;
-            if (ReadComponentSpiceDef(c, def, nodes) != 0 || def.Kind != u"A" || !nodesAssigned(nodes))
-                continue;
-            ModelRecord model;
-            if (FindModelKind(def, model) == 0 && !model.Library.isEmpty() &&
+            const Resolved* res = resolve(c);
+            if (!res || res->result != 0 || res->def.Kind != u"A" || !nodesAssigned(res->nodes)) continue;
+            const std::vector<NodeDefinition>& nodes = res->nodes;
+            const ModelRecord& model = res->model;
+            if (res->modelResult == 0 && !model.Library.isEmpty() &&
                 !codeModelNames.contains(noBlanks(model.Library)))
                 codeModelNames << noBlanks(model.Library);
             for (size_t k = 1; k < nodes.size(); ++k)
@@ -889,6 +1088,14 @@ struct Writer {
                     !nodeTypeNames.contains(noBlanks(nodes[k].UserNodeType)))
                     nodeTypeNames << noBlanks(nodes[k].UserNodeType);
         }
+        for (const BridgeModel& m : bridgeModels)
+            if (!m.Model.Library.isEmpty() && !codeModelNames.contains(noBlanks(m.Model.Library)))
+                codeModelNames << noBlanks(m.Model.Library);
+        for (const Bridge& b : bridges)
+            for (size_t k = 1; k < b.Terminals.size(); ++k)
+                if (b.Terminals[k].UserDefined && !b.Terminals[k].UserNodeType.trimmed().isEmpty() &&
+                    !nodeTypeNames.contains(noBlanks(b.Terminals[k].UserNodeType)))
+                    nodeTypeNames << noBlanks(b.Terminals[k].UserNodeType);
         for (const auto& [names, key] : {std::pair{&codeModelNames, QStringLiteral("CML=")},
                                          std::pair{&nodeTypeNames, QStringLiteral("UDN=")}}) {
             if (names->isEmpty()) continue;
@@ -982,7 +1189,9 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
         error = NetlistError{500, fromKernel(O_GetName(OM_Object(DB_HierarchyMap(), top))).trimmed()};
         return finish(false);
     }
-    FindGroundNet();
+    int32_t bridgeStatus = 1;
+    ReadInsertedBridges(bridgeStatus, w.defaultBridges);  // the defaults stay when the design has none
+    w.ground = FindGroundNet();
     if (!w.circuit()) return finish(false);
     if (w.subs.size() > 1) {
         if (!request.SubcircuitMode &&
@@ -998,7 +1207,7 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
                 request.SubcircuitMode = true;
                 request.SubcircuitName = s.Name;
                 request.Title = s.Description;
-                FindGroundNet();
+                w.ground = FindGroundNet();
                 w.subs[i].State = 1;
                 if (!w.circuit()) return finish(false);
                 w.subs[i].State = 2;

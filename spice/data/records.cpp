@@ -8,14 +8,14 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "spice/data/data_state.h"
 
 namespace oxl::spicedata {
 
 namespace {
 
 DesignLookups& lookups() {
-    static DesignLookups l;
-    return l;
+    return DataState().Lookups;
 }
 
 QString letterOf(int32_t component) {
@@ -236,7 +236,7 @@ const char* listSuffix(int32_t listKind) {
 }  // namespace
 
 QString AnalysisCode(int32_t analysis) {
-    static const char* codes[] = {"AC", "DC", "DI", "NO", "OP", "PZ", "SN", "TF", "TN"};
+    static const char* const codes[] = {"AC", "DC", "DI", "NO", "OP", "PZ", "SN", "TF", "TN"};
     return analysis >= 1 && analysis <= 9 ? QString::fromLatin1(codes[analysis - 1]) : QString();
 }
 

@@ -9,8 +9,11 @@
 #include <map>
 
 #include "oxlkrn/kernel.h"
+#include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
+#include "platform/engines/spice/models/modelsymbol.h"
 #include "spice/data/netlist.h"
+#include "spice/data/records.h"
 #include "spice/tests/engine_run.h"
 
 using namespace oxl::spicedata;
@@ -335,6 +338,145 @@ TEST_F(NetlistTest, EveryAnalogElementKindLoadsInASmallCircuit) {
         auto op = run(text, "op", {"V(" + std::to_string(b) + ")"});
         EXPECT_EQ(op.size(), 1u) << text.toStdString();
     }
+}
+
+// Mixed circuits: a digital terminal on a net that has analog and digital users gets an AD or DA bridge of
+// its own node; the bridges and their models follow the element and model lines.
+class BridgeTest : public NetlistTest {
+protected:
+    void SetUp() override {
+        NetlistTest::SetUp();
+        Folders().Models = dir.path();
+        library("ADC_BRIDGE#TTL", "ADC_BRIDGE", {{"in_low=", 0.8}, {"in_high=", 2}, {"rise_delay=", 1e-9}});
+        library("DAC_BRIDGE#TTL", "DAC_BRIDGE", {{"out_low=", 0.2}, {"out_high=", 3.4}, {"out_undef=", 1.4}});
+        library("ADC_BRIDGE#CMOS5", "ADC_BRIDGE", {{"in_low=", 1.5}, {"in_high=", 3.5}});
+    }
+    // A bridge model in the model folder's library.
+    void library(const char* name, const char* kind, std::map<QString, double> byKeyword) {
+        spicemodels::LibraryModel m;
+        m.Description = QString::fromLatin1(name);
+        const int32_t row =
+            spicemodels::FindModelKindRow(ProfileTables(), QString::fromLatin1(kind), QString(), false);
+        ASSERT_NE(row, 0) << kind;
+        m.Model = spicemodels::ModelRecordOf(ProfileTables(), row);
+        m.Rows = spicemodels::BuildModelRows(ProfileTables(), m.Model);
+        for (ParamValueRow& r : m.Rows) {
+            const QString kw =
+                ProfileTables().ModelParamDefs[static_cast<size_t>(r.DefIndex) - 1].Keyword.trimmed();
+            if (byKeyword.count(kw)) r.Value = byKeyword[kw];
+        }
+        int32_t status = 1;
+        spicemodels::WriteLibraryModel(status, dir.filePath(QStringLiteral("MIXMODE.SPARAM")),
+                                       QString::fromLatin1(name), m);
+        ASSERT_EQ(status, 0) << name;
+    }
+    int32_t mixedNet(const char* name) { return N_CreateNet(0, 5 | 96, name); }
+    int32_t digitalNet(const char* name) { return N_CreateNet(0, 5 | 64, name); }
+    // A code model whose model reference row is set, so the element line names its .MODEL.
+    int32_t codeModel(const char* name, const char* tag, std::vector<int32_t> nets) {
+        const int32_t c = comp(name, symbol(name, tag, static_cast<int>(nets.size())), nets);
+        values(c, {{1, 1}});
+        return c;
+    }
+};
+
+TEST_F(BridgeTest, InverterBetweenAnalogNetsGetsAnAdAndADaBridge) {
+    const int32_t a = mixedNet("A"), b = mixedNet("B");
+    const int32_t v = comp("V1", symbol("VSRC", "V,,", 2), {a, ground});
+    values(v, {{1, 5}});
+    const int32_t inv = codeModel("U1", "A,d_inverter,", {a, b});
+    const int32_t r = comp("R1", symbol("RES", "R,,", 2), {b, ground});
+    values(r, {{1, 1000}});
+    const QString text = netlist();
+    const QString id = QString::number(inv);
+    const QString golden =
+        QStringLiteral(
+            "test\r\n*\r\n\r\n*\r\n\r\n*\r\n\r\n"
+            "V%1 %2 0 DC 5 \r\n\r\n"
+            "A%3 A%3N1 A%3N2 A%3 \r\n\r\n"
+            "R%4 %5 0 1K \r\n\r\n"
+            "*\r\n\r\n*INSERTED BRIDGES\r\n\r\n*\r\n\r\n"
+            "AI1 [%2] [A%3N1] IB1\r\n\r\n"
+            "AI2 [A%3N2] [%5] IB2\r\n\r\n"
+            "*\r\n\r\n"
+            ".MODEL A%3 d_inverter \r\n\r\n"
+            "*\r\n\r\n*INSERTED BRIDGE MODELS\r\n\r\n*\r\n\r\n"
+            ".MODEL IB1 ADC_BRIDGE (in_low=800M in_high=2 rise_delay=1N )\r\n\r\n"
+            ".MODEL IB2 DAC_BRIDGE (out_low=200M out_high=3.4 out_undef=1.4 )"
+            "\r\n\r\n"
+            "*\r\n\r\n*CODE MODEL DEFINITIONS\r\n\r\n.OPTIONS CML=digital \r\n\r\n*\r\n\r\n*\r\n"
+            ".END\r\n\r\n")
+            .arg(v)
+            .arg(a)
+            .arg(id)
+            .arg(r)
+            .arg(b);
+    EXPECT_EQ(text.toStdString(), golden.toStdString());
+
+    // Through the engine layer as a run sends it: 5 V in gives the DA bridge's low level, 0 V its high one.
+    for (auto [in, expected] : {std::pair{5.0, 0.2}, std::pair{0.0, 3.4}}) {
+        values(v, {{1, in}});
+        const QString deck = netlist();
+        std::vector<std::string> lines;
+        for (const QString& l : deck.split(QStringLiteral("\r\n"))) lines.push_back(l.toStdString());
+        const oxl::ngs::NetlistOptions options;
+        oxl::ngs::PreparedNetlist prepared = oxl::ngs::prepareNetlist(lines, "bridges.cir", options);
+        ngs::Session& s = ngs::Session::instance();
+        ASSERT_TRUE(s.available()) << s.unavailableReason();
+        spicetest::Collect c;
+        ngs::Session::ListenerScope scope(c);
+        ASSERT_EQ(oxl::ngs::loadPrepared(s, prepared, options, false), 0) << deck.toStdString() << c.all;
+        const auto before = s.plots();
+        ASSERT_EQ(s.runInBackground("op"), ngs::RunEnd::Done) << c.all;
+        std::string plot;
+        for (const std::string& p : s.plots())
+            if (std::find(before.begin(), before.end(), p) == before.end()) plot = p;
+        const auto out = s.vector(plot + ".V(" + std::to_string(b) + ")");
+        ASSERT_TRUE(out) << c.all;
+        EXPECT_NEAR(out->real.at(0), expected, 1e-6) << in;
+    }
+}
+
+TEST_F(BridgeTest, TerminalsSharingABridgeModelGetOneModelAndABridgeEach) {
+    // Both inputs of an AND gate on one mixed net: bridges I1 and I2, one model IB1; the output on a purely
+    // digital net and a terminal on a purely analog net get none.
+    const int32_t a = mixedNet("A"), y = digitalNet("Y");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {a, ground}), {{1, 5}});
+    const int32_t gate = codeModel("U1", "A,d_and,", {a, a, y});
+    const int32_t buf = codeModel("U2", "A,d_buffer,", {y, net("Z")});
+    const QString text = netlist();
+    const QString g = QString::number(gate);
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 [A%1N1 A%1N2] %2 A%1 \r\n").arg(g).arg(y)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AI1 [%1] [A%2N1] IB1\r\n").arg(a).arg(g)));
+    EXPECT_TRUE(text.contains(QStringLiteral("AI2 [%1] [A%2N2] IB1\r\n").arg(a).arg(g)));
+    EXPECT_EQ(text.count(QStringLiteral(".MODEL IB")), 1);
+    EXPECT_FALSE(text.contains(QStringLiteral("AI3")));
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 %2 ").arg(buf).arg(y)));
+}
+
+TEST_F(BridgeTest, BridgeTextsComeFromTheTerminalTheKindOrTheDesign) {
+    // The design's defaults name the CMOS bridges; an unknown bridge leaves the terminal on its net.
+    int32_t s = 1;
+    SaveInsertedBridges(s, InsertedBridges{QStringLiteral("ADC_BRIDGE#CMOS5"), QStringLiteral("NOSUCH")});
+    ASSERT_EQ(s, 0);
+    const int32_t a = mixedNet("A"), b = mixedNet("B");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {a, ground}), {{1, 5}});
+    // d_buffer's kind names the TTL bridges: they win over the design's.
+    const int32_t buf = codeModel("U1", "A,d_buffer,", {a, b});
+    QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("in_low=800M"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AI2 [A%1N2]").arg(buf)));
+    // A terminal's own bridge text (from its node map) wins over the kind's; one that names no bridge kind
+    // leaves its terminal on the net.
+    SaveNodeMap(
+        s, buf,
+        {{QString(), 0, QStringLiteral("ADC_BRIDGE#CMOS5")}, {QString(), 0, QStringLiteral("NOSUCH#X")}});
+    ASSERT_EQ(s, 0);
+    text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("in_low=1.5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 A%1N1 %2 A%1 \r\n").arg(buf).arg(b)));
+    EXPECT_FALSE(text.contains(QStringLiteral("AI2")));
 }
 
 }  // namespace
