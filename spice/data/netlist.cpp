@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -349,6 +350,7 @@ public:
 };
 
 struct Writer {
+    Writer(const LineSink& o, NetlistError& e, NetlistRequest& r) : out(o), error(e), request(r) {}
     const LineSink& out;
     NetlistError& error;
     NetlistRequest& request;
@@ -369,18 +371,42 @@ struct Writer {
         ModelRecord model;
     };
     std::map<int32_t, Resolved> bySymbol;
-    Resolved scratch;    // a component's own tag, resolved anew each time
     int32_t ground = 0;  // the ground net of the circuit being written
 
+    // Engineering texts of values: a design repeats its values (1K, 100N) many times over.
+    std::unordered_map<double, QString> engTexts;
+    QString engText(double v) {
+        const auto it = engTexts.find(v);
+        if (it != engTexts.end()) return it->second;
+        if (engTexts.size() >= 4096) engTexts.clear();
+        return engTexts.emplace(v, spice::FormatNetlistValue(v)).first->second;
+    }
+
+    // The walks ask for each component more than once: answered once per component of a circuit.
+    std::unordered_map<int64_t, const Resolved*> byComponent;
+    std::map<int64_t, Resolved> ownTags;  // components with a tag of their own
+    static int64_t componentKey(int32_t c) {
+        return (static_cast<int64_t>(DB_CurHier()) << 32) | static_cast<uint32_t>(c);
+    }
+
     const Resolved* resolve(int32_t c) {
+        const int64_t key = componentKey(c);
+        const auto known = byComponent.find(key);
+        if (known != byComponent.end()) return known->second;
+        const Resolved* r = resolveOnce(c, key);
+        byComponent.emplace(key, r);
+        return r;
+    }
+    const Resolved* resolveOnce(int32_t c, int64_t key) {
         KComponentRecord rec;
         if (C_ReadComponent(c, rec) == 0) return nullptr;
         const int32_t own = C_CompTextArray(c);
         if (own && IA_SearchMaskLink(own, 1, 32, 0)) {
-            // A component's own tag may name another subcircuit: resolved each time.
-            scratch.result = ReadComponentSpiceDef(c, scratch.def, scratch.nodes);
-            scratch.modelResult = scratch.result == 0 ? FindModelKind(scratch.def, scratch.model) : 1;
-            return &scratch;
+            // A component's own tag may name another subcircuit: resolved for the component itself.
+            Resolved& r = ownTags[key];
+            r.result = ReadComponentSpiceDef(c, r.def, r.nodes);
+            r.modelResult = r.result == 0 ? FindModelKind(r.def, r.model) : 1;
+            return &r;
         }
         auto it = bySymbol.find(rec.symbolId);
         if (it == bySymbol.end()) {
@@ -645,9 +671,7 @@ struct Writer {
             }
             const QString kw = CleanNetlistText(f->Keyword.trimmed());
             const bool eng = !f->Unit.trimmed().isEmpty() && f->Unit.trimmed() != u"ON/OFF";
-            auto value = [&](double v) {
-                return eng ? spice::FormatNetlistValue(v) : PlainNumber(v).trimmed();
-            };
+            auto value = [&](double v) { return eng ? engText(v) : PlainNumber(v).trimmed(); };
             QString piece;
             switch (r.Type) {
                 case -6:
@@ -733,8 +757,7 @@ struct Writer {
             const int32_t d = setup.ParamCount > 0 ? static_cast<int32_t>(k) % setup.ParamCount : 0;
             const auto* def = spicemodels::row(ProfileTables().FunctionParamDefs, setup.FirstParam + d);
             const bool eng = def && !def->Text3.trimmed().isEmpty();
-            text += (eng ? spice::FormatNetlistValue(rows[k].Value) : PlainNumber(rows[k].Value).trimmed()) +
-                    u' ';
+            text += (eng ? engText(rows[k].Value) : PlainNumber(rows[k].Value).trimmed()) + u' ';
         }
         return text + QStringLiteral(") ");
     }
@@ -900,7 +923,7 @@ struct Writer {
                     v = r.Value != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                     produced = true;
                 } else if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
-                    v = type.isEmpty() ? PlainNumber(r.Value).trimmed() : spice::FormatNetlistValue(r.Value);
+                    v = type.isEmpty() ? PlainNumber(r.Value).trimmed() : engText(r.Value);
                     produced = true;
                 }
                 if (r.InVector != 0 && vectorLength > 0) {
@@ -953,7 +976,7 @@ struct Writer {
             } else if (type.isEmpty()) {
                 piece += u'=' + PlainNumber(v).trimmed();
             } else {
-                piece += u'=' + spice::FormatNetlistValue(v);
+                piece += u'=' + engText(v);
             }
             if (b.running + piece.size() >= 79) {
                 b.text += kCrLf + QStringLiteral(".OPTIONS");
@@ -974,9 +997,7 @@ struct Writer {
         LineBuilder b(kind == 0 ? QStringLiteral(".IC") : QStringLiteral(".NODESET"));
         for (const NodeVoltage& v : list) {
             const QString node = v.Net == ground ? QStringLiteral("0") : QString::number(v.Net);
-            b.append(
-                QStringLiteral(" V(") + node + QStringLiteral(")=") + spice::FormatNetlistValue(v.Voltage),
-                79 + 1);
+            b.append(QStringLiteral(" V(") + node + QStringLiteral(")=") + engText(v.Voltage), 79 + 1);
         }
         return nline(b.text + kCrLf);
     }
@@ -1172,7 +1193,7 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
     KeepView view;
     const int32_t keepHier = DB_CurHier();
     const int32_t keepGround = GroundNet();
-    Writer w{out, error, request, {}, {}, {}, {}};
+    Writer w(out, error, request);
     w.subs.assign(1, Writer::Sub{});
     const int32_t top = keepHier;
     auto finish = [&](bool ok) {

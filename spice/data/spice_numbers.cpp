@@ -53,8 +53,9 @@ namespace {
 // The kernel's formatter: lowestGroup -10 sets no lowest group.
 QString formatValue(double value, const QString& text, int digits, int lowestGroup, int style,
                     const QString& microText) {
-    char buffer[1024] = {};
-    std::string unit = compat::toAnsi(text).toStdString();
+    char buffer[1024];
+    buffer[0] = '\0';
+    std::string unit = text.isEmpty() ? std::string() : compat::toAnsi(text).toStdString();
     const int32_t n = E_FormatFloatValue(buffer, value, unit, digits, lowestGroup, style);
     QString r = n > 0 ? compat::fromAnsi(QByteArray(buffer, std::min<int32_t>(n, 1023))) : QString();
     const qsizetype micro = r.indexOf(QChar(0x00B5));
