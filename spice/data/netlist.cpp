@@ -550,7 +550,7 @@ struct Writer {
                 if (d.Vector > 0) t.prepend(u'[');
                 previousVector = d.Vector;
             }
-            const QString p = CleanNetlistText(d.PortPrefix.trimmed());
+            const QString p = d.PortPrefix.isEmpty() ? QString() : CleanNetlistText(d.PortPrefix.trimmed());
             if (!p.isEmpty() && p != previousPrefix) {
                 t.prepend(p + u' ');
                 previousPrefix = p;
@@ -656,6 +656,24 @@ struct Writer {
     }
 
     // The texts of value rows first..last (1-based) of an element.
+    // The keyword and value form of a parameter format row, taken once per netlist.
+    struct RowFormat {
+        bool Known = false;
+        QString Keyword;
+        bool Engineering = false, OnOff = false;
+    };
+    std::vector<RowFormat> rowFormats;
+    const RowFormat& rowFormat(int32_t row, const spicemodels::ParamDefRec& f) {
+        if (row >= static_cast<int32_t>(rowFormats.size())) rowFormats.resize(static_cast<size_t>(row) + 1);
+        RowFormat& r = rowFormats[static_cast<size_t>(row)];
+        if (!r.Known) {
+            const QString unit = f.Unit.trimmed();
+            r = RowFormat{true, CleanNetlistText(f.Keyword.trimmed()), !unit.isEmpty() && unit != u"ON/OFF",
+                          unit == u"ON/OFF"};
+        }
+        return r;
+    }
+
     void valueTexts(LineBuilder& b, int32_t component, const SpiceDefinition& def,
                     const std::vector<ParamValueRow>& rows, size_t first, size_t last) {
         const Profiles& t = ProfileTables();
@@ -669,8 +687,9 @@ struct Writer {
                 b.append(QString());
                 continue;
             }
-            const QString kw = CleanNetlistText(f->Keyword.trimmed());
-            const bool eng = !f->Unit.trimmed().isEmpty() && f->Unit.trimmed() != u"ON/OFF";
+            const RowFormat& format = rowFormat(def.FirstParam + static_cast<int32_t>(i) - 1, *f);
+            const QString& kw = format.Keyword;
+            const bool eng = format.Engineering;
             auto value = [&](double v) { return eng ? engText(v) : PlainNumber(v).trimmed(); };
             QString piece;
             switch (r.Type) {
@@ -715,7 +734,7 @@ struct Writer {
                     listOpen = switchOn = false;
                     if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
                         piece = kw + u' ';
-                        if (f->Unit.trimmed() != u"ON/OFF") piece += value(r.Value) + u' ';
+                        if (!format.OnOff) piece += value(r.Value) + u' ';
                     }
                     break;
                 case 5:

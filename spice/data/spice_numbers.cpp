@@ -9,12 +9,13 @@
 namespace oxl::spice {
 
 QString NormalizeSpiceValue(const QString& text) {
-    QString out;
-    out.reserve(text.size());
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* dst = out.data();
+    qsizetype n = 0;
     bool blank = false;
     for (QChar c : text) {
         if (c == u'\r' || c == u'\n') {
-            out += c;
+            dst[n++] = c;
             blank = false;
             continue;
         }
@@ -26,8 +27,9 @@ QString NormalizeSpiceValue(const QString& text) {
         } else {
             blank = false;
         }
-        out += c;
+        dst[n++] = c;
     }
+    out.truncate(n);
     return out;
 }
 
