@@ -479,4 +479,32 @@ TEST_F(BridgeTest, BridgeTextsComeFromTheTerminalTheKindOrTheDesign) {
     EXPECT_FALSE(text.contains(QStringLiteral("AI2")));
 }
 
+TEST_F(BridgeTest, InputOutputTerminalsOfAVectorBecomeAnInputVectorAndAnOutputVector) {
+    // A kind of two digital input/output terminals forming one vector (a bidirectional port), its first
+    // terminal with a bridge pair of its own: the inputs form one bracketed group, the outputs the next.
+    Profiles& t = ProfileTables();
+    const int32_t first = static_cast<int32_t>(t.ElementNodeDefs.size()) + 1;
+    t.ElementNodeDefs.push_back(
+        {1, QStringLiteral("io1"), 3, 1, 1, QStringLiteral("ADC_BRIDGE#CMOS5:DAC_BRIDGE#TTL"), 0, {}});
+    t.ElementNodeDefs.push_back({2, QStringLiteral("io2"), 3, 1, 1, {}, 0, {}});
+    const spicemodels::ElementKindRec buffer =
+        t.ElementKinds[static_cast<size_t>(FindElementKind("A", "d_buffer", "")) - 1];
+    t.ElementKinds.push_back({QStringLiteral("A"), QStringLiteral("Port"), QStringLiteral("d_port"),
+                              QString(), 2, first, buffer.ParamCount, buffer.FirstParam, buffer.Extra1,
+                              buffer.Extra2});
+    const int32_t a = mixedNet("A"), d = digitalNet("D");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {a, ground}), {{1, 5}});
+    const int32_t port = codeModel("U1", "A,d_port,", {a, d});
+    const QString text = netlist();
+    t.ElementKinds.pop_back();
+    t.ElementNodeDefs.resize(static_cast<size_t>(first) - 1);
+    // Expanded: io1 in (bridged), io2 in, io1 out (bridged), io2 out.
+    const QString p = QString::number(port);
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 [A%1N1 %2] [A%1N3 %2] A%1 \r\n").arg(p).arg(d)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AI1 [%1] [A%2N1] IB1\r\n").arg(a).arg(p)));
+    EXPECT_TRUE(text.contains(QStringLiteral("AI2 [A%1N3] [%2] IB2\r\n").arg(p).arg(a)));
+    EXPECT_TRUE(text.contains(QStringLiteral(".MODEL IB1 ADC_BRIDGE (in_low=1.5")));
+}
+
 }  // namespace
