@@ -1,10 +1,10 @@
 #pragma once
 // The state of the SPICE data layer: the profile tables, the SPICE folders, the ground net of the circuit
 // being written, the design look-ups of the statement builders, the result marks and the last imported
-// results. The editor's module keeps one in its module state and binds it for its lifetime, so a new
-// module starts afresh and nothing outlives the module it belongs to. Callers outside the editor module
-// (the data generator, benches, tests of this layer) bind a state of their own, or work on the standalone
-// one.
+// results. The editor's module keeps one in its module state and its module class binds it for its
+// lifetime, so a new module starts afresh and nothing outlives the module it belongs to. Callers outside
+// the editor module (the data generator, benches, tests without the module class) bind a state of their
+// own, or work on the standalone one.
 #include <QString>
 #include <cstdint>
 #include <functional>

@@ -33,10 +33,9 @@ struct SpiceModule : shared::FamilyModule {
     std::array<KPoint, 4> RefPoints{};
     std::array<bool, 4> RefPointShown{};
     bool Busy = false;  // an operation runs: closing is refused
-    // the data layer's state (profiles, folders, ground net, marks, imported results), bound while the
-    // module lives
+    // the data layer's state (profiles, folders, ground net, marks, imported results), bound by the
+    // module class while it lives
     spicedata::SpiceDataState Data;
-    spicedata::SpiceDataBinding DataBinding{Data};
 };
 
 }  // namespace oxl::spice
