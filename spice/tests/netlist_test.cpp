@@ -340,6 +340,47 @@ TEST_F(NetlistTest, EveryAnalogElementKindLoadsInASmallCircuit) {
     }
 }
 
+TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
+    const int32_t in = net("IN"), out = net("OUT");
+    const int32_t v = comp("V1", symbol("VSRC", "V,,", 2), {in, ground});
+    values(v, {{1, 1}});
+    const int32_t r = comp("R1", symbol("RES", "R,,", 2), {in, out});
+    values(r, {{1, 1000}});
+    const int32_t c = comp("C1", symbol("CAP", "C,,", 2), {out, ground});
+    values(c, {{1, 1e-6}});
+    NetlistRequest req;
+    req.Title = QStringLiteral("flat");
+    req.PrintWanted = req.PlotWanted = true;
+    req.printPlotStatement = [&](int32_t kind) {
+        return (kind == 1 ? QStringLiteral(".PRINT TRAN V(%1)") : QStringLiteral(".PLOT TRAN V(%1)"))
+            .arg(out);
+    };
+    int32_t status = 1;
+    NetlistError err;
+    QString text;
+    WriteSpiceNetlist(
+        status, req,
+        [&](const QString& t) {
+            text += t + QStringLiteral("\r\n");
+            return true;
+        },
+        err);
+    ASSERT_EQ(status, 0);
+    const QString golden = QStringLiteral(
+                               "flat\r\n*\r\n\r\n*\r\n\r\n*\r\n\r\n"
+                               "V%1 %2 0 DC 1 \r\n\r\n"
+                               "R%3 %2 %4 1K \r\n\r\n"
+                               "C%5 %4 0 1U \r\n\r\n"
+                               "*CODE MODEL DEFINITIONS\r\n\r\n*\r\n\r\n*\r\n.END\r\n\r\n"
+                               "*\r\n\r\n.PRINT TRAN V(%4)\r\n\r\n.PLOT TRAN V(%4)\r\n\r\n")
+                               .arg(v)
+                               .arg(in)
+                               .arg(r)
+                               .arg(out)
+                               .arg(c);
+    EXPECT_EQ(text.toStdString(), golden.toStdString());
+}
+
 // Mixed circuits: a digital terminal on a net that has analog and digital users gets an AD or DA bridge of
 // its own node; the bridges and their models follow the element and model lines.
 class BridgeTest : public NetlistTest {
