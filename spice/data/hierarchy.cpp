@@ -4,7 +4,10 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
 #include "spice/data/netlist.h"
+#include "spice/data/records.h"
+#include "spice/data/spice_tag.h"
 
 namespace oxl::spicedata {
 
@@ -173,6 +176,74 @@ int32_t FindHierarchySymbol(int32_t hierarchy) {
         }
     }
     return 0;
+}
+
+void CheckHierarchySymbols(const std::function<void(int32_t component, int32_t circuit)>& deleteRecords,
+                           uint8_t textStyle) {
+    KeepCircuit keep;
+    const int32_t symbols = DB_SymbMap();
+    std::vector<int32_t> list;
+    int32_t pos = OM_GetFirst(symbols);
+    while (const int32_t s = OM_SearchMask(symbols, pos, 0, 0)) list.push_back(s);
+    for (const int32_t symbol : list) {
+        KSymbolRecord sym;
+        if (S_ReadSymbol(symbol, sym) == 0) continue;
+        int32_t status = 1;
+        spice::SpiceTagRec tag;
+        spice::ReadSymbolSpiceTag(status, symbol, tag);
+        if (status != 0 || noBlanks(tag.Source).toLower() != u"hierarchy") continue;
+        // The tag names the circuit of the symbol's own name; that circuit must be a usable subcircuit.
+        tag.Code = kernelText(sym.name).trimmed();
+        const int32_t hier = OM_FindName(DB_HierarchyMap(), compat::toAnsi(tag.Code).constData());
+        if (hier < 1 || DB_SetCurHier(hier) == 0) continue;
+        std::vector<SubcircuitNode> nodes;
+        ReadSubcircuitNodes(status, nodes);
+        SubcircuitDesc desc;
+        int32_t descStatus = 1;
+        ReadSubcircuitDesc(descStatus, desc);
+        if (status != 0 || descStatus != 0 || desc.Name.trimmed().isEmpty()) continue;
+        tag.Kind = QStringLiteral("X");
+        tag.Source = QStringLiteral("hierarchy");
+        tag.Variant.clear();
+        tag.Description = desc.Description.trimmed();
+        tag.NodeCount = static_cast<int32_t>(nodes.size());
+        // Node numbers: each numbered text of the symbol linked to an entry gives that node its entry.
+        std::vector<int32_t> entries(nodes.size(), 0);
+        const int32_t entryArray = S_SymbolEntryArray(symbol);
+        const int32_t entryCount = entryArray ? OA_GetCount(entryArray) : 0;
+        const int32_t items = S_SymbolItemArray(symbol);
+        const int32_t itemCount = items ? OA_GetCount(items) : 0;
+        for (int32_t i = 1; i <= itemCount; ++i) {
+            KItemRecord rec;
+            const int32_t item = OA_Object(items, i);
+            if (I_ReadItem(item, rec) != 6 || !rec.text || !(rec.attribute & 32) || rec.link == 0) continue;
+            const int32_t n = compat::Nearest(compat::Val(kernelText(rec.text)));
+            if (n >= 1 && n <= static_cast<int32_t>(entries.size()) && rec.link <= entryCount)
+                entries[static_cast<size_t>(n) - 1] = rec.link;
+        }
+        // Onto every component of the symbol, in every circuit.
+        bool allWritten = true;
+        const int32_t hierarchies = DB_HierarchyMap();
+        int32_t hpos = OM_GetFirst(hierarchies);
+        std::vector<int32_t> circuits;
+        while (const int32_t h = OM_SearchMask(hierarchies, hpos, 0, 0)) circuits.push_back(h);
+        for (const int32_t h : circuits) {
+            if (h < 1 || DB_SetCurHier(h) == 0) continue;
+            int32_t cpos = OM_GetFirst(DB_SchCompMap());
+            std::vector<int32_t> components;
+            while (const int32_t c = C_SearchSymbol(cpos, symbol)) components.push_back(c);
+            for (const int32_t c : components) {
+                if (deleteRecords) deleteRecords(c, h);
+                int32_t written = 1;
+                spice::WriteSymbolSpiceTag(written, spice::OwnerComponent, c, tag, entries, textStyle);
+                if (written != 0) allWritten = false;
+            }
+        }
+        // The symbol's tag goes only when every component carries its own now.
+        if (!allWritten) continue;
+        for (int32_t p; (p = OA_SearchMask(items, 1, 32)) > 0;)
+            if (OA_Delete(items, p) == 0) break;
+    }
 }
 
 }  // namespace oxl::spicedata

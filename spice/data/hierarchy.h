@@ -3,6 +3,7 @@
 // sub-sheets and the symbol that stands for a circuit. Circuit ids below 1 are never walked.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "o2kspcdata_export.h"
@@ -33,5 +34,13 @@ O2KSPCDATA_EXPORT void BuildHierTreeText(bool allComponents, int32_t start, bool
 
 // The symbol of the first component of any circuit whose tag names `hierarchy` as its sub-sheet; 0 when none.
 O2KSPCDATA_EXPORT int32_t FindHierarchySymbol(int32_t hierarchy);
+
+// Moves the sub-sheet assignments that older designs keep on symbols onto the symbols' components in every
+// circuit: the tag (completed from its circuit's subcircuit records) and node numbers are written on each
+// component, whose SPICE element records `deleteRecords` removes first, and the symbol's tag and node
+// texts go. A symbol whose circuit is missing or has no subcircuit records keeps its tag. The current
+// circuit is as it was afterwards.
+O2KSPCDATA_EXPORT void CheckHierarchySymbols(
+    const std::function<void(int32_t component, int32_t circuit)>& deleteRecords, uint8_t textStyle);
 
 }  // namespace oxl::spicedata

@@ -4,6 +4,7 @@
 // lives as long as the module's class.
 #include "o2kspced_export.h"
 #include "shared/family/family_module.h"
+#include "spice/data/data_state.h"
 #include "spice/data/spice_tag.h"
 
 namespace oxl::spice {
@@ -32,6 +33,9 @@ struct SpiceModule : shared::FamilyModule {
     std::array<KPoint, 4> RefPoints{};
     std::array<bool, 4> RefPointShown{};
     bool Busy = false;  // an operation runs: closing is refused
+    // the data layer's state (profiles, folders, ground net, marks, imported results), bound by the
+    // module class while it lives
+    spicedata::SpiceDataState Data;
 };
 
 }  // namespace oxl::spice

@@ -5,14 +5,18 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
+#include "platform/engines/spice/models/modelsymbol.h"
+#include "spice/data/data_state.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/spice_tag.h"
+#include "spice/data/subindex.h"
 
 namespace oxl::spicedata {
 
@@ -56,16 +60,13 @@ private:
 }  // namespace
 
 Profiles& ProfileTables() {
-    static Profiles tables;
-    return tables;
+    return DataState().Tables;
 }
 SpiceFolders& Folders() {
-    static SpiceFolders folders;
-    return folders;
+    return DataState().Folders;
 }
 int32_t& GroundNet() {
-    static int32_t net = 0;
-    return net;
+    return DataState().GroundNet;
 }
 
 QString CleanNetlistText(const QString& text) {
@@ -389,6 +390,7 @@ public:
 };
 
 struct Writer {
+    Writer(const LineSink& o, NetlistError& e, NetlistRequest& r) : out(o), error(e), request(r) {}
     const LineSink& out;
     NetlistError& error;
     NetlistRequest& request;
@@ -409,17 +411,42 @@ struct Writer {
         ModelRecord model;
     };
     std::map<int32_t, Resolved> bySymbol;
+    int32_t ground = 0;  // the ground net of the circuit being written
+
+    // Engineering texts of values: a design repeats its values (1K, 100N) many times over.
+    std::unordered_map<double, QString> engTexts;
+    QString engText(double v) {
+        const auto it = engTexts.find(v);
+        if (it != engTexts.end()) return it->second;
+        if (engTexts.size() >= 4096) engTexts.clear();
+        return engTexts.emplace(v, spice::FormatNetlistValue(v)).first->second;
+    }
+
+    // The walks ask for each component more than once: answered once per component of a circuit.
+    std::unordered_map<int64_t, const Resolved*> byComponent;
+    std::map<int64_t, Resolved> ownTags;  // components with a tag of their own
+    static int64_t componentKey(int32_t c) {
+        return (static_cast<int64_t>(DB_CurHier()) << 32) | static_cast<uint32_t>(c);
+    }
 
     const Resolved* resolve(int32_t c) {
-        static thread_local Resolved scratch;
+        const int64_t key = componentKey(c);
+        const auto known = byComponent.find(key);
+        if (known != byComponent.end()) return known->second;
+        const Resolved* r = resolveOnce(c, key);
+        byComponent.emplace(key, r);
+        return r;
+    }
+    const Resolved* resolveOnce(int32_t c, int64_t key) {
         KComponentRecord rec;
         if (C_ReadComponent(c, rec) == 0) return nullptr;
         const int32_t own = C_CompTextArray(c);
         if (own && IA_SearchMaskLink(own, 1, 32, 0)) {
-            // A component's own tag may name another subcircuit: resolved each time.
-            scratch.result = ReadComponentSpiceDef(c, scratch.def, scratch.nodes);
-            scratch.modelResult = scratch.result == 0 ? FindModelKind(scratch.def, scratch.model) : 1;
-            return &scratch;
+            // A component's own tag may name another subcircuit: resolved for the component itself.
+            Resolved& r = ownTags[key];
+            r.result = ReadComponentSpiceDef(c, r.def, r.nodes);
+            r.modelResult = r.result == 0 ? FindModelKind(r.def, r.model) : 1;
+            return &r;
         }
         auto it = bySymbol.find(rec.symbolId);
         if (it == bySymbol.end()) {
@@ -440,34 +467,130 @@ struct Writer {
         return false;
     }
 
-    QString nodeText(int32_t component, int32_t entry, bool& connected) {
-        int32_t net = 0;
-        connected = N_FindCompEntry(component, entry, net) != 0 && net != 0;
-        if (!connected) return QString();
-        return net == GroundNet() ? QStringLiteral("0") : QString::number(net);
+    // An AD/DA bridge inserted between a mixed net and a digital terminal, and the models they use: both
+    // lists belong to the circuit body being written.
+    struct Bridge {
+        QString ModelText, InstanceName, InNode, OutNode, ModelName;
+        SpiceDefinition Definition;
+        std::vector<NodeDefinition> Terminals;  // rows 1 and 2
+    };
+    struct BridgeModel {
+        QString Kind, ModelText;
+        ModelRecord Model;
+    };
+    std::vector<Bridge> bridges;
+    std::vector<BridgeModel> bridgeModels;
+    InsertedBridges defaultBridges;
+
+    // The two-terminal element kind named before the "#" of the bridge's model text.
+    bool resolveBridgeKind(Bridge& b) {
+        const QString text = b.ModelText.trimmed();
+        const int hash = text.indexOf(u'#');
+        if (text.isEmpty() || hash < 0) return false;
+        b.Definition.TypeName = text.left(hash).trimmed().toUpper();
+        const auto& kinds = ProfileTables().ElementKinds;
+        for (const spicemodels::ElementKindRec& k : kinds) {
+            if (k.Code.trimmed() != b.Definition.TypeName || k.NodeCount != 2) continue;
+            b.Definition.Kind = k.Kind.trimmed();
+            b.Definition.Source = k.Source.trimmed();
+            TakeElementKind(k, b.Definition);
+            b.Terminals.assign(3, NodeDefinition{});
+            for (int32_t t = 1; t <= 2; ++t) {
+                b.Terminals[static_cast<size_t>(t)] = ElementNodeDefinition(k.FirstNode + t - 1);
+                b.Terminals[static_cast<size_t>(t)].Entry = t;
+            }
+            return true;
+        }
+        return false;
     }
 
-    // The node list of a component; false with `partial` when an assigned terminal has no node.
-    bool nodeTexts(int32_t component, const std::vector<NodeDefinition>& nodes, QStringList& texts,
-                   bool& partial) {
+    bool assignBridgeModel(Bridge& b) {
+        const QString key = b.ModelText.trimmed().toUpper();
+        for (size_t i = 0; i < bridgeModels.size(); ++i)
+            if (bridgeModels[i].ModelText.trimmed().toUpper() == key) {
+                b.ModelName = QStringLiteral("IB") + QString::number(i + 1);
+                return true;
+            }
+        ModelRecord model;
+        if (FindModelKind(b.Definition, model) != 0) return false;
+        bridgeModels.push_back({b.Definition.Kind, b.ModelText, model});
+        b.ModelName = QStringLiteral("IB") + QString::number(bridgeModels.size());
+        return true;
+    }
+
+    // The terminals as written: a digital input/output terminal becomes an input and an output; the
+    // outputs of a vector form the vector after it. Analog terminals (direction 3 too) stay as they are.
+    static std::vector<NodeDefinition> expandedNodes(const std::vector<NodeDefinition>& nodes) {
+        std::vector<NodeDefinition> out(1), pending;
+        int32_t v = 0, previous = -1;
+        for (size_t k = 1; k < nodes.size(); ++k) {
+            const NodeDefinition& d = nodes[k];
+            if (d.Vector != previous) {
+                if (pending.empty()) {
+                    v += 1;
+                } else {
+                    out.insert(out.end(), pending.begin(), pending.end());
+                    pending.clear();
+                    v += 2;
+                }
+                previous = d.Vector;
+            }
+            NodeDefinition copy = d;
+            if (copy.Vector > 0) copy.Vector = v;
+            if (d.Direction != 3 || d.Digital != 1) {
+                out.push_back(copy);
+                continue;
+            }
+            const QString bridge = d.Bridge.trimmed();
+            const int colon = bridge.indexOf(u':');
+            copy.Direction = 1;
+            copy.Bridge = colon < 0 ? QString() : bridge.left(colon);
+            NodeDefinition second = copy;
+            second.Direction = 2;
+            second.Bridge = colon < 0 ? QString() : bridge.mid(colon + 1);
+            out.push_back(copy);
+            if (d.Vector > 0) {
+                second.Vector = v + 1;
+                pending.push_back(second);
+            } else {
+                out.push_back(second);
+            }
+        }
+        out.insert(out.end(), pending.begin(), pending.end());
+        return out;
+    }
+
+    // The node list of a component, bridging digital terminals on mixed nets; false with `partial` when an
+    // assigned terminal has no node.
+    bool nodeTexts(int32_t component, const SpiceDefinition& def, const std::vector<NodeDefinition>& defs,
+                   QStringList& texts, bool& partial) {
         partial = false;
         texts.clear();
+        const bool inOut = std::any_of(defs.begin(), defs.end(), [](const NodeDefinition& d) {
+            return d.Direction == 3 && d.Digital == 1;
+        });
+        const std::vector<NodeDefinition> expanded =
+            inOut ? expandedNodes(defs) : std::vector<NodeDefinition>();
+        const std::vector<NodeDefinition>& nodes = inOut ? expanded : defs;
         int32_t counted = 0, previousVector = 0;
         QString previousPrefix;
         for (size_t k = 1; k < nodes.size(); ++k) {
             const NodeDefinition& d = nodes[k];
             if (d.Entry == 0) continue;
             ++counted;
-            bool connected = false;
-            QString t = nodeText(component, d.Entry, connected);
-            if (!connected) continue;
+            int32_t net = 0;
+            if (N_FindCompEntry(component, d.Entry, net) == 0 || net == 0) continue;
+            QString t = net == ground ? QStringLiteral("0") : QString::number(net);
+            if (d.Digital == 1 && (d.Direction == 1 || d.Direction == 2) &&
+                (O_GetStatus(N_Net(net)) & 96) == 96)
+                t = bridged(component, def, d, k, t);
             if (d.Inverted == 1) t.prepend(u'~');
             if (d.Vector != previousVector) {
                 if (previousVector > 0 && !texts.isEmpty()) texts.last() += u']';
                 if (d.Vector > 0) t.prepend(u'[');
                 previousVector = d.Vector;
             }
-            const QString p = CleanNetlistText(d.PortPrefix.trimmed());
+            const QString p = d.PortPrefix.isEmpty() ? QString() : CleanNetlistText(d.PortPrefix.trimmed());
             if (!p.isEmpty() && p != previousPrefix) {
                 t.prepend(p + u' ');
                 previousPrefix = p;
@@ -480,7 +603,117 @@ struct Writer {
         return !partial;
     }
 
+    // The node a bridged terminal is written on: a node of its own, the bridge joining it to the net. The
+    // terminal stays on the net when no bridge kind or model is found.
+    QString bridged(int32_t component, const SpiceDefinition& def, const NodeDefinition& d, size_t k,
+                    const QString& netText) {
+        const bool input = d.Direction == 1;
+        Bridge b;
+        b.ModelText = d.Bridge.trimmed();
+        if (b.ModelText.isEmpty()) b.ModelText = (input ? def.InputBridge : def.OutputBridge).trimmed();
+        if (b.ModelText.isEmpty())
+            b.ModelText = (input ? defaultBridges.AdcBridge : defaultBridges.DacBridge).trimmed();
+        b.ModelText = CleanNetlistText(b.ModelText);
+        if (!resolveBridgeKind(b) || !assignBridgeModel(b)) return netText;
+        const QString node =
+            (def.Kind.trimmed() + QString::number(component) + u'N' + QString::number(k)).toUpper();
+        b.InNode = input ? netText : node;
+        b.OutNode = input ? node : netText;
+        bridges.push_back(b);
+        bridges.back().InstanceName = u'I' + QString::number(bridges.size());
+        return node;
+    }
+
+    bool insertedBridges() {
+        if (bridges.empty()) return true;
+        if (!line(QStringLiteral("*") + kCrLf) || !line(QStringLiteral("*INSERTED BRIDGES") + kCrLf) ||
+            !line(QStringLiteral("*") + kCrLf))
+            return false;
+        for (const Bridge& b : bridges) {
+            LineBuilder l(CleanNetlistText(b.Definition.Kind.trimmed()) + b.InstanceName.trimmed() + u' ');
+            const QString in[] = {b.InNode, b.OutNode};
+            int32_t previous = 0;
+            QStringList texts;
+            for (int t = 0; t < 2; ++t) {
+                QString text = in[t];
+                const int32_t v = b.Terminals[static_cast<size_t>(t) + 1].Vector;
+                if (v != previous) {
+                    if (previous > 0 && !texts.isEmpty()) texts.last() += u']';
+                    if (v > 0) text.prepend(u'[');
+                    previous = v;
+                }
+                texts << text;
+            }
+            if (previous > 0) texts.last() += u']';
+            for (const QString& t : texts) l.append(u' ' + t, 78 + 1);
+            l.text += u' ';
+            l.running += 1;
+            l.append(u' ' + b.ModelName);
+            if (!nline(l.text + kCrLf)) return false;
+        }
+        return line(QStringLiteral("*") + kCrLf);
+    }
+
+    bool bridgeModelLines() {
+        if (bridges.empty()) return true;
+        if (!line(QStringLiteral("*") + kCrLf) || !line(QStringLiteral("*INSERTED BRIDGE MODELS") + kCrLf) ||
+            !line(QStringLiteral("*") + kCrLf))
+            return false;
+        const QString folder = Folders().Models;
+        const QStringList libraries =
+            folder.isEmpty() ? QStringList() : compat::paths::listFiles(folder, QStringLiteral("*.SPARAM"));
+        for (size_t n = 0; n < bridgeModels.size(); ++n) {
+            const BridgeModel& e = bridgeModels[n];
+            const QStringList fields = SplitBarFields(e.ModelText);
+            if (fields.isEmpty()) continue;
+            const QString name = fields[0].trimmed();
+            const QString head = QStringLiteral(".MODEL IB") + QString::number(n + 1) + u' ' +
+                                 CleanNetlistText(e.Model.TypeName.trimmed()) + u' ';
+            LineBuilder b(head);
+            bool any = false;
+            int32_t status = 1, index = -1;
+            if (!libraries.isEmpty() && compat::paths::isSafeComponent(name))
+                spicemodels::FindModelInLibraries(status, folder, libraries, name, index);
+            if (status == 0 && index >= 0 && index < libraries.size()) {
+                spicemodels::LibraryModel m;
+                spicemodels::ReadLibraryModel(status, compat::paths::join(folder, libraries[index]), name,
+                                              ProfileTables(), m);
+                if (status == 0) {
+                    if (e.Kind == u"A") b.text += u'(';
+                    b.running = static_cast<int>(b.text.size());
+                    any = modelParameters(b, m.Model, m.Rows, m.Strings, m.StateFile);
+                }
+            }
+            if (e.Kind == u"A") {
+                if (any)
+                    b.text += u')';
+                else
+                    b.text = head;
+            }
+            if (!nline(b.text + kCrLf)) return false;
+        }
+        return line(QStringLiteral("*") + kCrLf);
+    }
+
     // The texts of value rows first..last (1-based) of an element.
+    // The keyword and value form of a parameter format row, taken once per netlist.
+    struct RowFormat {
+        bool Known = false;
+        QString Keyword;
+        bool Engineering = false, OnOff = false;
+    };
+    std::vector<RowFormat> rowFormats;
+    const RowFormat& rowFormat(int32_t row, const spicemodels::ParamDefRec& f) {
+        if (row >= static_cast<int32_t>(rowFormats.size())) rowFormats.resize(static_cast<size_t>(row) + 1);
+        RowFormat& r = rowFormats[static_cast<size_t>(row)];
+        if (!r.Known) {
+            const QString unit = f.Unit.trimmed();
+            r = RowFormat{true, CleanNetlistText(f.Keyword.trimmed()), !unit.isEmpty() && unit != u"ON/OFF",
+                          unit == u"ON/OFF"};
+        }
+        return r;
+    }
+
     void valueTexts(LineBuilder& b, int32_t component, const SpiceDefinition& def,
                     const std::vector<ParamValueRow>& rows, size_t first, size_t last) {
         const Profiles& t = ProfileTables();
@@ -494,11 +727,10 @@ struct Writer {
                 b.append(QString());
                 continue;
             }
-            const QString kw = CleanNetlistText(f->Keyword.trimmed());
-            const bool eng = !f->Unit.trimmed().isEmpty() && f->Unit.trimmed() != u"ON/OFF";
-            auto value = [&](double v) {
-                return eng ? spice::FormatNetlistValue(v) : PlainNumber(v).trimmed();
-            };
+            const RowFormat& format = rowFormat(def.FirstParam + static_cast<int32_t>(i) - 1, *f);
+            const QString& kw = format.Keyword;
+            const bool eng = format.Engineering;
+            auto value = [&](double v) { return eng ? engText(v) : PlainNumber(v).trimmed(); };
             QString piece;
             switch (r.Type) {
                 case -6:
@@ -542,14 +774,14 @@ struct Writer {
                     listOpen = switchOn = false;
                     if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
                         piece = kw + u' ';
-                        if (f->Unit.trimmed() != u"ON/OFF") piece += value(r.Value) + u' ';
+                        if (!format.OnOff) piece += value(r.Value) + u' ';
                     }
                     break;
                 case 5:
                     listOpen = switchOn = false;
                     if (r.Value != 0) {
                         const int32_t net = static_cast<int32_t>(r.Value);
-                        piece = net == GroundNet() ? QStringLiteral("0 ") : QString::number(net) + u' ';
+                        piece = net == ground ? QStringLiteral("0 ") : QString::number(net) + u' ';
                     }
                     break;
                 case 6:
@@ -584,8 +816,7 @@ struct Writer {
             const int32_t d = setup.ParamCount > 0 ? static_cast<int32_t>(k) % setup.ParamCount : 0;
             const auto* def = spicemodels::row(ProfileTables().FunctionParamDefs, setup.FirstParam + d);
             const bool eng = def && !def->Text3.trimmed().isEmpty();
-            text += (eng ? spice::FormatNetlistValue(rows[k].Value) : PlainNumber(rows[k].Value).trimmed()) +
-                    u' ';
+            text += (eng ? engText(rows[k].Value) : PlainNumber(rows[k].Value).trimmed()) + u' ';
         }
         return text + QStringLiteral(") ");
     }
@@ -602,7 +833,7 @@ struct Writer {
         for (const PolyControl& c : controls) {
             if (head.Kind == 7) {
                 for (int32_t net : {c.First, c.Second})
-                    text += (net == GroundNet() ? QStringLiteral("0") : QString::number(net)) + u' ';
+                    text += (net == ground ? QStringLiteral("0") : QString::number(net)) + u' ';
             } else {
                 text += u'V' + QString::number(c.First) + u' ';
             }
@@ -615,9 +846,11 @@ struct Writer {
         const Resolved* r = resolve(component);
         if (!r || r->result != 0 || !nodesAssigned(r->nodes)) return true;
         const SpiceDefinition& def = r->def;
-        std::vector<NodeDefinition> nodes = r->nodes;
         const QString kind = def.Kind.trimmed();
+        std::vector<NodeDefinition> mapped;
         if (kind == u"A") {
+            mapped = r->nodes;
+            std::vector<NodeDefinition>& nodes = mapped;
             std::vector<NodeMapEntry> map;
             for (size_t k = 1; k < nodes.size(); ++k) map.push_back({QString(), 0, nodes[k].Bridge});
             int32_t s = 1;
@@ -628,9 +861,10 @@ struct Writer {
                 nodes[k].Bridge = map[k - 1].Bridge;
             }
         }
+        const std::vector<NodeDefinition>& nodes = kind == u"A" ? mapped : r->nodes;
         QStringList texts;
         bool partial = false;
-        if (!nodeTexts(component, nodes, texts, partial)) {
+        if (!nodeTexts(component, def, nodes, texts, partial)) {
             if (!partial) return true;
             KComponentRecord rec;
             C_ReadComponent(component, rec);
@@ -748,7 +982,7 @@ struct Writer {
                     v = r.Value != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                     produced = true;
                 } else if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
-                    v = type.isEmpty() ? PlainNumber(r.Value).trimmed() : spice::FormatNetlistValue(r.Value);
+                    v = type.isEmpty() ? PlainNumber(r.Value).trimmed() : engText(r.Value);
                     produced = true;
                 }
                 if (r.InVector != 0 && vectorLength > 0) {
@@ -801,7 +1035,7 @@ struct Writer {
             } else if (type.isEmpty()) {
                 piece += u'=' + PlainNumber(v).trimmed();
             } else {
-                piece += u'=' + spice::FormatNetlistValue(v);
+                piece += u'=' + engText(v);
             }
             if (b.running + piece.size() >= 79) {
                 b.text += kCrLf + QStringLiteral(".OPTIONS");
@@ -821,10 +1055,8 @@ struct Writer {
         if (list.empty()) return true;
         LineBuilder b(kind == 0 ? QStringLiteral(".IC") : QStringLiteral(".NODESET"));
         for (const NodeVoltage& v : list) {
-            const QString node = v.Net == GroundNet() ? QStringLiteral("0") : QString::number(v.Net);
-            b.append(
-                QStringLiteral(" V(") + node + QStringLiteral(")=") + spice::FormatNetlistValue(v.Voltage),
-                79 + 1);
+            const QString node = v.Net == ground ? QStringLiteral("0") : QString::number(v.Net);
+            b.append(QStringLiteral(" V(") + node + QStringLiteral(")=") + engText(v.Voltage), 79 + 1);
         }
         return nline(b.text + kCrLf);
     }
@@ -840,6 +1072,8 @@ struct Writer {
     bool circuit() {
         codeModelNames.clear();
         nodeTypeNames.clear();
+        bridges.clear();
+        bridgeModels.clear();
         if (request.SubcircuitMode) {
             std::vector<SubcircuitNode> nodes;
             int32_t s = 1;
@@ -876,6 +1110,10 @@ struct Writer {
             const Resolved* res = resolve(c);
             QStringList f;
             if (res && res->result == 0) {
+                if (res->def.Kind != u"X") {
+                    if (!elementLines(c)) return false;
+                    continue;
+                }
                 f = QStringList{res->def.Kind, res->def.TypeName, res->def.Source};
             } else {
                 // Unresolved: an "X" tag still names a subcircuit the netlist must report.
@@ -912,16 +1150,17 @@ struct Writer {
             }
             if (!elementLines(c)) return false;
         }
+        if (!insertedBridges()) return false;
         for (int32_t c : comps)
             if (!modelLine(c)) return false;
+        if (!bridgeModelLines()) return false;
         if (!line(QStringLiteral("*CODE MODEL DEFINITIONS") + kCrLf)) return false;
         for (int32_t c : comps) {
-            SpiceDefinition def;
-            std::vector<NodeDefinition> nodes;
-            if (ReadComponentSpiceDef(c, def, nodes) != 0 || def.Kind != u"A" || !nodesAssigned(nodes))
-                continue;
-            ModelRecord model;
-            if (FindModelKind(def, model) == 0 && !model.Library.isEmpty() &&
+            const Resolved* res = resolve(c);
+            if (!res || res->result != 0 || res->def.Kind != u"A" || !nodesAssigned(res->nodes)) continue;
+            const std::vector<NodeDefinition>& nodes = res->nodes;
+            const ModelRecord& model = res->model;
+            if (res->modelResult == 0 && !model.Library.isEmpty() &&
                 !codeModelNames.contains(noBlanks(model.Library)))
                 codeModelNames << noBlanks(model.Library);
             for (size_t k = 1; k < nodes.size(); ++k)
@@ -929,6 +1168,14 @@ struct Writer {
                     !nodeTypeNames.contains(noBlanks(nodes[k].UserNodeType)))
                     nodeTypeNames << noBlanks(nodes[k].UserNodeType);
         }
+        for (const BridgeModel& m : bridgeModels)
+            if (!m.Model.Library.isEmpty() && !codeModelNames.contains(noBlanks(m.Model.Library)))
+                codeModelNames << noBlanks(m.Model.Library);
+        for (const Bridge& b : bridges)
+            for (size_t k = 1; k < b.Terminals.size(); ++k)
+                if (b.Terminals[k].UserDefined && !b.Terminals[k].UserNodeType.trimmed().isEmpty() &&
+                    !nodeTypeNames.contains(noBlanks(b.Terminals[k].UserNodeType)))
+                    nodeTypeNames << noBlanks(b.Terminals[k].UserNodeType);
         for (const auto& [names, key] : {std::pair{&codeModelNames, QStringLiteral("CML=")},
                                          std::pair{&nodeTypeNames, QStringLiteral("UDN=")}}) {
             if (names->isEmpty()) continue;
@@ -1005,7 +1252,7 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
     KeepView view;
     const int32_t keepHier = DB_CurHier();
     const int32_t keepGround = GroundNet();
-    Writer w{out, error, request, {}, {}, {}, {}};
+    Writer w(out, error, request);
     w.subs.assign(1, Writer::Sub{});
     const int32_t top = keepHier;
     auto finish = [&](bool ok) {
@@ -1022,7 +1269,9 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
         error = NetlistError{500, fromKernel(O_GetName(OM_Object(DB_HierarchyMap(), top))).trimmed()};
         return finish(false);
     }
-    FindGroundNet();
+    int32_t bridgeStatus = 1;
+    ReadInsertedBridges(bridgeStatus, w.defaultBridges);  // the defaults stay when the design has none
+    w.ground = FindGroundNet();
     if (!w.circuit()) return finish(false);
     if (w.subs.size() > 1) {
         if (!request.SubcircuitMode &&
@@ -1038,7 +1287,7 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
                 request.SubcircuitMode = true;
                 request.SubcircuitName = s.Name;
                 request.Title = s.Description;
-                FindGroundNet();
+                w.ground = FindGroundNet();
                 w.subs[i].State = 1;
                 if (!w.circuit()) return finish(false);
                 w.subs[i].State = 2;

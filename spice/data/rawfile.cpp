@@ -27,7 +27,7 @@ public:
     bool atEnd() const { return pos_ >= buf_.size() && file_.atEnd(); }
     // The next line's bytes; false when nothing could be read.
     bool nextBytes(QByteArray& out) {
-        out.clear();
+        out.resize(0);  // keeps its room: one buffer serves every line
         for (;;) {
             if (pos_ >= buf_.size()) {
                 if (file_.atEnd()) return true;
@@ -191,10 +191,10 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
             if (t.DataKind == 1 || t.DataKind == 2)
                 t.Values.reserve(static_cast<size_t>(std::min<qint64>(expected, 1 << 26)) *
                                  static_cast<size_t>(t.ValuesPerVariable));
+            QByteArray l;
             while (lines < expected && blocks < expected && !in.atEnd()) {
                 // One block: lines up to a blank line.
                 for (;;) {
-                    QByteArray l;
                     if (in.atEnd() || !in.nextBytes(l)) break;
                     std::string_view f[3];
                     const int count = valueFields(l, f);

@@ -8,14 +8,14 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "spice/data/data_state.h"
 
 namespace oxl::spicedata {
 
 namespace {
 
 DesignLookups& lookups() {
-    static DesignLookups l;
-    return l;
+    return DataState().Lookups;
 }
 
 QString letterOf(int32_t component) {
@@ -65,11 +65,19 @@ public:
         take(&v, 8);
         return v;
     }
+    // A field of n bytes: cut at its first zero byte, blanks and control bytes around it dropped.
     QString text(int n) {
-        const QByteArray b = bytes.mid(pos, n);
+        const qsizetype from = std::min(pos, bytes.size());
+        const qsizetype to = std::min(pos + n, bytes.size());
         pos += n;
-        const qsizetype nul = b.indexOf('\0');
-        return compat::fromAnsi(nul < 0 ? b : b.left(nul)).trimmed();
+        const char* p = bytes.constData();
+        qsizetype end = from;
+        while (end < to && p[end] != '\0') ++end;
+        qsizetype start = from;
+        auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+        while (start < end && blank(p[start])) ++start;
+        while (end > start && blank(p[end - 1])) --end;
+        return start == end ? QString() : compat::fromAnsi(QByteArrayView(p + start, end - start));
     }
     void skip(int n) { pos += n; }
     // The low three bytes of a Long whose high byte is not stored.
@@ -111,7 +119,7 @@ std::string ansi(const QString& s) {
 }
 
 int32_t findFile(const Owner& o, const QString& name) {
-    return o.valid() ? OM_FindName(o.map, ansi(name).c_str()) : 0;
+    return o.valid() ? OM_FindName(o.map, compat::toAnsi(name).constData()) : 0;
 }
 // The whole content; false when absent.
 bool readFile(const Owner& o, const QString& name, QByteArray& out, int32_t* id = nullptr) {
@@ -164,11 +172,6 @@ int32_t fileStatus(const Owner& o, int32_t id) {
 // Entry count of a list: length / size, halves to even.
 qsizetype entryCount(qsizetype length, int size) {
     return compat::Nearest(static_cast<double>(length) / size);
-}
-
-QString circuitCode() {
-    const QString n = QString::number(DB_CurHier());
-    return (QStringLiteral("00") + n).right(2);
 }
 
 void writeHead(Out& o, const AnalysisHead& h) {
@@ -236,7 +239,7 @@ const char* listSuffix(int32_t listKind) {
 }  // namespace
 
 QString AnalysisCode(int32_t analysis) {
-    static const char* codes[] = {"AC", "DC", "DI", "NO", "OP", "PZ", "SN", "TF", "TN"};
+    static const char* const codes[] = {"AC", "DC", "DI", "NO", "OP", "PZ", "SN", "TF", "TN"};
     return analysis >= 1 && analysis <= 9 ? QString::fromLatin1(codes[analysis - 1]) : QString();
 }
 
@@ -246,11 +249,15 @@ void SetDesignLookups(DesignLookups l) {
 
 void MigrateSpiceFile(const QString& recordName, int32_t component) {
     const Owner db = databaseOwner();
-    QString old = recordName + circuitCode();
-    if (component != 0) old += QString::number(component);
+    // Looked up for every record read: the name is built without a text of its own.
+    QByteArray old = compat::toAnsi(recordName);
+    const std::string code = "00" + std::to_string(DB_CurHier());
+    old.append(code.data() + code.size() - 2, 2);
+    if (component != 0) old.append(std::to_string(component).c_str());
+    if (!db.valid() || OM_FindName(db.map, old.constData()) == 0) return;
     QByteArray bytes;
     int32_t id = 0;
-    if (!readFile(db, old, bytes, &id)) return;
+    if (!readFile(db, compat::fromAnsi(old), bytes, &id)) return;
     const Owner target = component ? componentOwner(component) : circuitOwner();
     if (!target.valid() || findFile(target, recordName) != 0) return;
     // The option boxes of output lists live in the file object's status.

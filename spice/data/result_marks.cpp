@@ -5,6 +5,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "spice/data/data_state.h"
 #include "spice/data/handoff.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_numbers.h"
@@ -31,14 +32,12 @@ bool onPage(const ResultMark& m, int32_t page) {
 }  // namespace
 
 std::vector<ResultMark>& ResultMarkList() {
-    static std::vector<ResultMark> list;
-    return list;
+    return DataState().Marks;
 }
 
 namespace {
 int32_t& marksCircuit() {
-    static int32_t circuit = 0;
-    return circuit;
+    return DataState().MarksCircuit;
 }
 }  // namespace
 
@@ -59,8 +58,7 @@ void ForgetResultMarks() {
 }
 
 std::vector<ResultEntry>& ImportedResultsTable() {
-    static std::vector<ResultEntry> table;
-    return table;
+    return DataState().ImportedResults;
 }
 
 void FormatMarkValue(ResultMark& m) {

@@ -9,12 +9,13 @@
 namespace oxl::spice {
 
 QString NormalizeSpiceValue(const QString& text) {
-    QString out;
-    out.reserve(text.size());
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* dst = out.data();
+    qsizetype n = 0;
     bool blank = false;
     for (QChar c : text) {
         if (c == u'\r' || c == u'\n') {
-            out += c;
+            dst[n++] = c;
             blank = false;
             continue;
         }
@@ -26,8 +27,9 @@ QString NormalizeSpiceValue(const QString& text) {
         } else {
             blank = false;
         }
-        out += c;
+        dst[n++] = c;
     }
+    out.truncate(n);
     return out;
 }
 
@@ -53,8 +55,9 @@ namespace {
 // The kernel's formatter: lowestGroup -10 sets no lowest group.
 QString formatValue(double value, const QString& text, int digits, int lowestGroup, int style,
                     const QString& microText) {
-    char buffer[1024] = {};
-    std::string unit = compat::toAnsi(text).toStdString();
+    char buffer[1024];
+    buffer[0] = '\0';
+    std::string unit = text.isEmpty() ? std::string() : compat::toAnsi(text).toStdString();
     const int32_t n = E_FormatFloatValue(buffer, value, unit, digits, lowestGroup, style);
     QString r = n > 0 ? compat::fromAnsi(QByteArray(buffer, std::min<int32_t>(n, 1023))) : QString();
     const qsizetype micro = r.indexOf(QChar(0x00B5));

@@ -2,6 +2,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
+#include "spice/data/data_state.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/spice_tag.h"
@@ -92,8 +93,7 @@ QString vectorItem(const OutputVector& v, bool trailingBlank) {
 }  // namespace
 
 std::function<QString(bool)>& HierarchyPrefixProvider() {
-    static std::function<QString(bool)> provider;
-    return provider;
+    return DataState().HierarchyPrefix;
 }
 
 QString HierarchyPathPrefix(bool lead) {

@@ -5,6 +5,7 @@
 #include "oxlkrn/kernel.h"
 #include "spice/data/demo_design.h"
 #include "spice/data/hierarchy.h"
+#include "spice/data/spice_tag.h"
 #include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;
@@ -61,6 +62,41 @@ TEST_F(HierarchyTest, SymbolStandingForACircuit) {
     EXPECT_EQ(h, circuit("DIVIDER"));
     EXPECT_EQ(name, "DIVIDER");
     EXPECT_EQ(from, 0);
+}
+
+TEST_F(HierarchyTest, AssignmentsKeptOnSymbolsMoveOntoTheirComponents) {
+    // An older design: the symbol named as its circuit carries the sub-sheet tag and the node numbers.
+    const int32_t subtest = circuit("SUBTEST"), divider = circuit("DIVIDER");
+    ASSERT_NE(DB_SetCurHier(subtest), 0);
+    DemoBuilder b;
+    const int32_t old = b.symbol(QStringLiteral("DIVIDER"), QStringLiteral("X,,hierarchy"), 2);
+    const int32_t orphan = b.symbol(QStringLiteral("NOSUCH"), QStringLiteral("X,,hierarchy"), 2);
+    const int32_t a = b.net(QStringLiteral("OLDA")), c = b.net(QStringLiteral("OLDB"));
+    const int32_t x9 = b.component(QStringLiteral("X9"), old, {a, c});
+    const int32_t x8 = b.component(QStringLiteral("X8"), orphan, {a, c});
+    ASSERT_NE(DB_SetCurHier(circuit("MAINHIER")), 0);
+    const int32_t keep = DB_CurHier();
+    std::vector<std::pair<int32_t, int32_t>> cleared;
+    CheckHierarchySymbols([&](int32_t comp, int32_t circ) { cleared.push_back({comp, circ}); }, 32);
+    EXPECT_EQ(DB_CurHier(), keep);
+    EXPECT_EQ(cleared, (std::vector<std::pair<int32_t, int32_t>>{{x9, subtest}}));
+    ASSERT_NE(DB_SetCurHier(subtest), 0);
+    EXPECT_TRUE(oxl::spice::ComponentSubcircuitTag(x9).startsWith(QStringLiteral("X,DIVIDER,hierarchy")))
+        << oxl::spice::ComponentSubcircuitTag(x9).toStdString();
+    EXPECT_TRUE(oxl::spice::ItemListSpiceTag(S_SymbolItemArray(old)).isEmpty());
+    EXPECT_EQ(OA_SearchMask(S_SymbolItemArray(old), 1, 32), 0);  // node numbers gone too
+    // The component resolves as the sub-sheet, its pins in node order.
+    SpiceDefinition def;
+    std::vector<NodeDefinition> nodes;
+    ASSERT_EQ(ReadComponentSpiceDef(x9, def, nodes), 0);
+    EXPECT_EQ(def.Source, "hierarchy");
+    EXPECT_EQ(def.ParamCount, divider);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[1].Entry, 1);
+    EXPECT_EQ(nodes[2].Entry, 2);
+    // No circuit of that name: the symbol keeps its tag and its component gets none.
+    EXPECT_FALSE(oxl::spice::ItemListSpiceTag(S_SymbolItemArray(orphan)).isEmpty());
+    EXPECT_TRUE(oxl::spice::ComponentSubcircuitTag(x8).isEmpty());
 }
 
 }  // namespace

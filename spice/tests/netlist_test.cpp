@@ -9,8 +9,11 @@
 #include <map>
 
 #include "oxlkrn/kernel.h"
+#include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
+#include "platform/engines/spice/models/modelsymbol.h"
 #include "spice/data/netlist.h"
+#include "spice/data/records.h"
 #include "spice/tests/engine_run.h"
 
 using namespace oxl::spicedata;
@@ -335,6 +338,214 @@ TEST_F(NetlistTest, EveryAnalogElementKindLoadsInASmallCircuit) {
         auto op = run(text, "op", {"V(" + std::to_string(b) + ")"});
         EXPECT_EQ(op.size(), 1u) << text.toStdString();
     }
+}
+
+TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
+    const int32_t in = net("IN"), out = net("OUT");
+    const int32_t v = comp("V1", symbol("VSRC", "V,,", 2), {in, ground});
+    values(v, {{1, 1}});
+    const int32_t r = comp("R1", symbol("RES", "R,,", 2), {in, out});
+    values(r, {{1, 1000}});
+    const int32_t c = comp("C1", symbol("CAP", "C,,", 2), {out, ground});
+    values(c, {{1, 1e-6}});
+    NetlistRequest req;
+    req.Title = QStringLiteral("flat");
+    req.PrintWanted = req.PlotWanted = true;
+    req.printPlotStatement = [&](int32_t kind) {
+        return (kind == 1 ? QStringLiteral(".PRINT TRAN V(%1)") : QStringLiteral(".PLOT TRAN V(%1)"))
+            .arg(out);
+    };
+    int32_t status = 1;
+    NetlistError err;
+    QString text;
+    WriteSpiceNetlist(
+        status, req,
+        [&](const QString& t) {
+            text += t + QStringLiteral("\r\n");
+            return true;
+        },
+        err);
+    ASSERT_EQ(status, 0);
+    const QString golden = QStringLiteral(
+                               "flat\r\n*\r\n\r\n*\r\n\r\n*\r\n\r\n"
+                               "V%1 %2 0 DC 1 \r\n\r\n"
+                               "R%3 %2 %4 1K \r\n\r\n"
+                               "C%5 %4 0 1U \r\n\r\n"
+                               "*CODE MODEL DEFINITIONS\r\n\r\n*\r\n\r\n*\r\n.END\r\n\r\n"
+                               "*\r\n\r\n.PRINT TRAN V(%4)\r\n\r\n.PLOT TRAN V(%4)\r\n\r\n")
+                               .arg(v)
+                               .arg(in)
+                               .arg(r)
+                               .arg(out)
+                               .arg(c);
+    EXPECT_EQ(text.toStdString(), golden.toStdString());
+}
+
+// Mixed circuits: a digital terminal on a net that has analog and digital users gets an AD or DA bridge of
+// its own node; the bridges and their models follow the element and model lines.
+class BridgeTest : public NetlistTest {
+protected:
+    void SetUp() override {
+        NetlistTest::SetUp();
+        Folders().Models = dir.path();
+        library("ADC_BRIDGE#TTL", "ADC_BRIDGE", {{"in_low=", 0.8}, {"in_high=", 2}, {"rise_delay=", 1e-9}});
+        library("DAC_BRIDGE#TTL", "DAC_BRIDGE", {{"out_low=", 0.2}, {"out_high=", 3.4}, {"out_undef=", 1.4}});
+        library("ADC_BRIDGE#CMOS5", "ADC_BRIDGE", {{"in_low=", 1.5}, {"in_high=", 3.5}});
+    }
+    // A bridge model in the model folder's library.
+    void library(const char* name, const char* kind, std::map<QString, double> byKeyword) {
+        spicemodels::LibraryModel m;
+        m.Description = QString::fromLatin1(name);
+        const int32_t row =
+            spicemodels::FindModelKindRow(ProfileTables(), QString::fromLatin1(kind), QString(), false);
+        ASSERT_NE(row, 0) << kind;
+        m.Model = spicemodels::ModelRecordOf(ProfileTables(), row);
+        m.Rows = spicemodels::BuildModelRows(ProfileTables(), m.Model);
+        for (ParamValueRow& r : m.Rows) {
+            const QString kw =
+                ProfileTables().ModelParamDefs[static_cast<size_t>(r.DefIndex) - 1].Keyword.trimmed();
+            if (byKeyword.count(kw)) r.Value = byKeyword[kw];
+        }
+        int32_t status = 1;
+        spicemodels::WriteLibraryModel(status, dir.filePath(QStringLiteral("MIXMODE.SPARAM")),
+                                       QString::fromLatin1(name), m);
+        ASSERT_EQ(status, 0) << name;
+    }
+    int32_t mixedNet(const char* name) { return N_CreateNet(0, 5 | 96, name); }
+    int32_t digitalNet(const char* name) { return N_CreateNet(0, 5 | 64, name); }
+    // A code model whose model reference row is set, so the element line names its .MODEL.
+    int32_t codeModel(const char* name, const char* tag, std::vector<int32_t> nets) {
+        const int32_t c = comp(name, symbol(name, tag, static_cast<int>(nets.size())), nets);
+        values(c, {{1, 1}});
+        return c;
+    }
+};
+
+TEST_F(BridgeTest, InverterBetweenAnalogNetsGetsAnAdAndADaBridge) {
+    const int32_t a = mixedNet("A"), b = mixedNet("B");
+    const int32_t v = comp("V1", symbol("VSRC", "V,,", 2), {a, ground});
+    values(v, {{1, 5}});
+    const int32_t inv = codeModel("U1", "A,d_inverter,", {a, b});
+    const int32_t r = comp("R1", symbol("RES", "R,,", 2), {b, ground});
+    values(r, {{1, 1000}});
+    const QString text = netlist();
+    const QString id = QString::number(inv);
+    const QString golden =
+        QStringLiteral(
+            "test\r\n*\r\n\r\n*\r\n\r\n*\r\n\r\n"
+            "V%1 %2 0 DC 5 \r\n\r\n"
+            "A%3 A%3N1 A%3N2 A%3 \r\n\r\n"
+            "R%4 %5 0 1K \r\n\r\n"
+            "*\r\n\r\n*INSERTED BRIDGES\r\n\r\n*\r\n\r\n"
+            "AI1 [%2] [A%3N1] IB1\r\n\r\n"
+            "AI2 [A%3N2] [%5] IB2\r\n\r\n"
+            "*\r\n\r\n"
+            ".MODEL A%3 d_inverter \r\n\r\n"
+            "*\r\n\r\n*INSERTED BRIDGE MODELS\r\n\r\n*\r\n\r\n"
+            ".MODEL IB1 ADC_BRIDGE (in_low=800M in_high=2 rise_delay=1N )\r\n\r\n"
+            ".MODEL IB2 DAC_BRIDGE (out_low=200M out_high=3.4 out_undef=1.4 )"
+            "\r\n\r\n"
+            "*\r\n\r\n*CODE MODEL DEFINITIONS\r\n\r\n.OPTIONS CML=digital \r\n\r\n*\r\n\r\n*\r\n"
+            ".END\r\n\r\n")
+            .arg(v)
+            .arg(a)
+            .arg(id)
+            .arg(r)
+            .arg(b);
+    EXPECT_EQ(text.toStdString(), golden.toStdString());
+
+    // Through the engine layer as a run sends it: 5 V in gives the DA bridge's low level, 0 V its high one.
+    for (auto [in, expected] : {std::pair{5.0, 0.2}, std::pair{0.0, 3.4}}) {
+        values(v, {{1, in}});
+        const QString deck = netlist();
+        std::vector<std::string> lines;
+        for (const QString& l : deck.split(QStringLiteral("\r\n"))) lines.push_back(l.toStdString());
+        const oxl::ngs::NetlistOptions options;
+        oxl::ngs::PreparedNetlist prepared = oxl::ngs::prepareNetlist(lines, "bridges.cir", options);
+        ngs::Session& s = ngs::Session::instance();
+        ASSERT_TRUE(s.available()) << s.unavailableReason();
+        spicetest::Collect c;
+        ngs::Session::ListenerScope scope(c);
+        ASSERT_EQ(oxl::ngs::loadPrepared(s, prepared, options, false), 0) << deck.toStdString() << c.all;
+        const auto before = s.plots();
+        ASSERT_EQ(s.runInBackground("op"), ngs::RunEnd::Done) << c.all;
+        std::string plot;
+        for (const std::string& p : s.plots())
+            if (std::find(before.begin(), before.end(), p) == before.end()) plot = p;
+        const auto out = s.vector(plot + ".V(" + std::to_string(b) + ")");
+        ASSERT_TRUE(out) << c.all;
+        EXPECT_NEAR(out->real.at(0), expected, 1e-6) << in;
+    }
+}
+
+TEST_F(BridgeTest, TerminalsSharingABridgeModelGetOneModelAndABridgeEach) {
+    // Both inputs of an AND gate on one mixed net: bridges I1 and I2, one model IB1; the output on a purely
+    // digital net and a terminal on a purely analog net get none.
+    const int32_t a = mixedNet("A"), y = digitalNet("Y");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {a, ground}), {{1, 5}});
+    const int32_t gate = codeModel("U1", "A,d_and,", {a, a, y});
+    const int32_t buf = codeModel("U2", "A,d_buffer,", {y, net("Z")});
+    const QString text = netlist();
+    const QString g = QString::number(gate);
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 [A%1N1 A%1N2] %2 A%1 \r\n").arg(g).arg(y)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AI1 [%1] [A%2N1] IB1\r\n").arg(a).arg(g)));
+    EXPECT_TRUE(text.contains(QStringLiteral("AI2 [%1] [A%2N2] IB1\r\n").arg(a).arg(g)));
+    EXPECT_EQ(text.count(QStringLiteral(".MODEL IB")), 1);
+    EXPECT_FALSE(text.contains(QStringLiteral("AI3")));
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 %2 ").arg(buf).arg(y)));
+}
+
+TEST_F(BridgeTest, BridgeTextsComeFromTheTerminalTheKindOrTheDesign) {
+    // The design's defaults name the CMOS bridges; an unknown bridge leaves the terminal on its net.
+    int32_t s = 1;
+    SaveInsertedBridges(s, InsertedBridges{QStringLiteral("ADC_BRIDGE#CMOS5"), QStringLiteral("NOSUCH")});
+    ASSERT_EQ(s, 0);
+    const int32_t a = mixedNet("A"), b = mixedNet("B");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {a, ground}), {{1, 5}});
+    // d_buffer's kind names the TTL bridges: they win over the design's.
+    const int32_t buf = codeModel("U1", "A,d_buffer,", {a, b});
+    QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("in_low=800M"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AI2 [A%1N2]").arg(buf)));
+    // A terminal's own bridge text (from its node map) wins over the kind's; one that names no bridge kind
+    // leaves its terminal on the net.
+    SaveNodeMap(
+        s, buf,
+        {{QString(), 0, QStringLiteral("ADC_BRIDGE#CMOS5")}, {QString(), 0, QStringLiteral("NOSUCH#X")}});
+    ASSERT_EQ(s, 0);
+    text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("in_low=1.5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 A%1N1 %2 A%1 \r\n").arg(buf).arg(b)));
+    EXPECT_FALSE(text.contains(QStringLiteral("AI2")));
+}
+
+TEST_F(BridgeTest, InputOutputTerminalsOfAVectorBecomeAnInputVectorAndAnOutputVector) {
+    // A kind of two digital input/output terminals forming one vector (a bidirectional port), its first
+    // terminal with a bridge pair of its own: the inputs form one bracketed group, the outputs the next.
+    Profiles& t = ProfileTables();
+    const int32_t first = static_cast<int32_t>(t.ElementNodeDefs.size()) + 1;
+    t.ElementNodeDefs.push_back(
+        {1, QStringLiteral("io1"), 3, 1, 1, QStringLiteral("ADC_BRIDGE#CMOS5:DAC_BRIDGE#TTL"), 0, {}});
+    t.ElementNodeDefs.push_back({2, QStringLiteral("io2"), 3, 1, 1, {}, 0, {}});
+    const spicemodels::ElementKindRec buffer =
+        t.ElementKinds[static_cast<size_t>(FindElementKind("A", "d_buffer", "")) - 1];
+    t.ElementKinds.push_back({QStringLiteral("A"), QStringLiteral("Port"), QStringLiteral("d_port"),
+                              QString(), 2, first, buffer.ParamCount, buffer.FirstParam, buffer.Extra1,
+                              buffer.Extra2});
+    const int32_t a = mixedNet("A"), d = digitalNet("D");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {a, ground}), {{1, 5}});
+    const int32_t port = codeModel("U1", "A,d_port,", {a, d});
+    const QString text = netlist();
+    t.ElementKinds.pop_back();
+    t.ElementNodeDefs.resize(static_cast<size_t>(first) - 1);
+    // Expanded: io1 in (bridged), io2 in, io1 out (bridged), io2 out.
+    const QString p = QString::number(port);
+    EXPECT_TRUE(text.contains(QStringLiteral("A%1 [A%1N1 %2] [A%1N3 %2] A%1 \r\n").arg(p).arg(d)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AI1 [%1] [A%2N1] IB1\r\n").arg(a).arg(p)));
+    EXPECT_TRUE(text.contains(QStringLiteral("AI2 [A%1N3] [%2] IB2\r\n").arg(p).arg(a)));
+    EXPECT_TRUE(text.contains(QStringLiteral(".MODEL IB1 ADC_BRIDGE (in_low=1.5")));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
+#include "shared/helpers/spice_records.h"
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/preview/oxl_preview.h"
@@ -493,7 +494,10 @@ bool SPICMAIN::BuildSubcircuitIndex() {
     spicedata::BuildSubcircuitIndex(status, spicedata::Folders().Subcircuits, false, index);
     return true;
 }
-void SPICMAIN::CheckHierarchySymbols() {}
+// Older designs keep sub-sheet assignments on symbols: they move onto the symbols' components.
+void SPICMAIN::CheckHierarchySymbols() {
+    spicedata::CheckHierarchySymbols(shared::DeleteSpiceStringFiles, m_.TextStyleByte);
+}
 // The circuit preprocessing report comes with the SPICE data; until then the status line is cleared.
 void SPICMAIN::ShowPreprocessReport() {
     const PreprocessResult r = RunPreprocessReport(

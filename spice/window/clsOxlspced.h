@@ -16,6 +16,7 @@ public:
 
 private:
     SpiceModule state_;
+    spicedata::SpiceDataBinding dataBinding_{state_.Data};  // the data layer works on this module's state
 };
 
 // Registers the class with the module factory under "O2KSPCED".
