@@ -518,15 +518,18 @@ TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts
     int key = Qt::Key_F2, shift = 0;
     w->menus.optionTools[1]->setChecked(false);
     w->ViewKeyDown(key, shift);
+    settle(20);
     EXPECT_TRUE(w->menus.optionTools[1]->checked());
     // Tab swaps the view with the previous one.
     const int32_t zoom = w->view.ViewZoom;
     w->view.ZoomInOut(0);
     key = Qt::Key_Tab;
     w->ViewKeyDown(key, shift);
+    settle(20);
     EXPECT_EQ(key, 0);
     key = Qt::Key_Tab;
     w->ViewKeyDown(key, shift);
+    settle(20);
     EXPECT_NE(w->view.ViewZoom, zoom);
     // Nothing under the pointer: a beep, no window.
     chooseTool(*w, 0, {0});
@@ -953,6 +956,116 @@ TEST_F(SimWindowTest, TheLongCursorCrossesTheViewAndCursorKeysStayOnIt) {
     w->ViewKeyDown(k, s);
     EXPECT_EQ(QCursor::pos(), corner - QPoint(1, 1));
     close();
+}
+
+// The net-and-pin tool through presses on the view: a test point's net is highlighted (its objects carry the
+// highlight bit and its wire is drawn in the highlight colour, through repaints) until the next press, which
+// gives every status word back; a marker on a pin shows the pin's square and names; Esc ends it too.
+TEST_F(SimWindowTest, TheNetAndPinToolHighlightsUntilTheNextPress) {
+    start();
+    design();
+    // A wire of OUT from R1's pin B to R2's pin A, clear of the parts.
+    const int32_t out = mm::testing::netId("OUT");
+    ASSERT_GT(out, 0);
+    const int32_t wire = B_CreateBranch(0, 1, out);
+    ASSERT_GT(wire, 0);
+    const auto from = pin("R1", 2), to = pin("R2", 1);
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{
+             from, {from.first, from.second + 3 * kStep}, {to.first, to.second + 3 * kStep}, to})
+        ASSERT_NE(B_InsertRecord(wire, -1, 5, J_CreateJunction(0, 3, x, y)), 0);
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(50);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    // A test point on OUT and a current waveform marker on V1's pin P.
+    chooseTool(*w, 2, {0});
+    click(*w, to, {to.first + kStep / 2, to.second + kStep / 2});
+    chooseTool(*w, 3, {1});
+    click(*w, pin("V1", 1), {pin("V1", 1).first, pin("V1", 1).second + kStep});
+    ASSERT_EQ(mm::MM_TpCount(), 2);
+    ReloadTestPoints(*w);
+    const TestPoint onNet = w->tps.list[0], onPin = w->tps.list[1];
+
+    // The status words of OUT, its nodes and its wire.
+    const auto words = [out, wire]() {
+        std::vector<int32_t> v{O_GetStatus(N_Net(out)), O_GetStatus(B_Branch(wire))};
+        const int32_t nodes = N_NodeMap(out);
+        int32_t pos = OM_GetFirst(nodes);
+        while (const int32_t node = OM_SearchMask(nodes, pos, 0, 0))
+            v.push_back(O_GetStatus(N_Node(out, node)));
+        return v;
+    };
+    const std::vector<int32_t> before = words();
+    ASSERT_GE(before.size(), 4u);
+    for (int32_t word : before) EXPECT_EQ(word & 128, 0);
+    auto pixel = [&](std::pair<int32_t, int32_t> at) {
+        double px = 0, py = 0;
+        w->view.DesignToPixel(at.first, at.second, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    };
+    auto press = [&](std::pair<int32_t, int32_t> at) {
+        QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(at));
+        QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(at));
+        settle(20);  // the repaint a press asks for
+    };
+    chooseTool(*w, 10, {});
+    w->RedrawView();
+    settle(20);
+    const QImage plain = w->ViewPicture->composed();
+    // The pixels around the middle of the wire's long leg.
+    const QPoint onWire = pixel({(from.first + to.first) / 2, from.second + 3 * kStep});
+    const auto wireLook = [&](const QImage& img) {
+        std::vector<QRgb> v;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) v.push_back(img.pixel(onWire + QPoint(dx, dy)));
+        return v;
+    };
+
+    press({onNet.x, onNet.y});
+    EXPECT_EQ(w->PointerOperation, 90);
+    EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
+    for (int32_t word : words()) EXPECT_EQ(word & 129, 128);
+    const QImage lit = w->ViewPicture->composed();
+    EXPECT_NE(wireLook(lit), wireLook(plain));
+    // A repaint (a page change or a resize) draws it again.
+    const int paints = w->paintCount;
+    w->RedrawView();
+    settle(20);
+    EXPECT_GT(w->paintCount, paints);
+    EXPECT_EQ(wireLook(w->ViewPicture->composed()), wireLook(lit));
+    EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
+
+    // The next press, away from any test point, ends it: every word as before, the wire no longer lit.
+    press({25 * kStep, 15 * kStep});
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(words(), before);
+    EXPECT_NE(wireLook(w->ViewPicture->composed()), wireLook(lit));
+    EXPECT_EQ(status(*w), QString());
+
+    // A press on the pin's marker shows the pin; a press on the test point then ends it and shows the net.
+    press({onPin.x, onPin.y});
+    EXPECT_EQ(w->PointerOperation, 91);
+    EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Component: V1 Entry: "))) << status(*w).toStdString();
+    EXPECT_TRUE(status(*w).endsWith(QStringLiteral("Net: IN"))) << status(*w).toStdString();
+    EXPECT_NE(w->ViewPicture->composed(), plain);
+    EXPECT_EQ(words(), before);
+    press({onNet.x, onNet.y});
+    EXPECT_EQ(w->PointerOperation, 90);
+    EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
+
+    // Esc ends it without a click; the window then closes with no highlight bit left.
+    int key = Qt::Key_Escape, shift = 0;
+    w->ViewKeyDown(key, shift);
+    settle(20);
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(words(), before);
+    EXPECT_NE(wireLook(w->ViewPicture->composed()), wireLook(lit));
+    press({onNet.x, onNet.y});
+    EXPECT_EQ(w->PointerOperation, 90);
+    close();
+    EXPECT_EQ(words(), before);
 }
 
 }  // namespace

@@ -448,6 +448,8 @@ void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
 
 void SIMMAIN::Form_Unload(int& Cancel) {
     Q_UNUSED(Cancel);
+    // A net still shown when the window goes leaves no highlight bits in the design.
+    tps.netHighlight.end();
     if (settingsRead_) {
         if (barLayoutRestored_) shared::SaveBarLayout(ctx_, *atvSchema);
         shared::SaveModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
@@ -614,6 +616,8 @@ void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
 }
 
 void SIMMAIN::restartEngineAndRefresh(bool undo) {
+    // A shown net gives its objects their status back before the design is read again.
+    if (tps.highlightNet != 0) CancelPointerOperation(*this);
     ClearTestPoints(tps);
     mm::MM_Exit();
     if (!undo && !RefreshSimulatorState()) throw SilentFailure{};
@@ -1104,6 +1108,7 @@ void SIMMAIN::ViewPicture_Paint() {
     }
     ViewNotReady = false;
     if (designCircuit) {
+        DrawProbeHighlight(*this, dc, !RedrawCancelled);
         if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
         if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, MeasureOrigin, rulerSettings());
         DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
@@ -1169,6 +1174,8 @@ void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
         PointerOperation = 99;
         return;
     }
+    // A shown net or pin stays until the next press, which ends it and then counts as a click of its own.
+    if (PointerOperation == 90 || PointerOperation == 91) FinishPointerOperation(*this, x, y);
     if (PointerOperation != 0) return;
     if (CurrentMenuGroup == 1) ExecFunctionTool(x, y);
 }
@@ -1204,6 +1211,8 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
         ZoomToBox();
         return;
     }
+    // A net or pin display outlives the release of the press that started it.
+    if (PointerOperation == 90 || PointerOperation == 91) return;
     if (PointerOperation != 0) FinishPointerOperation(*this, x, y);
 }
 

@@ -16,6 +16,7 @@
 #include "shared/family/design_context.h"
 #include "shared/family/hier_stack.h"
 #include "shared/module_context.h"
+#include "shared/modwin/scope_guards.h"
 #include "shared/services/module_state.h"
 #include "spice/data/hierarchy.h"
 
@@ -666,18 +667,31 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
             TestPoint tp;
             if (!FindTestPointAt(w, x, y, hit, tp)) return;
             m.ProbeRecord.index = tp.index;
-            mm::MM_TpNetEntryInfo(m.ProbeRecord);
-            const int32_t net = m.ProbeRecord.net;
-            QString text;
+            if (!mm::MM_TpNetEntryInfo(m.ProbeRecord)) return;
+            s.highlightNet = 0;
+            s.highlightNode = 0;
+            int32_t op = 0;
             if (m.ProbeRecord.component != 0) {
-                KComponentRecord rec{};
-                if (C_ReadComponent(m.ProbeRecord.component, rec) > 0)
-                    text = shared::Msg(ctx, "Component: ", "99472") + KernelText(rec.name).trimmed() + u' ';
+                // A marker on a pin shows that pin, found in the schematic's node view.
+                const shared::NodeViewGuard nodes(0);
+                int32_t net = 0;
+                const int32_t node = N_FindCompEntry(m.ProbeRecord.component, m.ProbeRecord.entry, net);
+                if (node == 0 || net == 0) return;
+                s.highlightNet = net;
+                s.highlightNode = node;
+                op = OpPin;
+            } else if (m.ProbeRecord.net != 0) {
+                if (!s.netHighlight.begin(m.ProbeRecord.net)) return;
+                s.highlightNet = m.ProbeRecord.net;
+                op = OpNet;
+            } else {
+                return;
             }
-            if (net != 0)
-                text += shared::Msg(ctx, "Net: ", "99931") + KernelText(O_GetName(N_Net(net))).trimmed();
-            s.highlightNet = net;
-            w.EditMsgLine(text);
+            startPointerOperation(w, op);
+            int32_t dc = 0;
+            w.OpenDC(dc, 1);
+            DrawProbeHighlight(w, dc, true);
+            G_CloseDC(dc, 1);
             return;
         }
         default:
@@ -708,6 +722,53 @@ void erasePreview(SIMMAIN& w) {
     w.tps.previewShown = false;
 }
 }  // namespace
+
+void DrawProbeHighlight(SIMMAIN& w, int32_t dc, bool names) {
+    const TestPointState& s = w.tps;
+    const int32_t op = w.PointerOperation;
+    if ((op != OpNet && op != OpPin) || s.highlightNet == 0) return;
+    const SimModule& m = w.module();
+    shared::ModuleContext& ctx = w.context();
+    const shared::NodeViewGuard nodes(0);
+    const int32_t colour = m.view.MonochromeMode != 0 ? 0 : m.tables.HighlightColour;
+    G_SetDrawMode(dc, 8);
+    G_SetColor(dc, colour);
+    G_SetStyle(dc, 0);
+    QString text;
+    if (op == OpNet) {
+        s.netHighlight.draw(dc, colour);
+        if (m.view.RatsnestOn != 0) N_DrawNetRatsnest(dc, s.highlightNet, 1, 1);
+    } else {
+        KNodeRecord node{};
+        KComponentRecord comp{};
+        const bool pin = N_ReadNode(s.highlightNet, s.highlightNode, node) > 0;
+        const bool named = pin && C_ReadComponent(node.schComp, comp) > 0;
+        // A square 8 pixels wide at any zoom, only on the pin's own page.
+        if (named && comp.pageId == m.CurPageId) {
+            const int32_t z = w.view.ViewZoom;
+            G_Rectangle(dc, node.x - 4 * z, node.y - 4 * z, 8 * z, 8 * z, 0);
+        }
+        if (named) {
+            text = shared::Msg(ctx, "Component: ", "99472") + KernelText(comp.name).trimmed();
+            KEntryRecord entry{};
+            if (S_ReadEntry(comp.symbolId, node.schEntry, entry) > 0)
+                text += shared::Msg(ctx, " Entry: ", "99656") + KernelText(entry.attrText).trimmed();
+        }
+        text += u' ';
+    }
+    if (!names) return;
+    text += shared::Msg(ctx, "Net: ", "99931") + KernelText(O_GetName(N_Net(s.highlightNet))).trimmed();
+    w.EditMsgLine(text.trimmed());
+}
+
+void EndProbeHighlight(SIMMAIN& w) {
+    TestPointState& s = w.tps;
+    const bool shown = s.highlightNet != 0;
+    s.netHighlight.end();
+    s.highlightNet = 0;
+    s.highlightNode = 0;
+    if (shown) w.RedrawView();
+}
 
 // The label frame of a placement or move follows the pointer; a block delete shows its block.
 void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
@@ -801,6 +862,10 @@ void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
             }
             break;
         }
+        case OpNet:
+        case OpPin:
+            EndProbeHighlight(w);
+            break;
         default:
             break;
     }

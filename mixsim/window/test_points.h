@@ -8,6 +8,7 @@
 
 #include "o2ksim_export.h"
 #include "oxlkrn/records.h"
+#include "shared/family/net_highlight.h"
 
 namespace oxl::mixsim {
 
@@ -34,7 +35,10 @@ struct TestPointState {
     int32_t movingIndex = -1;
     bool cancel = false;
     QString recordedText;  // what the value tool read last
+    // The net or pin that the net-and-pin tool shows until the next press: the net, and the pin's node in it
+    // (0 while a whole net is shown). The net's objects carry the highlight bit only while it is shown.
     int32_t highlightNet = 0, highlightNode = 0;
+    shared::NetHighlight netHighlight;
     // The preview of a pointer operation (inverted, so drawing it twice removes it).
     bool previewShown = false;
     KRect preview{};
@@ -69,6 +73,11 @@ O2KSIM_EXPORT bool DeleteTestPointsInBlock(SIMMAIN& w, const KRect& block);
 // The reference point (the marker of kind 0x10 on the current page), (0, 0) when there is none.
 O2KSIM_EXPORT KPoint ReferencePoint(const TestPointState& s, int32_t page);
 O2KSIM_EXPORT void DrawReferenceMarks(SIMMAIN& w, int32_t dc);
+// The net or pin of the net-and-pin tool in the highlight colour, into the open context; with `names` its
+// names go to the status line too. Nothing while that tool shows nothing.
+O2KSIM_EXPORT void DrawProbeHighlight(SIMMAIN& w, int32_t dc, bool names);
+// Ends what the net-and-pin tool shows: the net's status words as they were, the view drawn again.
+O2KSIM_EXPORT void EndProbeHighlight(SIMMAIN& w);
 
 // The function tool of menu group 1 at a design point.
 O2KSIM_EXPORT void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y);

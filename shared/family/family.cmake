@@ -11,4 +11,5 @@ oxl_add_library(oxlfamily MACRO OXLFAMILY_EXPORT
     family/error_rows.cpp
     family/page_drawing.cpp
     family/view_menus.cpp
+    family/net_highlight.cpp
   PUBLIC_LIBS oxlshared O2Kspcdata)

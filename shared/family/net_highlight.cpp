@@ -1,9 +1,9 @@
-#include "spice/tools/highlight.h"
+#include "shared/family/net_highlight.h"
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 
-namespace oxl::spice {
+namespace oxl::shared {
 
 bool NetHighlight::begin(int32_t net) {
     end();
@@ -38,4 +38,4 @@ void NetHighlight::draw(int32_t dc, int32_t colour) const {
     J_DrawAllJunctions(dc, 128);
 }
 
-}  // namespace oxl::spice
+}  // namespace oxl::shared
