@@ -1011,9 +1011,17 @@ TEST_F(SimWindowTest, TheNetAndPinToolHighlightsUntilTheNextPress) {
         settle(20);  // the repaint a press asks for
     };
     chooseTool(*w, 10, {});
+    press({onNet.x, onNet.y});
+    EXPECT_EQ(w->PointerOperation, 90);
+    EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
+    for (int32_t word : words()) EXPECT_EQ(word & 129, 128);
+    // A repaint (a page change or a resize) draws it again; the view is laid out with its status text now.
+    const int paints = w->paintCount;
     w->RedrawView();
     settle(20);
-    const QImage plain = w->ViewPicture->composed();
+    EXPECT_GT(w->paintCount, paints);
+    EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
+    const QImage lit = w->ViewPicture->composed();
     // The pixels around the middle of the wire's long leg.
     const QPoint onWire = pixel({(from.first + to.first) / 2, from.second + 3 * kStep});
     const auto wireLook = [&](const QImage& img) {
@@ -1022,26 +1030,16 @@ TEST_F(SimWindowTest, TheNetAndPinToolHighlightsUntilTheNextPress) {
             for (int dx = -1; dx <= 1; ++dx) v.push_back(img.pixel(onWire + QPoint(dx, dy)));
         return v;
     };
-
-    press({onNet.x, onNet.y});
-    EXPECT_EQ(w->PointerOperation, 90);
-    EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
-    for (int32_t word : words()) EXPECT_EQ(word & 129, 128);
-    const QImage lit = w->ViewPicture->composed();
-    EXPECT_NE(wireLook(lit), wireLook(plain));
-    // A repaint (a page change or a resize) draws it again.
-    const int paints = w->paintCount;
-    w->RedrawView();
-    settle(20);
-    EXPECT_GT(w->paintCount, paints);
-    EXPECT_EQ(wireLook(w->ViewPicture->composed()), wireLook(lit));
-    EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
+    const std::vector<QRgb> background(9, w->ViewPicture->BackColor() | 0xFF000000u);
+    EXPECT_NE(wireLook(lit), background);
 
     // The next press, away from any test point, ends it: every word as before, the wire no longer lit.
     press({25 * kStep, 15 * kStep});
     EXPECT_EQ(w->PointerOperation, 0);
     EXPECT_EQ(words(), before);
-    EXPECT_NE(wireLook(w->ViewPicture->composed()), wireLook(lit));
+    const QImage plain = w->ViewPicture->composed();
+    EXPECT_NE(wireLook(plain), wireLook(lit));
+    EXPECT_NE(wireLook(plain), background);  // the wire in its own colour
     EXPECT_EQ(status(*w), QString());
 
     // A press on the pin's marker shows the pin; a press on the test point then ends it and shows the net.
