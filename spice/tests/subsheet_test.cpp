@@ -9,8 +9,10 @@
 #include "oxlkrn/kernel.h"
 #include "spice/data/demo_design.h"
 #include "spice/data/hierarchy.h"
+#include "spice/data/netlist.h"
 #include "spice/data/records.h"
 #include "spice/data/spice_tag.h"
+#include "spice/tests/engine_run.h"
 #include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;
@@ -242,6 +244,55 @@ TEST(SubSheetRefusals, NothingChanges) {
     EXPECT_FALSE(oxl::spice::ItemListSpiceTag(S_SymbolItemArray(sym)).isEmpty());
     ASSERT_NE(DB_SetCurHier(sub), 0);
     EXPECT_EQ(OM_GetCount(DB_NetMap()), 0);
+    DB_DiscardDataBase();
+}
+
+// The sub-sheet made here is what the netlist writes as a ".SUBCKT" and ngspice runs: a divider of two equal
+// resistors drawn in it halves the source through its ports.
+TEST(SubSheetNetlist, RunsAnOperatingPointInNgspice) {
+    ASSERT_TRUE(BuildSpiceDemoForTest());
+    DemoBuilder b;
+    const int32_t top = b.circuit(QStringLiteral("TOPX"));
+    ASSERT_GT(top, 0);
+    const int32_t vsrc = b.symbol(QStringLiteral("SPICE_V"), QStringLiteral("V,,"), 2);
+    const int32_t res = b.symbol(QStringLiteral("SPICE_R"), QStringLiteral("R,,"), 2);
+    const int32_t block = b.symbol(QStringLiteral("BLOCK"), QStringLiteral("R,,"), 2);
+    ASSERT_NE(S_ChangeEntrySimName(block, 1, "IN"), 0);
+    ASSERT_NE(S_ChangeEntrySimName(block, 2, "OUT"), 0);
+    const int32_t ground = b.ground(), in = b.net(QStringLiteral("VIN")), mid = b.net(QStringLiteral("MID"));
+    ASSERT_TRUE(b.values(b.component(QStringLiteral("V1"), vsrc, {in, ground}), {{1, 8}}));
+    const int32_t x1 = b.component(QStringLiteral("XB1"), block, {in, mid});
+    const int32_t sub = b.circuit(QStringLiteral("BLOCKSUB"));
+    ASSERT_NE(DB_SetCurHier(top), 0);
+    int32_t status = 1;
+    CreateSubSheet(status, 1, x1, sub, nullptr, 32);
+    ASSERT_EQ(status, 0);
+    // The divider inside the sheet, between its two ports and its own ground.
+    ASSERT_NE(DB_SetCurHier(sub), 0);
+    const int32_t pin = OM_FindName(DB_NetMap(), "IN"), pout = OM_FindName(DB_NetMap(), "OUT");
+    ASSERT_EQ(pin, 1);
+    ASSERT_EQ(pout, 2);
+    const int32_t subGround = b.net(QStringLiteral("SPL0"));
+    ASSERT_TRUE(b.values(b.component(QStringLiteral("RA"), res, {pin, pout}), {{1, 1000}}));
+    ASSERT_TRUE(b.values(b.component(QStringLiteral("RB"), res, {pout, subGround}), {{1, 1000}}));
+    ASSERT_NE(DB_SetCurHier(top), 0);
+    NetlistRequest req;
+    req.Title = QStringLiteral("sub-sheet");
+    NetlistError err;
+    QString text;
+    WriteSpiceNetlist(
+        status, req,
+        [&](const QString& t) {
+            text += t + QStringLiteral("\r\n");
+            return true;
+        },
+        err);
+    ASSERT_EQ(status, 0) << err.Code << " " << err.Text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral(".SUBCKT BLOCKSUB 1 2")), 1) << text.toStdString();
+    const std::string vmid = "V(" + std::to_string(mid) + ")";
+    auto op = spicetest::runNetlist(text, "op", {vmid});
+    ASSERT_TRUE(op.count(vmid)) << text.toStdString();
+    EXPECT_NEAR(op[vmid].real.at(0), 4.0, 1e-6);
     DB_DiscardDataBase();
 }
 
