@@ -190,5 +190,65 @@ TEST_F(SpichierTest, RefusalsLeaveTheDesignAsItWas) {
     DB_SetCurHier(top);
 }
 
+TEST_F(SpichierTest, ReassignChangesOneInstanceOrAllAndReleasesTheOldSheetOnlyWhenUnused) {
+    start();
+    build.samplePage();
+    const int32_t top = DB_CurHier();
+    const int32_t r1 = build.components["R1"], r2 = build.components["R2"];
+    const int32_t sub = build.hierarchy("SUBAMP", "SUBPAGE");
+    int32_t status = 1;
+    spicedata::SaveSubcircuitDesc(status, spicedata::SubcircuitDesc{0, QStringLiteral("SUBAMP"), QString()});
+    ASSERT_EQ(status, 0);
+    const int32_t other = build.hierarchy("OTHER", "OTHERPAGE");
+    const int32_t third = build.hierarchy("THIRD", "THIRDPAGE");
+    DB_SetCurHier(top);
+    standsFor(r1, "SUBAMP");
+    standsFor(r2, "SUBAMP");
+    const auto described = [](int32_t h) {
+        DB_SetCurHier(h);
+        int32_t s = 1;
+        spicedata::SubcircuitDesc d;
+        spicedata::ReadSubcircuitDesc(s, d);
+        return s == 0;
+    };
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    selectTool(*w, 2);
+    // R1 alone: R2 still stands for SUBAMP, which keeps its records.
+    options(*w, {1});
+    script.onModalForm(QStringLiteral("SPICHIER"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICHIER&>(d);
+        EXPECT_EQ(f.F_AllInstances->text(), QStringLiteral("All instances of smb: RES"));
+        pick(f, QStringLiteral("OTHER"));
+        f.F_Apply_Click();
+    });
+    click(*w, 40 * kMm, 100 * kMm);
+    ASSERT_EQ(DB_CurHier(), other);
+    w->MenuClick(QStringLiteral("4000"));
+    ASSERT_EQ(DB_CurHier(), top);
+    EXPECT_TRUE(ComponentSubcircuitTag(r1).startsWith(QStringLiteral("X,OTHER,hierarchy")));
+    EXPECT_TRUE(ComponentSubcircuitTag(r2).startsWith(QStringLiteral("X,SUBAMP,hierarchy")));
+    EXPECT_TRUE(described(sub));
+    DB_SetCurHier(top);
+    // R2 with every instance of RES: both stand for THIRD, the sheets they left lose their records.
+    options(*w, {1});
+    script.onModalForm(QStringLiteral("SPICHIER"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICHIER&>(d);
+        f.F_AllInstances->setChecked(true);
+        pick(f, QStringLiteral("THIRD"));
+        f.F_Apply_Click();
+    });
+    click(*w, 80 * kMm, 100 * kMm);
+    ASSERT_EQ(DB_CurHier(), third);
+    w->MenuClick(QStringLiteral("4000"));
+    ASSERT_EQ(DB_CurHier(), top);
+    EXPECT_TRUE(ComponentSubcircuitTag(r1).startsWith(QStringLiteral("X,THIRD,hierarchy")));
+    EXPECT_TRUE(ComponentSubcircuitTag(r2).startsWith(QStringLiteral("X,THIRD,hierarchy")));
+    EXPECT_FALSE(described(sub));
+    EXPECT_FALSE(described(other));
+    EXPECT_TRUE(described(third));
+    DB_SetCurHier(top);
+}
+
 }  // namespace
 }  // namespace oxl::spice::testing
