@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <utility>
 
@@ -293,6 +294,43 @@ TEST(SubSheetNetlist, RunsAnOperatingPointInNgspice) {
     auto op = spicetest::runNetlist(text, "op", {vmid});
     ASSERT_TRUE(op.count(vmid)) << text.toStdString();
     EXPECT_NEAR(op[vmid].real.at(0), 4.0, 1e-6);
+    DB_DiscardDataBase();
+}
+
+// The assignment, the ports and the records are the design's: a project save and reopen keeps them.
+TEST(SubSheetSaved, KeptThroughAProjectSaveAndReopen) {
+    ASSERT_TRUE(BuildSpiceDemoForTest());
+    QTemporaryDir dir;
+    DemoBuilder b;
+    const int32_t sub = b.circuit(QStringLiteral("BLOCKSUB"));
+    const int32_t home = OM_FindName(DB_HierarchyMap(), "MAINHIER");
+    ASSERT_NE(DB_SetCurHier(home), 0);
+    const int32_t sym = b.symbol(QStringLiteral("BLOCK"), QStringLiteral("R,,"), 2);
+    ASSERT_NE(S_ChangeEntrySimName(sym, 1, "IN"), 0);
+    ASSERT_NE(S_ChangeEntrySimName(sym, 2, "OUT"), 0);
+    const int32_t comp = b.component(QStringLiteral("XB1"), sym, {});
+    int32_t status = 1;
+    CreateSubSheet(status, 1, comp, sub, nullptr, 32);
+    ASSERT_EQ(status, 0);
+    const QByteArray path = dir.filePath(QStringLiteral("SUBSHEET.OPB")).toLocal8Bit();
+    ASSERT_NE(DB_SaveDataBase(path.constData()), 0);
+    DB_DiscardDataBase();
+    ASSERT_NE(DB_LoadDataBase(path.constData()), 0);
+    ASSERT_NE(DB_SetCurHier(OM_FindName(DB_HierarchyMap(), "MAINHIER")), 0);
+    const int32_t again = OM_FindName(DB_SchCompMap(), "XB1");
+    EXPECT_TRUE(oxl::spice::ComponentSubcircuitTag(again).startsWith(QStringLiteral("X,BLOCKSUB,hierarchy")));
+    ASSERT_NE(DB_SetCurHier(OM_FindName(DB_HierarchyMap(), "BLOCKSUB")), 0);
+    std::vector<SubcircuitNode> nodes;
+    ReadSubcircuitNodes(status, nodes);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(netName(nodes[0].Net), QStringLiteral("IN"));
+    EXPECT_EQ(netName(nodes[1].Net), QStringLiteral("OUT"));
+    EXPECT_EQ(countPorts(), 2);
+    SubcircuitDesc desc;
+    ReadSubcircuitDesc(status, desc);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(desc.Name.trimmed(), QStringLiteral("BLOCKSUB"));
     DB_DiscardDataBase();
 }
 
