@@ -178,6 +178,159 @@ int32_t FindHierarchySymbol(int32_t hierarchy) {
     return 0;
 }
 
+namespace {
+
+// What one CreateSubSheet made in the sub-sheet, so that a later failure can take it back.
+struct PortsMade {
+    std::vector<int32_t> nets, branches, junctions;
+    void takeBack() const {
+        for (const int32_t j : junctions) OM_Delete(DB_JunctMap(), j);
+        for (const int32_t b : branches) OM_Delete(DB_BranchMap(), b);
+        for (const int32_t n : nets) OM_Delete(DB_NetMap(), n);
+    }
+};
+
+void deleteCircuitRecord(int32_t hierarchy, const char* name) {
+    const int32_t o = OM_Object(DB_HierarchyMap(), hierarchy);
+    const int32_t files = o ? O_GetFileMap(o) : 0;
+    if (const int32_t f = files ? OM_FindName(files, name) : 0) OM_Delete(files, f);
+}
+
+// The port of one pin: a branch of kind 17 on the new net, from the pin position to a stub end 12.7 mm
+// outwards, with the ">>> " label at the stub end. False when the net or the branch cannot be made.
+bool drawPort(int32_t id, const QString& netName, const QString& label, int32_t x, int32_t y, bool right,
+              uint8_t textStyle, PortsMade& made, int32_t& net) {
+    // The netlist numbers a sub-sheet's ports by their net ids, so the pin's number is taken where it is
+    // free.
+    net = N_Net(id) == 0 ? N_CreateNet(id, 5, compat::toAnsi(netName).constData()) : 0;
+    if (net == 0) net = N_CreateNet(0, 5, compat::toAnsi(netName).constData());
+    if (net == 0) return false;
+    made.nets.push_back(net);
+    const int32_t branch = B_CreateBranch(0, 17, net);
+    if (branch == 0) return false;
+    made.branches.push_back(branch);
+    O_Mask(OM_Object(DB_BranchMap(), branch), 16, 16);
+    const int32_t stubX = right ? x + 1270000 : x - 1270000;
+    for (const auto& [jx, kind] : {std::pair{stubX, 11}, std::pair{x, 3}}) {
+        const int32_t j = J_CreateJunction(0, kind, jx, y);
+        if (j == 0) continue;
+        made.junctions.push_back(j);
+        B_InsertRecord(branch, -1, 5, j);
+    }
+    // The label is a help to the reader; the port works without it.
+    if (const int32_t t = I_MakeText(
+            stubX, y, 0, 0, 0, compat::toAnsi(QStringLiteral(">>> ") + label).constData(), 0, textStyle, 0))
+        OA_Add(B_BranchTextArray(branch), t);
+    return true;
+}
+
+}  // namespace
+
+void CreateSubSheet(int32_t& status, int32_t /*spare*/, int32_t component, int32_t hierarchy,
+                    const std::function<void(int32_t component, int32_t circuit)>& deleteRecords,
+                    uint8_t textStyle) {
+    status = 1;
+    KeepCircuit keep;
+    const int32_t home = DB_CurHier();
+    KComponentRecord comp;
+    KSymbolRecord sym;
+    if (home < 1 || hierarchy < 1 || hierarchy == home || C_ReadComponent(component, comp) == 0 ||
+        S_ReadSymbol(comp.symbolId, sym) == 0)
+        return;
+    const int32_t symbol = comp.symbolId;
+    const QString subName = kernelText(O_GetName(OM_Object(DB_HierarchyMap(), hierarchy))).trimmed();
+    if (subName.isEmpty() || DB_SetCurHier(hierarchy) == 0) return;
+    MakeHeap(3, 0);
+    MakeHeap(2, 0);
+    MakeHeap(1, 0);
+
+    spice::SpiceTagRec tag;
+    tag.Kind = QStringLiteral("X");
+    tag.Code = subName;
+    tag.Source = QStringLiteral("hierarchy");
+    const int32_t entryArray = S_SymbolEntryArray(symbol);
+    const int32_t entryCount = entryArray ? OA_GetCount(entryArray) : 0;
+    std::vector<int32_t> nodeEntries(static_cast<size_t>(std::max(entryCount, 0)), 0);
+
+    int32_t descStatus = 1, nodesStatus = 1;
+    SubcircuitDesc oldDesc, desc;
+    ReadSubcircuitDesc(descStatus, oldDesc);
+    std::vector<SubcircuitNode> oldNodes, nodes;
+    ReadSubcircuitNodes(nodesStatus, oldNodes);
+    nodes = oldNodes;
+    desc = oldDesc;
+    desc.Name = subName.left(15);
+    desc.Description = oldDesc.Description.trimmed().left(25);
+    tag.Description = desc.Description;
+
+    S_SetCompLocation(0, 0, 0, 0);
+    KRect frame;
+    if (S_FrameSymbolEntries(symbol, -1, frame) == 0) frame = KRect{};
+    const int32_t middle = compat::Nearest(frame.x1 + (frame.x2 - frame.x1) / 2.0);
+
+    PortsMade made;
+    bool failed = false;
+    for (int32_t i = 1; i <= entryCount && !failed; ++i) {
+        KEntryRecord e;
+        if (S_ReadEntry(symbol, i, e) == 0) continue;
+        const QString first = kernelText(e.attrText).trimmed(), second = kernelText(e.simName).trimmed();
+        const QString node = first.isEmpty() ? second : first;
+        nodeEntries[static_cast<size_t>(i) - 1] = i;
+        // A pin without a second name gives its port the node's name, a pin without any name its number.
+        const QString portName = !second.isEmpty() ? second : !node.isEmpty() ? node : QString::number(i);
+        if (static_cast<int32_t>(nodes.size()) < i)
+            nodes.push_back({0, portName.left(15), (node.isEmpty() ? portName : node).left(24), 0});
+        SubcircuitNode& n = nodes[static_cast<size_t>(i) - 1];
+        const QString netName = noBlanks(n.NodeName);
+        int32_t net = netName.isEmpty() ? 0 : OM_FindName(DB_NetMap(), compat::toAnsi(netName).constData());
+        if (net == 0 && (netName.isEmpty() ||
+                         !drawPort(i, netName, portName, e.x, e.y, e.x > middle, textStyle, made, net)))
+            failed = true;
+        n.Net = net;
+    }
+    if (!failed) {
+        int32_t s = 1;
+        SaveSubcircuitDesc(s, desc);
+        failed = s != 0;
+        if (!failed) {
+            SaveSubcircuitNodes(s, nodes);
+            failed = s != 0;
+        }
+    }
+    // Everything that can fail has been tried but the tag; a refused tag takes the sub-sheet back too.
+    bool tagged = false;
+    if (!failed && DB_SetCurHier(home) != 0) {
+        int32_t written = 1;
+        spice::WriteSymbolSpiceTag(written, spice::OwnerComponent, component, tag, nodeEntries, textStyle);
+        tagged = written == 0;
+    }
+    if (!tagged) {
+        DB_SetCurHier(hierarchy);
+        int32_t s = 1;
+        if (descStatus == 0)
+            SaveSubcircuitDesc(s, oldDesc);
+        else
+            deleteCircuitRecord(hierarchy, "!SSDSC");
+        if (nodesStatus == 0)
+            SaveSubcircuitNodes(s, oldNodes);
+        else
+            deleteCircuitRecord(hierarchy, "!SSN");
+        made.takeBack();
+        DB_SetCurHier(home);
+        return;
+    }
+    // The component's element records belonged to what it stood for before; the assignment now lives on
+    // the component only.
+    if (deleteRecords) deleteRecords(component, home);
+    if (const int32_t items = S_SymbolItemArray(symbol))
+        for (int32_t p; (p = OA_SearchMask(items, 1, spice::kSpiceTextMask)) > 0;)
+            if (OA_Delete(items, p) == 0) break;
+    MakeHeap(3, 0);
+    MakeHeap(2, 0);
+    MakeHeap(1, 0);
+    status = 0;
+}
+
 void CheckHierarchySymbols(const std::function<void(int32_t component, int32_t circuit)>& deleteRecords,
                            uint8_t textStyle) {
     KeepCircuit keep;

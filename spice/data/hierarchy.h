@@ -35,6 +35,17 @@ O2KSPCDATA_EXPORT void BuildHierTreeText(bool allComponents, int32_t start, bool
 // The symbol of the first component of any circuit whose tag names `hierarchy` as its sub-sheet; 0 when none.
 O2KSPCDATA_EXPORT int32_t FindHierarchySymbol(int32_t hierarchy);
 
+// Makes `hierarchy` the sub-sheet of `component` (a component of the current circuit): one port per pin of
+// the component's symbol in the sub-sheet (an existing net of the pin's name serves as it is; a missing one
+// is drawn as a port branch marked 16 with a ">>> " label, its net taking the pin's number as id where that
+// is free), the sub-sheet's "!SSDSC" and "!SSN" written to match the pins, then the component's own tag names
+// the sub-sheet, its SPICE element records go (`deleteRecords`) and the symbol's tag texts go. All or
+// nothing: a failure at any step takes back what was made (status 1). Circuit ids below 1 are refused. The
+// undo heaps are emptied; the current circuit is as it was afterwards.
+O2KSPCDATA_EXPORT void CreateSubSheet(
+    int32_t& status, int32_t spare, int32_t component, int32_t hierarchy,
+    const std::function<void(int32_t component, int32_t circuit)>& deleteRecords, uint8_t textStyle);
+
 // Moves the sub-sheet assignments that older designs keep on symbols onto the symbols' components in every
 // circuit: the tag (completed from its circuit's subcircuit records) and node numbers are written on each
 // component, whose SPICE element records `deleteRecords` removes first, and the symbol's tag and node

@@ -15,6 +15,7 @@
 #include "spice/data/hier_stack.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
+#include "spice/dialogs/SPICHIER.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
@@ -389,10 +390,20 @@ TEST_F(ToolsTagsTest, DescentIntoASubSheetAndReturnRestoreTheParentsPageAndView)
     w->ZoomInOut(0);
     settle();
     selectTool(*w, 2);
-    // A component without a sub-sheet and no SPICHIER yet: it says so and stays.
+    // A component without a sub-sheet: SPICHIER offers a circuit to assign; cancelled, the editor stays.
+    int offered = 0;
+    script.onModalForm(QStringLiteral("SPICHIER"), [&](QWidget& d) {
+        ++offered;
+        auto& f = dynamic_cast<SPICHIER&>(d);
+        EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Assign Hierarchy down MAINHIER:")))
+            << f.windowTitle().toStdString();
+        EXPECT_FALSE(f.F_List->findItems(QStringLiteral("SUBAMP"), Qt::MatchExactly).isEmpty());
+        f.F_Cancel_Click();
+    });
     click(*w, 120 * kMm, 60 * kMm);
+    EXPECT_EQ(offered, 1);
     EXPECT_EQ(DB_CurHier(), top);
-    EXPECT_EQ(w->lastStatus, QStringLiteral("SPICHIER: not yet available"));
+    EXPECT_FALSE(w->lastStatus.contains(QStringLiteral("not yet available"))) << w->lastStatus.toStdString();
     // Option 1 (another sub-circuit) on a component without one: nothing at all.
     w->lastStatus.clear();
     options(*w, {1});

@@ -59,6 +59,7 @@
 #include "spice/data/subindex.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
+#include "spice/dialogs/SPICHIER.h"
 #include "spice/dialogs/SPICSAVE.h"
 #include "spice/dialogs/SPICSNET.h"
 #include "spice/dialogs/SPICSSVE.h"
@@ -90,6 +91,7 @@ SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
       owner_(owner),
       m_(static_cast<clsOxlspced&>(owner).state()) {
     RegisterSpiceDialogs(*this, m_);
+    RegisterHierarchyDialog(*this, m_);
 }
 
 SPICMAIN::~SPICMAIN() = default;
@@ -2248,21 +2250,28 @@ void SPICMAIN::DescendIntoSubcircuit(int32_t component, bool changeAssignment) {
     int32_t circuit = 0, fromComponent = 0;
     QString name;
     spicedata::FindSubHierarchy(circuit, name, fromComponent, component, rec.symbolId);
+    // SPICHIER assigns a circuit below the component (or, reassigning, another one or none).
+    const auto assign = [&](bool reassign) {
+        ChangeAssignment = reassign;
+        AssignComponent = component;
+        ChosenCircuit = 0;
+        AssignmentChanged = false;
+        ShowDialogAtMain(QStringLiteral("SPICHIER"));
+        if (AssignmentChanged) {
+            NetlistUpToDate = false;
+            MarkDesignChanged();
+            RequestRedraw();
+        }
+        return ChosenCircuit;
+    };
     if (changeAssignment) {
         if (circuit == 0) return;
-        ChangeAssignment = true;
-        AssignComponent = component;
-        ChosenCircuit = 0;
-        ShowDialogAtMain(QStringLiteral("SPICHIER"));
-        if (ChosenCircuit == 0) return;
-        circuit = ChosenCircuit;
+        circuit = assign(true);
+        if (circuit == 0) return;
         menus.SetOSTValue(1, false);
     } else if (circuit == 0) {
-        AssignComponent = component;
-        ChosenCircuit = 0;
-        ShowDialogAtMain(QStringLiteral("SPICHIER"));
-        if (ChosenCircuit == 0) return;
-        circuit = ChosenCircuit;
+        circuit = assign(false);
+        if (circuit == 0) return;
     }
     DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
     int32_t status = 1;

@@ -145,6 +145,7 @@ public:
     int32_t SymbolInEdit = 0;
     int32_t AssignComponent = 0, ChosenCircuit = 0;
     bool ChangeAssignment = false, LibrarySubcircuitMode = false;
+    bool AssignmentChanged = false;  // SPICHIER changed a sub-sheet assignment
     bool DialogAccepted = false, InstanceParamsChanged = false, MeasureRunRequested = false;
     bool NetlistUpToDate = false;  // the written netlist is current
     QString LastReport;            // the last preprocessing report and its verdict
