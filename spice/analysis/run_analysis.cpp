@@ -68,6 +68,34 @@ void deleteQuiet(const QString& path) {
     QFile::remove(path);
 }
 
+// Writes the netlist the engine sources. On a failure it says so, and no temporary line is kept to run on an
+// earlier circuit the engine may still hold.
+bool saveCircuit(AnalysisRunState& st, const AnalysisRunServices& sv, sd::NetlistRequest& req,
+                 const QString& netlistPath) {
+    auto say = [&](const QString& t) {
+        if (sv.statusText) sv.statusText(t);
+    };
+    say(QStringLiteral("Saving Circuit ... "));
+    int32_t status = 1;
+    sd::NetlistError error;
+    sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
+    if (status != 0) {
+        say(QStringLiteral("Circuit Save failed"));
+        if (sv.beep) sv.beep();
+        if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
+        st.LastTempCommand.clear();
+        return false;
+    }
+    say(QStringLiteral("Circuit Saved O.K. "));
+    return true;
+}
+
+// A value shown after a run comes from that run: the earlier run's output files go first.
+void removeEarlierOutput(const sd::SpiceFolders& folders) {
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+}
+
 }  // namespace
 
 RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const AnalysisRunServices& sv) {
@@ -240,7 +268,6 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
     if (!fourier.isEmpty()) st.EngineCommands << fourier;
 
     if (!st.CircuitSourced) {
-        say(QStringLiteral("Saving Circuit ... "));
         sd::NetlistRequest req;
         req.Title = st.RunTitle;
         req.PrintWanted = st.WantPrintLines != 0;
@@ -250,24 +277,12 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
         req.printPlotStatement = [resultsAnalysis](int32_t kind) {
             return sd::WritePrintPlotStatements(kind, resultsAnalysis);
         };
-        int32_t status = 1;
-        sd::NetlistError error;
-        sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
-        if (status != 0) {
-            say(QStringLiteral("Circuit Save failed"));
-            if (sv.beep) sv.beep();
-            if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
-            // The engine may still hold an earlier sourced circuit: the next line must not run on it.
-            st.LastTempCommand.clear();
-            return RunOutcome::Failed;
-        }
-        say(QStringLiteral("Circuit Saved O.K. "));
+        if (!saveCircuit(st, sv, req, netlistPath)) return RunOutcome::Failed;
         st.CircuitSourced = true;
     }
 
     if (sv.setEditorEnabled) sv.setEditorEnabled(false);
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+    removeEarlierOutput(folders);
     // Nothing of an earlier run stays to be shown.
     sd::ImportedResultsTable().clear();
 
@@ -332,9 +347,6 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
 RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServices& sv,
                                      const QString& saveCommand, std::vector<sd::ResultEntry>& values) {
     values.clear();
-    auto say = [&](const QString& t) {
-        if (sv.statusText) sv.statusText(t);
-    };
     st.RunTitle = sv.DesignName + QStringLiteral(": Operating Point Analysis");
     st.ImportKind = 2;
     st.WantPrintLines = st.WantPlotLines = 0;
@@ -346,25 +358,12 @@ RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServ
     if (!st.CircuitSourced) st.EngineCommands << QStringLiteral("source ") + netlistPath;
     st.EngineCommands << saveCommand << QStringLiteral("op");
     if (!st.CircuitSourced) {
-        say(QStringLiteral("Saving Circuit ... "));
         sd::NetlistRequest req;
         req.Title = st.RunTitle;
-        int32_t status = 1;
-        sd::NetlistError error;
-        sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
-        if (status != 0) {
-            say(QStringLiteral("Circuit Save failed"));
-            if (sv.beep) sv.beep();
-            if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
-            st.LastTempCommand.clear();
-            return RunOutcome::Failed;
-        }
-        say(QStringLiteral("Circuit Saved O.K. "));
+        if (!saveCircuit(st, sv, req, netlistPath)) return RunOutcome::Failed;
     }
     if (sv.setEditorEnabled) sv.setEditorEnabled(false);
-    // A value shown after this run comes from this run.
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+    removeEarlierOutput(folders);
     sd::RunVariables run;
     run.ResultsKind = 2;
     run.CurrentAnalysis = 5;
