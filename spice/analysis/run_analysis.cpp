@@ -90,6 +90,16 @@ bool saveCircuit(AnalysisRunState& st, const AnalysisRunServices& sv, sd::Netlis
     return true;
 }
 
+// The engine's folders, then the circuit unless the engine holds it already.
+QStringList startCommands(const AnalysisRunState& st, const sd::SpiceFolders& folders,
+                          const QString& netlistPath) {
+    QStringList commands = {QStringLiteral("path=") + folders.Work,
+                            QStringLiteral("cmdllp=") + folders.CodeModels,
+                            QStringLiteral("udndllp=") + folders.UserNodes};
+    if (!st.CircuitSourced) commands << QStringLiteral("source ") + netlistPath;
+    return commands;
+}
+
 // A value shown after a run comes from that run: the earlier run's output files go first.
 void removeEarlierOutput(const sd::SpiceFolders& folders) {
     deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
@@ -254,10 +264,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
 
     const sd::SpiceFolders& folders = sd::Folders();
     const QString netlistPath = compat::paths::join(folders.Work, QStringLiteral("OXSPICE.CIR"));
-    st.EngineCommands = {QStringLiteral("path=") + folders.Work,
-                         QStringLiteral("cmdllp=") + folders.CodeModels,
-                         QStringLiteral("udndllp=") + folders.UserNodes};
-    if (!st.CircuitSourced) st.EngineCommands << QStringLiteral("source ") + netlistPath;
+    st.EngineCommands = startCommands(st, folders, netlistPath);
     if (!save.isEmpty()) st.EngineCommands << save;
     const QString temp = sd::BuildTempCommand(false, tempAsSetup);
     if (temp != st.LastTempCommand) {
@@ -352,10 +359,7 @@ RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServ
     st.WantPrintLines = st.WantPlotLines = 0;
     const sd::SpiceFolders& folders = sd::Folders();
     const QString netlistPath = compat::paths::join(folders.Work, QStringLiteral("OXSPICE.CIR"));
-    st.EngineCommands = {QStringLiteral("path=") + folders.Work,
-                         QStringLiteral("cmdllp=") + folders.CodeModels,
-                         QStringLiteral("udndllp=") + folders.UserNodes};
-    if (!st.CircuitSourced) st.EngineCommands << QStringLiteral("source ") + netlistPath;
+    st.EngineCommands = startCommands(st, folders, netlistPath);
     st.EngineCommands << saveCommand << QStringLiteral("op");
     if (!st.CircuitSourced) {
         sd::NetlistRequest req;
