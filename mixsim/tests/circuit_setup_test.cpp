@@ -230,22 +230,9 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
 }
 
 TEST_F(SetupTest, BorrowedSpiceDiodeModelReachesTheComponent) {
-    using namespace oxl::spicemodels;
     newDesign();
-    const QString sys = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS");
-    mm::setSpiceProfileFolder(sys.toStdString());
-    Profiles tables;
-    int32_t status = 1;
-    ParseModelProfile(status, sys + QStringLiteral("/models.spc"), tables);
-    ASSERT_EQ(status, 0);
-    LibraryModel model;
-    model.Description = "Test diode";
-    model.Model = ModelRecordOf(tables, FindModelKindRow(tables, "D", "", true));
-    model.Rows = BuildModelRows(tables, model.Model);
-    ASSERT_TRUE(MatchModelValue(model.Rows, tables, "Saturation current", 0, 2.5e-9, kMarkAlwaysWrite));
     const QString library = dir.filePath(QStringLiteral("DIODES.SPARAM"));
-    WriteLibraryModel(status, library, "D#TEST", model);
-    ASSERT_EQ(status, 0);
+    ASSERT_NO_FATAL_FAILURE(diodeLibrary(library));
     ASSERT_EQ(LibraryEntries(library), QStringList({"D#TEST"}));
 
     comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});

@@ -68,6 +68,44 @@ void deleteQuiet(const QString& path) {
     QFile::remove(path);
 }
 
+// Writes the netlist the engine sources. On a failure it says so, and no temporary line is kept to run on an
+// earlier circuit the engine may still hold.
+bool saveCircuit(AnalysisRunState& st, const AnalysisRunServices& sv, sd::NetlistRequest& req,
+                 const QString& netlistPath) {
+    auto say = [&](const QString& t) {
+        if (sv.statusText) sv.statusText(t);
+    };
+    say(QStringLiteral("Saving Circuit ... "));
+    int32_t status = 1;
+    sd::NetlistError error;
+    sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
+    if (status != 0) {
+        say(QStringLiteral("Circuit Save failed"));
+        if (sv.beep) sv.beep();
+        if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
+        st.LastTempCommand.clear();
+        return false;
+    }
+    say(QStringLiteral("Circuit Saved O.K. "));
+    return true;
+}
+
+// The engine's folders, then the circuit unless the engine holds it already.
+QStringList startCommands(const AnalysisRunState& st, const sd::SpiceFolders& folders,
+                          const QString& netlistPath) {
+    QStringList commands = {QStringLiteral("path=") + folders.Work,
+                            QStringLiteral("cmdllp=") + folders.CodeModels,
+                            QStringLiteral("udndllp=") + folders.UserNodes};
+    if (!st.CircuitSourced) commands << QStringLiteral("source ") + netlistPath;
+    return commands;
+}
+
+// A value shown after a run comes from that run: the earlier run's output files go first.
+void removeEarlierOutput(const sd::SpiceFolders& folders) {
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
+    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+}
+
 }  // namespace
 
 RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const AnalysisRunServices& sv) {
@@ -226,10 +264,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
 
     const sd::SpiceFolders& folders = sd::Folders();
     const QString netlistPath = compat::paths::join(folders.Work, QStringLiteral("OXSPICE.CIR"));
-    st.EngineCommands = {QStringLiteral("path=") + folders.Work,
-                         QStringLiteral("cmdllp=") + folders.CodeModels,
-                         QStringLiteral("udndllp=") + folders.UserNodes};
-    if (!st.CircuitSourced) st.EngineCommands << QStringLiteral("source ") + netlistPath;
+    st.EngineCommands = startCommands(st, folders, netlistPath);
     if (!save.isEmpty()) st.EngineCommands << save;
     const QString temp = sd::BuildTempCommand(false, tempAsSetup);
     if (temp != st.LastTempCommand) {
@@ -240,7 +275,6 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
     if (!fourier.isEmpty()) st.EngineCommands << fourier;
 
     if (!st.CircuitSourced) {
-        say(QStringLiteral("Saving Circuit ... "));
         sd::NetlistRequest req;
         req.Title = st.RunTitle;
         req.PrintWanted = st.WantPrintLines != 0;
@@ -250,24 +284,12 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
         req.printPlotStatement = [resultsAnalysis](int32_t kind) {
             return sd::WritePrintPlotStatements(kind, resultsAnalysis);
         };
-        int32_t status = 1;
-        sd::NetlistError error;
-        sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
-        if (status != 0) {
-            say(QStringLiteral("Circuit Save failed"));
-            if (sv.beep) sv.beep();
-            if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
-            // The engine may still hold an earlier sourced circuit: the next line must not run on it.
-            st.LastTempCommand.clear();
-            return RunOutcome::Failed;
-        }
-        say(QStringLiteral("Circuit Saved O.K. "));
+        if (!saveCircuit(st, sv, req, netlistPath)) return RunOutcome::Failed;
         st.CircuitSourced = true;
     }
 
     if (sv.setEditorEnabled) sv.setEditorEnabled(false);
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+    removeEarlierOutput(folders);
     // Nothing of an earlier run stays to be shown.
     sd::ImportedResultsTable().clear();
 
@@ -332,39 +354,20 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
 RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServices& sv,
                                      const QString& saveCommand, std::vector<sd::ResultEntry>& values) {
     values.clear();
-    auto say = [&](const QString& t) {
-        if (sv.statusText) sv.statusText(t);
-    };
     st.RunTitle = sv.DesignName + QStringLiteral(": Operating Point Analysis");
     st.ImportKind = 2;
     st.WantPrintLines = st.WantPlotLines = 0;
     const sd::SpiceFolders& folders = sd::Folders();
     const QString netlistPath = compat::paths::join(folders.Work, QStringLiteral("OXSPICE.CIR"));
-    st.EngineCommands = {QStringLiteral("path=") + folders.Work,
-                         QStringLiteral("cmdllp=") + folders.CodeModels,
-                         QStringLiteral("udndllp=") + folders.UserNodes};
-    if (!st.CircuitSourced) st.EngineCommands << QStringLiteral("source ") + netlistPath;
+    st.EngineCommands = startCommands(st, folders, netlistPath);
     st.EngineCommands << saveCommand << QStringLiteral("op");
     if (!st.CircuitSourced) {
-        say(QStringLiteral("Saving Circuit ... "));
         sd::NetlistRequest req;
         req.Title = st.RunTitle;
-        int32_t status = 1;
-        sd::NetlistError error;
-        sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
-        if (status != 0) {
-            say(QStringLiteral("Circuit Save failed"));
-            if (sv.beep) sv.beep();
-            if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
-            st.LastTempCommand.clear();
-            return RunOutcome::Failed;
-        }
-        say(QStringLiteral("Circuit Saved O.K. "));
+        if (!saveCircuit(st, sv, req, netlistPath)) return RunOutcome::Failed;
     }
     if (sv.setEditorEnabled) sv.setEditorEnabled(false);
-    // A value shown after this run comes from this run.
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("OXSPICE.OUT")));
-    deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
+    removeEarlierOutput(folders);
     sd::RunVariables run;
     run.ResultsKind = 2;
     run.CurrentAnalysis = 5;

@@ -33,6 +33,13 @@ namespace sd = oxl::spicedata;
 
 namespace oxl::spice::testing {
 
+// A console whose run the engine could not do: it ran nothing and says the run failed.
+struct FailingConsole : ConsoleRunner {
+    void runLines(const QStringList&, sd::RunLineSink&, sd::RunLineSink&) override {}
+    bool lastRunFailed() const override { return true; }
+    bool lastRunStopped() const override { return false; }
+};
+
 class RunAnalysisTest : public testkit::PlatformTest {
 protected:
     void SetUp() override {
@@ -118,4 +125,5 @@ protected:
 
 }  // namespace oxl::spice::testing
 
+using oxl::spice::testing::FailingConsole;
 using oxl::spice::testing::RunAnalysisTest;

@@ -80,11 +80,7 @@ TEST_F(MeasureTest, OperatingPointShowsTheCollectorCurrentOfThisRunOnly) {
     EXPECT_EQ(marked, 1);
 
     // A run the engine cannot do: the old value is not shown again.
-    struct Failing : ConsoleRunner {
-        void runLines(const QStringList&, sd::RunLineSink&, sd::RunLineSink&) override {}
-        bool lastRunFailed() const override { return true; }
-        bool lastRunStopped() const override { return false; }
-    } failing;
+    FailingConsole failing;
     services.console = &failing;
     script.onMessageBox(ui::containing(QStringLiteral("no values were measured"))).answer(ui::Answer::OK);
     d.F_Accept_Click(1);

@@ -91,11 +91,7 @@ TEST_F(RunAnalysisTest, OperatingPointPutsTheAmplifierBiasOnTheMarks) {
     EXPECT_TRUE(sd::ShowNodeResult(0, net("EMITTER"), QStringLiteral("EMITTER")).endsWith(u'V'));
 
     // A run that fails brings none of these values back.
-    struct Failing : ConsoleRunner {
-        void runLines(const QStringList&, sd::RunLineSink&, sd::RunLineSink&) override {}
-        bool lastRunFailed() const override { return true; }
-        bool lastRunStopped() const override { return false; }
-    } failing;
+    FailingConsole failing;
     services.console = &failing;
     EXPECT_EQ(run(5), RunOutcome::Failed);
     for (const auto& mk : marks) EXPECT_NE(mk.Flags & 128, 0);

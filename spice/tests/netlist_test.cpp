@@ -94,6 +94,9 @@ protected:
     QString netlist(int32_t& status, NetlistError& err, const QString& title = QStringLiteral("test")) {
         NetlistRequest req;
         req.Title = title;
+        return netlist(status, err, req);
+    }
+    static QString netlist(int32_t& status, NetlistError& err, NetlistRequest req) {
         QString text;
         WriteSpiceNetlist(
             status, req,
@@ -357,14 +360,7 @@ TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
     };
     int32_t status = 1;
     NetlistError err;
-    QString text;
-    WriteSpiceNetlist(
-        status, req,
-        [&](const QString& t) {
-            text += t + QStringLiteral("\r\n");
-            return true;
-        },
-        err);
+    const QString text = netlist(status, err, req);
     ASSERT_EQ(status, 0);
     const QString golden = QStringLiteral(
                                "flat\r\n*\r\n\r\n*\r\n\r\n*\r\n\r\n"

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/engines/mixsim/text.h"
+
 namespace oxl::mm {
 
 namespace {
@@ -17,24 +19,8 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
-
-// As upper(a) == upper(b), without making either (the translation asks this per pin and parameter).
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
+using text::equalNoCase;
+using text::upper;
 
 std::vector<std::string> split(std::string_view s, char sep) {
     std::vector<std::string> out;

@@ -5,27 +5,14 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/engines/mixsim/text.h"
+
 namespace oxl::mm {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-// As upper(a) == upper(b), without making either: asked per parameter of every component.
-bool equalNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
+using text::equalNoCase;
+using text::upper;
 
 std::string formatNumber(double v) {
     char buf[32];

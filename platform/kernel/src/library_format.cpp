@@ -315,16 +315,7 @@ void LibraryContent::sortAndIndex() {
 }
 
 void LibraryContent::put(const std::string& name, std::string block) {
-    auto owned = std::make_shared_for_overwrite<char[]>(block.size());
-    std::memcpy(owned.get(), block.data(), block.size());
-    const std::string_view view(owned.get(), block.size());
-    buffers.push_back(std::move(owned));
-    auto it = index.find(name);
-    if (it != index.end()) {
-        entries[it->second].block = view;
-    } else {
-        entries.push_back(LibraryEntry{name, view});
-    }
+    stage(name, std::move(block));
     sortAndIndex();
     compact();
 }

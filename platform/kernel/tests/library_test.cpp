@@ -764,16 +764,16 @@ TEST_F(LibraryTest, BatchWritesManyObjectsInOneRewrite) {
     const std::string kept = readBytes(lib);
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(lib + ".tmp~/x")));
     const int32_t f = E_OpenLibrary(lib.c_str(), "OxlenSLL20", -1);
-    ASSERT_EQ(E_BeginLibBatch(f), 1);
-    w = E_OpenLibToWrite(f, "LOST");
-    ASSERT_EQ(S_SaveSymbol(s, w), 1);
-    ASSERT_EQ(E_CloseLibWrite(f), 1);
+    auto batchOfOne = [&] {
+        ASSERT_EQ(E_BeginLibBatch(f), 1);
+        w = E_OpenLibToWrite(f, "LOST");
+        ASSERT_EQ(S_SaveSymbol(s, w), 1);
+        ASSERT_EQ(E_CloseLibWrite(f), 1);
+    };
+    ASSERT_NO_FATAL_FAILURE(batchOfOne());
     EXPECT_EQ(E_EndLibBatch(f), 0);
     EXPECT_EQ(readBytes(lib), kept);
-    ASSERT_EQ(E_BeginLibBatch(f), 1);
-    w = E_OpenLibToWrite(f, "LOST");
-    ASSERT_EQ(S_SaveSymbol(s, w), 1);
-    ASSERT_EQ(E_CloseLibWrite(f), 1);
+    ASSERT_NO_FATAL_FAILURE(batchOfOne());
     EXPECT_EQ(E_CloseLibrary(f), 0);
     EXPECT_EQ(readBytes(lib), kept);
     // An empty batch writes nothing.

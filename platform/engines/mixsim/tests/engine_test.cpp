@@ -23,6 +23,13 @@ std::vector<Part> divider() {
             {"R2", -1, {{"R", "3k"}}, {{"A", "OUT"}, {"B", "SPL0"}}}};
 }
 
+// 1 V through 1k into 1u: the time constant is 1 ms.
+std::vector<Part> rc() {
+    return {{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+            {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
+            {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}};
+}
+
 class MixsimEngine : public ::testing::Test {
 protected:
     void SetUp() override { setFunctionFolder(kLib); }
@@ -40,6 +47,15 @@ protected:
         p.net = oxl::mm::testing::netId(net);
         EXPECT_EQ(MM_AddTp(p), 1);
         return p;
+    }
+    // A transient in 10 us steps up to the limit, from the capacitors' initial conditions.
+    static void transient(float timeLimit) {
+        TDSim td;
+        MM_TDSim_GetValue(td);
+        td.stepTime = 10e-6f;
+        td.timeLimit = timeLimit;
+        td.initLC = 1;
+        MM_TDSim_SetValue(td);
     }
     std::vector<float> floats(int32_t set, int32_t index, int32_t kind) {
         McrData d;
@@ -112,17 +128,12 @@ TEST_F(MixsimEngine, BiasPointOfADividerAndRecordedValue) {
 }
 
 TEST_F(MixsimEngine, TransientRecordsOfAnRcThroughTheLayer) {
-    build({{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
-           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
-           {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    build(rc());
     addProbe(0x4080, "OUT");
     TDSim td;
     MM_TDSim_GetValue(td);
     EXPECT_EQ(td.status2, 1);
-    td.stepTime = 10e-6f;
-    td.timeLimit = 5e-3f;
-    td.initLC = 1;
-    MM_TDSim_SetValue(td);
+    transient(5e-3f);
     int32_t c1 = 0, c0 = 0;
     ASSERT_EQ(MM_TDSimulation(c1, c0, 0, {}), 1);
     EXPECT_EQ(c1, 2);
@@ -363,16 +374,9 @@ TEST_F(MixsimEngine, ProbesPlacedByPointAndPinCurrents) {
 }
 
 TEST_F(MixsimEngine, ParameterAnalysisCallsTheDiagramOncePerStep) {
-    build({{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
-           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
-           {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    build(rc());
     addProbe(0x480, "OUT");
-    TDSim td;
-    MM_TDSim_GetValue(td);
-    td.stepTime = 10e-6f;
-    td.timeLimit = 1e-3f;
-    td.initLC = 1;
-    MM_TDSim_SetValue(td);
+    transient(1e-3f);
     ParamAnalysis pa;
     MM_ParamAnalysis_GetValue(pa);
     pa.sweepVar = 0;
@@ -421,16 +425,9 @@ TEST_F(MixsimEngine, ParameterAnalysisCallsTheDiagramOncePerStep) {
 
 TEST_F(MixsimEngine, ContinueGoesOnFromTheVoltageTheCapacitorHad) {
     // The capacitor's template carries IC=0: a continue that kept it would start the charge over.
-    build({{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
-           {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", "OUT"}}},
-           {"C1", -2, {{"C", "1u"}}, {{"A", "OUT"}, {"B", "SPL0"}}}});
+    build(rc());
     addProbe(0x4080, "OUT");
-    TDSim td;
-    MM_TDSim_GetValue(td);
-    td.stepTime = 10e-6f;
-    td.timeLimit = 1e-3f;
-    td.initLC = 1;
-    MM_TDSim_SetValue(td);
+    transient(1e-3f);
     int32_t c1 = 0, c0 = 0;
     ASSERT_EQ(MM_TDSimulation(c1, c0, 0, {}), 1);
     const size_t firstPoints = floats(1, 0, 6).size();
