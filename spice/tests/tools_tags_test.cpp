@@ -10,11 +10,14 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/outside/text_viewer.h"
+#include "platform/testkit/input.h"
 #include "shared/services/query_dialog.h"
 #include "spice/data/hier_stack.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
+#include "spice/dialogs/SPICSNET.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
@@ -900,6 +903,65 @@ TEST_F(ToolsTagsTest, ApplyingTheNodeListNumbersItsNetsAndTheRecordsFollow) {
     RefreshSubcircuitNodeTags(0);
     EXPECT_EQ(subcircuitTags(2).size(), 2u);
     EXPECT_NE(OM_FindName(O_GetFileMap(OM_Object(DB_HierarchyMap(), DB_CurHier())), "!SSN"), 0);
+}
+
+TEST_F(ToolsTagsTest, NodeListAcceptedInTheDialogRenumbersTheNetsStoresTheListAndRenewsTheTags) {
+    start();
+    build.samplePage();
+    connect();
+    build.wire("OUT", {{160 * kMm, 120 * kMm}, {190 * kMm, 120 * kMm}});
+    const int32_t n1 = build.nets["N1"];
+    int32_t status = 1;
+    spicedata::SaveSubcircuitNodes(status, {{n1, QStringLiteral("N1"), QStringLiteral("in"), 0}});
+    ASSERT_EQ(status, 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // N1's tag, placed with the label entry, reads node 1.
+    selectTool(*w, 6);
+    options(*w, {8});
+    click(*w, 60 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 7) << w->lastStatus.toStdString();
+    click(*w, 62 * kMm, 106 * kMm);
+    ASSERT_EQ(subcircuitTags(n1).size(), 1u);
+    EXPECT_EQ(subcircuitTags(n1)[0].first, QStringLiteral("[SUBCKT:Node 1(N1)]"));
+
+    // The dialog from the menu; a click on OUT's wire hands the net over and it goes in before N1.
+    w->MenuClick(QStringLiteral("M_SubNodes"));
+    SPICSNET* f = w->context().forms().find<SPICSNET>();
+    ASSERT_NE(f, nullptr);
+    click(*w, 175 * kMm, 120 * kMm);
+    EXPECT_EQ(f->SelectedNetName, "OUT");
+    testkit::clickCell(*f->F_PNode, 1, 1);
+    testkit::click(f->F_Insert);
+    ASSERT_EQ(f->F_PNode->TextMatrix(1, 1), "OUT");
+    ASSERT_EQ(f->F_PNode->TextMatrix(2, 1), "N1");
+    testkit::click(f->F_Accept);
+    QApplication::processEvents();
+    EXPECT_EQ(w->context().forms().find<SPICSNET>(), nullptr);
+
+    // OUT is net 1 and N1 net 2 now; "!SSN" names those ids; N1's tag reads its new number.
+    EXPECT_STREQ(O_GetName(N_Net(1)), "OUT");
+    EXPECT_STREQ(O_GetName(N_Net(2)), "N1");
+    std::vector<spicedata::SubcircuitNode> saved;
+    spicedata::ReadSubcircuitNodes(status, saved);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].Net, 1);
+    EXPECT_EQ(saved[1].Net, 2);
+    EXPECT_EQ(saved[1].Description.trimmed(), "in");
+    auto tags = subcircuitTags(2);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].first, QStringLiteral("[SUBCKT:Node 2(N1)]"));
+    EXPECT_TRUE(subcircuitTags(1).empty());
+    // The label entry places OUT's tag as node 1.
+    selectTool(*w, 6);
+    options(*w, {8});
+    click(*w, 175 * kMm, 120 * kMm);
+    ASSERT_EQ(w->pickState(), 7) << w->lastStatus.toStdString();
+    click(*w, 178 * kMm, 124 * kMm);
+    tags = subcircuitTags(1);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].first, QStringLiteral("[SUBCKT:Node 1(OUT)]"));
 }
 
 }  // namespace
