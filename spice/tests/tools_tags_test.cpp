@@ -11,6 +11,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/os/keys.h"
 #include "platform/outside/text_viewer.h"
 #include "platform/testkit/input.h"
 #include "shared/services/query_dialog.h"
@@ -962,6 +963,83 @@ TEST_F(ToolsTagsTest, NodeListAcceptedInTheDialogRenumbersTheNetsStoresTheListAn
     tags = subcircuitTags(1);
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0].first, QStringLiteral("[SUBCKT:Node 1(OUT)]"));
+}
+
+TEST_F(ToolsTagsTest, ViewKeysMoveThePointerZoomCentreAndTurnPages) {
+    start();
+    build.samplePage();
+    const int32_t first = DB_CurPage();
+    build.page("PAGE2");
+    DB_SetCurPage(first);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* pages = w->atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+    ASSERT_NE(pages, nullptr);
+    const QString firstName = pages->text();
+    // Ctrl+Home shows the whole page: the view every later Ctrl+Home comes back to.
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+    const int32_t pageZoom = w->view.ViewZoom;
+    const int32_t pageX = w->view.ViewOriginX, pageY = w->view.ViewOriginY;
+
+    // The arrows move the pointer one pixel, never out of the view.
+    QTest::mouseMove(w->ViewPicture, QPoint(40, 30));
+    testkit::pressKey(w->ViewPicture, os::vk::Right);
+    testkit::pressKey(w->ViewPicture, os::vk::Up);
+    EXPECT_EQ(w->view.LastPixelX, 41);
+    EXPECT_EQ(w->view.LastPixelY, 29);
+    testkit::pressKey(w->ViewPicture, os::vk::Down);
+    testkit::pressKey(w->ViewPicture, os::vk::Left);
+    EXPECT_EQ(w->view.LastPixelX, 40);
+    EXPECT_EQ(w->view.LastPixelY, 30);
+    QTest::mouseMove(w->ViewPicture, QPoint(w->ViewPicture->width() - 1, 0));
+    testkit::pressKey(w->ViewPicture, os::vk::Right);
+    testkit::pressKey(w->ViewPicture, os::vk::Up);
+    EXPECT_EQ(w->view.LastPixelX, w->ViewPicture->width() - 1);
+    EXPECT_EQ(w->view.LastPixelY, 0);
+
+    // Space centres the view on the pointer, zoom kept.
+    QTest::mouseMove(w->ViewPicture, QPoint(40, 30));
+    int32_t px = 0, py = 0;
+    w->view.PixelToDesign(40, 30, px, py);
+    testkit::pressKey(w->ViewPicture, os::vk::Space);
+    EXPECT_EQ(w->view.ViewZoom, pageZoom);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    EXPECT_EQ(-w->view.ViewOriginY, py);
+    // "+" and "-" zoom about the view's centre.
+    QTest::keyClick(w->ViewPicture, '+');
+    EXPECT_LT(w->view.ViewZoom, pageZoom);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    EXPECT_EQ(-w->view.ViewOriginY, py);
+    const int32_t in = w->view.ViewZoom;
+    QTest::keyClick(w->ViewPicture, '-');
+    EXPECT_GT(w->view.ViewZoom, in);
+    EXPECT_NEAR(w->view.ViewZoom, pageZoom, 1);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    // Home centres on the page datum, zoom kept; Ctrl+Home shows the whole page again.
+    QTest::keyClick(w->ViewPicture, '+');
+    const int32_t zoomed = w->view.ViewZoom;
+    testkit::pressKey(w->ViewPicture, os::vk::Home);
+    EXPECT_EQ(w->view.ViewZoom, zoomed);
+    KRect datum{};
+    ASSERT_GE(B_FrameBranchLines(-100 - DB_CurPage(), 63, datum), 1);
+    EXPECT_EQ(w->view.ViewOriginX, datum.x1);
+    EXPECT_EQ(-w->view.ViewOriginY, datum.y1);
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+    EXPECT_EQ(w->view.ViewZoom, pageZoom);
+    EXPECT_EQ(w->view.ViewOriginX, pageX);
+    EXPECT_EQ(w->view.ViewOriginY, pageY);
+
+    // Page Down and Page Up walk the page list and stop at its ends.
+    testkit::pressKey(w->ViewPicture, os::vk::Prior);
+    EXPECT_EQ(pages->text(), firstName);
+    testkit::pressKey(w->ViewPicture, os::vk::Next);
+    EXPECT_EQ(pages->text(), "PAGE2");
+    EXPECT_EQ(DB_CurPage(), OM_FindName(DB_PageMap(), "PAGE2"));
+    testkit::pressKey(w->ViewPicture, os::vk::Next);
+    EXPECT_EQ(pages->text(), "PAGE2");
+    testkit::pressKey(w->ViewPicture, os::vk::Prior);
+    EXPECT_EQ(pages->text(), firstName);
+    EXPECT_EQ(DB_CurPage(), first);
 }
 
 }  // namespace
