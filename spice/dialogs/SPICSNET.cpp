@@ -13,6 +13,7 @@
 #include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
 #include "spice/dialogs/dialog_show.h"
+#include "spice/tools/subckt_nodes.h"
 
 namespace oxl::spice {
 
@@ -380,12 +381,11 @@ void SPICSNET::F_Cancel_Click() {
 }
 
 bool ApplySubcircuitNodes(shared::ModuleContext& ctx, SpiceModule& m, const SubcircuitNodesEdit& e) {
-    int32_t nodes = 1, desc = 1;
-    sd::SaveSubcircuitNodes(nodes, e.Nodes);
-    sd::SaveSubcircuitDesc(desc, e.Description);
-    if (nodes == 0 && desc == 0) return true;
-    const char* name = O_GetName(OM_Object(DB_HierarchyMap(), DB_CurHier()));
-    ShowKernelError(ctx, m, 161, name ? compat::fromAnsi(name) : QString());
+    std::vector<sd::SubcircuitNode> list = e.Nodes;
+    int32_t error = 0;
+    if (ApplySubcircuitNodeList(e.NodesAsRead, list, e.Description, error) == 0) return true;
+    // A refused id change put every id back; the list is not the circuit's order then either.
+    ShowKernelError(ctx, m, 160, QString());
     return false;
 }
 

@@ -2,7 +2,7 @@
 // SPICSNET: the external interface of the current circuit used as a subcircuit: its name, its description and
 // the ordered list of its I/O nodes (a net, a description and a digital direction each). Modeless beside the
 // editor, which hands it the nets picked in the drawing; it edits a copy only. Accept or Cancel hand control
-// back to the editor, which stores an accepted list ("!SSN", "!SSDSC") and unloads the dialog.
+// back to the editor, which unloads the dialog and applies an accepted list (ApplySubcircuitNodes).
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,7 +84,9 @@ private:
     bool nameEdited_ = false, descEdited_ = false;  // a key was pressed since the last commit
 };
 
-// Stores the accepted list and description on the current circuit; false (reported) when a record failed.
+// Applies the accepted list to the current circuit: the node nets take the ids 1..n in list order, "!SSN" and
+// "!SSDSC" are stored and the node tags in the drawing take their new numbers (removed nodes lose theirs).
+// False, reported as kernel error 160, when a record could not be saved or an id was refused.
 O2KSPCED_EXPORT bool ApplySubcircuitNodes(shared::ModuleContext& ctx, SpiceModule& m,
                                           const SubcircuitNodesEdit& e);
 

@@ -103,7 +103,10 @@ void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m) {
                 if (forms::Tool* t = editor->atvOXLSpice->findTool(QString::fromLatin1(menu)))
                     t->setEnabled(true);
             if (SPICSNET* open = c.forms().find<SPICSNET>()) c.forms().unload(*open);
-            if (accepted) ApplySubcircuitNodes(c, s->m, s->SubNodes);
+            if (!accepted) return;
+            ApplySubcircuitNodes(c, s->m, s->SubNodes);
+            // Renumbered or removed tags show at once.
+            editor->RequestRedraw();
         };
         return &f;
     });

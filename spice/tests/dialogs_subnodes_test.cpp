@@ -1,5 +1,6 @@
 // The subcircuit I/O node list offscreen on a small circuit: nets picked by name as the editor's tool hands
-// them over, the node list edited, the records stored on Accept and left alone on Cancel.
+// them over, the node list edited, the nets renumbered and the records stored on Accept, left alone on
+// Cancel, a list that cannot be stored reported.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -141,14 +142,18 @@ TEST_F(SubcircuitNodes, NetsPickedListedTypedAndStoredOnAccept) {
     EXPECT_EQ(handedBack, 1);
     EXPECT_TRUE(edit.Accepted);
     ASSERT_TRUE(ApplySubcircuitNodes(ctx, m, edit));
+    // The node nets took the ids 1..3 in list order, and the stored list names them so.
+    EXPECT_STREQ(O_GetName(N_Net(1)), "IN");
+    EXPECT_STREQ(O_GetName(N_Net(2)), "CLK");
+    EXPECT_STREQ(O_GetName(N_Net(3)), "OUT");
     std::vector<sd::SubcircuitNode> stored;
     sd::ReadSubcircuitNodes(status, stored);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[0].Net, analog);
-    EXPECT_EQ(stored[1].Net, digital);
+    EXPECT_EQ(stored[0].Net, 1);
+    EXPECT_EQ(stored[1].Net, 2);
     EXPECT_EQ(stored[1].NodeType, 1);
-    EXPECT_EQ(stored[2].Net, other);
+    EXPECT_EQ(stored[2].Net, 3);
     EXPECT_EQ(stored[2].Description.trimmed(), "output");
     sd::SubcircuitDesc desc;
     sd::ReadSubcircuitDesc(status, desc);
@@ -188,6 +193,27 @@ TEST_F(SubcircuitNodes, EmptyListDeleteInsertAndCancel) {
     std::vector<sd::SubcircuitNode> stored;
     sd::ReadSubcircuitNodes(status, stored);
     EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(SubcircuitNodes, AListThatCannotBeStoredIsReportedAndChangesNoId) {
+    int32_t status = 1;
+    sd::SaveSubcircuitNodes(status, {{analog, QStringLiteral("IN"), QStringLiteral("in"), 0}});
+    ASSERT_EQ(status, 0);
+    sd::ReadSubcircuitNodes(status, edit.NodesAsRead);
+    // Beyond what the kernel stores in one record.
+    edit.Nodes.assign(400000, {0, QStringLiteral("NONE"), QString(), 0});
+    edit.Nodes[0] = {other, QStringLiteral("OUT"), QString(), 0};
+    edit.Accepted = true;
+    script.onMessageBox(containing(QStringLiteral("Can't create Subcircuit Nodes Vector")))
+        .answer(ui::Answer::OK);
+    EXPECT_FALSE(ApplySubcircuitNodes(ctx, m, edit));
+    EXPECT_EQ(countShown(Shown::Kind::MessageBox), 1);
+    EXPECT_STREQ(O_GetName(N_Net(other)), "OUT");
+    EXPECT_STREQ(O_GetName(N_Net(analog)), "IN");
+    std::vector<sd::SubcircuitNode> stored;
+    sd::ReadSubcircuitNodes(status, stored);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Net, analog);
 }
 
 }  // namespace

@@ -10,12 +10,16 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/forms/controls/tests/control_input.h"
+#include "platform/os/keys.h"
 #include "platform/outside/text_viewer.h"
+#include "platform/testkit/input.h"
 #include "shared/services/query_dialog.h"
 #include "spice/data/hier_stack.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
 #include "spice/dialogs/SPICHIER.h"
+#include "spice/dialogs/SPICSNET.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
@@ -911,6 +915,142 @@ TEST_F(ToolsTagsTest, ApplyingTheNodeListNumbersItsNetsAndTheRecordsFollow) {
     RefreshSubcircuitNodeTags(0);
     EXPECT_EQ(subcircuitTags(2).size(), 2u);
     EXPECT_NE(OM_FindName(O_GetFileMap(OM_Object(DB_HierarchyMap(), DB_CurHier())), "!SSN"), 0);
+}
+
+TEST_F(ToolsTagsTest, NodeListAcceptedInTheDialogRenumbersTheNetsStoresTheListAndRenewsTheTags) {
+    start();
+    build.samplePage();
+    connect();
+    build.wire("OUT", {{160 * kMm, 120 * kMm}, {190 * kMm, 120 * kMm}});
+    const int32_t n1 = build.nets["N1"];
+    int32_t status = 1;
+    spicedata::SaveSubcircuitNodes(status, {{n1, QStringLiteral("N1"), QStringLiteral("in"), 0}});
+    ASSERT_EQ(status, 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // N1's tag, placed with the label entry, reads node 1.
+    selectTool(*w, 6);
+    options(*w, {8});
+    click(*w, 60 * kMm, 100 * kMm);
+    ASSERT_EQ(w->pickState(), 7) << w->lastStatus.toStdString();
+    click(*w, 62 * kMm, 106 * kMm);
+    ASSERT_EQ(subcircuitTags(n1).size(), 1u);
+    EXPECT_EQ(subcircuitTags(n1)[0].first, QStringLiteral("[SUBCKT:Node 1(N1)]"));
+
+    // The dialog from the menu; a click on OUT's wire hands the net over and it goes in before N1.
+    w->MenuClick(QStringLiteral("M_SubNodes"));
+    SPICSNET* f = w->context().forms().find<SPICSNET>();
+    ASSERT_NE(f, nullptr);
+    click(*w, 175 * kMm, 120 * kMm);
+    EXPECT_EQ(f->SelectedNetName, "OUT");
+    testkit::clickCell(*f->F_PNode, 1, 1);
+    testkit::click(f->F_Insert);
+    ASSERT_EQ(f->F_PNode->TextMatrix(1, 1), "OUT");
+    ASSERT_EQ(f->F_PNode->TextMatrix(2, 1), "N1");
+    testkit::click(f->F_Accept);
+    QApplication::processEvents();
+    EXPECT_EQ(w->context().forms().find<SPICSNET>(), nullptr);
+
+    // OUT is net 1 and N1 net 2 now; "!SSN" names those ids; N1's tag reads its new number.
+    EXPECT_STREQ(O_GetName(N_Net(1)), "OUT");
+    EXPECT_STREQ(O_GetName(N_Net(2)), "N1");
+    std::vector<spicedata::SubcircuitNode> saved;
+    spicedata::ReadSubcircuitNodes(status, saved);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].Net, 1);
+    EXPECT_EQ(saved[1].Net, 2);
+    EXPECT_EQ(saved[1].Description.trimmed(), "in");
+    auto tags = subcircuitTags(2);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].first, QStringLiteral("[SUBCKT:Node 2(N1)]"));
+    EXPECT_TRUE(subcircuitTags(1).empty());
+    // The label entry places OUT's tag as node 1.
+    selectTool(*w, 6);
+    options(*w, {8});
+    click(*w, 175 * kMm, 120 * kMm);
+    ASSERT_EQ(w->pickState(), 7) << w->lastStatus.toStdString();
+    click(*w, 178 * kMm, 124 * kMm);
+    tags = subcircuitTags(1);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].first, QStringLiteral("[SUBCKT:Node 1(OUT)]"));
+}
+
+TEST_F(ToolsTagsTest, ViewKeysMoveThePointerZoomCentreAndTurnPages) {
+    start();
+    build.samplePage();
+    const int32_t first = DB_CurPage();
+    build.page("PAGE2");
+    DB_SetCurPage(first);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* pages = w->atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+    ASSERT_NE(pages, nullptr);
+    const QString firstName = pages->text();
+    // Ctrl+Home shows the whole page: the view every later Ctrl+Home comes back to.
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+    const int32_t pageZoom = w->view.ViewZoom;
+    const int32_t pageX = w->view.ViewOriginX, pageY = w->view.ViewOriginY;
+
+    // The arrows move the pointer one pixel, never out of the view.
+    QTest::mouseMove(w->ViewPicture, QPoint(40, 30));
+    testkit::pressKey(w->ViewPicture, os::vk::Right);
+    testkit::pressKey(w->ViewPicture, os::vk::Up);
+    EXPECT_EQ(w->view.LastPixelX, 41);
+    EXPECT_EQ(w->view.LastPixelY, 29);
+    testkit::pressKey(w->ViewPicture, os::vk::Down);
+    testkit::pressKey(w->ViewPicture, os::vk::Left);
+    EXPECT_EQ(w->view.LastPixelX, 40);
+    EXPECT_EQ(w->view.LastPixelY, 30);
+    QTest::mouseMove(w->ViewPicture, QPoint(w->ViewPicture->width() - 1, 0));
+    testkit::pressKey(w->ViewPicture, os::vk::Right);
+    testkit::pressKey(w->ViewPicture, os::vk::Up);
+    EXPECT_EQ(w->view.LastPixelX, w->ViewPicture->width() - 1);
+    EXPECT_EQ(w->view.LastPixelY, 0);
+
+    // Space centres the view on the pointer, zoom kept.
+    QTest::mouseMove(w->ViewPicture, QPoint(40, 30));
+    int32_t px = 0, py = 0;
+    w->view.PixelToDesign(40, 30, px, py);
+    testkit::pressKey(w->ViewPicture, os::vk::Space);
+    EXPECT_EQ(w->view.ViewZoom, pageZoom);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    EXPECT_EQ(-w->view.ViewOriginY, py);
+    // "+" and "-" zoom about the view's centre.
+    QTest::keyClick(w->ViewPicture, '+');
+    EXPECT_LT(w->view.ViewZoom, pageZoom);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    EXPECT_EQ(-w->view.ViewOriginY, py);
+    const int32_t in = w->view.ViewZoom;
+    QTest::keyClick(w->ViewPicture, '-');
+    EXPECT_GT(w->view.ViewZoom, in);
+    EXPECT_NEAR(w->view.ViewZoom, pageZoom, 1);
+    EXPECT_EQ(w->view.ViewOriginX, px);
+    // Home centres on the page datum, zoom kept; Ctrl+Home shows the whole page again.
+    QTest::keyClick(w->ViewPicture, '+');
+    const int32_t zoomed = w->view.ViewZoom;
+    testkit::pressKey(w->ViewPicture, os::vk::Home);
+    EXPECT_EQ(w->view.ViewZoom, zoomed);
+    KRect datum{};
+    ASSERT_GE(B_FrameBranchLines(-100 - DB_CurPage(), 63, datum), 1);
+    EXPECT_EQ(w->view.ViewOriginX, datum.x1);
+    EXPECT_EQ(-w->view.ViewOriginY, datum.y1);
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+    EXPECT_EQ(w->view.ViewZoom, pageZoom);
+    EXPECT_EQ(w->view.ViewOriginX, pageX);
+    EXPECT_EQ(w->view.ViewOriginY, pageY);
+
+    // Page Down and Page Up walk the page list and stop at its ends.
+    testkit::pressKey(w->ViewPicture, os::vk::Prior);
+    EXPECT_EQ(pages->text(), firstName);
+    testkit::pressKey(w->ViewPicture, os::vk::Next);
+    EXPECT_EQ(pages->text(), "PAGE2");
+    EXPECT_EQ(DB_CurPage(), OM_FindName(DB_PageMap(), "PAGE2"));
+    testkit::pressKey(w->ViewPicture, os::vk::Next);
+    EXPECT_EQ(pages->text(), "PAGE2");
+    testkit::pressKey(w->ViewPicture, os::vk::Prior);
+    EXPECT_EQ(pages->text(), firstName);
+    EXPECT_EQ(DB_CurPage(), first);
 }
 
 }  // namespace

@@ -31,6 +31,32 @@ QString GndTagText(int32_t net) {
     return QStringLiteral("[") + QString::fromLatin1(name ? name : "") + QStringLiteral(" as \"GND\" Node]");
 }
 
+int32_t AddBranchTag(GndPlacement& p, int32_t x, int32_t y, const QString& text, int32_t style,
+                     int32_t link) {
+    p.index = 0;
+    const int32_t texts = B_BranchTextArray(p.branch);
+    if (!texts) return 1;
+    // Entry 1 of the text size table: three Longs.
+    int32_t a = 0, b = 0, c = 0;
+    if (const uint8_t* t = DB_TextSizeTable()) {
+        const auto* v = reinterpret_cast<const int32_t*>(t) + 3;
+        a = v[0], b = v[1], c = v[2];
+    }
+    const QByteArray bytes = text.toLatin1();
+    const int32_t item = I_MakeText(x, y, 0, a, b, bytes.constData(), 16, style, c);
+    if (!item) return 1;
+    I_ChangeItemLink(item, link);
+    p.index = OA_Add(texts, item);
+    if (p.index == 0) return 1;
+    KItemRecord rec;
+    if (I_ReadItem(B_BranchText(p.branch, p.index), rec) != 6) {
+        OA_Delete(texts, p.index);
+        p.index = 0;
+        return 1;
+    }
+    return 0;
+}
+
 int32_t SetGndNode(GndPlacement& p, int mode, int32_t x, int32_t y) {
     p.previousNet = spicedata::GroundNet();
     switch (mode) {
@@ -39,25 +65,7 @@ int32_t SetGndNode(GndPlacement& p, int mode, int32_t x, int32_t y) {
             p.net = branchNet(p.branch);
             const int32_t texts = B_BranchTextArray(p.branch);
             if (!texts || p.net == 0) return 1;
-            // Entry 1 of the text size table: three Longs.
-            int32_t a = 0, b = 0, c = 0;
-            if (const uint8_t* t = DB_TextSizeTable()) {
-                const auto* v = reinterpret_cast<const int32_t*>(t) + 3;
-                a = v[0], b = v[1], c = v[2];
-            }
-            const QByteArray text = GndTagText(p.net).toLatin1();
-            const int32_t item = I_MakeText(x, y, 0, a, b, text.constData(), 16, 46, c);
-            if (!item) return 1;
-            I_ChangeItemLink(item, 0);
-            p.index = OA_Add(texts, item);
-            if (p.index == 0) return 1;
-            KItemRecord rec;
-            if (I_ReadItem(B_BranchText(p.branch, p.index), rec) != 6) {
-                OA_Delete(texts, p.index);
-                p.index = 0;
-                return 1;
-            }
-            return 0;
+            return AddBranchTag(p, x, y, GndTagText(p.net), 46, 0);
         }
         case 1:
             if (p.kind == 1) return 0;

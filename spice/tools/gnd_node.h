@@ -19,6 +19,12 @@ struct GndPlacement {
     int32_t kind = 0;
 };
 
+// Adds a tag text (mask 16, sized by entry 1 of the text size table) at (x, y) to the placement's branch with
+// the style code and link given; p.index receives its place in the branch's text array. Returns 0 when made
+// and read back, 1 when not (nothing is left behind).
+O2KSPCED_EXPORT int32_t AddBranchTag(GndPlacement& p, int32_t x, int32_t y, const QString& text,
+                                     int32_t style, int32_t link);
+
 // mode 0 begin (a new tag at x, y on the placement's branch), 1 commit, 2 cancel, 3 delete the setting.
 // Returns 0 when done, 1 when the new tag was not made (mode 0 only). The ground net (GroundNet()) follows.
 // Committing or deleting removes the tags of the previous ground net on every page, so no page keeps a

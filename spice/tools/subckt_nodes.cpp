@@ -22,15 +22,6 @@ QString netName(int32_t net) {
     return QString::fromLatin1(n ? n : "").trimmed();
 }
 
-// Entry 1 of the text size table: three Longs.
-void tagSizes(int32_t& a, int32_t& b, int32_t& c) {
-    a = b = c = 0;
-    if (const uint8_t* t = DB_TextSizeTable()) {
-        const auto* v = reinterpret_cast<const int32_t*>(t) + 3;
-        a = v[0], b = v[1], c = v[2];
-    }
-}
-
 // Renumbers the subcircuit node tags of a branch: each tag of a net in the list gets its number (new text
 // added before the old one goes), others are deleted. Returns the tags left.
 int32_t renewTagsOfBranch(int32_t branch, int32_t node, const QString& name) {
@@ -225,21 +216,7 @@ int32_t PlaceSubcircuitNodeTag(GndPlacement& p, int32_t x, int32_t y) {
     spicedata::ReadSubcircuitNodes(status, list);
     const int32_t node = FindSubcircuitNode(list, p.net);
     if (node == 0) return 1;
-    int32_t a = 0, b = 0, c = 0;
-    tagSizes(a, b, c);
-    const QByteArray text = SubcircuitNodeTagText(node, netName(p.net)).toLatin1();
-    const int32_t item = I_MakeText(x, y, 0, a, b, text.constData(), 16, 47, c);
-    if (!item) return 1;
-    I_ChangeItemLink(item, 1);
-    p.index = OA_Add(texts, item);
-    if (p.index == 0) return 1;
-    KItemRecord rec;
-    if (I_ReadItem(B_BranchText(p.branch, p.index), rec) != 6) {
-        OA_Delete(texts, p.index);
-        p.index = 0;
-        return 1;
-    }
-    return 0;
+    return AddBranchTag(p, x, y, SubcircuitNodeTagText(node, netName(p.net)), 47, 1);
 }
 
 int32_t RefreshSubcircuitNodeTags(int mode) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -1531,6 +1532,15 @@ void SPICMAIN::CopyBoxToClipboard() {
 
 void SPICMAIN::ViewKeyPress(int& KeyAscii) {
     if (KeyAscii == 0) return;
+    // "+" and "-" zoom about the view's centre, even while an operation is pending.
+    if (KeyAscii == '+' || KeyAscii == '-') {
+        view.LastPointX = view.ViewOriginX;
+        view.LastPointY = -view.ViewOriginY;
+        const bool in = KeyAscii == '+';
+        KeyAscii = 0;
+        ZoomInOut(in ? 0 : 1);
+        return;
+    }
     // An operation on the view ends a shortcut being typed; the character is left alone.
     if (OperationState != 0 || FollowUp) {
         shortcutEntry_ = false;
@@ -1564,54 +1574,84 @@ void SPICMAIN::ViewKeyPress(int& KeyAscii) {
 }
 
 void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
+    // KeyCode is a virtual-key number (os::vk), not a Qt key.
+    namespace vk = os::vk;
+    if ((Shift & os::shift::Alt) != 0) return;
     ToolbarUpdating = true;
-    if (KeyCode == os::vk::Escape && m_.PickState != 0) {
+    if (KeyCode == vk::Escape && m_.PickState != 0) {
         EndPickState(true);
+        KeyCode = 0;
         ToolbarUpdating = false;
         return;
     }
-    // End finishes a drag where the item stands, as a click would.
-    if (KeyCode == os::vk::End && m_.PickState != 0 && !shortcutEntry_) {
-        EndPickState(false);
+    // The arrows move the pointer one pixel over the view (kept inside it); the pointer handler follows, so
+    // a drag goes on from the keyboard.
+    if (KeyCode >= vk::Left && KeyCode <= vk::Down) {
+        const double dx = KeyCode == vk::Left ? -1 : KeyCode == vk::Right ? 1 : 0;
+        const double dy = KeyCode == vk::Up ? -1 : KeyCode == vk::Down ? 1 : 0;
+        const double x = std::clamp(view.LastPixelX + dx, 0.0, double(std::max(0, ViewPicture->width() - 1)));
+        const double y =
+            std::clamp(view.LastPixelY + dy, 0.0, double(std::max(0, ViewPicture->height() - 1)));
+        KeyCode = 0;
+        if (ViewPicture->isVisible()) QCursor::setPos(ViewPicture->mapToGlobal(QPoint(int(x), int(y))));
+        ViewMouseMove(0, Shift, float(x), float(y));
         ToolbarUpdating = false;
         return;
     }
     // While a shortcut is typed only Esc and the arrows act.
-    if (shortcutEntry_ && KeyCode != os::vk::Escape && KeyCode != Qt::Key_Left && KeyCode != Qt::Key_Right &&
-        KeyCode != Qt::Key_Up && KeyCode != Qt::Key_Down)
+    if (shortcutEntry_) return;
+    // End finishes a drag where the item stands, as a click would.
+    if (KeyCode == vk::End && m_.PickState != 0) {
+        KeyCode = 0;
+        EndPickState(false);
+        ToolbarUpdating = false;
         return;
+    }
     if (atvOXLSpice->handleKey(KeyCode, Shift)) return;
-    const int32_t step = view.ViewZoom * std::max(1, view.pictureWidth() / 8);
     switch (KeyCode) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            int32_t x = view.ViewOriginX, y = -view.ViewOriginY;
-            if (KeyCode == Qt::Key_Left) x -= step;
-            if (KeyCode == Qt::Key_Right) x += step;
-            if (KeyCode == Qt::Key_Up) y += step;
-            if (KeyCode == Qt::Key_Down) y -= step;
-            view.CentreOn(x, y);
-            RequestRedraw();
+        case vk::Space:
+            // Centres the view on the cursor.
+            ZoomInOut(-1);
+            break;
+        case vk::Prior:
+        case vk::Next: {
+            // The page before or after the current one in the page list; nothing at either end.
+            forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+            if (!pages || !pages->enabled()) break;
+            int index = pages->listCount() - 1;
+            while (index >= 0 && pages->listItem(index) != m_.CurPageName) --index;
+            if (index < 0) break;
+            const int next = index + (KeyCode == vk::Prior ? -1 : 1);
+            if (next < 0 || next >= pages->listCount()) break;
+            const QString name = pages->listItem(next);
+            if (name != m_.CurPageName && !ChangePage(name)) ShowKernelError(ctx_, m_, 61, name);
             break;
         }
-        case Qt::Key_PageUp:
-        case Qt::Key_Plus:
-            ZoomInOut(0);
-            break;
-        case Qt::Key_PageDown:
-        case Qt::Key_Minus:
-            ZoomInOut(1);
-            break;
-        case Qt::Key_Home: {
-            int32_t none = 0;
-            ATB_RedrawButtonClick(2, none);
+        case vk::Home: {
+            if ((Shift & os::shift::Ctrl) != 0) {
+                // The whole page.
+                view.RedrawMode = 2;
+                int32_t none = 0;
+                ATB_RedrawButtonClick(2, none);
+                break;
+            }
+            // Centred on the reference point when one is set, else on the page datum.
+            KPoint at = m_.RefPoints[3];
+            if (!m_.RefPointShown[3]) {
+                GetBranchFrame(m_);
+                at = {m_.FormatFrame.x1, m_.FormatFrame.y1};
+            }
+            view.LastPointX = at.x;
+            view.LastPointY = at.y;
+            view.ZoomInOut(-1);
             break;
         }
         default:
+            // Left to the window's other key handlers.
+            ToolbarUpdating = false;
             return;
     }
+    KeyCode = 0;
     ToolbarUpdating = false;
 }
 
