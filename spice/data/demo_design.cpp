@@ -217,7 +217,7 @@ WireHop DemoBuilder::at(int32_t x, int32_t y) {
 }
 
 WireHop DemoBuilder::joint(int32_t x, int32_t y) {
-    const auto key = std::make_tuple(DB_CurPage(), x, y);
+    const auto key = std::make_tuple(DB_CurHier(), DB_CurPage(), x, y);
     auto it = joints_.find(key);
     if (it == joints_.end()) it = joints_.emplace(key, J_CreateJunction(0, 11, x, y)).first;
     return WireHop{5, it->second, x, y};

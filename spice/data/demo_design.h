@@ -79,7 +79,8 @@ public:
 
 private:
     std::map<QString, int32_t> symbols_;
-    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> joints_;  // (page, x, y) -> junction
+    std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, int32_t>
+        joints_;  // (circuit, page, x, y) -> junction
 };
 
 // The sample project: circuits MAINHIER (RC low-pass), RECTIFIER, AMPLIFIER (common emitter), DIVIDER (a
