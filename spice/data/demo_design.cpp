@@ -178,7 +178,10 @@ int32_t DemoBuilder::component(const QString& name, int32_t sym, const std::vect
     const int32_t c = C_CreateComponent(0, ansi(name).c_str(), 1, 0, sym, 1, 0, 0, 0);
     if (c == 0) return 0;
     for (size_t k = 0; k < nets.size(); ++k)
-        if (nets[k]) N_CreateNode(nets[k], 0, c, static_cast<int32_t>(k) + 1, 0, 0);
+        if (nets[k]) {
+            const int32_t entry = static_cast<int32_t>(k) + 1;
+            nodes_[std::make_tuple(DB_CurHier(), c, entry)] = N_CreateNode(nets[k], 0, c, entry, 0, 0);
+        }
     return c;
 }
 
@@ -187,7 +190,10 @@ int32_t DemoBuilder::component(const QString& name, int32_t sym, const std::vect
     const int32_t c = C_CreateComponent(0, ansi(name).c_str(), 1, 0, sym, 1, x, y, angle);
     if (c == 0) return 0;
     for (size_t k = 0; k < nets.size(); ++k)
-        if (nets[k]) N_CreateNode(nets[k], 0, c, static_cast<int32_t>(k) + 1, 0, 0);
+        if (nets[k]) {
+            const int32_t entry = static_cast<int32_t>(k) + 1;
+            nodes_[std::make_tuple(DB_CurHier(), c, entry)] = N_CreateNode(nets[k], 0, c, entry, 0, 0);
+        }
     return c;
 }
 
@@ -205,8 +211,9 @@ bool DemoBuilder::simValues(int32_t c, const std::vector<std::pair<QString, QStr
 }
 
 WireHop DemoBuilder::pin(int32_t c, int32_t entry) const {
-    int32_t net = 0;
-    const int32_t node = N_FindCompEntry(c, entry, net);
+    // The node as made here: the node view a caller left set does not matter.
+    const auto it = nodes_.find(std::make_tuple(DB_CurHier(), c, entry));
+    const int32_t node = it == nodes_.end() ? 0 : it->second;
     KEntryRecord e;
     if (node == 0 || C_ReadEntry(c, entry, e) == 0) return WireHop{3, 0, 0, 0};
     return WireHop{3, node, e.x, e.y};

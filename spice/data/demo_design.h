@@ -79,6 +79,7 @@ public:
 
 private:
     std::map<QString, int32_t> symbols_;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> nodes_;  // (circuit, component, pin) -> node
     std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, int32_t>
         joints_;  // (circuit, page, x, y) -> junction
 };
