@@ -159,8 +159,8 @@ int32_t DemoBuilder::symbol(const QString& name, const QString& tag, const DemoL
         r.width = 15000;
         if (OA_Add(items, I_MakeItem(r)) == 0) return 0;
     }
-    // The component's name, shown in the place of "?" above the body.
-    if (OA_Add(items, I_MakeText(look.nameX, look.nameY, 0, 80000, 120000, "?", 3, 33, 10000)) == 0) return 0;
+    // Where a component's name text goes (not drawn itself).
+    if (OA_Add(items, I_MakeText(look.nameX, look.nameY, 0, 80000, 120000, "?", 2, 33, 10000)) == 0) return 0;
     symbols_[name] = id;
     return id;
 }
@@ -189,6 +189,16 @@ int32_t DemoBuilder::component(const QString& name, int32_t sym, const std::vect
                                int32_t y, int32_t angle) {
     const int32_t c = C_CreateComponent(0, ansi(name).c_str(), 1, 0, sym, 1, x, y, angle);
     if (c == 0) return 0;
+    // The name at the symbol's name place, upright whatever the component's angle.
+    const int32_t items = S_SymbolItemArray(sym);
+    for (int32_t i = 1; i <= OA_GetCount(items); ++i) {
+        KItemRecord r;
+        if (I_ReadItem(OA_Object(items, i), r) != 6 || r.attribute != 2) continue;
+        const int32_t text = I_MakeText(r.x, r.y, (360000 - angle % 360000) % 360000, 80000, 120000,
+                                        ansi(name).c_str(), 130, 33, 10000);
+        if (text == 0 || OA_Add(C_CompTextArray(c), text) == 0) return 0;
+        break;
+    }
     for (size_t k = 0; k < nets.size(); ++k)
         if (nets[k]) {
             const int32_t entry = static_cast<int32_t>(k) + 1;
@@ -259,7 +269,7 @@ bool DemoBuilder::groundSign(int32_t x, int32_t y) {
         if (wire(g, {at(x - half, down), at(x + half, down)}) == 0) return false;
     }
     return OA_Add(B_BranchTextArray(stub),
-                  I_MakeText(x + p / 2, y - p / 2, 0, 80000, 120000, "GND", 17, 38, 10000)) != 0;
+                  I_MakeText(x + p, y - 2 * p, 0, 80000, 120000, "GND", 17, 38, 10000)) != 0;
 }
 
 bool DemoBuilder::values(int32_t c, const std::map<int, double>& byRow) {
