@@ -116,6 +116,15 @@ DemoLook blockLook() {
             -2 * P,
             2 * P + P / 4};
 }
+// Takes the name place text off a drawn symbol once its components are placed: the views draw every
+// symbol text.
+void dropNamePlace(int32_t symbol) {
+    const int32_t items = S_SymbolItemArray(symbol);
+    for (int32_t i = OA_GetCount(items); i >= 1; --i) {
+        KItemRecord r;
+        if (I_ReadItem(OA_Object(items, i), r) == 6 && r.attribute == 2) OA_Delete(items, i);
+    }
+}
 }  // namespace
 
 int32_t DemoBuilder::symbol(const QString& name, const QString& tag, int pins) {
@@ -538,6 +547,7 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
               "SUBTEST ground");
         check(pageOutline(), "SUBTEST outline");
     }
+    for (const int32_t sym : {res, cap, vsrc, vpulse, vsin, dio, npn, div, amp}) dropNamePlace(sym);
     DB_SetCurHier(main);
     if (ok && !path.isEmpty() && DB_SaveDataBase(compat::toAnsi(path).constData()) == 0) {
         error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
