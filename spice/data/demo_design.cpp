@@ -486,14 +486,14 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
         check(b.wire(vcc, {b.joint(-4 * P, 8 * P), b.pin(r1, 1)}) != 0 &&
                   b.wire(vcc, {b.joint(-4 * P, 8 * P), DemoBuilder::at(P, 8 * P), b.pin(rc, 1)}) != 0,
               "VCC wires");
-        label(b.wire(base, {b.joint(-4 * P, 0), b.pin(q1, 2)}), -4 * P + P / 4, P / 4, "BASE");
+        check(b.wire(base, {b.joint(-4 * P, 0), b.pin(q1, 2)}) != 0, "BASE");
         check(b.wire(base, {b.pin(r1, 2), b.joint(-4 * P, 0)}) != 0 &&
                   b.wire(base, {b.joint(-4 * P, 0), b.pin(r2, 1)}) != 0,
               "BASE wires");
         label(b.wire(col, {b.pin(rc, 2), b.joint(P, 5 * P / 2), b.pin(q1, 1)}), 3 * P, 5 * P / 2 + P / 4,
               "COLLECTOR");
         check(b.wire(col, {b.joint(P, 5 * P / 2), DemoBuilder::at(6 * P, 5 * P / 2)}) != 0, "output wire");
-        label(b.wire(em, {b.pin(q1, 3), b.pin(re, 1)}), P + P / 4, -5 * P / 2, "EMITTER");
+        check(b.wire(em, {b.pin(q1, 3), b.pin(re, 1)}) != 0, "EMITTER");
         check(b.wire(g, {b.pin(vs, 2), DemoBuilder::at(-12 * P, -8 * P), b.joint(-4 * P, -8 * P)}) != 0 &&
                   b.wire(g, {b.joint(-4 * P, -8 * P), b.pin(r2, 2)}) != 0 &&
                   b.wire(g, {b.joint(-4 * P, -8 * P), DemoBuilder::at(P, -8 * P), b.pin(re, 2)}) != 0 &&
