@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -97,8 +98,12 @@ frmSimAnalysis& ShowAnalysisWindow(SimWindowApi& window) {
     frmSimAnalysis& f = window.context().forms().load<frmSimAnalysis>(window);
     window.module().AnalysisWindowOpen = true;
     if (QWidget* owner = window.widget()) {
-        const QRect o = owner->geometry();
-        f.move(o.center() - QPoint(f.width() / 2, f.height() / 2));
+        // Centred over the simulator's window in screen pixels (the form's width() is in twips), kept on the
+        // screen.
+        const QPoint centre = owner->window()->frameGeometry().center();
+        const QSize size = f.widget().frameGeometry().size();
+        f.widget().move(std::max(0, centre.x() - size.width() / 2),
+                        std::max(0, centre.y() - size.height() / 2));
     }
     window.context().platform().setTopmost(f, true);
     f.show();

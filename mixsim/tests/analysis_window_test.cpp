@@ -60,6 +60,17 @@ protected:
 
 }  // namespace
 
+TEST_F(AnalysisWindow, OpensCentredOverTheSimulatorWindow) {
+    // A form's width() is in twips; centring with it once put the window thousands of pixels off the screen.
+    window.widget()->setGeometry(300, 0, 980, 984);
+    frmSimAnalysis& f = open();
+    const QRect form = f.widget().frameGeometry();
+    EXPECT_GE(form.left(), 0);
+    EXPECT_GE(form.top(), 0);
+    EXPECT_NEAR(form.center().x(), window.widget()->frameGeometry().center().x(), 2);
+    EXPECT_NEAR(form.center().y(), window.widget()->frameGeometry().center().y(), 2);
+}
+
 TEST_F(AnalysisWindow, OpensOnTheSelectionPageWithTheTree) {
     frmSimAnalysis& f = open();
     EXPECT_TRUE(window.module_.AnalysisWindowOpen);
