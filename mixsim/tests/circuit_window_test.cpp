@@ -18,16 +18,8 @@
 namespace oxl::mixsim::testing {
 namespace {
 
-class CircuitWindowTest : public SimProgramTest {
+class CircuitWindowTest : public SimProgramWithFunctionsTest {
 protected:
-    void SetUp() override {
-        SimProgramTest::SetUp();
-        SetSimFunctionFolder(kLib.toStdString());
-    }
-    void TearDown() override {
-        SimProgramTest::TearDown();
-        SetSimFunctionFolder({});
-    }
     // The engine fixture's divider with a page outline.
     void design() {
         SimProgramTest::design({{"V1", -10, {{"VDC", "10"}}, {{"P", "IN"}, {"N", "SPL0"}}},

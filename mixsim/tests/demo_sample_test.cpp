@@ -3,7 +3,6 @@
 // circuit when opened on it through the program.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <map>
 #include <numeric>
 #include <set>
@@ -133,30 +132,12 @@ TEST_F(SampleLayoutTest, EveryCircuitIsDrawnApartWithBodiesAndWiresJoiningEachNe
     }
 }
 
-class SampleSimulatorTest : public SimProgramTest {
-protected:
-    void SetUp() override {
-        SimProgramTest::SetUp();
-        SetSimFunctionFolder(kLib.toStdString());
-    }
-    void TearDown() override {
-        SimProgramTest::TearDown();
-        SetSimFunctionFolder({});
-    }
-};
+using SampleSimulatorTest = SimProgramWithFunctionsTest;
 
 TEST_F(SampleSimulatorTest, TheSimulatorPreprocessesTheSamplesMainCircuit) {
     start();
-    const QString sample = dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB");
-    ASSERT_TRUE(QFile::exists(sample));
-    script.onFileDialog().answer(sample);
-    clickExplorerNode(QStringLiteral("OX3"));
-    clickTask(QStringLiteral("TSK,6"));
-    settle();
-    ASSERT_TRUE(window().caption().contains(QLatin1String("SPICEDEMO"))) << window().caption().toStdString();
-    SIMMAIN* w = open();
+    SIMMAIN* w = openSample();
     ASSERT_NE(w, nullptr);
-    settle(20);
     EXPECT_EQ(w->module().CurHierName, QStringLiteral("MAINHIER"));
     // The start-up flattened MAINHIER and the engine took it: V1, R1 and C1 on the sample's own nets.
     SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();

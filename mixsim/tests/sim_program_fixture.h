@@ -3,6 +3,7 @@
 // flat build of the tests (the fixture's flat circuit handed to the engine again).
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
+#include "mixsim/circuit/sim_functions.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
 #include "oxlkrn/kernel.h"
@@ -94,9 +96,42 @@ protected:
         clsOxlsim* c = cls();
         return c ? c->mainWindow() : nullptr;
     }
+    // The shipped sample, as the first start copied it, opened as the user opens a project; then the
+    // simulator.
+    SIMMAIN* openSample() {
+        const QString sample = dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB");
+        if (!QFile::exists(sample)) {
+            ADD_FAILURE() << "no shipped sample at " << sample.toStdString();
+            return nullptr;
+        }
+        script.onFileDialog().answer(sample);
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,6"));
+        settle();
+        if (!window().caption().contains(QLatin1String("SPICEDEMO"))) {
+            ADD_FAILURE() << "sample not opened: " << window().caption().toStdString();
+            return nullptr;
+        }
+        SIMMAIN* w = open();
+        settle(20);
+        return w;
+    }
 
     std::vector<std::string> names, nets;
     int flatBuilds = 0;
+};
+
+// With the simulation functions of the shipped library, as the circuit part reads them.
+class SimProgramWithFunctionsTest : public SimProgramTest {
+protected:
+    void SetUp() override {
+        SimProgramTest::SetUp();
+        SetSimFunctionFolder(kLib.toStdString());
+    }
+    void TearDown() override {
+        SimProgramTest::TearDown();
+        SetSimFunctionFolder({});
+    }
 };
 
 }  // namespace oxl::mixsim::testing

@@ -734,17 +734,8 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
 
 TEST_F(SimWindowTest, TheSampleProjectOpensInTheSimulatorOnItsMainCircuit) {
     start();
-    // The shipped sample, as the first start copied it, opened as the user opens a project.
-    const QString sample = dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB");
-    ASSERT_TRUE(QFile::exists(sample));
-    script.onFileDialog().answer(sample);
-    clickExplorerNode(QStringLiteral("OX3"));
-    clickTask(QStringLiteral("TSK,6"));
-    settle();
-    ASSERT_TRUE(window().caption().contains(QLatin1String("SPICEDEMO"))) << window().caption().toStdString();
-    SIMMAIN* w = open();
+    SIMMAIN* w = openSample();
     ASSERT_NE(w, nullptr);
-    settle(20);
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_EQ(w->module().CurHierName, QStringLiteral("MAINHIER"));
     EXPECT_TRUE(w->module().FormatFrameValid);
