@@ -12,6 +12,7 @@
 #include "data/generator/preview_symbols.h"
 #include "data/generator/sample_libraries.h"
 #include "data/generator/sim_data.h"
+#include "data/generator/sim_pictures.h"
 #include "data/generator/spice_models.h"
 #include "data/generator/spice_pictures.h"
 #include "data/generator/thermal_library.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         QGuiApplication app(qtArgc, argv);
         done = oxl::data::writePictures(argv[2], error) && oxl::data::writeSpicePictures(argv[2], error) &&
-               oxl::data::writeThermalPictures(argv[2], error);
+               oxl::data::writeThermalPictures(argv[2], error) && oxl::data::writeSimPictures(argv[2], error);
     } else {
         error = std::string("unknown data kind: ") + argv[1];
     }

@@ -341,6 +341,60 @@ TEST_F(SimWindowTest, TheMenuProfileShowsEveryToolTheExecutorActsOn) {
         EXPECT_NE(sets[1].Tools[size_t(t)].Options[size_t(o)].Shown, 0) << t << "," << o;
 }
 
+// The function and option tools show pictures of their own (drawn into the program's pictures folder),
+// not only captions: each shown tool has one, the sign keeps its transparent margin, and the tools of one
+// band differ from one another.
+TEST_F(SimWindowTest, EveryShownToolAndOptionHasAPictureOfItsOwn) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->menus.functionStrip.isNull());
+    ASSERT_FALSE(w->menus.optionStrips[1].isNull());
+    const QRgb transparent = qRgb(192, 192, 192);
+    // A 16 x 16 picture with a sign inside its one-pixel transparent margin.
+    auto signed_ = [&](const QImage& p) {
+        if (p.isNull() || p.size() != QSize(16, 16)) return false;
+        bool sign = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool margin = x == 0 || y == 0 || x == 15 || y == 15;
+                const bool clear = (p.pixel(x, y) | 0xFF000000) == transparent;
+                if (margin && !clear) return false;
+                sign = sign || !clear;
+            }
+        return sign;
+    };
+    const shared::FunctionSetRec& set = w->menus.sets[1];
+    std::vector<QImage> functions;
+    for (int t = 0; t <= 10; ++t) {
+        forms::Tool* tool = w->menus.functionTools[size_t(t)];
+        ASSERT_NE(tool, nullptr);
+        if (!tool->visible()) continue;
+        EXPECT_FALSE(tool->action()->icon().isNull()) << "tool " << t;
+        const QImage p = shared::ToolMenus::ToolPicture(w->menus.functionStrip, set.FirstPicture + t);
+        EXPECT_TRUE(signed_(p)) << "tool " << t;
+        for (const QImage& other : functions) EXPECT_NE(p, other) << "tool " << t;
+        functions.push_back(p);
+    }
+    EXPECT_GE(functions.size(), 10u);
+    for (int t = 0; t <= 10; ++t) {
+        w->SelectFunctionTool(t);
+        std::vector<QImage> options;
+        for (int o = 0; o < 10; ++o) {
+            forms::Tool* option = w->menus.optionTools[size_t(o)];
+            if (!option || !option->visible()) continue;
+            EXPECT_FALSE(option->action()->icon().isNull()) << t << "," << o;
+            const QImage p = shared::ToolMenus::ToolPicture(w->menus.optionStrips[1],
+                                                            set.Tools[size_t(t)].FirstOptionPicture + o);
+            EXPECT_TRUE(signed_(p)) << t << "," << o;
+            for (const QImage& other : options) EXPECT_NE(p, other) << t << "," << o;
+            options.push_back(p);
+        }
+    }
+    close();
+}
+
 TEST_F(SimWindowTest, TestPointsAndMarkersArePlacedMovedDeletedAndRead) {
     start();
     design();
@@ -890,6 +944,108 @@ TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {
     typed(QStringLiteral("1,1"));
     EXPECT_EQ(w->ReferenceDatum().x, 2540000);
     EXPECT_EQ(w->ReferenceDatum().y, 2540000);
+    close();
+}
+
+// Label and block tracking through the view's own mouse events: the first move of an operation is free,
+// later moves snap to the snap step (a move that snaps where the last one did draws nothing), Shift frees a
+// move, snapping off frees them all, and the operation ends where the preview last stood.
+TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(50);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    w->module().tables.SnapSpacing = 127000;
+    auto pixelOf = [&](std::pair<int32_t, int32_t> at) {
+        double px = 0, py = 0;
+        w->view.DesignToPixel(at.first, at.second, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    };
+    auto designOf = [&](QPoint p) {
+        KPoint d{};
+        w->view.PixelToDesign(p.x(), p.y(), d.x, d.y);
+        return d;
+    };
+    auto mouse = [&](QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(p), w->ViewPicture->mapToGlobal(QPointF(p)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
+        QApplication::sendEvent(w->ViewPicture, &e);
+    };
+    auto onStep = [](KPoint p) { return p.x % 127000 == 0 && p.y % 127000 == 0; };
+    // A point of the view whose design point lies off the snap grid.
+    auto offGrid = [&](QPoint near) {
+        for (int dx = 0; dx < 40; ++dx)
+            if (!onStep(designOf(near + QPoint(dx, 0)))) return near + QPoint(dx, 0);
+        return near;
+    };
+    const QPoint press = pixelOf(pin("R2", 1));
+    const QPoint first = offGrid(pixelOf({12 * kStep + 30000, 9 * kStep + 40000}));
+    const QPoint second = offGrid(pixelOf({16 * kStep + 50000, 11 * kStep + 70000}));
+    ASSERT_FALSE(onStep(designOf(second)));
+
+    struct Case {
+        const char* what;
+        bool snapOff;
+        Qt::KeyboardModifiers lastMove;
+        bool snapped;
+    } cases[] = {{"snapping on", false, Qt::NoModifier, true},
+                 {"Shift held on the last move", false, Qt::ShiftModifier, false},
+                 {"snapping off", true, Qt::NoModifier, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mm::MM_DeleteAllTp();
+        w->SnapOff = c.snapOff;
+        chooseTool(*w, 2, {0});
+        mouse(QEvent::MouseButtonPress, press, Qt::NoModifier);
+        ASSERT_EQ(w->PointerOperation, 20);
+        // The first move is never snapped.
+        mouse(QEvent::MouseMove, first, Qt::NoModifier);
+        EXPECT_EQ(w->tps.trackedPointer.x, designOf(first).x);
+        EXPECT_EQ(w->tps.trackedPointer.y, designOf(first).y);
+        mouse(QEvent::MouseMove, second, c.lastMove);
+        const KPoint raw = designOf(second);
+        const KPoint expected = c.snapped ? w->SnapPoint(raw.x, raw.y) : raw;
+        EXPECT_EQ(w->tps.trackedPointer.x, expected.x);
+        EXPECT_EQ(w->tps.trackedPointer.y, expected.y);
+        if (c.snapped) {
+            // A neighbouring pixel that snaps to the same point draws nothing.
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const KPoint n = designOf(second + d);
+                const KPoint sn = w->SnapPoint(n.x, n.y);
+                if (sn.x != expected.x || sn.y != expected.y) continue;
+                const QImage before = w->ViewPicture->composed();
+                mouse(QEvent::MouseMove, second + d, Qt::NoModifier);
+                EXPECT_EQ(w->ViewPicture->composed(), before);
+                break;
+            }
+        }
+        // The release a few pixels on, without a move, places the test point where the preview stood.
+        mouse(QEvent::MouseButtonRelease, second + QPoint(3, 3), Qt::NoModifier);
+        EXPECT_EQ(w->PointerOperation, 0);
+        ASSERT_EQ(mm::MM_TpCount(), 1);
+        ReloadTestPoints(*w);
+        ASSERT_GE(w->tps.list.size(), 1u);
+        EXPECT_EQ(w->tps.list[0].x, expected.x);
+        EXPECT_EQ(w->tps.list[0].y, expected.y);
+    }
+    w->SnapOff = false;
+
+    // The block zoom's frame snaps too: its corner is the snapped pointer of the last move.
+    w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    mouse(QEvent::MouseButtonPress, first, Qt::NoModifier);
+    ASSERT_EQ(w->PointerOperation, 99);
+    mouse(QEvent::MouseMove, second - QPoint(30, 30), Qt::NoModifier);
+    mouse(QEvent::MouseMove, second, Qt::NoModifier);
+    mouse(QEvent::MouseButtonRelease, second + QPoint(2, 2), Qt::NoModifier);
+    EXPECT_EQ(w->PointerOperation, 0);
+    const KPoint corner = w->SnapPoint(designOf(second).x, designOf(second).y);
+    EXPECT_EQ(w->view.BoxCornerX, corner.x);
+    EXPECT_EQ(w->view.BoxCornerY, corner.y);
     close();
 }
 

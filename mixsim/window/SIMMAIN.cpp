@@ -649,6 +649,9 @@ void SIMMAIN::restartEngineAndRefresh(bool undo) {
 void SIMMAIN::startPreprocessWindow() {
     if (hooks_.Preprocess) {
         hooks_.Preprocess(*this, true);
+        // Over the simulator, below its menus and tool bars (its designed place is the screen's corner).
+        if (forms::FormBase* f = ctx_.forms().findByName(QStringLiteral("SIMPREPROCES")))
+            CenterFormLowered(f->widget(), *this);
         return;
     }
     if (hooks_.BuildFlatCircuit) {
@@ -1144,13 +1147,13 @@ void SIMMAIN::ShowCursorPosition(double px, double py) {
 
 void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Button);
-    Q_UNUSED(Shift);
     view.LastPixelX = X;
     view.LastPixelY = Y;
     if (ViewNotReady || Painting) return;
     view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
     ShowCursorPosition(X, Y);
-    TrackPointerOperation(*this, view.LastPointX, view.LastPointY);
+    // Shift held switches snapping off for this move.
+    TrackPointerOperation(*this, view.LastPointX, view.LastPointY, (Shift & 1) != 0);
 }
 
 void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
@@ -1172,6 +1175,8 @@ void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
         view.BoxAnchorX = x;
         view.BoxAnchorY = y;
         PointerOperation = 99;
+        FirstMove = true;
+        tps.tracked = false;
         return;
     }
     // A shown net or pin stays until the next press, which ends it and then counts as a click of its own.
@@ -1185,8 +1190,15 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     if (Button != 1) return;
     int32_t x = 0, y = 0;
     view.PixelToDesign(X, Y, x, y);
+    // The operations end where their preview last followed the snapped pointer.
+    if (tps.tracked) {
+        x = tps.trackedPointer.x;
+        y = tps.trackedPointer.y;
+    }
     if (boxDragging_) {
         boxDragging_ = false;
+        ErasePointerPreview(*this);
+        tps.tracked = false;
         blockZoomArmed_ = false;
         PointerOperation = 0;
         setCheck("ATB_BlockZoom", false);
@@ -1370,6 +1382,25 @@ KPoint SIMMAIN::SnapPoint(int32_t x, int32_t y) const {
         return int32_t((int64_t(v) + half) / step * step);
     };
     return {snap(x), snap(y)};
+}
+
+void SIMMAIN::SnapToGrid(bool& unchanged, int32_t& x, int32_t& y) {
+    if (SnapOff) {
+        FirstMove = false;
+        return;
+    }
+    if (m_.tables.SnapSpacing > 1 && !FirstMove) {
+        const KPoint p = SnapPoint(x, y);
+        x = p.x;
+        y = p.y;
+        if (p.x == LastSnapped.x && p.y == LastSnapped.y)
+            unchanged = true;
+        else
+            LastSnapped = p;
+        return;
+    }
+    FirstMove = false;
+    LastSnapped = {x, y};
 }
 
 KPoint SIMMAIN::ReferenceDatum() const {

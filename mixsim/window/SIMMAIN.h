@@ -170,6 +170,12 @@ public:
     KPoint ReferenceDatum() const;
     // The point rounded half away from zero to the snap step (unchanged while snapping is off).
     KPoint SnapPoint(int32_t x, int32_t y) const;
+    // The snapping of the pointer operations' moves: the first move of an operation is never snapped (it
+    // clears FirstMove), and `unchanged` is set when the point snaps to where the last move did, so that
+    // nothing need be redrawn. Snapping off leaves the point and only clears FirstMove.
+    bool FirstMove = false;
+    KPoint LastSnapped{};
+    void SnapToGrid(bool& unchanged, int32_t& x, int32_t& y);
     // Cursor keys move the mouse pointer by one pixel, within the view.
     void MovePointerByKey(int keyCode);
     int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with

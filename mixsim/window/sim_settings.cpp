@@ -1,7 +1,9 @@
 #include "mixsim/window/sim_settings.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/shr/settings.h"
@@ -30,9 +32,17 @@ std::vector<mm::SimFunctionInfo> ScanSimFunctions(const QString& folder) {
 }
 
 void CenterFormLowered(QWidget& form, const QWidget& parent) {
-    // By sizes only, as the family places its windows; 700 twips are 46 pixels at 15 twips a pixel.
-    const int top = std::abs(form.height() - parent.height()) / 2 + 700 / 15;
-    const int left = std::abs(parent.width() - form.width()) / 2;
+    // Centred over the parent's window in screen pixels, 700 twips (46 pixels at 15 twips a pixel) lower,
+    // so that the parent's menus and tool bars stay in sight; kept on the parent's screen.
+    const QRect p = parent.window()->frameGeometry();
+    const QSize size = form.frameGeometry().size();
+    int left = p.left() + (p.width() - size.width()) / 2;
+    int top = p.top() + (p.height() - size.height()) / 2 + 700 / 15;
+    if (const QScreen* screen = parent.screen()) {
+        const QRect a = screen->availableGeometry();
+        left = std::clamp(left, a.left(), std::max(a.left(), a.right() + 1 - size.width()));
+        top = std::clamp(top, a.top(), std::max(a.top(), a.bottom() + 1 - size.height()));
+    }
     form.move(left, top);
 }
 

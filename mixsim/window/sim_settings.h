@@ -31,7 +31,7 @@ O2KSIM_EXPORT SimFolders ReadSimFolders(shared::ModuleContext& ctx);
 // (element 0); a missing or empty folder gives the placeholder only. The files are read as data.
 O2KSIM_EXPORT std::vector<mm::SimFunctionInfo> ScanSimFunctions(const QString& folder);
 
-// Places form centred over parent by their sizes (CenterForm), 700 twips lower (CenterFormLowered).
+// Places form centred over parent's window, 700 twips lower, on the screen (the preprocess window).
 O2KSIM_EXPORT void CenterFormLowered(QWidget& form, const QWidget& parent);
 
 }  // namespace oxl::mixsim

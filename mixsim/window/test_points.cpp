@@ -37,6 +37,7 @@ enum Op : int32_t {
     OpBlockDelete = 50,
     OpNet = 90,
     OpPin = 91,
+    OpBlockZoom = 99,
 };
 
 constexpr int32_t kRefPointKind = 0x10;
@@ -123,6 +124,8 @@ int toolOfOperation(int32_t op) {
 void startPointerOperation(SIMMAIN& w, int32_t op) {
     w.PointerOperation = op;
     w.tps.cancel = false;
+    w.tps.tracked = false;
+    w.FirstMove = true;
     shared::PublishModuleState(w.context(), -1, op);
     for (const char* name : {"M_File", "M_Preprocess"})
         if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(false);
@@ -132,6 +135,7 @@ void endPointerOperation(SIMMAIN& w) {
     w.PointerOperation = 0;
     w.RepeatClick = false;
     w.tps.cancel = false;
+    w.tps.tracked = false;
     if (!w.module().AnalysisWindowOpen)
         for (const char* name : {"M_File", "M_Preprocess"})
             if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(true);
@@ -723,6 +727,10 @@ void erasePreview(SIMMAIN& w) {
 }
 }  // namespace
 
+void ErasePointerPreview(SIMMAIN& w) {
+    erasePreview(w);
+}
+
 void DrawProbeHighlight(SIMMAIN& w, int32_t dc, bool names) {
     const TestPointState& s = w.tps;
     const int32_t op = w.PointerOperation;
@@ -771,9 +779,29 @@ void EndProbeHighlight(SIMMAIN& w) {
 }
 
 // The label frame of a placement or move follows the pointer; a block delete shows its block.
-void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
+void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     TestPointState& s = w.tps;
     const int32_t op = w.PointerOperation;
+    switch (op) {
+        case OpTestPoint:
+        case OpWaveform:
+        case OpReference:
+        case OpPreset:
+        case OpRefPoint:
+        case OpMove:
+        case OpBlockDelete:
+        case OpBlockZoom:
+            break;
+        default:
+            return;
+    }
+    if (!shift) {
+        bool unchanged = false;
+        w.SnapToGrid(unchanged, x, y);
+        if (unchanged) return;
+    }
+    s.tracked = true;
+    s.trackedPointer = {x, y};
     KRect r{};
     switch (op) {
         case OpTestPoint:
@@ -789,6 +817,7 @@ void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
             break;
         }
         case OpBlockDelete:
+        case OpBlockZoom:
             r = {std::min(x, w.view.BoxAnchorX), std::min(y, w.view.BoxAnchorY),
                  std::abs(x - w.view.BoxAnchorX), std::abs(y - w.view.BoxAnchorY)};
             break;

@@ -43,6 +43,10 @@ struct TestPointState {
     bool previewShown = false;
     KRect preview{};
     KPoint previewPointer{};
+    // Where the preview last followed the (snapped) pointer: the finish places, moves or ends the block
+    // there.
+    bool tracked = false;
+    KPoint trackedPointer{};
 };
 
 // The class of a kind word (0 for none): the first pattern whose bits are all set.
@@ -81,7 +85,11 @@ O2KSIM_EXPORT void EndProbeHighlight(SIMMAIN& w);
 
 // The function tool of menu group 1 at a design point.
 O2KSIM_EXPORT void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y);
-O2KSIM_EXPORT void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y);
+// A pointer move during an operation: snapped unless Shift is held; a move that snaps to the last point
+// draws nothing.
+O2KSIM_EXPORT void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift = false);
+// Removes the preview of the pointer operation from the view (before a screen copy).
+O2KSIM_EXPORT void ErasePointerPreview(SIMMAIN& w);
 O2KSIM_EXPORT void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y);
 O2KSIM_EXPORT void CancelPointerOperation(SIMMAIN& w);
 O2KSIM_EXPORT void FunctionToolChosen(SIMMAIN& w, int tool);

@@ -6,6 +6,6 @@ if(OXL_BUILD_TESTS)
   if(TARGET mixsim_window_tests)
     set_tests_properties(mixsim_window_tests PROPERTIES TIMEOUT 300)
     # The sample project that a first start copies into the user's job folder.
-    add_dependencies(mixsim_window_tests oxl_spice_demo oxl_program_data)
+    add_dependencies(mixsim_window_tests oxl_spice_demo oxl_program_data oxl_pictures)
   endif()
 endif()
