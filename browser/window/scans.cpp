@@ -113,8 +113,14 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
     try {
         if (FindInListMode) {
             ResultMark[kind] = 0;
-            for (size_t i = results.size() - 1; i >= 1; --i)
-                if (!match(results[i])) results.erase(results.begin() + static_cast<std::ptrdiff_t>(i));
+            // One compaction of the kept rows (row 0 is no result): no shift per dropped row.
+            size_t kept = 1;
+            for (size_t i = 1; i < results.size(); ++i) {
+                if (!match(results[i])) continue;
+                if (kept != i) results[kept] = std::move(results[i]);
+                ++kept;
+            }
+            if (!results.empty()) results.resize(kept);
             resultList(kind)->Clear();
         } else {
             ResultMark[kind] = static_cast<int>(results.size()) - 1;
