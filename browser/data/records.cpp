@@ -2,16 +2,23 @@
 
 #include "platform/compat/codec.h"
 #include "platform/compat/strings.h"
-#include "platform/shr/tokenizer.h"
 
 namespace oxl::browser {
 namespace {
 
-shr::CommandTokenizer splitProperties(const QString& text) {
-    shr::CommandTokenizer t;
-    const QChar sep(compat::AnsiChar128);
-    t.Parse(text, QStringView(&sep, 1));
-    return t;
+// The fields of a property text, separated by character 128; empty fields count. One split instead of a
+// tokenizer that grows each field a character at a time: every search row goes through here.
+class Fields {
+public:
+    explicit Fields(const QString& text) : fields_(text.split(QChar(compat::AnsiChar128))) {}
+    QString Token(int i) const { return i >= 1 && i <= fields_.size() ? fields_.at(i - 1) : QString(); }
+
+private:
+    QStringList fields_;
+};
+
+Fields splitProperties(const QString& text) {
+    return Fields(text);
 }
 
 }  // namespace
@@ -25,7 +32,7 @@ void SetPartProperties(PartResult& r, const QString& text) {
     } else {
         r.Package = text;
     }
-    const shr::CommandTokenizer t = splitProperties(properties);
+    const Fields t = splitProperties(properties);
     r.Description = t.Token(1);
     r.ExternalIndexCode = t.Token(2);
     r.SpiceSimulationRef = t.Token(3);
@@ -36,13 +43,11 @@ void SetPartProperties(PartResult& r, const QString& text) {
     r.SimulationFunction = t.Token(8);
     r.SpiceRefs = t.Token(9);
     r.Symbols = t.Token(10);
-    shr::CommandTokenizer symbols;
-    symbols.Parse(r.Symbols, u",");
-    r.FirstSymbol = symbols.Count() > 0 ? symbols.Token(1) : QString();
+    r.FirstSymbol = r.Symbols.left(r.Symbols.indexOf(u','));
 }
 
 void SetSymbolProperties(SymbolResult& r, const QString& text, bool withSpares) {
-    const shr::CommandTokenizer t = splitProperties(text);
+    const Fields t = splitProperties(text);
     r.Description = t.Token(1);
     r.Type = t.Token(2);
     r.SimulationFunction = t.Token(3);
@@ -54,7 +59,7 @@ void SetSymbolProperties(SymbolResult& r, const QString& text, bool withSpares) 
 }
 
 void SetPackageProperties(PackageResult& r, const QString& text) {
-    const shr::CommandTokenizer t = splitProperties(text);
+    const Fields t = splitProperties(text);
     r.Description = t.Token(1);
     r.Type = t.Token(2);
     r.JedecOrShape = t.Token(3);
