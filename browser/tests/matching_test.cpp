@@ -126,6 +126,23 @@ TEST(BrowserRecords, PropertyTextsFillTheirFieldsByPosition) {
     EXPECT_EQ(bare.Package, QStringLiteral("NOBLANK") + sep + "second");
     EXPECT_EQ(bare.Description, QStringLiteral("NOBLANK"));
     EXPECT_EQ(bare.FirstSymbol, QString());
+
+    // Empty fields keep the places of those after them; a lone symbol is the first one.
+    PartResult gaps;
+    SetPartProperties(gaps, QStringLiteral("SO8 ") + sep + sep + sep + "Maker" + sep + sep + sep + sep + sep +
+                                sep + "OPAMP");
+    EXPECT_EQ(gaps.Package, QStringLiteral("SO8"));
+    EXPECT_EQ(gaps.Description, QString());
+    EXPECT_EQ(gaps.Manufacturer, QStringLiteral("Maker"));
+    EXPECT_EQ(gaps.Technology, QString());
+    EXPECT_EQ(gaps.Symbols, QStringLiteral("OPAMP"));
+    EXPECT_EQ(gaps.FirstSymbol, QStringLiteral("OPAMP"));
+    // A part text with fewer fields leaves the missing ones empty.
+    PartResult few;
+    SetPartProperties(few, QStringLiteral("TO92 Transistor") + sep + "IX9");
+    EXPECT_EQ(few.ExternalIndexCode, QStringLiteral("IX9"));
+    EXPECT_EQ(few.SpiceRefs, QString());
+    EXPECT_EQ(few.FirstSymbol, QString());
 }
 
 }  // namespace
