@@ -1155,6 +1155,20 @@ TEST_F(ToolsTagsTest, ShiftLettersReferencePointCoordinatesTabAndKeyboardClick) 
     EXPECT_EQ(w->view.ViewOriginY, y2);
     testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
 
+    // Shift+U and Shift+D zoom in and out about the pointer; Shift+B arms the box zoom for the next box.
+    QTest::mouseMove(w->ViewPicture, QPoint(cx, cy));
+    const int32_t whole = w->view.ViewZoom;
+    testkit::pressKey(w->ViewPicture, 'U', os::shift::Shift);
+    EXPECT_LT(w->view.ViewZoom, whole);
+    testkit::pressKey(w->ViewPicture, 'D', os::shift::Shift);
+    EXPECT_NEAR(w->view.ViewZoom, whole, 1);
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx - 20, cy - 20));
+    QTest::mouseMove(w->ViewPicture, QPoint(cx + 20, cy + 20));
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx + 20, cy + 20));
+    EXPECT_LT(w->view.ViewZoom, whole / 4);
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+
     // Shift+Enter clicks where the pointer stands: the GND tool starts its tag on the ground wire.
     selectTool(*w, 3);
     move(*w, 140 * kMm, 60 * kMm);
