@@ -24,11 +24,12 @@ constexpr Cell kFunctionCells[] = {
     {0, 0x000080, "E"}, {2, 0x008080, "SC"}, {3, 0x008000, "G"}, {4, 0x800080, "M"}, {5, 0x800000, "R"},
     {6, 0x808000, "T"}, {7, 0x000000, "MV"}, {8, 0xFF0000, "X"}, {9, 0x0000FF, "N"}, {10, 0x808080, "C"}};
 // Option o of a tool is cell FirstOptionPicture + o: Element at 0, GND node at 11, Tags and marks at 22,
-// Enter sub-circuit at 44.
+// Enter sub-circuit at 44, Move at 33 (rotate, rotate by pointer, size, standard size).
 constexpr Cell kOptionCells[] = {{0, 0x000080, "E"},   {1, 0x800080, "X"},   {11, 0xFF0000, "G"},
                                  {22, 0x008000, "N"},  {23, 0x0000FF, "V"},  {24, 0x800000, "I"},
                                  {25, 0x008080, "RM"}, {29, 0x000000, "ID"}, {30, 0x808000, "BR"},
-                                 {44, 0x008080, "UP"}, {45, 0x800080, "CH"}};
+                                 {44, 0x008080, "UP"}, {45, 0x800080, "CH"}, {33, 0x000080, "R"},
+                                 {34, 0x000080, "RP"}, {36, 0x008000, "SZ"}, {37, 0x008000, "ST"}};
 
 QFont sans(int pixels) {
     QFont f(QStringLiteral("DejaVu Sans"));

@@ -247,6 +247,10 @@ TEST(SpiceMenuProfile, ReadsToEndmenuAndEveryPictureIsDrawn) {
     std::set<int> tagOptions;
     for (const auto& [o, s] : tools[6].optionsShown) tagOptions.insert(o);
     EXPECT_EQ(tagOptions, (std::set<int>{0, 1, 2, 3, 7, 8}));
+    // Move: rotate, rotate by pointer, size by pointer, standard size.
+    std::set<int> moveOptions;
+    for (const auto& [o, s] : tools[7].optionsShown) moveOptions.insert(o);
+    EXPECT_EQ(moveOptions, (std::set<int>{0, 1, 3, 4}));
 
     for (const char* status : {"ST_NORMAL.png", "ST_BUSY.png"}) {
         const QImage img(QDir(kPictures).filePath(QString::fromLatin1(status)));

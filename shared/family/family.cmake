@@ -12,4 +12,6 @@ oxl_add_library(oxlfamily MACRO OXLFAMILY_EXPORT
     family/page_drawing.cpp
     family/view_menus.cpp
     family/net_highlight.cpp
+    family/text_drag.cpp
+    family/branch_highlight.cpp
   PUBLIC_LIBS oxlshared O2Kspcdata)

@@ -3,7 +3,9 @@ list(APPEND OXLSHARED_SOURCES
   modwin/modwin.cpp
   modwin/view.cpp
   modwin/rulers.cpp
-  modwin/tool_menus.cpp)
+  modwin/tool_menus.cpp
+  modwin/ref_point.cpp)
 list(APPEND OXLSHARED_TEST_SOURCES
   modwin/tests/view_test.cpp
-  modwin/tests/tool_menus_test.cpp)
+  modwin/tests/tool_menus_test.cpp
+  modwin/tests/ref_point_test.cpp)

@@ -1055,3 +1055,299 @@ TEST_F(ToolsTagsTest, ViewKeysMoveThePointerZoomCentreAndTurnPages) {
 
 }  // namespace
 }  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+// The reference point, the coordinate read-out, Tab's kept view, the long cursor, the function keys and
+// the keyboard click, all with real key events on the drawing.
+TEST_F(ToolsTagsTest, ShiftLettersReferencePointCoordinatesTabAndKeyboardClick) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* xt = w->atvOXLSpice->findTool(QStringLiteral("ATB_XPos"));
+    forms::Tool* yt = w->atvOXLSpice->findTool(QStringLiteral("ATB_YPos"));
+    ASSERT_TRUE(xt && yt);
+    const int unit = w->view.DisplayUnit;
+    const auto length = [unit](double units) { return shared::LengthText(units, unit); };
+    // The read-out from the drawing origin, the pointer in the middle of the view.
+    const int cx = w->ViewPicture->width() / 2, cy = w->ViewPicture->height() / 2;
+    QTest::mouseMove(w->ViewPicture, QPoint(cx, cy));
+    int32_t px = 0, py = 0;
+    w->view.PixelToDesign(cx, cy, px, py);
+    EXPECT_EQ(xt->caption(), QStringLiteral("X= ") + length(px));
+    EXPECT_EQ(yt->caption(), QStringLiteral("Y= ") + length(py));
+    // Measured from the reference point: none set reads from (0, 0).
+    w->MenuClick(QStringLiteral("M_XYMeasure2"));
+    QTest::mouseMove(w->ViewPicture, QPoint(cx + 1, cy));
+    QTest::mouseMove(w->ViewPicture, QPoint(cx, cy));
+    EXPECT_EQ(xt->caption(), QStringLiteral("X= ") + length(px));
+
+    // Shift+P sets the point at the pointer and draws its mark; the read-out measures from it.
+    const QRgb before = w->ViewPicture->Point(cx, cy - 6);
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    ASSERT_TRUE(w->referencePointSet());
+    EXPECT_EQ(w->referencePoint().x, px);
+    EXPECT_EQ(w->referencePoint().y, py);
+    EXPECT_NE(w->ViewPicture->Point(cx, cy - 6), before);
+    QTest::mouseMove(w->ViewPicture, QPoint(cx + 10, cy));
+    int32_t qx = 0, qy = 0;
+    w->view.PixelToDesign(cx + 10, cy, qx, qy);
+    EXPECT_EQ(xt->caption(), QStringLiteral("X= ") + length(qx - px));
+    EXPECT_EQ(yt->caption(), QStringLiteral("Y= ") + length(qy - py));
+    // Distance mode: one length, the Y text empty.
+    w->MenuClick(QStringLiteral("ATB_Distance"));
+    QTest::mouseMove(w->ViewPicture, QPoint(cx, cy));
+    QTest::mouseMove(w->ViewPicture, QPoint(cx + 10, cy));
+    EXPECT_TRUE(xt->caption().startsWith(QStringLiteral("D= "))) << xt->caption().toStdString();
+    EXPECT_TRUE(yt->caption().isEmpty());
+    w->MenuClick(QStringLiteral("ATB_XY"));
+    // Shift+P again clears the point and its mark.
+    testkit::pressKey(w->ViewPicture, 'P', os::shift::Shift);
+    EXPECT_FALSE(w->referencePointSet());
+    EXPECT_EQ(w->ViewPicture->Point(cx, cy - 6), before);
+
+    // Shift+R asks for the point: "x,y,D" is relative to the page datum, in the display unit.
+    QString prompt;
+    const auto typeAnswer = [&](const QString& text) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [text, &prompt](QWidget& f) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(f);
+            prompt = q.lblPrompt->text();
+            q.txtText->setText(text);
+            q.cmdAccept_Click();
+        });
+    };
+    typeAnswer(unit == 0 ? QStringLiteral("1,2,d") : QStringLiteral("25.4,50.8,d"));
+    testkit::pressKey(w->ViewPicture, 'R', os::shift::Shift);
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Ref.point X,Y ("))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Format: x,y[,D]")));
+    KRect frame{};
+    ASSERT_GE(B_FrameBranchLines(-100 - DB_CurPage(), 63, frame), 1);
+    ASSERT_TRUE(w->referencePointSet());
+    EXPECT_EQ(w->referencePoint().x, frame.x1 + 2540000);
+    EXPECT_EQ(w->referencePoint().y, frame.y1 + 5080000);
+    // Home centres the view on it.
+    testkit::pressKey(w->ViewPicture, os::vk::Home);
+    EXPECT_EQ(w->view.ViewOriginX, frame.x1 + 2540000);
+    EXPECT_EQ(-w->view.ViewOriginY, frame.y1 + 5080000);
+    testkit::pressKey(w->ViewPicture, 'R', os::shift::Shift);  // set: cleared without a question
+    EXPECT_FALSE(w->referencePointSet());
+    // One number alone changes nothing.
+    typeAnswer(QStringLiteral("5"));
+    testkit::pressKey(w->ViewPicture, 'R', os::shift::Shift);
+    EXPECT_FALSE(w->referencePointSet());
+
+    // Tab exchanges the view with the one of the load, and back.
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+    const int32_t z0 = w->view.ViewZoom, x0 = w->view.ViewOriginX, y0 = w->view.ViewOriginY;
+    testkit::pressKey(w->ViewPicture, os::vk::Tab);
+    const int32_t z1 = w->view.ViewZoom, x1 = w->view.ViewOriginX, y1 = w->view.ViewOriginY;
+    QTest::keyClick(w->ViewPicture, '+');
+    QTest::keyClick(w->ViewPicture, '+');
+    const int32_t z2 = w->view.ViewZoom, x2 = w->view.ViewOriginX, y2 = w->view.ViewOriginY;
+    EXPECT_NE(z2, z1);
+    testkit::pressKey(w->ViewPicture, os::vk::Tab);
+    EXPECT_EQ(w->view.ViewZoom, z0);
+    EXPECT_EQ(w->view.ViewOriginX, x0);
+    EXPECT_EQ(w->view.ViewOriginY, y0);
+    testkit::pressKey(w->ViewPicture, os::vk::Tab);
+    EXPECT_EQ(w->view.ViewZoom, z2);
+    EXPECT_EQ(w->view.ViewOriginX, x2);
+    EXPECT_EQ(w->view.ViewOriginY, y2);
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+
+    // Shift+U and Shift+D zoom in and out about the pointer; Shift+B arms the box zoom for the next box.
+    QTest::mouseMove(w->ViewPicture, QPoint(cx, cy));
+    const int32_t whole = w->view.ViewZoom;
+    testkit::pressKey(w->ViewPicture, 'U', os::shift::Shift);
+    EXPECT_LT(w->view.ViewZoom, whole);
+    testkit::pressKey(w->ViewPicture, 'D', os::shift::Shift);
+    EXPECT_NEAR(w->view.ViewZoom, whole, 1);
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx - 20, cy - 20));
+    QTest::mouseMove(w->ViewPicture, QPoint(cx + 20, cy + 20));
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx + 20, cy + 20));
+    EXPECT_LT(w->view.ViewZoom, whole / 4);
+    testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
+
+    // Shift+Enter clicks where the pointer stands: the GND tool starts its tag on the ground wire.
+    selectTool(*w, 3);
+    move(*w, 140 * kMm, 60 * kMm);
+    testkit::pressKey(w->ViewPicture, os::vk::Return);
+    EXPECT_EQ(w->pickState(), 0);  // Enter alone does not click
+    testkit::pressKey(w->ViewPicture, os::vk::Return, os::shift::Shift);
+    ASSERT_EQ(w->pickState(), 6);
+    // Shift+Z: the drag's cursor becomes a crosshair through the whole view.
+    QPoint at = pixel(*w, 140 * kMm, 60 * kMm);
+    const int edgeX = 3;
+    const QRgb plain = w->ViewPicture->Point(edgeX, at.y());
+    testkit::pressKey(w->ViewPicture, 'Z', os::shift::Shift);
+    EXPECT_TRUE(w->LongCursor);
+    EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("M_LCursor"))->checked());
+    EXPECT_NE(w->ViewPicture->Point(edgeX, at.y()), plain);
+    testkit::pressKey(w->ViewPicture, 'Z', os::shift::Shift);
+    EXPECT_EQ(w->ViewPicture->Point(edgeX, at.y()), plain);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+
+    // F keys press the visible option tools in order; one past the last does nothing; Ctrl+F1 is help.
+    selectTool(*w, 6);
+    options(*w, {});
+    testkit::pressKey(w->ViewPicture, os::vk::F2);
+    EXPECT_TRUE(w->menus.optionTools[1]->checked());
+    int visible = 0;
+    for (forms::Tool* t : w->menus.optionTools) visible += t && t->visible() ? 1 : 0;
+    std::vector<bool> states;
+    for (forms::Tool* t : w->menus.optionTools) states.push_back(t && t->checked());
+    testkit::pressKey(w->ViewPicture, os::vk::F1 + visible);
+    std::vector<bool> after;
+    for (forms::Tool* t : w->menus.optionTools) after.push_back(t && t->checked());
+    EXPECT_EQ(after, states);
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
+
+namespace oxl::spice::testing {
+namespace {
+
+TEST(TextDragGeometry, DirectionsStepsAndSizes) {
+    EXPECT_DOUBLE_EQ(shared::VectorAngle(0, 0), 90);
+    EXPECT_DOUBLE_EQ(shared::VectorAngle(0, -1), 270);
+    EXPECT_DOUBLE_EQ(shared::VectorAngle(-1, 0), 180);
+    EXPECT_NEAR(shared::VectorAngle(1, -1), 315, 1e-9);
+    EXPECT_DOUBLE_EQ(shared::SnapAngle(44, 15000), 45);
+    EXPECT_DOUBLE_EQ(shared::SnapAngle(44, 0), 44);
+    shared::TextDragParams p;
+    p.rotationStep = 45000;
+    shared::TextDragState s{1000, 2000, 350000, 10, 20, 3};
+    // A step past 360 degrees wraps; the place stays.
+    shared::ApplyTextDrag(s, shared::TextDragOption::RotateStep, {0, 0}, p);
+    EXPECT_EQ(s.angle, 35000);
+    EXPECT_EQ(s.x, 1000);
+    // By the pointer: a mirrored tag stores 360 - the pointer's angle; the handle lies on the new direction.
+    p.storeMirrored = p.mirrored = true;
+    const KPoint q = shared::ApplyTextDrag(s, shared::TextDragOption::RotateByPointer, {1000, 2000 + 500}, p);
+    EXPECT_EQ(s.angle, 270000);
+    EXPECT_EQ(q.x, 1000);
+    EXPECT_EQ(q.y, 2500);
+    // Sized across its direction (0 degrees): the pointer 600 above gives a height of 100 and the least
+    // width.
+    s.angle = 0;
+    p.chars = 4;
+    shared::ApplyTextDrag(s, shared::TextDragOption::SizeByPointer, {1000, 2600}, p);
+    EXPECT_EQ(s.height, 100);
+    EXPECT_EQ(s.width, 1);
+    // Along it: 4 characters over 2400 give a width of 100 each.
+    shared::ApplyTextDrag(s, shared::TextDragOption::SizeByPointer, {1000 + 2400, 2000}, p);
+    EXPECT_EQ(s.width, 100);
+    EXPECT_EQ(s.height, 1);
+    p.standard = {7, 8, 9};
+    shared::ApplyTextDrag(s, shared::TextDragOption::StandardSize, {0, 0}, p);
+    EXPECT_EQ(s.width, 7);
+    EXPECT_EQ(s.height, 8);
+    EXPECT_EQ(s.lineWidth, 9);
+}
+
+// The Move tool's options act on the text being dragged, chosen with the function keys; Esc puts place,
+// rotation and size back.
+TEST_F(ToolsTagsTest, DraggedTextsTurnAndSizeByTheOptionToolsAndEscPutsAllBack) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    // Points as pointed: no snap.
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    ASSERT_TRUE(w->SnapOff);
+    // Every wire's status word, the page outline's too.
+    const auto statuses = [] {
+        std::vector<int32_t> words{O_GetStatus(B_Branch(-100 - DB_CurPage()))};
+        const int32_t map = DB_BranchMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t b = OM_SearchMask(map, pos, 0, 0)) words.push_back(O_GetStatus(B_Branch(b)));
+        return words;
+    };
+    const std::vector<int32_t> before = statuses();
+    // The net text "IN" on the N1 wire: its wire is shown highlighted while the text is dragged.
+    selectTool(*w, 7);
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    EXPECT_EQ(w->BranchLit.branch(), w->PickedBranch);
+    EXPECT_NE(O_GetStatus(B_Branch(w->PickedBranch)) & 4, 0);
+    const int32_t item = B_BranchText(w->PickedBranch, w->PickedBranchText);
+    KItemRecord start, r;
+    ASSERT_EQ(I_ReadItem(item, start), 6);
+    const int32_t startAngle = start.angle, startW = start.k1, startH = start.k2, sx = start.x, sy = start.y;
+    ASSERT_TRUE(w->menus.optionTools[0]->visible());
+    // F1: one step of 45 degrees at once; the tool lets go.
+    testkit::pressKey(w->ViewPicture, os::vk::F1);
+    I_ReadItem(item, r);
+    EXPECT_EQ(r.angle, G_AngleAdj(startAngle + 45000));
+    EXPECT_FALSE(w->menus.optionTools[0]->checked());
+    EXPECT_TRUE(w->lastStatus.startsWith(QStringLiteral("Text rot:"))) << w->lastStatus.toStdString();
+    // F2: the text turns towards the pointer, straight above it: 90 degrees; it stays where it is.
+    testkit::pressKey(w->ViewPicture, os::vk::F2);
+    ASSERT_TRUE(w->menus.optionTools[1]->checked());
+    move(*w, sx, sy + 20 * kMm);
+    I_ReadItem(item, r);
+    EXPECT_NEAR(r.angle, 90000, 1500);
+    EXPECT_EQ(r.x, sx);
+    EXPECT_EQ(r.y, sy);
+    // Let go, the text follows the pointer again at once.
+    testkit::pressKey(w->ViewPicture, os::vk::F2);
+    I_ReadItem(item, r);
+    EXPECT_NEAR(r.y, sy + 20 * kMm, kMm);
+    const int32_t tx = r.x, ty = r.y;
+    // F3: sized by the pointer: 6 mm across the text (now upright) is a height of 1 mm.
+    testkit::pressKey(w->ViewPicture, os::vk::F3);
+    ASSERT_TRUE(w->menus.optionTools[3]->checked());
+    move(*w, tx + 6 * kMm, ty);
+    I_ReadItem(item, r);
+    EXPECT_NEAR(r.k2, kMm, kMm / 10);
+    EXPECT_GE(r.k1, 1);
+    testkit::pressKey(w->ViewPicture, os::vk::F3);
+    // F4: the standard size of the text size list (its first entry), at once.
+    testkit::pressKey(w->ViewPicture, os::vk::F4);
+    I_ReadItem(item, r);
+    EXPECT_EQ(r.k1, 15240);
+    EXPECT_EQ(r.k2, 15240);
+    EXPECT_FALSE(w->menus.optionTools[4]->checked());
+    // Esc: place, rotation and size as they were.
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_FALSE(w->BranchLit.active());
+    EXPECT_EQ(statuses(), before);
+    I_ReadItem(item, r);
+    EXPECT_EQ(r.angle, startAngle);
+    EXPECT_EQ(r.k1, startW);
+    EXPECT_EQ(r.k2, startH);
+    EXPECT_EQ(r.x, sx);
+    EXPECT_EQ(r.y, sy);
+    // Turned and kept: a click ends the drag with the new rotation.
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    testkit::pressKey(w->ViewPicture, os::vk::F1);
+    testkit::pressKey(w->ViewPicture, os::vk::F1);
+    click(*w, 56 * kMm, 103 * kMm);
+    EXPECT_EQ(w->pickState(), 0);
+    I_ReadItem(item, r);
+    EXPECT_EQ(r.angle, G_AngleAdj(startAngle + 90000));
+
+    EXPECT_EQ(statuses(), before);
+
+    // A range of the page outline: highlighted with bit 256, ended with every bit as it was, the outline's
+    // own 256 included.
+    const int32_t outline = -100 - DB_CurPage();
+    shared::BranchHighlight range;
+    ASSERT_TRUE(range.beginRange(outline, 1, 2));
+    EXPECT_EQ(O_GetStatus(B_Branch(outline)) & 260, 260);
+    range.end();
+    EXPECT_EQ(statuses(), before);
+    O_Mask(B_Branch(outline), 256, 256);
+    const std::vector<int32_t> marked = statuses();
+    ASSERT_TRUE(range.begin(outline));
+    EXPECT_EQ(O_GetStatus(B_Branch(outline)) & 260, 4);
+    range.end();
+    EXPECT_EQ(statuses(), marked);
+    EXPECT_FALSE(range.begin(0));
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing

@@ -1,6 +1,7 @@
 #include "spice/tools/preprocess.h"
 
 #include <QHash>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -50,6 +51,12 @@ struct Resolved {
     int32_t subCircuit = 0;  // the circuit a hierarchical subcircuit tag names, defined or not
     // The instance parameters as the reader gives them for a component that has none stored.
     std::vector<spicemodels::ParamValueRow> noParams;
+    QString idHead;  // " [ OxSpice id: " and the kind letter
+    QString note;    // a subcircuit's "(source)"
+    // The end of a report line after the id, by result code, made once a run for the lines without notes
+    // of their own (most of them).
+    mutable std::array<QString, 8> tails;
+    mutable std::array<bool, 8> tailMade{};
 };
 
 class DefinitionCache {
@@ -93,6 +100,9 @@ private:
                 r.source = fields.value(2).trimmed().toLower();
             }
         }
+        r.idHead = QStringLiteral(" [ OxSpice id: ") + r.kind;
+        if (r.defined && r.kind == u"X")
+            r.note = QStringLiteral("(") + r.def.Source.trimmed() + QStringLiteral(")");
         if (r.kind == u"X" && r.source == u"hierarchy") {
             const QByteArray name = r.name.toLatin1();
             r.subCircuit = r.defined ? r.def.ParamCount : OM_FindName(DB_HierarchyMap(), name.constData());
@@ -133,15 +143,21 @@ public:
     // Marks the nets of the current circuit: every kind bit cleared, then the kinds found set. Returns the
     // number of nets marked.
     int32_t apply() const {
-        OM_MaskAll(DB_NetMap(), 0, 96);
+        const int32_t map = DB_NetMap();
         int32_t marked = 0;
+        for (size_t net = 1; net < bits_.size(); ++net) marked += bits_[net] != 0 ? 1 : 0;
+        marked += int32_t(far_.size());
+        // When every net has a pin (the usual case) all nets are marked analog in one pass and only the
+        // others are visited; else each marked net is.
+        const bool allMarked = marked == OM_GetCount(map);
+        OM_MaskAll(map, allMarked ? 32 : 0, 96);
+        const uint8_t common = allMarked ? 32 : 0;
         for (size_t net = 1; net < bits_.size(); ++net)
-            if (const int32_t bits = bits_[net]) {
-                O_Mask(N_Net(int32_t(net)), bits, bits);
-                ++marked;
-            }
-        for (const auto& [net, bits] : far_) O_Mask(N_Net(net), bits, bits);
-        return marked + int32_t(far_.size());
+            if (const uint8_t bits = bits_[net]; bits != 0 && bits != common)
+                O_Mask(N_Net(int32_t(net)), bits, 96);
+        for (const auto& [net, bits] : far_)
+            if (bits != common) O_Mask(N_Net(net), bits, 96);
+        return marked;
     }
 
 private:
@@ -194,6 +210,8 @@ struct Run {
     DefinitionCache definitions;
     PartReferences parts;
     QHash<const char*, QString> texts;  // message texts by number, fetched once a run
+    std::array<QString, 8> codeTexts;
+    std::array<bool, 8> codeMade{};
     // The circuit graph met on the way: circuit -> the circuits of its hierarchical subcircuit elements.
     std::unordered_map<int32_t, std::vector<int32_t>> below;
 
@@ -202,6 +220,56 @@ struct Run {
         if (it == texts.end())
             it = texts.insert(number, message ? message(english, number) : QString::fromLatin1(english));
         return *it;
+    }
+
+    // The text a result code adds to a line, fetched once a run.
+    const QString& codeText(int code) {
+        struct Text {
+            const char *english, *number;
+        };
+        static constexpr Text kTexts[8] = {{"", ""},
+                                           {" - not a SPICE element", "3427"},
+                                           {" [incomplete node assignment]", "3436"},
+                                           {" [instance parameters not set", "3437"},
+                                           {" [unknown model]", "3442"},
+                                           {" [model parameters not set", "3439"},
+                                           {".SBC file not found]", "3430"},
+                                           {" [Invalid/missing def. of input/output nodes]", "3438"}};
+        if (!codeMade[size_t(code)]) {
+            codeTexts[size_t(code)] = code == 0 ? QString() : msg(kTexts[code].english, kTexts[code].number);
+            codeMade[size_t(code)] = true;
+        }
+        return codeTexts[size_t(code)];
+    }
+    // What follows the id in a component's line: " ] - ", the description, the notes, the result.
+    void appendTail(QString& to, const Resolved& r, int code, const QString& note,
+                    const QString& instanceNote) {
+        to += QLatin1StringView(" ] - ");
+        to += r.description;
+        to += note;
+        switch (code) {
+            case 2:
+            case 4:
+            case 7:
+                to += codeText(code);
+                break;
+            case 3:
+            case 5:
+                to += codeText(code);
+                to += instanceNote;
+                to += u']';
+                break;
+            case 6:
+                to += QLatin1StringView(" [");
+                to += folder;
+                to += u'\\';
+                to += r.name;
+                to += codeText(6);
+                break;
+            default:
+                break;
+        }
+        to += kNl;
     }
 
     // The circuits below one the report did not check (its subcircuit element could not be resolved).
@@ -274,7 +342,7 @@ struct Run {
                 code = r.kind == u"X" ? 6 : 1;
             } else if (r.kind == u"X") {
                 kinds.addPins(c, r.nodes);
-                note = QStringLiteral("(") + r.def.Source.trimmed() + QStringLiteral(")");
+                note = r.note;
                 bool known = false;
                 for (const SubEntry& e : subs)
                     if (e.name.compare(r.name, Qt::CaseInsensitive) == 0 && e.source == r.source &&
@@ -316,7 +384,7 @@ struct Run {
                     if (oldParams || hasRecord(c, "!SEP"))
                         spicedata::ReadElementParams(st, c, spicedata::ProfileTables(), r.def.ParamCount,
                                                      r.def.FirstParam, values);
-                    else
+                    else if (texts != 0)
                         values.assign(r.noParams.begin(), r.noParams.end());
                     // Without any text there is no value text to take (the status stays as read).
                     if (texts != 0 &&
@@ -339,29 +407,23 @@ struct Run {
             report += circuit;
             appendName(report, rec.name);
             if (code == 1) {
-                report += msg(" - not a SPICE element", "3427");
-            } else {
-                report += QLatin1StringView(" [ OxSpice id: ");
-                report += r.kind;
-                const auto end = std::to_chars(id, id + sizeof id, c).ptr;
-                report += QLatin1StringView(id, end - id);
-                report += QLatin1StringView(" ] - ");
-                report += r.description;
-                report += note;
-                if (code == 2) report += msg(" [incomplete node assignment]", "3436");
-                if (code == 3) {
-                    report += msg(" [instance parameters not set", "3437");
-                    report += instanceNote;
-                    report += u']';
-                }
-                if (code == 4) report += msg(" [unknown model]", "3442");
-                if (code == 5) report += msg(" [model parameters not set", "3439") + instanceNote + u']';
-                if (code == 6)
-                    report +=
-                        QStringLiteral(" [") + folder + u'\\' + r.name + msg(".SBC file not found]", "3430");
-                if (code == 7) report += msg(" [Invalid/missing def. of input/output nodes]", "3438");
+                report += codeText(1);
+                report += kNl;
+                continue;
             }
-            report += kNl;
+            report += r.idHead;
+            const auto end = std::to_chars(id, id + sizeof id, c).ptr;
+            report += QLatin1StringView(id, end - id);
+            // Lines without notes of their own end alike for every component of the definition.
+            if (instanceNote.isEmpty() && (note.isEmpty() || note.constData() == r.note.constData())) {
+                if (!r.tailMade[size_t(code)]) {
+                    appendTail(r.tails[size_t(code)], r, code, note, instanceNote);
+                    r.tailMade[size_t(code)] = true;
+                }
+                report += r.tails[size_t(code)];
+            } else {
+                appendTail(report, r, code, note, instanceNote);
+            }
         }
         kinds.apply();
         N_SetNodeView(previousView);

@@ -134,6 +134,13 @@ bool ComponentTextPosition(int32_t component, int32_t index, int32_t& x, int32_t
     return true;
 }
 
+bool ComponentLocalPoint(int32_t component, KPoint& p) {
+    if (!placeComponent(component)) return false;
+    I_APtoLP(p);
+    S_SetCompLocation(0, 0, 0, 0);
+    return true;
+}
+
 bool MoveBranchText(int32_t branch, int32_t index, int32_t x, int32_t y) {
     const int32_t item = B_BranchText(branch, index);
     KItemRecord rec;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "o2kspced_export.h"
+#include "oxlkrn/records.h"
 #include "spice/data/records.h"
 
 namespace oxl::spice {
@@ -40,6 +41,9 @@ O2KSPCED_EXPORT bool MoveComponentText(int32_t component, int32_t index, int32_t
 // The page position of a component text (its held point placed with the component's placement).
 O2KSPCED_EXPORT bool ComponentTextPosition(int32_t component, int32_t index, int32_t& x, int32_t& y);
 // Moves a branch text (held in page coordinates).
+// A page point in the symbol coordinates of the component (where its texts live); false when the component
+// cannot be read.
+O2KSPCED_EXPORT bool ComponentLocalPoint(int32_t component, KPoint& p);
 O2KSPCED_EXPORT bool MoveBranchText(int32_t branch, int32_t index, int32_t x, int32_t y);
 
 // A number as SPICE writes it: "10k", "1Meg", "2u", "4.7n", "100" with an optional unit after the suffix

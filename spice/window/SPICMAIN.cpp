@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -21,6 +22,7 @@
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/forms/keys.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "platform/shr/settings.h"
@@ -33,6 +35,7 @@
 #include "shared/helpers/lookups.h"
 #include "shared/helpers/spice_records.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
@@ -335,6 +338,12 @@ void SPICMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SPICMAIN::ViewMouseUp);
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SPICMAIN::ViewKeyDown);
     connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SPICMAIN::ViewKeyPress);
+    connect(ViewPicture, &forms::PictureBox::KeyUp, this, &SPICMAIN::ViewKeyUp);
+    // Tab would move the focus before the view saw it: it exchanges the kept view instead.
+    forms::ControlKeys::of(ViewPicture).KeyDown = [this](int& KeyCode, int& Shift) {
+        if (KeyCode == os::vk::Tab && (Shift & (os::shift::Ctrl | os::shift::Alt)) == 0)
+            ViewKeyDown(KeyCode, Shift);
+    };
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -420,6 +429,10 @@ void SPICMAIN::Form_Load() {
             int32_t none = 0;
             ATB_RedrawButtonClick(2, none);
         }
+        // The first view is the one Tab comes back to.
+        KeptZoom = view.ViewZoom;
+        KeptOriginX = view.ViewOriginX;
+        KeptOriginY = view.ViewOriginY;
         ViewPicture->setFocus();
         shared::PublishModuleState(ctx_, -1, 0);
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
@@ -971,6 +984,10 @@ void SPICMAIN::ViewPicture_Paint() {
         DrawPage(dc);
         if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
         if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
+        if (m_.RefPointShown[3])
+            shared::DrawReferenceMark(dc, m_.RefPoints[3], view.ViewZoom, m_.tables.DragColour, 0);
+        BranchLit.draw(dc, m_.tables.HighlightColour);
+        if (m_.PickState != 0) DrawDragCursor(dc);
     }
     if (m_.RedrawCancelled) {
         EditMessageline(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
@@ -994,9 +1011,9 @@ void SPICMAIN::DrawPage(int32_t dc) {
         G_SetStyle(dc, 0);
         G_SetWidth(dc, 1);
         G_SetColor(dc, m_.view.MonochromeMode != 0 ? 0 : 12);
-        G_SetTextMode(dc, 0, mark.TextMode1, mark.TextMode2);
+        G_SetTextMode(dc, mark.Angle, mark.TextMode1, mark.TextMode2);
         G_Text(dc, mark.TextX, mark.TextY, compat::toAnsi(mark.Text).constData());
-        G_Rectangle(dc, mark.FrameX, mark.FrameY, mark.FrameWidth, mark.FrameHeight, 0);
+        G_Rectangle(dc, mark.FrameX, mark.FrameY, mark.FrameWidth, mark.FrameHeight, mark.Angle);
     };
     if (Highlight.active()) {
         G_SetDrawMode(dc, m_.ExtraDrawMode);
@@ -1175,6 +1192,9 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
             menus.SetOSTValue(0, false);
             if (OperationState == 0) ReturnToParentCircuit();
         }
+        // A dragged text shows the option at once.
+        if (m_.PickState != 0 && m_.PickState != 90)
+            DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
         return;
     }
     if (n == u"M_Exit") {
@@ -1388,23 +1408,80 @@ void SPICMAIN::ShowCursorPosition(double px, double py) {
     int32_t x = 0, y = 0;
     view.PixelToDesign(px, py, x, y);
     KPoint o{};
-    if (m_.MeasureOrigin == 1)
+    if (m_.MeasureOrigin == 1) {
+        GetBranchFrame(m_);
         o = {m_.FormatFrame.x1, m_.FormatFrame.y1};
-    else if (m_.MeasureOrigin == 2)
+    } else if (m_.MeasureOrigin == 2) {
         o = m_.RefPoints[3];
-    const double f = shared::UnitFactor(view.DisplayUnit) / shared::kUnitScale;
-    const QString fmt = shared::UnitFormat(view.DisplayUnit);
+    }
     forms::Tool* xt = atvOXLSpice->findTool(QStringLiteral("ATB_XPos"));
     forms::Tool* yt = atvOXLSpice->findTool(QStringLiteral("ATB_YPos"));
     if (!xt || !yt) return;
-    if (DistanceMode) {
-        const double d = std::hypot(double(x) - o.x, double(y) - o.y) * f;
-        xt->setCaption(QStringLiteral("D ") + compat::Format(d, fmt));
-        yt->setCaption(QString());
-    } else {
-        xt->setCaption(QStringLiteral("X ") + compat::Format((x - o.x) * f, fmt));
-        yt->setCaption(QStringLiteral("Y ") + compat::Format((y - o.y) * f, fmt));
+    const shared::CoordinateTexts t = shared::CoordinateReadout({x, y}, o, DistanceMode, view.DisplayUnit);
+    xt->setCaption(t.x);
+    yt->setCaption(t.y);
+}
+
+void SPICMAIN::DrawDragCursor(int32_t dc) {
+    const int32_t x = view.LastPointX, y = view.LastPointY;
+    G_SetDrawMode(dc, 0);
+    G_SetStyle(dc, 0);
+    G_SetWidth(dc, 1);
+    if (LongCursor) {
+        G_SetColor(dc, m_.tables.HighlightColour);
+        G_Line(dc, -shared::kDrawingArea, y, shared::kDrawingArea, y);
+        G_Line(dc, x, -shared::kDrawingArea, x, shared::kDrawingArea);
+        return;
     }
+    // A small cross in the mark colour.
+    const int32_t d = 5 * view.ViewZoom;
+    G_SetColor(dc, m_.tables.DragColour);
+    G_Line(dc, x - d, y, x + d, y);
+    G_Line(dc, x, y - d, x, y + d);
+}
+
+void SPICMAIN::ToggleReferencePoint(int mode) {
+    // Not while the view draws or an item is dragged.
+    if (view.DrawingBusy || m_.PickState != 0 || OperationState != 0 || boxDragging_) return;
+    if (m_.RefPointShown[3]) {
+        m_.RefPointShown[3] = false;
+        m_.RefPoints[3] = KPoint{};
+        RequestRedraw();
+        return;
+    }
+    KPoint at{view.LastPointX, view.LastPointY};
+    if (mode == 1) {
+        at = {SnapPointToGrid(at.x), SnapPointToGrid(at.y)};
+    } else if (mode == 2) {
+        const QString answer = shared::AskQuery(ctx_, shared::ReferencePointPrompt(ctx_, view.DisplayUnit),
+                                                QString(), QString());
+        if (answer.isEmpty()) return;
+        const std::optional<KPoint> typed = shared::ParseReferencePoint(answer, view.DisplayUnit, [this] {
+            GetBranchFrame(m_);
+            return KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
+        });
+        if (!typed) {
+            ctx_.ui().beep();
+            return;
+        }
+        at = *typed;
+    }
+    m_.RefPoints[3] = at;
+    m_.RefPointShown[3] = true;
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    shared::DrawReferenceMark(dc, at, view.ViewZoom, m_.tables.DragColour, 0);
+    G_CloseDC(dc, 1);
+}
+
+void SPICMAIN::ExchangeKeptView() {
+    std::swap(view.ViewZoom, KeptZoom);
+    std::swap(view.ViewOriginX, KeptOriginX);
+    std::swap(view.ViewOriginY, KeptOriginY);
+    if (view.ViewZoom <= 0) view.ViewZoom = KeptZoom;
+    view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
+    view.UpdateZoomValueText();
+    RequestRedraw();
 }
 
 void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
@@ -1576,7 +1653,7 @@ void SPICMAIN::ViewKeyPress(int& KeyAscii) {
 void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     // KeyCode is a virtual-key number (os::vk), not a Qt key.
     namespace vk = os::vk;
-    if ((Shift & os::shift::Alt) != 0) return;
+    if ((Shift & os::shift::Alt) != 0 || keyGuard_) return;
     ToolbarUpdating = true;
     if (KeyCode == vk::Escape && m_.PickState != 0) {
         EndPickState(true);
@@ -1609,6 +1686,9 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     }
     if (atvOXLSpice->handleKey(KeyCode, Shift)) return;
     switch (KeyCode) {
+        case vk::Tab:
+            ExchangeKeptView();
+            break;
         case vk::Space:
             // Centres the view on the cursor.
             ZoomInOut(-1);
@@ -1647,12 +1727,91 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
             break;
         }
         default:
+            if (CommandKey(KeyCode, Shift)) break;
             // Left to the window's other key handlers.
             ToolbarUpdating = false;
             return;
     }
     KeyCode = 0;
     ToolbarUpdating = false;
+}
+
+bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
+    namespace vk = os::vk;
+    if ((Shift & os::shift::Shift) != 0) {
+        if (KeyCode < 'A' || KeyCode > 'Z') return false;
+        // A question asked by the command must not let further keys start another one.
+        FlagGuard guard(keyGuard_);
+        switch (KeyCode) {
+            case 'U':
+            case 'D':
+            case 'V':
+                ZoomInOut(KeyCode == 'U' ? 0 : KeyCode == 'D' ? 1 : -1);
+                return true;
+            case 'B':
+            case 'S':
+                // The next box dragged on the view is zoomed to, or copied to the clipboard.
+                BoxCopyArmed = KeyCode == 'S';
+                boxDragging_ = false;
+                blockZoomArmed_ = true;
+                ViewPicture->setCursor(Qt::CrossCursor);
+                EditMessageline(KeyCode == 'S' ? shared::Msg(ctx_, "Select box copy area", "991171")
+                                               : shared::Msg(ctx_, "Select box zoom area", "991172"));
+                return true;
+            case 'Z':
+                LongCursor = !LongCursor;
+                setCheck("M_LCursor", LongCursor);
+                if (m_.PickState != 0) RequestRedraw();
+                return true;
+            case 'P':
+                ToggleReferencePoint(0);
+                return true;
+            case 'G':
+                ToggleReferencePoint(1);
+                return true;
+            case 'R':
+                ToggleReferencePoint(2);
+                return true;
+            case 'O':
+                SnapOff = !SnapOff;
+                return true;
+            default:
+                return false;
+        }
+    }
+    // F1.. press the first, second, ... visible option tool; Backspace the first. Ctrl+F1 is help (key up).
+    int n = -1;
+    if (KeyCode == vk::Back) n = 0;
+    if (KeyCode >= vk::F1 && KeyCode <= vk::F12) n = KeyCode - vk::F1;
+    if (n < 0) return false;
+    if ((Shift & os::shift::Ctrl) != 0) return true;
+    int visible = -1;
+    for (int i = 0; i <= 10; ++i) {
+        forms::Tool* t = menus.optionTools[size_t(i)];
+        if (!t || !t->visible() || ++visible != n) continue;
+        if (t->enabled()) atvOXLSpice->clickTool(*t);
+        // The view shows the new option at once.
+        ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+        break;
+    }
+    return true;
+}
+
+void SPICMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
+    if (os::isCtrlF1(KeyCode, Shift)) {
+        shared::ShowHelpTopic(ctx_);
+    } else if (KeyCode == os::vk::Return && (Shift & 7) != 0) {
+        // A click from the keyboard where the pointer stands, when it stands on the view.
+        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
+        const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
+        if (ViewPicture->underMouse() || area.contains(at)) {
+            const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
+            ViewMouseDown(1, Shift, x, y);
+            ViewMouseUp(1, Shift, x, y);
+            ViewMouseMove(1, 1, x, y);
+        }
+    }
+    KeyCode = 0;
 }
 
 // ---- function tools -------------------------------------------------------------------------------------
@@ -1681,7 +1840,7 @@ void SPICMAIN::SetBusyState(bool busy, const QString& message) {
 
 int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
     const int32_t s = m_.tables.SnapSpacing;
-    if (s <= 0 || m_.GridMode == 0) return v;
+    if (s <= 0 || m_.GridMode == 0 || SnapOff) return v;
     const double q = std::round(double(v) / s);
     return int32_t(q * s);
 }
@@ -2131,11 +2290,97 @@ void SPICMAIN::SetPickState(int state) {
         if (I_ReadItem(B_BranchText(PickedBranch, PickedBranchText), rec))
             pickStartX_ = rec.x, pickStartY_ = rec.y;
     }
+    dragSaved_ = KItemRecord{};
+    if (state == 5 || state == 38) I_ReadItem(draggedTextItem(), dragSaved_);
+    // The wire the tag or text belongs to is shown highlighted while it is dragged.
+    if (state == 6 || state == 7) BranchLit.begin(gndPlacement.branch);
+    if (state == 38) BranchLit.begin(PickedBranch);
+}
+
+int32_t SPICMAIN::draggedTextItem() const {
+    switch (m_.PickState) {
+        case 5:
+        case 10:
+            return C_CompText(PickedComponent, PickedTextIndex);
+        case 6:
+        case 7:
+            return gndPlacement.index ? B_BranchText(gndPlacement.branch, gndPlacement.index) : 0;
+        case 38:
+            return B_BranchText(PickedBranch, PickedBranchText);
+        default:
+            return 0;
+    }
+}
+
+shared::TextDragOption SPICMAIN::dragOption() const {
+    const auto pressed = [this](int o) {
+        const forms::Tool* t = menus.optionTools[size_t(o)];
+        return t && t->visible() && t->checked();
+    };
+    if (pressed(0)) return shared::TextDragOption::RotateStep;
+    if (pressed(1)) return shared::TextDragOption::RotateByPointer;
+    if (pressed(3)) return shared::TextDragOption::SizeByPointer;
+    if (pressed(4)) return shared::TextDragOption::StandardSize;
+    return shared::TextDragOption::None;
+}
+
+bool SPICMAIN::changeDraggedText(shared::TextDragOption option, int32_t x, int32_t y) {
+    using shared::TextDragOption;
+    shared::TextDragParams p;
+    p.angleSnap = SnapOff ? 0 : m_.tables.AngleSnap;
+    const size_t row = size_t(std::clamp(m_.TextSizeIndex, 1, 32) - 1) * 3;
+    p.standard = {m_.tables.TextSizeTable[row], m_.tables.TextSizeTable[row + 1],
+                  m_.tables.TextSizeTable[row + 2]};
+    // The one-shot tools are released once they acted.
+    const auto release = [&] {
+        if (option == TextDragOption::RotateStep) menus.SetOSTValue(0, false);
+        if (option == TextDragOption::StandardSize) menus.SetOSTValue(4, false);
+    };
+    const int state = m_.PickState;
+    if (state >= 20 && state <= 23) {
+        shared::TextDragState s{WorkingMark.TextX,     WorkingMark.TextY,     WorkingMark.Angle,
+                                WorkingMark.TextMode1, WorkingMark.TextMode2, 0};
+        p.rotationStep = 45000;
+        p.chars = int(std::max<qsizetype>(1, ResultMarkText(WorkingMark).size()));
+        shared::ApplyTextDrag(s, option, {x, y}, p);
+        WorkingMark.Angle = s.angle;
+        WorkingMark.TextMode1 = std::max(1, s.width);
+        WorkingMark.TextMode2 = std::max(1, s.height);
+        MoveResultMark(WorkingMark, WorkingMark.TextX, WorkingMark.TextY);
+        release();
+        return true;
+    }
+    const int32_t item = draggedTextItem();
+    KItemRecord rec;
+    if (!item || I_ReadItem(item, rec) != 6) return false;
+    KPoint pointer{x, y};
+    if (state == 5 || state == 10) {
+        // A component text lives in its symbol's coordinates.
+        p.rotationStep = 90000;
+        if (!ComponentLocalPoint(PickedComponent, pointer)) return false;
+    } else {
+        p.rotationStep = 45000;
+        p.storeMirrored = true;
+        p.mirrored = (rec.style1 & 31) >= 16;
+    }
+    p.chars = int(std::max<size_t>(1, rec.text ? std::strlen(rec.text) : 0));
+    shared::TextDragState s{rec.x, rec.y, rec.angle, rec.k1, rec.k2, rec.width};
+    shared::ApplyTextDrag(s, option, pointer, p);
+    rec.angle = s.angle;
+    I_ChangeItemXY(item, rec);
+    I_ChangeTextSize(item, std::max(1, s.width), std::max(1, s.height));
+    if (s.lineWidth != rec.width) I_ChangeItemAttr(item, rec.attribute, rec.style1, rec.style2, s.lineWidth);
+    release();
+    return true;
 }
 
 void SPICMAIN::DragPickState(int32_t x, int32_t y) {
     bool moved = false;
-    switch (m_.PickState) {
+    const shared::TextDragOption option = dragOption();
+    switch (option != shared::TextDragOption::None ? -1 : m_.PickState) {
+        case -1:
+            moved = changeDraggedText(option, x, y);
+            break;
         case 6:
         case 7:
             moved = MoveGndTag(gndPlacement, x, y);
@@ -2190,6 +2435,7 @@ void SPICMAIN::DragPickState(int32_t x, int32_t y) {
 void SPICMAIN::EndPickState(bool cancel) {
     const int state = m_.PickState;
     m_.PickState = 0;
+    BranchLit.end();
     OperationState = 0;
     int32_t status = 0;
     switch (state) {
@@ -2204,10 +2450,18 @@ void SPICMAIN::EndPickState(bool cancel) {
             EditMessageline(menus.SetOptionToolsMenu(6, true));
             break;
         case 5:
-            if (cancel) MoveComponentText(PickedComponent, PickedTextIndex, pickStartX_, pickStartY_);
-            break;
         case 38:
-            if (cancel) MoveBranchText(PickedBranch, PickedBranchText, pickStartX_, pickStartY_);
+            if (cancel) {
+                // Everything the drag changed: place, rotation and size.
+                const int32_t item = state == 5 ? C_CompText(PickedComponent, PickedTextIndex)
+                                                : B_BranchText(PickedBranch, PickedBranchText);
+                if (item && dragSaved_.kind == 6) {
+                    I_ChangeItemXY(item, dragSaved_);
+                    I_ChangeTextSize(item, dragSaved_.k1, dragSaved_.k2);
+                    I_ChangeItemAttr(item, dragSaved_.attribute, dragSaved_.style1, dragSaved_.style2,
+                                     dragSaved_.width);
+                }
+            }
             break;
         case 10:
             if (cancel) OA_Delete(C_CompTextArray(PickedComponent), PickedTextIndex);

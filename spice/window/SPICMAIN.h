@@ -11,6 +11,8 @@
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/form.h"
+#include "shared/family/branch_highlight.h"
+#include "shared/family/text_drag.h"
 #include "shared/module_context.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
@@ -96,6 +98,8 @@ public:
     void SetPickState(int state);
     void EndPickState(bool cancel);
     void DragPickState(int32_t x, int32_t y);
+    // The option tool that turns or sizes a dragged text (the first pressed of 0, 1, 3 and 4).
+    shared::TextDragOption dragOption() const;
     int32_t SnapPointToGrid(int32_t v) const;
     // Dialogs of the element, model, subcircuit and analysis work, by form name (dialog launcher); a dialog
     // nobody registered says "not yet available". ShowDialogAtMain: modal at the lower right of the
@@ -129,7 +133,8 @@ public:
     spicedata::ResultMark WorkingMark;
     // The result marks of the circuit shown (!SMARK), loaded with the circuit and saved when it is left.
     std::vector<spicedata::ResultMark> Marks;
-    NetHighlight Highlight;  // the net a pick state works on
+    NetHighlight Highlight;             // the net a pick state works on
+    shared::BranchHighlight BranchLit;  // the wire a tag is placed on or a text of it moved
     void RefreshResultMarks(int mode);
     // The operating-point results of a run (spice-data's import) given to the marks of the circuit shown,
     // saved and drawn; returns how many marks got a value.
@@ -159,7 +164,16 @@ public:
     bool FollowUp = false;
     bool ScrollBarsShown = false;
     bool DistanceMode = false;
-    bool LongCursor = false;
+    bool LongCursor = false;  // a drag shows a crosshair through the whole drawing area
+    bool SnapOff = false;     // Shift+O: points are taken as pointed, not snapped
+    // The reference point: Shift+P at the pointer, Shift+G at the snapped pointer, Shift+R typed in; the
+    // same keys clear a point that is set.
+    void ToggleReferencePoint(int mode);
+    bool referencePointSet() const { return m_.RefPointShown[3]; }
+    KPoint referencePoint() const { return m_.RefPoints[3]; }
+    // The second view Tab exchanges with the current one (zoom and centre); the page's first view at load.
+    int32_t KeptZoom = 0, KeptOriginX = 0, KeptOriginY = 0;
+    void ExchangeKeptView();
     bool ToolTipsOn = true;
     bool KeepRedrawQuiet = false;
     bool ToolbarUpdating = false;
@@ -196,6 +210,12 @@ private:
     void ViewKeyDown(int& KeyCode, int& Shift);
     // "*" and two characters select the function tool of that shortcut.
     void ViewKeyPress(int& KeyAscii);
+    // Ctrl+F1 shows help; Enter with Shift, Ctrl or Alt clicks at the pointer.
+    void ViewKeyUp(int& KeyCode, int& Shift);
+    // Shift+letter commands and the function keys that press option tools; true when the key acted.
+    bool CommandKey(int KeyCode, int Shift);
+    // The cursor of a drag: a small cross at the pointer, or the long crosshair.
+    void DrawDragCursor(int32_t dc);
     bool ReadMenuProfile(const QString& profileName);
     bool loadPictures();
     void setCheck(const char* name, bool on);
@@ -221,6 +241,10 @@ private:
     bool skipNextRedraw_ = false;
     int32_t pickStartX_ = 0, pickStartY_ = 0;
     bool shortcutEntry_ = false;
+    bool keyGuard_ = false;
+    KItemRecord dragSaved_{};  // the moved text as it was picked, for Esc
+    bool changeDraggedText(shared::TextDragOption option, int32_t x, int32_t y);
+    int32_t draggedTextItem() const;  // a Shift+letter command runs (its question may be open)
     QString shortcutBuffer_;
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
