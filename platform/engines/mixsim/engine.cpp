@@ -539,7 +539,7 @@ int reload(const std::vector<std::tuple<int32_t, std::string, std::string>>& ove
     Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), o);
     if (!t.ok) return 0;
     std::string message;
-    if (loadDeck(t.lines, message) != 0) return 0;
+    if (loadDeck(t.lines, message, true) != 0) return 0;
     s.translation = std::move(t);
     return 1;
 }
