@@ -2,7 +2,8 @@
 // the mixed-mode layer (preprocess, background transient, every result record) and through ngspice alone on
 // the same netlist (load, "tran", copies of the same vectors and event nodes). The ratio layer / alone is
 // printed at the end (goal <= 1.10), and the preprocess of ten times the copies against one time (goal <=
-// 11x), with ngspice alone loading the same netlists beside it.
+// 11x), with ngspice alone loading the same netlists beside it and the layer's own share of the preprocess
+// (everything but ngspice's load).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -153,6 +154,16 @@ void BM_NgspiceLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_NgspiceLoad)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The layer's own share of the preprocess: the same flat circuit read, translation and netlist preparation,
+// without handing the lines to ngspice.
+void BM_LayerShare(benchmark::State& state) {
+    prepare(int(state.range(0)));
+    size_t lines = 0;
+    for (auto _ : state) lines = oxl::mm::testing::preparedNetlist().size();
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_LayerShare)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +183,14 @@ int main(int argc, char** argv) {
         if (small > load1 && large > load10)
             std::printf("Preprocess less the ngspice load, 10x / 1x: %.2fx\n",
                         (large - load10) / (small - load1));
+    }
+    const double share1 = times["BM_LayerShare/50/iterations:3"],
+                 share10 = times["BM_LayerShare/500/iterations:3"];
+    if (share1 > 0 && share10 > 0) {
+        std::printf("The layer's own share (read, translation, preparation), 10x / 1x: %.2fx\n",
+                    share10 / share1);
+        if (large > 0)
+            std::printf("The layer's share of the 10x preprocess: %.1f%%\n", 100 * share10 / large);
     }
     return 0;
 }

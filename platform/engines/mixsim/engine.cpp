@@ -18,6 +18,8 @@
 #include "platform/engines/mixsim/params.h"
 #include "platform/engines/mixsim/run.h"
 #include "platform/engines/mixsim/sfl.h"
+#include "platform/engines/mixsim/testing.h"
+#include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/shr/settings.h"
 
@@ -539,7 +541,7 @@ int reload(const std::vector<std::tuple<int32_t, std::string, std::string>>& ove
     Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), o);
     if (!t.ok) return 0;
     std::string message;
-    if (loadDeck(t.lines, message) != 0) return 0;
+    if (loadDeck(t.lines, message, true) != 0) return 0;
     s.translation = std::move(t);
     return 1;
 }
@@ -1733,5 +1735,15 @@ int MM_HelpFile(std::string& file, std::string& key) {
 int MM_SetupParam(QWidget*) {
     return 0;
 }
+
+namespace testing {
+
+std::vector<std::string> preparedNetlist() {
+    Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), translateOptions());
+    if (!t.ok) return {};
+    return ngs::prepareNetlist(t.lines, {}, ngs::NetlistOptions{}).lines;
+}
+
+}  // namespace testing
 
 }  // namespace oxl::mm

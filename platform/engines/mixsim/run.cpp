@@ -1,5 +1,7 @@
 #include "platform/engines/mixsim/run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -16,6 +18,10 @@ namespace {
 std::vector<std::string> g_messages;
 std::vector<std::string> g_deck;
 bool g_loadedByLayer = false;
+// The lines of the layer's last load and the session's change count right after it: while the count holds,
+// that circuit is loaded and has not run.
+std::vector<std::string> g_freshSource;
+std::optional<std::uint64_t> g_freshAt;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -77,9 +83,13 @@ const std::vector<std::string>& lastDeck() {
     return g_deck;
 }
 
-int loadDeck(const std::vector<std::string>& lines, std::string& message) {
-    g_messages.clear();
+int loadDeck(const std::vector<std::string>& lines, std::string& message, bool reuseUnrun) {
     ngs::Session& session = ngs::Session::instance();
+    // Loading the same lines again would only rebuild the circuit the engine holds unrun (a run right after
+    // the preprocess): keep it and the messages of its load.
+    if (reuseUnrun && g_freshAt && *g_freshAt == session.changeCount() && lines == g_freshSource) return 0;
+    g_freshAt.reset();
+    g_messages.clear();
     if (!session.available()) {
         message = "SPICE engine not available: " + session.unavailableReason();
         g_messages.push_back(message);
@@ -97,7 +107,13 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message) {
         g_messages.push_back(message);
         return 1;
     }
-    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer);
+    // ngspice registers each event-node terminal by walking linked lists of all the event instances, nodes
+    // and ports loaded so far, so its load time follows how close together those cells lie. With the freed
+    // previous circuit and translation scattered over the allocator's free lists the same load took up to
+    // 1.6 times as long as ngspice reloading its own circuit; handing the free memory back first evens it.
+    if (g_loadedByLayer) session.command("remcirc");
+    malloc_trim(0);
+    const int rc = ngs::loadPrepared(session, prepared, options, false);
     g_loadedByLayer = true;
     g_deck = prepared.lines;
     for (const std::string& m : prepared.messages) g_messages.push_back(m);
@@ -105,6 +121,8 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message) {
         message = g_messages.empty() ? std::string("the engine rejected the netlist") : g_messages.front();
         return rc;
     }
+    g_freshSource = lines;
+    g_freshAt = session.changeCount();
     return 0;
 }
 

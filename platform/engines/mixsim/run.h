@@ -36,7 +36,10 @@ using StatusCallback = std::function<void(const std::string& status)>;
 OXLSIM_EXPORT const std::vector<std::string>& engineMessages();
 
 // Prepares and loads the deck into the session; 0 when the engine took it. Engine lines go to `message`.
-OXLSIM_EXPORT int loadDeck(const std::vector<std::string>& lines, std::string& message);
+// With `reuseUnrun`, the same lines as the layer's last load are not loaded again while that circuit has
+// neither run nor been replaced since.
+OXLSIM_EXPORT int loadDeck(const std::vector<std::string>& lines, std::string& message,
+                           bool reuseUnrun = false);
 // The lines last handed to the engine (after preparation).
 OXLSIM_EXPORT const std::vector<std::string>& lastDeck();
 

@@ -24,4 +24,8 @@ OXLSIM_EXPORT bool buildDesign(const std::vector<Part>& parts);
 OXLSIM_EXPORT int32_t netId(const std::string& name);
 OXLSIM_EXPORT int32_t componentId(const std::string& name);
 
+// What the preprocess hands to the engine, built as it builds it (flat circuit read, translation, netlist
+// preparation) but not loaded: the layer's own share of a preprocess. Empty when the translation fails.
+OXLSIM_EXPORT std::vector<std::string> preparedNetlist();
+
 }  // namespace oxl::mm::testing

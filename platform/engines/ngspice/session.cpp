@@ -117,6 +117,7 @@ struct Session::Impl {
 
     bool inBackground = false;
     bool stopRequested = false;
+    std::uint64_t changes = 0;
     std::function<void(std::string_view)> statusHook;  // the running window's status line
     std::string lastStatus;
 
@@ -373,6 +374,7 @@ std::string Session::unavailableReason() const {
 
 int Session::command(std::string_view line) {
     if (!available()) return 1;
+    ++d->changes;
     if (d->inBackground) {
         if (d->listener) d->listener->engineText("SPICE engine busy: a simulation is running", true);
         return 1;
@@ -382,6 +384,7 @@ int Session::command(std::string_view line) {
 
 RunEnd Session::runInBackground(std::string_view line) {
     if (!available()) return RunEnd::Unavailable;
+    ++d->changes;
     if (d->inBackground) {
         if (d->listener) d->listener->engineText("SPICE engine busy: a simulation is running", true);
         return RunEnd::Busy;
@@ -452,6 +455,7 @@ bool Session::running() const {
 int Session::loadCircuit(const std::vector<std::string>& lines) {
     if (!available()) return 1;
     if (d->inBackground) return 1;
+    ++d->changes;
     std::vector<std::string> copy = lines;
     std::vector<char*> array;
     array.reserve(copy.size() + 1);
@@ -472,6 +476,10 @@ void Session::setCodeModelInputPath(const std::filesystem::path& folder) {
 bool Session::loadCodeModel(const std::filesystem::path& file) {
     if (!available() || d->inBackground) return false;
     return d->loadCodeModel(file);
+}
+
+std::uint64_t Session::changeCount() const {
+    return d->changes;
 }
 
 bool Session::codeModelLoaded(std::string_view baseName) const {

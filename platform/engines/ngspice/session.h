@@ -70,6 +70,9 @@ public:
     // ngSpice_Circ; the lines must end with ".end". 0 when the engine loaded the circuit without error.
     int loadCircuit(const std::vector<std::string>& lines);
     void setCodeModelInputPath(const std::filesystem::path& folder);
+    // Counts every command, run and load handed to the engine: equal counts mean the loaded circuit and the
+    // plots are as they were.
+    std::uint64_t changeCount() const;
     // Loads a code-model library once per session; false (with a message to the listener) when it fails.
     bool loadCodeModel(const std::filesystem::path& file);
     // True when a library of that base name ("digital", "analog") is loaded.

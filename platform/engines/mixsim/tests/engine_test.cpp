@@ -88,6 +88,8 @@ TEST_F(MixsimEngine, PreprocessCountsAndMessageOfAMixedCircuit) {
     EXPECT_EQ(r.components, 4);
     EXPECT_EQ(r.primitives, 6);
     EXPECT_EQ(message.rfind("Primitives: 6,", 0), 0u) << message;
+    // The benchmark's measure of the layer's share builds the very lines the preprocess loaded.
+    EXPECT_EQ(oxl::mm::testing::preparedNetlist(), lastNetlist());
     // The shown circuit keeps the last translation.
     MM_SetHierarchy(1, 1);
     PreprocessResult again;

@@ -297,3 +297,42 @@ TEST(MixsimRun, ContinuedDeckStartsTheStoresWhereTheyEnded) {
                                         // a store the last run did not report keeps its line
                                         "C7 n3 0 1n IC=3", ".ic v(n2)=0.25", ".ic v(n3)=-1.5", ".end"}));
 }
+
+// A run right after a load asks for the same lines again: the engine keeps the unrun circuit, unless it ran,
+// another circuit was loaded, or the lines differ; the run then measures the circuit asked for.
+TEST(MixsimRun, SameLinesReloadKeepsOnlyTheUnrunCircuit) {
+    enum class Between { Nothing, Run, ForeignLoad, OtherLines };
+    const struct {
+        const char* name;
+        Between between;
+        bool loads;
+    } cases[] = {
+        {"unrun", Between::Nothing, false},
+        {"after a run", Between::Run, true},
+        {"after another circuit", Between::ForeignLoad, true},
+        {"other lines", Between::OtherLines, true},
+    };
+    ngs::Session& session = ngs::Session::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Translation t = translate(rc().c, standard(), {});
+        ASSERT_TRUE(t.ok);
+        std::string message;
+        ASSERT_EQ(loadDeck(c.between == Between::OtherLines ? translate(divider().c, standard(), {}).lines
+                                                            : t.lines,
+                           message),
+                  0);
+        if (c.between == Between::Run) ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+        if (c.between == Between::ForeignLoad) {
+            // Another module's circuit, loaded straight into the shared session.
+            ASSERT_EQ(session.loadCircuit(translate(divider().c, standard(), {}).lines), 0);
+        }
+        const std::uint64_t before = session.changeCount();
+        ASSERT_EQ(loadDeck(t.lines, message, true), 0) << message;
+        EXPECT_EQ(session.changeCount() != before, c.loads);
+        ASSERT_EQ(runAnalysis("tran 10u 5m uic"), RunOutcome::Done);
+        RecordSets s = collectRealPlot(t, {{"TP1", 3}}, "Time", "s", true);
+        ASSERT_EQ(s.analog.size(), 2u);
+        EXPECT_NEAR(at(s, 1, 1e-3), 1 - std::exp(-1.0), 0.01 * 0.632);
+    }
+}
