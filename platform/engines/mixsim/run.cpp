@@ -1,7 +1,5 @@
 #include "platform/engines/mixsim/run.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -107,13 +105,7 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
         g_messages.push_back(message);
         return 1;
     }
-    // ngspice registers each event-node terminal by walking linked lists of all the event instances, nodes
-    // and ports loaded so far, so its load time follows how close together those cells lie. With the freed
-    // previous circuit and translation scattered over the allocator's free lists the same load took up to
-    // 1.6 times as long as ngspice reloading its own circuit; handing the free memory back first evens it.
-    if (g_loadedByLayer) session.command("remcirc");
-    malloc_trim(0);
-    const int rc = ngs::loadPrepared(session, prepared, options, false);
+    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer);
     g_loadedByLayer = true;
     g_deck = prepared.lines;
     for (const std::string& m : prepared.messages) g_messages.push_back(m);
