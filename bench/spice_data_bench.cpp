@@ -165,18 +165,35 @@ void BM_NgspiceLoad(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Netlist)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportRaw)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NgspiceLoad)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// Five repetitions each, the ratios taken from the medians: one slow run on a busy machine moves a mean
+// (the 200,000-point runs make only a few iterations each).
+BENCHMARK(BM_Netlist)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportRaw)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_NgspiceLoad)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
+    // The median of the repetitions, or the single run's time when the command line asks for one.
+    auto time = [&](const std::string& name) {
+        const auto median = times.find(name + "_median");
+        return median != times.end() ? median->second : times[name];
+    };
     auto ratio = [&](const char* a, const char* b) {
-        const double x = times[a], y = times[b];
+        const double x = time(a), y = time(b);
         return y > 0 ? x / y : 0.0;
     };
     std::printf("netlist / bare walk: %.2f (goal <= 2)\n", ratio("BM_Netlist", "BM_BareWalk"));
