@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
     // The median of the repetitions, or the single run's time when the command line asks for one.
     auto time = [&](const std::string& name) {
-        const auto median = times.find(name + "_median");
+        const auto median = times.find(name + "/repeats:5_median");
         return median != times.end() ? median->second : times[name];
     };
     auto ratio = [&](const char* a, const char* b) {
