@@ -549,20 +549,36 @@ struct Writer {
     ByteLine lineBuf, lineBuf2, lineBuf3;
     bool migrateParams = true;  // older-scheme "!SEP" records present
 
-    // The walks ask for each component more than once: answered once per component of a circuit.
-    std::unordered_map<int64_t, const Resolved*> byComponent;
+    // The walks ask for each component more than once: answered once per component of a circuit, from a
+    // table by component id (the kernel's ids are small and dense), a map for an id beyond it.
+    struct CircuitTable {
+        std::vector<const Resolved*> byId;
+        std::unordered_map<int32_t, const Resolved*> beyond;
+    };
+    static constexpr int32_t kTableIds = 1 << 20;
+    std::unordered_map<int32_t, CircuitTable> byCircuit;
+    CircuitTable* table = nullptr;
+    int32_t tableHier = 0;
+    const Resolved notYet{};              // marks a table entry not resolved yet
     std::map<int64_t, Resolved> ownTags;  // components with a tag of their own
-    static int64_t componentKey(int32_t c) {
-        return (static_cast<int64_t>(DB_CurHier()) << 32) | static_cast<uint32_t>(c);
-    }
 
     const Resolved* resolve(int32_t c) {
-        const int64_t key = componentKey(c);
-        const auto known = byComponent.find(key);
-        if (known != byComponent.end()) return known->second;
-        const Resolved* r = resolveOnce(c, key);
-        byComponent.emplace(key, r);
-        return r;
+        const int32_t hier = DB_CurHier();
+        if (!table || hier != tableHier) {
+            table = &byCircuit[hier];  // stays valid: the map's elements do not move
+            tableHier = hier;
+        }
+        const int64_t key = (static_cast<int64_t>(hier) << 32) | static_cast<uint32_t>(c);
+        if (c >= 0 && c < kTableIds) {
+            std::vector<const Resolved*>& ids = table->byId;
+            if (static_cast<size_t>(c) >= ids.size())
+                ids.resize(std::max(static_cast<size_t>(c) + 1, 2 * ids.size()), &notYet);
+            if (ids[static_cast<size_t>(c)] == &notYet) ids[static_cast<size_t>(c)] = resolveOnce(c, key);
+            return ids[static_cast<size_t>(c)];
+        }
+        const auto known = table->beyond.find(c);
+        if (known != table->beyond.end()) return known->second;
+        return table->beyond.emplace(c, resolveOnce(c, key)).first->second;
     }
     const Resolved* resolveOnce(int32_t c, int64_t key) {
         KComponentRecord rec;
