@@ -455,10 +455,6 @@ public:
 // The same on the line's bytes (one byte per character of the text, so the counts agree).
 class ByteLine {
 public:
-    void start(std::string_view s) {
-        text.assign(s);
-        running = static_cast<int>(text.size());
-    }
     // A piece made of `a` and `b`.
     void append(std::string_view a, std::string_view b = {}, int limit = 79) {
         const int size = static_cast<int>(a.size() + b.size());
