@@ -1138,6 +1138,21 @@ struct Writer {
         return compat::fromAnsi(b.mid(4, 60)).remove(QChar(0)).trimmed();
     }
 
+    // The keyword and unit of a model parameter row, taken once per netlist.
+    struct ModelRowFormat {
+        bool Known = false;
+        QString Keyword, Type;
+    };
+    std::vector<ModelRowFormat> modelRowFormats;
+    const ModelRowFormat& modelRowFormat(int32_t row, const spicemodels::ModelParamRec& d) {
+        if (row >= static_cast<int32_t>(modelRowFormats.size()))
+            modelRowFormats.resize(static_cast<size_t>(row) + 1);
+        ModelRowFormat& f = modelRowFormats[static_cast<size_t>(row)];
+        if (!f.Known)
+            f = ModelRowFormat{true, CleanNetlistText(d.Keyword.trimmed()), d.Unit.trimmed().toUpper()};
+        return f;
+    }
+
     bool modelParameters(LineBuilder& b, const ModelRecord&, const std::vector<ParamValueRow>& rows,
                          const std::vector<MStringEntry>& strings, const StateFileRecord& state) {
         const Profiles& t = ProfileTables();
@@ -1146,8 +1161,9 @@ struct Writer {
         for (const ParamValueRow& r : rows) {
             const auto* d = spicemodels::row(t.ModelParamDefs, r.DefIndex);
             if (!d || d->Class >= 3) continue;
-            const QString kw = CleanNetlistText(d->Keyword.trimmed());
-            const QString type = d->Unit.trimmed().toUpper();
+            const ModelRowFormat& format = modelRowFormat(r.DefIndex, *d);
+            const QString& kw = format.Keyword;
+            const QString& type = format.Type;
             QString piece;
             if (r.Type == spicemodels::kVectorCountRow) {
                 vectorLength = r.Value > 0 ? static_cast<int32_t>(r.Value) : 0;
