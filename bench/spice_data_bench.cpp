@@ -1,13 +1,17 @@
 // The SPICE data road at size. Netlist: a design of 10,000 resistors (a ladder) written by the netlist
-// writer, against a bare walk that reads each component and the nets of its pins and writes as many bytes
-// (goal <= 2x). Import: an ASCII raw file of 10 vectors read by the raw reader, against ngspice's own "load"
-// of the same file (goal <= 1.5x), at 20,000 and 200,000 points (ten times the points at most eleven times
-// the time). The ratios are printed at the end.
+// writer into the file's bytes, against a bare walk that does the same reads in the plainest way (each
+// component, the nets of its pins and its stored parameter record, whose values it formats) and writes as
+// many bytes into one buffer (goal <= 2x). Import: an ASCII raw file of 10 vectors read by the raw reader,
+// against ngspice's own "load" of the same file (goal <= 1.5x), at 20,000 and 200,000 points (ten times the
+// points at most eleven times the time). The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QString>
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -54,19 +58,12 @@ void BM_Netlist(benchmark::State& state) {
     design();
     for (auto _ : state) {
         std::string out;
-        out.reserve(1 << 20);
         NetlistRequest req;
         req.Title = QStringLiteral("bench");
         int32_t status = 1;
         NetlistError err;
-        WriteSpiceNetlist(
-            status, req,
-            [&](const QString& t) {
-                out += t.toLatin1().constData();
-                out += "\r\n";
-                return true;
-            },
-            err);
+        WriteSpiceNetlistText(status, req, out, err);
+        if (status != 0) state.SkipWithError("netlist failed");
         g_netlistBytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -75,20 +72,40 @@ void BM_Netlist(benchmark::State& state) {
 void BM_BareWalk(benchmark::State& state) {
     design();
     const size_t perElement = g_netlistBytes ? g_netlistBytes / kElements : 32;
+    std::string record;
     for (auto _ : state) {
         std::string out;
-        out.reserve(1 << 20);
         const int32_t map = DB_SchCompMap();
         int32_t pos = OM_GetFirst(map);
+        char buf[32];
+        auto number = [&](auto v) { out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
         while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
+            const size_t start = out.size();
             KComponentRecord rec;
             C_ReadComponent(c, rec);
             int32_t a = 0, b = 0;
             N_FindCompEntry(c, 1, a);
             N_FindCompEntry(c, 2, b);
-            std::string line = "R" + std::to_string(c) + " " + std::to_string(a) + " " + std::to_string(b);
-            line.resize(perElement, ' ');
-            out += line;
+            out += 'R';
+            number(c);
+            out += ' ';
+            number(a);
+            out += ' ';
+            number(b);
+            // The element's parameter record: 56-byte rows, the value in the last eight bytes.
+            const int32_t o = C_Component(c);
+            const int32_t f = OM_FindName(O_GetFileMap(o), "!SEP");
+            const int32_t len = f ? FO_GetLength(o, f) : 0;
+            record.resize(static_cast<size_t>(std::max(len, 0)));
+            if (len > 0) FO_Seek(o, f, 0, 0), FO_Read(o, f, record.data(), len);
+            for (size_t at = 0; at + 56 <= record.size(); at += 56) {
+                double v = 0;
+                std::memcpy(&v, record.data() + at + 48, 8);
+                if (v == 0) continue;
+                out += ' ';
+                number(v);
+            }
+            out.resize(start + perElement, ' ');
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -148,18 +165,35 @@ void BM_NgspiceLoad(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Netlist)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportRaw)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NgspiceLoad)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+// Five repetitions each, the ratios taken from the medians: one slow run on a busy machine moves a mean
+// (the 200,000-point runs make only a few iterations each).
+BENCHMARK(BM_Netlist)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportRaw)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_NgspiceLoad)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
+    // The median of the repetitions, or the single run's time when the command line asks for one.
+    auto time = [&](const std::string& name) {
+        const auto median = times.find(name + "/repeats:5_median");
+        return median != times.end() ? median->second : times[name];
+    };
     auto ratio = [&](const char* a, const char* b) {
-        const double x = times[a], y = times[b];
+        const double x = time(a), y = time(b);
         return y > 0 ? x / y : 0.0;
     };
     std::printf("netlist / bare walk: %.2f (goal <= 2)\n", ratio("BM_Netlist", "BM_BareWalk"));

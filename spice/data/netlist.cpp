@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -56,6 +58,68 @@ public:
 private:
     int32_t view_;
 };
+
+// A text as the netlist file's bytes. For a piece of a normalised line (`micro`) the Greek mu goes to the
+// micro sign first, so that the byte normalisation turns both into "U" as the text's does.
+void appendAnsi(std::string& out, const QString& text, bool micro = true) {
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        const qsizetype at = static_cast<qsizetype>(out.size());
+        out.resize(out.size() + static_cast<size_t>(text.size()));
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[static_cast<size_t>(at + i)] = static_cast<char>(text[i].unicode());
+        return;
+    }
+    QString t = text;
+    if (micro) t.replace(QChar(0x3BC), QChar(0xB5));
+    const QByteArray b = compat::toAnsi(t);
+    out.append(b.constData(), static_cast<size_t>(b.size()));
+}
+std::string ansiText(const QString& text) {
+    std::string s;
+    appendAnsi(s, text);
+    return s;
+}
+void appendNumber(std::string& out, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
+}
+std::string numberText(int64_t v) {
+    std::string s;
+    appendNumber(s, v);
+    return s;
+}
+
+// NormalizeSpiceValue on the bytes of a line: one blank between words, the micro sign as "U", control
+// characters other than the line ends dropped.
+void normalizeBytes(std::string& s) {
+    size_t n = 0;
+    bool blank = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c == '\r' || c == '\n') {
+            s[n++] = static_cast<char>(c);
+            blank = false;
+            continue;
+        }
+        if (c < 32 || c == 127) continue;
+        if (c == 0xB5) c = 'U';
+        if (c == ' ') {
+            if (blank) continue;
+            blank = true;
+        } else {
+            blank = false;
+        }
+        s[n++] = static_cast<char>(c);
+    }
+    s.resize(n);
+}
 
 }  // namespace
 
@@ -388,10 +452,30 @@ public:
     QString text;
     int running;
 };
+// The same on the line's bytes (one byte per character of the text, so the counts agree).
+class ByteLine {
+public:
+    // A piece made of `a` and `b`.
+    void append(std::string_view a, std::string_view b = {}, int limit = 79) {
+        const int size = static_cast<int>(a.size() + b.size());
+        if (running + size >= limit) {
+            text += "\r\n+";
+            running = 1 + size;
+        } else {
+            running += size;
+        }
+        text += a;
+        text += b;
+    }
+    std::string text;
+    int running = 0;
+};
 
 struct Writer {
-    Writer(const LineSink& o, NetlistError& e, NetlistRequest& r) : out(o), error(e), request(r) {}
-    const LineSink& out;
+    Writer(const LineSink* o, std::string* b, NetlistError& e, NetlistRequest& r)
+        : out(o), bytes(b), error(e), request(r) {}
+    const LineSink* out;  // one text at a time, or
+    std::string* bytes;   // the file's bytes, CR LF after each text
     NetlistError& error;
     NetlistRequest& request;
     struct Sub {
@@ -409,6 +493,21 @@ struct Writer {
         std::vector<NodeDefinition> nodes;
         int32_t modelResult = 1;
         ModelRecord model;
+        // Taken once for the element lines.
+        bool assigned = false, inOut = false, isX = false, isK = false, isA = false;
+        std::string kindBytes, rawKindBytes, typeNameBytes;
+        void prepare() {
+            assigned = nodesAssigned(nodes);
+            inOut = std::any_of(nodes.begin(), nodes.end(),
+                                [](const NodeDefinition& d) { return d.Direction == 3 && d.Digital == 1; });
+            const QString kind = def.Kind.trimmed();
+            isX = kind == u"X";
+            isK = kind == u"K";
+            isA = kind == u"A";
+            kindBytes = ansiText(CleanNetlistText(kind));
+            rawKindBytes = ansiText(def.Kind);
+            typeNameBytes = ansiText(CleanNetlistText(def.TypeName.trimmed()));
+        }
     };
     std::map<int32_t, Resolved> bySymbol;
     int32_t ground = 0;  // the ground net of the circuit being written
@@ -421,21 +520,61 @@ struct Writer {
         if (engTexts.size() >= 4096) engTexts.clear();
         return engTexts.emplace(v, spice::FormatNetlistValue(v)).first->second;
     }
-
-    // The walks ask for each component more than once: answered once per component of a circuit.
-    std::unordered_map<int64_t, const Resolved*> byComponent;
-    std::map<int64_t, Resolved> ownTags;  // components with a tag of their own
-    static int64_t componentKey(int32_t c) {
-        return (static_cast<int64_t>(DB_CurHier()) << 32) | static_cast<uint32_t>(c);
+    // The same texts as bytes, and the plain ones, by the value's bits.
+    std::unordered_map<uint64_t, std::string> engBytesByBits, plainBytesByBits;
+    const std::string& engBytes(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        const auto it = engBytesByBits.find(bits);
+        if (it != engBytesByBits.end()) return it->second;
+        if (engBytesByBits.size() >= 4096) engBytesByBits.clear();
+        return engBytesByBits.emplace(bits, ansiText(engText(v))).first->second;
     }
+    const std::string& plainBytes(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        const auto it = plainBytesByBits.find(bits);
+        if (it != plainBytesByBits.end()) return it->second;
+        if (plainBytesByBits.size() >= 4096) plainBytesByBits.clear();
+        return plainBytesByBits.emplace(bits, ansiText(PlainNumber(v).trimmed())).first->second;
+    }
+    // Buffers the element lines reuse from one component to the next.
+    std::vector<std::string> nodeTextBuf;
+    std::vector<ParamValueRow> paramRows;
+    std::string paramBuffer, pieceBuf;
+    ByteLine lineBuf, lineBuf2, lineBuf3;
+    bool migrateParams = true;  // older-scheme "!SEP" records present
+
+    // The walks ask for each component more than once: answered once per component of a circuit, from a
+    // table by component id (the kernel's ids are small and dense), a map for an id beyond it.
+    struct CircuitTable {
+        std::vector<const Resolved*> byId;
+        std::unordered_map<int32_t, const Resolved*> beyond;
+    };
+    static constexpr int32_t kTableIds = 1 << 20;
+    std::unordered_map<int32_t, CircuitTable> byCircuit;
+    CircuitTable* table = nullptr;
+    int32_t tableHier = 0;
+    const Resolved notYet{};              // marks a table entry not resolved yet
+    std::map<int64_t, Resolved> ownTags;  // components with a tag of their own
 
     const Resolved* resolve(int32_t c) {
-        const int64_t key = componentKey(c);
-        const auto known = byComponent.find(key);
-        if (known != byComponent.end()) return known->second;
-        const Resolved* r = resolveOnce(c, key);
-        byComponent.emplace(key, r);
-        return r;
+        const int32_t hier = DB_CurHier();
+        if (!table || hier != tableHier) {
+            table = &byCircuit[hier];  // stays valid: the map's elements do not move
+            tableHier = hier;
+        }
+        const int64_t key = (static_cast<int64_t>(hier) << 32) | static_cast<uint32_t>(c);
+        if (c >= 0 && c < kTableIds) {
+            std::vector<const Resolved*>& ids = table->byId;
+            if (static_cast<size_t>(c) >= ids.size())
+                ids.resize(std::max(static_cast<size_t>(c) + 1, 2 * ids.size()), &notYet);
+            if (ids[static_cast<size_t>(c)] == &notYet) ids[static_cast<size_t>(c)] = resolveOnce(c, key);
+            return ids[static_cast<size_t>(c)];
+        }
+        const auto known = table->beyond.find(c);
+        if (known != table->beyond.end()) return known->second;
+        return table->beyond.emplace(c, resolveOnce(c, key)).first->second;
     }
     const Resolved* resolveOnce(int32_t c, int64_t key) {
         KComponentRecord rec;
@@ -446,6 +585,7 @@ struct Writer {
             Resolved& r = ownTags[key];
             r.result = ReadComponentSpiceDef(c, r.def, r.nodes);
             r.modelResult = r.result == 0 ? FindModelKind(r.def, r.model) : 1;
+            r.prepare();
             return &r;
         }
         auto it = bySymbol.find(rec.symbolId);
@@ -453,6 +593,7 @@ struct Writer {
             Resolved r;
             r.result = ReadComponentSpiceDef(c, r.def, r.nodes);
             r.modelResult = r.result == 0 && r.def.Kind != u"X" ? FindModelKind(r.def, r.model) : 1;
+            r.prepare();
             it = bySymbol.emplace(rec.symbolId, std::move(r)).first;
         }
         return &it->second;
@@ -460,8 +601,23 @@ struct Writer {
 
     // One printed text (the sink ends it); a text ending in CR LF is followed by an empty line. Fixed texts
     // and headers as built (their blanks count); element, model and option lines normalised.
-    bool line(const QString& text) { return out(text); }
+    bool line(const QString& text) {
+        if (!bytes) return (*out)(text);
+        appendAnsi(*bytes, text, false);
+        *bytes += "\r\n";
+        return true;
+    }
     bool nline(const QString& text) { return line(spice::NormalizeSpiceValue(text)); }
+    // A line built as bytes (normalised here) followed by CR LF, so that an empty line follows it.
+    bool nlineBytes(std::string& text) {
+        text += "\r\n";
+        normalizeBytes(text);
+        if (!bytes)
+            return (*out)(compat::fromAnsi(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))));
+        *bytes += text;
+        *bytes += "\r\n";
+        return true;
+    }
     bool fail(int32_t code, const QString& text) {
         error = NetlistError{code, text};
         return false;
@@ -563,16 +719,14 @@ struct Writer {
     // The node list of a component, bridging digital terminals on mixed nets; false with `partial` when an
     // assigned terminal has no node.
     bool nodeTexts(int32_t component, const SpiceDefinition& def, const std::vector<NodeDefinition>& defs,
-                   QStringList& texts, bool& partial) {
+                   bool inOut, std::vector<std::string>& texts, bool& partial) {
         partial = false;
         texts.clear();
-        const bool inOut = std::any_of(defs.begin(), defs.end(), [](const NodeDefinition& d) {
-            return d.Direction == 3 && d.Digital == 1;
-        });
         const std::vector<NodeDefinition> expanded =
             inOut ? expandedNodes(defs) : std::vector<NodeDefinition>();
         const std::vector<NodeDefinition>& nodes = inOut ? expanded : defs;
-        int32_t counted = 0, previousVector = 0;
+        size_t counted = 0;
+        int32_t previousVector = 0;
         QString previousPrefix;
         for (size_t k = 1; k < nodes.size(); ++k) {
             const NodeDefinition& d = nodes[k];
@@ -580,25 +734,27 @@ struct Writer {
             ++counted;
             int32_t net = 0;
             if (N_FindCompEntry(component, d.Entry, net) == 0 || net == 0) continue;
-            QString t = net == ground ? QStringLiteral("0") : QString::number(net);
+            std::string t = net == ground ? std::string("0") : numberText(net);
             if (d.Digital == 1 && (d.Direction == 1 || d.Direction == 2) &&
                 (O_GetStatus(N_Net(net)) & 96) == 96)
-                t = bridged(component, def, d, k, t);
-            if (d.Inverted == 1) t.prepend(u'~');
+                t = ansiText(bridged(component, def, d, k, QString::fromStdString(t)));
+            if (d.Inverted == 1) t.insert(0, 1, '~');
             if (d.Vector != previousVector) {
-                if (previousVector > 0 && !texts.isEmpty()) texts.last() += u']';
-                if (d.Vector > 0) t.prepend(u'[');
+                if (previousVector > 0 && !texts.empty()) texts.back() += ']';
+                if (d.Vector > 0) t.insert(0, 1, '[');
                 previousVector = d.Vector;
             }
-            const QString p = d.PortPrefix.isEmpty() ? QString() : CleanNetlistText(d.PortPrefix.trimmed());
-            if (!p.isEmpty() && p != previousPrefix) {
-                t.prepend(p + u' ');
-                previousPrefix = p;
+            if (!d.PortPrefix.isEmpty()) {
+                const QString p = CleanNetlistText(d.PortPrefix.trimmed());
+                if (!p.isEmpty() && p != previousPrefix) {
+                    t.insert(0, ansiText(p) + ' ');
+                    previousPrefix = p;
+                }
             }
-            texts << t;
+            texts.push_back(std::move(t));
         }
-        if (previousVector > 0 && !texts.isEmpty()) texts.last() += u']';
-        if (texts.isEmpty()) return false;
+        if (previousVector > 0 && !texts.empty()) texts.back() += ']';
+        if (texts.empty()) return false;
         partial = texts.size() < counted;
         return !partial;
     }
@@ -699,7 +855,7 @@ struct Writer {
     // The keyword and value form of a parameter format row, taken once per netlist.
     struct RowFormat {
         bool Known = false;
-        QString Keyword;
+        std::string Keyword;
         bool Engineering = false, OnOff = false;
     };
     std::vector<RowFormat> rowFormats;
@@ -708,46 +864,52 @@ struct Writer {
         RowFormat& r = rowFormats[static_cast<size_t>(row)];
         if (!r.Known) {
             const QString unit = f.Unit.trimmed();
-            r = RowFormat{true, CleanNetlistText(f.Keyword.trimmed()), !unit.isEmpty() && unit != u"ON/OFF",
-                          unit == u"ON/OFF"};
+            r = RowFormat{true, ansiText(CleanNetlistText(f.Keyword.trimmed())),
+                          !unit.isEmpty() && unit != u"ON/OFF", unit == u"ON/OFF"};
         }
         return r;
     }
 
-    void valueTexts(LineBuilder& b, int32_t component, const SpiceDefinition& def,
+    void valueTexts(ByteLine& b, int32_t component, const Resolved& res,
                     const std::vector<ParamValueRow>& rows, size_t first, size_t last) {
         const Profiles& t = ProfileTables();
+        const SpiceDefinition& def = res.def;
         bool listOpen = false, switchOn = false;
         int listCount = 0;
+        std::string& piece = pieceBuf;
         for (size_t i = first; i <= last && i <= rows.size(); ++i) {
             const ParamValueRow& r = rows[i - 1];
             const auto* f =
                 spicemodels::row(t.ElementParamDefs, def.FirstParam + static_cast<int32_t>(i) - 1);
             if (!f || f->Class >= 3) {
-                b.append(QString());
+                b.append({});
                 continue;
             }
             const RowFormat& format = rowFormat(def.FirstParam + static_cast<int32_t>(i) - 1, *f);
-            const QString& kw = format.Keyword;
+            const std::string& kw = format.Keyword;
             const bool eng = format.Engineering;
-            auto value = [&](double v) { return eng ? engText(v) : PlainNumber(v).trimmed(); };
-            QString piece;
+            auto value = [&](double v) -> const std::string& { return eng ? engBytes(v) : plainBytes(v); };
+            piece.clear();
             switch (r.Type) {
                 case -6:
                     if (listOpen) {
-                        piece = (listCount++ > 0 ? QStringLiteral(", ") : QString()) + value(r.Value) + u' ';
+                        if (listCount++ > 0) piece += ", ";
+                        piece += value(r.Value);
+                        piece += ' ';
                     }
                     break;
                 case -5:
                     listOpen = r.Value != 0;
                     listCount = 0;
-                    if (listOpen) piece = kw + u' ';
+                    if (listOpen) (piece += kw) += ' ';
                     break;
                 case -4:
-                    if (r.Value == 0)
+                    if (r.Value == 0) {
                         listOpen = switchOn = false;
-                    else if (switchOn)
-                        piece = kw + u' ' + value(r.Value) + u' ';
+                    } else if (switchOn) {
+                        ((piece += kw) += ' ') += value(r.Value);
+                        piece += ' ';
+                    }
                     break;
                 case -3:
                     listOpen = switchOn = false;
@@ -755,45 +917,56 @@ struct Writer {
                         int32_t s = 1;
                         QString e;
                         ReadElementRecord(s, component, e);
-                        piece = CleanNetlistText(e.trimmed());
+                        appendAnsi(piece, CleanNetlistText(e.trimmed()));
                     }
                     break;
                 case -2:
                     listOpen = switchOn = false;
-                    if (r.Value == 2) piece = functionText(component);
+                    if (r.Value == 2) appendAnsi(piece, functionText(component));
                     break;
                 case -1:
                     listOpen = switchOn = false;
-                    if (r.Value != 0) piece = def.Kind + QString::number(component) + u' ';
+                    if (r.Value != 0) {
+                        piece += res.rawKindBytes;
+                        appendNumber(piece, component);
+                        piece += ' ';
+                    }
                     break;
                 case 0:
                     switchOn = r.Value != 0;
-                    if (switchOn) piece = kw + u' ';
+                    if (switchOn) (piece += kw) += ' ';
                     break;
                 case 1:
                     listOpen = switchOn = false;
                     if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
-                        piece = kw + u' ';
-                        if (!format.OnOff) piece += value(r.Value) + u' ';
+                        (piece += kw) += ' ';
+                        if (!format.OnOff) (piece += value(r.Value)) += ' ';
                     }
                     break;
                 case 5:
                     listOpen = switchOn = false;
                     if (r.Value != 0) {
                         const int32_t net = static_cast<int32_t>(r.Value);
-                        piece = net == ground ? QStringLiteral("0 ") : QString::number(net) + u' ';
+                        if (net == ground)
+                            piece += "0 ";
+                        else
+                            appendNumber(piece, net), piece += ' ';
                     }
                     break;
                 case 6:
                     listOpen = switchOn = false;
-                    if (r.Value != 0) piece = u'V' + QString::number(static_cast<int32_t>(r.Value)) + u' ';
+                    if (r.Value != 0) {
+                        piece += 'V';
+                        appendNumber(piece, static_cast<int32_t>(r.Value));
+                        piece += ' ';
+                    }
                     break;
                 case 7:
                 case 8:
                     if (r.Value != 0) {
                         const QString poly = polyText(component);
                         if (!poly.isEmpty()) {
-                            b.append(poly);
+                            b.append(ansiText(poly));
                             return;  // the polynomial ends the parameter list
                         }
                     }
@@ -842,13 +1015,11 @@ struct Writer {
         return text;
     }
 
-    bool elementLines(int32_t component) {
-        const Resolved* r = resolve(component);
-        if (!r || r->result != 0 || !nodesAssigned(r->nodes)) return true;
+    bool elementLines(int32_t component, const Resolved* r) {
+        if (!r || r->result != 0 || !r->assigned) return true;
         const SpiceDefinition& def = r->def;
-        const QString kind = def.Kind.trimmed();
         std::vector<NodeDefinition> mapped;
-        if (kind == u"A") {
+        if (r->isA) {
             mapped = r->nodes;
             std::vector<NodeDefinition>& nodes = mapped;
             std::vector<NodeMapEntry> map;
@@ -861,56 +1032,65 @@ struct Writer {
                 nodes[k].Bridge = map[k - 1].Bridge;
             }
         }
-        const std::vector<NodeDefinition>& nodes = kind == u"A" ? mapped : r->nodes;
-        QStringList texts;
+        const std::vector<NodeDefinition>& nodes = r->isA ? mapped : r->nodes;
+        std::vector<std::string>& texts = nodeTextBuf;
         bool partial = false;
-        if (!nodeTexts(component, def, nodes, texts, partial)) {
+        if (!nodeTexts(component, def, nodes, r->inOut, texts, partial)) {
             if (!partial) return true;
             KComponentRecord rec;
             C_ReadComponent(component, rec);
             return fail(150, fromKernel(rec.name));
         }
-        const QString id = QString::number(component);
-        auto appendNodes = [&](LineBuilder& b, int from, int to) {
-            for (int i = from; i <= to && i < texts.size(); ++i) b.append(u' ' + texts[i], 78 + 1);
-            b.text += u' ';
+        char idBuf[16];
+        const std::string_view id(
+            idBuf, static_cast<size_t>(std::to_chars(idBuf, idBuf + sizeof idBuf, component).ptr - idBuf));
+        auto appendNodes = [&](ByteLine& b, size_t from, size_t to) {
+            for (size_t i = from; i <= to && i < texts.size(); ++i) b.append(" ", texts[i], 78 + 1);
+            b.text += ' ';
             b.running += 1;
         };
-        std::vector<ParamValueRow> rows;
+        auto begin = [](ByteLine& b, std::initializer_list<std::string_view> parts) {
+            b.text.clear();
+            for (std::string_view p : parts) b.text += p;
+            b.running = static_cast<int>(b.text.size());
+        };
+        std::vector<ParamValueRow>& rows = paramRows;
         int32_t s = 1;
-        if (kind != u"X")
-            ReadElementParams(s, component, ProfileTables(), def.ParamCount, def.FirstParam, rows);
+        if (!r->isX)
+            ReadElementParamValues(s, component, ProfileTables(), def.ParamCount, def.FirstParam, rows,
+                                   paramBuffer, migrateParams);
         const bool haveRows = s == 0;
-        if (kind == u"X") {
-            LineBuilder b(QStringLiteral("X") + id + u' ');
-            appendNodes(b, 0, static_cast<int>(texts.size()) - 1);
-            b.append(CleanNetlistText(def.TypeName.trimmed()));
-            return nline(b.text + kCrLf);
+        ByteLine& b = lineBuf;
+        if (r->isX) {
+            begin(b, {"X", id, " "});
+            appendNodes(b, 0, texts.size() - 1);
+            b.append(r->typeNameBytes);
+            return nlineBytes(b.text);
         }
-        if (kind == u"K") {
-            LineBuilder k(QStringLiteral("K") + id + QStringLiteral(" LA") + id + QStringLiteral(" LB") + id +
-                          u' ');
+        if (r->isK) {
+            ByteLine& k = lineBuf2;
+            begin(k, {"K", id, " LA", id, " LB", id, " "});
             k.running = 0;
-            if (haveRows) valueTexts(k, component, def, rows, 5, 5);
-            LineBuilder a(QStringLiteral("LA") + id + u' ');
-            appendNodes(a, 0, 1);
-            if (haveRows) valueTexts(a, component, def, rows, 1, 2);
-            LineBuilder bb(QStringLiteral("LB") + id + u' ');
+            if (haveRows) valueTexts(k, component, *r, rows, 5, 5);
+            begin(b, {"LA", id, " "});
+            appendNodes(b, 0, 1);
+            if (haveRows) valueTexts(b, component, *r, rows, 1, 2);
+            ByteLine& bb = lineBuf3;
+            begin(bb, {"LB", id, " "});
             appendNodes(bb, 2, 3);
-            if (haveRows) valueTexts(bb, component, def, rows, 3, 4);
-            return nline(k.text + kCrLf) && nline(a.text + kCrLf) && nline(bb.text + kCrLf);
+            if (haveRows) valueTexts(bb, component, *r, rows, 3, 4);
+            return nlineBytes(k.text) && nlineBytes(b.text) && nlineBytes(bb.text);
         }
-        LineBuilder b(CleanNetlistText(kind) + id + u' ');
-        appendNodes(b, 0, static_cast<int>(texts.size()) - 1);
-        if (haveRows) valueTexts(b, component, def, rows, 1, rows.size());
-        return nline(b.text + kCrLf);
+        begin(b, {r->kindBytes, id, " "});
+        appendNodes(b, 0, texts.size() - 1);
+        if (haveRows) valueTexts(b, component, *r, rows, 1, rows.size());
+        return nlineBytes(b.text);
     }
 
     // The .MODEL line of one component; false (reported) when its state file cannot be read.
-    bool modelLine(int32_t component) {
-        const Resolved* res = resolve(component);
-        if (!res || res->result != 0 || res->def.TypeName.trimmed().isEmpty() || res->def.Kind == u"X" ||
-            !nodesAssigned(res->nodes) || res->modelResult != 0)
+    bool modelLine(int32_t component, const Resolved* res) {
+        if (!res || res->result != 0 || res->modelResult != 0 || res->def.Kind == u"X" || !res->assigned ||
+            res->def.TypeName.trimmed().isEmpty())
             return true;
         const SpiceDefinition& def = res->def;
         const ModelRecord& model = res->model;
@@ -958,6 +1138,21 @@ struct Writer {
         return compat::fromAnsi(b.mid(4, 60)).remove(QChar(0)).trimmed();
     }
 
+    // The keyword and unit of a model parameter row, taken once per netlist.
+    struct ModelRowFormat {
+        bool Known = false;
+        QString Keyword, Type;
+    };
+    std::vector<ModelRowFormat> modelRowFormats;
+    const ModelRowFormat& modelRowFormat(int32_t row, const spicemodels::ModelParamRec& d) {
+        if (row >= static_cast<int32_t>(modelRowFormats.size()))
+            modelRowFormats.resize(static_cast<size_t>(row) + 1);
+        ModelRowFormat& f = modelRowFormats[static_cast<size_t>(row)];
+        if (!f.Known)
+            f = ModelRowFormat{true, CleanNetlistText(d.Keyword.trimmed()), d.Unit.trimmed().toUpper()};
+        return f;
+    }
+
     bool modelParameters(LineBuilder& b, const ModelRecord&, const std::vector<ParamValueRow>& rows,
                          const std::vector<MStringEntry>& strings, const StateFileRecord& state) {
         const Profiles& t = ProfileTables();
@@ -966,8 +1161,9 @@ struct Writer {
         for (const ParamValueRow& r : rows) {
             const auto* d = spicemodels::row(t.ModelParamDefs, r.DefIndex);
             if (!d || d->Class >= 3) continue;
-            const QString kw = CleanNetlistText(d->Keyword.trimmed());
-            const QString type = d->Unit.trimmed().toUpper();
+            const ModelRowFormat& format = modelRowFormat(r.DefIndex, *d);
+            const QString& kw = format.Keyword;
+            const QString& type = format.Type;
             QString piece;
             if (r.Type == spicemodels::kVectorCountRow) {
                 vectorLength = r.Value > 0 ? static_cast<int32_t>(r.Value) : 0;
@@ -1064,6 +1260,7 @@ struct Writer {
     std::vector<int32_t> components() {
         std::vector<int32_t> ids;
         const int32_t map = DB_SchCompMap();
+        ids.reserve(static_cast<size_t>(std::max(OM_GetCount(map), 0)));
         int32_t pos = OM_GetFirst(map);
         while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) ids.push_back(c);
         return ids;
@@ -1106,12 +1303,16 @@ struct Writer {
                 return false;
         }
         const std::vector<int32_t> comps = components();
-        for (int32_t c : comps) {
-            const Resolved* res = resolve(c);
+        // Each component resolved once for the three walks below.
+        std::vector<const Resolved*> resolved(comps.size());
+        for (size_t i = 0; i < comps.size(); ++i) resolved[i] = resolve(comps[i]);
+        for (size_t i = 0; i < comps.size(); ++i) {
+            const int32_t c = comps[i];
+            const Resolved* res = resolved[i];
             QStringList f;
             if (res && res->result == 0) {
-                if (res->def.Kind != u"X") {
-                    if (!elementLines(c)) return false;
+                if (!res->isX) {
+                    if (!elementLines(c, res)) return false;
                     continue;
                 }
                 f = QStringList{res->def.Kind, res->def.TypeName, res->def.Source};
@@ -1148,16 +1349,15 @@ struct Writer {
                     subs.push_back(s);
                 }
             }
-            if (!elementLines(c)) return false;
+            if (!elementLines(c, res)) return false;
         }
         if (!insertedBridges()) return false;
-        for (int32_t c : comps)
-            if (!modelLine(c)) return false;
+        for (size_t i = 0; i < comps.size(); ++i)
+            if (!modelLine(comps[i], resolved[i])) return false;
         if (!bridgeModelLines()) return false;
         if (!line(QStringLiteral("*CODE MODEL DEFINITIONS") + kCrLf)) return false;
-        for (int32_t c : comps) {
-            const Resolved* res = resolve(c);
-            if (!res || res->result != 0 || res->def.Kind != u"A" || !nodesAssigned(res->nodes)) continue;
+        for (const Resolved* res : resolved) {
+            if (!res || res->result != 0 || res->def.Kind != u"A" || !res->assigned) continue;
             const std::vector<NodeDefinition>& nodes = res->nodes;
             const ModelRecord& model = res->model;
             if (res->modelResult == 0 && !model.Library.isEmpty() &&
@@ -1246,13 +1446,16 @@ struct Writer {
 
 }  // namespace
 
-void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink& out, NetlistError& error) {
+namespace {
+void writeNetlist(int32_t& status, NetlistRequest& request, const LineSink* out, std::string* bytes,
+                  NetlistError& error) {
     status = 1;
     error = NetlistError{};
     KeepView view;
     const int32_t keepHier = DB_CurHier();
     const int32_t keepGround = GroundNet();
-    Writer w(out, error, request);
+    Writer w(out, bytes, error, request);
+    w.migrateParams = AnyOlderSchemeRecord(QStringLiteral("!SEP"));
     w.subs.assign(1, Writer::Sub{});
     const int32_t top = keepHier;
     auto finish = [&](bool ok) {
@@ -1311,6 +1514,17 @@ void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink&
     }
     finish(true);
 }
+}  // namespace
+
+void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink& out, NetlistError& error) {
+    writeNetlist(status, request, &out, nullptr, error);
+}
+
+void WriteSpiceNetlistText(int32_t& status, NetlistRequest& request, std::string& bytes,
+                           NetlistError& error) {
+    bytes.clear();
+    writeNetlist(status, request, nullptr, &bytes, error);
+}
 
 void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QString& path,
                            NetlistError& error) {
@@ -1320,13 +1534,12 @@ void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QStri
         error = NetlistError{0, path};
         return;
     }
+    std::string bytes;
+    WriteSpiceNetlistText(status, request, bytes, error);
     bool writeFailed = false;
-    const LineSink sink = [&](const QString& text) {
-        const QByteArray b = compat::toAnsi(text) + "\r\n";
-        if (file.write(b) != b.size()) writeFailed = true;
-        return !writeFailed;
-    };
-    WriteSpiceNetlist(status, request, sink, error);
+    if (status == 0)
+        writeFailed =
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size());
     if (status != 0 || writeFailed) {
         file.cancelWriting();
         status = 1;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "o2kspcdata_export.h"
@@ -107,6 +108,9 @@ using LineSink = std::function<bool(const QString& text)>;
 // The current circuit, its ground net and the node view are as they were afterwards.
 O2KSPCDATA_EXPORT void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink& out,
                                          NetlistError& error);
+// The same netlist as the file's bytes (each text in the ANSI code page followed by CR LF), into one buffer.
+O2KSPCDATA_EXPORT void WriteSpiceNetlistText(int32_t& status, NetlistRequest& request, std::string& bytes,
+                                             NetlistError& error);
 // Writes the netlist into a file (CR LF lines); a failed netlist leaves no file.
 O2KSPCDATA_EXPORT void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QString& path,
                                              NetlistError& error);

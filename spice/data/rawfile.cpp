@@ -3,6 +3,8 @@
 #include <QFile>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/compat/numbers.h"
@@ -20,65 +22,90 @@ QString NormalizeRawLine(const QString& line) {
 
 namespace {
 
-// Lines of the file as read: CR LF, LF or a lone CR end a line.
+// Lines of the file as read: CR LF, LF or a lone CR end a line. The file is read in chunks into one buffer
+// kept for the whole read; a line lying inside a chunk is handed out in place, one crossing chunks is
+// gathered first.
 class LineReader {
 public:
-    explicit LineReader(QFile& f) : file_(f) {}
-    bool atEnd() const { return pos_ >= buf_.size() && file_.atEnd(); }
-    // The next line's bytes; false when nothing could be read.
-    bool nextBytes(QByteArray& out) {
-        out.resize(0);  // keeps its room: one buffer serves every line
+    explicit LineReader(QFile& f) : file_(f), buf_(size_t{1} << 20) {}
+    bool atEnd() const { return pos_ >= size_ && file_.atEnd(); }
+    // The next line's bytes, valid until the next call; false when nothing could be read.
+    bool nextView(std::string_view& line) {
+        carry_.clear();
+        bool carried = false;
         for (;;) {
-            if (pos_ >= buf_.size()) {
-                if (file_.atEnd()) return true;
-                buf_ = file_.read(1 << 20);
+            if (pos_ >= size_) {
+                if (file_.atEnd()) {
+                    line = carried ? std::string_view(carry_) : std::string_view();
+                    return true;
+                }
+                const qint64 got = file_.read(buf_.data(), static_cast<qint64>(buf_.size()));
+                if (got <= 0) return false;
+                size_ = static_cast<size_t>(got);
                 pos_ = 0;
-                if (buf_.isEmpty()) return false;
+                nextLf_ = kUnknown;
                 if (pendingLf_ && buf_[0] == '\n') ++pos_;
                 pendingLf_ = false;
                 continue;
             }
-            const char* data = buf_.constData();
-            qsizetype end = pos_;
-            const qsizetype size = buf_.size();
-            while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
-            out.append(data + pos_, end - pos_);
-            if (end >= size) {
-                pos_ = end;
+            const char* data = buf_.data();
+            const char* start = data + pos_;
+            const size_t left = size_ - pos_;
+            // The next LF of the chunk is kept: in a file of lone CRs it lies far ahead of each line.
+            if (nextLf_ == kUnknown || nextLf_ < pos_) {
+                const void* lf = std::memchr(start, '\n', left);
+                nextLf_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size_;
+            }
+            const char* end = nextLf_ < size_ ? data + nextLf_ : nullptr;
+            const size_t upTo = end ? static_cast<size_t>(end - start) : left;
+            if (const void* cr = std::memchr(start, '\r', upTo)) end = static_cast<const char*>(cr);
+            if (!end) {
+                carry_.append(start, left);
+                carried = true;
+                pos_ = size_;
                 continue;
             }
-            pos_ = end + 1;
-            if (data[end] == '\r') {
-                if (pos_ < size) {
+            const size_t length = static_cast<size_t>(end - start);
+            if (carried) {
+                carry_.append(start, length);
+                line = carry_;
+            } else {
+                line = std::string_view(start, length);
+            }
+            pos_ += length + 1;
+            if (*end == '\r') {
+                if (pos_ < size_) {
                     if (data[pos_] == '\n') ++pos_;
                 } else {
                     pendingLf_ = true;
                 }
             }
-            if (!binary_ && out.contains('\0')) binary_ = true;
+            if (!binary_ && std::memchr(line.data(), '\0', line.size())) binary_ = true;
             return true;
         }
     }
     bool next(QString& line) {
-        QByteArray b;
-        if (!nextBytes(b)) return false;
-        line = QString::fromLatin1(b);
+        std::string_view v;
+        if (!nextView(v)) return false;
+        line = QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
         return true;
     }
     bool binary() const { return binary_; }
 
 private:
     QFile& file_;
-    QByteArray buf_;
-    qsizetype pos_ = 0;
+    std::vector<char> buf_;
+    std::string carry_;
+    static constexpr size_t kUnknown = static_cast<size_t>(-1);
+    size_t pos_ = 0, size_ = 0, nextLf_ = kUnknown;  // nextLf_: size_ when the chunk has none
     bool binary_ = false, pendingLf_ = false;
 };
 
 // The fields of a value line: blanks, tabs and commas separate, empty fields dropped (as the normalised line
 // splits).
-int valueFields(const QByteArray& line, std::string_view (&out)[3]) {
+int valueFields(std::string_view line, std::string_view (&out)[3]) {
     int n = 0;
-    const char* p = line.constData();
+    const char* p = line.data();
     const char* end = p + line.size();
     while (p < end && n < 3) {
         while (p < end && (*p == ' ' || *p == '\t' || *p == ',')) ++p;
@@ -191,11 +218,11 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
             if (t.DataKind == 1 || t.DataKind == 2)
                 t.Values.reserve(static_cast<size_t>(std::min<qint64>(expected, 1 << 26)) *
                                  static_cast<size_t>(t.ValuesPerVariable));
-            QByteArray l;
+            std::string_view l;
             while (lines < expected && blocks < expected && !in.atEnd()) {
                 // One block: lines up to a blank line.
                 for (;;) {
-                    if (in.atEnd() || !in.nextBytes(l)) break;
+                    if (in.atEnd() || !in.nextView(l)) break;
                     std::string_view f[3];
                     const int count = valueFields(l, f);
                     if (count == 0) break;
@@ -207,7 +234,8 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
                         t.Values.push_back(fieldNumber(f[at]));
                         t.Values.push_back(at + 1 < std::min(count, 3) ? fieldNumber(f[at + 1]) : 0.0);
                     } else if (t.DataKind == 3) {
-                        const QString n = NormalizeRawLine(QString::fromLatin1(l));
+                        const QString n =
+                            NormalizeRawLine(QString::fromLatin1(l.data(), static_cast<qsizetype>(l.size())));
                         const int comma = n.indexOf(u',');
                         t.EventValues << (comma < 0 ? n : n.mid(comma + 1)).trimmed();
                     }

@@ -870,6 +870,63 @@ void ReadElementParams(int32_t& status, int32_t component, const Profiles& table
             rows[static_cast<size_t>(r)].Type = def->Type;
 }
 
+void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& tables, int32_t paramCount,
+                            int32_t firstParam, std::vector<ParamValueRow>& rows, std::string& buffer,
+                            bool migrate) {
+    const int32_t n = std::max(paramCount, 0);
+    rows.assign(static_cast<size_t>(n), ParamValueRow{});
+    if (migrate) MigrateSpiceFile(QStringLiteral("!SEP"), component);
+    status = 1;
+    const int32_t o = component ? C_Component(component) : 0;
+    const int32_t map = o ? O_GetFileMap(o) : 0;
+    const int32_t f = map ? OM_FindName(map, "!SEP") : 0;
+    if (f != 0) {
+        const int32_t len = std::max(FO_GetLength(o, f), 0);
+        buffer.resize(static_cast<size_t>(len));
+        const int32_t got = len > 0 ? (FO_Seek(o, f, 0, 0), FO_Read(o, f, buffer.data(), len)) : 0;
+        buffer.resize(static_cast<size_t>(std::max(got, 0)));
+        // As readEntries: the count rounded, a short last entry ends the list.
+        constexpr size_t kSize = 56;
+        const qsizetype count = entryCount(static_cast<qsizetype>(buffer.size()), kSize);
+        for (qsizetype k = 0; k < count; ++k) {
+            const size_t at = static_cast<size_t>(k) * kSize;
+            if (at + kSize > buffer.size()) break;
+            const char* p = buffer.data() + at;
+            ParamValueRow r;
+            std::memcpy(&r.DefIndex, p, 4);
+            std::memcpy(&r.Mark, p + 4, 4);
+            std::memcpy(&r.Attr8, p + 8, 4);
+            std::memcpy(&r.Type, p + 32, 4);
+            std::memcpy(&r.Attr36, p + 36, 4);
+            std::memcpy(&r.VectorIndex, p + 40, 4);
+            std::memcpy(&r.InVector, p + 44, 4);
+            std::memcpy(&r.Value, p + 48, 8);
+            if (r.DefIndex >= 1 && r.DefIndex <= n) {
+                rows[static_cast<size_t>(r.DefIndex) - 1] = r;
+                status = 0;
+            }
+        }
+    }
+    for (int32_t r = 0; r < n; ++r)
+        if (const auto* def = spicemodels::row(tables.ElementParamDefs, firstParam + r);
+            def && def->Class < 3)
+            rows[static_cast<size_t>(r)].Type = def->Type;
+}
+
+bool AnyOlderSchemeRecord(const QString& recordName) {
+    const int32_t map = DB_FileMap();
+    if (map == 0) return false;
+    const QByteArray prefix = compat::toAnsi(recordName);
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+        const char* name = O_GetName(OM_Object(map, id));
+        // A record whose name cannot be read may be one: the caller migrates as before.
+        if (!name || std::strncmp(name, prefix.constData(), static_cast<size_t>(prefix.size())) == 0)
+            return true;
+    }
+    return false;
+}
+
 void ReadModelParams(int32_t& status, int32_t component, const Profiles& tables, const ModelRecord& model,
                      std::vector<ParamValueRow>& rows) {
     rows = spicemodels::BuildModelRows(tables, model);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "o2kspcdata_export.h"
@@ -186,6 +187,16 @@ O2KSPCDATA_EXPORT void SaveElementRecord(int32_t& status, int32_t component, con
 O2KSPCDATA_EXPORT void ReadElementParams(int32_t& status, int32_t component, const Profiles& tables,
                                          int32_t paramCount, int32_t firstParam,
                                          std::vector<ParamValueRow>& rows);
+// The same rows for a pass over many components (the netlist): names are not read, the record's bytes go
+// through `buffer`, which the caller keeps from one component to the next, and older-scheme records are moved
+// first only when `migrate` is set (see AnyOlderSchemeRecord).
+O2KSPCDATA_EXPORT void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& tables,
+                                              int32_t paramCount, int32_t firstParam,
+                                              std::vector<ParamValueRow>& rows, std::string& buffer,
+                                              bool migrate);
+// True when the database holds a record of the older storage scheme whose name starts with `recordName`
+// (one that MigrateSpiceFile would move).
+O2KSPCDATA_EXPORT bool AnyOlderSchemeRecord(const QString& recordName);
 O2KSPCDATA_EXPORT void ReadModelParams(int32_t& status, int32_t component, const Profiles& tables,
                                        const ModelRecord& model, std::vector<ParamValueRow>& rows);
 // which 0 "!SEP", else "!SMP". Sets DefIndex of every stored row to its position.

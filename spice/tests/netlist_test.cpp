@@ -9,6 +9,7 @@
 #include <map>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/models/modelsymbol.h"
@@ -375,6 +376,72 @@ TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
                                .arg(out)
                                .arg(c);
     EXPECT_EQ(text.toStdString(), golden.toStdString());
+}
+
+TEST_F(NetlistTest, FileBytesAreTheWrittenTextsInTheCodePage) {
+    // Element lines are built as bytes, fixed texts converted: both must match the texts handed to a sink.
+    const int32_t in = net("IN"), mid = net("MID"), out = net("OUT");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {in, ground}), {{1, 1}});
+    values(comp("R1", symbol("RES", "R,,", 2), {in, mid}), {{1, 4700}, {2, 27}});
+    values(comp("C1", symbol("CAP", "C,,", 2), {mid, ground}), {{1, 2.2e-6}, {2, 0.5}});
+    values(comp("D1", symbol("DIODE", "D,D,", 2), {mid, out}), {{1, 1}, {2, 2}, {3, 1}, {4, 0.7}, {5, 50}});
+    values(comp("K1", symbol("COUPLED", "K,,", 4), {out, ground, in, ground}),
+           {{1, 1e-3}, {2, 1e-4}, {3, 2e-3}, {5, 0.95}});
+    NetlistRequest req;
+    req.Title = QString::fromUtf8("Caf\u00e9 filter \u00b5 \u03bc");
+    int32_t status = 1;
+    NetlistError err;
+    std::string texts;
+    WriteSpiceNetlist(
+        status, req,
+        [&](const QString& t) {
+            texts += oxl::compat::toAnsi(t).toStdString() + "\r\n";
+            return true;
+        },
+        err);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(texts.find(" AREA= 2 OFF IC= 700M TEMP= 50 \r\n"), std::string::npos) << texts;
+    EXPECT_NE(texts.find(" .95 \r\n"), std::string::npos) << texts;
+    req.Title = QString::fromUtf8("Caf\u00e9 filter \u00b5 \u03bc");
+    std::string bytes;
+    WriteSpiceNetlistText(status, req, bytes, err);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(bytes, texts);
+    const QString file = dir.filePath(QStringLiteral("OXSPICE.CIR"));
+    req.Title = QString::fromUtf8("Caf\u00e9 filter \u00b5 \u03bc");
+    WriteSpiceNetlistFile(status, req, file, err);
+    ASSERT_EQ(status, 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), texts);
+}
+
+TEST_F(NetlistTest, ParametersStoredInTheOlderSchemeAreMovedAndWritten) {
+    const int32_t a = net("A");
+    const int32_t r = comp("R1", symbol("RES", "R,,", 2), {a, ground});
+    values(r, {{1, 3300}});
+    const QString expected = netlist();
+    ASSERT_TRUE(expected.contains(QStringLiteral(" 3.3K"))) << expected.toStdString();
+    // The record moved to the database under the older name: record, circuit code, component.
+    const int32_t o = C_Component(r);
+    const int32_t sep = OM_FindName(O_GetFileMap(o), "!SEP");
+    ASSERT_NE(sep, 0);
+    std::string bytes(static_cast<size_t>(FO_GetLength(o, sep)), '\0');
+    FO_Seek(o, sep, 0, 0);
+    ASSERT_EQ(FO_Read(o, sep, bytes.data(), static_cast<int32_t>(bytes.size())),
+              static_cast<int32_t>(bytes.size()));
+    OM_Delete(O_GetFileMap(o), sep);
+    const std::string code = "00" + std::to_string(DB_CurHier());
+    const std::string old = "!SEP" + code.substr(code.size() - 2) + std::to_string(r);
+    const int32_t f = F_CreateFile(0, old.c_str());
+    ASSERT_NE(f, 0);
+    ASSERT_EQ(F_Write(f, bytes.data(), static_cast<int32_t>(bytes.size())),
+              static_cast<int32_t>(bytes.size()));
+    ASSERT_TRUE(AnyOlderSchemeRecord(QStringLiteral("!SEP")));
+    EXPECT_EQ(netlist().toStdString(), expected.toStdString());
+    EXPECT_NE(OM_FindName(O_GetFileMap(o), "!SEP"), 0);
+    EXPECT_EQ(OM_FindName(DB_FileMap(), old.c_str()), 0);
+    EXPECT_FALSE(AnyOlderSchemeRecord(QStringLiteral("!SEP")));
 }
 
 // Mixed circuits: a digital terminal on a net that has analog and digital users gets an AD or DA bridge of

@@ -72,6 +72,38 @@ TEST_F(RawTest, TransientFromTheEngineWriterGoesToTheWaveformViewerInFullPrecisi
     EXPECT_TRUE(texts.isEmpty());
 }
 
+TEST_F(RawTest, LargeFilesReadWholeWhateverTheLineEnds) {
+    // Over a megabyte, so lines and CR LF pairs fall across the reader's chunks.
+    const size_t points = 30000;
+    const std::string lf = ox::rawPlotText(tranPlot(points));
+    ASSERT_GT(lf.size(), size_t{1} << 20);
+    struct Case {
+        const char* name;
+        const char* end;
+    };
+    for (const Case& c : {Case{"lf.raw", "\n"}, Case{"crlf.raw", "\r\n"}, Case{"cr.raw", "\r"}}) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = QByteArray::fromStdString(lf);
+        bytes.replace("\n", c.end);
+        // A longer title moves the last line end before the first megabyte onto its last byte, so that a
+        // CR LF pair is split between two reads.
+        const qsizetype mb = qsizetype{1} << 20;
+        const qsizetype before = bytes.lastIndexOf(c.end[0], mb - 1);
+        bytes.insert(bytes.indexOf(' ') + 1, QByteArray(mb - 1 - before, 'x'));
+        ASSERT_EQ(bytes[mb - 1], c.end[0]);
+        read(write(c.name, bytes));
+        ASSERT_EQ(status, 0) << error.toStdString();
+        ASSERT_EQ(t.Values.size(), 2 * points);
+        for (size_t i = 0; i < points; i += 997) {
+            EXPECT_DOUBLE_EQ(t.Values[2 * i], i * 1e-6);
+            EXPECT_DOUBLE_EQ(t.Values[2 * i + 1], 1.0 / 3 * i);
+        }
+        EXPECT_DOUBLE_EQ(t.Values.back(), 1.0 / 3 * (points - 1));
+        ASSERT_EQ(waveforms.size(), 1u);
+        EXPECT_EQ(waveforms[0].second, static_cast<int32_t>(points));
+    }
+}
+
 TEST_F(RawTest, ComplexValuesKeepRealPartFirst) {
     ox::RawPlot p;
     p.title = "ac";
