@@ -91,8 +91,7 @@ void BM_DialogModelList(benchmark::State& state) {
     for (auto _ : state) {
         QStringList names;
         oxl::spice::ListLibraryModels(path, names);
-        list.clear();
-        list.addItems(names);  // as the dialog fills its list
+        list.Fill(names);  // as the dialog fills its list: one batch
         // The dialog decodes the first entry only, to show it.
         sm::LoadModelSymbol(path, names.value(0));
         int32_t status = 1;

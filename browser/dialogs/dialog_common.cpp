@@ -9,33 +9,31 @@
 
 namespace oxl::browser {
 
-int AddCheckLine(QListWidget& list, const QString& text, bool checked) {
-    auto* item = new QListWidgetItem(text, &list);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    return list.count() - 1;
+int AddCheckLine(forms::ListBox& list, const QString& text, bool checked) {
+    list.setCheckBoxes(true);
+    const int at = list.AddItem(text);
+    list.setItemChecked(at, checked);
+    return at;
 }
 
-bool LineChecked(const QListWidget& list, int index) {
-    const QListWidgetItem* item = list.item(index);
-    return item && item->checkState() == Qt::Checked;
+bool LineChecked(const forms::ListBox& list, int index) {
+    return list.ItemChecked(index);
 }
 
-void SetLineChecked(QListWidget& list, int index, bool checked) {
-    if (QListWidgetItem* item = list.item(index)) item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+void SetLineChecked(forms::ListBox& list, int index, bool checked) {
+    list.setItemChecked(index, checked);
 }
 
-QString LineText(const QListWidget& list, int index) {
-    const QListWidgetItem* item = list.item(index);
-    return item ? item->text() : QString();
+QString LineText(const forms::ListBox& list, int index) {
+    return list.List(index);
 }
 
-void SetLineText(QListWidget& list, int index, const QString& text) {
-    if (QListWidgetItem* item = list.item(index)) item->setText(text);
+void SetLineText(forms::ListBox& list, int index, const QString& text) {
+    list.setList(index, text);
 }
 
-void CheckAllLines(QListWidget& list, bool checked) {
-    for (int i = 0; i < list.count(); ++i) SetLineChecked(list, i, checked);
+void CheckAllLines(forms::ListBox& list, bool checked) {
+    for (int i = 0; i < list.ListCount(); ++i) SetLineChecked(list, i, checked);
 }
 
 void AddCheckListMenu(forms::CommandBar& bar) {
@@ -49,7 +47,7 @@ void AddCheckListMenu(forms::CommandBar& bar) {
     bar.recalcLayout();
 }
 
-void RunCheckListTool(QListWidget& list, const QString& toolName) {
+void RunCheckListTool(forms::ListBox& list, const QString& toolName) {
     const QString n = compat::Trim(toolName).toUpper();
     if (n == u"ATB_SELECTALL") CheckAllLines(list, true);
     if (n == u"ATB_UNSELECTALL") CheckAllLines(list, false);

@@ -33,7 +33,7 @@ bool sameCaption(const QString& a, const QString& b) {
     return compat::Trim(a).compare(compat::Trim(b), Qt::CaseInsensitive) == 0;
 }
 
-int findLine(const QListWidget& list, const QString& caption) {
+int findLine(const forms::ListBox& list, const QString& caption) {
     for (int j = 0; j < list.count(); ++j)
         if (sameCaption(LineText(list, j), caption)) return j;
     return -1;
@@ -161,7 +161,7 @@ void frmOptions::Form_KeyUp(int& KeyCode, int& Shift) {
 
 bool frmOptions::HasOptionsChanged() const {
     for (int k = 0; k < 4; ++k) {
-        const QListWidget& list = *lstOptions[k];
+        const forms::ListBox& list = *lstOptions[k];
         const std::vector<DisplayOption>& opts = s_.DisplayOptions[k];
         int p = 0;
         for (size_t i = 1; i < opts.size(); ++i) {
@@ -191,7 +191,7 @@ void frmOptions::cmdOK_Click() {
     const bool changed = Mode == 1 && HasOptionsChanged();
     if (Mode == 1) {
         for (int k = 0; k < 4; ++k) {
-            const QListWidget& list = *lstOptions[k];
+            const forms::ListBox& list = *lstOptions[k];
             std::vector<DisplayOption> fresh(1);
             for (int i = 0; i < list.count(); ++i)
                 fresh.push_back(DisplayOption{LineChecked(list, i) ? -1 : 0, LineText(list, i)});

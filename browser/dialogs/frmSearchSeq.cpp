@@ -95,7 +95,7 @@ void frmSearchSeq::connectHandlers() {
     for (int k = 0; k < 4; ++k) {
         connect(cmdUp[k], &QPushButton::clicked, this, [this, k] { cmdUp_Click(k); });
         connect(cmdDown[k], &QPushButton::clicked, this, [this, k] { cmdDown_Click(k); });
-        connect(lstSearchSeq[k], &QListWidget::currentRowChanged, this,
+        connect(lstSearchSeq[k], &forms::ListBox::currentRowChanged, this,
                 [this, k](int) { lstSearchSeq_Click(k); });
         lstSearchSeq[k]->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(lstSearchSeq[k], &QWidget::customContextMenuRequested, this,

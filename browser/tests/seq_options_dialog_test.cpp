@@ -18,7 +18,7 @@
 namespace oxl::browser::test {
 namespace {
 
-QStringList lines(const QListWidget& list) {
+QStringList lines(const forms::ListBox& list) {
     QStringList out;
     for (int i = 0; i < list.count(); ++i) out << (LineChecked(list, i) ? u'+' : u'-') + LineText(list, i);
     return out;

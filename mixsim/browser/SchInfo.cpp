@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <algorithm>
@@ -138,8 +137,8 @@ void SchInfo::createControls() {
 void SchInfo::connectHandlers() {
     connectSharedHandlers();
     connect(tabInfo, &forms::TabStrip::Click, this, [this] { tabInfo_Click(); });
-    connect(F_List, &QListWidget::itemSelectionChanged, this, [this] { F_List_Click(); });
-    connect(F_List, &QListWidget::itemDoubleClicked, this, [this] { F_List_DblClick(); });
+    connect(F_List, &forms::ListBox::itemSelectionChanged, this, [this] { F_List_Click(); });
+    connect(F_List, &forms::ListBox::itemDoubleClicked, this, [this] { F_List_DblClick(); });
     F_List->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(F_List, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         F_List_MouseDown(2, 0, forms::pixelsToTwips(at.x()), forms::pixelsToTwips(at.y()));
@@ -435,10 +434,7 @@ void SchInfo::F_List_Click() {
     if (ListRefilling) return;
     SelectedIds.clear();
     // The selection model knows the selected rows: asking every row of a long list would cost a look-up each.
-    std::vector<int> rows;
-    for (const QModelIndex& index : F_List->selectionModel()->selectedIndexes()) rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const std::vector<int> rows = F_List->SelectedRows();
     for (const int i : rows) SelectedIds.push_back(F_List->ItemData(i));
     const int count = int(rows.size()), last = rows.empty() ? 0 : rows.back();
     if (count > 1) {
@@ -514,7 +510,7 @@ void SchInfo::F_List_DblClick() {
 }
 
 void SchInfo::F_List_MouseDown(int Button, int, double, double) {
-    if (Button != 2 || F_List->ListCount() == 0 || F_List->selectedItems().size() > 1) return;
+    if (Button != 2 || F_List->ListCount() == 0 || F_List->SelCount() > 1) return;
     switch (CurrentTab) {
         case 2: {
             const int i = F_List->ListIndex();
@@ -814,7 +810,7 @@ void SchInfo::UpdateSchComponents(const QString& command) {
     for (const int32_t id : SelectedIds)
         for (int i = 0; i < count; ++i)
             if (F_List->ItemData(i) == id) {
-                F_List->item(i)->setSelected(true);
+                F_List->setSelected(i, true);
                 break;
             }
     ShownIndex = -99;

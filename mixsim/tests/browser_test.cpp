@@ -152,9 +152,11 @@ protected:
         ASSERT_EQ(f.CurrentTab, n);
     }
     static void select(SchInfo& f, const QString& entry) {
-        const QList<QListWidgetItem*> hit = f.F_List->findItems(entry, Qt::MatchExactly);
-        ASSERT_FALSE(hit.isEmpty()) << entry.toStdString();
-        f.F_List->setCurrentItem(hit.first(), QItemSelectionModel::ClearAndSelect);
+        int hit = -1;
+        for (int i = 0; i < f.F_List->ListCount() && hit < 0; ++i)
+            if (f.F_List->List(i) == entry) hit = i;
+        ASSERT_GE(hit, 0) << entry.toStdString();
+        f.F_List->setCurrentRow(hit, QItemSelectionModel::ClearAndSelect);
     }
     static QStringList lines(TreeView& tree) { return designinfo::testing::TreeLines(tree); }
     shared::ModuleContext ctx{QStringLiteral("O2KSIM"), QStringLiteral("O2Ksim"), platform};
@@ -385,7 +387,7 @@ TEST_F(BrowserTest, FindBoxCompletesAndFindsWithCase) {
         f.cboFind->setEditText(QString::fromLatin1(c.typed));
         int key = os::vk::Return, shift = 0;
         f.cboFind_KeyDown(key, shift);
-        EXPECT_EQ(f.F_List->currentItem()->text(), c.selected) << c.typed;
+        EXPECT_EQ(f.F_List->List(f.F_List->ListIndex()), c.selected) << c.typed;
         EXPECT_EQ(f.cboFind->currentText(), c.box) << c.typed;
     }
     // Duplicates: the first in list order.
@@ -407,7 +409,7 @@ TEST_F(BrowserTest, SelectionZoomAndRefresh) {
     // Two selected entries empty the details.
     select(f, "R1");
     ASSERT_GT(f.lvwInfo->ItemCount(), 0);
-    f.F_List->item(1)->setSelected(true);
+    f.F_List->setSelected(1, true);
     EXPECT_EQ(f.lvwInfo->ItemCount(), 0);
     EXPECT_EQ(f.SelectedIds.size(), 2u);
     EXPECT_EQ(f.staStatus->panel(2)->Text(), "");
@@ -438,8 +440,8 @@ TEST_F(BrowserTest, SelectionZoomAndRefresh) {
     f.UpdateSchComponents("UPDATE_NET");
     EXPECT_EQ(entries(f), (QStringList{"AAA", "IN", "SPL0", "VCC"}));
     EXPECT_EQ(f.SelectedIds, before);
-    ASSERT_EQ(f.F_List->selectedItems().size(), 1);
-    EXPECT_EQ(f.F_List->selectedItems().first()->text(), "VCC");
+    ASSERT_EQ(f.F_List->SelectedRows().size(), 1u);
+    EXPECT_EQ(f.F_List->List(f.F_List->SelectedRows().front()), "VCC");
     EXPECT_EQ(f.staStatus->panel(1)->Text(), "Nets :  4   ");
     EXPECT_EQ(f.ShownIndex, 3);
 }

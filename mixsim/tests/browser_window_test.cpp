@@ -57,7 +57,7 @@ TEST_F(SimBrowserWindowTest, InfoMenuShowsTheBrowserWhoseZoomBringsTheComponents
     EXPECT_EQ(items, (QStringList{"R1", "R2", "R3", "V1"}));
     EXPECT_EQ(info->staStatus->panel(1)->Text(), "Schematic Components :  4   ");
     // Shown again from the menu: the same window, its list not rebuilt.
-    info->F_List->item(0)->setText(QStringLiteral("kept"));
+    info->F_List->setList(0, QStringLiteral("kept"));
     w->MenuClick(QStringLiteral("M_General"));
     settle();
     EXPECT_EQ(shown(), info);

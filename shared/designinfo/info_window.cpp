@@ -84,10 +84,7 @@ InfoWindow::~InfoWindow() = default;
 void InfoWindow::createSharedControls() {
     tabInfo = forms::makeControl<forms::TabStrip>(*this, nullptr, "tabInfo", {0, 60, 7095, 360});
     F_List = forms::makeControl<forms::ListBox>(*this, nullptr, "F_List", {60, 480, 2370, 4200});
-    // The fills put the entries in the list's order themselves (FillItemList); one row height for all lets
-    // a long list be laid out without measuring every entry.
-    F_List->setSorted(false);
-    F_List->setUniformItemSizes(true);
+    F_List->setSorted(true);
     tvwHierStructure =
         forms::makeControl<forms::TreeView>(*this, nullptr, "tvwHierStructure", {60, 480, 2370, 5000});
     tvwHierStructure->setHeaderHidden(true);
@@ -331,30 +328,17 @@ int32_t InfoWindow::HierDetailColumnWidth(int column) {
 // ---- the item list
 
 void InfoWindow::FillItemList(std::vector<ListEntry> entries) {
-    std::vector<QString> folded(entries.size());
-    std::vector<size_t> order(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        folded[i] = entries[i].text.toCaseFolded();
-        order[i] = i;
-    }
-    // compareListText's order with the folded keys made once.
-    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        const int ci = folded[x].compare(folded[y]);
-        return ci != 0 ? ci < 0 : entries[x].text.compare(entries[y].text) < 0;
-    });
     QStringList texts;
+    std::vector<int32_t> ids;
     texts.reserve(qsizetype(entries.size()));
-    for (const size_t i : order) texts << entries[i].text;
-    F_List->setUpdatesEnabled(false);
-    F_List->clear();
-    F_List->addItems(texts);
-    {
-        // The ids are no display data: the views need not hear of each one.
-        const QSignalBlocker quiet(F_List->model());
-        for (int i = 0; i < int(order.size()); ++i) F_List->setItemData(i, entries[order[size_t(i)]].id);
+    ids.reserve(entries.size());
+    for (ListEntry& e : entries) {
+        texts.append(std::move(e.text));
+        ids.push_back(e.id);
     }
-    F_List->setUpdatesEnabled(true);
-    findModel_->setStringList(texts);
+    // The list sorts the whole fill once and takes it in one reset; the find box shares its texts.
+    F_List->Fill(std::move(texts), std::move(ids));
+    findModel_->setStringList(F_List->Texts());
     cboFind->setCurrentIndex(-1);
 }
 
@@ -432,7 +416,7 @@ std::vector<InfoWindow::ListEntry> InfoWindow::MapEntries(int32_t map, int32_t a
     while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
         if (id < 0) continue;
         QString name = KernelName(OM_Object(map, id));
-        if (skipBullets && name.left(7).toUpper() == u"#BULLET") continue;
+        if (skipBullets && name.startsWith(u"#BULLET", Qt::CaseInsensitive)) continue;
         entries.push_back({std::move(name), id});
     }
     return entries;

@@ -78,8 +78,8 @@ void SchInfo::connectHandlers() {
     connect(tvwHierStructure, &forms::TreeView::NodeClick, this,
             [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });
     connect(cmdSort, &QPushButton::clicked, this, [this] { cmdSort_Click(); });
-    connect(F_List, &QListWidget::currentRowChanged, this, [this](int) { F_List_Click(); });
-    connect(F_List, &QListWidget::itemDoubleClicked, this, [this] { F_List_DblClick(); });
+    connect(F_List, &forms::ListBox::currentRowChanged, this, [this](int) { F_List_Click(); });
+    connect(F_List, &forms::ListBox::itemDoubleClicked, this, [this] { F_List_DblClick(); });
     F_List->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(F_List, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         F_List_MouseDown(2, 0, forms::pixelsToTwips(at.x()), forms::pixelsToTwips(at.y()));

@@ -92,7 +92,7 @@ void SPICELEDT::connectHandlers() {
         CursorX = std::clamp(p.x, -kLimit, kLimit);
         CursorY = std::clamp(p.y, -kLimit, kLimit);
     });
-    connect(F_Simlist, &QListWidget::itemClicked, this, [this] { F_Simlist_Click(); });
+    connect(F_Simlist, &forms::ListBox::itemClicked, this, [this] { F_Simlist_Click(); });
     connect(F_Accept, &QPushButton::clicked, this, [this] { F_Accept_Click(); });
     connect(F_EXIT, &QPushButton::clicked, this, [this] { F_EXIT_Click(); });
     connect(F_REDRAW, &QPushButton::clicked, this, [this] { F_REDRAW_Click(); });

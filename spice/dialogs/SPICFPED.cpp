@@ -96,7 +96,7 @@ void SPICFPED::createControls() {
 }
 
 void SPICFPED::connectHandlers() {
-    connect(F_BrowseList, &QListWidget::itemSelectionChanged, this, [this] { F_BrowseList_Click(); });
+    connect(F_BrowseList, &forms::ListBox::itemSelectionChanged, this, [this] { F_BrowseList_Click(); });
     connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
     connect(F_Attach, &QCheckBox::clicked, this, [this] { F_Attach_Click(); });
     connect(F_FileLoad, &QPushButton::clicked, this, [this] { F_FileLoad_Click(); });
@@ -200,9 +200,9 @@ void SPICFPED::ShowFunctionValue(int gridRow, int n) {
 
 void SPICFPED::F_BrowseList_Click() {
     // Only a chosen entry counts: the focus alone makes the first entry current without choosing it.
-    if (DialogLoading || !F_BrowseList->currentItem() || !F_BrowseList->currentItem()->isSelected()) return;
     const int i = F_BrowseList->ListIndex();
-    const QString entry = i >= 0 ? F_BrowseList->List(i) : QString();
+    if (DialogLoading || i < 0 || !F_BrowseList->Selected(i)) return;
+    const QString entry = F_BrowseList->List(i);
     if (entry.isEmpty() || !entry.contains(u'\t')) return;
     head = FunctionSetup{};
     head.Code = entry.section(u'\t', 0, 0).trimmed();

@@ -78,7 +78,7 @@ void SPICHIER::createControls() {
 void SPICHIER::connectHandlers() {
     connect(F_Apply, &QPushButton::clicked, this, [this] { F_Apply_Click(); });
     connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
-    connect(F_List, &QListWidget::itemDoubleClicked, this, [this] { F_Apply_Click(); });
+    connect(F_List, &forms::ListBox::itemDoubleClicked, this, [this] { F_Apply_Click(); });
 }
 
 void SPICHIER::Form_Load() {
@@ -107,7 +107,7 @@ void SPICHIER::FillHierarchyList() {
     KComponentRecord rec;
     const bool read = C_ReadComponent(request_.HierTargetComponent, rec) != 0;
     if (request_.HierReassignMode) {
-        F_List->addItem(kNone);
+        F_List->AddItem(kNone);
         if (read) {
             int32_t from = 0;
             QString name;
@@ -116,7 +116,7 @@ void SPICHIER::FillHierarchyList() {
     }
     const int32_t current = DB_CurHier();
     for (const int32_t h : allCircuits())
-        if (h != current) F_List->addItem(circuitName(h).trimmed());
+        if (h != current) F_List->AddItem(circuitName(h).trimmed());
     F_AllInstances->setChecked(false);
     KSymbolRecord sym;
     const QString symbolName =
@@ -166,14 +166,14 @@ void SPICHIER::finish(int32_t result, bool changed) {
 }
 
 void SPICHIER::F_Apply_Click() {
-    QListWidgetItem* selected = F_List->currentItem();
-    if (!selected || F_List->currentRow() < 0) return;
+    const int selected = F_List->ListIndex();
+    if (selected < 0) return;
     KComponentRecord rec;
     if (C_ReadComponent(request_.HierTargetComponent, rec) == 0) return;
     const int32_t symbol = rec.symbolId;
     const int32_t home = DB_CurHier(), homeModule = m_.CurHierId;
     CollectSymbolInstances(symbol);
-    const QString name = selected->text().trimmed();
+    const QString name = F_List->List(selected).trimmed();
     // Every refusal is found before the design changes.
     for (const Instance& in : Instances)
         if (DB_SetCurHier(in.Hierarchy) == 0) {

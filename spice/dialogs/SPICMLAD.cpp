@@ -80,7 +80,7 @@ void SPICMLAD::connectHandlers() {
     connect(F_Files, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) F_Files_Click();
     });
-    connect(F_BrowseList, &QListWidget::currentRowChanged, this, [this] {
+    connect(F_BrowseList, &forms::ListBox::currentRowChanged, this, [this] {
         if (!filling_) F_BrowseList_Click();
     });
     connect(F_NewName, &QLineEdit::returnPressed, this, [this] {
@@ -187,10 +187,11 @@ void SPICMLAD::FillModelList() {
     showCount(static_cast<int>(names.size()));
     libraryPath = path;
     firstName.clear();
+    const bool any = !names.isEmpty();
     filling_ = true;
-    F_BrowseList->addItems(names);  // the list is not sorted: the library's order in one batch
+    F_BrowseList->Fill(std::move(names));  // the list is not sorted: the library's order in one batch
     filling_ = false;
-    if (!names.isEmpty()) {
+    if (any) {
         F_BrowseList->setListIndex(0);
         if (loadedName.isEmpty()) F_BrowseList_Click();
     }

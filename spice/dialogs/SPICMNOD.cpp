@@ -55,7 +55,7 @@ void SPICMNOD::createControls() {
 
 void SPICMNOD::connectHandlers() {
     connect(F_PNode, &forms::O2kGrid::CellClick, this, [this] { F_PNode_Click(); });
-    connect(F_Netlist, &QListWidget::itemSelectionChanged, this, [this] { F_Netlist_Click(); });
+    connect(F_Netlist, &forms::ListBox::itemSelectionChanged, this, [this] { F_Netlist_Click(); });
     connect(F_Brglist, &forms::O2kGrid::CellClick, this,
             [this] { F_Brglist->setRowHighlight(F_Brglist->Row() < 1 ? 0 : 1); });
     connect(F_Add, &QPushButton::clicked, this, [this] { F_Add_Click(); });
@@ -204,7 +204,7 @@ void SPICMNOD::F_PNode_Click() {
 
 void SPICMNOD::F_Netlist_Click() {
     const int i = F_Netlist->ListIndex();
-    if (i < 0 || !F_Netlist->currentItem()->isSelected()) return;
+    if (i < 0 || !F_Netlist->Selected(i)) return;
     const QString entry = F_Netlist->List(i);
     if (entry.contains(u'\t')) selectedModifier = entry.section(u'\t', 0, 0);
 }

@@ -57,8 +57,8 @@ void SPICPOLY::createControls() {
 }
 
 void SPICPOLY::connectHandlers() {
-    connect(F_Netlist, &QListWidget::itemSelectionChanged, this, [this] { F_Netlist_Click(); });
-    connect(F_SourceList, &QListWidget::itemSelectionChanged, this, [this] { F_SourceList_Click(); });
+    connect(F_Netlist, &forms::ListBox::itemSelectionChanged, this, [this] { F_Netlist_Click(); });
+    connect(F_SourceList, &forms::ListBox::itemSelectionChanged, this, [this] { F_SourceList_Click(); });
     connect(F_Params, &forms::O2kGrid::CellClick, this, [this] { F_Params_Click(); });
     connect(F_Dim, &QLineEdit::textEdited, this, [this] { dimEditing = true; });
     connect(F_Dim, &QLineEdit::returnPressed, this, [this] { CommitDimension(); });
@@ -184,7 +184,7 @@ void SPICPOLY::ShowCoefficients() {
 void SPICPOLY::F_Netlist_Click() {
     const int i = F_Netlist->ListIndex();
     // The focus alone makes the first entry current without choosing it.
-    if (i < 0 || !F_Netlist->currentItem()->isSelected()) return;
+    if (i < 0 || !F_Netlist->Selected(i)) return;
     pickedNet = 0;
     const QString name = F_Netlist->List(i).trimmed();
     int32_t status = 1, id = 0;
@@ -195,7 +195,7 @@ void SPICPOLY::F_Netlist_Click() {
 
 void SPICPOLY::F_SourceList_Click() {
     const int i = F_SourceList->ListIndex();
-    if (i < 0 || !F_SourceList->currentItem()->isSelected()) return;
+    if (i < 0 || !F_SourceList->Selected(i)) return;
     pickedSource = 0;
     const QString entry = F_SourceList->List(i);
     const QString name = entry.left(entry.indexOf(QStringLiteral(" [V"))).trimmed();

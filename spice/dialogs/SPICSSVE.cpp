@@ -84,7 +84,7 @@ void SPICSSVE::connectHandlers() {
     connect(F_Lib, &QLineEdit::editingFinished, this, [this] {
         if (nameEdited) ValidateLibraryName();
     });
-    connect(F_BrowseList, &QListWidget::currentRowChanged, this, [this] { F_BrowseList_Click(); });
+    connect(F_BrowseList, &forms::ListBox::currentRowChanged, this, [this] { F_BrowseList_Click(); });
     connect(ViewPicture, &forms::PictureBox::Paint, this, [this] { ViewPicture_Paint(); });
     connect(F_Save, &QPushButton::clicked, this, [this] { F_Save_Click(); });
     connect(F_SaveSel, &QPushButton::clicked, this, [this] { SaveSymbols(true); });
@@ -158,7 +158,7 @@ void SPICSSVE::F_BrowseList_Click() {
     symbolName.clear();
     symbolId = 0;
     F_Slibname->clear();
-    const QString name = F_BrowseList->currentItem() ? F_BrowseList->currentItem()->text() : QString();
+    const QString name = F_BrowseList->List(F_BrowseList->ListIndex());
     if (!name.isEmpty()) {
         int32_t status = 1, id = 0;
         shared::FindSymbolByName(status, 0, id, name);
@@ -228,7 +228,7 @@ void SPICSSVE::SaveSymbols(bool selectedOnly) {
     const QString path = libraryPath();
     QStringList names;
     for (int i = 0; i < F_BrowseList->count(); ++i)
-        if (!selectedOnly || F_BrowseList->item(i)->isSelected()) names << F_BrowseList->List(i);
+        if (!selectedOnly || F_BrowseList->Selected(i)) names << F_BrowseList->List(i);
     const QByteArray pathBytes = compat::toAnsi(path);
     bool stored = false;
     if (const int32_t lib = E_OpenLibrary(pathBytes.constData(), kSymbolLibraryKind, 0); lib > 0) {

@@ -135,7 +135,7 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
             f.PickEntryAt(e.x, e.y);
             ASSERT_TRUE(f.PickMode) << k;
             f.F_Simlist->setListIndex(k - 1);
-            emit f.F_Simlist->itemClicked(f.F_Simlist->item(k - 1));
+            emit f.F_Simlist->itemClicked(k - 1);
         }
         testkit::click(f.F_Accept);
     });

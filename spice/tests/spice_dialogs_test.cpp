@@ -1048,7 +1048,7 @@ protected:
         f.PickEntryAt(entry * 100000, 0);
         ASSERT_TRUE(f.PickMode);
         f.F_Simlist->setListIndex(node - 1);
-        emit f.F_Simlist->itemClicked(f.F_Simlist->item(node - 1));
+        emit f.F_Simlist->itemClicked(node - 1);
         EXPECT_FALSE(f.PickMode);
     }
     static QString symbolTag(int32_t symbol) { return ItemListSpiceTag(S_SymbolItemArray(symbol)); }
@@ -1317,7 +1317,7 @@ TEST_F(SpiceDialogs, ThreeSymbolsSavedWithOneOverwriteQuestion) {
         f.F_BrowseList->clearSelection();
         for (int i = 0; i < f.F_BrowseList->count(); ++i)
             if (f.F_BrowseList->List(i).startsWith(QStringLiteral("SYM")))
-                f.F_BrowseList->item(i)->setSelected(true);
+                f.F_BrowseList->setSelected(i, true);
         testkit::click(f.F_SaveSel);
         testkit::click(f.F_Return);
     });

@@ -1,14 +1,13 @@
 // The sub-sheet assignment dialog as the user meets it: the program started through its own start-up, the
 // editor opened from the task list, the descent tool clicked on a component, SPICHIER answered by the script.
-#include <QListWidget>
 
+#include "spice/dialogs/SPICHIER.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "spice/data/hierarchy.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
 #include "spice/data/spice_tag.h"
-#include "spice/dialogs/SPICHIER.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
 
@@ -31,13 +30,13 @@ protected:
     }
     static QStringList entries(const SPICHIER& f) {
         QStringList out;
-        for (int i = 0; i < f.F_List->count(); ++i) out << f.F_List->item(i)->text();
+        for (int i = 0; i < f.F_List->count(); ++i) out << f.F_List->List(i);
         return out;
     }
     static void pick(SPICHIER& f, const QString& name) {
-        const QList<QListWidgetItem*> found = f.F_List->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        f.F_List->setCurrentItem(found.front());
+        const int found = static_cast<int>(entries(f).indexOf(name));
+        ASSERT_EQ(entries(f).count(name), 1) << name.toStdString();
+        f.F_List->setListIndex(found);
     }
     // A tag on a component's own texts that makes it stand for a circuit.
     static void standsFor(int32_t component, const char* circuit) {

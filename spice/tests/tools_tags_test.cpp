@@ -401,7 +401,9 @@ TEST_F(ToolsTagsTest, DescentIntoASubSheetAndReturnRestoreTheParentsPageAndView)
         auto& f = dynamic_cast<SPICHIER&>(d);
         EXPECT_TRUE(f.windowTitle().startsWith(QStringLiteral("Assign Hierarchy down MAINHIER:")))
             << f.windowTitle().toStdString();
-        EXPECT_FALSE(f.F_List->findItems(QStringLiteral("SUBAMP"), Qt::MatchExactly).isEmpty());
+        bool listed = false;
+        for (int i = 0; i < f.F_List->ListCount(); ++i) listed = listed || f.F_List->List(i) == u"SUBAMP";
+        EXPECT_TRUE(listed);
         f.F_Cancel_Click();
     });
     click(*w, 120 * kMm, 60 * kMm);

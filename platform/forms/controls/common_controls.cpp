@@ -722,61 +722,6 @@ int TabbedDialog::TabHeight() const {
 
 // --- list boxes ---------------------------------------------------------------------------------------
 
-void ListBox::setSorted(bool on) {
-    sorted_ = on;
-    if (!on) return;
-    QStringList texts;
-    std::vector<QVariant> data;
-    for (int i = 0; i < count(); ++i) {
-        texts << item(i)->text();
-        data.push_back(item(i)->data(Qt::UserRole));
-    }
-    std::vector<int> order(texts.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compat::compareListText(texts[a], texts[b]) < 0; });
-    QSignalBlocker block(this);
-    clear();
-    for (int i : order) {
-        auto* it = new QListWidgetItem(texts[i], this);
-        it->setData(Qt::UserRole, data[static_cast<size_t>(i)]);
-    }
-}
-
-int ListBox::AddItem(const QString& text, int index) {
-    int at = (index < 0 || index > count()) ? count() : index;
-    if (sorted_) {  // after the last entry that does not sort behind it
-        at = 0;
-        while (at < count() && compat::compareListText(item(at)->text(), text) <= 0) ++at;
-    }
-    insertItem(at, text);
-    return at;
-}
-
-void ListBox::RemoveItem(int index) {
-    delete takeItem(index);
-}
-
-QString ListBox::List(int index) const {
-    return item(index) ? item(index)->text() : QString();
-}
-
-int ListBox::ItemData(int index) const {
-    return item(index) ? item(index)->data(Qt::UserRole).toInt() : 0;
-}
-
-void ListBox::setItemData(int index, int value) {
-    if (item(index)) item(index)->setData(Qt::UserRole, value);
-}
-
-void ListBox::setMultiSelect(bool on) {
-    setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
-}
-
-bool ListBox::Selected(int index) const {
-    return item(index) && item(index)->isSelected();
-}
-
 void FileListBox::setPath(const QString& path) {
     path_ = path;
     Refresh();

@@ -16,6 +16,7 @@
 
 #include "oxl_forms_export.h"
 #include "platform/forms/controls/data_object.h"
+#include "platform/forms/controls/list_box.h"
 
 class QHBoxLayout;
 
@@ -348,28 +349,6 @@ private:
 };
 
 // --- list boxes ---------------------------------------------------------------------------------------
-
-// A list box; Sorted inserts in the text order of compat::compareListText. ItemData per entry.
-class OXL_FORMS_EXPORT ListBox : public QListWidget {
-    Q_OBJECT
-public:
-    explicit ListBox(QWidget* parent = nullptr) : QListWidget(parent) {}
-    bool Sorted() const { return sorted_; }
-    void setSorted(bool on);
-    int AddItem(const QString& text, int index = -1);  // the index it went to
-    void RemoveItem(int index);
-    QString List(int index) const;
-    int ListCount() const { return count(); }
-    int ListIndex() const { return currentRow(); }
-    void setListIndex(int index) { setCurrentRow(index); }
-    int ItemData(int index) const;
-    void setItemData(int index, int value);
-    void setMultiSelect(bool on);
-    bool Selected(int index) const;
-
-private:
-    bool sorted_ = false;
-};
 
 class OXL_FORMS_EXPORT FileListBox : public QListWidget {
     Q_OBJECT
