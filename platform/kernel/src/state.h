@@ -12,6 +12,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
+#include "platform/kernel/src/id_store.h"
 
 namespace oxlkrn {
 
@@ -92,14 +93,6 @@ struct Map;
 struct Array;
 struct Obj;
 
-// Objects by positive id in a vector beside an ordered map, for finds in constant time; the ordered map keeps
-// the walk order. Ids that are negative or lie far above the number of objects are left to the ordered map,
-// so that the vector stays within about twice the count.
-struct DenseIndex {
-    std::vector<Obj*> byId;  // byId[id] for 0 < id < size(); nullptr: no object of that id
-    bool covers(int32_t id) const { return id > 0 && static_cast<size_t>(id) < byId.size(); }
-};
-
 // The ids of a map's objects of one name, ascending. Nearly every name is held by one object: that id is
 // kept in place, and only a name shared by several objects takes a vector.
 class NameIds {
@@ -137,10 +130,9 @@ struct Map : Obj {
     ~Map() override;
     MapKind mk;
     Obj* owner;
-    std::map<int32_t, std::unique_ptr<Obj>> objs;
+    IdStore<std::unique_ptr<Obj>> objs;              // in id order
     std::unordered_map<std::string, NameIds> names;  // non-empty names only
     int32_t hint = 1;                                // every positive id below it is in use
-    DenseIndex dense;                                // of objs
 };
 
 struct Array : Obj {
@@ -307,8 +299,7 @@ struct Circuit : Obj {
     std::unique_ptr<Array> layoutTexts;
     int32_t curPage = 0;
     // every node of every net, by node id (node ids are unique within the circuit)
-    std::map<int32_t, Node*> allNodes;
-    DenseIndex nodeIndex;  // of allNodes
+    IdStore<Node*> allNodes;
     int32_t nodeHint = 1;
     std::set<PinKey> schPins, layPins;
     // (component, entry) -> the lowest node id of that pin in schPins and layPins, for single-pin finds
