@@ -502,8 +502,9 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
 // not trusted to run functions, so that nothing in the file can make a read compute.
 sqlite3* openProjectImage(ProjectImage& image) {
     sqlite3* s = nullptr;
-    if (sqlite3_open_v2(":memory:", &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &s,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(s);
         return nullptr;
     }
@@ -874,7 +875,7 @@ bool Loader::buildObject(const ObjRow& r, const uint8_t* nameBytes, const uint8_
     o->name = name;
     if (o->name.size() > static_cast<size_t>(kMaxName)) return bad("name too long");
     o->status = r.status;
-    if ((r.mk == MkCircuit || r.mk == MkPage) && into->names.count(o->name)) return bad("duplicate name");
+    if ((r.mk == MkCircuit || r.mk == MkPage) && nameUsed(*into, o->name)) return bad("duplicate name");
     if (r.mk == MkCircuit && o->name.empty()) return bad("circuit without name");
     Obj* raw = o.get();
     if (mapInsert(*into, std::move(o), r.id) != r.id) return bad("id taken or out of range");
@@ -1186,7 +1187,7 @@ bool Loader::load(sqlite3* s) {
         Map* m = fileMapOf(ownerOf(ownerOid), true);
         if (!m) return bad("file without owner");
         const std::string fileName = name.str();
-        if (fileName.empty() || fileName.size() > static_cast<size_t>(kMaxName) || m->names.count(fileName))
+        if (fileName.empty() || fileName.size() > static_cast<size_t>(kMaxName) || nameUsed(*m, fileName))
             return bad("file name");
         if (data.n > static_cast<size_t>(kMaxFile) || id == 0) return bad("file");
         auto file = std::make_unique<File>();
@@ -1242,7 +1243,8 @@ int32_t DB_SaveDataBase(const char* path) {
     if (fd < 0) return fail("cannot create the temporary file");
     ::close(fd);
     sqlite3* s = nullptr;
-    bool good = sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    bool good =
+        sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
     std::string why = "cannot create the temporary file";
     if (good) {
         good = exec(s, "PRAGMA journal_mode=OFF") && exec(s, "PRAGMA synchronous=OFF") &&

@@ -184,7 +184,7 @@ bool idUsed(Map& m, int32_t id) {
 template <class M>
 static int32_t lowestIn(const M& used, int32_t& hint) {
     int32_t candidate = std::max(hint, 1);
-    for (auto it = used.lower_bound(candidate); it != used.end() && it->first == candidate; ++it) ++candidate;
+    while (used.contains(candidate)) ++candidate;
     hint = candidate;
     return candidate;
 }
@@ -233,7 +233,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->map = &m;
     // ids mostly come in ascending order (loads, generators): the end is then the right place at once
     m.objs.insert(id, std::move(o));
-    if (!raw->name.empty()) m.names[raw->name].insert(id);
+    if (m.namesBuilt && !raw->name.empty()) m.names[raw->name].insert(id);
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
@@ -274,7 +274,7 @@ static void unindexTree(Map& m, Obj& o) {
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     std::unique_ptr<Obj> o = m.objs.take(id);
     if (!o) return nullptr;
-    if (!o->name.empty()) {
+    if (m.namesBuilt && !o->name.empty()) {
         auto nit = m.names.find(o->name);
         if (nit != m.names.end()) {
             nit->second.erase(id);
@@ -299,7 +299,7 @@ bool mapDelete(Map& m, int32_t id) {
 }
 
 void renameInMap(Obj& o, const std::string& name) {
-    if (Map* m = o.map) {
+    if (Map* m = o.map; m && m->namesBuilt) {
         if (!o.name.empty()) {
             auto nit = m->names.find(o.name);
             if (nit != m->names.end()) {
@@ -310,6 +310,16 @@ void renameInMap(Obj& o, const std::string& name) {
         if (!name.empty()) m->names[name].insert(o.id);
     }
     o.name = name;
+}
+
+const NameIds* namedIds(Map& m, const std::string& name) {
+    if (!m.namesBuilt) {
+        for (auto& [id, o] : m.objs)
+            if (!o->name.empty()) m.names[o->name].insert(id);
+        m.namesBuilt = true;
+    }
+    auto it = m.names.find(name);
+    return it == m.names.end() ? nullptr : &it->second;
 }
 
 Obj* arrayAt(Array& a, int32_t index) {

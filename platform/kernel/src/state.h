@@ -130,9 +130,12 @@ struct Map : Obj {
     ~Map() override;
     MapKind mk;
     Obj* owner;
-    IdStore<std::unique_ptr<Obj>> objs;              // in id order
-    std::unordered_map<std::string, NameIds> names;  // non-empty names only
-    int32_t hint = 1;                                // every positive id below it is in use
+    IdStore<std::unique_ptr<Obj>> objs;  // in id order
+    // Non-empty names, indexed on the first look-up by name (loads and generated circuits mostly never look
+    // one up) and kept up to date from then on. Read through namedIds and nameUsed.
+    std::unordered_map<std::string, NameIds> names;
+    bool namesBuilt = false;
+    int32_t hint = 1;  // every positive id below it is in use
 };
 
 struct Array : Obj {
@@ -391,6 +394,10 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id);
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
 bool mapDelete(Map& m, int32_t id);
 void renameInMap(Obj& o, const std::string& name);
+const NameIds* namedIds(Map& m, const std::string& name);  // nullptr when no object has the name
+inline bool nameUsed(Map& m, const std::string& name) {
+    return namedIds(m, name) != nullptr;
+}
 bool idAllowed(Map& m, int32_t id);
 Circuit* circuitOfMap(Map& m);
 
