@@ -53,10 +53,10 @@ Part::Part()
     : Obj(Kind::Part),
       supply(std::make_unique<Array>(AkSupplyPins, this)),
       groups(std::make_unique<Array>(AkGroups, this)) {}
-SchComp::SchComp() : Obj(Kind::SchComp), texts(std::make_unique<Array>(AkSchCompTexts, this)) {}
-LayComp::LayComp() : Obj(Kind::LayComp), texts(std::make_unique<Array>(AkLayCompTexts, this)) {}
-Net::Net() : Obj(Kind::Net), nodes(std::make_unique<Map>(MkNode, this)) {}
-Branch::Branch() : Obj(Kind::Branch), texts(std::make_unique<Array>(AkBranchTexts, this)) {}
+SchComp::SchComp() : Obj(Kind::SchComp), texts(AkSchCompTexts, this) {}
+LayComp::LayComp() : Obj(Kind::LayComp), texts(AkLayCompTexts, this) {}
+Net::Net() : Obj(Kind::Net), nodes(MkNode, this) {}
+Branch::Branch() : Obj(Kind::Branch), texts(AkBranchTexts, this) {}
 Circuit::Circuit()
     : Obj(Kind::Circuit),
       pages(std::make_unique<Map>(MkPage, this)),

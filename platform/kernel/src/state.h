@@ -109,6 +109,22 @@ private:
     std::unique_ptr<std::vector<int32_t>> many_;  // two ids or more
 };
 
+// A part every object of a kind has (a net's node map, a component's text array), held in place rather than
+// on the heap of its own, behind the same interface as a unique_ptr.
+template <class T>
+class Owned {
+public:
+    template <class... A>
+    explicit Owned(A&&... a) : v_(std::forward<A>(a)...) {}
+    T* get() const { return const_cast<T*>(&v_); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return true; }
+
+private:
+    T v_;
+};
+
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
     virtual ~Obj();
@@ -212,14 +228,14 @@ struct SchComp : Obj {
     SchComp();
     int32_t x = 0, y = 0, symbolId = 0, partId = 0, layoutCompId = 0, gate = 0, pageId = 0, further = 0,
             angle = 0, value = 0;
-    std::unique_ptr<Array> texts;
+    Owned<Array> texts;
 };
 
 struct LayComp : Obj {
     LayComp();
     int32_t x = 0, y = 0, angle = 0, packageId = 0, partId = 0, value = 0;
     std::vector<int32_t> gates;
-    std::unique_ptr<Array> texts;
+    Owned<Array> texts;
 };
 
 struct Node : Obj {
@@ -230,7 +246,7 @@ struct Node : Obj {
 
 struct Net : Obj {
     Net();
-    std::unique_ptr<Map> nodes;
+    Owned<Map> nodes;
 };
 
 struct Bus : Obj {
@@ -245,7 +261,7 @@ struct Branch : Obj {
     Branch();
     int32_t netOrBus = 0, pageId = 0;
     std::vector<BranchRec> recs;
-    std::unique_ptr<Array> texts;
+    Owned<Array> texts;
 };
 
 struct Junction : Obj {
