@@ -132,6 +132,8 @@ public:
         } else {
             const size_t i = sparseAt(id);
             if (i < sparse_.size() && sparse_[i].first == id) return false;
+            // A net's node map nearly always gets a second node: one allocation for both.
+            if (sparse_.empty()) sparse_.reserve(2);
             sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(i), Slot(id, std::move(v)));
         }
         ++count_;
