@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -51,72 +52,116 @@ QStringView ownName(const QString& flatName) {
 
 }  // namespace
 
+namespace {
+
+// One circuit's components in map order with their sub-circuits (the component's own tag, else its
+// symbol's), read once however often the circuit is placed.
+struct CircuitComp {
+    int32_t id = 0, symbol = 0, sub = 0;
+    QString name;
+};
+using CircuitComps = std::vector<CircuitComp>;
+
+// Reads circuit h (made current) into `known`; nullptr when it cannot be made current.
+const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, CircuitComps>& known) {
+    if (auto it = known.find(h); it != known.end()) return &it->second;
+    if (DB_SetCurHier(h) == 0) return nullptr;
+    // The tree walk clears the reach mark of each circuit it enters.
+    if (const int32_t o = OM_Object(DB_HierarchyMap(), h)) O_Mask(o, 0, 512);
+    CircuitComps list;
+    const int32_t map = DB_SchCompMap();
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
+        KComponentRecord rec;
+        if (C_ReadComponent(c, rec) == 0) continue;
+        int32_t sub = 0, from = 0;
+        QString subName;
+        spicedata::FindSubHierarchy(sub, subName, from, c, rec.symbolId);
+        list.push_back({c, rec.symbolId, sub >= 1 ? sub : 0, kernelText(rec.name)});
+    }
+    return &known.emplace(h, std::move(list)).first->second;
+}
+
+}  // namespace
+
 void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<HierInstance>& inst,
                            std::vector<FlatComponent>& comps) {
     status = 1;
     inst.assign(1, HierInstance{});
     comps.assign(1, FlatComponent{});
-    if (topCircuit < 1) return;
-    bool recursive = false;
-    std::vector<spicedata::HierTreeRow> tree;
-    spicedata::BuildHierTreeText(true, topCircuit, recursive, tree);
-    if (recursive || tree.empty()) return;
-    std::vector<QString> path(1);
+    if (topCircuit < 1 || OM_Object(DB_HierarchyMap(), topCircuit) == 0) return;
+    const int32_t before = DB_CurHier();
+    // The depth-first tree of the design (the rows of the hierarchy tree text), expanded from each circuit's
+    // components as read once: a circuit placed many times costs its kernel reads once.
+    std::unordered_map<int32_t, CircuitComps> known;
+    struct Level {
+        int32_t hierarchy;
+        const CircuitComps* comps;
+        size_t next;
+    };
+    std::vector<Level> path;
+    if (const CircuitComps* top = readCircuitComps(topCircuit, known)) path.push_back({topCircuit, top, 0});
+    std::vector<QString> prefixes(1);  // prefixes[l]: the instance name and ":" that opens level l + 1
     // The instance whose rows come next: it is listed only when a row of its sub-circuit follows, so an
     // instance of an empty sub-circuit leaves no record behind.
     bool newInstance = true;
     int32_t pendingLevel = 1, pendingHier = topCircuit;
-    // A circuit placed many times is read once: its components' names and symbols by (circuit, id).
-    struct Read {
-        QString name;
-        int32_t symbol = 0;
-    };
-    std::unordered_map<int64_t, Read> known;
-    int32_t current = 0, last = 0;
+    int32_t last = 0;
     QString flat;  // the path's text: the prefix of the flat names of the rows that follow
     bool flatDirty = true;
-    for (size_t i = 1; i < tree.size(); ++i) {
-        const spicedata::HierTreeRow& row = tree[i];
-        if (row.Component == 0) continue;
-        const int64_t key = (int64_t(row.Hierarchy) << 32) | uint32_t(row.Component);
-        auto found = known.find(key);
-        if (found == known.end()) {
-            if (row.Hierarchy != current && DB_SetCurHier(row.Hierarchy) == 0) return;
-            current = row.Hierarchy;
-            KComponentRecord rec;
-            if (C_ReadComponent(row.Component, rec) == 0) return;
-            found = known.emplace(key, Read{kernelText(rec.name), rec.symbolId}).first;
+    while (!path.empty()) {
+        Level& at = path.back();
+        if (at.next >= at.comps->size()) {
+            path.pop_back();
+            continue;
         }
-        const Read& rec = found->second;
-        last = row.Hierarchy;
+        const CircuitComp& cc = (*at.comps)[at.next++];
+        const int32_t level = int32_t(path.size()), hierarchy = at.hierarchy;
+        const CircuitComps* subComps = nullptr;
+        if (cc.sub != 0) {
+            const bool recursive =
+                std::any_of(path.begin(), path.end(), [&](const Level& l) { return l.hierarchy == cc.sub; });
+            if (recursive) {
+                // A circuit inside itself: nothing is listed.
+                inst.assign(1, HierInstance{});
+                comps.assign(1, FlatComponent{});
+                if (before != 0) DB_SetCurHier(before);
+                return;
+            }
+            subComps = readCircuitComps(cc.sub, known);
+            if (!subComps) continue;
+        }
+        last = hierarchy;
         if (newInstance) {
-            if (row.Level == pendingLevel && row.Hierarchy == pendingHier) {
+            if (level == pendingLevel && hierarchy == pendingHier) {
                 QString prefix;
-                for (int l = 0; l < pendingLevel && size_t(l) < path.size(); ++l) prefix += path[size_t(l)];
-                inst.push_back({row.Level, row.Hierarchy, prefix});
+                for (int l = 0; l < pendingLevel && size_t(l) < prefixes.size(); ++l)
+                    prefix += prefixes[size_t(l)];
+                inst.push_back({level, hierarchy, prefix});
             }
             newInstance = false;
         }
-        const QString& name = rec.name;
-        if (row.SubHierarchy != 0) {
-            path.resize(size_t(row.Level) + 1);
-            path[size_t(row.Level)] = name + u':';
+        if (subComps) {
+            prefixes.resize(size_t(level) + 1);
+            prefixes[size_t(level)] = cc.name + u':';
             flatDirty = true;
             newInstance = true;
-            pendingLevel = row.Level + 1;
-            pendingHier = row.SubHierarchy;
+            pendingLevel = level + 1;
+            pendingHier = cc.sub;
+            path.push_back({cc.sub, subComps, 0});
             continue;
         }
-        if (path.size() != size_t(row.Level) || flatDirty) {
-            path.resize(size_t(row.Level));
+        if (prefixes.size() != size_t(level) || flatDirty) {
+            prefixes.resize(size_t(level));
             flat.clear();
-            for (const QString& p : path) flat += p;
+            for (const QString& p : prefixes) flat += p;
             flatDirty = false;
         }
-        comps.push_back({0, row.Hierarchy, row.Component, rec.symbol, flat + name});
+        comps.push_back({0, hierarchy, cc.id, cc.symbol, flat + cc.name});
     }
     // The circuit of the last row is current, as a read of every row leaves it.
-    if (last != 0 && last != current) DB_SetCurHier(last);
+    const int32_t current = last != 0 ? last : before;
+    if (current != 0) DB_SetCurHier(current);
     status = 0;
 }
 

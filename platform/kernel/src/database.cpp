@@ -25,9 +25,9 @@ int32_t lowestPage(Circuit& c) {
 }
 
 bool nameTaken(Map& m, const std::string& name, int32_t except) {
-    auto it = m.names.find(name);
-    if (it == m.names.end()) return false;
-    for (int32_t id : it->second) {
+    const NameIds* ids = namedIds(m, name);
+    if (!ids) return false;
+    for (int32_t id : *ids) {
         if (id != except) return true;
     }
     return false;

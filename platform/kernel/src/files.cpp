@@ -30,7 +30,7 @@ int32_t create(Map* m, int32_t id, const char* name) {
     if (!m) return fail("no file map");
     std::string n = cutName(name);
     if (n.empty()) return fail("empty file name");
-    if (m->names.count(n)) return fail("file name in use");
+    if (nameUsed(*m, n)) return fail("file name in use");
     auto f = std::make_unique<File>();
     f->name = n;
     return mapInsert(*m, std::move(f), id);

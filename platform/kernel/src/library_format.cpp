@@ -247,7 +247,7 @@ bool readFiles(TokenReader& r, Obj& o) {
             return false;
         }
         Map* m = fileMapOf(&o, true);
-        if (m->names.count(f->name) || !mapInsert(*m, std::move(f), 0)) {
+        if (nameUsed(*m, f->name) || !mapInsert(*m, std::move(f), 0)) {
             r.damaged();
             return false;
         }

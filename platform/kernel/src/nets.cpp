@@ -191,10 +191,7 @@ int32_t GetFreeID(int32_t kind) {
             int32_t hint = c->nodeHint;
             const int32_t id = [&] {
                 int32_t candidate = std::max(hint, 1);
-                for (auto it = c->allNodes.lower_bound(candidate);
-                     it != c->allNodes.end() && it->first == candidate; ++it) {
-                    ++candidate;
-                }
+                while (c->allNodes.contains(candidate)) ++candidate;
                 return candidate;
             }();
             c->nodeHint = id;

@@ -36,9 +36,9 @@ int32_t searchName(Map& m, int32_t& pos, const char* name, bool masked, int32_t 
         return 0;
     }
     if (std::strlen(name) > static_cast<size_t>(kMaxName)) return 0;  // stored names are never longer
-    auto nit = m.names.find(n);
-    if (nit == m.names.end()) return 0;
-    for (auto it = nit->second.upper_bound(pos); it != nit->second.end(); ++it) {
+    const NameIds* ids = namedIds(m, n);
+    if (!ids) return 0;
+    for (auto it = ids->upper_bound(pos); it != ids->end(); ++it) {
         if (!masked || selects(mapFind(m, *it)->status, a, b)) {
             pos = *it;
             return pos;
@@ -118,7 +118,7 @@ int32_t OM_FindNextFreeNumSuffix(int32_t map, const char* prefix, char* buffer) 
     for (int32_t n = 1; n > 0; ++n) {
         std::string candidate = p + std::to_string(n);
         if (candidate.size() > static_cast<size_t>(kMaxName)) return fail("name too long");
-        if (!m->names.count(candidate)) {
+        if (!nameUsed(*m, candidate)) {
             std::memcpy(buffer, candidate.c_str(), candidate.size() + 1);
             return n;
         }
@@ -215,9 +215,8 @@ int32_t O_Rename(int32_t object, const char* name) {
     if (!o || !O_GetName(object)) return fail("object has no name");
     std::string n = cutName(name);
     if (o->map && (o->kind == Kind::Circuit || o->kind == Kind::Page || o->kind == Kind::File)) {
-        auto it = o->map->names.find(n);
-        if (it != o->map->names.end()) {
-            for (int32_t id : it->second) {
+        if (const NameIds* ids = namedIds(*o->map, n)) {
+            for (int32_t id : *ids) {
                 if (id != o->id) return fail("name in use");
             }
         }

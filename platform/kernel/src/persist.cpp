@@ -24,18 +24,37 @@ constexpr int32_t kSchemaVersion = 1;
 
 // ---- record blobs: little-endian int32 fields, texts as int32 length + bytes ----
 
+// A record of a few fields stays in place; only long texts take the heap.
 struct Writer {
-    std::vector<uint8_t> b;
     Writer& i(int32_t v) {
         const uint32_t u = static_cast<uint32_t>(v);
-        for (int s = 0; s < 32; s += 8) b.push_back(static_cast<uint8_t>((u >> s) & 0xFF));
+        const uint8_t le[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                               static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+        put(le, 4);
         return *this;
     }
     Writer& t(const std::string& s) {
         i(static_cast<int32_t>(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
+        put(s.data(), s.size());
         return *this;
     }
+    const uint8_t* data() const { return heap.empty() ? small : heap.data(); }
+    size_t size() const { return n; }
+
+private:
+    void put(const void* p, size_t len) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        if (heap.empty() && n + len <= sizeof small) {
+            std::memcpy(small + n, b, len);
+        } else {
+            if (heap.empty()) heap.assign(small, small + n);
+            heap.insert(heap.end(), b, b + len);
+        }
+        n += len;
+    }
+    uint8_t small[64];
+    size_t n = 0;
+    std::vector<uint8_t> heap;
 };
 
 struct Reader {
@@ -139,7 +158,7 @@ public:
         else
             sqlite3_bind_null(obj, 5);
         sqlite3_bind_int(obj, 6, o.status);
-        bindBlob(obj, 7, rec.b.data(), rec.b.size());
+        bindBlob(obj, 7, rec.data(), rec.size());
         step(obj);
         if (o.files) files(oid, *o.files);
         return oid;
@@ -151,8 +170,8 @@ public:
     void element(int64_t owner, int32_t ak, int32_t pos, int32_t status, const Writer& rec,
                  const std::string* text = nullptr, const std::string* font = nullptr,
                  const std::vector<uint8_t>* data = nullptr) {
-        elRows.push_back({owner, ak, pos, status, recBytes.size(), rec.b.size(), text, font, data});
-        recBytes.insert(recBytes.end(), rec.b.begin(), rec.b.end());
+        elRows.push_back({owner, ak, pos, status, recBytes.size(), rec.size(), text, font, data});
+        recBytes.insert(recBytes.end(), rec.data(), rec.data() + rec.size());
     }
 
     void writeElements() {
@@ -483,8 +502,9 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
 // not trusted to run functions, so that nothing in the file can make a read compute.
 sqlite3* openProjectImage(ProjectImage& image) {
     sqlite3* s = nullptr;
-    if (sqlite3_open_v2(":memory:", &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &s,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(s);
         return nullptr;
     }
@@ -855,7 +875,7 @@ bool Loader::buildObject(const ObjRow& r, const uint8_t* nameBytes, const uint8_
     o->name = name;
     if (o->name.size() > static_cast<size_t>(kMaxName)) return bad("name too long");
     o->status = r.status;
-    if ((r.mk == MkCircuit || r.mk == MkPage) && into->names.count(o->name)) return bad("duplicate name");
+    if ((r.mk == MkCircuit || r.mk == MkPage) && nameUsed(*into, o->name)) return bad("duplicate name");
     if (r.mk == MkCircuit && o->name.empty()) return bad("circuit without name");
     Obj* raw = o.get();
     if (mapInsert(*into, std::move(o), r.id) != r.id) return bad("id taken or out of range");
@@ -1167,7 +1187,7 @@ bool Loader::load(sqlite3* s) {
         Map* m = fileMapOf(ownerOf(ownerOid), true);
         if (!m) return bad("file without owner");
         const std::string fileName = name.str();
-        if (fileName.empty() || fileName.size() > static_cast<size_t>(kMaxName) || m->names.count(fileName))
+        if (fileName.empty() || fileName.size() > static_cast<size_t>(kMaxName) || nameUsed(*m, fileName))
             return bad("file name");
         if (data.n > static_cast<size_t>(kMaxFile) || id == 0) return bad("file");
         auto file = std::make_unique<File>();
@@ -1223,7 +1243,8 @@ int32_t DB_SaveDataBase(const char* path) {
     if (fd < 0) return fail("cannot create the temporary file");
     ::close(fd);
     sqlite3* s = nullptr;
-    bool good = sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    bool good =
+        sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
     std::string why = "cannot create the temporary file";
     if (good) {
         good = exec(s, "PRAGMA journal_mode=OFF") && exec(s, "PRAGMA synchronous=OFF") &&

@@ -53,10 +53,10 @@ Part::Part()
     : Obj(Kind::Part),
       supply(std::make_unique<Array>(AkSupplyPins, this)),
       groups(std::make_unique<Array>(AkGroups, this)) {}
-SchComp::SchComp() : Obj(Kind::SchComp), texts(std::make_unique<Array>(AkSchCompTexts, this)) {}
-LayComp::LayComp() : Obj(Kind::LayComp), texts(std::make_unique<Array>(AkLayCompTexts, this)) {}
-Net::Net() : Obj(Kind::Net), nodes(std::make_unique<Map>(MkNode, this)) {}
-Branch::Branch() : Obj(Kind::Branch), texts(std::make_unique<Array>(AkBranchTexts, this)) {}
+SchComp::SchComp() : Obj(Kind::SchComp), texts(AkSchCompTexts, this) {}
+LayComp::LayComp() : Obj(Kind::LayComp), texts(AkLayCompTexts, this) {}
+Net::Net() : Obj(Kind::Net), nodes(MkNode, this) {}
+Branch::Branch() : Obj(Kind::Branch), texts(AkBranchTexts, this) {}
 Circuit::Circuit()
     : Obj(Kind::Circuit),
       pages(std::make_unique<Map>(MkPage, this)),
@@ -178,14 +178,13 @@ bool idAllowed(Map& m, int32_t id) {
 
 bool idUsed(Map& m, int32_t id) {
     if (Circuit* c = nodeCircuit(m)) return nodeById(*c, id) != nullptr;
-    if (m.dense.covers(id)) return m.dense.byId[static_cast<size_t>(id)] != nullptr;
-    return m.objs.count(id) != 0;
+    return m.objs.contains(id);
 }
 
 template <class M>
 static int32_t lowestIn(const M& used, int32_t& hint) {
     int32_t candidate = std::max(hint, 1);
-    for (auto it = used.lower_bound(candidate); it != used.end() && it->first == candidate; ++it) ++candidate;
+    while (used.contains(candidate)) ++candidate;
     hint = candidate;
     return candidate;
 }
@@ -195,65 +194,12 @@ int32_t lowestFree(Map& m) {
     return lowestIn(m.objs, m.hint);
 }
 
-namespace {
-
-Obj* rawOf(const std::unique_ptr<Obj>& p) {
-    return p.get();
-}
-Obj* rawOf(Node* p) {
-    return p;
-}
-
-// Called once id is in ordered. The vector grows to cover id only while it stays within about twice the
-// count; ids it newly covers are copied from the ordered map.
-template <class M>
-void denseAdd(DenseIndex& d, const M& ordered, int32_t id, Obj* o) {
-    if (id <= 0) return;
-    if (d.covers(id)) {
-        d.byId[static_cast<size_t>(id)] = o;
-        return;
-    }
-    const int64_t limit = 2 * static_cast<int64_t>(ordered.size()) + 16;
-    if (id >= limit) return;
-    const size_t old = d.byId.size();
-    const int64_t top = std::min<int64_t>(limit, int64_t{ordered.rbegin()->first} + 1);
-    d.byId.resize(static_cast<size_t>(top), nullptr);
-    for (auto it = ordered.lower_bound(static_cast<int32_t>(std::max<size_t>(old, 1)));
-         it != ordered.end() && it->first < top; ++it) {
-        d.byId[static_cast<size_t>(it->first)] = rawOf(it->second);
-    }
-}
-
-// Called once id has left ordered. A vector left four times larger than the count shrinks; ids above its new
-// end are then found in the ordered map.
-template <class M>
-void denseRemove(DenseIndex& d, const M& ordered, int32_t id) {
-    if (!d.covers(id)) return;
-    d.byId[static_cast<size_t>(id)] = nullptr;
-    if (d.byId.size() > 64 && ordered.size() * 4 < d.byId.size()) {
-        d.byId.resize(2 * ordered.size() + 16);
-        d.byId.shrink_to_fit();
-    }
-}
-
-void addNode(Circuit& c, int32_t id, Node* n) {
-    if (c.allNodes.emplace(id, n).second) denseAdd(c.nodeIndex, c.allNodes, id, n);
-}
-
-void removeNode(Circuit& c, int32_t id) {
-    if (c.allNodes.erase(id)) denseRemove(c.nodeIndex, c.allNodes, id);
-}
-
-}  // namespace
-
 Node* nodeById(Circuit& c, int32_t id) {
-    if (c.nodeIndex.covers(id)) return static_cast<Node*>(c.nodeIndex.byId[static_cast<size_t>(id)]);
-    auto it = c.allNodes.find(id);
-    return it == c.allNodes.end() ? nullptr : it->second;
+    Node* const* n = c.allNodes.get(id);
+    return n ? *n : nullptr;
 }
 
 Obj* mapFind(Map& m, int32_t id) {
-    if (m.dense.covers(id)) return m.dense.byId[static_cast<size_t>(id)];
     if (m.mk == MkNode) {
         // Node ids are unique in the circuit: its index answers for every net.
         if (Circuit* c = nodeCircuit(m)) {
@@ -261,18 +207,11 @@ Obj* mapFind(Map& m, int32_t id) {
             return n && n->map == &m ? n : nullptr;
         }
     }
-    auto it = m.objs.find(id);
-    return it == m.objs.end() ? nullptr : it->second.get();
+    const std::unique_ptr<Obj>* o = m.objs.get(id);
+    return o ? o->get() : nullptr;
 }
 
 Obj* mapNext(Map& m, int32_t pos) {
-    const std::vector<Obj*>& byId = m.dense.byId;
-    if (pos >= 0 && !byId.empty()) {
-        for (size_t i = static_cast<size_t>(pos) + 1; i < byId.size(); ++i) {
-            if (byId[i]) return byId[i];
-        }
-        pos = std::max(pos, static_cast<int32_t>(byId.size()) - 1);
-    }
     auto it = m.objs.upper_bound(pos);
     return it == m.objs.end() ? nullptr : it->second.get();
 }
@@ -293,9 +232,8 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->id = id;
     raw->map = &m;
     // ids mostly come in ascending order (loads, generators): the end is then the right place at once
-    m.objs.emplace_hint(m.objs.end(), id, std::move(o));
-    denseAdd(m.dense, m.objs, id, raw);
-    if (!raw->name.empty()) m.names[raw->name].insert(id);
+    m.objs.insert(id, std::move(o));
+    if (m.namesBuilt && !raw->name.empty()) m.names[raw->name].insert(id);
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
@@ -303,7 +241,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
             for (auto& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
                 n->net = id;
-                addNode(*c, nid, n);
+                c->allNodes.insert(nid, n);
                 indexNode(*c, *n);
             }
         }
@@ -312,7 +250,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
         if (Circuit* c = nodeCircuit(m)) {
             auto* n = static_cast<Node*>(raw);
             n->net = m.owner->id;
-            addNode(*c, id, n);
+            c->allNodes.insert(id, n);
             indexNode(*c, *n);
         }
     }
@@ -324,7 +262,7 @@ static void unindexTree(Map& m, Obj& o) {
         if (Circuit* c = nodeCircuit(m)) {
             auto& n = static_cast<Node&>(o);
             unindexNode(*c, n);
-            removeNode(*c, n.id);
+            c->allNodes.erase(n.id);
             if (n.id > 0 && n.id < c->nodeHint) c->nodeHint = n.id;
         }
     } else if (o.kind == Kind::Net) {
@@ -334,12 +272,9 @@ static void unindexTree(Map& m, Obj& o) {
 }
 
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
-    auto it = m.objs.find(id);
-    if (it == m.objs.end()) return nullptr;
-    std::unique_ptr<Obj> o = std::move(it->second);
-    m.objs.erase(it);
-    denseRemove(m.dense, m.objs, id);
-    if (!o->name.empty()) {
+    std::unique_ptr<Obj> o = m.objs.take(id);
+    if (!o) return nullptr;
+    if (m.namesBuilt && !o->name.empty()) {
         auto nit = m.names.find(o->name);
         if (nit != m.names.end()) {
             nit->second.erase(id);
@@ -364,7 +299,7 @@ bool mapDelete(Map& m, int32_t id) {
 }
 
 void renameInMap(Obj& o, const std::string& name) {
-    if (Map* m = o.map) {
+    if (Map* m = o.map; m && m->namesBuilt) {
         if (!o.name.empty()) {
             auto nit = m->names.find(o.name);
             if (nit != m->names.end()) {
@@ -375,6 +310,16 @@ void renameInMap(Obj& o, const std::string& name) {
         if (!name.empty()) m->names[name].insert(o.id);
     }
     o.name = name;
+}
+
+const NameIds* namedIds(Map& m, const std::string& name) {
+    if (!m.namesBuilt) {
+        for (auto& [id, o] : m.objs)
+            if (!o->name.empty()) m.names[o->name].insert(id);
+        m.namesBuilt = true;
+    }
+    auto it = m.names.find(name);
+    return it == m.names.end() ? nullptr : &it->second;
 }
 
 Obj* arrayAt(Array& a, int32_t index) {

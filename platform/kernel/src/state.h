@@ -12,6 +12,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
+#include "platform/kernel/src/id_store.h"
 
 namespace oxlkrn {
 
@@ -92,14 +93,6 @@ struct Map;
 struct Array;
 struct Obj;
 
-// Objects by positive id in a vector beside an ordered map, for finds in constant time; the ordered map keeps
-// the walk order. Ids that are negative or lie far above the number of objects are left to the ordered map,
-// so that the vector stays within about twice the count.
-struct DenseIndex {
-    std::vector<Obj*> byId;  // byId[id] for 0 < id < size(); nullptr: no object of that id
-    bool covers(int32_t id) const { return id > 0 && static_cast<size_t>(id) < byId.size(); }
-};
-
 // The ids of a map's objects of one name, ascending. Nearly every name is held by one object: that id is
 // kept in place, and only a name shared by several objects takes a vector.
 class NameIds {
@@ -114,6 +107,22 @@ public:
 private:
     int32_t one_ = 0;                             // the only id, 0: none (no object has id 0)
     std::unique_ptr<std::vector<int32_t>> many_;  // two ids or more
+};
+
+// A part every object of a kind has (a net's node map, a component's text array), held in place rather than
+// on the heap of its own, behind the same interface as a unique_ptr.
+template <class T>
+class Owned {
+public:
+    template <class... A>
+    explicit Owned(A&&... a) : v_(std::forward<A>(a)...) {}
+    T* get() const { return const_cast<T*>(&v_); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return true; }
+
+private:
+    T v_;
 };
 
 struct Obj {
@@ -137,10 +146,12 @@ struct Map : Obj {
     ~Map() override;
     MapKind mk;
     Obj* owner;
-    std::map<int32_t, std::unique_ptr<Obj>> objs;
-    std::unordered_map<std::string, NameIds> names;  // non-empty names only
-    int32_t hint = 1;                                // every positive id below it is in use
-    DenseIndex dense;                                // of objs
+    IdStore<std::unique_ptr<Obj>> objs;  // in id order
+    // Non-empty names, indexed on the first look-up by name (loads and generated circuits mostly never look
+    // one up) and kept up to date from then on. Read through namedIds and nameUsed.
+    std::unordered_map<std::string, NameIds> names;
+    bool namesBuilt = false;
+    int32_t hint = 1;  // every positive id below it is in use
 };
 
 struct Array : Obj {
@@ -217,14 +228,14 @@ struct SchComp : Obj {
     SchComp();
     int32_t x = 0, y = 0, symbolId = 0, partId = 0, layoutCompId = 0, gate = 0, pageId = 0, further = 0,
             angle = 0, value = 0;
-    std::unique_ptr<Array> texts;
+    Owned<Array> texts;
 };
 
 struct LayComp : Obj {
     LayComp();
     int32_t x = 0, y = 0, angle = 0, packageId = 0, partId = 0, value = 0;
     std::vector<int32_t> gates;
-    std::unique_ptr<Array> texts;
+    Owned<Array> texts;
 };
 
 struct Node : Obj {
@@ -235,7 +246,7 @@ struct Node : Obj {
 
 struct Net : Obj {
     Net();
-    std::unique_ptr<Map> nodes;
+    Owned<Map> nodes;
 };
 
 struct Bus : Obj {
@@ -250,7 +261,7 @@ struct Branch : Obj {
     Branch();
     int32_t netOrBus = 0, pageId = 0;
     std::vector<BranchRec> recs;
-    std::unique_ptr<Array> texts;
+    Owned<Array> texts;
 };
 
 struct Junction : Obj {
@@ -307,8 +318,7 @@ struct Circuit : Obj {
     std::unique_ptr<Array> layoutTexts;
     int32_t curPage = 0;
     // every node of every net, by node id (node ids are unique within the circuit)
-    std::map<int32_t, Node*> allNodes;
-    DenseIndex nodeIndex;  // of allNodes
+    IdStore<Node*> allNodes;
     int32_t nodeHint = 1;
     std::set<PinKey> schPins, layPins;
     // (component, entry) -> the lowest node id of that pin in schPins and layPins, for single-pin finds
@@ -400,6 +410,10 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id);
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
 bool mapDelete(Map& m, int32_t id);
 void renameInMap(Obj& o, const std::string& name);
+const NameIds* namedIds(Map& m, const std::string& name);  // nullptr when no object has the name
+inline bool nameUsed(Map& m, const std::string& name) {
+    return namedIds(m, name) != nullptr;
+}
 bool idAllowed(Map& m, int32_t id);
 Circuit* circuitOfMap(Map& m);
 

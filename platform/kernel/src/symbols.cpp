@@ -337,7 +337,7 @@ int32_t DG_PutMetaFileRecords(int32_t first, int32_t last, const uint8_t* bytes,
     Database* d = db();
     if (!d || !bytes || last < 0) return fail("no database or no bytes");
     const std::string n = cutName(name);
-    if (!n.empty() && d->symbols->names.count(n)) return fail("symbol name in use");
+    if (!n.empty() && nameUsed(*d->symbols, n)) return fail("symbol name in use");
     auto s = std::make_unique<Symbol>();
     s->name = n;
     s->status = 1;

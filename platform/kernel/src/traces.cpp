@@ -167,7 +167,7 @@ int32_t T_MaskNodeRecords(int32_t layoutComp, int32_t entry, int32_t traceValue,
         nodes.insert(std::get<2>(*it));
     }
     for (int32_t id : nodes) {
-        Node* n = c->allNodes.at(id);
+        Node* n = nodeById(*c, id);
         n->status = applyMask(n->status, recordValue, recordBits);
         if (auto* net = static_cast<Net*>(mapFind(*c->nets, n->net))) {
             net->status = applyMask(net->status, traceValue, traceBits);

@@ -105,6 +105,44 @@ TEST_F(LookupTest, FindsAndWalksMatchAModelUnderRandomChanges) {
     checkAll(3000);
 }
 
+// A large map emptied from the front and filled again: walks, finds and the lowest free id stay right while
+// the store's vector grows and shrinks, with ids below 1 and far above the count beside it.
+TEST_F(LookupTest, LargeMapEmptiedFromTheFrontAndFilledAgain) {
+    const int32_t map = DB_NetMap();
+    std::set<int32_t> model;
+    auto create = [&](int32_t id) {
+        ASSERT_EQ(N_CreateNet(id, 0, ""), id);
+        model.insert(id);
+    };
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(walk(map), std::vector<int32_t>(model.begin(), model.end()));
+        for (int32_t probe : {-7, -2, -1, 1, 2, 100, 1500, 2999, 3000, 3001, 6020, 9000000})
+            ASSERT_EQ(OM_Object(map, probe) != 0, model.count(probe) == 1) << probe;
+    };
+    for (int32_t id : {9000000, -7, -1}) create(id);
+    for (int32_t id = 1; id <= 3000; ++id) create(id);
+    check("filled");
+    // as a caller that always deletes the first object of the walk
+    while (model.size() > 40) {
+        int32_t pos = OM_GetFirst(map);
+        const int32_t first = OM_SearchMask(map, pos, 0, 0);
+        ASSERT_EQ(first, *model.begin());
+        ASSERT_EQ(OM_Delete(map, first), 1);
+        model.erase(first);
+    }
+    check("emptied");
+    for (int i = 0; i < 5; ++i) {
+        int32_t lowest = 1;
+        while (model.count(lowest)) ++lowest;
+        ASSERT_EQ(N_CreateNet(0, 0, ""), lowest);
+        model.insert(lowest);
+    }
+    for (int32_t id = 100; id <= 2000; id += 7) create(id);
+    create(6020);
+    check("filled again");
+}
+
 // The name index: objects that share a name are found in id order, whatever order they took it in, as
 // names are given, taken away and given back, objects deleted, and after a save and load.
 TEST_F(LookupTest, ObjectsSharingANameAreFoundInIdOrder) {

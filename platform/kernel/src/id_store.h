@@ -1,0 +1,238 @@
+#pragma once
+// Values by id in ascending id order, for the kernel's maps. Internal to oxlkrn.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace oxlkrn {
+
+// Ids 1 ... dense size - 1 live in a vector indexed by id; ids below 1 and ids far above the count live in a
+// sorted vector. Designs number their objects 1, 2, 3 ..., so nearly every value sits in the first: a find is
+// an index, an insert at the end allocates nothing of its own, and a walk reads the vector in order. Maps
+// that hold a few far ids (a net's nodes carry circuit-wide ids) keep them in the small sorted vector. The
+// indexed vector stays within about twice the count, so that a few far ids cannot make it large. V is a
+// pointer-like type whose empty value (V{}) is never stored.
+template <class V>
+class IdStore {
+public:
+    using Slot = std::pair<int32_t, V>;  // (id, value); an empty dense slot holds (0, V{})
+
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Slot;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Slot*;
+        using reference = Slot&;
+
+        iterator() = default;
+        Slot& operator*() const { return part_ == Dense ? s_->dense_[i_] : s_->sparse_[i_]; }
+        Slot* operator->() const { return &**this; }
+        iterator& operator++() {
+            ++i_;
+            if (part_ == Dense) {
+                settle();
+            } else if (part_ == Low && (i_ == s_->sparse_.size() || s_->sparse_[i_].first >= 1)) {
+                part_ = Dense;
+                i_ = s_->firstFilled_;
+                settle();
+            }
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator t = *this;
+            ++*this;
+            return t;
+        }
+        bool operator==(const iterator& o) const { return part_ == o.part_ && i_ == o.i_; }
+        bool operator!=(const iterator& o) const { return !(*this == o); }
+
+    private:
+        friend class IdStore;
+        enum Part { Low, Dense, High };
+        iterator(IdStore* s, Part p, size_t i) : s_(s), part_(p), i_(i) {}
+        // In the indexed vector: on to the next filled slot, or into the sorted vector's ids after it.
+        void settle() {
+            const auto& d = s_->dense_;
+            while (i_ < d.size() && d[i_].first == 0) ++i_;
+            if (i_ >= d.size()) {
+                part_ = High;
+                i_ = s_->sparseAt(1);
+            }
+        }
+        IdStore* s_ = nullptr;
+        Part part_ = High;
+        size_t i_ = 0;
+    };
+
+    IdStore() = default;
+    IdStore(const IdStore&) = delete;
+    IdStore& operator=(const IdStore&) = delete;
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    iterator begin() const { return lower_bound(INT32_MIN); }
+    iterator end() const { return iterator(self(), iterator::High, sparse_.size()); }
+
+    // The first value whose id is id or above.
+    iterator lower_bound(int32_t id) const {
+        IdStore* s = self();
+        if (id < 1) {
+            const size_t i = sparseAt(id);
+            if (i < sparse_.size() && sparse_[i].first < 1) return iterator(s, iterator::Low, i);
+            id = 1;
+        }
+        if (static_cast<size_t>(id) < dense_.size()) {
+            // Slots below firstFilled_ are empty: a walk that deletes from the front stays linear.
+            const bool fromFirst = static_cast<size_t>(id) <= firstFilled_;
+            iterator it(s, iterator::Dense, std::max(static_cast<size_t>(id), firstFilled_));
+            it.settle();
+            if (fromFirst) firstFilled_ = it.part_ == iterator::Dense ? it.i_ : dense_.size();
+            return it;
+        }
+        return iterator(s, iterator::High, sparseAt(id));
+    }
+    iterator upper_bound(int32_t id) const { return id == INT32_MAX ? end() : lower_bound(id + 1); }
+    iterator find(int32_t id) const {
+        if (covers(id)) {
+            return dense_[static_cast<size_t>(id)].first == 0
+                       ? end()
+                       : iterator(self(), iterator::Dense, static_cast<size_t>(id));
+        }
+        const size_t i = sparseAt(id);
+        if (i == sparse_.size() || sparse_[i].first != id) return end();
+        return iterator(self(), id < 1 ? iterator::Low : iterator::High, i);
+    }
+
+    // The value of id, nullptr when none.
+    const V* get(int32_t id) const {
+        if (covers(id)) {
+            const Slot& s = dense_[static_cast<size_t>(id)];
+            return s.first == 0 ? nullptr : &s.second;
+        }
+        const size_t i = sparseAt(id);
+        return i == sparse_.size() || sparse_[i].first != id ? nullptr : &sparse_[i].second;
+    }
+    bool contains(int32_t id) const { return get(id) != nullptr; }
+    size_t count(int32_t id) const { return contains(id) ? 1 : 0; }
+
+    // Adds v under id; false (v left as it was) when id is taken.
+    bool insert(int32_t id, V&& v) {
+        if (id >= 1 && !covers(id)) grow(id);
+        if (covers(id)) {
+            Slot& s = dense_[static_cast<size_t>(id)];
+            if (s.first != 0) return false;
+            s.first = id;
+            s.second = std::move(v);
+            firstFilled_ = std::min(firstFilled_, static_cast<size_t>(id));
+        } else {
+            const size_t i = sparseAt(id);
+            if (i < sparse_.size() && sparse_[i].first == id) return false;
+            // A net's node map nearly always gets a second node: one allocation for both.
+            if (sparse_.empty()) sparse_.reserve(2);
+            sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(i), Slot(id, std::move(v)));
+        }
+        ++count_;
+        return true;
+    }
+    bool insert(int32_t id, const V& v) {
+        V copy = v;
+        return insert(id, std::move(copy));
+    }
+
+    // Takes the value of id out; V{} when none.
+    V take(int32_t id) {
+        V out{};
+        if (covers(id)) {
+            Slot& s = dense_[static_cast<size_t>(id)];
+            if (s.first == 0) return out;
+            out = std::move(s.second);
+            s = Slot(0, V{});
+        } else {
+            const size_t i = sparseAt(id);
+            if (i == sparse_.size() || sparse_[i].first != id) return out;
+            out = std::move(sparse_[i].second);
+            sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        --count_;
+        shrink();
+        return out;
+    }
+    bool erase(int32_t id) {
+        if (!contains(id)) return false;
+        take(id);
+        return true;
+    }
+
+    void clear() {
+        std::vector<Slot>().swap(dense_);
+        std::vector<Slot>().swap(sparse_);
+        count_ = 0;
+        firstFilled_ = 1;
+    }
+
+    // The highest id held; 0 when empty.
+    int32_t lastId() const {
+        if (!sparse_.empty() && sparse_.back().first >= 1) return sparse_.back().first;
+        for (size_t i = dense_.size(); i-- > 1;)
+            if (dense_[i].first != 0) return dense_[i].first;
+        return sparse_.empty() ? 0 : sparse_.back().first;
+    }
+
+private:
+    IdStore* self() const { return const_cast<IdStore*>(this); }
+    bool covers(int32_t id) const { return id >= 1 && static_cast<size_t>(id) < dense_.size(); }
+    // Where id is or would go in the sorted vector.
+    size_t sparseAt(int32_t id) const {
+        // Ids mostly come in ascending order: the end is then the right place at once.
+        if (sparse_.empty() || sparse_.back().first < id) return sparse_.size();
+        return static_cast<size_t>(std::lower_bound(sparse_.begin(), sparse_.end(), id,
+                                                    [](const Slot& s, int32_t v) { return s.first < v; }) -
+                                   sparse_.begin());
+    }
+
+    // Makes the indexed vector cover id when that keeps it within about twice the count; the ids it newly
+    // covers move out of the sorted vector.
+    void grow(int32_t id) {
+        const int64_t limit = 2 * static_cast<int64_t>(count_ + 1) + 16;
+        if (id >= limit) return;
+        const size_t old = dense_.size();
+        const size_t top = static_cast<size_t>(
+            std::min<int64_t>(limit, std::max<int64_t>(int64_t{id} + 1, 2 * static_cast<int64_t>(old))));
+        dense_.resize(top);
+        firstFilled_ = std::min(firstFilled_, std::max<size_t>(old, 1));
+        const size_t from = sparseAt(static_cast<int32_t>(std::max<size_t>(old, 1)));
+        size_t to = from;
+        for (; to < sparse_.size() && static_cast<size_t>(sparse_[to].first) < top; ++to)
+            dense_[static_cast<size_t>(sparse_[to].first)] = std::move(sparse_[to]);
+        sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(from),
+                      sparse_.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+
+    // An indexed vector left four times larger than the count shrinks; the ids above its new end move to the
+    // sorted vector.
+    void shrink() {
+        if (dense_.size() <= 64 || count_ * 4 >= dense_.size()) return;
+        const size_t top = 2 * count_ + 16;
+        std::vector<Slot> moved;
+        for (size_t i = top; i < dense_.size(); ++i)
+            if (dense_[i].first != 0) moved.push_back(std::move(dense_[i]));
+        const size_t at = sparseAt(static_cast<int32_t>(dense_.size()));
+        sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(at),
+                       std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
+        dense_.resize(top);
+        dense_.shrink_to_fit();
+        firstFilled_ = std::min(firstFilled_, top);
+    }
+
+    std::vector<Slot> dense_;   // dense_[id] for 1 <= id < size(); slot 0 unused
+    std::vector<Slot> sparse_;  // every other id, ascending
+    size_t count_ = 0;
+    mutable size_t firstFilled_ = 1;  // every dense slot from 1 up to it is empty
+};
+
+}  // namespace oxlkrn
