@@ -457,7 +457,7 @@ TEST_F(NodeGridTest, NoiseNodeGridRefusesGroundAndIoNetsAndTiesTheReferenceToThe
     EXPECT_EQ(d.setup.Noise.InputSource, comp("V1"));
     EXPECT_EQ(d.setup.Noise.InputSourceKind, 0);
     EXPECT_EQ(d.paramText(QStringLiteral("Input Source")), source("V1"));
-    EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("noise v(")));
+    EXPECT_EQ(d.F_Command->text(), sd::BuildNoiseCommand(d.setup.Noise));  // the preview follows the picks
     // Only NOISE and SENS show the node grid.
     d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
     EXPECT_FALSE(n.isVisible());
@@ -495,8 +495,7 @@ TEST_F(NodeGridTest, SensVoltageAndCurrentOutputsExcludeEachOtherAndTheSweepFoll
     click(n, 6, 1);
     EXPECT_EQ(d.setup.Sens.AcSensitivity, 1);
     EXPECT_TRUE(d.F_ANParams->Editable());
-    EXPECT_TRUE(d.F_Command->text().contains(QStringLiteral(" ac ")) ||
-                d.F_Command->text().contains(QStringLiteral("ac")));
+    EXPECT_EQ(d.F_Command->text(), sd::BuildSensCommand(d.setup.Sens));
     // Accept stores the record; showing the page again reads it.
     d.cmdAnaccept_Click();
     d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
