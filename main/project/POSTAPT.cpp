@@ -114,7 +114,7 @@ void POSTAPT::connectHandlers() {
     connect(cmdDelSize, &QPushButton::clicked, this, [this] { cmdDelSize_Click(); });
     connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
-    connect(ogrdSizes, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+    connect(ogrdSizes, &forms::O2kGrid::currentCellChanged, this, [this](int row, int, int previous, int) {
         if (row != previous) rowChanged(row);
     });
     connect(ogrdSizes, &forms::O2kGrid::CellKeyPress, this, [this](int& key, int col, int row) {

@@ -314,8 +314,8 @@ TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
     EXPECT_EQ(g.ListIndex(19), 0);
     EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
     EXPECT_EQ(g.Row(), 16);
-    ASSERT_NE(g.item(16, 1), nullptr);
-    EXPECT_EQ(g.item(16, 1)->background().color().rgb(), QColor(255, 255, 239).rgb());
+    EXPECT_EQ(g.model()->index(16, 1).data(Qt::BackgroundRole).value<QBrush>().color().rgb(),
+              QColor(255, 255, 239).rgb());
     // Both ends above 0: the list is offered again; a logarithmic sweep holds its start above 0.
     type(f, 5, QStringLiteral("1"));
     EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);

@@ -11,7 +11,9 @@
 #include "shared/helpers/design_helpers.h"
 #include "shared/services/help.h"
 #include "spice/analysis/editor_run.h"
+#include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
+#include "spice/data/records.h"
 #include "spice/data/spice_numbers.h"
 #include "spice/data/statements.h"
 #include "spice/window/SPICMAIN.h"
@@ -71,7 +73,7 @@ const NodeInfo* nodeOf(const QString& key) {
     return nullptr;
 }
 
-QString objectName(int32_t object) {
+QString kernelName(int32_t object) {
     const char* n = object ? O_GetName(object) : nullptr;
     return n ? compat::fromAnsi(QByteArray(n)) : QString();
 }
@@ -81,7 +83,7 @@ std::vector<std::pair<QString, int32_t>> circuitNets() {
     std::vector<std::pair<QString, int32_t>> out;
     const int32_t map = DB_NetMap();
     int32_t pos = OM_GetFirst(map);
-    while (const int32_t net = OM_SearchMask(map, pos, 0, 0)) out.push_back({objectName(N_Net(net)), net});
+    while (const int32_t net = OM_SearchMask(map, pos, 0, 0)) out.push_back({kernelName(N_Net(net)), net});
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -93,7 +95,7 @@ std::vector<std::pair<QString, int32_t>> circuitSources(bool voltageOnly) {
         const QString letter = sd::SourceLetter(c);
         if (letter.isEmpty() || (voltageOnly && letter != u"V")) continue;
         out.push_back(
-            {objectName(C_Component(c)) + QStringLiteral(" [") + letter + QString::number(c) + u']', c});
+            {kernelName(C_Component(c)) + QStringLiteral(" [") + letter + QString::number(c) + u']', c});
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -131,7 +133,9 @@ void SPICANAL::createControls() {
                                             QStringLiteral("Set Parameters  :"), "4344");
     F_Command = makeControl<QLabel>(*this, F_ANParamFrame, "F_Command", {60, 210, 4800, 465});
     F_Command->setWordWrap(true);
-    F_ANParams = makeControl<forms::O2kGrid>(*this, F_ANParamFrame, "F_ANParams", {30, 700, 4905, 3500});
+    F_AnNode = makeControl<forms::O2kGrid>(*this, F_ANParamFrame, "F_AnNode", {30, 780, 4905, 1365});
+    F_AnNode->hide();
+    F_ANParams = makeControl<forms::O2kGrid>(*this, F_ANParamFrame, "F_ANParams", {30, 700, 4905, 3100});
     F_WVNodeFrame = makeControl<QGroupBox>(*this, nullptr, "F_WVNodeFrame", {3880, 60, 4965, 4300});
     F_All = makeControl<QCheckBox>(*this, F_WVNodeFrame, "F_All", {120, 240, 2400, 300},
                                    QStringLiteral("SPICE Naming Convs."), "34270");
@@ -198,15 +202,19 @@ void SPICANAL::connectHandlers() {
     connect(cmdAnaccept, &QPushButton::clicked, this, [this] { cmdAnaccept_Click(); });
     connect(cmdAncancel, &QPushButton::clicked, this, [this] { cmdAncancel_Click(); });
     connect(cmdRunanalysis, &QPushButton::clicked, this, [this] { cmdRunanalysis_Click(); });
-    connect(F_ANParams, &forms::O2kGrid::EditEnd, this, [this](int col, int row) {
-        if (col == 1) commitNumber(row);
-    });
-    connect(F_ANParams, &forms::O2kGrid::ListItemPick, this, [this](int, int col, int row) {
-        if (col == 1) commitList(row);
-    });
-    connect(F_ANParams, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool ticked) {
-        if (col == 1) commitCheck(row, ticked);
-    });
+    for (int grid = 0; grid < 2; ++grid) {
+        forms::O2kGrid* g = grid == 1 ? F_AnNode.data() : F_ANParams.data();
+        connect(g, &forms::O2kGrid::EditEnd, this,
+                [this, grid](int col, int row) { commitNumber(cellAt(grid, row, col)); });
+        connect(g, &forms::O2kGrid::ListItemPick, this,
+                [this, grid](int list, int col, int row) { onListPick(grid, list, col, row); });
+        connect(g, &forms::O2kGrid::CheckToggled, this,
+                [this, grid](int col, int row, bool ticked) { commitCheck(cellAt(grid, row, col), ticked); });
+        // Leaving a list cell arms its list (the grid does that): a schematic pick then goes into that cell.
+        connect(g, &forms::O2kGrid::ListCellLeave, this, [this, grid](int list, int col, int row) {
+            armedCell_[{grid, list}] = {row, col};
+        });
+    }
     connect(F_All, &QCheckBox::toggled, this,
             [this](bool on) { CurrentListOptions = on ? CurrentListOptions | 2 : CurrentListOptions & ~2; });
     connect(chkWave, &QCheckBox::toggled, this, [this](bool on) {
@@ -222,6 +230,7 @@ void SPICANAL::connectHandlers() {
     connect(F_WVNode, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool ticked) {
         if (col == 0) F_WVNode_CheckToggled(row, ticked);
     });
+    connect(F_WVNode, &forms::O2kGrid::CellClick, this, [this] { F_WVNode_CellClick(); });
     connect(F_WVMarked, &QPushButton::clicked, this, [this] { F_WVMarked_Click(); });
     connect(F_PPMarked, &QPushButton::clicked, this, [this] { F_PPMarked_Click(); });
     connect(F_PPNode, &forms::O2kGrid::CheckToggled, this,
@@ -404,16 +413,31 @@ void SPICANAL::cmdAnalSetup_Click(int index) {
     tvAnalysis_NodeClick(QString::fromLatin1(kBoxKey[index]));
 }
 
+namespace {
+// The net and source cells of NOISE, SENS and TF, whose picks are checked and clear one another.
+enum Role { Plain, OutputNet, RefNet, OutputSource, InputSource };
+}  // namespace
+
 void SPICANAL::buildRows(int32_t a) {
     rows_.clear();
-    auto heading = [&](const char* caption) { rows_.push_back(Row{QString::fromLatin1(caption), 0}); };
+    armedCell_.clear();
+    for (int g = 0; g < 2; ++g) headings_[g].clear(), gridRows_[g] = 0;
+    int grid = 0;  // the grid the helpers below lay rows into
+    auto add = [&](Row r) {
+        r.grid = grid;
+        r.row = gridRows_[grid]++;
+        if (r.key.isEmpty()) r.key = r.caption;
+        rows_.push_back(std::move(r));
+        return rows_.size() - 1;
+    };
+    auto heading = [&](const char* caption) { add(Row{QString::fromLatin1(caption), 0}); };
     auto number = [&](const char* caption, double& field, double lower = -1e300, bool exclusive = false) {
         Row r{QString::fromLatin1(caption), 1};
         r.get = [&field] { return field; };
         r.set = [&field](double v) { field = v; };
         r.lower = lower;
         r.lowerExclusive = exclusive;
-        rows_.push_back(r);
+        add(r);
     };
     auto count = [&](const char* caption, int32_t& field, double lower) {
         Row r{QString::fromLatin1(caption), 1};
@@ -421,132 +445,176 @@ void SPICANAL::buildRows(int32_t a) {
         r.set = [&field](double v) { field = int32_t(v); };
         r.lower = lower;
         r.whole = true;
-        rows_.push_back(r);
+        add(r);
     };
     auto check = [&](const char* caption, int32_t& field) {
         Row r{QString::fromLatin1(caption), 2};
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = v != 0 ? 1 : 0; };
-        rows_.push_back(r);
+        add(r);
     };
-    auto choice = [&](const char* caption, int32_t& field, QStringList items) {
+    auto choice = [&](const char* caption, int32_t& field, QStringList items, int list) {
         Row r{QString::fromLatin1(caption), 3, std::move(items)};
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = int32_t(v); };
-        rows_.push_back(r);
+        r.list = list;
+        add(r);
     };
-    auto ids = [&](const char* caption, int32_t& field, const std::vector<std::pair<QString, int32_t>>& list,
-                   bool empty) {
-        Row r{QString::fromLatin1(caption), 4};
+    auto idList = [](Row& r, const std::vector<std::pair<QString, int32_t>>& list, bool empty) {
         if (empty) r.items << QString(), r.ids.push_back(0);
         for (const auto& [name, id] : list) r.items << name, r.ids.push_back(id);
+    };
+    auto ids = [&](const char* caption, int32_t& field, const std::vector<std::pair<QString, int32_t>>& list,
+                   bool empty, int listNo) {
+        Row r{QString::fromLatin1(caption), 4};
+        idList(r, list, empty);
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = int32_t(v); };
-        rows_.push_back(r);
+        r.list = listNo;
+        add(r);
+    };
+    // A node cell: the caption's row (col 1), or a second cell on the row before (col 2).
+    auto node = [&](const char* caption, const char* key, Role role, int32_t& field,
+                    const std::vector<std::pair<QString, int32_t>>& list, bool empty, int listNo, int col,
+                    std::function<bool()> shown = {}) {
+        Row r{QString::fromLatin1(caption), 4};
+        idList(r, list, empty);
+        r.key = QString::fromLatin1(key);
+        r.role = role;
+        r.list = listNo;
+        r.get = [&field, shown] { return shown && !shown() ? 0.0 : double(field); };
+        r.set = [&field](double v) { field = int32_t(v); };
+        if (col == 2) {
+            r.grid = grid;
+            r.row = gridRows_[grid] - 1;
+            r.col = 2;
+            rows_.push_back(std::move(r));
+        } else {
+            add(r);
+        }
+    };
+    auto columnHeads = [&] {
+        headings_[grid] = {QString(), msg("Select Net/Source", "34374"), msg("Ref. Net", "34217")};
+        gridRows_[grid] = 1;
     };
     const QStringList variation = {QStringLiteral("Linear"), QStringLiteral("Octave"),
                                    QStringLiteral("Decade")};
     const QStringList results = {QStringLiteral("No Output"), QStringLiteral("Waveform"),
                                  QStringLiteral("Standard Output")};
+    const QStringList waveOnly = results.mid(0, 2);
     const auto nets = circuitNets();
     const auto sources = circuitSources(false), vsources = circuitSources(true);
-    auto tail = [&](sd::AnalysisHead& h, bool withResults) {
+    auto tail = [&](sd::AnalysisHead& h, int resultsList) {
         heading("Temperature");
         check("As Setup", h.TempAsSetup);
-        if (!withResults) return;
-        choice("Results", h.ResultsKind, results);
+        if (resultsList == 0) return;
+        choice("Results", h.ResultsKind, results, resultsList);
         check("Print", h.PrintFlag);
         check("Plot", h.PlotFlag);
     };
     switch (a) {
         case 1: {
             sd::AcAnalysis& r = setup.Ac;
-            choice("Variation", r.Variation, variation);
+            choice("Variation", r.Variation, variation, 1);
             heading("Sweep Parameters");
             number("Total Points", r.Points, 1);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
-            tail(r.Head, true);
+            tail(r.Head, 2);
             break;
         }
         case 2: {
             sd::DcAnalysis& r = setup.Dc;
-            ids("Source 1", r.Source1, sources, true);
+            ids("Source 1", r.Source1, sources, true, 1);
             number("Start 1", r.Start1);
             number("Stop 1", r.Stop1);
             number("Step 1", r.Step1, 0, true);
-            ids("Source 2", r.Source2, sources, true);
+            ids("Source 2", r.Source2, sources, true, 2);
             number("Start 2", r.Start2);
             number("Stop 2", r.Stop2);
             number("Step 2", r.Step2, 0);
-            tail(r.Head, true);
+            tail(r.Head, 3);
             break;
         }
         case 3: {
             sd::DistoAnalysis& r = setup.Disto;
-            choice("Variation", r.Variation, variation);
+            choice("Variation", r.Variation, variation, 1);
             heading("Sweep Parameters");
             count("Total Points", r.Points, 1);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
             check("F2/F1", r.F2OverF1);
             number("F2/F1 Ratio", r.F2OverF1Ratio, 0, true);
-            tail(r.Head, true);
+            tail(r.Head, 2);
             break;
         }
         case 4: {
             sd::NoiseAnalysis& r = setup.Noise;
-            ids("Output Net", r.OutputNet, nets, true);
-            ids("Reference Net", r.RefNet, nets, true);
-            ids("Input Source", r.InputSource, sources, true);
-            choice("Variation", r.Variation, variation);
+            grid = 1;
+            columnHeads();
+            node("Output Variable", "Output Variable", OutputNet, r.OutputNet, nets, true, 1, 1);
+            node("", "Ref. Net", RefNet, r.RefNet, nets, true, 1, 2);
+            node("Input Source", "Input Source", InputSource, r.InputSource, sources, false, 2, 1);
+            grid = 0;
+            choice("Variation", r.Variation, variation, 1);
+            heading("Sweep Parameters");
             number("Total Points", r.Points, 1);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
-            count("Points per Summary", r.PointsPerSummary, 0);
-            tail(r.Head, true);
+            count("Points/Summary", r.PointsPerSummary, 0);
+            heading("Temperature");
+            check("As Setup", r.Head.TempAsSetup);
+            choice("Results", r.Head.ResultsKind, waveOnly, 2);
             break;
         }
         case 5:
             choice("Points", setup.OpPointsChoice,
-                   {QStringLiteral("As Marked"), QStringLiteral("All Points")});
+                   {QStringLiteral("As Marked"), QStringLiteral("All Points")}, 1);
             break;
         case 6: {
             sd::PoleZeroAnalysis& r = setup.Pz;
-            ids("Input Node +", r.Nodes[0], nets, true);
-            ids("Input Node -", r.Nodes[1], nets, true);
-            ids("Output Node +", r.Nodes[2], nets, true);
-            ids("Output Node -", r.Nodes[3], nets, true);
+            ids("Input Node +", r.Nodes[0], nets, true, 1);
+            ids("Input Node -", r.Nodes[1], nets, true, 1);
+            ids("Output Node +", r.Nodes[2], nets, true, 1);
+            ids("Output Node -", r.Nodes[3], nets, true, 1);
             choice("Analysis", r.Kind,
                    {QStringLiteral("CUR POL"), QStringLiteral("CUR ZER"), QStringLiteral("CUR PZ"),
-                    QStringLiteral("VOL POL"), QStringLiteral("VOL ZER"), QStringLiteral("VOL PZ")});
-            tail(r.Head, false);
+                    QStringLiteral("VOL POL"), QStringLiteral("VOL ZER"), QStringLiteral("VOL PZ")},
+                   2);
+            tail(r.Head, 0);
             break;
         }
         case 7: {
             sd::SensAnalysis& r = setup.Sens;
-            choice("Output", r.OutputKind, {QStringLiteral("Voltage"), QStringLiteral("Current")});
-            auto both = nets;
-            both.insert(both.end(), vsources.begin(), vsources.end());
-            ids("Output Net or Source", r.Output, both, true);
-            ids("Reference Net", r.RefNet, nets, true);
+            auto voltage = [&r] { return r.OutputKind == 0; };
+            auto current = [&r] { return r.OutputKind == 1; };
+            grid = 1;
+            columnHeads();
+            node("Output Variable", "Output Variable", OutputNet, r.Output, nets, true, 1, 1, voltage);
+            node("", "Ref. Net", RefNet, r.RefNet, nets, true, 1, 2, voltage);
+            node("Output Variable", "Output Source", OutputSource, r.Output, vsources, false, 2, 1, current);
+            heading("Temperature");
+            check("As Setup", r.Head.TempAsSetup);
+            choice("Results", r.Head.ResultsKind, waveOnly, 3);
             check("AC Sensitivity", r.AcSensitivity);
-            choice("Variation", r.Variation, variation);
+            grid = 0;
+            heading("AC Sensitivity Analysis");
+            choice("Variation", r.Variation, variation, 1);
+            heading("Sweep Parameters");
             number("Total Points", r.Points, 1);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
-            tail(r.Head, true);
             break;
         }
         case 8: {
             sd::TfAnalysis& r = setup.Tf;
-            choice("Output", r.OutputKind, {QStringLiteral("Voltage"), QStringLiteral("Current")});
-            auto both = nets;
-            both.insert(both.end(), vsources.begin(), vsources.end());
-            ids("Output Net or Source", r.Output, both, true);
-            ids("Reference Net", r.RefNet, nets, true);
-            ids("Input Source", r.InputSource, sources, true);
-            tail(r.Head, false);
+            auto voltage = [&r] { return r.OutputKind == 0; };
+            auto current = [&r] { return r.OutputKind == 1; };
+            columnHeads();
+            node("Output Variable", "Output Variable", OutputNet, r.Output, nets, true, 1, 1, voltage);
+            node("", "Ref. Net", RefNet, r.RefNet, nets, true, 1, 2, voltage);
+            node("Output Variable", "Output Source", OutputSource, r.Output, sources, false, 2, 1, current);
+            node("Input Source", "Input Source", InputSource, r.InputSource, sources, false, 2, 1);
             break;
         }
         case 9: {
@@ -557,59 +625,137 @@ void SPICANAL::buildRows(int32_t a) {
             number("Start Time", r.StartTime, 0);
             number("Max Step", r.MaxStep, 0);
             check("Fourier", r.Fourier);
-            tail(r.Head, true);
+            tail(r.Head, 1);
             break;
         }
     }
 }
 
-void SPICANAL::fillGrid() {
-    forms::O2kGrid& g = *F_ANParams;
+forms::O2kGrid& SPICANAL::gridOf(const Row& r) const {
+    return r.grid == 1 ? *F_AnNode : *F_ANParams;
+}
+
+int SPICANAL::cellAt(int grid, int row, int col) const {
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const Row& r = rows_[size_t(i)];
+        if (r.grid == grid && r.row == row && (r.col == col || (r.kind != 3 && r.kind != 4 && col == 1)))
+            return i;
+    }
+    return -1;
+}
+
+void SPICANAL::layoutGrid(int grid) {
+    forms::O2kGrid& g = grid == 1 ? *F_AnNode : *F_ANParams;
+    const bool threeCols = !headings_[grid].isEmpty();
     g.setEditable(true);
     g.ClearCells();
     g.setRows(0);
-    g.setCols(2);
-    g.setFixedRows(0);
-    g.setColWidth(0, 2600);
-    g.setColWidth(1, 2200);
+    g.setCols(threeCols ? 3 : 2);
+    g.setFixedRows(threeCols ? 1 : 0);
+    if (threeCols) {
+        g.setColWidth(0, 1500);
+        g.setColWidth(1, 1600);
+        g.setColWidth(2, setup.CurrentAnalysis == 7 ? 1490 : 1500);
+    } else {
+        g.setColWidth(0, 2600);
+        g.setColWidth(1, 2200);
+    }
     int lists = 0;
-    for (Row& r : rows_)
-        if (r.kind == 3 || r.kind == 4) r.list = ++lists;
+    for (const Row& r : rows_)
+        if (r.grid == grid && (r.kind == 3 || r.kind == 4)) lists = std::max(lists, r.list);
     g.setDropDownLists(lists);
-    g.setRows(int(rows_.size()));
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        Row& r = rows_[size_t(i)];
-        if (r.kind == 0) g.SetHeadingRow(i, true);
-        g.setTextMatrix(i, 0, r.caption);
-        const double v = r.get ? r.get() : 0;
+    g.setRows(gridRows_[grid]);
+    for (int c = 0; c < headings_[grid].size(); ++c) g.setTextMatrix(0, c, headings_[grid][c]);
+    std::vector<bool> listed(size_t(lists) + 1, false);
+    for (const Row& r : rows_) {
+        if (r.grid != grid) continue;
+        if (r.kind == 0) g.SetHeadingRow(r.row, true);
+        if (r.col == 1 && !r.caption.isEmpty()) g.setTextMatrix(r.row, 0, r.caption);
         switch (r.kind) {
             case 1:
-                g.SetNumberCell(1, i, true);
-                g.setTextMatrix(
-                    i, 1, r.whole ? QString::number(int64_t(v)) : FormatSpiceValue(v, QString(), -6, 0));
+                g.SetNumberCell(r.col, r.row, true);
                 break;
             case 2:
-                g.SetCheckCell(1, i, true);
-                g.setCellChecked(1, i, v != 0);
+                g.SetCheckCell(r.col, r.row, true);
                 break;
             case 3:
-            case 4: {
-                g.SetListCell(1, i, r.list, true);
-                for (int k = 0; k < r.items.size(); ++k) g.AddListItem(r.list, r.items[k], k);
-                int at = -1;
-                if (r.kind == 3) {
-                    at = int(v);
-                } else {
-                    for (size_t k = 0; k < r.ids.size(); ++k)
-                        if (r.ids[k] == int32_t(v)) at = int(k);
-                }
-                g.setTextMatrix(i, 1, at >= 0 && at < r.items.size() ? r.items[at] : QString());
+            case 4:
+                g.SetListCell(r.col, r.row, r.list, true);
+                // Cells that share a list give its items once.
+                if (!listed[size_t(r.list)])
+                    for (int k = 0; k < r.items.size(); ++k) g.AddListItem(r.list, r.items[k], k);
+                listed[size_t(r.list)] = true;
                 break;
-            }
             default:
                 break;
         }
     }
+}
+
+// What a value cell shows of the record.
+QString SPICANAL::cellText(const Row& r) const {
+    const double v = r.get ? r.get() : 0;
+    switch (r.kind) {
+        case 1:
+            return r.whole ? QString::number(int64_t(v)) : FormatSpiceValue(v, QString(), -6, 0);
+        case 3:
+            return int(v) >= 0 && int(v) < r.items.size() ? r.items[int(v)] : QString();
+        case 4:
+            break;
+        default:
+            return QString();
+    }
+    const int32_t id = int32_t(v);
+    if (id == 0) return QString();
+    switch (r.role) {
+        case OutputNet:
+            return QStringLiteral("V(") + kernelName(N_Net(id)) + u')';
+        case RefNet:
+            return kernelName(N_Net(id));
+        case OutputSource:
+            return QStringLiteral("I(") + kernelName(C_Component(id)).trimmed() + QStringLiteral(" [V") +
+                   QString::number(id) + QStringLiteral("])");
+        case InputSource: {
+            const int32_t kind =
+                setup.CurrentAnalysis == 4 ? setup.Noise.InputSourceKind : setup.Tf.InputSourceKind;
+            return kernelName(C_Component(id)).trimmed() +
+                   (kind == 0 ? QStringLiteral(" [V") : QStringLiteral(" [I")) + QString::number(id) + u']';
+        }
+        default:
+            for (size_t k = 0; k < r.ids.size(); ++k)
+                if (r.ids[k] == id) return r.items[int(k)];
+            return QString();
+    }
+}
+
+void SPICANAL::writeCells() {
+    for (const Row& r : rows_) {
+        forms::O2kGrid& g = gridOf(r);
+        if (r.kind == 2)
+            g.setCellChecked(r.col, r.row, r.get() != 0);
+        else if (r.kind != 0)
+            g.setTextMatrix(r.row, r.col, cellText(r));
+    }
+    // The AC sweep of SENS is edited only while "AC Sensitivity" is ticked.
+    F_ANParams->setEditable(setup.CurrentAnalysis != 7 || setup.Sens.AcSensitivity != 0);
+}
+
+void SPICANAL::fillGrid() {
+    const bool nodes = setup.CurrentAnalysis == 4 || setup.CurrentAnalysis == 7;
+    F_ANParams->setVisible(false);
+    F_AnNode->setVisible(false);
+    layoutGrid(0);
+    layoutGrid(1);
+    writeCells();
+    // The node grid of NOISE and SENS stands between the preview and the parameters; OP shows no preview.
+    const bool op = setup.CurrentAnalysis == 5;
+    const int top = nodes ? 2250 : op ? 400 : 700;
+    const int height = nodes ? (setup.CurrentAnalysis == 7 ? 1575 : 1550) : op ? 3400 : 3100;
+    F_ANParams->setGeometry(forms::twipsToPixels(30), forms::twipsToPixels(top), forms::twipsToPixels(4905),
+                            forms::twipsToPixels(height));
+    F_Command->setVisible(!op);
+    F_AnNode->setVisible(nodes);
+    F_ANParams->setVisible(true);
     showPreview();
 }
 
@@ -617,10 +763,11 @@ void SPICANAL::showPreview() {
     F_Command->setText(statementOf(setup.CurrentAnalysis));
 }
 
-void SPICANAL::commitNumber(int row) {
-    if (row < 0 || row >= int(rows_.size()) || rows_[size_t(row)].kind != 1) return;
-    Row& r = rows_[size_t(row)];
-    const QString text = F_ANParams->TextMatrix(row, 1).trimmed();
+void SPICANAL::commitNumber(int cell) {
+    if (cell < 0 || cell >= int(rows_.size()) || rows_[size_t(cell)].kind != 1) return;
+    Row& r = rows_[size_t(cell)];
+    forms::O2kGrid& g = gridOf(r);
+    const QString text = g.TextMatrix(r.row, r.col).trimmed();
     const double v = shared::TextToFloat(text);
     // A value outside the row's range is refused in the cell: the record keeps its value.
     const bool below = r.lowerExclusive ? !(v > r.lower) : v < r.lower;
@@ -629,62 +776,146 @@ void SPICANAL::commitNumber(int row) {
     } else {
         r.set(r.whole ? std::floor(v) : v);
     }
-    const double now = r.get();
-    F_ANParams->setTextMatrix(
-        row, 1, r.whole ? QString::number(int64_t(now)) : FormatSpiceValue(now, QString(), -6, 0));
+    g.setTextMatrix(r.row, r.col, cellText(r));
     showPreview();
 }
 
-void SPICANAL::commitList(int row) {
-    if (row < 0 || row >= int(rows_.size())) return;
-    Row& r = rows_[size_t(row)];
+void SPICANAL::commitList(int cell) {
+    if (cell < 0 || cell >= int(rows_.size())) return;
+    Row& r = rows_[size_t(cell)];
     if (r.kind != 3 && r.kind != 4) return;
-    const int at = F_ANParams->ListIndex(r.list);
+    forms::O2kGrid& g = gridOf(r);
+    const int at = g.ListIndex(r.list);
     if (at < 0 || at >= r.items.size()) return;
-    r.set(r.kind == 3 ? double(at) : double(r.ids[size_t(at)]));
-    F_ANParams->setTextMatrix(row, 1, r.items[at]);
+    if (r.role != Plain) {
+        commitNodePick(r, at);
+        writeCells();
+    } else {
+        r.set(r.kind == 3 ? double(at) : double(r.ids[size_t(at)]));
+        g.setTextMatrix(r.row, r.col, cellText(r));
+    }
     showPreview();
 }
 
-void SPICANAL::commitCheck(int row, bool ticked) {
-    if (row < 0 || row >= int(rows_.size()) || rows_[size_t(row)].kind != 2) return;
-    rows_[size_t(row)].set(ticked ? 1 : 0);
+// A net or source of NOISE, SENS or TF picked from a list (or on the schematic): the ground net and a
+// subcircuit's I/O nets are refused with their messages, a reference net needs an output net other than
+// itself, and a voltage output and a current output exclude each other.
+void SPICANAL::commitNodePick(Row& r, int at) {
+    const int32_t id = r.ids[size_t(at)];
+    const QString name = r.items[at];
+    const int32_t a = setup.CurrentAnalysis;
+    int32_t* output = a == 4 ? &setup.Noise.OutputNet : a == 7 ? &setup.Sens.Output : &setup.Tf.Output;
+    int32_t* outputKind = a == 7 ? &setup.Sens.OutputKind : a == 8 ? &setup.Tf.OutputKind : nullptr;
+    int32_t& ref = a == 4 ? setup.Noise.RefNet : a == 7 ? setup.Sens.RefNet : setup.Tf.RefNet;
+    auto refusal = [&](int32_t net, bool ioAllowed) {
+        if (net == sd::GroundNet()) return 170;
+        if (ioAllowed) return 0;
+        int32_t status = 1;
+        std::vector<sd::SubcircuitNode> io;
+        sd::ReadSubcircuitNodes(status, io);
+        for (const sd::SubcircuitNode& n : io)
+            if (n.Net == net) return 171;
+        return 0;
+    };
+    switch (r.role) {
+        case OutputNet: {
+            ref = 0;
+            *output = 0;
+            if (outputKind) *outputKind = 0;
+            if (id == 0) return;
+            if (const int code = refusal(id, false)) {
+                ShowKernelError(ctx_, m_, code, name);
+                return;
+            }
+            *output = id;
+            return;
+        }
+        case RefNet: {
+            const bool voltageOutput = *output != 0 && (!outputKind || *outputKind == 0);
+            if (id == 0 || !voltageOutput || id == *output) {
+                ref = 0;
+                return;
+            }
+            if (const int code = refusal(id, a == 4)) {
+                ShowKernelError(ctx_, m_, code, name);
+                ref = 0;
+                return;
+            }
+            ref = id;
+            return;
+        }
+        case OutputSource:
+            ref = 0;
+            *output = 0;
+            if (outputKind) *outputKind = 0;
+            // Only the current through a voltage source is an output.
+            if (id != 0 && sd::SourceLetter(id) == u"V") {
+                *output = id;
+                *outputKind = 1;
+            }
+            return;
+        case InputSource: {
+            const QString letter = id != 0 ? sd::SourceLetter(id) : QString();
+            if (letter.isEmpty()) return;
+            int32_t& source = a == 4 ? setup.Noise.InputSource : setup.Tf.InputSource;
+            int32_t& kind = a == 4 ? setup.Noise.InputSourceKind : setup.Tf.InputSourceKind;
+            source = id;
+            kind = letter == u"V" ? 0 : 1;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void SPICANAL::onListPick(int grid, int list, int col, int row) {
+    const int cell = cellAt(grid, row, col);
+    forms::O2kGrid& g = grid == 1 ? *F_AnNode : *F_ANParams;
+    if (cell >= 0 && rows_[size_t(cell)].list == list) commitList(cell);
+    g.EndListPick();
+}
+
+void SPICANAL::commitCheck(int cell, bool ticked) {
+    if (cell < 0 || cell >= int(rows_.size()) || rows_[size_t(cell)].kind != 2) return;
+    rows_[size_t(cell)].set(ticked ? 1 : 0);
+    if (setup.CurrentAnalysis == 7) F_ANParams->setEditable(setup.Sens.AcSensitivity != 0);
     showPreview();
 }
 
 int SPICANAL::rowOf(const QString& caption) const {
     for (int i = 0; i < int(rows_.size()); ++i)
-        if (rows_[size_t(i)].caption == caption) return i;
+        if (rows_[size_t(i)].key == caption) return i;
     return -1;
 }
 
 QString SPICANAL::paramText(const QString& caption) const {
-    const int row = rowOf(caption);
-    if (row < 0) return QString();
-    if (rows_[size_t(row)].kind == 2)
-        return F_ANParams->CellChecked(1, row) ? QStringLiteral("1") : QStringLiteral("0");
-    return F_ANParams->TextMatrix(row, 1);
+    const int cell = rowOf(caption);
+    if (cell < 0) return QString();
+    const Row& r = rows_[size_t(cell)];
+    if (r.kind == 2) return gridOf(r).CellChecked(r.col, r.row) ? QStringLiteral("1") : QStringLiteral("0");
+    return gridOf(r).TextMatrix(r.row, r.col);
 }
 
 bool SPICANAL::setParam(const QString& caption, const QString& text) {
-    const int row = rowOf(caption);
-    if (row < 0) return false;
-    const Row& r = rows_[size_t(row)];
+    const int cell = rowOf(caption);
+    if (cell < 0) return false;
+    const Row& r = rows_[size_t(cell)];
+    forms::O2kGrid& g = gridOf(r);
     switch (r.kind) {
         case 1:
-            F_ANParams->setTextMatrix(row, 1, text);
-            commitNumber(row);
+            g.setTextMatrix(r.row, r.col, text);
+            commitNumber(cell);
             return true;
         case 2:
-            F_ANParams->setCellChecked(1, row, text == u"1");
-            commitCheck(row, text == u"1");
+            g.setCellChecked(r.col, r.row, text == u"1");
+            commitCheck(cell, text == u"1");
             return true;
         case 3:
         case 4: {
             const int at = r.items.indexOf(text);
             if (at < 0) return false;
-            F_ANParams->setListIndex(r.list, at);
-            commitList(row);
+            g.setCurrentCell(r.row, r.col);
+            g.setListIndex(r.list, at);  // raises the pick as the user's choice does
             return true;
         }
         default:
@@ -697,6 +928,31 @@ int32_t SPICANAL::SchematicPickMode() const {
     if (F_ANParamFrame->isVisibleTo(this)) return 2;
     if (F_WVNodeFrame->isVisibleTo(this) || F_PPNodeFrame->isVisibleTo(this)) return 3;
     return 10;
+}
+
+// Picks the item with this text in an armed list of a parameter grid, in the list cell the user left
+// last (the first cell of the list when none was left yet).
+bool SPICANAL::pickInArmedList(int grid, int list, const QString& text) {
+    forms::O2kGrid& g = grid == 1 ? *F_AnNode : *F_ANParams;
+    if (!g.ListArmed(list)) return false;
+    int at = -1;
+    for (int k = 0; k < g.ListItemCount(list) && at < 0; ++k)
+        if (g.ListItemText(list, k) == text) at = k;
+    if (at < 0) return true;  // armed, but nothing of that name: nothing changes
+    int row = -1, col = -1;
+    if (auto it = armedCell_.find({grid, list}); it != armedCell_.end()) {
+        std::tie(row, col) = it->second;
+    } else {
+        for (const Row& r : rows_)
+            if (r.grid == grid && r.list == list && (r.kind == 3 || r.kind == 4)) {
+                row = r.row, col = r.col;
+                break;
+            }
+    }
+    if (row < 0) return true;
+    g.setCurrentCell(row, col);
+    g.setListIndex(list, at);
+    return true;
 }
 
 void SPICANAL::setSelNet(const QString& text) {
@@ -733,18 +989,21 @@ void SPICANAL::setSelNet(const QString& text) {
         return;
     }
     if (!F_ANParamFrame->isVisibleTo(this)) return;
-    auto take = [&](int row) {
-        if (row < 0 || row >= int(rows_.size())) return false;
-        const Row& r = rows_[size_t(row)];
-        const int at = r.kind == 4 ? r.items.indexOf(text) : -1;
-        if (at < 0) return false;
-        F_ANParams->setListIndex(r.list, at);
-        commitList(row);
-        return true;
-    };
-    if (take(F_ANParams->Row())) return;
-    for (int row = 0; row < int(rows_.size()); ++row)
-        if (rows_[size_t(row)].kind == 4 && rows_[size_t(row)].get() == 0 && take(row)) return;
+    // The page's nets and sources are picked only in a list the user armed by leaving one of its cells.
+    const QString key = CurrentNodeKey;
+    if (key == u"DCTRFN") {
+        if (source && !pickInArmedList(0, 1, text)) pickInArmedList(0, 2, text);
+    } else if (key == u"NOISAN" || key == u"DCACSE" || key == u"TRFNAN") {
+        const int grid = key == u"TRFNAN" ? 0 : 1;
+        forms::O2kGrid& g = grid == 1 ? *F_AnNode : *F_ANParams;
+        if (source) {
+            if (!g.ListArmed(1)) pickInArmedList(grid, 2, text);
+        } else {
+            pickInArmedList(grid, 1, text);
+        }
+    } else if (key == u"PLZRAN") {
+        pickInArmedList(0, 1, text);
+    }
 }
 
 bool SPICANAL::saveCurrent() {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "o2kspced_export.h"
@@ -34,7 +35,8 @@ public:
     QCheckBox* chkAnalyses[9] = {};
     QPushButton* cmdAnalSetup[9] = {};
     forms::Ctl<QLabel> F_Command;
-    forms::Ctl<forms::O2kGrid> F_ANParams, F_WVNode, F_PPNode, F_PPSourcenode, grdIniconditions;
+    // F_AnNode: the node grid of NOISE and SENS above their parameter grid.
+    forms::Ctl<forms::O2kGrid> F_ANParams, F_AnNode, F_WVNode, F_PPNode, F_PPSourcenode, grdIniconditions;
     forms::Ctl<QCheckBox> F_All, chkWave;
     QCheckBox* F_ValueTypes[5] = {};
     forms::Ctl<QGroupBox> F_Complex, F_RangeFrm, frmSetnets, frmSetsources;
@@ -57,6 +59,8 @@ public:
     // The working lists of the output pages: the ticks edit them, Accept stores them.
     std::vector<spicedata::OutputRequest> OutputRequestList, PageOutputRequests;
     double PageFourierFrequency = 0;
+    // The cell of the waveform grid made current after a click in it.
+    int WaveGridRow = 1, WaveGridCol = 2;
     std::vector<spicedata::OutputVector> PageFourierVectors;
     // The services of a run (the editor fills them; tests give their own).
     std::function<AnalysisRunServices()> runServices;
@@ -94,8 +98,10 @@ public:
     bool setPrintReference(const QString& netName, const QString& refName, int valueType = 0);
     void typeFourierFrequency(const QString& text);
 
-    // The value cell of the parameter row with this caption: a number's text, a list item's text, "1"/"0"
-    // for a check; setting it edits as the user does (refused values leave the cell as it was).
+    // The value cell of the parameter row with this caption (on NOISE and SENS also the node grid's cells:
+    // "Output Variable", "Ref. Net", "Input Source", "Output Source"): a number's text, a list item's text
+    // as the cell shows it, "1"/"0" for a check; setting it edits as the user does (refused values leave
+    // the cell as it was; a list cell takes the item with that text).
     QString paramText(const QString& caption) const;
     bool setParam(const QString& caption, const QString& text);
     // The waveform page's row of a net or source name (the net, or the source's component name): ticked or
@@ -105,9 +111,13 @@ public:
     // What a click in the schematic picks for the page shown: 2 a net or an independent source (parameter
     // pages), 3 a net or a voltage source (waveform pages), 10 nothing (the overview).
     int32_t SchematicPickMode() const;
-    // A pick from the schematic: a net name, or a source as "NAME [V12]". The parameter page puts it into
-    // the current row's list (or the first empty one that lists it); a waveform page ticks its row.
+    // A pick from the schematic: a net name, or a source as "NAME [V12]". A parameter page picks it in the
+    // net or source list that the user armed by leaving one of its cells (the cell left takes it); an
+    // output page selects its row, or picks it in the armed reference list.
     void setSelNet(const QString& text);
+    // A click in the waveform grid: the current cell moves to the row's net or source name.
+    void F_WVNode_CellClick();
+    void SetWaveformCell(int row, int col);
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
@@ -124,15 +134,27 @@ private:
         bool lowerExclusive = false;
         bool whole = false;
         int list = 0;
+        int grid = 0;  // 0 F_ANParams, 1 F_AnNode
+        int row = 0, col = 1;
+        QString key;   // what paramText and setParam name it by: the caption unless two cells share one
+        int role = 0;  // net and source cells of NOISE, SENS and TF: see Role in the source
     };
     void createControls() override;
     void connectHandlers() override;
     void showPage(int page);  // 0 overview, 1 parameters, 2 waveform, 3 print/plot/Fourier, 4 options/nodes
     void buildRows(int32_t analysis);
     void fillGrid();
-    void commitNumber(int row);
-    void commitList(int row);
-    void commitCheck(int row, bool ticked);
+    void layoutGrid(int grid);
+    void writeCells();
+    QString cellText(const Row& r) const;
+    forms::O2kGrid& gridOf(const Row& r) const;
+    int cellAt(int grid, int row, int col) const;
+    void commitNumber(int cell);
+    void commitList(int cell);
+    void commitCheck(int cell, bool ticked);
+    void onListPick(int grid, int list, int col, int row);
+    void commitNodePick(Row& r, int at);
+    bool pickInArmedList(int grid, int list, const QString& text);
     void showPreview();
     void fillWaveformPage(int32_t analysis);
     void layoutWaveformGrid();
@@ -162,7 +184,10 @@ private:
 
     shared::ModuleContext& ctx_;
     SpiceModule& m_;
-    std::vector<Row> rows_;
+    std::vector<Row> rows_;    // every value cell of the page, both grids
+    QStringList headings_[2];  // captions of a grid's fixed row 0 (empty: no fixed row)
+    int gridRows_[2] = {0, 0};
+    std::map<std::pair<int, int>, std::pair<int, int>> armedCell_;  // (grid, list) -> the (row, col) left
     int32_t waveformAnalysis_ = 0;
     bool fourierTyped_ = false;
 };

@@ -383,10 +383,9 @@ void SPICANAL::fillWaveformPage(int32_t a) {
         }
     g.setUpdatesEnabled(true);
     g.setVisible(true);
-    if (g.Rows() > 1) {
-        g.setRow(1);
-        g.setCol(2);
-    }
+    WaveGridRow = 1;
+    WaveGridCol = 2;
+    if (g.Rows() > 1) SetWaveformCell(WaveGridRow, WaveGridCol);
     // The boxes' handlers keep CurrentListOptions; the stored bits are set last.
     CurrentListOptions = options;
     F_All->setChecked((options & 2) != 0);
@@ -399,6 +398,28 @@ void SPICANAL::fillWaveformPage(int32_t a) {
     F_WVMarked->setEnabled(!sd::ResultMarkList().empty());
     PageOutputRequests = OutputRequestList;
     txtSavecommand->setText(GetCommandSAVE());
+}
+
+void SPICANAL::SetWaveformCell(int row, int col) {
+    forms::O2kGrid& g = *F_WVNode;
+    if (row < 1 || row >= g.Rows() || col < 0 || col >= g.Cols()) return;
+    g.setRow(row);
+    g.setCol(col);
+}
+
+// A click on a vector or a name puts the current cell on the row's name (a net's in column 2, a source's
+// in column 3); with no stored vectors it goes back to the first row. The box column and the heading keep
+// the cell where it is.
+void SPICANAL::F_WVNode_CellClick() {
+    forms::O2kGrid& g = *F_WVNode;
+    const int row = g.Row(), col = g.Col();
+    if (row <= 0 || col <= 0) return;
+    WaveGridRow = OutputRequestList.empty() ? 1 : row;
+    if (col == 1 || col == 2)
+        WaveGridCol = 2;
+    else if (col == 3)
+        WaveGridCol = 3;
+    SetWaveformCell(WaveGridRow, WaveGridCol);
 }
 
 void SPICANAL::setValueTypeBit(int index, bool on) {

@@ -33,7 +33,7 @@ protected:
     }
     // Clicks a grid cell as the user does.
     static void click(forms::O2kGrid& g, int row, int col) {
-        g.scrollToItem(g.item(row, col));
+        g.scrollTo(g.model()->index(row, col));
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(row, col).center());
     }
 };
@@ -393,6 +393,182 @@ TEST_F(AnalysisPagesTest, SchematicPicksSelectOutputRowsOrFillAnArmedReferenceLi
     EXPECT_EQ(n.TextMatrix(out, 3), QStringLiteral("IN"));
     EXPECT_EQ(d.txtPrnpltCommand->text(),
               QStringLiteral(".PRINT TRAN V(%1,%2) ").arg(net("OUT")).arg(net("IN")));
+}
+
+}  // namespace
+
+namespace {
+
+// The NOISE and SENS pages: their nets and sources in the node grid above the parameters.
+class NodeGridTest : public AnalysisPagesTest {
+protected:
+    // The user leaves a list cell for the caption beside it: the list is armed for schematic picks.
+    void leaveListCell(forms::O2kGrid& g, int row, int col) {
+        click(g, row, col);
+        click(g, row, 0);
+    }
+    static QString groundName() { return QString::fromLatin1(O_GetName(N_Net(sd::GroundNet()))); }
+    QString source(const char* name) {
+        return QStringLiteral("%1 [V%2]").arg(QLatin1String(name)).arg(comp(name));
+    }
+};
+
+TEST_F(NodeGridTest, NoiseNodeGridRefusesGroundAndIoNetsAndTiesTheReferenceToTheOutput) {
+    int32_t status = 1;
+    sd::SaveSubcircuitNodes(status, {{net("IN"), QStringLiteral("IN"), QString(), 0}});
+    ASSERT_EQ(status, 0);
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
+    forms::O2kGrid& n = *d.F_AnNode;
+    ASSERT_TRUE(n.isVisible());
+    EXPECT_EQ(n.Cols(), 3);
+    EXPECT_EQ(n.Rows(), 3);
+    EXPECT_EQ(n.TextMatrix(0, 1), QStringLiteral("Select Net/Source"));
+    EXPECT_EQ(n.TextMatrix(0, 2), QStringLiteral("Ref. Net"));
+    EXPECT_EQ(n.TextMatrix(2, 0), QStringLiteral("Input Source"));
+    EXPECT_EQ(d.F_ANParams->TextMatrix(0, 0), QStringLiteral("Variation"));  // no net rows below
+    EXPECT_GT(d.F_ANParams->geometry().top(), n.geometry().bottom());
+    // The ground net and a subcircuit's I/O net are no output.
+    script.onMessageBox(ui::containing(groundName() + QStringLiteral(" is 'GND' net")))
+        .answer(ui::Answer::OK);
+    ASSERT_TRUE(d.setParam(QStringLiteral("Output Variable"), groundName()));
+    EXPECT_EQ(d.setup.Noise.OutputNet, 0);
+    script.onMessageBox(ui::containing(QStringLiteral("IN is Subcircuit I/O Node"))).answer(ui::Answer::OK);
+    d.setParam(QStringLiteral("Output Variable"), QStringLiteral("IN"));
+    EXPECT_EQ(d.setup.Noise.OutputNet, 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Output Variable")), QString());
+    // A reference needs an output, and is not the output itself; an I/O net may be one.
+    d.setParam(QStringLiteral("Ref. Net"), QStringLiteral("OUT"));
+    EXPECT_EQ(d.setup.Noise.RefNet, 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Ref. Net")), QString());
+    d.setParam(QStringLiteral("Output Variable"), QStringLiteral("OUT"));
+    EXPECT_EQ(d.setup.Noise.OutputNet, net("OUT"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Output Variable")), QStringLiteral("V(OUT)"));
+    d.setParam(QStringLiteral("Ref. Net"), QStringLiteral("OUT"));
+    EXPECT_EQ(d.setup.Noise.RefNet, 0);
+    d.setParam(QStringLiteral("Ref. Net"), QStringLiteral("IN"));
+    EXPECT_EQ(d.setup.Noise.RefNet, net("IN"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Ref. Net")), QStringLiteral("IN"));
+    // A new output drops the reference.
+    d.setParam(QStringLiteral("Output Variable"), QStringLiteral("OUT"));
+    EXPECT_EQ(d.setup.Noise.RefNet, 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Ref. Net")), QString());
+    d.setParam(QStringLiteral("Input Source"), source("V1"));
+    EXPECT_EQ(d.setup.Noise.InputSource, comp("V1"));
+    EXPECT_EQ(d.setup.Noise.InputSourceKind, 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Input Source")), source("V1"));
+    EXPECT_EQ(d.F_Command->text(), sd::BuildNoiseCommand(d.setup.Noise));  // the preview follows the picks
+    // Only NOISE and SENS show the node grid.
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    EXPECT_FALSE(n.isVisible());
+    EXPECT_EQ(d.paramText(QStringLiteral("Output Variable")), QString());
+}
+
+TEST_F(NodeGridTest, SensVoltageAndCurrentOutputsExcludeEachOtherAndTheSweepFollowsTheTick) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("DCACSE"));
+    forms::O2kGrid& n = *d.F_AnNode;
+    ASSERT_EQ(n.Rows(), 7);
+    EXPECT_EQ(n.TextMatrix(3, 0), QStringLiteral("Temperature"));
+    EXPECT_EQ(n.TextMatrix(6, 0), QStringLiteral("AC Sensitivity"));
+    EXPECT_EQ(d.F_ANParams->TextMatrix(0, 0), QStringLiteral("AC Sensitivity Analysis"));
+    d.setParam(QStringLiteral("Output Variable"), QStringLiteral("OUT"));
+    d.setParam(QStringLiteral("Ref. Net"), QStringLiteral("IN"));
+    EXPECT_EQ(d.setup.Sens.OutputKind, 0);
+    EXPECT_EQ(d.setup.Sens.Output, net("OUT"));
+    EXPECT_EQ(d.setup.Sens.RefNet, net("IN"));
+    // A current output clears the voltage output and its reference, and the other way round.
+    d.setParam(QStringLiteral("Output Source"), source("V1"));
+    EXPECT_EQ(d.setup.Sens.OutputKind, 1);
+    EXPECT_EQ(d.setup.Sens.Output, comp("V1"));
+    EXPECT_EQ(d.setup.Sens.RefNet, 0);
+    EXPECT_EQ(n.TextMatrix(1, 1), QString());
+    EXPECT_EQ(n.TextMatrix(1, 2), QString());
+    EXPECT_EQ(n.TextMatrix(2, 1), QStringLiteral("I(%1)").arg(source("V1")));
+    d.setParam(QStringLiteral("Output Variable"), QStringLiteral("IN"));
+    EXPECT_EQ(d.setup.Sens.OutputKind, 0);
+    EXPECT_EQ(n.TextMatrix(2, 1), QString());
+    EXPECT_EQ(n.TextMatrix(1, 1), QStringLiteral("V(IN)"));
+    // The AC sweep is edited only while "AC Sensitivity" is ticked (by a click in its box).
+    d.setParam(QStringLiteral("AC Sensitivity"), QStringLiteral("0"));
+    EXPECT_FALSE(d.F_ANParams->Editable());
+    click(n, 6, 1);
+    EXPECT_EQ(d.setup.Sens.AcSensitivity, 1);
+    EXPECT_TRUE(d.F_ANParams->Editable());
+    EXPECT_EQ(d.F_Command->text(), sd::BuildSensCommand(d.setup.Sens));
+    // Accept stores the record; showing the page again reads it.
+    d.cmdAnaccept_Click();
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    d.tvAnalysis_NodeClick(QStringLiteral("DCACSE"));
+    EXPECT_EQ(d.setup.Sens.Output, net("IN"));
+    EXPECT_EQ(n.TextMatrix(1, 1), QStringLiteral("V(IN)"));
+    EXPECT_TRUE(n.CellChecked(1, 6));
+}
+
+TEST_F(NodeGridTest, SchematicPicksGoToTheArmedListOnly) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
+    forms::O2kGrid& n = *d.F_AnNode;
+    d.setSelNet(QStringLiteral("OUT"));  // no list armed: nothing
+    EXPECT_EQ(d.setup.Noise.OutputNet, 0);
+    leaveListCell(n, 1, 1);
+    ASSERT_TRUE(n.ListArmed(1));
+    d.setSelNet(QStringLiteral("OUT"));
+    EXPECT_EQ(d.setup.Noise.OutputNet, net("OUT"));
+    EXPECT_EQ(n.TextMatrix(1, 1), QStringLiteral("V(OUT)"));
+    d.setSelNet(source("V1"));  // the net list armed: a source goes nowhere
+    EXPECT_EQ(d.setup.Noise.InputSource, 0);
+    leaveListCell(n, 1, 2);  // the reference cell of the same list
+    d.setSelNet(QStringLiteral("IN"));
+    EXPECT_EQ(d.setup.Noise.RefNet, net("IN"));
+    EXPECT_EQ(d.setup.Noise.OutputNet, net("OUT"));
+    leaveListCell(n, 2, 1);
+    EXPECT_FALSE(n.ListArmed(1));
+    d.setSelNet(source("V1"));
+    EXPECT_EQ(d.setup.Noise.InputSource, comp("V1"));
+    d.setSelNet(QStringLiteral("NOSUCH"));
+    EXPECT_EQ(d.setup.Noise.RefNet, net("IN"));
+    // DC takes sources only, in whichever source list is armed.
+    d.tvAnalysis_NodeClick(QStringLiteral("DCTRFN"));
+    forms::O2kGrid& p = *d.F_ANParams;
+    d.setSelNet(source("V1"));
+    EXPECT_EQ(d.setup.Dc.Source1, 0);
+    leaveListCell(p, 4, 1);  // "Source 2"
+    d.setSelNet(QStringLiteral("OUT"));
+    EXPECT_EQ(d.setup.Dc.Source2, 0);
+    d.setSelNet(source("V1"));
+    EXPECT_EQ(d.setup.Dc.Source2, comp("V1"));
+    EXPECT_EQ(d.setup.Dc.Source1, 0);
+}
+
+TEST_F(NodeGridTest, AClickInTheWaveformGridMovesTheCurrentCellToTheName) {
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("TRWFVW"));
+    forms::O2kGrid& g = *d.F_WVNode;
+    int out = 0, v1 = 0;
+    for (int r = 1; r < g.Rows(); ++r) {
+        if (g.TextMatrix(r, 2) == u"OUT") out = r;
+        if (g.TextMatrix(r, 3) == u"V1") v1 = r;
+    }
+    ASSERT_GT(out, 0);
+    ASSERT_GT(v1, 0);
+    click(g, out, 1);  // the vector: on to the net's name
+    EXPECT_EQ(g.Row(), out);
+    EXPECT_EQ(g.Col(), 2);
+    click(g, v1, 3);
+    EXPECT_EQ(g.Row(), v1);
+    EXPECT_EQ(g.Col(), 3);
+    EXPECT_EQ(d.WaveGridCol, 3);
+    click(g, out, 0);  // the box: ticks, the cell stays
+    EXPECT_EQ(g.Col(), 0);
+    EXPECT_FALSE(g.CellChecked(0, out));
+    // Nothing stored for AC: a click goes back to the first row.
+    d.tvAnalysis_NodeClick(QStringLiteral("SMWFVW"));
+    ASSERT_GE(d.F_WVNode->Rows(), 3);
+    click(g, 2, 2);
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.Col(), 2);
 }
 
 }  // namespace

@@ -290,9 +290,12 @@ TEST_F(RunAnalysisTest, SchematicPicksFillTheNoiseCellsAndTickWaveformRows) {
     d.show();
     d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
     EXPECT_EQ(d.SchematicPickMode(), 2);
-    d.setSelNet(QStringLiteral("OUT"));  // the first empty net or source row takes it
+    d.F_AnNode->setListArmed(1, true);  // as leaving a cell of the net list does
+    d.setSelNet(QStringLiteral("OUT"));
     EXPECT_EQ(d.setup.Noise.OutputNet, net("OUT"));
-    EXPECT_EQ(d.paramText(QStringLiteral("Output Net")), QStringLiteral("OUT"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Output Variable")), QStringLiteral("V(OUT)"));
+    d.F_AnNode->setListArmed(1, false);
+    d.F_AnNode->setListArmed(2, true);
     d.setSelNet(QStringLiteral("V1 [V%1]").arg(comp("V1")));
     EXPECT_EQ(d.setup.Noise.InputSource, comp("V1"));
     d.setSelNet(QStringLiteral("NOSUCH"));

@@ -32,7 +32,193 @@ Qt::Alignment alignmentOf(int code) {
 
 }  // namespace
 
-O2kGrid::O2kGrid(QWidget* parent) : QTableWidget(parent) {
+namespace detail {
+
+// The cells of one grid, row after row. The look that follows from a cell's kind (fixed cells grey, check
+// boxes, disabled cells dimmed) is worked out when the view asks, not stored per cell.
+class GridModel : public QAbstractTableModel {
+public:
+    enum Bits : uint8_t { Checked = 1, HasCheck = 2, Bold = 4, HasFore = 8, HasBack = 16, Option = 32 };
+    struct Cell {
+        QString text;
+        QRgb fore = 0, back = 0;
+        uint8_t bits = 0;
+        int8_t align = -1;  // an alignment code, -1 none
+    };
+
+    explicit GridModel(O2kGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : cols_;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const Cell* c = cell(index.row(), index.column());
+        if (!c) return {};
+        const int row = index.row(), col = index.column();
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return c->text;
+            case Qt::CheckStateRole:
+                if (grid_->isFixed(row, col)) return {};
+                if ((c->bits & HasCheck) || grid_->cellKind(row, col) == O2kGrid::CellKind::Check)
+                    return (c->bits & Checked) ? Qt::Checked : Qt::Unchecked;
+                return {};
+            case Qt::BackgroundRole:
+                if (grid_->isFixed(row, col)) return QBrush(kFixedBack);
+                if (c->bits & HasBack) return QBrush(QColor::fromRgb(c->back));
+                return {};
+            case Qt::ForegroundRole:
+                if (!grid_->cellEnabled(row, col))
+                    return grid_->palette().brush(QPalette::Disabled, QPalette::Text);
+                if (c->bits & HasFore) return QBrush(QColor::fromRgb(c->fore));
+                return {};
+            case Qt::FontRole:
+                if (c->bits & Bold) {
+                    QFont f = grid_->font();
+                    f.setBold(true);
+                    return f;
+                }
+                return {};
+            case Qt::TextAlignmentRole:
+                if (c->align >= 0) return QVariant::fromValue(alignmentOf(c->align));
+                if (auto a = grid_->colAlign_.find(col); a != grid_->colAlign_.end())
+                    return QVariant::fromValue(alignmentOf(a->second));
+                return {};
+            case Qt::DecorationRole:
+                if (c->bits & Option) return QColor(Qt::black);
+                if (auto p = pictures_.find({row, col}); p != pictures_.end()) return p->second;
+                return {};
+            default:
+                return {};
+        }
+    }
+
+    const Cell* cell(int row, int col) const {
+        if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return nullptr;
+        return &cells_[size_t(row) * size_t(cols_) + size_t(col)];
+    }
+    Cell* cell(int row, int col) { return const_cast<Cell*>(std::as_const(*this).cell(row, col)); }
+
+    // A cell's look changed: the view repaints it when it shows it (a hidden grid paints all when shown).
+    void changed(int row, int col) {
+        if (grid_->isVisible() && grid_->updatesEnabled()) {
+            const QModelIndex i = index(row, col);
+            emit dataChanged(i, i);
+        }
+    }
+    void changedAll() {
+        if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+    }
+
+    void setRowCount(int n) {
+        n = std::max(0, n);
+        if (n > rows_) {
+            beginInsertRows(QModelIndex(), rows_, n - 1);
+            cells_.resize(size_t(n) * size_t(cols_));
+            rows_ = n;
+            endInsertRows();
+        } else if (n < rows_) {
+            beginRemoveRows(QModelIndex(), n, rows_ - 1);
+            cells_.resize(size_t(n) * size_t(cols_));
+            dropPictures([n](int r, int) { return r >= n; });
+            rows_ = n;
+            endRemoveRows();
+        }
+    }
+    void setColumnCount(int n) {
+        n = std::max(0, n);
+        if (n == cols_) return;
+        std::vector<Cell> moved(size_t(rows_) * size_t(n));
+        const int keep = std::min(n, cols_);
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < keep; ++c)
+                moved[size_t(r) * size_t(n) + size_t(c)] =
+                    std::move(cells_[size_t(r) * size_t(cols_) + size_t(c)]);
+        if (n > cols_) {
+            beginInsertColumns(QModelIndex(), cols_, n - 1);
+            cells_ = std::move(moved);
+            cols_ = n;
+            endInsertColumns();
+        } else {
+            beginRemoveColumns(QModelIndex(), n, cols_ - 1);
+            cells_ = std::move(moved);
+            dropPictures([n](int, int c) { return c >= n; });
+            cols_ = n;
+            endRemoveColumns();
+        }
+    }
+    void insertRowAt(int row) {
+        row = std::clamp(row, 0, rows_);
+        beginInsertRows(QModelIndex(), row, row);
+        cells_.insert(cells_.begin() + ptrdiff_t(row) * cols_, size_t(cols_), Cell{});
+        ++rows_;
+        shiftPictures(row, 1);
+        endInsertRows();
+    }
+    void removeRowAt(int row) {
+        if (row < 0 || row >= rows_) return;
+        beginRemoveRows(QModelIndex(), row, row);
+        cells_.erase(cells_.begin() + ptrdiff_t(row) * cols_, cells_.begin() + ptrdiff_t(row + 1) * cols_);
+        --rows_;
+        dropPictures([row](int r, int) { return r == row; });
+        shiftPictures(row + 1, -1);
+        endRemoveRows();
+    }
+    void setPicture(int row, int col, const QImage& picture) {
+        if (picture.isNull())
+            pictures_.erase({row, col});
+        else
+            pictures_[{row, col}] = QIcon(QPixmap::fromImage(picture));
+        changed(row, col);
+    }
+    void clearAll() {
+        std::fill(cells_.begin(), cells_.end(), Cell{});
+        pictures_.clear();
+        changedAll();
+    }
+    void clearMarks() {
+        for (Cell& c : cells_) c.bits &= uint8_t(~(Checked | HasCheck | Option));
+        pictures_.clear();
+        changedAll();
+    }
+
+private:
+    template <class F>
+    void dropPictures(F gone) {
+        for (auto it = pictures_.begin(); it != pictures_.end();)
+            it = gone(it->first.first, it->first.second) ? pictures_.erase(it) : std::next(it);
+    }
+    void shiftPictures(int from, int by) {
+        std::map<std::pair<int, int>, QIcon> moved;
+        for (auto& [key, icon] : pictures_)
+            moved[{key.first >= from ? key.first + by : key.first, key.second}] = icon;
+        pictures_ = std::move(moved);
+    }
+
+    O2kGrid* grid_;
+    int rows_ = 0, cols_ = 0;
+    std::vector<Cell> cells_;
+    std::map<std::pair<int, int>, QIcon> pictures_;
+};
+
+}  // namespace detail
+
+using Cells = detail::GridModel;
+
+O2kGrid::O2kGrid(QWidget* parent) : QTableView(parent), model_(new detail::GridModel(this)) {
+    QTableView::setModel(model_);
+    QObject::connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+                     [this](const QModelIndex& now, const QModelIndex& before) {
+                         emit currentCellChanged(now.row(), now.column(), before.row(), before.column());
+                     });
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -64,8 +250,10 @@ O2kGrid::O2kGrid(QWidget* parent) : QTableWidget(parent) {
         placeFrozen();
     });
     QObject::connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
-        frozen_->setRowHeight(r, h);
-        placeFrozen();
+        if (r < fixedRows_) {
+            frozen_->setRowHeight(r, h);
+            placeFrozen();
+        }
     });
     QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, frozen_->horizontalScrollBar(),
                      &QScrollBar::setValue);
@@ -75,20 +263,21 @@ O2kGrid::O2kGrid(QWidget* parent) : QTableWidget(parent) {
     placeFrozen();
 }
 
+// Only the fixed rows are seen in the frozen view: it needs their heights, not those of every row.
 void O2kGrid::placeFrozen() {
     if (!frozen_) return;
     int h = 0;
     for (int r = 0; r < fixedRows_ && r < rowCount(); ++r) {
         frozen_->setRowHidden(r, isRowHidden(r));
+        frozen_->setRowHeight(r, rowHeight(r));
         if (!isRowHidden(r)) h += rowHeight(r);
     }
     for (int c = 0; c < columnCount(); ++c) {
         frozen_->setColumnWidth(c, columnWidth(c));
         frozen_->setColumnHidden(c, isColumnHidden(c));
     }
-    for (int r = 0; r < rowCount(); ++r) frozen_->setRowHeight(r, rowHeight(r));
-    for (int r = 0; r < rowCount(); ++r)
-        if (columnSpan(r, 0) > 1 && r < fixedRows_) frozen_->setSpan(r, 0, 1, columnSpan(r, 0));
+    for (int r = 0; r < fixedRows_ && r < rowCount(); ++r)
+        if (columnSpan(r, 0) > 1) frozen_->setSpan(r, 0, 1, columnSpan(r, 0));
     const QRect vp = viewport()->geometry();
     frozen_->setGeometry(vp.left(), vp.top(), vp.width(), h);
     frozen_->setVisible(h > 0);
@@ -117,21 +306,73 @@ void O2kGrid::mouseOnFrozen(QMouseEvent* e, bool press) {
 }
 
 void O2kGrid::resizeEvent(QResizeEvent* e) {
-    QTableWidget::resizeEvent(e);
+    QTableView::resizeEvent(e);
     placeFrozen();
 }
 
 O2kGrid::~O2kGrid() {
     committing_ = true;  // no events while the grid goes away
     closeEditor();
-    // The table's own destructor runs after this one and deletes the children, the model and the headers:
+    // The view's own destructor runs after this one and deletes the children, the model and the headers:
     // none of them may reach this half-destroyed grid through an event filter or a connection.
     for (QObject* child : findChildren<QObject*>()) child->removeEventFilter(this);
-    for (QObject* sender : std::initializer_list<QObject*>{model(), horizontalHeader(), verticalHeader(),
-                                                           horizontalScrollBar(), verticalScrollBar()})
+    for (QObject* sender :
+         std::initializer_list<QObject*>{model(), selectionModel(), horizontalHeader(), verticalHeader(),
+                                         horizontalScrollBar(), verticalScrollBar()})
         if (sender) QObject::disconnect(sender, nullptr, this, nullptr);
     delete frozen_;
     frozen_ = nullptr;
+}
+
+// --- the table's own members --------------------------------------------------------------------------
+
+int O2kGrid::rowCount() const {
+    return model_->rowCount();
+}
+
+void O2kGrid::setRowCount(int n) {
+    model_->setRowCount(n);
+}
+
+int O2kGrid::columnCount() const {
+    return model_->columnCount();
+}
+
+void O2kGrid::setColumnCount(int n) {
+    model_->setColumnCount(n);
+}
+
+void O2kGrid::setCurrentCell(int row, int col) {
+    setCurrentIndex(model_->index(row, col));
+}
+
+void O2kGrid::setCurrentCell(int row, int col, QItemSelectionModel::SelectionFlags command) {
+    selectionModel()->setCurrentIndex(model_->index(row, col), command);
+}
+
+void O2kGrid::insertRow(int row) {
+    model_->insertRowAt(row);
+}
+
+void O2kGrid::removeRow(int row) {
+    model_->removeRowAt(row);
+}
+
+void O2kGrid::clearContents() {
+    model_->clearAll();
+}
+
+QList<QTableWidgetSelectionRange> O2kGrid::selectedRanges() const {
+    QList<QTableWidgetSelectionRange> out;
+    for (const QItemSelectionRange& r : selectionModel()->selection())
+        out.append(QTableWidgetSelectionRange(r.top(), r.left(), r.bottom(), r.right()));
+    return out;
+}
+
+void O2kGrid::setRangeSelected(const QTableWidgetSelectionRange& range, bool select) {
+    const QItemSelection s(model_->index(range.topRow(), range.leftColumn()),
+                           model_->index(range.bottomRow(), range.rightColumn()));
+    selectionModel()->select(s, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 // --- size and text ------------------------------------------------------------------------------------
@@ -141,7 +382,8 @@ void O2kGrid::setRows(int n) {
     setRowCount(std::max(0, n));
     for (auto it = cells_.begin(); it != cells_.end();)
         it = it->first.first >= rowCount() ? cells_.erase(it) : std::next(it);
-    updateFixedLook();
+    for (auto it = optionRows_.begin(); it != optionRows_.end();)
+        it = it->second >= rowCount() ? optionRows_.erase(it) : std::next(it);
     placeFrozen();
 }
 
@@ -150,7 +392,6 @@ void O2kGrid::setCols(int n) {
     setColumnCount(std::max(0, n));
     for (auto it = cells_.begin(); it != cells_.end();)
         it = it->first.second >= columnCount() ? cells_.erase(it) : std::next(it);
-    updateFixedLook();
     placeFrozen();
 }
 
@@ -169,25 +410,16 @@ bool O2kGrid::isFixed(int row, int col) const {
     return row < fixedRows_ || col < fixedCols_;
 }
 
-QTableWidgetItem* O2kGrid::itemAt(int row, int col) {
-    if (row < 0 || col < 0 || row >= rowCount() || col >= columnCount()) return nullptr;
-    QTableWidgetItem* it = item(row, col);
-    if (!it) {
-        it = new QTableWidgetItem;
-        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        setItem(row, col, it);
-        paintCell(row, col);
-    }
-    return it;
-}
-
 QString O2kGrid::TextMatrix(int row, int col) const {
-    const QTableWidgetItem* it = item(row, col);
-    return it ? it->text() : QString();
+    const Cells::Cell* c = model_->cell(row, col);
+    return c ? c->text : QString();
 }
 
 void O2kGrid::setTextMatrix(int row, int col, const QString& text) {
-    if (QTableWidgetItem* it = itemAt(row, col)) it->setText(text);
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->text = text;
+        model_->changed(row, col);
+    }
 }
 
 void O2kGrid::setRow(int row) {
@@ -233,7 +465,7 @@ void O2kGrid::setRowHeight(int row, int twips) {
         return;
     }
     setRowHidden(row, false);
-    QTableWidget::setRowHeight(row, twipsToPixels(twips));
+    QTableView::setRowHeight(row, twipsToPixels(twips));
     placeFrozen();
 }
 
@@ -254,39 +486,54 @@ void O2kGrid::setColAlignment(int col, int code) {
     colAlign_[col] = code;
     setColumnHidden(col, code == 9);
     placeFrozen();
+    // The column's alignment holds over the cells' own.
     for (int r = 0; r < rowCount(); ++r)
-        if (QTableWidgetItem* it = item(r, col)) it->setTextAlignment(alignmentOf(code));
+        if (Cells::Cell* c = model_->cell(r, col)) c->align = -1;
+    viewport()->update();
 }
 
 void O2kGrid::setCellAlignment(int row, int col, int code) {
-    if (QTableWidgetItem* it = itemAt(row, col)) it->setTextAlignment(alignmentOf(code));
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->align = static_cast<int8_t>(code);
+        model_->changed(row, col);
+    }
 }
 
 void O2kGrid::setCellBold(int row, int col, bool on) {
-    if (QTableWidgetItem* it = itemAt(row, col)) {
-        QFont f = font();
-        f.setBold(on);
-        it->setFont(f);
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->bits = on ? c->bits | Cells::Bold : c->bits & ~Cells::Bold;
+        model_->changed(row, col);
     }
 }
 
 void O2kGrid::setCellForeColor(int row, int col, QRgb colour) {
-    if (QTableWidgetItem* it = itemAt(row, col)) it->setForeground(QColor::fromRgb(colour | 0xFF000000u));
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->fore = colour | 0xFF000000u;
+        c->bits |= Cells::HasFore;
+        model_->changed(row, col);
+    }
 }
 
 void O2kGrid::setCellBackColor(int row, int col, QRgb colour) {
-    if (QTableWidgetItem* it = itemAt(row, col)) it->setBackground(QColor::fromRgb(colour | 0xFF000000u));
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->back = colour | 0xFF000000u;
+        c->bits |= Cells::HasBack;
+        model_->changed(row, col);
+    }
 }
 
 void O2kGrid::setCellPicture(int row, int col, const QImage& picture) {
-    if (QTableWidgetItem* it = itemAt(row, col)) it->setIcon(QIcon(QPixmap::fromImage(picture)));
+    if (model_->cell(row, col)) model_->setPicture(row, col, picture);
 }
 
 void O2kGrid::SetHeadingRow(int row, bool on) {
-    for (int c = 0; c < columnCount(); ++c) {
-        setCellBold(row, c, on);
-        if (QTableWidgetItem* it = itemAt(row, c)) it->setBackground(on ? QBrush(kFixedBack) : QBrush());
-    }
+    for (int col = 0; col < columnCount(); ++col)
+        if (Cells::Cell* c = model_->cell(row, col)) {
+            c->bits = on ? c->bits | Cells::Bold : c->bits & ~Cells::Bold;
+            c->back = kFixedBack.rgb();
+            c->bits = on ? c->bits | Cells::HasBack : c->bits & ~Cells::HasBack;
+            model_->changed(row, col);
+        }
     setMergeRow(row, on);
 }
 
@@ -311,30 +558,10 @@ void O2kGrid::setUiFont(const QFont& font) {
     updateFixedLook();
 }
 
+// The look of fixed, check and disabled cells is asked for when painted: a repaint shows a change.
 void O2kGrid::updateFixedLook() {
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            if (item(r, c)) paintCell(r, c);
-}
-
-// How a cell shows its kind: fixed cells grey, check cells with a box, disabled cells dimmed.
-void O2kGrid::paintCell(int row, int col) {
-    QTableWidgetItem* it = item(row, col);
-    if (!it) return;
-    if (isFixed(row, col)) {
-        it->setBackground(kFixedBack);
-        it->setData(Qt::CheckStateRole, QVariant());
-        return;
-    }
-    const CellKind k = cellKind(row, col);
-    if (k == CellKind::Check) {
-        if (!it->data(Qt::CheckStateRole).isValid()) it->setData(Qt::CheckStateRole, Qt::Unchecked);
-    } else {
-        it->setData(Qt::CheckStateRole, QVariant());
-    }
-    if (auto a = colAlign_.find(col); a != colAlign_.end()) it->setTextAlignment(alignmentOf(a->second));
-    it->setForeground(cellEnabled(row, col) ? palette().text()
-                                            : palette().brush(QPalette::Disabled, QPalette::Text));
+    viewport()->update();
+    if (frozen_) frozen_->viewport()->update();
 }
 
 // --- kinds --------------------------------------------------------------------------------------------
@@ -344,8 +571,11 @@ void O2kGrid::setCellKind(int row, int col, CellKind kind, bool enabled, int lis
     ci.kind = kind;
     ci.enabled = enabled;
     ci.list = list;
-    itemAt(row, col);
-    paintCell(row, col);
+    // A cell that is no check box drops its check state.
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        if (kind != CellKind::Check) c->bits &= ~(Cells::Checked | Cells::HasCheck);
+        model_->changed(row, col);
+    }
 }
 
 O2kGrid::CellKind O2kGrid::cellKind(int row, int col) const {
@@ -396,9 +626,19 @@ void O2kGrid::setColumnKind(int col, ColumnKind kind, bool on, int list) {
         cols_[col] = ColInfo{kind, list};
         if (kind == ColumnKind::Separator) setColumnWidth(col, 4);
     }
-    for (int r = 0; r < rowCount(); ++r) {
-        if (on && kind == ColumnKind::Check) itemAt(r, col);
-        paintCell(r, col);
+    if (!on || kind != ColumnKind::Check)
+        for (int r = 0; r < rowCount(); ++r)
+            if (Cells::Cell* c = model_->cell(r, col); c && !cells_.count({r, col}))
+                c->bits &= ~(Cells::Checked | Cells::HasCheck);
+    viewport()->update();
+}
+
+// A cell that loses its kind shows plain text again, without a check box.
+void O2kGrid::dropCellKind(int row, int col) {
+    cells_.erase({row, col});
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->bits &= ~(Cells::Checked | Cells::HasCheck);
+        model_->changed(row, col);
     }
 }
 
@@ -406,21 +646,21 @@ void O2kGrid::SetNumberCell(int col, int row, bool on) {
     if (on)
         setCellKind(row, col, CellKind::Number);
     else
-        cells_.erase({row, col}), paintCell(row, col);
+        dropCellKind(row, col);
 }
 
 void O2kGrid::SetCheckCell(int col, int row, bool on) {
     if (on)
         setCellKind(row, col, CellKind::Check);
     else
-        cells_.erase({row, col}), paintCell(row, col);
+        dropCellKind(row, col);
 }
 
 void O2kGrid::SetListCell(int col, int row, int list, bool on) {
     if (on)
         setCellKind(row, col, CellKind::List, true, list);
     else
-        cells_.erase({row, col}), paintCell(row, col);
+        dropCellKind(row, col);
 }
 
 void O2kGrid::SetCheckColumn(int col, bool on) {
@@ -436,13 +676,15 @@ void O2kGrid::SetSeparatorColumn(int col, bool on) {
 }
 
 bool O2kGrid::CellChecked(int col, int row) const {
-    const QTableWidgetItem* it = item(row, col);
-    return it && it->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    const Cells::Cell* c = model_->cell(row, col);
+    return c && (c->bits & Cells::Checked);
 }
 
 void O2kGrid::setCellChecked(int col, int row, bool on) {
-    if (QTableWidgetItem* it = itemAt(row, col))
-        it->setData(Qt::CheckStateRole, on ? Qt::Checked : Qt::Unchecked);
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->bits = (c->bits & ~Cells::Checked) | Cells::HasCheck | (on ? Cells::Checked : 0);
+        model_->changed(row, col);
+    }
 }
 
 int O2kGrid::OptionRow(int col) const {
@@ -452,10 +694,15 @@ int O2kGrid::OptionRow(int col) const {
 
 void O2kGrid::setOptionRow(int col, int row) {
     const int old = OptionRow(col);
-    if (old >= 0)
-        if (QTableWidgetItem* it = item(old, col)) it->setData(Qt::DecorationRole, QVariant());
+    if (Cells::Cell* c = model_->cell(old, col)) {
+        c->bits &= ~Cells::Option;
+        model_->changed(old, col);
+    }
     optionRows_[col] = row;
-    if (QTableWidgetItem* it = itemAt(row, col)) it->setData(Qt::DecorationRole, QColor(Qt::black));
+    if (Cells::Cell* c = model_->cell(row, col)) {
+        c->bits |= Cells::Option;
+        model_->changed(row, col);
+    }
 }
 
 void O2kGrid::ClearCells() {
@@ -469,13 +716,7 @@ void O2kGrid::ClearCells() {
         if (c) c->clear();
     clearSpans();
     frozen_->clearSpans();
-    for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c)
-            if (QTableWidgetItem* it = item(r, c)) {
-                it->setData(Qt::CheckStateRole, QVariant());
-                it->setData(Qt::DecorationRole, QVariant());
-                paintCell(r, c);
-            }
+    model_->clearMarks();
 }
 
 void O2kGrid::shiftRows(int from, int by) {
@@ -493,10 +734,6 @@ void O2kGrid::AddRow(const QString& caption, int row) {
     shiftRows(row, 1);
     const QStringList texts = caption.split(QLatin1Char('\t'));
     for (int c = 0; c < texts.size() && c < columnCount(); ++c) setTextMatrix(row, c, texts[c]);
-    for (int c = 0; c < columnCount(); ++c) {
-        itemAt(row, c);
-        paintCell(row, c);
-    }
 }
 
 void O2kGrid::RemoveRow(int row) {
@@ -803,6 +1040,8 @@ void O2kGrid::leaveListCell() {
     const auto [list, col, row] = *listCell_;
     listCell_.reset();
     EndListPick();
+    // The list left last is the one armed: a pick from outside goes there, not into a list left before.
+    for (auto& [n, l] : lists_) l.armed = false;
     lists_[list].armed = true;
     emit ListCellLeave(list, col, row);
 }
@@ -821,6 +1060,8 @@ void O2kGrid::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || row < 0 || col < 0) return;
     if (!isFixed(row, col) && (row != Row() || col != Col())) setCurrentCell(row, col);
     emit CellClick();
+    // A handler that moved the current cell elsewhere keeps the clicked cell from acting.
+    if (!isFixed(row, col) && (row != Row() || col != Col())) return;
     activateCell(row, col, true);
 }
 
@@ -843,7 +1084,7 @@ void O2kGrid::keyPressEvent(QKeyEvent* e) {
     const int vk = os::toVirtualKey(*e);
     const int ascii = os::toKeyAscii(*e);
     if (row < 0 || col < 0) {
-        QTableWidget::keyPressEvent(e);
+        QTableView::keyPressEvent(e);
         return;
     }
     const CellKind kind = cellKind(row, col);
@@ -878,7 +1119,7 @@ void O2kGrid::keyPressEvent(QKeyEvent* e) {
         emit ButtonPress(col, row);
         return;
     }
-    QTableWidget::keyPressEvent(e);
+    QTableView::keyPressEvent(e);
     if (listCell_ && (std::get<1>(*listCell_) != Col() || std::get<2>(*listCell_) != Row())) leaveListCell();
 }
 
@@ -943,7 +1184,7 @@ bool O2kGrid::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (!editor_ || (watched != editor_ && !editor_->isAncestorOf(qobject_cast<QWidget*>(watched))))
-        return QTableWidget::eventFilter(watched, event);
+        return QTableView::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) return handleEditorKey(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::FocusOut) {
         auto* fe = static_cast<QFocusEvent*>(event);
@@ -952,11 +1193,11 @@ bool O2kGrid::eventFilter(QObject* watched, QEvent* event) {
         const bool popup = fe->reason() == Qt::PopupFocusReason;
         if (!stillInEditor && !popup) commitEdit();
     }
-    return QTableWidget::eventFilter(watched, event);
+    return QTableView::eventFilter(watched, event);
 }
 
 void O2kGrid::focusOutEvent(QFocusEvent* e) {
-    QTableWidget::focusOutEvent(e);
+    QTableView::focusOutEvent(e);
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now))) return;
     if (e->reason() == Qt::PopupFocusReason) return;
@@ -965,7 +1206,7 @@ void O2kGrid::focusOutEvent(QFocusEvent* e) {
 }
 
 void O2kGrid::scrollContentsBy(int dx, int dy) {
-    QTableWidget::scrollContentsBy(dx, dy);
+    QTableView::scrollContentsBy(dx, dy);
     if (editor_) editor_->setGeometry(cellRect(editRow_, editCol_));
     emit Scrolled();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The parameter grid (O2KGRID): text, edit, number, check, list, combo, button and picker cells, fixed
 // heading rows, numbered drop-down and combo lists, and a fixed order of events for every user action.
-// Rows and columns count from 0; sizes are in twips.
+// Rows and columns count from 0; sizes are in twips. The cells live in plain vectors of the grid's own
+// model (no object per cell): a fill of many thousand rows costs one insertion and the texts.
+#include <QAbstractTableModel>
 #include <QComboBox>
 #include <QCursor>
 #include <QFrame>
@@ -9,7 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTableWidget>  // QTableWidgetSelectionRange
 #include <map>
 #include <optional>
 
@@ -17,7 +20,12 @@
 
 namespace oxl::forms {
 
-class OXL_FORMS_EXPORT O2kGrid : public QTableWidget {
+class O2kGrid;
+namespace detail {
+class GridModel;
+}
+
+class OXL_FORMS_EXPORT O2kGrid : public QTableView {
     Q_OBJECT
 public:
     enum class CellKind { Text, Edit, Number, Check, List, Combo, Button, Picker };
@@ -25,6 +33,21 @@ public:
 
     explicit O2kGrid(QWidget* parent = nullptr);
     ~O2kGrid() override;
+
+    // The table's own members, as a table widget names them.
+    int rowCount() const;
+    void setRowCount(int n);
+    int columnCount() const;
+    void setColumnCount(int n);
+    int currentRow() const { return currentIndex().row(); }
+    int currentColumn() const { return currentIndex().column(); }
+    void setCurrentCell(int row, int col);
+    void setCurrentCell(int row, int col, QItemSelectionModel::SelectionFlags command);
+    void insertRow(int row);
+    void removeRow(int row);
+    void clearContents();  // every cell's text, tick and look; sizes and kinds stay
+    QList<QTableWidgetSelectionRange> selectedRanges() const;
+    void setRangeSelected(const QTableWidgetSelectionRange& range, bool select);
 
     // size and text
     int Rows() const { return rowCount(); }
@@ -123,6 +146,7 @@ public:
     QRect cellRect(int row, int col) const { return visualRect(model()->index(row, col)); }
 
 signals:
+    void currentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
     void CellClick();
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseMove(int Button, int Shift, float X, float Y);
@@ -168,7 +192,8 @@ private:
         int index = -1;
         bool armed = false;
     };
-    QTableWidgetItem* itemAt(int row, int col);
+    friend class detail::GridModel;
+    detail::GridModel* cells() const { return model_; }
     bool isFixed(int row, int col) const;
     int listOf(int row, int col) const;
     int comboOf(int row, int col) const;
@@ -179,13 +204,14 @@ private:
     void closeEditor();
     void toggleCheck(int row, int col);
     void leaveListCell();
-    void paintCell(int row, int col);
     void shiftRows(int from, int by);
+    void dropCellKind(int row, int col);
     bool handleEditorKey(QKeyEvent* e);
     void updateFixedLook();
     void placeFrozen();  // the fixed rows stay in view over the scrolled ones
     void mouseOnFrozen(QMouseEvent* e, bool press);
     QTableView* frozen_ = nullptr;
+    detail::GridModel* model_ = nullptr;
 
     int fixedRows_ = 1, fixedCols_ = 0;
     bool editable_ = true, editPending_ = false;

@@ -223,5 +223,88 @@ TEST_F(GridTest, TheCellUnderTheMouseAndHistoryCombos) {
     EXPECT_TRUE(events.contains("EditEnd 2,5"));
 }
 
+TEST_F(GridTest, OnlyTheListLeftLastStaysArmed) {
+    grid.AddListItem(2, "x");
+    grid.SetListCell(2, 2, 2, true);
+    testkit::clickCell(grid, 2, 1);  // list 1 open
+    testkit::clickCell(grid, 2, 2);  // left for list 2: list 1 armed
+    EXPECT_TRUE(grid.ListArmed(1));
+    EXPECT_FALSE(grid.ListArmed(2));
+    testkit::clickCell(grid, 5, 0);  // list 2 left: it alone is armed now
+    EXPECT_FALSE(grid.ListArmed(1));
+    EXPECT_TRUE(grid.ListArmed(2));
+    EXPECT_TRUE(events.contains("ListCellLeave 2 2,2 armed 1"));
+}
+
+TEST_F(GridTest, AClickHandlerThatMovesTheCurrentCellKeepsTheClickedCellFromActing) {
+    QObject::connect(&grid, &O2kGrid::CellClick, &grid, [this] {
+        if (grid.Row() == 3) grid.setCurrentCell(5, 0);
+    });
+    testkit::clickCell(grid, 3, 1);  // the check cell
+    EXPECT_FALSE(grid.CellChecked(1, 3));
+    EXPECT_FALSE(events.join(";").contains("CheckToggled"));
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_EQ(grid.Col(), 0);
+    testkit::clickCell(grid, 1, 1);  // unmoved: the number cell opens its editor
+    EXPECT_NE(grid.cellEditor(), nullptr);
+}
+
+TEST_F(GridTest, CellStateFollowsRowsAndColumnsAsTheyChange) {
+    grid.setCellChecked(1, 3, true);
+    grid.setCellBackColor(4, 2, qRgb(1, 2, 3));
+    grid.setTextMatrix(4, 2, "b");
+    grid.setTextMatrix(3, 1, "a");
+    // A row put in above moves every cell below it, with its state and look.
+    grid.AddRow("new", 1);
+    EXPECT_TRUE(grid.CellChecked(1, 4));
+    EXPECT_FALSE(grid.CellChecked(1, 3));
+    EXPECT_EQ(grid.TextMatrix(4, 1), "a");
+    EXPECT_EQ(grid.TextMatrix(5, 2), "b");
+    EXPECT_EQ(grid.model()->index(5, 2).data(Qt::BackgroundRole).value<QBrush>().color().rgb(),
+              qRgb(1, 2, 3));
+    EXPECT_EQ(grid.model()->index(4, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    // More columns keep the texts; fewer drop those beyond; the heading row shows grey without a box.
+    grid.setCols(5);
+    EXPECT_EQ(grid.TextMatrix(5, 2), "b");
+    EXPECT_EQ(grid.TextMatrix(0, 1), "Values");
+    grid.setTextMatrix(2, 4, "far");
+    grid.setCols(3);
+    grid.setCols(5);
+    EXPECT_EQ(grid.TextMatrix(2, 4), "");
+    EXPECT_FALSE(grid.model()->index(0, 1).data(Qt::CheckStateRole).isValid());
+    EXPECT_TRUE(grid.model()->index(0, 1).data(Qt::BackgroundRole).isValid());
+    // A cell that stops being a check box loses its tick; ClearCells drops every tick, not the texts.
+    grid.SetCheckCell(1, 4, false);
+    EXPECT_FALSE(grid.CellChecked(1, 4));
+    grid.setCellChecked(2, 2, true);
+    grid.ClearCells();
+    EXPECT_FALSE(grid.CellChecked(2, 2));
+    EXPECT_EQ(grid.TextMatrix(5, 2), "b");
+    // Fewer rows drop the cells below; the rows that come back are empty.
+    grid.setRows(2);
+    grid.setRows(7);
+    EXPECT_EQ(grid.TextMatrix(5, 2), "");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "new");
+}
+
+TEST(GridFill, AHiddenGridTakesManyRowsAndShowsThemWhenShown) {
+    O2kGrid grid;
+    grid.resize(300, 200);
+    grid.setVisible(false);
+    grid.setCols(3);
+    grid.setRows(20001);
+    grid.SetCheckColumn(0, true);
+    for (int r = 1; r < grid.Rows(); ++r) grid.setTextMatrix(r, 1, QString::number(r));
+    grid.setCellChecked(0, 20000, true);
+    grid.show();
+    QApplication::processEvents();
+    grid.setTopRow(19990);
+    grid.viewport()->repaint();
+    EXPECT_EQ(grid.TextMatrix(20000, 1), "20000");
+    EXPECT_EQ(grid.model()->index(20000, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(grid.model()->index(19999, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(grid.model()->index(19999, 1).data().toString(), "19999");
+}
+
 }  // namespace
 }  // namespace oxl::forms
