@@ -47,10 +47,12 @@ QImage picture(QRgb fill, bool chip, bool folder) {
     return img;
 }
 
-// What every row of one fill shares: the texts and picture numbers, worked out once.
+// What every row of one fill shares, made once a fill.
 struct RowTexts {
     QString currentRoot, otherRoot, recursive;
-    int curCircuit = 0, circuit = 0, sub = 0, comp = 0;
+    // The pictures by key, as the nodes hand them back.
+    QVariant curCircuit = QStringLiteral("ST_CURCIR"), circuit = QStringLiteral("ST_CIR"),
+             sub = QStringLiteral("ST_SUB"), comp = QStringLiteral("ST_COMP");
 };
 
 // Adds one circuit's rows: record 1 as a root, then each component below its parent of the level above.
@@ -60,8 +62,8 @@ void addTree(forms::TreeView& tree, const std::vector<spicedata::HierTreeRow>& r
     std::vector<forms::TreeView::Node*> parents;  // index L holds the last node of level L
     const spicedata::HierTreeRow& head = rows.front();
     forms::TreeView::Node& root =
-        tree.AddChild(nullptr, QString(), head.HierarchyName % (current ? t.currentRoot : t.otherRoot),
-                      current ? t.curCircuit : t.circuit);
+        tree.AddChild(nullptr, QString(), head.HierarchyName % (current ? t.currentRoot : t.otherRoot));
+    root.setImage(current ? t.curCircuit : t.circuit);
     root.Tag = (current ? QStringLiteral("CURHIER") : QStringLiteral("HIER")) % kTagMarker %
                QString::number(head.Hierarchy);
     if (current) root.setForeColor(kCurrentColour);
@@ -76,8 +78,8 @@ void addTree(forms::TreeView& tree, const std::vector<spicedata::HierTreeRow>& r
             sub ? r.ComponentName % QStringLiteral(" ( ") % r.SubHierarchyName % QStringLiteral(" )")
                 : r.ComponentName;
         if (r.Recursive) text += t.recursive;
-        forms::TreeView::Node& n =
-            tree.AddChild(parents[size_t(level - 1)], QString(), text, sub ? t.sub : t.comp);
+        forms::TreeView::Node& n = tree.AddChild(parents[size_t(level - 1)], QString(), text);
+        n.setImage(sub ? t.sub : t.comp);
         n.Tag = (sub ? QStringLiteral("SUBHIER") : QStringLiteral("SCOMP")) % kTagMarker %
                 QString::number(r.Hierarchy);
         if (sub) n.setForeColor(kSubColour);
@@ -146,10 +148,6 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
     t.otherRoot = QStringLiteral(" ( ") % shared::Msg(ctx, texts.other, texts.otherNo) % QStringLiteral(" )");
     t.recursive =
         QStringLiteral("  ( ") % shared::Msg(ctx, texts.recursive, texts.recursiveNo) % QStringLiteral(" )");
-    t.curCircuit = images.indexOf(QStringLiteral("ST_CURCIR"));
-    t.circuit = images.indexOf(QStringLiteral("ST_CIR"));
-    t.sub = images.indexOf(QStringLiteral("ST_SUB"));
-    t.comp = images.indexOf(QStringLiteral("ST_COMP"));
     // Long circuit names scroll sideways instead of being cut.
     tree.header()->setStretchLastSection(false);
     // Measured once when the tree is complete, not again for every node added.
