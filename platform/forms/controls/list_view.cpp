@@ -85,10 +85,13 @@ public:
     }
 
     void reset(bool begin) {
-        if (begin)
+        if (begin) {
             beginResetModel();
-        else
-            endResetModel();
+            return;
+        }
+        // A reset leaves nothing selected, and the selection model says so to no one.
+        for (ListView::Item& it : view_.items_) it.selected_ = false;
+        endResetModel();
     }
     using QAbstractItemModel::beginInsertColumns;
     using QAbstractItemModel::beginInsertRows;
@@ -124,7 +127,7 @@ void ListView::Item::setSubItems(int i, const QString& t) {
 }
 
 bool ListView::Item::Selected() const {
-    return !view_->batching() && view_->selectionModel()->isSelected(index());
+    return !view_->batching() && selected_;
 }
 
 void ListView::Item::setSelected(bool on) {
@@ -187,6 +190,16 @@ ListView::ListView(QWidget* parent) : QTreeView(parent), model_(new detail::List
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         if (Item* it = itemOf(i)) emit ItemClick(it);
     });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                auto mark = [this](const QItemSelection& ranges, bool on) {
+                    for (const QItemSelectionRange& r : ranges)
+                        for (int row = r.top(); row <= r.bottom(); ++row)
+                            if (size_t(row) < rows_.size()) items_[size_t(rows_[size_t(row)])].selected_ = on;
+                };
+                mark(deselected, false);
+                mark(selected, true);
+            });
     dragRunner = [this](QMimeData* data, int effects) {
         auto* drag = new QDrag(this);
         drag->setMimeData(data);

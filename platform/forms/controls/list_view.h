@@ -55,6 +55,7 @@ public:
         int picture_ = 0;
         int row_ = 0, slot_ = -1;
         bool bold_ = false, live_ = false;
+        bool selected_ = false;  // follows the view's selection: asking for it costs no range search
     };
 
     // Adds without telling the view row by row (and sorts once): the view is reset when the last batch ends.

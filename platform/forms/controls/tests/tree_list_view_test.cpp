@@ -281,11 +281,23 @@ TEST(ListViewModelTest, SelectionAndClicksReachTheHandlers) {
     list.ListItems("R2")->setSelected(false);
     EXPECT_EQ(list.selectedCount(), 2);
     EXPECT_FALSE(list.ListItems("R2")->Selected());
+    EXPECT_TRUE(list.ListItems("R3")->Selected());
+    list.clearSelection();
+    EXPECT_FALSE(list.ListItems("R3")->Selected());
+    list.ListItems("R3")->setSelected(true);
+    {
+        ListView::BatchFill more(list);  // a batch resets the view: nothing stays selected
+        list.Add("R4", "R4");
+    }
+    EXPECT_FALSE(list.ListItems("R3")->Selected());
+    EXPECT_EQ(list.selectedCount(), 0);
+    list.ListItems("R1")->setSelected(true);
+    list.ListItems("R3")->setSelected(true);
     // Removing the current row leaves no stale current row behind.
     list.setCurrentItem(list.ListItems("R3"));
     list.Remove("R3");
     if (ListView::Item* current = list.SelectedItem()) EXPECT_EQ(list.ListItems(current->Key()), current);
-    EXPECT_EQ(list.ItemCount(), 2);
+    EXPECT_EQ(list.ItemCount(), 3);
     list.Clear();
     EXPECT_EQ(list.SelectedItem(), nullptr);
     EXPECT_EQ(list.selectedCount(), 0);
