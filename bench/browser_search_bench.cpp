@@ -207,7 +207,7 @@ void BM_AliasSearch(benchmark::State& state) {
         oxl::forms::ListView* list = f.window->resultList(0);
         list->clearSelection();
         list->ItemAt(1)->setSelected(true);
-        list->setCurrentItem(list->ItemAt(1)->item());
+        list->setCurrentItem(list->ItemAt(1));
         if (first == 0) f.window->libraryInfo.clear();
         state.ResumeTiming();
         QElapsedTimer clock;

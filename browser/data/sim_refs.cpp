@@ -319,7 +319,7 @@ void FillReferenceList(BrowserState& s, forms::ListView& list, int tab, const Si
     if (selectFirst && list.ItemCount() > 0) {
         list.clearSelection();
         list.ItemAt(1)->setSelected(true);
-        list.setCurrentItem(list.ItemAt(1)->item());
+        list.setCurrentItem(list.ItemAt(1));
     }
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
 }

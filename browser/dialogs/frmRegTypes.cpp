@@ -129,7 +129,7 @@ void frmRegTypes::connectHandlers() {
             // A right press selects the node under the pointer and opens the menu; beside the nodes
             // nothing opens.
             const QPoint at(forms::twipsToPixels(x), forms::twipsToPixels(y));
-            if (forms::TreeView::Node* node = tree->nodeOf(tree->itemAt(at))) {
+            if (forms::TreeView::Node* node = tree->nodeAt(at)) {
                 node->setSelected(true);
                 tree_NodeClick(node);
             }

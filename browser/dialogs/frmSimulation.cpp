@@ -166,7 +166,7 @@ void frmSimulation::Form_Activate() {
     const int k = tabSimulation->Tab();
     if (k < 0 || k > 2) return;
     if (forms::ListView::Item* row = lvwSimulation[k]->SelectedItem()) {
-        lvwSimulation[k]->scrollToItem(row->item());
+        lvwSimulation[k]->scrollTo(row->index());
         lvwSimulation[k]->setFocus();
     }
 }
@@ -254,8 +254,8 @@ void frmSimulation::lvwSimulation_ColumnClick(int Index, int column) {
 void frmSimulation::lvwSimulation_MouseMove(int Index, float X, float Y) {
     forms::ListView& list = *lvwSimulation[Index];
     const QPoint at(forms::twipsToPixels(X), forms::twipsToPixels(Y));
-    forms::ListView::Item* row = list.itemOf(list.itemAt(at));
-    list.setToolTip(row ? row->item()->text(kDescriptionColumn[Index]) : QString());
+    forms::ListView::Item* row = list.itemAt(at);
+    list.setToolTip(row ? row->SubItems(kDescriptionColumn[Index]) : QString());
 }
 
 frmSimulation& SimulationPicker(BrowserState& state) {

@@ -89,7 +89,7 @@ QStringList BrowserTest::rowTexts(int kind, int row) const {
     forms::ListView* list = window()->resultList(kind);
     QStringList texts;
     forms::ListView::Item* item = list->ItemAt(row);
-    for (int c = 0; c < list->columnCount(); ++c) texts << item->item()->text(c);
+    for (int c = 0; c < list->columnCount(); ++c) texts << item->SubItems(c);
     return texts;
 }
 

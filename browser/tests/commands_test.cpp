@@ -284,7 +284,7 @@ TEST_F(BrowserTest, ViewSymbolShowsALibraryCopyThatGoesWithItsViewer) {
     findNow(1, QStringLiteral("NAND2"));
     ASSERT_EQ(listedNames(1).size(), 1);
     w->resultList(1)->ItemAt(1)->setSelected(true);
-    w->resultList(1)->setCurrentItem(w->resultList(1)->ItemAt(1)->item());
+    w->resultList(1)->setCurrentItem(w->resultList(1)->ItemAt(1));
     w->RunBrowserTool(QStringLiteral("ATB_SymViewSymbol"));
     std::shared_ptr<outside::LibraryViewerObject> v = w->viewer(0);
     ASSERT_NE(v, nullptr);

@@ -21,7 +21,7 @@ void writeFile(const QString& path, const QByteArray& text) {
 
 QStringList column(forms::ListView& list, int c) {
     QStringList texts;
-    for (int i = 1; i <= list.ItemCount(); ++i) texts << list.ItemAt(i)->item()->text(c);
+    for (int i = 1; i <= list.ItemCount(); ++i) texts << list.ItemAt(i)->SubItems(c);
     return texts;
 }
 
@@ -54,7 +54,7 @@ TEST_F(BrowserTest, StartUpBuildsTheReferenceListsFromTheShippedFiles) {
     EXPECT_EQ(list.ItemCount(), 24);
     EXPECT_TRUE(column(list, 0).contains(QStringLiteral("-     12")));
     EXPECT_TRUE(column(list, 0).contains(QStringLiteral("+      1")));
-    EXPECT_EQ(list.headerItem()->text(0), QStringLiteral("Simulation Function"));
+    EXPECT_EQ(list.columnCaption(0), QStringLiteral("Simulation Function"));
     EXPECT_TRUE(list.ItemAt(1)->Selected());
     f.Analog = 0;
     FillReferenceList(s, list, 0, f);

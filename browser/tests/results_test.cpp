@@ -24,7 +24,8 @@ QString status(frmO32_LibBrowser* w) {
 }
 
 void selectRows(forms::ListView* list, std::initializer_list<int> rows) {
-    list->setCurrentItem(list->ItemAt(*rows.begin())->item(), 0, QItemSelectionModel::NoUpdate);
+    list->selectionModel()->setCurrentIndex(list->ItemAt(*rows.begin())->index(),
+                                            QItemSelectionModel::NoUpdate);
     list->clearSelection();
     for (int r : rows) list->ItemAt(r)->setSelected(true);
 }
@@ -298,7 +299,7 @@ TEST_F(BrowserTest, SimulationCellButtonsFillTheirRowsFromThePicker) {
         auto& picker = static_cast<frmSimulation&>(form);
         forms::ListView* codes = picker.lvwSimulation[1];
         for (int i = 1; i <= codes->ItemCount(); ++i)
-            if (codes->ItemAt(i)->Text() == u"R") codes->setCurrentItem(codes->ItemAt(i)->item());
+            if (codes->ItemAt(i)->Text() == u"R") codes->setCurrentItem(codes->ItemAt(i));
         offered = codes->SelectedItem()->Text();
         picker.cmdOK->click();
     });
@@ -311,8 +312,7 @@ TEST_F(BrowserTest, SimulationCellButtonsFillTheirRowsFromThePicker) {
         auto& picker = static_cast<frmSimulation&>(form);
         forms::ListView* functions = picker.lvwSimulation[0];
         for (int i = 1; i <= functions->ItemCount(); ++i)
-            if (functions->ItemAt(i)->Text() == u"-     12")
-                functions->setCurrentItem(functions->ItemAt(i)->item());
+            if (functions->ItemAt(i)->Text() == u"-     12") functions->setCurrentItem(functions->ItemAt(i));
         picker.cmdOK->click();
     });
     w->SearchOptions_ButtonPress(0, 1, 11);

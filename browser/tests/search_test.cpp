@@ -53,8 +53,8 @@ TEST_F(BrowserTest, PartSearchListsFoundPartsWithColumnsAndProjectStatus) {
     EXPECT_EQ(listedNames(0).size(), 4);
     EXPECT_EQ(window()->staMessage->panel(QStringLiteral("MSG1"))->Text(),
               QStringLiteral(" 1 Part(s) found "));
-    EXPECT_NE(window()->resultList(0)->ItemAt(4)->item()->foreground(0).color(),
-              window()->resultList(0)->ItemAt(1)->item()->foreground(0).color());
+    EXPECT_NE(window()->resultList(0)->ItemAt(4)->ForeColor(0),
+              window()->resultList(0)->ItemAt(1)->ForeColor(0));
 
     // The selected rows become drop records for other modules.
     window()->resultList(0)->ItemAt(1)->setSelected(true);

@@ -325,7 +325,7 @@ protected:
     }
     static QStringList column(forms::ListView& list, int c) {
         QStringList out;
-        for (int i = 1; i <= list.ItemCount(); ++i) out << list.ItemAt(i)->item()->text(c);
+        for (int i = 1; i <= list.ItemCount(); ++i) out << list.ItemAt(i)->SubItems(c);
         return out;
     }
     // The texts whatever their order (the list's order of letter cases is its own).
@@ -353,7 +353,7 @@ TEST_F(SimulationTest, FunctionLabelsAndFiltersAndTheFunctionPick) {
         d.cmdOK->click();  // nothing to pick: stays open
         EXPECT_TRUE(d.isVisible());
         d.chkAnalog->click();
-        f.setCurrentItem(f.ItemAt(1)->item());
+        f.setCurrentItem(f.ItemAt(1));
         d.cmdOK->click();
     });
     EXPECT_EQ(SimulationPicker(state()).GetSimFunction(), -12);
@@ -372,7 +372,7 @@ TEST_F(SimulationTest, ElementCodesSubcircuitsAndCancelReturningTheEarlierPick) 
         EXPECT_EQ(members(codes, 0), (QStringList{"a", "D", "R"}));
         d.chkStandardCkt->click();  // the lower-case a is a code model
         EXPECT_EQ(column(codes, 0), (QStringList{"a"}));
-        codes.setCurrentItem(codes.ItemAt(1)->item());
+        codes.setCurrentItem(codes.ItemAt(1));
         d.cmdOK->click();
     });
     QString code, model, variant;
@@ -389,7 +389,7 @@ TEST_F(SimulationTest, ElementCodesSubcircuitsAndCancelReturningTheEarlierPick) 
         d.cboFamily->setCurrentIndex(1);
         emit d.cboFamily->activated(1);
         EXPECT_EQ(column(subs, 1), (QStringList{"AMP"}));
-        subs.setCurrentItem(subs.ItemAt(1)->item());
+        subs.setCurrentItem(subs.ItemAt(1));
         d.cmdOK->click();
     });
     SimulationPicker(state()).GetSubcircuit(code, model, variant);
@@ -398,7 +398,7 @@ TEST_F(SimulationTest, ElementCodesSubcircuitsAndCancelReturningTheEarlierPick) 
     script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& w) {
         auto& d = dynamic_cast<frmSimulation&>(w);
         forms::ListView& codes = *d.lvwSimulation[1];
-        codes.setCurrentItem(codes.ItemAt(1)->item());
+        codes.setCurrentItem(codes.ItemAt(1));
         d.cmdCancel->click();
     });
     SimulationPicker(state()).GetElementCode(code, model, variant);

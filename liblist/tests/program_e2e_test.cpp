@@ -24,9 +24,9 @@ protected:
     void clickTask(const QString& key) {
         forms::TreeView::Node* node = window().treeTasks->Nodes(key);
         ASSERT_NE(node, nullptr) << "no task " << key.toStdString();
-        QTreeWidget& tree = *window().treeTasks;
-        tree.scrollToItem(node->item());
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node->item()).center());
+        QTreeView& tree = *window().treeTasks;
+        tree.scrollTo(node->index());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(node->index()).center());
         settle();
     }
     LDCMAIN* listWindow() {

@@ -243,8 +243,8 @@ void OXLPRJMAIN::connectHandlers() {
     project_->setExplorerTree(treeExp);
     project_->attachExplorerEvents(*treeExp);
     // A mouse click runs a task; the keys only move the selection and Enter runs the selected one.
-    connect(treeTasks, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { treeTasks_NodeClick(treeTasks->nodeOf(item)); });
+    connect(treeTasks, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { treeTasks_NodeClick(treeTasks->nodeOf(index)); });
     treeTasks->installEventFilter(this);
     connect(treeTasks, &forms::TreeView::DragDrop, this, [this](QWidget* source, float, float Y) {
         // The splitter dropped on the task tree: its top goes where it was let go.
@@ -897,11 +897,11 @@ bool OXLPRJMAIN::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OXLPRJMAIN::runSelectedTask() {
-    if (QTreeWidgetItem* item = treeTasks->currentItem()) treeTasks_NodeClick(treeTasks->nodeOf(item));
+    if (forms::TreeView::Node* node = treeTasks->SelectedItem()) treeTasks_NodeClick(node);
 }
 
 void OXLPRJMAIN::explorerContextMenu(QPoint at) {
-    forms::TreeView::Node* node = treeExp->nodeOf(treeExp->itemAt(at));
+    forms::TreeView::Node* node = treeExp->nodeAt(at);
     if (!node) {
         project_->setLastMouseButton(0);
         return;

@@ -143,7 +143,7 @@ void SchInfo::connectHandlers() {
     connect(F_List, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         F_List_MouseDown(2, 0, forms::pixelsToTwips(at.x()), forms::pixelsToTwips(at.y()));
     });
-    connect(lvwInfo, &QTreeWidget::itemClicked, this, [this] { lvwInfo_Click(); });
+    connect(lvwInfo, &QAbstractItemView::clicked, this, [this] { lvwInfo_Click(); });
     connect(tvwHierStructure, &forms::TreeView::NodeClick, this,
             [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });
 }

@@ -145,7 +145,7 @@ protected:
         return out;
     }
     static QRgb cellColour(forms::ListView& list, int row, int column) {
-        return list.ItemAt(row)->item()->foreground(column).color().rgb() & 0xFFFFFFu;
+        return list.ItemAt(row)->ForeColor(column);
     }
     static void tab(SchInfo& f, int n) {
         f.tabInfo->setSelectedItem(n);
@@ -250,7 +250,7 @@ TEST_F(BrowserTest, RightClickOffersTheZoomOnTheEntryOrTheRowsComponent) {
     const QStringList inRows = rows(*f.lvwInfo);
     const int r1 = int(inRows.indexOf("U1|1|Connected|R1|A|Connected")) + 1;
     ASSERT_GT(r1, 0) << inRows.join(u'\n').toStdString();
-    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(r1)->item());
+    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(r1));
     f.F_List_MouseDown(2, 0, 0, 0);
     EXPECT_EQ(f.mnuZoom->text(), "Redraw : R1");
     f.mnuPopMenus->hide();
@@ -271,13 +271,13 @@ TEST_F(BrowserTest, NetAndBusDetails) {
     EXPECT_TRUE(inRows.contains("U1|1|Connected|R1|A|Connected")) << inRows.join(u'\n').toStdString();
     EXPECT_TRUE(inRows.contains("Not Applicable|||R2|B|Unconnected")) << inRows.join(u'\n').toStdString();
     const int grey = int(inRows.indexOf("Not Applicable|||R2|B|Unconnected")) + 1;
-    EXPECT_EQ(f.lvwInfo->ItemAt(grey)->item()->foreground(0).color().rgb() & 0xFFFFFFu, 0x808080u);
+    EXPECT_EQ(f.lvwInfo->ItemAt(grey)->ForeColor(0), 0x808080u);
     EXPECT_NE(cellColour(*f.lvwInfo, grey, 3), 0x808080u);  // the schematic side keeps its colour
     select(f, "VCC");
     EXPECT_EQ(f.staStatus->panel(2)->Text(), "Net Status: Pwr/Gnd   ");
 
     // A click on a net's row remembers the component, and the page it lies on goes to panel 3.
-    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(1)->item());
+    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(1));
     f.lvwInfo_Click();
     EXPECT_EQ(f.LastSchComp, f.lvwInfo->ItemAt(1)->SubItems(3));
     EXPECT_EQ(f.staStatus->panel(3)->Text(), "Page: PAGE1   ");

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QStringBuilder>
+#include <optional>
 #include <vector>
 
 #include "oxlkrn/kernel.h"
@@ -45,44 +47,44 @@ QImage picture(QRgb fill, bool chip, bool folder) {
     return img;
 }
 
+// What every row of one fill shares, made once a fill.
+struct RowTexts {
+    QString currentRoot, otherRoot, recursive;
+    // The pictures by key, as the nodes hand them back.
+    QVariant curCircuit = QStringLiteral("ST_CURCIR"), circuit = QStringLiteral("ST_CIR"),
+             sub = QStringLiteral("ST_SUB"), comp = QStringLiteral("ST_COMP");
+};
+
 // Adds one circuit's rows: record 1 as a root, then each component below its parent of the level above.
-void addTree(shared::ModuleContext& ctx, forms::TreeView& tree,
-             const std::vector<spicedata::HierTreeRow>& rows, bool current, const TreeTexts& texts) {
+void addTree(forms::TreeView& tree, const std::vector<spicedata::HierTreeRow>& rows, bool current,
+             const RowTexts& t) {
     if (rows.empty()) return;
-    std::vector<QString> parents;  // index L holds the key of the last node of level L
-    int next = tree.NodeCount();
-    auto key = [&] { return QStringLiteral("N%1").arg(++next); };
+    std::vector<forms::TreeView::Node*> parents;  // index L holds the last node of level L
     const spicedata::HierTreeRow& head = rows.front();
-    const QString rootText = head.HierarchyName + QStringLiteral(" ( ") +
-                             (current ? shared::Msg(ctx, texts.current, texts.currentNo)
-                                      : shared::Msg(ctx, texts.other, texts.otherNo)) +
-                             QStringLiteral(" )");
-    const QString rootKey = key();
-    forms::TreeView::Node& root = tree.Add(QString(), forms::TreeView::Last, rootKey, rootText,
-                                           current ? QStringLiteral("ST_CURCIR") : QStringLiteral("ST_CIR"));
-    root.Tag = (current ? QStringLiteral("CURHIER") : QStringLiteral("HIER")) + kTagMarker +
+    forms::TreeView::Node& root =
+        tree.AddChild(nullptr, QString(), head.HierarchyName % (current ? t.currentRoot : t.otherRoot));
+    root.setImage(current ? t.curCircuit : t.circuit);
+    root.Tag = (current ? QStringLiteral("CURHIER") : QStringLiteral("HIER")) % kTagMarker %
                QString::number(head.Hierarchy);
     if (current) root.setForeColor(kCurrentColour);
-    parents.push_back(rootKey);
+    parents.push_back(&root);
     for (size_t i = 1; i < rows.size(); ++i) {
         const spicedata::HierTreeRow& r = rows[i];
         const int level = std::max(1, r.Level);
         if (level > int(parents.size()))
             continue;  // a row without a parent is a reader's fault; never shown loose
-        QString text = r.ComponentName;
-        if (r.SubHierarchy != 0) text += QStringLiteral(" ( ") + r.SubHierarchyName + QStringLiteral(" )");
-        if (r.Recursive)
-            text += QStringLiteral("  ( ") + shared::Msg(ctx, texts.recursive, texts.recursiveNo) +
-                    QStringLiteral(" )");
-        const QString k = key();
-        forms::TreeView::Node& n =
-            tree.Add(parents[size_t(level - 1)], forms::TreeView::Child, k, text,
-                     r.SubHierarchy != 0 ? QStringLiteral("ST_SUB") : QStringLiteral("ST_COMP"));
-        n.Tag = (r.SubHierarchy != 0 ? QStringLiteral("SUBHIER") : QStringLiteral("SCOMP")) + kTagMarker +
+        const bool sub = r.SubHierarchy != 0;
+        QString text =
+            sub ? r.ComponentName % QStringLiteral(" ( ") % r.SubHierarchyName % QStringLiteral(" )")
+                : r.ComponentName;
+        if (r.Recursive) text += t.recursive;
+        forms::TreeView::Node& n = tree.AddChild(parents[size_t(level - 1)], QString(), text);
+        n.setImage(sub ? t.sub : t.comp);
+        n.Tag = (sub ? QStringLiteral("SUBHIER") : QStringLiteral("SCOMP")) % kTagMarker %
                 QString::number(r.Hierarchy);
-        if (r.SubHierarchy != 0) n.setForeColor(kSubColour);
+        if (sub) n.setForeColor(kSubColour);
         parents.resize(size_t(level));
-        parents.push_back(k);
+        parents.push_back(&n);
     }
 }
 
@@ -136,8 +138,16 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
                          int32_t top, const TreeTexts& texts) {
     const int32_t keep = DB_CurHier();
     tree.setUpdatesEnabled(false);
+    // The view is told once, when the whole tree is in.
+    std::optional<forms::TreeView::BatchFill> fill(std::in_place, tree);
     tree.Clear();
     tree.setImageList(&images);
+    RowTexts t;
+    t.currentRoot =
+        QStringLiteral(" ( ") % shared::Msg(ctx, texts.current, texts.currentNo) % QStringLiteral(" )");
+    t.otherRoot = QStringLiteral(" ( ") % shared::Msg(ctx, texts.other, texts.otherNo) % QStringLiteral(" )");
+    t.recursive =
+        QStringLiteral("  ( ") % shared::Msg(ctx, texts.recursive, texts.recursiveNo) % QStringLiteral(" )");
     // Long circuit names scroll sideways instead of being cut.
     tree.header()->setStretchLastSection(false);
     // Measured once when the tree is complete, not again for every node added.
@@ -149,7 +159,7 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
     // The walk clears the mark of every circuit it reaches.
     if (top > 0) {
         spicedata::BuildHierTreeText(true, top, recursive, rows);
-        addTree(ctx, tree, rows, true, texts);
+        addTree(tree, rows, true, t);
         // A circuit that cannot be walked is done with all the same.
         if (const int32_t o = OM_Object(map, top)) O_Mask(o, 0, kVisitMark);
     }
@@ -172,10 +182,11 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
             if (const int32_t o = OM_Object(map, other)) O_Mask(o, 0, kVisitMark);  // unreadable: skipped
             continue;
         }
-        addTree(ctx, tree, rows, false, texts);
+        addTree(tree, rows, false, t);
     }
     OM_MaskAll(map, 0, kVisitMark);
     if (keep >= 1 && DB_CurHier() != keep) DB_SetCurHier(keep);
+    fill.reset();
     tree.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree.setUpdatesEnabled(true);
 }

@@ -126,7 +126,7 @@ void InfoWindow::connectSharedHandlers() {
     connect(cboFind, &QComboBox::activated, this, [this](int) { cboFind_Click(); });
     connect(lvwInfo, &forms::ListView::ColumnClick, this, [this](int c) { lvwInfo_ColumnClick(c); });
     connect(lvwHierInfo, &forms::ListView::ColumnClick, this, [this](int c) { lvwHierInfo_ColumnClick(c); });
-    connect(lvwInfo, &QTreeWidget::itemDoubleClicked, this, [this] { lvwInfo_DblClick(); });
+    connect(lvwInfo, &QAbstractItemView::doubleClicked, this, [this] { lvwInfo_DblClick(); });
     connect(mnuZoom, &QAction::triggered, this, [this] { mnuZoom_Click(); });
 }
 
@@ -304,8 +304,7 @@ void InfoWindow::mnuZoom_Click() {
 }
 
 int32_t InfoWindow::ColumnWidth(InfoWindow& form, forms::ListView& list, int column) {
-    QTreeWidgetItem* header = list.headerItem();
-    const QString caption = header ? header->text(column - 1) : QString();
+    const QString caption = list.columnCaption(column - 1);
     int32_t best = caption.trimmed().isEmpty() ? 0 : nearest(form.textWidth(caption));
     for (int row = 1; row <= list.ItemCount(); ++row) {
         const forms::ListView::Item* item = list.ItemAt(row);

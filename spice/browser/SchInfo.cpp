@@ -1,9 +1,11 @@
 #include "spice/browser/SchInfo.h"
 
 #include <QCursor>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStringBuilder>
 #include <cmath>
 #include <functional>
 
@@ -84,7 +86,7 @@ void SchInfo::connectHandlers() {
     connect(F_List, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         F_List_MouseDown(2, 0, forms::pixelsToTwips(at.x()), forms::pixelsToTwips(at.y()));
     });
-    connect(lvwInfo, &QTreeWidget::itemClicked, this, [this] { lvwInfo_Click(); });
+    connect(lvwInfo, &QAbstractItemView::clicked, this, [this] { lvwInfo_Click(); });
 }
 
 void SchInfo::Form_Load() {
@@ -236,22 +238,35 @@ void SchInfo::FormUpdate() {
     // One fill reads each subcircuit's header once, however many components use it; the rows show the kind.
     spicedata::SbcHeaderCache headers;
     headers.KindOnly = true;
+    // The kind follows from the tag text alone: each distinct tag is resolved once a fill (a null kind
+    // where it cannot be), the other components with it only read their tag.
+    QHash<QString, QString> kindOfTag;
+    const QString noKind = QStringLiteral("[]");
     for (ListEntry& entry : entries) {
         const int32_t id = entry.id;
-        const QString name = entry.text;
-        if (CurTab == 1 || CurTab == 4) {
-            QString s;
-            if (CurTab == 1) {
-                spicedata::SpiceDefinition def;
-                std::vector<spicedata::NodeDefinition> nodes;
-                s = spicedata::ReadComponentSpiceDef(id, def, nodes, &headers) == 0
-                        ? u'[' + def.Kind.trimmed() + pathPrefix + QString::number(id) + u']'
-                        : QStringLiteral("[]");
-            } else {
-                s = u'[' + QString::number(id == ground ? 0 : id) + u']';
+        if (CurTab != 1 && CurTab != 4) continue;
+        QString s;
+        if (CurTab == 1) {
+            QString tag;
+            bool fromComponent = false;
+            int32_t items = 0;
+            if (spicedata::ReadSpiceTag(id, tag, fromComponent, items)) {
+                auto it = kindOfTag.constFind(tag);
+                if (it == kindOfTag.constEnd()) {
+                    spicedata::SpiceDefinition def;
+                    std::vector<spicedata::NodeDefinition> nodes;
+                    QString kind;
+                    if (spicedata::ReadComponentSpiceDef(id, def, nodes, &headers) == 0)
+                        kind = u'[' % def.Kind.trimmed();
+                    it = kindOfTag.insert(tag, kind);
+                }
+                if (!it->isNull()) s = *it % pathPrefix % QString::number(id) % u']';
             }
-            entry.text = SortMode == 0 ? name + u' ' + s : s + u' ' + name;
+            if (s.isNull()) s = noKind;
+        } else {
+            s = u'[' % QString::number(id == ground ? 0 : id) % u']';
         }
+        entry.text = SortMode == 0 ? QString(entry.text % u' ' % s) : QString(s % u' ' % entry.text);
     }
     FillItemList(std::move(entries));
     F_List->setCurrentRow(-1);

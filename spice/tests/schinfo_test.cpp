@@ -299,7 +299,7 @@ TEST_F(SchInfoTest, EachTabShowsTheDetailsOfItsEntry) {
     EXPECT_FALSE(gnd.isEmpty());
     for (const QString& r : gnd) EXPECT_TRUE(r.contains(" [ ") && r.contains("] |")) << r.toStdString();
     // A details row zooms on its component by the text before the first blank.
-    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(1)->item());
+    f.lvwInfo->setCurrentItem(f.lvwInfo->ItemAt(1));
     f.F_List_DblClick();
     EXPECT_EQ(host->zoomed.last(), f.lvwInfo->ItemAt(1)->Text().section(u' ', 0, 0));
 

@@ -80,9 +80,9 @@ void ProgramTest::clickTool(const QString& name) {
 void ProgramTest::clickExplorerNode(const QString& key, Qt::MouseButton button) {
     forms::TreeView::Node* node = window().treeExp->Nodes(key);
     ASSERT_NE(node, nullptr) << "no explorer node " << key.toStdString();
-    QTreeWidget& tree = *window().treeExp;
-    tree.scrollToItem(node->item());
-    const QRect r = tree.visualItemRect(node->item());
+    QTreeView& tree = *window().treeExp;
+    tree.scrollTo(node->index());
+    const QRect r = tree.visualRect(node->index());
     ASSERT_TRUE(r.isValid()) << "explorer node " << key.toStdString() << " not shown";
     QTest::mouseClick(tree.viewport(), button, {}, r.center());
     settle();
@@ -92,9 +92,9 @@ void ProgramTest::clickTask(const QString& taskId) {
     forms::TreeView::Node* node = window().treeTasks->Nodes(taskId);
     ASSERT_NE(node, nullptr) << "no task " << taskId.toStdString() << " in "
                              << taskIds().join(u' ').toStdString();
-    QTreeWidget& tree = *window().treeTasks;
-    tree.scrollToItem(node->item());
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node->item()).center());
+    QTreeView& tree = *window().treeTasks;
+    tree.scrollTo(node->index());
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(node->index()).center());
     settle();
 }
 

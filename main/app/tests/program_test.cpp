@@ -283,13 +283,13 @@ TEST_F(MainProgramTest, TaskListKeysMoveTheSelectionAndEnterRunsTheTask) {
     clickExplorerNode(QStringLiteral("OX3"));
     ASSERT_EQ(taskIds().value(2), QStringLiteral("TSK,7"));
     w.treeTasks->setFocus();
-    w.treeTasks->setCurrentItem(w.treeTasks->NodeAt(1)->item());
+    w.treeTasks->setCurrentIndex(w.treeTasks->NodeAt(1)->index());
     const size_t before = script.record().size();
     QTest::keyClick(w.treeTasks, Qt::Key_Down);
     QTest::keyClick(w.treeTasks, Qt::Key_Down);
     settle();
     EXPECT_EQ(script.record().size(), before) << "an arrow key ran a task";
-    EXPECT_EQ(w.treeTasks->currentItem(), w.treeTasks->Nodes(QStringLiteral("TSK,7"))->item());
+    EXPECT_EQ(w.treeTasks->SelectedItem(), w.treeTasks->Nodes(QStringLiteral("TSK,7")));
     script.onFileDialog(containing(QStringLiteral("Project File Name"))).cancel();
     QTest::keyClick(w.treeTasks, Qt::Key_Return);
     settle();

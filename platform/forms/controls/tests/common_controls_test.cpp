@@ -110,7 +110,7 @@ TEST(ListViewTest, DragDataIsProducedWhenTheTargetAsksForIt) {
     ListView list;
     list.addColumn("Name", 1500);
     list.Add("R1", "R1");
-    list.setCurrentItem(list.ItemAt(1)->item());
+    list.setCurrentItem(list.ItemAt(1));
     const int format = 0xC123;
     QStringList events;
     QObject::connect(&list, &ListView::OLEStartDrag, [&](DataObject&, int& effects) {
