@@ -156,6 +156,7 @@ public:
         // The block ends with the NUL of its last token.
         if (block.empty() || block.back() != '\0') return;
         left_ = static_cast<size_t>(std::count(block.begin(), block.end(), '\0'));
+        find();
         if (current() != blockTag) return;
         advance();
         ok_ = true;
@@ -207,14 +208,13 @@ public:
     void damaged() { ok_ = false; }
 
 private:
-    // The token at the read position; empty past the last.
-    std::string_view current() const {
-        if (!left_) return {};
-        return block_.substr(at_, block_.find('\0', at_) - at_);
-    }
+    // The token at the read position; empty past the last. Each token's end is searched for once.
+    std::string_view current() const { return current_; }
+    void find() { current_ = left_ ? block_.substr(at_, block_.find('\0', at_) - at_) : std::string_view(); }
     void advance() {
-        at_ = block_.find('\0', at_) + 1;
+        at_ += current_.size() + 1;
         --left_;
+        find();
     }
     bool kernelToken(std::string_view t) const {
         return t == kEnd || (t.size() >= 2 && t[0] == '+' && known_.find(t[1]) != std::string_view::npos);
@@ -223,7 +223,7 @@ private:
         while (left_ && !kernelToken(current())) advance();
     }
 
-    std::string_view block_, known_;
+    std::string_view block_, known_, current_;
     size_t at_ = 0;    // first byte of the next token
     size_t left_ = 0;  // tokens from the read position on
     bool ok_ = false;
@@ -609,30 +609,32 @@ std::unique_ptr<Symbol> decodeSymbol(std::string_view block) {
 
 bool peekSymbol(std::string_view block, int32_t& status, std::string& prop) {
     TokenReader r(block, kSymbolTag, kSymbolTags);
-    std::string name;
+    std::string_view name;
     int32_t code = 0, st = 0;
-    if (!r.takeInt('S', st) || !r.takeText('N', name) || !r.takeInt('C', code) || !r.takeText('D', prop))
+    if (!r.takeInt('S', st) || !r.take('N', name) || !r.takeInt('C', code) || !r.takeText('D', prop))
         return false;
     status = st;
     return true;
 }
 
 bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+    // Views into the block until the end: only the two texts asked for are copied, once.
     TokenReader r(block, kPartTag, kPartTags);
-    std::string_view name, value;
+    std::string_view name, r2, d, value;
     int32_t status = 0;
-    if (!r.takeInt('S', status) || !r.take('N', name) || !r.takeText('R', second) || !r.takeText('D', third))
-        return false;
-    second = cutName(second.c_str());
-    limit(third, kMaxLongText);
-    r.skipCopy(third, !third.empty());
+    if (!r.takeInt('S', status) || !r.take('N', name) || !r.take('R', r2) || !r.take('D', d)) return false;
+    d = d.substr(0, kMaxLongText);
+    r.skipCopy(d, !d.empty());
     int32_t pins = 0;
     if (!r.takeCount('Q', pins)) return false;
     for (int32_t i = 0; i < pins; ++i) {
         int32_t number = 0;
         if (!r.takeInt('#', number) || !r.take('=', value)) return false;
     }
-    return r.takeCount('H', groups);
+    if (!r.takeCount('H', groups)) return false;
+    second.assign(r2.substr(0, static_cast<size_t>(kMaxName)));
+    third.assign(d);
+    return true;
 }
 
 }  // namespace oxlkrn
