@@ -99,6 +99,11 @@ struct LibraryState {
     std::unordered_map<int32_t, int32_t> writes;  // write handle -> library handle
     std::map<std::string, CachedFile> cache;
     uint64_t clock = 0;
+    // Reused by every information read of a library not kept: fresh memory is dear, and a search reads
+    // many libraries one after the other.
+    std::unique_ptr<char[]> scratch;
+    size_t scratchSize = 0;
+    std::vector<DirectoryEntry> directory;
 };
 
 void releaseAll();
@@ -118,6 +123,9 @@ void releaseAll() {
     s.entries.clear();
     s.writes.clear();
     s.cache.clear();
+    s.scratch.reset();
+    s.scratchSize = 0;
+    s.directory = {};
 }
 
 int32_t newHandle() {
@@ -140,9 +148,11 @@ bool validSignature(const char* signature) {
     return signature && strnlen(signature, kSignatureSize + 1) == kSignatureSize;
 }
 
-// Reads a regular file whole. missing is set when there is no such file.
-bool readWhole(const std::string& path, std::shared_ptr<char[]>& bytes, size_t& size, FileStamp& stamp,
-               bool& missing, std::string& why) {
+// Reads a regular file whole in one sized read into the bytes `buffer` gives for its size. missing is set
+// when there is no such file.
+template <class Buffer>
+bool readWhole(const std::string& path, Buffer buffer, size_t& size, FileStamp& stamp, bool& missing,
+               std::string& why) {
     missing = false;
     // Not blocking: a named pipe in a library's place must not hang the caller.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -157,10 +167,10 @@ bool readWhole(const std::string& path, std::shared_ptr<char[]>& bytes, size_t& 
     if (good) {
         // Not zero-filled first: the read overwrites every byte or the file is refused.
         size = static_cast<size_t>(st.st_size);
-        bytes = std::make_shared_for_overwrite<char[]>(size);
+        char* bytes = buffer(size);
         size_t at = 0;
         while (good && at < size) {
-            const ssize_t n = ::read(fd, bytes.get() + at, size - at);
+            const ssize_t n = ::read(fd, bytes + at, size - at);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0)
                 good = false;
@@ -198,7 +208,11 @@ LibraryContentPtr loadContent(const std::string& path, const std::string& signat
     std::shared_ptr<char[]> bytes;
     size_t size = 0;
     std::string why;
-    if (!readWhole(path, bytes, size, stamp, missing, why)) {
+    const auto buffer = [&bytes](size_t n) {
+        bytes = std::make_shared_for_overwrite<char[]>(n);
+        return bytes.get();
+    };
+    if (!readWhole(path, buffer, size, stamp, missing, why)) {
         fail(why.c_str());
         return nullptr;
     }
@@ -465,36 +479,71 @@ const char* E_GetLibDirName(int32_t handle, int32_t index) {
 namespace {
 
 // Fills up to count records with each entry's name and what `describe` reads from its block; a block that
-// cannot be read leaves its texts empty and its value 0.
+// cannot be read leaves its texts empty and its value 0. A library the kernel keeps is described from its
+// kept content; any other is read into a reused buffer and checked as a whole, but not kept: a search over
+// many libraries then holds one file at a time and builds no name index.
 template <class Describe>
 int32_t readLibraryInfo(const char* path, const char* signature, int32_t count, KLibObjectInfo* first,
                         Describe describe) {
     if (!path || !*path || count <= 0 || !first) return 0;
+    const auto fill = [&](const auto& entries) {
+        const size_t k = std::min(static_cast<size_t>(count), entries.size());
+        for (size_t i = 0; i < k; ++i) {
+            KLibObjectInfo& info = first[i];
+            info.name = entries[i].name;
+            info.text1.clear();
+            info.text2.clear();
+            info.value = 0;
+            describe(entries[i].block, info);
+        }
+        return static_cast<int32_t>(k);
+    };
+    LibraryState& s = LS();
+    const std::string p = osPath(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        fail(errno == ENOENT ? "library file missing" : "cannot reach the library file");
+        return 0;
+    }
+    auto hit = s.cache.find(p);
+    if (hit != s.cache.end() && hit->second.stamp == stampOf(st)) {
+        if (hit->second.content->signature != signature) return fail("not a library of that kind");
+        hit->second.used = ++s.clock;
+        return fill(hit->second.content->entries);
+    }
+    size_t size = 0;
     FileStamp stamp;
     bool missing = false;
-    LibraryContentPtr content = loadContent(osPath(path), signature, stamp, missing);
-    if (!content) return 0;
-    const size_t k = std::min(static_cast<size_t>(count), content->entries.size());
-    for (size_t i = 0; i < k; ++i) {
-        const LibraryEntry& e = content->entries[i];
-        KLibObjectInfo& info = first[i];
-        info.name = e.name;
-        info.text1.clear();
-        info.text2.clear();
-        info.value = 0;
-        describe(e, info);
+    std::string why;
+    const auto buffer = [&s](size_t n) {
+        if (n > s.scratchSize || !s.scratch) {
+            s.scratch = std::make_unique_for_overwrite<char[]>(std::max<size_t>(n, 1));
+            s.scratchSize = n;
+        }
+        return s.scratch.get();
+    };
+    const bool good = readWhole(p, buffer, size, stamp, missing, why) &&
+                      readDirectory(std::string_view(s.scratch.get(), size), signature, s.directory, why);
+    const int32_t filled = good ? fill(s.directory) : fail(why.c_str());
+    s.directory.clear();
+    // A very large library does not keep its size in memory after the read.
+    constexpr size_t kKeptScratch = size_t{64} << 20;
+    if (s.scratchSize > kKeptScratch) {
+        s.scratch.reset();
+        s.scratchSize = 0;
+        s.directory = {};
     }
-    return static_cast<int32_t>(k);
+    return filled;
 }
 
 }  // namespace
 
 int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
     return readLibraryInfo(path, kPartSignature, count, first,
-                           [](const LibraryEntry& e, KLibObjectInfo& info) {
+                           [](std::string_view block, KLibObjectInfo& info) {
                                // A token peek: a library search asks this of every part of every library.
                                int32_t groups = 0;
-                               if (peekPart(e.block, info.text1, info.text2, groups)) {
+                               if (peekPart(block, info.text1, info.text2, groups)) {
                                    info.value = groups;
                                } else {
                                    info.text1.clear();
@@ -505,10 +554,10 @@ int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
 
 int32_t E_GetSymbolInfo(const char* path, int32_t count, KLibObjectInfo* first) {
     return readLibraryInfo(path, kSymbolSignature, count, first,
-                           [](const LibraryEntry& e, KLibObjectInfo& info) {
+                           [](std::string_view block, KLibObjectInfo& info) {
                                int32_t status = 0;
                                std::string prop;
-                               if (peekSymbol(e.block, status, prop)) {
+                               if (peekSymbol(block, status, prop)) {
                                    info.text1 = std::move(prop);
                                    info.value = status;
                                }

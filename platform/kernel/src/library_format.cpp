@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 namespace oxlkrn {
 namespace {
@@ -155,6 +156,7 @@ public:
         // The block ends with the NUL of its last token.
         if (block.empty() || block.back() != '\0') return;
         left_ = static_cast<size_t>(std::count(block.begin(), block.end(), '\0'));
+        find();
         if (current() != blockTag) return;
         advance();
         ok_ = true;
@@ -206,14 +208,13 @@ public:
     void damaged() { ok_ = false; }
 
 private:
-    // The token at the read position; empty past the last.
-    std::string_view current() const {
-        if (!left_) return {};
-        return block_.substr(at_, block_.find('\0', at_) - at_);
-    }
+    // The token at the read position; empty past the last. Each token's end is searched for once.
+    std::string_view current() const { return current_; }
+    void find() { current_ = left_ ? block_.substr(at_, block_.find('\0', at_) - at_) : std::string_view(); }
     void advance() {
-        at_ = block_.find('\0', at_) + 1;
+        at_ += current_.size() + 1;
         --left_;
+        find();
     }
     bool kernelToken(std::string_view t) const {
         return t == kEnd || (t.size() >= 2 && t[0] == '+' && known_.find(t[1]) != std::string_view::npos);
@@ -222,7 +223,7 @@ private:
         while (left_ && !kernelToken(current())) advance();
     }
 
-    std::string_view block_, known_;
+    std::string_view block_, known_, current_;
     size_t at_ = 0;    // first byte of the next token
     size_t left_ = 0;  // tokens from the read position on
     bool ok_ = false;
@@ -360,68 +361,93 @@ void LibraryContent::compact() {
     buffers.push_back(std::move(packed));
 }
 
-LibraryContentPtr parseLibraryFile(std::shared_ptr<const char[]> file, size_t fileSize,
-                                   const std::string& signature, std::string& why) {
-    const std::string_view b(file.get(), fileSize);
+bool readDirectory(std::string_view b, const std::string& signature, std::vector<DirectoryEntry>& out,
+                   std::string& why) {
+    out.clear();
     const int64_t size = static_cast<int64_t>(b.size());
     if (size < kLibraryHeader || size > INT32_MAX) {
         why = "library file too short or too long";
-        return nullptr;
+        return false;
     }
     if (signature.size() != kSignatureSize || b.substr(0, kSignatureSize) != signature) {
         why = "not a library of that kind";
-        return nullptr;
+        return false;
     }
     const int64_t dirOffset = readLe(b, 12);
     const int64_t count = readLe(b, 16);
     if (count < 0 || dirOffset < kLibraryHeader || dirOffset > size ||
         count > (size - dirOffset) / kDirEntrySize) {
         why = "damaged library header";
-        return nullptr;
+        return false;
     }
-    auto content = std::make_shared<LibraryContent>();
-    content->signature = signature;
-    content->entries.reserve(static_cast<size_t>(count));
-    struct Span {
-        int64_t start, length;
-    };
-    std::vector<Span> spans;
-    spans.reserve(static_cast<size_t>(count));
+    out.reserve(static_cast<size_t>(count));
+    // Files this kernel writes list their names in order and their blocks one after the other: then one look
+    // at each neighbour proves the names unique and the blocks apart, and only other files pay for a hash
+    // and a sort.
+    bool namesRising = true, blocksRising = true;
     for (int64_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(dirOffset + i * kDirEntrySize);
         const std::string_view field = b.substr(at, kNameField);
         const size_t nul = field.find('\0');
         if (nul == std::string_view::npos || nul == 0) {
             why = "library directory entry without a name";
-            return nullptr;
+            return false;
         }
         const int64_t start = static_cast<int64_t>(readLe(b, at + kNameField)) - 1;
         const int64_t length = readLe(b, at + kNameField + 4);
         if (start < kLibraryHeader || length < 0 || start + length > dirOffset) {
             why = "library data block outside the data area";
-            return nullptr;
+            return false;
         }
-        std::string name(field.substr(0, nul));
-        if (!content->index.emplace(name, content->entries.size()).second) {
-            why = "duplicate name in the library directory";
-            return nullptr;
+        DirectoryEntry e{field.substr(0, nul),
+                         b.substr(static_cast<size_t>(start), static_cast<size_t>(length))};
+        if (!out.empty()) {
+            const DirectoryEntry& last = out.back();
+            namesRising = namesRising && last.name < e.name;
+            blocksRising = blocksRising && last.block.data() + last.block.size() <= e.block.data();
         }
-        content->entries.push_back(LibraryEntry{std::move(name), {}});
-        spans.push_back(Span{start, length});
+        out.push_back(e);
+    }
+    if (!namesRising) {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(out.size());
+        for (const DirectoryEntry& e : out) {
+            if (!seen.insert(e.name).second) {
+                why = "duplicate name in the library directory";
+                return false;
+            }
+        }
     }
     // Every entry has a block of its own: blocks that share or overlap bytes would let a small file decode
     // to many times its size.
-    std::vector<Span> sorted = spans;
-    std::sort(sorted.begin(), sorted.end(), [](const Span& a, const Span& c) { return a.start < c.start; });
-    for (size_t i = 1; i < sorted.size(); ++i) {
-        if (sorted[i].start < sorted[i - 1].start + sorted[i - 1].length) {
-            why = "library data blocks overlap";
-            return nullptr;
+    if (!blocksRising) {
+        std::vector<std::string_view> sorted;
+        sorted.reserve(out.size());
+        for (const DirectoryEntry& e : out) sorted.push_back(e.block);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](std::string_view a, std::string_view c) { return a.data() < c.data(); });
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            if (sorted[i].data() < sorted[i - 1].data() + sorted[i - 1].size()) {
+                why = "library data blocks overlap";
+                return false;
+            }
         }
     }
-    for (size_t i = 0; i < spans.size(); ++i)
-        content->entries[i].block =
-            b.substr(static_cast<size_t>(spans[i].start), static_cast<size_t>(spans[i].length));
+    return true;
+}
+
+LibraryContentPtr parseLibraryFile(std::shared_ptr<const char[]> file, size_t fileSize,
+                                   const std::string& signature, std::string& why) {
+    std::vector<DirectoryEntry> directory;
+    if (!readDirectory(std::string_view(file.get(), fileSize), signature, directory, why)) return nullptr;
+    auto content = std::make_shared<LibraryContent>();
+    content->signature = signature;
+    content->entries.reserve(directory.size());
+    content->index.reserve(directory.size());
+    for (size_t i = 0; i < directory.size(); ++i) {
+        content->entries.push_back(LibraryEntry{std::string(directory[i].name), directory[i].block});
+        content->index.emplace(content->entries.back().name, i);
+    }
     content->buffers.push_back(std::move(file));
     return content;
 }
@@ -583,30 +609,32 @@ std::unique_ptr<Symbol> decodeSymbol(std::string_view block) {
 
 bool peekSymbol(std::string_view block, int32_t& status, std::string& prop) {
     TokenReader r(block, kSymbolTag, kSymbolTags);
-    std::string name;
+    std::string_view name;
     int32_t code = 0, st = 0;
-    if (!r.takeInt('S', st) || !r.takeText('N', name) || !r.takeInt('C', code) || !r.takeText('D', prop))
+    if (!r.takeInt('S', st) || !r.take('N', name) || !r.takeInt('C', code) || !r.takeText('D', prop))
         return false;
     status = st;
     return true;
 }
 
 bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+    // Views into the block until the end: only the two texts asked for are copied, once.
     TokenReader r(block, kPartTag, kPartTags);
-    std::string_view name, value;
+    std::string_view name, r2, d, value;
     int32_t status = 0;
-    if (!r.takeInt('S', status) || !r.take('N', name) || !r.takeText('R', second) || !r.takeText('D', third))
-        return false;
-    second = cutName(second.c_str());
-    limit(third, kMaxLongText);
-    r.skipCopy(third, !third.empty());
+    if (!r.takeInt('S', status) || !r.take('N', name) || !r.take('R', r2) || !r.take('D', d)) return false;
+    d = d.substr(0, kMaxLongText);
+    r.skipCopy(d, !d.empty());
     int32_t pins = 0;
     if (!r.takeCount('Q', pins)) return false;
     for (int32_t i = 0; i < pins; ++i) {
         int32_t number = 0;
         if (!r.takeInt('#', number) || !r.take('=', value)) return false;
     }
-    return r.takeCount('H', groups);
+    if (!r.takeCount('H', groups)) return false;
+    second.assign(r2.substr(0, static_cast<size_t>(kMaxName)));
+    third.assign(d);
+    return true;
 }
 
 }  // namespace oxlkrn

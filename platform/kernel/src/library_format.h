@@ -42,6 +42,15 @@ struct LibraryContent {
 };
 using LibraryContentPtr = std::shared_ptr<const LibraryContent>;
 
+// One entry of a checked library file: both views point into the file's bytes.
+struct DirectoryEntry {
+    std::string_view name;
+    std::string_view block;
+};
+// Checks a whole library file and lists its entries in directory order; false (and why) when it is damaged
+// or of another kind.
+bool readDirectory(std::string_view bytes, const std::string& signature, std::vector<DirectoryEntry>& out,
+                   std::string& why);
 // Checks a whole library file; nullptr (and why) when it is damaged or of another kind.
 LibraryContentPtr parseLibraryFile(std::shared_ptr<const char[]> bytes, size_t size,
                                    const std::string& signature, std::string& why);

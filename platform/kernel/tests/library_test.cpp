@@ -857,6 +857,62 @@ TEST_F(DamagedLibraryTest, DamagedHeadersAndDirectoriesAreRefused) {
     EXPECT_EQ(E_OpenLibrary(path("PIPE.PART").c_str(), "OxlenDLL20", 0), 0);
 }
 
+// Other programs may list names and blocks in any order: such a file is as good as a sorted one, and a
+// duplicate name or an overlap far apart in the directory is found as well as one between neighbours. The
+// information read of a file the kernel does not keep gives what the kept copy gives.
+TEST_F(DamagedLibraryTest, DirectoriesInAnyOrderAreCheckedWhole) {
+    ASSERT_EQ(storePart(good, makeGatePart("7402"), "7402"), 1);
+    const std::string sorted = readBytes(good);
+    const size_t d = static_cast<size_t>(le32(sorted, 12));
+    // Directory reversed: names falling, blocks going backwards through the file.
+    std::string reversed = sorted;
+    for (size_t i = 0; i < 3; ++i) reversed.replace(d + 72 * i, 72, sorted.substr(d + 72 * (2 - i), 72));
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+        bool good;
+    };
+    const std::vector<Case> cases = {
+        {"reversed", [](std::string&) {}, true},
+        {"first and last entry share a name", [&](std::string& b) { b.replace(d + 2 * 72, 4, "7402"); },
+         false},
+        {"first block reaches into the second",
+         [&](std::string& b) { putLe32(b, d + 2 * 72 + 68, le32(b, d + 2 * 72 + 68) + 1); }, false},
+        {"first and last entry share a block",
+         [&](std::string& b) {
+             putLe32(b, d + 64, le32(b, d + 2 * 72 + 64));
+             putLe32(b, d + 68, le32(b, d + 2 * 72 + 68));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string b = reversed;
+        c.change(b);
+        const std::string name = "ORDER" + std::to_string(&c - cases.data()) + ".PART";
+        const std::string p = path(name.c_str());
+        writeBytes(p, b);
+        std::vector<KLibObjectInfo> read(4), kept(4);
+        ASSERT_EQ(E_GetPartInfo(p.c_str(), 4, read.data()), c.good ? 3 : 0);
+        const int32_t lib = E_OpenLibrary(p.c_str(), "OxlenDLL20", 0);
+        ASSERT_EQ(lib > 0, c.good);
+        if (!c.good) continue;
+        ASSERT_EQ(E_GetPartInfo(p.c_str(), 4, kept.data()), 3);
+        const std::vector<std::string> names = {"7402", "7401", "7400"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(read[i].name, names[i]);
+            EXPECT_EQ(read[i].text1, "U");
+            EXPECT_EQ(read[i].value, 4);
+            EXPECT_EQ(kept[i].name, read[i].name);
+            EXPECT_EQ(kept[i].text1, read[i].text1);
+            EXPECT_EQ(kept[i].text2, read[i].text2);
+            EXPECT_EQ(kept[i].value, read[i].value);
+        }
+        EXPECT_GT(D_LoadDevice(0, E_OpenLibToRead(lib, "7400")), 0);
+        E_CloseLibrary(lib);
+    }
+}
+
 // A 1 MB file whose thousands of entries all name one half-megabyte block would decode to gigabytes.
 TEST_F(DamagedLibraryTest, EntriesSharingOneBlockAreRefusedQuicklyAndSmall) {
     const int32_t count = 7000;
