@@ -944,6 +944,64 @@ TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {
     typed(QStringLiteral("1,1"));
     EXPECT_EQ(w->ReferenceDatum().x, 2540000);
     EXPECT_EQ(w->ReferenceDatum().y, 2540000);
+    // A field that is no number counts as 0, with or without the page datum.
+    key(Qt::Key_R, 1);
+    w->view.DisplayUnit = 1;
+    typed(QStringLiteral("abc, 20"));
+    ASSERT_TRUE(w->RefMarkShown);
+    EXPECT_EQ(w->ReferenceDatum().x, 0);
+    EXPECT_EQ(w->ReferenceDatum().y, 2000000);
+    key(Qt::Key_R, 1);
+    typed(QStringLiteral("1,x,D"));
+    ASSERT_TRUE(w->RefMarkShown);
+    EXPECT_EQ(w->ReferenceDatum().x, w->module().FormatFrame.x1 + 100000);
+    EXPECT_EQ(w->ReferenceDatum().y, w->module().FormatFrame.y1);
+    close();
+}
+
+// The position tools measure from the reference point, as X/Y in the unit's format or as a distance with
+// three decimals in both units.
+TEST_F(SimWindowTest, PositionReadoutFromTheReferencePoint) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(50);
+    const float px = 300, py = 200;
+    int32_t x = 0, y = 0;
+    w->view.PixelToDesign(px, py, x, y);
+    w->view.LastPointX = x - 254000;
+    w->view.LastPointY = y - 127000;
+    int k = Qt::Key_P, shift = 1;
+    w->ViewKeyDown(k, shift);
+    ASSERT_TRUE(w->RefMarkShown);
+    w->MeasureOrigin = 2;
+    const struct {
+        int unit;
+        bool distance;
+        const char *x, *y;
+    } cases[] = {
+        {1, false, "X= 2.540mm", "Y= 1.270mm"},
+        {0, false, "X= 0.1000\"", "Y= 0.0500\""},
+        {1, true, "D= 2.840mm", ""},
+        {0, true, "D= 0.112\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        w->view.DisplayUnit = c.unit;
+        w->DistanceMode = c.distance;
+        emit w->ViewPicture->MouseMove(0, 0, px, py);
+        EXPECT_EQ(w->atvSchema->findTool(QStringLiteral("ATB_XPos"))->caption(), QString::fromLatin1(c.x));
+        EXPECT_EQ(w->atvSchema->findTool(QStringLiteral("ATB_YPos"))->caption(), QString::fromLatin1(c.y));
+    }
+    // Measured from the design origin, the same point reads as itself.
+    w->MeasureOrigin = 0;
+    w->DistanceMode = false;
+    w->view.DisplayUnit = 1;
+    emit w->ViewPicture->MouseMove(0, 0, px, py);
+    EXPECT_EQ(w->atvSchema->findTool(QStringLiteral("ATB_XPos"))->caption(),
+              QStringLiteral("X= ") + shared::LengthText(x, 1));
     close();
 }
 

@@ -36,6 +36,7 @@
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
@@ -1134,15 +1135,14 @@ void SIMMAIN::DrawSimPage(int32_t dc) {
 void SIMMAIN::ShowCursorPosition(double px, double py) {
     int32_t x = 0, y = 0;
     view.PixelToDesign(px, py, x, y);
-    const double f = shared::UnitFactor(view.DisplayUnit) / shared::kUnitScale;
-    const QString fmt = shared::UnitFormat(view.DisplayUnit);
+    // The page datum as last computed: a mouse move does not compute the frame again.
     KPoint origin{0, 0};
     if (MeasureOrigin == 1) origin = {m_.FormatFrame.x1, m_.FormatFrame.y1};
     if (MeasureOrigin == 2) origin = ReferenceDatum();
-    if (forms::Tool* t = tool("ATB_XPos"))
-        t->setCaption(QStringLiteral("X: ") + compat::Format((x - origin.x) * f, fmt));
-    if (forms::Tool* t = tool("ATB_YPos"))
-        t->setCaption(QStringLiteral("Y: ") + compat::Format((y - origin.y) * f, fmt));
+    const shared::CoordinateTexts t =
+        shared::CoordinateReadout({x, y}, origin, DistanceMode, view.DisplayUnit, QStringLiteral("#0.000"));
+    if (forms::Tool* xt = tool("ATB_XPos")) xt->setCaption(t.x);
+    if (forms::Tool* yt = tool("ATB_YPos")) yt->setCaption(t.y);
 }
 
 void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
@@ -1420,38 +1420,26 @@ void SIMMAIN::ToggleReferencePoint(int mode) {
     if (mode == 1) {
         at = SnapPoint(at.x, at.y);
     } else if (mode == 2) {
-        const QString unitName =
-            view.DisplayUnit == 0 ? QStringLiteral("inches") : QStringLiteral("millimeters");
-        const QString prompt = shared::Msg(ctx_, "Ref.point X,Y (", "991098") + unitName +
-                               QStringLiteral(")\r\n") + shared::Msg(ctx_, "Format: x,y[,D]", "99703") +
-                               QStringLiteral("\r\n") +
-                               shared::Msg(ctx_, "D for x,y displacement from page datum.", "99504");
-        const QString answer = shared::AskQuery(ctx_, prompt, QString(), QString());
+        const QString answer = shared::AskQuery(ctx_, shared::ReferencePointPrompt(ctx_, view.DisplayUnit),
+                                                QString(), QString());
         if (answer.isEmpty()) return;
-        const QStringList fields = answer.split(u',');
-        bool okX = false, okY = false;
-        const double factor = shared::UnitFactor(view.DisplayUnit);
-        double x = fields.size() >= 2 ? fields[0].trimmed().toDouble(&okX) / factor * shared::kUnitScale : 0;
-        double y = fields.size() >= 2 ? fields[1].trimmed().toDouble(&okY) / factor * shared::kUnitScale : 0;
-        if (!okX || !okY) {
-            ctx_.ui().beep();
-            return;
-        }
-        if (fields.size() >= 3 && fields[2].trimmed().toUpper() == u"D") {
+        const std::optional<KPoint> typed = shared::ParseReferencePoint(answer, view.DisplayUnit, [this] {
             GetBranchFrame(m_);
-            x += m_.FormatFrame.x1;
-            y += m_.FormatFrame.y1;
-        }
-        if (std::abs(x) > shared::kDrawingArea || std::abs(y) > shared::kDrawingArea) {
+            return KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
+        });
+        if (!typed) {
             ctx_.ui().beep();
             return;
         }
-        at = {int32_t(std::lround(x)), int32_t(std::lround(y))};
+        at = *typed;
     }
     RefMarkX = at.x;
     RefMarkY = at.y;
     RefMarkShown = true;
-    RedrawView();
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    shared::DrawReferenceMark(dc, at, view.ViewZoom, m_.tables.DragColour, 0);
+    G_CloseDC(dc, 1);
 }
 
 void SIMMAIN::ViewKeyPress(int& KeyAscii) {

@@ -16,6 +16,7 @@
 #include "shared/family/design_context.h"
 #include "shared/family/hier_stack.h"
 #include "shared/module_context.h"
+#include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/services/module_state.h"
 #include "spice/data/hierarchy.h"
@@ -407,10 +408,9 @@ void DrawReferenceMarks(SIMMAIN& w, int32_t dc) {
     TestPoint tp;
     if (FindTestPointOfKind(w, kRefPointKind, index, tp)) cross(tp.x, tp.y);
     // The reference point of the keys: a cross with a circle, so that it is told from the marker's.
-    if (w.RefMarkShown) {
-        cross(w.RefMarkX, w.RefMarkY);
-        G_Circle(dc, w.RefMarkX, w.RefMarkY, s / 2);
-    }
+    if (w.RefMarkShown)
+        shared::DrawReferenceMark(dc, {w.RefMarkX, w.RefMarkY}, w.view.ViewZoom, w.module().tables.DragColour,
+                                  0);
 }
 
 // ---- the function tools -----------------------------------------------------------------------------------

@@ -46,12 +46,17 @@ void DrawReferenceMark(int32_t dc, KPoint at, int32_t zoom, int32_t colour, int3
     G_Line(dc, at.x + d, at.y, at.x - d, at.y);
 }
 
-CoordinateTexts CoordinateReadout(KPoint at, KPoint origin, bool distance, int displayUnit) {
+CoordinateTexts CoordinateReadout(KPoint at, KPoint origin, bool distance, int displayUnit,
+                                  const QString& distanceFormat) {
     const double dx = double(at.x) - origin.x, dy = double(at.y) - origin.y;
     if (distance) {
         // Single precision first, as the read-out always measured.
         const float fx = float(dx), fy = float(dy);
-        return {QStringLiteral("D= ") + LengthText(std::sqrt(double(fx) * fx + double(fy) * fy), displayUnit),
+        const double d = std::sqrt(double(fx) * fx + double(fy) * fy);
+        if (distanceFormat.isEmpty()) return {QStringLiteral("D= ") + LengthText(d, displayUnit), QString()};
+        return {QStringLiteral("D= ") +
+                    compat::Format(d / kUnitScale * UnitFactor(displayUnit), distanceFormat) +
+                    UnitSuffix(displayUnit),
                 QString()};
     }
     return {QStringLiteral("X= ") + LengthText(dx, displayUnit),

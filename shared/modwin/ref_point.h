@@ -26,10 +26,12 @@ OXLSHARED_EXPORT void DrawReferenceMark(int32_t dc, KPoint at, int32_t zoom, int
                                         int32_t drawMode);
 
 // The coordinate read-out of the position tools: "X= "/"Y= " relative to the origin, or "D= " and an
-// empty second text in distance mode.
+// empty second text in distance mode. The distance is written in the unit's format unless `distanceFormat`
+// names another (the simulator writes it with three decimals in both units).
 struct CoordinateTexts {
     QString x, y;
 };
-OXLSHARED_EXPORT CoordinateTexts CoordinateReadout(KPoint at, KPoint origin, bool distance, int displayUnit);
+OXLSHARED_EXPORT CoordinateTexts CoordinateReadout(KPoint at, KPoint origin, bool distance, int displayUnit,
+                                                   const QString& distanceFormat = QString());
 
 }  // namespace oxl::shared

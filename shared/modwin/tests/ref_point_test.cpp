@@ -50,4 +50,11 @@ TEST(ReferencePointTest, CoordinateReadoutFromTheOrigin) {
     t = CoordinateReadout({400000, 300000 + 100000}, {100000, 0}, true, 1);
     EXPECT_EQ(t.x, QStringLiteral("D= 5.000mm"));
     EXPECT_TRUE(t.y.isEmpty());
+    // A distance format of its own replaces the unit's format for the distance only.
+    t = CoordinateReadout({0, 0}, {-284000, 0}, true, 0);
+    EXPECT_EQ(t.x, QStringLiteral("D= 0.11181\""));
+    t = CoordinateReadout({0, 0}, {-284000, 0}, true, 0, QStringLiteral("#0.000"));
+    EXPECT_EQ(t.x, QStringLiteral("D= 0.112\""));
+    t = CoordinateReadout({284000, 0}, {}, false, 0, QStringLiteral("#0.000"));
+    EXPECT_EQ(t.x, QStringLiteral("X= 0.11181\""));
 }
