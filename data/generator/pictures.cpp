@@ -10,6 +10,8 @@
 
 #include <array>
 
+#include "data/generator/picture_files.h"
+
 namespace oxl::data {
 
 namespace {
@@ -22,14 +24,6 @@ constexpr QRgb kCyan = 0x00FFFF;  // the strips' transparent colour
 
 QColor pal(int i) {
     return QColor::fromRgb(kPalette[static_cast<size_t>(i)]);
-}
-
-QFont sans(int pixels, bool bold = true) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 QImage strip(int w, int h) {
@@ -45,7 +39,7 @@ QRect inner(int cell, int size, int perRow) {
 
 void tag(QPainter& g, const QRect& r, const QString& text, const QColor& colour, int pixels) {
     g.setPen(colour);
-    g.setFont(sans(pixels));
+    g.setFont(pictureFont(pixels));
     g.drawText(r, Qt::AlignCenter, text);
 }
 
@@ -104,14 +98,6 @@ void sign(QPainter& g, const QRect& r, Shape shape, int colour, const QString& t
     }
     const bool light = colour == 7 || colour == 10 || colour == 11 || colour == 14 || colour == 15;
     tag(g, r, text, light ? pal(0) : pal(15), text.size() > 2 ? 7 : 8);
-}
-
-bool save(const QImage& img, const QString& folder, const QString& name, std::string& error) {
-    if (!img.save(QDir(folder).filePath(name), "PNG")) {
-        error = "cannot write " + QDir(folder).filePath(name).toStdString();
-        return false;
-    }
-    return true;
 }
 
 // Explorer pictures 1-7: root, libraries and tools, project, circuit, schematic folder, page, layout.
@@ -222,7 +208,7 @@ QImage mainSplash() {
     QPainter g(&img);
     g.setRenderHint(QPainter::Antialiasing);
     g.setPen(pal(15));
-    g.setFont(sans(40));
+    g.setFont(pictureFont(40));
     g.drawText(QRect(0, 40, 444, 90), Qt::AlignCenter, QStringLiteral("Oxlen 2000"));
     motif(g, 137, 170, pal(11));
     return img;
@@ -249,9 +235,9 @@ QImage moduleSplash(const Module& m) {
     g.setBrush(pal(m.colour));
     g.drawRect(0, 0, 462, 12);
     g.setPen(pal(0));
-    g.setFont(sans(30));
+    g.setFont(pictureFont(30));
     g.drawText(QRect(0, 40, 462, 60), Qt::AlignCenter, QString::fromLatin1(m.name));
-    g.setFont(sans(16, false));
+    g.setFont(pictureFont(16, false));
     g.drawText(QRect(0, 100, 462, 30), Qt::AlignCenter, QStringLiteral("Oxlen 2000"));
     motif(g, 146, 180, pal(m.colour));
     // The progress text's area (left 68, top 236, 384 x 18) stays plain.
@@ -278,21 +264,22 @@ bool writePictures(const std::string& folder, std::string& error) {
         error = "cannot create " + folder;
         return false;
     }
-    bool ok = save(explorerStrip(), dir, QStringLiteral("PicExplist.png"), error) &&
-              save(taskStrip(), dir, QStringLiteral("picTasklist.png"), error) &&
-              save(printerStrip(), dir, QStringLiteral("imgPrnlist.png"), error) &&
-              save(previewStrip(), dir, QStringLiteral("atvPrev.png"), error) &&
-              save(mainSplash(), dir, QStringLiteral("OXLLABEL.png"), error) &&
-              save(icon(1, QStringLiteral("OX")), dir, QStringLiteral("Oxlen2000.png"), error);
+    bool ok = savePicture(explorerStrip(), dir, QStringLiteral("PicExplist.png"), error) &&
+              savePicture(taskStrip(), dir, QStringLiteral("picTasklist.png"), error) &&
+              savePicture(printerStrip(), dir, QStringLiteral("imgPrnlist.png"), error) &&
+              savePicture(previewStrip(), dir, QStringLiteral("atvPrev.png"), error) &&
+              savePicture(mainSplash(), dir, QStringLiteral("OXLLABEL.png"), error) &&
+              savePicture(icon(1, QStringLiteral("OX")), dir, QStringLiteral("Oxlen2000.png"), error);
     for (const Module& m : kModules) {
         if (!ok) break;
         const QString key = QString::fromLatin1(m.key);
-        ok = save(icon(m.colour, QString::fromLatin1(m.tag)), dir, key + QStringLiteral(".png"), error);
+        ok =
+            savePicture(icon(m.colour, QString::fromLatin1(m.tag)), dir, key + QStringLiteral(".png"), error);
         const bool splash = key == QLatin1String("O2KSPCED") || key == QLatin1String("O2KSIM") ||
                             key == QLatin1String("O2KTHERM") || key == QLatin1String("O2KBRWSR");
         if (ok && splash)
-            ok = save(moduleSplash(m), dir, QStringLiteral("frmSplash-") + key + QStringLiteral(".png"),
-                      error);
+            ok = savePicture(moduleSplash(m), dir,
+                             QStringLiteral("frmSplash-") + key + QStringLiteral(".png"), error);
     }
     return ok;
 }

@@ -2,19 +2,20 @@
 
 #include <QColor>
 #include <QDir>
-#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 #include <string>
+#include <vector>
+
+#include "data/generator/picture_files.h"
 
 namespace oxl::data {
 
 namespace {
 
 // The window takes light grey as the strips' transparent colour.
-constexpr QRgb kTransparent = 0xC0C0C0;
 constexpr QRgb kBlack = 0x000000, kWhite = 0xFFFFFF;
 
 // The signs a cell can hold; each is drawn inside the cell's 14 x 14 square at (2, 2).
@@ -63,14 +64,6 @@ constexpr Cell kOptionCells[] = {
     {31, Sign::Block, 0xFF0000, ""},  {32, Sign::Tag, 0xFF0000, "ALL"},  // delete: block, all
 };
 
-QFont sans(int pixels) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    return f;
-}
-
 void drawSign(QPainter& g, const QRect& r, const Cell& c) {
     const QColor colour = QColor::fromRgb(c.colour);
     const QPen black(QColor::fromRgb(kBlack), 1);
@@ -81,7 +74,7 @@ void drawSign(QPainter& g, const QRect& r, const Cell& c) {
             g.setBrush(colour);
             g.drawRect(r.adjusted(0, 0, -1, -1));
             const size_t n = std::char_traits<char>::length(c.tag);
-            g.setFont(sans(n > 2 ? 6 : n > 1 ? 7 : 10));
+            g.setFont(pictureFont(n > 2 ? 6 : n > 1 ? 7 : 10));
             g.setPen(QColor::fromRgb(kWhite));
             g.drawText(r, Qt::AlignCenter, QString::fromLatin1(c.tag));
             return;
@@ -201,25 +194,12 @@ void drawSign(QPainter& g, const QRect& r, const Cell& c) {
     }
 }
 
-QImage toolStrip(int cells, const Cell* begin, const Cell* end) {
-    QImage img(cells * kSimToolCell, kSimToolCell, QImage::Format_RGB32);
-    img.fill(QColor::fromRgb(kTransparent));
-    QPainter g(&img);
-    for (const Cell* c = begin; c != end; ++c) {
-        // The 16 x 16 picture starts at (1, 1); the sign keeps one more pixel of margin inside it.
-        const QRect r(c->index * kSimToolCell + 2, 2, 14, 14);
-        g.save();
-        g.setClipRect(r);
-        drawSign(g, r, *c);
-        g.restore();
-    }
-    return img;
-}
-
-bool save(const QImage& img, const QString& dir, const QString& name, std::string& error) {
-    if (img.save(QDir(dir).filePath(name), "PNG")) return true;
-    error = "cannot write " + QDir(dir).filePath(name).toStdString();
-    return false;
+template <std::size_t N>
+QImage toolStrip(int cells, const Cell (&list)[N]) {
+    std::vector<int> indexes;
+    for (const Cell& c : list) indexes.push_back(c.index);
+    return data::toolStrip(cells, kSimToolCell, indexes,
+                           [&list](QPainter& g, const QRect& r, std::size_t i) { drawSign(g, r, list[i]); });
 }
 
 }  // namespace
@@ -230,10 +210,10 @@ bool writeSimPictures(const std::string& folder, std::string& error) {
         error = "cannot create " + folder;
         return false;
     }
-    return save(toolStrip(kSimFunctionCells, std::begin(kFunctionCells), std::end(kFunctionCells)), dir,
-                QStringLiteral("SIMFSI_P_FSI.png"), error) &&
-           save(toolStrip(kSimOptionCells, std::begin(kOptionCells), std::end(kOptionCells)), dir,
-                QStringLiteral("SIMFSI_P_OST1.png"), error);
+    return savePicture(toolStrip(kSimFunctionCells, kFunctionCells), dir, QStringLiteral("SIMFSI_P_FSI.png"),
+                       error) &&
+           savePicture(toolStrip(kSimOptionCells, kOptionCells), dir, QStringLiteral("SIMFSI_P_OST1.png"),
+                       error);
 }
 
 }  // namespace oxl::data

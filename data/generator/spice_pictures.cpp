@@ -2,16 +2,16 @@
 
 #include <QColor>
 #include <QDir>
-#include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <iterator>
+#include <vector>
+
+#include "data/generator/picture_files.h"
 
 namespace oxl::data {
 
 namespace {
-
-// The window takes light grey as the strips' transparent colour.
-constexpr QRgb kTransparent = 0xC0C0C0;
 
 struct Cell {
     int index;
@@ -31,35 +31,24 @@ constexpr Cell kOptionCells[] = {{0, 0x000080, "E"},   {1, 0x800080, "X"},   {11
                                  {44, 0x008080, "UP"}, {45, 0x800080, "CH"}, {33, 0x000080, "R"},
                                  {34, 0x000080, "RP"}, {36, 0x008000, "SZ"}, {37, 0x008000, "ST"}};
 
-QFont sans(int pixels) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    return f;
-}
-
-QImage toolStrip(int cells, const Cell* begin, const Cell* end) {
-    QImage img(cells * kSpiceToolCell, kSpiceToolCell, QImage::Format_RGB32);
-    img.fill(QColor::fromRgb(kTransparent));
-    QPainter g(&img);
-    g.setRenderHint(QPainter::Antialiasing, false);
-    for (const Cell* c = begin; c != end; ++c) {
-        // The 16 x 16 picture starts at (1, 1); the sign keeps one more pixel of margin inside it.
-        const QRect r(c->index * kSpiceToolCell + 2, 2, 14, 14);
-        g.setPen(QColor::fromRgb(0x000000));
-        g.setBrush(QColor::fromRgb(c->colour));
-        g.drawRect(r.adjusted(0, 0, -1, -1));
-        g.setPen(QColor::fromRgb(0xFFFFFF));
-        g.setFont(sans(std::char_traits<char>::length(c->tag) > 1 ? 7 : 10));
-        g.drawText(r, Qt::AlignCenter, QString::fromLatin1(c->tag));
-    }
-    return img;
+template <std::size_t N>
+QImage toolStrip(int cells, const Cell (&list)[N]) {
+    std::vector<int> indexes;
+    for (const Cell& c : list) indexes.push_back(c.index);
+    return data::toolStrip(
+        cells, kSpiceToolCell, indexes, [&list](QPainter& g, const QRect& r, std::size_t i) {
+            g.setPen(QColor::fromRgb(0x000000));
+            g.setBrush(QColor::fromRgb(list[i].colour));
+            g.drawRect(r.adjusted(0, 0, -1, -1));
+            g.setPen(QColor::fromRgb(0xFFFFFF));
+            g.setFont(pictureFont(std::char_traits<char>::length(list[i].tag) > 1 ? 7 : 10));
+            g.drawText(r, Qt::AlignCenter, QString::fromLatin1(list[i].tag));
+        });
 }
 
 QImage statusSign(bool busy) {
     QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor::fromRgb(kTransparent));
+    img.fill(QColor::fromRgb(kStripTransparent));
     QPainter g(&img);
     g.setRenderHint(QPainter::Antialiasing, true);
     g.setPen(QColor::fromRgb(0x000000));
@@ -76,12 +65,6 @@ QImage statusSign(bool busy) {
     return img;
 }
 
-bool save(const QImage& img, const QString& dir, const QString& name, std::string& error) {
-    if (img.save(QDir(dir).filePath(name), "PNG")) return true;
-    error = "cannot write " + QDir(dir).filePath(name).toStdString();
-    return false;
-}
-
 }  // namespace
 
 bool writeSpicePictures(const std::string& folder, std::string& error) {
@@ -90,12 +73,12 @@ bool writeSpicePictures(const std::string& folder, std::string& error) {
         error = "cannot create " + folder;
         return false;
     }
-    return save(toolStrip(kSpiceFunctionCells, std::begin(kFunctionCells), std::end(kFunctionCells)), dir,
-                QStringLiteral("SPCFSI_P_FSI.png"), error) &&
-           save(toolStrip(kSpiceOptionCells, std::begin(kOptionCells), std::end(kOptionCells)), dir,
-                QStringLiteral("SPCFSI_P_OST1.png"), error) &&
-           save(statusSign(false), dir, QStringLiteral("ST_NORMAL.png"), error) &&
-           save(statusSign(true), dir, QStringLiteral("ST_BUSY.png"), error);
+    return savePicture(toolStrip(kSpiceFunctionCells, kFunctionCells), dir,
+                       QStringLiteral("SPCFSI_P_FSI.png"), error) &&
+           savePicture(toolStrip(kSpiceOptionCells, kOptionCells), dir, QStringLiteral("SPCFSI_P_OST1.png"),
+                       error) &&
+           savePicture(statusSign(false), dir, QStringLiteral("ST_NORMAL.png"), error) &&
+           savePicture(statusSign(true), dir, QStringLiteral("ST_BUSY.png"), error);
 }
 
 }  // namespace oxl::data

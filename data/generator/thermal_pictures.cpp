@@ -7,12 +7,11 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include "data/generator/picture_files.h"
+
 namespace oxl::data {
 
 namespace {
-
-// The window takes light grey as the strip's transparent colour.
-constexpr QRgb kTransparent = 0xC0C0C0;
 
 void frame(QPainter& g, const QRect& r, QRgb fill) {
     g.setPen(QColor::fromRgb(0x000000));
@@ -21,11 +20,7 @@ void frame(QPainter& g, const QRect& r, QRgb fill) {
 }
 
 void letter(QPainter& g, const QRect& r, const char* text, QRgb colour) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(std::char_traits<char>::length(text) > 1 ? 7 : 10);
-    f.setBold(true);
-    g.setFont(f);
+    g.setFont(pictureFont(std::char_traits<char>::length(text) > 1 ? 7 : 10));
     g.setPen(QColor::fromRgb(colour));
     g.drawText(r, Qt::AlignCenter, QString::fromLatin1(text));
 }
@@ -34,7 +29,7 @@ void letter(QPainter& g, const QRect& r, const char* text, QRgb colour) {
 // 9 select; 0, 8 and 10 stay empty (hidden tools).
 QImage functionStrip() {
     QImage img(kThermalFunctionCells * kThermalToolCell, kThermalToolCell, QImage::Format_RGB32);
-    img.fill(QColor::fromRgb(kTransparent));
+    img.fill(QColor::fromRgb(kStripTransparent));
     QPainter g(&img);
     g.setRenderHint(QPainter::Antialiasing, false);
     auto cell = [](int t) { return QRect(t * kThermalToolCell + 2, 2, 14, 14); };

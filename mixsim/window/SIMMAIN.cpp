@@ -1420,17 +1420,11 @@ void SIMMAIN::ToggleReferencePoint(int mode) {
     if (mode == 1) {
         at = SnapPoint(at.x, at.y);
     } else if (mode == 2) {
-        const QString answer = shared::AskQuery(ctx_, shared::ReferencePointPrompt(ctx_, view.DisplayUnit),
-                                                QString(), QString());
-        if (answer.isEmpty()) return;
-        const std::optional<KPoint> typed = shared::ParseReferencePoint(answer, view.DisplayUnit, [this] {
+        const std::optional<KPoint> typed = shared::AskReferencePoint(ctx_, view.DisplayUnit, [this] {
             GetBranchFrame(m_);
             return KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
         });
-        if (!typed) {
-            ctx_.ui().beep();
-            return;
-        }
+        if (!typed) return;
         at = *typed;
     }
     RefMarkX = at.x;

@@ -6,8 +6,10 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
+#include "platform/ui/interaction.h"
 #include "shared/module_context.h"
 #include "shared/modwin/view.h"
+#include "shared/services/window_helpers.h"
 
 namespace oxl::shared {
 
@@ -61,6 +63,15 @@ CoordinateTexts CoordinateReadout(KPoint at, KPoint origin, bool distance, int d
     }
     return {QStringLiteral("X= ") + LengthText(dx, displayUnit),
             QStringLiteral("Y= ") + LengthText(dy, displayUnit)};
+}
+
+std::optional<KPoint> AskReferencePoint(ModuleContext& ctx, int displayUnit,
+                                        const std::function<KPoint()>& datum) {
+    const QString answer = AskQuery(ctx, ReferencePointPrompt(ctx, displayUnit), QString(), QString());
+    if (answer.isEmpty()) return std::nullopt;
+    const std::optional<KPoint> typed = ParseReferencePoint(answer, displayUnit, datum);
+    if (!typed) ctx.ui().beep();
+    return typed;
 }
 
 }  // namespace oxl::shared

@@ -20,6 +20,10 @@ OXLSHARED_EXPORT QString ReferencePointPrompt(ModuleContext& ctx, int displayUni
 // Nothing for fewer than two fields or a point beyond the drawing area (the caller beeps).
 OXLSHARED_EXPORT std::optional<KPoint> ParseReferencePoint(const QString& answer, int displayUnit,
                                                            const std::function<KPoint()>& datum);
+// Asks the typed entry's question and reads the answer; nothing when the user cancels, and a beep as well
+// when the answer names no point.
+OXLSHARED_EXPORT std::optional<KPoint> AskReferencePoint(ModuleContext& ctx, int displayUnit,
+                                                         const std::function<KPoint()>& datum);
 // Draws the mark with the kernel drawing mode (0 draw, 2 erase): a circle of 4 pixels' radius and a cross
 // of 8 pixels each way, at a zoom of `zoom` design units per pixel.
 OXLSHARED_EXPORT void DrawReferenceMark(int32_t dc, KPoint at, int32_t zoom, int32_t colour,
