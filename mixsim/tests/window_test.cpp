@@ -20,6 +20,7 @@
 #include "platform/engines/mixsim/multimeter.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/os/keys.h"
 #include "platform/shr/settings.h"
 #include "shared/family/hier_stack.h"
 #include "shared/modwin/tool_menus.h"
@@ -569,7 +570,7 @@ TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts
     w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
     EXPECT_EQ(editors, 1);
     // F2 presses the second visible option of the tool.
-    int key = Qt::Key_F2, shift = 0;
+    int key = os::vk::F2, shift = 0;
     w->menus.optionTools[1]->setChecked(false);
     w->ViewKeyDown(key, shift);
     settle(20);
@@ -577,12 +578,11 @@ TEST_F(SimWindowTest, TheSimulationFunctionToolHandsThePickedComponentToItsParts
     // Tab swaps the view with the previous one.
     const int32_t zoom = w->view.ViewZoom;
     w->view.ZoomInOut(0);
-    key = Qt::Key_Tab;
+    key = os::vk::Tab;
     w->ViewKeyDown(key, shift);
     settle(20);
     EXPECT_EQ(key, 0);
-    key = Qt::Key_Tab;
-    w->ViewKeyDown(key, shift);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Tab);
     settle(20);
     EXPECT_NE(w->view.ViewZoom, zoom);
     // Nothing under the pointer: a beep, no window.
@@ -881,14 +881,13 @@ TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {
     ASSERT_NE(w, nullptr);
     w->resize(1000, 700);
     settle(50);
+    // Real key presses on the view, so the codes are those the view hands on, not Qt's.
     auto key = [&](int code, int shift) {
-        int k = code, s = shift;
-        w->ViewKeyDown(k, s);
-        return k;
+        QTest::keyClick(w->ViewPicture, Qt::Key(code), shift ? Qt::ShiftModifier : Qt::NoModifier);
     };
     // Shift+Z: the long cursor and its menu check.
     EXPECT_FALSE(w->LongCursor);
-    EXPECT_EQ(key(Qt::Key_Z, 1), 0);
+    key(Qt::Key_Z, 1);
     EXPECT_TRUE(w->LongCursor);
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("M_LCursor"))->checked());
     w->MenuClick(QStringLiteral("M_LCursor"));
@@ -1143,21 +1142,21 @@ TEST_F(SimWindowTest, TheLongCursorCrossesTheViewAndCursorKeysStayOnIt) {
         w->ViewPicture->mapToGlobal(QPoint(w->ViewPicture->width(), w->ViewPicture->height()));
     QCursor::setPos(corner - QPoint(1, 1));
     if (QCursor::pos() != corner - QPoint(1, 1)) GTEST_SKIP() << "the platform does not move the pointer";
-    int k = Qt::Key_Right, s = 0;
+    int k = os::vk::Right, s = 0;
     w->ViewKeyDown(k, s);
     EXPECT_EQ(k, 0);
     EXPECT_EQ(QCursor::pos(), corner - QPoint(0, 1));
-    k = Qt::Key_Right;
+    k = os::vk::Right;
     w->ViewKeyDown(k, s);
     EXPECT_EQ(QCursor::pos(), corner - QPoint(0, 1));
-    k = Qt::Key_Down;
+    k = os::vk::Down;
     w->ViewKeyDown(k, s);
-    k = Qt::Key_Down;
+    k = os::vk::Down;
     w->ViewKeyDown(k, s);
     EXPECT_EQ(QCursor::pos(), corner);
-    k = Qt::Key_Left;
+    k = os::vk::Left;
     w->ViewKeyDown(k, s);
-    k = Qt::Key_Up;
+    k = os::vk::Up;
     w->ViewKeyDown(k, s);
     EXPECT_EQ(QCursor::pos(), corner - QPoint(1, 1));
     close();
@@ -1259,8 +1258,7 @@ TEST_F(SimWindowTest, TheNetAndPinToolHighlightsUntilTheNextPress) {
     EXPECT_EQ(status(*w), QStringLiteral("Net: OUT"));
 
     // Esc ends it without a click; the window then closes with no highlight bit left.
-    int key = Qt::Key_Escape, shift = 0;
-    w->ViewKeyDown(key, shift);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
     settle(20);
     EXPECT_EQ(w->PointerOperation, 0);
     EXPECT_EQ(words(), before);

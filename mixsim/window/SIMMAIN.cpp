@@ -23,7 +23,9 @@
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
+#include "platform/forms/keys.h"
 #include "platform/forms/registry.h"
+#include "platform/os/keys.h"
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
@@ -315,7 +317,7 @@ void SIMMAIN::connectHandlers() {
     connect(atvSchema, &forms::CommandBar::ToolClick, this, &SIMMAIN::ToolClick);
     connect(atvSchema, &forms::CommandBar::ComboSelChange, this, &SIMMAIN::ComboChosen);
     connect(atvSchema, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {
-        if (KeyCode == Qt::Key_Return || KeyCode == Qt::Key_Enter) ComboChosen(t);
+        if (KeyCode == os::vk::Return) ComboChosen(t);
     });
     connect(atvSchema, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
         if (t && !t->description().isEmpty()) EditMsgLine(t->description());
@@ -326,6 +328,11 @@ void SIMMAIN::connectHandlers() {
     connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SIMMAIN::ViewMouseUp);
     connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SIMMAIN::ViewKeyDown);
     connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SIMMAIN::ViewKeyPress);
+    // Tab would move the focus before the view saw it: it exchanges the kept view instead.
+    forms::ControlKeys::of(ViewPicture).KeyDown = [this](int& KeyCode, int& Shift) {
+        if (KeyCode == os::vk::Tab && (Shift & (os::shift::Ctrl | os::shift::Alt)) == 0)
+            ViewKeyDown(KeyCode, Shift);
+    };
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -1232,17 +1239,17 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     if (Painting || KeyGuard || (Shift & 4) != 0) return;
     FitOnResize = false;
     ComboGuard = true;
-    if (KeyCode == Qt::Key_Escape) {
+    if (KeyCode == os::vk::Escape) {
         CancelPointerOperation(*this);
         if (forms::Tool* t = menus.optionTools[10]) t->setChecked(false);
         KeyCode = 0;
         return;
     }
     switch (KeyCode) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
+        case os::vk::Left:
+        case os::vk::Right:
+        case os::vk::Up:
+        case os::vk::Down:
             MovePointerByKey(KeyCode);
             KeyCode = 0;
             return;
@@ -1252,7 +1259,7 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     if (!shortcut_.isEmpty()) return;
     forms::Tool* pages = tool("ATB_PagesValue");
     switch (KeyCode) {
-        case Qt::Key_Tab: {
+        case os::vk::Tab: {
             std::swap(view.ViewZoom, PreviousZoom);
             std::swap(view.ViewOriginX, PreviousOriginX);
             std::swap(view.ViewOriginY, PreviousOriginY);
@@ -1261,11 +1268,11 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
             KeyCode = 0;
             return;
         }
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown: {
+        case os::vk::Prior:
+        case os::vk::Next: {
             if (!pages || !pages->enabled()) return;
             const int index = pages->listIndex();
-            const int next = KeyCode == Qt::Key_PageUp ? index - 1 : index + 1;
+            const int next = KeyCode == os::vk::Prior ? index - 1 : index + 1;
             if (next < 0 || next >= pages->listCount()) return;
             pages->setText(pages->listItem(next));
             ComboGuard = false;
@@ -1273,7 +1280,7 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
             KeyCode = 0;
             return;
         }
-        case Qt::Key_Home: {
+        case os::vk::Home: {
             int32_t none = 0;
             if (Shift == 2) {
                 const int mode = view.RedrawMode;
@@ -1342,9 +1349,9 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         return;
     }
     // F1 to F11 press the first, second, ... visible option tool.
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F11 && (Shift & 2) == 0) {
+    if (key >= os::vk::F1 && key <= os::vk::F11 && (Shift & 2) == 0) {
         KeyCode = 0;
-        const int n = key - Qt::Key_F1;
+        const int n = key - os::vk::F1;
         int counter = -1;
         for (int i = 0; i <= 10; ++i) {
             forms::Tool* t = menus.optionTools[size_t(i)];
@@ -1362,10 +1369,10 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
 
 void SIMMAIN::MovePointerByKey(int keyCode) {
     QPoint p = QCursor::pos();
-    if (keyCode == Qt::Key_Left) p.rx() -= 1;
-    if (keyCode == Qt::Key_Right) p.rx() += 1;
-    if (keyCode == Qt::Key_Up) p.ry() -= 1;
-    if (keyCode == Qt::Key_Down) p.ry() += 1;
+    if (keyCode == os::vk::Left) p.rx() -= 1;
+    if (keyCode == os::vk::Right) p.rx() += 1;
+    if (keyCode == os::vk::Up) p.ry() -= 1;
+    if (keyCode == os::vk::Down) p.ry() += 1;
     // The pointer stays on the view, its right and bottom edges included.
     const QPoint topLeft = ViewPicture->mapToGlobal(QPoint(0, 0));
     const QRect r(topLeft, QSize(ViewPicture->width() + 1, ViewPicture->height() + 1));

@@ -327,7 +327,7 @@ void SPICMAIN::connectHandlers() {
     connect(atvOXLSpice, &forms::CommandBar::ComboSelChange, this, &SPICMAIN::ComboChosen);
     connect(atvOXLSpice, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {
         ToolbarUpdating = false;
-        if (KeyCode == Qt::Key_Return || KeyCode == Qt::Key_Enter) ComboChosen(t);
+        if (KeyCode == os::vk::Return) ComboChosen(t);
     });
     connect(atvOXLSpice, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
         if (t && !t->description().isEmpty()) EditMessageline(t->description());
