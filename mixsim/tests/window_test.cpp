@@ -42,6 +42,16 @@ protected:
     void design(const std::vector<mm::testing::Part>& parts = divider(), bool withOutline = true) {
         SimProgramTest::design(parts, withOutline);
     }
+    // The simulator opened over the design at a shown window's size (the layout gives the view its size) and
+    // preprocessed through the fixture's flat build; nothing when either fails.
+    SIMMAIN* openPreprocessed() {
+        SIMMAIN* w = open();
+        if (!w) return nullptr;
+        w->resize(1000, 700);
+        settle(50);
+        installFlatBuild(*cls());
+        return w->runPreprocess() ? w : nullptr;
+    }
     void route(const QString& command) {
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), command);
     }
@@ -704,12 +714,8 @@ TEST_F(SimWindowTest, TheStartUpPageFitFollowsTheWindowsSizeAndRedraws) {
 TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     start();
     design();
-    SIMMAIN* w = open();
+    SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
-    w->resize(1000, 700);  // the layout gives the view its size, as a shown window has it
-    settle(50);
-    installFlatBuild(*cls());
-    ASSERT_TRUE(w->runPreprocess());
     chooseTool(*w, 2, {0});
     click(*w, pin("R2", 1), {8 * kStep, 8 * kStep});
     const int paints = w->paintCount;
@@ -1010,12 +1016,8 @@ TEST_F(SimWindowTest, PositionReadoutFromTheReferencePoint) {
 TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
     start();
     design();
-    SIMMAIN* w = open();
+    SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
-    w->resize(1000, 700);
-    settle(50);
-    installFlatBuild(*cls());
-    ASSERT_TRUE(w->runPreprocess());
     w->module().tables.SnapSpacing = 127000;
     auto pixelOf = [&](std::pair<int32_t, int32_t> at) {
         double px = 0, py = 0;
@@ -1109,12 +1111,8 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
 TEST_F(SimWindowTest, TheLongCursorCrossesTheViewAndCursorKeysStayOnIt) {
     start();
     design();
-    SIMMAIN* w = open();
+    SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
-    w->resize(1000, 700);
-    settle(50);
-    installFlatBuild(*cls());
-    ASSERT_TRUE(w->runPreprocess());
     // A placement's pointer cross: small, or across the whole view with the long cursor.
     const std::pair<int32_t, int32_t> at{15 * kStep, 10 * kStep};
     double px = 0, py = 0;
@@ -1177,12 +1175,8 @@ TEST_F(SimWindowTest, TheNetAndPinToolHighlightsUntilTheNextPress) {
     for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{
              from, {from.first, from.second + 3 * kStep}, {to.first, to.second + 3 * kStep}, to})
         ASSERT_NE(B_InsertRecord(wire, -1, 5, J_CreateJunction(0, 3, x, y)), 0);
-    SIMMAIN* w = open();
+    SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
-    w->resize(1000, 700);
-    settle(50);
-    installFlatBuild(*cls());
-    ASSERT_TRUE(w->runPreprocess());
     // A test point on OUT and a current waveform marker on V1's pin P.
     chooseTool(*w, 2, {0});
     click(*w, to, {to.first + kStep / 2, to.second + kStep / 2});

@@ -782,19 +782,9 @@ void EndProbeHighlight(SIMMAIN& w) {
 void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     TestPointState& s = w.tps;
     const int32_t op = w.PointerOperation;
-    switch (op) {
-        case OpTestPoint:
-        case OpWaveform:
-        case OpReference:
-        case OpPreset:
-        case OpRefPoint:
-        case OpMove:
-        case OpBlockDelete:
-        case OpBlockZoom:
-            break;
-        default:
-            return;
-    }
+    const bool label = op == OpTestPoint || op == OpWaveform || op == OpReference || op == OpPreset ||
+                       op == OpRefPoint || op == OpMove;
+    if (!label && op != OpBlockDelete && op != OpBlockZoom) return;
     if (!shift) {
         bool unchanged = false;
         w.SnapToGrid(unchanged, x, y);
@@ -803,26 +793,14 @@ void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     s.tracked = true;
     s.trackedPointer = {x, y};
     KRect r{};
-    switch (op) {
-        case OpTestPoint:
-        case OpWaveform:
-        case OpReference:
-        case OpPreset:
-        case OpRefPoint:
-        case OpMove: {
-            const auto& sizes = w.module().tables.TextSizeTable;
-            int32_t extent[2] = {0, 0};
-            G_GetTextSize(sizes[3], sizes[4], int32_t(s.scratch.label.size()), extent);
-            r = {x, y, extent[0] + 81280, extent[1] + 81280};
-            break;
-        }
-        case OpBlockDelete:
-        case OpBlockZoom:
-            r = {std::min(x, w.view.BoxAnchorX), std::min(y, w.view.BoxAnchorY),
-                 std::abs(x - w.view.BoxAnchorX), std::abs(y - w.view.BoxAnchorY)};
-            break;
-        default:
-            return;
+    if (label) {
+        const auto& sizes = w.module().tables.TextSizeTable;
+        int32_t extent[2] = {0, 0};
+        G_GetTextSize(sizes[3], sizes[4], int32_t(s.scratch.label.size()), extent);
+        r = {x, y, extent[0] + 81280, extent[1] + 81280};
+    } else {
+        r = {std::min(x, w.view.BoxAnchorX), std::min(y, w.view.BoxAnchorY), std::abs(x - w.view.BoxAnchorX),
+             std::abs(y - w.view.BoxAnchorY)};
     }
     erasePreview(w);
     s.preview = r;

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 
 #include "platform/forms/controls/break_key.h"
+#include "platform/forms/controls/drag_effects.h"
 #include "platform/os/keys.h"
 
 namespace oxl::forms {
@@ -279,15 +280,6 @@ void PictureBox::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
     emit LostFocus();
 }
-
-namespace {
-// Drop effects of the windows: 0 none, 1 copy, 2 move.
-Qt::DropAction dropActionOf(int effect) {
-    if (effect & 2) return Qt::MoveAction;
-    if (effect & 1) return Qt::CopyAction;
-    return Qt::IgnoreAction;
-}
-}  // namespace
 
 void PictureBox::dragEnterEvent(QDragEnterEvent* e) {
     auto* data = const_cast<QMimeData*>(e->mimeData());
