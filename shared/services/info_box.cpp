@@ -82,8 +82,9 @@ QString InfoBoxName(const QString& moduleKey) {
     return QStringLiteral("SCHINFOB");
 }
 
-InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text) {
+InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text, const QWidget* placeAt) {
     InfoBox& box = ctx.forms().load<InfoBox>(ctx, InfoBoxName(ctx.moduleKey()));
+    if (placeAt && !box.widget().isVisible()) box.widget().move(placeAt->window()->frameGeometry().topLeft());
     ShowModeless(ctx, box, nullptr, true);
     box.F_TxtBuffer->setPlainText(QString(text));
     return box;

@@ -38,7 +38,9 @@ private:
 // THMINFOB for the thermal analyser, WIMPINFO for the wire-list import, OXLINFOB for the main program.
 OXLSHARED_EXPORT QString InfoBoxName(const QString& moduleKey);
 // Shows the deliverable's box without waiting, top-most, with the text (loading it first when needed).
-// The further arguments of the callers are not used by the box.
-OXLSHARED_EXPORT InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text);
+// A box that is not yet visible opens at the top left corner of `placeAt` when one is given; an open
+// box keeps its place and only gets the new text.
+OXLSHARED_EXPORT InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text,
+                                       const QWidget* placeAt = nullptr);
 
 }  // namespace oxl::shared

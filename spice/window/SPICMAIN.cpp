@@ -525,7 +525,7 @@ void SPICMAIN::ShowPreprocessReport() {
     RefreshResultMarks(0);
     RenewElementIdTags();
     NetlistUpToDate = false;
-    shared::ShowInfoText(ctx_, r.report);
+    shared::ShowInfoText(ctx_, r.report, &widget());
     EditMessageline(r.status != 0
                         ? shared::Msg(ctx_, "Circuit not fully defined - cannot be simulated", "3470")
                         : QString());
@@ -2242,7 +2242,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 }
             }
             LastInfoText = NetInfoText(SelectedNet, infoOptions());
-            shared::ShowInfoText(ctx_, LastInfoText);
+            shared::ShowInfoText(ctx_, LastInfoText, &widget());
             EditMessageline(NetStatusText(SelectedNet, SelectedNode, infoOptions()));
             Highlight.begin(SelectedNet);
             SetPickState(90);
@@ -2252,7 +2252,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         case 10: {  // component information
             if (coverComponent() == 0) return;
             LastInfoText = ComponentInfoText(PickedComponent, PickedEntry, infoOptions());
-            shared::ShowInfoText(ctx_, LastInfoText);
+            shared::ShowInfoText(ctx_, LastInfoText, &widget());
             return;
         }
         default:

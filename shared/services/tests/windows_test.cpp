@@ -310,6 +310,18 @@ TEST_F(InfoBoxTest, ShowsTheLatestReportWithoutWaitingAndHidesOnEnterOrEscape) {
     EXPECT_EQ(box.pos(), QPoint(210, 160)) << "where the user left it";
 }
 
+TEST_F(InfoBoxTest, OpensAtTheCallersWindowAndAnOpenBoxKeepsItsPlace) {
+    QWidget editor;
+    editor.setGeometry(340, 220, 600, 400);
+    editor.show();
+    InfoBox& box = ShowInfoText(spiced, QStringLiteral("net report"), &editor);
+    EXPECT_EQ(box.widget().pos(), editor.frameGeometry().topLeft());
+    box.move(500, 300);
+    ShowInfoText(spiced, QStringLiteral("component report"), &editor);
+    EXPECT_EQ(box.pos(), QPoint(500, 300)) << "an open box is not moved";
+    EXPECT_EQ(box.F_TxtBuffer->toPlainText(), QStringLiteral("component report"));
+}
+
 TEST_F(InfoBoxTest, LayoutFillsTheWindowAndStopsQuietlyWhenTooSmall) {
     InfoBox& box = ShowInfoText(spiced, QStringLiteral("text"));
     box.resize(500, 300);

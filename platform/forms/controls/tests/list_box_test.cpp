@@ -74,8 +74,11 @@ TEST(ListBoxTest, FillSortsAsSingleInsertsDo) {
         all.Fill(texts, positions);
         EXPECT_EQ(all.Texts(), one.Texts()) << texts.join(u',').toStdString();
         // Equal texts keep the order they were given in.
-        for (int i = 1; i < all.ListCount(); ++i)
-            if (all.List(i) == all.List(i - 1)) EXPECT_LT(all.ItemData(i - 1), all.ItemData(i));
+        for (int i = 1; i < all.ListCount(); ++i) {
+            if (all.List(i) == all.List(i - 1)) {
+                EXPECT_LT(all.ItemData(i - 1), all.ItemData(i));
+            }
+        }
     }
 }
 
