@@ -106,6 +106,10 @@ TEST_F(SimSubCircuitTest, AComponentWithoutACircuitIsAssignedOneAndEntered) {
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
     const int32_t r1 = mm::testing::componentId("R1");
+    // As the menu profile ships it, the tool assigns: its Reassign option starts released.
+    w->SelectFunctionTool(1);
+    ASSERT_NE(w->menus.optionTools[1], nullptr);
+    EXPECT_FALSE(w->menus.optionTools[1]->checked());
     chooseTool(*w, {});
     clearModified();
     QSignalSpy sent(w, &SIMMAIN::NotifyClass);
