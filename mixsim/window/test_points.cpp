@@ -12,9 +12,12 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/mixsim/oxlsim.h"
+#include "platform/forms/registry.h"
 #include "platform/ui/interaction.h"
+#include "shared/designinfo/SPICHIER.h"
 #include "shared/family/design_context.h"
 #include "shared/family/hier_stack.h"
+#include "shared/modal.h"
 #include "shared/module_context.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
@@ -434,9 +437,35 @@ bool sweepPick(SIMMAIN& w, int32_t component) {
     return false;
 }
 
+// The simulator as the host of the shared sub-circuit assignment dialog.
+class SimHierAssignHost : public designinfo::HierAssignHost {
+public:
+    explicit SimHierAssignHost(SIMMAIN& w) : w_(w) {}
+    shared::ModuleContext& context() override { return w_.context(); }
+    shared::FamilyModule& familyModule() override { return w_.module(); }
+    void ShowKernelError(int code, const QString& text) override { w_.ShowKernelError(code, text); }
+
+private:
+    SIMMAIN& w_;
+};
+
+// SCHAHIER, modal over the window, for one component in assign or reassign mode: the circuit it hands back
+// (0 when cancelled or "(none)" was chosen). A design it changed is marked modified.
+int32_t showAssignDialog(SIMMAIN& w, int32_t component, bool reassign) {
+    shared::ModuleContext& ctx = w.context();
+    SimHierAssignHost host(w);
+    designinfo::HierAssignRequest request{component, reassign, 0};
+    if (auto* old = ctx.forms().find<designinfo::SPICHIER>()) ctx.forms().unload(*old);
+    auto& f = ctx.forms().load<designinfo::SPICHIER>(host, request, QStringLiteral("SCHAHIER"));
+    bool changed = false;
+    f.resultChanged = [&changed](int32_t, bool c) { changed = changed || c; };
+    shared::ShowModal(ctx, f, {shared::ModalOptions::Place::OverMainWindow});
+    if (changed) markModified();
+    return request.HierDialogResult;
+}
+
 void enterSubCircuit(SIMMAIN& w, int32_t component) {
     SimModule& m = w.module();
-    shared::ModuleContext& ctx = w.context();
     if (optionPressed(w, 0)) {
         LeaveSubCircuit(w);
         return;
@@ -447,10 +476,16 @@ void enterSubCircuit(SIMMAIN& w, int32_t component) {
     int32_t hierarchy = 0, fromComponent = 0;
     QString name;
     spicedata::FindSubHierarchy(hierarchy, name, fromComponent, component, rec.symbolId);
-    if (hierarchy <= 0) {
-        w.EditMsgLine(shared::Msg(ctx, "Assign Hierarchy down ", "991466") +
-                      QStringLiteral(": not yet available"));
-        return;
+    if (optionPressed(w, 1)) {
+        // Another circuit (or none) below a component that already has one.
+        if (hierarchy <= 0) return;
+        hierarchy = showAssignDialog(w, component, true);
+        if (hierarchy == 0) return;
+        w.menus.SetOSTValue(1, false);
+        w.SelectFunctionTool(w.menus.sets[size_t(w.CurrentMenuGroup)].ActiveTool);
+    } else if (hierarchy <= 0) {
+        hierarchy = showAssignDialog(w, component, false);
+        if (hierarchy == 0) return;
     }
     DB_ChangePageDispl(m.CurPageId, w.view.ViewOriginX, w.view.ViewOriginY, 1, w.view.ViewZoom);
     int32_t status = 1;
@@ -460,6 +495,9 @@ void enterSubCircuit(SIMMAIN& w, int32_t component) {
         shared::PopHierStack(m, status);
         return;
     }
+    MakeHeap(1, 0);
+    MakeHeap(2, 0);
+    MakeHeap(3, 0);
     // Every module, this window included, refreshes from the other circuit.
     shared::SendAppCommandAll(w.context(), QStringLiteral("UP"));
 }
@@ -962,7 +1000,10 @@ void OptionToolChosen(SIMMAIN& w, int option) {
     }
     if (tool == 1 && option == 0 && t->checked()) {
         t->setChecked(false);
+        w.menus.sets[size_t(w.CurrentMenuGroup)].Tools[1].Options[0].Pressed = 0;
+        // Going up refreshes the window, which makes its option tools anew: `t` is gone afterwards.
         LeaveSubCircuit(w);
+        return;
     }
     // The tool table keeps the option's state for the next choice of the tool.
     if (tool >= 0 && tool <= 10)

@@ -9,3 +9,13 @@ if(OXL_BUILD_TESTS)
     add_dependencies(mixsim_window_tests oxl_spice_demo oxl_program_data oxl_pictures)
   endif()
 endif()
+
+# The sub-circuit tool and its circuit assignment dialog.
+if(OXL_BUILD_TESTS)
+  oxl_add_test(mixsim_subcircuit_tests
+    SOURCES tests/sim_subcircuit_test.cpp
+    LIBS O2Ksim oxlen_program_testkit)
+  if(TARGET mixsim_subcircuit_tests)
+    add_dependencies(mixsim_subcircuit_tests oxl_program_data oxl_pictures)
+  endif()
+endif()

@@ -6,6 +6,10 @@
 #include "oxldesigninfo_export.h"
 #include "shared/module_context.h"
 
+namespace oxl::shared {
+struct FamilyModule;
+}
+
 namespace oxl::designinfo {
 
 // What the hierarchy tree windows need.
@@ -29,6 +33,17 @@ public:
     virtual void ShowKernelError(int code, const QString& text) = 0;
     // Brings the named component of the current circuit into the module's view.
     virtual void ZoomOnComponent(const QString& name) = 0;
+};
+
+// What the sub-circuit assignment dialog needs of the module that opens it.
+class OXLDESIGNINFO_EXPORT HierAssignHost {
+public:
+    virtual ~HierAssignHost();
+    virtual shared::ModuleContext& context() = 0;
+    // The module's state: its current circuit (CurHierId), its hierarchy stack and the SPICE texts' style.
+    virtual shared::FamilyModule& familyModule() = 0;
+    // The module's warning box for a kernel error code and its text.
+    virtual void ShowKernelError(int code, const QString& text) = 0;
 };
 
 }  // namespace oxl::designinfo

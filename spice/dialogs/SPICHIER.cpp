@@ -1,18 +1,10 @@
-// The dialog that assigns a circuit of the design as the sub-sheet below a component.
+// The editor's side of the sub-sheet assignment dialog: its host and its entry in the dialog launcher.
 #include "spice/dialogs/SPICHIER.h"
 
 #include <QObject>
-#include <QStringList>
-#include <algorithm>
 
 #include "oxlkrn/kernel.h"
-#include "platform/compat/codec.h"
-#include "platform/forms/registry.h"
-#include "shared/helpers/spice_records.h"
-#include "spice/data/hier_stack.h"
-#include "spice/data/hierarchy.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/symbol_items.h"
 #include "spice/dialogs/dialog_show.h"
 #include "spice/window/SPICMAIN.h"
 
@@ -20,262 +12,24 @@ namespace oxl::spice {
 
 namespace {
 
-QString kernelText(const char* s) {
-    return s ? compat::fromAnsi(s) : QString();
-}
-QString circuitName(int32_t h) {
-    return kernelText(O_GetName(OM_Object(DB_HierarchyMap(), h)));
-}
-std::vector<int32_t> allCircuits() {
-    std::vector<int32_t> out;
-    const int32_t map = DB_HierarchyMap();
-    int32_t pos = OM_GetFirst(map);
-    // The simulator's flat circuit (ids below 1) is no circuit of the design.
-    while (const int32_t h = OM_SearchMask(map, pos, 0, 0))
-        if (h >= 1) out.push_back(h);
-    return out;
-}
-void deleteCircuitRecord(int32_t hierarchy, const char* name) {
-    const int32_t o = OM_Object(DB_HierarchyMap(), hierarchy);
-    const int32_t files = o ? O_GetFileMap(o) : 0;
-    if (const int32_t f = files ? OM_FindName(files, name) : 0) OM_Delete(files, f);
-}
-void emptyUndoHeaps() {
-    MakeHeap(1, 0);
-    MakeHeap(2, 0);
-    MakeHeap(3, 0);
-}
-const QString kNone = QStringLiteral("(none)");
-
-}  // namespace
-
-SPICHIER::SPICHIER(shared::ModuleContext& ctx, SpiceModule& m, HierAssignRequest& request)
-    : DialogForm(ctx, QStringLiteral("SPICHIER")), ctx_(ctx), m_(m), request_(request) {}
-
-QString SPICHIER::msg(const char* english, const char* number) const {
-    return shared::Msg(ctx_, english, number);
-}
-
-void SPICHIER::createControls() {
-    using forms::makeControl;
-    resize(forms::twipsToPixels(5040), forms::twipsToPixels(4680));
-    setBorderStyle(3);
-    F_SelectFrame = makeControl<QGroupBox>(*this, nullptr, "F_SelectFrame", {120, 120, 4800, 3120},
-                                           QStringLiteral("Select Circuit: "), "13438");
-    F_List = makeControl<forms::ListBox>(*this, F_SelectFrame, "F_List", {120, 300, 4560, 2700});
-    F_AllInstances = makeControl<QCheckBox>(*this, nullptr, "F_AllInstances", {120, 3360, 4800, 315},
-                                            QStringLiteral("All instances of smb: "), "991469");
-    F_Apply = makeControl<QPushButton>(*this, nullptr, "F_Apply", {2220, 3960, 1260, 375},
-                                       QStringLiteral("Apply"), "3454");
-    F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {3660, 3960, 1260, 375},
-                                        QStringLiteral("Cancel"), "99388");
-    F_Cancel->setAutoDefault(false);
-    F_Apply->setDefault(true);
-    setCancelButton(F_Cancel);
-    KeyPreview = true;
-}
-
-void SPICHIER::connectHandlers() {
-    connect(F_Apply, &QPushButton::clicked, this, [this] { F_Apply_Click(); });
-    connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
-    connect(F_List, &forms::ListBox::itemDoubleClicked, this, [this] { F_Apply_Click(); });
-}
-
-void SPICHIER::Form_Load() {
-    // A close by the window's frame assigns nothing.
-    request_.HierDialogResult = 0;
-    if (resultChanged) resultChanged(0, false);
-    shared::LocaliseFormFonts(ctx_, *this);
-    SetHierarchyCaptions();
-    FillHierarchyList();
-}
-
-void SPICHIER::SetHierarchyCaptions() {
-    KComponentRecord rec;
-    const QString component =
-        C_ReadComponent(request_.HierTargetComponent, rec) ? kernelText(rec.name) : QString();
-    const QString head = request_.HierReassignMode ? msg("Reassign Hierarchy down ", "991468")
-                                                   : msg("Assign Hierarchy down ", "991466");
-    setCaption(head + circuitName(DB_CurHier()).trimmed() + QStringLiteral(":") + component.trimmed());
-    F_SelectFrame->setTitle(request_.HierReassignMode ? msg("Select New Circuit: ", "13439")
-                                                      : msg("Select Circuit: ", "13438"));
-}
-
-void SPICHIER::FillHierarchyList() {
-    F_List->clear();
-    CurrentBelow = 0;
-    KComponentRecord rec;
-    const bool read = C_ReadComponent(request_.HierTargetComponent, rec) != 0;
-    if (request_.HierReassignMode) {
-        F_List->AddItem(kNone);
-        if (read) {
-            int32_t from = 0;
-            QString name;
-            spicedata::FindSubHierarchy(CurrentBelow, name, from, request_.HierTargetComponent, rec.symbolId);
-        }
-    }
-    const int32_t current = DB_CurHier();
-    for (const int32_t h : allCircuits())
-        if (h != current) F_List->AddItem(circuitName(h).trimmed());
-    F_AllInstances->setChecked(false);
-    KSymbolRecord sym;
-    const QString symbolName =
-        read && S_ReadSymbol(rec.symbolId, sym) ? kernelText(sym.name).trimmed() : QString();
-    F_AllInstances->setText(msg("All instances of smb: ", "991469") + symbolName);
-}
-
-void SPICHIER::CollectSymbolInstances(int32_t symbol) {
-    Instances.clear();
-    CurrentUsers = 0;
-    const int32_t keep = DB_CurHier();
-    for (const int32_t h : allCircuits()) {
-        if (DB_SetCurHier(h) == 0) continue;
-        std::vector<int32_t> components;
-        int32_t pos = OM_GetFirst(DB_SchCompMap());
-        while (const int32_t c = C_SearchSymbol(pos, symbol)) components.push_back(c);
-        for (const int32_t c : components) {
-            Instance in{h, c, 0};
-            int32_t from = 0;
-            QString name;
-            spicedata::FindSubHierarchy(in.Below, name, from, c, symbol);
-            if (CurrentBelow != 0 && in.Below == CurrentBelow) ++CurrentUsers;
-            Instances.push_back(in);
-        }
-    }
-    DB_SetCurHier(keep);
-    if (!F_AllInstances->isChecked())
-        Instances = {Instance{keep, request_.HierTargetComponent, CurrentBelow}};
-}
-
-bool SPICHIER::allUsersChanged() const {
-    return CurrentUsers <= static_cast<int32_t>(Instances.size());
-}
-
-void SPICHIER::ReleaseSubSheet(int32_t hierarchy) {
-    if (hierarchy < 1 || DB_SetCurHier(hierarchy) == 0) return;
-    deleteCircuitRecord(hierarchy, "!SSN");
-    deleteCircuitRecord(hierarchy, "!SSDSC");
-    emptyUndoHeaps();
-    // The port branches (mask 16) stay as drawn: nothing the user sees on the sheet is taken away.
-}
-
-void SPICHIER::finish(int32_t result, bool changed) {
-    request_.HierDialogResult = result;
-    if (resultChanged) resultChanged(result, changed);
-    ctx_.forms().unload(*this);
-}
-
-void SPICHIER::F_Apply_Click() {
-    const int selected = F_List->ListIndex();
-    if (selected < 0) return;
-    KComponentRecord rec;
-    if (C_ReadComponent(request_.HierTargetComponent, rec) == 0) return;
-    const int32_t symbol = rec.symbolId;
-    const int32_t home = DB_CurHier(), homeModule = m_.CurHierId;
-    CollectSymbolInstances(symbol);
-    const QString name = F_List->List(selected).trimmed();
-    // Every refusal is found before the design changes.
-    for (const Instance& in : Instances)
-        if (DB_SetCurHier(in.Hierarchy) == 0) {
-            DB_SetCurHier(home);
-            return ShowKernelError(ctx_, m_, 502, name);
-        }
-    DB_SetCurHier(home);
-    if (name == kNone && request_.HierReassignMode) return RemoveAssignment(symbol, home);
-    const int32_t h = OM_FindName(DB_HierarchyMap(), compat::toAnsi(name).constData());
-    if (h < 1) return;
-    const int32_t owner = spicedata::FindHierarchySymbol(h);
-    if (owner != 0 && owner != symbol) return ShowKernelError(ctx_, m_, 501, name);
-    ReadHierStack(m_);
-    int32_t top = m_.HierStack.empty() ? home : FindStackHierarchy(m_.HierStack.back());
-    if (top < 1) top = home;
-    const int32_t hierarchies = DB_HierarchyMap();
-    for (const Instance& in : Instances) {
-        // Every tree of the design, with this instance standing for h.
-        OM_MaskAll(hierarchies, 512, 512);
-        bool loop = spicedata::CheckHierarchyRecursion(top, in.Hierarchy, in.Component, h);
-        for (int32_t guard = 0; !loop && guard < 100000; ++guard) {
-            const int32_t marked = OM_FindMask(hierarchies, 512, 512);
-            if (marked == 0) break;
-            if (marked >= 1) loop = spicedata::CheckHierarchyRecursion(marked, in.Hierarchy, in.Component, h);
-            // A circuit the walk cannot enter keeps its mark; it must not be tried for ever.
-            if (const int32_t o = OM_Object(hierarchies, marked)) O_Mask(o, 0, 512);
-        }
-        OM_MaskAll(hierarchies, 0, 512);
-        if (loop) {
-            DB_SetCurHier(home);
-            return ShowKernelError(ctx_, m_, 500, name);
-        }
-    }
-    std::vector<int32_t> released;
-    QStringList changed;
-    for (const Instance& in : Instances) {
-        DB_SetCurHier(in.Hierarchy);
-        m_.CurHierId = in.Hierarchy;
-        int32_t status = 1;
-        spicedata::CreateSubSheet(status, 1, in.Component, h, shared::DeleteSpiceStringFiles,
-                                  m_.TextStyleByte);
-        if (status != 0) {
-            DB_SetCurHier(home);
-            m_.CurHierId = homeModule;
-            emptyUndoHeaps();
-            // The instances already changed keep their new sub-sheet; the user is told which they are.
-            QString text = name;
-            if (!changed.isEmpty()) text += QStringLiteral(" (") + changed.join(QStringLiteral(", ")) + u')';
-            if (!changed.isEmpty() && resultChanged) resultChanged(0, true);
-            return ShowKernelError(ctx_, m_, 502, text);
-        }
-        KComponentRecord c;
-        if (C_ReadComponent(in.Component, c)) changed << kernelText(c.name).trimmed();
-        if (in.Below != 0 && in.Below != h) released.push_back(in.Below);
-    }
-    // The old sub-sheets lose their records only once every instance stands for h.
-    if (allUsersChanged()) {
-        std::sort(released.begin(), released.end());
-        released.erase(std::unique(released.begin(), released.end()), released.end());
-        for (const int32_t old : released) ReleaseSubSheet(old);
-    }
-    DB_SetCurHier(home);
-    m_.CurHierId = homeModule;
-    emptyUndoHeaps();
-    finish(h, true);
-}
-
-void SPICHIER::RemoveAssignment(int32_t symbol, int32_t home) {
-    std::vector<int32_t> released;
-    for (const Instance& in : Instances) {
-        if (DB_SetCurHier(in.Hierarchy) == 0) continue;
-        DeleteTextsByMask(OwnerComponent, in.Component, kSpiceTextMask);
-        if (in.Below != 0) released.push_back(in.Below);
-    }
-    if (allUsersChanged()) {
-        std::sort(released.begin(), released.end());
-        released.erase(std::unique(released.begin(), released.end()), released.end());
-        for (const int32_t old : released) ReleaseSubSheet(old);
-    }
-    DeleteTextsByMask(OwnerSymbol, symbol, kSpiceTextMask);
-    DB_SetCurHier(home);
-    emptyUndoHeaps();
-    finish(0, true);
-}
-
-void SPICHIER::F_Cancel_Click() {
-    finish(0, false);
-}
-
-void SPICHIER::Form_KeyUp(int& KeyCode, int& Shift) {
-    HelpKeyUp(ctx_, KeyCode, Shift);
-}
-
-namespace {
-
-// The request of the editor's one open SPICHIER; a child of the editor window.
-class HierAssignSession : public QObject {
+// The request of the editor's one open SPICHIER and the editor as its host; a child of the editor window.
+class HierAssignSession : public QObject, public designinfo::HierAssignHost {
 public:
-    explicit HierAssignSession(QObject* parent) : QObject(parent) {
+    HierAssignSession(QObject* parent, shared::ModuleContext& ctx, SpiceModule& m)
+        : QObject(parent), ctx_(ctx), m_(m) {
         setObjectName(QStringLiteral("HierAssignSession"));
     }
     HierAssignRequest Request;
+
+    shared::ModuleContext& context() override { return ctx_; }
+    shared::FamilyModule& familyModule() override { return m_; }
+    void ShowKernelError(int code, const QString& text) override {
+        spice::ShowKernelError(ctx_, m_, code, text);
+    }
+
+private:
+    shared::ModuleContext& ctx_;
+    SpiceModule& m_;
 };
 
 }  // namespace
@@ -283,15 +37,13 @@ public:
 void RegisterHierarchyDialog(SPICMAIN& editor, SpiceModule& m) {
     auto* session =
         editor.findChild<HierAssignSession*>(QStringLiteral("HierAssignSession"), Qt::FindDirectChildrenOnly);
-    if (!session) session = new HierAssignSession(&editor);
-    SpiceModule* module = &m;
-    editor.Dialogs.add(QStringLiteral("SPICHIER"), [session, module](SPICMAIN& ed) -> forms::FormBase* {
+    if (!session) session = new HierAssignSession(&editor, editor.context(), m);
+    editor.Dialogs.add(QStringLiteral("SPICHIER"), [session](SPICMAIN& ed) -> forms::FormBase* {
         ed.ChosenCircuit = 0;
         ed.AssignmentChanged = false;
         if (ed.AssignComponent == 0 || DB_CurHier() < 1) return nullptr;
         session->Request = HierAssignRequest{ed.AssignComponent, ed.ChangeAssignment, 0};
-        shared::ModuleContext& ctx = ed.context();
-        SPICHIER& f = LoadFreshDialog<SPICHIER>(ctx, ctx, *module, session->Request);
+        SPICHIER& f = LoadFreshDialog<SPICHIER>(ed.context(), *session, session->Request);
         SPICMAIN* editorPtr = &ed;
         f.resultChanged = [editorPtr](int32_t result, bool changed) {
             editorPtr->ChosenCircuit = result;
