@@ -1275,6 +1275,30 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
     EXPECT_EQ(engineLabel(0).textWidth, 0);
     EXPECT_EQ(engineLabel(0).textHeight, 0);
     EXPECT_EQ(engineLabel(0).angle, 45000);
+
+    // A plain move carries the turned label to a free spot, leaves nothing at the old one and the test point
+    // goes on probing its net.
+    const int32_t net = engineLabel(0).net;
+    ASSERT_NE(net, 0);
+    chooseTool(*w, 7, {});
+    ReloadTestPoints(*w);
+    const KPoint to{24 * kStep, 6 * kStep};
+    mouse(QEvent::MouseButtonPress, pixelOf(inBox(w->tps.list[0], 0.5, 0.5)));
+    ASSERT_EQ(w->PointerOperation, 23);
+    mouse(QEvent::MouseMove, pixelOf(to) + QPoint(7, 7));
+    mouse(QEvent::MouseMove, pixelOf(to), Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, pixelOf(to));
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_NEAR(engineLabel(0).x, to.x, w->view.ViewZoom);
+    EXPECT_EQ(engineLabel(0).angle, 45000);
+    EXPECT_EQ(engineLabel(0).net, net);
+    const QImage now = w->ViewPicture->composed();
+    const QPoint old = pixelOf(placed);
+    int left = 0;
+    for (int y = old.y() - 60; y < old.y() + 60; ++y)
+        for (int x = old.x() - 60; x < old.x() + 60; ++x) left += now.pixel(x, y) != empty.pixel(x, y);
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(drawnExtent(to).isEmpty());
     close();
 }
 

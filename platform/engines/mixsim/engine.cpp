@@ -1352,21 +1352,16 @@ int16_t MM_CheckTp(ProbeRecord& probe) {
 int MM_UpdateTp(ProbeRecord& probe) {
     auto& tps = state().testPoints;
     if (probe.index < 0 || size_t(probe.index) >= tps.size()) return 0;
+    // A move carries the label, turned and sized as the window shows it; the test point probes what it
+    // probed (as at its placement, where the label is put down away from the picked net or pin).
     TestPoint& t = tps[size_t(probe.index)];
-    if (probe.x == t.x && probe.y == t.y) {
-        // Turned or sized where it stands: it probes what it probed.
-        takeLabelShape(t, probe);
-        probe.label = t.label;
-        return 1;
-    }
-    if (!MM_CheckTp(probe)) return 0;
     t.x = probe.x;
     t.y = probe.y;
-    t.net = probe.net;
-    t.comp = probe.component;
-    t.entry = probe.entry;
     takeLabelShape(t, probe);
     probe.label = t.label;
+    probe.net = t.net;
+    probe.component = t.comp;
+    probe.entry = t.entry;
     return 1;
 }
 

@@ -167,6 +167,8 @@ OXLSIM_EXPORT int32_t MM_TpCount();
 OXLSIM_EXPORT int MM_GetAllTp(int32_t i, ProbeRecord& probe);
 OXLSIM_EXPORT int16_t MM_CheckTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_AddTp(ProbeRecord& probe);
+// Moves test point `index`'s label to (x, y) with the probe's turn and size; it goes on probing what it
+// probed.
 OXLSIM_EXPORT int MM_UpdateTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_DeleteTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_DeleteAllTp();

@@ -307,8 +307,6 @@ TEST_F(MixsimEngine, LabelTurnAndSizeSurviveTheStateFileAndOldFilesLoadUpright) 
     // A move turns and sizes the first one anew.
     ProbeRecord moved;
     ASSERT_EQ(MM_GetAllTp(0, moved), 1);
-    // R2's pin A (the builder's component 3, entry 1): a point the engine accepts for the move.
-    moved.pickDistance = 5000;
     moved.x = 3 * 254000;
     moved.y = 254000;
     moved.angle = 180000;
@@ -318,18 +316,19 @@ TEST_F(MixsimEngine, LabelTurnAndSizeSurviveTheStateFileAndOldFilesLoadUpright) 
     cases[0].storedAngle = 180000;
     cases[0].storedWidth = 11111;
     cases[0].storedHeight = 22222;
-    // Turned where it stands, off any net: it keeps what it probes and takes the new turn.
+    // Moved off any net and turned: the label goes, the test point probes what it probed.
     ProbeRecord turned;
     ASSERT_EQ(MM_GetAllTp(1, turned), 1);
-    turned.pickDistance = 5000;
+    turned.x = 50 * 254000;
+    turned.net = 0;
     turned.angle = 30000;
     ASSERT_EQ(MM_UpdateTp(turned), 1);
     EXPECT_EQ(turned.label, "TP2");
+    EXPECT_EQ(turned.net, oxl::mm::testing::netId("OUT"));
     cases[1].storedAngle = 30000;
-    ProbeRecord away = turned;
-    away.x = 50 * 254000;  // nothing there: a move is refused
-    away.angle = 60000;
-    EXPECT_EQ(MM_UpdateTp(away), 0);
+    ProbeRecord none;
+    none.index = 3;
+    EXPECT_EQ(MM_UpdateTp(none), 0);
 
     ASSERT_EQ(MM_SaveWork(), 1);
     ASSERT_NE(DB_SaveDataBase(file.c_str()), 0);
@@ -346,9 +345,12 @@ TEST_F(MixsimEngine, LabelTurnAndSizeSurviveTheStateFileAndOldFilesLoadUpright) 
         EXPECT_EQ(back.textWidth, cases[i].storedWidth);
         EXPECT_EQ(back.textHeight, cases[i].storedHeight);
     }
-    ProbeRecord first;
+    ProbeRecord first, second;
     MM_GetAllTp(0, first);
     EXPECT_EQ(first.x, 3 * 254000);
+    MM_GetAllTp(1, second);
+    EXPECT_EQ(second.x, 50 * 254000);
+    EXPECT_EQ(second.net, oxl::mm::testing::netId("OUT"));
 
     // Lines of an older file: without the instance path and with it, but without turn and size.
     const int32_t h = OM_Object(DB_HierarchyMap(), 1);
