@@ -1299,6 +1299,18 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
         for (int x = old.x() - 60; x < old.x() + 60; ++x) left += now.pixel(x, y) != empty.pixel(x, y);
     EXPECT_EQ(left, 0);
     EXPECT_FALSE(drawnExtent(to).isEmpty());
+
+    // A block delete takes the turned label by the centre of its turned box, not of the upright one.
+    ReloadTestPoints(*w);
+    const TestPoint last = w->tps.list[0];
+    const KPoint centre = inBox(last, 0.5, 0.5);
+    const KPoint upright{last.boxX + last.boxWidth / 2, last.boxY + last.boxHeight / 2};
+    const int32_t d = 3000;
+    ASSERT_GT(std::hypot(double(centre.x - upright.x), double(centre.y - upright.y)), 4.0 * d);
+    EXPECT_FALSE(DeleteTestPointsInBlock(*w, {upright.x - d, upright.y - d, upright.x + d, upright.y + d}));
+    EXPECT_EQ(mm::MM_TpCount(), 1);
+    EXPECT_TRUE(DeleteTestPointsInBlock(*w, {centre.x - d, centre.y - d, centre.x + d, centre.y + d}));
+    EXPECT_EQ(mm::MM_TpCount(), 0);
     close();
 }
 
