@@ -1,7 +1,8 @@
 // The simulator window's repaint of a page of 2,000 components (with their wires, junctions and the page
 // outline) into a 1920 x 1080 image, as its paint runs it (background, shadow bitmap, the family's page
 // drawing with the engine's test points reloaded and drawn before the outline, rulers): with 500 test points
-// against the same repaint with none, in the same run. Goal: the test points cost at most 1.3 times.
+// (a third of their labels upright, the others turned) against the same repaint with none, in the same run.
+// Goal: the test points cost at most 1.3 times.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -51,6 +52,8 @@ struct Page {
             p.page = DB_CurPage();
             p.x = (7 + (i % 25) * 16) * kMm;
             p.y = (9 + (i / 25) * 16) * kMm;
+            // Labels upright, turned by 45 degrees and at a right angle in turn.
+            p.angle = (i % 3) * 45000;
             oxl::mm::MM_AddTp(p);
         }
     }

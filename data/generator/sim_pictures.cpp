@@ -44,7 +44,7 @@ constexpr Cell kFunctionCells[] = {
 };
 
 // Option o of a tool is cell FirstOptionPicture + o (the profile's numbers: tool 0 at 0, 1 at 3, 2 at 5,
-// 3 at 9, 4 at 13, 5 at 23, 8 at 31); the hidden Cancel options need no picture.
+// 3 at 9, 4 at 13, 5 at 23, 8 at 31, 7 at 33); the hidden Cancel options need no picture.
 constexpr Cell kOptionCells[] = {
     {0, Sign::Tag, 0x000080, "P"},    {1, Sign::Tag, 0x800080, "f"},     // parameters, edit function
     {3, Sign::UpArrow, 0x008080, ""}, {4, Sign::Tag, 0x008080, "RA"},    // parent circuit, reassign
@@ -62,6 +62,8 @@ constexpr Cell kOptionCells[] = {
     {27, Sign::Tag, 0x800080, "V+"},  {28, Sign::Tag, 0x800080, "V-"},   // supplies
     {29, Sign::Tag, 0x800080, "S"},                                      // stored value
     {31, Sign::Block, 0xFF0000, ""},  {32, Sign::Tag, 0xFF0000, "ALL"},  // delete: block, all
+    {33, Sign::Tag, 0x000000, "90"},  {34, Sign::Tag, 0x000000, "RP"},   // move: rotate, by pointer
+    {36, Sign::Tag, 0x000000, "SP"},  {37, Sign::Tag, 0x000000, "SS"},   // size by pointer, standard
 };
 
 void drawSign(QPainter& g, const QRect& r, const Cell& c) {

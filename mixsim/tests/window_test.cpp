@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <numbers>
 
 #include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
@@ -345,9 +346,9 @@ TEST_F(SimWindowTest, TheMenuProfileShowsEveryToolTheExecutorActsOn) {
     ASSERT_TRUE(shared::ParseMenuProfile(lines, sets, error)) << error.toStdString();
     // Tools 0 to 10 of group 1 and the options the executor reads.
     for (int t = 0; t <= 10; ++t) EXPECT_NE(sets[1].Tools[size_t(t)].Shown, 0) << t;
-    const std::vector<std::pair<int, int>> options = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1},
-                                                      {2, 2}, {2, 3}, {3, 0}, {3, 1}, {3, 2}, {4, 0},
-                                                      {4, 9}, {5, 0}, {5, 6}, {8, 0}, {8, 1}};
+    const std::vector<std::pair<int, int>> options = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2},
+                                                      {2, 3}, {3, 0}, {3, 1}, {3, 2}, {4, 0}, {4, 9}, {5, 0},
+                                                      {5, 6}, {7, 0}, {7, 1}, {7, 3}, {7, 4}, {8, 0}, {8, 1}};
     for (const auto& [t, o] : options)
         EXPECT_NE(sets[1].Tools[size_t(t)].Options[size_t(o)].Shown, 0) << t << "," << o;
 }
@@ -1105,6 +1106,211 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
     const KPoint corner = w->SnapPoint(designOf(second).x, designOf(second).y);
     EXPECT_EQ(w->view.BoxCornerX, corner.x);
     EXPECT_EQ(w->view.BoxCornerY, corner.y);
+    close();
+}
+
+// A label is turned and sized while it is placed or moved: the Move tool's options (offered during the
+// placement too) act through their F keys on the view, the turn by the pointer snaps to the angle snap unless
+// Shift is held, Esc puts the label back as it was, and the engine keeps the turn and size.
+TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->module().tables.AngleSnap = 15000;
+    auto pixelOf = [&](KPoint at) {
+        double px = 0, py = 0;
+        w->view.DesignToPixel(at.x, at.y, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    };
+    auto mouse = [&](QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, QPointF(p), w->ViewPicture->mapToGlobal(QPointF(p)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
+        QApplication::sendEvent(w->ViewPicture, &e);
+    };
+    auto key = [&](Qt::Key k) { QTest::keyClick(w->ViewPicture, k); };
+    auto engineLabel = [](int i) {
+        mm::ProbeRecord r;
+        EXPECT_EQ(mm::MM_GetAllTp(i, r), 1);
+        return r;
+    };
+    const auto [defaultWidth, defaultHeight] = DefaultLabelSize(w->module());
+    // What the view shows near a design point beyond the view without labels: a label's drawn extent.
+    QImage empty;
+    auto drawnExtent = [&](KPoint at) {
+        w->RedrawView();
+        const QImage view = w->ViewPicture->composed();
+        if (empty.isNull()) empty = view;
+        const QPoint c = pixelOf(at);
+        QRect box;
+        for (int y = std::max(0, c.y() - 150); y < std::min(view.height(), c.y() + 150); ++y)
+            for (int x = std::max(0, c.x() - 150); x < std::min(view.width(), c.x() + 150); ++x)
+                if (view.pixel(x, y) != empty.pixel(x, y)) box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const KPoint spot{20 * kStep, 14 * kStep};  // empty page, away from the circuit
+    EXPECT_TRUE(drawnExtent(spot).isEmpty());
+
+    // Placing: the test-point tool hands over to the Move tool's options while the label follows the pointer.
+    chooseTool(*w, 2, {0});
+    mouse(QEvent::MouseButtonPress, pixelOf({pin("R2", 1).first, pin("R2", 1).second}));
+    ASSERT_EQ(w->PointerOperation, 20);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+    const char* captions[] = {"Rotate", "Rotate by pointer", nullptr, "Size by pointer", "Standard size"};
+    for (int o = 0; o < 5; ++o)
+        if (captions[o]) {
+            ASSERT_NE(w->menus.optionTools[size_t(o)], nullptr);
+            EXPECT_TRUE(w->menus.optionTools[size_t(o)]->visible()) << o;
+            EXPECT_EQ(w->menus.optionTools[size_t(o)]->caption(), QString::fromLatin1(captions[o]));
+        }
+    mouse(QEvent::MouseMove, pixelOf(spot));
+    const KPoint placed{w->tps.scratch.x, w->tps.scratch.y};
+    // F1, the first option: a right angle at once, and the option lets go again.
+    key(Qt::Key_F1);
+    EXPECT_EQ(w->tps.scratch.angle, 90000);
+    EXPECT_FALSE(w->menus.optionTools[0]->checked());
+    EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Text rot:90.0"))) << status(*w).toStdString();
+    mouse(QEvent::MouseButtonRelease, pixelOf(spot) + QPoint(2, 2));
+    EXPECT_EQ(w->PointerOperation, 0);
+    ASSERT_EQ(mm::MM_TpCount(), 1);
+    EXPECT_EQ(engineLabel(0).angle, 90000);
+    EXPECT_EQ(engineLabel(0).x, placed.x);
+    EXPECT_EQ(engineLabel(0).textHeight, 0);  // the default size
+    // The placing tool is back with its option.
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 2);
+    EXPECT_TRUE(w->menus.optionTools[0]->checked());
+    // Drawn turned: the frame stands taller than wide, and is hit where it is drawn.
+    const QRect turned = drawnExtent(placed);
+    ASSERT_FALSE(turned.isEmpty());
+    EXPECT_GT(turned.height(), turned.width());
+    w->grab().save(QDir::tempPath() + QStringLiteral("/simwin_turned_label.png"));
+    ReloadTestPoints(*w);
+    const TestPoint tp = w->tps.list[0];
+    EXPECT_EQ(tp.angle, 90000);
+    // A point of the label's box (as fractions of its width and height), turned with the label.
+    auto inBox = [](const TestPoint& t, double fx, double fy) {
+        return TurnedLabelPoint(t, t.boxX - t.x + fx * t.boxWidth, t.boxY - t.y + fy * t.boxHeight);
+    };
+    int32_t hit = -1;
+    TestPoint found;
+    const KPoint alongTurned = inBox(tp, 0.8, 0.5);
+    EXPECT_TRUE(FindTestPointAt(*w, alongTurned.x, alongTurned.y, hit, found));
+    // Where that point lay before the turn is no longer the label's.
+    EXPECT_FALSE(
+        FindTestPointAt(*w, tp.boxX + int32_t(tp.boxWidth * 0.8), tp.boxY + tp.boxHeight / 2, hit, found));
+
+    // Moving it: the turn by the pointer (F2) snaps to 15 degrees, Shift frees it, Esc puts all back.
+    chooseTool(*w, 7, {});
+    mouse(QEvent::MouseButtonPress, pixelOf(alongTurned));
+    ASSERT_EQ(w->PointerOperation, 23);
+    key(Qt::Key_F2);
+    EXPECT_TRUE(w->menus.optionTools[1]->checked());
+    const double r = 80.0 * w->view.ViewZoom;
+    auto towards = [&](double degrees) {
+        const double a = degrees * std::numbers::pi / 180.0;
+        return KPoint{int32_t(tp.x + r * std::cos(a)), int32_t(tp.y + r * std::sin(a))};
+    };
+    mouse(QEvent::MouseMove, pixelOf(towards(40)));
+    mouse(QEvent::MouseMove, pixelOf(towards(47)));
+    EXPECT_EQ(w->tps.scratch.angle, 45000);
+    EXPECT_EQ(w->tps.scratch.x, tp.x);  // turned about its place
+    mouse(QEvent::MouseMove, pixelOf(towards(52)), Qt::ShiftModifier);
+    EXPECT_NEAR(w->tps.scratch.angle, 52000, 1500);
+    EXPECT_NE(w->tps.scratch.angle % 15000, 0);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(engineLabel(0).angle, 90000);
+    EXPECT_EQ(drawnExtent(placed), turned);
+
+    // Again, turned to 45 degrees and kept.
+    chooseTool(*w, 7, {1});
+    mouse(QEvent::MouseButtonPress, pixelOf(alongTurned));
+    ASSERT_EQ(w->PointerOperation, 23);
+    mouse(QEvent::MouseMove, pixelOf(towards(40)));
+    mouse(QEvent::MouseMove, pixelOf(towards(46)));
+    mouse(QEvent::MouseButtonRelease, pixelOf(towards(46)));
+    EXPECT_EQ(engineLabel(0).angle, 45000);
+    EXPECT_EQ(engineLabel(0).x, tp.x);
+    EXPECT_EQ(mm::MM_TpCount(), 1);
+    const QRect diagonal = drawnExtent(placed);
+
+    // Sized by the pointer (F3): across the label the pointer sets the height, along it the width.
+    ReloadTestPoints(*w);
+    const TestPoint half = w->tps.list[0];
+    chooseTool(*w, 7, {});
+    const KPoint inside = inBox(half, 0.5, 0.5);
+    mouse(QEvent::MouseButtonPress, pixelOf(inside));
+    ASSERT_EQ(w->PointerOperation, 23);
+    key(Qt::Key_F3);
+    EXPECT_TRUE(w->menus.optionTools[3]->checked());
+    const int chars = int(half.label.size());
+    const KPoint corner = TurnedLabelPoint(half, 6.0 * chars * 2 * defaultWidth, 6.0 * 3 * defaultHeight);
+    mouse(QEvent::MouseMove, pixelOf(corner) + QPoint(5, 5));
+    mouse(QEvent::MouseMove, pixelOf(corner), Qt::ShiftModifier);
+    EXPECT_NEAR(w->tps.scratch.textHeight, 3 * defaultHeight, defaultHeight / 4 + w->view.ViewZoom);
+    EXPECT_NEAR(w->tps.scratch.textWidth, 2 * defaultWidth, defaultWidth / 4 + w->view.ViewZoom);
+    EXPECT_TRUE(status(*w).contains(QStringLiteral(" Height:"))) << status(*w).toStdString();
+    const TestPoint sized = w->tps.scratch;
+    mouse(QEvent::MouseButtonRelease, pixelOf(corner));
+    EXPECT_EQ(engineLabel(0).textWidth, sized.textWidth);
+    EXPECT_EQ(engineLabel(0).textHeight, sized.textHeight);
+    EXPECT_EQ(engineLabel(0).angle, 45000);
+    const QRect large = drawnExtent(placed);
+    EXPECT_GT(large.width(), diagonal.width() * 1.3);
+    EXPECT_GT(large.height(), diagonal.height() * 1.3);
+    w->grab().save(QDir::tempPath() + QStringLiteral("/simwin_sized_label.png"));
+
+    // The standard size (F4) gives the default back, stored as the default.
+    chooseTool(*w, 7, {});
+    ReloadTestPoints(*w);
+    const KPoint again = inBox(w->tps.list[0], 0.5, 0.5);
+    mouse(QEvent::MouseButtonPress, pixelOf(again));
+    ASSERT_EQ(w->PointerOperation, 23);
+    key(Qt::Key_F4);
+    EXPECT_EQ(w->tps.scratch.textWidth, defaultWidth);
+    EXPECT_EQ(w->tps.scratch.textHeight, defaultHeight);
+    EXPECT_FALSE(w->menus.optionTools[4]->checked());
+    mouse(QEvent::MouseButtonRelease, pixelOf(again));
+    EXPECT_EQ(engineLabel(0).textWidth, 0);
+    EXPECT_EQ(engineLabel(0).textHeight, 0);
+    EXPECT_EQ(engineLabel(0).angle, 45000);
+
+    // A plain move carries the turned label to a free spot, leaves nothing at the old one and the test point
+    // goes on probing its net.
+    const int32_t net = engineLabel(0).net;
+    ASSERT_NE(net, 0);
+    chooseTool(*w, 7, {});
+    ReloadTestPoints(*w);
+    const KPoint to{24 * kStep, 6 * kStep};
+    mouse(QEvent::MouseButtonPress, pixelOf(inBox(w->tps.list[0], 0.5, 0.5)));
+    ASSERT_EQ(w->PointerOperation, 23);
+    mouse(QEvent::MouseMove, pixelOf(to) + QPoint(7, 7));
+    mouse(QEvent::MouseMove, pixelOf(to), Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, pixelOf(to));
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_NEAR(engineLabel(0).x, to.x, w->view.ViewZoom);
+    EXPECT_EQ(engineLabel(0).angle, 45000);
+    EXPECT_EQ(engineLabel(0).net, net);
+    const QImage now = w->ViewPicture->composed();
+    const QPoint old = pixelOf(placed);
+    int left = 0;
+    for (int y = old.y() - 60; y < old.y() + 60; ++y)
+        for (int x = old.x() - 60; x < old.x() + 60; ++x) left += now.pixel(x, y) != empty.pixel(x, y);
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(drawnExtent(to).isEmpty());
+
+    // A block delete takes the turned label by the centre of its turned box, not of the upright one.
+    ReloadTestPoints(*w);
+    const TestPoint last = w->tps.list[0];
+    const KPoint centre = inBox(last, 0.5, 0.5);
+    const KPoint upright{last.boxX + last.boxWidth / 2, last.boxY + last.boxHeight / 2};
+    const int32_t d = 3000;
+    ASSERT_GT(std::hypot(double(centre.x - upright.x), double(centre.y - upright.y)), 4.0 * d);
+    EXPECT_FALSE(DeleteTestPointsInBlock(*w, {upright.x - d, upright.y - d, upright.x + d, upright.y + d}));
+    EXPECT_EQ(mm::MM_TpCount(), 1);
+    EXPECT_TRUE(DeleteTestPointsInBlock(*w, {centre.x - d, centre.y - d, centre.x + d, centre.y + d}));
+    EXPECT_EQ(mm::MM_TpCount(), 0);
     close();
 }
 

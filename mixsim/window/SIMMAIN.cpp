@@ -33,6 +33,7 @@
 #include "shared/family/design_context.h"
 #include "shared/family/hier_stack.h"
 #include "shared/family/page_drawing.h"
+#include "shared/family/text_drag.h"
 #include "shared/family/view_menus.h"
 #include "shared/family/view_settings.h"
 #include "shared/helpers/files.h"
@@ -1408,6 +1409,19 @@ void SIMMAIN::SnapToGrid(bool& unchanged, int32_t& x, int32_t& y) {
     }
     FirstMove = false;
     LastSnapped = {x, y};
+}
+
+void SIMMAIN::SnapAngle(bool& unchanged, double& angle) {
+    if (FirstMove) {
+        FirstMove = false;
+        LastSnappedAngle = angle;
+        return;
+    }
+    angle = shared::SnapAngle(angle, m_.tables.AngleSnap);
+    if (angle == LastSnappedAngle)
+        unchanged = true;
+    else
+        LastSnappedAngle = angle;
 }
 
 KPoint SIMMAIN::ReferenceDatum() const {

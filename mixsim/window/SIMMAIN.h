@@ -176,6 +176,10 @@ public:
     bool FirstMove = false;
     KPoint LastSnapped{};
     void SnapToGrid(bool& unchanged, int32_t& x, int32_t& y);
+    // The angle (degrees) rounded to the angle snap step; the first move of an operation is not rounded. Sets
+    // `unchanged` when the result is the angle of the last call.
+    double LastSnappedAngle = 0;
+    void SnapAngle(bool& unchanged, double& angle);
     // Cursor keys move the mouse pointer by one pixel, within the view.
     void MovePointerByKey(int keyCode);
     int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with

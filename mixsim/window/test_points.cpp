@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/sim_errors.h"
@@ -17,10 +18,12 @@
 #include "shared/designinfo/SPICHIER.h"
 #include "shared/family/design_context.h"
 #include "shared/family/hier_stack.h"
+#include "shared/family/text_drag.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
+#include "shared/modwin/view.h"
 #include "shared/services/module_state.h"
 #include "spice/data/hierarchy.h"
 
@@ -147,6 +150,36 @@ void endPointerOperation(SIMMAIN& w) {
     w.EditMsgLine(QString());
 }
 
+// The scratch label of a placement: upright and of the default size at the picked point of this page.
+void prepareTestPointLabel(SIMMAIN& w, int32_t x, int32_t y) {
+    TestPoint& sc = w.tps.scratch;
+    sc.x = x;
+    sc.y = y;
+    sc.angle = 0;
+    std::tie(sc.textWidth, sc.textHeight) = DefaultLabelSize(w.module());
+    sc.page = DB_CurPage();
+    SetTestPointLabelBox(sc);
+}
+
+// The pressed states of a tool's option tools into the tool table, where the next choice of the tool reads
+// them.
+void keepOptionStates(SIMMAIN& w, int tool) {
+    if (tool < 0 || tool > 10) return;
+    auto& options = w.menus.sets[size_t(w.CurrentMenuGroup)].Tools[size_t(tool)].Options;
+    for (size_t o = 0; o < options.size(); ++o)
+        if (forms::Tool* t = w.menus.optionTools[o]) options[o].Pressed = t->checked() ? -1 : 0;
+}
+
+// The label's turn and size for the engine; a size equal to the default is stored as the default, so that
+// the label follows the text-size table.
+void storeLabelShape(SIMMAIN& w, mm::ProbeRecord& probe, const TestPoint& tp) {
+    const auto [width, height] = DefaultLabelSize(w.module());
+    probe.angle = tp.angle;
+    const bool standard = tp.textWidth == width && tp.textHeight == height;
+    probe.textWidth = standard ? 0 : tp.textWidth;
+    probe.textHeight = standard ? 0 : tp.textHeight;
+}
+
 // The component under a design point and its hit entry; 0 when none.
 int32_t coverComponent(SIMMAIN& w, int32_t x, int32_t y, int32_t& entry) {
     entry = 0;
@@ -235,6 +268,27 @@ void ClearTestPoints(TestPointState& s) {
     s.list.assign(1, TestPoint{});
 }
 
+std::pair<int32_t, int32_t> DefaultLabelSize(const SimModule& m) {
+    return {m.tables.TextSizeTable[3], m.tables.TextSizeTable[4]};
+}
+
+void SetTestPointLabelBox(TestPoint& tp) {
+    int32_t extent[2] = {0, 0};
+    G_GetTextSize(tp.textWidth, tp.textHeight, int32_t(tp.label.size()), extent);
+    tp.boxWidth = extent[0] + 81280;
+    tp.boxHeight = extent[1] + 81280;
+    tp.boxX = tp.x - 40640;
+    tp.boxY = tp.y - 25400;
+}
+
+KPoint TurnedLabelPoint(const TestPoint& tp, double dx, double dy) {
+    if (tp.angle == 0) return {int32_t(std::nearbyint(tp.x + dx)), int32_t(std::nearbyint(tp.y + dy))};
+    const double a = tp.angle / 1000.0 * std::numbers::pi / 180.0;
+    const double c = std::cos(a), sn = std::sin(a);
+    return {int32_t(std::nearbyint(tp.x + dx * c - dy * sn)),
+            int32_t(std::nearbyint(tp.y + dx * sn + dy * c))};
+}
+
 void ReloadTestPoints(SIMMAIN& w) {
     ReloadTestPoints(w.tps, w.module());
 }
@@ -251,7 +305,7 @@ void ReloadTestPoints(TestPointState& s, const SimModule& m) {
     ClearTestPoints(s);
     const int32_t n = mm::MM_TpCount();
     if (n <= 0) return;
-    const auto& sizes = m.tables.TextSizeTable;
+    const auto [defaultWidth, defaultHeight] = DefaultLabelSize(m);
     s.list.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         mm::ProbeRecord r;
@@ -265,14 +319,11 @@ void ReloadTestPoints(TestPointState& s, const SimModule& m) {
         tp.x = r.x;
         tp.y = r.y;
         tp.page = r.page;
-        tp.textWidth = sizes[3];
-        tp.textHeight = sizes[4];
-        int32_t extent[2] = {0, 0};
-        G_GetTextSize(tp.textWidth, tp.textHeight, int32_t(tp.label.size()), extent);
-        tp.boxWidth = extent[0] + 81280;
-        tp.boxHeight = extent[1] + 81280;
-        tp.boxX = tp.x - 40640;
-        tp.boxY = tp.y - 25400;
+        tp.angle = r.angle;
+        // A label never sized keeps the table's default, so a changed table shows at the next reload.
+        tp.textWidth = r.textWidth > 0 ? r.textWidth : defaultWidth;
+        tp.textHeight = r.textHeight > 0 ? r.textHeight : defaultHeight;
+        SetTestPointLabelBox(tp);
     }
 }
 
@@ -294,7 +345,9 @@ void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t in
     G_Rectangle(dc, tp.x, tp.y, tp.boxWidth, tp.boxHeight, tp.angle);
     G_SetColor(dc, label);
     G_SetTextMode(dc, tp.angle, tp.textWidth, tp.textHeight);
-    G_Text(dc, tp.x + 12700, tp.y + 12700, compat::toAnsi(tp.label).constData());
+    // The text's place inside the frame turns with the frame.
+    const KPoint at = TurnedLabelPoint(tp, 12700, 12700);
+    G_Text(dc, at.x, at.y, compat::toAnsi(tp.label).constData());
     if (mark && index >= 0 && size_t(index) < s.list.size()) s.list[size_t(index)].flags |= 1;
 }
 
@@ -326,14 +379,15 @@ bool FindTestPointAt(SIMMAIN& w, int32_t x, int32_t y, int32_t& index, TestPoint
     const int32_t page = w.module().CurPageId;
     for (const TestPoint& e : w.tps.list) {
         if (e.page != page || e.page == 0) continue;
-        const double a0 = e.angle / 1000.0;
-        const double dx = x - e.boxX, dy = y - e.boxY;
-        const double r = std::sqrt(dx * dx + dy * dy);
-        double a = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
-        if (a < 0) a += 360;
-        const double t = (a - a0) * std::numbers::pi / 180.0;
-        const int32_t px = int32_t(std::nearbyint(std::cos(t) * r + e.boxX));
-        const int32_t py = int32_t(std::nearbyint(std::sin(t) * r + e.boxY));
+        // The point turned back about the label's position, the corner the frame is turned about, so that
+        // a turned label is hit where it is drawn.
+        int32_t px = x, py = y;
+        if (e.angle != 0) {
+            const double t = -e.angle / 1000.0 * std::numbers::pi / 180.0;
+            const double dx = x - e.x, dy = y - e.y;
+            px = int32_t(std::nearbyint(e.x + dx * std::cos(t) - dy * std::sin(t)));
+            py = int32_t(std::nearbyint(e.y + dx * std::sin(t) + dy * std::cos(t)));
+        }
         if (px >= e.boxX && px <= e.boxX + e.boxWidth && py >= e.boxY && py <= e.boxY + e.boxHeight) {
             index = e.index;
             tp = e;
@@ -380,8 +434,10 @@ bool DeleteTestPointsInBlock(SIMMAIN& w, const KRect& block) {
     for (auto it = w.tps.list.rbegin(); it != w.tps.list.rend(); ++it) {
         const TestPoint& e = *it;
         if (e.page != page || e.page == 0) continue;
-        const int32_t cx = e.boxX + e.boxWidth / 2, cy = e.boxY + e.boxHeight / 2;
-        if (cx < x1 || cx > x2 || cy < y1 || cy > y2) continue;
+        // The centre of the hit box, turned with the label.
+        const KPoint c =
+            TurnedLabelPoint(e, e.boxX - e.x + e.boxWidth / 2.0, e.boxY - e.y + e.boxHeight / 2.0);
+        if (c.x < x1 || c.x > x2 || c.y < y1 || c.y > y2) continue;
         mm::ProbeRecord& probe = w.module().ProbeRecord;
         probe.index = e.index;
         mm::MM_DeleteTp(probe);
@@ -651,6 +707,11 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
                 }
                 DrawTestPointFrames(w, dc);
             }
+            prepareTestPointLabel(w, x, y);
+            // While the label is placed the Move tool's options turn and size it; the release selects the
+            // placing tool again with its options as they were.
+            keepOptionStates(w, tool);
+            w.SelectFunctionTool(7);
             startPointerOperation(w, operationOfTool(tool));
             return;
         }
@@ -674,12 +735,11 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
             if (!FindTestPointAt(w, x, y, hit, tp)) return;
             s.hitIndex = hit;
             s.scratch = tp;
-            int32_t dc = 0;
-            w.OpenDC(dc, 1);
-            EraseTestPoint(w, dc, false, hit, tp);
-            G_CloseDC(dc, 1);
             s.scratch.flags |= 0x100;
             s.movingIndex = hit;
+            // The view without the label (the repaint skips the one being moved): inverting its frame would
+            // leave its text behind.
+            w.RedrawView();
             startPointerOperation(w, OpMove);
             return;
         }
@@ -759,9 +819,136 @@ void invertPreview(SIMMAIN& w, const KRect& r, KPoint pointer) {
 }
 
 void erasePreview(SIMMAIN& w) {
+    if (w.tps.labelPreviewShown) {
+        // Emptying the overlay takes the label preview away.
+        G_CloseDC(w.view.ViewKernelDC, 1);
+        w.tps.labelPreviewShown = false;
+    }
     if (!w.tps.previewShown) return;
     invertPreview(w, w.tps.preview, w.tps.previewPointer);
     w.tps.previewShown = false;
+}
+
+bool isLabelOperation(int32_t op) {
+    return op == OpTestPoint || op == OpWaveform || op == OpReference || op == OpPreset || op == OpRefPoint ||
+           op == OpMove;
+}
+
+// What the Move tool's pressed options do to the label being placed or moved (the options of the first
+// pressed one in the order turn step, turn by pointer, size by pointer, default size).
+shared::TextDragOption labelOption(SIMMAIN& w) {
+    if (w.menus.sets[size_t(w.CurrentMenuGroup)].ActiveTool != 7) return shared::TextDragOption::None;
+    const auto pressed = [&w](int o) {
+        const forms::Tool* t = w.menus.optionTools[size_t(o)];
+        return t && t->visible() && t->checked();
+    };
+    if (pressed(0)) return shared::TextDragOption::RotateStep;
+    if (pressed(1)) return shared::TextDragOption::RotateByPointer;
+    if (pressed(3)) return shared::TextDragOption::SizeByPointer;
+    if (pressed(4)) return shared::TextDragOption::StandardSize;
+    return shared::TextDragOption::None;
+}
+
+// "Text rot:" with the label's angle, height and width in the display unit.
+QString labelStatus(SIMMAIN& w, const TestPoint& tp) {
+    shared::ModuleContext& ctx = w.context();
+    const int unit = w.view.DisplayUnit;
+    const double f = 6.0 * shared::UnitFactor(unit) / shared::kUnitScale;
+    const QString suffix = shared::UnitSuffix(unit);
+    return shared::Msg(ctx, "Text rot:", "991310") + compat::Format(tp.angle / 1000.0, u"##0.0#") +
+           shared::Msg(ctx, "\u00B0", "991511") + shared::Msg(ctx, " Height:", "99745") +
+           compat::Format(tp.textHeight * f, u"#0.0##") + suffix + shared::Msg(ctx, " Width:", "991402") +
+           compat::Format(tp.textWidth * f, u"#0.0##") + suffix;
+}
+
+// The label preview: the label as it would be placed, its frame in the highlight colour, the guide line of
+// a turn by the pointer and the pointer cross, drawn into the view's overlay in place of the last preview.
+void drawLabelPreview(SIMMAIN& w, KPoint pointer, bool guide) {
+    TestPointState& s = w.tps;
+    const TestPoint& sc = s.scratch;
+    int32_t dc = 0;
+    w.OpenDC(dc, 0);
+    DrawTestPoint(w, dc, s.hitIndex, sc, false);
+    G_SetDrawMode(dc, 24);
+    G_SetColor(dc, w.module().tables.HighlightColour);
+    G_SetWidth(dc, 1);
+    G_SetStyle(dc, 0);
+    G_Rectangle(dc, sc.x, sc.y, sc.boxWidth, sc.boxHeight, sc.angle);
+    if (guide) G_Line(dc, sc.x, sc.y, pointer.x, pointer.y);
+    const int32_t h = w.LongCursor ? shared::kDrawingArea : 16 * w.view.ViewZoom;
+    G_Line(dc, w.LongCursor ? -h : pointer.x - h, pointer.y, w.LongCursor ? h : pointer.x + h, pointer.y);
+    G_Line(dc, pointer.x, w.LongCursor ? -h : pointer.y - h, pointer.x, w.LongCursor ? h : pointer.y + h);
+    G_CloseDC(dc, 0);
+    s.labelPreviewShown = true;
+}
+
+// One move of a label being placed or moved; false when nothing changed (the pointer snapped to where it
+// was).
+bool trackLabel(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
+    using shared::TextDragOption;
+    TestPointState& s = w.tps;
+    TestPoint& sc = s.scratch;
+    const TextDragOption option = labelOption(w);
+    KPoint pointer{x, y};
+    bool guide = false;
+    bool unchanged = false;
+    switch (option) {
+        case TextDragOption::RotateStep:
+            // One right angle per press of the option.
+            sc.angle = G_AngleAdj(sc.angle + 90000);
+            w.menus.SetOSTValue(0, false);
+            break;
+        case TextDragOption::RotateByPointer: {
+            // The label turns about its position towards the pointer, by the angle snap unless Shift is held.
+            double angle = shared::VectorAngle(double(x) - sc.x, double(y) - sc.y);
+            if (!shift) {
+                w.SnapAngle(unchanged, angle);
+                if (unchanged) return false;
+            }
+            sc.angle = G_AngleAdj(int32_t(std::nearbyint(angle * 1000.0)));
+            const double r = std::hypot(double(x) - sc.x, double(y) - sc.y);
+            const double a = angle * std::numbers::pi / 180.0;
+            pointer = {int32_t(std::nearbyint(sc.x + r * std::cos(a))),
+                       int32_t(std::nearbyint(sc.y + r * std::sin(a)))};
+            guide = true;
+            break;
+        }
+        case TextDragOption::SizeByPointer: {
+            // Across the label the pointer gives the text's height, along it the text's length.
+            if (!shift) {
+                w.SnapToGrid(unchanged, x, y);
+                if (unchanged) return false;
+            }
+            pointer = {x, y};
+            shared::TextDragState t{sc.x, sc.y, sc.angle, sc.textWidth, sc.textHeight, 0};
+            shared::TextDragParams p;
+            p.chars = int(std::max<qsizetype>(1, sc.label.size()));
+            shared::ApplyTextDrag(t, option, pointer, p);
+            sc.textWidth = t.width;
+            sc.textHeight = t.height;
+            break;
+        }
+        case TextDragOption::StandardSize:
+            std::tie(sc.textWidth, sc.textHeight) = DefaultLabelSize(w.module());
+            w.menus.SetOSTValue(3, false);
+            w.menus.SetOSTValue(4, false);
+            break;
+        case TextDragOption::None:
+            if (!shift) {
+                w.SnapToGrid(unchanged, x, y);
+                if (unchanged) return false;
+            }
+            pointer = {x, y};
+            sc.x = x;
+            sc.y = y;
+            break;
+    }
+    SetTestPointLabelBox(sc);
+    s.tracked = true;
+    s.trackedPointer = {sc.x, sc.y};
+    drawLabelPreview(w, pointer, guide);
+    w.EditMsgLine(labelStatus(w, sc));
+    return true;
 }
 }  // namespace
 
@@ -820,9 +1007,11 @@ void EndProbeHighlight(SIMMAIN& w) {
 void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     TestPointState& s = w.tps;
     const int32_t op = w.PointerOperation;
-    const bool label = op == OpTestPoint || op == OpWaveform || op == OpReference || op == OpPreset ||
-                       op == OpRefPoint || op == OpMove;
-    if (!label && op != OpBlockDelete && op != OpBlockZoom) return;
+    if (isLabelOperation(op)) {
+        trackLabel(w, x, y, shift);
+        return;
+    }
+    if (op != OpBlockDelete && op != OpBlockZoom) return;
     if (!shift) {
         bool unchanged = false;
         w.SnapToGrid(unchanged, x, y);
@@ -830,16 +1019,8 @@ void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     }
     s.tracked = true;
     s.trackedPointer = {x, y};
-    KRect r{};
-    if (label) {
-        const auto& sizes = w.module().tables.TextSizeTable;
-        int32_t extent[2] = {0, 0};
-        G_GetTextSize(sizes[3], sizes[4], int32_t(s.scratch.label.size()), extent);
-        r = {x, y, extent[0] + 81280, extent[1] + 81280};
-    } else {
-        r = {std::min(x, w.view.BoxAnchorX), std::min(y, w.view.BoxAnchorY), std::abs(x - w.view.BoxAnchorX),
-             std::abs(y - w.view.BoxAnchorY)};
-    }
+    const KRect r{std::min(x, w.view.BoxAnchorX), std::min(y, w.view.BoxAnchorY),
+                  std::abs(x - w.view.BoxAnchorX), std::abs(y - w.view.BoxAnchorY)};
     erasePreview(w);
     s.preview = r;
     s.previewPointer = {x, y};
@@ -863,8 +1044,14 @@ void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
             w.PointerOperation = 0;
             w.SelectFunctionTool(toolOfOperation(op));
             if (!cancelled) {
-                m.ProbeRecord.x = x;
-                m.ProbeRecord.y = y;
+                // The label stands where its preview last stood, else at the release.
+                if (!s.tracked) {
+                    s.scratch.x = x;
+                    s.scratch.y = y;
+                }
+                m.ProbeRecord.x = s.scratch.x;
+                m.ProbeRecord.y = s.scratch.y;
+                storeLabelShape(w, m.ProbeRecord, s.scratch);
                 mm::MM_AddTp(m.ProbeRecord);
                 ReloadTestPoints(w);
                 w.OpenDC(dc, 1);
@@ -880,10 +1067,15 @@ void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
             s.scratch.flags &= 0xFEFF;
             s.movingIndex = -1;
             if (!cancelled && s.hitIndex >= 0 && size_t(s.hitIndex) < s.list.size()) {
+                if (!s.tracked) {
+                    s.scratch.x = x;
+                    s.scratch.y = y;
+                }
                 s.list[size_t(s.hitIndex)] = s.scratch;
                 m.ProbeRecord.index = s.scratch.index;
-                m.ProbeRecord.x = x;
-                m.ProbeRecord.y = y;
+                m.ProbeRecord.x = s.scratch.x;
+                m.ProbeRecord.y = s.scratch.y;
+                storeLabelShape(w, m.ProbeRecord, s.scratch);
                 m.ProbeRecord.kind = s.scratch.kind;
                 m.ProbeRecord.page = s.scratch.page;
                 mm::MM_UpdateTp(m.ProbeRecord);
@@ -972,10 +1164,15 @@ void OptionToolChosen(SIMMAIN& w, int option) {
     if (!t) return;
     const int tool = w.menus.sets[size_t(w.CurrentMenuGroup)].ActiveTool;
     if (option == 10) {
+        // The end of a placement selects the placing tool again, which makes new option tools.
         CancelPointerOperation(w);
-        t->setChecked(false);
+        if (forms::Tool* cancel = w.menus.optionTools[10]) cancel->setChecked(false);
         return;
     }
+    // A label being placed or moved turns or takes the default size at once; a turn or size by the pointer
+    // follows the next moves.
+    if (t->checked() && isLabelOperation(w.PointerOperation))
+        TrackPointerOperation(w, w.view.LastPointX, w.view.LastPointY, false);
     if (t->checked()) followToolChoice(w, tool == 2 && option == 3);
     // Options of one group press one another out.
     const int group = t->groupNumber();

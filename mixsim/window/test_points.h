@@ -4,6 +4,7 @@
 // tools start and the ".TPS" value files. The engine keeps the list; the window only mirrors it.
 #include <QString>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "o2ksim_export.h"
@@ -21,8 +22,8 @@ struct TestPoint {
     int32_t x = 0, y = 0;
     int32_t index = 0;
     int32_t page = 0;
-    int32_t angle = 0;  // the engine keeps none: always 0 after a reload
-    int32_t textWidth = 0, textHeight = 0;
+    int32_t angle = 0;                      // turn of frame and label about (x, y), 1/1000 degree
+    int32_t textWidth = 0, textHeight = 0;  // the label's text size (the default size unless sized)
     int32_t boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
     QString label;
 };
@@ -39,8 +40,10 @@ struct TestPointState {
     // (0 while a whole net is shown). The net's objects carry the highlight bit only while it is shown.
     int32_t highlightNet = 0, highlightNode = 0;
     shared::NetHighlight netHighlight;
-    // The preview of a pointer operation (inverted, so drawing it twice removes it).
+    // The preview of a block operation (inverted, so drawing it twice removes it).
     bool previewShown = false;
+    // The preview of a label being placed or moved (the view's overlay, emptied to remove it).
+    bool labelPreviewShown = false;
     KRect preview{};
     KPoint previewPointer{};
     // Where the preview last followed the (snapped) pointer: the finish places, moves or ends the block
@@ -57,6 +60,12 @@ O2KSIM_EXPORT void TestPointColours(int32_t kind, int32_t& frame, int32_t& label
 O2KSIM_EXPORT QString TestPointClassName(SIMMAIN& w, int32_t kind);
 
 O2KSIM_EXPORT void ClearTestPoints(TestPointState& s);
+// The frame and hit box of a label from its position, text size and length.
+O2KSIM_EXPORT void SetTestPointLabelBox(TestPoint& tp);
+// A point given in a label's own upright coordinates (from its position), turned with the label.
+O2KSIM_EXPORT KPoint TurnedLabelPoint(const TestPoint& tp, double dx, double dy);
+// The label's text size of the text-size table's default entry (entry 1).
+O2KSIM_EXPORT std::pair<int32_t, int32_t> DefaultLabelSize(const SimModule& m);
 // The list from the engine; the labels' sizes come from the module's text-size table.
 O2KSIM_EXPORT void ReloadTestPoints(TestPointState& s, const SimModule& m);
 O2KSIM_EXPORT void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t index,
@@ -86,7 +95,9 @@ O2KSIM_EXPORT void EndProbeHighlight(SIMMAIN& w);
 // The function tool of menu group 1 at a design point.
 O2KSIM_EXPORT void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y);
 // A pointer move during an operation: snapped unless Shift is held; a move that snaps to the last point
-// draws nothing.
+// draws nothing. While a label is placed or moved, the Move tool's options turn it by a right angle, turn it
+// towards the pointer (about its position, angle snapped), size it by the pointer or give it the default
+// size; otherwise it follows the pointer.
 O2KSIM_EXPORT void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift = false);
 // Removes the preview of the pointer operation from the view (before a screen copy).
 O2KSIM_EXPORT void ErasePointerPreview(SIMMAIN& w);

@@ -32,6 +32,7 @@ constexpr int32_t kFlatCircuit = -100;
 struct TestPoint {
     int32_t kind = 0, page = 0, x = 0, y = 0, net = 0, comp = 0, entry = 0;
     std::string label, path;
+    int32_t angle = 0, textWidth = 0, textHeight = 0;  // the label's turn and size (0: the default size)
 };
 
 struct State {
@@ -280,10 +281,16 @@ void readSection(const std::map<std::string, std::map<std::string, std::string>>
     for (const auto& f : fields) f.set(r, dbl(it->second, f.key, f.get(r)));
 }
 
+// A label's turn within one full turn (thousandths of a degree).
+int32_t labelAngle(int32_t angle) {
+    return ((angle % 360000) + 360000) % 360000;
+}
+
 std::string testPointLine(const TestPoint& t) {
     return "TP=" + std::to_string(t.kind) + "," + std::to_string(t.page) + "," + std::to_string(t.x) + "," +
            std::to_string(t.y) + "," + std::to_string(t.net) + "," + std::to_string(t.comp) + "," +
-           std::to_string(t.entry) + "," + t.label + "," + t.path;
+           std::to_string(t.entry) + "," + t.label + "," + t.path + "," + std::to_string(t.angle) + "," +
+           std::to_string(t.textWidth) + "," + std::to_string(t.textHeight);
 }
 
 std::string encodeHierMap(const State& s) {
@@ -337,6 +344,12 @@ void decodeHierMap(State& s, const std::string& text) {
                 t.entry = std::atoi(f[6].c_str());
                 t.label = f[7];
                 t.path = f.size() > 8 ? f[8] : "";
+                // Files written before labels were turned and sized end here: upright, default size.
+                if (f.size() >= 12) {
+                    t.angle = labelAngle(std::atoi(f[9].c_str()));
+                    t.textWidth = std::max(0, std::atoi(f[10].c_str()));
+                    t.textHeight = std::max(0, std::atoi(f[11].c_str()));
+                }
                 s.testPoints.push_back(t);
             }
         } else if (current == "Recorded" && key == "R") {
@@ -1149,8 +1162,19 @@ int MM_GetAllTp(int32_t i, ProbeRecord& probe) {
     probe.net = t.net;
     probe.component = t.comp;
     probe.entry = t.entry;
+    probe.angle = t.angle;
+    probe.textWidth = t.textWidth;
+    probe.textHeight = t.textHeight;
     return 1;
 }
+
+namespace {
+void takeLabelShape(TestPoint& t, const ProbeRecord& probe) {
+    t.angle = labelAngle(probe.angle);
+    t.textWidth = std::max(0, probe.textWidth);
+    t.textHeight = std::max(0, probe.textHeight);
+}
+}  // namespace
 
 int MM_AddTp(ProbeRecord& probe) {
     State& s = state();
@@ -1162,6 +1186,7 @@ int MM_AddTp(ProbeRecord& probe) {
     t.net = probe.net;
     t.comp = probe.component;
     t.entry = probe.entry;
+    takeLabelShape(t, probe);
     if (probe.label.empty()) probe.label = nextLabel(t.kind);
     t.label = probe.label;
     s.testPoints.push_back(t);
@@ -1326,14 +1351,17 @@ int16_t MM_CheckTp(ProbeRecord& probe) {
 
 int MM_UpdateTp(ProbeRecord& probe) {
     auto& tps = state().testPoints;
-    if (probe.index < 0 || size_t(probe.index) >= tps.size() || !MM_CheckTp(probe)) return 0;
+    if (probe.index < 0 || size_t(probe.index) >= tps.size()) return 0;
+    // A move carries the label, turned and sized as the window shows it; the test point probes what it
+    // probed (as at its placement, where the label is put down away from the picked net or pin).
     TestPoint& t = tps[size_t(probe.index)];
     t.x = probe.x;
     t.y = probe.y;
-    t.net = probe.net;
-    t.comp = probe.component;
-    t.entry = probe.entry;
+    takeLabelShape(t, probe);
     probe.label = t.label;
+    probe.net = t.net;
+    probe.component = t.comp;
+    probe.entry = t.entry;
     return 1;
 }
 

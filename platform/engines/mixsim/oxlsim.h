@@ -26,6 +26,11 @@ struct ProbeRecord {
     int32_t flags = 0;
     int32_t kind = 0;
     int32_t x = 0, y = 0;
+    // The label of a test point: its turn in thousandths of a degree and its text size (character width and
+    // height in the vector font's sixths; 0 the window's default size). MM_AddTp and MM_UpdateTp keep them,
+    // MM_GetAllTp gives them back.
+    int32_t angle = 0;
+    int32_t textWidth = 0, textHeight = 0;
     int32_t pickDistance = 0;
     int32_t page = 0;
     std::string label;
@@ -162,6 +167,8 @@ OXLSIM_EXPORT int32_t MM_TpCount();
 OXLSIM_EXPORT int MM_GetAllTp(int32_t i, ProbeRecord& probe);
 OXLSIM_EXPORT int16_t MM_CheckTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_AddTp(ProbeRecord& probe);
+// Moves test point `index`'s label to (x, y) with the probe's turn and size; it goes on probing what it
+// probed.
 OXLSIM_EXPORT int MM_UpdateTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_DeleteTp(ProbeRecord& probe);
 OXLSIM_EXPORT int MM_DeleteAllTp();

@@ -281,6 +281,103 @@ TEST_F(MixsimEngine, StateSurvivesSaveAndReopen) {
     EXPECT_EQ(MM_TpCount(), 0);
 }
 
+// A label's turn and size go with its test point: added, moved, stored in the design and read again; a state
+// file written before labels had them loads upright at the default size.
+TEST_F(MixsimEngine, LabelTurnAndSizeSurviveTheStateFileAndOldFilesLoadUpright) {
+    build(divider());
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("design.oxl").toStdString();
+    struct Case {
+        int32_t angle, width, height;
+        int32_t storedAngle, storedWidth, storedHeight;
+    } cases[] = {{90000, 20000, 30000, 90000, 20000, 30000},
+                 {-45000, 0, 0, 315000, 0, 0},   // turned back: within one turn
+                 {450000, -5, 7, 90000, 0, 7}};  // more than a turn; no negative size
+    for (const Case& c : cases) {
+        ProbeRecord p;
+        p.kind = 0x4080;
+        p.net = oxl::mm::testing::netId("OUT");
+        p.x = 1000;
+        p.y = 2000;
+        p.angle = c.angle;
+        p.textWidth = c.width;
+        p.textHeight = c.height;
+        ASSERT_EQ(MM_AddTp(p), 1);
+    }
+    // A move turns and sizes the first one anew.
+    ProbeRecord moved;
+    ASSERT_EQ(MM_GetAllTp(0, moved), 1);
+    moved.x = 3 * 254000;
+    moved.y = 254000;
+    moved.angle = 180000;
+    moved.textWidth = 11111;
+    moved.textHeight = 22222;
+    ASSERT_EQ(MM_UpdateTp(moved), 1);
+    cases[0].storedAngle = 180000;
+    cases[0].storedWidth = 11111;
+    cases[0].storedHeight = 22222;
+    // Moved off any net and turned: the label goes, the test point probes what it probed.
+    ProbeRecord turned;
+    ASSERT_EQ(MM_GetAllTp(1, turned), 1);
+    turned.x = 50 * 254000;
+    turned.net = 0;
+    turned.angle = 30000;
+    ASSERT_EQ(MM_UpdateTp(turned), 1);
+    EXPECT_EQ(turned.label, "TP2");
+    EXPECT_EQ(turned.net, oxl::mm::testing::netId("OUT"));
+    cases[1].storedAngle = 30000;
+    ProbeRecord none;
+    none.index = 3;
+    EXPECT_EQ(MM_UpdateTp(none), 0);
+
+    ASSERT_EQ(MM_SaveWork(), 1);
+    ASSERT_NE(DB_SaveDataBase(file.c_str()), 0);
+    MM_Exit();
+    ASSERT_NE(DB_LoadDataBase(file.c_str()), 0);
+    DB_SetCurHier(1);
+    MM_Init();
+    ASSERT_EQ(MM_TpCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ProbeRecord back;
+        ASSERT_EQ(MM_GetAllTp(i, back), 1);
+        EXPECT_EQ(back.angle, cases[i].storedAngle);
+        EXPECT_EQ(back.textWidth, cases[i].storedWidth);
+        EXPECT_EQ(back.textHeight, cases[i].storedHeight);
+    }
+    ProbeRecord first, second;
+    MM_GetAllTp(0, first);
+    EXPECT_EQ(first.x, 3 * 254000);
+    MM_GetAllTp(1, second);
+    EXPECT_EQ(second.x, 50 * 254000);
+    EXPECT_EQ(second.net, oxl::mm::testing::netId("OUT"));
+
+    // Lines of an older file: without the instance path and with it, but without turn and size.
+    const int32_t h = OM_Object(DB_HierarchyMap(), 1);
+    const int32_t f = OM_FindName(O_GetFileMap(h), "MIXSIM_HIERMAP");
+    ASSERT_GT(f, 0);
+    const std::string old = "OXMMH 1\n[TestPoints]\nTP=16512," + std::to_string(first.page) +
+                            ",100,200,0,0,0,TP1\nTP=1152," + std::to_string(first.page) +
+                            ",300,400,0,0,0,WM1,\n";
+    FO_Seek(h, f, 0, 0);
+    FO_Write(h, f, old.data(), int32_t(old.size()));
+    FO_SetLength(h, f, int32_t(old.size()));
+    MM_Exit();
+    MM_Init();
+    ASSERT_EQ(MM_TpCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ProbeRecord back;
+        back.angle = back.textWidth = back.textHeight = 99;
+        ASSERT_EQ(MM_GetAllTp(i, back), 1);
+        EXPECT_EQ(back.label, i == 0 ? "TP1" : "WM1");
+        EXPECT_EQ(back.x, i == 0 ? 100 : 300);
+        EXPECT_EQ(back.angle, 0);
+        EXPECT_EQ(back.textWidth, 0);
+        EXPECT_EQ(back.textHeight, 0);
+    }
+}
+
 TEST_F(MixsimEngine, ValueFilesRoundTripAndDamagedFilesAppendNothing) {
     build(divider());
     ProbeRecord tp = addProbe(0x4080, "OUT");
