@@ -96,15 +96,17 @@ std::string numberText(int64_t v) {
     return s;
 }
 
-// NormalizeSpiceValue on the bytes of a line: one blank between words, the micro sign as "U", control
-// characters other than the line ends dropped.
-void normalizeBytes(std::string& s) {
-    size_t n = 0;
+// NormalizeSpiceValue on the bytes of a line, appended to `out`: one blank between words, the micro sign as
+// "U", control characters other than the line ends dropped.
+void appendNormalized(std::string& out, std::string_view s) {
+    const size_t start = out.size();
+    out.resize(start + s.size());
+    char* to = out.data() + start;
     bool blank = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
+    for (const char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
         if (c == '\r' || c == '\n') {
-            s[n++] = static_cast<char>(c);
+            *to++ = ch;
             blank = false;
             continue;
         }
@@ -116,9 +118,9 @@ void normalizeBytes(std::string& s) {
         } else {
             blank = false;
         }
-        s[n++] = static_cast<char>(c);
+        *to++ = static_cast<char>(c);
     }
-    s.resize(n);
+    out.resize(static_cast<size_t>(to - out.data()));
 }
 
 }  // namespace
@@ -495,9 +497,17 @@ struct Writer {
         ModelRecord model;
         // Taken once for the element lines.
         bool assigned = false, inOut = false, isX = false, isK = false, isA = false;
+        // The kind exactly as resolved ("X" and "A" as the later walks test it), and whether a .MODEL line
+        // is written for the component.
+        bool kindX = false, kindA = false, hierarchyX = false, modelLine = false;
         std::string kindBytes, rawKindBytes, typeNameBytes;
         void prepare() {
+            kindX = def.Kind == u"X";
+            kindA = def.Kind == u"A";
+            hierarchyX = kindX && def.Source == u"hierarchy";
             assigned = nodesAssigned(nodes);
+            modelLine =
+                result == 0 && modelResult == 0 && !kindX && assigned && !def.TypeName.trimmed().isEmpty();
             inOut = std::any_of(nodes.begin(), nodes.end(),
                                 [](const NodeDefinition& d) { return d.Direction == 3 && d.Digital == 1; });
             const QString kind = def.Kind.trimmed();
@@ -558,8 +568,8 @@ struct Writer {
     const Resolved notYet{};              // marks a table entry not resolved yet
     std::map<int64_t, Resolved> ownTags;  // components with a tag of their own
 
-    const Resolved* resolve(int32_t c) {
-        const int32_t hier = DB_CurHier();
+    // `hier` is the current circuit.
+    const Resolved* resolve(int32_t hier, int32_t c) {
         if (!table || hier != tableHier) {
             table = &byCircuit[hier];  // stays valid: the map's elements do not move
             tableHier = hier;
@@ -609,13 +619,15 @@ struct Writer {
     }
     bool nline(const QString& text) { return line(spice::NormalizeSpiceValue(text)); }
     // A line built as bytes (normalised here) followed by CR LF, so that an empty line follows it.
-    bool nlineBytes(std::string& text) {
-        text += "\r\n";
-        normalizeBytes(text);
-        if (!bytes)
-            return (*out)(compat::fromAnsi(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))));
-        *bytes += text;
-        *bytes += "\r\n";
+    bool nlineBytes(const std::string& text) {
+        if (!bytes) {
+            std::string n;
+            appendNormalized(n, text);
+            n += "\r\n";
+            return (*out)(compat::fromAnsi(QByteArrayView(n.data(), static_cast<qsizetype>(n.size()))));
+        }
+        appendNormalized(*bytes, text);
+        *bytes += "\r\n\r\n";
         return true;
     }
     bool fail(int32_t code, const QString& text) {
@@ -1089,9 +1101,7 @@ struct Writer {
 
     // The .MODEL line of one component; false (reported) when its state file cannot be read.
     bool modelLine(int32_t component, const Resolved* res) {
-        if (!res || res->result != 0 || res->modelResult != 0 || res->def.Kind == u"X" || !res->assigned ||
-            res->def.TypeName.trimmed().isEmpty())
-            return true;
+        if (!res || !res->modelLine) return true;
         const SpiceDefinition& def = res->def;
         const ModelRecord& model = res->model;
         std::vector<ParamValueRow> rows;
@@ -1257,8 +1267,13 @@ struct Writer {
         return nline(b.text + kCrLf);
     }
 
-    std::vector<int32_t> components() {
-        std::vector<int32_t> ids;
+    // The components of circuit `hier` (the current one), walked once per netlist: the recursion check and
+    // the circuit's body both go through them.
+    std::unordered_map<int32_t, std::vector<int32_t>> componentIds;
+    const std::vector<int32_t>& components(int32_t hier) {
+        const auto known = componentIds.find(hier);
+        if (known != componentIds.end()) return known->second;
+        std::vector<int32_t>& ids = componentIds[hier];
         const int32_t map = DB_SchCompMap();
         ids.reserve(static_cast<size_t>(std::max(OM_GetCount(map), 0)));
         int32_t pos = OM_GetFirst(map);
@@ -1266,6 +1281,7 @@ struct Writer {
         return ids;
     }
 
+    std::vector<const Resolved*> resolvedBuf;  // the components of the circuit being written
     bool circuit() {
         codeModelNames.clear();
         nodeTypeNames.clear();
@@ -1302,10 +1318,12 @@ struct Writer {
             if (!options() || !nodesetIc(0) || !nodesetIc(1) || !line(QStringLiteral("*") + kCrLf))
                 return false;
         }
-        const std::vector<int32_t> comps = components();
+        const int32_t hier = DB_CurHier();
+        const std::vector<int32_t>& comps = components(hier);
         // Each component resolved once for the three walks below.
-        std::vector<const Resolved*> resolved(comps.size());
-        for (size_t i = 0; i < comps.size(); ++i) resolved[i] = resolve(comps[i]);
+        std::vector<const Resolved*>& resolved = resolvedBuf;
+        resolved.resize(comps.size());
+        for (size_t i = 0; i < comps.size(); ++i) resolved[i] = resolve(hier, comps[i]);
         for (size_t i = 0; i < comps.size(); ++i) {
             const int32_t c = comps[i];
             const Resolved* res = resolved[i];
@@ -1357,7 +1375,7 @@ struct Writer {
         if (!bridgeModelLines()) return false;
         if (!line(QStringLiteral("*CODE MODEL DEFINITIONS") + kCrLf)) return false;
         for (const Resolved* res : resolved) {
-            if (!res || res->result != 0 || res->def.Kind != u"A" || !res->assigned) continue;
+            if (!res || res->result != 0 || !res->kindA || !res->assigned) continue;
             const std::vector<NodeDefinition>& nodes = res->nodes;
             const ModelRecord& model = res->model;
             if (res->modelResult == 0 && !model.Library.isEmpty() &&
@@ -1396,10 +1414,9 @@ struct Writer {
         const int32_t keep = DB_CurHier();
         bool found = false;
         if (DB_SetCurHier(hier) != 0) {
-            for (int32_t c : components()) {
-                const Resolved* res = resolve(c);
-                if (!res || res->result != 0 || res->def.Kind != u"X" || res->def.Source != u"hierarchy")
-                    continue;
+            for (int32_t c : components(hier)) {
+                const Resolved* res = resolve(hier, c);
+                if (!res || res->result != 0 || !res->hierarchyX) continue;
                 const int32_t sub = res->def.ParamCount;
                 // A direct self-use is reported by the element walk with its component.
                 if (sub >= 1 && sub != hier && recursive(sub, path)) {

@@ -874,7 +874,9 @@ void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& 
                             int32_t firstParam, std::vector<ParamValueRow>& rows, std::string& buffer,
                             bool migrate) {
     const int32_t n = std::max(paramCount, 0);
-    rows.assign(static_cast<size_t>(n), ParamValueRow{});
+    // Rows reused from one component to the next, cleared by moves (a copy would assign each name text).
+    rows.resize(static_cast<size_t>(n));
+    for (ParamValueRow& r : rows) r = ParamValueRow{};
     if (migrate) MigrateSpiceFile(QStringLiteral("!SEP"), component);
     status = 1;
     const int32_t o = component ? C_Component(component) : 0;
@@ -892,8 +894,13 @@ void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& 
             const size_t at = static_cast<size_t>(k) * kSize;
             if (at + kSize > buffer.size()) break;
             const char* p = buffer.data() + at;
-            ParamValueRow r;
-            std::memcpy(&r.DefIndex, p, 4);
+            int32_t defIndex = 0;
+            std::memcpy(&defIndex, p, 4);
+            if (defIndex < 1 || defIndex > n) continue;
+            // A later entry for the same row replaces the earlier one whole.
+            ParamValueRow& r = rows[static_cast<size_t>(defIndex) - 1];
+            r = ParamValueRow{};
+            r.DefIndex = defIndex;
             std::memcpy(&r.Mark, p + 4, 4);
             std::memcpy(&r.Attr8, p + 8, 4);
             std::memcpy(&r.Type, p + 32, 4);
@@ -901,10 +908,7 @@ void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& 
             std::memcpy(&r.VectorIndex, p + 40, 4);
             std::memcpy(&r.InVector, p + 44, 4);
             std::memcpy(&r.Value, p + 48, 8);
-            if (r.DefIndex >= 1 && r.DefIndex <= n) {
-                rows[static_cast<size_t>(r.DefIndex) - 1] = r;
-                status = 0;
-            }
+            status = 0;
         }
     }
     for (int32_t r = 0; r < n; ++r)

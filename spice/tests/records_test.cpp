@@ -296,6 +296,61 @@ TEST_F(RecordsTest, ElementRecordsRoundTripAndKeepRowTypesCurrent) {
     EXPECT_EQ(raw("!SEX", C_Component(r1)).size(), 100);
 }
 
+// The netlist reads every component's values into the same rows and buffer: nothing of one component may
+// show through in the next, and a repeated entry replaces its row whole.
+TEST_F(RecordsTest, ElementValuesReadIntoReusedRowsStartCleanForEachComponent) {
+    Profiles t;
+    t.ElementParamDefs = {{1, 1, 0, "Value", "", "", "Ohm", 0, 0, 0},
+                          {2, 1, 0, "Temp", "", "TEMP=", "C", 0, 0, 0},
+                          {3, 0, 4, "Current", "i", "", "", 0, 0, 0}};
+    std::vector<ParamValueRow> saved(3);
+    saved[0].Value = 1000;
+    saved[1].Value = 27;
+    saved[1].Mark = 77;
+    SaveParams(status, r1, 0, saved);
+    ASSERT_EQ(status, 0);
+    // I1: two entries for row 1 only, the first marked.
+    QByteArray two(2 * 56, '\0');
+    for (int k = 0; k < 2; ++k) {
+        const int32_t def = 1, mark = k == 0 ? 77 : 0;
+        const double value = k + 1;
+        std::memcpy(two.data() + k * 56, &def, 4);
+        std::memcpy(two.data() + k * 56 + 4, &mark, 4);
+        std::memcpy(two.data() + k * 56 + 48, &value, 8);
+    }
+    putRaw("!SEP", two, C_Component(i1));
+
+    std::vector<ParamValueRow> rows;
+    std::string buffer;
+    ReadElementParamValues(status, r1, t, 3, 1, rows, buffer, false);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Value, 1000);
+    EXPECT_EQ(rows[1].Value, 27);
+    EXPECT_EQ(rows[1].Mark, 77);
+    rows[1].Name = QStringLiteral("stale");
+
+    ReadElementParamValues(status, i1, t, 3, 1, rows, buffer, false);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Value, 2);
+    EXPECT_EQ(rows[0].Mark, 0);
+    EXPECT_EQ(rows[0].Type, 1);
+    EXPECT_EQ(rows[1].Value, 0);
+    EXPECT_EQ(rows[1].Mark, 0);
+    EXPECT_EQ(rows[1].DefIndex, 0);
+    EXPECT_TRUE(rows[1].Name.isEmpty());
+    EXPECT_EQ(rows[1].Type, 1);
+    EXPECT_EQ(rows[2].Value, 0);
+
+    // No record: status 1, every row zero with the profile's types.
+    ReadElementParamValues(status, v1, t, 2, 1, rows, buffer, false);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Value, 0);
+    EXPECT_EQ(rows[1].Type, 1);
+}
+
 TEST_F(RecordsTest, FunctionsRepeatAndAllZeroIsNotStored) {
     Profiles t;
     t.SourceFunctions = {{"PWL", "Piecewise", 0, 2, 1}};
