@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -386,7 +387,8 @@ TEST(ListViewModelTest, AppendFillInsertsOnceAndKeepsSelectionAndCurrentRow) {
 
 TEST(ListViewModelTest, ColumnsSizedToContentsAsTheViewSizesThem) {
     ListView list;
-    list.resize(300, 120);  // fewer rows fit than there are
+    list.resize(300, 120);                        // fewer rows fit than there are
+    list.header()->setStretchLastSection(false);  // the last column's width is then its own
     ImageList images;
     QImage pic(24, 24, QImage::Format_RGB32);
     pic.fill(Qt::green);
