@@ -1,7 +1,10 @@
 #include "browser/data/library_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include "platform/compat/paths.h"
@@ -11,11 +14,13 @@ namespace oxl::browser {
 
 int32_t CheckFileOpen(const QString& path) {
     if (path.isEmpty()) return 1;
-    const QFileInfo info(path);
-    if (!info.isFile()) return 1;  // a folder opens on Linux, but holds no library
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return 1;
-    f.close();
+    // Plain system calls: every search asks this of every library.
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;  // a folder holds no library
+    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    ::close(fd);
     return 0;
 }
 

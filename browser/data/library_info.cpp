@@ -30,23 +30,29 @@ void LibraryInfoCache::makeRoom(size_t bytes) {
     }
 }
 
-int32_t LibraryInfoCache::keptCount(const QString& path, Kind kind) const {
-    const auto hit = libraries_.find(path);
-    Stamp stamp;
-    if (hit == libraries_.end() || hit->second.kind != kind || !stampOf(path, stamp) ||
-        !(hit->second.stamp == stamp))
-        return -1;
-    return static_cast<int32_t>(hit->second.bounds.size() / 3);
-}
-
 void LibraryInfoCache::clear() {
     libraries_.clear();
     bytes_ = 0;
 }
 
-bool LibraryInfoCache::rows(const QString& path, Kind kind, int32_t count, std::vector<LibraryInfoRow>& out) {
-    out.clear();
-    if (count <= 0) return count == 0;
+const LibraryInfoRows* LibraryInfoCache::use(Library& lib) {
+    lib.used = ++clock_;
+    lib.view.bytes_ = &lib.bytes;
+    lib.view.bounds_ = &lib.bounds;
+    return &lib.view;
+}
+
+const LibraryInfoRows* LibraryInfoCache::kept(const QString& path, Kind kind) {
+    const auto hit = libraries_.find(path);
+    Stamp stamp;
+    if (hit == libraries_.end() || hit->second.kind != kind || !stampOf(path, stamp) ||
+        !(hit->second.stamp == stamp))
+        return nullptr;
+    return use(hit->second);
+}
+
+const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, int32_t count) {
+    if (count < 0) return nullptr;
     Stamp stamp;
     const bool stamped = stampOf(path, stamp);
     auto hit = libraries_.find(path);
@@ -56,53 +62,45 @@ bool LibraryInfoCache::rows(const QString& path, Kind kind, int32_t count, std::
         libraries_.erase(hit);
         hit = libraries_.end();
     }
-    if (hit == libraries_.end()) {
-        if (infos_.size() < static_cast<size_t>(count)) infos_.resize(static_cast<size_t>(count));
-        const QByteArray local = compat::toAnsi(path);
-        const int32_t got = kind == Kind::Parts ? E_GetPartInfo(local.constData(), count, infos_.data())
-                                                : E_GetSymbolInfo(local.constData(), count, infos_.data());
-        if (got != count) return false;
-        Library lib;
-        lib.kind = kind;
-        lib.stamp = stamp;
-        size_t size = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
-            size += info.name.size() + (kind == Kind::Parts ? info.text2 : info.text1).size();
-        }
-        // The offsets are 32-bit; a library this large is read again each time instead.
-        if (!stamped || size >= (size_t{1} << 31)) {
-            // Rows that point into the kernel's records, kept until the next library is read.
-            out.reserve(static_cast<size_t>(count));
-            for (int32_t i = 0; i < count; ++i) {
-                const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
-                out.push_back({info.name, kind == Kind::Parts ? info.text2 : info.text1});
-            }
-            return true;
-        }
-        lib.bytes.reserve(size);
-        lib.bounds.reserve(static_cast<size_t>(count) * 3);
-        for (int32_t i = 0; i < count; ++i) {
-            const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
-            lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
-            lib.bytes += info.name;
-            lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
-            lib.bytes += kind == Kind::Parts ? info.text2 : info.text1;
-            lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
-        }
-        makeRoom(lib.bytes.size());
-        bytes_ += lib.bytes.size();
-        hit = libraries_.emplace(path, std::move(lib)).first;
+    if (hit != libraries_.end()) return use(hit->second);
+    if (count == 0) {
+        unkept_ = Library{};
+        return use(unkept_);
     }
-    Library& lib = hit->second;
-    lib.used = ++clock_;
-    out.reserve(static_cast<size_t>(count));
-    const std::string_view all(lib.bytes);
-    for (size_t i = 0; i + 2 < lib.bounds.size(); i += 3) {
-        out.push_back({all.substr(lib.bounds[i], lib.bounds[i + 1] - lib.bounds[i]),
-                       all.substr(lib.bounds[i + 1], lib.bounds[i + 2] - lib.bounds[i + 1])});
+    if (infos_.size() < static_cast<size_t>(count)) infos_.resize(static_cast<size_t>(count));
+    const QByteArray local = compat::toAnsi(path);
+    const int32_t got = kind == Kind::Parts ? E_GetPartInfo(local.constData(), count, infos_.data())
+                                            : E_GetSymbolInfo(local.constData(), count, infos_.data());
+    if (got != count) return nullptr;
+    size_t size = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
+        size += info.name.size() + (kind == Kind::Parts ? info.text2 : info.text1).size();
     }
-    return true;
+    // The offsets are 32-bit: names and texts of 4 GB or more cannot be listed.
+    if (size >= (size_t{1} << 32)) return nullptr;
+    // A library whose file cannot be told apart from a changed one later, or a huge one, is read again
+    // each time.
+    const bool keep = stamped && size < (size_t{1} << 31);
+    Library fresh;
+    Library& lib = keep ? fresh : unkept_;
+    lib = Library{};
+    lib.kind = kind;
+    lib.stamp = stamp;
+    lib.bytes.reserve(size);
+    lib.bounds.reserve(static_cast<size_t>(count) * 3);
+    for (int32_t i = 0; i < count; ++i) {
+        const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
+        lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
+        lib.bytes += info.name;
+        lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
+        lib.bytes += kind == Kind::Parts ? info.text2 : info.text1;
+        lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
+    }
+    if (!keep) return use(unkept_);
+    makeRoom(lib.bytes.size());
+    bytes_ += lib.bytes.size();
+    return use(libraries_.emplace(path, std::move(fresh)).first->second);
 }
 
 }  // namespace oxl::browser

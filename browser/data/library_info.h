@@ -20,18 +20,35 @@ struct LibraryInfoRow {
     std::string_view name, text;  // valid until the cache reads or drops that library
 };
 
+// The rows of one library as the cache keeps them: each row's name and text point into the kept bytes,
+// nothing is copied per row. Valid until the cache reads or drops that library.
+class LibraryInfoRows {
+public:
+    size_t size() const { return bounds_ ? bounds_->size() / 3 : 0; }
+    LibraryInfoRow operator[](size_t i) const {
+        const uint32_t* b = bounds_->data() + 3 * i;
+        const char* base = bytes_->data();
+        return {std::string_view(base + b[0], b[1] - b[0]), std::string_view(base + b[1], b[2] - b[1])};
+    }
+
+private:
+    friend class LibraryInfoCache;
+    const std::string* bytes_ = nullptr;
+    const std::vector<uint32_t>* bounds_ = nullptr;
+};
+
 class O2KBRWSR_EXPORT LibraryInfoCache {
 public:
     enum class Kind { Parts, Symbols };
 
-    // The rows of the library file at path (count objects, as its header says). From the cache while the
-    // file is unchanged; else read through the kernel (E_GetPartInfo or E_GetSymbolInfo). False, with no
-    // rows, when the kernel refuses the file or gives another count.
-    bool rows(const QString& path, Kind kind, int32_t count, std::vector<LibraryInfoRow>& out);
+    // The rows of the library file at path while they are kept and the file is unchanged since they were
+    // read (its header then gives the same count), else none.
+    const LibraryInfoRows* kept(const QString& path, Kind kind);
 
-    // The object count of the library at path when its rows are kept and the file is unchanged since they
-    // were read (its header then says the same), else -1.
-    int32_t keptCount(const QString& path, Kind kind) const;
+    // The rows of the library file at path (count objects, as its header says). From the cache while the
+    // file is unchanged; else read through the kernel (E_GetPartInfo or E_GetSymbolInfo). Null when the
+    // kernel refuses the file or gives another count.
+    const LibraryInfoRows* rows(const QString& path, Kind kind, int32_t count);
 
     // Forgets every library (a refresh, or a library the browser itself changed).
     void clear();
@@ -51,7 +68,9 @@ private:
         std::string bytes;             // every name and text, one after the other
         std::vector<uint32_t> bounds;  // per row: where its name begins, its text begins, its text ends
         uint64_t used = 0;
+        LibraryInfoRows view;  // points into bytes and bounds (their buffers move with the library)
     };
+    const LibraryInfoRows* use(Library& lib);
     static bool stampOf(const QString& path, Stamp& stamp);
     void makeRoom(size_t bytes);
 
@@ -59,6 +78,7 @@ private:
     size_t bytes_ = 0;
     uint64_t clock_ = 0;
     std::vector<KLibObjectInfo> infos_;  // the kernel's records, kept from library to library
+    Library unkept_;                     // the rows of a library read but not kept
 };
 
 }  // namespace oxl::browser

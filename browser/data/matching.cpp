@@ -126,17 +126,36 @@ bool NamePrefilter::rejects(std::string_view name) const {
     return false;
 }
 
-bool CompareMultiType(bool& S0, const QString& sType, const QString& sLookUp) {
-    shr::CommandTokenizer tokens;
-    tokens.Parse(sType, u",");
-    const QStringList patterns = sLookUp.isEmpty() ? QStringList() : sLookUp.split(u',');
-    int pairs = 0;
-    for (const QString& e : patterns) {
+MultiTypeMatcher::MultiTypeMatcher(const QString& sLookUp) {
+    if (sLookUp.isEmpty()) return;
+    for (const QString& e : sLookUp.split(u',')) {
         const QString p = compat::Trim(e);
-        for (int i = 1; i <= tokens.Count(); ++i)
-            if (PatternMatch(compat::Trim(tokens.Token(i)), p)) ++pairs;
+        patterns_ << (p.contains(u'[') ? closeOpenBrackets(p) : p);
     }
-    if (pairs >= patterns.size()) S0 = true;
+}
+
+bool MultiTypeMatcher::matches(QStringView sType) const {
+    int pairs = 0;
+    qsizetype from = 0;
+    while (from <= sType.size()) {
+        qsizetype to = sType.indexOf(u',', from);
+        if (to < 0) to = sType.size();
+        // The token without its blanks, as Trim gives it.
+        qsizetype b = from, e = to;
+        while (b < e && sType[b] == u' ') ++b;
+        while (e > b && sType[e - 1] == u' ') --e;
+        const QStringView token = sType.mid(b, e - b);
+        for (const QString& p : patterns_) {
+            bool error = false;
+            if (compat::Like(token, p, false, &error) && !error) ++pairs;
+        }
+        from = to + 1;
+    }
+    return pairs >= patterns_.size();
+}
+
+bool CompareMultiType(bool& S0, const QString& sType, const QString& sLookUp) {
+    if (MultiTypeMatcher(sLookUp).matches(sType)) S0 = true;
     return S0;
 }
 

@@ -32,6 +32,17 @@ O2KBRWSR_EXPORT bool PatternMatch(const QString& text, const QString& pattern);
 // Every ","-pattern of sLookUp counted against every ","-token of sType (trimmed both); S0 becomes true when
 // the matching pairs are at least as many as the patterns.
 O2KBRWSR_EXPORT bool CompareMultiType(bool& S0, const QString& sType, const QString& sLookUp);
+// CompareMultiType's test of many fields against one look-up: its patterns split, trimmed and prepared once.
+class O2KBRWSR_EXPORT MultiTypeMatcher {
+public:
+    explicit MultiTypeMatcher(const QString& sLookUp);
+    // True when the matching pairs of sType's ","-tokens and the patterns are at least as many as the
+    // patterns.
+    bool matches(QStringView sType) const;
+
+private:
+    QStringList patterns_;
+};
 // Component Pos (1-based, "\"-separated) of some ","-entry of sType matches the pattern.
 O2KBRWSR_EXPORT bool CompareOxspiceString(bool& S0, const QString& sType, const QString& sLookUp,
                                           int32_t Pos);

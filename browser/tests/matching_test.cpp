@@ -50,6 +50,31 @@ TEST(BrowserMatching, PatternsNumericNamesAndListComparators) {
     EXPECT_FALSE(CompareOxspiceString(s0, QStringLiteral("Q\\BC547"), QStringLiteral("?*"), 3));
 }
 
+TEST(BrowserMatching, MultiTypeLookUpPreparedOnceMatchesLikeEachCompare) {
+    struct Case {
+        const char *type, *lookUp;
+        bool match;
+    };
+    const Case cases[] = {
+        {" DIP14 , SO8", "SO8 ", true},  // blanks round tokens and patterns do not count
+        {"DIP14,,SO8", "", true},        // no patterns: nothing to miss
+        {"", "*", true},                 // an empty field is one empty token
+        {"A,", "A,", true},              // a trailing comma adds an empty token, which "" meets
+        {"A", "A,", false},
+        {"[X,Y", "[X", true},                // a "[" without its "]" stands for itself
+        {"7400,7400", "7400,74LS00", true},  // pairs are counted, not patterns met
+        {"NAND2,NOR2", "NAND2,INV", false},
+    };
+    for (const Case& c : cases) {
+        const MultiTypeMatcher m(QString::fromLatin1(c.lookUp));
+        EXPECT_EQ(m.matches(QString::fromLatin1(c.type)), c.match) << c.type << " / " << c.lookUp;
+        bool s0 = false;
+        EXPECT_EQ(CompareMultiType(s0, QString::fromLatin1(c.type), QString::fromLatin1(c.lookUp)), c.match);
+        s0 = true;  // a set S0 stays set
+        EXPECT_TRUE(CompareMultiType(s0, QString::fromLatin1(c.type), QString::fromLatin1(c.lookUp)));
+    }
+}
+
 TEST(BrowserMatching, PartMatcherInBothModesWithCaseAndNumericSearch) {
     PartResult r;
     r.Name = QStringLiteral("74ls00");

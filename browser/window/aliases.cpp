@@ -102,6 +102,8 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
         !packageKey.contains(u'['))
         packageBytes = compat::toAnsi(compat::Trim(packageKey));
     const std::string_view packageNeedle(packageBytes.constData(), static_cast<size_t>(packageBytes.size()));
+    // The look-ups split once for every part compared.
+    const MultiTypeMatcher packages(packageKey), symbols(symbolKey);
 
     shared::LongOperation op(s_.ctx, this, {cmdStop});
     struct Scope {
@@ -114,7 +116,6 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
         projectIndex.Build();
         const QStringList& libs = s_.DevLibs;
         const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
-        std::vector<LibraryInfoRow> rows;
         const int total = bNamedLibrary ? 1 : static_cast<int>(libs.size()) - 1;
         for (int i = 1; i < libs.size() && !StopRequested; ++i) {
             op.yield();
@@ -124,20 +125,23 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
             const QString path = LibraryPath(s_.LibDir, library);
             s_.CurrentFile = path;
             // A library read before and unchanged since has the header it had then.
-            int32_t directory = 0, count = libraryInfo.keptCount(path, LibraryInfoCache::Kind::Parts);
+            const LibraryInfoRows* rows = nullptr;
+            int32_t directory = 0, count = 0;
             if (CheckFileOpen(path) != 0) {
                 ShowBrowserError(s_, 200, path);
-            } else if (count < 0 && !ReadLibraryHeader(path, directory, count)) {
+            } else if (!(rows = libraryInfo.kept(path, LibraryInfoCache::Kind::Parts)) &&
+                       !ReadLibraryHeader(path, directory, count)) {
                 ShowBrowserError(s_, 80, path);
-            } else if (count > 0) {
+            } else if (rows ? rows->size() > 0 : count > 0) {
                 ShowBrowserMessage(scanning + path +
                                    QStringLiteral("   (%1 / %2)").arg(bNamedLibrary ? 1 : i).arg(total));
-                if (!libraryInfo.rows(path, LibraryInfoCache::Kind::Parts, count, rows)) {
+                if (!rows) rows = libraryInfo.rows(path, LibraryInfoCache::Kind::Parts, count);
+                if (!rows) {
                     ShowBrowserError(s_, 80, path);
                 } else {
-                    for (int32_t j = 0; j < count && !StopRequested; ++j) {
+                    for (size_t j = 0; j < rows->size() && !StopRequested; ++j) {
                         if ((j & 63) == 0) op.yield();
-                        const LibraryInfoRow& info = rows[static_cast<size_t>(j)];
+                        const LibraryInfoRow info = (*rows)[j];
                         if (!packageNeedle.empty()) {
                             const std::string_view text(info.text);
                             if (text.substr(0, text.find(' ')).find(packageNeedle) == std::string_view::npos)
@@ -149,21 +153,11 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
                         if (r.Name == nameKey) continue;
                         r.Library = library;
                         SetPartProperties(r, compat::fromAnsi(info.text));
-                        bool S0 = false;
-                        bool pass = false;
-                        if (iKind == 0) {
-                            if (CompareMultiType(S0, r.Package, packageKey)) {
-                                S0 = false;
-                                CompareMultiType(S0, r.Symbols, symbolKey);
-                            }
-                            pass = S0;
-                        } else if (iKind == 1) {
-                            CompareMultiType(S0, r.Symbols, symbolKey);
-                            pass = S0;
-                        } else if (iKind == 2) {
-                            CompareMultiType(S0, r.Package, packageKey);
-                            pass = S0;
-                        }
+                        const bool pass = iKind == 0
+                                              ? packages.matches(r.Package) && symbols.matches(r.Symbols)
+                                          : iKind == 1 ? symbols.matches(r.Symbols)
+                                          : iKind == 2 ? packages.matches(r.Package)
+                                                       : false;
                         if (!pass) continue;
                         r.Status = projectIndex.status(0, r.Name);
                         s_.PartResults.push_back(std::move(r));

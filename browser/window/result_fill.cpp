@@ -161,27 +161,30 @@ void frmO32_LibBrowser::FillResultList(int iKind) {
     list->setSmallIcons(ilsBrowser);
     const QRgb colour = rowColour(iKind);
     const std::vector<DisplayOption>& options = s_.DisplayOptions[static_cast<size_t>(iKind)];
-    switch (iKind) {
-        case 0:
-            addRows(*list, s_.PartResults, QStringLiteral("PART|3|"), colour, options, 12,
-                    [](const PartResult& r, int k) { return columnField(r, k); });
-            break;
-        case 1:
-            addRows(*list, s_.SymbolResults, QStringLiteral("SYM|3|"), colour, options, 5,
-                    [](const SymbolResult& r, int k) { return columnField(r, k); });
-            break;
-        case 2:
-            addRows(*list, s_.PackageResults, QStringLiteral("PKG|3|"), colour, options, 4, packageField);
-            break;
-        default:
-            addRows(*list, s_.PadstackResults, QStringLiteral("PAD|3|"), colour, options, 3, padstackField);
-            break;
+    {
+        // The new rows reach the view in one insert (a sorted list sorts once); the rows listed before keep
+        // their selection.
+        forms::ListView::AppendFill fill(*list);
+        switch (iKind) {
+            case 0:
+                addRows(*list, s_.PartResults, QStringLiteral("PART|3|"), colour, options, 12,
+                        [](const PartResult& r, int k) { return columnField(r, k); });
+                break;
+            case 1:
+                addRows(*list, s_.SymbolResults, QStringLiteral("SYM|3|"), colour, options, 5,
+                        [](const SymbolResult& r, int k) { return columnField(r, k); });
+                break;
+            case 2:
+                addRows(*list, s_.PackageResults, QStringLiteral("PKG|3|"), colour, options, 4, packageField);
+                break;
+            default:
+                addRows(*list, s_.PadstackResults, QStringLiteral("PAD|3|"), colour, options, 3,
+                        padstackField);
+                break;
+        }
     }
     // The first rows of a list size its columns to their texts; later rows keep what the user set.
-    if (hadNoRows)
-        for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
-    // A list the user sorted by a column stays sorted.
-    if (list->sorted()) list->setSorted(true);
+    if (hadNoRows) list->resizeColumnsToContents();
     list->setUpdatesEnabled(true);
     list->setVisible(wasVisible);
     forms::ScreenPointer::set(forms::ScreenPointer::Default);

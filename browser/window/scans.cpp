@@ -142,7 +142,6 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
             }
             const QStringList& libs = s_.libraryList(kind);
             const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
-            std::vector<LibraryInfoRow> rows;
             // Library names compare without regard to case, whatever Match Case says.
             auto selected = [&](int i) {
                 return library == u"[ALL LIBRARIES]" || library == compat::UCase(compat::Trim(libs[i]));
@@ -166,31 +165,34 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 const auto infoKind =
                     kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
                 // A library read before and unchanged since has the header it had then.
-                int32_t directory = 0, count = libraryInfo.keptCount(path, infoKind);
-                if (count < 0 && !ReadLibraryHeader(path, directory, count)) {
-                    ShowBrowserError(s_, 80, path);
-                    refresh();
-                    continue;
-                }
-                if (count > 0) {
-                    if (!libraryInfo.rows(path, infoKind, count, rows)) {
+                const LibraryInfoRows* rows = libraryInfo.kept(path, infoKind);
+                if (!rows) {
+                    int32_t directory = 0, count = 0;
+                    if (!ReadLibraryHeader(path, directory, count)) {
+                        ShowBrowserError(s_, 80, path);
+                        refresh();
+                        continue;
+                    }
+                    rows = libraryInfo.rows(path, infoKind, count);
+                    if (!rows) {
                         // The kernel refused the file (another kind of library, or a damaged one).
                         ShowBrowserError(s_, 80, path);
                         refresh();
                         continue;
                     }
-                    for (int32_t j = 0; j < count; ++j) {
-                        if (StopRequested) break;
-                        // The yield lets events through at most every 50 ms; asking the clock every few
-                        // entries is enough for that.
-                        if ((j & 63) == 0) op.yield();
-                        const LibraryInfoRow& info = rows[static_cast<size_t>(j)];
-                        if (prefilter.rejects(info.name)) continue;
-                        Result r = build(info, entry);
-                        if (!match(r)) continue;
-                        r.Status = projectIndex.status(kind, r.Name);
-                        results.push_back(std::move(r));
-                    }
+                }
+                const size_t count = rows->size();
+                for (size_t j = 0; j < count; ++j) {
+                    if (StopRequested) break;
+                    // The yield lets events through at most every 50 ms; asking the clock every few
+                    // entries is enough for that.
+                    if ((j & 63) == 0) op.yield();
+                    const LibraryInfoRow info = (*rows)[j];
+                    if (prefilter.rejects(info.name)) continue;
+                    Result r = build(info, entry);
+                    if (!match(r)) continue;
+                    r.Status = projectIndex.status(kind, r.Name);
+                    results.push_back(std::move(r));
                 }
                 refresh();
             }

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <stdexcept>
 
@@ -131,7 +133,7 @@ bool ListView::Item::Selected() const {
 }
 
 void ListView::Item::setSelected(bool on) {
-    if (view_->batching()) return;
+    if (view_->batching() || view_->pending(*this)) return;
     view_->selectionModel()->select(
         index(),
         (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
@@ -171,6 +173,16 @@ ListView::BatchFill::BatchFill(ListView& view) : view_(view) {
 
 ListView::BatchFill::~BatchFill() {
     view_.endBatch();
+}
+
+// --- AppendFill ---------------------------------------------------------------------------------------
+
+ListView::AppendFill::AppendFill(ListView& view) : view_(view) {
+    ++view_.appending_;
+}
+
+ListView::AppendFill::~AppendFill() {
+    if (--view_.appending_ == 0) view_.endAppend();
 }
 
 // --- ListView -----------------------------------------------------------------------------------------
@@ -221,6 +233,16 @@ void ListView::endBatch() {
     model_->reset(false);
 }
 
+void ListView::endAppend() {
+    if (pending_.empty()) return;
+    const size_t first = rows_.size();
+    if (!batching()) model_->beginInsertRows({}, int(first), int(first + pending_.size() - 1));
+    rows_.insert(rows_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+    if (!batching()) model_->endInsertRows();
+    if (sorted_) resort();
+}
+
 void ListView::addColumn(const QString& caption, int widthTwips) {
     const int c = columnCount();
     if (!batching()) model_->beginInsertColumns({}, c, c);
@@ -265,6 +287,12 @@ ListView::Item& ListView::Add(const QString& key, const QString& text, const QSt
     it.live_ = true;
     if (!smallIcon.isEmpty() && images_) it.picture_ = images_->indexOf(smallIcon);
     if (!key.isEmpty()) byKey_.insert(key, slot);
+    if (appending_ > 0) {
+        // Listed when the fill ends, after the rows listed now.
+        it.row_ = int(rows_.size() + pending_.size());
+        pending_.push_back(slot);
+        return it;
+    }
     size_t at = rows_.size();
     if (sorted_ && !batching()) {
         // After the rows not above it in the sort order, where a stable sort of the whole list puts it.
@@ -283,6 +311,8 @@ ListView::Item& ListView::Add(const QString& key, const QString& text, const QSt
 
 void ListView::renumber(size_t from) {
     for (size_t i = from; i < rows_.size(); ++i) items_[size_t(rows_[i])].row_ = int(i);
+    // Rows an append fill holds back follow the listed ones.
+    for (size_t i = 0; i < pending_.size(); ++i) items_[size_t(pending_[i])].row_ = int(rows_.size() + i);
 }
 
 ListView::Item* ListView::ListItems(const QString& key) const {
@@ -304,10 +334,19 @@ void ListView::Remove(const QString& key) {
     Item* it = ListItems(key);
     if (!it) return;
     const int row = it->row_, slot = it->slot_;
+    byKey_.remove(key);
+    if (pending(*it)) {
+        const size_t at = size_t(row) - rows_.size();
+        pending_.erase(pending_.begin() + std::ptrdiff_t(at));
+        for (size_t i = at; i < pending_.size(); ++i)
+            items_[size_t(pending_[i])].row_ = int(rows_.size() + i);
+        items_[size_t(slot)] = Item();
+        free_.push_back(slot);
+        return;
+    }
     if (!batching()) model_->beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
     renumber(size_t(row));
-    byKey_.remove(key);
     items_[size_t(slot)] = Item();
     free_.push_back(slot);
     if (!batching()) model_->endRemoveRows();
@@ -318,6 +357,7 @@ void ListView::Clear() {
     items_.clear();
     free_.clear();
     rows_.clear();
+    pending_.clear();
     byKey_.clear();
     if (!batching()) model_->reset(false);
 }
@@ -327,7 +367,7 @@ ListView::Item* ListView::SelectedItem() const {
 }
 
 void ListView::setCurrentItem(Item* item) {
-    if (batching()) return;
+    if (batching() || (item && pending(*item))) return;
     setCurrentIndex(item ? item->index() : QModelIndex());
 }
 
@@ -360,6 +400,33 @@ void ListView::setSorted(bool on) {
     if (on) resort();
 }
 
+void ListView::resizeColumnsToContents() {
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // The rows the view would measure from the top: all of them, or as many as the header's precision.
+    const int precision = header()->resizeContentsPrecision();
+    const size_t measured = precision > 0 ? std::min(rows_.size(), size_t(precision)) : rows_.size();
+    QSet<QString> seen;  // texts of plain cells measured in this column
+    for (int c = 0; c < columnCount(); ++c) {
+        seen.clear();
+        int width = rows_.empty() ? -1 : 0;
+        for (size_t r = 0; r < measured; ++r) {
+            const Item& it = items_[size_t(rows_[r])];
+            const bool plain = !it.bold_ && (c > 0 || it.picture_ == 0);
+            if (plain) {
+                const QString text = it.SubItems(c);
+                if (seen.contains(text)) continue;
+                seen.insert(text);
+            }
+            const QModelIndex index = model_->createIndex(int(r), c, quintptr(rows_[r]));
+            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        const int head = header()->isHidden() ? 0 : header()->sectionSizeHint(c);
+        header()->resizeSection(c, std::max(width, head));
+    }
+}
+
 void ListView::setMultiSelect(bool on) {
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
@@ -378,7 +445,7 @@ QIcon ListView::iconOf(int picture) const {
 }
 
 void ListView::rowChanged(const Item& item, int column) {
-    if (batching() || columnCount() == 0) return;
+    if (batching() || columnCount() == 0 || pending(item)) return;
     const int first = column < 0 ? 0 : std::min(column, columnCount() - 1);
     const int last = column < 0 ? columnCount() - 1 : first;
     emit model_->dataChanged(item.index(first), item.index(last));

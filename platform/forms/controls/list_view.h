@@ -70,6 +70,20 @@ public:
         ListView& view_;
     };
 
+    // Adds rows at the end and tells the view of them in one insert when the last fill ends (a sorted list
+    // sorts once then). Unlike BatchFill, the rows listed before keep their selection and the current row.
+    // Until the fill ends the new rows are neither counted, shown nor found by index (keys find them).
+    class OXL_FORMS_EXPORT AppendFill {
+    public:
+        explicit AppendFill(ListView& view);
+        ~AppendFill();
+        AppendFill(const AppendFill&) = delete;
+        AppendFill& operator=(const AppendFill&) = delete;
+
+    private:
+        ListView& view_;
+    };
+
     explicit ListView(QWidget* parent = nullptr);
     ~ListView() override;
     void addColumn(const QString& caption, int widthTwips);
@@ -91,6 +105,9 @@ public:
     bool SortAscending = true;
     void setSorted(bool on);  // text order of compat::compareListText on column SortKey
     bool sorted() const { return sorted_; }
+    // Sizes every column to the widest of its cells and its header as resizeColumnToContents does for a
+    // list scrolled to its top, measuring each distinct cell (text, icon, bold) once.
+    void resizeColumnsToContents();
     void setMultiSelect(bool on);
     void setSmallIcons(ImageList* list);
     ImageList* smallIcons() const { return images_; }
@@ -133,6 +150,8 @@ private:
     void beginBatch();
     void endBatch();
     bool batching() const { return batch_ > 0; }
+    void endAppend();
+    bool pending(const Item& item) const { return size_t(item.row_) >= rows_.size(); }
 
     detail::ListModel* model_;
     std::deque<Item> items_;  // stable addresses; removed rows wait in free_ for reuse
@@ -144,6 +163,8 @@ private:
     mutable std::vector<QIcon> icons_;
     bool sorted_ = false;
     int batch_ = 0;
+    int appending_ = 0;
+    std::vector<int> pending_;  // slots an append fill adds, in their order
 };
 
 }  // namespace oxl::forms

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -333,6 +334,87 @@ TEST(ListViewModelTest, BatchFillSortsOnceAndShowsColoursAndBold) {
     EXPECT_TRUE(m->data(m->index(6, 1), Qt::FontRole).value<QFont>().bold());
     EXPECT_EQ(m->data(m->index(6, 1), Qt::ForegroundRole).value<QColor>().rgb() & 0xFFFFFFu, 0xFF0000u);
     EXPECT_FALSE(m->data(m->index(5, 1), Qt::ForegroundRole).isValid());  // no colour: the view's own
+}
+
+TEST(ListViewModelTest, AppendFillInsertsOnceAndKeepsSelectionAndCurrentRow) {
+    struct Case {
+        bool sorted;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {false, {"c", "e", "d", "b", "f", "a"}},
+        // Sorted once at the end: new rows after equal old ones, among themselves in the order added.
+        {true, {"a", "b", "c", "d", "e", "f"}},
+    };
+    for (const Case& c : cases) {
+        ListView list;
+        list.setMultiSelect(true);
+        list.addColumn("Name", 1200);
+        for (const char* n : {"c", "a", "e"}) list.Add(n, n);
+        if (c.sorted) list.setSorted(true);
+        list.setCurrentItem(list.ListItems("e"));
+        list.ListItems("c")->setSelected(true);
+        QSignalSpy resets(list.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(list.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(list.model(), &QAbstractItemModel::dataChanged);
+        {
+            ListView::AppendFill fill(list);
+            for (const char* n : {"d", "x", "b", "f"}) list.Add(n, n).setForeColor(0x0000FF);
+            list.ListItems("x")->setSelected(true);  // not listed yet: no selection
+            list.Remove("x");                        // a held-back row goes without the view hearing of it
+            list.Remove("a");                        // a listed one as usual
+            EXPECT_EQ(list.ItemCount(), 2) << c.sorted;
+            EXPECT_EQ(list.ListItems("f")->Index(), 5) << c.sorted;
+            list.Add("a", "a");
+        }
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(inserts.count(), 1);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(listTexts(list), c.texts) << c.sorted;
+        for (int i = 1; i <= list.ItemCount(); ++i) EXPECT_EQ(list.ItemAt(i)->Index(), i);
+        EXPECT_EQ(list.SelectedItem()->Key(), "e");
+        EXPECT_TRUE(list.ListItems("c")->Selected());
+        EXPECT_TRUE(list.ListItems("e")->Selected());
+        EXPECT_EQ(list.selectedCount(), 2);
+        EXPECT_EQ(list.ListItems("x"), nullptr);
+        QAbstractItemModel* m = list.model();
+        ASSERT_EQ(m->rowCount(), 6);
+        const QModelIndex d = list.ListItems("d")->index();
+        EXPECT_EQ(m->data(d).toString(), "d");
+        EXPECT_EQ(m->data(d, Qt::ForegroundRole).value<QColor>().rgb() & 0xFFFFFFu, 0x0000FFu);
+    }
+}
+
+TEST(ListViewModelTest, ColumnsSizedToContentsAsTheViewSizesThem) {
+    ListView list;
+    list.resize(300, 120);                        // fewer rows fit than there are
+    list.header()->setStretchLastSection(false);  // the last column's width is then its own
+    ImageList images;
+    QImage pic(24, 24, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    images.Add(pic, "BIG");
+    list.setSmallIcons(&images);
+    list.addColumn("Name", 300);
+    list.addColumn("A much longer caption", 300);
+    list.addColumn("Group", 300);
+    for (int i = 0; i < 40; ++i) {
+        // Repeated texts; the same text plain and then with an icon or bold must be measured both ways.
+        ListView::Item& row = list.Add(QString("K%1").arg(i), i == 3 || i == 7 ? "wide name" : "n");
+        if (i == 7) row.setSmallIcon("BIG");
+        row.setSubItems(1, i % 3 ? "x" : "");
+        row.setSubItems(2, i == 5 || i == 30 ? "WWWWWWWWWWWW" : "group");
+        if (i == 30) row.setBold(true);
+    }
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    std::vector<int> expected;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        list.resizeColumnToContents(c);
+        expected.push_back(list.columnWidth(c));
+        list.setColumnWidth(c, 5);
+    }
+    list.resizeColumnsToContents();
+    for (int c = 0; c < list.columnCount(); ++c) EXPECT_EQ(list.columnWidth(c), expected[size_t(c)]) << c;
 }
 
 }  // namespace
