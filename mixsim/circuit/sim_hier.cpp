@@ -115,11 +115,14 @@ public:
     }
 
 private:
-    size_t home(uint64_t k) const { return size_t((k * 0x9E3779B97F4A7C15ull) >> 17) & mask_; }
+    // The top bits of the product (Fibonacci hashing), so that both halves of the pair count.
+    size_t home(uint64_t k) const { return size_t((k * 0x9E3779B97F4A7C15ull) >> shift_); }
     void rehash(size_t size) {
         std::vector<std::pair<uint64_t, int32_t>> old = std::move(slots_);
         slots_.assign(size, {0, 0});
         mask_ = size - 1;
+        shift_ = 64;
+        for (size_t n = size; n > 1; n >>= 1) --shift_;
         for (const auto& s : old) {
             if (s.first == 0) continue;
             size_t i = home(s.first);
@@ -130,6 +133,7 @@ private:
     bool whole_;
     std::vector<std::pair<uint64_t, int32_t>> slots_;  // (prefix << 32 | own, key); prefix and own >= 1
     size_t mask_ = 0, used_ = 0;
+    int shift_ = 64;
     QHash<QString, int32_t> texts_;
     int32_t count_ = 0;
 };
