@@ -490,6 +490,20 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
     auto walk = [&]() -> bool {
         std::vector<uint32_t> netName, compTarget;
         std::vector<int32_t> compPos;
+        // Every circuit read first, so that the entries of all instances get their room at once.
+        size_t total = 1;
+        for (size_t h = 1; h < inst.size(); ++h) {
+            const HierInstance& hi = inst[h];
+            if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
+            auto known = scans.find(hi.Hierarchy);
+            if (known == scans.end()) {
+                known = scans.emplace(hi.Hierarchy, CircuitScan{}).first;
+                if (!scanCircuit(hi.Hierarchy, known->second, b, colon)) return false;
+            }
+            total += known->second.nodes.size();
+        }
+        b.rows.reserve(total);
+        targetPairs.reserve(total);
         for (size_t h = 1; h < inst.size(); ++h) {
             const HierInstance& hi = inst[h];
             if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
