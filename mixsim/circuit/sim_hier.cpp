@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "oxlkrn/kernel.h"
@@ -54,16 +56,197 @@ QStringView ownName(const QString& flatName) {
 
 namespace {
 
+// ---- flat names as numbers ----
+
+// Numbers for texts: the same text always gets the same number, from 1 up.
+class TextIds {
+public:
+    int32_t of(const QString& text) {
+        auto it = ids_.constFind(text);
+        if (it != ids_.constEnd()) return it.value();
+        const int32_t id = int32_t(ids_.size()) + 1;
+        ids_.insert(text, id);
+        return id;
+    }
+
+private:
+    QHash<QString, int32_t> ids_;
+};
+
+// Keys of flat names: two flat names get one key exactly when they are the same text. A flat name is an
+// instance prefix (empty or ending in ":") and an own name. While no own name holds a ":", the text splits
+// at its last ":" into those two, so the pair of their numbers decides and no flat text is hashed;
+// otherwise (`wholeTexts`) the whole texts are compared.
+class FlatKeys {
+public:
+    explicit FlatKeys(bool wholeTexts = true) : whole_(wholeTexts) {}
+    bool wholeTexts() const { return whole_; }
+    // Room for n pair keys without a rehash.
+    void reserve(size_t n) {
+        size_t size = 64;
+        while (size < 2 * n + 2) size *= 2;
+        if (size > slots_.size()) rehash(size);
+    }
+    int32_t count() const { return count_; }
+
+    // The key of prefix + own (their text numbers) or of `text` when whole texts are compared; when no
+    // name had it yet, a new key if `add`, else 0. `text` is called only when needed.
+    template <class Text>
+    int32_t key(int32_t prefix, int32_t own, const Text& text, bool add) {
+        if (whole_) return textKey(text(), add);
+        const uint64_t k = (uint64_t(uint32_t(prefix)) << 32) | uint32_t(own);
+        if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, slots_.size() * 2));
+        size_t i = home(k);
+        while (slots_[i].first != 0) {
+            if (slots_[i].first == k) return slots_[i].second;
+            i = (i + 1) & mask_;
+        }
+        if (!add) return 0;
+        slots_[i] = {k, ++count_};
+        ++used_;
+        return count_;
+    }
+    int32_t textKey(const QString& text, bool add) {
+        auto it = texts_.constFind(text);
+        if (it != texts_.constEnd()) return it.value();
+        if (!add) return 0;
+        texts_.insert(text, ++count_);
+        return count_;
+    }
+
+private:
+    // The top bits of the product (Fibonacci hashing), so that both halves of the pair count.
+    size_t home(uint64_t k) const { return size_t((k * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void rehash(size_t size) {
+        std::vector<std::pair<uint64_t, int32_t>> old = std::move(slots_);
+        slots_.assign(size, {0, 0});
+        mask_ = size - 1;
+        shift_ = 64;
+        for (size_t n = size; n > 1; n >>= 1) --shift_;
+        for (const auto& s : old) {
+            if (s.first == 0) continue;
+            size_t i = home(s.first);
+            while (slots_[i].first != 0) i = (i + 1) & mask_;
+            slots_[i] = s;
+        }
+    }
+    bool whole_;
+    std::vector<std::pair<uint64_t, int32_t>> slots_;  // (prefix << 32 | own, key); prefix and own >= 1
+    size_t mask_ = 0, used_ = 0;
+    int shift_ = 64;
+    QHash<QString, int32_t> texts_;
+    int32_t count_ = 0;
+};
+
+// A node entry while the flat circuit is made: NetNode without its texts, which sit in tables (a flat net
+// name once however many nodes carry it).
+struct Row {
+    int32_t flatNet = 1, hierarchy = 0, net = 0, node = 0, pin = 0, portLink = 0, outerHierarchy = 0,
+            outerNet = 0;
+    int32_t netKey = 0;  // equal keys: equal net names
+    int32_t targetKey =
+        0;              // a port: the key of the net it names (0: none); a pin: its flat component (0: none)
+    uint32_t name = 0;  // in FlatBuild::names
+    uint32_t target = 0;  // in FlatBuild::targets
+};
+
+// What the steps of one build hand on beside their lists: numbers for the flat names, the names in the
+// kernel's bytes (each followed by a 0), and the node entries.
+struct FlatBuild {
+    TextIds prefixes, compNames, netNames;  // instance prefixes, own names of components and of nets
+    // components: the key of each position of the component list (from 1), the last position of each key
+    FlatKeys compKeys;
+    std::vector<int32_t> lastComp;
+    std::string compBytes;
+    std::vector<size_t> compAt;  // where the name of position i starts in compBytes
+    // nets
+    FlatKeys netKeys;
+    std::vector<QString> names{QString()}, targets{QString()};
+    std::string nameBytes;
+    std::vector<size_t> nameAt{0};
+    std::vector<Row> rows{1}, merged{1};
+
+    uint32_t addName(const QString& text, std::string_view bytes) {
+        names.push_back(text);
+        nameAt.push_back(nameBytes.size());
+        nameBytes.append(bytes);
+        nameBytes.push_back('\0');
+        return uint32_t(names.size() - 1);
+    }
+    uint32_t addTarget(const QString& text) {
+        targets.push_back(text);
+        return uint32_t(targets.size() - 1);
+    }
+    const char* nameOf(uint32_t name) const { return nameBytes.c_str() + nameAt[name]; }
+};
+
+std::string ansi(const QString& s) {
+    const QByteArray b = compat::toAnsi(s);
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+NetNode nodeOf(const FlatBuild& b, const Row& r) {
+    NetNode n;
+    n.FlatNet = r.flatNet;
+    n.Hierarchy = r.hierarchy;
+    n.Net = r.net;
+    n.Node = r.node;
+    n.Pin = r.pin;
+    n.PortLink = r.portLink;
+    n.OuterHierarchy = r.outerHierarchy;
+    n.OuterNet = r.outerNet;
+    n.NetName = b.names[r.name];
+    n.TargetName = b.targets[r.target];
+    return n;
+}
+
+void nodesOf(const FlatBuild& b, const std::vector<Row>& rows, std::vector<NetNode>& nodes) {
+    nodes.clear();
+    nodes.reserve(rows.size());
+    nodes.emplace_back();
+    for (size_t i = 1; i < rows.size(); ++i) nodes.push_back(nodeOf(b, rows[i]));
+}
+
+// Rows of a list the caller made, keyed by whole texts; ports find their nets by name, pins their
+// components by flat name when `comps` is given.
+void rowsOf(const std::vector<NetNode>& nodes, const std::vector<FlatComponent>* comps, FlatBuild& b,
+            std::vector<Row>& rows) {
+    rows.assign(1, Row{});
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        const NetNode& n = nodes[i];
+        Row r;
+        r.flatNet = n.FlatNet, r.hierarchy = n.Hierarchy, r.net = n.Net, r.node = n.Node, r.pin = n.Pin;
+        r.portLink = n.PortLink, r.outerHierarchy = n.OuterHierarchy, r.outerNet = n.OuterNet;
+        r.name = b.addName(n.NetName, ansi(n.NetName));
+        r.target = b.addTarget(n.TargetName);
+        r.netKey = b.netKeys.textKey(n.NetName, true);
+        rows.push_back(r);
+    }
+    QHash<QString, int32_t> compAt;
+    if (comps)
+        for (size_t i = 1; i < comps->size(); ++i) compAt.insert((*comps)[i].FlatName, int32_t(i));
+    for (size_t i = 1; i < rows.size(); ++i) {
+        Row& r = rows[i];
+        if (r.portLink < 0)
+            r.targetKey = b.netKeys.textKey(nodes[i].TargetName, false);
+        else if (comps)
+            r.targetKey = compAt.value(nodes[i].TargetName, 0);
+    }
+}
+
 // One circuit's components in map order with their sub-circuits (the component's own tag, else its
 // symbol's), read once however often the circuit is placed.
 struct CircuitComp {
     int32_t id = 0, symbol = 0, sub = 0;
+    int32_t own = 0;  // number of the name
     QString name;
+    std::string bytes;
 };
 using CircuitComps = std::vector<CircuitComp>;
 
 // Reads circuit h (made current) into `known`; nullptr when it cannot be made current.
-const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, CircuitComps>& known) {
+const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, CircuitComps>& known,
+                                     TextIds& names) {
     if (auto it = known.find(h); it != known.end()) return &it->second;
     if (DB_SetCurHier(h) == 0) return nullptr;
     // The tree walk clears the reach mark of each circuit it enters.
@@ -77,15 +260,16 @@ const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, Circ
         int32_t sub = 0, from = 0;
         QString subName;
         spicedata::FindSubHierarchy(sub, subName, from, c, rec.symbolId);
-        list.push_back({c, rec.symbolId, sub >= 1 ? sub : 0, kernelText(rec.name)});
+        CircuitComp cc{c, rec.symbolId,         sub >= 1 ? sub : 0,
+                       0, kernelText(rec.name), rec.name ? std::string(rec.name) : std::string()};
+        cc.own = names.of(cc.name);
+        list.push_back(std::move(cc));
     }
     return &known.emplace(h, std::move(list)).first->second;
 }
 
-}  // namespace
-
-void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<HierInstance>& inst,
-                           std::vector<FlatComponent>& comps) {
+void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<HierInstance>& inst,
+                           std::vector<FlatComponent>& comps, FlatBuild& b) {
     status = 1;
     inst.assign(1, HierInstance{});
     comps.assign(1, FlatComponent{});
@@ -100,7 +284,8 @@ void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
         size_t next;
     };
     std::vector<Level> path;
-    if (const CircuitComps* top = readCircuitComps(topCircuit, known)) path.push_back({topCircuit, top, 0});
+    if (const CircuitComps* top = readCircuitComps(topCircuit, known, b.compNames))
+        path.push_back({topCircuit, top, 0});
     std::vector<QString> prefixes(1);  // prefixes[l]: the instance name and ":" that opens level l + 1
     // The instance whose rows come next: it is listed only when a row of its sub-circuit follows, so an
     // instance of an empty sub-circuit leaves no record behind.
@@ -108,7 +293,13 @@ void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
     int32_t pendingLevel = 1, pendingHier = topCircuit;
     int32_t last = 0;
     QString flat;  // the path's text: the prefix of the flat names of the rows that follow
+    std::string flatBytes;
+    int32_t flatId = 0;
     bool flatDirty = true;
+    std::vector<std::pair<int32_t, int32_t>> pairs(1);  // (prefix, own name) of each flat component
+    b.compBytes.clear();
+    b.compAt.assign(1, 0);
+    bool colon = false;  // an own name holds ":"
     while (!path.empty()) {
         Level& at = path.back();
         if (at.next >= at.comps->size()) {
@@ -128,7 +319,7 @@ void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
                 if (before != 0) DB_SetCurHier(before);
                 return;
             }
-            subComps = readCircuitComps(cc.sub, known);
+            subComps = readCircuitComps(cc.sub, known, b.compNames);
             if (!subComps) continue;
         }
         last = hierarchy;
@@ -155,9 +346,27 @@ void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
             prefixes.resize(size_t(level));
             flat.clear();
             for (const QString& p : prefixes) flat += p;
+            flatBytes = ansi(flat);
+            flatId = b.prefixes.of(flat);
             flatDirty = false;
         }
-        comps.push_back({0, hierarchy, cc.id, cc.symbol, flat + cc.name});
+        colon = colon || cc.name.contains(u':');
+        comps.push_back({0, hierarchy, cc.id, cc.symbol, flat.isEmpty() ? cc.name : flat + cc.name});
+        pairs.emplace_back(flatId, cc.own);
+        b.compBytes.append(flatBytes).append(cc.bytes).push_back('\0');
+        b.compAt.push_back(b.compBytes.size());
+    }
+    // compAt[i] ends name i: make it the start of name i.
+    b.compAt.pop_back();
+    b.compAt.insert(b.compAt.begin(), 0);
+    b.compKeys = FlatKeys(colon);
+    b.compKeys.reserve(comps.size());
+    b.lastComp.assign(1, 0);
+    for (size_t i = 1; i < comps.size(); ++i) {
+        const int32_t key = b.compKeys.key(
+            pairs[i].first, pairs[i].second, [&] { return comps[i].FlatName; }, true);
+        if (size_t(key) >= b.lastComp.size()) b.lastComp.resize(size_t(key) + 1, 0);
+        b.lastComp[size_t(key)] = int32_t(i);
     }
     // The circuit of the last row is current, as a read of every row leaves it.
     const int32_t current = last != 0 ? last : before;
@@ -165,15 +374,19 @@ void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
     status = 0;
 }
 
-namespace {
-
 // What one circuit's nets hold, read once however often the circuit is placed: its nets in walk order,
 // each node's component (by position in `comps`) and pin, or the sub-circuit port a node stands for.
 struct CircuitScan {
+    struct Net {
+        int32_t id = 0, own = 0;
+        QString name;
+        std::string bytes;
+    };
     struct Comp {
         QString name;
-        int32_t sub = 0;
+        int32_t own = 0, sub = 0;
         std::vector<QString> io;  // I/O node names of the sub-circuit, index from 1
+        std::vector<int32_t> ioOwn;
     };
     struct Node {
         size_t net = 0;  // position in `nets`
@@ -182,13 +395,14 @@ struct CircuitScan {
         int32_t pin = 0;  // the component's entry; 0 for a port
         size_t port = 0;  // index into the sub-circuit's I/O names for a port
     };
-    std::vector<std::pair<int32_t, QString>> nets;  // net id, own name
+    std::vector<Net> nets;
     std::vector<Comp> comps;
     std::vector<Node> nodes;
 };
 
-// Reads the current circuit (`hierarchy`); false when a sub-circuit instance cannot be resolved.
-bool scanCircuit(int32_t hierarchy, CircuitScan& scan) {
+// Reads the current circuit (`hierarchy`); false when a sub-circuit instance cannot be resolved. `colon`
+// is set when a net or I/O node name holds ":".
+bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon) {
     std::unordered_map<int32_t, size_t> compAt;
     const int32_t netMap = DB_NetMap();
     int32_t pos = OM_GetFirst(netMap);
@@ -197,7 +411,11 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan) {
         // Records are read as they are: no object handle is made for a name.
         KNetRecord netRec;
         if (N_ReadNet(net, netRec) == 0) continue;
-        scan.nets.emplace_back(net, kernelText(netRec.name));
+        CircuitScan::Net sn{net, 0, kernelText(netRec.name),
+                            netRec.name ? std::string(netRec.name) : std::string()};
+        sn.own = b.netNames.of(sn.name);
+        colon = colon || sn.name.contains(u':');
+        scan.nets.push_back(std::move(sn));
         const int32_t nodeMap = N_NodeMap(net);
         int32_t npos = OM_GetFirst(nodeMap);
         while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
@@ -209,6 +427,7 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan) {
                 KComponentRecord compRec;
                 if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
                 ci.name = kernelText(compRec.name);
+                ci.own = b.compNames.of(ci.name);
                 ci.sub = subCircuitOf(rec.schComp);
                 if (ci.sub != 0) {
                     if (DB_SetCurHier(ci.sub) == 0) return false;
@@ -218,7 +437,12 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan) {
                     DB_SetCurHier(hierarchy);
                     if (s != 0) return false;
                     ci.io.assign(1, QString());
-                    for (const auto& n : list) ci.io.push_back(n.NodeName.left(15).trimmed());
+                    ci.ioOwn.assign(1, 0);
+                    for (const auto& n : list) {
+                        ci.io.push_back(n.NodeName.left(15).trimmed());
+                        ci.ioOwn.push_back(b.netNames.of(ci.io.back()));
+                        colon = colon || ci.io.back().contains(u':');
+                    }
                 }
                 scan.comps.push_back(std::move(ci));
                 found = compAt.emplace(rec.schComp, scan.comps.size() - 1).first;
@@ -249,92 +473,166 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan) {
     return true;
 }
 
-}  // namespace
-
-void CollectNetNodes(int32_t& status, int32_t shownCircuit, const std::vector<HierInstance>& inst,
-                     std::vector<NetNode>& nodes) {
+// The node entries of every instance in b.rows. With `comps` (the flat components of the same build) each
+// pin finds its flat component; `groundName` joins the names the keys must tell apart.
+void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<HierInstance>& inst,
+                    const std::vector<FlatComponent>* comps, const QString& groundName, FlatBuild& b) {
     status = 1;
-    nodes.assign(1, NetNode{});
+    b.rows.assign(1, Row{});
+    bool colon = groundName.contains(u':');
     // Each circuit is read once; its instances only differ by their prefix.
     std::unordered_map<int32_t, CircuitScan> scans;
+    // Per name: its (prefix, own name) numbers; per port entry its target's.
+    std::vector<std::pair<int32_t, int32_t>> namePairs(1), targetPairs(b.rows.size());
+    // Flat components by whole flat name, for pins whose own name holds ":" (made on first need).
+    QHash<QString, int32_t> compByText;
+    bool compByTextMade = false;
     auto walk = [&]() -> bool {
-        std::vector<QString> netNames, targets;
+        std::vector<uint32_t> netName, compTarget;
+        std::vector<int32_t> compPos;
+        // Every circuit read first, so that the entries of all instances get their room at once.
+        size_t total = 1;
         for (size_t h = 1; h < inst.size(); ++h) {
             const HierInstance& hi = inst[h];
             if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
             auto known = scans.find(hi.Hierarchy);
             if (known == scans.end()) {
                 known = scans.emplace(hi.Hierarchy, CircuitScan{}).first;
-                if (!scanCircuit(hi.Hierarchy, known->second)) return false;
+                if (!scanCircuit(hi.Hierarchy, known->second, b, colon)) return false;
+            }
+            total += known->second.nodes.size();
+        }
+        b.rows.reserve(total);
+        targetPairs.reserve(total);
+        for (size_t h = 1; h < inst.size(); ++h) {
+            const HierInstance& hi = inst[h];
+            if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
+            auto known = scans.find(hi.Hierarchy);
+            if (known == scans.end()) {
+                known = scans.emplace(hi.Hierarchy, CircuitScan{}).first;
+                if (!scanCircuit(hi.Hierarchy, known->second, b, colon)) return false;
             }
             const CircuitScan& scan = known->second;
-            netNames.clear();
-            for (const auto& [id, name] : scan.nets) netNames.push_back(hi.Prefix + name);
-            targets.clear();
-            for (const CircuitScan::Comp& c : scan.comps) targets.push_back(hi.Prefix + c.name);
+            const int32_t prefixId = b.prefixes.of(hi.Prefix);
+            const std::string prefixBytes = ansi(hi.Prefix);
+            netName.assign(scan.nets.size(), 0);
+            compTarget.assign(scan.comps.size(), 0);
+            compPos.assign(scan.comps.size(), 0);
             for (const CircuitScan::Node& sn : scan.nodes) {
                 const CircuitScan::Comp& ci = scan.comps[sn.comp];
-                NetNode n;
-                n.FlatNet = 1;
-                n.Hierarchy = hi.Hierarchy;
-                n.Net = scan.nets[sn.net].first;
-                n.Node = sn.node;
-                n.NetName = netNames[sn.net];
-                if (ci.sub != 0) {
-                    n.Pin = 0;
-                    n.PortLink = -1;
-                    n.TargetName = targets[sn.comp] + u':' + ci.io[sn.port];
-                } else {
-                    n.Pin = sn.pin;
-                    n.PortLink = 0;
-                    n.TargetName = targets[sn.comp];
+                const CircuitScan::Net& net = scan.nets[sn.net];
+                Row r;
+                r.hierarchy = hi.Hierarchy;
+                r.net = net.id;
+                r.node = sn.node;
+                if (netName[sn.net] == 0) {
+                    std::string bytes = prefixBytes;
+                    bytes += net.bytes;
+                    netName[sn.net] = b.addName(hi.Prefix.isEmpty() ? net.name : hi.Prefix + net.name, bytes);
+                    namePairs.emplace_back(prefixId, net.own);
                 }
-                nodes.push_back(std::move(n));
+                r.name = netName[sn.net];
+                if (compTarget[sn.comp] == 0) {
+                    // The flat name of the component: that of its flat component when there is one.
+                    int32_t pos = 0;
+                    if (comps && ci.sub == 0) {
+                        if (!b.compKeys.wholeTexts() && !ci.name.contains(u':')) {
+                            const int32_t key = b.compKeys.key(
+                                prefixId, ci.own, [&] { return hi.Prefix + ci.name; }, false);
+                            pos = key > 0 && size_t(key) < b.lastComp.size() ? b.lastComp[size_t(key)] : 0;
+                        } else {
+                            if (!compByTextMade) {
+                                for (size_t i = 1; i < comps->size(); ++i)
+                                    compByText.insert((*comps)[i].FlatName, int32_t(i));
+                                compByTextMade = true;
+                            }
+                            pos = compByText.value(hi.Prefix + ci.name, 0);
+                        }
+                    }
+                    compPos[sn.comp] = pos;
+                    compTarget[sn.comp] =
+                        b.addTarget(pos > 0 ? (*comps)[size_t(pos)].FlatName : hi.Prefix + ci.name);
+                }
+                if (ci.sub != 0) {
+                    r.pin = 0;
+                    r.portLink = -1;
+                    const QString inner = b.targets[compTarget[sn.comp]] + u':';
+                    r.target = b.addTarget(inner + ci.io[sn.port]);
+                    targetPairs.resize(b.rows.size() + 1);
+                    targetPairs.back() = {b.prefixes.of(inner), ci.ioOwn[sn.port]};
+                } else {
+                    r.pin = sn.pin;
+                    r.portLink = 0;
+                    r.target = compTarget[sn.comp];
+                    r.targetKey = compPos[sn.comp];
+                }
+                b.rows.push_back(r);
             }
         }
         return true;
     };
     const bool whole = walk();
     if (shownCircuit != 0) DB_SetCurHier(shownCircuit);
-    if (whole) status = 0;
+    if (!whole) return;
+    // Net keys: every name first, then the ports' targets (a target that names no net has none).
+    b.netKeys = FlatKeys(colon);
+    b.netKeys.reserve(b.names.size() + 1);
+    std::vector<int32_t> nameKey(b.names.size(), 0);
+    for (size_t i = 1; i < b.names.size(); ++i)
+        nameKey[i] = b.netKeys.key(
+            namePairs[i].first, namePairs[i].second, [&] { return b.names[i]; }, true);
+    for (size_t i = 1; i < b.rows.size(); ++i) {
+        Row& r = b.rows[i];
+        r.netKey = nameKey[r.name];
+        if (r.portLink < 0)
+            r.targetKey = b.netKeys.key(
+                targetPairs[i].first, targetPairs[i].second, [&] { return b.targets[r.target]; }, false);
+    }
+    status = 0;
 }
 
-void MergePortNets(int32_t& status, std::vector<NetNode>& nodes, std::vector<NetNode>& merged) {
+// Each port entry gives way to the nodes of the sub-circuit net behind it, renamed to the port's net. Each
+// pass resolves one level of nesting; more passes than entries means a port leads back to itself. b.rows
+// ends as the list the last pass started from, b.merged as the result.
+void mergePortRows(int32_t& status, FlatBuild& b) {
     status = 0;
-    // Each pass resolves one level of nesting; more passes than entries means a port leads back to itself.
+    std::vector<Row>& nodes = b.rows;
+    std::vector<Row>& merged = b.merged;
+    std::vector<uint32_t> first;
     for (size_t pass = 0; pass <= nodes.size() + 1; ++pass) {
-        merged.assign(1, NetNode{});
+        merged.assign(1, Row{});
         merged.reserve(nodes.size());
-        QHash<QString, size_t> firstOfNet;
-        firstOfNet.reserve(qsizetype(nodes.size()));
-        for (size_t j = nodes.size(); j-- > 1;) firstOfNet.insert(nodes[j].NetName, j);
+        first.assign(size_t(b.netKeys.count()) + 1, 0);
+        for (size_t j = nodes.size(); j-- > 1;) first[size_t(nodes[j].netKey)] = uint32_t(j);
         bool anyPort = false;
         for (size_t e = 1; e < nodes.size(); ++e) {
-            if (nodes[e].PortLink >= 0) continue;
-            auto it = firstOfNet.constFind(nodes[e].TargetName);
-            if (it == firstOfNet.constEnd()) {
+            if (nodes[e].portLink >= 0) continue;
+            const int32_t t = nodes[e].targetKey;
+            const uint32_t at = t > 0 ? first[size_t(t)] : 0;
+            if (at == 0) {
                 status = 1;
-                merged.assign(1, NetNode{});
+                merged.assign(1, Row{});
                 return;
             }
-            nodes[e].PortLink = int32_t(it.value());
+            nodes[e].portLink = int32_t(at);
         }
         for (size_t e = 1; e < nodes.size(); ++e) {
-            if (nodes[e].FlatNet == 0) continue;
-            if (nodes[e].PortLink == 0) {
+            if (nodes[e].flatNet == 0) continue;
+            if (nodes[e].portLink == 0) {
                 merged.push_back(nodes[e]);
                 continue;
             }
             anyPort = true;
-            size_t k = size_t(nodes[e].PortLink);
-            const QString inner = nodes[k].NetName;
-            while (k < nodes.size() && nodes[k].NetName == inner) {
-                NetNode copy = nodes[k];
-                copy.NetName = nodes[e].NetName;
-                copy.OuterHierarchy = nodes[e].Hierarchy;
-                copy.OuterNet = nodes[e].Net;
-                merged.push_back(std::move(copy));
-                nodes[k].FlatNet = 0;
+            size_t k = size_t(nodes[e].portLink);
+            const int32_t inner = nodes[k].netKey;
+            while (k < nodes.size() && nodes[k].netKey == inner) {
+                Row copy = nodes[k];
+                copy.name = nodes[e].name;
+                copy.netKey = nodes[e].netKey;
+                copy.outerHierarchy = nodes[e].hierarchy;
+                copy.outerNet = nodes[e].net;
+                merged.push_back(copy);
+                nodes[k].flatNet = 0;
                 ++k;
             }
         }
@@ -342,32 +640,140 @@ void MergePortNets(int32_t& status, std::vector<NetNode>& nodes, std::vector<Net
         // The next pass starts from this one's result (and empties `merged` first).
         nodes.swap(merged);
         for (size_t i = 1; i < nodes.size(); ++i)
-            if (nodes[i].PortLink != 0) nodes[i].PortLink = -1;
+            if (nodes[i].portLink != 0) nodes[i].portLink = -1;
     }
     status = 1;
-    merged.assign(1, NetNode{});
+    merged.assign(1, Row{});
 }
 
-void MergeGroundNets(int32_t& status, const QString& groundName, std::vector<NetNode>& nodes,
-                     std::vector<NetNode>& merged) {
+// The nets whose own name is the ground name become one net of that name, first. b.rows keeps the
+// port-merged list with each entry's ground mark (the 1-based position of the ground name, 0: none).
+void mergeGroundRows(int32_t& status, const QString& groundName, FlatBuild& b) {
     status = 0;
     const QString ground = groundName.trimmed();
     if (ground.isEmpty()) return;
     // Only nets whose own name is the ground name: "X1:SPL0" is ground, "SPL01" is a net of its own.
-    nodes.swap(merged);
-    for (size_t i = 1; i < nodes.size(); ++i) {
-        const QStringView own = ownName(nodes[i].NetName);
-        nodes[i].PortLink = own == ground ? int32_t(nodes[i].NetName.size() - own.size()) + 1 : 0;
-    }
-    merged.assign(1, NetNode{});
-    merged.reserve(nodes.size());
-    for (size_t i = 1; i < nodes.size(); ++i)
-        if (nodes[i].PortLink != 0) {
-            merged.push_back(nodes[i]);
-            merged.back().NetName = groundName;
+    b.rows.swap(b.merged);
+    std::vector<int32_t> mark(b.names.size(), -1);
+    for (size_t i = 1; i < b.rows.size(); ++i) {
+        int32_t& m = mark[b.rows[i].name];
+        if (m < 0) {
+            const QString& name = b.names[b.rows[i].name];
+            const QStringView own = ownName(name);
+            m = own == ground ? int32_t(name.size() - own.size()) + 1 : 0;
         }
-    for (size_t i = 1; i < nodes.size(); ++i)
-        if (nodes[i].PortLink == 0) merged.push_back(nodes[i]);
+        b.rows[i].portLink = m;
+    }
+    const uint32_t groundEntry = b.addName(groundName, ansi(groundName));
+    const int32_t groundKey = b.netKeys.key(
+        b.prefixes.of(QString()), b.netNames.of(groundName), [&] { return groundName; }, true);
+    b.merged.assign(1, Row{});
+    b.merged.reserve(b.rows.size());
+    for (size_t i = 1; i < b.rows.size(); ++i)
+        if (b.rows[i].portLink != 0) {
+            b.merged.push_back(b.rows[i]);
+            b.merged.back().name = groundEntry;
+            b.merged.back().netKey = groundKey;
+        }
+    for (size_t i = 1; i < b.rows.size(); ++i)
+        if (b.rows[i].portLink == 0) b.merged.push_back(b.rows[i]);
+}
+
+void createFlatComponents(int32_t& status, int32_t id, std::vector<FlatComponent>& comps,
+                          const FlatBuild* b) {
+    status = 1;
+    KeepHierarchy keep;
+    if (DB_SetCurHier(id) == 0) return;
+    const bool bytesKnown = b && b->compAt.size() == comps.size();
+    size_t made = 0;
+    for (size_t i = 1; i < comps.size(); ++i) {
+        const char* name = nullptr;
+        QByteArray bytes;
+        if (bytesKnown) {
+            name = b->compBytes.c_str() + b->compAt[i];
+        } else {
+            bytes = compat::toAnsi(comps[i].FlatName);
+            name = bytes.constData();
+        }
+        const int32_t c = C_CreateComponent(0, name, 1, 0, comps[i].Symbol, -1, 0, 0, 0);
+        if (c == 0) break;
+        comps[i].FlatComp = c;
+        ++made;
+    }
+    if (made == 0 || made + 1 < comps.size()) {
+        OM_Delete(DB_HierarchyMap(), id);
+        return;
+    }
+    status = 0;
+}
+
+// The flat nets and their nodes from b.merged: a new net wherever the name changes; each node goes to
+// the id C_CreateComponent gave its component (the kernel keeps only 63 bytes of a name, so never a
+// look-up by name in the kernel).
+void createFlatNetRows(int32_t& status, int32_t id, const std::vector<FlatComponent>& comps, FlatBuild& b) {
+    status = 1;
+    KeepHierarchy keep;
+    if (DB_SetCurHier(id) == 0) {
+        MakeHeap(3, 0);
+        return;
+    }
+    MakeHeap(3, 0);
+    std::vector<Row>& merged = b.merged;
+    size_t made = 0;
+    int32_t flatNet = 0;
+    for (size_t i = 1; i < merged.size(); ++i) {
+        if (i == 1 || merged[i].netKey != merged[i - 1].netKey) {
+            flatNet = N_CreateNet(0, 1, b.nameOf(merged[i].name));
+            if (flatNet == 0) break;
+        }
+        merged[i].flatNet = flatNet;
+        const int32_t t = merged[i].targetKey;
+        const int32_t component = t > 0 && size_t(t) < comps.size() ? comps[size_t(t)].FlatComp : 0;
+        if (component == 0) break;
+        if (N_CreateNode(flatNet, 0, component, merged[i].pin, 0, 0) == 0) break;
+        ++made;
+    }
+    if (made + 1 < merged.size())
+        OM_Delete(DB_HierarchyMap(), id);
+    else
+        status = 0;
+    MakeHeap(3, 0);
+}
+
+}  // namespace
+
+void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<HierInstance>& inst,
+                           std::vector<FlatComponent>& comps) {
+    FlatBuild b;
+    collectFlatComponents(status, topCircuit, inst, comps, b);
+}
+
+void CollectNetNodes(int32_t& status, int32_t shownCircuit, const std::vector<HierInstance>& inst,
+                     std::vector<NetNode>& nodes) {
+    FlatBuild b;
+    collectNetRows(status, shownCircuit, inst, nullptr, QString(), b);
+    if (status == 0)
+        nodesOf(b, b.rows, nodes);
+    else
+        nodes.assign(1, NetNode{});
+}
+
+void MergePortNets(int32_t& status, std::vector<NetNode>& nodes, std::vector<NetNode>& merged) {
+    FlatBuild b;
+    rowsOf(nodes, nullptr, b, b.rows);
+    mergePortRows(status, b);
+    nodesOf(b, b.rows, nodes);
+    nodesOf(b, b.merged, merged);
+}
+
+void MergeGroundNets(int32_t& status, const QString& groundName, std::vector<NetNode>& nodes,
+                     std::vector<NetNode>& merged) {
+    FlatBuild b;
+    rowsOf(nodes, nullptr, b, b.rows);
+    rowsOf(merged, nullptr, b, b.merged);
+    mergeGroundRows(status, groundName, b);
+    nodesOf(b, b.rows, nodes);
+    nodesOf(b, b.merged, merged);
 }
 
 void CreateFlatHierarchy(int32_t& status, int32_t& id, const QString& name) {
@@ -387,56 +793,15 @@ void CreateFlatHierarchy(int32_t& status, int32_t& id, const QString& name) {
 }
 
 void CreateFlatComponents(int32_t& status, int32_t id, std::vector<FlatComponent>& comps) {
-    status = 1;
-    KeepHierarchy keep;
-    if (DB_SetCurHier(id) == 0) return;
-    size_t made = 0;
-    for (size_t i = 1; i < comps.size(); ++i) {
-        const int32_t c = C_CreateComponent(0, compat::toAnsi(comps[i].FlatName).constData(), 1, 0,
-                                            comps[i].Symbol, -1, 0, 0, 0);
-        if (c == 0) break;
-        comps[i].FlatComp = c;
-        ++made;
-    }
-    if (made == 0 || made + 1 < comps.size()) {
-        OM_Delete(DB_HierarchyMap(), id);
-        return;
-    }
-    status = 0;
+    createFlatComponents(status, id, comps, nullptr);
 }
 
 void CreateFlatNets(int32_t& status, int32_t id, const std::vector<FlatComponent>& comps,
                     std::vector<NetNode>& merged) {
-    status = 1;
-    KeepHierarchy keep;
-    if (DB_SetCurHier(id) == 0) {
-        MakeHeap(3, 0);
-        return;
-    }
-    MakeHeap(3, 0);
-    // The components by the flat names they were listed under: the kernel keeps only 63 bytes of a name,
-    // so the ids C_CreateComponent returned are used, never a name lookup in the kernel.
-    QHash<QString, int32_t> byName;
-    byName.reserve(qsizetype(comps.size()));
-    for (size_t i = 1; i < comps.size(); ++i) byName.insert(comps[i].FlatName, comps[i].FlatComp);
-    size_t made = 0;
-    int32_t flatNet = 0;
-    for (size_t i = 1; i < merged.size(); ++i) {
-        if (i == 1 || merged[i].NetName != merged[i - 1].NetName) {
-            flatNet = N_CreateNet(0, 1, compat::toAnsi(merged[i].NetName).constData());
-            if (flatNet == 0) break;
-        }
-        merged[i].FlatNet = flatNet;
-        const int32_t component = byName.value(merged[i].TargetName, 0);
-        if (component == 0) break;
-        if (N_CreateNode(flatNet, 0, component, merged[i].Pin, 0, 0) == 0) break;
-        ++made;
-    }
-    if (made + 1 < merged.size())
-        OM_Delete(DB_HierarchyMap(), id);
-    else
-        status = 0;
-    MakeHeap(3, 0);
+    FlatBuild b;
+    rowsOf(merged, &comps, b, b.merged);
+    createFlatNetRows(status, id, comps, b);
+    for (size_t i = 1; i < merged.size(); ++i) merged[i].FlatNet = b.merged[i].flatNet;
 }
 
 void FillFlatInfo(FlatCircuit& fc) {
@@ -472,23 +837,28 @@ int32_t BuildFlatCircuit(FlatCircuit& fc, int32_t shownCircuit, int32_t topCircu
         mm::MM_SetHierarchy(shownCircuit, shownCircuit);
         return 1;
     };
+    // The steps on one set of numbered names: no flat name is looked up as text, and the node lists are
+    // made once at the end.
+    FlatBuild b;
     int32_t status = 1;
-    CollectFlatComponents(status, topCircuit, fc.HierInstances, fc.FlatComponents);
+    collectFlatComponents(status, topCircuit, fc.HierInstances, fc.FlatComponents, b);
     if (status != 0) return fail();
-    CollectNetNodes(status, shownCircuit, fc.HierInstances, fc.NetNodes);
+    collectNetRows(status, shownCircuit, fc.HierInstances, &fc.FlatComponents, groundName, b);
     if (status != 0) return fail();
-    MergePortNets(status, fc.NetNodes, fc.MergedNodes);
+    mergePortRows(status, b);
     if (status != 0) return fail();
-    MergeGroundNets(status, groundName, fc.NetNodes, fc.MergedNodes);
+    mergeGroundRows(status, groundName, b);
     if (status != 0) return fail();
     fc.FlatCircuitId = kFlatCircuitId;
     fc.FlatCircuitName = QString::fromLatin1(kFlatCircuitName);
     CreateFlatHierarchy(status, fc.FlatCircuitId, fc.FlatCircuitName);
     if (status != 0) return fail();
-    CreateFlatComponents(status, fc.FlatCircuitId, fc.FlatComponents);
+    createFlatComponents(status, fc.FlatCircuitId, fc.FlatComponents, &b);
     if (status != 0) return fail();
-    CreateFlatNets(status, fc.FlatCircuitId, fc.FlatComponents, fc.MergedNodes);
+    createFlatNetRows(status, fc.FlatCircuitId, fc.FlatComponents, b);
     if (status != 0) return fail();
+    nodesOf(b, b.rows, fc.NetNodes);
+    nodesOf(b, b.merged, fc.MergedNodes);
     FillFlatInfo(fc);
     const int32_t comps = int32_t(fc.FlatComponents.size()) - 1, nodes = int32_t(fc.MergedNodes.size()) - 1;
     mm::MM_PutFlatCompNetNumber(comps + 1, nodes + 1);

@@ -333,4 +333,294 @@ TEST_F(FlattenTest, FindFlatComponentGivesTheLastOfTwoAndKeepsTheCallersValueOth
     DB_SetCurHier(mainHier);
 }
 
+// Everything a build leaves: the lists handed to the engine and the flat circuit in the kernel (components,
+// nets and nodes with their ids, in map order), one line per record.
+QStringList flatDump(const FlatCircuit& fc) {
+    QStringList out;
+    for (size_t i = 1; i < fc.HierInstances.size(); ++i) {
+        const HierInstance& h = fc.HierInstances[i];
+        out << QStringLiteral("inst %1 %2 '%3'").arg(h.Level).arg(h.Hierarchy).arg(h.Prefix);
+    }
+    for (size_t i = 1; i < fc.FlatComponents.size(); ++i) {
+        const FlatComponent& c = fc.FlatComponents[i];
+        out << QStringLiteral("comp %1 %2 %3 %4 %5")
+                   .arg(c.FlatComp)
+                   .arg(c.Hierarchy)
+                   .arg(c.Component)
+                   .arg(c.Symbol)
+                   .arg(c.FlatName);
+    }
+    const auto nodeLine = [](const char* what, const NetNode& n) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 -> %11")
+            .arg(QLatin1String(what))
+            .arg(n.FlatNet)
+            .arg(n.Hierarchy)
+            .arg(n.Net)
+            .arg(n.Node)
+            .arg(n.Pin)
+            .arg(n.PortLink)
+            .arg(n.OuterHierarchy)
+            .arg(n.OuterNet)
+            .arg(n.NetName, n.TargetName);
+    };
+    for (size_t i = 1; i < fc.NetNodes.size(); ++i) out << nodeLine("node", fc.NetNodes[i]);
+    for (size_t i = 1; i < fc.MergedNodes.size(); ++i) out << nodeLine("merged", fc.MergedNodes[i]);
+    for (size_t i = 1; i < fc.FlatNetInfo.size(); ++i) {
+        const auto& r = fc.FlatNetInfo[i];
+        out << QStringLiteral("netinfo %1 %2 %3 %4 %5")
+                   .arg(r.flatNet)
+                   .arg(r.hierarchy)
+                   .arg(r.net)
+                   .arg(r.outerHierarchy)
+                   .arg(r.outerNet);
+    }
+    for (size_t i = 1; i < fc.FlatCompInfo.size(); ++i) {
+        const auto& r = fc.FlatCompInfo[i];
+        out << QStringLiteral("compinfo %1 %2 %3").arg(r.flatComponent).arg(r.hierarchy).arg(r.component);
+    }
+    const int32_t keep = DB_CurHier();
+    if (DB_SetCurHier(fc.FlatCircuitId) == 0) return out << QStringLiteral("no flat circuit");
+    const int32_t comps = DB_SchCompMap();
+    int32_t pos = OM_GetFirst(comps);
+    while (const int32_t c = OM_SearchMask(comps, pos, 0, 0)) {
+        KComponentRecord r;
+        C_ReadComponent(c, r);
+        out << QStringLiteral("kcomp %1 '%2' %3 %4 %5 %6 %7 %8 %9")
+                   .arg(c)
+                   .arg(oxl::compat::fromAnsi(r.name))
+                   .arg(r.status)
+                   .arg(r.symbolId)
+                   .arg(r.partId)
+                   .arg(r.value)
+                   .arg(r.pageId)
+                   .arg(r.x)
+                   .arg(r.y);
+    }
+    const int32_t netMap = DB_NetMap();
+    pos = OM_GetFirst(netMap);
+    while (const int32_t n = OM_SearchMask(netMap, pos, 0, 0)) {
+        KNetRecord r;
+        N_ReadNet(n, r);
+        out << QStringLiteral("knet %1 '%2' %3 %4")
+                   .arg(n)
+                   .arg(oxl::compat::fromAnsi(r.name))
+                   .arg(r.status)
+                   .arg(r.nodeCount);
+        const int32_t nodes = N_NodeMap(n);
+        int32_t np = OM_GetFirst(nodes);
+        while (const int32_t node = OM_SearchMask(nodes, np, 0, 0)) {
+            KNodeRecord nr;
+            N_ReadNode(n, node, nr);
+            out << QStringLiteral("knode %1 %2 %3 %4 %5 %6")
+                       .arg(node)
+                       .arg(nr.status)
+                       .arg(nr.schComp)
+                       .arg(nr.schEntry)
+                       .arg(nr.layComp)
+                       .arg(nr.layEntry);
+        }
+    }
+    DB_SetCurHier(keep);
+    return out;
+}
+
+// The whole result of a build of the two-level design, record by record, as the flatten has always made it:
+// a faster build must give the very same lists and the very same flat circuit.
+TEST_F(FlattenTest, BuildGivesTheSameListsAndFlatCircuitRecordByRecord) {
+    twoLevelDesign();
+    ASSERT_EQ(build(), 0);
+    const QStringList expected = {
+        "inst 1 1 ''",
+        "inst 2 3 'X1:'",
+        "inst 3 2 'X1:Y1:'",
+        "inst 2 3 'X2:'",
+        "inst 3 2 'X2:Y1:'",
+        "comp 1 1 1 3 V1",
+        "comp 2 1 2 1 R1",
+        "comp 3 1 3 1 R9",
+        "comp 4 3 1 1 X1:RA",
+        "comp 5 3 2 1 X1:RB",
+        "comp 6 3 3 1 X1:RC",
+        "comp 7 2 1 1 X1:Y1:RL",
+        "comp 8 3 1 1 X2:RA",
+        "comp 9 3 2 1 X2:RB",
+        "comp 10 3 3 1 X2:RC",
+        "comp 11 2 1 1 X2:Y1:RL",
+        "comp 12 1 6 1 R2",
+        "node 1 1 1 1 1 0 0 0 IN -> V1",
+        "node 1 1 1 3 1 0 0 0 IN -> R1",
+        "node 1 3 1 1 1 0 1 1 IN -> X1:RA",
+        "node 1 1 2 2 2 1 0 0 SPL0 -> V1",
+        "node 1 1 2 6 2 1 0 0 SPL0 -> R9",
+        "node 1 1 2 12 2 1 0 0 SPL0 -> R2",
+        "node 1 1 3 4 2 0 0 0 SPL01 -> R1",
+        "node 1 1 3 5 1 0 0 0 SPL01 -> R9",
+        "node 1 3 3 4 2 0 1 4 MID -> X1:RB",
+        "node 1 3 3 5 1 0 1 4 MID -> X1:RC",
+        "node 1 3 1 1 1 0 1 4 MID -> X2:RA",
+        "node 1 3 3 4 2 0 1 5 OUT -> X2:RB",
+        "node 1 3 3 5 1 0 1 5 OUT -> X2:RC",
+        "node 1 1 5 11 1 0 0 0 OUT -> R2",
+        "node 1 3 2 2 2 0 0 0 X1:N1 -> X1:RA",
+        "node 1 3 2 3 1 0 0 0 X1:N1 -> X1:RB",
+        "node 1 2 1 1 1 0 3 2 X1:N1 -> X1:Y1:RL",
+        "node 1 3 4 6 2 4 0 0 X1:SPL0 -> X1:RC",
+        "node 1 2 2 2 2 7 0 0 X1:Y1:SPL0 -> X1:Y1:RL",
+        "node 1 3 2 2 2 0 0 0 X2:N1 -> X2:RA",
+        "node 1 3 2 3 1 0 0 0 X2:N1 -> X2:RB",
+        "node 1 2 1 1 1 0 3 2 X2:N1 -> X2:Y1:RL",
+        "node 1 3 4 6 2 4 0 0 X2:SPL0 -> X2:RC",
+        "node 1 2 2 2 2 7 0 0 X2:Y1:SPL0 -> X2:Y1:RL",
+        "merged 1 1 2 2 2 1 0 0 SPL0 -> V1",
+        "merged 1 1 2 6 2 1 0 0 SPL0 -> R9",
+        "merged 1 1 2 12 2 1 0 0 SPL0 -> R2",
+        "merged 1 3 4 6 2 4 0 0 SPL0 -> X1:RC",
+        "merged 1 2 2 2 2 7 0 0 SPL0 -> X1:Y1:RL",
+        "merged 1 3 4 6 2 4 0 0 SPL0 -> X2:RC",
+        "merged 1 2 2 2 2 7 0 0 SPL0 -> X2:Y1:RL",
+        "merged 2 1 1 1 1 0 0 0 IN -> V1",
+        "merged 2 1 1 3 1 0 0 0 IN -> R1",
+        "merged 2 3 1 1 1 0 1 1 IN -> X1:RA",
+        "merged 3 1 3 4 2 0 0 0 SPL01 -> R1",
+        "merged 3 1 3 5 1 0 0 0 SPL01 -> R9",
+        "merged 4 3 3 4 2 0 1 4 MID -> X1:RB",
+        "merged 4 3 3 5 1 0 1 4 MID -> X1:RC",
+        "merged 4 3 1 1 1 0 1 4 MID -> X2:RA",
+        "merged 5 3 3 4 2 0 1 5 OUT -> X2:RB",
+        "merged 5 3 3 5 1 0 1 5 OUT -> X2:RC",
+        "merged 5 1 5 11 1 0 0 0 OUT -> R2",
+        "merged 6 3 2 2 2 0 0 0 X1:N1 -> X1:RA",
+        "merged 6 3 2 3 1 0 0 0 X1:N1 -> X1:RB",
+        "merged 6 2 1 1 1 0 3 2 X1:N1 -> X1:Y1:RL",
+        "merged 7 3 2 2 2 0 0 0 X2:N1 -> X2:RA",
+        "merged 7 3 2 3 1 0 0 0 X2:N1 -> X2:RB",
+        "merged 7 2 1 1 1 0 3 2 X2:N1 -> X2:Y1:RL",
+        "netinfo 1 1 2 0 0",
+        "netinfo 1 1 2 0 0",
+        "netinfo 1 1 2 0 0",
+        "netinfo 1 3 4 0 0",
+        "netinfo 1 2 2 0 0",
+        "netinfo 1 3 4 0 0",
+        "netinfo 1 2 2 0 0",
+        "netinfo 2 1 1 0 0",
+        "netinfo 2 1 1 0 0",
+        "netinfo 2 3 1 1 1",
+        "netinfo 3 1 3 0 0",
+        "netinfo 3 1 3 0 0",
+        "netinfo 4 3 3 1 4",
+        "netinfo 4 3 3 1 4",
+        "netinfo 4 3 1 1 4",
+        "netinfo 5 3 3 1 5",
+        "netinfo 5 3 3 1 5",
+        "netinfo 5 1 5 0 0",
+        "netinfo 6 3 2 0 0",
+        "netinfo 6 3 2 0 0",
+        "netinfo 6 2 1 3 2",
+        "netinfo 7 3 2 0 0",
+        "netinfo 7 3 2 0 0",
+        "netinfo 7 2 1 3 2",
+        "compinfo 1 1 1",
+        "compinfo 2 1 2",
+        "compinfo 3 1 3",
+        "compinfo 4 3 1",
+        "compinfo 5 3 2",
+        "compinfo 6 3 3",
+        "compinfo 7 2 1",
+        "compinfo 8 3 1",
+        "compinfo 9 3 2",
+        "compinfo 10 3 3",
+        "compinfo 11 2 1",
+        "compinfo 12 1 6",
+        "kcomp 1 'V1' 1 3 0 -1 1 0 0",
+        "kcomp 2 'R1' 1 1 0 -1 1 0 0",
+        "kcomp 3 'R9' 1 1 0 -1 1 0 0",
+        "kcomp 4 'X1:RA' 1 1 0 -1 1 0 0",
+        "kcomp 5 'X1:RB' 1 1 0 -1 1 0 0",
+        "kcomp 6 'X1:RC' 1 1 0 -1 1 0 0",
+        "kcomp 7 'X1:Y1:RL' 1 1 0 -1 1 0 0",
+        "kcomp 8 'X2:RA' 1 1 0 -1 1 0 0",
+        "kcomp 9 'X2:RB' 1 1 0 -1 1 0 0",
+        "kcomp 10 'X2:RC' 1 1 0 -1 1 0 0",
+        "kcomp 11 'X2:Y1:RL' 1 1 0 -1 1 0 0",
+        "kcomp 12 'R2' 1 1 0 -1 1 0 0",
+        "knet 1 'SPL0' 1 7",
+        "knode 1 0 1 2 0 0",
+        "knode 2 0 3 2 0 0",
+        "knode 3 0 12 2 0 0",
+        "knode 4 0 6 2 0 0",
+        "knode 5 0 7 2 0 0",
+        "knode 6 0 10 2 0 0",
+        "knode 7 0 11 2 0 0",
+        "knet 2 'IN' 1 3",
+        "knode 8 0 1 1 0 0",
+        "knode 9 0 2 1 0 0",
+        "knode 10 0 4 1 0 0",
+        "knet 3 'SPL01' 1 2",
+        "knode 11 0 2 2 0 0",
+        "knode 12 0 3 1 0 0",
+        "knet 4 'MID' 1 3",
+        "knode 13 0 5 2 0 0",
+        "knode 14 0 6 1 0 0",
+        "knode 15 0 8 1 0 0",
+        "knet 5 'OUT' 1 3",
+        "knode 16 0 9 2 0 0",
+        "knode 17 0 10 1 0 0",
+        "knode 18 0 12 1 0 0",
+        "knet 6 'X1:N1' 1 3",
+        "knode 19 0 4 2 0 0",
+        "knode 20 0 5 1 0 0",
+        "knode 21 0 7 1 0 0",
+        "knet 7 'X2:N1' 1 3",
+        "knode 22 0 8 2 0 0",
+        "knode 23 0 9 1 0 0",
+        "knode 24 0 11 1 0 0",
+    };
+    const QStringList got = flatDump(SimCircuit().Flat);
+    EXPECT_EQ(got.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    // A second build over the first gives the same again.
+    ASSERT_EQ(build(), 0);
+    EXPECT_EQ(flatDump(SimCircuit().Flat).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
+// The steps called one by one give what the build gives; names holding ":" that equal flat names of an
+// instance ("X1:N1" on the top circuit is the same flat net as N1 inside X1) join as their texts say.
+TEST_F(FlattenTest, StepsOneByOneGiveWhatTheBuildGives) {
+    for (const bool colonNames : {false, true}) {
+        SCOPED_TRACE(colonNames ? "names with ':'" : "plain names");
+        twoLevelDesign();
+        if (colonNames) {
+            DB_SetCurHier(mainHier);
+            comp("X1:RZ", -1, {{"A", "X1:N1"}, {"B", "X2:SPL0"}});
+        }
+        ASSERT_EQ(build(), 0);
+        const QStringList built = flatDump(SimCircuit().Flat);
+        if (colonNames) {
+            const auto flatNets = kernelFlatNets();
+            EXPECT_EQ(flatNets.count("X1:N1"), 1u);
+            EXPECT_TRUE(flatNets.at("X1:N1").contains(QStringLiteral("X1:RZ.1")));
+        }
+        FlatCircuit fc;
+        int32_t status = 1;
+        CollectFlatComponents(status, mainHier, fc.HierInstances, fc.FlatComponents);
+        ASSERT_EQ(status, 0);
+        CollectNetNodes(status, mainHier, fc.HierInstances, fc.NetNodes);
+        ASSERT_EQ(status, 0);
+        MergePortNets(status, fc.NetNodes, fc.MergedNodes);
+        ASSERT_EQ(status, 0);
+        MergeGroundNets(status, QStringLiteral("SPL0"), fc.NetNodes, fc.MergedNodes);
+        ASSERT_EQ(status, 0);
+        CreateFlatHierarchy(status, fc.FlatCircuitId, fc.FlatCircuitName);
+        ASSERT_EQ(status, 0);
+        CreateFlatComponents(status, fc.FlatCircuitId, fc.FlatComponents);
+        ASSERT_EQ(status, 0);
+        CreateFlatNets(status, fc.FlatCircuitId, fc.FlatComponents, fc.MergedNodes);
+        ASSERT_EQ(status, 0);
+        FillFlatInfo(fc);
+        EXPECT_EQ(flatDump(fc).join(u'\n').toStdString(), built.join(u'\n').toStdString());
+        DB_SetCurHier(mainHier);
+        SimCircuit() = CircuitState{};
+        DB_DiscardDataBase();
+    }
+}
+
 }  // namespace

@@ -36,7 +36,7 @@ bool nodePos(Circuit& c, const Node& n, int32_t view, KPoint& p) {
 // The nodes of (component, entry) in the view; entry 0: of every entry of the component.
 template <class F>
 void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f) {
-    const std::set<PinKey>& pins = view == 1 ? c.layPins : c.schPins;
+    const PinSet& pins = view == 1 ? c.layPins : c.schPins;
     auto it = pins.lower_bound(PinKey(component, entry == 0 ? INT_MIN : entry, INT_MIN));
     std::vector<int32_t> ids;
     for (; it != pins.end() && std::get<0>(*it) == component && (entry == 0 || std::get<1>(*it) == entry);

@@ -386,13 +386,13 @@ Map& padStackMapOf(Symbol& s) {
 
 namespace {
 
-void addPin(std::set<PinKey>& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
+void addPin(PinSet& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
     pins.emplace(component, entry, id);
     int32_t lowest = 0;
     if (!first.find(component, entry, lowest) || id < lowest) first.set(component, entry, id);
 }
 
-void removePin(std::set<PinKey>& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
+void removePin(PinSet& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
     if (!pins.erase(PinKey(component, entry, id))) return;
     int32_t lowest = 0;
     if (!first.find(component, entry, lowest) || lowest != id) return;
@@ -404,6 +404,22 @@ void removePin(std::set<PinKey>& pins, PinTable& first, int32_t component, int32
 }
 
 }  // namespace
+
+void* BlockPool::get(size_t size) {
+    if (free_) {
+        Free* f = free_;
+        free_ = f->next;
+        return f;
+    }
+    if (left_ == 0) {
+        const size_t unit = sizeof(std::max_align_t);
+        size_ = (std::max(size, sizeof(Free)) + unit - 1) / unit * unit;
+        chunks_.emplace_back(new std::max_align_t[size_ / unit * kChunkBlocks]);
+        left_ = kChunkBlocks;
+    }
+    auto* base = reinterpret_cast<char*>(chunks_.back().get());
+    return base + (kChunkBlocks - left_--) * size_;
+}
 
 size_t PinTable::locate(int32_t component, int32_t entry) const {
     size_t i = home(component, entry);

@@ -1,6 +1,7 @@
 #pragma once
 // The kernel's in-memory object model and process-global state. Internal to oxlkrn.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -291,6 +292,60 @@ struct Via : Obj {
 // (component, entry, node id) of one side of the nodes, for per-pin look-ups.
 using PinKey = std::tuple<int32_t, int32_t, int32_t>;
 
+// Blocks of one size handed out from chunks and taken back onto a free list; the chunks go with the pool.
+class BlockPool {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    void* get(size_t size);  // every call of one pool asks for the same size
+    void put(void* block) {
+        auto* f = static_cast<Free*>(block);
+        f->next = free_;
+        free_ = f;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr size_t kChunkBlocks = 256;
+    Free* free_ = nullptr;
+    std::vector<std::unique_ptr<std::max_align_t[]>> chunks_;
+    size_t left_ = 0;  // blocks not yet handed out in the last chunk
+    size_t size_ = 0;  // bytes of a block, rounded up to max_align_t
+};
+
+// The allocator of a circuit's pin set: single tree nodes come from the set's own pool (a node every pin
+// would otherwise cost a heap allocation, and a circuit's nodes are freed with it in one go).
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() : pool(std::make_shared<BlockPool>()) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& o) : pool(o.pool) {}
+    T* allocate(size_t n) {
+        if (n == 1) return static_cast<T*>(pool->get(sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n == 1)
+            pool->put(p);
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const PoolAllocator<U>& o) const {
+        return pool == o.pool;
+    }
+    template <class U>
+    bool operator!=(const PoolAllocator<U>& o) const {
+        return pool != o.pool;
+    }
+    std::shared_ptr<BlockPool> pool;
+};
+using PinSet = std::set<PinKey, std::less<PinKey>, PoolAllocator<PinKey>>;
+
 // (component, entry) -> a node id, by open addressing with linear probing. Home slots follow the component
 // ids, so that a walk over the components in id order reads the table in order. Component 0 is never held.
 class PinTable {
@@ -320,7 +375,7 @@ struct Circuit : Obj {
     // every node of every net, by node id (node ids are unique within the circuit)
     IdStore<Node*> allNodes;
     int32_t nodeHint = 1;
-    std::set<PinKey> schPins, layPins;
+    PinSet schPins, layPins;
     // (component, entry) -> the lowest node id of that pin in schPins and layPins, for single-pin finds
     PinTable schPinFirst, layPinFirst;
 };
