@@ -469,6 +469,7 @@ bool SPICANAL::setWaveformVector(const QString& name, bool ticked) {
 void SPICANAL::F_WVMarked_Click() {
     forms::O2kGrid& g = *F_WVNode;
     PageOutputRequests.clear();
+    g.setUpdatesEnabled(false);  // every box changes: one repaint at the end
     for (int row = 1; row < g.Rows(); ++row) g.setCellChecked(0, row, false);
     for (const sd::ResultMark& mk : sd::ResultMarkList()) {
         const int32_t kind = mk.Flags & 30;
@@ -488,6 +489,7 @@ void SPICANAL::F_WVMarked_Click() {
                 }
         }
     }
+    g.setUpdatesEnabled(true);
     txtSavecommand->clear();
     txtSavecommand->setText(GetCommandSAVE());
 }
@@ -797,6 +799,9 @@ void SPICANAL::F_PPMarked_Click() {
     forms::O2kGrid& n = *F_PPNode;
     forms::O2kGrid& s = *F_PPSourcenode;
     PageOutputRequests.clear();
+    // Every box of a large page changes: one repaint at the end instead of one per cell.
+    n.setUpdatesEnabled(false);
+    s.setUpdatesEnabled(false);
     const int step = setup.CurrentAnalysis == 1 ? 3 : n.Cols();
     for (int row = 1; row < n.Rows(); ++row)
         for (int c = 2; c < n.Cols(); c += step) {
@@ -824,6 +829,8 @@ void SPICANAL::F_PPMarked_Click() {
             }
         }
     }
+    n.setUpdatesEnabled(true);
+    s.setUpdatesEnabled(true);
     txtPrnpltCommand->clear();
     txtPrnpltCommand->setText(GetCommandPRNPLT());
 }
