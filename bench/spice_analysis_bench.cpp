@@ -146,30 +146,37 @@ LargeDesign& largeDesign() {
 }
 
 // The least a page needs: every net's name and every component's SPICE tag letter and name, once.
+int bareWalk() {
+    size_t total = 0;
+    int sources = 0;
+    const int32_t nets = DB_NetMap();
+    int32_t pos = OM_GetFirst(nets);
+    while (const int32_t n = OM_SearchMask(nets, pos, 0, 0))
+        if (const char* name = O_GetName(N_Net(n))) total += std::strlen(name);
+    const int32_t comps = DB_SchCompMap();
+    pos = OM_GetFirst(comps);
+    while (const int32_t c = OM_SearchMask(comps, pos, 0, 0))
+        if (sd::SourceLetter(c) == u"V") {
+            ++sources;
+            if (const char* name = O_GetName(C_Component(c))) total += std::strlen(name);
+        }
+    benchmark::DoNotOptimize(total);
+    return sources;
+}
+// Both sides are timed warm: one untimed walk (and one untimed fill of each page) first, so neither
+// ratio side pays for the first touch of the freshly built design.
 void BM_BareNetAndSourceWalk(benchmark::State& state) {
     largeDesign();
-    for (auto _ : state) {
-        size_t total = 0;
-        int sources = 0;
-        const int32_t nets = DB_NetMap();
-        int32_t pos = OM_GetFirst(nets);
-        while (const int32_t n = OM_SearchMask(nets, pos, 0, 0))
-            if (const char* name = O_GetName(N_Net(n))) total += std::strlen(name);
-        const int32_t comps = DB_SchCompMap();
-        pos = OM_GetFirst(comps);
-        while (const int32_t c = OM_SearchMask(comps, pos, 0, 0))
-            if (sd::SourceLetter(c) == u"V") {
-                ++sources;
-                if (const char* name = O_GetName(C_Component(c))) total += std::strlen(name);
-            }
-        benchmark::DoNotOptimize(total);
-        if (sources != kSources) state.SkipWithError("sources not found");
-    }
+    bareWalk();
+    for (auto _ : state)
+        if (bareWalk() != kSources) state.SkipWithError("sources not found");
 }
 
 void fillPage(benchmark::State& state, const char* key) {
     spice::SPICANAL& d = *largeDesign().dialog;
     const QString page = QString::fromLatin1(key);
+    d.CurrentNodeKey.clear();
+    d.tvAnalysis_NodeClick(page);
     for (auto _ : state) {
         d.CurrentNodeKey.clear();  // a click on the page shown would not read it again
         d.tvAnalysis_NodeClick(page);

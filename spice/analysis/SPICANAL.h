@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "o2kspced_export.h"
@@ -159,7 +160,17 @@ private:
     void fillWaveformPage(int32_t analysis);
     void layoutWaveformGrid();
     void layoutPrintPlotGrids();
-    void listPrintPlotRows();
+    // The grid row of each listed net (kind 0) and voltage source (kind 1): stored vectors find their rows
+    // without reading the grid's texts; the look-up is built when the first stored vector asks.
+    class VectorRows {
+    public:
+        void add(int32_t kind, int32_t id, int row) { listed_[kind != 0].push_back({id, row}); }
+        int rowOf(int32_t kind, int32_t id);  // -1 when not listed
+    private:
+        std::vector<std::pair<int32_t, int>> listed_[2];
+        std::unordered_map<int32_t, int> index_[2];
+    };
+    VectorRows listPrintPlotRows();
     void fillPrintPlotPage();
     void clearPrintPlotGrids();
     void showPrintPlotGrids();

@@ -1,6 +1,7 @@
 // The analysis dialog's list pages: the simulator options, the two node voltage lists, and the output
 // pages (waveform, print, plot, Fourier) with their working lists, previews and "As Marked".
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -25,13 +26,14 @@ namespace {
 
 QString nameOf(int32_t object) {
     const char* n = object ? O_GetName(object) : nullptr;
-    return n ? compat::fromAnsi(QByteArray(n)) : QString();
+    return n ? compat::fromAnsi(QByteArrayView(n)) : QString();
 }
 
 // The nets of the current circuit in map order, the ground net left out.
 std::vector<std::pair<QString, int32_t>> netsInMapOrder() {
     std::vector<std::pair<QString, int32_t>> out;
     const int32_t map = DB_NetMap();
+    out.reserve(size_t(std::max(0, OM_GetCount(map))));
     int32_t pos = OM_GetFirst(map);
     while (const int32_t net = OM_SearchMask(map, pos, 0, 0))
         if (net != sd::GroundNet()) out.push_back({nameOf(N_Net(net)), net});
@@ -48,14 +50,26 @@ std::vector<std::pair<QString, int32_t>> voltageSourcesInMapOrder() {
     return out;
 }
 
+// head, the id's digits and tail in one string (one allocation: a page lists thousands of them).
+QString idText(QStringView head, int32_t id, QStringView tail) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, id);
+    const qsizetype n = ec == std::errc() ? end - digits : 0;
+    QString out(head.size() + n + tail.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    d = std::copy(head.begin(), head.end(), d);
+    for (qsizetype i = 0; i < n; ++i) *d++ = QLatin1Char(digits[i]);
+    std::copy(tail.begin(), tail.end(), d);
+    return out;
+}
 QString netVector(int32_t net) {
-    return QStringLiteral("V(") + QString::number(net) + u')';
+    return idText(u"V(", net, u")");
 }
 QString sourceVector(int32_t component) {
-    return u'V' + QString::number(component) + QStringLiteral("#branch");
+    return idText(u"V", component, u"#branch");
 }
 // The index in a grid's vector text: "V(12)" gives 12, "V7#branch" 7.
-int32_t vectorIndex(const QString& text) {
+int32_t vectorIndex(QStringView text) {
     const qsizetype hash = text.indexOf(u'#');
     if (hash >= 0) return text.mid(1, hash - 1).toInt();
     return text.size() > 3 ? text.mid(2, text.size() - 3).toInt() : 0;
@@ -362,25 +376,25 @@ void SPICANAL::fillWaveformPage(int32_t a) {
     const auto nets = netsInMapOrder();
     const auto sources = voltageSourcesInMapOrder();
     g.setRows(int(nets.size() + sources.size()) + 1);
+    VectorRows rows;
     int row = 0;
     for (const auto& [name, net] : nets) {
         ++row;
         g.setTextMatrix(row, 1, netVector(net));
         g.setTextMatrix(row, 2, name);
+        rows.add(0, net, row);
     }
     for (const auto& [name, c] : sources) {
         ++row;
         g.setTextMatrix(row, 1, sourceVector(c));
         g.setTextMatrix(row, 3, name);
+        rows.add(1, c, row);
     }
     g.SetCheckColumn(0, true);
-    for (const sd::OutputRequest& r : OutputRequestList)
-        for (int k = 1; k < g.Rows(); ++k) {
-            const QString v = g.TextMatrix(k, 1);
-            const bool source = v.contains(u'#');
-            if ((r.Vector.Kind == 0 && !source) || (r.Vector.Kind == 1 && source))
-                if (vectorIndex(v) == r.Vector.Target) g.setCellChecked(0, k, true);
-        }
+    for (const sd::OutputRequest& r : OutputRequestList) {
+        if (r.Vector.Kind != 0 && r.Vector.Kind != 1) continue;
+        if (const int k = rows.rowOf(r.Vector.Kind, r.Vector.Target); k > 0) g.setCellChecked(0, k, true);
+    }
     g.setUpdatesEnabled(true);
     g.setVisible(true);
     WaveGridRow = 1;
@@ -455,6 +469,7 @@ bool SPICANAL::setWaveformVector(const QString& name, bool ticked) {
 void SPICANAL::F_WVMarked_Click() {
     forms::O2kGrid& g = *F_WVNode;
     PageOutputRequests.clear();
+    g.setUpdatesEnabled(false);  // every box changes: one repaint at the end
     for (int row = 1; row < g.Rows(); ++row) g.setCellChecked(0, row, false);
     for (const sd::ResultMark& mk : sd::ResultMarkList()) {
         const int32_t kind = mk.Flags & 30;
@@ -474,8 +489,19 @@ void SPICANAL::F_WVMarked_Click() {
                 }
         }
     }
+    g.setUpdatesEnabled(true);
     txtSavecommand->clear();
     txtSavecommand->setText(GetCommandSAVE());
+}
+
+int SPICANAL::VectorRows::rowOf(int32_t kind, int32_t id) {
+    std::unordered_map<int32_t, int>& index = index_[kind != 0];
+    if (index.empty()) {
+        index.reserve(listed_[kind != 0].size());
+        for (const auto& [listed, row] : listed_[kind != 0]) index.emplace(listed, row);
+    }
+    const auto it = index.find(id);
+    return it == index.end() ? -1 : it->second;
 }
 
 // ---- print, plot and Fourier pages ---------------------------------------------------------------------
@@ -519,27 +545,32 @@ void SPICANAL::layoutPrintPlotGrids() {
     s.setTextMatrix(0, 2, msg("Select", "991166"));
 }
 
-void SPICANAL::listPrintPlotRows() {
+SPICANAL::VectorRows SPICANAL::listPrintPlotRows() {
     forms::O2kGrid& n = *F_PPNode;
     forms::O2kGrid& s = *F_PPSourcenode;
+    VectorRows rows;
     const auto nets = netsInMapOrder();
     n.setRows(int(nets.size()) + 1);
-    n.ClearList(1);
+    QStringList references;
+    references.reserve(qsizetype(nets.size()) + 1);
+    references.append(QString());  // no reference net
     int row = 0;
     for (const auto& [name, net] : nets) {
         ++row;
         n.setTextMatrix(row, 0, netVector(net));
         n.setTextMatrix(row, 1, name);
-        n.AddListItem(1, name);
+        references.append(name);
+        rows.add(0, net, row);
     }
-    n.AddListItem(1, QString(), 0);  // no reference net
+    n.setListItems(1, std::move(references));
     const auto sources = voltageSourcesInMapOrder();
     s.setRows(int(sources.size()) + 1);
     row = 0;
     for (const auto& [name, c] : sources) {
         ++row;
         s.setTextMatrix(row, 0, sourceVector(c));
-        s.setTextMatrix(row, 1, name + QStringLiteral(" [V") + QString::number(c) + u']');
+        s.setTextMatrix(row, 1, name + idText(u" [V", c, u"]"));
+        rows.add(1, c, row);
     }
     if (setup.CurrentAnalysis == 1) {
         for (int c = 2; c < n.Cols(); c += 3) {
@@ -552,6 +583,7 @@ void SPICANAL::listPrintPlotRows() {
         n.SetListColumn(3, 1, true);
     }
     s.SetCheckColumn(2, true);
+    return rows;
 }
 
 // The grids drop their rows first: clearing the cells of a full grid would repaint every old cell.
@@ -577,15 +609,14 @@ void SPICANAL::fillPrintPlotPage() {
     int32_t status = 1;
     sd::ReadOutputRequests(status, CurrentOutputKind, setup.CurrentAnalysis, CurrentListOptions,
                            OutputRequestList);
-    listPrintPlotRows();
+    VectorRows rows = listPrintPlotRows();
     forms::O2kGrid& n = *F_PPNode;
     const bool ac = setup.CurrentAnalysis == 1;
     for (const sd::OutputRequest& r : OutputRequestList) {
         const sd::OutputVector& v = r.Vector;
         if (v.Kind == 1) {
-            for (int row = 1; row < F_PPSourcenode->Rows(); ++row)
-                if (vectorIndex(F_PPSourcenode->TextMatrix(row, 0)) == v.Target)
-                    F_PPSourcenode->setCellChecked(2, row, true);
+            if (const int row = rows.rowOf(1, v.Target); row > 0)
+                F_PPSourcenode->setCellChecked(2, row, true);
         } else if (v.Kind == 0) {
             int col = 2;
             if (ac) {
@@ -594,8 +625,7 @@ void SPICANAL::fillPrintPlotPage() {
                     if ((v.Flags & 62) == typeBit(k)) col = 2 + 3 * k;
                 if (col < 0) continue;  // no box for this combination
             }
-            for (int row = 1; row < n.Rows(); ++row) {
-                if (vectorIndex(n.TextMatrix(row, 0)) != v.Target) continue;
+            if (const int row = rows.rowOf(0, v.Target); row > 0) {
                 n.setCellChecked(col, row, true);
                 if (v.Flags & 1) n.setTextMatrix(row, col + 1, nameOf(N_Net(v.RefNet)));
             }
@@ -613,19 +643,17 @@ void SPICANAL::showFourierPage() {
     double frequency = 0;
     std::vector<sd::OutputVector> list;
     sd::ReadAnalysisFourier(status, frequency, list);
-    listPrintPlotRows();
+    VectorRows rows = listPrintPlotRows();
     forms::O2kGrid& n = *F_PPNode;
     for (const sd::OutputVector& v : list) {
         if (v.Kind == 0) {
-            for (int row = 1; row < n.Rows(); ++row) {
-                if (vectorIndex(n.TextMatrix(row, 0)) != v.Target) continue;
+            if (const int row = rows.rowOf(0, v.Target); row > 0) {
                 n.setCellChecked(2, row, true);
                 if (v.Flags & 1) n.setTextMatrix(row, 3, nameOf(N_Net(v.RefNet)));
             }
         } else if (v.Kind == 1) {
-            for (int row = 1; row < F_PPSourcenode->Rows(); ++row)
-                if (vectorIndex(F_PPSourcenode->TextMatrix(row, 0)) == v.Target)
-                    F_PPSourcenode->setCellChecked(2, row, true);
+            if (const int row = rows.rowOf(1, v.Target); row > 0)
+                F_PPSourcenode->setCellChecked(2, row, true);
         }
     }
     showPrintPlotGrids();
@@ -771,6 +799,9 @@ void SPICANAL::F_PPMarked_Click() {
     forms::O2kGrid& n = *F_PPNode;
     forms::O2kGrid& s = *F_PPSourcenode;
     PageOutputRequests.clear();
+    // Every box of a large page changes: one repaint at the end instead of one per cell.
+    n.setUpdatesEnabled(false);
+    s.setUpdatesEnabled(false);
     const int step = setup.CurrentAnalysis == 1 ? 3 : n.Cols();
     for (int row = 1; row < n.Rows(); ++row)
         for (int c = 2; c < n.Cols(); c += step) {
@@ -798,6 +829,8 @@ void SPICANAL::F_PPMarked_Click() {
             }
         }
     }
+    n.setUpdatesEnabled(true);
+    s.setUpdatesEnabled(true);
     txtPrnpltCommand->clear();
     txtPrnpltCommand->setText(GetCommandPRNPLT());
 }

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/geometry.h"
@@ -101,11 +102,26 @@ public:
         }
     }
 
+    // A cell past the end of its column is blank: reading it costs nothing, setting it stores the column
+    // up to that row.
     const Cell* cell(int row, int col) const {
         if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return nullptr;
-        return &cells_[size_t(row) * size_t(cols_) + size_t(col)];
+        const std::vector<Cell>& column = columns_[size_t(col)];
+        return size_t(row) < column.size() ? &column[size_t(row)] : &blank_;
     }
-    Cell* cell(int row, int col) { return const_cast<Cell*>(std::as_const(*this).cell(row, col)); }
+    Cell* cell(int row, int col) {
+        if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return nullptr;
+        std::vector<Cell>& column = columns_[size_t(col)];
+        if (size_t(row) >= column.size()) column.resize(size_t(row) + 1);
+        return &column[size_t(row)];
+    }
+    // A stored cell, or nullptr for a blank one (nothing to clear there).
+    Cell* stored(int row, int col) {
+        if (row < 0 || col < 0 || row >= rows_ || col >= cols_) return nullptr;
+        std::vector<Cell>& column = columns_[size_t(col)];
+        return size_t(row) < column.size() ? &column[size_t(row)] : nullptr;
+    }
+    std::vector<Cell>& column(int col) { return columns_[size_t(col)]; }
 
     // A cell's look changed: the view repaints it when it shows it (a hidden grid paints all when shown).
     void changed(int row, int col) {
@@ -122,12 +138,12 @@ public:
         n = std::max(0, n);
         if (n > rows_) {
             beginInsertRows(QModelIndex(), rows_, n - 1);
-            cells_.resize(size_t(n) * size_t(cols_));
             rows_ = n;
             endInsertRows();
         } else if (n < rows_) {
             beginRemoveRows(QModelIndex(), n, rows_ - 1);
-            cells_.resize(size_t(n) * size_t(cols_));
+            for (std::vector<Cell>& column : columns_)
+                if (column.size() > size_t(n)) column.resize(size_t(n));
             dropPictures([n](int r, int) { return r >= n; });
             rows_ = n;
             endRemoveRows();
@@ -135,21 +151,14 @@ public:
     }
     void setColumnCount(int n) {
         n = std::max(0, n);
-        if (n == cols_) return;
-        std::vector<Cell> moved(size_t(rows_) * size_t(n));
-        const int keep = std::min(n, cols_);
-        for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < keep; ++c)
-                moved[size_t(r) * size_t(n) + size_t(c)] =
-                    std::move(cells_[size_t(r) * size_t(cols_) + size_t(c)]);
         if (n > cols_) {
             beginInsertColumns(QModelIndex(), cols_, n - 1);
-            cells_ = std::move(moved);
+            columns_.resize(size_t(n));
             cols_ = n;
             endInsertColumns();
-        } else {
+        } else if (n < cols_) {
             beginRemoveColumns(QModelIndex(), n, cols_ - 1);
-            cells_ = std::move(moved);
+            columns_.resize(size_t(n));
             dropPictures([n](int, int c) { return c >= n; });
             cols_ = n;
             endRemoveColumns();
@@ -158,7 +167,8 @@ public:
     void insertRowAt(int row) {
         row = std::clamp(row, 0, rows_);
         beginInsertRows(QModelIndex(), row, row);
-        cells_.insert(cells_.begin() + ptrdiff_t(row) * cols_, size_t(cols_), Cell{});
+        for (std::vector<Cell>& column : columns_)
+            if (size_t(row) < column.size()) column.insert(column.begin() + row, Cell{});
         ++rows_;
         shiftPictures(row, 1);
         endInsertRows();
@@ -166,7 +176,8 @@ public:
     void removeRowAt(int row) {
         if (row < 0 || row >= rows_) return;
         beginRemoveRows(QModelIndex(), row, row);
-        cells_.erase(cells_.begin() + ptrdiff_t(row) * cols_, cells_.begin() + ptrdiff_t(row + 1) * cols_);
+        for (std::vector<Cell>& column : columns_)
+            if (size_t(row) < column.size()) column.erase(column.begin() + row);
         --rows_;
         dropPictures([row](int r, int) { return r == row; });
         shiftPictures(row + 1, -1);
@@ -180,12 +191,13 @@ public:
         changed(row, col);
     }
     void clearAll() {
-        std::fill(cells_.begin(), cells_.end(), Cell{});
+        for (std::vector<Cell>& column : columns_) column.clear();
         pictures_.clear();
         changedAll();
     }
     void clearMarks() {
-        for (Cell& c : cells_) c.bits &= uint8_t(~(Checked | HasCheck | Option));
+        for (std::vector<Cell>& column : columns_)
+            for (Cell& c : column) c.bits &= uint8_t(~(Checked | HasCheck | Option));
         pictures_.clear();
         changedAll();
     }
@@ -205,7 +217,10 @@ private:
 
     O2kGrid* grid_;
     int rows_ = 0, cols_ = 0;
-    std::vector<Cell> cells_;
+    // Column by column: a fill writes a few long columns and leaves the others (ticks, lists, separators)
+    // at their heading cell.
+    std::vector<std::vector<Cell>> columns_;
+    const Cell blank_{};
     std::map<std::pair<int, int>, QIcon> pictures_;
 };
 
@@ -411,12 +426,13 @@ bool O2kGrid::isFixed(int row, int col) const {
 }
 
 QString O2kGrid::TextMatrix(int row, int col) const {
-    const Cells::Cell* c = model_->cell(row, col);
+    const Cells::Cell* c = std::as_const(*model_).cell(row, col);
     return c ? c->text : QString();
 }
 
 void O2kGrid::setTextMatrix(int row, int col, const QString& text) {
-    if (Cells::Cell* c = model_->cell(row, col)) {
+    // An empty text on a blank cell changes nothing: the column is not stored down to it.
+    if (Cells::Cell* c = text.isEmpty() ? model_->stored(row, col) : model_->cell(row, col)) {
         c->text = text;
         model_->changed(row, col);
     }
@@ -487,8 +503,8 @@ void O2kGrid::setColAlignment(int col, int code) {
     setColumnHidden(col, code == 9);
     placeFrozen();
     // The column's alignment holds over the cells' own.
-    for (int r = 0; r < rowCount(); ++r)
-        if (Cells::Cell* c = model_->cell(r, col)) c->align = -1;
+    if (col >= 0 && col < columnCount())
+        for (Cells::Cell& c : model_->column(col)) c.align = -1;
     viewport()->update();
 }
 
@@ -523,7 +539,7 @@ void O2kGrid::setCellBackColor(int row, int col, QRgb colour) {
 }
 
 void O2kGrid::setCellPicture(int row, int col, const QImage& picture) {
-    if (model_->cell(row, col)) model_->setPicture(row, col, picture);
+    if (std::as_const(*model_).cell(row, col)) model_->setPicture(row, col, picture);
 }
 
 void O2kGrid::SetHeadingRow(int row, bool on) {
@@ -572,7 +588,7 @@ void O2kGrid::setCellKind(int row, int col, CellKind kind, bool enabled, int lis
     ci.enabled = enabled;
     ci.list = list;
     // A cell that is no check box drops its check state.
-    if (Cells::Cell* c = model_->cell(row, col)) {
+    if (Cells::Cell* c = model_->stored(row, col)) {
         if (kind != CellKind::Check) c->bits &= ~(Cells::Checked | Cells::HasCheck);
         model_->changed(row, col);
     }
@@ -626,17 +642,19 @@ void O2kGrid::setColumnKind(int col, ColumnKind kind, bool on, int list) {
         cols_[col] = ColInfo{kind, list};
         if (kind == ColumnKind::Separator) setColumnWidth(col, 4);
     }
-    if (!on || kind != ColumnKind::Check)
-        for (int r = 0; r < rowCount(); ++r)
-            if (Cells::Cell* c = model_->cell(r, col); c && !cells_.count({r, col}))
-                c->bits &= ~(Cells::Checked | Cells::HasCheck);
+    if ((!on || kind != ColumnKind::Check) && col >= 0 && col < columnCount()) {
+        std::vector<Cells::Cell>& column = model_->column(col);
+        for (size_t r = 0; r < column.size(); ++r)
+            if ((column[r].bits & (Cells::Checked | Cells::HasCheck)) && !cells_.count({int(r), col}))
+                column[r].bits &= ~(Cells::Checked | Cells::HasCheck);
+    }
     viewport()->update();
 }
 
 // A cell that loses its kind shows plain text again, without a check box.
 void O2kGrid::dropCellKind(int row, int col) {
     cells_.erase({row, col});
-    if (Cells::Cell* c = model_->cell(row, col)) {
+    if (Cells::Cell* c = model_->stored(row, col)) {
         c->bits &= ~(Cells::Checked | Cells::HasCheck);
         model_->changed(row, col);
     }
@@ -676,7 +694,7 @@ void O2kGrid::SetSeparatorColumn(int col, bool on) {
 }
 
 bool O2kGrid::CellChecked(int col, int row) const {
-    const Cells::Cell* c = model_->cell(row, col);
+    const Cells::Cell* c = std::as_const(*model_).cell(row, col);
     return c && (c->bits & Cells::Checked);
 }
 
@@ -694,7 +712,7 @@ int O2kGrid::OptionRow(int col) const {
 
 void O2kGrid::setOptionRow(int col, int row) {
     const int old = OptionRow(col);
-    if (Cells::Cell* c = model_->cell(old, col)) {
+    if (Cells::Cell* c = model_->stored(old, col)) {
         c->bits &= ~Cells::Option;
         model_->changed(old, col);
     }
@@ -827,6 +845,10 @@ void O2kGrid::AddListItem(int list, const QString& text, int position) {
         l.items.append(text);
     else
         l.items.insert(position, text);
+}
+
+void O2kGrid::setListItems(int list, QStringList items) {
+    lists_[list] = ListData{std::move(items)};
 }
 
 int O2kGrid::ListItemCount(int list) const {

@@ -115,6 +115,7 @@ public:
     void setComboLists(int n);
     void ClearList(int list);
     void AddListItem(int list, const QString& text, int position = -1);  // at or past the end: appended
+    void setListItems(int list, QStringList items);  // the whole list at once, nothing picked
     int ListItemCount(int list) const;
     QString ListItemText(int list, int position) const;
     int ListIndex(int list) const;

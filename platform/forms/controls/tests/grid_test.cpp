@@ -287,6 +287,40 @@ TEST_F(GridTest, CellStateFollowsRowsAndColumnsAsTheyChange) {
     EXPECT_EQ(grid.TextMatrix(1, 0), "new");
 }
 
+// A column holds only the cells written down to its last one: those below read blank and every row
+// change and column kind still reaches the cells it holds.
+TEST_F(GridTest, ColumnsWrittenOnlyAtTheTopReadBlankBelowAndFollowRowChanges) {
+    grid.setTextMatrix(1, 2, "top");
+    EXPECT_EQ(grid.TextMatrix(5, 2), "");
+    EXPECT_FALSE(grid.CellChecked(2, 5));
+    EXPECT_EQ(grid.model()->index(5, 2).data().toString(), "");
+    EXPECT_FALSE(grid.model()->index(5, 2).data(Qt::CheckStateRole).isValid());
+    grid.setCellChecked(2, 5, true);
+    grid.setCellChecked(2, 4, false);  // a shown, empty box
+    EXPECT_EQ(grid.model()->index(4, 2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    grid.RemoveRow(1);
+    EXPECT_EQ(grid.TextMatrix(1, 2), "");
+    EXPECT_TRUE(grid.CellChecked(2, 4));
+    grid.AddRow("x\ty\tz", 5);  // below every stored cell
+    EXPECT_EQ(grid.TextMatrix(5, 2), "z");
+    EXPECT_TRUE(grid.CellChecked(2, 4));
+    grid.AddRow("above", 0);
+    EXPECT_TRUE(grid.CellChecked(2, 5));
+    EXPECT_EQ(grid.TextMatrix(6, 2), "z");
+    // A list column drops the ticks of cells that are no check boxes of their own.
+    grid.SetListColumn(2, 2, true);
+    EXPECT_FALSE(grid.CellChecked(2, 5));
+    grid.setListItems(2, {QString(), "N1", "N2"});
+    EXPECT_EQ(grid.ListItemCount(2), 3);
+    EXPECT_EQ(grid.ListItemText(2, 2), "N2");
+    EXPECT_EQ(grid.ListIndex(2), -1);
+    grid.clearContents();
+    EXPECT_EQ(grid.TextMatrix(6, 2), "");
+    EXPECT_EQ(grid.TextMatrix(1, 0), "");
+    grid.setTextMatrix(6, 1, "again");
+    EXPECT_EQ(grid.TextMatrix(6, 1), "again");
+}
+
 TEST(GridFill, AHiddenGridTakesManyRowsAndShowsThemWhenShown) {
     O2kGrid grid;
     grid.resize(300, 200);
