@@ -438,12 +438,15 @@ void InfoWindow::MapTexts(int32_t map, int32_t a, int32_t b, bool skipBullets, f
         if (id < 0) continue;
         const char* raw = O_GetName(OM_Object(map, id));
         if (!raw) raw = "";
-        // Plain ASCII names (nearly all) go straight into the list's buffer: the code page agrees with
-        // Latin-1 there. Others are converted through the code page.
+        // Names go straight into the list's buffer where the code page agrees with Latin-1 (every byte but
+        // 0x80 to 0x9F); the others are converted through the code page.
         size_t n = 0;
-        bool ascii = true;
-        for (; raw[n] != 0; ++n) ascii = ascii && static_cast<unsigned char>(raw[n]) < 0x80;
-        if (ascii) {
+        bool latin1 = true;
+        for (; raw[n] != 0; ++n) {
+            const auto byte = static_cast<unsigned char>(raw[n]);
+            latin1 = latin1 && (byte < 0x80 || byte > 0x9F);
+        }
+        if (latin1) {
             const QLatin1StringView name(raw, qsizetype(n));
             if (skipBullets && name.startsWith(bullet, Qt::CaseInsensitive)) continue;
             texts.append(name);
