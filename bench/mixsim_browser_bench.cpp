@@ -2,7 +2,8 @@
 // schematic components on 10,000 nets (the lists and find box filled in the list's order, the first entry
 // chosen and its details shown) against a plain kernel walk of the same two maps that reads every name, in
 // one run; goal: within 3 times. The hierarchy tree of 90 circuits against the same tree shape of 9 circuits
-// (the kernel holds at most 99 circuits); goal: within 12 times.
+// (the kernel holds at most 99 circuits); goal: within 12 times. Each is run five times and the ratios are of
+// the medians: the small tree takes a tenth of a millisecond, where one stray pause of a busy machine counts.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -115,9 +116,9 @@ void BM_HierarchyTree(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormUpdate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HierarchyTree)->Arg(9)->Arg(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_FormUpdate)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_HierarchyTree)->Arg(9)->Arg(90)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 
@@ -125,8 +126,9 @@ int main(int argc, char** argv) {
     oxl::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     const auto times = oxl::bench::runTimed(argc, argv);
-    oxl::bench::PrintRatio(times, "BM_FormUpdate", "BM_PlainWalk", 3);
-    oxl::bench::PrintRatio(times, "BM_HierarchyTree/90", "BM_HierarchyTree/9", 12);
+    oxl::bench::PrintRatio(times, "BM_FormUpdate/repeats:5_median", "BM_PlainWalk/repeats:5_median", 3);
+    oxl::bench::PrintRatio(times, "BM_HierarchyTree/90/repeats:5_median",
+                           "BM_HierarchyTree/9/repeats:5_median", 12);
     env().ctx.forms().unloadAll();
     if (g_design != 0) DB_DiscardDataBase();
     return 0;

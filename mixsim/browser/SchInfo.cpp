@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QStringListModel>
 #include <algorithm>
 #include <cmath>
 
@@ -222,7 +221,10 @@ void SchInfo::fillList(int tab) {
     };
     if (tab < 1 || tab > 7) return;
     const Fill& f = fills[tab - 1];
-    FillItemList(MapEntries(f.map(), f.a, f.b, f.skipBullets));
+    forms::ListTexts texts;
+    std::vector<int32_t> ids;
+    MapTexts(f.map(), f.a, f.b, f.skipBullets, texts, ids);
+    FillItemList(std::move(texts), std::move(ids));
 }
 
 void SchInfo::FormUpdate() {

@@ -205,6 +205,29 @@ TEST_F(BrowserTest, EveryTabListsAndCountsItsItems) {
     EXPECT_EQ(f.staStatus->panel(2)->Text(), "Number of Entries : 2   ");
 }
 
+// Names with code-page characters list as the code page reads them, in the list's order, bullets among
+// them left out: the accented letters of Latin-1 and the characters the code page puts at 0x80 to 0x9F.
+TEST_F(BrowserTest, CodePageNamesListAsTheKernelHoldsThem) {
+    for (const char* name : {"R\xC4", "R\x80", "R\x9A"})
+        ASSERT_NE(C_CreateComponent(0, name, 1, part, res, 1, 0, 0, 0), 0) << name;
+    for (const char* name : {"#BULLET\x80", "#bullet\xE9", "S\x80"})
+        O_Mask(OM_Object(DB_SymbMap(), S_CreateSymbol(0, name)), 1, 3);
+    SchInfo& f = open();
+    tab(f, 2);
+    const QStringList comps{
+        "R1",  "R2", QString::fromUtf8("R\u00C4"), QString::fromUtf8("R\u0161"), QString::fromUtf8("R\u20AC"),
+        "XA1", "XA2"};
+    EXPECT_EQ(entries(f), comps);
+    EXPECT_EQ(f.cboFind->count(), comps.size());
+    EXPECT_EQ(f.cboFind->itemText(4), QString::fromUtf8("R\u20AC"));
+    // The details of such a name: the kernel finds the component by it.
+    select(f, QString::fromUtf8("R\u20AC"));
+    EXPECT_EQ(f.staStatus->panel(2)->Text(), "Part: RES0805   ");
+    EXPECT_TRUE(window->errors.isEmpty()) << window->errors.join(u',').toStdString();
+    tab(f, 5);
+    EXPECT_EQ(entries(f), (QStringList{"SPICE_R", QString::fromUtf8("S\u20AC")}));
+}
+
 TEST_F(BrowserTest, ComponentDetailsGivePinsNetsAndBothSidesOfTheConnection) {
     SchInfo& f = open();
     tab(f, 2);

@@ -106,8 +106,8 @@ void InfoWindow::createSharedControls() {
     cboFind->setEditable(true);
     cboFind->setInsertPolicy(QComboBox::NoInsert);
     cboFind->setCompleter(nullptr);  // the window completes the text itself
-    findModel_ = new QStringListModel(cboFind);
-    cboFind->setModel(findModel_);
+    // The find box lists the item list's own entries: one model, so they never differ and a fill costs once.
+    cboFind->setModel(F_List->model());
     staStatus = forms::makeControl<forms::StatusBar>(*this, nullptr, "staStatus", {0, 5820, 7095, 315});
     // Panel 1 takes the room that is left; the others are as wide as their texts.
     staStatus->addPanel().setSpring(true);
@@ -138,9 +138,10 @@ void InfoWindow::cboFind_Change() {
         SkipAutoComplete = false;
         return;
     }
-    for (int i = 0; i < cboFind->count(); ++i) {
-        const QString entry = cboFind->itemText(i);
-        if (!entry.startsWith(typed, Qt::CaseInsensitive)) continue;
+    // The find box shows the item list's model: its entries are read in place.
+    for (int i = 0; i < F_List->ListCount(); ++i) {
+        if (!F_List->TextAt(i).startsWith(typed, Qt::CaseInsensitive)) continue;
+        const QString entry = F_List->List(i);
         QLineEdit* edit = cboFind->lineEdit();
         const int caret = edit->cursorPosition();
         edit->setText(entry);
@@ -168,7 +169,7 @@ void InfoWindow::FindListItem() {
     }
     int match = -1;
     for (int i = 0; i < F_List->ListCount() && match < 0; ++i)
-        if (F_List->List(i).trimmed() == t) match = i;
+        if (F_List->TextAt(i).trimmed() == t) match = i;
     if (match < 0) {
         cboFind->setEditText(QString());
         return;
@@ -327,17 +328,22 @@ int32_t InfoWindow::HierDetailColumnWidth(int column) {
 // ---- the item list
 
 void InfoWindow::FillItemList(std::vector<ListEntry> entries) {
-    QStringList texts;
+    size_t units = 0;
+    for (const ListEntry& e : entries) units += size_t(e.text.size());
+    forms::ListTexts texts;
+    texts.reserve(entries.size(), units);
     std::vector<int32_t> ids;
-    texts.reserve(qsizetype(entries.size()));
     ids.reserve(entries.size());
-    for (ListEntry& e : entries) {
-        texts.append(std::move(e.text));
+    for (const ListEntry& e : entries) {
+        texts.append(QStringView(e.text));
         ids.push_back(e.id);
     }
-    // The list sorts the whole fill once and takes it in one reset; the find box shares its texts.
-    F_List->Fill(std::move(texts), std::move(ids));
-    findModel_->setStringList(F_List->Texts());
+    FillItemList(std::move(texts), std::move(ids));
+}
+
+void InfoWindow::FillItemList(forms::ListTexts texts, std::vector<int32_t> ids) {
+    // The list sorts the whole fill once and takes it in one reset; the find box shows the same model.
+    F_List->FillTexts(std::move(texts), std::move(ids));
     cboFind->setCurrentIndex(-1);
 }
 
@@ -419,6 +425,38 @@ std::vector<InfoWindow::ListEntry> InfoWindow::MapEntries(int32_t map, int32_t a
         entries.push_back({std::move(name), id});
     }
     return entries;
+}
+
+void InfoWindow::MapTexts(int32_t map, int32_t a, int32_t b, bool skipBullets, forms::ListTexts& texts,
+                          std::vector<int32_t>& ids) {
+    const size_t count = size_t(std::max(0, OM_GetCount(map)));
+    texts.reserve(count, count * 8);
+    ids.reserve(count);
+    const QLatin1StringView bullet("#BULLET");
+    int32_t pos = OM_GetFirst(map);
+    while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
+        if (id < 0) continue;
+        const char* raw = O_GetName(OM_Object(map, id));
+        if (!raw) raw = "";
+        // Names go straight into the list's buffer where the code page agrees with Latin-1 (every byte but
+        // 0x80 to 0x9F); the others are converted through the code page.
+        size_t n = 0;
+        bool latin1 = true;
+        for (; raw[n] != 0; ++n) {
+            const auto byte = static_cast<unsigned char>(raw[n]);
+            latin1 = latin1 && (byte < 0x80 || byte > 0x9F);
+        }
+        if (latin1) {
+            const QLatin1StringView name(raw, qsizetype(n));
+            if (skipBullets && name.startsWith(bullet, Qt::CaseInsensitive)) continue;
+            texts.append(name);
+        } else {
+            const QString name = compat::fromAnsi(QByteArrayView(raw, qsizetype(n)));
+            if (skipBullets && name.startsWith(bullet, Qt::CaseInsensitive)) continue;
+            texts.append(QStringView(name));
+        }
+        ids.push_back(id);
+    }
 }
 
 // ---- the details panes

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QMenu>
-#include <QStringListModel>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,9 +138,14 @@ protected:
     // The item list and the find box's list hold exactly these entries, in the list's order (letter case
     // ignored first, then counted; equal texts in the order given), sorted once rather than per insertion.
     void FillItemList(std::vector<ListEntry> entries);
+    // The same from texts already in one buffer, with their ids.
+    void FillItemList(forms::ListTexts texts, std::vector<int32_t> ids);
     // The objects of `map` that pass the mask (a, b), by name, in the map's order; "#BULLET" symbols left
     // out when asked.
     static std::vector<ListEntry> MapEntries(int32_t map, int32_t a, int32_t b, bool skipBullets);
+    // The same names appended to `texts`, their ids to `ids`, without a string per name.
+    static void MapTexts(int32_t map, int32_t a, int32_t b, bool skipBullets, forms::ListTexts& texts,
+                         std::vector<int32_t>& ids);
 
     // ---- the details panes
     // Empties a details list and the status panels after the first.
@@ -179,8 +183,6 @@ protected:
     DesignInfoHost& host_;
     shared::ModuleContext& ctx_;
     double minHeight_ = 3000, minWidth_ = 6000;  // outer size, twips
-
-    QStringListModel* findModel_ = nullptr;  // the find box's list
 
 private:
     static int32_t ColumnWidth(InfoWindow& form, forms::ListView& list, int column);

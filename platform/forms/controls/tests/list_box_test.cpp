@@ -6,6 +6,7 @@
 #include <QTest>
 #include <vector>
 
+#include "platform/compat/strings.h"
 #include "platform/forms/controls/list_box.h"
 
 namespace oxl::forms {
@@ -79,6 +80,42 @@ TEST(ListBoxTest, FillSortsAsSingleInsertsDo) {
                 EXPECT_LT(all.ItemData(i - 1), all.ItemData(i));
             }
         }
+    }
+}
+
+// A long fill (sorted by the keys' bytes rather than pair by pair) agrees with the one-by-one order too:
+// names alike in their first eight units, letter case, accents, duplicates and empty texts.
+TEST(ListBoxTest, LongFillSortsAsSingleInsertsDo) {
+    QStringList texts;
+    const QStringList stems{"R",
+                            "r",
+                            "NET_CLOCK_",
+                            "net_clock_",
+                            QString::fromUtf8("\u00C4"),
+                            QString::fromUtf8("\u00E4"),
+                            QString::fromUtf8("\u212A"),
+                            "k",
+                            ""};
+    for (int i = 0; i < 700; ++i) {
+        const QString& stem = stems[i % stems.size()];
+        texts << stem + QString::number((i * 7919) % 523);  // repeats: equal texts in the given order
+    }
+    texts << ""
+          << ""
+          << " ";
+    ListBox one;
+    one.setSorted(true);
+    for (const QString& t : texts) one.AddItem(t);
+    ListBox all;
+    all.setSorted(true);
+    std::vector<int32_t> positions;
+    for (int i = 0; i < texts.size(); ++i) positions.push_back(i);
+    all.Fill(texts, positions);
+    ASSERT_EQ(all.Texts(), one.Texts());
+    for (int i = 1; i < all.ListCount(); ++i) {
+        EXPECT_LE(compat::compareListText(all.List(i - 1), all.List(i)), 0) << i;
+        if (all.List(i) == all.List(i - 1)) EXPECT_LT(all.ItemData(i - 1), all.ItemData(i));
+        EXPECT_EQ(all.List(i), texts[all.ItemData(i)]);
     }
 }
 
@@ -211,6 +248,36 @@ TEST(ListBoxTest, FillReplacesTheListInOneReset) {
     EXPECT_EQ(entriesWithData(plain), (QStringList{"z=26", "a=1", "m=13"}));
     plain.Fill({});
     EXPECT_EQ(plain.ListCount(), 0);
+}
+
+// Texts changed, inserted and removed one by one leave room behind in the list's buffer; once it is packed
+// every entry still reads its own text, through each way of asking.
+TEST(ListBoxTest, EditedTextsSurviveThePackedBuffer) {
+    ListBox box;
+    QStringList texts;
+    for (int i = 0; i < 50; ++i) texts << QStringLiteral("entry %1").arg(i);
+    box.Fill(texts);
+    EXPECT_EQ(box.Texts(), texts);
+    QStringList expected = texts;
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < box.ListCount(); i += 3) {
+            const QString t = QStringLiteral("round %1 entry %2 ").arg(round).arg(i).repeated(3);
+            box.setList(i, t);
+            expected[i] = t;
+        }
+        box.RemoveItem(round);
+        expected.removeAt(round);
+        box.AddItem(QStringLiteral("added %1").arg(round), 1);
+        expected.insert(1, QStringLiteral("added %1").arg(round));
+        ASSERT_EQ(box.Texts(), expected) << round;  // the text list is built again after each change
+    }
+    for (int i = 0; i < box.ListCount(); ++i) {
+        EXPECT_EQ(box.TextAt(i), expected[i]);
+        EXPECT_EQ(box.model()->index(i, 0).data().toString(), expected[i]);
+    }
+    EXPECT_TRUE(box.TextAt(-1).isEmpty());
+    EXPECT_TRUE(box.TextAt(box.ListCount()).isEmpty());
+    EXPECT_TRUE(box.List(box.ListCount()).isNull());
 }
 
 TEST(ListBoxTest, CheckBoxesKeepTheirMarks) {
