@@ -297,7 +297,9 @@ TEST(ListViewModelTest, SelectionAndClicksReachTheHandlers) {
     // Removing the current row leaves no stale current row behind.
     list.setCurrentItem(list.ListItems("R3"));
     list.Remove("R3");
-    if (ListView::Item* current = list.SelectedItem()) EXPECT_EQ(list.ListItems(current->Key()), current);
+    if (ListView::Item* current = list.SelectedItem()) {
+        EXPECT_EQ(list.ListItems(current->Key()), current);
+    }
     EXPECT_EQ(list.ItemCount(), 3);
     list.Clear();
     EXPECT_EQ(list.SelectedItem(), nullptr);
