@@ -578,6 +578,50 @@ TEST_F(ToolsTagsTest, ReportVerdictsNameTheirReasons) {
     EXPECT_NE(sub, top);
 }
 
+// The nets' signal kinds after the report and after the classification alone: nets with SPICE pins analog,
+// nets without any (between the pinned ids, far above them, below 1) neither, whatever marks they had, both
+// when most nets carry pins and when most do not.
+TEST_F(ToolsTagsTest, NetsAreMarkedAnalogOnlyWhereSpicePinsAre) {
+    start();
+    // A net without pins below the pinned ones, then resistors in a chain: N1 - R1 - N2 - ... - R4 - SPL0.
+    const int32_t gap = N_CreateNet(0, 1, "GAP");
+    std::vector<int32_t> pinned;
+    for (const char* name : {"N1", "N2", "N3", "N4", "SPL0"}) pinned.push_back(N_CreateNet(0, 1, name));
+    for (int i = 0; i < 4; ++i) {
+        const int32_t r = build.component(("R" + std::to_string(i + 1)).c_str(), "R1K", "RES",
+                                          (40 + 30 * i) * kMm, 100 * kMm);
+        ASSERT_NE(N_CreateNode(pinned[size_t(i)], 0, r, 1, 0, 0), 0);
+        ASSERT_NE(N_CreateNode(pinned[size_t(i) + 1], 0, r, 2, 0, 0), 0);
+    }
+    // Nets without pins, each marked as if an older run had found signals there.
+    std::vector<int32_t> bare = {gap, N_CreateNet(pinned[4] + 100, 1, "FAR"),
+                                 N_CreateNet(900000, 1, "FARTHER"), N_CreateNet(-3, 1, "BELOW")};
+    for (int32_t net : bare) ASSERT_NE(N_Net(net), 0) << net;
+    const auto check = [&](const char* when) {
+        for (int32_t net : pinned) EXPECT_EQ(O_GetStatus(N_Net(net)) & 96, 32) << when << " net " << net;
+        for (int32_t net : bare) EXPECT_EQ(O_GetStatus(N_Net(net)) & 96, 0) << when << " net " << net;
+    };
+    const auto stale = [&]() {
+        for (int32_t net : bare) O_Mask(N_Net(net), 96, 96);
+        O_Mask(N_Net(pinned[0]), 64, 96);
+    };
+    // Most nets carry pins.
+    stale();
+    RunPreprocessReport(QStringLiteral("SBK"));
+    check("report");
+    stale();
+    EXPECT_EQ(ClassifyNetSignals(), int32_t(pinned.size()));
+    check("classification");
+    // Most nets carry none.
+    for (const char* name : {"E1", "E2", "E3", "E4", "E5"}) bare.push_back(N_CreateNet(0, 1, name));
+    stale();
+    RunPreprocessReport(QStringLiteral("SBK"));
+    check("report, few pinned");
+    stale();
+    EXPECT_EQ(ClassifyNetSignals(), int32_t(pinned.size()));
+    check("classification, few pinned");
+}
+
 TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {
     start();
     build.outline(0, 0, 200 * kMm, 150 * kMm);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_tag.h"
@@ -51,8 +52,12 @@ struct Resolved {
     int32_t subCircuit = 0;  // the circuit a hierarchical subcircuit tag names, defined or not
     // The instance parameters as the reader gives them for a component that has none stored.
     std::vector<spicemodels::ParamValueRow> noParams;
-    QString idHead;  // " [ OxSpice id: " and the kind letter
-    QString note;    // a subcircuit's "(source)"
+    // The pins of the node definitions (node 1 on), read with one kernel call a component, and their
+    // signal kinds (32 analog, 64 digital).
+    std::vector<int32_t> pinEntries;
+    std::vector<uint8_t> pinKinds;
+    QByteArray idHead;  // " [ OxSpice id: " and the kind letter (kernel texts: Latin-1)
+    QString note;       // a subcircuit's "(source)"
     // The end of a report line after the id, by result code, made once a run for the lines without notes
     // of their own (most of them).
     mutable std::array<QString, 8> tails;
@@ -100,7 +105,11 @@ private:
                 r.source = fields.value(2).trimmed().toLower();
             }
         }
-        r.idHead = QStringLiteral(" [ OxSpice id: ") + r.kind;
+        for (size_t k = 1; k < r.nodes.size(); ++k) {
+            r.pinEntries.push_back(r.nodes[k].Entry);
+            r.pinKinds.push_back(r.nodes[k].Digital == 1 ? 64 : 32);
+        }
+        r.idHead = QByteArrayLiteral(" [ OxSpice id: ") + r.kind.toLatin1();
         if (r.defined && r.kind == u"X")
             r.note = QStringLiteral("(") + r.def.Source.trimmed() + QStringLiteral(")");
         if (r.kind == u"X" && r.source == u"hierarchy") {
@@ -122,15 +131,19 @@ public:
     }
     // The pins of the component's node definitions: true when every one has its entry on a net (schematic
     // node view). The nets get the pins' kinds.
-    bool addPins(int32_t component, const std::vector<spicedata::NodeDefinition>& nodes) {
-        bool complete = true;
-        for (size_t k = 1; k < nodes.size(); ++k) {
-            int32_t net = 0;
-            if (nodes[k].Entry == 0 || N_FindCompEntry(component, nodes[k].Entry, net) == 0 || net <= 0) {
+    bool addPins(int32_t component, const Resolved& r) {
+        const size_t count = r.pinEntries.size();
+        if (count == 0) return true;
+        nets_.resize(count);
+        bool complete =
+            N_ReadCompNets(component, int32_t(count), r.pinEntries.data(), nets_.data()) == int32_t(count);
+        for (size_t k = 0; k < count; ++k) {
+            const int32_t net = nets_[k];
+            if (net <= 0) {
                 complete = false;
                 continue;
             }
-            const uint8_t kind = nodes[k].Digital == 1 ? 64 : 32;
+            const uint8_t kind = r.pinKinds[k];
             if (size_t(net) >= limit_) {
                 far_[net] |= kind;
                 continue;
@@ -144,25 +157,41 @@ public:
     // number of nets marked.
     int32_t apply() const {
         const int32_t map = DB_NetMap();
-        int32_t marked = 0;
-        for (size_t net = 1; net < bits_.size(); ++net) marked += bits_[net] != 0 ? 1 : 0;
-        marked += int32_t(far_.size());
-        // When every net has a pin (the usual case) all nets are marked analog in one pass and only the
-        // others are visited; else each marked net is.
-        const bool allMarked = marked == OM_GetCount(map);
-        OM_MaskAll(map, allMarked ? 32 : 0, 96);
-        const uint8_t common = allMarked ? 32 : 0;
-        for (size_t net = 1; net < bits_.size(); ++net)
-            if (const uint8_t bits = bits_[net]; bits != 0 && bits != common)
-                O_Mask(N_Net(int32_t(net)), bits, 96);
+        const int32_t count = OM_GetCount(map);
+        int32_t marked = int32_t(far_.size()), analog = 0;
+        for (size_t net = 1; net < bits_.size(); ++net) {
+            marked += bits_[net] != 0 ? 1 : 0;
+            analog += bits_[net] == 32 ? 1 : 0;
+        }
+        for (const auto& [net, bits] : far_) analog += bits == 32 ? 1 : 0;
+        // All nets are given the kind most of them have in one pass; only the others are visited.
+        const uint8_t common = analog * 2 > count ? 32 : 0;
+        OM_MaskAll(map, common, 96);
+        int32_t visited = marked;  // existing nets whose kind is settled
+        for (size_t net = 1; net < bits_.size(); ++net) {
+            const uint8_t bits = bits_[net];
+            if (bits == common) continue;
+            const int32_t object = N_Net(int32_t(net));
+            // An id without pins is a net only when the circuit has one of that id.
+            if (bits == 0 && object != 0) ++visited;
+            if (object != 0) O_Mask(object, bits, 96);
+        }
         for (const auto& [net, bits] : far_)
             if (bits != common) O_Mask(N_Net(net), bits, 96);
+        // Nets without pins outside the ids kept (above them, or below 1) when all were marked analog.
+        if (common != 0 && visited < count) {
+            int32_t pos = OM_GetFirst(map);
+            while (const int32_t net = OM_SearchMask(map, pos, 0, 0))
+                if (net < 1 || (size_t(net) >= bits_.size() && far_.count(net) == 0))
+                    O_Mask(OM_Object(map, net), 0, 96);
+        }
         return marked;
     }
 
 private:
     size_t limit_;
     std::vector<uint8_t> bits_;
+    std::vector<int32_t> nets_;  // one component's pin nets
     std::unordered_map<int32_t, uint8_t> far_;
 };
 
@@ -181,20 +210,19 @@ bool oldRecordsOf(const char* kind) {
 
 // The component's text array when it holds any text, else 0.
 int32_t textsOf(int32_t component) {
-    const int32_t texts = C_CompTextArray(component);
-    return texts && OA_GetCount(texts) > 0 ? texts : 0;
+    return C_CompTextCount(component) > 0 ? C_CompTextArray(component) : 0;
 }
 
-// Whether the component holds the named record.
+// Whether the component holds the named record (asked without giving it a file map).
 bool hasRecord(int32_t component, const char* name) {
-    const int32_t object = C_Component(component);
-    const int32_t files = object ? O_GetFileMap(object) : 0;
-    return files && OM_FindName(files, name) != 0;
+    return C_FindCompFile(component, name) != 0;
 }
 
 // Appends a kernel name without its outer blanks.
-void appendName(QString& to, const char* name) {
-    if (name) to += QLatin1StringView(name).trimmed();
+void appendName(std::string& to, const char* name) {
+    if (!name) return;
+    const QLatin1StringView trimmed = QLatin1StringView(name).trimmed();
+    to.append(trimmed.data(), size_t(trimmed.size()));
 }
 
 struct Run {
@@ -318,8 +346,10 @@ struct Run {
     // Checks every component of the current circuit: one line each, new subcircuits added to the list, the
     // nets' signal kinds renewed.
     void checkCircuit(int32_t hierarchy) {
-        QString circuit = circuitName(hierarchy);
-        circuit += u':';
+        // The head of each line ("circuit:name [ OxSpice id: Kid") is gathered in Latin-1, as the kernel
+        // keeps its names, and added to the report at once.
+        QByteArray circuit = circuitName(hierarchy).toLatin1();
+        circuit += ':';
         std::vector<int32_t>& subsBelow = below[hierarchy];
         NetKinds kinds(size_t(std::max(OM_GetCount(DB_NetMap()), 0)));
         const int32_t previousView = N_SetNodeView(0);
@@ -327,7 +357,7 @@ struct Run {
         int32_t pos = OM_GetFirst(map);
         // One line of some 80 characters a component: room made once.
         report.reserve(report.size() + qsizetype(OM_GetCount(map)) * 96);
-        char id[16];
+        std::string line;
         while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
             KComponentRecord rec;
             if (C_ReadComponent(c, rec) == 0) continue;
@@ -341,7 +371,7 @@ struct Run {
             if (!r.defined) {
                 code = r.kind == u"X" ? 6 : 1;
             } else if (r.kind == u"X") {
-                kinds.addPins(c, r.nodes);
+                kinds.addPins(c, r);
                 note = r.note;
                 bool known = false;
                 for (const SubEntry& e : subs)
@@ -365,7 +395,7 @@ struct Run {
                     subs.push_back(e);
                 }
             } else {
-                if (!kinds.addPins(c, r.nodes)) code = 2;
+                if (!kinds.addPins(c, r)) code = 2;
                 // The model from the libraries when the component has none yet.
                 if (code == 0 && rec.partId != 0) {
                     QString libraryNote;
@@ -404,16 +434,19 @@ struct Run {
                 }
             }
             if (code > 1) status = 1;
-            report += circuit;
-            appendName(report, rec.name);
+            line.assign(circuit.constData(), size_t(circuit.size()));
+            appendName(line, rec.name);
             if (code == 1) {
+                report += QLatin1StringView(line.data(), qsizetype(line.size()));
                 report += codeText(1);
                 report += kNl;
                 continue;
             }
-            report += r.idHead;
+            line.append(r.idHead.constData(), size_t(r.idHead.size()));
+            char id[16];
             const auto end = std::to_chars(id, id + sizeof id, c).ptr;
-            report += QLatin1StringView(id, end - id);
+            line.append(id, size_t(end - id));
+            report += QLatin1StringView(line.data(), qsizetype(line.size()));
             // Lines without notes of their own end alike for every component of the definition.
             if (instanceNote.isEmpty() && (note.isEmpty() || note.constData() == r.note.constData())) {
                 if (!r.tailMade[size_t(code)]) {
@@ -453,7 +486,7 @@ int32_t ClassifyNetSignals() {
         KComponentRecord rec;
         if (C_ReadComponent(c, rec) == 0) continue;
         const Resolved& r = cache.of(c, rec.symbolId, textsOf(c));
-        if (r.defined) kinds.addPins(c, r.nodes);
+        if (r.defined) kinds.addPins(c, r);
     }
     const int32_t marked = kinds.apply();
     N_SetNodeView(previous);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/kernel/src/state.h"
 
@@ -179,6 +180,17 @@ int32_t C_CompTextArray(int32_t id) {
 int32_t C_CompText(int32_t id, int32_t index) {
     SchComp* s = sch(id);
     return s ? handleOf(arrayAt(*s->texts, index)) : 0;
+}
+
+int32_t C_CompTextCount(int32_t id) {
+    SchComp* s = sch(id);
+    return s ? static_cast<int32_t>(s->texts->elems.size()) : 0;
+}
+
+int32_t C_FindCompFile(int32_t id, const char* name) {
+    SchComp* s = sch(id);
+    Map* files = s ? fileMapOf(s, false) : nullptr;
+    return files ? OM_FindName(handleOf(files), name) : 0;
 }
 
 int32_t C_ChangeCompPackInfo(int32_t id, int32_t layoutCompId, int32_t gate) {

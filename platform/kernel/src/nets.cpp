@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/kernel/src/state.h"
 
@@ -138,6 +139,21 @@ int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
     if (id == 0) return 0;
     netOut = nodeById(*c, id)->net;
     return id;
+}
+
+int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries, int32_t* nets) {
+    if (count <= 0 || !entries || !nets) return 0;
+    Circuit* c = component != 0 ? curCircuit() : nullptr;
+    const int32_t view = K().nodeView;
+    int32_t found = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        nets[i] = 0;
+        const int32_t id = c && entries[i] != 0 ? firstPinNode(*c, view, component, entries[i]) : 0;
+        if (id == 0) continue;
+        nets[i] = nodeById(*c, id)->net;
+        ++found;
+    }
+    return found;
 }
 
 int32_t N_MaskAllNodes(int32_t value, int32_t bits) {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "oxlkrn/component_reads.h"
 #include "platform/kernel/tests/kernel_fixture.h"
 
 namespace {
@@ -501,6 +502,21 @@ TEST_F(DesignTest, DanglingReferencesReadAsZero) {
     EXPECT_EQ(N_FindCompEntry(3, 2, net), 1);  // the node itself is still there
 }
 
+TEST_F(DesignTest, ComponentFilesAndTextsAreAskedWithoutTheirMaps) {
+    buildDesign();
+    EXPECT_EQ(C_FindCompFile(3, "!SEX"), 1);
+    EXPECT_EQ(C_FindCompFile(3, "!SEP"), 0);
+    EXPECT_EQ(C_FindCompFile(3, nullptr), 0);
+    EXPECT_EQ(C_FindCompFile(4, "!SEX"), 0);  // no files at all
+    EXPECT_EQ(C_FindCompFile(99, "!SEX"), 0);
+    EXPECT_EQ(C_CompTextCount(3), OA_GetCount(C_CompTextArray(3)));
+    EXPECT_GT(C_CompTextCount(3), 0);
+    EXPECT_EQ(C_CompTextCount(99), 0);
+    // A file made later is found.
+    ASSERT_EQ(FO_CreateFile(C_Component(4), 0, "!SEP"), 1);
+    EXPECT_EQ(C_FindCompFile(4, "!SEP"), 1);
+}
+
 TEST_F(DesignTest, NodeViewChoosesTheSideOfLookUps) {
     buildDesign();
     int32_t net = 0;
@@ -516,6 +532,18 @@ TEST_F(DesignTest, NodeViewChoosesTheSideOfLookUps) {
     EXPECT_EQ(N_FindCompEntry(1, 2, net), 0);
     EXPECT_EQ(N_SetNodeView(7), 1);  // other values are taken as 0
     EXPECT_EQ(N_FindCompEntry(3, 2, net), 1);
+    // The bulk read follows the view as well.
+    const int32_t entries[] = {1, 2};
+    int32_t nets[2] = {-1, -1};
+    EXPECT_EQ(N_ReadCompNets(3, 2, entries, nets), 2);
+    EXPECT_EQ(nets[0], 8);
+    EXPECT_EQ(nets[1], 7);
+    N_SetNodeView(1);
+    int32_t first = 0;
+    EXPECT_EQ(N_ReadCompNets(1, 2, entries, nets), N_FindCompEntry(1, 1, first) != 0 ? 1 : 0);
+    EXPECT_EQ(nets[0], first);
+    EXPECT_EQ(nets[1], 0);  // taken off its pad above
+    N_SetNodeView(0);
 
     // Marks on a component's nodes and their nets.
     N_MaskAllNodes(0, -1);

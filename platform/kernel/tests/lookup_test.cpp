@@ -1,10 +1,12 @@
 // The constant-time look-ups beside the ordered maps must answer exactly as the maps do, whatever the ids:
 // random creations, deletions and renumberings of nets and nodes checked against a plain model.
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
 #include <tuple>
 
+#include "oxlkrn/component_reads.h"
 #include "platform/kernel/tests/kernel_fixture.h"
 
 namespace {
@@ -49,6 +51,19 @@ TEST_F(LookupTest, FindsAndWalksMatchAModelUnderRandomChanges) {
                 ASSERT_EQ(id, it == lowest.end() ? 0 : it->second) << comp << "/" << entry;
                 ASSERT_EQ(net, id ? nodes.at(id).net : 0);
             }
+        // The bulk read answers as the single look-ups, entry 0 and entries without nodes included.
+        const int32_t entries[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        for (int32_t comp = 0; comp <= 12; ++comp) {
+            int32_t nets[11], found = 0;
+            std::fill(std::begin(nets), std::end(nets), -1);
+            const int32_t count = N_ReadCompNets(comp, 11, entries, nets);
+            for (int k = 0; k < 11; ++k) {
+                int32_t net = -1;
+                found += N_FindCompEntry(comp, entries[k], net) != 0 ? 1 : 0;
+                ASSERT_EQ(nets[k], net) << comp << "/" << entries[k];
+            }
+            ASSERT_EQ(count, found) << comp;
+        }
         for (int32_t probe = -60; probe <= 130; ++probe) {
             ASSERT_EQ(OM_Object(DB_NetMap(), probe) != 0, nets.count(probe) == 1) << "net " << probe;
             KNodeRecord rec;

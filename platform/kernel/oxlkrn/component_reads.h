@@ -1,0 +1,14 @@
+#pragma once
+// Reads of one schematic component for walks over many of them (reports, checks): what would otherwise take
+// a look-up per pin, or an array or file-map handle for each component, in one call that makes nothing.
+#include <cstdint>
+
+#include "oxlkrn/kernel.h"
+
+// How many texts the component holds (0 for no such component), without asking for its text array.
+OXLKRN_EXPORT int32_t C_CompTextCount(int32_t id);
+// The id of the component's named file, 0 when it has none; a component without files is given no file map.
+OXLKRN_EXPORT int32_t C_FindCompFile(int32_t id, const char* name);
+// N_FindCompEntry for count entries of one component at once: nets[i] is the net of entries[i] (0 when the
+// entry is 0 or on no node). Returns how many entries are on a net.
+OXLKRN_EXPORT int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries, int32_t* nets);
