@@ -220,9 +220,12 @@ TEST_F(BrowserTest, StopEndsABigSearchBeforeTheNextLibraryAndKeepsTheRows) {
     const DesignSnapshot before;
     frmO32_LibBrowser* w = window();
     bool busySeen = false, othersDisabled = false;
+    QSet<QString> listedAtStop;
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
         if (state().PartResults.size() <= 1 || !w->cmdStop->isVisible()) return;
+        for (size_t i = 1; i < state().PartResults.size(); ++i)
+            listedAtStop << state().PartResults[i].Library;
         busySeen = browserBusy();
         othersDisabled = !w->cmdNewSearch->isEnabled() && w->cmdStop->isEnabled();
         w->cmdStop->click();
@@ -239,7 +242,11 @@ TEST_F(BrowserTest, StopEndsABigSearchBeforeTheNextLibraryAndKeepsTheRows) {
     EXPECT_EQ(w->resultList(0)->ItemCount(), found);  // every record found is listed
     QSet<QString> searched;
     for (size_t i = 1; i < state().PartResults.size(); ++i) searched << state().PartResults[i].Library;
-    EXPECT_EQ(searched.size(), 1);  // nothing after the library in hand
+    // Nothing after the library in hand when Stop was pressed (a fast search may have finished
+    // libraries before it).
+    EXPECT_TRUE(searched.contains(listedAtStop));
+    EXPECT_LE(searched.size(), listedAtStop.size() + 1);
+    EXPECT_LT(searched.size(), 16);
     EXPECT_FALSE(browserBusy());
     EXPECT_FALSE(w->StopRequested);
     EXPECT_TRUE(w->cmdNewSearch->isEnabled());
