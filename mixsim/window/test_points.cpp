@@ -838,15 +838,7 @@ bool isLabelOperation(int32_t op) {
 // pressed one in the order turn step, turn by pointer, size by pointer, default size).
 shared::TextDragOption labelOption(SIMMAIN& w) {
     if (w.menus.sets[size_t(w.CurrentMenuGroup)].ActiveTool != 7) return shared::TextDragOption::None;
-    const auto pressed = [&w](int o) {
-        const forms::Tool* t = w.menus.optionTools[size_t(o)];
-        return t && t->visible() && t->checked();
-    };
-    if (pressed(0)) return shared::TextDragOption::RotateStep;
-    if (pressed(1)) return shared::TextDragOption::RotateByPointer;
-    if (pressed(3)) return shared::TextDragOption::SizeByPointer;
-    if (pressed(4)) return shared::TextDragOption::StandardSize;
-    return shared::TextDragOption::None;
+    return shared::PressedTextDragOption(w.menus);
 }
 
 // "Text rot:" with the label's angle, height and width in the display unit.

@@ -6,6 +6,8 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/forms/controls/command_bar.h"
+#include "shared/modwin/tool_menus.h"
 
 namespace oxl::shared {
 
@@ -66,6 +68,18 @@ KPoint ApplyTextDrag(TextDragState& s, TextDragOption option, KPoint pointer, co
             break;
     }
     return pointer;
+}
+
+TextDragOption PressedTextDragOption(const ToolMenus& menus) {
+    const auto pressed = [&menus](int o) {
+        const forms::Tool* t = menus.optionTools[size_t(o)];
+        return t && t->visible() && t->checked();
+    };
+    if (pressed(0)) return TextDragOption::RotateStep;
+    if (pressed(1)) return TextDragOption::RotateByPointer;
+    if (pressed(3)) return TextDragOption::SizeByPointer;
+    if (pressed(4)) return TextDragOption::StandardSize;
+    return TextDragOption::None;
 }
 
 }  // namespace oxl::shared

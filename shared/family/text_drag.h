@@ -43,4 +43,9 @@ OXLFAMILY_EXPORT double SnapAngle(double degrees, int32_t step);
 OXLFAMILY_EXPORT KPoint ApplyTextDrag(TextDragState& s, TextDragOption option, KPoint pointer,
                                       const TextDragParams& p);
 
+class ToolMenus;
+// The drag of the first pressed, visible Move option tool (tools 0, 1, 3, 4 in that order); None when no
+// such tool is pressed.
+OXLFAMILY_EXPORT TextDragOption PressedTextDragOption(const ToolMenus& menus);
+
 }  // namespace oxl::shared

@@ -2307,15 +2307,7 @@ int32_t SPICMAIN::draggedTextItem() const {
 }
 
 shared::TextDragOption SPICMAIN::dragOption() const {
-    const auto pressed = [this](int o) {
-        const forms::Tool* t = menus.optionTools[size_t(o)];
-        return t && t->visible() && t->checked();
-    };
-    if (pressed(0)) return shared::TextDragOption::RotateStep;
-    if (pressed(1)) return shared::TextDragOption::RotateByPointer;
-    if (pressed(3)) return shared::TextDragOption::SizeByPointer;
-    if (pressed(4)) return shared::TextDragOption::StandardSize;
-    return shared::TextDragOption::None;
+    return shared::PressedTextDragOption(menus);
 }
 
 bool SPICMAIN::changeDraggedText(shared::TextDragOption option, int32_t x, int32_t y) {
