@@ -35,15 +35,13 @@ private:
     int32_t hier_;
 };
 
-// The sub-circuit a component stands for (its own SPICE tag: kind "X", source "hierarchy"); 0 when none.
-int32_t subCircuitOf(int32_t component) {
-    int32_t status = 1;
-    spice::SpiceTagRec tag;
-    spice::ReadComponentSpiceTag(status, component, tag);
-    if (status != 0 || tag.Kind.trimmed() != u"X" || tag.Source.trimmed() != u"hierarchy") return 0;
-    const int32_t h =
-        OM_FindNameMask(DB_HierarchyMap(), compat::toAnsi(tag.Code.trimmed()).constData(), 0, 0);
-    return h >= 1 ? h : 0;
+// The sub-circuit a component stands for, by the same rule as the design tree the instances come from
+// (the component's own SPICE tag, else its symbol's: kind "X", source "hierarchy"); 0 when none.
+int32_t subCircuitOf(int32_t component, int32_t symbol) {
+    int32_t sub = 0, from = 0;
+    QString name;
+    spicedata::FindSubHierarchy(sub, name, from, component, symbol);
+    return sub >= 1 ? sub : 0;
 }
 
 // The own name of a flat name: the part after the last ":".
@@ -385,6 +383,7 @@ struct CircuitScan {
     struct Comp {
         QString name;
         int32_t own = 0, sub = 0;
+        int32_t symbol = 0;       // where the port numbers are when the component has none of its own
         std::vector<QString> io;  // I/O node names of the sub-circuit, index from 1
         std::vector<int32_t> ioOwn;
     };
@@ -428,7 +427,8 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon
                 if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
                 ci.name = kernelText(compRec.name);
                 ci.own = b.compNames.of(ci.name);
-                ci.sub = subCircuitOf(rec.schComp);
+                ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
+                ci.symbol = compRec.symbolId;
                 if (ci.sub != 0) {
                     if (DB_SetCurHier(ci.sub) == 0) return false;
                     int32_t s = 1;
@@ -453,11 +453,18 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon
             n.node = node;
             n.comp = found->second;
             if (ci.sub != 0) {
+                // The pin's port number: the component's own text for the pin, else its symbol's (an
+                // instance whose symbol carries the sub-circuit tag carries the numbers there too).
+                int32_t itemId = 0;
                 const int32_t texts = C_CompTextArray(rec.schComp);
-                const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0;
-                if (item == 0) return false;
+                if (const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0)
+                    itemId = C_CompText(rec.schComp, item);
+                else if (const int32_t items = ci.symbol ? S_SymbolItemArray(ci.symbol) : 0)
+                    if (const int32_t item = IA_SearchMaskLink(items, 1, 32, rec.schEntry))
+                        itemId = OA_Object(items, item);
+                if (itemId == 0) return false;
                 KItemRecord ir;
-                if (I_ReadItem(C_CompText(rec.schComp, item), ir) != 6 || !ir.text) return false;
+                if (I_ReadItem(itemId, ir) != 6 || !ir.text) return false;
                 bool ok = false;
                 const double v = kernelText(ir.text).trimmed().toDouble(&ok);
                 if (!ok || !std::isfinite(v)) return false;

@@ -12,6 +12,7 @@
 
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/sim_functions.h"
+#include "mixsim/circuit/sim_hier.h"
 #include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "oxlkrn/kernel.h"
@@ -54,6 +55,24 @@ protected:
     }
     void TearDown() override { DB_DiscardDataBase(); }
 };
+
+TEST_F(SampleLayoutTest, EveryCircuitFlattens) {
+    for (const SampleCircuit& sc : kCircuits) {
+        SCOPED_TRACE(sc.name);
+        const int32_t h = OM_FindName(DB_HierarchyMap(), sc.name);
+        ASSERT_GT(h, 0);
+        ASSERT_NE(DB_SetCurHier(h), 0);
+        FlatCircuit fc;
+        ASSERT_EQ(BuildFlatCircuit(fc, h, h, QStringLiteral("SPL0")), 0);
+        QStringList flat;
+        for (size_t i = 1; i < fc.FlatComponents.size(); ++i) flat << fc.FlatComponents[i].FlatName;
+        // SUBTEST's two DIVIDER instances take their sub-circuit and port numbers from their symbol.
+        if (QLatin1String(sc.name) == QLatin1String("SUBTEST"))
+            EXPECT_EQ(flat, (QStringList{"V1", "X1:RA", "X1:RB", "X2:RA", "X2:RB", "U1"}));
+        else
+            EXPECT_EQ(flat.size(), sc.components);
+    }
+}
 
 TEST_F(SampleLayoutTest, EveryCircuitIsDrawnApartWithBodiesAndWiresJoiningEachNet) {
     for (const SampleCircuit& sc : kCircuits) {
