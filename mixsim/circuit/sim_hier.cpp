@@ -497,29 +497,33 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
     auto walk = [&]() -> bool {
         std::vector<uint32_t> netName, compTarget;
         std::vector<int32_t> compPos;
+        // The scan of a circuit, read on first need (nullptr when it cannot be read). Map elements keep
+        // their place when the map grows.
+        const auto scanOf = [&](int32_t hierarchy) -> const CircuitScan* {
+            auto known = scans.find(hierarchy);
+            if (known == scans.end()) {
+                known = scans.emplace(hierarchy, CircuitScan{}).first;
+                if (!scanCircuit(hierarchy, known->second, b, colon)) return nullptr;
+            }
+            return &known->second;
+        };
         // Every circuit read first, so that the entries of all instances get their room at once.
         size_t total = 1;
         for (size_t h = 1; h < inst.size(); ++h) {
             const HierInstance& hi = inst[h];
             if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
-            auto known = scans.find(hi.Hierarchy);
-            if (known == scans.end()) {
-                known = scans.emplace(hi.Hierarchy, CircuitScan{}).first;
-                if (!scanCircuit(hi.Hierarchy, known->second, b, colon)) return false;
-            }
-            total += known->second.nodes.size();
+            const CircuitScan* scan = scanOf(hi.Hierarchy);
+            if (!scan) return false;
+            total += scan->nodes.size();
         }
         b.rows.reserve(total);
         targetPairs.reserve(total);
         for (size_t h = 1; h < inst.size(); ++h) {
             const HierInstance& hi = inst[h];
             if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
-            auto known = scans.find(hi.Hierarchy);
-            if (known == scans.end()) {
-                known = scans.emplace(hi.Hierarchy, CircuitScan{}).first;
-                if (!scanCircuit(hi.Hierarchy, known->second, b, colon)) return false;
-            }
-            const CircuitScan& scan = known->second;
+            const CircuitScan* scanned = scanOf(hi.Hierarchy);
+            if (!scanned) return false;
+            const CircuitScan& scan = *scanned;
             const int32_t prefixId = b.prefixes.of(hi.Prefix);
             const std::string prefixBytes = ansi(hi.Prefix);
             netName.assign(scan.nets.size(), 0);
