@@ -69,6 +69,14 @@ protected:
         ASSERT_GE(found, 0) << name.toStdString();
         f.F_List->setListIndex(found);
     }
+    // The next SCHAHIER dialog chooses `circuit` and applies.
+    void applyInDialog(const QString& circuit) {
+        script.onModalForm(QStringLiteral("SCHAHIER"), [circuit](QWidget& d) {
+            auto& f = dynamic_cast<SPICHIER&>(d);
+            pick(f, circuit);
+            f.F_Apply_Click();
+        });
+    }
     static int32_t modified() {
         int32_t v = 0;
         std::memcpy(&v, E_SysTable(18), sizeof v);
@@ -135,11 +143,7 @@ TEST_F(SimSubCircuitTest, AComponentWithoutACircuitIsAssignedOneAndEntered) {
     EXPECT_FALSE(allUp(sent));
 
     // Applied: R1 stands for SUBCKT, which got a port per pin and its records, and the window descends.
-    script.onModalForm(QStringLiteral("SCHAHIER"), [&](QWidget& d) {
-        auto& f = dynamic_cast<SPICHIER&>(d);
-        pick(f, QStringLiteral("SUBCKT"));
-        f.F_Apply_Click();
-    });
+    applyInDialog(QStringLiteral("SUBCKT"));
     clickOn(*w, "R1");
     ASSERT_EQ(DB_CurHier(), sub);
     EXPECT_TRUE(w->caption().endsWith(QStringLiteral("(CIRCUIT: SUBCKT)"))) << w->caption().toStdString();
@@ -177,11 +181,7 @@ TEST_F(SimSubCircuitTest, OptionOneReassignsAnotherCircuitOrNone) {
     EXPECT_EQ(stackDepth(*w), 1u);
 
     chooseTool(*w, {});
-    script.onModalForm(QStringLiteral("SCHAHIER"), [&](QWidget& d) {
-        auto& f = dynamic_cast<SPICHIER&>(d);
-        pick(f, QStringLiteral("SUBCKT"));
-        f.F_Apply_Click();
-    });
+    applyInDialog(QStringLiteral("SUBCKT"));
     clickOn(*w, "R1");
     ASSERT_EQ(DB_CurHier(), sub);
     goBack(*w);
@@ -205,11 +205,7 @@ TEST_F(SimSubCircuitTest, OptionOneReassignsAnotherCircuitOrNone) {
 
     // Reassigned to SUB2: the window enters SUB2, option 1 is released, SUBCKT (no user left) loses its
     // records.
-    script.onModalForm(QStringLiteral("SCHAHIER"), [&](QWidget& d) {
-        auto& f = dynamic_cast<SPICHIER&>(d);
-        pick(f, QStringLiteral("SUB2"));
-        f.F_Apply_Click();
-    });
+    applyInDialog(QStringLiteral("SUB2"));
     clickOn(*w, "R1");
     ASSERT_EQ(DB_CurHier(), other);
     ASSERT_EQ(stackDepth(*w), 2u);
@@ -225,11 +221,7 @@ TEST_F(SimSubCircuitTest, OptionOneReassignsAnotherCircuitOrNone) {
     // "(none)": R1 stands for nothing, the window stays on the main circuit, the design is marked changed.
     chooseTool(*w, {1});
     clearModified();
-    script.onModalForm(QStringLiteral("SCHAHIER"), [&](QWidget& d) {
-        auto& f = dynamic_cast<SPICHIER&>(d);
-        pick(f, QStringLiteral("(none)"));
-        f.F_Apply_Click();
-    });
+    applyInDialog(QStringLiteral("(none)"));
     clickOn(*w, "R1");
     EXPECT_EQ(DB_CurHier(), 1);
     EXPECT_EQ(stackDepth(*w), 1u);
@@ -246,11 +238,7 @@ TEST_F(SimSubCircuitTest, ACircuitOfAnotherSymbolIsRefusedInTheSimulatorsErrorBo
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
     chooseTool(*w, {});
-    script.onModalForm(QStringLiteral("SCHAHIER"), [&](QWidget& d) {
-        auto& f = dynamic_cast<SPICHIER&>(d);
-        pick(f, QStringLiteral("SUBCKT"));
-        f.F_Apply_Click();
-    });
+    applyInDialog(QStringLiteral("SUBCKT"));
     clickOn(*w, "R1");
     ASSERT_EQ(DB_CurHier(), sub);
     goBack(*w);

@@ -1,5 +1,6 @@
 #pragma once
 // The runtime's drop effects (1 copy, 2 move, 4 link) and Qt's drop actions, for the controls' drags.
+#include <QDropEvent>
 #include <Qt>
 
 namespace oxl::forms {
@@ -28,6 +29,16 @@ inline int effectOf(Qt::DropAction a) {
             return 4;
         default:
             return 0;
+    }
+}
+
+// Answers a drag event with the effect the handler chose: accepted with its action, or ignored for 0.
+inline void answerDrop(QDropEvent* e, int effect) {
+    if (effect) {
+        e->setDropAction(dropActionOf(effect));
+        e->accept();
+    } else {
+        e->ignore();
     }
 }
 

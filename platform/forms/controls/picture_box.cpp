@@ -287,12 +287,7 @@ void PictureBox::dragEnterEvent(QDragEnterEvent* e) {
     int effect = 1;
     emit OLEDragOver(d, effect, mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
                      toScaleX(e->position().x()), toScaleY(e->position().y()), 0);
-    if (effect) {
-        e->setDropAction(dropActionOf(effect));
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    answerDrop(e, effect);
 }
 
 void PictureBox::dragMoveEvent(QDragMoveEvent* e) {
@@ -301,12 +296,7 @@ void PictureBox::dragMoveEvent(QDragMoveEvent* e) {
     int effect = 1;
     emit OLEDragOver(d, effect, mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
                      toScaleX(e->position().x()), toScaleY(e->position().y()), 2);
-    if (effect) {
-        e->setDropAction(dropActionOf(effect));
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    answerDrop(e, effect);
 }
 
 void PictureBox::dragLeaveEvent(QDragLeaveEvent* e) {
@@ -319,12 +309,7 @@ void PictureBox::dropEvent(QDropEvent* e) {
     int effect = 1;
     emit OLEDragDrop(d, effect, mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
                      toScaleX(e->position().x()), toScaleY(e->position().y()));
-    if (effect) {
-        e->setDropAction(dropActionOf(effect));
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    answerDrop(e, effect);
 }
 
 }  // namespace oxl::forms

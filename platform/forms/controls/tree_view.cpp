@@ -488,12 +488,7 @@ void TreeView::dragMoveEvent(QDragMoveEvent* e) {
     int effect = 0;
     emit OLEDragOver(d, effect, mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
                      twipsOf(e->position().x()), twipsOf(e->position().y()), 2);
-    if (effect) {
-        e->setDropAction(dropActionOf(effect));
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    answerDrop(e, effect);
 }
 
 void TreeView::dropEvent(QDropEvent* e) {
@@ -501,12 +496,7 @@ void TreeView::dropEvent(QDropEvent* e) {
     int effect = 0;
     emit OLEDragDrop(d, effect, mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
                      twipsOf(e->position().x()), twipsOf(e->position().y()));
-    if (effect) {
-        e->setDropAction(dropActionOf(effect));
-        e->accept();
-    } else {
-        e->ignore();
-    }
+    answerDrop(e, effect);
 }
 
 }  // namespace oxl::forms
