@@ -833,7 +833,7 @@ SchInfo& ShowDesignInfo(SimWindowApi& api) {
     // The window outlives the browser: it unloads it when it goes (CloseDesignInfo).
     const std::shared_ptr<designinfo::DesignInfoHost> host(&api.designInfoHost(),
                                                            [](designinfo::DesignInfoHost*) {});
-    return designinfo::ShowInfoWindow<SchInfo>(host, nullptr);
+    return designinfo::ShowInfoWindow<SchInfo>(host, nullptr, api.widget());
 }
 
 void CloseDesignInfo(SimWindowApi& api) {

@@ -35,7 +35,7 @@ public:
     explicit FakeWindow(shared::ModuleContext& ctx) : ctx_(ctx) {}
     SimModule& module() override { return m_; }
     shared::ModuleContext& context() override { return ctx_; }
-    QWidget* widget() override { return nullptr; }
+    QWidget* widget() override { return &widget_; }
     void setStatusText(const QString&) override {}
     void redrawButtonClick(int mode, int32_t id, const QString& name) override {
         redraws << QStringLiteral("%1 %2 %3").arg(mode).arg(id).arg(name);
@@ -58,6 +58,7 @@ public:
 private:
     shared::ModuleContext& ctx_;
     SimModule m_;
+    QWidget widget_;
 };
 
 int32_t mark(int32_t net, int32_t node, int32_t status) {
@@ -470,7 +471,13 @@ TEST_F(BrowserTest, SelectionZoomAndRefresh) {
 }
 
 TEST_F(BrowserTest, PlacementAndSplitterComeBackAndEscapeCloses) {
+    window->widget()->setGeometry(340, 60, 800, 600);
     SchInfo& f = open();
+    // Nothing saved yet: it opens at the simulator's corner, and a second showing leaves it where it is.
+    EXPECT_EQ(f.pos(), window->widget()->frameGeometry().topLeft());
+    f.move(500, 300);
+    open();
+    EXPECT_EQ(f.pos(), QPoint(500, 300));
     f.moveForm(450, 600, 9000, 7000);
     f.SizeControls(100);
     EXPECT_NEAR(forms::controlRect(f.picSplitter).left, 2000, 15);

@@ -362,16 +362,22 @@ void InfoWindow::RestorePlacements() {
         pendingPlace_ = forms::TwipRect{double(fleft), double(ftop), double(fw), double(fh)};
 }
 
-void InfoWindow::ApplySavedPlacement() {
-    if (!pendingPlace_) return;
-    const forms::TwipRect r = *pendingPlace_;
-    pendingPlace_.reset();
-    moveForm(r.left, r.top, r.width, r.height);
+void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
+    if (placed_) return;
+    placed_ = true;
+    if (pendingPlace_) {
+        const forms::TwipRect r = *pendingPlace_;
+        pendingPlace_.reset();
+        moveForm(r.left, r.top, r.width, r.height);
+    } else if (owner) {
+        move(owner->window()->frameGeometry().topLeft());
+    }
 }
 
-void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner) {
+void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner,
+                            const QWidget* placeAt) {
     shared::ShowModeless(ctx, form, owner, true);
-    form.ApplySavedPlacement();
+    form.PlaceAtFirstShow(placeAt ? placeAt : owner);
 }
 
 }  // namespace oxl::designinfo

@@ -120,9 +120,10 @@ public:
     int32_t DetailColumnWidth(int column);
     int32_t HierDetailColumnWidth(int column);
 
-    // The saved place is applied once the window is shown, when its frame is known, so that it comes back
-    // at the size it was left at.
-    void ApplySavedPlacement();
+    // At the first showing: the saved place, applied once the window is shown and its frame is known so
+    // that it comes back at the size it was left at; without one, the owner's top left corner (so that a
+    // first browser does not cover the main program's menu). Later showings keep where the user left it.
+    void PlaceAtFirstShow(const QWidget* owner);
 
 protected:
     // The shared controls at their design places, the pop-up menu and the drag and key wiring; the
@@ -187,19 +188,22 @@ protected:
 private:
     static int32_t ColumnWidth(InfoWindow& form, forms::ListView& list, int column);
     std::optional<forms::TwipRect> pendingPlace_;
+    bool placed_ = false;
 };
 
 // Loads a browser (or finds the loaded one), shows it modeless and topmost and brings it forward.
+// `placeAt`: the window whose corner a first showing without a saved place takes (the owner when null).
 template <class Form>
-Form& ShowInfoWindow(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner);
+Form& ShowInfoWindow(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner,
+                     const QWidget* placeAt = nullptr);
 
-OXLDESIGNINFO_EXPORT void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form,
-                                                 QWidget* owner);
+OXLDESIGNINFO_EXPORT void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner,
+                                                 const QWidget* placeAt = nullptr);
 
 template <class Form>
-Form& ShowInfoWindow(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner) {
+Form& ShowInfoWindow(const std::shared_ptr<DesignInfoHost>& host, QWidget* owner, const QWidget* placeAt) {
     Form& f = host->context().forms().template load<Form>(host);
-    ShowInfoWindowModeless(host->context(), f, owner);
+    ShowInfoWindowModeless(host->context(), f, owner, placeAt);
     return f;
 }
 
