@@ -2,7 +2,9 @@
 // instances), LEVEL2 (k resistors and two LEVEL3 instances), LEVEL3 (k resistors), LEVEL1 placed 8 times
 // in the top circuit: 8 * (k + 2 * (k + 2 * k)) components. BuildFlatCircuit against a plain kernel walk
 // that reads every component and every node of every instance (the least any flattening must do). The
-// ratios are printed at the end: flatten / walk (goal <= 3x) and the 10x design / 1x (goal <= 11x).
+// ratios are printed at the end: flatten / walk (goal <= 3x) and the 10x design / 1x (goal <= 11x). Both
+// sides run as often as the library decides, so each build replaces the previous flat circuit, as the
+// simulator's rebuilds do, and neither side is timed cold.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -127,7 +129,7 @@ void BM_KernelWalk(benchmark::State& state) {
     for (auto _ : state) reads = walk(g_top);
     state.counters["reads"] = double(reads);
 }
-BENCHMARK(BM_KernelWalk)->Arg(18)->Arg(180)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KernelWalk)->Arg(18)->Arg(180)->Unit(benchmark::kMillisecond);
 
 void BM_Flatten(benchmark::State& state) {
     design(int(state.range(0)));
@@ -137,15 +139,15 @@ void BM_Flatten(benchmark::State& state) {
             state.SkipWithError("the flat circuit was not built");
     state.counters["components"] = double(fc.FlatComponents.size() - 1);
 }
-BENCHMARK(BM_Flatten)->Arg(18)->Arg(180)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Flatten)->Arg(18)->Arg(180)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::map<std::string, double> t = oxl::bench::runTimed(argc, argv);
-    const double walk1 = t["BM_KernelWalk/18/iterations:3"], walk10 = t["BM_KernelWalk/180/iterations:3"],
-                 flat1 = t["BM_Flatten/18/iterations:3"], flat10 = t["BM_Flatten/180/iterations:3"];
+    const double walk1 = t["BM_KernelWalk/18"], walk10 = t["BM_KernelWalk/180"], flat1 = t["BM_Flatten/18"],
+                 flat10 = t["BM_Flatten/180"];
     if (walk1 > 0 && flat1 > 0) std::printf("Flatten / kernel walk, 1x: %.2fx (goal <= 3x)\n", flat1 / walk1);
     if (walk10 > 0 && flat10 > 0)
         std::printf("Flatten / kernel walk, 10x: %.2fx (goal <= 3x)\n", flat10 / walk10);
