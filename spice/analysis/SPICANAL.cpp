@@ -430,9 +430,15 @@ void SPICANAL::buildRows(int32_t a) {
         rows_.push_back(std::move(r));
         return rows_.size() - 1;
     };
-    auto heading = [&](const char* caption) { add(Row{QString::fromLatin1(caption), 0}); };
+    auto rowOf = [](const char* caption, int kind) {
+        Row r;
+        r.caption = QString::fromLatin1(caption);
+        r.kind = kind;
+        return r;
+    };
+    auto heading = [&](const char* caption) { add(rowOf(caption, 0)); };
     auto number = [&](const char* caption, double& field, double lower = -1e300, bool exclusive = false) {
-        Row r{QString::fromLatin1(caption), 1};
+        Row r = rowOf(caption, 1);
         r.get = [&field] { return field; };
         r.set = [&field](double v) { field = v; };
         r.lower = lower;
@@ -440,7 +446,7 @@ void SPICANAL::buildRows(int32_t a) {
         add(r);
     };
     auto count = [&](const char* caption, int32_t& field, double lower) {
-        Row r{QString::fromLatin1(caption), 1};
+        Row r = rowOf(caption, 1);
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = int32_t(v); };
         r.lower = lower;
@@ -448,13 +454,14 @@ void SPICANAL::buildRows(int32_t a) {
         add(r);
     };
     auto check = [&](const char* caption, int32_t& field) {
-        Row r{QString::fromLatin1(caption), 2};
+        Row r = rowOf(caption, 2);
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = v != 0 ? 1 : 0; };
         add(r);
     };
     auto choice = [&](const char* caption, int32_t& field, QStringList items, int list) {
-        Row r{QString::fromLatin1(caption), 3, std::move(items)};
+        Row r = rowOf(caption, 3);
+        r.items = std::move(items);
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = int32_t(v); };
         r.list = list;
@@ -466,7 +473,7 @@ void SPICANAL::buildRows(int32_t a) {
     };
     auto ids = [&](const char* caption, int32_t& field, const std::vector<std::pair<QString, int32_t>>& list,
                    bool empty, int listNo) {
-        Row r{QString::fromLatin1(caption), 4};
+        Row r = rowOf(caption, 4);
         idList(r, list, empty);
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = int32_t(v); };
@@ -477,7 +484,7 @@ void SPICANAL::buildRows(int32_t a) {
     auto node = [&](const char* caption, const char* key, Role role, int32_t& field,
                     const std::vector<std::pair<QString, int32_t>>& list, bool empty, int listNo, int col,
                     std::function<bool()> shown = {}) {
-        Row r{QString::fromLatin1(caption), 4};
+        Row r = rowOf(caption, 4);
         idList(r, list, empty);
         r.key = QString::fromLatin1(key);
         r.role = role;

@@ -114,7 +114,9 @@ TEST(ListBoxTest, LongFillSortsAsSingleInsertsDo) {
     ASSERT_EQ(all.Texts(), one.Texts());
     for (int i = 1; i < all.ListCount(); ++i) {
         EXPECT_LE(compat::compareListText(all.List(i - 1), all.List(i)), 0) << i;
-        if (all.List(i) == all.List(i - 1)) EXPECT_LT(all.ItemData(i - 1), all.ItemData(i));
+        if (all.List(i) == all.List(i - 1)) {
+            EXPECT_LT(all.ItemData(i - 1), all.ItemData(i));
+        }
         EXPECT_EQ(all.List(i), texts[all.ItemData(i)]);
     }
 }
