@@ -623,4 +623,35 @@ TEST_F(FlattenTest, StepsOneByOneGiveWhatTheBuildGives) {
     }
 }
 
+// A rebuild starts from what the previous build of the same circuit object made (its texts and lists): after
+// the design or the ground name changed it must give exactly what a build from nothing gives.
+TEST_F(FlattenTest, RebuildAfterAChangeGivesWhatAFreshBuildGives) {
+    twoLevelDesign();
+    FlatCircuit reused;
+    const auto check = [&](const char* ground, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(BuildFlatCircuit(reused, mainHier, mainHier, QString::fromLatin1(ground)), 0);
+        const std::string got = flatDump(reused).join(u'\n').toStdString();
+        FlatCircuit fresh;
+        ASSERT_EQ(BuildFlatCircuit(fresh, mainHier, mainHier, QString::fromLatin1(ground)), 0);
+        EXPECT_EQ(got, flatDump(fresh).join(u'\n').toStdString());
+        EXPECT_EQ(DB_CurHier(), mainHier);
+    };
+    check("SPL0", "first build");
+    check("SPL0", "the same again");
+    DB_SetCurHier(sub);
+    comp("RD", -1, {{"A", "N1"}, {"B", "N7"}});
+    check("SPL0", "a component and a net more in the shared sub-circuit");
+    ASSERT_NE(O_Rename(OM_Object(DB_SchCompMap(), ra), "RA2"), 0);
+    ASSERT_NE(O_Rename(N_Net(nets.at({sub, "N1"})), "N1B"), 0);
+    check("SPL0", "a component and a net renamed");
+    check("N1B", "another ground name");
+    check("", "no ground");
+    DB_SetCurHier(mainHier);
+    comp("X1:RZ", -1, {{"A", "X1:N1B"}, {"B", "X2:SPL0"}});
+    check("SPL0", "names with ':'");
+    check("", "names with ':', no ground");
+    check("SPL0", "names with ':' again");
+}
+
 }  // namespace
