@@ -262,14 +262,19 @@ void nodesOf(const FlatScratch& b, const std::vector<Row>& rows, std::vector<Net
     for (size_t i = 1; i < rows.size(); ++i) {
         const Row& r = rows[i];
         NetNode& n = nodes[i];
-        n.FlatNet = r.flatNet;
-        n.Hierarchy = r.hierarchy;
-        n.Net = r.net;
-        n.Node = r.node;
-        n.Pin = r.pin;
-        n.PortLink = r.portLink;
-        n.OuterHierarchy = r.outerHierarchy;
-        n.OuterNet = r.outerNet;
+        // Written only when changed: an entry that stays is only read.
+        if (n.FlatNet != r.flatNet || n.Hierarchy != r.hierarchy || n.Net != r.net || n.Node != r.node ||
+            n.Pin != r.pin || n.PortLink != r.portLink || n.OuterHierarchy != r.outerHierarchy ||
+            n.OuterNet != r.outerNet) {
+            n.FlatNet = r.flatNet;
+            n.Hierarchy = r.hierarchy;
+            n.Net = r.net;
+            n.Node = r.node;
+            n.Pin = r.pin;
+            n.PortLink = r.portLink;
+            n.OuterHierarchy = r.outerHierarchy;
+            n.OuterNet = r.outerNet;
+        }
         keepText(n.NetName, b.texts.text(r.name));
         keepText(n.TargetName, b.texts.text(r.target));
     }
@@ -426,10 +431,13 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
         const uint32_t text = (*at.texts)[index];
         if (count == comps.size()) comps.emplace_back();
         FlatComponent& flat = comps[count++];
-        flat.FlatComp = 0;
-        flat.Hierarchy = hierarchy;
-        flat.Component = cc.id;
-        flat.Symbol = cc.symbol;
+        if (flat.FlatComp != 0 || flat.Hierarchy != hierarchy || flat.Component != cc.id ||
+            flat.Symbol != cc.symbol) {
+            flat.FlatComp = 0;
+            flat.Hierarchy = hierarchy;
+            flat.Component = cc.id;
+            flat.Symbol = cc.symbol;
+        }
         keepText(flat.FlatName, b.texts.text(text));
         b.flatCompTexts.push_back(text);
     }
@@ -476,7 +484,8 @@ struct CircuitScan {
 
 // Reads the current circuit (`hierarchy`); false when a sub-circuit instance cannot be resolved. `colon`
 // is set when a net or I/O node name holds ":".
-bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& colon) {
+bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& colon,
+                 std::unordered_map<int32_t, std::vector<int32_t>>& ioOf) {
     std::unordered_map<int32_t, size_t> compAt;
     const int32_t netMap = DB_NetMap();
     int32_t pos = OM_GetFirst(netMap);
@@ -504,18 +513,24 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
                 ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
                 ci.symbol = compRec.symbolId;
                 if (ci.sub != 0) {
-                    if (DB_SetCurHier(ci.sub) == 0) return false;
-                    int32_t s = 1;
-                    std::vector<spicedata::SubcircuitNode> list;
-                    spicedata::ReadSubcircuitNodes(s, list);
-                    DB_SetCurHier(hierarchy);
-                    if (s != 0) return false;
-                    ci.ioOwn.assign(1, 0);
-                    for (const auto& n : list) {
-                        const QString io = n.NodeName.left(15).trimmed();
-                        ci.ioOwn.push_back(b.netNames.of(io));
-                        colon = colon || io.contains(u':');
+                    // A sub-circuit's I/O node list is read once however many instances use it.
+                    auto io = ioOf.find(ci.sub);
+                    if (io == ioOf.end()) {
+                        if (DB_SetCurHier(ci.sub) == 0) return false;
+                        int32_t s = 1;
+                        std::vector<spicedata::SubcircuitNode> list;
+                        spicedata::ReadSubcircuitNodes(s, list);
+                        DB_SetCurHier(hierarchy);
+                        if (s != 0) return false;
+                        std::vector<int32_t> owns(1, 0);
+                        for (const auto& n : list) {
+                            const QString name = n.NodeName.left(15).trimmed();
+                            owns.push_back(b.netNames.of(name));
+                            colon = colon || name.contains(u':');
+                        }
+                        io = ioOf.emplace(ci.sub, std::move(owns)).first;
                     }
+                    ci.ioOwn = io->second;
                 }
                 scan.compOwns.push_back(b.compNames.of(ci.name));
                 scan.comps.push_back(std::move(ci));
@@ -568,6 +583,7 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
     bool colon = groundName.contains(u':');
     // Each circuit is read once; its instances only differ by their prefix.
     std::unordered_map<int32_t, CircuitScan> scans;
+    std::unordered_map<int32_t, std::vector<int32_t>> ioOf;  // I/O node names of each sub-circuit read
     // Flat components by whole flat name, for pins whose own name holds ":" (made on first need).
     QHash<QString, int32_t> compByText;
     bool compByTextMade = false;
@@ -579,7 +595,7 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
             auto known = scans.find(hierarchy);
             if (known == scans.end()) {
                 known = scans.emplace(hierarchy, CircuitScan{}).first;
-                if (!scanCircuit(hierarchy, known->second, b, colon)) return nullptr;
+                if (!scanCircuit(hierarchy, known->second, b, colon, ioOf)) return nullptr;
             }
             return &known->second;
         };
@@ -909,15 +925,23 @@ void CreateFlatNets(int32_t& status, int32_t id, const std::vector<FlatComponent
 }
 
 void FillFlatInfo(FlatCircuit& fc) {
-    fc.FlatNetInfo.assign(fc.MergedNodes.size(), mm::FlatNetInfo{});
+    // Filled over the previous tables, written only where they change.
+    fc.FlatNetInfo.resize(fc.MergedNodes.size());
+    if (!fc.FlatNetInfo.empty()) fc.FlatNetInfo[0] = mm::FlatNetInfo{};
     for (size_t i = 1; i < fc.MergedNodes.size(); ++i) {
         const NetNode& n = fc.MergedNodes[i];
-        fc.FlatNetInfo[i] = {n.FlatNet, n.Hierarchy, n.Net, n.OuterHierarchy, n.OuterNet};
+        mm::FlatNetInfo& r = fc.FlatNetInfo[i];
+        if (r.flatNet != n.FlatNet || r.hierarchy != n.Hierarchy || r.net != n.Net ||
+            r.outerHierarchy != n.OuterHierarchy || r.outerNet != n.OuterNet)
+            r = {n.FlatNet, n.Hierarchy, n.Net, n.OuterHierarchy, n.OuterNet};
     }
-    fc.FlatCompInfo.assign(fc.FlatComponents.size(), mm::FlatCompInfo{});
+    fc.FlatCompInfo.resize(fc.FlatComponents.size());
+    if (!fc.FlatCompInfo.empty()) fc.FlatCompInfo[0] = mm::FlatCompInfo{};
     for (size_t i = 1; i < fc.FlatComponents.size(); ++i) {
         const FlatComponent& c = fc.FlatComponents[i];
-        fc.FlatCompInfo[i] = {c.FlatComp, c.Hierarchy, c.Component};
+        mm::FlatCompInfo& r = fc.FlatCompInfo[i];
+        if (r.flatComponent != c.FlatComp || r.hierarchy != c.Hierarchy || r.component != c.Component)
+            r = {c.FlatComp, c.Hierarchy, c.Component};
     }
 }
 
