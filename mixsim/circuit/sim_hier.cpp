@@ -234,8 +234,12 @@ FlatScratchHolder& FlatScratchHolder::operator=(const FlatScratchHolder& other) 
     if (this != &other) scratch_.reset();
     return *this;
 }
-FlatScratchHolder::FlatScratchHolder(FlatScratchHolder&&) noexcept = default;
-FlatScratchHolder& FlatScratchHolder::operator=(FlatScratchHolder&&) noexcept = default;
+FlatScratchHolder::FlatScratchHolder(FlatScratchHolder&& other) noexcept
+    : scratch_(std::move(other.scratch_)) {}
+FlatScratchHolder& FlatScratchHolder::operator=(FlatScratchHolder&& other) noexcept {
+    scratch_ = std::move(other.scratch_);
+    return *this;
+}
 FlatScratch& FlatScratchHolder::get() {
     if (!scratch_) scratch_ = std::make_unique<FlatScratch>();
     return *scratch_;
