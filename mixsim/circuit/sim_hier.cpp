@@ -52,71 +52,57 @@ QStringView ownName(const QString& flatName) {
 
 }  // namespace
 
-namespace {
+namespace flatbuild {
 
 // ---- flat names as numbers ----
 
-// Numbers for texts: the same text always gets the same number, from 1 up.
+// Numbers for texts: the same text always gets the same number, from 1 up; a number gives its text back.
 class TextIds {
 public:
+    TextIds() : texts_(1) {}
     int32_t of(const QString& text) {
         auto it = ids_.constFind(text);
         if (it != ids_.constEnd()) return it.value();
-        const int32_t id = int32_t(ids_.size()) + 1;
+        const int32_t id = int32_t(texts_.size());
+        texts_.push_back(text);
         ids_.insert(text, id);
         return id;
     }
+    const QString& text(int32_t id) const { return texts_[size_t(id)]; }
+    size_t size() const { return texts_.size(); }
 
 private:
     QHash<QString, int32_t> ids_;
+    std::vector<QString> texts_;
 };
 
-// Keys of flat names: two flat names get one key exactly when they are the same text. A flat name is an
-// instance prefix (empty or ending in ":") and an own name. While no own name holds a ":", the text splits
-// at its last ":" into those two, so the pair of their numbers decides and no flat text is hashed;
-// otherwise (`wholeTexts`) the whole texts are compared.
-class FlatKeys {
+// Numbers for pairs of numbers (both >= 1), by open addressing.
+class PairIds {
 public:
-    explicit FlatKeys(bool wholeTexts = true) : whole_(wholeTexts) {}
-    bool wholeTexts() const { return whole_; }
-    // Room for n pair keys without a rehash.
-    void reserve(size_t n) {
-        size_t size = 64;
-        while (size < 2 * n + 2) size *= 2;
-        if (size > slots_.size()) rehash(size);
-    }
-    int32_t count() const { return count_; }
-
-    // The key of prefix + own (their text numbers) or of `text` when whole texts are compared; when no
-    // name had it yet, a new key if `add`, else 0. `text` is called only when needed.
-    template <class Text>
-    int32_t key(int32_t prefix, int32_t own, const Text& text, bool add) {
-        if (whole_) return textKey(text(), add);
-        const uint64_t k = (uint64_t(uint32_t(prefix)) << 32) | uint32_t(own);
-        if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, slots_.size() * 2));
-        size_t i = home(k);
-        while (slots_[i].first != 0) {
+    // 0 when the pair has no number.
+    uint32_t find(int32_t a, int32_t b) const {
+        if (slots_.empty()) return 0;
+        const uint64_t k = pairKey(a, b);
+        for (size_t i = home(k);; i = (i + 1) & mask_) {
             if (slots_[i].first == k) return slots_[i].second;
-            i = (i + 1) & mask_;
+            if (slots_[i].first == 0) return 0;
         }
-        if (!add) return 0;
-        slots_[i] = {k, ++count_};
-        ++used_;
-        return count_;
     }
-    int32_t textKey(const QString& text, bool add) {
-        auto it = texts_.constFind(text);
-        if (it != texts_.constEnd()) return it.value();
-        if (!add) return 0;
-        texts_.insert(text, ++count_);
-        return count_;
+    void insert(int32_t a, int32_t b, uint32_t value) {
+        if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, slots_.size() * 2));
+        const uint64_t k = pairKey(a, b);
+        size_t i = home(k);
+        while (slots_[i].first != 0 && slots_[i].first != k) i = (i + 1) & mask_;
+        if (slots_[i].first == 0) ++used_;
+        slots_[i] = {k, value};
     }
 
 private:
+    static uint64_t pairKey(int32_t a, int32_t b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
     // The top bits of the product (Fibonacci hashing), so that both halves of the pair count.
     size_t home(uint64_t k) const { return size_t((k * 0x9E3779B97F4A7C15ull) >> shift_); }
     void rehash(size_t size) {
-        std::vector<std::pair<uint64_t, int32_t>> old = std::move(slots_);
+        std::vector<std::pair<uint64_t, uint32_t>> old = std::move(slots_);
         slots_.assign(size, {0, 0});
         mask_ = size - 1;
         shift_ = 64;
@@ -128,86 +114,179 @@ private:
             slots_[i] = s;
         }
     }
-    bool whole_;
-    std::vector<std::pair<uint64_t, int32_t>> slots_;  // (prefix << 32 | own, key); prefix and own >= 1
+    std::vector<std::pair<uint64_t, uint32_t>> slots_;
     size_t mask_ = 0, used_ = 0;
     int shift_ = 64;
-    QHash<QString, int32_t> texts_;
-    int32_t count_ = 0;
 };
 
-// A node entry while the flat circuit is made: NetNode without its texts, which sit in tables (a flat net
-// name once however many nodes carry it).
+// Flat texts, each made once: the QString every list entry naming it shares, and the kernel's bytes (followed
+// by a 0). Number 0 is the empty text. A number keeps its text for good.
+class FlatTexts {
+public:
+    FlatTexts() { add(QString()); }
+    uint32_t add(const QString& text) {
+        texts_.push_back(text);
+        at_.push_back(bytes_.size());
+        const QByteArray b = compat::toAnsi(text);
+        bytes_.append(b.constData(), size_t(b.size()));
+        bytes_.push_back('\0');
+        return uint32_t(texts_.size() - 1);
+    }
+    const QString& text(uint32_t id) const { return texts_[id]; }
+    // Valid until the next add.
+    const char* bytes(uint32_t id) const { return bytes_.data() + at_[id]; }
+    size_t size() const { return texts_.size(); }
+
+private:
+    std::vector<QString> texts_;
+    std::string bytes_;
+    std::vector<size_t> at_;
+};
+
+// A node entry while the flat circuit is made: NetNode with its texts as numbers in FlatTexts.
 struct Row {
     int32_t flatNet = 1, hierarchy = 0, net = 0, node = 0, pin = 0, portLink = 0, outerHierarchy = 0,
             outerNet = 0;
     int32_t netKey = 0;  // equal keys: equal net names
     int32_t targetKey =
         0;              // a port: the key of the net it names (0: none); a pin: its flat component (0: none)
-    uint32_t name = 0;  // in FlatBuild::names
-    uint32_t target = 0;  // in FlatBuild::targets
+    uint32_t name = 0;  // the flat net name
+    uint32_t target = 0;  // TargetName
 };
 
-// What the steps of one build hand on beside their lists: numbers for the flat names, the names in the
-// kernel's bytes (each followed by a 0), and the node entries.
-struct FlatBuild {
-    TextIds prefixes, compNames, netNames;  // instance prefixes, own names of components and of nets
-    // components: the key of each position of the component list (from 1), the last position of each key
-    FlatKeys compKeys;
-    std::vector<int32_t> lastComp;
-    std::string compBytes;
-    std::vector<size_t> compAt;  // where the name of position i starts in compBytes
-    // nets
-    FlatKeys netKeys;
-    std::vector<QString> names{QString()}, targets{QString()};
-    std::string nameBytes;
-    std::vector<size_t> nameAt{0};
+}  // namespace flatbuild
+
+using flatbuild::Row;
+
+// What one build keeps for the next: every flat text made so far, found by the numbers of its instance prefix
+// and own name, or for a whole instance at once; and the working lists, whose storage the next build reuses.
+// Texts are found by what they say, so a changed design only adds texts; the owner starts a new scratch when
+// old ones pile up.
+struct FlatScratch {
+    flatbuild::TextIds prefixes, compNames, netNames;  // instance prefixes, own names of components and nets
+    flatbuild::FlatTexts texts;
+    flatbuild::PairIds compPairs, netPairs;  // (prefix, own name) -> text
+    struct Instance {
+        std::vector<int32_t> owns;  // the own names the texts were made for
+        std::vector<uint32_t> texts;
+    };
+    // By (prefix << 32 | circuit): the texts of an instance's components in map order, of its nets and of
+    // the components on its nets in scan order.
+    std::unordered_map<uint64_t, Instance> compTexts, netTexts, pinTexts;
+    // The ground mark of each text (see mergeGroundRows) for the ground name `markedGround`; -1: not yet
+    // known.
+    QString markedGround;
+    std::vector<int32_t> groundMarks;
+
+    // One build.
+    std::vector<uint32_t> flatCompTexts{0};  // the text of each flat component (position from 1)
+    bool compWhole = true;                   // component keys compare whole texts (an own name holds ":")
+    std::vector<int32_t> lastComp;           // by text: its last flat component position, 0: none
+    // Net keys are the texts' numbers while no own name holds ":", else numbers of whole texts.
+    bool netWhole = true;
+    QHash<QString, int32_t> wholeKeys;
+    std::vector<int32_t> keyOfText;
+    int32_t keyCount = 0;            // keys run from 1 to keyCount
+    std::vector<uint32_t> netStamp;  // by text: `stamp` when a net of this build has that name
+    uint32_t stamp = 0;
     std::vector<Row> rows{1}, merged{1};
+    std::vector<uint32_t> first;
 
-    uint32_t addName(const QString& text, std::string_view bytes) {
-        names.push_back(text);
-        nameAt.push_back(nameBytes.size());
-        nameBytes.append(bytes);
-        nameBytes.push_back('\0');
-        return uint32_t(names.size() - 1);
+    uint32_t pairText(flatbuild::PairIds& pairs, const flatbuild::TextIds& names, int32_t prefix,
+                      int32_t own) {
+        if (const uint32_t t = pairs.find(prefix, own)) return t;
+        const uint32_t t = texts.add(prefixes.text(prefix) + names.text(own));
+        pairs.insert(prefix, own, t);
+        return t;
     }
-    uint32_t addTarget(const QString& text) {
-        targets.push_back(text);
-        return uint32_t(targets.size() - 1);
+    // The texts of prefix + each of `owns`, as the last build with the same names made them.
+    const std::vector<uint32_t>& instanceTexts(std::unordered_map<uint64_t, Instance>& known,
+                                               flatbuild::PairIds& pairs, const flatbuild::TextIds& names,
+                                               int32_t prefix, int32_t hierarchy,
+                                               const std::vector<int32_t>& owns) {
+        Instance& in = known[(uint64_t(uint32_t(prefix)) << 32) | uint32_t(hierarchy)];
+        if (in.owns != owns || in.texts.size() != owns.size()) {
+            in.owns = owns;
+            in.texts.resize(owns.size());
+            for (size_t i = 0; i < owns.size(); ++i) in.texts[i] = pairText(pairs, names, prefix, owns[i]);
+        }
+        return in.texts;
     }
-    const char* nameOf(uint32_t name) const { return nameBytes.c_str() + nameAt[name]; }
+    // The key of a whole text; when no text had it yet, a new key if `add`, else 0.
+    int32_t wholeKey(const QString& text, bool add) {
+        auto it = wholeKeys.constFind(text);
+        if (it != wholeKeys.constEnd()) return it.value();
+        if (!add) return 0;
+        wholeKeys.insert(text, ++keyCount);
+        return keyCount;
+    }
+    void startWholeKeys() {
+        netWhole = true;
+        wholeKeys.clear();
+        keyCount = 0;
+    }
 };
 
-std::string ansi(const QString& s) {
-    const QByteArray b = compat::toAnsi(s);
-    return std::string(b.constData(), size_t(b.size()));
+FlatScratchHolder::FlatScratchHolder() = default;
+FlatScratchHolder::~FlatScratchHolder() = default;
+FlatScratchHolder::FlatScratchHolder(const FlatScratchHolder&) {}
+FlatScratchHolder& FlatScratchHolder::operator=(const FlatScratchHolder& other) {
+    if (this != &other) scratch_.reset();
+    return *this;
+}
+FlatScratchHolder::FlatScratchHolder(FlatScratchHolder&& other) noexcept
+    : scratch_(std::move(other.scratch_)) {}
+FlatScratchHolder& FlatScratchHolder::operator=(FlatScratchHolder&& other) noexcept {
+    scratch_ = std::move(other.scratch_);
+    return *this;
+}
+FlatScratch& FlatScratchHolder::get() {
+    if (!scratch_) scratch_ = std::make_unique<FlatScratch>();
+    return *scratch_;
+}
+void FlatScratchHolder::reset() {
+    scratch_.reset();
 }
 
-NetNode nodeOf(const FlatBuild& b, const Row& r) {
-    NetNode n;
-    n.FlatNet = r.flatNet;
-    n.Hierarchy = r.hierarchy;
-    n.Net = r.net;
-    n.Node = r.node;
-    n.Pin = r.pin;
-    n.PortLink = r.portLink;
-    n.OuterHierarchy = r.outerHierarchy;
-    n.OuterNet = r.outerNet;
-    n.NetName = b.names[r.name];
-    n.TargetName = b.targets[r.target];
-    return n;
+namespace {
+
+using flatbuild::TextIds;
+
+// Sets `to` to `from` unless it already shares its text: a rebuild touches no reference count of a text that
+// stayed.
+void keepText(QString& to, const QString& from) {
+    if (to.isSharedWith(from) && to.constData() == from.constData() && to.size() == from.size()) return;
+    to = from;
 }
 
-void nodesOf(const FlatBuild& b, const std::vector<Row>& rows, std::vector<NetNode>& nodes) {
-    nodes.clear();
-    nodes.reserve(rows.size());
-    nodes.emplace_back();
-    for (size_t i = 1; i < rows.size(); ++i) nodes.push_back(nodeOf(b, rows[i]));
+// The node list of `rows`, filled over the list's previous entries.
+void nodesOf(const FlatScratch& b, const std::vector<Row>& rows, std::vector<NetNode>& nodes) {
+    nodes.resize(rows.size());
+    nodes[0] = NetNode{};
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        NetNode& n = nodes[i];
+        // Written only when changed: an entry that stays is only read.
+        if (n.FlatNet != r.flatNet || n.Hierarchy != r.hierarchy || n.Net != r.net || n.Node != r.node ||
+            n.Pin != r.pin || n.PortLink != r.portLink || n.OuterHierarchy != r.outerHierarchy ||
+            n.OuterNet != r.outerNet) {
+            n.FlatNet = r.flatNet;
+            n.Hierarchy = r.hierarchy;
+            n.Net = r.net;
+            n.Node = r.node;
+            n.Pin = r.pin;
+            n.PortLink = r.portLink;
+            n.OuterHierarchy = r.outerHierarchy;
+            n.OuterNet = r.outerNet;
+        }
+        keepText(n.NetName, b.texts.text(r.name));
+        keepText(n.TargetName, b.texts.text(r.target));
+    }
 }
 
 // Rows of a list the caller made, keyed by whole texts; ports find their nets by name, pins their
 // components by flat name when `comps` is given.
-void rowsOf(const std::vector<NetNode>& nodes, const std::vector<FlatComponent>* comps, FlatBuild& b,
+void rowsOf(const std::vector<NetNode>& nodes, const std::vector<FlatComponent>* comps, FlatScratch& b,
             std::vector<Row>& rows) {
     rows.assign(1, Row{});
     for (size_t i = 1; i < nodes.size(); ++i) {
@@ -215,9 +294,9 @@ void rowsOf(const std::vector<NetNode>& nodes, const std::vector<FlatComponent>*
         Row r;
         r.flatNet = n.FlatNet, r.hierarchy = n.Hierarchy, r.net = n.Net, r.node = n.Node, r.pin = n.Pin;
         r.portLink = n.PortLink, r.outerHierarchy = n.OuterHierarchy, r.outerNet = n.OuterNet;
-        r.name = b.addName(n.NetName, ansi(n.NetName));
-        r.target = b.addTarget(n.TargetName);
-        r.netKey = b.netKeys.textKey(n.NetName, true);
+        r.name = b.texts.add(n.NetName);
+        r.target = b.texts.add(n.TargetName);
+        r.netKey = b.wholeKey(n.NetName, true);
         rows.push_back(r);
     }
     QHash<QString, int32_t> compAt;
@@ -226,7 +305,7 @@ void rowsOf(const std::vector<NetNode>& nodes, const std::vector<FlatComponent>*
     for (size_t i = 1; i < rows.size(); ++i) {
         Row& r = rows[i];
         if (r.portLink < 0)
-            r.targetKey = b.netKeys.textKey(nodes[i].TargetName, false);
+            r.targetKey = b.wholeKey(nodes[i].TargetName, false);
         else if (comps)
             r.targetKey = compAt.value(nodes[i].TargetName, 0);
     }
@@ -236,11 +315,13 @@ void rowsOf(const std::vector<NetNode>& nodes, const std::vector<FlatComponent>*
 // symbol's), read once however often the circuit is placed.
 struct CircuitComp {
     int32_t id = 0, symbol = 0, sub = 0;
-    int32_t own = 0;  // number of the name
     QString name;
-    std::string bytes;
+    bool colon = false;  // the name holds ":"
 };
-using CircuitComps = std::vector<CircuitComp>;
+struct CircuitComps {
+    std::vector<CircuitComp> list;
+    std::vector<int32_t> owns;  // the numbers of their names
+};
 
 // Reads circuit h (made current) into `known`; nullptr when it cannot be made current.
 const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, CircuitComps>& known,
@@ -249,7 +330,7 @@ const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, Circ
     if (DB_SetCurHier(h) == 0) return nullptr;
     // The tree walk clears the reach mark of each circuit it enters.
     if (const int32_t o = OM_Object(DB_HierarchyMap(), h)) O_Mask(o, 0, 512);
-    CircuitComps list;
+    CircuitComps comps;
     const int32_t map = DB_SchCompMap();
     int32_t pos = OM_GetFirst(map);
     while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
@@ -258,20 +339,35 @@ const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, Circ
         int32_t sub = 0, from = 0;
         QString subName;
         spicedata::FindSubHierarchy(sub, subName, from, c, rec.symbolId);
-        CircuitComp cc{c, rec.symbolId,         sub >= 1 ? sub : 0,
-                       0, kernelText(rec.name), rec.name ? std::string(rec.name) : std::string()};
-        cc.own = names.of(cc.name);
-        list.push_back(std::move(cc));
+        CircuitComp cc{c, rec.symbolId, sub >= 1 ? sub : 0, kernelText(rec.name)};
+        cc.colon = cc.name.contains(u':');
+        comps.owns.push_back(names.of(cc.name));
+        comps.list.push_back(std::move(cc));
     }
-    return &known.emplace(h, std::move(list)).first->second;
+    return &known.emplace(h, std::move(comps)).first->second;
 }
 
 void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<HierInstance>& inst,
-                           std::vector<FlatComponent>& comps, FlatBuild& b) {
+                           std::vector<FlatComponent>& comps, FlatScratch& b) {
     status = 1;
     inst.assign(1, HierInstance{});
-    comps.assign(1, FlatComponent{});
-    if (topCircuit < 1 || OM_Object(DB_HierarchyMap(), topCircuit) == 0) return;
+    b.flatCompTexts.assign(1, 0);
+    b.lastComp.clear();
+    b.compWhole = true;
+    const auto noComps = [&] {
+        comps.assign(1, FlatComponent{});
+        b.flatCompTexts.assign(1, 0);
+    };
+    if (topCircuit < 1 || OM_Object(DB_HierarchyMap(), topCircuit) == 0) {
+        noComps();
+        return;
+    }
+    // The list is filled over its previous entries: a rebuild keeps the texts that stay.
+    if (comps.empty())
+        comps.emplace_back();
+    else
+        comps[0] = FlatComponent{};
+    size_t count = 1;
     const int32_t before = DB_CurHier();
     // The depth-first tree of the design (the rows of the hierarchy tree text), expanded from each circuit's
     // components as read once: a circuit placed many times costs its kernel reads once.
@@ -280,31 +376,30 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
         int32_t hierarchy;
         const CircuitComps* comps;
         size_t next;
+        int32_t prefix;                      // the number of the level's instance prefix ("X1:X3:")
+        const std::vector<uint32_t>* texts;  // the flat texts of its components
     };
     std::vector<Level> path;
-    if (const CircuitComps* top = readCircuitComps(topCircuit, known, b.compNames))
-        path.push_back({topCircuit, top, 0});
-    std::vector<QString> prefixes(1);  // prefixes[l]: the instance name and ":" that opens level l + 1
+    if (const CircuitComps* top = readCircuitComps(topCircuit, known, b.compNames)) {
+        const int32_t prefix = b.prefixes.of(QString());
+        path.push_back(
+            {topCircuit, top, 0, prefix,
+             &b.instanceTexts(b.compTexts, b.compPairs, b.compNames, prefix, topCircuit, top->owns)});
+    }
     // The instance whose rows come next: it is listed only when a row of its sub-circuit follows, so an
     // instance of an empty sub-circuit leaves no record behind.
     bool newInstance = true;
     int32_t pendingLevel = 1, pendingHier = topCircuit;
     int32_t last = 0;
-    QString flat;  // the path's text: the prefix of the flat names of the rows that follow
-    std::string flatBytes;
-    int32_t flatId = 0;
-    bool flatDirty = true;
-    std::vector<std::pair<int32_t, int32_t>> pairs(1);  // (prefix, own name) of each flat component
-    b.compBytes.clear();
-    b.compAt.assign(1, 0);
     bool colon = false;  // an own name holds ":"
     while (!path.empty()) {
         Level& at = path.back();
-        if (at.next >= at.comps->size()) {
+        if (at.next >= at.comps->list.size()) {
             path.pop_back();
             continue;
         }
-        const CircuitComp& cc = (*at.comps)[at.next++];
+        const size_t index = at.next++;
+        const CircuitComp& cc = at.comps->list[index];
         const int32_t level = int32_t(path.size()), hierarchy = at.hierarchy;
         const CircuitComps* subComps = nullptr;
         if (cc.sub != 0) {
@@ -313,7 +408,7 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
             if (recursive) {
                 // A circuit inside itself: nothing is listed.
                 inst.assign(1, HierInstance{});
-                comps.assign(1, FlatComponent{});
+                noComps();
                 if (before != 0) DB_SetCurHier(before);
                 return;
             }
@@ -322,49 +417,40 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
         }
         last = hierarchy;
         if (newInstance) {
-            if (level == pendingLevel && hierarchy == pendingHier) {
-                QString prefix;
-                for (int l = 0; l < pendingLevel && size_t(l) < prefixes.size(); ++l)
-                    prefix += prefixes[size_t(l)];
-                inst.push_back({level, hierarchy, prefix});
-            }
+            if (level == pendingLevel && hierarchy == pendingHier)
+                inst.push_back({level, hierarchy, b.prefixes.text(at.prefix)});
             newInstance = false;
         }
         if (subComps) {
-            prefixes.resize(size_t(level) + 1);
-            prefixes[size_t(level)] = cc.name + u':';
-            flatDirty = true;
+            const int32_t prefix = b.prefixes.of(b.prefixes.text(at.prefix) + cc.name + u':');
+            const std::vector<uint32_t>* texts =
+                &b.instanceTexts(b.compTexts, b.compPairs, b.compNames, prefix, cc.sub, subComps->owns);
             newInstance = true;
             pendingLevel = level + 1;
             pendingHier = cc.sub;
-            path.push_back({cc.sub, subComps, 0});
+            path.push_back({cc.sub, subComps, 0, prefix, texts});
             continue;
         }
-        if (prefixes.size() != size_t(level) || flatDirty) {
-            prefixes.resize(size_t(level));
-            flat.clear();
-            for (const QString& p : prefixes) flat += p;
-            flatBytes = ansi(flat);
-            flatId = b.prefixes.of(flat);
-            flatDirty = false;
+        colon = colon || cc.colon;
+        const uint32_t text = (*at.texts)[index];
+        if (count == comps.size()) comps.emplace_back();
+        FlatComponent& flat = comps[count++];
+        if (flat.FlatComp != 0 || flat.Hierarchy != hierarchy || flat.Component != cc.id ||
+            flat.Symbol != cc.symbol) {
+            flat.FlatComp = 0;
+            flat.Hierarchy = hierarchy;
+            flat.Component = cc.id;
+            flat.Symbol = cc.symbol;
         }
-        colon = colon || cc.name.contains(u':');
-        comps.push_back({0, hierarchy, cc.id, cc.symbol, flat.isEmpty() ? cc.name : flat + cc.name});
-        pairs.emplace_back(flatId, cc.own);
-        b.compBytes.append(flatBytes).append(cc.bytes).push_back('\0');
-        b.compAt.push_back(b.compBytes.size());
+        keepText(flat.FlatName, b.texts.text(text));
+        b.flatCompTexts.push_back(text);
     }
-    // compAt[i] ends name i: make it the start of name i.
-    b.compAt.pop_back();
-    b.compAt.insert(b.compAt.begin(), 0);
-    b.compKeys = FlatKeys(colon);
-    b.compKeys.reserve(comps.size());
-    b.lastComp.assign(1, 0);
-    for (size_t i = 1; i < comps.size(); ++i) {
-        const int32_t key = b.compKeys.key(
-            pairs[i].first, pairs[i].second, [&] { return comps[i].FlatName; }, true);
-        if (size_t(key) >= b.lastComp.size()) b.lastComp.resize(size_t(key) + 1, 0);
-        b.lastComp[size_t(key)] = int32_t(i);
+    comps.resize(count);
+    // While no own name holds ":", equal texts are equal (prefix, own name) pairs: the text numbers are keys.
+    b.compWhole = colon;
+    if (!colon) {
+        b.lastComp.assign(b.texts.size(), 0);
+        for (size_t i = 1; i < count; ++i) b.lastComp[b.flatCompTexts[i]] = int32_t(i);
     }
     // The circuit of the last row is current, as a read of every row leaves it.
     const int32_t current = last != 0 ? last : before;
@@ -376,16 +462,15 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
 // each node's component (by position in `comps`) and pin, or the sub-circuit port a node stands for.
 struct CircuitScan {
     struct Net {
-        int32_t id = 0, own = 0;
+        int32_t id = 0;
         QString name;
-        std::string bytes;
     };
     struct Comp {
         QString name;
-        int32_t own = 0, sub = 0;
-        int32_t symbol = 0;       // where the port numbers are when the component has none of its own
-        std::vector<QString> io;  // I/O node names of the sub-circuit, index from 1
-        std::vector<int32_t> ioOwn;
+        bool colon = false;  // the name holds ":"
+        int32_t sub = 0;
+        int32_t symbol = 0;          // where the port numbers are when the component has none of its own
+        std::vector<int32_t> ioOwn;  // numbers of the sub-circuit's I/O node names, index from 1
     };
     struct Node {
         size_t net = 0;  // position in `nets`
@@ -395,13 +480,16 @@ struct CircuitScan {
         size_t port = 0;  // index into the sub-circuit's I/O names for a port
     };
     std::vector<Net> nets;
+    std::vector<int32_t> netOwns;  // the numbers of the nets' names
     std::vector<Comp> comps;
+    std::vector<int32_t> compOwns;  // the numbers of the components' names
     std::vector<Node> nodes;
 };
 
 // Reads the current circuit (`hierarchy`); false when a sub-circuit instance cannot be resolved. `colon`
 // is set when a net or I/O node name holds ":".
-bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon) {
+bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& colon,
+                 std::unordered_map<int32_t, std::vector<int32_t>>& ioOf) {
     std::unordered_map<int32_t, size_t> compAt;
     const int32_t netMap = DB_NetMap();
     int32_t pos = OM_GetFirst(netMap);
@@ -410,9 +498,8 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon
         // Records are read as they are: no object handle is made for a name.
         KNetRecord netRec;
         if (N_ReadNet(net, netRec) == 0) continue;
-        CircuitScan::Net sn{net, 0, kernelText(netRec.name),
-                            netRec.name ? std::string(netRec.name) : std::string()};
-        sn.own = b.netNames.of(sn.name);
+        CircuitScan::Net sn{net, kernelText(netRec.name)};
+        scan.netOwns.push_back(b.netNames.of(sn.name));
         colon = colon || sn.name.contains(u':');
         scan.nets.push_back(std::move(sn));
         const int32_t nodeMap = N_NodeMap(net);
@@ -426,24 +513,30 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon
                 KComponentRecord compRec;
                 if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
                 ci.name = kernelText(compRec.name);
-                ci.own = b.compNames.of(ci.name);
+                ci.colon = ci.name.contains(u':');
                 ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
                 ci.symbol = compRec.symbolId;
                 if (ci.sub != 0) {
-                    if (DB_SetCurHier(ci.sub) == 0) return false;
-                    int32_t s = 1;
-                    std::vector<spicedata::SubcircuitNode> list;
-                    spicedata::ReadSubcircuitNodes(s, list);
-                    DB_SetCurHier(hierarchy);
-                    if (s != 0) return false;
-                    ci.io.assign(1, QString());
-                    ci.ioOwn.assign(1, 0);
-                    for (const auto& n : list) {
-                        ci.io.push_back(n.NodeName.left(15).trimmed());
-                        ci.ioOwn.push_back(b.netNames.of(ci.io.back()));
-                        colon = colon || ci.io.back().contains(u':');
+                    // A sub-circuit's I/O node list is read once however many instances use it.
+                    auto io = ioOf.find(ci.sub);
+                    if (io == ioOf.end()) {
+                        if (DB_SetCurHier(ci.sub) == 0) return false;
+                        int32_t s = 1;
+                        std::vector<spicedata::SubcircuitNode> list;
+                        spicedata::ReadSubcircuitNodes(s, list);
+                        DB_SetCurHier(hierarchy);
+                        if (s != 0) return false;
+                        std::vector<int32_t> owns(1, 0);
+                        for (const auto& n : list) {
+                            const QString name = n.NodeName.left(15).trimmed();
+                            owns.push_back(b.netNames.of(name));
+                            colon = colon || name.contains(u':');
+                        }
+                        io = ioOf.emplace(ci.sub, std::move(owns)).first;
                     }
+                    ci.ioOwn = io->second;
                 }
+                scan.compOwns.push_back(b.compNames.of(ci.name));
                 scan.comps.push_back(std::move(ci));
                 found = compAt.emplace(rec.schComp, scan.comps.size() - 1).first;
             }
@@ -469,7 +562,7 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon
                 const double v = kernelText(ir.text).trimmed().toDouble(&ok);
                 if (!ok || !std::isfinite(v)) return false;
                 const long long k = std::llround(v);
-                if (k < 1 || k >= static_cast<long long>(ci.io.size())) return false;
+                if (k < 1 || k >= static_cast<long long>(ci.ioOwn.size())) return false;
                 n.port = size_t(k);
             } else {
                 n.pin = rec.schEntry;
@@ -483,27 +576,30 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatBuild& b, bool& colon
 // The node entries of every instance in b.rows. With `comps` (the flat components of the same build) each
 // pin finds its flat component; `groundName` joins the names the keys must tell apart.
 void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<HierInstance>& inst,
-                    const std::vector<FlatComponent>* comps, const QString& groundName, FlatBuild& b) {
+                    const std::vector<FlatComponent>* comps, const QString& groundName, FlatScratch& b) {
     status = 1;
-    b.rows.assign(1, Row{});
+    b.rows.resize(1);
+    b.rows[0] = Row{};
+    if (++b.stamp == 0) {
+        std::fill(b.netStamp.begin(), b.netStamp.end(), 0u);
+        b.stamp = 1;
+    }
     bool colon = groundName.contains(u':');
     // Each circuit is read once; its instances only differ by their prefix.
     std::unordered_map<int32_t, CircuitScan> scans;
-    // Per name: its (prefix, own name) numbers; per port entry its target's.
-    std::vector<std::pair<int32_t, int32_t>> namePairs(1), targetPairs(b.rows.size());
+    std::unordered_map<int32_t, std::vector<int32_t>> ioOf;  // I/O node names of each sub-circuit read
     // Flat components by whole flat name, for pins whose own name holds ":" (made on first need).
     QHash<QString, int32_t> compByText;
     bool compByTextMade = false;
     auto walk = [&]() -> bool {
-        std::vector<uint32_t> netName, compTarget;
-        std::vector<int32_t> compPos;
+        std::vector<int32_t> compPos, innerPrefix;
         // The scan of a circuit, read on first need (nullptr when it cannot be read). Map elements keep
         // their place when the map grows.
         const auto scanOf = [&](int32_t hierarchy) -> const CircuitScan* {
             auto known = scans.find(hierarchy);
             if (known == scans.end()) {
                 known = scans.emplace(hierarchy, CircuitScan{}).first;
-                if (!scanCircuit(hierarchy, known->second, b, colon)) return nullptr;
+                if (!scanCircuit(hierarchy, known->second, b, colon, ioOf)) return nullptr;
             }
             return &known->second;
         };
@@ -517,7 +613,6 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
             total += scan->nodes.size();
         }
         b.rows.reserve(total);
-        targetPairs.reserve(total);
         for (size_t h = 1; h < inst.size(); ++h) {
             const HierInstance& hi = inst[h];
             if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
@@ -525,59 +620,49 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
             if (!scanned) return false;
             const CircuitScan& scan = *scanned;
             const int32_t prefixId = b.prefixes.of(hi.Prefix);
-            const std::string prefixBytes = ansi(hi.Prefix);
-            netName.assign(scan.nets.size(), 0);
-            compTarget.assign(scan.comps.size(), 0);
-            compPos.assign(scan.comps.size(), 0);
+            const std::vector<uint32_t>& netTexts =
+                b.instanceTexts(b.netTexts, b.netPairs, b.netNames, prefixId, hi.Hierarchy, scan.netOwns);
+            const std::vector<uint32_t>& pinTexts =
+                b.instanceTexts(b.pinTexts, b.compPairs, b.compNames, prefixId, hi.Hierarchy, scan.compOwns);
+            if (b.netStamp.size() < b.texts.size()) b.netStamp.resize(b.texts.size(), 0);
+            compPos.assign(scan.comps.size(), -1);
+            innerPrefix.assign(scan.comps.size(), 0);
             for (const CircuitScan::Node& sn : scan.nodes) {
                 const CircuitScan::Comp& ci = scan.comps[sn.comp];
-                const CircuitScan::Net& net = scan.nets[sn.net];
-                Row r;
+                Row& r = b.rows.emplace_back();
                 r.hierarchy = hi.Hierarchy;
-                r.net = net.id;
+                r.net = scan.nets[sn.net].id;
                 r.node = sn.node;
-                if (netName[sn.net] == 0) {
-                    std::string bytes = prefixBytes;
-                    bytes += net.bytes;
-                    netName[sn.net] = b.addName(hi.Prefix.isEmpty() ? net.name : hi.Prefix + net.name, bytes);
-                    namePairs.emplace_back(prefixId, net.own);
-                }
-                r.name = netName[sn.net];
-                if (compTarget[sn.comp] == 0) {
-                    // The flat name of the component: that of its flat component when there is one.
-                    int32_t pos = 0;
-                    if (comps && ci.sub == 0) {
-                        if (!b.compKeys.wholeTexts() && !ci.name.contains(u':')) {
-                            const int32_t key = b.compKeys.key(
-                                prefixId, ci.own, [&] { return hi.Prefix + ci.name; }, false);
-                            pos = key > 0 && size_t(key) < b.lastComp.size() ? b.lastComp[size_t(key)] : 0;
-                        } else {
-                            if (!compByTextMade) {
-                                for (size_t i = 1; i < comps->size(); ++i)
-                                    compByText.insert((*comps)[i].FlatName, int32_t(i));
-                                compByTextMade = true;
-                            }
-                            pos = compByText.value(hi.Prefix + ci.name, 0);
-                        }
-                    }
-                    compPos[sn.comp] = pos;
-                    compTarget[sn.comp] =
-                        b.addTarget(pos > 0 ? (*comps)[size_t(pos)].FlatName : hi.Prefix + ci.name);
-                }
+                r.name = netTexts[sn.net];
+                b.netStamp[r.name] = b.stamp;
                 if (ci.sub != 0) {
+                    // The sub-circuit net behind the port: "X1:" + the I/O node's name.
                     r.pin = 0;
                     r.portLink = -1;
-                    const QString inner = b.targets[compTarget[sn.comp]] + u':';
-                    r.target = b.addTarget(inner + ci.io[sn.port]);
-                    targetPairs.resize(b.rows.size() + 1);
-                    targetPairs.back() = {b.prefixes.of(inner), ci.ioOwn[sn.port]};
-                } else {
-                    r.pin = sn.pin;
-                    r.portLink = 0;
-                    r.target = compTarget[sn.comp];
-                    r.targetKey = compPos[sn.comp];
+                    int32_t& inner = innerPrefix[sn.comp];
+                    if (inner == 0) inner = b.prefixes.of(hi.Prefix + ci.name + u':');
+                    r.target = b.pairText(b.netPairs, b.netNames, inner, ci.ioOwn[sn.port]);
+                    continue;
                 }
-                b.rows.push_back(r);
+                r.pin = sn.pin;
+                r.portLink = 0;
+                r.target = pinTexts[sn.comp];
+                int32_t& pos = compPos[sn.comp];
+                if (pos < 0) {
+                    // The flat component with the pin's flat name.
+                    pos = 0;
+                    if (comps && !b.compWhole && !ci.colon) {
+                        pos = r.target < b.lastComp.size() ? b.lastComp[r.target] : 0;
+                    } else if (comps) {
+                        if (!compByTextMade) {
+                            for (size_t i = 1; i < comps->size(); ++i)
+                                compByText.insert((*comps)[i].FlatName, int32_t(i));
+                            compByTextMade = true;
+                        }
+                        pos = compByText.value(b.texts.text(r.target), 0);
+                    }
+                }
+                r.targetKey = pos;
             }
         }
         return true;
@@ -585,35 +670,56 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
     const bool whole = walk();
     if (shownCircuit != 0) DB_SetCurHier(shownCircuit);
     if (!whole) return;
-    // Net keys: every name first, then the ports' targets (a target that names no net has none).
-    b.netKeys = FlatKeys(colon);
-    b.netKeys.reserve(b.names.size() + 1);
-    std::vector<int32_t> nameKey(b.names.size(), 0);
-    for (size_t i = 1; i < b.names.size(); ++i)
-        nameKey[i] = b.netKeys.key(
-            namePairs[i].first, namePairs[i].second, [&] { return b.names[i]; }, true);
-    for (size_t i = 1; i < b.rows.size(); ++i) {
-        Row& r = b.rows[i];
-        r.netKey = nameKey[r.name];
-        if (r.portLink < 0)
-            r.targetKey = b.netKeys.key(
-                targetPairs[i].first, targetPairs[i].second, [&] { return b.targets[r.target]; }, false);
+    if (!colon) {
+        // Equal texts are equal (prefix, own name) pairs: the text numbers are the keys; a port's target
+        // has a key only when a net of this build has that name.
+        b.netWhole = false;
+        b.keyCount = int32_t(b.texts.size());
+        for (size_t i = 1; i < b.rows.size(); ++i) {
+            Row& r = b.rows[i];
+            r.netKey = int32_t(r.name);
+            if (r.portLink < 0)
+                r.targetKey =
+                    r.target < b.netStamp.size() && b.netStamp[r.target] == b.stamp ? int32_t(r.target) : 0;
+        }
+    } else {
+        // Every name first, then the ports' targets (a target that names no net has no key).
+        b.startWholeKeys();
+        b.keyOfText.assign(b.texts.size(), 0);
+        for (size_t i = 1; i < b.rows.size(); ++i) {
+            Row& r = b.rows[i];
+            int32_t& key = b.keyOfText[r.name];
+            if (key == 0) key = b.wholeKey(b.texts.text(r.name), true);
+            r.netKey = key;
+        }
+        for (size_t i = 1; i < b.rows.size(); ++i) {
+            Row& r = b.rows[i];
+            if (r.portLink < 0) r.targetKey = b.wholeKey(b.texts.text(r.target), false);
+        }
     }
     status = 0;
 }
 
 // Each port entry gives way to the nodes of the sub-circuit net behind it, renamed to the port's net. Each
-// pass resolves one level of nesting; more passes than entries means a port leads back to itself. b.rows
-// ends as the list the last pass started from, b.merged as the result.
-void mergePortRows(int32_t& status, FlatBuild& b) {
+// pass resolves one level of nesting; more passes than entries means a port leads back to itself. b.merged
+// ends as the result and, when `keepRows`, b.rows as the list the last pass started from.
+void mergePortRows(int32_t& status, FlatScratch& b, bool keepRows) {
     status = 0;
     std::vector<Row>& nodes = b.rows;
     std::vector<Row>& merged = b.merged;
-    std::vector<uint32_t> first;
+    std::vector<uint32_t>& first = b.first;
     for (size_t pass = 0; pass <= nodes.size() + 1; ++pass) {
-        merged.assign(1, Row{});
+        // A list without ports and without consumed entries would pass unchanged: it is the result.
+        if (std::none_of(nodes.begin() + 1, nodes.end(),
+                         [](const Row& r) { return r.portLink != 0 || r.flatNet == 0; })) {
+            merged.swap(nodes);
+            if (keepRows) nodes = merged;
+            return;
+        }
+        merged.resize(1);
+        merged[0] = Row{};
         merged.reserve(nodes.size());
-        first.assign(size_t(b.netKeys.count()) + 1, 0);
+        first.assign(size_t(b.keyCount) + 1, 0);
         for (size_t j = nodes.size(); j-- > 1;) first[size_t(nodes[j].netKey)] = uint32_t(j);
         bool anyPort = false;
         for (size_t e = 1; e < nodes.size(); ++e) {
@@ -637,12 +743,11 @@ void mergePortRows(int32_t& status, FlatBuild& b) {
             size_t k = size_t(nodes[e].portLink);
             const int32_t inner = nodes[k].netKey;
             while (k < nodes.size() && nodes[k].netKey == inner) {
-                Row copy = nodes[k];
+                Row& copy = merged.emplace_back(nodes[k]);
                 copy.name = nodes[e].name;
                 copy.netKey = nodes[e].netKey;
                 copy.outerHierarchy = nodes[e].hierarchy;
                 copy.outerNet = nodes[e].net;
-                merged.push_back(copy);
                 nodes[k].flatNet = 0;
                 ++k;
             }
@@ -659,49 +764,54 @@ void mergePortRows(int32_t& status, FlatBuild& b) {
 
 // The nets whose own name is the ground name become one net of that name, first. b.rows keeps the
 // port-merged list with each entry's ground mark (the 1-based position of the ground name, 0: none).
-void mergeGroundRows(int32_t& status, const QString& groundName, FlatBuild& b) {
+void mergeGroundRows(int32_t& status, const QString& groundName, FlatScratch& b) {
     status = 0;
     const QString ground = groundName.trimmed();
     if (ground.isEmpty()) return;
     // Only nets whose own name is the ground name: "X1:SPL0" is ground, "SPL01" is a net of its own.
     b.rows.swap(b.merged);
-    std::vector<int32_t> mark(b.names.size(), -1);
+    if (b.markedGround != ground) {
+        b.markedGround = ground;
+        b.groundMarks.clear();
+    }
+    b.groundMarks.resize(b.texts.size(), -1);
     for (size_t i = 1; i < b.rows.size(); ++i) {
-        int32_t& m = mark[b.rows[i].name];
+        int32_t& m = b.groundMarks[b.rows[i].name];
         if (m < 0) {
-            const QString& name = b.names[b.rows[i].name];
+            const QString& name = b.texts.text(b.rows[i].name);
             const QStringView own = ownName(name);
             m = own == ground ? int32_t(name.size() - own.size()) + 1 : 0;
         }
         b.rows[i].portLink = m;
     }
-    const uint32_t groundEntry = b.addName(groundName, ansi(groundName));
-    const int32_t groundKey = b.netKeys.key(
-        b.prefixes.of(QString()), b.netNames.of(groundName), [&] { return groundName; }, true);
-    b.merged.assign(1, Row{});
+    const uint32_t groundEntry =
+        b.pairText(b.netPairs, b.netNames, b.prefixes.of(QString()), b.netNames.of(groundName));
+    const int32_t groundKey = b.netWhole ? b.wholeKey(groundName, true) : int32_t(groundEntry);
+    b.merged.resize(1);
+    b.merged[0] = Row{};
     b.merged.reserve(b.rows.size());
     for (size_t i = 1; i < b.rows.size(); ++i)
         if (b.rows[i].portLink != 0) {
-            b.merged.push_back(b.rows[i]);
-            b.merged.back().name = groundEntry;
-            b.merged.back().netKey = groundKey;
+            Row& r = b.merged.emplace_back(b.rows[i]);
+            r.name = groundEntry;
+            r.netKey = groundKey;
         }
     for (size_t i = 1; i < b.rows.size(); ++i)
         if (b.rows[i].portLink == 0) b.merged.push_back(b.rows[i]);
 }
 
 void createFlatComponents(int32_t& status, int32_t id, std::vector<FlatComponent>& comps,
-                          const FlatBuild* b) {
+                          const FlatScratch* b) {
     status = 1;
     KeepHierarchy keep;
     if (DB_SetCurHier(id) == 0) return;
-    const bool bytesKnown = b && b->compAt.size() == comps.size();
+    const bool bytesKnown = b && b->flatCompTexts.size() == comps.size();
     size_t made = 0;
     for (size_t i = 1; i < comps.size(); ++i) {
         const char* name = nullptr;
         QByteArray bytes;
         if (bytesKnown) {
-            name = b->compBytes.c_str() + b->compAt[i];
+            name = b->texts.bytes(b->flatCompTexts[i]);
         } else {
             bytes = compat::toAnsi(comps[i].FlatName);
             name = bytes.constData();
@@ -721,7 +831,7 @@ void createFlatComponents(int32_t& status, int32_t id, std::vector<FlatComponent
 // The flat nets and their nodes from b.merged: a new net wherever the name changes; each node goes to
 // the id C_CreateComponent gave its component (the kernel keeps only 63 bytes of a name, so never a
 // look-up by name in the kernel).
-void createFlatNetRows(int32_t& status, int32_t id, const std::vector<FlatComponent>& comps, FlatBuild& b) {
+void createFlatNetRows(int32_t& status, int32_t id, const std::vector<FlatComponent>& comps, FlatScratch& b) {
     status = 1;
     KeepHierarchy keep;
     if (DB_SetCurHier(id) == 0) {
@@ -734,7 +844,7 @@ void createFlatNetRows(int32_t& status, int32_t id, const std::vector<FlatCompon
     int32_t flatNet = 0;
     for (size_t i = 1; i < merged.size(); ++i) {
         if (i == 1 || merged[i].netKey != merged[i - 1].netKey) {
-            flatNet = N_CreateNet(0, 1, b.nameOf(merged[i].name));
+            flatNet = N_CreateNet(0, 1, b.texts.bytes(merged[i].name));
             if (flatNet == 0) break;
         }
         merged[i].flatNet = flatNet;
@@ -755,13 +865,13 @@ void createFlatNetRows(int32_t& status, int32_t id, const std::vector<FlatCompon
 
 void CollectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<HierInstance>& inst,
                            std::vector<FlatComponent>& comps) {
-    FlatBuild b;
+    FlatScratch b;
     collectFlatComponents(status, topCircuit, inst, comps, b);
 }
 
 void CollectNetNodes(int32_t& status, int32_t shownCircuit, const std::vector<HierInstance>& inst,
                      std::vector<NetNode>& nodes) {
-    FlatBuild b;
+    FlatScratch b;
     collectNetRows(status, shownCircuit, inst, nullptr, QString(), b);
     if (status == 0)
         nodesOf(b, b.rows, nodes);
@@ -770,16 +880,18 @@ void CollectNetNodes(int32_t& status, int32_t shownCircuit, const std::vector<Hi
 }
 
 void MergePortNets(int32_t& status, std::vector<NetNode>& nodes, std::vector<NetNode>& merged) {
-    FlatBuild b;
+    FlatScratch b;
+    b.startWholeKeys();
     rowsOf(nodes, nullptr, b, b.rows);
-    mergePortRows(status, b);
+    mergePortRows(status, b, true);
     nodesOf(b, b.rows, nodes);
     nodesOf(b, b.merged, merged);
 }
 
 void MergeGroundNets(int32_t& status, const QString& groundName, std::vector<NetNode>& nodes,
                      std::vector<NetNode>& merged) {
-    FlatBuild b;
+    FlatScratch b;
+    b.startWholeKeys();
     rowsOf(nodes, nullptr, b, b.rows);
     rowsOf(merged, nullptr, b, b.merged);
     mergeGroundRows(status, groundName, b);
@@ -809,22 +921,31 @@ void CreateFlatComponents(int32_t& status, int32_t id, std::vector<FlatComponent
 
 void CreateFlatNets(int32_t& status, int32_t id, const std::vector<FlatComponent>& comps,
                     std::vector<NetNode>& merged) {
-    FlatBuild b;
+    FlatScratch b;
+    b.startWholeKeys();
     rowsOf(merged, &comps, b, b.merged);
     createFlatNetRows(status, id, comps, b);
     for (size_t i = 1; i < merged.size(); ++i) merged[i].FlatNet = b.merged[i].flatNet;
 }
 
 void FillFlatInfo(FlatCircuit& fc) {
-    fc.FlatNetInfo.assign(fc.MergedNodes.size(), mm::FlatNetInfo{});
+    // Filled over the previous tables, written only where they change.
+    fc.FlatNetInfo.resize(fc.MergedNodes.size());
+    if (!fc.FlatNetInfo.empty()) fc.FlatNetInfo[0] = mm::FlatNetInfo{};
     for (size_t i = 1; i < fc.MergedNodes.size(); ++i) {
         const NetNode& n = fc.MergedNodes[i];
-        fc.FlatNetInfo[i] = {n.FlatNet, n.Hierarchy, n.Net, n.OuterHierarchy, n.OuterNet};
+        mm::FlatNetInfo& r = fc.FlatNetInfo[i];
+        if (r.flatNet != n.FlatNet || r.hierarchy != n.Hierarchy || r.net != n.Net ||
+            r.outerHierarchy != n.OuterHierarchy || r.outerNet != n.OuterNet)
+            r = {n.FlatNet, n.Hierarchy, n.Net, n.OuterHierarchy, n.OuterNet};
     }
-    fc.FlatCompInfo.assign(fc.FlatComponents.size(), mm::FlatCompInfo{});
+    fc.FlatCompInfo.resize(fc.FlatComponents.size());
+    if (!fc.FlatCompInfo.empty()) fc.FlatCompInfo[0] = mm::FlatCompInfo{};
     for (size_t i = 1; i < fc.FlatComponents.size(); ++i) {
         const FlatComponent& c = fc.FlatComponents[i];
-        fc.FlatCompInfo[i] = {c.FlatComp, c.Hierarchy, c.Component};
+        mm::FlatCompInfo& r = fc.FlatCompInfo[i];
+        if (r.flatComponent != c.FlatComp || r.hierarchy != c.Hierarchy || r.component != c.Component)
+            r = {c.FlatComp, c.Hierarchy, c.Component};
     }
 }
 
@@ -848,15 +969,16 @@ int32_t BuildFlatCircuit(FlatCircuit& fc, int32_t shownCircuit, int32_t topCircu
         mm::MM_SetHierarchy(shownCircuit, shownCircuit);
         return 1;
     };
-    // The steps on one set of numbered names: no flat name is looked up as text, and the node lists are
-    // made once at the end.
-    FlatBuild b;
+    // The steps on one set of numbered names: no flat name is looked up as text, each flat text is made
+    // once (and kept for the next build), and the node lists are filled once at the end.
+    FlatScratch& b = fc.Scratch.get();
     int32_t status = 1;
     collectFlatComponents(status, topCircuit, fc.HierInstances, fc.FlatComponents, b);
     if (status != 0) return fail();
     collectNetRows(status, shownCircuit, fc.HierInstances, &fc.FlatComponents, groundName, b);
     if (status != 0) return fail();
-    mergePortRows(status, b);
+    // Without a ground merge the list the port merge started its last pass from is the node list.
+    mergePortRows(status, b, groundName.trimmed().isEmpty());
     if (status != 0) return fail();
     mergeGroundRows(status, groundName, b);
     if (status != 0) return fail();
@@ -877,6 +999,9 @@ int32_t BuildFlatCircuit(FlatCircuit& fc, int32_t shownCircuit, int32_t topCircu
     for (int32_t i = 1; i <= comps; ++i) mm::MM_PutFlatCompInfo(fc.FlatCompInfo[size_t(i)], i);
     fc.Valid = true;
     if (shownCircuit != 0) DB_SetCurHier(shownCircuit);
+    // Texts of earlier designs pile up when the design changes a lot: start again once they outnumber
+    // this build's by far.
+    if (b.texts.size() > 4 * (fc.FlatComponents.size() + fc.MergedNodes.size()) + 4096) fc.Scratch.reset();
     return 0;
 }
 

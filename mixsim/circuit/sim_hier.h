@@ -6,6 +6,7 @@
 // back onto the design for the engine. The flat hierarchy stays in the database between builds.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "o2ksim_export.h"
@@ -44,6 +45,24 @@ struct NetNode {
     QString TargetName;  // flat name of the pin's component, or of the sub-circuit net behind a port
 };
 
+struct FlatScratch;  // what a build keeps for the next one (sim_hier.cpp)
+
+// Holds a FlatCircuit's FlatScratch, made on first use. A copy starts empty: two circuits never share one.
+class O2KSIM_EXPORT FlatScratchHolder {
+public:
+    FlatScratchHolder();
+    ~FlatScratchHolder();
+    FlatScratchHolder(const FlatScratchHolder&);
+    FlatScratchHolder& operator=(const FlatScratchHolder&);
+    FlatScratchHolder(FlatScratchHolder&&) noexcept;
+    FlatScratchHolder& operator=(FlatScratchHolder&&) noexcept;
+    FlatScratch& get();
+    void reset();
+
+private:
+    std::unique_ptr<FlatScratch> scratch_;
+};
+
 struct FlatCircuit {
     std::vector<HierInstance> HierInstances{1};
     std::vector<FlatComponent> FlatComponents{1};
@@ -54,6 +73,8 @@ struct FlatCircuit {
     std::vector<mm::FlatNetInfo> FlatNetInfo{1};
     std::vector<mm::FlatCompInfo> FlatCompInfo{1};
     bool Valid = false;  // the last build succeeded and the engine holds its tables
+    // The flat texts and working lists of the last build: a rebuild of the same design makes no text again.
+    FlatScratchHolder Scratch;
 };
 
 // Builds the flat circuit of `topCircuit` (the circuit first descended from) and hands the tables to the

@@ -623,4 +623,62 @@ TEST_F(FlattenTest, StepsOneByOneGiveWhatTheBuildGives) {
     }
 }
 
+// The steps called one by one on `top`, as the flat dump of what they leave.
+std::string stepByStepDump(int32_t top, const QString& ground) {
+    FlatCircuit fc;
+    int32_t status = 1;
+    CollectFlatComponents(status, top, fc.HierInstances, fc.FlatComponents);
+    if (status == 0) CollectNetNodes(status, top, fc.HierInstances, fc.NetNodes);
+    if (status == 0) MergePortNets(status, fc.NetNodes, fc.MergedNodes);
+    if (status == 0) MergeGroundNets(status, ground, fc.NetNodes, fc.MergedNodes);
+    if (status == 0) CreateFlatHierarchy(status, fc.FlatCircuitId, fc.FlatCircuitName);
+    if (status == 0) CreateFlatComponents(status, fc.FlatCircuitId, fc.FlatComponents);
+    if (status == 0) CreateFlatNets(status, fc.FlatCircuitId, fc.FlatComponents, fc.MergedNodes);
+    if (status != 0) return "step failed";
+    FillFlatInfo(fc);
+    DB_SetCurHier(top);
+    return flatDump(fc).join(u'\n').toStdString();
+}
+
+// A rebuild starts from what the previous build of the same circuit object made (its texts and lists): after
+// the design or the ground name changed it must give exactly what a build from nothing and the steps one by
+// one give (a port inside a port net needs a second merge pass; names with ":" join by their texts).
+TEST_F(FlattenTest, RebuildAfterAChangeGivesWhatAFreshBuildGives) {
+    twoLevelDesign();
+    FlatCircuit reused;
+    const auto check = [&](const char* ground, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(BuildFlatCircuit(reused, mainHier, mainHier, QString::fromLatin1(ground)), 0);
+        const std::string got = flatDump(reused).join(u'\n').toStdString();
+        EXPECT_EQ(DB_CurHier(), mainHier);
+        FlatCircuit fresh;
+        ASSERT_EQ(BuildFlatCircuit(fresh, mainHier, mainHier, QString::fromLatin1(ground)), 0);
+        EXPECT_EQ(got, flatDump(fresh).join(u'\n').toStdString());
+        EXPECT_EQ(got, stepByStepDump(mainHier, QString::fromLatin1(ground)));
+    };
+    check("SPL0", "first build");
+    check("SPL0", "the same again");
+    DB_SetCurHier(sub);
+    comp("RD", -1, {{"A", "N1"}, {"B", "N7"}});
+    check("SPL0", "a component and a net more in the shared sub-circuit");
+    DB_SetCurHier(sub);
+    instance("Y2", "LEAF", {"A"});
+    check("SPL0", "an instance on a port net");
+    // Its pin reaches the top net through both ports.
+    EXPECT_TRUE(std::any_of(reused.MergedNodes.begin(), reused.MergedNodes.end(), [](const NetNode& n) {
+        return n.NetName == QStringLiteral("IN") && n.TargetName == QStringLiteral("X1:Y2:RL");
+    }));
+    DB_SetCurHier(sub);
+    ASSERT_NE(O_Rename(OM_Object(DB_SchCompMap(), ra), "RA2"), 0);
+    ASSERT_NE(O_Rename(N_Net(nets.at({sub, "N1"})), "N1B"), 0);
+    check("SPL0", "a component and a net renamed");
+    check("N1B", "another ground name");
+    check("", "no ground");
+    DB_SetCurHier(mainHier);
+    comp("X1:RZ", -1, {{"A", "X1:N1B"}, {"B", "X2:SPL0"}});
+    check("SPL0", "names with ':'");
+    check("", "names with ':', no ground");
+    check("SPL0", "names with ':' again");
+}
+
 }  // namespace
