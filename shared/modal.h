@@ -19,6 +19,12 @@ struct ModalOptions {
     QString captionSuffix;    // " (Current)" / " (Default)" of the settings dialogs
     int busyWhileShown = -1;  // the busy value published while the dialog is up (the main program: 0,
                               // its dialog count says busy)
+    // Centred over the main program's window, everything else as by default.
+    static ModalOptions overMainWindow() {
+        ModalOptions o;
+        o.place = Place::OverMainWindow;
+        return o;
+    }
 };
 
 OXLSHARED_EXPORT void ShowModal(ModuleContext& ctx, forms::FormBase& form, const ModalOptions& options = {});

@@ -350,7 +350,7 @@ void SIMVSED::F_Restore_Click() {
 void SIMVSED::F_Asimc_Click() {
     frmSimulation& chooser =
         ctx_.forms().load<frmSimulation>(ctx_, CopySymbolId, AnalogFilter, DigitalFilter);
-    shared::ShowModal(ctx_, chooser, {.place = shared::ModalOptions::Place::OverMainWindow});
+    shared::ShowModal(ctx_, chooser, shared::ModalOptions::overMainWindow());
     if (simCode() == 0) {
         F_Simlist->clear();
         F_Simcode0->setCaption(QStringLiteral("0"));
@@ -523,7 +523,7 @@ void ShowFunctionEditor(SimWindowApi& api) {
     }
     O_Rename(S_Symbol(m.SimSymbolBackupId), "@COPY@");
     SIMVSED& form = ctx.forms().load<SIMVSED>(ctx, api);
-    shared::ShowModal(ctx, form, {.place = shared::ModalOptions::Place::OverMainWindow});
+    shared::ShowModal(ctx, form, shared::ModalOptions::overMainWindow());
     // A form that could not be shown still leaves no working copy behind.
     if (m.SimSymbolBackupId != 0 && S_Symbol(m.SimSymbolBackupId) != 0)
         OM_Delete(DB_SymbMap(), m.SimSymbolBackupId);

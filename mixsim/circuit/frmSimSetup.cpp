@@ -922,7 +922,7 @@ void ShowParameterSetup(SimWindowApi& api) {
     form.opnComp->setCaption(m.PickedSymbolName);
     form.opnSim->setCaption(QString::number(m.PickedSimFunction));
     form.opnDesc->setCaption(compat::fromAnsi(QByteArray::fromStdString(description)).trimmed());
-    shared::ShowModal(ctx, form, {.place = shared::ModalOptions::Place::OverMainWindow});
+    shared::ShowModal(ctx, form, shared::ModalOptions::overMainWindow());
     E_SysTable(18)[0] = 1;
     E_SysTable(18)[1] = E_SysTable(18)[2] = E_SysTable(18)[3] = 0;
 }

@@ -61,8 +61,9 @@ int32_t CircuitTest::comp(const std::string& name, int32_t function, const Pins&
     const int32_t c = C_CreateComponent(0, name.c_str(), 1, 0, symbols[key], 1, 0, 0, 0);
     EXPECT_NE(c, 0) << name;
     for (size_t k = 0; k < pins.size(); ++k)
-        if (!pins[k].second.empty())
+        if (!pins[k].second.empty()) {
             EXPECT_NE(N_CreateNode(net(pins[k].second), 0, c, int32_t(k + 1), 0, 0), 0);
+        }
     return c;
 }
 
@@ -80,7 +81,9 @@ int32_t CircuitTest::instance(const std::string& name, const std::string& sub,
         const int32_t t = I_MakeText(0, 0, 0, 100, 100, std::to_string(k + 1).c_str(), 32, 0, 0);
         I_ChangeItemLink(t, int32_t(k + 1));
         OA_Add(texts, t);
-        if (!netNames[k].empty()) EXPECT_NE(N_CreateNode(net(netNames[k]), 0, c, int32_t(k + 1), 0, 0), 0);
+        if (!netNames[k].empty()) {
+            EXPECT_NE(N_CreateNode(net(netNames[k]), 0, c, int32_t(k + 1), 0, 0), 0);
+        }
     }
     return c;
 }
@@ -108,8 +111,9 @@ void CircuitTest::work(int32_t object, const std::string& text) {
     ASSERT_GT(f, 0);
     FO_SetLength(object, f, 0);
     FO_Seek(object, f, 0, 0);
-    if (!text.empty())
+    if (!text.empty()) {
         ASSERT_EQ(FO_Write(object, f, text.data(), int32_t(text.size())), int32_t(text.size()));
+    }
 }
 
 std::string CircuitTest::readWork(int32_t object) {

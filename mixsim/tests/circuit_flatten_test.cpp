@@ -124,7 +124,9 @@ TEST_F(FlattenTest, TwoLevelDesignFlattensToFlatNamesOneGroundAndMergedPorts) {
             EXPECT_EQ(r.outerHierarchy, mainHier);
             outerOfA.insert(r.outerNet);
         }
-        if (r.hierarchy == mainHier) EXPECT_EQ(r.outerHierarchy, 0);
+        if (r.hierarchy == mainHier) {
+            EXPECT_EQ(r.outerHierarchy, 0);
+        }
     }
     EXPECT_EQ(outerOfA, (std::set<int32_t>{inTop, midTop}));
     ASSERT_EQ(fc.FlatCompInfo.size(), fc.FlatComponents.size());

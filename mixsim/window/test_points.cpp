@@ -515,7 +515,7 @@ int32_t showAssignDialog(SIMMAIN& w, int32_t component, bool reassign) {
     auto& f = ctx.forms().load<designinfo::SPICHIER>(host, request, QStringLiteral("SCHAHIER"));
     bool changed = false;
     f.resultChanged = [&changed](int32_t, bool c) { changed = changed || c; };
-    shared::ShowModal(ctx, f, {.place = shared::ModalOptions::Place::OverMainWindow});
+    shared::ShowModal(ctx, f, shared::ModalOptions::overMainWindow());
     if (changed) markModified();
     return request.HierDialogResult;
 }
