@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
@@ -550,6 +551,7 @@ struct Writer {
     }
     // Buffers the element lines reuse from one component to the next.
     std::vector<std::string> nodeTextBuf;
+    std::vector<int32_t> entryBuf, netBuf;
     std::vector<ParamValueRow> paramRows;
     std::string paramBuffer, pieceBuf;
     ByteLine lineBuf, lineBuf2, lineBuf3;
@@ -589,7 +591,8 @@ struct Writer {
     const Resolved* resolveOnce(int32_t c, int64_t key) {
         KComponentRecord rec;
         if (C_ReadComponent(c, rec) == 0) return nullptr;
-        const int32_t own = C_CompTextArray(c);
+        // Most components hold no texts of their own: counted without asking for their text array.
+        const int32_t own = C_CompTextCount(c) > 0 ? C_CompTextArray(c) : 0;
         if (own && IA_SearchMaskLink(own, 1, 32, 0)) {
             // A component's own tag may name another subcircuit: resolved for the component itself.
             Resolved& r = ownTags[key];
@@ -737,6 +740,13 @@ struct Writer {
         const std::vector<NodeDefinition> expanded =
             inOut ? expandedNodes(defs) : std::vector<NodeDefinition>();
         const std::vector<NodeDefinition>& nodes = inOut ? expanded : defs;
+        // The nets of every terminal in one kernel read (an entry 0 reads as no net).
+        entryBuf.resize(nodes.size());
+        netBuf.resize(nodes.size());
+        for (size_t k = 1; k < nodes.size(); ++k) entryBuf[k] = nodes[k].Entry;
+        if (nodes.size() > 1)
+            N_ReadCompNets(component, static_cast<int32_t>(nodes.size() - 1), entryBuf.data() + 1,
+                           netBuf.data() + 1);
         size_t counted = 0;
         int32_t previousVector = 0;
         QString previousPrefix;
@@ -744,8 +754,8 @@ struct Writer {
             const NodeDefinition& d = nodes[k];
             if (d.Entry == 0) continue;
             ++counted;
-            int32_t net = 0;
-            if (N_FindCompEntry(component, d.Entry, net) == 0 || net == 0) continue;
+            const int32_t net = netBuf[k];
+            if (net == 0) continue;
             std::string t = net == ground ? std::string("0") : numberText(net);
             if (d.Digital == 1 && (d.Direction == 1 || d.Direction == 2) &&
                 (O_GetStatus(N_Net(net)) & 96) == 96)
