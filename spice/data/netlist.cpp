@@ -1330,13 +1330,13 @@ struct Writer {
         }
         const int32_t hier = DB_CurHier();
         const std::vector<int32_t>& comps = components(hier);
-        // Each component resolved once for the three walks below.
+        // Each component resolved once for the three walks below, by the first of them: its element lines
+        // then read the component while the kernel's objects of it are still at hand.
         std::vector<const Resolved*>& resolved = resolvedBuf;
         resolved.resize(comps.size());
-        for (size_t i = 0; i < comps.size(); ++i) resolved[i] = resolve(hier, comps[i]);
         for (size_t i = 0; i < comps.size(); ++i) {
             const int32_t c = comps[i];
-            const Resolved* res = resolved[i];
+            const Resolved* res = resolved[i] = resolve(hier, c);
             QStringList f;
             if (res && res->result == 0) {
                 if (!res->isX) {
@@ -1420,6 +1420,8 @@ struct Writer {
 
     bool recursive(int32_t hier, std::vector<int32_t>& path) {
         if (std::find(path.begin(), path.end(), hier) != path.end()) return true;
+        // A design of one circuit uses no other: nothing to walk (a direct self-use is the element walk's).
+        if (path.empty() && OM_GetCount(DB_HierarchyMap()) <= 1) return false;
         path.push_back(hier);
         const int32_t keep = DB_CurHier();
         bool found = false;
