@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
@@ -96,14 +97,14 @@ std::string numberText(int64_t v) {
     return s;
 }
 
-// NormalizeSpiceValue on the bytes of a line, appended to `out`: one blank between words, the micro sign as
-// "U", control characters other than the line ends dropped.
-void appendNormalized(std::string& out, std::string_view s) {
-    const size_t start = out.size();
-    out.resize(start + s.size());
-    char* to = out.data() + start;
+// NormalizeSpiceValue on the bytes of a line, in place from `from` to the end of `s`: one blank between
+// words, the micro sign as "U", control characters other than the line ends dropped.
+void normalizeTail(std::string& s, size_t from) {
+    char* const begin = s.data();
+    char* to = begin + from;
     bool blank = false;
-    for (const char ch : s) {
+    for (const char* at = to; at != begin + s.size(); ++at) {
+        const char ch = *at;
         auto c = static_cast<unsigned char>(ch);
         if (c == '\r' || c == '\n') {
             *to++ = ch;
@@ -120,7 +121,7 @@ void appendNormalized(std::string& out, std::string_view s) {
         }
         *to++ = static_cast<char>(c);
     }
-    out.resize(static_cast<size_t>(to - out.data()));
+    s.resize(static_cast<size_t>(to - begin));
 }
 
 }  // namespace
@@ -454,23 +455,37 @@ public:
     QString text;
     int running;
 };
-// The same on the line's bytes (one byte per character of the text, so the counts agree).
+// The same on the line's bytes (one byte per character of the text, so the counts agree), built at the end
+// of a buffer: the netlist file's bytes themselves, or the line's own buffer for a line sink.
 class ByteLine {
 public:
-    // A piece made of `a` and `b`.
-    void append(std::string_view a, std::string_view b = {}, int limit = 79) {
-        const int size = static_cast<int>(a.size() + b.size());
+    void begin(std::string& to, std::initializer_list<std::string_view> parts) {
+        out = &to;
+        start = to.size();
+        for (std::string_view p : parts) to += p;
+        running = static_cast<int>(to.size() - start);
+    }
+    // The piece appended from `at` to the end: a break goes before it when the total reaches the limit.
+    void wrapFrom(size_t at, int limit = 79) {
+        const int size = static_cast<int>(out->size() - at);
         if (running + size >= limit) {
-            text += "\r\n+";
+            out->insert(at, "\r\n+");
             running = 1 + size;
         } else {
             running += size;
         }
-        text += a;
-        text += b;
     }
-    std::string text;
+    // A piece made of `a` and `b`.
+    void append(std::string_view a, std::string_view b = {}, int limit = 79) {
+        const size_t at = out->size();
+        *out += a;
+        *out += b;
+        wrapFrom(at, limit);
+    }
+    std::string* out = nullptr;
+    size_t start = 0;
     int running = 0;
+    std::string own;  // the line's buffer when it is not built in the file's bytes
 };
 
 struct Writer {
@@ -550,8 +565,9 @@ struct Writer {
     }
     // Buffers the element lines reuse from one component to the next.
     std::vector<std::string> nodeTextBuf;
+    std::vector<int32_t> entryBuf, netBuf;
     std::vector<ParamValueRow> paramRows;
-    std::string paramBuffer, pieceBuf;
+    std::string paramBuffer;
     ByteLine lineBuf, lineBuf2, lineBuf3;
     bool migrateParams = true;  // older-scheme "!SEP" records present
 
@@ -589,7 +605,8 @@ struct Writer {
     const Resolved* resolveOnce(int32_t c, int64_t key) {
         KComponentRecord rec;
         if (C_ReadComponent(c, rec) == 0) return nullptr;
-        const int32_t own = C_CompTextArray(c);
+        // Most components hold no texts of their own: counted without asking for their text array.
+        const int32_t own = C_CompTextCount(c) > 0 ? C_CompTextArray(c) : 0;
         if (own && IA_SearchMaskLink(own, 1, 32, 0)) {
             // A component's own tag may name another subcircuit: resolved for the component itself.
             Resolved& r = ownTags[key];
@@ -618,17 +635,24 @@ struct Writer {
         return true;
     }
     bool nline(const QString& text) { return line(spice::NormalizeSpiceValue(text)); }
-    // A line built as bytes (normalised here) followed by CR LF, so that an empty line follows it.
-    bool nlineBytes(const std::string& text) {
-        if (!bytes) {
-            std::string n;
-            appendNormalized(n, text);
-            n += "\r\n";
-            return (*out)(compat::fromAnsi(QByteArrayView(n.data(), static_cast<qsizetype>(n.size()))));
-        }
-        appendNormalized(*bytes, text);
+    // Lines built as bytes, normalised and followed by CR LF, so that an empty line follows each. Into the
+    // file's bytes a line is built in place and ended (`endLine`) as soon as it is complete; for a sink it is
+    // built in its own buffer and sent (`sendLine`) when every line of the component is built.
+    std::string& lineTarget(ByteLine& l) {
+        if (bytes) return *bytes;
+        l.own.clear();
+        return l.own;
+    }
+    void endLine(ByteLine& l) {
+        if (!bytes) return;
+        normalizeTail(*bytes, l.start);
         *bytes += "\r\n\r\n";
-        return true;
+    }
+    bool sendLine(ByteLine& l) {
+        if (bytes) return true;
+        normalizeTail(l.own, 0);
+        l.own += "\r\n";
+        return (*out)(compat::fromAnsi(QByteArrayView(l.own.data(), static_cast<qsizetype>(l.own.size()))));
     }
     bool fail(int32_t code, const QString& text) {
         error = NetlistError{code, text};
@@ -737,6 +761,13 @@ struct Writer {
         const std::vector<NodeDefinition> expanded =
             inOut ? expandedNodes(defs) : std::vector<NodeDefinition>();
         const std::vector<NodeDefinition>& nodes = inOut ? expanded : defs;
+        // The nets of every terminal in one kernel read (an entry 0 reads as no net).
+        entryBuf.resize(nodes.size());
+        netBuf.resize(nodes.size());
+        for (size_t k = 1; k < nodes.size(); ++k) entryBuf[k] = nodes[k].Entry;
+        if (nodes.size() > 1)
+            N_ReadCompNets(component, static_cast<int32_t>(nodes.size() - 1), entryBuf.data() + 1,
+                           netBuf.data() + 1);
         size_t counted = 0;
         int32_t previousVector = 0;
         QString previousPrefix;
@@ -744,8 +775,8 @@ struct Writer {
             const NodeDefinition& d = nodes[k];
             if (d.Entry == 0) continue;
             ++counted;
-            int32_t net = 0;
-            if (N_FindCompEntry(component, d.Entry, net) == 0 || net == 0) continue;
+            const int32_t net = netBuf[k];
+            if (net == 0) continue;
             std::string t = net == ground ? std::string("0") : numberText(net);
             if (d.Digital == 1 && (d.Direction == 1 || d.Direction == 2) &&
                 (O_GetStatus(N_Net(net)) & 96) == 96)
@@ -888,20 +919,21 @@ struct Writer {
         const SpiceDefinition& def = res.def;
         bool listOpen = false, switchOn = false;
         int listCount = 0;
-        std::string& piece = pieceBuf;
+        // Each piece is written at the end of the line, then wrapped.
+        std::string& piece = *b.out;
         for (size_t i = first; i <= last && i <= rows.size(); ++i) {
             const ParamValueRow& r = rows[i - 1];
+            const size_t at = piece.size();
             const auto* f =
                 spicemodels::row(t.ElementParamDefs, def.FirstParam + static_cast<int32_t>(i) - 1);
             if (!f || f->Class >= 3) {
-                b.append({});
+                b.wrapFrom(at);
                 continue;
             }
             const RowFormat& format = rowFormat(def.FirstParam + static_cast<int32_t>(i) - 1, *f);
             const std::string& kw = format.Keyword;
             const bool eng = format.Engineering;
             auto value = [&](double v) -> const std::string& { return eng ? engBytes(v) : plainBytes(v); };
-            piece.clear();
             switch (r.Type) {
                 case -6:
                     if (listOpen) {
@@ -978,7 +1010,8 @@ struct Writer {
                     if (r.Value != 0) {
                         const QString poly = polyText(component);
                         if (!poly.isEmpty()) {
-                            b.append(ansiText(poly));
+                            appendAnsi(piece, poly);
+                            b.wrapFrom(at);
                             return;  // the polynomial ends the parameter list
                         }
                     }
@@ -986,7 +1019,7 @@ struct Writer {
                 default:
                     break;
             }
-            b.append(piece);
+            b.wrapFrom(at);
         }
     }
 
@@ -1058,13 +1091,11 @@ struct Writer {
             idBuf, static_cast<size_t>(std::to_chars(idBuf, idBuf + sizeof idBuf, component).ptr - idBuf));
         auto appendNodes = [&](ByteLine& b, size_t from, size_t to) {
             for (size_t i = from; i <= to && i < texts.size(); ++i) b.append(" ", texts[i], 78 + 1);
-            b.text += ' ';
+            *b.out += ' ';
             b.running += 1;
         };
-        auto begin = [](ByteLine& b, std::initializer_list<std::string_view> parts) {
-            b.text.clear();
-            for (std::string_view p : parts) b.text += p;
-            b.running = static_cast<int>(b.text.size());
+        auto begin = [&](ByteLine& b, std::initializer_list<std::string_view> parts) {
+            b.begin(lineTarget(b), parts);
         };
         std::vector<ParamValueRow>& rows = paramRows;
         int32_t s = 1;
@@ -1077,26 +1108,31 @@ struct Writer {
             begin(b, {"X", id, " "});
             appendNodes(b, 0, texts.size() - 1);
             b.append(r->typeNameBytes);
-            return nlineBytes(b.text);
+            endLine(b);
+            return sendLine(b);
         }
         if (r->isK) {
             ByteLine& k = lineBuf2;
             begin(k, {"K", id, " LA", id, " LB", id, " "});
             k.running = 0;
             if (haveRows) valueTexts(k, component, *r, rows, 5, 5);
+            endLine(k);
             begin(b, {"LA", id, " "});
             appendNodes(b, 0, 1);
             if (haveRows) valueTexts(b, component, *r, rows, 1, 2);
+            endLine(b);
             ByteLine& bb = lineBuf3;
             begin(bb, {"LB", id, " "});
             appendNodes(bb, 2, 3);
             if (haveRows) valueTexts(bb, component, *r, rows, 3, 4);
-            return nlineBytes(k.text) && nlineBytes(b.text) && nlineBytes(bb.text);
+            endLine(bb);
+            return sendLine(k) && sendLine(b) && sendLine(bb);
         }
         begin(b, {r->kindBytes, id, " "});
         appendNodes(b, 0, texts.size() - 1);
         if (haveRows) valueTexts(b, component, *r, rows, 1, rows.size());
-        return nlineBytes(b.text);
+        endLine(b);
+        return sendLine(b);
     }
 
     // The .MODEL line of one component; false (reported) when its state file cannot be read.
@@ -1320,13 +1356,13 @@ struct Writer {
         }
         const int32_t hier = DB_CurHier();
         const std::vector<int32_t>& comps = components(hier);
-        // Each component resolved once for the three walks below.
+        // Each component resolved once for the three walks below, by the first of them: its element lines
+        // then read the component while the kernel's objects of it are still at hand.
         std::vector<const Resolved*>& resolved = resolvedBuf;
         resolved.resize(comps.size());
-        for (size_t i = 0; i < comps.size(); ++i) resolved[i] = resolve(hier, comps[i]);
         for (size_t i = 0; i < comps.size(); ++i) {
             const int32_t c = comps[i];
-            const Resolved* res = resolved[i];
+            const Resolved* res = resolved[i] = resolve(hier, c);
             QStringList f;
             if (res && res->result == 0) {
                 if (!res->isX) {
@@ -1410,6 +1446,8 @@ struct Writer {
 
     bool recursive(int32_t hier, std::vector<int32_t>& path) {
         if (std::find(path.begin(), path.end(), hier) != path.end()) return true;
+        // A design of one circuit uses no other: nothing to walk (a direct self-use is the element walk's).
+        if (path.empty() && OM_GetCount(DB_HierarchyMap()) <= 1) return false;
         path.push_back(hier);
         const int32_t keep = DB_CurHier();
         bool found = false;

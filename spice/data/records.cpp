@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
@@ -879,20 +880,21 @@ void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& 
     for (ParamValueRow& r : rows) r = ParamValueRow{};
     if (migrate) MigrateSpiceFile(QStringLiteral("!SEP"), component);
     status = 1;
-    const int32_t o = component ? C_Component(component) : 0;
-    const int32_t map = o ? O_GetFileMap(o) : 0;
-    const int32_t f = map ? OM_FindName(map, "!SEP") : 0;
-    if (f != 0) {
-        const int32_t len = std::max(FO_GetLength(o, f), 0);
-        buffer.resize(static_cast<size_t>(len));
-        const int32_t got = len > 0 ? (FO_Seek(o, f, 0, 0), FO_Read(o, f, buffer.data(), len)) : 0;
-        buffer.resize(static_cast<size_t>(std::max(got, 0)));
+    // One kernel read for the whole record; the buffer only grows, its size is not the record's.
+    if (buffer.size() < 1024) buffer.resize(1024);
+    int32_t got = C_ReadCompFile(component, "!SEP", buffer.data(), static_cast<int32_t>(buffer.size()));
+    if (got > static_cast<int32_t>(buffer.size())) {
+        buffer.resize(static_cast<size_t>(got));
+        got = C_ReadCompFile(component, "!SEP", buffer.data(), got);
+    }
+    if (got >= 0) {
+        const size_t size = std::min(static_cast<size_t>(got), buffer.size());
         // As readEntries: the count rounded, a short last entry ends the list.
         constexpr size_t kSize = 56;
-        const qsizetype count = entryCount(static_cast<qsizetype>(buffer.size()), kSize);
+        const qsizetype count = entryCount(static_cast<qsizetype>(size), kSize);
         for (qsizetype k = 0; k < count; ++k) {
             const size_t at = static_cast<size_t>(k) * kSize;
-            if (at + kSize > buffer.size()) break;
+            if (at + kSize > size) break;
             const char* p = buffer.data() + at;
             int32_t defIndex = 0;
             std::memcpy(&defIndex, p, 4);

@@ -416,6 +416,54 @@ TEST_F(NetlistTest, FileBytesAreTheWrittenTextsInTheCodePage) {
     EXPECT_EQ(f.readAll().toStdString(), texts);
 }
 
+TEST_F(NetlistTest, LongElementLinesGoOnInPlusLinesAlikeInBothForms) {
+    // A library block of 30 nodes (its node list passes 79 characters) and a MOSFET whose values do.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("WIDEFAM")));
+    QFile sbc(dir.filePath(QStringLiteral("WIDEFAM/WIDE.SBC")));
+    ASSERT_TRUE(sbc.open(QIODevice::WriteOnly));
+    QByteArray block = ".SUBCKT WIDE";
+    for (int k = 1; k <= 30; ++k) block += " " + QByteArray::number(k);
+    block += "\r\n*Wide block\r\n";
+    for (int k = 1; k <= 30; ++k)
+        block += "R" + QByteArray::number(k) + " " + QByteArray::number(k) + " 0 1K\r\n";
+    sbc.write(block + ".ENDS WIDE\r\n");
+    sbc.close();
+    Folders().Subcircuits = dir.path();
+    std::vector<int32_t> nets;
+    for (int k = 0; k < 30; ++k) nets.push_back(net(("W" + std::to_string(k)).c_str()));
+    const int32_t x = comp("X1", symbol("WIDESYM", "X,WIDE,library,WIDEFAM", 30), nets);
+    const int32_t m = comp("M1", symbol("NMOS", "M,NMOS,", 4), {nets[0], nets[1], ground, ground});
+    values(m, {{1, 1},
+               {2, 1.23456789012345e-6},
+               {3, 9.87654321098765e-6},
+               {4, 1.11111111111111e-12},
+               {5, 2.22222222222222e-12},
+               {6, 1},
+               {7, 27.123456789}});
+    int32_t status = 1;
+    NetlistError err;
+    const QString text = netlist(status, err);
+    ASSERT_EQ(status, 0) << err.Code;
+    NetlistRequest req;
+    req.Title = QStringLiteral("test");
+    std::string bytes;
+    WriteSpiceNetlistText(status, req, bytes, err);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(bytes, oxl::compat::toAnsi(text).toStdString());
+    // The element lines as written: a break where a piece would make the line reach 79 characters (the blanks
+    // that normalising takes out still count), the piece going on after a "+".
+    ASSERT_EQ(nets[0], 2);
+    const QString golden =
+        QStringLiteral(
+            "\r\n\r\nX%1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28\r\n"
+            "+ 29 30 31 WIDE\r\n\r\n"
+            "M%2 2 3 0 0 M%2 L= 1.23456789012U W= 9.87654321099U AD= 1.11111111111P \r\n"
+            "+AS= 2.22222222222P OFF TEMP= 27.123456789 \r\n\r\n")
+            .arg(x)
+            .arg(m);
+    EXPECT_TRUE(text.contains(golden)) << text.toStdString();
+}
+
 TEST_F(NetlistTest, ParametersStoredInTheOlderSchemeAreMovedAndWritten) {
     const int32_t a = net("A");
     const int32_t r = comp("R1", symbol("RES", "R,,", 2), {a, ground});

@@ -349,6 +349,23 @@ TEST_F(RecordsTest, ElementValuesReadIntoReusedRowsStartCleanForEachComponent) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Value, 0);
     EXPECT_EQ(rows[1].Type, 1);
+
+    // A record longer than the buffer has grown to is read whole: its last whole entry sets row 3; the short
+    // tail after it (counted as an entry by the rounding) is not read.
+    QByteArray many(30 * 56 + 40, '\0');
+    for (int k = 0; k < 30; ++k) {
+        const int32_t def = k == 29 ? 3 : 1;
+        const double value = 100 + k;
+        std::memcpy(many.data() + k * 56, &def, 4);
+        std::memcpy(many.data() + k * 56 + 48, &value, 8);
+    }
+    putRaw("!SEP", many, C_Component(v1));
+    ReadElementParamValues(status, v1, t, 3, 1, rows, buffer, false);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Value, 128);
+    EXPECT_EQ(rows[1].Value, 0);
+    EXPECT_EQ(rows[2].Value, 129);
 }
 
 TEST_F(RecordsTest, FunctionsRepeatAndAllZeroIsNotStored) {

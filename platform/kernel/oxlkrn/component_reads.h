@@ -12,3 +12,7 @@ OXLKRN_EXPORT int32_t C_FindCompFile(int32_t id, const char* name);
 // N_FindCompEntry for count entries of one component at once: nets[i] is the net of entries[i] (0 when the
 // entry is 0 or on no node). Returns how many entries are on a net.
 OXLKRN_EXPORT int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries, int32_t* nets);
+// The component's named file read from its start in one call, without its file map or file handles: up to
+// capacity bytes into buffer. Returns the file's whole length (more than capacity: only capacity bytes were
+// read), -1 when the component has no file of that name. The file's read position stays where it was.
+OXLKRN_EXPORT int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capacity);

@@ -1,6 +1,8 @@
 // Schematic and layout components.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "oxlkrn/component_reads.h"
@@ -191,6 +193,33 @@ int32_t C_FindCompFile(int32_t id, const char* name) {
     SchComp* s = sch(id);
     Map* files = s ? fileMapOf(s, false) : nullptr;
     return files ? OM_FindName(handleOf(files), name) : 0;
+}
+
+int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capacity) {
+    SchComp* s = sch(id);
+    Map* files = s && name ? fileMapOf(s, false) : nullptr;
+    if (!files) return -1;
+    const size_t size = std::strlen(name);
+    if (size == 0 || size > static_cast<size_t>(kMaxName)) return -1;  // stored names are never longer
+    const std::string_view n(name, size);
+    // The first object of the name in id order, as OM_FindName finds it. A component holds a few files: they
+    // are compared in turn rather than through the map's name index.
+    Obj* o = nullptr;
+    if (files->objs.size() <= 8) {
+        for (auto& [fileId, f] : files->objs)
+            if (f->name == n) {
+                o = f.get();
+                break;
+            }
+    } else if (const NameIds* ids = namedIds(*files, std::string(n))) {
+        o = mapFind(*files, *ids->begin());
+    }
+    if (!o || o->kind != Kind::File) return -1;
+    const std::vector<uint8_t>& data = static_cast<File*>(o)->data;
+    const int32_t length = static_cast<int32_t>(data.size());
+    if (buffer && capacity > 0 && length > 0)
+        std::memcpy(buffer, data.data(), static_cast<size_t>(std::min(length, capacity)));
+    return length;
 }
 
 int32_t C_ChangeCompPackInfo(int32_t id, int32_t layoutCompId, int32_t gate) {

@@ -517,6 +517,48 @@ TEST_F(DesignTest, ComponentFilesAndTextsAreAskedWithoutTheirMaps) {
     EXPECT_EQ(C_FindCompFile(4, "!SEP"), 1);
 }
 
+TEST_F(DesignTest, ComponentFileIsReadInOneCallWithoutMovingItsPosition) {
+    buildDesign();
+    const int32_t object = C_Component(3);
+    const int32_t file = OM_FindName(O_GetFileMap(object), "!SEX");
+    ASSERT_EQ(FO_Write(object, file, "abcdef", 6), 6);
+    ASSERT_EQ(FO_Seek(object, file, 2, 0), 2);
+    char buf[8] = {};
+    EXPECT_EQ(C_ReadCompFile(3, "!SEX", buf, sizeof buf), 6);
+    EXPECT_EQ(std::string(buf, 6), "abcdef");
+    // A short buffer takes the start; the length still tells the whole size.
+    char two[2] = {};
+    EXPECT_EQ(C_ReadCompFile(3, "!SEX", two, 2), 6);
+    EXPECT_EQ(std::string(two, 2), "ab");
+    EXPECT_EQ(C_ReadCompFile(3, "!SEX", nullptr, 0), 6);
+    // The position FO_Read goes on from is untouched.
+    char rest[4] = {};
+    EXPECT_EQ(FO_Read(object, file, rest, 4), 4);
+    EXPECT_EQ(std::string(rest, 4), "cdef");
+    // No file of the name, no name, no files at all, no such component.
+    EXPECT_EQ(C_ReadCompFile(3, "!SEP", buf, sizeof buf), -1);
+    EXPECT_EQ(C_ReadCompFile(3, "", buf, sizeof buf), -1);
+    EXPECT_EQ(C_ReadCompFile(3, nullptr, buf, sizeof buf), -1);
+    EXPECT_EQ(C_ReadCompFile(4, "!SEX", buf, sizeof buf), -1);
+    EXPECT_EQ(C_ReadCompFile(99, "!SEX", buf, sizeof buf), -1);
+    // An empty file has length 0.
+    ASSERT_EQ(FO_CreateFile(object, 0, "!SEP"), 2);
+    EXPECT_EQ(C_ReadCompFile(3, "!SEP", buf, sizeof buf), 0);
+    // Among many files, and with a name longer than any stored one.
+    for (int k = 0; k < 20; ++k) {
+        const std::string fileName = "F" + std::to_string(k);
+        const int32_t f = FO_CreateFile(object, 0, fileName.c_str());
+        ASSERT_GT(f, 0);
+        ASSERT_EQ(FO_Write(object, f, fileName.data(), static_cast<int32_t>(fileName.size())),
+                  static_cast<int32_t>(fileName.size()));
+    }
+    EXPECT_EQ(C_ReadCompFile(3, "F17", buf, sizeof buf), 3);
+    EXPECT_EQ(std::string(buf, 3), "F17");
+    EXPECT_EQ(C_ReadCompFile(3, "!SEP", buf, sizeof buf), 0);
+    EXPECT_EQ(C_ReadCompFile(3, "F20", buf, sizeof buf), -1);
+    EXPECT_EQ(C_ReadCompFile(3, std::string(64, 'F').c_str(), buf, sizeof buf), -1);
+}
+
 TEST_F(DesignTest, NodeViewChoosesTheSideOfLookUps) {
     buildDesign();
     int32_t net = 0;
