@@ -37,13 +37,9 @@ bool nodePos(Circuit& c, const Node& n, int32_t view, KPoint& p) {
 // The nodes of (component, entry) in the view; entry 0: of every entry of the component.
 template <class F>
 void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f) {
-    const PinSet& pins = view == 1 ? c.layPins : c.schPins;
-    auto it = pins.lower_bound(PinKey(component, entry == 0 ? INT_MIN : entry, INT_MIN));
+    auto [b, e] = (view == 1 ? c.layPins : c.schPins).pins(component, entry);
     std::vector<int32_t> ids;
-    for (; it != pins.end() && std::get<0>(*it) == component && (entry == 0 || std::get<1>(*it) == entry);
-         ++it) {
-        ids.push_back(std::get<2>(*it));
-    }
+    for (; b != e; ++b) ids.push_back(b->node);
     for (int32_t id : ids) {
         if (Node* n = nodeById(c, id)) f(*n);
     }
