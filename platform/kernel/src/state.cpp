@@ -62,6 +62,13 @@ void Node::operator delete(void* p, size_t) {
     K().nodeBlocks.put(p);
 }
 
+void* takePairBlock() {
+    return K().pairBlocks.get(SparseAllocator<int>::kPair);
+}
+void givePairBlock(void* block) {
+    K().pairBlocks.put(block);
+}
+
 Group::Group() : Obj(Kind::Group), pins(std::make_unique<Array>(AkGroupPins, this)) {}
 PadStack::PadStack() : Obj(Kind::PadStack), items(std::make_unique<Array>(AkPadStackItems, this)) {}
 Symbol::Symbol()
@@ -252,7 +259,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->map = &m;
     // ids mostly come in ascending order (loads, generators): the end is then the right place at once
     m.objs.insert(id, std::move(o));
-    if (m.namesBuilt && !raw->name.empty()) m.names[raw->name].insert(id);
+    if (m.names && !raw->name.empty()) (*m.names)[raw->name].insert(id);
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
@@ -293,11 +300,11 @@ static void unindexTree(Map& m, Obj& o) {
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     std::unique_ptr<Obj> o = m.objs.take(id);
     if (!o) return nullptr;
-    if (m.namesBuilt && !o->name.empty()) {
-        auto nit = m.names.find(o->name);
-        if (nit != m.names.end()) {
+    if (m.names && !o->name.empty()) {
+        auto nit = m.names->find(o->name);
+        if (nit != m.names->end()) {
             nit->second.erase(id);
-            if (nit->second.empty()) m.names.erase(nit);
+            if (nit->second.empty()) m.names->erase(nit);
         }
     }
     if (id > 0 && id < m.hint) m.hint = id;
@@ -318,27 +325,27 @@ bool mapDelete(Map& m, int32_t id) {
 }
 
 void renameInMap(Obj& o, const std::string& name) {
-    if (Map* m = o.map; m && m->namesBuilt) {
+    if (Map* m = o.map; m && m->names) {
         if (!o.name.empty()) {
-            auto nit = m->names.find(o.name);
-            if (nit != m->names.end()) {
+            auto nit = m->names->find(o.name);
+            if (nit != m->names->end()) {
                 nit->second.erase(o.id);
-                if (nit->second.empty()) m->names.erase(nit);
+                if (nit->second.empty()) m->names->erase(nit);
             }
         }
-        if (!name.empty()) m->names[name].insert(o.id);
+        if (!name.empty()) (*m->names)[name].insert(o.id);
     }
     o.name = name;
 }
 
 const NameIds* namedIds(Map& m, const std::string& name) {
-    if (!m.namesBuilt) {
+    if (!m.names) {
+        m.names = std::make_unique<std::unordered_map<std::string, NameIds>>();
         for (auto& [id, o] : m.objs)
-            if (!o->name.empty()) m.names[o->name].insert(id);
-        m.namesBuilt = true;
+            if (!o->name.empty()) (*m.names)[o->name].insert(id);
     }
-    auto it = m.names.find(name);
-    return it == m.names.end() ? nullptr : &it->second;
+    auto it = m.names->find(name);
+    return it == m.names->end() ? nullptr : &it->second;
 }
 
 Obj* arrayAt(Array& a, int32_t index) {

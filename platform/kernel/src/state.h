@@ -149,9 +149,8 @@ struct Map : Obj {
     Obj* owner;
     IdStore<std::unique_ptr<Obj>> objs;  // in id order
     // Non-empty names, indexed on the first look-up by name (loads and generated circuits mostly never look
-    // one up) and kept up to date from then on. Read through namedIds and nameUsed.
-    std::unordered_map<std::string, NameIds> names;
-    bool namesBuilt = false;
+    // one up; a net's node map never) and kept up to date from then on. Read through namedIds and nameUsed.
+    std::unique_ptr<std::unordered_map<std::string, NameIds>> names;
     int32_t hint = 1;  // every positive id below it is in use
 };
 
@@ -427,6 +426,7 @@ struct Kernel {
     std::vector<void (*)()> exitHooks;
     // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
     BlockPool schCompBlocks, netBlocks, nodeBlocks;
+    BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
 };
 
 Kernel& K();
