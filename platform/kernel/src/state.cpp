@@ -69,6 +69,11 @@ void givePairBlock(void* block) {
     K().pairBlocks.put(block);
 }
 
+Array* LazyArray::get() const {
+    if (!made_) made_ = std::make_unique<Array>(ak_, owner_);
+    return made_.get();
+}
+
 Group::Group() : Obj(Kind::Group), pins(std::make_unique<Array>(AkGroupPins, this)) {}
 PadStack::PadStack() : Obj(Kind::PadStack), items(std::make_unique<Array>(AkPadStackItems, this)) {}
 Symbol::Symbol()

@@ -224,6 +224,22 @@ struct Page : Obj {
     int32_t centreX = 0, centreY = 0, displayFlag = 0, scale = 0;
 };
 
+// A component's text array, made on first use: most components of a generated circuit never have one, and
+// an array in place would double the size of each. get() (and -> and *) make it; peek() only looks.
+class LazyArray {
+public:
+    LazyArray(ArrayKind k, Obj* owner) : ak_(k), owner_(owner) {}
+    Array* get() const;
+    Array* peek() const { return made_.get(); }
+    Array* operator->() const { return get(); }
+    Array& operator*() const { return *get(); }
+
+private:
+    mutable std::unique_ptr<Array> made_;
+    ArrayKind ak_;
+    Obj* owner_;
+};
+
 // Components, nets and nodes, which a circuit holds by the ten thousand, take their blocks from the kernel's
 // pools (Kernel): a whole circuit comes and goes without a heap call per object.
 struct SchComp : Obj {
@@ -232,7 +248,7 @@ struct SchComp : Obj {
     static void operator delete(void* p, size_t size);
     int32_t x = 0, y = 0, symbolId = 0, partId = 0, layoutCompId = 0, gate = 0, pageId = 0, further = 0,
             angle = 0, value = 0;
-    Owned<Array> texts;
+    LazyArray texts;
 };
 
 struct LayComp : Obj {
