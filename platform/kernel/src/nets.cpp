@@ -97,11 +97,12 @@ int32_t N_Node(int32_t netId, int32_t nodeId) {
 
 int32_t N_CreateNode(int32_t netId, int32_t id, int32_t schComp, int32_t schEntry, int32_t layComp,
                      int32_t layEntry) {
-    Net* n = net(curCircuit(), netId);
+    Circuit* c = curCircuit();
+    Net* n = net(c, netId);
     if (!n) return fail("no such net");
     auto nd = std::make_unique<Node>();
     nd->schComp = schComp, nd->schEntry = schEntry, nd->layComp = layComp, nd->layEntry = layEntry;
-    return mapInsert(*n->nodes, std::move(nd), id);
+    return insertNode(*c, *n, std::move(nd), id);
 }
 
 int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {

@@ -288,6 +288,27 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     return id;
 }
 
+int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id) {
+    // As mapInsert into the net's node map, without finding the circuit again from the map.
+    if (id == 0) {
+        id = lowestIn(c.allNodes, c.nodeHint);
+    } else if (id == INT32_MIN) {
+        return fail("id outside the range of the map");
+    } else if (nodeById(c, id)) {
+        return fail("id in use");
+    }
+    Node* raw = n.get();
+    Map& m = *net.nodes;
+    raw->id = id;
+    raw->map = &m;
+    raw->net = net.id;
+    m.objs.insert(id, std::move(n));
+    if (m.names && !raw->name.empty()) (*m.names)[raw->name].insert(id);
+    c.allNodes.insert(id, raw);
+    indexNode(c, *raw);
+    return id;
+}
+
 static void unindexTree(Map& m, Obj& o) {
     if (o.kind == Kind::Node) {
         if (Circuit* c = nodeCircuit(m)) {

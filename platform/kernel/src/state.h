@@ -485,6 +485,8 @@ Obj* mapNext(Map& m, int32_t pos);
 int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id);
 // Takes the object out of its map (indexes updated) and hands it over.
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
+// mapInsert of a new node into a net of the circuit.
+int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id);
 bool mapDelete(Map& m, int32_t id);
 void renameInMap(Obj& o, const std::string& name);
 const NameIds* namedIds(Map& m, const std::string& name);  // nullptr when no object has the name
