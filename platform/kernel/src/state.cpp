@@ -439,6 +439,7 @@ Map& padStackMapOf(Symbol& s) {
 void* BlockPool::get(size_t size) {
     if (free_) {
         Free* f = free_;
+        OXLKRN_UNPOISON(f, size_);
         free_ = f->next;
         return f;
     }

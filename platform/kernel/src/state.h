@@ -15,6 +15,15 @@
 #include "oxlkrn/records.h"
 #include "platform/kernel/src/id_store.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define OXLKRN_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define OXLKRN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define OXLKRN_POISON(p, n) ((void)(p), (void)(n))
+#define OXLKRN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace oxlkrn {
 
 enum class Kind : uint8_t {
@@ -323,6 +332,7 @@ public:
         auto* f = static_cast<Free*>(block);
         f->next = free_;
         free_ = f;
+        OXLKRN_POISON(block, size_);  // a use after delete still shows in sanitizer builds
     }
 
 private:
