@@ -146,9 +146,10 @@ struct Obj {
     std::string name;
     int32_t id = 0;
     int32_t handle = 0;
+    // what the destructor reads sits in the first 64 bytes, so that deleting a circuit reads one line of each
+    std::unique_ptr<Map> files;
     Map* map = nullptr;      // the map that holds the object
     Array* array = nullptr;  // the array that holds the element
-    std::unique_ptr<Map> files;
 };
 
 struct Map : Obj {
