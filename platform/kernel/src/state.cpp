@@ -479,11 +479,11 @@ PinIndex::Pins& PinIndex::Pins::operator=(Pins&& o) noexcept {
     return *this;
 }
 
-void PinIndex::Pins::insert(Pin p) {
+bool PinIndex::Pins::insert(Pin p) {
     Pin* d = data();
     // Pins mostly come in ascending order: the end is then the right place at once.
     Pin* at = size_ == 0 || before(d[size_ - 1], p) ? d + size_ : std::lower_bound(d, d + size_, p, before);
-    if (at != d + size_ && at->entry == p.entry && at->node == p.node) return;
+    if (at != d + size_ && at->entry == p.entry && at->node == p.node) return false;
     const size_t i = static_cast<size_t>(at - d);
     if (size_ == cap_) {
         const uint32_t cap = cap_ * 2;
@@ -497,6 +497,7 @@ void PinIndex::Pins::insert(Pin p) {
     std::copy_backward(d + i, d + size_, d + size_ + 1);
     d[i] = p;
     ++size_;
+    return true;
 }
 
 bool PinIndex::Pins::erase(Pin p) {
@@ -518,9 +519,11 @@ const PinIndex::Pins* PinIndex::find(int32_t component) const {
 void PinIndex::add(int32_t component, int32_t entry, int32_t node, size_t components) {
     if (component == 0) return;
     const size_t at = static_cast<size_t>(component);
-    if (component >= 1 && at >= dense_.size() && at < 2 * components + 16) {
+    // Within about twice the component count, or the pin count for nodes made before their components.
+    const size_t reach = 2 * std::max(components, held_) + 16;
+    if (component >= 1 && at >= dense_.size() && at < reach) {
         // The indexed part grows to cover the component; held components it now covers move over.
-        dense_.resize(std::max(at + 1, std::min(2 * components + 16, 2 * dense_.size())));
+        dense_.resize(std::max(at + 1, std::min(reach, 2 * dense_.size())));
         for (auto it = sparse_.begin(); it != sparse_.end();) {
             if (it->first >= 1 && static_cast<size_t>(it->first) < dense_.size()) {
                 dense_[static_cast<size_t>(it->first)] = std::move(it->second);
@@ -531,16 +534,18 @@ void PinIndex::add(int32_t component, int32_t entry, int32_t node, size_t compon
         }
     }
     Pins& pins = component >= 1 && at < dense_.size() ? dense_[at] : sparse_[component];
-    pins.insert(Pin{entry, node});
+    if (pins.insert(Pin{entry, node})) ++held_;
 }
 
 void PinIndex::remove(int32_t component, int32_t entry, int32_t node) {
     if (component >= 1 && static_cast<size_t>(component) < dense_.size()) {
-        dense_[static_cast<size_t>(component)].erase(Pin{entry, node});
+        if (dense_[static_cast<size_t>(component)].erase(Pin{entry, node})) --held_;
         return;
     }
     auto it = sparse_.find(component);
-    if (it != sparse_.end() && it->second.erase(Pin{entry, node}) && it->second.empty()) sparse_.erase(it);
+    if (it == sparse_.end() || !it->second.erase(Pin{entry, node})) return;
+    --held_;
+    if (it->second.empty()) sparse_.erase(it);
 }
 
 int32_t PinIndex::first(int32_t component, int32_t entry) const {

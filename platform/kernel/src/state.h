@@ -380,7 +380,7 @@ private:
         const Pin* begin() const { return cap_ > kInPlace ? far_ : here_; }
         const Pin* end() const { return begin() + size_; }
         bool empty() const { return size_ == 0; }
-        void insert(Pin p);
+        bool insert(Pin p);  // false when held already
         bool erase(Pin p);
 
     private:
@@ -396,6 +396,7 @@ private:
 
     std::vector<Pins> dense_;  // dense_[component] for 1 <= component < size(); slot 0 unused
     std::unordered_map<int32_t, Pins> sparse_;
+    size_t held_ = 0;  // pins held
 };
 
 struct Circuit : Obj {
