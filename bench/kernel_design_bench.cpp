@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -31,7 +32,10 @@ void buildDesign(int32_t n) {
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     DB_CreateDataBase("Bench", circuit, page);
     oxl::bench::addTwoPinRing(n, true);
-    bytesPerComponent()[n] = double(heapInUse() - before) / n;
+    // The kernel keeps the blocks of deleted components, nets and nodes for the next: a later build of the
+    // same size takes little new heap, so the first (largest) figure is the one kept.
+    double& bytes = bytesPerComponent()[n];
+    bytes = std::max(bytes, double(heapInUse() - before) / n);
 }
 
 void perPinCounters(benchmark::State& state, int64_t pins) {

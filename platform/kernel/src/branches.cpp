@@ -185,12 +185,8 @@ int32_t B_MaskNodeRecords(int32_t component, int32_t entry, int32_t branchValue,
     Circuit* c = curCircuit();
     if (!c) return 0;
     std::unordered_set<int32_t> nodes;
-    auto it = c->schPins.lower_bound(PinKey(component, entry == 0 ? INT32_MIN : entry, INT32_MIN));
-    for (;
-         it != c->schPins.end() && std::get<0>(*it) == component && (entry == 0 || std::get<1>(*it) == entry);
-         ++it) {
-        nodes.insert(std::get<2>(*it));
-    }
+    auto [b, e] = c->schPins.pins(component, entry);
+    for (; b != e; ++b) nodes.insert(b->node);
     if (nodes.empty()) return 1;
     maskBranchesReferring(*c, nodes, 2, branchValue, branchBits, recordValue, recordBits, junctionValue,
                           junctionBits);

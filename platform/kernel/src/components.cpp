@@ -181,12 +181,14 @@ int32_t C_CompTextArray(int32_t id) {
 
 int32_t C_CompText(int32_t id, int32_t index) {
     SchComp* s = sch(id);
-    return s ? handleOf(arrayAt(*s->texts, index)) : 0;
+    Array* texts = s ? s->texts.peek() : nullptr;
+    return texts ? handleOf(arrayAt(*texts, index)) : 0;
 }
 
 int32_t C_CompTextCount(int32_t id) {
     SchComp* s = sch(id);
-    return s ? static_cast<int32_t>(s->texts->elems.size()) : 0;
+    Array* texts = s ? s->texts.peek() : nullptr;
+    return texts ? static_cast<int32_t>(texts->elems.size()) : 0;
 }
 
 int32_t C_FindCompFile(int32_t id, const char* name) {
@@ -295,7 +297,8 @@ int32_t C_CoverCompText(int32_t component, int32_t x, int32_t y, int32_t distanc
         auto& s = static_cast<SchComp&>(*o);
         if (component == -1 && s.pageId != c->curPage) continue;
         const int64_t before = best;
-        const int32_t index = coverText(*s.texts, schPlacement(s), {x, y}, distance, best);
+        const Array* texts = s.texts.peek();
+        const int32_t index = texts ? coverText(*texts, schPlacement(s), {x, y}, distance, best) : 0;
         if (index && best != before) hit = index, componentOut = id;
     }
     if (hit) K().coverDistance = static_cast<int32_t>(best);
@@ -319,7 +322,7 @@ int32_t C_FrameCompItems(int32_t id, KRect& frame) {
 int32_t C_FrameCompTexts(int32_t id, KRect& frame) {
     SchComp* s = sch(id);
     frame = KRect{};
-    return s && frameItems(*s->texts, -1, schPlacement(*s), frame) ? 1 : 0;
+    return s && s->texts.peek() && frameItems(*s->texts.peek(), -1, schPlacement(*s), frame) ? 1 : 0;
 }
 
 // ---- layout components ----

@@ -4,10 +4,45 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace oxlkrn {
+
+// 32-byte blocks from a pool the kernel keeps (state.cpp).
+void* takePairBlock();
+void givePairBlock(void* block);
+
+// The allocator of the sorted vectors: the two slots a net's node map nearly always holds take a pooled block
+// (a heap call per net otherwise, made and freed ten thousand times over when a large circuit is made and
+// deleted); larger vectors come from the heap.
+template <class T>
+struct SparseAllocator {
+    using value_type = T;
+    static constexpr size_t kPair = 32;
+    SparseAllocator() = default;
+    template <class U>
+    SparseAllocator(const SparseAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n * sizeof(T) == kPair) return static_cast<T*>(takePairBlock());
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) == kPair)
+            givePairBlock(p);
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const SparseAllocator<U>&) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const SparseAllocator<U>&) const {
+        return false;
+    }
+};
 
 // Ids 1 ... dense size - 1 live in a vector indexed by id; ids below 1 and ids far above the count live in a
 // sorted vector. Designs number their objects 1, 2, 3 ..., so nearly every value sits in the first: a find is
@@ -170,7 +205,7 @@ public:
 
     void clear() {
         std::vector<Slot>().swap(dense_);
-        std::vector<Slot>().swap(sparse_);
+        std::vector<Slot, SparseAllocator<Slot>>().swap(sparse_);
         count_ = 0;
         firstFilled_ = 1;
     }
@@ -229,8 +264,8 @@ private:
         firstFilled_ = std::min(firstFilled_, top);
     }
 
-    std::vector<Slot> dense_;   // dense_[id] for 1 <= id < size(); slot 0 unused
-    std::vector<Slot> sparse_;  // every other id, ascending
+    std::vector<Slot> dense_;                          // dense_[id] for 1 <= id < size(); slot 0 unused
+    std::vector<Slot, SparseAllocator<Slot>> sparse_;  // every other id, ascending
     size_t count_ = 0;
     mutable size_t firstFilled_ = 1;  // every dense slot from 1 up to it is empty
 };

@@ -37,13 +37,9 @@ bool nodePos(Circuit& c, const Node& n, int32_t view, KPoint& p) {
 // The nodes of (component, entry) in the view; entry 0: of every entry of the component.
 template <class F>
 void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f) {
-    const PinSet& pins = view == 1 ? c.layPins : c.schPins;
-    auto it = pins.lower_bound(PinKey(component, entry == 0 ? INT_MIN : entry, INT_MIN));
+    auto [b, e] = (view == 1 ? c.layPins : c.schPins).pins(component, entry);
     std::vector<int32_t> ids;
-    for (; it != pins.end() && std::get<0>(*it) == component && (entry == 0 || std::get<1>(*it) == entry);
-         ++it) {
-        ids.push_back(std::get<2>(*it));
-    }
+    for (; b != e; ++b) ids.push_back(b->node);
     for (int32_t id : ids) {
         if (Node* n = nodeById(c, id)) f(*n);
     }
@@ -101,11 +97,12 @@ int32_t N_Node(int32_t netId, int32_t nodeId) {
 
 int32_t N_CreateNode(int32_t netId, int32_t id, int32_t schComp, int32_t schEntry, int32_t layComp,
                      int32_t layEntry) {
-    Net* n = net(curCircuit(), netId);
+    Circuit* c = curCircuit();
+    Net* n = net(c, netId);
     if (!n) return fail("no such net");
     auto nd = std::make_unique<Node>();
     nd->schComp = schComp, nd->schEntry = schEntry, nd->layComp = layComp, nd->layEntry = layEntry;
-    return mapInsert(*n->nodes, std::move(nd), id);
+    return insertNode(*c, *n, std::move(nd), id);
 }
 
 int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {

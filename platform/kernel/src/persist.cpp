@@ -330,7 +330,7 @@ void Saver::save(const Database& d) {
             w.i(s.x).i(s.y).i(s.symbolId).i(s.partId).i(s.layoutCompId).i(s.gate).i(s.pageId).i(s.further);
             w.i(s.angle).i(s.value);
             const int64_t oid = object(coid, MkSchComp, s, id, true, w);
-            items(oid, AkSchCompTexts, *s.texts);
+            if (const Array* texts = s.texts.peek()) items(oid, AkSchCompTexts, *texts);
         }
         for (auto& [id, o] : c.layComps->objs) {
             auto& l = static_cast<const LayComp&>(*o);

@@ -43,6 +43,37 @@ Array::~Array() {
     elems.clear();
 }
 
+void* SchComp::operator new(size_t size) {
+    return K().schCompBlocks.get(size);
+}
+void SchComp::operator delete(void* p, size_t) {
+    K().schCompBlocks.put(p);
+}
+void* Net::operator new(size_t size) {
+    return K().netBlocks.get(size);
+}
+void Net::operator delete(void* p, size_t) {
+    K().netBlocks.put(p);
+}
+void* Node::operator new(size_t size) {
+    return K().nodeBlocks.get(size);
+}
+void Node::operator delete(void* p, size_t) {
+    K().nodeBlocks.put(p);
+}
+
+void* takePairBlock() {
+    return K().pairBlocks.get(SparseAllocator<int>::kPair);
+}
+void givePairBlock(void* block) {
+    K().pairBlocks.put(block);
+}
+
+Array* LazyArray::get() const {
+    if (!made_) made_ = std::make_unique<Array>(ak_, owner_);
+    return made_.get();
+}
+
 Group::Group() : Obj(Kind::Group), pins(std::make_unique<Array>(AkGroupPins, this)) {}
 PadStack::PadStack() : Obj(Kind::PadStack), items(std::make_unique<Array>(AkPadStackItems, this)) {}
 Symbol::Symbol()
@@ -233,7 +264,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->map = &m;
     // ids mostly come in ascending order (loads, generators): the end is then the right place at once
     m.objs.insert(id, std::move(o));
-    if (m.namesBuilt && !raw->name.empty()) m.names[raw->name].insert(id);
+    if (m.names && !raw->name.empty()) (*m.names)[raw->name].insert(id);
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
@@ -257,6 +288,27 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     return id;
 }
 
+int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id) {
+    // As mapInsert into the net's node map, without finding the circuit again from the map.
+    if (id == 0) {
+        id = lowestIn(c.allNodes, c.nodeHint);
+    } else if (id == INT32_MIN) {
+        return fail("id outside the range of the map");
+    } else if (nodeById(c, id)) {
+        return fail("id in use");
+    }
+    Node* raw = n.get();
+    Map& m = *net.nodes;
+    raw->id = id;
+    raw->map = &m;
+    raw->net = net.id;
+    m.objs.insert(id, std::move(n));
+    if (m.names && !raw->name.empty()) (*m.names)[raw->name].insert(id);
+    c.allNodes.insert(id, raw);
+    indexNode(c, *raw);
+    return id;
+}
+
 static void unindexTree(Map& m, Obj& o) {
     if (o.kind == Kind::Node) {
         if (Circuit* c = nodeCircuit(m)) {
@@ -274,11 +326,11 @@ static void unindexTree(Map& m, Obj& o) {
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     std::unique_ptr<Obj> o = m.objs.take(id);
     if (!o) return nullptr;
-    if (m.namesBuilt && !o->name.empty()) {
-        auto nit = m.names.find(o->name);
-        if (nit != m.names.end()) {
+    if (m.names && !o->name.empty()) {
+        auto nit = m.names->find(o->name);
+        if (nit != m.names->end()) {
             nit->second.erase(id);
-            if (nit->second.empty()) m.names.erase(nit);
+            if (nit->second.empty()) m.names->erase(nit);
         }
     }
     if (id > 0 && id < m.hint) m.hint = id;
@@ -299,27 +351,27 @@ bool mapDelete(Map& m, int32_t id) {
 }
 
 void renameInMap(Obj& o, const std::string& name) {
-    if (Map* m = o.map; m && m->namesBuilt) {
+    if (Map* m = o.map; m && m->names) {
         if (!o.name.empty()) {
-            auto nit = m->names.find(o.name);
-            if (nit != m->names.end()) {
+            auto nit = m->names->find(o.name);
+            if (nit != m->names->end()) {
                 nit->second.erase(o.id);
-                if (nit->second.empty()) m->names.erase(nit);
+                if (nit->second.empty()) m->names->erase(nit);
             }
         }
-        if (!name.empty()) m->names[name].insert(o.id);
+        if (!name.empty()) (*m->names)[name].insert(o.id);
     }
     o.name = name;
 }
 
 const NameIds* namedIds(Map& m, const std::string& name) {
-    if (!m.namesBuilt) {
+    if (!m.names) {
+        m.names = std::make_unique<std::unordered_map<std::string, NameIds>>();
         for (auto& [id, o] : m.objs)
-            if (!o->name.empty()) m.names[o->name].insert(id);
-        m.namesBuilt = true;
+            if (!o->name.empty()) (*m.names)[o->name].insert(id);
     }
-    auto it = m.names.find(name);
-    return it == m.names.end() ? nullptr : &it->second;
+    auto it = m.names->find(name);
+    return it == m.names->end() ? nullptr : &it->second;
 }
 
 Obj* arrayAt(Array& a, int32_t index) {
@@ -384,30 +436,10 @@ Map& padStackMapOf(Symbol& s) {
 
 // ---- node indexes ----
 
-namespace {
-
-void addPin(PinSet& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
-    pins.emplace(component, entry, id);
-    int32_t lowest = 0;
-    if (!first.find(component, entry, lowest) || id < lowest) first.set(component, entry, id);
-}
-
-void removePin(PinSet& pins, PinTable& first, int32_t component, int32_t entry, int32_t id) {
-    if (!pins.erase(PinKey(component, entry, id))) return;
-    int32_t lowest = 0;
-    if (!first.find(component, entry, lowest) || lowest != id) return;
-    auto next = pins.lower_bound(PinKey(component, entry, INT32_MIN));
-    if (next != pins.end() && std::get<0>(*next) == component && std::get<1>(*next) == entry)
-        first.set(component, entry, std::get<2>(*next));
-    else
-        first.erase(component, entry);
-}
-
-}  // namespace
-
 void* BlockPool::get(size_t size) {
     if (free_) {
         Free* f = free_;
+        OXLKRN_UNPOISON(f, size_);
         free_ = f->next;
         return f;
     }
@@ -421,66 +453,131 @@ void* BlockPool::get(size_t size) {
     return base + (kChunkBlocks - left_--) * size_;
 }
 
-size_t PinTable::locate(int32_t component, int32_t entry) const {
-    size_t i = home(component, entry);
-    while (slots_[i].component != 0 && (slots_[i].component != component || slots_[i].entry != entry))
-        i = (i + 1) & mask_;
-    return i;
+// ---- pin index ----
+
+namespace {
+
+bool before(const PinIndex::Pin& a, const PinIndex::Pin& b) {
+    return a.entry != b.entry ? a.entry < b.entry : a.node < b.node;
 }
 
-bool PinTable::find(int32_t component, int32_t entry, int32_t& node) const {
-    if (slots_.empty() || component == 0) return false;
-    const Slot& s = slots_[locate(component, entry)];
-    if (s.component == 0) return false;
-    node = s.node;
+}  // namespace
+
+PinIndex::Pins::Pins(Pins&& o) noexcept : size_(o.size_), cap_(o.cap_) {
+    if (cap_ > kInPlace)
+        far_ = o.far_;
+    else
+        std::copy(o.here_, o.here_ + size_, here_);
+    o.size_ = 0, o.cap_ = kInPlace;
+}
+
+PinIndex::Pins& PinIndex::Pins::operator=(Pins&& o) noexcept {
+    if (this != &o) {
+        this->~Pins();
+        new (this) Pins(std::move(o));
+    }
+    return *this;
+}
+
+bool PinIndex::Pins::insert(Pin p) {
+    Pin* d = data();
+    // Pins mostly come in ascending order: the end is then the right place at once.
+    Pin* at = size_ == 0 || before(d[size_ - 1], p) ? d + size_ : std::lower_bound(d, d + size_, p, before);
+    if (at != d + size_ && at->entry == p.entry && at->node == p.node) return false;
+    const size_t i = static_cast<size_t>(at - d);
+    if (size_ == cap_) {
+        const uint32_t cap = cap_ * 2;
+        Pin* grown = new Pin[cap];
+        std::copy(d, d + size_, grown);
+        if (cap_ > kInPlace) delete[] far_;
+        far_ = grown;
+        cap_ = cap;
+        d = grown;
+    }
+    std::copy_backward(d + i, d + size_, d + size_ + 1);
+    d[i] = p;
+    ++size_;
     return true;
 }
 
-void PinTable::set(int32_t component, int32_t entry, int32_t node) {
-    if (component == 0) return;
-    if ((count_ + 1) * 2 > slots_.size()) {
-        // At most half full, so that probes stay short.
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(std::max<size_t>(16, old.size() * 2), Slot{});
-        mask_ = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.component != 0) slots_[locate(s.component, s.entry)] = s;
-        }
-    }
-    Slot& s = slots_[locate(component, entry)];
-    if (s.component == 0) ++count_;
-    s = Slot{component, entry, node};
+bool PinIndex::Pins::erase(Pin p) {
+    Pin* d = data();
+    Pin* at = std::lower_bound(d, d + size_, p, before);
+    if (at == d + size_ || at->entry != p.entry || at->node != p.node) return false;
+    std::copy(at + 1, d + size_, at);
+    --size_;
+    return true;
 }
 
-void PinTable::erase(int32_t component, int32_t entry) {
-    if (slots_.empty() || component == 0) return;
-    size_t i = locate(component, entry);
-    if (slots_[i].component == 0) return;
-    // Backward shift: later slots of the probe run move up unless their home lies between the gap and them.
-    for (size_t j = (i + 1) & mask_; slots_[j].component != 0; j = (j + 1) & mask_) {
-        const size_t h = home(slots_[j].component, slots_[j].entry);
-        if (((j - h) & mask_) >= ((j - i) & mask_)) {
-            slots_[i] = slots_[j];
-            i = j;
+const PinIndex::Pins* PinIndex::find(int32_t component) const {
+    if (component >= 1 && static_cast<size_t>(component) < dense_.size())
+        return &dense_[static_cast<size_t>(component)];
+    auto it = sparse_.find(component);
+    return it == sparse_.end() ? nullptr : &it->second;
+}
+
+void PinIndex::add(int32_t component, int32_t entry, int32_t node, size_t components) {
+    if (component == 0) return;
+    const size_t at = static_cast<size_t>(component);
+    // Within about twice the component count, or the pin count for nodes made before their components.
+    const size_t reach = 2 * std::max(components, held_) + 16;
+    if (component >= 1 && at >= dense_.size() && at < reach) {
+        // The indexed part grows to cover the component; held components it now covers move over.
+        dense_.resize(std::max(at + 1, std::min(reach, 2 * dense_.size())));
+        for (auto it = sparse_.begin(); it != sparse_.end();) {
+            if (it->first >= 1 && static_cast<size_t>(it->first) < dense_.size()) {
+                dense_[static_cast<size_t>(it->first)] = std::move(it->second);
+                it = sparse_.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
-    slots_[i] = Slot{};
-    --count_;
+    Pins& pins = component >= 1 && at < dense_.size() ? dense_[at] : sparse_[component];
+    if (pins.insert(Pin{entry, node})) ++held_;
+}
+
+void PinIndex::remove(int32_t component, int32_t entry, int32_t node) {
+    if (component >= 1 && static_cast<size_t>(component) < dense_.size()) {
+        if (dense_[static_cast<size_t>(component)].erase(Pin{entry, node})) --held_;
+        return;
+    }
+    auto it = sparse_.find(component);
+    if (it == sparse_.end() || !it->second.erase(Pin{entry, node})) return;
+    --held_;
+    if (it->second.empty()) sparse_.erase(it);
+}
+
+int32_t PinIndex::first(int32_t component, int32_t entry) const {
+    const Pins* p = find(component);
+    if (!p) return 0;
+    const Pin* b = std::lower_bound(p->begin(), p->end(), Pin{entry, INT32_MIN}, before);
+    return b != p->end() && b->entry == entry ? b->node : 0;
+}
+
+std::pair<const PinIndex::Pin*, const PinIndex::Pin*> PinIndex::pins(int32_t component, int32_t entry) const {
+    const Pins* p = find(component);
+    if (!p) return {nullptr, nullptr};
+    if (entry == 0) return {p->begin(), p->end()};
+    const Pin* b = std::lower_bound(p->begin(), p->end(), Pin{entry, INT32_MIN}, before);
+    const Pin* e = b;
+    while (e != p->end() && e->entry == entry) ++e;
+    return {b, e};
 }
 
 void indexNode(Circuit& c, Node& n) {
-    if (n.schComp) addPin(c.schPins, c.schPinFirst, n.schComp, n.schEntry, n.id);
-    if (n.layComp) addPin(c.layPins, c.layPinFirst, n.layComp, n.layEntry, n.id);
+    if (n.schComp) c.schPins.add(n.schComp, n.schEntry, n.id, c.schComps->objs.size());
+    if (n.layComp) c.layPins.add(n.layComp, n.layEntry, n.id, c.layComps->objs.size());
 }
 
 void unindexNode(Circuit& c, Node& n) {
-    removePin(c.schPins, c.schPinFirst, n.schComp, n.schEntry, n.id);
-    removePin(c.layPins, c.layPinFirst, n.layComp, n.layEntry, n.id);
+    c.schPins.remove(n.schComp, n.schEntry, n.id);
+    c.layPins.remove(n.layComp, n.layEntry, n.id);
 }
 
 int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry) {
-    int32_t node = 0;
-    return (view == 1 ? c.layPinFirst : c.schPinFirst).find(component, entry, node) ? node : 0;
+    if (component == 0) return 0;
+    return (view == 1 ? c.layPins : c.schPins).first(component, entry);
 }
 
 }  // namespace oxlkrn

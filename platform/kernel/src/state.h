@@ -15,6 +15,15 @@
 #include "oxlkrn/records.h"
 #include "platform/kernel/src/id_store.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define OXLKRN_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define OXLKRN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define OXLKRN_POISON(p, n) ((void)(p), (void)(n))
+#define OXLKRN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace oxlkrn {
 
 enum class Kind : uint8_t {
@@ -137,9 +146,10 @@ struct Obj {
     std::string name;
     int32_t id = 0;
     int32_t handle = 0;
+    // what the destructor reads sits in the first 64 bytes, so that deleting a circuit reads one line of each
+    std::unique_ptr<Map> files;
     Map* map = nullptr;      // the map that holds the object
     Array* array = nullptr;  // the array that holds the element
-    std::unique_ptr<Map> files;
 };
 
 struct Map : Obj {
@@ -149,9 +159,8 @@ struct Map : Obj {
     Obj* owner;
     IdStore<std::unique_ptr<Obj>> objs;  // in id order
     // Non-empty names, indexed on the first look-up by name (loads and generated circuits mostly never look
-    // one up) and kept up to date from then on. Read through namedIds and nameUsed.
-    std::unordered_map<std::string, NameIds> names;
-    bool namesBuilt = false;
+    // one up; a net's node map never) and kept up to date from then on. Read through namedIds and nameUsed.
+    std::unique_ptr<std::unordered_map<std::string, NameIds>> names;
     int32_t hint = 1;  // every positive id below it is in use
 };
 
@@ -225,11 +234,31 @@ struct Page : Obj {
     int32_t centreX = 0, centreY = 0, displayFlag = 0, scale = 0;
 };
 
+// A component's text array, made on first use: most components of a generated circuit never have one, and
+// an array in place would double the size of each. get() (and -> and *) make it; peek() only looks.
+class LazyArray {
+public:
+    LazyArray(ArrayKind k, Obj* owner) : ak_(k), owner_(owner) {}
+    Array* get() const;
+    Array* peek() const { return made_.get(); }
+    Array* operator->() const { return get(); }
+    Array& operator*() const { return *get(); }
+
+private:
+    mutable std::unique_ptr<Array> made_;
+    ArrayKind ak_;
+    Obj* owner_;
+};
+
+// Components, nets and nodes, which a circuit holds by the ten thousand, take their blocks from the kernel's
+// pools (Kernel): a whole circuit comes and goes without a heap call per object.
 struct SchComp : Obj {
     SchComp();
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     int32_t x = 0, y = 0, symbolId = 0, partId = 0, layoutCompId = 0, gate = 0, pageId = 0, further = 0,
             angle = 0, value = 0;
-    Owned<Array> texts;
+    LazyArray texts;
 };
 
 struct LayComp : Obj {
@@ -241,12 +270,16 @@ struct LayComp : Obj {
 
 struct Node : Obj {
     Node() : Obj(Kind::Node) {}
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     int32_t schComp = 0, schEntry = 0, layComp = 0, layEntry = 0;
     int32_t net = 0;  // id of the owning net
 };
 
 struct Net : Obj {
     Net();
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     Owned<Map> nodes;
 };
 
@@ -289,9 +322,6 @@ struct Via : Obj {
     int32_t x = 0, y = 0, value = 0, padStack = 0;
 };
 
-// (component, entry, node id) of one side of the nodes, for per-pin look-ups.
-using PinKey = std::tuple<int32_t, int32_t, int32_t>;
-
 // Blocks of one size handed out from chunks and taken back onto a free list; the chunks go with the pool.
 class BlockPool {
 public:
@@ -303,6 +333,7 @@ public:
         auto* f = static_cast<Free*>(block);
         f->next = free_;
         free_ = f;
+        OXLKRN_POISON(block, size_);  // a use after delete still shows in sanitizer builds
     }
 
 private:
@@ -316,54 +347,56 @@ private:
     size_t size_ = 0;  // bytes of a block, rounded up to max_align_t
 };
 
-// The allocator of a circuit's pin set: single tree nodes come from the set's own pool (a node every pin
-// would otherwise cost a heap allocation, and a circuit's nodes are freed with it in one go).
-template <class T>
-struct PoolAllocator {
-    using value_type = T;
-    PoolAllocator() : pool(std::make_shared<BlockPool>()) {}
-    template <class U>
-    PoolAllocator(const PoolAllocator<U>& o) : pool(o.pool) {}
-    T* allocate(size_t n) {
-        if (n == 1) return static_cast<T*>(pool->get(sizeof(T)));
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, size_t n) {
-        if (n == 1)
-            pool->put(p);
-        else
-            std::allocator<T>().deallocate(p, n);
-    }
-    template <class U>
-    bool operator==(const PoolAllocator<U>& o) const {
-        return pool == o.pool;
-    }
-    template <class U>
-    bool operator!=(const PoolAllocator<U>& o) const {
-        return pool != o.pool;
-    }
-    std::shared_ptr<BlockPool> pool;
-};
-using PinSet = std::set<PinKey, std::less<PinKey>, PoolAllocator<PinKey>>;
-
-// (component, entry) -> a node id, by open addressing with linear probing. Home slots follow the component
-// ids, so that a walk over the components in id order reads the table in order. Component 0 is never held.
-class PinTable {
+// The nodes at the pins of a circuit's components in one view: per component its (entry, node id) pairs in
+// ascending order. Components are indexed by id (designs number them 1, 2, 3 ...); ids far above the
+// circuit's component count and ids below 1 go to a hash map. Most components have a few pins: those pairs
+// sit in place, so that indexing a node allocates nothing of its own.
+class PinIndex {
 public:
-    bool find(int32_t component, int32_t entry, int32_t& node) const;
-    void set(int32_t component, int32_t entry, int32_t node);  // adds or replaces
-    void erase(int32_t component, int32_t entry);
+    struct Pin {
+        int32_t entry, node;
+    };
+    PinIndex() = default;
+    PinIndex(const PinIndex&) = delete;
+    PinIndex& operator=(const PinIndex&) = delete;
+
+    // components: the circuit's component count, how far the indexed part may reach.
+    void add(int32_t component, int32_t entry, int32_t node, size_t components);
+    void remove(int32_t component, int32_t entry, int32_t node);
+    // The lowest node id at (component, entry), 0 when none.
+    int32_t first(int32_t component, int32_t entry) const;
+    // The pins of the component, of one entry or (entry 0) of every entry, in (entry, node) order.
+    std::pair<const Pin*, const Pin*> pins(int32_t component, int32_t entry) const;
 
 private:
-    struct Slot {
-        int32_t component = 0, entry = 0, node = 0;
+    class Pins {
+    public:
+        Pins() = default;
+        Pins(Pins&& o) noexcept;
+        Pins& operator=(Pins&& o) noexcept;
+        ~Pins() {
+            if (cap_ > kInPlace) delete[] far_;
+        }
+        const Pin* begin() const { return cap_ > kInPlace ? far_ : here_; }
+        const Pin* end() const { return begin() + size_; }
+        bool empty() const { return size_ == 0; }
+        bool insert(Pin p);  // false when held already
+        bool erase(Pin p);
+
+    private:
+        static constexpr uint32_t kInPlace = 3;
+        Pin* data() { return cap_ > kInPlace ? far_ : here_; }
+        uint32_t size_ = 0, cap_ = kInPlace;
+        union {
+            Pin here_[kInPlace];
+            Pin* far_;
+        };
     };
-    size_t home(int32_t component, int32_t entry) const {
-        return (size_t{static_cast<uint32_t>(component)} * 4 + static_cast<uint32_t>(entry)) & mask_;
-    }
-    size_t locate(int32_t component, int32_t entry) const;  // the slot holding it or the empty one to take
-    std::vector<Slot> slots_;                               // a power of two long, or empty
-    size_t mask_ = 0, count_ = 0;
+    const Pins* find(int32_t component) const;
+
+    std::vector<Pins> dense_;  // dense_[component] for 1 <= component < size(); slot 0 unused
+    std::unordered_map<int32_t, Pins> sparse_;
+    size_t held_ = 0;  // pins held
 };
 
 struct Circuit : Obj {
@@ -375,9 +408,7 @@ struct Circuit : Obj {
     // every node of every net, by node id (node ids are unique within the circuit)
     IdStore<Node*> allNodes;
     int32_t nodeHint = 1;
-    PinSet schPins, layPins;
-    // (component, entry) -> the lowest node id of that pin in schPins and layPins, for single-pin finds
-    PinTable schPinFirst, layPinFirst;
+    PinIndex schPins, layPins;
 };
 
 struct Database : Obj {
@@ -421,6 +452,9 @@ struct Kernel {
     std::vector<std::unique_ptr<Obj>> heaps[3];
     // Run by EX_ExitClean: the drawing side releases its contexts, cursors and font here.
     std::vector<void (*)()> exitHooks;
+    // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
+    BlockPool schCompBlocks, netBlocks, nodeBlocks;
+    BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
 };
 
 Kernel& K();
@@ -463,6 +497,8 @@ Obj* mapNext(Map& m, int32_t pos);
 int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id);
 // Takes the object out of its map (indexes updated) and hands it over.
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
+// mapInsert of a new node into a net of the circuit.
+int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id);
 bool mapDelete(Map& m, int32_t id);
 void renameInMap(Obj& o, const std::string& name);
 const NameIds* namedIds(Map& m, const std::string& name);  // nullptr when no object has the name

@@ -160,12 +160,8 @@ int32_t T_MaskNodeRecords(int32_t layoutComp, int32_t entry, int32_t traceValue,
     Circuit* c = curCircuit();
     if (!c) return 0;
     std::unordered_set<int32_t> nodes;
-    auto it = c->layPins.lower_bound(PinKey(layoutComp, entry == 0 ? INT32_MIN : entry, INT32_MIN));
-    for (; it != c->layPins.end() && std::get<0>(*it) == layoutComp &&
-           (entry == 0 || std::get<1>(*it) == entry);
-         ++it) {
-        nodes.insert(std::get<2>(*it));
-    }
+    auto [b, e] = c->layPins.pins(layoutComp, entry);
+    for (; b != e; ++b) nodes.insert(b->node);
     for (int32_t id : nodes) {
         Node* n = nodeById(*c, id);
         n->status = applyMask(n->status, recordValue, recordBits);

@@ -1,9 +1,11 @@
 // The constant-time look-ups beside the ordered maps must answer exactly as the maps do, whatever the ids:
 // random creations, deletions and renumberings of nets and nodes checked against a plain model.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "oxlkrn/component_reads.h"
@@ -196,6 +198,134 @@ TEST_F(LookupTest, ObjectsSharingANameAreFoundInIdOrder) {
     ASSERT_NE(DB_LoadDataBase(path("NAMES.OPB").c_str()), 0);
     EXPECT_EQ(named("U3"), (std::vector<int32_t>{5, 9, 17}));
     EXPECT_EQ(named("U2"), std::vector<int32_t>{});
+}
+
+// Per-pin finds and walks over component ids of every kind (in the indexed part, far above the count,
+// negative), components with many pins, nodes moved between pins and deleted: checked against a model
+// after every step, in both node views.
+TEST_F(LookupTest, PinFindsAndWalksMatchAModelForEveryKindOfComponentId) {
+    const int32_t sym = S_CreateSymbol(0, "SYM");
+    for (int32_t id = 1; id <= 6; ++id) ASSERT_EQ(C_CreateComponent(id, "U", 1, 0, sym, 1, 0, 0, 0), id);
+    const int32_t comps[] = {-3, -1, 1, 2, 5, 6, 40, 100000};
+    const int32_t net = N_CreateNet(0, 0, "N");
+    std::mt19937 rng(38);
+    std::map<int32_t, std::array<std::pair<int32_t, int32_t>, 2>> nodes;  // id -> (comp, entry) per view
+    auto pick = [&]() {
+        return std::make_pair(comps[std::uniform_int_distribution<int>(0, 7)(rng)],
+                              std::uniform_int_distribution<int32_t>(1, 7)(rng));
+    };
+    auto check = [&](int step) {
+        SCOPED_TRACE(step);
+        for (int32_t view : {0, 1}) {
+            N_SetNodeView(view);
+            for (int32_t comp : comps) {
+                for (int32_t entry = 0; entry <= 8; ++entry) {
+                    int32_t lowest = 0;
+                    std::set<int32_t> at;
+                    for (const auto& [id, n] : nodes) {
+                        const auto& [c, e] = n[size_t(view)];
+                        if (c != comp || (entry != 0 && e != entry)) continue;
+                        at.insert(id);
+                        if (e == entry && lowest == 0) lowest = id;
+                    }
+                    int32_t found = -1;
+                    ASSERT_EQ(N_FindCompEntry(comp, entry, found), lowest)
+                        << view << ":" << comp << "/" << entry;
+                    // The walk of the pin marks exactly its nodes.
+                    ASSERT_EQ(N_MaskAllNodes(0, 64), 1);
+                    ASSERT_EQ(N_MaskCompNodes(comp, entry, 64, 64, 0, 0), 1);
+                    std::set<int32_t> marked;
+                    for (const auto& [id, n] : nodes) {
+                        KNodeRecord rec;
+                        ASSERT_EQ(N_ReadNode(net, id, rec), 1);
+                        if (rec.status & 64) marked.insert(id);
+                    }
+                    ASSERT_EQ(marked, at) << view << ":" << comp << "/" << entry;
+                }
+            }
+        }
+        N_SetNodeView(0);
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+        if (op <= 4 || nodes.empty()) {
+            const auto sch = pick(), lay = pick();
+            const int32_t id = N_CreateNode(net, 0, sch.first, sch.second, lay.first, lay.second);
+            ASSERT_NE(id, 0);
+            nodes[id] = {sch, lay};
+        } else {
+            const auto it =
+                std::next(nodes.begin(), std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(rng));
+            if (op <= 7) {
+                const int32_t view = op == 7 ? 1 : 0;
+                const auto to = pick();
+                N_SetNodeView(view);
+                ASSERT_EQ(N_ChangeNode(net, it->first, to.first, to.second), 1);
+                N_SetNodeView(0);
+                it->second[size_t(view)] = to;
+            } else {
+                ASSERT_EQ(OM_Delete(N_NodeMap(net), it->first), 1);
+                nodes.erase(it);
+            }
+        }
+        if (step % 100 == 0) check(step);
+    }
+    check(600);
+}
+
+// A circuit deleted whole and made again under the same id: the new components, nets and nodes take the
+// same ids but are new objects (fresh handles, their own names and pins); the old handles answer nothing.
+TEST_F(LookupTest, ACircuitDeletedWholeIsMadeAgainUnderItsIds) {
+    const int32_t sym = S_CreateSymbol(0, "SYM");
+    const int32_t hier = DB_HierarchyMap(), top = DB_CurHier();
+    struct Made {
+        int32_t circuit, comp, net, nodes;
+    };
+    auto make = [&](const char* prefix, int32_t count) {
+        EXPECT_EQ(DB_CreateHierarchy(-100, "FLAT"), -100);
+        EXPECT_NE(DB_SetCurHier(-100), 0);
+        EXPECT_NE(DB_SetCurPage(DB_CreatePage(1, "P")), 0);
+        for (int32_t i = 1; i <= count; ++i) {
+            const std::string name = prefix + std::to_string(i);
+            EXPECT_EQ(C_CreateComponent(0, name.c_str(), 1, 0, sym, 1, 0, 0, 0), i);
+            EXPECT_EQ(N_CreateNet(0, 1, name.c_str()), i);
+        }
+        for (int32_t i = 1; i <= count; ++i) {
+            EXPECT_EQ(N_CreateNode(i, 0, i, 1, 0, 0), 2 * i - 1);
+            EXPECT_EQ(N_CreateNode(i, 0, i % count + 1, 2, 0, 0), 2 * i);
+        }
+        Made m{OM_Object(hier, -100), OM_Object(DB_SchCompMap(), 3), OM_Object(DB_NetMap(), 3), N_NodeMap(3)};
+        DB_SetCurHier(top);
+        return m;
+    };
+    const Made first = make("A", 300);
+    ASSERT_EQ(OM_Delete(hier, -100), 1);
+    for (int32_t h : {first.circuit, first.comp, first.net}) EXPECT_EQ(O_GetName(h), nullptr);
+    EXPECT_TRUE(walk(first.nodes).empty());
+    const Made second = make("B", 200);
+    for (int32_t h : {second.circuit, second.comp, second.net, second.nodes})
+        for (int32_t old : {first.circuit, first.comp, first.net, first.nodes}) EXPECT_NE(h, old);
+    EXPECT_EQ(O_GetName(first.comp), nullptr);
+    EXPECT_STREQ(O_GetName(second.comp), "B3");
+    EXPECT_STREQ(O_GetName(second.net), "B3");
+    ASSERT_NE(DB_SetCurHier(-100), 0);
+    EXPECT_EQ(walk(DB_SchCompMap()).size(), 200u);
+    EXPECT_EQ(walk(N_NodeMap(200)), (std::vector<int32_t>{399, 400}));
+    EXPECT_EQ(OM_Object(DB_NetMap(), 201), 0);
+    for (int32_t i = 1; i <= 200; ++i) {
+        int32_t net = 0;
+        EXPECT_EQ(N_FindCompEntry(i, 1, net), 2 * i - 1);
+        EXPECT_EQ(net, i);
+        EXPECT_EQ(N_FindCompEntry(i % 200 + 1, 2, net), 2 * i);
+        EXPECT_EQ(net, i);
+    }
+    int32_t net = 0;
+    EXPECT_EQ(N_FindCompEntry(250, 1, net), 0);
+    KNodeRecord rec;
+    EXPECT_EQ(N_ReadNode(3, 6, rec), 1);
+    EXPECT_EQ(rec.schComp, 4);
+    EXPECT_EQ(rec.schEntry, 2);
+    EXPECT_EQ(rec.status, 0);
 }
 
 }  // namespace

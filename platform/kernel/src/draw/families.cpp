@@ -241,7 +241,8 @@ bool onCurrentPage(Circuit& cir, int32_t pageId) {
 void drawSchComp(Context& c, SchComp& sc) {
     const Placement pl = schPlacement(sc);
     if (Symbol* s = symbol(sc.symbolId)) drawSymbolBody(c, *s, pl, 1);
-    for (const auto& e : sc.texts->elems) drawItemObj(c, static_cast<const Item&>(*e), Xform(pl), false);
+    if (const Array* texts = sc.texts.peek())
+        for (const auto& e : texts->elems) drawItemObj(c, static_cast<const Item&>(*e), Xform(pl), false);
 }
 
 void drawLayComp(Context& c, LayComp& lc) {
@@ -558,7 +559,8 @@ int32_t C_DrawCompText(int32_t dc, int32_t id, int32_t index) {
     if (!c) return 0;
     BatchScope batch(*c);
     auto* sc = circuitObj<SchComp>(&Circuit::schComps, id);
-    auto* it = sc ? dynamic_cast<Item*>(arrayAt(*sc->texts, index)) : nullptr;
+    Array* texts = sc ? sc->texts.peek() : nullptr;
+    auto* it = texts ? dynamic_cast<Item*>(arrayAt(*texts, index)) : nullptr;
     if (!it) return fail("no such component text");
     drawItemObj(*c, *it, Xform(schPlacement(*sc)), false);
     return 1;
