@@ -296,6 +296,22 @@ TEST_F(RecordsTest, ElementRecordsRoundTripAndKeepRowTypesCurrent) {
     EXPECT_EQ(raw("!SEX", C_Component(r1)).size(), 100);
 }
 
+// An element parameter record as stored: 56-byte entries (definition, mark, ..., value in the last eight
+// bytes), then `tail` bytes of a short last entry.
+struct SepEntry {
+    int32_t def = 0, mark = 0;
+    double value = 0;
+};
+QByteArray sepRecord(const std::vector<SepEntry>& entries, int tail = 0) {
+    QByteArray bytes(qsizetype(entries.size()) * 56 + tail, '\0');
+    for (size_t k = 0; k < entries.size(); ++k) {
+        std::memcpy(bytes.data() + k * 56, &entries[k].def, 4);
+        std::memcpy(bytes.data() + k * 56 + 4, &entries[k].mark, 4);
+        std::memcpy(bytes.data() + k * 56 + 48, &entries[k].value, 8);
+    }
+    return bytes;
+}
+
 // The netlist reads every component's values into the same rows and buffer: nothing of one component may
 // show through in the next, and a repeated entry replaces its row whole.
 TEST_F(RecordsTest, ElementValuesReadIntoReusedRowsStartCleanForEachComponent) {
@@ -310,15 +326,7 @@ TEST_F(RecordsTest, ElementValuesReadIntoReusedRowsStartCleanForEachComponent) {
     SaveParams(status, r1, 0, saved);
     ASSERT_EQ(status, 0);
     // I1: two entries for row 1 only, the first marked.
-    QByteArray two(2 * 56, '\0');
-    for (int k = 0; k < 2; ++k) {
-        const int32_t def = 1, mark = k == 0 ? 77 : 0;
-        const double value = k + 1;
-        std::memcpy(two.data() + k * 56, &def, 4);
-        std::memcpy(two.data() + k * 56 + 4, &mark, 4);
-        std::memcpy(two.data() + k * 56 + 48, &value, 8);
-    }
-    putRaw("!SEP", two, C_Component(i1));
+    putRaw("!SEP", sepRecord({{1, 77, 1}, {1, 0, 2}}), C_Component(i1));
 
     std::vector<ParamValueRow> rows;
     std::string buffer;
@@ -352,14 +360,9 @@ TEST_F(RecordsTest, ElementValuesReadIntoReusedRowsStartCleanForEachComponent) {
 
     // A record longer than the buffer has grown to is read whole: its last whole entry sets row 3; the short
     // tail after it (counted as an entry by the rounding) is not read.
-    QByteArray many(30 * 56 + 40, '\0');
-    for (int k = 0; k < 30; ++k) {
-        const int32_t def = k == 29 ? 3 : 1;
-        const double value = 100 + k;
-        std::memcpy(many.data() + k * 56, &def, 4);
-        std::memcpy(many.data() + k * 56 + 48, &value, 8);
-    }
-    putRaw("!SEP", many, C_Component(v1));
+    std::vector<SepEntry> entries;
+    for (int k = 0; k < 30; ++k) entries.push_back({k == 29 ? 3 : 1, 0, 100.0 + k});
+    putRaw("!SEP", sepRecord(entries, 40), C_Component(v1));
     ReadElementParamValues(status, v1, t, 3, 1, rows, buffer, false);
     EXPECT_EQ(status, 0);
     ASSERT_EQ(rows.size(), 3u);
