@@ -25,6 +25,16 @@ QStringList entriesWithData(const ListBox& box) {
     return out;
 }
 
+// The same texts into two sorted lists: `one` an insert at a time, `all` in one fill.
+void sortBothWays(const QStringList& texts, ListBox& one, ListBox& all) {
+    one.setSorted(true);
+    for (const QString& t : texts) one.AddItem(t);
+    all.setSorted(true);
+    std::vector<int32_t> positions;
+    for (int i = 0; i < texts.size(); ++i) positions.push_back(i);
+    all.Fill(texts, positions);
+}
+
 TEST(ListBoxTest, SortedInsertsFollowTheListOrder) {
     const struct {
         std::vector<const char*> added;
@@ -65,14 +75,8 @@ TEST(ListBoxTest, FillSortsAsSingleInsertsDo) {
         {QString::fromUtf8("x\U0001F600"), "x", QString::fromUtf8("x\uFFFD"), "X"},  // a surrogate pair
     };
     for (const QStringList& texts : cases) {
-        ListBox one;
-        one.setSorted(true);
-        for (const QString& t : texts) one.AddItem(t);
-        ListBox all;
-        all.setSorted(true);
-        std::vector<int32_t> positions;
-        for (int i = 0; i < texts.size(); ++i) positions.push_back(i);
-        all.Fill(texts, positions);
+        ListBox one, all;
+        sortBothWays(texts, one, all);
         EXPECT_EQ(all.Texts(), one.Texts()) << texts.join(u',').toStdString();
         // Equal texts keep the order they were given in.
         for (int i = 1; i < all.ListCount(); ++i) {
@@ -103,14 +107,8 @@ TEST(ListBoxTest, LongFillSortsAsSingleInsertsDo) {
     texts << ""
           << ""
           << " ";
-    ListBox one;
-    one.setSorted(true);
-    for (const QString& t : texts) one.AddItem(t);
-    ListBox all;
-    all.setSorted(true);
-    std::vector<int32_t> positions;
-    for (int i = 0; i < texts.size(); ++i) positions.push_back(i);
-    all.Fill(texts, positions);
+    ListBox one, all;
+    sortBothWays(texts, one, all);
     ASSERT_EQ(all.Texts(), one.Texts());
     for (int i = 1; i < all.ListCount(); ++i) {
         EXPECT_LE(compat::compareListText(all.List(i - 1), all.List(i)), 0) << i;
