@@ -259,12 +259,27 @@ void keepText(QString& to, const QString& from) {
     to = from;
 }
 
-// The node list of `rows`, filled over the list's previous entries.
-void nodesOf(const FlatScratch& b, const std::vector<Row>& rows, std::vector<NetNode>& nodes) {
+// The engine's net table entry of a merged node, written only when it changes.
+void keepNetInfo(mm::FlatNetInfo& r, int32_t flatNet, int32_t hierarchy, int32_t net, int32_t outerHierarchy,
+                 int32_t outerNet) {
+    if (r.flatNet != flatNet || r.hierarchy != hierarchy || r.net != net ||
+        r.outerHierarchy != outerHierarchy || r.outerNet != outerNet)
+        r = {flatNet, hierarchy, net, outerHierarchy, outerNet};
+}
+
+// The node list of `rows`, filled over the list's previous entries; with `info`, the engine's net table of
+// the same rows in the same pass.
+void nodesOf(const FlatScratch& b, const std::vector<Row>& rows, std::vector<NetNode>& nodes,
+             std::vector<mm::FlatNetInfo>* info = nullptr) {
     nodes.resize(rows.size());
     nodes[0] = NetNode{};
+    if (info) {
+        info->resize(rows.size());
+        (*info)[0] = mm::FlatNetInfo{};
+    }
     for (size_t i = 1; i < rows.size(); ++i) {
         const Row& r = rows[i];
+        if (info) keepNetInfo((*info)[i], r.flatNet, r.hierarchy, r.net, r.outerHierarchy, r.outerNet);
         NetNode& n = nodes[i];
         // Written only when changed: an entry that stays is only read.
         if (n.FlatNet != r.flatNet || n.Hierarchy != r.hierarchy || n.Net != r.net || n.Node != r.node ||
@@ -928,17 +943,8 @@ void CreateFlatNets(int32_t& status, int32_t id, const std::vector<FlatComponent
     for (size_t i = 1; i < merged.size(); ++i) merged[i].FlatNet = b.merged[i].flatNet;
 }
 
-void FillFlatInfo(FlatCircuit& fc) {
-    // Filled over the previous tables, written only where they change.
-    fc.FlatNetInfo.resize(fc.MergedNodes.size());
-    if (!fc.FlatNetInfo.empty()) fc.FlatNetInfo[0] = mm::FlatNetInfo{};
-    for (size_t i = 1; i < fc.MergedNodes.size(); ++i) {
-        const NetNode& n = fc.MergedNodes[i];
-        mm::FlatNetInfo& r = fc.FlatNetInfo[i];
-        if (r.flatNet != n.FlatNet || r.hierarchy != n.Hierarchy || r.net != n.Net ||
-            r.outerHierarchy != n.OuterHierarchy || r.outerNet != n.OuterNet)
-            r = {n.FlatNet, n.Hierarchy, n.Net, n.OuterHierarchy, n.OuterNet};
-    }
+namespace {
+void fillCompInfo(FlatCircuit& fc) {
     fc.FlatCompInfo.resize(fc.FlatComponents.size());
     if (!fc.FlatCompInfo.empty()) fc.FlatCompInfo[0] = mm::FlatCompInfo{};
     for (size_t i = 1; i < fc.FlatComponents.size(); ++i) {
@@ -947,6 +953,18 @@ void FillFlatInfo(FlatCircuit& fc) {
         if (r.flatComponent != c.FlatComp || r.hierarchy != c.Hierarchy || r.component != c.Component)
             r = {c.FlatComp, c.Hierarchy, c.Component};
     }
+}
+}  // namespace
+
+void FillFlatInfo(FlatCircuit& fc) {
+    // Filled over the previous tables, written only where they change.
+    fc.FlatNetInfo.resize(fc.MergedNodes.size());
+    if (!fc.FlatNetInfo.empty()) fc.FlatNetInfo[0] = mm::FlatNetInfo{};
+    for (size_t i = 1; i < fc.MergedNodes.size(); ++i) {
+        const NetNode& n = fc.MergedNodes[i];
+        keepNetInfo(fc.FlatNetInfo[i], n.FlatNet, n.Hierarchy, n.Net, n.OuterHierarchy, n.OuterNet);
+    }
+    fillCompInfo(fc);
 }
 
 void DropFlatCircuit(FlatCircuit& fc) {
@@ -970,7 +988,7 @@ int32_t BuildFlatCircuit(FlatCircuit& fc, int32_t shownCircuit, int32_t topCircu
         return 1;
     };
     // The steps on one set of numbered names: no flat name is looked up as text, each flat text is made
-    // once (and kept for the next build), and the node lists are filled once at the end.
+    // once (and kept for the next build), and each node list is filled once, while its rows are fresh.
     FlatScratch& b = fc.Scratch.get();
     int32_t status = 1;
     collectFlatComponents(status, topCircuit, fc.HierInstances, fc.FlatComponents, b);
@@ -982,6 +1000,8 @@ int32_t BuildFlatCircuit(FlatCircuit& fc, int32_t shownCircuit, int32_t topCircu
     if (status != 0) return fail();
     mergeGroundRows(status, groundName, b);
     if (status != 0) return fail();
+    // The node list while its rows are still in the caches.
+    nodesOf(b, b.rows, fc.NetNodes);
     fc.FlatCircuitId = kFlatCircuitId;
     fc.FlatCircuitName = QString::fromLatin1(kFlatCircuitName);
     CreateFlatHierarchy(status, fc.FlatCircuitId, fc.FlatCircuitName);
@@ -990,9 +1010,8 @@ int32_t BuildFlatCircuit(FlatCircuit& fc, int32_t shownCircuit, int32_t topCircu
     if (status != 0) return fail();
     createFlatNetRows(status, fc.FlatCircuitId, fc.FlatComponents, b);
     if (status != 0) return fail();
-    nodesOf(b, b.rows, fc.NetNodes);
-    nodesOf(b, b.merged, fc.MergedNodes);
-    FillFlatInfo(fc);
+    nodesOf(b, b.merged, fc.MergedNodes, &fc.FlatNetInfo);
+    fillCompInfo(fc);
     const int32_t comps = int32_t(fc.FlatComponents.size()) - 1, nodes = int32_t(fc.MergedNodes.size()) - 1;
     mm::MM_PutFlatCompNetNumber(comps + 1, nodes + 1);
     for (int32_t i = 1; i <= nodes; ++i) mm::MM_PutFlatNetInfo(fc.FlatNetInfo[size_t(i)], i);
