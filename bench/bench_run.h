@@ -11,13 +11,18 @@
 
 namespace oxl::bench {
 
-// Keeps each run's time per iteration, in the benchmark's unit, under the run's name. A run that made no
-// iteration (skipped with an error) has no time.
+// Keeps each run's time per iteration, in the benchmark's unit, under the run's name; a name run more than
+// once (a program that runs its benchmarks in rounds) keeps its fastest run. A run that made no iteration
+// (skipped with an error) has no time.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.iterations <= 0) continue;
+            const double t = r.GetAdjustedRealTime();
+            const auto [it, added] = times.emplace(r.benchmark_name(), t);
+            if (!added && t < it->second) it->second = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

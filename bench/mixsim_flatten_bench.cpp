@@ -4,7 +4,9 @@
 // that reads every component and every node of every instance (the least any flattening must do). The
 // ratios are printed at the end: flatten / walk (goal <= 3x) and the 10x design / 1x (goal <= 11x). Both
 // sides run as often as the library decides, so each build replaces the previous flat circuit, as the
-// simulator's rebuilds do, and neither side is timed cold.
+// simulator's rebuilds do, and neither side is timed cold. The machine's speed drifts during a run (the
+// memory-bound 10x design the most), so all four run side by side in five rounds and the ratios take the
+// fastest round of each.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -129,7 +131,6 @@ void BM_KernelWalk(benchmark::State& state) {
     for (auto _ : state) reads = walk(g_top);
     state.counters["reads"] = double(reads);
 }
-BENCHMARK(BM_KernelWalk)->Arg(18)->Arg(180)->Unit(benchmark::kMillisecond);
 
 void BM_Flatten(benchmark::State& state) {
     design(int(state.range(0)));
@@ -139,19 +140,30 @@ void BM_Flatten(benchmark::State& state) {
             state.SkipWithError("the flat circuit was not built");
     state.counters["components"] = double(fc.FlatComponents.size() - 1);
 }
-BENCHMARK(BM_Flatten)->Arg(18)->Arg(180)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round)
+        for (const int k : {18, 180}) {
+            benchmark::RegisterBenchmark("BM_KernelWalk", BM_KernelWalk)
+                ->Arg(k)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_Flatten", BM_Flatten)->Arg(k)->Unit(benchmark::kMillisecond);
+        }
     std::map<std::string, double> t = oxl::bench::runTimed(argc, argv);
     const double walk1 = t["BM_KernelWalk/18"], walk10 = t["BM_KernelWalk/180"], flat1 = t["BM_Flatten/18"],
                  flat10 = t["BM_Flatten/180"];
-    if (walk1 > 0 && flat1 > 0) std::printf("Flatten / kernel walk, 1x: %.2fx (goal <= 3x)\n", flat1 / walk1);
+    if (walk1 > 0 && flat1 > 0)
+        std::printf("Flatten / kernel walk, 1x, fastest of %d rounds: %.2fx (goal <= 3x)\n", kRounds,
+                    flat1 / walk1);
     if (walk10 > 0 && flat10 > 0)
-        std::printf("Flatten / kernel walk, 10x: %.2fx (goal <= 3x)\n", flat10 / walk10);
+        std::printf("Flatten / kernel walk, 10x, fastest of %d rounds: %.2fx (goal <= 3x)\n", kRounds,
+                    flat10 / walk10);
     if (flat1 > 0 && flat10 > 0)
-        std::printf("Flatten 10x design / 1x: %.2fx (goal <= 11x)\n", flat10 / flat1);
+        std::printf("Flatten 10x design / 1x, fastest of %d rounds: %.2fx (goal <= 11x)\n", kRounds,
+                    flat10 / flat1);
     return 0;
 }
