@@ -5,12 +5,13 @@
 // ratios are printed at the end: flatten / walk (goal <= 3x) and the 10x design / 1x (goal <= 11x). Both
 // sides run as often as the library decides, so each build replaces the previous flat circuit, as the
 // simulator's rebuilds do, and neither side is timed cold. The machine's speed drifts during a run (the
-// memory-bound 10x design the most), so all four run side by side in five rounds and the ratios take the
-// fastest round of each.
+// memory-bound 10x design the most), so all four run side by side in ten short rounds, on both designs
+// made once in one database, and the ratios take the fastest round of each.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,6 @@
 #include "spice/data/records.h"
 
 namespace {
-
-int32_t g_top = 0;
-int g_built = 0;
 
 int32_t node(int32_t net, int32_t comp, int32_t pin) {
     return N_CreateNode(net, 0, comp, pin, 0, 0);
@@ -62,28 +60,22 @@ void level(const char* name, const char* sub, int k, int32_t resSym, int32_t sub
     oxl::spicedata::SaveSubcircuitNodes(s, {{nets.front(), "N0", "", 0}, {nets.back(), "", "", 0}});
 }
 
-void design(int k) {
-    if (g_built == k) return;
-    DB_DiscardDataBase();
-    std::string circuit = "TOP", page = "P1";
-    DB_CreateDataBase("FlattenBench", circuit, page);
-    g_top = DB_CurHier();
-    const int32_t res = S_CreateSymbol(0, "RES");
-    S_ChangeSimCode(res, -1);
-    S_InsertEntry(res, 1, 0, 0);
-    S_InsertEntry(res, 2, 254000, 0);
-    const int32_t sub = S_CreateSymbol(0, "SUB");
-    S_InsertEntry(sub, 1, 0, 0);
-    S_InsertEntry(sub, 2, 254000, 0);
-    level("LEVEL3", nullptr, k, res, sub);
-    level("LEVEL2", "LEVEL3", k, res, sub);
-    level("LEVEL1", "LEVEL2", k, res, sub);
-    DB_SetCurHier(g_top);
+// The design of size k in the open database: its levels "LEVEL1_k" ... and its top circuit, which it returns.
+int32_t design(int k, int32_t top, int32_t res, int32_t sub) {
+    const std::string n = "_" + std::to_string(k);
+    const std::string l1 = "LEVEL1" + n, l2 = "LEVEL2" + n, l3 = "LEVEL3" + n;
+    level(l3.c_str(), nullptr, k, res, sub);
+    level(l2.c_str(), l3.c_str(), k, res, sub);
+    level(l1.c_str(), l2.c_str(), k, res, sub);
+    if (top == 0) top = DB_CreateHierarchy(0, ("TOP" + n).c_str());
+    DB_SetCurHier(top);
+    if (DB_CurPage() == 0) DB_SetCurPage(DB_CreatePage(0, "P1"));
     const int32_t in = N_CreateNet(0, 5, "IN"), ground = N_CreateNet(0, 5, "SPL0");
+    const std::string tag = "X," + l1 + ",hierarchy";
     for (int x = 0; x < 8; ++x) {
         const int32_t c = C_CreateComponent(0, ("U" + std::to_string(x)).c_str(), 1, 0, sub, 1, 0, 0, 0);
         const int32_t texts = C_CompTextArray(c);
-        OA_Add(texts, I_MakeText(0, 0, 0, 100, 100, "X,LEVEL1,hierarchy", 32, 0, 0));
+        OA_Add(texts, I_MakeText(0, 0, 0, 100, 100, tag.c_str(), 32, 0, 0));
         for (int p = 1; p <= 2; ++p) {
             const int32_t t = I_MakeText(0, 0, 0, 100, 100, std::to_string(p).c_str(), 32, 0, 0);
             I_ChangeItemLink(t, p);
@@ -92,7 +84,27 @@ void design(int k) {
         node(in, c, 1);
         node(ground, c, 2);
     }
-    g_built = k;
+    return top;
+}
+
+// Both designs in one database, made once: the rounds switch between them without making them again.
+int32_t topOf(int k) {
+    static std::map<int, int32_t> tops;
+    if (tops.empty()) {
+        std::string circuit = "TOP_18", page = "P1";
+        DB_CreateDataBase("FlattenBench", circuit, page);
+        const int32_t first = DB_CurHier();
+        const int32_t res = S_CreateSymbol(0, "RES");
+        S_ChangeSimCode(res, -1);
+        S_InsertEntry(res, 1, 0, 0);
+        S_InsertEntry(res, 2, 254000, 0);
+        const int32_t sub = S_CreateSymbol(0, "SUB");
+        S_InsertEntry(sub, 1, 0, 0);
+        S_InsertEntry(sub, 2, 254000, 0);
+        tops[18] = design(18, first, res, sub);
+        tops[180] = design(180, 0, res, sub);
+    }
+    return tops.at(k);
 }
 
 // Reads every component and node of a circuit and of each instance below it.
@@ -126,17 +138,17 @@ int64_t walk(int32_t h) {
 }
 
 void BM_KernelWalk(benchmark::State& state) {
-    design(int(state.range(0)));
+    const int32_t top = topOf(int(state.range(0)));
     int64_t reads = 0;
-    for (auto _ : state) reads = walk(g_top);
+    for (auto _ : state) reads = walk(top);
     state.counters["reads"] = double(reads);
 }
 
 void BM_Flatten(benchmark::State& state) {
-    design(int(state.range(0)));
+    const int32_t top = topOf(int(state.range(0)));
     oxl::mixsim::FlatCircuit fc;
     for (auto _ : state)
-        if (oxl::mixsim::BuildFlatCircuit(fc, g_top, g_top, QStringLiteral("SPL0")) != 0)
+        if (oxl::mixsim::BuildFlatCircuit(fc, top, top, QStringLiteral("SPL0")) != 0)
             state.SkipWithError("the flat circuit was not built");
     state.counters["components"] = double(fc.FlatComponents.size() - 1);
 }
@@ -145,17 +157,27 @@ void BM_Flatten(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 10;
     for (int round = 0; round < kRounds; ++round)
         for (const int k : {18, 180}) {
             benchmark::RegisterBenchmark("BM_KernelWalk", BM_KernelWalk)
                 ->Arg(k)
+                ->MinTime(0.2)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("BM_Flatten", BM_Flatten)->Arg(k)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_Flatten", BM_Flatten)
+                ->Arg(k)
+                ->MinTime(0.2)
+                ->Unit(benchmark::kMillisecond);
         }
-    std::map<std::string, double> t = oxl::bench::runTimed(argc, argv);
-    const double walk1 = t["BM_KernelWalk/18"], walk10 = t["BM_KernelWalk/180"], flat1 = t["BM_Flatten/18"],
-                 flat10 = t["BM_Flatten/180"];
+    const std::map<std::string, double> t = oxl::bench::runTimed(argc, argv);
+    // Run names carry the minimum time ("BM_Flatten/18/min_time:0.200").
+    const auto timeOf = [&t](const std::string& name) {
+        for (const auto& [run, time] : t)
+            if (run == name || run.rfind(name + "/", 0) == 0) return time;
+        return 0.0;
+    };
+    const double walk1 = timeOf("BM_KernelWalk/18"), walk10 = timeOf("BM_KernelWalk/180"),
+                 flat1 = timeOf("BM_Flatten/18"), flat10 = timeOf("BM_Flatten/180");
     if (walk1 > 0 && flat1 > 0)
         std::printf("Flatten / kernel walk, 1x, fastest of %d rounds: %.2fx (goal <= 3x)\n", kRounds,
                     flat1 / walk1);
