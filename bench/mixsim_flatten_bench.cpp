@@ -4,9 +4,9 @@
 // that reads every component and every node of every instance (the least any flattening must do). The
 // ratios are printed at the end: flatten / walk (goal <= 3x) and the 10x design / 1x (goal <= 11x). Both
 // sides run as often as the library decides, so each build replaces the previous flat circuit, as the
-// simulator's rebuilds do, and neither side is timed cold. The machine's speed drifts during a run (the
-// memory-bound 10x design the most), so all four run side by side in ten short rounds, on both designs
-// made once in one database, and the ratios take the fastest round of each.
+// simulator's rebuilds do, and neither side is timed cold (a round's first build is not timed). The machine's
+// speed drifts during a run (the memory-bound 10x design the most), so all four run side by side in ten short
+// rounds, on both designs made once in one database, and the ratios take the fastest round of each.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -145,8 +145,16 @@ void BM_KernelWalk(benchmark::State& state) {
 }
 
 void BM_Flatten(benchmark::State& state) {
-    const int32_t top = topOf(int(state.range(0)));
-    oxl::mixsim::FlatCircuit fc;
+    const int k = int(state.range(0));
+    const int32_t top = topOf(k);
+    // One flat circuit per size for the whole run, as the simulator keeps its own; the first build of a round
+    // (which replaces the other size's flat circuit) is made before the timing starts.
+    static std::map<int, oxl::mixsim::FlatCircuit> circuits;
+    oxl::mixsim::FlatCircuit& fc = circuits[k];
+    if (oxl::mixsim::BuildFlatCircuit(fc, top, top, QStringLiteral("SPL0")) != 0) {
+        state.SkipWithError("the flat circuit was not built");
+        return;
+    }
     for (auto _ : state)
         if (oxl::mixsim::BuildFlatCircuit(fc, top, top, QStringLiteral("SPL0")) != 0)
             state.SkipWithError("the flat circuit was not built");
