@@ -60,7 +60,9 @@ TEST_F(ProjectIndexTest, StatusOfPartsSymbolsAndPackagesFromOneWalk) {
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.name);
         EXPECT_EQ(index.status(c.kind, name), c.status) << c.kind << " " << c.name;
-        if (c.kind < 3) EXPECT_EQ(oneByOne(c.kind, name), c.status) << c.kind << " " << c.name;
+        if (c.kind < 3) {
+            EXPECT_EQ(oneByOne(c.kind, name), c.status) << c.kind << " " << c.name;
+        }
     }
     EXPECT_EQ(DB_CurHier(), second);
 }

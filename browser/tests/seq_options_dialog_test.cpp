@@ -63,7 +63,9 @@ TEST_F(SearchSeqTest, StoredLibrariesComeFirstCheckedInStoredOrderThenTheFolderU
     };
     for (const Case& c : cases) {
         writeSettings({{QStringLiteral("DEVLIBS"), c.stored}});
-        if (!window()) ASSERT_TRUE(startFromTask());
+        if (!window()) {
+            ASSERT_TRUE(startFromTask());
+        }
         ReadBrowserLibraryLists(state());
         QStringList shown;
         run([&](frmSearchSeq& d) {

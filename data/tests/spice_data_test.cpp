@@ -233,14 +233,17 @@ TEST(SpiceMenuProfile, ReadsToEndmenuAndEveryPictureIsDrawn) {
         // The option band takes all eleven option pictures of a tool, shown or not.
         EXPECT_LE((tools[t].firstOptionPicture + 11) * 18, ost.width()) << "tool " << t;
         for (const auto& [option, shown] : tools[t].optionsShown)
-            if (shown)
+            if (shown) {
                 EXPECT_TRUE(drawn(ost, tools[t].firstOptionPicture + option))
                     << "tool " << t << " option " << option;
+            }
     }
     // One tool per shortcut.
     std::set<QString> keys;
     for (int t = 0; t <= 10; ++t)
-        if (tools[t].shown) EXPECT_TRUE(keys.insert(tools[t].key).second) << "shortcut of tool " << t;
+        if (tools[t].shown) {
+            EXPECT_TRUE(keys.insert(tools[t].key).second) << "shortcut of tool " << t;
+        }
     // The options the tools read.
     EXPECT_EQ(tools[0].optionsShown.size(), 2u);
     EXPECT_EQ(tools[3].optionsShown.size(), 1u);

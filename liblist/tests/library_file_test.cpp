@@ -173,7 +173,9 @@ TEST_F(LibraryFileTest, DamagedHeadersAndEntriesAreRefusedWithoutHarm) {
         WriteBytes(path, bytes);
         const LibraryDirectory d = ReadLibraryDirectory(path);
         EXPECT_EQ(d.status, c.status) << c.what;
-        if (d.status == LibraryDirectory::Damaged) EXPECT_EQ(d.count, 0) << c.what;
+        if (d.status == LibraryDirectory::Damaged) {
+            EXPECT_EQ(d.count, 0) << c.what;
+        }
     }
 }
 

@@ -109,9 +109,6 @@ void removeEarlierOutput(const sd::SpiceFolders& folders) {
 }  // namespace
 
 RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const AnalysisRunServices& sv) {
-    auto say = [&](const QString& t) {
-        if (sv.statusText) sv.statusText(t);
-    };
     auto kernelError = [&](int32_t code) {
         if (sv.kernelError) sv.kernelError(code, QString());
     };

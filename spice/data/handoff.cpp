@@ -24,10 +24,6 @@ constexpr AnalysisNames kNames[] = {{"", 0},
                                     {"OXS_TRFN_ANLYSIS", 0},
                                     {"OXS_TRAN_ANALYSIS", 6}};
 
-int32_t whole(const QString& t) {
-    return compat::Nearest(compat::StrToNumber(t));
-}
-
 // The design name of one variable; "" keeps the engine's name.
 QString designName(const QString& engineName, const SignalOptions& o) {
     const QString n = engineName.trimmed();

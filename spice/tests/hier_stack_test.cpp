@@ -30,7 +30,9 @@ protected:
         if (int32_t id = OM_FindName(DB_FileMap(), "HIERSTCK")) OM_Delete(DB_FileMap(), id);
         const int32_t id = F_CreateFile(0, "HIERSTCK");
         ASSERT_NE(id, 0);
-        if (!bytes.isEmpty()) ASSERT_EQ(F_Write(id, bytes.constData(), int32_t(bytes.size())), bytes.size());
+        if (!bytes.isEmpty()) {
+            ASSERT_EQ(F_Write(id, bytes.constData(), int32_t(bytes.size())), bytes.size());
+        }
     }
     static QString msg(const char* english, const char*) { return QString::fromLatin1(english); }
 };

@@ -1186,7 +1186,7 @@ TEST_F(ToolsTagsTest, ShiftLettersReferencePointCoordinatesTabAndKeyboardClick) 
     testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
     const int32_t z0 = w->view.ViewZoom, x0 = w->view.ViewOriginX, y0 = w->view.ViewOriginY;
     testkit::pressKey(w->ViewPicture, os::vk::Tab);
-    const int32_t z1 = w->view.ViewZoom, x1 = w->view.ViewOriginX, y1 = w->view.ViewOriginY;
+    const int32_t z1 = w->view.ViewZoom;
     QTest::keyClick(w->ViewPicture, '+');
     QTest::keyClick(w->ViewPicture, '+');
     const int32_t z2 = w->view.ViewZoom, x2 = w->view.ViewOriginX, y2 = w->view.ViewOriginY;

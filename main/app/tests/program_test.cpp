@@ -139,12 +139,14 @@ TEST_F(MainProgramTest, EveryTaskOfEveryNodeOpensAsksOrSaysWhyNot) {
             for (size_t i = shownBefore; i < script.record().size(); ++i) {
                 const ui::Shown& s = script.record()[i];
                 EXPECT_FALSE(s.text.contains(QLatin1String("cannot be created"))) << s.text.toStdString();
-                if (s.text.contains(QLatin1String("not yet available")))
+                if (s.text.contains(QLatin1String("not yet available"))) {
                     EXPECT_FALSE(s.text.contains(QLatin1String("O2K")))
                         << "names the key: " << s.text.toStdString();
+                }
                 EXPECT_FALSE(s.title.contains(QLatin1String("()"))) << "title " << s.title.toStdString();
-                if (s.kind == ui::Shown::Kind::MessageBox)
+                if (s.kind == ui::Shown::Kind::MessageBox) {
                     EXPECT_FALSE(s.title.trimmed().isEmpty()) << "untitled box: " << s.text.toStdString();
+                }
             }
             EXPECT_TRUE(answered) << "the task did nothing a user could see";
             for (QWidget* win : opened)

@@ -308,8 +308,9 @@ protected:
         const QDir installed(QString::fromLocal8Bit(qgetenv("OXLEN_HOME")));
         QDir mine(folder_.path());
         for (const QFileInfo& e : installed.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
-            if (e.fileName() != u"COUNTRY")
+            if (e.fileName() != u"COUNTRY") {
                 ASSERT_TRUE(QFile::link(e.absoluteFilePath(), mine.filePath(e.fileName())));
+            }
         const QDir english(installed.filePath(QStringLiteral("COUNTRY/English")));
         ASSERT_TRUE(mine.mkpath(QStringLiteral("COUNTRY/English")));
         for (const QFileInfo& e : english.entryInfoList(QDir::Files))

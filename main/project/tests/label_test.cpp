@@ -113,7 +113,9 @@ TEST_F(LabelTest, TheHierarchyStackCountsWholeEntriesAndIsEmptiedByReset) {
         F_Write(id, bytes.constData(), c.length);
         const auto stack = ReadHierStack();
         EXPECT_EQ(stack.size(), c.entries) << c.length;
-        if (!stack.empty()) EXPECT_EQ(stack.front().CompId, 7);
+        if (!stack.empty()) {
+            EXPECT_EQ(stack.front().CompId, 7);
+        }
     }
     ResetHierStackFile();
     EXPECT_EQ(F_GetLength(OM_FindName(DB_FileMap(), "HIERSTCK")), 0);

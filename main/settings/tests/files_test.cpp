@@ -106,7 +106,9 @@ TEST_F(Files, ApertureSizeSearch) {
         int32_t found = -1, index = -1;
         FindApertureSize(store, found, c.size, index);
         EXPECT_EQ(found, c.found) << c.size;
-        if (c.index >= 0) EXPECT_EQ(index, c.index) << c.size;
+        if (c.index >= 0) {
+            EXPECT_EQ(index, c.index) << c.size;
+        }
     }
     store.ApertureTable.assign(1, AptEntry{});
     int32_t found = -1, index = -1;

@@ -59,7 +59,9 @@ TEST(ExplorerProfile, FieldConversions) {
           Case{"32768", false, 0}, Case{"", false, 0}, Case{"x", false, 0}}) {
         int16_t v = 0;
         EXPECT_EQ(ProfileInt16(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     struct TCase {
         const char* text;
@@ -71,7 +73,9 @@ TEST(ExplorerProfile, FieldConversions) {
                            TCase{"yes", false, false}}) {
         bool v = false;
         EXPECT_EQ(ProfileTruth(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 

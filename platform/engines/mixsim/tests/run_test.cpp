@@ -34,6 +34,21 @@ struct Builder {
     }
 };
 
+// A voltage probe on a net.
+ProbeSpec probe(const std::string& label, int32_t net) {
+    ProbeSpec p;
+    p.label = label;
+    p.net = net;
+    return p;
+}
+
+// Options that keep these vectors besides the default ones.
+TranslateOptions saving(std::vector<std::string> saves) {
+    TranslateOptions o;
+    o.saves = std::move(saves);
+    return o;
+}
+
 Translation load(const FlatCircuit& c, const TranslateOptions& options = {}) {
     Translation t = translate(c, standard(), options);
     EXPECT_TRUE(t.ok) << t.message();
@@ -76,10 +91,10 @@ double at(const RecordSets& s, size_t record, double x) {
 }  // namespace
 
 TEST(MixsimRun, DividerBiasPointAndCurrentProbe) {
-    Translation t = load(divider().c, {.saves = {"@r12[i]"}});
+    Translation t = load(divider().c, saving({"@r12[i]"}));
     ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
     double v = 0;
-    ASSERT_TRUE(probeValue(t, {"TP1", 3}, v));
+    ASSERT_TRUE(probeValue(t, probe("TP1", 3), v));
     EXPECT_NEAR(v, 10.0 * 3 / 4, 1e-6);
     ASSERT_TRUE(probeValue(t, {"TP2", 0, 12, "A"}, v));
     EXPECT_NEAR(v, 10.0 / 4000, 1e-9);
@@ -93,7 +108,7 @@ TEST(MixsimRun, DividerBiasPointAndCurrentProbe) {
 TEST(MixsimRun, RcTransientAtTimeConstant) {
     Translation t = load(rc().c);
     ASSERT_EQ(runAnalysis("tran 10u 5m uic"), RunOutcome::Done);
-    RecordSets s = collectRealPlot(t, {{"TP1", 3}}, "Time", "s", true);
+    RecordSets s = collectRealPlot(t, {probe("TP1", 3)}, "Time", "s", true);
     ASSERT_EQ(s.analog.size(), 2u);
     EXPECT_TRUE(s.digital.empty());
     EXPECT_EQ(s.analog[0].kind, 0);
@@ -106,7 +121,7 @@ TEST(MixsimRun, RcAcCornerMagnitudeAndPhase) {
     Translation t = load(rc().c);
     const double fc = 1 / (2 * std::numbers::pi * 1e3 * 1e-6);
     ASSERT_EQ(runAnalysis("ac dec 50 1 100k"), RunOutcome::Done);
-    RecordSets s = collectAcPlot(t, {{"TP1", 3}}, 4 | 8 | 16, -180);
+    RecordSets s = collectAcPlot(t, {probe("TP1", 3)}, 4 | 8 | 16, -180);
     ASSERT_EQ(s.analog.size(), 4u);
     EXPECT_EQ(s.analog[0].label, "Hz");
     EXPECT_EQ(s.analog[2].label, "deg");
@@ -120,7 +135,7 @@ TEST(MixsimRun, NativeDcSweepOfTheSource) {
     Translation t = load(divider().c);
     ASSERT_EQ(runAnalysis("dc V10 0 10 1"), RunOutcome::Done)
         << (engineMessages().empty() ? "" : engineMessages().back());
-    RecordSets s = collectRealPlot(t, {{"TP1", 3}}, "VDC", "V", false);
+    RecordSets s = collectRealPlot(t, {probe("TP1", 3)}, "VDC", "V", false);
     ASSERT_EQ(s.analog.size(), 2u);
     ASSERT_EQ(s.analog[0].samples.size(), 11u);
     for (size_t i = 0; i < 11; ++i) EXPECT_NEAR(s.analog[1].samples[i], 0.75 * double(i), 1e-5);
@@ -140,7 +155,7 @@ TEST(MixsimRun, InverterChainFromASineThroughABridge) {
     b.comp(16, "C1", -2, {{"A", 7}, {"B", 1}}, {{"C", "100n"}});
     Translation t = load(b.c);
     ASSERT_EQ(runAnalysis("tran 1u 2m"), RunOutcome::Done);
-    RecordSets s = collectRealPlot(t, {{"TP1", 7}, {"TP2", 3}, {"TP3", 6}}, "Time", "s", true);
+    RecordSets s = collectRealPlot(t, {probe("TP1", 7), probe("TP2", 3), probe("TP3", 6)}, "Time", "s", true);
     ASSERT_EQ(s.analog.size(), 3u);
     ASSERT_EQ(s.digital.size(), 2u);
     EXPECT_EQ(s.digital[0].kind, 2);
@@ -228,8 +243,9 @@ TEST(MixsimRun, AstableClockingARippleCounter) {
     }
     Translation t = load(b.c);
     ASSERT_EQ(runAnalysis("tran 0.5u 4m uic"), RunOutcome::Done);
-    RecordSets s =
-        collectRealPlot(t, {{"Q", 8}, {"B0", 20}, {"B1", 21}, {"B2", 22}, {"B3", 23}}, "Time", "s", true);
+    RecordSets s = collectRealPlot(
+        t, {probe("Q", 8), probe("B0", 20), probe("B1", 21), probe("B2", 22), probe("B3", 23)}, "Time", "s",
+        true);
     ASSERT_EQ(s.digital.size(), 6u);
     const double period = 0.693 * (ra + 2 * rb) * c;
     auto q = risingEdges(s, 1);
@@ -322,7 +338,9 @@ TEST(MixsimRun, SameLinesReloadKeepsOnlyTheUnrunCircuit) {
                                                             : t.lines,
                            message),
                   0);
-        if (c.between == Between::Run) ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+        if (c.between == Between::Run) {
+            ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+        }
         if (c.between == Between::ForeignLoad) {
             // Another module's circuit, loaded straight into the shared session.
             ASSERT_EQ(session.loadCircuit(translate(divider().c, standard(), {}).lines), 0);
@@ -331,7 +349,7 @@ TEST(MixsimRun, SameLinesReloadKeepsOnlyTheUnrunCircuit) {
         ASSERT_EQ(loadDeck(t.lines, message, true), 0) << message;
         EXPECT_EQ(session.changeCount() != before, c.loads);
         ASSERT_EQ(runAnalysis("tran 10u 5m uic"), RunOutcome::Done);
-        RecordSets s = collectRealPlot(t, {{"TP1", 3}}, "Time", "s", true);
+        RecordSets s = collectRealPlot(t, {probe("TP1", 3)}, "Time", "s", true);
         ASSERT_EQ(s.analog.size(), 2u);
         EXPECT_NEAR(at(s, 1, 1e-3), 1 - std::exp(-1.0), 0.01 * 0.632);
     }

@@ -203,7 +203,9 @@ TEST(Translate, EngineeringNumbers) {
     for (const Case& c : cases) {
         double v = 0;
         EXPECT_EQ(parseEngineering(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_NEAR(v, c.value, std::abs(c.value) * 1e-12) << c.text;
+        if (c.ok) {
+            EXPECT_NEAR(v, c.value, std::abs(c.value) * 1e-12) << c.text;
+        }
     }
 }
 

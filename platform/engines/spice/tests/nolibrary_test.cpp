@@ -25,7 +25,7 @@ TEST(SpiceWithoutEngine, EveryLineFailsWithTheSameMessage) {
     ASSERT_TRUE(tmp.isValid());
     Sink status, messages;
     const std::string work = tmp.path().toStdString();
-    for (const std::string line :
+    for (const std::string& line :
          {"path=" + work, std::string("source /x/y.cir"), std::string("op"), std::string("tran 1u 1m"),
           std::string("save v(1)"), std::string("print v(1)")}) {
         messages.lines.clear();

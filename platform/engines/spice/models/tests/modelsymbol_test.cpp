@@ -201,7 +201,9 @@ TEST_F(ModelSymbolTest, KindKeysIgnoreLetterCaseAndFamilyMustMatch) {
         LoadLibraryModel(status, 1, t, desc, model, rows, state, strings);
         EXPECT_EQ(status, c.status) << c.kindText;
         EXPECT_EQ(desc, "Kept") << c.kindText;  // the description even for an unknown kind
-        if (c.status == 0) EXPECT_EQ(model.Family, c.family) << c.kindText;
+        if (c.status == 0) {
+            EXPECT_EQ(model.Family, c.family) << c.kindText;
+        }
     }
 }
 

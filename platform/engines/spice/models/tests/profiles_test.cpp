@@ -138,7 +138,9 @@ TEST_F(ProfileTest, FailuresReportTheProfileCodeAndLine) {
         EXPECT_EQ(status, 1) << c.file;
         EXPECT_EQ(err.code, c.code) << c.file;
         EXPECT_EQ(err.message, c.message) << c.file;
-        if (!c.detail.isNull()) EXPECT_EQ(err.detail, c.detail) << c.file;
+        if (!c.detail.isNull()) {
+            EXPECT_EQ(err.detail, c.detail) << c.file;
+        }
     }
     // The option read before the damaged line stays.
     EXPECT_EQ(t.SimOptions.size(), 1u);
