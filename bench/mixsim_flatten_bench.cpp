@@ -4,9 +4,9 @@
 // that reads every component and every node of every instance (the least any flattening must do). The
 // ratios are printed at the end: flatten / walk (goal <= 3x) and the 10x design / 1x (goal <= 11x). Both
 // sides run as often as the library decides, so each build replaces the previous flat circuit, as the
-// simulator's rebuilds do, and neither side is timed cold (a round's first build is not timed). The machine's
-// speed drifts during a run (the memory-bound 10x design the most), so all four run side by side in ten short
-// rounds, on both designs made once in one database, and the ratios take the fastest round of each.
+// simulator's rebuilds do, and neither side is timed cold (a round's first walk or build is not timed). The
+// machine's speed drifts during a run (the memory-bound 10x design the most), so all four run side by side in
+// ten short rounds, on both designs made once in one database, and the ratios take the fastest round of each.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -139,7 +139,8 @@ int64_t walk(int32_t h) {
 
 void BM_KernelWalk(benchmark::State& state) {
     const int32_t top = topOf(int(state.range(0)));
-    int64_t reads = 0;
+    // Untimed first walk, as the flatten side's first build.
+    int64_t reads = walk(top);
     for (auto _ : state) reads = walk(top);
     state.counters["reads"] = double(reads);
 }
