@@ -861,7 +861,10 @@ bool OXLPRJMAIN::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &scaleArea() && event->type() == QEvent::Resize) {
         if (!StartupInProgress && settingsRead_ && !isUnloaded()) ResizeAll();
     } else if (watched == picSep.data() && TaskListShown) {
-        auto* me = static_cast<QMouseEvent*>(event);
+        // The separator gets other events too (paint, enter, leave): only mouse events are taken as such.
+        const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                           event->type() == QEvent::MouseButtonRelease;
+        auto* me = mouse ? static_cast<QMouseEvent*>(event) : nullptr;
         switch (event->type()) {
             case QEvent::MouseButtonPress:
                 if (me->button() != Qt::LeftButton) break;

@@ -55,6 +55,11 @@ TEST(NgspiceSession, WithoutSpinitTheSessionLoadsTheCodeModels) {
 }
 
 TEST(NgspiceSession, DetachRequestGivesAFreshEngineAtTheNextUse) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The engine keeps some of its own memory for good; once the library is unloaded the leak checker can no
+    // longer tell those blocks from ours.
+    GTEST_SKIP() << "unloads the engine library";
+#endif
     Session& s = Session::instance();
     ASSERT_TRUE(s.available());
     {
