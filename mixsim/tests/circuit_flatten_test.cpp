@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "mixsim/circuit/sim_hier.h"
@@ -12,6 +13,7 @@
 #include "mixsim/tests/circuit_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/engines/mixsim/oxlsim.h"
 #include "shared/family/hier_stack.h"
 
 using namespace oxl::mixsim;
@@ -684,3 +686,88 @@ TEST_F(FlattenTest, RebuildAfterAChangeGivesWhatAFreshBuildGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value the engine records for a test point on `net` of `shown` after a bias point; the number before
+// the unit.
+double biasAt(int32_t shown, int32_t net) {
+    oxl::mm::MM_SetHierarchy(shown, shown);
+    oxl::mm::ProbeRecord tp;
+    tp.kind = 0x4080;
+    tp.net = net;
+    EXPECT_EQ(oxl::mm::MM_AddTp(tp), 1);
+    EXPECT_EQ(oxl::mm::MM_BPSimulation(), 1);
+    const auto text = oxl::mm::MM_SaveTp(tp);
+    oxl::mm::MM_DeleteAllTp();
+    EXPECT_TRUE(text.has_value());
+    return text ? std::atof(text->c_str()) : -1000;
+}
+
+}  // namespace
+
+// A test point finds its flat net whatever shape the rows of that net take: rows of its own, rows that name
+// it as the outer net of a port, rows one level further down that name the net in between, and the ground.
+// Each net carries a voltage of its own, so a wrong flat net (or none: the ground) shows.
+TEST_F(FlattenTest, TestPointsReadTheirNetsThroughEveryShapeOfFlatRow) {
+    newDesign();
+    // LEAF: 10 V over 1k and 3k, the tap P (7.5 V) its port. SOURCE: 4 V at its port K over 1k.
+    const int32_t leafC = circuit("LEAF");
+    work(OM_Object(DB_SchCompMap(), comp("VL", -10, {{"P", "M"}, {"N", "SPL0"}})),
+         "OXMMW 1\nFUNC=-10\nP.VDC=10\n");
+    comp("RA", -1, {{"A", "M"}, {"B", "P"}});
+    work(OM_Object(DB_SchCompMap(), comp("RB", -1, {{"A", "P"}, {"B", "SPL0"}})),
+         "OXMMW 1\nFUNC=-1\nP.R=3k\n");
+    ports({"P"});
+    circuit("SOURCE");
+    work(OM_Object(DB_SchCompMap(), comp("VK", -10, {{"P", "K"}, {"N", "SPL0"}})),
+         "OXMMW 1\nFUNC=-10\nP.VDC=4\n");
+    comp("RK", -1, {{"A", "K"}, {"B", "SPL0"}});
+    ports({"K"});
+    // MIDDLE: nothing but LEAF on its port Q.
+    const int32_t middle = circuit("MIDDLE");
+    instance("Y1", "LEAF", {"Q"});
+    ports({"Q"});
+    // The top: 2 V on U over R9 (rows of its own), SOURCE on W (its only pins one port down), MIDDLE on T
+    // (its only pins two ports down).
+    DB_SetCurHier(mainHier);
+    work(OM_Object(DB_SchCompMap(), comp("V9", -10, {{"P", "U"}, {"N", "SPL0"}})),
+         "OXMMW 1\nFUNC=-10\nP.VDC=2\n");
+    comp("R9", -1, {{"A", "U"}, {"B", "SPL0"}});
+    instance("X2", "SOURCE", {"W"});
+    instance("X1", "MIDDLE", {"T"});
+    saveAndReopen();
+    ASSERT_TRUE(RunCircuitPreprocess(window)) << SimCircuit().PreprocessMessage;
+
+    // The shapes as the build gives them: T has no row naming it, W only rows naming it as outer net.
+    const int32_t t = nets.at({mainHier, "T"}), w = nets.at({mainHier, "W"}), q = nets.at({middle, "Q"});
+    bool tNamed = false, wOwn = false, wOuter = false, qOuter = false;
+    for (const auto& r : SimCircuit().Flat.FlatNetInfo) {
+        tNamed |=
+            (r.hierarchy == mainHier && r.net == t) || (r.outerHierarchy == mainHier && r.outerNet == t);
+        wOwn |= r.hierarchy == mainHier && r.net == w;
+        wOuter |= r.outerHierarchy == mainHier && r.outerNet == w;
+        qOuter |= r.hierarchy == leafC && r.outerHierarchy == middle && r.outerNet == q;
+    }
+    ASSERT_FALSE(tNamed);
+    ASSERT_FALSE(wOwn);
+    ASSERT_TRUE(wOuter);
+    ASSERT_TRUE(qOuter);
+
+    struct Case {
+        const char* shape;
+        int32_t shown, net;
+        double volts;
+    };
+    const Case cases[] = {
+        {"own rows", mainHier, nets.at({mainHier, "U"}), 2.0},
+        {"outer net of a port", mainHier, w, 4.0},
+        {"outer net two levels up", mainHier, t, 7.5},
+        {"outer net seen from the circuit in between", middle, q, 7.5},
+        {"own rows inside a sub-circuit", leafC, nets.at({leafC, "M"}), 10.0},
+        {"ground", mainHier, nets.at({mainHier, "SPL0"}), 0.0},
+        {"ground inside a sub-circuit", leafC, nets.at({leafC, "SPL0"}), 0.0},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(biasAt(c.shown, c.net), c.volts, 1e-3) << c.shape;
+    oxl::mm::MM_SetHierarchy(mainHier, mainHier);
+}

@@ -465,9 +465,51 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
     return c;
 }
 
+std::string objectName(int32_t hierarchy, int32_t map(), int32_t id) {
+    HierarchyScope scope(hierarchy);
+    if (DB_CurHier() != hierarchy) return {};
+    const char* name = O_GetName(OM_Object(map(), id));
+    return name ? std::string(name) : std::string();
+}
+
+// The instance prefix of a circuit in the flat names ("X1:" for a sub-circuit placed as X1, "" for the
+// top): the flat name of its first flat component without the component's own name.
+std::string flatPrefixOf(int32_t hierarchy) {
+    for (const FlatCompInfo& c : state().compInfo) {
+        if (c.hierarchy != hierarchy || !c.flatComponent) continue;
+        const std::string own = objectName(hierarchy, DB_SchCompMap, c.component);
+        const std::string flat = objectName(kFlatCircuit, DB_SchCompMap, c.flatComponent);
+        if (own.empty() || flat.size() < own.size() ||
+            flat.compare(flat.size() - own.size(), own.size(), own))
+            return {};
+        return flat.substr(0, flat.size() - own.size());
+    }
+    return {};
+}
+
+// The flat net of a net of a design circuit. A net with pins of its own has rows of its own; a net joined
+// to others only through sub-circuit ports has none, and the rows of the nets behind its ports name it as
+// their outer net. Further down the rows name the net in between, so a net whose pins all lie two or more
+// levels down is found by its flat name, which the outermost net of a merge gives.
 int32_t flatNetOf(int32_t hierarchy, int32_t net) {
-    for (const FlatNetInfo& n : state().netInfo)
-        if (n.hierarchy == hierarchy && n.net == net && n.flatNet) return n.flatNet;
+    if (!net) return 0;
+    const auto& rows = state().netInfo;
+    for (const FlatNetInfo& n : rows)
+        if (n.flatNet && n.hierarchy == hierarchy && n.net == net) return n.flatNet;
+    for (const FlatNetInfo& n : rows)
+        if (n.flatNet && n.outerHierarchy == hierarchy && n.outerNet == net) return n.flatNet;
+    const std::string own = objectName(hierarchy, DB_NetMap, net);
+    if (own.empty() || rows.size() < 2) return 0;
+    const std::string flatName = flatPrefixOf(hierarchy) + own;
+    int32_t flat = 0;
+    {
+        HierarchyScope scope(kFlatCircuit);
+        if (DB_CurHier() == kFlatCircuit) flat = OM_FindName(DB_NetMap(), flatName.c_str());
+    }
+    if (flat <= 0) return 0;
+    // Only a net of the last build counts: the flat circuit may be older than the tables.
+    for (const FlatNetInfo& n : rows)
+        if (n.flatNet == flat) return flat;
     return 0;
 }
 
@@ -766,14 +808,27 @@ int MM_CreateMixSimNetMap() {
     s.digNets.clear();
     if (!s.translation) return 0;
     const int32_t h = s.shown ? s.shown : s.hierarchy;
+    // A net of the shown circuit joined only through sub-circuit ports is named by the rows behind them.
+    std::vector<int32_t> outer;
     for (const FlatNetInfo& n : s.netInfo) {
-        if (!n.flatNet || n.hierarchy != h) continue;
+        if (!n.flatNet) continue;
+        const bool own = n.hierarchy == h;
+        if (!own && !(n.outerHierarchy == h && n.outerNet)) continue;
+        const int32_t net = own ? n.net : n.outerNet;
+        if (!own) {
+            if (std::find(outer.begin(), outer.end(), net) != outer.end()) continue;
+            outer.push_back(net);
+            if (std::any_of(s.netInfo.begin(), s.netInfo.end(), [&](const FlatNetInfo& r) {
+                    return r.flatNet && r.hierarchy == h && r.net == net;
+                }))
+                continue;  // listed by its own rows
+        }
         auto it = s.translation->nets.find(n.flatNet);
         if (it == s.translation->nets.end()) continue;
         if (!it->second.analog.empty())
-            s.angNets.push_back(n.net);
+            s.angNets.push_back(net);
         else if (!it->second.digital.empty())
-            s.digNets.push_back(n.net);
+            s.digNets.push_back(net);
     }
     return 1;
 }
