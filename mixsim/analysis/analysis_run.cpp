@@ -48,6 +48,27 @@ constexpr int kSystemModalExclamation = 4144;
 const char* const kWaveformViewer = "O2KDIAGR";
 const char* const kTextViewer = "O2Kspcvr";
 
+// A transient records the values at the test points and waveform markers; without any it records nothing.
+bool transientRecordsValues() {
+    const int32_t n = mm::MM_TpCount();
+    for (int32_t i = 0; i < n; ++i) {
+        mm::ProbeRecord r;
+        if (mm::MM_GetAllTp(i, r) == 0) continue;
+        switch (r.kind) {
+            case 0x4080:
+            case 0x4120:
+            case 0x4240:
+            case 0x480:
+            case 0x520:
+            case 0x640:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 QString MakeMmsName(const QString& TimeText, const QString& AnalysisName) {
@@ -271,7 +292,12 @@ void SimAnalysisRun::RunTransient(int32_t RunMode) {
     SimModule& m = window_.module();
     m.ResultsPresent = true;
     ResultSetName = MakeMmsName(timeText(), msg("TD Simulation", "17207"));
-    status("Transient Analysis in progress ...", "17329");
+    // Said before the run and after it: the viewer's set holds only the time axis.
+    const QString nothing =
+        transientRecordsValues()
+            ? QString()
+            : QStringLiteral(" No test point or waveform marker: no values are recorded.");
+    window_.setStatusText(msg("Transient Analysis in progress ...", "17329") + nothing);
     progressOn();
     const int r = mm::MM_TDSimulation(ResultCount1, ResultCount2, RunMode, progress());
     m.TransientDone = r != 0;
@@ -282,7 +308,7 @@ void SimAnalysisRun::RunTransient(int32_t RunMode) {
         status("Transient Analysis Analysis aborted ...", "17330");
         return;
     }
-    status("Analysis completed ...", "17331");
+    window_.setStatusText(msg("Analysis completed ...", "17331") + nothing);
     if (r_.TDSim.showWaveform) ShowAnalysisDiagram(RunMode, TransientKind);
 }
 

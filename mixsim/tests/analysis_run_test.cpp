@@ -83,6 +83,29 @@ TEST_F(AnalysisRun, TransientPublishesTheRcCurveAndTellsTheViewer) {
     EXPECT_EQ(window.statusLines.last(), QStringLiteral("Analysis completed ..."));
 }
 
+// Without a test point or waveform marker the transient records nothing: the status line says so before the
+// run and after it, and the viewer's set holds the time axis alone. A reference marker records nothing
+// either.
+TEST_F(AnalysisRun, ATransientWithoutTestPointsSaysItRecordsNothing) {
+    build(rcCircuit());
+    const QString note = QStringLiteral(" No test point or waveform marker: no values are recorded.");
+    probe(0x10, "OUT");
+    run(BitTransient, [](AnalysisRecords& r) { transient(r, 10e-6f, 1e-3f); });
+    ASSERT_TRUE(window.statusLines.contains(QStringLiteral("Transient Analysis in progress ...") + note))
+        << window.statusLines.join('\n').toStdString();
+    EXPECT_EQ(window.statusLines.last(), QStringLiteral("Analysis completed ...") + note);
+    auto set = shr::WaveformData::lastPublished();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->curves.size(), 1u);
+
+    // With a test point the run says nothing of the kind.
+    window.statusLines.clear();
+    probe(0x4080, "OUT");
+    run(BitTransient, [](AnalysisRecords& r) { transient(r, 10e-6f, 1e-3f); });
+    for (const QString& line : window.statusLines) EXPECT_FALSE(line.endsWith(note)) << line.toStdString();
+    EXPECT_EQ(window.statusLines.last(), QStringLiteral("Analysis completed ..."));
+}
+
 TEST_F(AnalysisRun, ContinueRunsOnFromTheFinalState) {
     build(rcCircuit());
     probe(0x4080, "OUT");
