@@ -3,6 +3,9 @@
 // circuit when opened on it through the program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <set>
@@ -10,13 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/sim_functions.h"
 #include "mixsim/circuit/sim_hier.h"
 #include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
+#include "mixsim/window/clsOxlsim.h"
+#include "mixsim/window/test_points.h"
 #include "oxlkrn/kernel.h"
+#include "platform/engines/mixsim/multimeter.h"
+#include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/registry.h"
+#include "platform/outside/waveform_viewer.h"
 #include "spice/data/demo_design.h"
 
 namespace oxl::mixsim::testing {
@@ -171,6 +180,145 @@ TEST_F(SampleSimulatorTest, TheSimulatorPreprocessesTheSamplesMainCircuit) {
     EXPECT_EQ(analog, QStringList({"IN", "OUT", "SPL0"}));
     // A second preprocess from the window gives the same.
     EXPECT_TRUE(w->runPreprocess()) << w->PreprocessMessage;
+}
+
+// The simulator on one circuit of the sample, opened from that circuit's task as the user opens it.
+class SampleCircuitTest : public SimProgramWithFunctionsTest {
+protected:
+    SIMMAIN* openOn(const char* circuit) {
+        if (!openSample()) return nullptr;
+        window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+        settle(20);
+        const int32_t h = OM_FindName(DB_HierarchyMap(), circuit);
+        EXPECT_GT(h, 0) << circuit;
+        clickExplorerNode(QStringLiteral("OX4_%1").arg(h));
+        clickTask(QStringLiteral("TSK,23"));
+        settle(20);
+        SIMMAIN* w = cls() ? cls()->mainWindow() : nullptr;
+        if (!w) return nullptr;
+        w->resize(1000, 700);
+        settle(50);
+        EXPECT_EQ(w->module().CurHierName, QString::fromLatin1(circuit));
+        return w;
+    }
+    // The middle of the first wire segment of a net of the shown circuit.
+    static std::pair<int32_t, int32_t> onWire(const char* net) {
+        const int32_t n = OM_FindName(DB_NetMap(), net);
+        EXPECT_GT(n, 0) << net;
+        int32_t pos = OM_GetFirst(DB_BranchMap());
+        const int32_t b = B_SearchNetPage(pos, 0, n, -1);
+        KBranchPointRecord a{}, c{};
+        EXPECT_NE(B_ReadRecord(b, 1, a), 0) << net;
+        EXPECT_NE(B_ReadRecord(b, 2, c), 0) << net;
+        return {(a.x + c.x) / 2, (a.y + c.y) / 2};
+    }
+    // A left press and release on the view where the design point is drawn.
+    static void press(SIMMAIN& w, std::pair<int32_t, int32_t> at) {
+        double px = 0, py = 0;
+        w.view.DesignToPixel(at.first, at.second, px, py);
+        const QPoint p(int(std::lround(px)), int(std::lround(py)));
+        QTest::mousePress(w.ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(w.ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+        settle(10);
+    }
+    static void chooseTool(SIMMAIN& w, int tool, std::initializer_list<int> options) {
+        w.SelectFunctionTool(tool);
+        for (forms::Tool* t : w.menus.optionTools)
+            if (t) t->setChecked(false);
+        for (int o : options) w.menus.optionTools[size_t(o)]->setChecked(true);
+        if (options.size() == 1) OptionToolChosen(w, *options.begin());
+    }
+    static mm::MultimeterWindow* meter() {
+        for (QWidget* x : QApplication::allWidgets())
+            if (auto* m = dynamic_cast<mm::MultimeterWindow*>(x)) return m;
+        return nullptr;
+    }
+    void tick(frmSimAnalysis& f, int row, bool on) {
+        f.ogrdAnalysis->setCellChecked(1, row, on);
+        emit f.ogrdAnalysis->CheckToggled(1, row, on);
+    }
+    void type(frmSimAnalysis& f, int row, const QString& text) {
+        f.ogrdAnalysis->setTextMatrix(row, 1, text);
+        emit f.ogrdAnalysis->EditEnd(1, row);
+    }
+};
+
+// SUBTEST: 8 V into two 1k/1k dividers in a row. MID, the wire between the two blocks, has no pin of its own
+// (3.2 V: the first tap loaded by the second divider); LOW, the second block's output wire, 1.6 V. Test
+// points and a waveform marker placed by presses on the wires, a bias point and a transient started from
+// the analysis window; then the value tool and the multimeter on the same wires.
+TEST_F(SampleCircuitTest, NetsBetweenSubCircuitBlocksReadTheirOwnValues) {
+    start();
+    SIMMAIN* w = openOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+    // The preprocess window lists the nets between the blocks with the others.
+    SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_NE(pre, nullptr);
+    QStringList analog;
+    for (int i = 0; i < pre->cboAnalog->count(); ++i) analog << pre->cboAnalog->itemText(i);
+    EXPECT_TRUE(analog.contains(QStringLiteral("MID"))) << analog.join(u' ').toStdString();
+    EXPECT_TRUE(analog.contains(QStringLiteral("LOW"))) << analog.join(u' ').toStdString();
+    const auto mid = onWire("MID"), low = onWire("LOW");
+    chooseTool(*w, 2, {0});
+    press(*w, mid);
+    press(*w, low);
+    ASSERT_EQ(mm::MM_TpCount(), 2);
+    chooseTool(*w, 3, {0});
+    press(*w, mid);
+    ASSERT_EQ(mm::MM_TpCount(), 3);
+
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    f->SelectNode(QStringLiteral("TRNSNT"));
+    type(*f, 0, QStringLiteral("10u"));
+    type(*f, 1, QStringLiteral("1m"));
+    f->SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(*f, row, row <= 1);
+    ASSERT_TRUE(f->cmdStart->isEnabled());
+    f->cmdStart->click();
+    settle(50);
+    ASSERT_TRUE(w->module().BiasPointDone);
+    ASSERT_TRUE(w->module().TransientDone);
+
+    // The marker's record: MID all along, not the ground.
+    auto* viewer = dynamic_cast<outside::WaveformViewerStandIn*>(
+        window().moduleHost().moduleOf(QStringLiteral("O2KDIAGR")).get());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_FALSE(viewer->diagrams().empty());
+    const outside::DiagramSet& set = viewer->diagrams().back();
+    ASSERT_EQ(set.curves.size(), 2u);
+    ASSERT_FALSE(set.curves[1].samples.empty());
+    for (float v : set.curves[1].samples) ASSERT_NEAR(v, 3.2, 1e-3);
+
+    // The value tool on each test point.
+    ReloadTestPoints(*w);
+    chooseTool(*w, 6, {});
+    const struct {
+        size_t index;
+        double volts;
+    } points[] = {{0, 3.2}, {1, 1.6}};
+    for (const auto& p : points) {
+        const TestPoint tp = w->tps.list[p.index];
+        w->ExecFunctionTool(tp.x, tp.y);
+        EXPECT_NEAR(std::atof(qPrintable(w->statusText().trimmed())), p.volts, 1e-3)
+            << w->statusText().toStdString();
+    }
+
+    // The multimeter right after the runs: each wire's own value.
+    chooseTool(*w, 2, {3});
+    mm::MultimeterWindow* m = meter();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->isVisible());
+    press(*w, mid);
+    EXPECT_EQ(m->placeText(), QStringLiteral("Net MID"));
+    EXPECT_EQ(m->valueText(), QStringLiteral("3.200 V"));
+    press(*w, low);
+    EXPECT_EQ(m->placeText(), QStringLiteral("Net LOW"));
+    EXPECT_EQ(m->valueText(), QStringLiteral("1.600 V"));
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <cmath>
 #include <numbers>
 
@@ -21,7 +22,9 @@
 #include "platform/engines/mixsim/multimeter.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/os/help.h"
 #include "platform/os/keys.h"
+#include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "shared/family/hier_stack.h"
 #include "shared/modwin/tool_menus.h"
@@ -879,6 +882,75 @@ TEST_F(SimWindowTest, TheMultimeterReadsThePressedNetOnceAnAnalysisHasRun) {
     EXPECT_FALSE(m->isVisible());
     close();
     EXPECT_EQ(meterWindow(), nullptr);
+}
+
+// Help > Help Topics shows the simulator's own help; View > Toolbar > Tools shows and hides the function and
+// option tools together, its check mark following the two entries of its own.
+TEST_F(SimWindowTest, HelpTopicsAndTheToolsEntryOfTheMenus) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    auto click = [&](const char* name) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        ASSERT_NE(t, nullptr) << name;
+        w->atvSchema->clickTool(*t);
+        settle(10);
+    };
+    click("mnuHelpTopic");
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Ksim.HLP"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
+    EXPECT_TRUE(help.window()->toPlainText().contains(QLatin1String("Mixed-mode simulator")));
+    help.quit(w, help.shownFile());
+
+    forms::Band* functions = w->atvSchema->band(QStringLiteral("FunctionTools"));
+    forms::Band* options = w->atvSchema->band(QStringLiteral("OptionTools"));
+    forms::Tool* tools = w->atvSchema->findTool(QStringLiteral("M_Tools"));
+    ASSERT_TRUE(functions && options && tools);
+    ASSERT_TRUE(functions->visible() && options->visible());
+    EXPECT_TRUE(tools->checked());
+    click("M_Tools");
+    EXPECT_FALSE(functions->visible());
+    EXPECT_FALSE(options->visible());
+    EXPECT_FALSE(tools->checked());
+    EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("M_Functions"))->checked());
+    click("M_Tools");
+    EXPECT_TRUE(functions->visible());
+    EXPECT_TRUE(options->visible());
+    EXPECT_TRUE(tools->checked());
+    // One band hidden by its own entry: Tools is no longer checked, and shows both again.
+    click("M_Options");
+    EXPECT_FALSE(options->visible());
+    EXPECT_FALSE(tools->checked());
+    click("M_Tools");
+    EXPECT_TRUE(functions->visible());
+    EXPECT_TRUE(options->visible());
+    EXPECT_TRUE(tools->checked());
+    close();
+}
+
+// A close while an analysis runs leaves the window open and says why.
+TEST_F(SimWindowTest, ClosingDuringARunSaysTheRunIsBusy) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    w->module().AnalysesRunning = true;
+    w->close();
+    settle(10);
+    EXPECT_FALSE(w->isUnloaded());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Analysis running"))) << status(*w).toStdString();
+    w->module().AnalysesRunning = false;
+    close();
+    EXPECT_EQ(cls(), nullptr);
 }
 
 TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {

@@ -41,6 +41,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -165,7 +166,7 @@ void SIMMAIN::createControls() {
     builder.add(tbar, "M_Functions", ToolKind::Toggle, msg("Function Tools", "13539"))
         .setShortcut(Qt::Key_B, 2);
     builder.add(tbar, "M_Options", ToolKind::Toggle, msg("Option Tools", "13511"));
-    builder.add(tbar, "M_Tools", ToolKind::Button, msg("Tools", "15430")).setBeginGroup(true);
+    builder.add(tbar, "M_Tools", ToolKind::Toggle, msg("Tools", "15430")).setBeginGroup(true);
     builder.add(tbar, "M_Standard", ToolKind::Toggle, msg("Standard", "991252"));
     builder.add(tbar, "M_Page", ToolKind::Toggle, msg("Pages", "13247"));
     builder.add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
@@ -378,14 +379,15 @@ void SIMMAIN::Form_Load() {
         shared::GetIniFileName(ctx_);
         m_.ServerPath = owner_.severPath();
         InitServerPath(m_);
-        HelpFile = compat::paths::join(m_.ProgramFolder,
-                                       QCoreApplication::applicationName() + QStringLiteral(".HLP"))
-                       .trimmed();
+        // The simulator's own help beside the program (the program itself is one executable for all modules).
+        HelpFile =
+            compat::paths::join(m_.ProgramFolder, ctx_.libraryName() + QStringLiteral(".HLP")).trimmed();
         ctx_.helpFile = HelpFile;
         shared::InitAppMessaging(ctx_);
         minWidth_ = QWidget::width();
         minHeight_ = QWidget::height();
         shared::PlaceModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        shared::ClampToAvailableScreen(*this);
         LoadZoomAndRulerSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
         view.ZoomFactor = m_.view.ZoomFactor;
         for (int i = 0; i <= 3; ++i)
@@ -453,6 +455,12 @@ void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
     Q_UNUSED(mode);
     // Never while a pointer operation or an analysis run is under way ("EX" clears the first).
     if (PointerOperation != 0 || RepeatClick || m_.AnalysesRunning) Cancel = 1;
+    if (m_.AnalysesRunning) {
+        // The window stays: the user learns why.
+        ctx_.ui().beep();
+        EditMsgLine(
+            QStringLiteral("Analysis running: wait for its end or press Abort, then close the window"));
+    }
 }
 
 void SIMMAIN::Form_Unload(int& Cancel) {
@@ -833,6 +841,7 @@ void SIMMAIN::InitSettingsPannel() {
     setCheck("M_Standard", bands.standard);
     setCheck("M_Functions", bands.functions);
     setCheck("M_Options", bands.options);
+    setCheck("M_Tools", bands.functions && bands.options);
     setCheck("M_Position", bands.position);
     setCheck("M_Views", bands.view);
     setCheck("M_Page", bands.pages);
@@ -1071,6 +1080,14 @@ void SIMMAIN::ViewPicture_Paint() {
     if (Painting) return;
     FlagGuard painting(Painting);
     shared::PublishModuleState(ctx_, -1, PointerOperation);
+    // A dialog over the view may hold the flat circuit current (the parameter window, an analysis run): the
+    // view draws the shown circuit all the same, and the dialog gets its circuit back afterwards.
+    struct KeepCurrent {
+        int32_t previous = DB_CurHier();
+        ~KeepCurrent() {
+            if (previous != 0 && DB_CurHier() != previous) DB_SetCurHier(previous);
+        }
+    } keep;
     int32_t dc = view.ViewKernelDC;
     struct Exit {
         SIMMAIN& w;
@@ -1087,6 +1104,7 @@ void SIMMAIN::ViewPicture_Paint() {
     }
     if (view.DrawingBusy || !view.RedrawRequested || dc == 0 || isUnloaded() || SimulationRunning) return;
     FlagGuard busy(view.DrawingBusy);
+    if (m_.CurHierId >= 1 && DB_CurHier() != m_.CurHierId) DB_SetCurHier(m_.CurHierId);
     tps.previewShown = false;  // the repaint takes a pointer operation's preview away
     // The flat circuit is no design circuit: nothing of it is drawn.
     const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
@@ -1630,8 +1648,18 @@ void SIMMAIN::MenuClick(const QString& n) {
         atvSchema->setToolTipsShown(ToolTipsOn);
     } else if (n == u"M_Functions") {
         toggleBand(bands.functions, "FunctionTools", "M_Functions");
+        setCheck("M_Tools", bands.functions && bands.options);
     } else if (n == u"M_Options") {
         toggleBand(bands.options, "OptionTools", "M_Options");
+        setCheck("M_Tools", bands.functions && bands.options);
+    } else if (n == u"M_Tools") {
+        // The tools of the circuit: the function tools and their options, shown or hidden together.
+        const bool show = !(bands.functions && bands.options);
+        if (bands.functions != show) toggleBand(bands.functions, "FunctionTools", "M_Functions");
+        if (bands.options != show) toggleBand(bands.options, "OptionTools", "M_Options");
+        setCheck("M_Tools", show);
+    } else if (n == u"mnuHelpTopic") {
+        shared::ShowHelpTopic(ctx_);
     } else if (n == u"M_Standard") {
         toggleBand(bands.standard, "B_Standard", "M_Standard");
     } else if (n == u"M_Page") {

@@ -9,6 +9,7 @@
 #include "platform/shr/settings.h"
 #include "shared/module_context.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 
 namespace oxl::mixsim {
 
@@ -44,6 +45,7 @@ void CenterFormLowered(QWidget& form, const QWidget& parent) {
         top = std::clamp(top, a.top(), std::max(a.top(), a.bottom() + 1 - size.height()));
     }
     form.move(left, top);
+    shared::ClampToAvailableScreen(form);
 }
 
 }  // namespace oxl::mixsim
