@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/compat/paths.h"
 
@@ -188,6 +189,15 @@ bool activateTopLevelByTitle(const QString& title) {
 void applyTopmost(QWidget& window, bool on) {
     const bool isOn = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (isOn == on) return;
+    if (QWindow* handle = window.windowHandle(); handle && window.isVisible()) {
+        // A shown window changes the hint in place: hidden and shown again it could be left unmapped by a
+        // window manager, and a modal show would take the hide for its end.
+        const Qt::WindowFlags flags = on ? window.windowFlags() | Qt::WindowStaysOnTopHint
+                                         : window.windowFlags() & ~Qt::WindowStaysOnTopHint;
+        window.overrideWindowFlags(flags);
+        handle->setFlags(flags);
+        return;
+    }
     const QRect geometry = window.geometry();
     const bool visible = window.isVisible();
     window.setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides the window

@@ -1,10 +1,13 @@
 #include "platform/outside/standins.h"
 
 #include "oxlkrn/kernel.h"
+#include "platform/os/platform.h"
 #include "platform/outside/page_print.h"
 
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 
 #include "platform/outside/text_viewer.h"
@@ -123,13 +126,69 @@ bool EditorStandIn::handleVerb(const QString& verb, const CommandFields&) {
         return true;
     }
     if (verb == u"SENDTO") {
-        sent_ = core_.dropRecords();
-        QStringList names;
-        for (const auto& r : sent_) names << r.Name;
-        core_.setInfo(QStringLiteral("Received %1 record(s): %2").arg(sent_.size()).arg(names.join(u", ")));
+        fetchDropRecords();
         return true;
     }
     return false;
+}
+
+namespace {
+
+// The drag formats of the browser's library objects (parts, symbols, packages, padstacks).
+QStringList libraryObjectMimeTypes() {
+    QStringList types;
+    if (!os::Platform::hasCurrent()) return types;
+    os::Platform& p = os::Platform::current();
+    for (const char* name : {"OLEPARTLIBFORMAT", "OLESYMLIBFORMAT", "OLEPKGLIBFORMAT", "OLEPADLIBFORMAT"})
+        types << p.mimeTypeOfFormat(p.registerClipboardFormat(QString::fromLatin1(name)));
+    return types;
+}
+
+QString libraryObjectFormatOf(const QMimeData* data) {
+    if (!data) return {};
+    for (const QString& type : libraryObjectMimeTypes())
+        if (data->hasFormat(type)) return type;
+    return {};
+}
+
+}  // namespace
+
+void EditorStandIn::buildWindow(StandInWindow& window) {
+    window.setAcceptDrops(true);
+    window.installEventFilter(this);
+}
+
+bool EditorStandIn::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return OutsideModule::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString format = libraryObjectFormatOf(drop->mimeData());
+    if (format.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        // Asking for the data makes the browser upload the dragged rows to the main program.
+        drop->mimeData()->data(format);
+        fetchDropRecords();
+    }
+    return true;
+}
+
+void EditorStandIn::fetchDropRecords() {
+    // The main program hands over the records the browser uploaded at once on "DROP"; without an answer
+    // the records received before stand.
+    core_.send(QStringLiteral("Oxlen2000,DROP,") + core_.key());
+    sent_.clear();
+    // Element 0 of the browser's array is an empty placeholder, not an object.
+    for (const auto& r : core_.dropRecords())
+        if (!r.Name.isEmpty()) sent_.push_back(r);
+    QStringList names;
+    for (const auto& r : sent_) names << r.Name;
+    core_.setInfo(QStringLiteral("Received %1 record(s): %2").arg(sent_.size()).arg(names.join(u", ")));
 }
 
 QString LibraryEditorStandIn::modeName(int mode) {

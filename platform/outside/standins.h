@@ -25,23 +25,29 @@ OXL_OUTSIDE_EXPORT int registerOutsideStandIns(com::ModuleFactory& factory = com
 OXL_OUTSIDE_EXPORT std::shared_ptr<com::ModuleClass> createStandIn(const QString& key);
 
 // Schematic and layout editors: "UP" and "ADDPAGE" show the current circuit and page of the project;
-// "SENDTO" shows the drop records received before it.
+// "SENDTO" and a drop of library objects from the browser on the window fetch the main program's drop
+// records ("DROP") and show the objects they carry.
 class OXL_OUTSIDE_EXPORT EditorStandIn : public OutsideModule {
     Q_OBJECT
 public:
     using OutsideModule::OutsideModule;
     QString shownCircuit() const { return circuit_; }
     QString shownPage() const { return page_; }
+    // The library objects of the last Send To or drop (without the browser's empty element 0).
     const std::vector<com::BwrSearchResult>& sentRecords() const { return sent_; }
     // The schematic editor's "ADDPAGE": a new page "PAGE<n>" of the current circuit; false when there is
     // no open project.
     bool addPage();
 
 protected:
+    void buildWindow(StandInWindow& window) override;
     bool handleVerb(const QString& verb, const CommandFields& command) override;
     void loaded(int iMode, const QVariant& extra) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fetchDropRecords();
+
     QString circuit_, page_;
     std::vector<com::BwrSearchResult> sent_;
 };

@@ -4,11 +4,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
 
 #include "platform/os/keys.h"
 
@@ -104,6 +112,94 @@ void simulateListPick(QWidget* list, int index) {
         return;
     }
     ADD_FAILURE() << "simulateListPick: not a list";
+}
+
+void pressThroughWindow(QWidget* widget, QPoint pos) {
+    if (!reachable(widget, "pressThroughWindow")) return;
+    QWindow* window = widget->window()->windowHandle();
+    if (!window) {
+        ADD_FAILURE() << "pressThroughWindow: \"" << widget->objectName().toStdString() << "\" has no window";
+        return;
+    }
+    if (pos.isNull()) pos = widget->rect().center();
+    const QPoint at = window->mapFromGlobal(widget->mapToGlobal(pos));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void closeBox(QWidget* window) {
+    if (!reachable(window, "closeBox")) return;
+    QWindow* handle = window->window()->windowHandle();
+    if (!handle) {
+        ADD_FAILURE() << "closeBox: no window";
+        return;
+    }
+    QCloseEvent request;
+    QCoreApplication::sendEvent(handle, &request);
+}
+
+namespace {
+
+QAction* entryOf(const QList<QAction*>& actions, const QString& caption) {
+    for (QAction* a : actions) {
+        QString text = a->text();
+        text.remove(QLatin1Char('&'));
+        if (!a->isSeparator() && a->isVisible() && text.trimmed() == caption) return a;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool chooseMenu(QMenuBar& bar, const QStringList& path) {
+    if (path.isEmpty()) return false;
+    QAction* top = entryOf(bar.actions(), path.front());
+    if (!top || !top->isEnabled() || !top->menu()) {
+        ADD_FAILURE() << "chooseMenu: no menu \"" << path.front().toStdString() << "\" on the menu bar";
+        return false;
+    }
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, bar.actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) {
+        ADD_FAILURE() << "chooseMenu: the menu \"" << path.front().toStdString() << "\" did not open";
+        return false;
+    }
+    for (int i = 1; i < path.size(); ++i) {
+        QAction* entry = entryOf(menu->actions(), path[i]);
+        if (!entry || !entry->isEnabled()) {
+            ADD_FAILURE() << "chooseMenu: no enabled entry \"" << path[i].toStdString() << "\" in \""
+                          << path[i - 1].toStdString() << "\"";
+            menu->hide();
+            return false;
+        }
+        const QPoint at = menu->actionGeometry(entry).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        if (i + 1 < path.size()) {
+            QMenu* sub = entry->menu();
+            if (!sub || !QTest::qWaitFor([sub] { return sub->isVisible(); }, 5000)) {
+                ADD_FAILURE() << "chooseMenu: \"" << path[i].toStdString() << "\" opened no menu";
+                return false;
+            }
+            menu = sub;
+        }
+    }
+    return true;
+}
+
+int dropOn(QWidget* target, QMimeData* data, int allowedActions, QPoint pos) {
+    if (!reachable(target, "dropOn") || !data) return Qt::IgnoreAction;
+    if (pos.isNull()) pos = target->rect().center();
+    const auto actions = Qt::DropActions(allowedActions);
+    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return Qt::IgnoreAction;
+    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return Qt::IgnoreAction;
+    QDropEvent drop(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 }  // namespace oxl::testkit

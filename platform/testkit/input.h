@@ -1,9 +1,13 @@
 #pragma once
 // Input simulation for forms: the events a person's mouse and keyboard would send, delivered at once.
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class QAbstractButton;
+class QMenuBar;
+class QMimeData;
 
 namespace oxl::testkit {
 
@@ -19,5 +23,19 @@ void pressKey(QWidget* widget, int virtualKey, int shift = 0);
 void simulateEdit(QWidget* field, const QString& text);
 // Picks the list or combo-box entry with that index by mouse.
 void simulateListPick(QWidget* list, int index);
+
+// A left press and release at pos (the middle when null) delivered as the window system delivers it, to
+// the widget's window: a window that a modal window blocks does not get it.
+void pressThroughWindow(QWidget* widget, QPoint pos = {});
+// The close box of the widget's window: the window system's close request.
+void closeBox(QWidget* window);
+// Clicks the menu bar's entry and then, in the menus that open, the entries of the path, by their captions
+// without "&" ("View", "Register", "Part Types"); what the last entry runs has finished when it returns.
+// False (and a test failure) when an entry is missing, disabled or its menu does not open.
+bool chooseMenu(QMenuBar& bar, const QStringList& path);
+// A drag of the data arriving over the widget at pos (the middle when null) and let go there: enter, move
+// and drop as the window system hands them to the widget under the pointer. The action the target took,
+// Qt::IgnoreAction when it refused.
+int dropOn(QWidget* target, QMimeData* data, int allowedActions, QPoint pos = {});
 
 }  // namespace oxl::testkit

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
+
+#include "platform/ui/widget_interaction.h"
 
 namespace oxl::ui {
 
@@ -247,6 +250,7 @@ QAction* ScriptedInteraction::popupMenu(QMenu& menu, QPoint) {
 void ScriptedInteraction::runModal(QWidget& form) {
     Shown copy = remember({Shown::Kind::ModalForm, form.windowTitle(), {}, form.objectName(), 0, {}});
     QPointer<QWidget> guard(&form);
+    if (liveModal_) return runLive(form, copy);
     form.show();
     Step* step = nullptr;
     try {
@@ -270,6 +274,32 @@ void ScriptedInteraction::runModal(QWidget& form) {
         fail(QStringLiteral("The modal form \"%1\" is still shown after its script").arg(copy.formName), copy,
              false);
     }
+}
+
+void ScriptedInteraction::runLive(QWidget& form, Shown& shown) {
+    Step* step = take(shown);
+    QPointer<QWidget> guard(&form);
+    // Nothing may escape through the event loop: a failure of the script is kept and thrown after it.
+    std::exception_ptr failure;
+    bool leftShown = false;
+    runModalLoop(form, [&] {
+        if (!guard) return;
+        if (step && step->drive) {
+            try {
+                step->drive(form);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (guard && guard->isVisible()) {
+            leftShown = step && step->drive && !failure;
+            guard->hide();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (leftShown)
+        fail(QStringLiteral("The modal form \"%1\" is still shown after its script").arg(shown.formName),
+             shown, false);
 }
 
 void ScriptedInteraction::beep() {

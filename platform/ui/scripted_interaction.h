@@ -79,6 +79,9 @@ public:
     // and popups: cancelled) and is recorded.
     void setLenient(bool on) { lenient_ = on; }
     bool lenient() const { return lenient_; }
+    // Live: a modal form is shown application-modal in the program's own local event loop, and its script
+    // runs from inside that loop, so activation, modality and the end of the show are the real ones.
+    void setLiveModalForms(bool on) { liveModal_ = on; }
 
     QStringList pending() const;  // steps not used up yet
     QStringList failures() const { return failures_; }
@@ -103,11 +106,13 @@ private:
     // The next step of the kind when it matches; nullptr when the interaction is unscripted (lenient) -
     // throws when strict.
     Step* take(Shown& shown);
+    void runLive(QWidget& form, Shown& shown);
     [[noreturn]] void fail(const QString& message, const Shown& shown, bool unscripted);
 
     std::deque<std::unique_ptr<Step>> steps_;
     QStringList failures_;
     bool lenient_ = false;
+    bool liveModal_ = false;
 };
 
 }  // namespace oxl::ui

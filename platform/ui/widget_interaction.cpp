@@ -51,16 +51,25 @@ QMessageBox::Icon iconOf(int style) {
     }
 }
 
-// Hides events end a modal show; so does the destruction of the form.
-class HideWatcher : public QObject {
+// A modal show ends when the form is hidden for good or destroyed. A hide is checked once the events of
+// the moment are done: a window whose flags change (kept on top when it is activated) is hidden and shown
+// again at once, and stays the modal window. The window system's own hides (minimised) end nothing.
+class ModalEnd : public QObject {
 public:
-    HideWatcher(QWidget& w, QEventLoop& loop) : loop_(loop) { w.installEventFilter(this); }
+    ModalEnd(QWidget& w, QEventLoop& loop) : form_(&w), loop_(loop) { w.installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide) loop_.quit();
+        if (e->type() == QEvent::Hide && !e->spontaneous())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!form_ || !form_->isVisible()) loop_.quit();
+                },
+                Qt::QueuedConnection);
         return false;
     }
 
 private:
+    QPointer<QWidget> form_;
     QEventLoop& loop_;
 };
 
@@ -215,15 +224,23 @@ QAction* WidgetInteraction::popupMenu(QMenu& menu, QPoint screenPos) {
 
 void WidgetInteraction::runModal(QWidget& form) {
     remember({Shown::Kind::ModalForm, form.windowTitle(), {}, form.objectName(), 0, {}});
+    runModalLoop(form);
+}
+
+void runModalLoop(QWidget& form, const std::function<void()>& whileShown) {
     QPointer<QWidget> guard(&form);
     QEventLoop loop;
-    HideWatcher watcher(form, loop);
+    ModalEnd watcher(form, loop);
     QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
     form.setWindowModality(Qt::ApplicationModal);
     form.show();
+    if (whileShown) QMetaObject::invokeMethod(&watcher, whileShown, Qt::QueuedConnection);
     if (form.isVisible()) loop.exec(QEventLoop::DialogExec);
     if (guard) {
         guard->removeEventFilter(&watcher);
+        // Qt lets go of a modal window only when it is hidden while still modal: a window made modeless
+        // while shown would block every other window of the program for good.
+        if (guard->isVisible()) guard->hide();
         guard->setWindowModality(Qt::NonModal);
     }
 }

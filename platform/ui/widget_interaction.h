@@ -1,5 +1,7 @@
 #pragma once
 // The interaction service of a real session: Qt's dialogs, shown modally.
+#include <functional>
+
 #include "platform/ui/interaction.h"
 
 namespace oxl::ui {
@@ -17,5 +19,9 @@ public:
     void runModal(QWidget& form) override;
     void beep() override;
 };
+
+// Shows the form application-modal and runs a local event loop until the form is hidden or destroyed;
+// whileShown, when given, runs once from inside that loop (a test's hand on the shown form).
+OXL_UI_EXPORT void runModalLoop(QWidget& form, const std::function<void()>& whileShown = {});
 
 }  // namespace oxl::ui

@@ -173,23 +173,33 @@ TEST_F(ScriptTest, ModalFormScriptDrivesTheFormAndMustCloseIt) {
     form.setObjectName(QStringLiteral("Oxlquery"));
     auto* ok = new QPushButton(QStringLiteral("OK"), &form);
     QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
-    bool sawVisible = false;
-    script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& w) {
-        sawVisible = w.isVisible();
-        testkit::click(ok);
-    });
-    platform.interaction().runModal(form);
-    EXPECT_TRUE(sawVisible);
-    EXPECT_FALSE(form.isVisible());
+    const auto failTest = script.onFailure;
+    // Live, the script's hand works on the form shown modal in the program's own event loop.
+    for (bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "scripted");
+        script.setLiveModalForms(live);
+        script.onFailure = failTest;
+        bool sawVisible = false, sawModal = false;
+        script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& w) {
+            sawVisible = w.isVisible();
+            sawModal = QApplication::activeModalWidget() == &w;
+            testkit::click(ok);
+        });
+        platform.interaction().runModal(form);
+        EXPECT_TRUE(sawVisible);
+        EXPECT_EQ(sawModal, live);
+        EXPECT_FALSE(form.isVisible());
 
-    // A script that leaves the form up fails, and the form is taken down.
-    script.onFailure = nullptr;
-    script.onModalForm(QStringLiteral("Oxlquery"), [](QWidget&) {});
-    EXPECT_THROW(platform.interaction().runModal(form), ScriptFailure);
-    EXPECT_FALSE(form.isVisible());
-    // An unscripted modal form never blocks.
-    EXPECT_THROW(platform.interaction().runModal(form), UnscriptedInteraction);
-    EXPECT_FALSE(form.isVisible());
+        // A script that leaves the form up fails, and the form is taken down.
+        script.onFailure = nullptr;
+        script.onModalForm(QStringLiteral("Oxlquery"), [](QWidget&) {});
+        EXPECT_THROW(platform.interaction().runModal(form), ScriptFailure);
+        EXPECT_FALSE(form.isVisible());
+        // An unscripted modal form never blocks.
+        EXPECT_THROW(platform.interaction().runModal(form), UnscriptedInteraction);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    }
 }
 
 TEST_F(ScriptTest, PrintDialogAnswerMayChangeTheRequest) {
@@ -254,6 +264,25 @@ TEST(WidgetInteractionTest, RunModalReturnsWhenTheFormIsHidden) {
     QTimer::singleShot(0, doomed, [doomed] { delete doomed; });
     ui.runModal(*doomed);  // returns when the form is destroyed
     EXPECT_EQ(ui.record().back().kind, Shown::Kind::ModalForm);
+}
+
+TEST(WidgetInteractionTest, AFormHiddenAndShownAgainAtOnceStaysTheModalWindow) {
+    WidgetInteraction ui;
+    QWidget form;
+    bool stillModal = false;
+    QTimer::singleShot(0, &form, [&] {
+        // What a change of the window's flags does while it is shown.
+        form.hide();
+        form.show();
+        QTimer::singleShot(0, &form, [&] {
+            stillModal = QApplication::activeModalWidget() == &form;
+            form.hide();
+        });
+    });
+    ui.runModal(form);
+    EXPECT_TRUE(stillModal);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
 }
 
 }  // namespace
