@@ -200,7 +200,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
         return false;
     }
     std::string circuitName = "MAINHIER", page = "PAGE1";
-    if (!DB_CreateDataBase("BOARDDEMO", circuitName, page)) {
+    if (!DB_CreateDataBase("BOARDEMO", circuitName, page)) {
         error = QStringLiteral("cannot create the database");
         return false;
     }

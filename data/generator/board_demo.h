@@ -1,5 +1,5 @@
 #pragma once
-// The sample board project "BOARDDEMO.OPB": a small differential amplifier laid out on a two-layer board,
+// The sample board project "BOARDEMO.OPB": a small differential amplifier laid out on a two-layer board,
 // made of the sample library's parts, so that the thermal analyser, the exports and the simulators have a
 // board to work on from the first start.
 #include <QString>

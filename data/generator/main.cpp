@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "oxl_data_generator: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    // "boarddemo <job folder> <system folder> <library folder>": the sample board project "BOARDDEMO.OPB".
+    // "boarddemo <job folder> <system folder> <library folder>": the sample board project "BOARDEMO.OPB".
     if (argc == 5 && std::strcmp(argv[1], "boarddemo") == 0) {
         QString error;
-        const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/BOARDDEMO.OPB");
+        const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/BOARDEMO.OPB");
         putFactoryCategoryColours();
         if (QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
             oxl::data::writeBoardDemo(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[3]), path,

@@ -48,13 +48,13 @@ TEST_F(BoardExportsTest, EveryExportListsEveryComponentAndNetAndTheWireListImpor
     ASSERT_GE(nets.size(), 8u);
     clickExplorerNode(QStringLiteral("OX2"));  // the tools group lists the exports
 
-    const QString wrl = dataFolder() + QStringLiteral("/JOB/BOARDDEMO.wrl");
+    const QString wrl = dataFolder() + QStringLiteral("/JOB/BOARDEMO.wrl");
     EXPECT_EQ(exportTo(QStringLiteral("TSK,20"), QStringLiteral("Wirelist File Name:"), wrl),
               u"Wirelist(Oxlen 2000/Tarvex3 format) saved O.K");
-    const QString orcad = dataFolder() + QStringLiteral("/JOB/BOARDDEMO.net");
+    const QString orcad = dataFolder() + QStringLiteral("/JOB/BOARDEMO.net");
     EXPECT_EQ(exportTo(QStringLiteral("TSK,22"), QStringLiteral("OrCad PCB II Wirelist File Name:"), orcad),
               u"Wirelist (OrCad PCB II format) saved O.K");
-    const QString sci = dataFolder() + QStringLiteral("/JOB/BOARDDEMO.sci");
+    const QString sci = dataFolder() + QStringLiteral("/JOB/BOARDEMO.sci");
     EXPECT_EQ(exportTo(QStringLiteral("TSK,21"), QStringLiteral("Scicards Netlist File Name:"), sci),
               u"Netlist (Scicards format) saved O.K");
 

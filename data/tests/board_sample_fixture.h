@@ -1,5 +1,5 @@
 #pragma once
-// The sample board project "BOARDDEMO.OPB" as a user meets it: the program started through its own start-up
+// The sample board project "BOARDEMO.OPB" as a user meets it: the program started through its own start-up
 // (whose first start copied the sample into the job folder), the project opened through the Open task.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace oxl::data::testing {
 
 class BoardSampleTest : public main::testing::ProgramTest {
 protected:
-    QString samplePath() const { return dataFolder() + QStringLiteral("/JOB/BOARDDEMO.OPB"); }
+    QString samplePath() const { return dataFolder() + QStringLiteral("/JOB/BOARDEMO.OPB"); }
     // Opens the sample as the user opens a project; fails the test when it does not open.
     void openSample() {
         ASSERT_TRUE(QFile::exists(samplePath()))
@@ -26,7 +26,7 @@ protected:
         clickExplorerNode(QStringLiteral("OX3"));
         clickTask(QStringLiteral("TSK,6"));
         settle();
-        ASSERT_TRUE(window().caption().contains(QLatin1String("BOARDDEMO")))
+        ASSERT_TRUE(window().caption().contains(QLatin1String("BOARDEMO")))
             << window().caption().toStdString();
     }
     // The open design's nets on the board: net name -> "component,pad" of each of its placed pins.

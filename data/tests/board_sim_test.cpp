@@ -14,13 +14,13 @@ using BoardSimulatorTest = mixsim::testing::SimProgramWithFunctionsTest;
 
 TEST_F(BoardSimulatorTest, TheSimulatorPreprocessesTheBoardsCircuit) {
     start();
-    const QString sample = dataFolder() + QStringLiteral("/JOB/BOARDDEMO.OPB");
+    const QString sample = dataFolder() + QStringLiteral("/JOB/BOARDEMO.OPB");
     ASSERT_TRUE(QFile::exists(sample));
     script.onFileDialog().answer(sample);
     clickExplorerNode(QStringLiteral("OX3"));
     clickTask(QStringLiteral("TSK,6"));
     settle();
-    ASSERT_TRUE(window().caption().contains(QLatin1String("BOARDDEMO"))) << window().caption().toStdString();
+    ASSERT_TRUE(window().caption().contains(QLatin1String("BOARDEMO"))) << window().caption().toStdString();
     mixsim::SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
     settle(20);
