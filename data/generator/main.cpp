@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/generator/board_demo.h"
 #include "data/generator/pictures.h"
 #include "data/generator/preview_symbols.h"
 #include "data/generator/sample_libraries.h"
@@ -55,6 +56,18 @@ int main(int argc, char** argv) {
         putFactoryCategoryColours();
         if (QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
             oxl::spicedata::BuildSpiceDemo(QString::fromLocal8Bit(argv[3]), path, error))
+            return 0;
+        std::fprintf(stderr, "oxl_data_generator: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    // "boarddemo <job folder> <system folder> <library folder>": the sample board project "BOARDEMO.OPB".
+    if (argc == 5 && std::strcmp(argv[1], "boarddemo") == 0) {
+        QString error;
+        const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/BOARDEMO.OPB");
+        putFactoryCategoryColours();
+        if (QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
+            oxl::data::writeBoardDemo(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[3]), path,
+                                      error))
             return 0;
         std::fprintf(stderr, "oxl_data_generator: %s\n", error.toLocal8Bit().constData());
         return 1;
