@@ -23,6 +23,8 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 # Clones in other folders share the cache: paths below the parent folder are hashed relative.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd .. && pwd)}
 oxl_configure_build "$BUILD_DIR" -DOXL_BUILD_TESTS=ON -DOXL_BUILD_BENCH=ON "${EXTRA[@]}"
+# Every function the product holds is called by the product (or listed with its reason).
+python3 tools/check-unreached .
 
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"

@@ -213,7 +213,6 @@ public:
     int32_t netStatus(int32_t id) const;
     int32_t lastComponent() const { return lastComponent_; }
     void setLastComponent(int32_t id) { lastComponent_ = id; }
-    bool lockedPlaced() const { return lockedPlaced_; }
     // Record i of the symbol data table (record 0: capacity and count).
     bool symbolEntry(int32_t i, std::array<int32_t, 4>& out) const;
     const std::vector<int32_t>& gridList(int list) const { return grids_[list]; }

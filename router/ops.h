@@ -65,7 +65,6 @@ int32_t AppendBPoint(int32_t k, int32_t flags, Pt p);     // after the last B-po
 int32_t InsertBPointAfter(int32_t after, int32_t flags, Pt p);
 void UnlinkBPoint(int32_t b);
 int32_t NodeAt(int32_t net, int32_t page, Pt p);  // first node of the net at that point on the page
-int32_t PageIdOfNode(int32_t node);
 
 // ---- field grid ----
 bool BuildFieldGrid();  // geometry, components, wires and outlines (false: error pair set or box outside)

@@ -89,10 +89,6 @@ void FreeAll() {
     r.memory = 0;
 }
 
-void ResetRouter() {
-    FreeAll();
-}
-
 void PutText(char* buf, int32_t size, const std::string& text) {
     if (!buf || size <= 0) return;
     buf[0] = 0;

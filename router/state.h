@@ -206,7 +206,6 @@ struct Router {
 };
 
 Router& R();
-void ResetRouter();  // frees everything and restores defaults that survive (settings are kept)
 
 // Error pair: set by failing steps, cleared at the start of every export.
 void SetError(int32_t code, int32_t func);

@@ -411,10 +411,6 @@ void SortPairs() {
     }
 }
 
-int32_t PageIdOfNode(int32_t node) {
-    return R().comps[R().nodes[node].comp].page;
-}
-
 int32_t NodeAt(int32_t net, int32_t page, Pt p) {
     Router& r = R();
     const ScrNet& n = r.nets[net];

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 OXL_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libsqlite3-dev libngspice0-dev ngspice
-              libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core ccache python3)
+              libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core ccache python3
+              universal-ctags)
 
 oxl_install_missing() {
     local missing=()

@@ -35,7 +35,6 @@ public:
     int flush();
     // The run's cancel flag, read before every row.
     const bool* cancelRequested = nullptr;
-    qint64 rowsWritten() const { return rows_; }
 
 private:
     QFile file_;

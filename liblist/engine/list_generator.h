@@ -89,9 +89,6 @@ public:
     const QString& failure() const { return failure_; }
     const std::vector<ObjectRecord>& objects() const { return objects_; }
     const std::vector<ReferenceRecord>& references() const { return merged_; }
-    const std::vector<MissingReference>& missingPackages() const { return missingPackages_; }
-    const std::vector<MissingReference>& missingSymbols() const { return missingSymbols_; }
-    const QStringList& damagedLibraries() const { return damaged_; }
     // The libraries of a kind (1 symbol, 2 package) that hold the name, in the order of the kind's files.
     QList<QByteArray> FindInLibraries(int kind, const QByteArray& name);
 

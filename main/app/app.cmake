@@ -33,6 +33,10 @@ oxl_add_test(program_tests
   SOURCES
     app/tests/program_test.cpp
   LIBS oxlen_program_testkit)
+oxl_add_test(custom_tool_tests
+  SOURCES
+    app/tests/custom_tool_test.cpp
+  LIBS oxlen_program_testkit)
 oxl_add_test(startup_steps_tests
   SOURCES
     app/tests/startup_steps_test.cpp

@@ -122,14 +122,8 @@ void ModuleHost::Act_LIBExplorer(int16_t Mode) {
 void ModuleHost::Act_LAYVIEWER() {
     runLauncher({"O2KLAYVIEWER", nullptr, false, false, false});
 }
-void ModuleHost::Act_LSMBVIEWER() {
-    runLauncher({"O2KPACKAGEVIEWER", nullptr, false, false, false});
-}
 void ModuleHost::Act_SCHVIEWER() {
     runLauncher({"O2KSCHVIEWER", nullptr, false, false, false});
-}
-void ModuleHost::Act_SMBVIEWER() {
-    runLauncher({"O2KSMBVIEWER", nullptr, false, false, false});
 }
 void ModuleHost::Act_WaveViewer() {
     runLauncher({"O2KDIAGR", nullptr, false, false, false});

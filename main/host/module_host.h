@@ -129,9 +129,7 @@ public:
     void Act_LibBrowser(int16_t Mode);
     void Act_LIBExplorer(int16_t Mode);
     void Act_LAYVIEWER();
-    void Act_LSMBVIEWER();
     void Act_SCHVIEWER();
-    void Act_SMBVIEWER();
     void Act_WaveViewer();
     void Act_LIBLIST();
     void Act_SpiceSmbEd();

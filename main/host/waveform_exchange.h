@@ -37,8 +37,6 @@ public:
     void PassMetaFileRecords();
     void SimulationCompleted();
 
-    const std::vector<shr::WaveCurve>& curveTable() const { return curves_; }
-
 private:
     com::WaveformViewerModule* viewer() const;
 

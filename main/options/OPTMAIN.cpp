@@ -342,10 +342,6 @@ void OPTMAIN::FillFontList() {
     for (int i = 0; i < FontNames.size(); ++i) ogrdOpt->AddListItem(1, FontNames[i], i);
 }
 
-void OPTMAIN::LangDir() {
-    SetLanguagePath(store_, ctx_.settings());
-}
-
 // ---- tree and panes ----
 
 void OPTMAIN::ArrangeOptionPanes(int32_t flags) {

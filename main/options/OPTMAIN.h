@@ -53,8 +53,6 @@ public:
 
     // ---- public methods
     void Setoptmode(int32_t Dmode);
-    void GiveToolTip() {}
-    void LangDir();
 
     // ---- handlers
     void Form_Load() override;

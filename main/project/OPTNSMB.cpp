@@ -61,9 +61,6 @@ void OPTNSMB::ScalePairA(int32_t& status, int32_t& x, int32_t& y, int32_t limit)
 void OPTNSMB::ScalePairB(int32_t& status, int32_t& x, int32_t& y, int32_t limit) const {
     scale(FactorSetB, status, x, y, limit);
 }
-void OPTNSMB::ScalePairFineA(int32_t& status, int32_t& x, int32_t& y) const {
-    scale(FactorSetA, status, x, y, std::numeric_limits<int64_t>::max());
-}
 void OPTNSMB::ScalePairFineB(int32_t& status, int32_t& x, int32_t& y) const {
     scale(FactorSetB, status, x, y, std::numeric_limits<int64_t>::max());
 }

@@ -48,7 +48,6 @@ public:
     void ScalePairA(int32_t& status, int32_t& x, int32_t& y, int32_t limit) const;
     void ScalePairB(int32_t& status, int32_t& x, int32_t& y, int32_t limit) const;
     // Text sizes: the same conversion, bounded only by 32 bits.
-    void ScalePairFineA(int32_t& status, int32_t& x, int32_t& y) const;
     void ScalePairFineB(int32_t& status, int32_t& x, int32_t& y) const;
 
     // Each walk stops at the first failure; what was rescaled before stays rescaled. Records the kernel

@@ -64,7 +64,6 @@ public:
     // State the tests read.
     int32_t quantity(int row) const { return values_[size_t(row)]; }
     float percentage(int row) const { return percent_[size_t(row)]; }
-    bool changeFlag(int row) const { return change_[size_t(row)]; }
     int mode() const { return mode_; }
     int unit() const { return unit_; }
     // The text a value in design units shows in the current unit.

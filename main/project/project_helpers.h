@@ -17,9 +17,6 @@ namespace oxl::main {
 
 // The kernel's 52-byte graphic item record as the main program reads and writes it.
 using GraphicItemRecord = KItemRecord;
-inline void ClearItemRecord(GraphicItemRecord& r) {
-    r = GraphicItemRecord{};
-}
 
 // A kernel-owned 8-bit text as text ("" for nullptr).
 OXLEN_MAIN_EXPORT QString KernelText(const char* text);

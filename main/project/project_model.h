@@ -132,7 +132,6 @@ public:
     void setExplorerTree(forms::TreeView* tree);
     // Connects the tree's node, mouse and file-drop events to the model (NodeEvent, DropFiles).
     void attachExplorerEvents(forms::TreeView& tree);
-    forms::TreeView* explorerTree() const { return tree_; }
     void SetDatabaseInfo() { explorer_.SetDatabaseInfo(); }
     void CreateHiers() { explorer_.CreateHiers(); }
     void BuildTree(const QString& pageName = {});

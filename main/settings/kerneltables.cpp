@@ -107,18 +107,6 @@ void PutLayerNames(const SettingsStore& s) {
     Put(11, &flags[1], 2, 2);
 }
 
-void SetLayerFlag(int32_t layer, int32_t state) {
-    if (layer < 0 || layer > 31) return;
-    uint16_t flags[2] = {};
-    Get(11, flags, 4);
-    const uint16_t bit = uint16_t(1u << (layer % 16));
-    if (state == 1)
-        flags[layer / 16] |= bit;
-    else
-        flags[layer / 16] &= uint16_t(~bit);
-    Put(11, flags, 4);
-}
-
 void GetGridTables(SettingsStore& s) {
     Get(3, s.SchGridValues.data(), 56);
     Get(4, s.SchSnapValues.data(), 56);

@@ -17,7 +17,6 @@ OXLEN_MAIN_EXPORT void CopyCategoryColours(SettingsStore& s, int32_t list);
 OXLEN_MAIN_EXPORT void GetLayerNames(SettingsStore& s);
 OXLEN_MAIN_EXPORT void PutLayerNames(const SettingsStore& s);
 // layer 0-31; state 1 sets the layer's enable bit, any other value clears it
-OXLEN_MAIN_EXPORT void SetLayerFlag(int32_t layer, int32_t state);
 OXLEN_MAIN_EXPORT void GetGridTables(SettingsStore& s);
 OXLEN_MAIN_EXPORT void PutGridTables(const SettingsStore& s);
 OXLEN_MAIN_EXPORT void GetSizeTables(SettingsStore& s);

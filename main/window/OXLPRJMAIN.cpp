@@ -38,7 +38,6 @@
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/outside/sbmp.h"
-#include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
@@ -325,8 +324,8 @@ void OXLPRJMAIN::Form_Load() {
         HelpFile = compat::paths::join(GetServerPath().trimmed(), QStringLiteral("Oxlen2000.hlp"));
         ctx_.helpFile = HelpFile;
         {
-            const QString table = compat::paths::findNoCase(languageFolder(), QStringLiteral("O2KLOCAL.TXT"));
-            if (!table.isEmpty()) shr::L32_Object_Create(QFile::encodeName(table).toStdString());
+            QString folder = languageFolder();
+            host_->services().CreateLocalisationObject(folder);
         }
         LoadVectorFont(ctx_, languageFolder(), QStringLiteral("Oxlen 2000"), QString());
         shared::SelectUiFont(ctx_, *this);
@@ -572,7 +571,21 @@ void OXLPRJMAIN::CreateTaskList() {
     treeTasks->setVisible(TaskListShown);
     if (tasks) tasks->setVisible(TaskToolbarShown);
     host_->services().AddCustomApplicationTools();
+    if (tasks) addCustomTools(*tasks);
     atbTask->recalcLayout();
+}
+
+void OXLPRJMAIN::addCustomTools(forms::Band& band) {
+    bool first = true;
+    for (const CustomTool& c : host_->services().customTools) {
+        if (c.name.isEmpty()) continue;
+        forms::Tool& tool = band.addTool(c.id, c.name, forms::ToolKind::Button);
+        tool.setCaption(c.command);
+        tool.setToolTip(c.command);
+        tool.setDisplayStyle(3);
+        tool.setBeginGroup(first);
+        first = false;
+    }
 }
 
 void OXLPRJMAIN::CreateTaskPopup() {
@@ -782,6 +795,18 @@ void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
     }
 }
 
+void OXLPRJMAIN::LoadCustomPlugin(const QString& S) {
+    int flag = 0;
+    QString busy;
+    host_->CheckModulesBusy(flag, busy);
+    if (flag != 0 || host_->services().userNames.isEmpty()) return;
+    setBusyPointer(true);
+    // A command line of the user's own program, not a module key: split and started as given.
+    if (!host_->services().StartCustomApplication(S)) host_->ShowCantStart(S);
+    LinkCommandClients();
+    setBusyPointer(false);
+}
+
 void OXLPRJMAIN::atbTask_ToolClick(forms::Tool* tool) {
     if (!tool) return;
     const QString name = tool->name();
@@ -790,17 +815,7 @@ void OXLPRJMAIN::atbTask_ToolClick(forms::Tool* tool) {
     if (isUnloaded() || unloadRequested()) return;
     for (const CustomTool& c : host_->services().customTools) {
         if (c.flag1 && c.flag2 && !c.name.isEmpty() && c.name == name) {
-            if (!host_->services().userNames.isEmpty()) {
-                int flag = 0;
-                QString busy;
-                host_->CheckModulesBusy(flag, busy);
-                if (flag == 0) {
-                    setBusyPointer(true);
-                    host_->ActivateOrStartTask(c.command);
-                    LinkCommandClients();
-                    setBusyPointer(false);
-                }
-            }
+            LoadCustomPlugin(c.command);
             break;
         }
     }
@@ -1225,7 +1240,7 @@ void OXLPRJMAIN::Form_Unload(int&) {
         if (!ctx_.forms().unload(last)) break;
     }
     F_BackUp->setEnabled(false);
-    shr::L32_Object_Delete();
+    host_->services().DeleteLocalisationObject();
     sbmp::SBMP_DeleteDlgs();
     if (QCoreApplication::instance()) QCoreApplication::instance()->quit();
 }

@@ -38,7 +38,6 @@ class OXLEN_MAIN_EXPORT KeyboardCommandEntry {
 public:
     // A character typed; returns true with the command when "$" ends one.
     bool key(int KeyAscii, QString& command);
-    bool recording() const { return recording_; }
     const QString& buffer() const { return buffer_; }
 
 private:
@@ -86,6 +85,8 @@ public:
     void Form_KeyPress(int& KeyAscii) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void atbTask_ToolClick(forms::Tool* tool);
+    // Starts the user application of that command line (a custom tool of the task bar).
+    void LoadCustomPlugin(const QString& S);
     void atbTask_BandClose(forms::Band* band);
     void treeTasks_NodeClick(forms::TreeView::Node* node);
     void F_BackUp_Timer();
@@ -229,6 +230,7 @@ private:
     void explorerContextMenu(QPoint at);
     void runMenuCommand(const QString& upperName, forms::Tool& tool);
     void addTaskTool(forms::Band& band, const TaskRecord& t, int style);
+    void addCustomTools(forms::Band& band);
     QString languageFolder() const;
     QString recentEntry(int k, bool& present, bool& stop);
 

@@ -288,14 +288,6 @@ void InfoWindow::lvwHierInfo_ColumnClick(int column) {
     sortByColumn(*lvwHierInfo, column);
 }
 
-void InfoWindow::lvwInfo_BeforeLabelEdit(int& Cancel) {
-    Cancel = 1;
-}
-
-void InfoWindow::lvwHierInfo_BeforeLabelEdit(int& Cancel) {
-    Cancel = 1;
-}
-
 void InfoWindow::lvwInfo_DblClick() {
     if (lvwInfo->ItemCount() > 0) F_List_DblClick();
 }

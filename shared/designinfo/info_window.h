@@ -112,8 +112,6 @@ public:
     // ---- the details lists
     void lvwInfo_ColumnClick(int column);  // the header's 0-based position
     void lvwHierInfo_ColumnClick(int column);
-    void lvwInfo_BeforeLabelEdit(int& Cancel);
-    void lvwHierInfo_BeforeLabelEdit(int& Cancel);
     void lvwInfo_DblClick();
     void mnuZoom_Click();
     // The width (window scale units) that holds column `column` (from 1) of lvwInfo or lvwHierInfo.

@@ -606,14 +606,6 @@ void frmTASettings::cboRasterSizeValue_Display_Click() {
     cboRasterSizeValue_Display->setEditText(rasterText(ThermalTemperatureParams.rasterSize));
 }
 
-void frmTASettings::cboRasterSizeValue_Display_KeyPress(int& KeyAscii) {
-    RasterSizeEdited = true;
-    if (KeyAscii == 13) {
-        KeyAscii = 0;
-        cboRasterSizeValue_Display_Click();
-    }
-}
-
 void frmTASettings::cboRasterSizeValue_Display_LostFocus() {
     if (RasterSizeEdited) cboRasterSizeValue_Display_Click();
 }

@@ -109,7 +109,6 @@ public:
     void cmdDefault_Temperatures_Click();
     void cmdDefault_Display_Click();
     void cboRasterSizeValue_Display_Click();
-    void cboRasterSizeValue_Display_KeyPress(int& KeyAscii);
     void cboRasterSizeValue_Display_LostFocus();
     void cboScalingModeValue_Temperatures_Click();
     void cboTempWndValue_Temperatures_Click();

@@ -28,11 +28,6 @@ double leDouble(const uint8_t* at) {
     std::memcpy(&v, &bits, 8);
     return v;
 }
-void putDouble(uint8_t* at, double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    qToLittleEndian(bits, at);
-}
 
 // One record of the older design-level objects (44 bytes for kind A, 72 for B and C).
 struct OlderRecord {
@@ -132,17 +127,6 @@ QImage splashPicture() {
 }
 
 }  // namespace
-
-std::array<uint8_t, 40> EncodePartThermalRecord(const PartThermalRecord& rec) {
-    std::array<uint8_t, 40> b{};
-    qToLittleEndian(rec.flags, &b[0]);
-    b[4] = rec.packageCode;
-    putDouble(&b[8], rec.minPower);
-    putDouble(&b[16], rec.maxPower);
-    putDouble(&b[24], rec.rjc);
-    putDouble(&b[32], rec.rca);
-    return b;
-}
 
 std::optional<PartThermalRecord> DecodePartThermalRecord(std::span<const uint8_t> b) {
     if (b.size() < 40) return std::nullopt;

@@ -22,7 +22,6 @@ struct PartThermalRecord {
     uint8_t packageCode = 0;
     double minPower = 0, maxPower = 0, rjc = 0, rca = 0;
 };
-O2KTHERM_EXPORT std::array<uint8_t, 40> EncodePartThermalRecord(const PartThermalRecord& rec);
 O2KTHERM_EXPORT std::optional<PartThermalRecord> DecodePartThermalRecord(std::span<const uint8_t> bytes);
 
 // Name list: entry 0 stays empty, names are appended from entry 1 on.

@@ -167,12 +167,17 @@ TEST_F(KernelTables, LayerFlags) {
     PutLayerNames(store);
     EXPECT_EQ(TableValue<uint16_t>(11, 0), 0x8000);
     EXPECT_EQ(TableValue<uint16_t>(11, 2), 0x0001);
-    SetLayerFlag(31, 1);
+    // One layer switched on or off by a later put: the options dialog's way of changing a single layer.
+    store.Layers[31].Enabled = 1;
+    PutLayerNames(store);
     EXPECT_EQ(TableValue<uint16_t>(11, 2), 0x8001);
-    SetLayerFlag(16, 2);  // any state but 1 clears
+    store.Layers[16].Enabled = 0;
+    PutLayerNames(store);
     EXPECT_EQ(TableValue<uint16_t>(11, 2), 0x8000);
-    SetLayerFlag(0, 1);
+    store.Layers[0].Enabled = 1;
+    PutLayerNames(store);
     EXPECT_EQ(TableValue<uint16_t>(11, 0), 0x8001);
+    store.Layers[16].Enabled = 1;  // in the store only: its kernel bit stays clear
     // A get only sets Enabled: a layer enabled in the store stays so when its kernel bit is clear.
     store.Layers[5].Enabled = 1;
     GetLayerNames(store);

@@ -79,12 +79,10 @@ public:
     std::optional<Solution> solve(std::optional<FixedCoefficients> fixed = std::nullopt);
 
     const Grid& grid() const { return grid_; }
-    const std::vector<std::vector<int32_t>>& componentCells() const { return compCells_; }
     // The matrix and right-hand side of the last iteration (lower triangle stored).
     const Eigen::SparseMatrix<double>& lastMatrix() const { return matrix_; }
     const Eigen::VectorXd& lastRhs() const { return rhs_; }
     // Sheet conductance of the board between two neighbouring cells, W/K.
-    double sheetConductance() const { return gs_; }
 
 private:
     void coefficients(const Eigen::VectorXd& t, const std::optional<FixedCoefficients>& fixed,

@@ -210,14 +210,6 @@ public:
         firstFilled_ = 1;
     }
 
-    // The highest id held; 0 when empty.
-    int32_t lastId() const {
-        if (!sparse_.empty() && sparse_.back().first >= 1) return sparse_.back().first;
-        for (size_t i = dense_.size(); i-- > 1;)
-            if (dense_[i].first != 0) return dense_[i].first;
-        return sparse_.empty() ? 0 : sparse_.back().first;
-    }
-
 private:
     IdStore* self() const { return const_cast<IdStore*>(this); }
     bool covers(int32_t id) const { return id >= 1 && static_cast<size_t>(id) < dense_.size(); }

@@ -144,6 +144,5 @@ void drawText(Context& c, const Look& look, KPoint at, const std::string& text, 
 
 // The vector font.
 const Glyph& glyphOf(uint8_t code);
-void resetFont();
 
 }  // namespace oxlkrn::draw

@@ -220,10 +220,6 @@ const Glyph& glyphOf(uint8_t code) {
     return empty;
 }
 
-void resetFont() {
-    DS().font.clear();
-}
-
 }  // namespace oxlkrn::draw
 
 using namespace oxlkrn;
