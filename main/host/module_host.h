@@ -116,7 +116,6 @@ public:
     // Offers F_OUTCMD to the suite's other applications under "Oxlen2000|OXLCMD"; each new command is
     // passed on to every linked one. False when the item cannot be offered (another instance has it).
     bool OfferCommandItem();
-    shr::CommandItemServer* commandItem() const { return commandItem_.get(); }
 
     // ---- the main program's command interpreter
     void AP_ExeCmd(const QString& command);

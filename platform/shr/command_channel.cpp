@@ -148,10 +148,6 @@ bool CommandItemServer::isListening() const {
     return server_ && server_->isListening();
 }
 
-QString CommandItemServer::socketPath() const {
-    return isListening() ? server_->fullServerName() : QString();
-}
-
 void CommandItemServer::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         if (!peerIsThisUser(*socket)) {
@@ -223,7 +219,6 @@ bool CommandItemLink::link(const QString& topic, const QString& item, int timeou
         socket_ = nullptr;
         return false;
     }
-    topic_ = topic;
     connect(socket_, &QLocalSocket::readyRead, this, &CommandItemLink::read);
     connect(socket_, &QLocalSocket::disconnected, this, [this] {
         if (socket_) socket_->deleteLater();

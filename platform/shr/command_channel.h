@@ -32,7 +32,6 @@ public:
     // offers the program's item (a second instance), which is then left alone.
     bool listen();
     bool isListening() const;
-    QString socketPath() const;
 
     QString value() const { return value_; }
     // A new value: every linked client gets it.
@@ -59,7 +58,6 @@ public:
     bool link(const QString& topic, const QString& item, int timeoutMs);
     bool isLinked() const;
     void unlink();
-    QString topic() const { return topic_; }
     QString value() const { return value_; }
 
 signals:
@@ -69,7 +67,7 @@ signals:
 private:
     void read();
 
-    QString topic_, value_;
+    QString value_;
     QLocalSocket* socket_ = nullptr;
 };
 

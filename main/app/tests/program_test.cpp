@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -551,8 +552,7 @@ TEST_F(MainProgramTest, ThePasswordPromptNamesTheProjectBeingOpenedAndCancelIsAC
 // sends (typed as "@...$" commands here), and the program's F_INCMD boxes follow another application's item.
 TEST_F(MainProgramTest, ASecondProcessSeesEachCommandTheProgramSendsOnItsItem) {
     start();  // the fixture gives each test a runtime folder of its own: the sockets are this test's
-    ASSERT_NE(window().moduleHost().commandItem(), nullptr);
-    ASSERT_TRUE(window().moduleHost().commandItem()->isListening());
+    ASSERT_TRUE(QFileInfo::exists(shr::commandChannelPath(QStringLiteral("Oxlen2000"))));
 
     auto waitFor = [](const std::function<bool()>& done) {
         QDeadlineTimer deadline(30000);

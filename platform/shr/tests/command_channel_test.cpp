@@ -42,8 +42,8 @@ TEST_F(CommandChannelTest, LinkedClientsGetEachValueAndOnlyTheUserMayOpenTheSock
     CommandItemServer server(QStringLiteral("Oxlen2000"), QStringLiteral("F_OUTCMD"));
     server.setValue(QStringLiteral("All,UP"));
     ASSERT_TRUE(server.listen());
-    const QString path = server.socketPath();
-    EXPECT_EQ(path, commandChannelPath(QStringLiteral("Oxlen2000")));
+    const QString path = commandChannelPath(QStringLiteral("Oxlen2000"));
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_TRUE(path.startsWith(runtime.path())) << path.toStdString();
     EXPECT_TRUE(QFileInfo(path).fileName().contains(QLatin1String("Oxlen2000")));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
