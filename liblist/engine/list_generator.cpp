@@ -135,7 +135,7 @@ int ListGenerator::GeneratePartList() {
         host_.setRunCaption(text("Sorting ", "3161") + numberText(dir.count) + text(" parts...", "3119"));
         std::stable_sort(dir.entries.begin() + 1, dir.entries.begin() + 1 + dir.count,
                          [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.Name < b.Name; });
-        host_.setRunCaption(text("Generating list for: ", "3131") + path.toLower() + QStringLiteral("..."));
+        host_.setRunCaption(text("Generating list for: ", "3131") + path + QStringLiteral("..."));
         int status = 0;
         if (dir.status == LibraryDirectory::Damaged) {
             if ((status = write({kCrLf})) != 0) return status;
@@ -448,7 +448,7 @@ int ListGenerator::CollectReferences(int listKind) {
     merged_.clear();
     for (const QString& name : req_.libraryFiles[0]) {
         const QString path = compat::paths::join(req_.LibraryFolders[0], name);
-        host_.setRunCaption(text("Collecting references from: ", "3114") + path.toLower());
+        host_.setRunCaption(text("Collecting references from: ", "3114") + path);
         const LibraryDirectory dir = ReadLibraryDirectory(path);
         if (dir.status == LibraryDirectory::Unreadable) {
             failure_ = path;

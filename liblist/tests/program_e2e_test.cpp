@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "liblist/window/LDCMAIN.h"
 #include "liblist/window/clsOxllibdc.h"
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
+#include "platform/os/help.h"
+#include "platform/os/platform.h"
 #include "platform/outside/text_viewer.h"
 
 namespace oxl::liblist::test {
@@ -53,8 +57,12 @@ TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsThe
     const QString list = home() + QStringLiteral("/Sample parts, checked.txt");
     script.onFileDialog(containing(QStringLiteral("Library List File Name"))).answer(list);
     script.onMessageBox(containing(QStringLiteral("The list is created in the file"))).answer(Answer::OK);
+    QStringList captions;
+    QObject::connect(w, &QWidget::windowTitleChanged, w, [&captions](const QString& t) { captions << t; });
     QTest::mouseClick(w->F_Start, Qt::LeftButton);
     settle();
+    const QString library = dataFolder() + QStringLiteral("/LIB/SAMPLE.PART");
+    EXPECT_TRUE(captions.filter(library).size() > 0) << captions.join(u'|').toStdString();
 
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -68,6 +76,22 @@ TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsThe
         window().moduleHost().moduleOf(QStringLiteral("O2KSPCVR")).get());
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->tabPath(0), list);
+    // The viewer shows the whole list, with room for a page of it.
+    EXPECT_GE(viewer->tabText(0).count(u'\n'), text.count('\n') - 1);
+    auto* view = viewer->core().window()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GE(view->viewport()->height() / view->fontMetrics().lineSpacing(), 15);
+
+    // The help opens clear of the Close button.
+    QTest::mouseClick(w->F_Help, Qt::LeftButton);
+    settle();
+    auto* help = dynamic_cast<os::HtmlHelpService*>(&window().context().platform().help());
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(help->window(), nullptr);
+    EXPECT_TRUE(help->window()->isVisible());
+    const QRect close(w->F_Close->mapToGlobal(QPoint(0, 0)), w->F_Close->size());
+    EXPECT_FALSE(help->window()->frameGeometry().intersects(close))
+        << "help at " << help->window()->frameGeometry().x() << "," << help->window()->frameGeometry().y();
 
     QTest::mouseClick(w->F_Close, Qt::LeftButton);
     settle();

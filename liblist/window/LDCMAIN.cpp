@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <exception>
 #include <new>
@@ -12,6 +13,7 @@
 #include "platform/compat/paths.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/runtime.h"
+#include "platform/os/help.h"
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
@@ -226,6 +228,7 @@ void LDCMAIN::Form_Load() {
         setFormHeight(forms::controlRect(F_Prn).height + forms::controlRect(F_OptPan).height + 380);
         shared::PublishModuleState(ctx_, -1, 0);
         shared::ShowContextHelp(ctx_, 0, 0, 0, 0, false);
+        placeHelpBeside();
     } catch (const std::exception&) {
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         ShutDown();
@@ -303,6 +306,7 @@ void LDCMAIN::AP_SendCmdAll(const QString& sCommand) {
 void LDCMAIN::F_Mopt_Click(int Index) {
     if (running_) return;
     shared::ShowContextHelp(ctx_, Index + 1, 0, 0, 0, false);
+    placeHelpBeside();
     OptionPage = Index;
     if (Index >= 1 && Index <= 3) {
         SetFileListKind(Index - 1);
@@ -697,6 +701,34 @@ void LDCMAIN::F_Print_Click() {
 
 void LDCMAIN::F_Help_Click() {
     shared::ShowContextHelp(ctx_, 0, 0, 0, 0, true);
+    placeHelpBeside();
+}
+
+void LDCMAIN::placeHelpBeside() {
+    if (!isVisible() || !screen()) return;
+    // The help window goes on the widest free side of this window, so that it never covers its buttons;
+    // the placement is given in the help's 1024 steps of the work area, rounded inwards.
+    const QRect work = screen()->availableGeometry();
+    if (work.width() <= 0 || work.height() <= 0) return;
+    const QRect me = frameGeometry();
+    constexpr int gap = 12;  // the help window's own frame
+    const QRect sides[] = {QRect(QPoint(me.right() + 1 + gap, work.top()), work.bottomRight()),
+                           QRect(work.topLeft(), QPoint(me.left() - 1 - gap, work.bottom())),
+                           QRect(QPoint(work.left(), me.bottom() + 1 + gap), work.bottomRight()),
+                           QRect(work.topLeft(), QPoint(work.right(), me.top() - 1 - gap))};
+    QRect best;
+    for (const QRect& r : sides)
+        if (r.isValid() && qint64(r.width()) * r.height() > qint64(best.width()) * best.height()) best = r;
+    if (best.isEmpty()) return;
+    auto up = [](qint64 v, qint64 span) { return int((v * 1024 + span - 1) / span); };
+    auto down = [](qint64 v, qint64 span) { return int(v * 1024 / span); };
+    const int x = up(best.left() - work.left(), work.width()), y = up(best.top() - work.top(), work.height());
+    const int w = down(best.right() + 1 - work.left(), work.width()) - x;
+    const int h = down(best.bottom() + 1 - work.top(), work.height()) - y;
+    if (w <= 0 || h <= 0) return;
+    ctx_.platform().help().runMacro(
+        this, ctx_.helpFile,
+        QStringLiteral("PositionWindow(%1, %2, %3, %4, 1, \"main\")").arg(x).arg(y).arg(w).arg(h));
 }
 
 void LDCMAIN::F_Close_Click() {

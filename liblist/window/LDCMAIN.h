@@ -112,6 +112,8 @@ signals:
     void NotifyClass(const QString& Aname, const QString& sCommand);
 
 private:
+    // Moves the help window beside this window, clear of its buttons.
+    void placeHelpBeside();
     void createControls() override;
     void connectHandlers() override;
     void openPage(int page);

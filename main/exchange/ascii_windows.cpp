@@ -317,7 +317,8 @@ void OXLLASC::F_Continue_Click() {
         s.ProjectName = reader.ProjectName;
         // The title names the project in this program: the loaded project keeps the name of its file.
         s.ProjectTitle = reader.ProjectName;
-        s.ProjectPath = project_.host().JobDir() + u'/' + reader.ProjectName + QStringLiteral(".OPB");
+        project_.SetProjectPath(project_.host().JobDir() + u'/' + reader.ProjectName +
+                                QStringLiteral(".OPB"));
         ReadProjectLabel(s.Label);
         result = shared::Msg(ctx_, "Project loaded O.K", "10122");
     } else {
@@ -349,7 +350,7 @@ void RunAsciiSaveCommand(OXLPRJMAIN& main) {
     ReadProjectLabel(pm.state().Label);
     // The whole typed text is compared; the label in memory stays as stored.
     if (!pm.CheckProjectPassword()) {
-        ctx.ui().beep();
+        if (!pm.PasswordCancelled()) ctx.ui().beep();
         return;
     }
     ui::FileDialogRequest request;

@@ -9,6 +9,7 @@
 #include "platform/compat/numbers.h"
 #include "platform/os/platform.h"
 #include "platform/outside/module_interfaces.h"
+#include "platform/shr/command_channel.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 

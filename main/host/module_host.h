@@ -27,7 +27,8 @@ class Platform;
 }
 namespace oxl::shr {
 class SettingsService;
-}
+class CommandItemServer;
+}  // namespace oxl::shr
 
 namespace oxl::main {
 
@@ -112,6 +113,9 @@ public:
     // The handler family mw_<KEY>_NotifyServer: the key names the module object that raised the event.
     void ModuleNotifyServer(const QString& moduleKey, const QString& Aname, const QString& sCommand);
     QString F_OUTCMD;  // the last command sent to modules
+    // Offers F_OUTCMD to the suite's other applications under "Oxlen2000|OXLCMD"; each new command is
+    // passed on to every linked one. False when the item cannot be offered (another instance has it).
+    bool OfferCommandItem();
 
     // ---- the main program's command interpreter
     void AP_ExeCmd(const QString& command);
@@ -187,6 +191,8 @@ private:
     ValueList fields_;
     std::unique_ptr<WaveformExchange> waveform_;
     std::unique_ptr<MainServices> services_;
+    std::unique_ptr<shr::CommandItemServer> commandItem_;
+    void setOutCmd(const QString& command);
 };
 
 }  // namespace oxl::main

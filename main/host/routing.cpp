@@ -8,6 +8,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/os/platform.h"
+#include "platform/shr/command_channel.h"
 #include "platform/shr/tokenizer.h"
 
 namespace oxl::main {
@@ -30,7 +31,20 @@ void ModuleHost::BroadcastNotify(const QString& command) {
 
 void ModuleHost::NotifyAll(const QString& command) {
     BroadcastNotify(QStringLiteral("All,") + command);
-    F_OUTCMD = QStringLiteral("All,") + command;
+    setOutCmd(QStringLiteral("All,") + command);
+}
+
+void ModuleHost::setOutCmd(const QString& command) {
+    F_OUTCMD = command;
+    if (commandItem_) commandItem_->setValue(command);
+}
+
+bool ModuleHost::OfferCommandItem() {
+    if (!commandItem_)
+        commandItem_ =
+            std::make_unique<shr::CommandItemServer>(QStringLiteral("Oxlen2000"), QStringLiteral("F_OUTCMD"));
+    commandItem_->setValue(F_OUTCMD);
+    return commandItem_->listen();
 }
 
 void ModuleHost::SendIfLoaded(const QString& key, const QString& command) {
@@ -41,7 +55,7 @@ void ModuleHost::SendIfLoaded(const QString& key, const QString& command) {
     const QString slot = KernelString(key, &exists);
     if (!exists || slot.isEmpty()) return;
     RouteCommand(key, command);
-    F_OUTCMD = key + QLatin1Char(',') + command;
+    setOutCmd(key + QLatin1Char(',') + command);
 }
 
 void ModuleHost::ExitModule(const QString& key) {

@@ -1,5 +1,7 @@
 #include "main/project/OPTNINPT.h"
 
+#include <algorithm>
+
 #include "main/project/project_model.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
@@ -50,9 +52,25 @@ void OPTNINPT::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
     project_.state().TypedPassword.clear();
     F_Password->clear();
-    F_Dbase->setTitle(shared::Msg(ctx_, "Project: ", "10124") + project_.state().ProjectName + u' ');
+    F_Dbase->setTitle(shared::Msg(ctx_, "Project: ", "10124") + project_.PasswordPromptName() + u' ');
     F_Des->setText(project_.state().Label.Description.trimmed());
     F_Rev->setText(project_.state().Label.Revision.trimmed());
+}
+
+void OPTNINPT::Form_Resize() {
+    // The prompt's controls follow its size: the frames take the width left of the buttons, which keep
+    // to the right edge, and the text boxes fill their frames.
+    const double w = std::max(scaleWidth(), 4680.0);
+    const double buttons = 1635, margin = 60, gap = 105;
+    moveCtl(F_Dbase, margin, 60, w - 2 * margin, 1095);
+    const double box = w - 2 * margin - 1380 - 120;
+    moveCtl(F_Des, 1380, 270, box, 315);
+    moveCtl(F_Rev, 1380, 660, box, 315);
+    const double frame = w - 2 * margin - buttons - gap;
+    moveCtl(Frame3D1, margin, 1200, frame, 735);
+    moveCtl(F_Password, 120, 300, frame - 240, 315);
+    moveCtl(F_Accept, w - margin - buttons, 1290, buttons, 345);
+    moveCtl(F_Cancel, w - margin - buttons, 1710, buttons, 345);
 }
 
 void OPTNINPT::Form_Activate() {
@@ -65,11 +83,13 @@ void OPTNINPT::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void OPTNINPT::AcceptPassword() {
     project_.state().TypedPassword = F_Password->text().trimmed();
+    project_.setPasswordCancelled(false);
     ctx_.forms().unload(*this);
 }
 
 void OPTNINPT::F_Cancel_Click() {
     project_.state().TypedPassword.clear();
+    project_.setPasswordCancelled(true);
     ctx_.forms().unload(*this);
 }
 

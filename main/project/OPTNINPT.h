@@ -29,6 +29,7 @@ public:
 
     void Form_Load() override;
     void Form_Activate() override;
+    void Form_Resize() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void F_Accept_Click() { AcceptPassword(); }
     void F_Cancel_Click();

@@ -393,8 +393,7 @@ void ShowPageError(shared::ModuleContext& ctx, int code, const QString& name, co
             style = ui::mb::OKOnly | ui::mb::SystemModal | ui::mb::Critical;
             break;
     }
-    const QString title =
-        shared::Msg(ctx, "Oxlen 2000 - ", "99607") + QStringLiteral("Oxlen 2000 (") + msgBoxTitle + u')';
+    const QString title = ProjectMessageTitle(ctx, QStringLiteral("Oxlen 2000"), msgBoxTitle);
     ctx.ui().msgBox(text, style, title);
 }
 

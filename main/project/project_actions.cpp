@@ -20,7 +20,7 @@ void OXLPRJMAIN::Act_Projproperties() {
     if (CheckModulesBusy()) return;
     ShowContextHelp(3, 8);
     if (!project().CheckProjectPassword()) {
-        context().ui().beep();
+        if (!project().PasswordCancelled()) context().ui().beep();
         return;
     }
     PropOxlMain& window = context().forms().load<PropOxlMain>(context(), project());

@@ -47,7 +47,14 @@ QStringList UnpackUnderscore(const QString& text) {
 QString ProjectMessageTitle(shared::ModuleContext& ctx, const QString& productName,
                             const QString& msgBoxTitle) {
     (void)ctx;
-    return QStringLiteral("Oxlen 2000 - ") + productName + QStringLiteral(" (") + msgBoxTitle + u')';
+    // The product is named once: "Oxlen 2000 - Open Project"; a title that already begins with it
+    // ("Oxlen 2000 Import") stands alone.
+    const QString product =
+        productName.trimmed().isEmpty() ? QStringLiteral("Oxlen 2000") : productName.trimmed();
+    const QString what = msgBoxTitle.trimmed();
+    if (what.isEmpty()) return product;
+    if (what.startsWith(product, Qt::CaseInsensitive)) return what;
+    return product + QStringLiteral(" - ") + what;
 }
 
 int32_t CheckDrivePath(shared::ModuleContext& ctx, const QString& path) {

@@ -35,7 +35,7 @@ OXLEN_MAIN_EXPORT QString LookupDictionaryName(int32_t direction, const QString&
 // Splits an explorer key at every "_": part i (1-based) is element i; element 0 stays empty.
 OXLEN_MAIN_EXPORT QStringList UnpackUnderscore(const QString& text);
 
-// Title of the project message boxes: "Oxlen 2000 - " & product & " (" & current title & ")".
+// Title of the project message boxes: the product, " - " and the current title ("Oxlen 2000 - Open Project").
 OXLEN_MAIN_EXPORT QString ProjectMessageTitle(shared::ModuleContext& ctx, const QString& productName,
                                               const QString& msgBoxTitle);
 // The project message table (codes 1, 2, 4, 21, 22, 101); the text is appended to the code's message.

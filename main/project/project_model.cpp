@@ -90,6 +90,20 @@ void ProjectModel::NodeEvent(const QString& nodeKey) {
     lastMouseButton_ = 0;
 }
 
+void ProjectModel::FollowSelectedNode(const QString& preferredKey) {
+    if (!tree_) {
+        if (!preferredKey.isEmpty()) state_.SelectedNodeKey = NodeFamily(preferredKey);
+        return;
+    }
+    if (!preferredKey.isEmpty())
+        if (forms::TreeView::Node* n = tree_->Nodes(preferredKey)) tree_->setSelectedItem(n);
+    if (!tree_->SelectedItem())
+        if (forms::TreeView::Node* root = tree_->Nodes(QStringLiteral("OX1"))) tree_->setSelectedItem(root);
+    const QString family = NodeFamily(selectedNodeKey());
+    if (family != state_.SelectedNodeKey) host_.CreateTaskList();
+    state_.SelectedNodeKey = family;
+}
+
 int ProjectModel::DragEffect(const QStringList& files) {
     if (files.size() != 1) return 0;
     return files.front().trimmed().right(3).toUpper() == u"OPB" ? 1 : 0;
@@ -134,6 +148,20 @@ QString LoadFailureReason(const QString& path) {
         return QStringLiteral("it was written in a format this version does not know");
     if (why.isEmpty()) return QStringLiteral("the file is damaged");
     return QStringLiteral("the file is damaged (%1)").arg(why);
+}
+
+QString SaveFailureReason(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.exists()) return QStringLiteral("the folder does not exist");
+    if (!folder.isDir()) return QStringLiteral("the folder is not a folder");
+    if (file.exists() && !file.isFile())
+        return QStringLiteral("the name is taken by something that is not a file");
+    if (file.exists() && !file.isWritable()) return QStringLiteral("no permission to write the file");
+    if (!file.exists() && !folder.isWritable()) return QStringLiteral("no permission to write in the folder");
+    const QString why = QString::fromUtf8(K_LastError() ? K_LastError() : "").trimmed();
+    if (why.isEmpty()) return QStringLiteral("the file could not be written");
+    return QStringLiteral("the file could not be written (%1)").arg(why);
 }
 
 bool ProjectModel::askYesNo(const QString& prompt) {
@@ -212,6 +240,7 @@ void ProjectModel::ClearProject(int32_t op, int32_t bits) {
     // The cleared project is no longer the file it came from: caption and path say the same.
     state_.ProjectPath.clear();
     if (!CreateEmptyProject()) return;
+    SetProjectPath(QString());
     O_Mask(OM_Object(DB_HierarchyMap(), state_.CurHierId), op, bits);
     SetProjectCaption();
     host_.ApplyDefaultSettingsToProject();
@@ -287,13 +316,64 @@ void ProjectModel::Act_NewProj() {
     host_.UpdateMainCaption();
     host_.RefreshProjectProperties();
     host_.ShowStatusText(QString());
-    state_.SelectedNodeKey = QStringLiteral("OX3");
+    FollowSelectedNode(QStringLiteral("OX3"));
+}
+
+void ProjectModel::SetProjectPath(const QString& path) {
+    state_.ProjectPath = path;
+    pathDatabase_ = DB_DataBase();
+}
+
+void ProjectModel::FollowOpenDatabase(const QString& databaseName) {
+    state_.ProjectTitle = databaseName;
+    const int32_t db = DB_DataBase();
+    if (db == pathDatabase_) return;
+    // The same name after a replacement is the open project brought back (a failed import's snapshot, a
+    // backup); another name is a new project, whose file is its name in the job folder.
+    if (databaseName.trimmed().compare(state_.ProjectName.trimmed(), Qt::CaseInsensitive) == 0) {
+        pathDatabase_ = db;
+        return;
+    }
+    const QString name = databaseName.trimmed();
+    SetProjectPath(name.isEmpty() || name == QLatin1String(kUntitled)
+                       ? QString()
+                       : host_.JobDir() + u'/' + name + QStringLiteral(".OPB"));
+}
+
+void ProjectModel::rememberSessionFile(const QString& path) {
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (!sessionFiles_.contains(file)) sessionFiles_.push_back(file);
+}
+
+bool ProjectModel::isSessionFile(const QString& path) const {
+    return sessionFiles_.contains(QFileInfo(path).absoluteFilePath());
 }
 
 void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
     error = 1;
     QString name, path;
-    if (state_.ProjectName == QLatin1String(kUntitled) || mode != 0) {
+    bool ask = state_.ProjectName == QLatin1String(kUntitled) || mode != 0;
+    if (!ask) {
+        name = state_.ProjectName;
+        path = state_.ProjectPath;
+        // A path kept from a project that another one replaced is never written: the open project's
+        // file is the one of its own name.
+        if (pathDatabase_ != DB_DataBase()) path.clear();
+        if (path.isEmpty()) path = host_.JobDir() + u'/' + name + QStringLiteral(".OPB");
+        if (QFileInfo::exists(path) && !isSessionFile(path)) {
+            // A file this session neither opened nor saved: replaced only when the user says so, as the
+            // Save As dialog asks; No lets the user choose another file.
+            const QString prompt = path + shared::Msg(ctx_, " already exists", "99196") + u'.' + kCrLf +
+                                   QStringLiteral("Do you want to replace it?");
+            const ui::Answer a = ctx_.ui().msgBox(
+                prompt,
+                ui::mb::YesNoCancel | ui::mb::Exclamation | ui::mb::DefaultButton2 | ui::mb::SystemModal,
+                shared::Msg(ctx_, "Oxlen 2000 - Project File Name:", "99617"));
+            if (a == ui::Answer::Cancel) return;
+            ask = a != ui::Answer::Yes;
+        }
+    }
+    if (ask) {
         ui::FileDialogRequest r;
         r.kind = ui::FileDialogRequest::Kind::Save;
         r.defaultExt = QStringLiteral("OPB");
@@ -308,10 +388,6 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
         name = path.section(u'/', -1).section(u'\\', -1);
         name = name.section(u'.', 0, 0);
         if (name.isEmpty()) return;
-    } else {
-        name = state_.ProjectName;
-        path = state_.ProjectPath;
-        if (path.isEmpty()) path = host_.JobDir() + u'/' + name + QStringLiteral(".OPB");
     }
     host_.setBusyPointer(true);
     for (int n = 1; n <= 3; ++n) SaveHeap(n);
@@ -326,13 +402,14 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
         state_.ProjectTitle = keptTitle;
         O_Rename(DB_DataBase(), Ansi(keptName).constData());
         host_.setBusyPointer(false);
-        message(2, path);
+        message(2, QStringLiteral(": ") + path + kCrLf + SaveFailureReason(path));
         host_.UpdateMainCaption();
         return;
     }
     host_.UpdateMainCaption();
     host_.setBusyPointer(false);
-    state_.ProjectPath = path;
+    SetProjectPath(path);
+    rememberSessionFile(path);
     error = 0;
 }
 
@@ -348,6 +425,7 @@ void ProjectModel::Act_SaveProj() {
     if (host_.BackupON()) host_.SetBackupTimer(true);
     SetProjectChanged(0);
     host_.RecentFilesChanged(state_.ProjectPath);
+    FollowSelectedNode();
 }
 
 void ProjectModel::Act_SaveProjAs() {
@@ -363,6 +441,7 @@ void ProjectModel::Act_SaveProjAs() {
     SetProjectChanged(0);
     host_.RecentFilesChanged(state_.ProjectPath);
     host_.RefreshProjectProperties();
+    FollowSelectedNode();
 }
 
 QString ProjectModel::TitleFromPath(const QString& path) {
@@ -371,12 +450,17 @@ QString ProjectModel::TitleFromPath(const QString& path) {
     return dot >= 1 ? last.left(dot) : QString();
 }
 
-bool ProjectModel::CheckProjectPassword() {
+bool ProjectModel::CheckProjectPassword(const QString& projectName) {
+    passwordCancelled_ = false;
     if (state_.Label.PasswordFlag == 0) return true;
     state_.TypedPassword.clear();
+    // The close box and Cancel leave it set; only Accept or Enter clear it.
+    passwordCancelled_ = true;
+    passwordPromptName_ = projectName;
     OPTNINPT& prompt = ctx_.forms().loadNew<OPTNINPT>(ctx_, *this);
     shared::ShowModal(ctx_, prompt);
-    return PasswordMatches(state_.Label, state_.TypedPassword);
+    passwordPromptName_.clear();
+    return !passwordCancelled_ && PasswordMatches(state_.Label, state_.TypedPassword);
 }
 
 // The open database stays in memory, set aside by the kernel when the next load or import replaces it: no
@@ -413,9 +497,11 @@ int ProjectModel::loadProject(const QString& path) {
         return 1;
     }
     ReadProjectLabel(state_.Label);
-    if (!CheckProjectPassword()) {
-        message(1, path + kCrLf + QStringLiteral("wrong password"));
-        ctx_.ui().beep();
+    if (!CheckProjectPassword(TitleFromPath(path))) {
+        if (!PasswordCancelled()) {
+            message(1, path + kCrLf + QStringLiteral("wrong password"));
+            ctx_.ui().beep();
+        }
         if (!BringBackKeptProject()) {
             const QString keptPath = state_.ProjectPath;
             ClearProject(0, 2);
@@ -427,7 +513,8 @@ int ProjectModel::loadProject(const QString& path) {
         return 2;
     }
     DropKeptProject();
-    state_.ProjectPath = path;
+    SetProjectPath(path);
+    rememberSessionFile(path);
     state_.ProjectTitle = TitleFromPath(path);
     if (r == 32) {
         E_SetString("OLDDB", "1");
@@ -449,6 +536,7 @@ void ProjectModel::openPath(const QString& path, Origin origin) {
         BuildTree();
         host_.UpdateMainCaption();
         host_.RefreshProjectProperties();
+        FollowSelectedNode();
         if (host_.BackupON()) host_.SetBackupTimer(true);
         return;
     }
@@ -466,10 +554,8 @@ void ProjectModel::openPath(const QString& path, Origin origin) {
     host_.UpdateMainCaption();
     // The properties window never keeps the label of the project it replaced, however it was opened.
     host_.RefreshProjectProperties();
-    if (origin != Origin::ByName) {
-        ResetHierStackFile();
-        state_.SelectedNodeKey = QStringLiteral("OX3");
-    }
+    if (origin != Origin::ByName) ResetHierStackFile();
+    FollowSelectedNode(origin != Origin::ByName ? QStringLiteral("OX3") : QString());
     OfferUpgradeSave();
 }
 

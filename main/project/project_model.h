@@ -93,6 +93,9 @@ OXLEN_MAIN_EXPORT void MarkProjectChanged();
 // Why the kernel could not load a project file, in the user's words (no file, no permission, not a
 // project file, damaged); the kernel's last error must be that of the failed load.
 OXLEN_MAIN_EXPORT QString LoadFailureReason(const QString& path);
+// Why the kernel could not save the project to that path, in the user's words (no folder, no
+// permission, a folder of that name); the kernel's last error must be that of the failed save.
+OXLEN_MAIN_EXPORT QString SaveFailureReason(const QString& path);
 
 // The project state the rest of the main program reads.
 struct OXLEN_MAIN_EXPORT ProjectState {
@@ -140,6 +143,10 @@ public:
     QString selectedNodeKey() const;
     // Node events of the explorer tree: the task list follows the node family, a right button pops up.
     void NodeEvent(const QString& nodeKey);
+    // The task list shows the tasks of the selected node after the tree was built again (an open, a save
+    // as, a new project): the node of the preferred key is selected when given, the root when no node
+    // is, and the list is rebuilt when its kind is not the selected node's.
+    void FollowSelectedNode(const QString& preferredKey = {});
     void setLastMouseButton(int button) { lastMouseButton_ = button; }
     // Drops of project files on the tree: one file whose name ends in "OPB" (any case) may be dropped.
     static int DragEffect(const QStringList& files);
@@ -164,8 +171,20 @@ public:
     void RevertProject(const QString& entry);
     void OfferUpgradeSave();
     static QString TitleFromPath(const QString& path);
-    // Shows the password prompt and checks the typed text; true when the label asks for none.
-    bool CheckProjectPassword();
+    // The file of the open project (empty: none yet): Save writes there only while this database is open.
+    void SetProjectPath(const QString& path);
+    // "UP" after a module replaced the open database (an import): a project of another name gets its own
+    // file in the job folder, so that Save never writes over the file of the project it replaced.
+    void FollowOpenDatabase(const QString& databaseName);
+    // Shows the password prompt for the project of that name (empty: the open one) and checks the typed
+    // text; true when the label asks for none. PasswordCancelled tells a Cancel from a wrong password.
+    bool CheckProjectPassword(const QString& projectName = {});
+    bool PasswordCancelled() const { return passwordCancelled_; }
+    void setPasswordCancelled(bool cancelled) { passwordCancelled_ = cancelled; }
+    // The name the password prompt shows.
+    QString PasswordPromptName() const {
+        return passwordPromptName_.isEmpty() ? state_.ProjectName : passwordPromptName_;
+    }
 
     // ---- current circuit and page
     void CalcHierDetails(const QString& nodeKey);
@@ -220,6 +239,14 @@ private:
     forms::TreeView* tree_ = nullptr;
     int lastMouseButton_ = 0;
     bool haveKept_ = false;
+    // The database ProjectPath belongs to, and the files this session opened or saved (absolute paths):
+    // Save asks before it replaces any other existing file.
+    QString passwordPromptName_;
+    bool passwordCancelled_ = false;
+    int32_t pathDatabase_ = 0;
+    QStringList sessionFiles_;
+    void rememberSessionFile(const QString& path);
+    bool isSessionFile(const QString& path) const;
 };
 
 }  // namespace oxl::main

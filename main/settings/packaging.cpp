@@ -109,10 +109,20 @@ void ReadImageSizeSettings(SettingsStore& s, const SettingsService& svc) {
 }
 
 void WriteImageSizeSettings(const SettingsStore& s, SettingsService& svc) {
-    svc.WriteSetting(kImages, QStringLiteral("EXPWIDTH"), StrNum(s.ExplorerImageSize));
-    svc.WriteSetting(kImages, QStringLiteral("EXPHEIGHT"), StrNum(s.ExplorerImageSize));
-    svc.WriteSetting(kImages, QStringLiteral("TASKWIDTH"), StrNum(s.TasksImageSize));
-    svc.WriteSetting(kImages, QStringLiteral("TASKHEIGHT"), StrNum(s.TasksImageSize));
+    // A size left as it was read is not written: a key the file lacks keeps the main window's own default,
+    // so the pictures stay as they were unless the user chose another size.
+    int32_t explorer = 0, tasks = 0;
+    SetLong(explorer,
+            compat::Val(svc.ReadSetting(kImages, QStringLiteral("EXPWIDTH"), QStringLiteral("16"))));
+    SetLong(tasks, compat::Val(svc.ReadSetting(kImages, QStringLiteral("TASKWIDTH"), QStringLiteral("16"))));
+    if (s.ExplorerImageSize != explorer) {
+        svc.WriteSetting(kImages, QStringLiteral("EXPWIDTH"), StrNum(s.ExplorerImageSize));
+        svc.WriteSetting(kImages, QStringLiteral("EXPHEIGHT"), StrNum(s.ExplorerImageSize));
+    }
+    if (s.TasksImageSize != tasks) {
+        svc.WriteSetting(kImages, QStringLiteral("TASKWIDTH"), StrNum(s.TasksImageSize));
+        svc.WriteSetting(kImages, QStringLiteral("TASKHEIGHT"), StrNum(s.TasksImageSize));
+    }
 }
 
 }  // namespace oxl::main

@@ -38,6 +38,8 @@
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/outside/sbmp.h"
+#include "platform/shr/command_channel.h"
+#include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
@@ -398,6 +400,10 @@ void OXLPRJMAIN::Form_Load() {
         F_BackUp->setEnabled(false);
         F_BackUp->setInterval(60000);
         host_->PublishModuleState(-1, 0);
+        // The other applications read the main program's last command from its item; a second instance
+        // leaves the first one's item alone.
+        if (!SecondInstance) host_->OfferCommandItem();
+        LoadCommandClients();
         LinkCommandClients();
         cursors_ = {G_SelectCur(1), G_SelectCur(2)};
         SetProjectChanged(false);
@@ -568,6 +574,8 @@ void OXLPRJMAIN::CreateTaskList() {
             if (tasks) addTaskTool(*tasks, *t, 2);
         }
     }
+    // The kind recorded is the one the list shows, so that the next node event compares with it.
+    setTaskListNodeKind(key.left(3));
     treeTasks->setVisible(TaskListShown);
     if (tasks) tasks->setVisible(TaskToolbarShown);
     host_->services().AddCustomApplicationTools();
@@ -784,11 +792,12 @@ void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
         for (int k = 1; k <= 4; ++k) {
             if (n == QStringLiteral("MNURFILE%1").arg(k)) {
                 project_->RevertProject(tool.caption());
-                setTaskListNodeKind(QStringLiteral("OX1"));
+                project_->FollowSelectedNode();
                 return;
             }
             if (n == QStringLiteral("RECFILE%1").arg(k)) {
                 project_->RevertProject(tool.caption());
+                project_->FollowSelectedNode();
                 return;
             }
         }
@@ -1023,7 +1032,7 @@ QString OXLPRJMAIN::ProjectName() {
     return project_->state().ProjectName;
 }
 void OXLPRJMAIN::SetProjectName(const QString& name) {
-    project_->state().ProjectTitle = name;
+    project_->FollowOpenDatabase(name);
 }
 void OXLPRJMAIN::OpenProjectByName(const QString& file) {
     project_->OpenProjectByName(file);
@@ -1266,8 +1275,21 @@ void OXLPRJMAIN::setBusyPointer(bool on) {
 void OXLPRJMAIN::yield() {
     forms::yieldEvents();
 }
+void OXLPRJMAIN::LoadCommandClients() {
+    const int n = static_cast<int>(host_->programList.size());
+    F_INCMD.resize(size_t(std::max(n, 2) + 1));
+    for (int i = 2; i < int(F_INCMD.size()); ++i)
+        if (!F_INCMD[size_t(i)]) F_INCMD[size_t(i)] = std::make_unique<shr::CommandItemLink>();
+}
+
 void OXLPRJMAIN::LinkCommandClients() {
-    // No outside application links to the command item here; nothing to set up.
+    // An application that does not run is tried again on the next call; one already linked stays so.
+    const QStringList& programs = host_->programList;
+    for (int i = 2; i <= int(programs.size()) && i < int(F_INCMD.size()); ++i) {
+        shr::CommandItemLink* link = F_INCMD[size_t(i)].get();
+        if (!link || link->isLinked()) continue;
+        link->link(programs[i - 1] + QStringLiteral("|OXLCMD"), QStringLiteral("F_OUTCMD"), 60000);
+    }
 }
 void OXLPRJMAIN::FormUpdate() {
     F_BackUp->setEnabled(false);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "main/host/host_actions.h"
 #include "main/project/POSTAPT.h"
@@ -24,6 +25,9 @@
 #include "platform/forms/form.h"
 #include "platform/forms/runtime.h"
 
+namespace oxl::shr {
+class CommandItemLink;
+}
 namespace oxl::shared {
 class ModuleContext;
 }
@@ -124,6 +128,11 @@ public:
     void ShowStatusText(const QString& text) override;
     void UpdateMainCaption() override;
     void LinkCommandClients() override;
+    // Creates the F_INCMD elements 3 to n of the program list (element 2 always exists).
+    void LoadCommandClients();
+    // F_INCMD: element i (2 to n) follows the command item of the i-th program of the list; 0 and 1 are
+    // not used.
+    std::vector<std::unique_ptr<shr::CommandItemLink>> F_INCMD;
     void FormUpdate() override;
     void ApplyLanguage(const QString& languageFolder) override;
     void setMessageTitle(const QString& title) override;

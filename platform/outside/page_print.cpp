@@ -5,6 +5,7 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
 #include "platform/forms/registry.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
@@ -94,6 +95,9 @@ bool ShowPagePreview(const QString& moduleKey, const QString& moduleName, int32_
                      bool printManager) {
     if (!os::Platform::hasCurrent() || DB_DataBase() == 0 || pageId == 0) return false;
     shared::ModuleContext ctx(moduleKey, moduleName, os::Platform::current());
+    // The preview's Help button opens the suite's help at the preview's topic.
+    ctx.helpFile =
+        compat::paths::join(os::Platform::current().programFolder(), QStringLiteral("OXLEN2000.HLP"));
     ctx.settings().SetUnitScale(kMm);
     if (const char* ini = E_GetString("IniFile"); ini && *ini)
         ctx.settings().SetFileName(QString::fromUtf8(ini));

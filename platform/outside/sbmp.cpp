@@ -372,7 +372,12 @@ WriteResult SubcircuitAdapterDialog::writeChecked() {
     }
     WriteResult r = writeSubcircuits(sbk_, family_->currentText(), chosen);
     QStringList lines;
-    lines << QStringLiteral("%1 file(s) written").arg(r.written.size());
+    if (parsed_.empty())
+        lines << QStringLiteral("Nothing to write: no SPICE library is loaded.");
+    else if (chosen.empty())
+        lines << QStringLiteral("Nothing to write: no sub-circuit is checked.");
+    else
+        lines << QStringLiteral("%1 file(s) written").arg(r.written.size());
     lines << r.refused;
     if (!r.error.isEmpty()) lines << r.error;
     status_->setText(lines.join(u'\n'));

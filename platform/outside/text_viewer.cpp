@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -29,7 +30,11 @@ QString TextViewerStandIn::decodeText(const QByteArray& bytes) {
 void TextViewerStandIn::buildWindow(StandInWindow& window) {
     tabs_ = new QTabWidget(&window);
     tabs_->setObjectName(QStringLiteral("tabs"));
+    // The file is what this window is for: room for a page of text, not two lines beside the journals.
+    const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    tabs_->setMinimumSize(fixed.horizontalAdvance(QLatin1Char('x')) * 60, fixed.lineSpacing() * 20);
     window.content().addWidget(tabs_);
+    window.resize(window.sizeHint().expandedTo(QSize(fixed.horizontalAdvance(QLatin1Char('x')) * 90, 0)));
     auto* reloadButton = new QPushButton(QStringLiteral("Reload"), &window);
     reloadButton->setObjectName(QStringLiteral("reload"));
     window.buttons().addWidget(reloadButton);

@@ -122,14 +122,16 @@ QStringList qtNameFilters(const QString& filter) {
     QStringList out;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        // The description usually repeats the patterns in brackets; Qt reads the patterns from there.
-        const int bracket = description.lastIndexOf(QLatin1Char('('));
-        if (bracket > 0 && description.endsWith(QLatin1Char(')'))) description = description.left(bracket);
-        description = description.trimmed();
-        QStringList patterns;
-        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        QString description = parts[i].trimmed();
+        QStringList given, patterns;
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            given << p.trimmed();
             patterns << caseInsensitivePattern(p.trimmed());
+        }
+        // The user reads the description with the patterns as written ("Projects (*.OPB)"); Qt matches
+        // with the last bracket, which the dialog does not show.
+        if (!description.endsWith(QLatin1Char(')')))
+            description += QStringLiteral(" (%1)").arg(given.join(QLatin1Char(';')));
         out << QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' ')));
     }
     return out;

@@ -106,7 +106,8 @@ private:
 OXL_UI_EXPORT Answer libraryMsgBox(const QString& prompt, int style, const QString& title);
 
 // The common dialog's filter "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt name filters whose patterns match
-// case-insensitively ("*.OPB" becomes "*.[Oo][Pp][Bb]").
+// case-insensitively: the description as the user reads it, then the patterns Qt matches with ("Text
+// (*.txt) (*.[Tt][Xx][Tt])"); the file dialog hides that last bracket.
 OXL_UI_EXPORT QStringList qtNameFilters(const QString& commonDialogFilter);
 OXL_UI_EXPORT QString caseInsensitivePattern(const QString& pattern);
 // The name with the default extension appended when it has none.

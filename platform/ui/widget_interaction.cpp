@@ -148,6 +148,8 @@ std::optional<QString> WidgetInteraction::fileDialog(const FileDialogRequest& r)
     if (!save && (r.flags & cdl::FileMustExist)) dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & cdl::OverwritePrompt));
     dialog.setOption(QFileDialog::ReadOnly, false);
+    // Only the description shows; the any-case patterns it matches with stay out of sight.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = qtNameFilters(r.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

@@ -195,8 +195,10 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
         return status;
     }
     // The header names the project before "()"; the suite's own export writes names of any length.
+    // A file that does not begin so is no wire list; its first line (bytes of a binary file perhaps) is
+    // not shown.
     if (fields.size() < 2 || fields[0] != QStringLiteral("(PATH") || fields[1].indexOf(u'(') < 0)
-        return fail(ErrInvalidRecord, text);
+        return fail(ErrInvalidRecord, QStringLiteral("not a wire list"));
     out.project = keepName(fields[1].left(fields[1].indexOf(u'(')));
 
     for (;;) {

@@ -87,6 +87,25 @@ TEST(WireListReader, MalformedFilesNameTheirLine) {
     }
 }
 
+// A file that is no wire list, a binary one above all, is refused by its name, never by its bytes.
+TEST(WireListReader, AFileThatIsNoWireListIsRefusedByItsName) {
+    static const char raw[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xa0\x10\nPATH\xff\xfe";
+    const QByteArray binary(raw, sizeof raw - 1);
+    for (const QByteArray& data : {binary, QByteArray("Dear reader,\nthis is a letter.\n")}) {
+        WireList list;
+        ImportError error;
+        ASSERT_EQ(ParseWireList(data, QStringLiteral("/job/image.wrl"), {{}}, {{}}, list, error), RunFailed);
+        const QString text = error.describe();
+        EXPECT_TRUE(text.contains(QStringLiteral("image.wrl"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("not a wire list"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("ELF"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Dear"))) << text.toStdString();
+        for (const QChar c : text) EXPECT_TRUE(c.isPrint() || c == u'\r' || c == u'\n') << int(c.unicode());
+    }
+}
+
 TEST(WireListReader, CancelStopsAtTheNextLineAndSmallFilesShowNoPercentage) {
     WireList list;
     ImportError error;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRadioButton>
 #include <QTest>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
+#include "main/project/project_model.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/shr/settings.h"
@@ -40,6 +42,24 @@ protected:
         auto module = window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP"));
         return dynamic_cast<clsOxlwrimp*>(module.get());
     }
+    // Imports the file through the module's window (format 0 wire list, 1 OrCad PCB II netlist) into a
+    // new project, the clear question answered Yes.
+    void importFile(WIMPMAIN& w, const QString& file, int format) {
+        QTest::mouseClick(w.F_Format[format], Qt::LeftButton);
+        script.onFileDialog().answer(file);
+        QTest::mouseClick(w.F_InpFile[0], Qt::LeftButton);
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        QTest::mouseClick(w.F_Continue, Qt::LeftButton);
+        settle();
+    }
+    void saveProject() {
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,7"));
+    }
+    static QByteArray readAll(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     static int32_t layout(const char* name) {
         int32_t status = 1, id = 0;
         shared::FindComponentByName(status, 1, id, QString::fromLatin1(name));
@@ -66,6 +86,12 @@ TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsComma
     script.onFileDialog().answer(file);
     QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
     EXPECT_EQ(w->InputFile, file);
+    // The chosen path shows whole, or elided in the middle so that its file name stays in view.
+    QLabel* shown = w->F_InpFileName[0];
+    EXPECT_EQ(shown->toolTip(), file);
+    EXPECT_TRUE(shown->text().endsWith(QLatin1String("demo.wrl"))) << shown->text().toStdString();
+    EXPECT_TRUE(shown->text().startsWith(file.left(4))) << shown->text().toStdString();
+    EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width());
     script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
     QTest::mouseClick(w->F_Continue, Qt::LeftButton);
     settle();
@@ -121,9 +147,105 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
     EXPECT_EQ(w->LastResult.status, RunFailed);
     EXPECT_EQ(O_GetName(DB_DataBase()), before);
     EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
+
+    // A binary file chosen as a wire list is refused by its name, never shown byte by byte.
+    const QString binary = dataFolder() + QStringLiteral("/JOB/picture.wrl");
+    {
+        QFile b(binary);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0";
+        b.write(png, sizeof png - 1);
+    }
+    script.onFileDialog().answer(binary);
+    QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onMessageBox(containing(QStringLiteral("not a wire list"))).answer(Answer::OK);
+    QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(w->LastResult.status, RunFailed);
+    const ui::Shown& refused = script.record().back();
+    EXPECT_TRUE(refused.text.contains(QLatin1String("picture.wrl"))) << refused.text.toStdString();
+    EXPECT_FALSE(refused.text.contains(QLatin1String("PNG"))) << refused.text.toStdString();
+    EXPECT_EQ(O_GetName(DB_DataBase()), before);
     w->AP_ExeCmd(QStringLiteral("All,EX"));
     settle();
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP")), nullptr);
+}
+
+// Each import makes a new project: Save writes the imported project's own file in the job folder, never
+// the file of the project that was open before; an existing file this session did not write is replaced
+// only when the user says so.
+TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotTheOneOpenBefore) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString before = job + QStringLiteral("BEFORE.OPB");
+    script.onFileDialog().answer(before);
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, before);
+    const QByteArray beforeBytes = readAll(before);
+    ASSERT_FALSE(beforeBytes.isEmpty());
+
+    QByteArray wrl = readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
+    wrl.replace("DEMOBOARD1", "LONGPROJECTNAME");
+    const QString wireList = job + QStringLiteral("LONGPROJECTNAME.WRL");
+    {
+        QFile f(wireList);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(wrl);
+    }
+    const QString netlist = job + QStringLiteral("Board.NET");
+    QFile::remove(netlist);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_WRIMP_DATA "/demo.net"), netlist));
+
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* kind;
+        QString file;
+        int format;
+    } imports[] = {{"wire list", wireList, 0}, {"OrCad PCB II netlist", netlist, 1}};
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.kind);
+        importFile(*w, c.file, c.format);
+        ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+        const QString name = QString::fromLatin1(O_GetName(DB_DataBase()));
+        const QString own = job + name + QStringLiteral(".OPB");
+        EXPECT_EQ(window().project().state().ProjectPath, own);
+        EXPECT_TRUE(window().caption().contains(name));
+        QFile::remove(own);
+        saveProject();
+        EXPECT_EQ(window().project().state().ProjectPath, own);
+        EXPECT_TRUE(QFile::exists(own)) << own.toStdString();
+        EXPECT_EQ(readAll(before), beforeBytes) << "the project open before was written over";
+    }
+
+    // The imported project's file exists from an earlier session: Save asks; No offers the file dialog
+    // (cancelled here) and writes nothing, Yes replaces the file.
+    const QString earlier = job + QStringLiteral("Earlier.NET");
+    QFile::remove(earlier);
+    ASSERT_TRUE(QFile::copy(netlist, earlier));
+    const QString own = job + QStringLiteral("Earlier.OPB");
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    importFile(*w, earlier, 1);
+    ASSERT_EQ(w->LastResult.status, RunDone);
+    ASSERT_EQ(window().project().state().ProjectPath, own);
+    script.onMessageBox(containing(QStringLiteral("already exists"))).answer(Answer::No);
+    script.onFileDialog(containing(QStringLiteral("Project File Name"))).cancel();
+    saveProject();
+    EXPECT_EQ(readAll(own), QByteArray("kept"));
+    script.onMessageBox(containing(QStringLiteral("already exists"))).answer(Answer::Yes);
+    saveProject();
+    EXPECT_NE(readAll(own), QByteArray("kept"));
+    EXPECT_EQ(readAll(before), beforeBytes);
+    w->AP_ExeCmd(QStringLiteral("All,EX"));
+    settle();
 }
 
 }  // namespace

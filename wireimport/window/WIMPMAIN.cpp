@@ -94,9 +94,9 @@ void WIMPMAIN::Form_Load() {
     shared::LoadLibraryLists(ctx_);
     F_Format[0]->setChecked(true);
     F_Cancel->setVisible(false);
-    F_InpFileName[0]->setText(JobDir);
-    F_InpFileName[1]->setText(SysDir);
-    F_InpFileName[2]->setText(SysDir);
+    showPath(0, JobDir);
+    showPath(1, SysDir);
+    showPath(2, SysDir);
     centreOnScreen();
     show();
     shared::PublishModuleState(ctx_, -1, 0);
@@ -162,16 +162,23 @@ void WIMPMAIN::F_InpFile_Click(int Index) {
     const bool chosen = dlg.ShowOpen() && !dlg.FileName.isEmpty();
     if (Index == 0) {
         if (chosen) InputFile = dlg.FileName;
-        F_InpFileName[0]->setText(chosen ? InputFile : JobDir);
+        showPath(0, chosen ? InputFile : JobDir);
         return;
     }
     NameDictionary& dict = Index == 1 ? PartNameDictionary : PackageNameDictionary;
     if (chosen && ReadNameDictionary(dlg.FileName, dict)) {
-        F_InpFileName[Index]->setText(dlg.FileName);
+        showPath(Index, dlg.FileName);
     } else {
         dict.assign(1, {});
-        F_InpFileName[Index]->setText(SysDir);
+        showPath(Index, SysDir);
     }
+}
+
+void WIMPMAIN::showPath(int index, const QString& path) {
+    // A long path keeps its start and its file name: elided in the middle, whole in the tool tip.
+    QLabel* label = F_InpFileName[index];
+    label->setToolTip(path);
+    label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->contentsRect().width()));
 }
 
 void WIMPMAIN::F_Append_Click() {

@@ -61,6 +61,8 @@ signals:
     void NotifyClass(const QString& Aname, const QString& sCommand);
 
 private:
+    // Shows a path in the label of the file selection frame index.
+    void showPath(int index, const QString& path);
     void createControls() override;
     void connectHandlers() override;
     void setRunning(bool on);

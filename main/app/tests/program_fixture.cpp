@@ -20,6 +20,9 @@ void ProgramTest::SetUp() {
     ASSERT_TRUE(home_.isValid());
     const QByteArray h = QFile::encodeName(home_.path());
     QDir(home_.path()).mkpath(QStringLiteral("runtime"));
+    // The user's runtime folder is the user's alone, as the command channel's sockets require.
+    QFile::setPermissions(home_.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env_.set("HOME", h);
     env_.set("XDG_CONFIG_HOME", h + "/.config");
     env_.set("XDG_DATA_HOME", h + "/.local/share");

@@ -1,29 +1,38 @@
 // The program as its user meets it: started through its own start-up on the real Qt platform with a fresh
 // home folder, driven by mouse and keys on the real widgets.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <functional>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
+#include "main/options/OPTMAIN.h"
+#include "main/project/OPTNINPT.h"
 #include "main/project/OXLHIER.h"
+#include "main/project/project_label.h"
 #include "main/window/OXLLABEL.h"
 #include "platform/com/module.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/forms/registry.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/os/user_settings.h"
 #include "platform/outside/outside_module.h"
 #include "platform/outside/standins.h"
 #include "platform/outside/viewer_window.h"
+#include "platform/shr/command_channel.h"
 #include "shared/preview/oxl_preview.h"
 
 namespace oxl::main::testing {
@@ -433,6 +442,18 @@ TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutT
     EXPECT_TRUE(window().caption().contains(QLatin1String("Untitled")));
     EXPECT_TRUE(window().project().state().ProjectPath.isEmpty());
     EXPECT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KSPCIP")), nullptr);
+    // Save asks for a file: the cleared project never goes to the file of the one before.
+    const QByteArray saved = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    script.onFileDialog(containing(QStringLiteral("Project File Name"))).cancel();
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,7"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), saved);
+    f.close();
 
     const size_t before = script.record().size();
     clickTool(QStringLiteral("mnuRfile1"));
@@ -440,6 +461,232 @@ TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutT
         EXPECT_FALSE(script.record()[i].text.contains(QLatin1String("Return to saved Project")));
     EXPECT_EQ(window().project().state().ProjectPath, file);
     EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("FILTER")));
+}
+
+// The task list shows the tasks of the selected node after a Save As and after an open from the recent
+// files: the first click on the root lists the root's tasks, and "Add circuit" of the project node works.
+TEST_F(MainProgramTest, TheTaskListFollowsTheSelectedNodeAfterSaveAsAndARecentOpen) {
+    start();
+    const QStringList rootTasks = taskIds();  // the start-up selects the root
+    clickExplorerNode(QStringLiteral("OX3"));
+    const QStringList projectTasks = taskIds();
+    ASSERT_NE(rootTasks, projectTasks);
+    ASSERT_TRUE(projectTasks.contains(QStringLiteral("TSK,13")));
+    auto selectedKind = [this] {
+        forms::TreeView::Node* n = window().treeExp->SelectedItem();
+        return n ? n->Key().left(3) : QString();
+    };
+    auto listFor = [&](const QString& kind) { return kind == u"OX1" ? rootTasks : projectTasks; };
+
+    const QString file = dataFolder() + QStringLiteral("/JOB/Follow.OPB");
+    script.onFileDialog().answer(file);
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    EXPECT_EQ(taskIds(), listFor(selectedKind())) << "after Save As";
+    clickExplorerNode(QStringLiteral("OX1"));
+    EXPECT_EQ(taskIds(), rootTasks) << "first click on the root after Save As";
+
+    clickExplorerNode(QStringLiteral("OX3"));
+    script.onMessageBox(containing(QStringLiteral("Return to saved Project"))).answer(Answer::Yes);
+    clickTool(QStringLiteral("mnuRfile1"));
+    EXPECT_EQ(taskIds(), listFor(selectedKind())) << "after the recent open";
+    clickExplorerNode(QStringLiteral("OX1"));
+    EXPECT_EQ(taskIds(), rootTasks) << "first click on the root after the recent open";
+    addCircuit(QStringLiteral("FOLLOW"));
+    EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("FOLLOW")));
+}
+
+// The password prompt of a project being opened names that project, lays its controls out inside
+// itself, and its Cancel is no wrong password: the open project stays without a message.
+TEST_F(MainProgramTest, ThePasswordPromptNamesTheProjectBeingOpenedAndCancelIsACancel) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    ProjectLabel& label = window().project().state().Label;
+    SetLabelPassword(label, QStringLiteral("secret"));
+    label.PasswordFlag = 1;
+    ASSERT_TRUE(WriteProjectLabel(label));
+    script.onFileDialog().answer(job + QStringLiteral("Locked.OPB"));
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,8"));
+    label.PasswordFlag = 0;
+    ASSERT_TRUE(WriteProjectLabel(label));
+    script.onFileDialog().answer(job + QStringLiteral("Plain.OPB"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectName, u"Plain");
+
+    QString shownName;
+    auto prompt = [&](bool cancel) {
+        return [&shownName, cancel](QWidget& w) {
+            auto& p = dynamic_cast<OPTNINPT&>(w);
+            shownName = p.F_Dbase->title();
+            const QRect inside = p.rect();
+            for (QWidget* c : {static_cast<QWidget*>(p.F_Dbase), static_cast<QWidget*>(p.Frame3D1),
+                               static_cast<QWidget*>(p.F_Accept), static_cast<QWidget*>(p.F_Cancel)})
+                EXPECT_TRUE(inside.contains(c->geometry())) << c->objectName().toStdString();
+            if (cancel) {
+                QTest::mouseClick(p.F_Cancel, Qt::LeftButton);
+            } else {
+                QTest::keyClicks(p.F_Password, QStringLiteral("guess"));
+                QTest::keyClick(p.F_Password, Qt::Key_Return);
+            }
+        };
+    };
+    script.onFileDialog().answer(job + QStringLiteral("Locked.OPB"));
+    script.onModalForm(QStringLiteral("OPTNINPT"), prompt(true));
+    clickTask(QStringLiteral("TSK,6"));
+    EXPECT_EQ(shownName.trimmed(), u"Project: Locked");
+    EXPECT_EQ(window().project().state().ProjectName, u"Plain");
+    for (const ui::Shown& s : script.record()) {
+        EXPECT_FALSE(s.text.contains(QLatin1String("wrong password")));
+        EXPECT_NE(s.kind, ui::Shown::Kind::Beep);
+    }
+
+    script.onFileDialog().answer(job + QStringLiteral("Locked.OPB"));
+    script.onModalForm(QStringLiteral("OPTNINPT"), prompt(false));
+    script.onMessageBox(containing(QStringLiteral("wrong password"))).answer(Answer::OK);
+    clickTask(QStringLiteral("TSK,6"));
+    EXPECT_EQ(window().project().state().ProjectName, u"Plain");
+}
+
+// The command channel: a second process linked to the main program's item sees each command the program
+// sends (typed as "@...$" commands here), and the program's F_INCMD boxes follow another application's item.
+TEST_F(MainProgramTest, ASecondProcessSeesEachCommandTheProgramSendsOnItsItem) {
+    start();  // the fixture gives each test a runtime folder of its own: the sockets are this test's
+    ASSERT_TRUE(QFileInfo::exists(shr::commandChannelPath(QStringLiteral("Oxlen2000"))));
+
+    auto waitFor = [](const std::function<bool()>& done) {
+        QDeadlineTimer deadline(30000);
+        while (!done() && !deadline.hasExpired()) settle(10);
+        return done();
+    };
+    QProcess reader;
+    reader.start(QStringLiteral(OXL_COMMAND_PROBE),
+                 {QStringLiteral("link"), QStringLiteral("Oxlen2000|OXLCMD"), QStringLiteral("F_OUTCMD"),
+                  QStringLiteral("All,MARK")});
+    QByteArray output;
+    auto readerShows = [&](const QByteArray& want) {
+        return waitFor([&] {
+                   output += reader.readAllStandardOutput();
+                   return output.contains(want) || reader.state() == QProcess::NotRunning;
+               }) &&
+               output.contains(want);
+    };
+    ASSERT_TRUE(readerShows("LINKED\nVALUE ")) << output.toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        output += reader.readAllStandardOutput();
+        return output.endsWith('\n');
+    }));
+    const QByteArray first = output;
+    window().activateWindow();
+    QTest::keyClicks(&window(), QStringLiteral("@All,UP$"));
+    ASSERT_TRUE(readerShows("VALUE All,UP\n")) << output.toStdString();
+    QTest::keyClicks(&window(), QStringLiteral("@All,MARK$"));
+    ASSERT_TRUE(readerShows("VALUE All,MARK\n")) << output.toStdString();
+    EXPECT_LT(output.indexOf("VALUE All,UP\n", first.size()), output.indexOf("VALUE All,MARK\n"));
+    EXPECT_TRUE(output.endsWith("VALUE All,MARK\n")) << output.toStdString();
+    EXPECT_TRUE(waitFor([&] { return reader.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(reader.exitCode(), 0);
+
+    // Another application of the list offers its item: New project links the boxes again.
+    const int spiced = int(window().moduleHost().programList.indexOf(QStringLiteral("O2KSPCED"))) + 1;
+    ASSERT_GE(spiced, 2);
+    ASSERT_LT(spiced, int(window().F_INCMD.size()));
+    EXPECT_FALSE(window().F_INCMD[size_t(spiced)]->isLinked());
+    QProcess offerer;
+    offerer.start(QStringLiteral(OXL_COMMAND_PROBE),
+                  {QStringLiteral("offer"), QStringLiteral("O2KSPCED"), QStringLiteral("F_OUTCMD"),
+                   QStringLiteral("All,UP"), QStringLiteral("O2KSPCED,O2KSPCED,OPEN")});
+    ASSERT_TRUE(waitFor([&] { return offerer.canReadLine() || offerer.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(offerer.readLine(), QByteArray("OFFERED\n"));
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,5"));
+    shr::CommandItemLink* box = window().F_INCMD[size_t(spiced)].get();
+    EXPECT_TRUE(box->isLinked());
+    EXPECT_TRUE(waitFor([&] { return box->value() == u"All,UP"; })) << box->value().toStdString();
+    offerer.write("\n");
+    EXPECT_TRUE(waitFor([&] { return box->value() == u"O2KSPCED,O2KSPCED,OPEN"; }));
+    offerer.closeWriteChannel();
+    EXPECT_TRUE(waitFor([&] { return offerer.state() == QProcess::NotRunning; }));
+}
+
+// Messages name the product once and say what failed and why; Auto Help shows the topic of the task
+// that runs.
+TEST_F(MainProgramTest, MessagesSayWhatFailedAndWhyAndAutoHelpShowsTheTasksTopic) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString nowhere = job + QStringLiteral("NoSuchFolder/Lost.OPB");
+    script.onFileDialog().answer(nowhere);
+    script.onMessageBox(containing(QStringLiteral("Can't save project"))).answer(Answer::OK);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_FALSE(script.record().empty());
+    const ui::Shown failed = script.record().back();
+    EXPECT_TRUE(failed.text.startsWith(QStringLiteral("Can't save project: ") + nowhere))
+        << failed.text.toStdString();
+    EXPECT_TRUE(failed.text.contains(QLatin1String("the folder does not exist")))
+        << failed.text.toStdString();
+    EXPECT_EQ(failed.title, u"Oxlen 2000 - Save Project");
+    EXPECT_FALSE(QFile::exists(nowhere));
+
+    script.onFileDialog().answer(job + QStringLiteral("Missing.OPB"));
+    script.onMessageBox(containing(QStringLiteral("Can't load project"))).answer(Answer::OK);
+    clickTask(QStringLiteral("TSK,6"));
+    EXPECT_EQ(script.record().back().title, u"Oxlen 2000 - Open Project");
+
+    // Auto Help on: each project task shows its own topic.
+    clickTool(QStringLiteral("mnuAutoHelp"));
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    const struct {
+        const char* task;
+        const char* topic;
+    } tasks[] = {{"TSK,6", "26737.html"}, {"TSK,8", "27003.html"}, {"TSK,7", "26870.html"}};
+    for (const auto& t : tasks) {
+        SCOPED_TRACE(t.task);
+        script.onFileDialog().cancel();
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QString::fromLatin1(t.task));
+        ASSERT_NE(help.window(), nullptr);
+        EXPECT_TRUE(help.window()->isVisible());
+        EXPECT_TRUE(help.window()->source().toLocalFile().endsWith(QLatin1String(t.topic)))
+            << help.window()->source().toString().toStdString();
+    }
+    clickTool(QStringLiteral("mnuAutoHelp"));
+}
+
+// Accept in the options without touching the icon sizes leaves the pictures and the tool bar as they were.
+TEST_F(MainProgramTest, OptionsAcceptedWithoutTouchingTheIconSizesKeepTheToolBar) {
+    OXLPRJMAIN& w = start();
+    forms::Band* tasks = w.atbTask->band(QStringLiteral("Tasks"));
+    ASSERT_NE(tasks, nullptr);
+    ASSERT_NE(tasks->toolBar(), nullptr);
+    auto pictureSize = [](forms::Band* band) {
+        const QList<QAction*> actions = band->toolBar()->actions();
+        return actions.isEmpty() || actions.front()->icon().availableSizes().isEmpty()
+                   ? QSize()
+                   : actions.front()->icon().availableSizes().front();
+    };
+    const QSize icons = pictureSize(tasks);
+    ASSERT_TRUE(icons.isValid());
+    const int explorerPictures = w.ImgExplist->ImageWidth(), taskPictures = w.imgTasklist->ImageWidth();
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,1"));
+    OPTMAIN* options = w.context().forms().find<OPTMAIN>();
+    ASSERT_NE(options, nullptr);
+    script.setLenient(true);  // whatever the Accept asks is answered by its default
+    QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+    settle();
+    script.setLenient(false);
+    EXPECT_EQ(w.context().forms().find<OPTMAIN>(), nullptr);
+    tasks = w.atbTask->band(QStringLiteral("Tasks"));
+    ASSERT_NE(tasks, nullptr);
+    ASSERT_NE(tasks->toolBar(), nullptr);
+    EXPECT_EQ(pictureSize(tasks), icons);
+    EXPECT_EQ(w.ImgExplist->ImageWidth(), explorerPictures);
+    EXPECT_EQ(w.imgTasklist->ImageWidth(), taskPictures);
+    QFile ini(settingsFile());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("TASKWIDTH")) << "sizes written that the user never chose";
 }
 
 // The sub-circuit and model-parameter adapters' file buttons open their file dialogs.

@@ -181,5 +181,38 @@ TEST_F(AsciiProgramTest, AnOlderFileIsConvertedAndARangeErrorKeepsTheOpenProject
     EXPECT_EQ(window().project().state().ProjectName, u"OLD");
 }
 
+// The loaded project is a new one: Save writes it to its own file in the job folder, and the file of the
+// project open before stays as it was.
+TEST_F(AsciiProgramTest, SaveAfterALoadWritesTheLoadedProjectsFileNotTheOneOpenBefore) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString before = job + QStringLiteral("BEFORE.OPB");
+    script.onFileDialog().answer(before);
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, before);
+    const QByteArray beforeBytes = readAll(before);
+    const QString file = job + QStringLiteral("After.OXA");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "0001,AFTER,1.0, 1, 1\r\n1000, 1,MAINHIER, 0, 0, 0, 0\r\n"
+            "2000, 1,MAINPAGE, 0, 0, 0, 0, 0, 0, 0, 0\r\n1001, 1\r\n9999,End\r\n");
+    }
+    QString result;
+    script.onFileDialog().answer(file);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickTask(QStringLiteral("TSK,10"));
+    ASSERT_EQ(result, u"Project loaded O.K");
+    const QString own = job + QStringLiteral("AFTER.OPB");
+    EXPECT_EQ(window().project().state().ProjectPath, own);
+    clickTask(QStringLiteral("TSK,7"));
+    EXPECT_EQ(window().project().state().ProjectPath, own);
+    EXPECT_TRUE(QFileInfo::exists(own));
+    EXPECT_EQ(readAll(before), beforeBytes);
+}
+
 }  // namespace
 }  // namespace oxl::main::testing

@@ -14,6 +14,14 @@ int main(int argc, char** argv) {
     const bool print = args.removeAll(QStringLiteral("--print")) > 0;
     QStringList lines;
     lines << QStringLiteral("Conversion manager - O2KCONVT (stand-in)");
+    // The user learns what this window is and what the suite asked of it.
+    lines << QStringLiteral(
+        "The conversion manager (O2KCONVT) is an outside program that is not installed "
+        "here; this stand-in shows what the suite started it with and converts nothing.");
+    if (!args.isEmpty())
+        lines << (args.size() >= 2 ? QStringLiteral("Started with the settings file %1 and the flag %2.")
+                                         .arg(args[0], args[1])
+                                   : QStringLiteral("Started with the settings file %1.").arg(args[0]));
     lines << QStringLiteral("Arguments: %1").arg(args.size());
     for (int i = 0; i < args.size(); ++i) lines << QStringLiteral("%1: %2").arg(i + 1).arg(args[i]);
     if (print) {
@@ -26,8 +34,9 @@ int main(int argc, char** argv) {
     auto* label = new QLabel(lines.mid(1).join(u'\n'), &window);
     label->setObjectName(QStringLiteral("arguments"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
     layout->addWidget(label);
-    window.resize(420, 160);
+    window.resize(520, 200);
     window.show();
     return app.exec();
 }

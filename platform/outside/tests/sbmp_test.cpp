@@ -141,8 +141,14 @@ TEST_F(SubcircuitAdapterFiles, DialogPicksTheLibraryThroughTheInteractionService
     SBMP_ServerPath("/opt/oxlen/SYS");
     EXPECT_EQ(serverPath(), QStringLiteral("/opt/oxlen/SYS"));
     SubcircuitAdapterDialog dialog(sbk);
+    // Write before anything is loaded, or with nothing checked, says there is nothing to write.
+    EXPECT_TRUE(dialog.writeChecked().written.isEmpty());
+    EXPECT_TRUE(dialog.status().text().startsWith(QStringLiteral("Nothing to write: no SPICE library")))
+        << dialog.status().text().toStdString();
     script.onFileDialog().answer(lib);
     ASSERT_TRUE(dialog.openLibrary());
+    EXPECT_TRUE(dialog.writeChecked().written.isEmpty());
+    EXPECT_TRUE(dialog.status().text().startsWith(QStringLiteral("Nothing to write: no sub-circuit")));
     QTreeWidget& tree = dialog.blocks();
     ASSERT_EQ(tree.topLevelItemCount(), 4);
     EXPECT_FALSE(tree.topLevelItem(2)->flags() & Qt::ItemIsEnabled);

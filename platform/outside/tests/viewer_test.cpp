@@ -166,9 +166,14 @@ TEST(ConversionManager, ShowsItsArguments) {
              QStringLiteral("-1")});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
-              QStringLiteral("Conversion manager - O2KCONVT (stand-in)\nArguments: 2\n"
-                             "1: /home/u/.config/oxlen2000/OXLEN2K.INI\n2: -1\n"));
+    EXPECT_EQ(
+        QString::fromUtf8(p.readAllStandardOutput()),
+        QStringLiteral("Conversion manager - O2KCONVT (stand-in)\n"
+                       "The conversion manager (O2KCONVT) is an outside program that is not installed "
+                       "here; this stand-in shows what the suite started it with and converts nothing.\n"
+                       "Started with the settings file /home/u/.config/oxlen2000/OXLEN2K.INI and the "
+                       "flag -1.\nArguments: 2\n"
+                       "1: /home/u/.config/oxlen2000/OXLEN2K.INI\n2: -1\n"));
 }
 
 }  // namespace

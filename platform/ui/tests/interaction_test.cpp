@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,10 +47,13 @@ TEST(MessageBoxStyle, ButtonsDefaultAndEscapeOfTheStyle) {
 }
 
 TEST(FileFilters, PatternsMatchAnyCase) {
-    EXPECT_EQ(qtNameFilters(QStringLiteral("Text (*.txt)|*.txt|All (*.*)|*.*")),
-              (QStringList{QStringLiteral("Text (*.[Tt][Xx][Tt])"), QStringLiteral("All (*.*)")}));
+    EXPECT_EQ(
+        qtNameFilters(QStringLiteral("Text (*.txt)|*.txt|All (*.*)|*.*")),
+        (QStringList{QStringLiteral("Text (*.txt) (*.[Tt][Xx][Tt])"), QStringLiteral("All (*.*) (*.*)")}));
     EXPECT_EQ(qtNameFilters(QStringLiteral("Projects|*.OPB;*.bak")),
-              QStringList{QStringLiteral("Projects (*.[Oo][Pp][Bb] *.[Bb][Aa][Kk])")});
+              QStringList{QStringLiteral("Projects (*.OPB;*.bak) (*.[Oo][Pp][Bb] *.[Bb][Aa][Kk])")});
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Tarvex/Oxlen 2000 Wirelist(*.WRL)|*.WRL")),
+              QStringList{QStringLiteral("Tarvex/Oxlen 2000 Wirelist(*.WRL) (*.[Ww][Rr][Ll])")});
     EXPECT_EQ(qtNameFilters(QString()), QStringList());
     EXPECT_EQ(withDefaultExtension(QStringLiteral("/a/b"), QStringLiteral("OPB")),
               QStringLiteral("/a/b.OPB"));
@@ -313,9 +317,15 @@ TEST(WidgetInteractionTest, SaveDialogAppendsTheDefaultExtension) {
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->nameFilters(),
-                  (QStringList{QStringLiteral("Projects (*.[Oo][Pp][Bb])"), QStringLiteral("All (*.*)")}));
-        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All (*.*)"));
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{QStringLiteral("Projects (*.opb) (*.[Oo][Pp][Bb])"),
+                                                      QStringLiteral("All (*.*) (*.*)")}));
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("All (*.*)"));  // as the user reads it
+        // The user reads the filters as written, without the any-case patterns.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 2);
+        EXPECT_EQ(types->itemText(0), QStringLiteral("Projects (*.opb)"));
+        EXPECT_EQ(types->itemText(1), QStringLiteral("All (*.*)"));
         dialog->selectFile(QStringLiteral("design"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
