@@ -16,10 +16,12 @@
 #include "platform/forms/registry.h"
 #include "platform/os/platform.h"
 #include "platform/os/qt_platform.h"
+#include "platform/outside/page_print.h"
 #include "platform/outside/standins.h"
 #include "platform/ui/scripted_interaction.h"
 #include "platform/ui/widget_interaction.h"
 #include "shared/module_context.h"
+#include "shared/preview/page_preview.h"
 
 namespace oxl::main {
 
@@ -92,6 +94,8 @@ ProgramSession::Result ProgramSession::start() {
 
     com::ModuleFactory& factory = com::ModuleFactory::instance();
     outside::registerOutsideStandIns(factory);
+    // The print manager and the page viewers print through the suite's preview window.
+    outside::SetPagePreview(&shared::ShowPagePreview);
     registerSuiteModules(factory);
 
     ctx_ = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"),
