@@ -188,7 +188,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     click(*w, 95 * kMm, 70 * kMm);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
-    ASSERT_EQ(w->Marks.size(), 1u);
+    ASSERT_EQ(w->Marks().size(), 1u);
     std::vector<spicedata::ResultMark> stored = storedMarks();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].Flags & ~128, MarkVoltage & ~128);
@@ -196,7 +196,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_EQ(stored[0].Page, page);
     EXPECT_NEAR(stored[0].TextX, 95 * kMm, kMm);
     EXPECT_NEAR(stored[0].TextY, 70 * kMm, kMm);
-    EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]"));
+    EXPECT_EQ(ResultMarkText(w->Marks()[0]), QStringLiteral("V[N1]"));
     // Options 1 and 3 together: a logic state mark; Esc places nothing and the record stays.
     options(*w, {1, 3});
     click(*w, 95 * kMm, 60 * kMm);
@@ -205,21 +205,21 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
     EXPECT_EQ(storedMarks().size(), 1u);
     // An operating point's results reach the mark, which shows the value; other nodes change nothing.
-    std::vector<spicedata::ResultEntry> results(2);
-    // As the import makes them from "v(<net>)" and "v(x7:<net>)".
+    std::vector<spicedata::ResultEntry>& results = spicedata::ImportedResultsTable();
+    results.assign(2, spicedata::ResultEntry{});
+    // As the import makes them from "v(<net>)" and "v(x7.<net>)".
     results[0].SecondNumber = results[1].SecondNumber = -1;
     results[0].Kind = 1, results[0].Number = n1, results[0].Value = 2.5;
-    results[1].Kind = 1, results[1].Number = n1, results[1].Value = 9,
-    results[1].Path = QStringLiteral("x7:");
-    EXPECT_EQ(w->ShowResultsAtMarks(results), 1);
-    EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]=2.5V"));
+    results[1].Kind = 1, results[1].Number = n1, results[1].Value = 9, results[1].Path = QStringLiteral("7:");
+    EXPECT_EQ(spicedata::ShowResultsAtMarks(spicedata::MarkDrawing{}), 1);
+    EXPECT_EQ(ResultMarkText(w->Marks()[0]), QStringLiteral("V[N1]=2.5V"));
     EXPECT_EQ(storedMarks().size(), 1u);
     // The result value tool on the N1 wire names the net with its value.
     selectTool(*w, 5);
     click(*w, 95 * kMm, 60 * kMm);
-    EXPECT_EQ(w->lastStatus, QStringLiteral("N1 V[N1]=2.5V"));
+    EXPECT_EQ(w->lastStatus, QStringLiteral("N1: 2.5V"));
     // Move: picked inside its frame, dragged, fixed, saved.
-    const spicedata::ResultMark before = w->Marks[0];
+    const spicedata::ResultMark before = w->Marks()[0];
     selectTool(*w, 7);
     click(*w, before.FrameX + before.FrameWidth / 2, before.FrameY + before.FrameHeight / 2);
     ASSERT_EQ(w->pickState(), 22);
@@ -231,10 +231,10 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_NEAR(stored[0].TextY, 40 * kMm, kMm);
     // Delete: asked, then gone from the page and from the record.
     selectTool(*w, 8);
-    const spicedata::ResultMark moved = w->Marks[0];
+    const spicedata::ResultMark moved = w->Marks()[0];
     script.onMessageBox(ui::containing("Delete Node Voltage marker ?")).answer(ui::Answer::Yes);
     click(*w, moved.FrameX + moved.FrameWidth / 2, moved.FrameY + moved.FrameHeight / 2);
-    EXPECT_TRUE(w->Marks.empty());
+    EXPECT_TRUE(w->Marks().empty());
     EXPECT_TRUE(storedMarks().empty());
 }
 
