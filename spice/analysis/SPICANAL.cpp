@@ -763,7 +763,7 @@ void SPICANAL::fillGrid() {
     // Every row of the page in sight without scrolling: the rows share the grid's height (a line of text at
     // the least, never taller than the grid's own rows).
     if (const int rows = F_ANParams->Rows(); rows > 0) {
-        const int each = std::max(240, std::min(F_ANParams->RowHeight(0), (height - 60) / rows));
+        const int each = std::max(200, std::min(F_ANParams->RowHeight(0), (height - 300) / rows));
         for (int r = 0; r < rows; ++r) F_ANParams->setRowHeight(r, each);
     }
     F_Command->setVisible(!op);

@@ -165,15 +165,25 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
     const int32_t n1 = build.nets["N1"], r1 = build.components["R1"];
+    // The GND tool makes GND the ground net (the label tool only adds tags to it).
+    if (spicedata::GroundNet() != build.nets["GND"]) {
+        selectTool(*w, 3);
+        options(*w, {});
+        click(*w, 140 * kMm, 60 * kMm);
+        ASSERT_EQ(w->pickState(), 6);
+        click(*w, 140 * kMm, 62 * kMm);
+    }
+    ASSERT_EQ(spicedata::GroundNet(), build.nets["GND"]);
+    const int32_t tags = CountGndTags(build.nets["GND"]);
     selectTool(*w, 6);
-    // Option 0: a GND node tag on the GND wire, dragged like the ground tool's.
+    // Option 0: a further GND node tag on the GND wire, dragged like the ground tool's.
     options(*w, {0});
     click(*w, 140 * kMm, 60 * kMm);
     ASSERT_EQ(w->pickState(), 7);
     click(*w, 140 * kMm, 65 * kMm);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(spicedata::GroundNet(), build.nets["GND"]);
-    EXPECT_EQ(CountGndTags(build.nets["GND"]), 1);
+    EXPECT_EQ(CountGndTags(build.nets["GND"]), tags + 1);
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
     // A source current mark on a resistor: refused, named.
     options(*w, {2});
