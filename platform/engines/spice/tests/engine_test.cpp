@@ -488,8 +488,9 @@ TEST_F(SpiceEngine, ShutdownForgetsTheCircuit) {
 
 TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
     ASSERT_EQ(startRun(), 0);
-    ASSERT_EQ(send("source " + deck("long.cir")), 0);
     for (const bool key : {false, true}) {
+        // A stopped run leaves no circuit behind: each run sources its own.
+        ASSERT_EQ(send("source " + deck("long.cir")), 0);
         SCOPED_TRACE(key ? "F12" : "Stop button");
         ASSERT_EQ(startRun(), 0);
         status_.lines.clear();
