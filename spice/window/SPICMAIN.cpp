@@ -575,6 +575,7 @@ void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
 
 void SPICMAIN::Form_Unload(int& Cancel) {
     Q_UNUSED(Cancel);
+    Unloading = true;  // the boxes that go with the window draw nothing any more
     if (!LoadFailed) {
         shared::SaveBarLayout(ctx_, *atvOXLSpice);
         shared::SaveModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
@@ -727,7 +728,8 @@ public:
         setObjectName(QStringLiteral("RedrawWhenHidden"));
     }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Close) editor_.RequestRedraw();
+        if ((e->type() == QEvent::Hide || e->type() == QEvent::Close) && !editor_.Unloading)
+            editor_.RequestRedraw();
         return false;
     }
 

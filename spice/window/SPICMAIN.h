@@ -157,7 +157,8 @@ public:
     QString LastReport;            // the last preprocessing report and its verdict
     int32_t LastReportStatus = 0;
     QString lastStatus;
-    bool RunBusy = false;  // a simulation run holds the engine: closing waits for it
+    bool RunBusy = false;    // a simulation run holds the engine: closing waits for it
+    bool Unloading = false;  // the window is being unloaded
 
     // Window state.
     bool LoadFailed = false;
