@@ -9,4 +9,5 @@ list(APPEND OXLSHARED_SOURCES
 list(APPEND OXLSHARED_TEST_SOURCES
   modwin/tests/view_test.cpp
   modwin/tests/tool_menus_test.cpp
-  modwin/tests/ref_point_test.cpp)
+  modwin/tests/ref_point_test.cpp
+  modwin/tests/placement_clamp_test.cpp)

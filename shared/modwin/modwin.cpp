@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/compat/numbers.h"
@@ -214,16 +215,37 @@ forms::StatusBar* NewStatusBar(QWidget& parent) {
     return bar;
 }
 
+QRect ClampFrameToWorkArea(const QRect& frame, const QRect& workArea) {
+    const int w = std::clamp(frame.width(), 1, std::max(1, workArea.width()));
+    const int h = std::clamp(frame.height(), 1, std::max(1, workArea.height()));
+    const int left = std::clamp(frame.left(), workArea.left(), workArea.left() + workArea.width() - w);
+    const int top = std::clamp(frame.top(), workArea.top(), workArea.top() + workArea.height() - h);
+    return QRect(left, top, w, h);
+}
+
+void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame) {
+    constexpr int kTitleBarRoom = 30;  // pixels, until the window manager says how tall its frame is
+    const QRect r = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    const bool framed = window.isVisible() && outer != inner;
+    const int above = framed ? inner.top() - outer.top() : kTitleBarRoom;
+    const int left = framed ? inner.left() - outer.left() : 0;
+    const int extraWidth = framed ? outer.width() - inner.width() : 0;
+    const int extraHeight = framed ? outer.height() - inner.height() : kTitleBarRoom;
+    window.setGeometry(r.left() + left, r.top() + above, std::max(1, r.width() - extraWidth),
+                       std::max(1, r.height() - extraHeight));
+}
+
 void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey) {
     Q_UNUSED(moduleKey);
     int top = 0, left = 0, width = 0, height = 0;
     if (RestoreFormPlacement(ctx, window, top, left, width, height)) {
-        window.setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                           height / kTwipsPerPixel);
+        SetWindowFrame(ctx, window,
+                       QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+                             height / kTwipsPerPixel));
         return;
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect work = ctx.platform().workAreaPixels();
     const double mainWidth = compat::StrToNumber(KernelString(QStringLiteral("MAINWIDTH"))) / kTwipsPerPixel;
     int l = work.left() + int(mainWidth);
     int w = int(std::abs(work.width() - mainWidth));
@@ -233,7 +255,7 @@ void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& modul
     }
     // A window too small to work in keeps its designed size.
     if (w < 400) w = std::max(400, window.width());
-    window.setGeometry(l, work.top(), w, work.height() - 40);
+    SetWindowFrame(ctx, window, QRect(l, work.top(), w, work.height()));
 }
 
 void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey) {

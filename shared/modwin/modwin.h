@@ -3,6 +3,7 @@
 // client area, placing the main window beside the main program, centring a dialog over its window, and
 // the zoom-factor question.
 #include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 #include <span>
@@ -97,8 +98,16 @@ struct ModuleClient {
 };
 OXLSHARED_EXPORT ModuleClient NewModuleClient(QMainWindow& window, QRgb backColour);
 
+// A top-level window's outer frame (title bar included, pixels) held on a work area: no larger than the
+// area and moved in across any edge it crosses, so the title bar is on the screen; a placement saved on
+// another screen set-up comes back to the nearest edge.
+OXLSHARED_EXPORT QRect ClampFrameToWorkArea(const QRect& frame, const QRect& workArea);
+// Gives the window that outer frame, held on the platform's work area (ClampFrameToWorkArea). Before the
+// window manager has framed the window, room for a title bar is kept above its client area.
+OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame);
+
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
-// the main program's window (kernel string "MAINWIDTH", twips), full height.
+// the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.
 OXLSHARED_EXPORT void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey);
 OXLSHARED_EXPORT void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey);
 // Moves form so that it stands centred over window.

@@ -6,6 +6,7 @@
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "shared/modal.h"
+#include "shared/modwin/modwin.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 
@@ -84,7 +85,14 @@ QString InfoBoxName(const QString& moduleKey) {
 
 InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text, const QWidget* placeAt) {
     InfoBox& box = ctx.forms().load<InfoBox>(ctx, InfoBoxName(ctx.moduleKey()));
-    if (placeAt && !box.widget().isVisible()) box.widget().move(placeAt->window()->frameGeometry().topLeft());
+    if (placeAt && !box.widget().isVisible()) {
+        // At the corner of the part of the window it names (a drawing leaves the menus free), on the screen.
+        const QPoint at =
+            placeAt->isWindow() ? placeAt->frameGeometry().topLeft() : placeAt->mapToGlobal(QPoint());
+        box.widget().move(ClampFrameToWorkArea(QRect(at, box.widget().frameGeometry().size()),
+                                               ctx.platform().workAreaPixels())
+                              .topLeft());
+    }
     ShowModeless(ctx, box, nullptr, true);
     box.F_TxtBuffer->setPlainText(QString(text));
     return box;

@@ -760,6 +760,12 @@ void SPICANAL::fillGrid() {
     const int height = nodes ? (setup.CurrentAnalysis == 7 ? 1575 : 1550) : op ? 3400 : 3100;
     F_ANParams->setGeometry(forms::twipsToPixels(30), forms::twipsToPixels(top), forms::twipsToPixels(4905),
                             forms::twipsToPixels(height));
+    // Every row of the page in sight without scrolling: the rows share the grid's height (a line of text at
+    // the least, never taller than the grid's own rows).
+    if (const int rows = F_ANParams->Rows(); rows > 0) {
+        const int each = std::max(200, std::min(F_ANParams->RowHeight(0), (height - 300) / rows));
+        for (int r = 0; r < rows; ++r) F_ANParams->setRowHeight(r, each);
+    }
     F_Command->setVisible(!op);
     F_AnNode->setVisible(nodes);
     F_ANParams->setVisible(true);
@@ -778,13 +784,25 @@ void SPICANAL::commitNumber(int cell) {
     const double v = shared::TextToFloat(text);
     // A value outside the row's range is refused in the cell: the record keeps its value.
     const bool below = r.lowerExclusive ? !(v > r.lower) : v < r.lower;
-    if (text.isEmpty() || !std::isfinite(v) || below || (r.whole && v > 2e9)) {
-        ctx_.ui().beep();
-    } else {
-        r.set(r.whole ? std::floor(v) : v);
-    }
+    QString reason;
+    if (text.isEmpty())
+        reason = QStringLiteral("a value is needed");
+    else if (!std::isfinite(v))
+        reason = QStringLiteral("not a number");
+    else if (below)
+        reason = (r.lowerExclusive ? QStringLiteral("must be above ") : QStringLiteral("must be at least ")) +
+                 QString::number(r.lower);
+    else if (r.whole && v > 2e9)
+        reason = QStringLiteral("too large");
+    if (reason.isEmpty()) r.set(r.whole ? std::floor(v) : v);
     g.setTextMatrix(r.row, r.col, cellText(r));
     showPreview();
+    if (!reason.isEmpty()) {
+        // Refused in the cell, and said why where the statement shows.
+        ctx_.ui().beep();
+        F_Command->setText(r.caption.trimmed() + QStringLiteral(" \"") + text +
+                           QStringLiteral("\" refused: ") + reason);
+    }
 }
 
 void SPICANAL::commitList(int cell) {

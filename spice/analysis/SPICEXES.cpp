@@ -114,6 +114,16 @@ void SPICEXES::Form_Load() {
     F_AbortMessage->setVisible(false);
 }
 
+void SPICEXES::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
+    if (!running_) return;
+    // The engine holds the run: the console stays until it ends or is stopped, and says so.
+    Cancel = 1;
+    ctx_.ui().beep();
+    F_AbortMessage->setText(QStringLiteral("A simulation run is busy: ") +
+                            msg("Press <F12> to stop simulation", "9848"));
+    F_AbortMessage->setVisible(true);
+}
+
 void SPICEXES::Form_Unload(int&) {
     shared::SaveFormPlacement(ctx_, *this);
 }

@@ -51,6 +51,7 @@ public:
     void cmdStop_Click();  // and F12: halts the running analysis
 
     void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
     void Form_Resize() override;
 

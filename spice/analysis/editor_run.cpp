@@ -3,17 +3,21 @@
 
 #include <QApplication>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/waveform.h"
 #include "platform/ui/interaction.h"
+#include "shared/modwin/scope_guards.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "spice/analysis/SPICTEMP.h"
+#include "spice/data/hier_stack.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_tag.h"
+#include "spice/tools/subckt_nodes.h"
 #include "spice/window/SPICMAIN.h"
 
 namespace oxl::spice {
@@ -48,14 +52,54 @@ spicedata::ViewerPort EditorViewerPort(shared::ModuleContext& ctx) {
     return port;
 }
 
+void ResolveNetBelowStack(const SpiceModule& m, int32_t net, QString& path, int32_t& number) {
+    number = net;
+    const size_t levels = m.HierStack.size();
+    const shared::NodeViewGuard schematicNodes(0);  // the nets as the netlist writer reads them
+    const int32_t keep = DB_CurHier(), keepGround = spicedata::GroundNet();
+    size_t level = 0;  // the stack entry whose circuit holds `number`
+    // A port of a subcircuit is no node of the instance: the engine knows it by the parent's net.
+    while (level + 1 < levels && number != 0) {
+        const int32_t circuit = level == 0 ? keep : shared::FindStackHierarchy(m.HierStack[level]);
+        if (circuit <= 0 || DB_SetCurHier(circuit) == 0) break;
+        if (number == spicedata::FindGroundNet()) {
+            number = 0;  // a subcircuit's ground is the engine's node 0
+            break;
+        }
+        int32_t status = 1;
+        std::vector<spicedata::SubcircuitNode> ports;
+        spicedata::ReadSubcircuitNodes(status, ports);
+        const int32_t port = status == 0 ? FindSubcircuitNode(ports, number) : 0;
+        if (port == 0) break;
+        const shared::HierStackEntry& parent = m.HierStack[level + 1];
+        const int32_t parentCircuit = shared::FindStackHierarchy(parent);
+        if (parentCircuit <= 0 || DB_SetCurHier(parentCircuit) == 0) break;
+        spicedata::SpiceDefinition def;
+        std::vector<spicedata::NodeDefinition> nodes;
+        if (spicedata::ReadComponentSpiceDef(parent.CompId, def, nodes) != 0 || size_t(port) >= nodes.size())
+            break;
+        int32_t entry = nodes[size_t(port)].Entry, outer = 0;
+        if (entry == 0 || N_ReadCompNets(parent.CompId, 1, &entry, &outer) == 0 || outer == 0) break;
+        number = outer;
+        ++level;
+        // The parent's ground is node 0 too.
+        if (level + 1 == levels && number == spicedata::FindGroundNet()) number = 0;
+    }
+    DB_SetCurHier(keep);
+    spicedata::GroundNet() = keepGround;
+    path.clear();
+    for (size_t i = levels; i-- > level + 1;) path += QString::number(m.HierStack[i].CompId) + u':';
+}
+
 void InstallAnalysisLookups(SpiceModule& m) {
     SpiceModule* mod = &m;
+    // Below the stack only while it holds (the preprocessing report found its top circuit).
     spicedata::HierarchyPrefixProvider() = [mod](bool lead) {
-        QString out;
-        for (size_t i = mod->HierStack.size(); i-- > 1;)
-            out += QString::number(mod->HierStack[i].CompId) + u':';
-        if (!out.isEmpty() && lead) out.prepend(u':');
-        return out;
+        return mod->NominalHier > 0 ? shared::HierarchyPathPrefix(*mod, lead ? 1 : 0) : QString();
+    };
+    spicedata::NominalCircuitProvider() = [mod] { return mod->NominalHier; };
+    spicedata::StackNetProvider() = [mod](int32_t net, QString& path, int32_t& number) {
+        if (mod->NominalHier > 0) ResolveNetBelowStack(*mod, net, path, number);
     };
     // The record readers keep a source or an instance parameter of an output list only when the design
     // still has it.
@@ -109,7 +153,10 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     s.messageBox = [c](const QString& t) {
         c->ui().msgBox(t, ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Oxlen 2000"));
     };
-    s.setEditorEnabled = [e](bool on) {
+    s.setEditorEnabled = [e, mod](bool on) {
+        // While the engine runs, a close of the editor is refused with the reason.
+        e->RunBusy = !on;
+        mod->Busy = !on;
         e->setEnabled(on);
         if (on)
             QApplication::restoreOverrideCursor();

@@ -18,6 +18,10 @@ O2KSPCED_EXPORT spicedata::ViewerPort EditorViewerPort(shared::ModuleContext& ct
 // The statements name nets below the editor's hierarchy stack; the record readers learn the design's
 // sources and instance parameters.
 O2KSPCED_EXPORT void InstallAnalysisLookups(SpiceModule& m);
+// A net of the shown circuit as the run from the stack's top names it (spicedata::ResolveStackNet): a port
+// of a descended subcircuit becomes the net its instance connects in the parent, up the stack as far as it
+// goes; a subcircuit's ground becomes node 0; the path holds the instances still above the net.
+O2KSPCED_EXPORT void ResolveNetBelowStack(const SpiceModule& m, int32_t net, QString& path, int32_t& number);
 // Loads the console once and shows it modeless; starts nothing.
 O2KSPCED_EXPORT SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx, SpiceModule& m);
 // The services of a run from the editor: status line, message boxes, the editor disabled while the engine

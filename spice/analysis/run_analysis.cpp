@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "spice/data/netlist.h"
 #include "spice/data/result_marks.h"
@@ -207,6 +208,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
                 c = outputChoice(head, a, a != 4);
                 break;
             case 5: {
+                sd::EnsureResultMarksOf(DB_CurHier());
                 const auto& marks = sd::ResultMarkList();
                 if (marks.empty() && setup.OpPointsChoice == 0) {
                     kernelError(300);
@@ -273,6 +275,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
 
     if (!st.CircuitSourced) {
         sd::NetlistRequest req;
+        req.FromStackTop = true;  // the circuit the user descended from, with its subcircuits
         req.Title = st.RunTitle;
         req.PrintWanted = st.WantPrintLines != 0;
         req.PlotWanted = st.WantPlotLines != 0;
@@ -360,6 +363,7 @@ RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServ
     st.EngineCommands << saveCommand << QStringLiteral("op");
     if (!st.CircuitSourced) {
         sd::NetlistRequest req;
+        req.FromStackTop = true;  // the circuit the user descended from, with its subcircuits
         req.Title = st.RunTitle;
         if (!saveCircuit(st, sv, req, netlistPath)) return RunOutcome::Failed;
     }

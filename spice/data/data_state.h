@@ -26,6 +26,8 @@ struct SpiceDataState {
     int32_t MarksCircuit = 0;  // the circuit whose marks `Marks` holds, 0 none
     std::vector<ResultEntry> ImportedResults;
     std::function<QString(bool lead)> HierarchyPrefix;
+    std::function<void(int32_t net, QString& path, int32_t& number)> StackNet;
+    std::function<int32_t()> NominalCircuit;
 };
 
 // The state bound last (the editor module's while it lives), else the standalone one.

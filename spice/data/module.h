@@ -21,6 +21,9 @@ struct SpiceModule : shared::FamilyModule {
     std::shared_ptr<AnalysisRunState> AnalysisRun;
     std::vector<double> Temperatures;
     // editor state
+    // the circuit at the top of the hierarchy stack, which runs simulate (0: the current circuit, also when
+    // the stack does not hold; set by the preprocessing report)
+    int32_t NominalHier = 0;
     int OpenDialogCount = 0;
     bool DialogOpening = false;
     int TextSizeIndex = 1;

@@ -1,4 +1,5 @@
 #include "spice/data/netlist.h"
+#include "spice/data/statements.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -1512,7 +1513,8 @@ void writeNetlist(int32_t& status, NetlistRequest& request, const LineSink* out,
     Writer w(out, bytes, error, request);
     w.migrateParams = AnyOlderSchemeRecord(QStringLiteral("!SEP"));
     w.subs.assign(1, Writer::Sub{});
-    const int32_t top = keepHier;
+    const int32_t nominal = request.FromStackTop ? NominalCircuit() : 0;
+    const int32_t top = nominal > 0 ? nominal : keepHier;
     auto finish = [&](bool ok) {
         DB_SetCurHier(keepHier);
         GroundNet() = keepGround;
@@ -1525,6 +1527,10 @@ void writeNetlist(int32_t& status, NetlistRequest& request, const LineSink* out,
     std::vector<int32_t> path;
     if (w.recursive(top, path)) {
         error = NetlistError{500, fromKernel(O_GetName(OM_Object(DB_HierarchyMap(), top))).trimmed()};
+        return finish(false);
+    }
+    if (top != keepHier && DB_SetCurHier(top) == 0) {
+        error = NetlistError{165, QString::number(top)};
         return finish(false);
     }
     int32_t bridgeStatus = 1;

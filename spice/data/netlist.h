@@ -96,6 +96,9 @@ struct NetlistRequest {
     int32_t OutputAnalysis = 0;
     // The .PRINT / .PLOT statement of the output analysis (kind 1 print, 2 plot), "" for none.
     std::function<QString(int32_t kind)> printPlotStatement;
+    // The circuit written: the one at the top of the editor's hierarchy stack (NominalCircuit) for a run
+    // and the netlist view, else the current one.
+    bool FromStackTop = false;
 };
 struct NetlistError {
     int32_t Code = 0;  // kernel error code: 150, 161, 164, 167, 169, 500, ...
@@ -104,8 +107,9 @@ struct NetlistError {
 // Receives each text; false: the write failed.
 using LineSink = std::function<bool(const QString& text)>;
 
-// Writes the netlist of the current circuit. status 0 written, 1 failed (`error` set unless a write failed).
-// The current circuit, its ground net and the node view are as they were afterwards.
+// Writes the netlist of the current circuit (or of the stack's top, FromStackTop). status 0 written, 1 failed
+// (`error` set unless a write failed). The current circuit, its ground net and the node view are as they were
+// afterwards.
 O2KSPCDATA_EXPORT void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink& out,
                                          NetlistError& error);
 // The same netlist as the file's bytes (each text in the ANSI code page followed by CR LF), into one buffer.

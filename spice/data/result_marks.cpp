@@ -9,6 +9,7 @@
 #include "spice/data/handoff.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_numbers.h"
+#include "spice/data/statements.h"
 
 namespace oxl::spicedata {
 
@@ -121,13 +122,6 @@ void DrawMarkLabel(const MarkDrawing& d, int32_t index, const ResultMark& m, boo
         list[size_t(index)].Flags = (list[size_t(index)].Flags & ~256) | 1;
 }
 
-void DrawNodeMarks(const MarkDrawing& d, int32_t mask) {
-    auto& list = ResultMarkList();
-    for (size_t i = 0; i < list.size(); ++i)
-        if ((list[i].Flags & mask) != 0 && onPage(list[i], d.currentPage))
-            DrawMarkLabel(d, int32_t(i), list[i], true);
-}
-
 void DrawMarkFrame(const MarkDrawing& d, bool remove, int32_t index, const ResultMark& m) {
     // The mark's box filled in the background colour takes it off the view.
     G_SetDrawMode(d.dc, 0);
@@ -164,7 +158,7 @@ void HitTestNodeMark(int32_t& status, int32_t currentPage, int32_t x, int32_t y,
     }
 }
 
-int32_t ShowResultsAtMarks(const MarkDrawing& d, const QString& path) {
+int32_t ShowResultsAtMarks(const MarkDrawing& d) {
     auto& list = ResultMarkList();
     const auto& table = ImportedResultsTable();
     int32_t found = 0;
@@ -175,11 +169,25 @@ int32_t ShowResultsAtMarks(const MarkDrawing& d, const QString& path) {
         int32_t kind = m.Flags & 30;
         if ((kind & 2) && (kind & 4)) kind = 2;  // both kind bits: searched as a net voltage
         const bool source = kind == 8;
+        // The node as the run named it: below the stack's path, a port as its parent's net.
+        QString path;
+        int32_t number = m.Target;
+        if (source)
+            path = HierarchyPathPrefix(true);
+        else
+            ResolveStackNet(m.Target, path, number);
         m.Flags = (m.Flags & 63) | 128;
+        if (!source && number == 0 && !table.empty()) {
+            // A subcircuit's ground is the engine's node 0.
+            m.Flags &= 63;
+            m.Value1 = m.Value2 = 0;
+            ++found;
+        }
         for (const ResultEntry& e : table) {
+            if ((m.Flags & 128) == 0) break;
             if (e.Path.trimmed() != path) continue;
             if (source ? e.Kind != 2 : (e.Kind != 1 && e.Kind != 3)) continue;
-            if (e.Number != m.Target) continue;
+            if (e.Number != number) continue;
             if (source && e.Letter.compare(u"v", Qt::CaseInsensitive) != 0) continue;
             if (e.Kind == 1 && e.SecondNumber > 0) {
                 m.Flags = (m.Flags & ~30) | 4;
@@ -205,9 +213,17 @@ int32_t ShowResultsAtMarks(const MarkDrawing& d, const QString& path) {
     return found;
 }
 
-QString ShowNodeResult(int32_t kind, int32_t id, const QString& text, const QString& path) {
+QString ShowNodeResult(int32_t kind, int32_t id, const QString& text) {
+    QString path;
+    int32_t number = id;
+    if (kind == 0)
+        ResolveStackNet(id, path, number);
+    else
+        path = HierarchyPathPrefix(true);
+    if (kind == 0 && number == 0 && !ImportedResultsTable().empty())
+        return text + QStringLiteral(": ") + F(0) + u'V';  // a subcircuit's ground
     for (const ResultEntry& e : ImportedResultsTable()) {
-        if (e.Path != path || e.Number != id) continue;
+        if (e.Path.trimmed() != path || e.Number != number) continue;
         const bool named = !e.Letter.isEmpty() && !e.Suffix.isEmpty();
         if (kind == 0 ? (!e.Letter.isEmpty() || !e.Suffix.isEmpty()) : !named) continue;
         const QString separator = kind == 0 ? QStringLiteral(": ") : u'[' + e.Suffix + u']';

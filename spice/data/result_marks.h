@@ -35,19 +35,18 @@ struct MarkDrawing {
 // Frame and text of one mark; setShown marks entry `index` of the list as drawn.
 O2KSPCDATA_EXPORT void DrawMarkLabel(const MarkDrawing& d, int32_t index, const ResultMark& mark,
                                      bool setShown);
-// Every mark of the current page whose flags meet the mask.
-O2KSPCDATA_EXPORT void DrawNodeMarks(const MarkDrawing& d, int32_t mask);
 // Takes a mark off the view (its box in the background colour); with remove, the entry leaves the list.
 O2KSPCDATA_EXPORT void DrawMarkFrame(const MarkDrawing& d, bool remove, int32_t index,
                                      const ResultMark& mark);
 // status 0 and the first mark of the current page whose (turned) frame holds the point; 1 when none.
 O2KSPCDATA_EXPORT void HitTestNodeMark(int32_t& status, int32_t currentPage, int32_t x, int32_t y,
                                        int32_t& index, ResultMark& mark);
-// The imported values into every mark (top-level results only below `path`), texts rebuilt, the marks of
-// the current page redrawn when a drawing is given (dc != 0). Returns how many marks got a value.
-O2KSPCDATA_EXPORT int32_t ShowResultsAtMarks(const MarkDrawing& d, const QString& path = QString());
-// text + ": 1.5V" (net, kind 0) or "[i] 2mA" (source, kind 1), or text + " - no data".
-O2KSPCDATA_EXPORT QString ShowNodeResult(int32_t kind, int32_t id, const QString& text,
-                                         const QString& path = QString());
+// The imported values into every mark (each node named as the run named it: ResolveStackNet), texts
+// rebuilt, the marks of the current page redrawn when a drawing is given (dc != 0). Returns how many marks
+// got a value.
+O2KSPCDATA_EXPORT int32_t ShowResultsAtMarks(const MarkDrawing& d);
+// text + ": 1.5V" (net, kind 0) or "[i] 2mA" (source, kind 1), or text + " - no data"; the node is looked
+// up as the run named it (ResolveStackNet, the stack's path for a source).
+O2KSPCDATA_EXPORT QString ShowNodeResult(int32_t kind, int32_t id, const QString& text);
 
 }  // namespace oxl::spicedata

@@ -101,8 +101,30 @@ QString HierarchyPathPrefix(bool lead) {
     return p ? p(lead) : QString();
 }
 
+std::function<void(int32_t, QString&, int32_t&)>& StackNetProvider() {
+    return DataState().StackNet;
+}
+
+void ResolveStackNet(int32_t net, QString& path, int32_t& number) {
+    path = HierarchyPathPrefix(false);
+    number = net;
+    if (const auto& p = StackNetProvider()) p(net, path, number);
+}
+
+std::function<int32_t()>& NominalCircuitProvider() {
+    return DataState().NominalCircuit;
+}
+
+int32_t NominalCircuit() {
+    const auto& p = NominalCircuitProvider();
+    return p ? p() : 0;
+}
+
 QString NetText(int32_t net) {
-    return HierarchyPathPrefix(false) + idText(net);
+    QString path;
+    int32_t number = 0;
+    ResolveStackNet(net, path, number);
+    return number == 0 ? QStringLiteral("0") : path + idText(number);
 }
 
 QString SourceLetter(int32_t component) {
@@ -233,7 +255,8 @@ QString BuildSaveCommandOfAnalysis(int32_t analysis, SaveListChoices& choices) {
     // A reader that dropped a vanished entry reports it and still gives the rest.
     if (status != 0 && list.empty()) options = 0;
     choices.UseDesignNames = (options & 2) == 0 ? 1 : 0;
-    choices.ComplexValueKinds = options & 60;
+    // The value types chosen for a complex vector, 20log10(mag) (64) with them.
+    choices.ComplexValueKinds = options & (4 | 8 | 16 | 32 | 64);
     return BuildSaveStatement(list);
 }
 

@@ -16,6 +16,14 @@ namespace oxl::spicedata {
 // the top level. The editor installs it; without it every name is a top-level name.
 O2KSPCDATA_EXPORT std::function<QString(bool lead)>& HierarchyPrefixProvider();
 O2KSPCDATA_EXPORT QString HierarchyPathPrefix(bool lead);
+// Where the engine finds a net of the shown circuit: the path and number of the same node in the circuit
+// at the top of the stack (a subcircuit port is the net its instance connects there; number 0 for a
+// subcircuit's ground). The editor installs it; without it the net keeps its number below the stack's path.
+O2KSPCDATA_EXPORT std::function<void(int32_t net, QString& path, int32_t& number)>& StackNetProvider();
+O2KSPCDATA_EXPORT void ResolveStackNet(int32_t net, QString& path, int32_t& number);
+// The circuit at the top of the editor's hierarchy stack, which the runs simulate; 0 for the current one.
+O2KSPCDATA_EXPORT std::function<int32_t()>& NominalCircuitProvider();
+O2KSPCDATA_EXPORT int32_t NominalCircuit();
 
 // The net as a statement names it: hierarchy path and net number.
 O2KSPCDATA_EXPORT QString NetText(int32_t net);

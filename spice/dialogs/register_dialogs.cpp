@@ -10,6 +10,7 @@
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICELEDT.h"
+#include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/SPICIPED.h"
 #include "spice/dialogs/SPICSNET.h"
 #include "spice/dialogs/dialog_show.h"
@@ -26,7 +27,6 @@ public:
         setObjectName(QStringLiteral("SpiceDialogSession"));
     }
     SpiceModule& m;
-    int32_t Component = 0;
     ElementEdit Element;
     AssignEdit Assign;
     spicedata::InsertedBridges Bridges;
@@ -48,25 +48,52 @@ void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m) {
         if (!s) return nullptr;
         shared::ModuleContext& ctx = ed.context();
         s->Element = ElementEdit{};
-        if (!s->Component) return nullptr;  // no component picked: nothing to edit
-        if (!LoadElementData(s->Component, s->Element)) {
-            // A component without a SPICE element (or none picked) cannot take instance parameters.
+        if (!ed.PickedComponent) return nullptr;  // no component picked: nothing to edit
+        if (!LoadElementData(ed.PickedComponent, s->Element)) {
+            // A component without a SPICE element cannot take instance parameters.
             ShowKernelError(ctx, s->m, 131, s->Element.ComponentName);
             return nullptr;
         }
-        return &LoadFreshDialog<SPICIPED>(ctx, ctx, s->m, s->Element);
+        SPICIPED& f = LoadFreshDialog<SPICIPED>(ctx, ctx, s->m, s->Element);
+        ed.InstanceParamsChanged = false;
+        f.acceptedFlag = &ed.InstanceParamsChanged;
+        return &f;
+    });
+    // A library subcircuit for the picked component alone; its nodes are checked in SPICELEDT next.
+    reg.add(QStringLiteral("SPICESUB"), [](SPICMAIN& ed) -> forms::FormBase* {
+        SpiceDialogSession* s = sessionOf(ed);
+        if (!s || !ed.PickedComponent) return nullptr;
+        shared::ModuleContext& ctx = ed.context();
+        s->Assign = AssignEdit{};
+        if (!LoadAssignData(ed.PickedComponent, s->Assign)) {
+            ShowKernelError(ctx, s->m, 23, s->Assign.ComponentName);
+            return nullptr;
+        }
+        s->Assign.OneComponent = true;
+        SPICESUB& f = LoadFreshDialog<SPICESUB>(ctx, ctx, s->m, s->Assign);
+        ed.DialogAccepted = false;
+        f.acceptedFlag = &ed.DialogAccepted;
+        return &f;
     });
     reg.add(QStringLiteral("SPICELEDT"), [](SPICMAIN& ed) -> forms::FormBase* {
         SpiceDialogSession* s = sessionOf(ed);
         if (!s) return nullptr;
         shared::ModuleContext& ctx = ed.context();
-        s->Assign = AssignEdit{};
-        if (!s->Component) return nullptr;  // no component picked: nothing to assign
-        if (!LoadAssignData(s->Component, s->Assign)) {
-            ShowKernelError(ctx, s->m, 23, s->Assign.ComponentName);
-            return nullptr;
+        if (!ed.PickedComponent) return nullptr;  // no component picked: nothing to assign
+        // After SPICESUB the subcircuit it picked for this component is what the nodes are checked for.
+        const bool picked =
+            ed.LibrarySubcircuitMode && s->Assign.OneComponent && s->Assign.ComponentId == ed.PickedComponent;
+        if (!picked) {
+            s->Assign = AssignEdit{};
+            if (!LoadAssignData(ed.PickedComponent, s->Assign)) {
+                ShowKernelError(ctx, s->m, 23, s->Assign.ComponentName);
+                return nullptr;
+            }
         }
-        return &LoadFreshDialog<SPICELEDT>(ctx, ctx, s->m, s->Assign);
+        SPICELEDT& f = LoadFreshDialog<SPICELEDT>(ctx, ctx, s->m, s->Assign);
+        ed.DialogAccepted = false;
+        f.acceptedFlag = &ed.DialogAccepted;
+        return &f;
     });
     reg.add(QStringLiteral("SPICDBRG"), [](SPICMAIN& ed) -> forms::FormBase* {
         SpiceDialogSession* s = sessionOf(ed);
@@ -110,20 +137,6 @@ void RegisterSpiceDialogs(SPICMAIN& editor, SpiceModule& m) {
         };
         return &f;
     });
-}
-
-void SetSpiceDialogComponent(SPICMAIN& editor, int32_t component) {
-    if (SpiceDialogSession* s = sessionOf(editor)) s->Component = component;
-}
-
-const AssignEdit* LastSpiceDialogAssignment(SPICMAIN& editor) {
-    SpiceDialogSession* s = sessionOf(editor);
-    return s ? &s->Assign : nullptr;
-}
-
-const ElementEdit* LastSpiceDialogElement(SPICMAIN& editor) {
-    SpiceDialogSession* s = sessionOf(editor);
-    return s ? &s->Element : nullptr;
 }
 
 }  // namespace oxl::spice

@@ -153,6 +153,11 @@ TEST_F(StatementsTest, SaveListAndPrintLinesFromTheStoredLists) {
     EXPECT_EQ(c.ComplexValueKinds, 16);
     EXPECT_TRUE(BuildSaveCommandOfAnalysis(1, c).isEmpty());  // no AC list
     EXPECT_EQ(c.UseDesignNames, 1);
+    // The AC list's magnitude and 20log10(mag) both reach the viewer's hand-over.
+    SaveOutputRequests(status, 0, 1, 16 | 64, list);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(BuildSaveCommandOfAnalysis(1, c).isEmpty());
+    EXPECT_EQ(c.ComplexValueKinds, 16 | 64);
 
     std::vector<OutputRequest> print = {{{0, 0, in, 0}, {}}, {{0, 1, out, in}, {}}, {{1, 0, v1, 0}, {}}};
     SaveOutputRequests(status, 1, 9, 0, print);

@@ -67,9 +67,10 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
 
-    // The element-parameter tool's road: the picked component, the dialog by its form name.
+    // The launcher's road: the component of the last pick, the dialog by its form name (the mouse road of
+    // the element tool is in editor_paths_test).
     for (auto [c, text] : {std::pair{v9, "3"}, std::pair{r9, "4,7k"}}) {
-        SetSpiceDialogComponent(*w, c);
+        w->PickedComponent = c;
         bool shown = false;
         script.onModalForm(QStringLiteral("SPICIPED"), [&, text = text](QWidget& d) {
             auto& f = dynamic_cast<SPICIPED&>(d);
@@ -80,18 +81,18 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
         });
         EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICIPED")));
         EXPECT_TRUE(shown);
+        EXPECT_TRUE(w->InstanceParamsChanged);
     }
-    const ElementEdit* last = LastSpiceDialogElement(*w);
-    ASSERT_NE(last, nullptr);
-    EXPECT_TRUE(last->ElementValueSet);
-    EXPECT_DOUBLE_EQ(last->ElementValue, 4700);
+    sd::SpiceDefinition def;
+    std::vector<sd::NodeDefinition> defNodes;
+    ASSERT_EQ(sd::ReadComponentSpiceDef(r9, def, defNodes), 0);
     std::vector<spicemodels::ParamValueRow> rows;
-    sd::ReadElementParams(status, r9, sd::ProfileTables(), last->Def.ParamCount, last->Def.FirstParam, rows);
+    sd::ReadElementParams(status, r9, sd::ProfileTables(), def.ParamCount, def.FirstParam, rows);
     ASSERT_EQ(status, 0);
     EXPECT_DOUBLE_EQ(rows.at(0).Value, 4700);
 
     // A component that is no SPICE element is refused with the reason; no dialog shows.
-    SetSpiceDialogComponent(*w, bare);
+    w->PickedComponent = bare;
     script.onMessageBox(containing(QStringLiteral("Can't add Spice Parameters to this symbol")))
         .answer(ui::Answer::OK);
     EXPECT_FALSE(w->ShowDialogAtMain(QStringLiteral("SPICIPED")));
@@ -116,8 +117,7 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     // The element-assignment tool's road: the sample resistor's symbol becomes a SPICE resistor.
     const int32_t rsym = build.symbols["RES"];
     ASSERT_NE(rsym, 0);
-    const QString before = ItemListSpiceTag(S_SymbolItemArray(rsym));
-    SetSpiceDialogComponent(*w, build.components["R2"]);
+    w->PickedComponent = build.components["R2"];
     script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
         auto& f = dynamic_cast<SPICELEDT&>(d);
         QApplication::processEvents();
@@ -140,9 +140,7 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
         testkit::click(f.F_Accept);
     });
     EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICELEDT")));
-    ASSERT_NE(LastSpiceDialogAssignment(*w), nullptr);
-    // A changed element only when the symbol was no resistor before.
-    EXPECT_EQ(LastSpiceDialogAssignment(*w)->Changed, SpiceTagFields(before).value(0).trimmed() != u"R");
+    EXPECT_TRUE(w->DialogAccepted);
     EXPECT_EQ(ItemListSpiceTag(S_SymbolItemArray(rsym)), "R");
 }
 

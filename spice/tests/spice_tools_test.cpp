@@ -1,5 +1,6 @@
 // The SPICE editor's function tools as the user meets them: the program started through its own start-up,
 // the editor opened from the task list, clicks and keys on the drawing, questions answered by the script.
+#include <QPushButton>
 #include <QTest>
 
 #include "oxlkrn/kernel.h"
@@ -132,9 +133,19 @@ TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) 
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     selectTool(*w, 0);
+    // The element tool opens the element dialog of the pressed component (more in editor_paths_test).
+    bool opened = false;
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        opened = true;
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("F_EXIT")), Qt::LeftButton);
+    });
     click(*w, 40 * kMm, 100 * kMm);
-    EXPECT_TRUE(w->lastStatus.endsWith(QStringLiteral(": not yet available"))) << w->lastStatus.toStdString();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(w->lastStatus.endsWith(QStringLiteral(": not yet available")))
+        << w->lastStatus.toStdString();
     EXPECT_EQ(w->pickState(), 0);
+    // Without a picked component the launcher has nothing to open.
+    w->PickedComponent = 0;
     EXPECT_FALSE(w->ShowDialogAtMain(QStringLiteral("SPICELEDT")));
     EXPECT_EQ(w->lastStatus, QStringLiteral("SPICELEDT: not yet available"));
     EXPECT_FALSE(w->ShowToolWindow(QStringLiteral("SPICANAL")));

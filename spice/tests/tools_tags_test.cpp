@@ -165,15 +165,25 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
     const int32_t n1 = build.nets["N1"], r1 = build.components["R1"];
+    // The GND tool makes GND the ground net (the label tool only adds tags to it).
+    if (spicedata::GroundNet() != build.nets["GND"]) {
+        selectTool(*w, 3);
+        options(*w, {});
+        click(*w, 140 * kMm, 60 * kMm);
+        ASSERT_EQ(w->pickState(), 6);
+        click(*w, 140 * kMm, 62 * kMm);
+    }
+    ASSERT_EQ(spicedata::GroundNet(), build.nets["GND"]);
+    const int32_t tags = CountGndTags(build.nets["GND"]);
     selectTool(*w, 6);
-    // Option 0: a GND node tag on the GND wire, dragged like the ground tool's.
+    // Option 0: a further GND node tag on the GND wire, dragged like the ground tool's.
     options(*w, {0});
     click(*w, 140 * kMm, 60 * kMm);
     ASSERT_EQ(w->pickState(), 7);
     click(*w, 140 * kMm, 65 * kMm);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(spicedata::GroundNet(), build.nets["GND"]);
-    EXPECT_EQ(CountGndTags(build.nets["GND"]), 1);
+    EXPECT_EQ(CountGndTags(build.nets["GND"]), tags + 1);
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
     // A source current mark on a resistor: refused, named.
     options(*w, {2});
@@ -188,7 +198,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     click(*w, 95 * kMm, 70 * kMm);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 6);
-    ASSERT_EQ(w->Marks.size(), 1u);
+    ASSERT_EQ(w->Marks().size(), 1u);
     std::vector<spicedata::ResultMark> stored = storedMarks();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].Flags & ~128, MarkVoltage & ~128);
@@ -196,7 +206,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_EQ(stored[0].Page, page);
     EXPECT_NEAR(stored[0].TextX, 95 * kMm, kMm);
     EXPECT_NEAR(stored[0].TextY, 70 * kMm, kMm);
-    EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]"));
+    EXPECT_EQ(ResultMarkText(w->Marks()[0]), QStringLiteral("V[N1]"));
     // Options 1 and 3 together: a logic state mark; Esc places nothing and the record stays.
     options(*w, {1, 3});
     click(*w, 95 * kMm, 60 * kMm);
@@ -205,21 +215,21 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
     EXPECT_EQ(storedMarks().size(), 1u);
     // An operating point's results reach the mark, which shows the value; other nodes change nothing.
-    std::vector<spicedata::ResultEntry> results(2);
-    // As the import makes them from "v(<net>)" and "v(x7:<net>)".
+    std::vector<spicedata::ResultEntry>& results = spicedata::ImportedResultsTable();
+    results.assign(2, spicedata::ResultEntry{});
+    // As the import makes them from "v(<net>)" and "v(x7.<net>)".
     results[0].SecondNumber = results[1].SecondNumber = -1;
     results[0].Kind = 1, results[0].Number = n1, results[0].Value = 2.5;
-    results[1].Kind = 1, results[1].Number = n1, results[1].Value = 9,
-    results[1].Path = QStringLiteral("x7:");
-    EXPECT_EQ(w->ShowResultsAtMarks(results), 1);
-    EXPECT_EQ(ResultMarkText(w->Marks[0]), QStringLiteral("V[N1]=2.5V"));
+    results[1].Kind = 1, results[1].Number = n1, results[1].Value = 9, results[1].Path = QStringLiteral("7:");
+    EXPECT_EQ(spicedata::ShowResultsAtMarks(spicedata::MarkDrawing{}), 1);
+    EXPECT_EQ(ResultMarkText(w->Marks()[0]), QStringLiteral("V[N1]=2.5V"));
     EXPECT_EQ(storedMarks().size(), 1u);
     // The result value tool on the N1 wire names the net with its value.
     selectTool(*w, 5);
     click(*w, 95 * kMm, 60 * kMm);
-    EXPECT_EQ(w->lastStatus, QStringLiteral("N1 V[N1]=2.5V"));
+    EXPECT_EQ(w->lastStatus, QStringLiteral("N1: 2.5V"));
     // Move: picked inside its frame, dragged, fixed, saved.
-    const spicedata::ResultMark before = w->Marks[0];
+    const spicedata::ResultMark before = w->Marks()[0];
     selectTool(*w, 7);
     click(*w, before.FrameX + before.FrameWidth / 2, before.FrameY + before.FrameHeight / 2);
     ASSERT_EQ(w->pickState(), 22);
@@ -231,10 +241,10 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_NEAR(stored[0].TextY, 40 * kMm, kMm);
     // Delete: asked, then gone from the page and from the record.
     selectTool(*w, 8);
-    const spicedata::ResultMark moved = w->Marks[0];
+    const spicedata::ResultMark moved = w->Marks()[0];
     script.onMessageBox(ui::containing("Delete Node Voltage marker ?")).answer(ui::Answer::Yes);
     click(*w, moved.FrameX + moved.FrameWidth / 2, moved.FrameY + moved.FrameHeight / 2);
-    EXPECT_TRUE(w->Marks.empty());
+    EXPECT_TRUE(w->Marks().empty());
     EXPECT_TRUE(storedMarks().empty());
 }
 

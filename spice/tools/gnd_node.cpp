@@ -68,7 +68,8 @@ int32_t SetGndNode(GndPlacement& p, int mode, int32_t x, int32_t y) {
             return AddBranchTag(p, x, y, GndTagText(p.net), 46, 0);
         }
         case 1:
-            if (p.kind == 1) return 0;
+            // A subcircuit node tag or a further tag of the ground net: the ground stays where it is.
+            if (p.kind != 0) return 0;
             // The new tag hangs on a branch of the new net, so the old net's tags go without it.
             if (p.previousNet != 0 && p.previousNet != p.net) deleteTagsOfNet(p.previousNet, -1);
             spicedata::GroundNet() = p.net;

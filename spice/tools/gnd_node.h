@@ -13,7 +13,8 @@ namespace oxl::spice {
 O2KSPCED_EXPORT QString GndTagText(int32_t net);
 
 // One GND tag placement: the picked branch, the new tag's index in its text array and the previous ground
-// net. kind 1: a subcircuit node tag placed the same way (its commit leaves the ground net alone).
+// net. kind 1: a subcircuit node tag placed the same way; kind 2: a further GND tag of the ground net. The
+// commit of either leaves the ground net and its other tags alone.
 struct GndPlacement {
     int32_t branch = 0, net = 0, index = 0, previousNet = 0;
     int32_t kind = 0;

@@ -11,6 +11,8 @@
 
 #include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
+#include "shared/family/hier_stack.h"
+#include "spice/data/hierarchy.h"
 #include "spice/data/netlist.h"
 #include "spice/data/spice_tag.h"
 #include "spice/tools/gnd_node.h"
@@ -493,8 +495,41 @@ int32_t ClassifyNetSignals() {
     return marked;
 }
 
+PreprocessStack CheckHierStack(shared::FamilyModule& m, const ReportMessage& message) {
+    PreprocessStack stack;
+    const auto msg = [&](const char* english, const char* number) {
+        return message ? message(english, number) : QString::fromLatin1(english);
+    };
+    shared::ReadHierStack(m);
+    if (m.HierStack.size() < 2) return stack;
+    shared::ShowHierStack(m, stack.listing, msg);
+    const int32_t current = DB_CurHier();
+    int32_t below = current;  // the circuit the entry's component must open
+    for (size_t i = 1; i < m.HierStack.size() && stack.valid; ++i) {
+        const int32_t h = shared::FindStackHierarchy(m.HierStack[i]);
+        const int32_t comp = m.HierStack[i].CompId;
+        spicedata::SpiceDefinition def;
+        std::vector<spicedata::NodeDefinition> nodes;
+        KComponentRecord rec;
+        stack.valid = h > 0 && DB_SetCurHier(h) != 0 && C_ReadComponent(comp, rec) > 0 &&
+                      spicedata::ReadComponentSpiceDef(comp, def, nodes) == 0 &&
+                      def.Kind.trimmed().toUpper() == u"X" && def.Source.trimmed().toLower() == u"hierarchy";
+        if (stack.valid) {
+            int32_t sub = 0, from = 0;
+            QString name;
+            spicedata::FindSubHierarchy(sub, name, from, comp, rec.symbolId);
+            stack.valid = sub == below;
+        }
+        below = h;
+    }
+    DB_SetCurHier(current);
+    if (stack.valid) stack.nominal = shared::FindStackHierarchy(m.HierStack.back());
+    if (stack.nominal <= 0) stack.nominal = 0;
+    return stack;
+}
+
 PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMessage message,
-                                     uint8_t textStyle) {
+                                     uint8_t textStyle, const PreprocessStack& stack) {
     PreprocessResult result;
     Run run;
     run.message = std::move(message);
@@ -502,18 +537,26 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
     run.textStyle = textStyle;
     run.oldParams = oldRecordsOf("!SEP");
     run.oldModels = oldRecordsOf("!SMP");
-    const int32_t start = DB_CurHier();
-    if (start < 1) {
+    const int32_t current = DB_CurHier();
+    if (current < 1) {
         result.status = 1;
         result.report =
             run.msg("Circuit Preprocessing:", "3471") + kNl + QStringLiteral("No design circuit") + kNl;
         return result;
     }
+    // The circuit the runs simulate: the top of the hierarchy stack when the user descended.
+    const int32_t start = stack.nominal > 0 && DB_SetCurHier(stack.nominal) != 0 ? stack.nominal : current;
     const QString startName = circuitName(start);
-    // The heading first: the report is built in place, never copied to put it in front.
+    // The stack first, then the heading: the report is built in place, never copied to put it in front.
+    if (!stack.listing.isEmpty()) run.report += stack.listing + kNl;
     run.report += run.msg("Circuit Preprocessing:", "3471");
     run.report += kNl;
     run.report += QStringLiteral("***************************") + kNl;
+    if (!stack.valid)
+        run.report += kNl + run.msg("WARNING!", "991398") + kNl + run.msg("Current Hierarchy: ", "3483") +
+                      circuitName(current) + run.msg(" is not set as hierarchical subcircuit!", "34150") +
+                      kNl + run.msg("Analyses cannot be executed with above Hierarchy Stack", "3453") + kNl +
+                      kNl;
     run.report += run.msg("Nominal Circuit: ", "34193") + startName + kNl + kNl;
     run.checkCircuit(start);
     if (!run.groundLine(startName, QString())) run.status = 1;
@@ -553,9 +596,9 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
         run.report += subcircuitFolder + u'\\' + (e.family.isEmpty() ? QString() : e.family + u'\\') +
                       e.name + QStringLiteral(".SBC [") + e.description + QStringLiteral("]") + kNl;
     }
-    // The starting circuit again; failing that is an error of its own, not a defect of the circuit.
-    if (DB_CurHier() != start && DB_SetCurHier(start) == 0) {
-        run.report += kNl + QStringLiteral("The circuit ") + startName +
+    // The shown circuit again; failing that is an error of its own, not a defect of the circuit.
+    if (DB_CurHier() != current && DB_SetCurHier(current) == 0) {
+        run.report += kNl + QStringLiteral("The circuit ") + circuitName(current) +
                       QStringLiteral(" could not be made current again") + kNl;
         run.status = 1;
     }
@@ -566,16 +609,16 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
     if (grounds.size() > 1) {
         QStringList names;
         for (int32_t net : grounds) names << nameOf(N_Net(net));
-        run.report += kNl + startName + QStringLiteral(": GND Node set on more than one net: ") +
+        run.report += kNl + circuitName(current) + QStringLiteral(": GND Node set on more than one net: ") +
                       names.join(QStringLiteral(", ")) + kNl;
         run.status = 1;
     }
     if (spicedata::GroundNet() == 0) spicedata::GroundNet() = OM_FindName(DB_NetMap(), "SPL0");
     const QString head = run.msg("Current hierarchy: ", "3483");
     if (spicedata::GroundNet() == 0)
-        run.report += kNl + head + startName + run.msg(": GND Node not set", "3432") + kNl;
+        run.report += kNl + head + circuitName(current) + run.msg(": GND Node not set", "3432") + kNl;
     else
-        run.report += kNl + head + startName + u':' + nameOf(N_Net(spicedata::GroundNet())) +
+        run.report += kNl + head + circuitName(current) + u':' + nameOf(N_Net(spicedata::GroundNet())) +
                       run.msg(" set as GND Node", "34248");
     result.status = run.status;
     result.changes = run.changes;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "o2kspced_export.h"
+#include "shared/family/family_module.h"
 
 namespace oxl::spice {
 
@@ -23,11 +24,24 @@ struct PreprocessResult {
 // a mixed net, neither when no node resolves). Returns the number of nets marked.
 O2KSPCED_EXPORT int32_t ClassifyNetSignals();
 
-// Checks the current circuit (the nominal one) and its subcircuits; the current circuit is current again at
-// the end. subcircuitFolder names the library subcircuit folder in the report's lines. On the way a
-// component whose part names a library subcircuit gets its own SPICE tag (written in textStyle), and a
-// model-based element without model parameters gets them from the model library its part names.
+// The hierarchy stack the editor shows: its listing heads the report and its nominal circuit (the circuit at
+// the top of the stack; 0 for the current circuit) is the one checked.
+struct PreprocessStack {
+    QString listing;
+    int32_t nominal = 0;
+    bool valid = true;  // false: an entry is no sub-sheet subcircuit; the report warns
+};
+// The stack's listing and nominal circuit: every saved entry's component must be, in its circuit, a
+// subcircuit element ("X") whose source is "hierarchy"; otherwise the current circuit is nominal.
+O2KSPCED_EXPORT PreprocessStack CheckHierStack(shared::FamilyModule& m, const ReportMessage& message);
+
+// Checks the stack's nominal circuit (the current one without a stack) and its subcircuits; the current
+// circuit is current again at the end. subcircuitFolder names the library subcircuit folder in the report's
+// lines. On the way a component whose part names a library subcircuit gets its own SPICE tag (written in
+// textStyle), and a model-based element without model parameters gets them from the model library its part
+// names.
 O2KSPCED_EXPORT PreprocessResult RunPreprocessReport(const QString& subcircuitFolder,
-                                                     ReportMessage message = nullptr, uint8_t textStyle = 0);
+                                                     ReportMessage message = nullptr, uint8_t textStyle = 0,
+                                                     const PreprocessStack& stack = {});
 
 }  // namespace oxl::spice

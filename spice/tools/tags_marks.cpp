@@ -328,7 +328,7 @@ QString ResultMarkText(const spicedata::ResultMark& mark) {
 
 spicedata::ResultMark NewResultMark(int32_t kind, int32_t object, int32_t x, int32_t y) {
     spicedata::ResultMark m;
-    m.Flags = kind;
+    m.Flags = kind | 128;  // no value until a run gives one
     m.Target = object;
     m.Page = DB_CurPage();
     m.Text = ResultMarkText(m);
@@ -352,19 +352,6 @@ void MoveResultMark(spicedata::ResultMark& mark, int32_t x, int32_t y) {
         extent[0] = charWidth * chars, extent[1] = height;
     mark.FrameWidth = extent[0];
     mark.FrameHeight = extent[1];
-}
-
-int32_t HitTestResultMark(const std::vector<spicedata::ResultMark>& marks, int32_t x, int32_t y,
-                          int32_t distance) {
-    const int32_t page = DB_CurPage();
-    for (size_t i = marks.size(); i-- > 0;) {
-        const spicedata::ResultMark& m = marks[i];
-        if (m.Page != page) continue;
-        if (x >= m.FrameX - distance && x <= m.FrameX + m.FrameWidth + distance && y >= m.FrameY - distance &&
-            y <= m.FrameY + m.FrameHeight + distance)
-            return int32_t(i);
-    }
-    return -1;
 }
 
 }  // namespace oxl::spice

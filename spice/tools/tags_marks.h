@@ -69,8 +69,5 @@ O2KSPCED_EXPORT QString ResultMarkText(const spicedata::ResultMark& mark);
 O2KSPCED_EXPORT spicedata::ResultMark NewResultMark(int32_t kind, int32_t object, int32_t x, int32_t y);
 // Moves a mark (and its frame) to (x, y).
 O2KSPCED_EXPORT void MoveResultMark(spicedata::ResultMark& mark, int32_t x, int32_t y);
-// The index of the mark of the current page whose frame holds the point (last drawn first), -1 when none.
-O2KSPCED_EXPORT int32_t HitTestResultMark(const std::vector<spicedata::ResultMark>& marks, int32_t x,
-                                          int32_t y, int32_t distance);
 
 }  // namespace oxl::spice

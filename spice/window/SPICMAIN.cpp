@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -28,6 +29,7 @@
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
+#include "shared/family/design_context.h"
 #include "shared/family/page_drawing.h"
 #include "shared/family/view_menus.h"
 #include "shared/helpers/design_helpers.h"
@@ -59,6 +61,7 @@
 #include "spice/data/kernel_errors.h"
 #include "spice/data/netlist.h"
 #include "spice/data/records.h"
+#include "spice/data/result_marks.h"
 #include "spice/data/settings.h"
 #include "spice/data/subindex.h"
 #include "spice/dialogs/SPICDBRG.h"
@@ -516,16 +519,22 @@ void SPICMAIN::CheckHierarchySymbols() {
 }
 // The circuit preprocessing report comes with the SPICE data; until then the status line is cleared.
 void SPICMAIN::ShowPreprocessReport() {
-    const PreprocessResult r = RunPreprocessReport(
-        spicedata::Folders().Subcircuits,
-        [this](const char* english, const char* number) { return shared::Msg(ctx_, english, number); },
-        m_.TextStyleByte);
+    const ReportMessage message = [this](const char* english, const char* number) {
+        return shared::Msg(ctx_, english, number);
+    };
+    // The stack as it stands after a descent or a return: the runs and the result values follow it.
+    m_.CurHierId = DB_CurHier();
+    m_.CurHierName = shared::KernelText(O_GetName(OM_Object(DB_HierarchyMap(), m_.CurHierId)));
+    const PreprocessStack stack = CheckHierStack(m_, message);
+    m_.NominalHier = stack.nominal;
+    const PreprocessResult r =
+        RunPreprocessReport(spicedata::Folders().Subcircuits, message, m_.TextStyleByte, stack);
     LastReport = r.report;
     LastReportStatus = r.status;
     RefreshResultMarks(0);
     RenewElementIdTags();
     NetlistUpToDate = false;
-    shared::ShowInfoText(ctx_, r.report, &widget());
+    showInfoBox(r.report);
     EditMessageline(r.status != 0
                         ? shared::Msg(ctx_, "Circuit not fully defined - cannot be simulated", "3470")
                         : QString());
@@ -558,10 +567,15 @@ void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
     Q_UNUSED(mode);
     // A close during an operation is refused; "EX" clears both first.
     if (OperationState != 0 || FollowUp || view.DrawingBusy || m_.Busy) Cancel = 1;
+    if (RunBusy)
+        ShowStatusMessage(QStringLiteral("A simulation run is busy: the window closes when it has ended or "
+                                         "has been stopped (F12 in the OxSpice console)"),
+                          true);
 }
 
 void SPICMAIN::Form_Unload(int& Cancel) {
     Q_UNUSED(Cancel);
+    Unloading = true;  // the boxes that go with the window draw nothing any more
     if (!LoadFailed) {
         shared::SaveBarLayout(ctx_, *atvOXLSpice);
         shared::SaveModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
@@ -703,6 +717,32 @@ void SPICMAIN::OpenDC(int32_t& dc, int32_t mode) {
     // The schematic node view; the caller's G_CloseDC ends the drawing, the view set before stays the
     // kernel's for everyone else (NodeViewGuard in the drawing scopes).
     view.OpenDC(dc, mode);
+}
+
+namespace {
+// Draws the editor's view again when the box it watches is hidden or closed: what the box covered is not
+// kept by the view.
+class RedrawWhenHidden : public QObject {
+public:
+    RedrawWhenHidden(QObject* box, SPICMAIN& editor) : QObject(box), editor_(editor) {
+        setObjectName(QStringLiteral("RedrawWhenHidden"));
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if ((e->type() == QEvent::Hide || e->type() == QEvent::Close) && !editor_.Unloading)
+            editor_.RequestRedraw();
+        return false;
+    }
+
+private:
+    SPICMAIN& editor_;
+};
+}  // namespace
+
+void SPICMAIN::showInfoBox(const QString& text) {
+    shared::InfoBox& box = shared::ShowInfoText(ctx_, text, ViewPicture);
+    QWidget& w = box.widget();
+    if (!w.findChild<RedrawWhenHidden*>(QStringLiteral("RedrawWhenHidden"), Qt::FindDirectChildrenOnly))
+        w.installEventFilter(new RedrawWhenHidden(&w, *this));
 }
 
 void SPICMAIN::RequestRedraw() {
@@ -1019,8 +1059,8 @@ void SPICMAIN::DrawPage(int32_t dc) {
         G_SetDrawMode(dc, m_.ExtraDrawMode);
         Highlight.draw(dc, m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour);
     }
-    for (size_t i = 0; i < Marks.size(); ++i)
-        if (!((m_.PickState == 22 || m_.PickState == 23) && int32_t(i) == PickedMark)) drawMark(Marks[i]);
+    for (size_t i = 0; i < Marks().size(); ++i)
+        if (!((m_.PickState == 22 || m_.PickState == 23) && int32_t(i) == PickedMark)) drawMark(Marks()[i]);
     if (m_.PickState >= 20 && m_.PickState <= 23) drawMark(WorkingMark);
 }
 
@@ -1566,6 +1606,7 @@ void SPICMAIN::M_FileViews_Click(int index) {
             ShowStatusMessage(shared::Msg(ctx_, "Saving circuit ... ", "34225"));
             spicedata::NetlistRequest request;
             request.Title = m_.DesignName + QStringLiteral(": (Netlist view)");
+            request.FromStackTop = true;
             spicedata::NetlistError error;
             int32_t status = 1;
             spicedata::WriteSpiceNetlistFile(status, request, file, error);
@@ -2036,21 +2077,12 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             if (MeasureRunRequested) RunMeasuredTransientOfEditor(*this, ctx_, m_);
             return;
         }
-        case 5: {  // result value
-            const auto valueOf = [&](int32_t kind, int32_t object) {
-                for (const spicedata::ResultMark& m : Marks)
-                    if ((m.Flags & 30) == kind && m.Target == object && (m.Flags & 128) == 0)
-                        return ResultMarkText(m);
-                return QString();
-            };
-            if (coverComponent() != 0) {
-                const QString v = valueOf(8, PickedComponent);
-                ShowStatusMessage(componentName(PickedComponent) + u' ' + v);
-            } else if (coverNet() != 0) {
-                QString v = valueOf(2, SelectedNet);
-                if (v.isEmpty()) v = valueOf(16, SelectedNet);
-                ShowStatusMessage(netName(SelectedNet) + u' ' + v);
-            }
+        case 5: {  // result value: the last run's value of the component or net under the pointer
+            if (coverComponent() != 0)
+                ShowStatusMessage(
+                    spicedata::ShowNodeResult(1, PickedComponent, componentName(PickedComponent)));
+            else if (coverNet() != 0)
+                ShowStatusMessage(spicedata::ShowNodeResult(0, SelectedNet, netName(SelectedNet)));
             return;
         }
         case 6: {  // tags and marks
@@ -2107,7 +2139,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 return;
             }
             if (option(0)) {
-                // A GND node tag placed from the tags tool: the ground tool's checks, then the same drag.
+                // A further GND tag on the ground net only: moving the ground is the GND tool's job.
                 const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
                 KBranchRecord rec;
                 if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
@@ -2115,12 +2147,14 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                     QApplication::beep();
                     return;
                 }
-                if (rec.netOrBus == spicedata::GroundNet() && rec.netOrBus != 0) {
-                    refuse(netName(rec.netOrBus) + shared::Msg(ctx_, " already set as GND Node !", "3450"));
+                if (spicedata::GroundNet() == 0 || rec.netOrBus != spicedata::GroundNet()) {
+                    refuse(netName(rec.netOrBus) + shared::Msg(ctx_, " is not ", "34145") +
+                           QStringLiteral("\"GND\"") + shared::Msg(ctx_, " Node", "99947"));
                     return;
                 }
                 gndPlacement = {};
                 gndPlacement.branch = branch;
+                gndPlacement.kind = 2;
                 if (SetGndNode(gndPlacement, 0, x, y) != 0) return;
                 EditMessageline(menus.SetOptionToolsMenu(7, true));
                 SetPickState(7);
@@ -2197,9 +2231,14 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 }
                 return;
             }
-            PickedMark = HitTestResultMark(Marks, x, y, distance);
+            {
+                int32_t hitStatus = 1, index = -1;
+                spicedata::ResultMark hit;
+                spicedata::HitTestNodeMark(hitStatus, DB_CurPage(), x, y, index, hit);
+                PickedMark = hitStatus == 0 ? index : -1;
+            }
             if (PickedMark < 0) return;
-            WorkingMark = Marks[size_t(PickedMark)];
+            WorkingMark = Marks()[size_t(PickedMark)];
             if (tool == 7) {
                 if (WorkingMark.Flags & 8)
                     PickedComponent = WorkingMark.Target;
@@ -2215,9 +2254,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             if (kind == 8) label = shared::Msg(ctx_, "Branch Current marker", "3460");
             if (kind == 16) label = shared::Msg(ctx_, "Node Logic State marker", "34182");
             if (QuestionBox(shared::Msg(ctx_, "Delete ", "99521") + label + QStringLiteral(" ?"))) {
-                Marks.erase(Marks.begin() + PickedMark);
+                Marks().erase(Marks().begin() + PickedMark);
                 int32_t status = 0;
-                spicedata::SaveNodeMarks(status, Marks);
+                spicedata::SaveNodeMarks(status, Marks());
                 MarkDesignChanged();
                 RequestRedraw();
             }
@@ -2242,7 +2281,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 }
             }
             LastInfoText = NetInfoText(SelectedNet, infoOptions());
-            shared::ShowInfoText(ctx_, LastInfoText, &widget());
+            showInfoBox(LastInfoText);
             EditMessageline(NetStatusText(SelectedNet, SelectedNode, infoOptions()));
             Highlight.begin(SelectedNet);
             SetPickState(90);
@@ -2252,7 +2291,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         case 10: {  // component information
             if (coverComponent() == 0) return;
             LastInfoText = ComponentInfoText(PickedComponent, PickedEntry, infoOptions());
-            shared::ShowInfoText(ctx_, LastInfoText, &widget());
+            showInfoBox(LastInfoText);
             return;
         }
         default:
@@ -2456,16 +2495,16 @@ void SPICMAIN::EndPickState(bool cancel) {
         case 20:
         case 21:
             if (!cancel) {
-                Marks.push_back(WorkingMark);
-                spicedata::SaveNodeMarks(status, Marks);
+                Marks().push_back(WorkingMark);
+                spicedata::SaveNodeMarks(status, Marks());
             }
             EditMessageline(menus.SetOptionToolsMenu(6, true));
             break;
         case 22:
         case 23:
-            if (!cancel && PickedMark >= 0 && size_t(PickedMark) < Marks.size()) {
-                Marks[size_t(PickedMark)] = WorkingMark;
-                spicedata::SaveNodeMarks(status, Marks);
+            if (!cancel && PickedMark >= 0 && size_t(PickedMark) < Marks().size()) {
+                Marks()[size_t(PickedMark)] = WorkingMark;
+                spicedata::SaveNodeMarks(status, Marks());
             }
             PickedMark = -1;
             break;
@@ -2482,28 +2521,14 @@ void SPICMAIN::RefreshResultMarks(int mode) {
     if (DB_CurHier() < 1) return;
     int32_t status = 0;
     if (mode == 0) {
-        spicedata::ReadNodeMarks(status, Marks);
-        for (spicedata::ResultMark& m : Marks) MoveResultMark(m, m.TextX, m.TextY);
+        // Read afresh for the circuit shown, so no run takes a list read before marks were placed.
+        spicedata::ForgetResultMarks();
+        spicedata::EnsureResultMarksOf(DB_CurHier());
+        for (spicedata::ResultMark& m : Marks()) MoveResultMark(m, m.TextX, m.TextY);
         RequestRedraw();
     } else if (mode == 1) {
-        spicedata::SaveNodeMarks(status, Marks);
+        spicedata::SaveNodeMarks(status, Marks());
     }
-}
-
-int32_t SPICMAIN::ShowResultsAtMarks(const std::vector<spicedata::ResultEntry>& results) {
-    if (DB_CurHier() < 1) return 0;
-    // The results name the nodes inside subcircuits by their path; the marks of this circuit take those of
-    // its own path ("" at the top).
-    QString path;
-    for (size_t i = m_.HierStack.size(); i-- > 1;)
-        path += QStringLiteral("x") + QString::number(m_.HierStack[i].CompId) + u':';
-    const int32_t found =
-        spicedata::ApplyResultsToMarks(Marks, results, spicedata::GroundNet(), path.toLower());
-    for (spicedata::ResultMark& m : Marks) MoveResultMark(m, m.TextX, m.TextY);
-    int32_t status = 0;
-    spicedata::SaveNodeMarks(status, Marks);
-    RequestRedraw();
-    return found;
 }
 
 void SPICMAIN::RenewElementIdTags() {
@@ -2605,6 +2630,7 @@ bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
     // Modal through the interaction service, which scripted tests answer.
     ctx_.ui().runModal(dialog.widget());
     --m_.OpenDialogCount;
+    RequestRedraw();  // what the dialog covered
     shared::PublishModuleState(ctx_, -1, 1);
     if (ctx_.forms().isLoaded(dialog)) ctx_.forms().unload(dialog);
     shared::PublishModuleState(ctx_, -1, 0);

@@ -19,6 +19,7 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/preview_host.h"
 #include "spice/data/module.h"
+#include "spice/data/result_marks.h"
 #include "spice/data/results.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"
@@ -72,6 +73,8 @@ public:
     void ZoomInOut(int direction);
     void ZoomToBox();
     void RequestRedraw();
+    // An information box over the drawing (the menus stay free); the view is drawn again when it goes.
+    void showInfoBox(const QString& text);
     void OpenDC(int32_t& dc, int32_t mode);
     void FillPagesCombo();
     void PreviewPrintPage();
@@ -131,14 +134,12 @@ public:
     int32_t SelectedNet = 0, SelectedNode = 0;
     int32_t PickedMark = -1;
     spicedata::ResultMark WorkingMark;
-    // The result marks of the circuit shown (!SMARK), loaded with the circuit and saved when it is left.
-    std::vector<spicedata::ResultMark> Marks;
+    // The result marks of the circuit shown (!SMARK), loaded with the circuit and saved when it is left: the
+    // one list the runs give their values to and "As Marked" saves.
+    std::vector<spicedata::ResultMark>& Marks() { return spicedata::ResultMarkList(); }
     NetHighlight Highlight;             // the net a pick state works on
     shared::BranchHighlight BranchLit;  // the wire a tag is placed on or a text of it moved
     void RefreshResultMarks(int mode);
-    // The operating-point results of a run (spice-data's import) given to the marks of the circuit shown,
-    // saved and drawn; returns how many marks got a value.
-    int32_t ShowResultsAtMarks(const std::vector<spicedata::ResultEntry>& results);
     // The element id tags of every component of every circuit renewed from their SPICE tags.
     void RenewElementIdTags();
     // The subcircuit of a component opened in the editor (entry 2), and the way back to the parent.
@@ -156,6 +157,8 @@ public:
     QString LastReport;            // the last preprocessing report and its verdict
     int32_t LastReportStatus = 0;
     QString lastStatus;
+    bool RunBusy = false;    // a simulation run holds the engine: closing waits for it
+    bool Unloading = false;  // the window is being unloaded
 
     // Window state.
     bool LoadFailed = false;

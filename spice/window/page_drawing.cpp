@@ -15,12 +15,8 @@ void DrawSchematicPage(SpiceModule& m, int32_t dc) {
         m.RedrawCancelled = true;
         return;
     }
-    // The result marks of the page, the values of the last operating point in them.
-    const EditorViewSettings& v = m.view;
+    // The result marks of the circuit shown, which the window draws over the page with the one being moved.
     spicedata::EnsureResultMarksOf(DB_CurHier());
-    spicedata::DrawNodeMarks(spicedata::MarkDrawing{dc, v.EntriesMode | v.MonochromeMode | m.ExtraDrawMode,
-                                                    v.MonochromeMode != 0, m.CurPageId},
-                             1);
 }
 
 }  // namespace oxl::spice

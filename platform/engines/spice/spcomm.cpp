@@ -361,6 +361,15 @@ void writeEventPlot(State& s, ngs::Session& session, const std::string& kind, co
               listener);
 }
 
+// A stopped run's plots and circuit go as soon as their results are in the run's files: the engine
+// would otherwise keep every stopped run's vectors until the next circuit is sourced.
+void freeStoppedRun(State& s, ngs::Session& session) {
+    session.command("destroy all");
+    if (s.loadedByLayer) session.command("remcirc");
+    s.loadedByLayer = s.circuitLoaded = false;
+    s.lastTransientPlot.clear();
+}
+
 int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
     if (s.runStopped) {
         listener.message("Run stopped");
@@ -394,6 +403,7 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener&
             break;
         }
         const std::string suffix = s.temperatures.size() > 1 ? " (TEMP = " + t + ")" : std::string();
+        const std::string previousTransient = s.lastTransientPlot;
         for (const auto& p : added) {
             if (plotKind(p) == "tran") s.lastTransientPlot = p;
             if (!s.noRawfile) appendRaw(s, rawPlotFromEngine(session, p, s.title, suffix), listener);
@@ -402,10 +412,16 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener&
             writeEventPlot(s, session, c.word, suffix, listener);
         if (end == ngs::RunEnd::Stopped) {
             s.runStopped = true;
+            freeStoppedRun(s, session);
             listener.appendStatus(c.word + " stopped");
             return 1;
         }
         runOutputStatements(s, session, c.word);
+        // The plots are in the run's files now; only the last transient stays, for a Fourier line.
+        for (const auto& p : added)
+            if (p != s.lastTransientPlot) session.command("destroy " + p);
+        if (!previousTransient.empty() && previousTransient != s.lastTransientPlot)
+            session.command("destroy " + previousTransient);
     }
     listener.appendStatus(c.word + (result == 0 ? " done" : " failed"));
     return result;

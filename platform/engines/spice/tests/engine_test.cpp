@@ -331,10 +331,15 @@ TEST_F(SpiceEngine, StopEndsALongTransientWithAPartialPlot) {
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_GT(plots[0].values.size(), 2u);
     EXPECT_LT(plots[0].real(plots[0].values.size() - 1, "time"), 10.0);
-    // The rest of the run is refused; the next run works.
+    // The engine keeps nothing of the stopped run: no plot of it, no circuit.
+    for (const std::string& p : ngs::Session::instance().plots()) EXPECT_NE(p.rfind("tran", 0), 0u) << p;
+    // The rest of the run is refused; the next run, its circuit sourced again, works.
     EXPECT_EQ(send("op"), 1);
     EXPECT_TRUE(messages_.has("Run stopped"));
     ASSERT_EQ(startRun(), 0);
+    EXPECT_EQ(send("op"), 1);
+    EXPECT_TRUE(messages_.has("No circuit loaded")) << messages_.all();
+    ASSERT_EQ(send("source " + deck("long.cir")), 0);
     EXPECT_EQ(send("op"), 0) << messages_.all();
     EXPECT_EQ(readRaw(rawFile()).size(), 1u);
 }
@@ -483,8 +488,9 @@ TEST_F(SpiceEngine, ShutdownForgetsTheCircuit) {
 
 TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
     ASSERT_EQ(startRun(), 0);
-    ASSERT_EQ(send("source " + deck("long.cir")), 0);
     for (const bool key : {false, true}) {
+        // A stopped run leaves no circuit behind: each run sources its own.
+        ASSERT_EQ(send("source " + deck("long.cir")), 0);
         SCOPED_TRACE(key ? "F12" : "Stop button");
         ASSERT_EQ(startRun(), 0);
         status_.lines.clear();

@@ -1,0 +1,32 @@
+// Module windows and their boxes keep their title bars on the screen: a frame is held on the work area of
+// whatever screen set-up the program finds, a placement saved on another set-up comes back to it.
+#include <gtest/gtest.h>
+
+#include "shared/modwin/modwin.h"
+
+using namespace oxl::shared;
+
+TEST(PlacementClampTest, FramesAreHeldOnTheWorkArea) {
+    struct Case {
+        const char* what;
+        QRect work, frame, expected;
+    } cases[] = {
+        {"inside stays", {0, 0, 1280, 1024}, {100, 50, 800, 600}, {100, 50, 800, 600}},
+        {"title bar above the screen", {0, 0, 1280, 1024}, {100, -20, 800, 600}, {100, 0, 800, 600}},
+        {"below the task bar", {0, 0, 1280, 984}, {100, 900, 800, 600}, {100, 384, 800, 600}},
+        {"saved on a second screen to the right",
+         {0, 0, 1280, 1024},
+         {2000, 100, 800, 600},
+         {480, 100, 800, 600}},
+        {"saved left of the screen", {0, 0, 1280, 1024}, {-900, 100, 800, 600}, {0, 100, 800, 600}},
+        {"larger than a small screen", {0, 0, 800, 600}, {-10, -10, 1600, 1200}, {0, 0, 800, 600}},
+        {"work area below a top panel", {0, 28, 1024, 740}, {50, 0, 600, 400}, {50, 28, 600, 400}},
+        {"work area on a screen to the right", {1280, 0, 1920, 1080}, {0, 0, 800, 600}, {1280, 0, 800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect r = ClampFrameToWorkArea(c.frame, c.work);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_TRUE(c.work.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+}
