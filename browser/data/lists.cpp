@@ -1,13 +1,13 @@
 #include "browser/data/lists.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <array>
 
 #include "browser/data/browser_state.h"
 #include "browser/data/errors.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/safefile.h"
 #include "platform/shr/settings.h"
 
 namespace oxl::browser {
@@ -92,8 +92,7 @@ bool WriteLibraryList(BrowserState& s) {
     s.CurrentFile = path;
     QByteArray bytes;
     {
-        QFile in(path);
-        if (in.exists() && in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+        if (!compat::ReadFileBounded(path, qint64(16) << 20, bytes)) bytes.clear();
     }
     const QString eol =
         bytes.contains("\r\n") || bytes.isEmpty() ? QStringLiteral("\r\n") : QStringLiteral("\n");
@@ -130,10 +129,9 @@ bool WriteLibraryList(BrowserState& s) {
             lines.insert(header + 1, QString::number(n) + u'=' + list[n]);
     }
 
-    QSaveFile out(path);
-    const QByteArray text = compat::toAnsi(lines.join(eol) + eol);
-    const bool ok = out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
-    if (!ok) ShowFileError(s, path, out.errorString());
+    QString error;
+    const bool ok = compat::WriteFileSafely(path, compat::toAnsi(lines.join(eol) + eol), &error);
+    if (!ok) ShowFileError(s, path, error);
     return ok;
 }
 

@@ -1,6 +1,5 @@
 #include "browser/data/profiles.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 #include "browser/data/browser_state.h"
@@ -8,6 +7,7 @@
 #include "browser/data/lists.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/strings.h"
 #include "platform/compat/textfile.h"
 #include "platform/shr/settings.h"
@@ -70,6 +70,9 @@ void SaveBrowserOptions(BrowserState& s) {
     }
 }
 
+// The most entries a file-type profile may hold.
+constexpr int kMaxRegTypeEntries = 100000;
+
 void ReadRegTypeProfile(BrowserState& s, int32_t& status, const QString& path) {
     status = 1;
     for (auto& a : s.RegTypeArrays) a.assign(1, RegTypeEntry{});
@@ -83,6 +86,7 @@ void ReadRegTypeProfile(BrowserState& s, int32_t& status, const QString& path) {
     }
     shr::CommandTokenizer fields, keyFields;
     QString line;
+    int entries = 0;
     while (!f.atEnd()) {
         if (!f.readLine(line)) {
             s.ctx.ui().msgBox(
@@ -96,7 +100,9 @@ void ReadRegTypeProfile(BrowserState& s, int32_t& status, const QString& path) {
         if (line.isEmpty()) continue;
         fields.Parse(line, u",");
         if (fields.Token(1).contains(u'\'')) continue;
-        const int section = compat::Nearest(fields.TokenValue(1));
+        // A section number beyond any section is a line of no section, never an overflow.
+        const double number = fields.TokenValue(1);
+        const int section = number >= 0.5 && number < RegTypeSections + 0.5 ? compat::Nearest(number) : 0;
         RegTypeEntry e;
         e.Origin = compat::UCase(fields.Token(2)) == u"SYS" ? 0 : 1;
         const QStringList colon = line.split(u':');
@@ -107,7 +113,17 @@ void ReadRegTypeProfile(BrowserState& s, int32_t& status, const QString& path) {
             e.Key = compat::Trim(key.join(u','));
             e.Text = colon[1];
         }
-        if (section >= 1 && section <= RegTypeSections) s.RegTypeArrays[section].push_back(e);
+        if (section < 1 || section > RegTypeSections) continue;
+        // No real profile comes near this; a larger set is refused rather than taking all memory.
+        if (++entries > kMaxRegTypeEntries) {
+            for (auto& a : s.RegTypeArrays) a.assign(1, RegTypeEntry{});
+            s.ctx.ui().msgBox(
+                s.ctx.message(QStringLiteral("Can't read file: "), QStringLiteral("99365")) + path,
+                ui::mb::Exclamation, QStringLiteral("More than %1 entries").arg(kMaxRegTypeEntries));
+            ShowBrowserError(s, 8, QString());
+            return;
+        }
+        s.RegTypeArrays[section].push_back(e);
     }
     f.close();
     for (int i = 1; i <= RegTypeSections; ++i)
@@ -134,10 +150,9 @@ bool WriteRegTypeProfile(BrowserState& s, const QString& path) {
         text += QStringLiteral("[End ") + RegTypeSectionName(section) + u']' + eol + eol + eol + eol;
     }
     text += eol + eol + QStringLiteral("[ENDPROFILE]") + eol;
-    QSaveFile out(path);
-    const QByteArray bytes = compat::toAnsi(text);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) return true;
-    ShowFileError(s, path, out.errorString());
+    QString error;
+    if (compat::WriteFileSafely(path, compat::toAnsi(text), &error)) return true;
+    ShowFileError(s, path, error);
     return false;
 }
 

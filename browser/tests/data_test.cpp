@@ -126,6 +126,38 @@ TEST_F(BrowserDataTest, RegisteredTypeProfileReadsTheShippedFileAndWritesItBackA
     EXPECT_EQ(state->RegTypeArrays[1].size(), 1u);
 }
 
+TEST_F(BrowserDataTest, HostileRegisteredTypeProfilesAreSkippedOrRefusedByName) {
+    const QString path = platform.root() + QStringLiteral("/hostile.ini");
+    auto write = [&](const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    // A section number beyond 32 bits is a line of no section.
+    write("99999999999,Sys,1,1:Far\r\n1,Sys,1,2:Near\r\n");
+    int32_t status = 1;
+    ReadRegTypeProfile(*state, status, path);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(state->RegTypeArrays[1].size(), 2u);
+    EXPECT_EQ(state->RegTypeArrays[1][1].Text, QStringLiteral("Near"));
+
+    // A set past the stated limit is refused with the file's name, and nothing of it is kept.
+    QByteArray many;
+    many.reserve(1700000);
+    for (int i = 0; i <= 100000; ++i) many += "1,Usr,1," + QByteArray::number(i) + ":x\r\n";
+    write(many);
+    script
+        .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                      return shown.text.contains(path) && shown.title.contains(u"100000");
+                                  },
+                                  QStringLiteral("the file named, the limit stated")})
+        .answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Can't Read Browser Profile"))).answer(ui::Answer::OK);
+    ReadRegTypeProfile(*state, status, path);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(state->RegTypeArrays[1].size(), 1u);
+}
+
 TEST_F(BrowserDataTest, LibraryListsReadUpToTheFirstGapAndRewriteInOneWrite) {
     writeIni(
         QStringLiteral("[Oxlen2K]\nLibDir=/lib\n[DEVLIBS]\n1=A.PART\n2=B.PART\n4=D.PART\n"

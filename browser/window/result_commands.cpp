@@ -1,6 +1,5 @@
 // The result lists' commands: the pop-up menus' tool dispatcher, select all, save list, the deletes from
 // the libraries and from the list, sending parts to the editors and the edit requests.
-#include <QSaveFile>
 
 #include "browser/data/errors.h"
 #include "browser/data/library_file.h"
@@ -9,6 +8,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/runtime.h"
 #include "platform/os/keys.h"
@@ -184,11 +184,8 @@ void frmO32_LibBrowser::SaveList(forms::ListView* oList, int Mode) {
         text += compat::toAnsi(entry) + "\r\n\r\n";
     }
     // Written whole to a temporary file and renamed: a failed write leaves no partial list.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        file.cancelWriting();
-        ShowFileError(s_, path, file.errorString());
-    }
+    QString error;
+    if (!compat::WriteFileSafely(path, text, &error)) ShowFileError(s_, path, error);
 }
 
 bool frmO32_LibBrowser::ExistInResult(QString& S, int Mode) const {

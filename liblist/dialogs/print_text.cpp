@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "platform/compat/codec.h"
+#include "platform/compat/safefile.h"
 #include "platform/forms/controls/print_dialog.h"
 
 namespace oxl::liblist {
@@ -28,10 +29,9 @@ QString expandTabs(const QString& line) {
 }  // namespace
 
 int PrintTextFile(forms::PrintDialogControl& printer, const QString& path, const QString& docName) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 1;
-    QString text = compat::fromAnsi(file.readAll());
-    file.close();
+    QByteArray bytes;
+    if (!compat::ReadFileBounded(path, qint64(256) << 20, bytes)) return 1;
+    QString text = compat::fromAnsi(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/compat/safefile.h"
+
 namespace oxl::liblist {
 
 namespace {
@@ -53,12 +55,8 @@ QByteArrayView LibraryDirectory::block(int e) const {
 
 LibraryDirectory ReadLibraryDirectory(const QString& path) {
     LibraryDirectory dir;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dir.reason = file.errorString();
-        return dir;
-    }
-    dir.bytes = file.readAll();
+    // A FIFO or device picked as a library would block or never end.
+    if (!compat::ReadFileBounded(path, qint64(1) << 30, dir.bytes, &dir.reason)) return dir;
     const qsizetype size = dir.bytes.size();
     auto damaged = [&dir](const char* why) {
         dir.status = LibraryDirectory::Damaged;

@@ -1,5 +1,8 @@
 #include "liblist/engine/list_file.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace oxl::liblist {
 
 bool ListFile::open(const QString& path) {
@@ -7,33 +10,39 @@ bool ListFile::open(const QString& path) {
     path_ = path;
     error_.clear();
     rows_ = 0;
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error_ = file_.errorString();
+    file_ = std::make_unique<compat::SafeFileWriter>(path);
+    if (!file_->open()) {
+        error_ = file_->error();
+        file_.reset();
         return false;
     }
     return true;
 }
 
 void ListFile::close(bool deleteFile) {
-    if (!file_.isOpen()) return;
-    file_.close();
-    if (deleteFile) file_.remove();
+    if (!isOpen()) return;
+    if (deleteFile) {
+        file_->cancel();
+        if (QFileInfo(path_).isFile() && !QFileInfo(path_).isSymLink()) QFile::remove(path_);
+    } else if (!file_->commit()) {
+        error_ = file_->error();
+    }
+    file_.reset();
 }
 
 int ListFile::PrintLine(const QByteArray& text) {
-    if (!file_.isOpen()) return 1;
-    if (file_.write(text) != text.size()) {
-        error_ = file_.errorString();
+    if (!isOpen()) return 1;
+    if (!file_->write(text)) {
+        error_ = file_->error();
         return 1;
     }
     return 0;
 }
 
 int ListFile::flush() {
-    if (!file_.isOpen()) return 1;
-    if (!file_.flush()) {
-        error_ = file_.errorString();
+    if (!isOpen()) return 1;
+    if (!file_->write(QByteArray())) {
+        error_ = file_->error();
         close(true);  // as a row that could not be written
         return 1;
     }

@@ -2,11 +2,12 @@
 // The list file: every row goes through WriteLines, which joins its cells with TAB, ends the row with
 // CR LF and writes the bytes unchanged (Windows-1252 text).
 #include <QByteArray>
-#include <QFile>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "o2klibdc_export.h"
+#include "platform/compat/safefile.h"
 
 namespace oxl::liblist {
 
@@ -15,12 +16,13 @@ inline const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 class O2KLIBDC_EXPORT ListFile {
 public:
     ListFile() = default;
+    ~ListFile() { close(); }  // what was written stays, as with any file closed
     ListFile(const ListFile&) = delete;
     ListFile& operator=(const ListFile&) = delete;
 
     // A new file, or an existing one emptied; false (nothing open) when it cannot be created.
     bool open(const QString& path);
-    bool isOpen() const { return file_.isOpen(); }
+    bool isOpen() const { return file_ && file_->isOpen(); }
     QString path() const { return path_; }
     QString errorString() const { return error_; }
     // Closes the file; with deleteFile the file is removed. Closing a closed file does nothing.
@@ -37,7 +39,8 @@ public:
     const bool* cancelRequested = nullptr;
 
 private:
-    QFile file_;
+    // Written beside the target and put in place at close: never through a planted link.
+    std::unique_ptr<compat::SafeFileWriter> file_;
     QString path_, error_;
     qint64 rows_ = 0;
 };

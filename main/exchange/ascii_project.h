@@ -18,7 +18,10 @@
 #include "oxlkrn/records.h"
 
 class QIODevice;
-class QSaveFile;
+
+namespace oxl::compat {
+class SafeFileWriter;
+}
 
 namespace oxl::shared {
 class ModuleContext;
@@ -96,9 +99,14 @@ private:
     shared::ModuleContext& ctx_;
     AsciiRun& run_;
     const SettingsStore* categories_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<compat::SafeFileWriter> file_;
     QByteArray circuitName_, pageName_;
 };
+
+// No record comes near this many bytes; a longer line makes the file damaged at that line.
+inline constexpr qint64 kMaxAsciiLineBytes = qint64(1) << 20;
+// The largest file a load takes: far beyond any saved project, far below the memory a load may take.
+inline constexpr qint64 kMaxAsciiProjectBytes = qint64(512) << 20;
 
 class OXLEN_MAIN_EXPORT AsciiProjectReader {
 public:
@@ -108,9 +116,11 @@ public:
 
     // Reads the records of the open device into a new database (the open one is discarded first).
     void LoadAsciiRecords(int32_t& status, QIODevice& in);
-    // Shows the load-error box: "ASCII load error: " and the kind's text as its title, text as its body.
+    // Shows the load-error box: "ASCII load error: " and the kind's text as its title, the file's name
+    // (when set) and text as its body.
     void LoadError(int kind, const QString& text);
 
+    QString FileName;  // the file read, named in the load-error box
     // Results: the project's name, whether the units are to be converted, the circuit and page of the header.
     QString ProjectName;
     bool ConvertUnits = true;

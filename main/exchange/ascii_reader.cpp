@@ -8,6 +8,7 @@
 #include "main/settings/kerneltables.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/safefile.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
 
@@ -19,6 +20,11 @@ constexpr int kInvalid = 1, kUnknown = 2, kSequence = 3;
 
 QString Str(const QByteArray& bytes) {
     return compat::fromAnsi(bytes);
+}
+
+// The start of an offending line: a message box never grows with the line.
+QString Excerpt(const QByteArray& line) {
+    return compat::QuotedExcerpt(Str(line.left(1024)));
 }
 
 }  // namespace
@@ -33,7 +39,8 @@ void AsciiProjectReader::LoadError(int kind, const QString& text) {
     if (kind == kInvalid) title += shared::Msg(ctx_, "Invalid record", "99782");
     if (kind == kUnknown) title += shared::Msg(ctx_, "Unrecognized record type", "991367");
     if (kind == kSequence) title += shared::Msg(ctx_, "Incorrect record sequence", "99773");
-    ctx_.ui().msgBox(text, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
+    const QString body = FileName.isEmpty() ? text : FileName + QStringLiteral("\r\n") + text;
+    ctx_.ui().msgBox(body, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
 }
 
 bool AsciiProjectReader::num(const std::vector<QByteArray>& f, int k, int32_t& value) {
@@ -86,9 +93,18 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
                       QStringLiteral("%1: %2").arg(LinesRead + 1).arg(QStringLiteral("(end of file)")));
             return;
         }
-        QByteArray line = in.readLine();
+        // A line is never read beyond what a record can hold: a file without line ends is damaged, not a
+        // reason to take all memory.
+        QByteArray line = in.readLine(kMaxAsciiLineBytes + 2);
         ++LinesRead;
         ++run_.RecordCount;
+        if (!line.endsWith('\n') && !in.atEnd()) {
+            LoadError(kInvalid, QStringLiteral("%1: %2 (line longer than %3 characters)")
+                                    .arg(LinesRead)
+                                    .arg(Excerpt(line))
+                                    .arg(kMaxAsciiLineBytes));
+            return;
+        }
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (line.trimmed().isEmpty()) continue;
         const std::vector<QByteArray> fields = SplitAsciiLine(line);
@@ -99,11 +115,11 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         if (result == 0 && ParseWholeNumber(fields[0], code) && code >= 12 && code <= 21)
             TablesCarried |= 1u << (code - 12);
         if (result == 0 && !numbersOk_) {
-            LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(Str(line)));
+            LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(Excerpt(line)));
             return;
         }
         if (result > 0) {
-            LoadError(result, QStringLiteral("%1: %2").arg(LinesRead).arg(Str(line)));
+            LoadError(result, QStringLiteral("%1: %2").arg(LinesRead).arg(Excerpt(line)));
             return;
         }
         if (result < 0) return;

@@ -1,7 +1,7 @@
 #include "main/exchange/ascii_windows.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 
 #include "main/exchange/netlist_export.h"
 #include "main/project/project_helpers.h"
@@ -11,6 +11,7 @@
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/safefile.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
 #include "platform/os/help.h"
@@ -282,33 +283,95 @@ void OXLLASC::Form_Load() {
     ShowDialogStatus(shared::Msg(ctx_, "File: ", "99686") + ExchangeFilePath);
 }
 
+namespace {
+
+// The one way back for the open project: whatever way a load run is left (a status, an exception, an
+// allocation failure), the project kept aside comes back unless the load succeeded.
+class KeptProjectGuard {
+public:
+    explicit KeptProjectGuard(const std::function<void()>& restore) : restore_(restore) {}
+    ~KeptProjectGuard() {
+        if (!armed_ || !restore_) return;
+        try {
+            restore_();
+        } catch (...) {
+            // The restore reports its own failure; nothing may leave a destructor.
+        }
+    }
+    KeptProjectGuard(const KeptProjectGuard&) = delete;
+    KeptProjectGuard& operator=(const KeptProjectGuard&) = delete;
+    void loaded() { armed_ = false; }
+
+private:
+    const std::function<void()>& restore_;
+    bool armed_ = true;
+};
+
+}  // namespace
+
+int32_t OXLLASC::loadFile(AsciiProjectReader& reader) {
+    // Read whole through the one reader of files: a FIFO, a device or a file beyond any project is refused
+    // before the open project is touched.
+    QByteArray bytes;
+    QString error;
+    if (!compat::ReadFileBounded(ExchangeFilePath, kMaxAsciiProjectBytes, bytes, &error)) {
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +
+                             QStringLiteral("\r\n") + error,
+                         ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+        return -1;
+    }
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    int32_t status = -1;
+    reader.FileName = ExchangeFilePath;
+    reader.LoadAsciiRecords(status, file);
+    file.close();
+    bytes.clear();
+    if (status == 0) {
+        project_.host().setBusyPointer(true);
+        struct Pointer {
+            ProjectModel& pm;
+            ~Pointer() { pm.host().setBusyPointer(false); }
+        } pointer{project_};
+        if (reader.ConvertUnits &&
+            !ConvertDatabaseUnits(ctx_, reader.Tables, reader.TablesCarried, reader.TextSizesCarried))
+            status = 1;
+    }
+    if (status == 0 && (DB_SetCurHier(reader.RestoreHierId) == 0 || DB_SetCurPage(reader.RestorePageId) == 0))
+        status = 1;
+    return status;
+}
+
 void OXLLASC::F_Continue_Click() {
     if (!BeginRun()) return;
-    QFile file(ExchangeFilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +
-                             QStringLiteral("\r\n") + file.errorString(),
-                         ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
-        running_ = false;
-        if (RestoreOpenProject) RestoreOpenProject();
+    AsciiProjectReader reader(ctx_, run_, &store_);
+    int32_t status = -1;
+    {
+        KeptProjectGuard guard(RestoreOpenProject);
+        try {
+            status = loadFile(reader);
+        } catch (const std::bad_alloc&) {
+            status = 1;
+            ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +
+                                 QStringLiteral("\r\nOut of memory"),
+                             ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+        } catch (const std::exception& e) {
+            status = 1;
+            ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +
+                                 QStringLiteral("\r\n") +
+                                 compat::QuotedExcerpt(QString::fromLocal8Bit(e.what())),
+                             ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+        }
+        if (status == 0) guard.loaded();
+    }
+    running_ = false;
+    if (status == -1) {
+        // The file was refused before anything was read: the window has nothing to show.
+        RunStatus = 1;
         if (RunEnded) RunEnded(1);
         ctx_.forms().unload(*this);
         return;
     }
-    AsciiProjectReader reader(ctx_, run_, &store_);
-    int32_t status = -1;
-    reader.LoadAsciiRecords(status, file);
-    file.close();
-    if (status == 0) {
-        project_.host().setBusyPointer(true);
-        if (reader.ConvertUnits &&
-            !ConvertDatabaseUnits(ctx_, reader.Tables, reader.TablesCarried, reader.TextSizesCarried))
-            status = 1;
-        project_.host().setBusyPointer(false);
-    }
-    if (status == 0 && (DB_SetCurHier(reader.RestoreHierId) == 0 || DB_SetCurPage(reader.RestorePageId) == 0))
-        status = 1;
-    running_ = false;
     RunStatus = status;
     QString result;
     if (status == 0) {
@@ -322,7 +385,6 @@ void OXLLASC::F_Continue_Click() {
         ReadProjectLabel(s.Label);
         result = shared::Msg(ctx_, "Project loaded O.K", "10122");
     } else {
-        if (RestoreOpenProject) RestoreOpenProject();
         result = status == 2 ? shared::Msg(ctx_, "Project load cancelled", "10121")
                              : shared::Msg(ctx_, "Project load failed - Disk/Data Error", "99514");
     }
@@ -417,10 +479,18 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
     int32_t result = -1;
     OXLLASC& window = ctx.forms().loadNew<OXLLASC>(ctx, pm, main.store(), *chosen);
     window.RestoreOpenProject = [&] {
-        if (!pm.BringBackKeptProject()) pm.CreateEmptyProject();
+        const bool back = pm.BringBackKeptProject();
+        if (!back) pm.CreateEmptyProject();
         pm.state() = keptState;
         main.store() = keptStore;
         pm.SetProjectChanged(keptChanged ? 1 : 0);
+        if (!back) {
+            // The design is lost: the empty one in its place is not that file's content, and Save must
+            // never write it over the file.
+            pm.state().ProjectPath.clear();
+            pm.state().ProjectTitle = QStringLiteral("Untitled");
+            pm.SetProjectChanged(0);
+        }
         restored = true;
     };
     window.RunEnded = [&](int32_t status) { result = status; };

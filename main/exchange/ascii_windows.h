@@ -93,6 +93,9 @@ public:
 private:
     void createControls() override;
     void connectHandlers() override;
+    // The file read and interpreted and its units converted: 0 loaded, 1 failed, 2 cancelled (told), -1 the
+    // file refused before anything was read (told). May throw; the caller brings the open project back.
+    int32_t loadFile(AsciiProjectReader& reader);
     ProjectModel& project_;
     SettingsStore& store_;
 };

@@ -1,5 +1,4 @@
 // The ASCII project writer: one section writer per record group, every line through WriteAsciiRecord.
-#include <QSaveFile>
 #include <algorithm>
 #include <map>
 
@@ -8,6 +7,7 @@
 #include "main/settings/kerneltables.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/safefile.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
 
@@ -59,12 +59,12 @@ void AsciiProjectWriter::pageCaption(const char* english, const char* number) {
 
 void AsciiProjectWriter::SaveAsciiProject(int32_t& status, const QString& path) {
     status = 0;
-    file_ = std::make_unique<QSaveFile>(path);
+    file_ = std::make_unique<compat::SafeFileWriter>(path);
     auto cannotWrite = [&] {
         ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create/write to file: ", "99335") + path,
                          ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
     };
-    if (!file_->open(QIODevice::WriteOnly)) {
+    if (!file_->open()) {
         file_.reset();
         cannotWrite();
         status = 1;
@@ -75,7 +75,7 @@ void AsciiProjectWriter::SaveAsciiProject(int32_t& status, const QString& path) 
         DB_SetCurHier(keptHier);
         DB_SetCurPage(keptPage);
         if (status != 0) {
-            file_->cancelWriting();
+            file_->cancel();
             file_.reset();
             return;
         }
@@ -186,10 +186,10 @@ void AsciiProjectWriter::WriteAsciiRecord(int32_t& status, int fieldCount) {
         line += Fields[size_t(i)];
     }
     line += "\r\n";
-    if (!file_ || file_->write(line) != line.size()) {
-        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create/write to file: ", "99335") +
-                             (file_ ? file_->fileName() : QString()),
-                         ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+    if (!file_ || !file_->write(line)) {
+        ctx_.ui().msgBox(
+            shared::Msg(ctx_, "Can't create/write to file: ", "99335") + (file_ ? file_->path() : QString()),
+            ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
         status = 1;
     }
 }

@@ -32,10 +32,8 @@ void forEachObject(int32_t map, F&& f) {
 NetlistExporter::NetlistExporter(AsciiRun& run) : run_(run) {}
 
 NetlistExporter::~NetlistExporter() {
-    if (file_.isOpen()) {
-        file_.close();
-        file_.remove();
-    }
+    // A run that never finished leaves the old file as it was.
+    file_.reset();
 }
 
 QString NetlistExporter::msg(const char* english, const char* number) const {
@@ -52,10 +50,11 @@ bool NetlistExporter::open(int32_t& status, const QString& path) {
     Warnings.clear();
     pinNames_.clear();
     lookups_.clear();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    file_ = std::make_unique<compat::SafeFileWriter>(path);
+    if (!file_->open()) {
         Refused << msg("Can't create/write to file: ", "99337") + path + QStringLiteral(" - ") +
-                       file_.errorString();
+                       file_->error();
+        file_.reset();
         status = 1;
         return false;
     }
@@ -64,15 +63,14 @@ bool NetlistExporter::open(int32_t& status, const QString& path) {
 }
 
 void NetlistExporter::finish(int32_t& status) {
-    if (!file_.isOpen()) return;
+    if (!file_ || !file_->isOpen()) return;
     if (status == 0 && !Refused.isEmpty()) status = 1;
-    if (status == 0 && !file_.flush()) {
+    if (status == 0 && !file_->commit()) {
         Refused << msg("Can't create/write to file: ", "99337") + path_ + QStringLiteral(" - ") +
-                       file_.errorString();
+                       file_->error();
         status = 1;
     }
-    file_.close();
-    if (status != 0) file_.remove();
+    file_.reset();  // not committed: the old file stays as it was
 }
 
 void NetlistExporter::WriteExportLine(int32_t& status, int fieldCount, const QByteArray& separator) {
@@ -88,9 +86,9 @@ void NetlistExporter::WriteExportLine(int32_t& status, int fieldCount, const QBy
     QByteArray text = Fields[1];
     for (int i = 2; i <= fieldCount; ++i) text += separator + Fields[size_t(i)];
     text += "\r\n";
-    if (file_.write(text) != text.size()) {
+    if (!file_ || !file_->write(text)) {
         Refused << msg("Can't create/write to file: ", "99337") + path_ + QStringLiteral(" - ") +
-                       file_.errorString();
+                       (file_ ? file_->error() : QString());
         status = 1;
     }
 }

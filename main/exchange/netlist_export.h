@@ -3,12 +3,12 @@
 // OrCad PCB II netlist (".NET"). Each writer walks the kernel's maps once, in map order, and writes lines
 // ended by CR LF. A failed, cancelled or refused export leaves no file; a name the format cannot carry is
 // listed and refuses the export, one that only other readers lose is listed as a warning.
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "main/settings/settingsstore.h"
 #include "oxlen_main_export.h"
 #include "oxlkrn/records.h"
+#include "platform/compat/safefile.h"
 
 namespace oxl::main {
 
@@ -64,7 +65,8 @@ private:
     void checkOrcad(const QString& what, const QString& name);
 
     AsciiRun& run_;
-    QFile file_;
+    // Written beside the target and put in place when complete: never through a planted link.
+    std::unique_ptr<compat::SafeFileWriter> file_;
     QString path_;
     int32_t previousView_ = 0;
     std::unordered_map<int64_t, QString> pinNames_;

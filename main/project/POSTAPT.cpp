@@ -1,6 +1,5 @@
 #include "main/project/POSTAPT.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +9,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
 #include "platform/os/help.h"
@@ -270,10 +270,9 @@ bool POSTAPT::SaveAptFile() {
         return failed(QStringLiteral("Not a file name"));
     QString path = compat::paths::findNoCase(folder, fileName);
     if (path.isEmpty()) path = compat::paths::join(folder, fileName);
-    QSaveFile file(path);  // written beside the old file and renamed over it when complete
-    if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
-    const QByteArray text = AptFileText(store_);
-    if (file.write(text) != text.size() || !file.commit()) return failed(file.errorString());
+    // Written beside the old file and renamed over it when complete; never through a planted link.
+    QString error;
+    if (!compat::WriteFileSafely(path, AptFileText(store_), &error)) return failed(error);
     SetAptName(name);
     AptLst->Refresh();
     staCurApt->setText(store_.Aper);

@@ -4,7 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "platform/compat/safefile.h"
 
 namespace oxl::main {
 
@@ -55,8 +56,7 @@ FirstStartResult SeedUserFolders(const QString& programFolder, const QString& da
         r.problems << QStringLiteral("cannot create %1").arg(QFileInfo(settingsFile).absolutePath());
         return r;
     }
-    QSaveFile out(settingsFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    if (!compat::WriteFileSafely(settingsFile, text)) {
         r.problems << QStringLiteral("cannot write %1").arg(settingsFile);
         return r;
     }

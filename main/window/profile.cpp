@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/compat/codec.h"
+#include "platform/compat/safefile.h"
 #include "platform/shr/tokenizer.h"
 
 namespace oxl::main {
@@ -149,12 +150,12 @@ bool ReadExplorerProfile(const QString& path, ExplorerProfile& profile, ProfileE
         error.reason = QStringLiteral("is not a file");
         return false;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error.reason = QStringLiteral("cannot be read (%1)").arg(f.errorString());
+    QByteArray bytes;
+    QString why;
+    if (!compat::ReadFileBounded(path, qint64(16) << 20, bytes, &why)) {
+        error.reason = QStringLiteral("cannot be read (%1)").arg(why);
         return false;
     }
-    const QByteArray bytes = f.readAll();
     // LF, CR LF and CR all end a line.
     QString text = compat::fromAnsi(QByteArrayView(bytes));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

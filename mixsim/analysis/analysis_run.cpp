@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -515,7 +516,8 @@ int SimAnalysisRun::ShowAnalysisDiagram(int32_t Ignored, int32_t Kind) {
 void SimAnalysisRun::ViewFile(int32_t& ErrorFlag, const QString& FileName) {
     ErrorFlag = 0;
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a FIFO would block.
+    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
         window_.context().ui().msgBox(msg("Can't read file: ", "99365") + FileName, kExclamation,
                                       file.errorString());
         ErrorFlag = 1;

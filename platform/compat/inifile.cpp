@@ -6,15 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 #include <map>
 #include <vector>
 
 #include "platform/compat/codec.h"
+#include "platform/compat/safefile.h"
 
 namespace oxl::compat {
 namespace {
+
+// Far beyond any settings file the suite writes; a larger one is not read.
+constexpr qint64 kMaxSettingsBytes = qint64(64) << 20;
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
@@ -134,15 +137,14 @@ struct IniFile::Impl {
         loaded = true;
         unreadable = false;
         if (!now.exists) return;
-        QFile f(path);
         // A FIFO or device would block or never end: it is no settings file, and is never written either.
-        if (!now.regular || !f.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        if (!now.regular || !ReadFileBounded(path, kMaxSettingsBytes, bytes)) {
             // Unreadable: reads give their defaults, writes fail; try again on the next access.
             loaded = false;
             unreadable = true;
             return;
         }
-        const QByteArray bytes = f.readAll();
         bool endingSeen = false;
         qsizetype start = 0;
         for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -214,9 +216,7 @@ struct IniFile::Impl {
         }
         // Atomic or not at all: when the folder takes no temporary file the setting is not saved, rather than
         // the file being cut and rewritten in place, where a kill would leave it empty.
-        QSaveFile f(path);
-        bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-        if (!ok) {
+        if (!WriteFileSafely(path, bytes)) {
             // Let the next access read what is really on disk.
             loaded = false;
             changed();

@@ -3,11 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/safefile.h"
 
 namespace oxl::compat {
 namespace {
@@ -19,6 +19,12 @@ const QString kPastEnd = QStringLiteral("Input past end of file");
 const QString kDiskFull = QStringLiteral("Disk full");
 const QString kAccessError = QStringLiteral("Path/File access error");
 const QString kBadFileMode = QStringLiteral("Bad file mode");
+const QString kLineTooLong = QStringLiteral("Line too long");
+
+// No text file of the suite comes near these: a file or line beyond them is damaged, and reading it whole
+// would take the memory of the machine.
+constexpr qint64 kMaxTextFileBytes = qint64(256) << 20;
+constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 
 // The runtime's description of a failed open.
 QString openFailure(const QString& path, bool forReading) {
@@ -28,12 +34,6 @@ QString openFailure(const QString& path, bool forReading) {
     if (info.exists() && !info.isFile()) return kAccessError;
     if (forReading && !info.exists()) return kFileNotFound;
     return kPermissionDenied;
-}
-
-QString writeFailure(QFileDevice::FileError error) {
-    if (error == QFileDevice::ResourceError) return kDiskFull;
-    if (error == QFileDevice::PermissionsError) return kPermissionDenied;
-    return kDiskFull;
 }
 
 // A path that exists but is no regular file (a folder, FIFO or device): opening it would fail, block or never
@@ -58,33 +58,40 @@ struct TextFile::Impl {
     // input: the whole file, read at open
     QByteArray data;
     qsizetype pos = 0;
+    int lineNumber = 0;  // of the last line read
     // output: written to a temporary file and put in place at close; append: the file itself
-    std::unique_ptr<QSaveFile> save;
+    std::unique_ptr<SafeFileWriter> save;
     std::unique_ptr<QFile> append;
-
-    QFileDevice* writer() const {
-        if (save) return save.get();
-        return append.get();
-    }
 
     bool writeBytes(const QByteArray& bytes) {
         if (!open || mode == Mode::Input) {
             error = kBadFileMode;
             return false;
         }
-        QFileDevice* w = writer();
-        if (w->write(bytes) != bytes.size()) {
-            error = writeFailure(w->error());
+        if (save) {
+            if (save->write(bytes)) return true;
+            error = save->error();
+            return false;
+        }
+        if (append->write(bytes) != bytes.size()) {
+            error = append->error() == QFileDevice::PermissionsError ? kPermissionDenied : kDiskFull;
             return false;
         }
         return true;
     }
 
-    // Line Input: up to CR LF, LF or CR.
+    // Line Input: up to CR LF, LF or CR. A line longer than any the suite writes ends the reading: the file
+    // is damaged at that line.
     bool nextLine(QByteArray& out) {
         if (pos >= data.size()) return false;
         qsizetype i = pos;
         while (i < data.size() && data[i] != '\r' && data[i] != '\n') ++i;
+        ++lineNumber;
+        if (i - pos > kMaxLineBytes) {
+            pos = data.size();
+            error = kLineTooLong;
+            return false;
+        }
         out = data.mid(pos, i - pos);
         if (i < data.size()) {
             if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
@@ -101,10 +108,11 @@ struct TextFile::Impl {
             return false;
         }
         QByteArray bytes;
-        if (!nextLine(bytes)) {
+        if (pos >= data.size()) {
             error = kPastEnd;
             return false;
         }
+        if (!nextLine(bytes)) return false;
         line = fromAnsi(bytes);
         return true;
     }
@@ -124,25 +132,18 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
     d->lineEnd = lineEnd == LineEnd::CrLf ? QByteArray("\r\n") : QByteArray("\n");
     d->data.clear();
     d->pos = 0;
+    d->lineNumber = 0;
     switch (mode) {
         case Mode::Input: {
-            QFile f(path);
-            if (existsButNotAFile(path) || !f.open(QIODevice::ReadOnly)) {
-                d->error = openFailure(path, true);
-                return false;
-            }
-            d->data = f.readAll();
+            if (!ReadFileBounded(path, kMaxTextFileBytes, d->data, &d->error)) return false;
             break;
         }
         case Mode::Output: {
-            if (existsButNotAFile(path)) {
-                d->error = kAccessError;
-                return false;
-            }
-            // Atomic or refused: no writing in place, where a failure would leave the file cut.
-            auto f = std::make_unique<QSaveFile>(path);
-            if (!f->open(QIODevice::WriteOnly)) {
-                d->error = openFailure(path, false);
+            // Atomic or refused: no writing in place, where a failure would leave the file cut; never
+            // through a planted link.
+            auto f = std::make_unique<SafeFileWriter>(path);
+            if (!f->open()) {
+                d->error = f->error();
                 return false;
             }
             d->save = std::move(f);
@@ -263,11 +264,11 @@ void TextFile::close(bool deleteFile) {
             break;
         case Mode::Output:
             if (deleteFile) {
-                d->save->cancelWriting();
-                d->save->commit();  // cancelled: only drops the temporary file
-                QFile::remove(d->path);
+                d->save->cancel();
+                // The file that was being replaced goes too, unless it is not this writer's to delete.
+                if (QFileInfo(d->path).isFile() && !QFileInfo(d->path).isSymLink()) QFile::remove(d->path);
             } else if (!d->save->commit()) {
-                d->error = writeFailure(d->save->error());
+                d->error = d->save->error();
             }
             d->save.reset();
             break;
@@ -280,6 +281,10 @@ void TextFile::close(bool deleteFile) {
 
 QString TextFile::errorDescription() const {
     return d->error;
+}
+
+int TextFile::lineNumber() const {
+    return d->lineNumber;
 }
 
 QString TextFile::path() const {

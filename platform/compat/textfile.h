@@ -23,7 +23,9 @@ public:
     bool open(const QString& path, Mode mode, LineEnd lineEnd = LineEnd::CrLf);  // false: nothing left open
     bool isOpen() const;
     bool atEnd() const;
-    bool readLine(QString& line);                  // Line Input #: accepts CR LF, LF and CR
+    // Line Input #: accepts CR LF, LF and CR. A line longer than 1 MiB ends the input ("Line too long"); a
+    // file is read only when it is a regular file of at most 256 MiB.
+    bool readLine(QString& line);
     bool printLine(const QString& line);           // Print #
     bool writeFields(const QVariantList& fields);  // Write #: texts quoted, numbers as Str without the blank
     bool readFields(QStringList& fields);  // Input #: "," and line ends separate items, quoted items allowed
@@ -31,6 +33,7 @@ public:
     // The last failure as the runtime described it: "File not found", "Path not found", "Permission denied",
     // "Path/File access error" (a folder), "Input past end of file", "Disk full", "Bad file mode".
     QString errorDescription() const;
+    int lineNumber() const;  // of the last line read (or refused as too long), from 1
     QString path() const;
 
 private:

@@ -11,12 +11,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
@@ -37,6 +37,8 @@ AdapterState& state() {
 }
 
 const QString IndexName = QStringLiteral("SUBCIR.IDX");
+// Model libraries are text; no real one comes near this.
+constexpr qint64 kMaxLibraryBytes = qint64(256) << 20;
 
 // Lines with "+" continuation lines joined to the line before (first character after leading blanks).
 QStringList joinedLines(const QString& text) {
@@ -57,26 +59,16 @@ bool startsWithWord(const QString& line, QStringView word) {
 }
 
 QString readText(const QString& path, QString* error) {
-    QFile f(path);
     // A FIFO or a device picked or stored as a library would block or never end.
-    if (QFileInfo::exists(path) && !QFileInfo(path).isFile()) {
-        if (error) *error = QStringLiteral("not a file");
-        return {};
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = f.errorString();
-        return {};
-    }
-    return compat::fromAnsi(f.readAll());
+    QByteArray bytes;
+    if (!compat::ReadFileBounded(path, kMaxLibraryBytes, bytes, error)) return {};
+    return compat::fromAnsi(bytes);
 }
 
+// One fixed temporary name per target: a killed writer leaves the old file whole and one file that the
+// next write replaces.
 bool writeAtomically(const QString& path, const QString& text, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(compat::toAnsi(text)) < 0 || !f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return compat::WriteFileSafely(path, compat::toAnsi(text), error);
 }
 
 // The fields of an index line split at "|", a field in double quotes holding "|".

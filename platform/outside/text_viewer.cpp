@@ -12,6 +12,7 @@
 
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 
 namespace oxl::outside {
 
@@ -81,11 +82,13 @@ void TextViewerStandIn::fill(int tab) {
         view->setPlainText(QStringLiteral("Cannot read %1: File not found").arg(paths_[tab]));
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        view->setPlainText(QStringLiteral("Cannot read %1: %2").arg(paths_[tab], file.errorString()));
+    QByteArray bytes;
+    QString error;
+    if (!compat::ReadFileBounded(file.fileName(), qint64(64) << 20, bytes, &error)) {
+        view->setPlainText(QStringLiteral("Cannot read %1: %2").arg(paths_[tab], error));
         return;
     }
-    view->setPlainText(decodeText(file.readAll()));
+    view->setPlainText(decodeText(bytes));
 }
 
 void TextViewerStandIn::reload() {

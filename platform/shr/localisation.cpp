@@ -7,6 +7,7 @@
 
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 
 namespace oxl::shr {
 namespace {
@@ -76,11 +77,11 @@ int L32_Object_Create(std::string_view tablePath) {
     QString name = utf8.decode(bytes);
     if (utf8.hasError()) name = compat::fromAnsi(bytes);
     const QString path = compat::paths::resolvePathNoCase(name);
-    QFile f(path);
     // Only a regular file: a FIFO or a device named in the settings would block or never end.
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return 1;
+    QByteArray text;
+    if (path.isEmpty() || !compat::ReadFileBounded(path, qint64(64) << 20, text)) return 1;
     QHash<int, QString> loaded;
-    if (parseTable(f.readAll(), loaded)) table() = std::move(loaded);
+    if (parseTable(text, loaded)) table() = std::move(loaded);
     return 0;
 }
 

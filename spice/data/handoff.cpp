@@ -1,6 +1,7 @@
 #include "spice/data/handoff.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 #include "platform/compat/numbers.h"
@@ -285,7 +286,8 @@ bool SendResultsToWaveformViewer(const shr::ViewerSignals& signalSet, const QStr
 
 int32_t ViewTextFile(const QString& path, const ViewerPort& port) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return 1;
+    // Only a regular file: opening a FIFO would block.
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return 1;
     f.close();
     return port.showTextFile && port.showTextFile(path) ? 0 : 1;
 }

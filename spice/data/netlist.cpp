@@ -2,7 +2,6 @@
 #include "spice/data/statements.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/textfile.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "spice/data/data_state.h"
@@ -1589,24 +1589,18 @@ void WriteSpiceNetlistText(int32_t& status, NetlistRequest& request, std::string
 
 void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QString& path,
                            NetlistError& error) {
-    QSaveFile file(path);
+    compat::SafeFileWriter file(path);
     status = 1;
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open()) {
         error = NetlistError{0, path};
         return;
     }
     std::string bytes;
     WriteSpiceNetlistText(status, request, bytes, error);
-    bool writeFailed = false;
-    if (status == 0)
-        writeFailed =
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size());
-    if (status != 0 || writeFailed) {
-        file.cancelWriting();
+    if (status != 0 || !file.write(QByteArray::fromStdString(bytes)) || !file.commit()) {
+        file.cancel();
         status = 1;
-        return;
     }
-    if (!file.commit()) status = 1;
 }
 
 }  // namespace oxl::spicedata

@@ -1,6 +1,7 @@
 #include "spice/data/rawfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,9 @@ public:
             const size_t upTo = end ? static_cast<size_t>(end - start) : left;
             if (const void* cr = std::memchr(start, '\r', upTo)) end = static_cast<const char*>(cr);
             if (!end) {
+                // No line of a raw file comes near this: a longer one is a damaged file, not a reason to
+                // take all memory.
+                if (carry_.size() + left > kMaxLineBytes) return false;
                 carry_.append(start, left);
                 carried = true;
                 pos_ = size_;
@@ -97,6 +101,7 @@ private:
     std::vector<char> buf_;
     std::string carry_;
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
+    static constexpr size_t kMaxLineBytes = size_t{16} << 20;
     size_t pos_ = 0, size_ = 0, nextLf_ = kUnknown;  // nextLf_: size_ when the chunk has none
     bool binary_ = false, pendingLf_ = false;
 };
@@ -151,7 +156,9 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
     }
     if (path.isEmpty()) return fail(QStringLiteral("no raw file"));
     QFile file(path);
-    if (!file.exists() || file.size() == 0) return fail(QStringLiteral("Can't read file: ") + path);
+    // Only a regular file: a FIFO would block and a device never end.
+    if (!QFileInfo(path).isFile() || file.size() == 0)
+        return fail(QStringLiteral("Can't read file: ") + path);
     if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Can't read file: ") + path);
     LineReader in(file);
     status = 0;

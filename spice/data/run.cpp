@@ -1,6 +1,7 @@
 #include "spice/data/run.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/compat/paths.h"
 
@@ -9,7 +10,8 @@ namespace oxl::spicedata {
 namespace {
 bool testOpen(const QString& path) {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly);
+    // Only a regular file: opening a FIFO would block.
+    return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
 }
 QString safeBase(QString base) {
     for (QChar& c : base)

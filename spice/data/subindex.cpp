@@ -1,11 +1,12 @@
 #include "spice/data/subindex.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/textfile.h"
 
 namespace oxl::spicedata {
@@ -49,6 +50,18 @@ QString IndexLine(const SubcircuitIndexRec& r) {
 }
 
 namespace {
+// A count written as a number within 32 bits; anything else makes its entry damaged.
+bool countField(const QString& text, int32_t& count) {
+    const double v = compat::StrToNumber(text);
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+    count = compat::Nearest(v);
+    return true;
+}
+
+QString damagedLine(const QString& path, int line, const QString& text) {
+    return QStringLiteral("%1, line %2: %3").arg(path).arg(line).arg(compat::QuotedExcerpt(text));
+}
+
 // The next line that is not blank: the editor's own saves put a blank line after every line.
 bool readFilledLine(compat::TextFile& f, QString& line) {
     while (f.readLine(line))
@@ -57,7 +70,7 @@ bool readFilledLine(compat::TextFile& f, QString& line) {
 }
 }  // namespace
 
-bool ReadSbcHeader(const QString& path, SubcircuitIndexRec& rec, QStringList* nodeNames) {
+bool ReadSbcHeader(const QString& path, SubcircuitIndexRec& rec, QStringList* nodeNames, QString* damaged) {
     compat::TextFile f;
     if (!f.open(path, compat::TextFile::Mode::Input)) return false;
     QString line;
@@ -70,7 +83,12 @@ bool ReadSbcHeader(const QString& path, SubcircuitIndexRec& rec, QStringList* no
         QString desc;
         if (!readFilledLine(f, desc) || !desc.startsWith(u'*')) break;
         const QStringList d = desc.split(u',');
-        if (d.size() != 2 || compat::Nearest(compat::StrToNumber(d[1])) != n) break;
+        int32_t count = 0;
+        if (d.size() == 2 && !countField(d[1], count)) {
+            if (damaged) *damaged = damagedLine(path, f.lineNumber(), desc);
+            break;
+        }
+        if (d.size() != 2 || count != n) break;
         QStringList names;
         bool nodes = true;
         for (int32_t k = 1; k <= n && nodes; ++k) {
@@ -94,28 +112,44 @@ bool ReadSbcHeader(const QString& path, SubcircuitIndexRec& rec, QStringList* no
 
 namespace {
 
-bool loadIndex(const QString& path, std::vector<SubcircuitIndexRec>& index) {
+bool loadIndex(const QString& path, std::vector<SubcircuitIndexRec>& index, QStringList* damaged) {
     compat::TextFile f;
-    if (!f.open(path, compat::TextFile::Mode::Input)) return false;
+    if (!f.open(path, compat::TextFile::Mode::Input)) {
+        // A missing index is rebuilt without a word; one that is there but cannot be taken is named.
+        if (damaged && QFileInfo::exists(path))
+            *damaged << QStringLiteral("%1: %2").arg(path, f.errorDescription());
+        return false;
+    }
     std::vector<SubcircuitIndexRec> read;
     QString line;
     bool ok = true;
     while (!f.atEnd()) {
         if (!f.readLine(line)) {
+            if (damaged)
+                *damaged << QStringLiteral("%1, line %2: %3")
+                                .arg(path)
+                                .arg(f.lineNumber())
+                                .arg(f.errorDescription());
             ok = false;
             break;
         }
         if (line.isEmpty()) continue;
         const QStringList x = SplitBarFields(line);
         if (x.size() < 6) continue;
-        read.push_back({x[0], x[1], x[2], x[3], x[4], compat::Nearest(compat::StrToNumber(x[5]))});
+        int32_t count = 0;
+        if (!countField(x[5], count)) {
+            if (damaged) *damaged << damagedLine(path, f.lineNumber(), line);
+            continue;
+        }
+        read.push_back({x[0], x[1], x[2], x[3], x[4], count});
     }
     f.close();
     if (ok) index = std::move(read);
     return ok;
 }
 
-void addFolder(const QString& folder, const QString& family, std::vector<SubcircuitIndexRec>& index) {
+void addFolder(const QString& folder, const QString& family, std::vector<SubcircuitIndexRec>& index,
+               QStringList* damaged) {
     for (const QString& name : compat::paths::listFiles(folder, QStringLiteral("*.SBC"))) {
         const QString path = compat::paths::join(folder, name);
         const qsizetype dot = name.indexOf(u'.');
@@ -123,30 +157,39 @@ void addFolder(const QString& folder, const QString& family, std::vector<Subcirc
         SubcircuitIndexRec rec;
         rec.Code = name.left(dot).toUpper().trimmed();
         rec.Variant = family;
-        if (ReadSbcHeader(path, rec)) index.push_back(rec);
+        QString why;
+        if (ReadSbcHeader(path, rec, nullptr, &why))
+            index.push_back(rec);
+        else if (damaged && !why.isEmpty())
+            *damaged << why;
     }
 }
 
 }  // namespace
 
 void BuildSubcircuitIndex(int32_t& status, const QString& folder, bool rebuild,
-                          std::vector<SubcircuitIndexRec>& index, bool* wrote) {
+                          std::vector<SubcircuitIndexRec>& index, bool* wrote, QStringList* damaged) {
     if (wrote) *wrote = false;
     status = 1;
     if (!compat::paths::isUsableFolder(folder)) return;
     status = 0;
     QString path = compat::paths::findNoCase(folder, QStringLiteral("SUBCIR.IDX"));
     if (path.isEmpty()) path = compat::paths::join(folder, QStringLiteral("SUBCIR.IDX"));
-    if (!rebuild && loadIndex(path, index)) return;
+    if (!rebuild && loadIndex(path, index, damaged)) return;
     std::vector<SubcircuitIndexRec> built;
-    addFolder(folder, QString(), built);
+    addFolder(folder, QString(), built, damaged);
     for (const QString& sub : compat::paths::listFolders(folder))
-        addFolder(compat::paths::join(folder, sub), sub.toUpper(), built);
+        addFolder(compat::paths::join(folder, sub), sub.toUpper(), built, damaged);
     index = built;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return;
-    for (const SubcircuitIndexRec& r : index) out.write(compat::toAnsi(IndexLine(r)) + "\r\n\r\n");
-    if (out.commit() && wrote) *wrote = true;
+    QByteArray bytes;
+    for (const SubcircuitIndexRec& r : index) bytes += compat::toAnsi(IndexLine(r)) + "\r\n\r\n";
+    // A link planted as the index is never followed: its target stays as it is.
+    QString error;
+    if (compat::WriteFileSafely(path, bytes, &error)) {
+        if (wrote) *wrote = true;
+    } else if (damaged) {
+        *damaged << QStringLiteral("%1: %2").arg(path, error);
+    }
 }
 
 }  // namespace oxl::spicedata

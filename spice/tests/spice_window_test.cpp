@@ -1,5 +1,6 @@
 // The SPICE editor as its user meets it: the main program started through its own start-up, a schematic of
 // sample-library symbols in the open project, the "SPICE editor" task clicked in the task list.
+#include <sys/stat.h>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "main/app/tests/program_fixture.h"
@@ -98,6 +100,73 @@ TEST_F(SpiceWindowTest, TheTaskOpensThePageAndExitShutsTheModuleDown) {
     EXPECT_EQ(shutdowns, 1);
     EXPECT_EQ(module(), nullptr);
     EXPECT_TRUE(shared::KernelString(QStringLiteral("O2KSPCED")).isEmpty());
+}
+
+// A hostile "SUBCIR.IDX" in the sub-circuit folder: the editor still starts, names the file and why, and
+// never writes through a planted link or FIFO; the open design is as it was.
+TEST_F(SpiceWindowTest, HostileSubcircuitIndexIsNamedAndNeverWrittenThrough) {
+    start();
+    build.samplePage();
+    const QString idx = dataFolder() + QStringLiteral("/OXS_SBK/SUBCIR.IDX");
+    ASSERT_TRUE(QFile::exists(idx));
+    QTemporaryDir outside;
+    const QString mine = outside.filePath(QStringLiteral("mine.txt"));
+    const QByteArray longLine = "X|A|library|a|F| 2\r\n" + QByteArray(2 << 20, 'x');
+    struct Case {
+        const char* name;
+        const char* says;
+    } const cases[] = {{"count beyond 32 bits", "line 1: X|HUGE|library|h|F| 99999999999"},
+                       {"link out of the folder to a file with a 2 MiB line", "Path/File access error"},
+                       {"FIFO", "Path/File access error"},
+                       {"link to a device", "Path/File access error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(idx);
+        QFile::remove(mine);
+        const QByteArray kind(c.name);
+        if (kind.startsWith("count")) {
+            QFile f(idx);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("X|HUGE|library|h|F| 99999999999\r\n\r\nX|OPAMP1|library|op|OPAMPS| 3\r\n");
+        } else if (kind.startsWith("link out")) {
+            QFile f(mine);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(longLine);
+            f.close();
+            ASSERT_TRUE(QFile::link(mine, idx));
+        } else if (kind == "FIFO") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(idx).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), idx));
+        }
+        const int32_t comps = OM_GetCount(DB_SchCompMap()), nets = OM_GetCount(DB_NetMap());
+        const QString path = window().project().state().ProjectPath;
+        script
+            .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                          return shown.text.contains(idx) &&
+                                                 shown.text.contains(QString::fromLatin1(c.says)) &&
+                                                 shown.text.size() < 2000;
+                                      },
+                                      QStringLiteral("the index named with why")})
+            .answer(ui::Answer::OK);
+        SPICMAIN* w = open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        route(QStringLiteral("O2KSPCED,EX"));
+        settle(20);
+        EXPECT_EQ(OM_GetCount(DB_SchCompMap()), comps);
+        EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
+        EXPECT_EQ(window().project().state().ProjectPath, path);
+        if (kind.startsWith("link out")) {
+            EXPECT_TRUE(QFileInfo(idx).isSymLink());
+            QFile f(mine);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), longLine);  // the link's target untouched
+        }
+        if (kind == "FIFO") EXPECT_FALSE(QFileInfo(idx).isFile());
+        if (kind.startsWith("link to"))
+            EXPECT_EQ(QFileInfo(idx).symLinkTarget(), QStringLiteral("/dev/zero"));
+    }
 }
 
 TEST_F(SpiceWindowTest, ModuleCommands) {

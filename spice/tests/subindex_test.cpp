@@ -1,5 +1,6 @@
 // The subcircuit index: the shipped index equals its rebuild, quoting, damaged lines, unusable folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,84 @@ TEST(SubcircuitIndex, LoadSkipsShortLinesAndAMissingIndexIsRebuiltQuietly) {
 
     BuildSubcircuitIndex(status, dir.filePath("nowhere"), false, index);
     EXPECT_EQ(status, 1);
+}
+
+// Hostile index and header files: each makes its entry or file damaged, named with its line, never an
+// exception; a planted link or FIFO as the index is never written through.
+TEST(SubcircuitIndex, HostileIndexFilesAreNamedAndNeverWrittenThrough) {
+    QTemporaryDir outside;
+    const QString mine = outside.filePath("mine.txt");
+    struct Case {
+        const char* name;
+        QByteArray index;     // written as SUBCIR.IDX unless plant is set
+        const char* plant;    // "link" (to a private file out of the folder), "fifo", "zero"
+        const char* damaged;  // in the first damaged entry
+        size_t entries;       // in the index afterwards
+    } const cases[] = {
+        {"count beyond 32 bits", "X|A|library|a|F| 2\r\n\r\nX|B|library|b|F| 99999999999\r\n", nullptr,
+         "SUBCIR.IDX, line 3: X|B|library|b|F| 99999999999", 1},
+        {"count not a number at all", "X|A|library|a|F| 1e308\r\n", nullptr, "SUBCIR.IDX, line 1", 0},
+        {"a line of 2 MiB", "X|A|library|a|F| 2\r\n" + QByteArray(2 << 20, 'x'), nullptr,
+         "SUBCIR.IDX, line 2: Line too long", 1},
+        {"link out of the folder", {}, "link", "SUBCIR.IDX: Path/File access error", 1},
+        {"FIFO", {}, "fifo", "SUBCIR.IDX: Path/File access error", 1},
+        {"link to a device", {}, "zero", "SUBCIR.IDX: Path/File access error", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QFile sbc(dir.filePath("GOOD.SBC"));
+        ASSERT_TRUE(sbc.open(QIODevice::WriteOnly));
+        sbc.write(".SUBCKT GOOD 1 2\r\n*good one, 2\r\n*Node 1,a\r\n*Node 2,b\r\n.ENDS GOOD\r\n");
+        sbc.close();
+        const QString idx = dir.filePath("SUBCIR.IDX");
+        QFile::remove(mine);
+        QFile m(mine);
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write("the user's own");
+        m.close();
+        const QByteArray plant = c.plant ? QByteArray(c.plant) : QByteArray();
+        if (plant == "link") {
+            ASSERT_TRUE(QFile::link(mine, idx));
+        } else if (plant == "fifo") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(idx).constData(), 0600), 0);
+        } else if (plant == "zero") {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), idx));
+        } else {
+            QFile f(idx);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.index);
+        }
+        std::vector<SubcircuitIndexRec> index;
+        QStringList damaged;
+        int32_t status = 1;
+        // Rebuilt on request, as the save and the import do, for the planted ones.
+        BuildSubcircuitIndex(status, dir.path(), plant == "link", index, nullptr, &damaged);
+        EXPECT_EQ(status, 0);
+        ASSERT_FALSE(damaged.isEmpty());
+        EXPECT_TRUE(damaged[0].startsWith(dir.path())) << damaged[0].toStdString();
+        EXPECT_TRUE(damaged[0].contains(QString::fromLatin1(c.damaged))) << damaged[0].toStdString();
+        EXPECT_LT(damaged.join(u'\n').size(), 2000);
+        EXPECT_EQ(index.size(), c.entries);
+        EXPECT_EQ(readAll(mine), QByteArray("the user's own"));
+        if (plant == "link" || plant == "zero") EXPECT_TRUE(QFileInfo(idx).isSymLink());
+        if (plant == "fifo") EXPECT_FALSE(QFileInfo(idx).isFile());
+    }
+
+    // A header whose node count is beyond 32 bits: that file is skipped and named with its line.
+    QTemporaryDir dir;
+    QFile bad(dir.filePath("BAD.SBC"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(".SUBCKT BAD 1\r\n*Bad header, 99999999999\r\n*Node 1,a\r\n.ENDS BAD\r\n");
+    bad.close();
+    std::vector<SubcircuitIndexRec> index;
+    QStringList damaged;
+    int32_t status = 1;
+    BuildSubcircuitIndex(status, dir.path(), true, index, nullptr, &damaged);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(index.empty());
+    ASSERT_EQ(damaged.size(), 1);
+    EXPECT_EQ(damaged[0], dir.filePath("BAD.SBC") + QStringLiteral(", line 2: *Bad header, 99999999999"));
 }
 
 TEST(SubcircuitIndex, BarFieldsAndLinesRoundTrip) {

@@ -440,9 +440,12 @@ void SPICMAIN::Form_Load() {
         shared::PublishModuleState(ctx_, -1, 0);
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
         ShowPreprocessReport();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-        failStart(-1);
+        // The failure says what stopped the start rather than only that it stopped.
+        ShowKernelError(ctx_, m_, -1, QString::fromLocal8Bit(e.what()));
+        LoadFailed = true;
+        ShutDown();
     }
 }
 
@@ -510,7 +513,16 @@ bool SPICMAIN::ParseSpiceProfiles() {
 bool SPICMAIN::BuildSubcircuitIndex() {
     int32_t status = 0;
     std::vector<spicedata::SubcircuitIndexRec> index;
-    spicedata::BuildSubcircuitIndex(status, spicedata::Folders().Subcircuits, false, index);
+    QStringList damaged;
+    spicedata::BuildSubcircuitIndex(status, spicedata::Folders().Subcircuits, false, index, nullptr,
+                                    &damaged);
+    // Damaged entries are skipped; the user learns which file holds them so that he can mend it.
+    if (!damaged.isEmpty()) {
+        if (damaged.size() > 20) damaged = damaged.mid(0, 20) << QStringLiteral("...");
+        ctx_.ui().msgBox(
+            QStringLiteral("Damaged subcircuit entries skipped:\r\n") + damaged.join(QStringLiteral("\r\n")),
+            ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+    }
     return true;
 }
 // Older designs keep sub-sheet assignments on symbols: they move onto the symbols' components.
@@ -1580,7 +1592,8 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
 
 int32_t SPICMAIN::ViewTextFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file: opening a FIFO would block.
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
         ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99365") + path, 48, m_.ModuleTitle);
         return 1;
     }

@@ -345,6 +345,11 @@ void frmCmpThmParams::cmdDefault_Click() {
         p.rjc = dev.rjc;
         p.rca = dev.rca;
     } else {
+        // A library that could not be read is named: the defaults below may be why the part was not found.
+        const std::string why = thm::THM_A_ErrorMessage();
+        if (!why.empty())
+            ctx_.ui().msgBox(compat::fromAnsi(QByteArray::fromStdString(why)),
+                             ui::mb::OKOnly | ui::mb::Exclamation, windowTitle());
         p.packageCode = 54;
         p.minPower = 0.01;
         p.maxPower = 0.02;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/compat/safefile.h"
+
 namespace oxl::wireimport {
 
 namespace {
@@ -129,10 +131,10 @@ std::vector<QString> SplitCsvLine(const QString& line) {
 }
 
 bool ReadNameDictionary(const QString& path, NameDictionary& dictionary) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes;
+    if (!compat::ReadFileBounded(path, qint64(64) << 20, bytes)) return false;
     dictionary.assign(1, {});
-    for (const QByteArray& raw : splitLines(f.readAll())) {
+    for (const QByteArray& raw : splitLines(bytes)) {
         const QString line = QString::fromLatin1(raw);
         if (line.isEmpty() || line.size() >= 100) continue;
         const std::vector<QString> fields = SplitCsvLine(line);

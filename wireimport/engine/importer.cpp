@@ -13,6 +13,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/safefile.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
 
@@ -796,13 +797,14 @@ ImportResult Importer::buildOrcadNet(const OrcadNetlist& netlist, const QString&
 
 namespace {
 bool readAll(const QString& path, QByteArray& data, ImportResult& result) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A FIFO or device chosen as a wire list would block or never end.
+    QString why;
+    if (!compat::ReadFileBounded(path, qint64(512) << 20, data, &why)) {
         result.status = RunFailed;
-        result.error = ImportError{ErrRead, QStringLiteral("Can't read file: ") + path, path, 0};
+        result.error = ImportError{
+            ErrRead, QStringLiteral("Can't read file: ") + path + QStringLiteral(" (") + why + u')', path, 0};
         return false;
     }
-    data = f.readAll();
     return true;
 }
 }  // namespace

@@ -1,8 +1,13 @@
 // The ASCII project save and load as the user runs them: the main window's tasks, the file dialogs, the
 // save and load windows, real files in the program's job folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/exchange/ascii_windows.h"
@@ -100,6 +105,129 @@ TEST_F(AsciiProgramTest, SavedAndLoadedThroughTheTasksAFailedLoadKeepsTheOpenPro
     clickTask(QStringLiteral("TSK,10"));
     EXPECT_TRUE(hasCircuit("KEPT"));
     EXPECT_TRUE(window().IsProjectChanged());
+}
+
+// What the open project is, as far as a failed load must leave it.
+struct OpenProject {
+    int32_t circuits, components, nets;
+    QString path, title;
+    bool changed;
+    bool operator==(const OpenProject&) const = default;
+};
+
+TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWas) {
+    start();
+    ASSERT_EQ(DB_CreateHierarchy(7, "PREAMP"), 7);
+    ASSERT_EQ(N_CreateNet(3, 0, "IN,1"), 3);
+    ASSERT_EQ(N_CreateNet(4, 0, "OUT,1"), 4);
+    const int32_t part = D_CreateDevice(0, "7400", "U", "DIP14");
+    ASSERT_NE(part, 0);
+    ASSERT_NE(C_CreateComponent(0, "U1", 1, part, 0, 1, 1000, 1000, 0), 0);
+    const QString job = dataFolder() + QStringLiteral("/JOB");
+    const QString good = job + QStringLiteral("/Good.OPA");
+    QString result;
+    saveAs(good, result);
+    ASSERT_EQ(result, u"Project saved O.K");
+    const QByteArray saved = readAll(good);
+    window().project().state().ProjectPath = job + QStringLiteral("/Kept.OPB");
+    window().project().SetProjectChanged(1);
+    auto now = [this] {
+        const ProjectState& s = window().project().state();
+        return OpenProject{OM_GetCount(DB_HierarchyMap()),
+                           OM_GetCount(DB_SchCompMap()),
+                           OM_GetCount(DB_NetMap()),
+                           s.ProjectPath,
+                           s.ProjectTitle,
+                           window().IsProjectChanged()};
+    };
+    const OpenProject before = now();
+    ASSERT_GE(before.components, 1);
+
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    auto write = [](const QString& file, const QByteArray& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    QByteArray longLine = saved;
+    longLine.insert(longLine.indexOf('\n') + 1, QByteArray(2 << 20, '7'));
+    // The header's circuit id beyond 32 bits.
+    const QByteArray farNumber = "0001,FAR,1.0, 99999999999, 1\r\n" + saved.mid(saved.indexOf('\n') + 1);
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> plant;
+        const char* says;    // in the message that names the file
+        bool refusedUnread;  // the window closes itself: nothing was read
+    };
+    const Case cases[] = {
+        {"a line of 2 MiB", [&](const QString& f) { write(f, longLine); }, "line longer than", false},
+        {"a number beyond 32 bits", [&](const QString& f) { write(f, farNumber); }, "99999999999", false},
+        {"a link to a device", [](const QString& f) { QFile::link(QStringLiteral("/dev/zero"), f); },
+         "Path/File access error", true},
+        {"a FIFO", [](const QString& f) { ::mkfifo(QFile::encodeName(f).constData(), 0600); },
+         "Path/File access error", true},
+        {"a file beyond any project",
+         [](const QString& f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(qint64(600) << 20));  // sparse: no disk taken
+         },
+         "File too large", true},
+        {"a link out of the folder to a damaged file",
+         [&](const QString& f) {
+             const QString target = outside.filePath(QStringLiteral("Far.OPA"));
+             write(target, farNumber);
+             QFile::link(target, f);
+         },
+         "99999999999", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = job + QStringLiteral("/Hostile%1.OPA").arg(++n);
+        c.plant(file);
+        script.onFileDialog().answer(file);
+        script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+        script
+            .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                          return shown.text.contains(file) &&
+                                                 shown.text.contains(QString::fromLatin1(c.says)) &&
+                                                 shown.text.size() < 1000;
+                                      },
+                                      QStringLiteral("the file named with why")})
+            .answer(Answer::OK);
+        result.clear();
+        if (c.refusedUnread)
+            script.onModalForm(QStringLiteral("OXLLASC"), [](QWidget& w) {
+                QTest::mouseClick(dynamic_cast<OXLLASC&>(w).F_Continue, Qt::LeftButton);
+            });
+        else
+            script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+        clickTask(QStringLiteral("TSK,10"));
+        if (!c.refusedUnread) EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+        EXPECT_EQ(now(), before);
+        EXPECT_TRUE(hasCircuit("PREAMP"));
+    }
+
+    // An exception out of the reader after it discarded the open design (here the interaction service
+    // refuses the load-error box) brings the project back all the same, and the file is named.
+    const QString damaged = job + QStringLiteral("/Damaged.OPA");
+    QByteArray text = saved;
+    text.replace("9999,End", "1234, 1\r\n9999,End");
+    write(damaged, text);
+    auto kept = script.onFailure;
+    QStringList refusals;
+    script.onFailure = [&](const QString& m) { refusals << m; };
+    script.onFileDialog().answer(damaged);
+    script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+    script.onMessageBox(containing(QStringLiteral("Can't read file: ") + damaged)).answer(Answer::OK);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickTask(QStringLiteral("TSK,10"));
+    script.onFailure = kept;
+    EXPECT_EQ(refusals.size(), 1);
+    EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+    EXPECT_EQ(now(), before);
 }
 
 TEST_F(AsciiProgramTest, APasswordProtectedProjectAsksForItsPasswordBeforeTheSave) {

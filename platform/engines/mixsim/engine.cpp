@@ -13,6 +13,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/engines/mixsim/multimeter.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/params.h"
@@ -1322,18 +1323,17 @@ std::optional<std::string> MM_SaveTp(ProbeRecord& probe) {
 }
 
 int MM_TestpointSave(const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return 0;
-    out << "OXTPS 1\n";
-    for (const std::string& r : state().recorded) out << r << "\n";
-    return out ? 1 : 0;
+    // Replaced whole or not at all, never through a planted link.
+    QByteArray text = "OXTPS 1\n";
+    for (const std::string& r : state().recorded) text += QByteArray::fromStdString(r) + '\n';
+    return compat::WriteFileSafely(QString::fromStdString(file.string()), text) ? 1 : 0;
 }
 
 int MM_TestpointOpen(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return 0;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto ls = lines(text);
+    // A FIFO or device picked as a value file would block or never end.
+    QByteArray bytes;
+    if (!compat::ReadFileBounded(QString::fromStdString(file.string()), qint64(64) << 20, bytes)) return 0;
+    auto ls = lines(bytes.toStdString());
     if (ls.empty() || ls[0] != "OXTPS 1") return 0;  // not a value file: nothing appended
     std::vector<std::string> good;
     for (size_t i = 1; i < ls.size(); ++i) {

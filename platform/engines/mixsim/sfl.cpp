@@ -5,7 +5,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
+#include <QFile>
+
+#include "platform/compat/safefile.h"
 #include "platform/engines/mixsim/text.h"
 
 namespace oxl::mm {
@@ -291,10 +295,13 @@ int32_t functionNumberFromName(std::string_view name) {
 SflFile parseSfl(std::string_view text, const std::string& fileName) {
     SflFile out;
     std::vector<Section> sections = readSections(text);
+    // Sections by name (the first of a name wins): a library of many functions is read in linear time.
+    std::unordered_map<std::string, const Section*> byName;
+    byName.reserve(sections.size());
+    for (const Section& s : sections) byName.emplace(upper(s.name), &s);
     auto find = [&](std::string_view name) -> const Section* {
-        for (const Section& s : sections)
-            if (equalNoCase(s.name, name)) return &s;
-        return nullptr;
+        const auto it = byName.find(upper(std::string(name)));
+        return it == byName.end() ? nullptr : it->second;
     };
     if (const Section* lib = find("Library"))
         if (const std::string* d = lib->value("Description")) out.description = *d;
@@ -329,14 +336,15 @@ SflFile parseSfl(std::string_view text, const std::string& fileName) {
 }
 
 SflFile readSflFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Only a regular file within the bound: a FIFO would block, a device never end.
+    QByteArray bytes;
+    QString error;
+    if (!compat::ReadFileBounded(QFile::decodeName(file.c_str()), kMaxSflBytes, bytes, &error)) {
         SflFile out;
-        out.errors.push_back(file.filename().string() + ": cannot be read");
+        out.errors.push_back(file.filename().string() + ": cannot be read (" + error.toStdString() + ")");
         return out;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseSfl(text, file.filename().string());
+    return parseSfl(std::string_view(bytes.constData(), size_t(bytes.size())), file.filename().string());
 }
 
 std::vector<SimFunction> readSimFunctionFolder(const std::filesystem::path& folder,

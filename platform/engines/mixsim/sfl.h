@@ -72,6 +72,8 @@ struct SflFile {
 
 // Largest function number magnitude.
 inline constexpr int32_t kMaxFunctionNumber = 9999999;
+// The largest simulation-function file read: far beyond any library of real functions.
+inline constexpr long long kMaxSflBytes = 64ll << 20;
 
 // The number an export name carries from its 8th character on: an upper-case "M" there makes it negative and
 // the value is read from the 9th. 0 when the name has no number (the function is then skipped).

@@ -8,6 +8,7 @@
 
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/engines/ngspice/session.h"
 
 namespace oxl::ngs {
@@ -70,9 +71,10 @@ fs::path resolveFile(const std::string& text, const fs::path& base) {
 }
 
 bool readBytes(const fs::path& file, std::string& bytes) {
-    QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray data = f.readAll();
+    // Decks and libraries are text far below the bound; a FIFO or device is no deck.
+    QByteArray data;
+    if (!compat::ReadFileBounded(QString::fromStdString(file.string()), qint64(256) << 20, data))
+        return false;
     bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QLibrary>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -106,6 +108,7 @@ struct Session::Impl {
     bool quiet = false;  // the start-up banner is nobody's business
     bool errorSeen = false;
     bool spinitMissing = false;
+    std::filesystem::path startFolder;  // where the engine starts; empty: a private empty folder
 
     std::mutex mutex;  // guards queue and plotInfos: the engine's thread writes them
     std::deque<Event> queue;
@@ -260,8 +263,18 @@ struct Session::Impl {
         owner = std::this_thread::get_id();
         spinitMissing = false;
         quiet = true;
-        fnInit(&sendChar, &sendStat, &controlledExit, nullptr, &sendInitData, &bgThreadRunning, this);
-        fnInitEvt(nullptr, &sendInitEvtData, this);
+        {
+            // The engine runs the ".spiceinit" of the folder it starts in: that is the run's work folder
+            // (or an empty private one), never whatever folder the program was started from.
+            QTemporaryDir empty;
+            std::error_code ec;
+            const std::filesystem::path kept = std::filesystem::current_path(ec);
+            std::filesystem::current_path(
+                startFolder.empty() ? std::filesystem::path(empty.path().toStdString()) : startFolder, ec);
+            fnInit(&sendChar, &sendStat, &controlledExit, nullptr, &sendInitData, &bgThreadRunning, this);
+            fnInitEvt(nullptr, &sendInitEvtData, this);
+            if (!kept.empty()) std::filesystem::current_path(kept, ec);
+        }
         drain();
         quiet = false;
         initialised = true;
@@ -360,6 +373,10 @@ Session& Session::instance() {
     // Never destroyed: the engine's thread and its exit handlers may outlive static destruction.
     static Session* session = new Session;
     return *session;
+}
+
+void Session::setStartFolder(const std::filesystem::path& folder) {
+    d->startFolder = folder;
 }
 
 bool Session::available() {

@@ -55,6 +55,9 @@ public:
 
     // Loads and initialises on first use; after a failure the next call tries again.
     bool available();
+    // The folder the engine starts in (it runs the ".spiceinit" it finds there); until one is named, an
+    // empty private folder. Taken at the next start of the engine.
+    void setStartFolder(const std::filesystem::path& folder);
     // Why the engine is not available (empty when it is).
     std::string unavailableReason() const;
 

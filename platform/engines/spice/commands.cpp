@@ -58,9 +58,20 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 
 constexpr std::string_view kAnalyses[] = {"op", "ac", "dc", "disto", "noise", "pz", "sens", "tf", "tran"};
 // Commands that start processes, change folders, load code, leave the engine or run it unsupervised.
-constexpr std::string_view kRefused[] = {"quit",   "exit",   "shell",   "cd",       "edit",    "help",
-                                         "aspice", "jobs",   "rspice",  "rhost",    "gnuplot", "hardcopy",
-                                         "osdi",   "bg_run", "bg_halt", "bg_resume"};
+constexpr std::string_view kRefused[] = {"quit",   "exit",   "shell",   "cd",        "edit",    "help",
+                                         "aspice", "jobs",   "rspice",  "rhost",     "gnuplot", "hardcopy",
+                                         "osdi",   "bg_run", "bg_halt", "bg_resume", "alias",   "unalias"};
+
+// Ways round the list above that the engine's command line offers: backquotes run a shell command, ";"
+// starts a second command, "\shell" or "$x" (after "set x=shell") name a refused command without its word,
+// and "set unixcom" makes every unknown word a shell command.
+bool bypassesRefusals(std::string_view lowered, std::string_view word) {
+    if (lowered.find('`') != std::string_view::npos || lowered.find(';') != std::string_view::npos)
+        return true;
+    if (!word.empty() && (word.front() == '\\' || word.front() == '$' || word.front() == '&')) return true;
+    return (word == "set" || word == "unset" || word == "option" || word == "setcs") &&
+           lowered.find("unixcom") != std::string_view::npos;
+}
 
 bool isDelimiter(char c) {
     return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == ',' || c == '=';
@@ -106,7 +117,9 @@ CommandLine classifyLine(std::string_view raw) {
     while (end < l.size() && !std::isspace(static_cast<unsigned char>(l[end])) && l[end] != '(') ++end;
     c.word = l.substr(0, end);
     c.argument = std::string(trim(line.substr(end)));
-    if (c.word == "source")
+    if (bypassesRefusals(l, c.word))
+        c.kind = LineKind::Refused;
+    else if (c.word == "source")
         c.kind = LineKind::Source;
     else if (c.word == "no_rawfile")
         c.kind = LineKind::NoRawfile;

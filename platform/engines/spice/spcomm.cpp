@@ -257,6 +257,7 @@ int startRun(State& s, const CommandLine& c, RunListener& listener) {
         return 1;
     }
     s.workFolder = toPath(folder);
+    ngs::Session::instance().setStartFolder(s.workFolder);
     deleteResultFile(s.workFolder, kRawFileName);
     deleteResultFile(s.workFolder, kOutFileName);
     s.out = std::make_unique<std::ofstream>(s.workFolder / std::string(kOutFileName),

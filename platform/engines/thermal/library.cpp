@@ -2,12 +2,12 @@
 #include "platform/engines/thermal/library.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/engines/thermal/engine_state.h"
 
 namespace oxl::thm::detail {
@@ -74,22 +74,31 @@ std::optional<ThermalDeviceRecord> parseLine(std::string_view line) {
 
 }  // namespace
 
-std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray all = file.readAll();
+std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString& path, std::string* why) {
+    const auto refused = [&](const QString& reason) -> std::optional<std::vector<ThermalDeviceRecord>> {
+        if (why) *why = compat::toAnsi(path + QStringLiteral(": ") + reason).toStdString();
+        return std::nullopt;
+    };
+    // A link to a device would be read until memory runs out, a FIFO would block.
+    QByteArray all;
+    QString error;
+    if (!compat::ReadFileBounded(path, kMaxLibraryBytes, all, &error)) return refused(error);
     std::vector<ThermalDeviceRecord> parts;
     bool first = true;
     qsizetype pos = 0;
+    int lineNumber = 0;
     while (pos < all.size()) {
         qsizetype end = all.indexOf('\n', pos);
         if (end < 0) end = all.size();
+        ++lineNumber;
+        if (end - pos > kMaxLineBytes)
+            return refused(QStringLiteral("line %1 is longer than a part record can be").arg(lineNumber));
         const std::string_view line = trimmed(std::string_view(all.constData() + pos, size_t(end - pos)));
         pos = end + 1;
         if (first) {
             // The signature: "OXTAL" and the format version 1.
             if (line.size() < 7 || !sameName(line.substr(0, 5), "OXTAL") || trimmed(line.substr(5)) != "1")
-                return std::nullopt;
+                return std::nullopt;  // another kind of file: skipped without a word
             first = false;
             continue;
         }
@@ -132,8 +141,14 @@ int32_t THM_G_GetDeviceParameters(std::string_view partName, ThermalDeviceRecord
     Engine& e = engine();
     e.clearError();
     for (const QString& file : ThermalLibraries(e.libraryFolder())) {
-        const auto parts = ReadThermalLibrary(file);
-        if (!parts) continue;
+        std::string why;
+        const auto parts = ReadThermalLibrary(file, &why);
+        if (!parts) {
+            // The search goes on; the caller can tell the user which library was skipped.
+            if (e.errorMessage.empty())
+                e.fail(kErrBoardNotLoaded, kFnLibrary, "Cannot read thermal library " + why);
+            continue;
+        }
         if (auto found = FindDevice(*parts, partName)) {
             rec = std::move(*found);
             return 1;
@@ -147,10 +162,12 @@ int32_t THM_L_LibrarySelect(std::string_view path) {
     e.clearError();
     const QString resolved = compat::paths::resolvePathNoCase(
         compat::fromAnsi(QByteArrayView(path.data(), qsizetype(path.size()))));
-    auto parts = ReadThermalLibrary(resolved);
+    std::string why;
+    auto parts = ReadThermalLibrary(resolved, &why);
     if (!parts) {
         e.selectedLibrary.reset();
-        e.fail(kErrBoardNotLoaded, kFnLibrary, "Cannot read thermal library " + std::string(path));
+        e.fail(kErrBoardNotLoaded, kFnLibrary,
+               "Cannot read thermal library " + (why.empty() ? std::string(path) : why));
         return 1;
     }
     e.selectedLibrary = std::move(*parts);

@@ -6,6 +6,7 @@
 
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/textfile.h"
 
 namespace oxl::spicemodels {
@@ -29,7 +30,8 @@ public:
     // The next line; false (reported) when none can be read.
     bool next(QString& line) {
         if (file_.atEnd() || !file_.readLine(line)) {
-            const QString why = file_.errorDescription();
+            QString why = file_.errorDescription();
+            if (why == u"Line too long") why += QStringLiteral(" (line %1)").arg(file_.lineNumber());
             report(0, 0, why.isEmpty() ? QStringLiteral("Input past end of file") : why);
             return false;
         }
@@ -45,7 +47,7 @@ public:
     }
     // The profile's own error with the line as read.
     bool invalid(const QString& line) {
-        report(code_, message_, line);
+        report(code_, message_, compat::QuotedExcerpt(line));
         return false;
     }
     void close() { file_.close(false); }

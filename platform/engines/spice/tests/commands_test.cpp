@@ -39,6 +39,14 @@ TEST(SpiceCommands, ClassifiesEveryLineKind) {
         {"bg_tran 1u 1m", LineKind::Refused, "bg_tran", "1u 1m"},
         {"osdi /tmp/x.osdi", LineKind::Refused, "osdi", "/tmp/x.osdi"},
         {"gnuplot x v(1)", LineKind::Refused, "gnuplot", "x v(1)"},
+        // The ways round the refusals: each is refused as a whole line.
+        {"print `rm -rf ~`", LineKind::Refused, "print", "`rm -rf ~`"},
+        {"save v(1); shell ls", LineKind::Refused, "save", "v(1); shell ls"},
+        {"alias sh shell", LineKind::Refused, "alias", "sh shell"},
+        {"set unixcom", LineKind::Refused, "set", "unixcom"},
+        {"\\shell ls", LineKind::Refused, "\\shell", "ls"},
+        {"$x ls", LineKind::Refused, "$x", "ls"},
+        {"set x = 5", LineKind::Engine, "set", "x = 5"},
         {"print v(1)", LineKind::Engine, "print", "v(1)"},
         {"codemodel /tmp/x.cm", LineKind::Engine, "codemodel", "/tmp/x.cm"},
     };

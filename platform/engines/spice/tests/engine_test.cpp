@@ -323,7 +323,9 @@ TEST_F(SpiceEngine, StopEndsALongTransientWithAPartialPlot) {
     });
     EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
     ASSERT_TRUE(sinceStop.isValid());
-    EXPECT_LT(sinceStop.elapsed(), 1000);
+    // The whole run would take hours: a stop that works ends it within a bound that holds on a loaded
+    // machine and under the sanitizers.
+    EXPECT_LT(sinceStop.elapsed(), 60000);
     EXPECT_EQ(busy, 1);
     EXPECT_TRUE(busyMessages.has("busy")) << busyMessages.all();
     EXPECT_TRUE(status_.has("tran stopped")) << status_.all();
@@ -494,25 +496,35 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
         SCOPED_TRACE(key ? "F12" : "Stop button");
         ASSERT_EQ(startRun(), 0);
         status_.lines.clear();
-        bool shown = false, modal = false;
+        bool shown = false, modal = false, fallback = false;
         QObject iteration;  // its timers end with it
-        QTimer::singleShot(900, &iteration, [&] {
+        // The window is looked for until it shows (a loaded machine may take a while), then used.
+        QTimer look;
+        look.setInterval(100);
+        QObject::connect(&look, &QTimer::timeout, &iteration, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (w->objectName() != "SimulationRunning" || !w->isVisible()) continue;
+                look.stop();
                 shown = true;
                 modal = w->isModal() && w->windowTitle() == "Simulation running";
                 if (key)
                     QTest::keyClick(w, Qt::Key_F12);
                 else if (auto* stop = w->findChild<QPushButton*>("Stop"))
                     stop->click();
+                return;
             }
-            // A window that did not come up, or did not stop the run, must not leave it going.
-            QTimer::singleShot(500, &iteration, [] { ngs::Session::instance().stop(); });
         });
-        QElapsedTimer clock;
-        clock.start();
+        look.start();
+        // A window that did not come up, or did not stop the run, must not leave it going: the fallback
+        // stops a run still going long after, and says so.
+        QTimer::singleShot(60000, &iteration, [&] {
+            if (!ngs::Session::instance().running()) return;
+            fallback = true;
+            ngs::Session::instance().stop();
+        });
         EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
-        EXPECT_LT(clock.elapsed(), 1400);  // stopped by the window, not by the fallback
+        look.stop();
+        EXPECT_FALSE(fallback);  // stopped by the window, not by the fallback
         EXPECT_TRUE(shown);
         EXPECT_TRUE(modal);
         EXPECT_TRUE(status_.has("tran stopped")) << status_.all();

@@ -1,6 +1,7 @@
 // Thermal part libraries: parsing, case, comments and bad lines, first match across files, the selected
 // library.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,35 @@ TEST_F(ThermalLibrary, SelectedLibrarySearchesOnlyItself) {
     ASSERT_EQ(THM_L_LibrarySelect((lib + "/A.TAL").toStdString()), 0);
     EXPECT_EQ(THM_L_LibraryFree(), 1);
     EXPECT_EQ(THM_L_DeviceSearch("R1K", rec), 0);
+}
+
+// A library that is a link to a device, a FIFO, or has a line no part record can be is refused at once and
+// named; the search goes on in the other libraries.
+TEST_F(ThermalLibrary, HostileLibrariesAreRefusedAndNamed) {
+    struct {
+        const char* file;
+        const char* why;
+    } const cases[] = {{"/0ZERO.TAL", "Path/File access error"},
+                       {"/0FIFO.TAL", "Path/File access error"},
+                       {"/0LONG.TAL", "line 3 is longer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = lib + QString::fromLatin1(c.file);
+        if (QByteArray(c.file).contains("ZERO")) ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+        if (QByteArray(c.file).contains("FIFO"))
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (QByteArray(c.file).contains("LONG"))
+            write(path, "OXTAL 1\nR1K,1,0,1,1,1\n" + QByteArray(1 << 20, '9'));
+        ThermalDeviceRecord rec;
+        EXPECT_EQ(THM_G_GetDeviceParameters("NOSUCH", rec), 0);
+        EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString() + ": " + c.why), std::string::npos)
+            << THM_A_ErrorMessage();
+        ASSERT_EQ(THM_G_GetDeviceParameters("LM317", rec), 1);  // found in a library after it
+        EXPECT_EQ(rec.packageCode, 23);
+        EXPECT_NE(THM_L_LibrarySelect(path.toStdString()), 0);
+        EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString()), std::string::npos);
+        QFile::remove(path);
+    }
 }
 
 TEST_F(ThermalLibrary, NoLibraryFolderFindsNothing) {

@@ -1,12 +1,12 @@
 // The vector (stroke) font: the built-in glyph table, the optional font file and its writer.
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/kernel/src/draw/draw_state.h"
 #include "platform/kernel/src/state.h"
 
@@ -231,10 +231,12 @@ int32_t G_VectorFontLoad(const char* path) {
     // The font file is optional: without it the built-in font serves and nothing is wrong.
     if (!f.exists()) return 1;
     // A path from the settings may name a FIFO or a device, which would block or never end.
-    if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly))
+    // 256 glyphs of 255 strokes of 255 points stay far below the bound.
+    QByteArray bytes;
+    if (!oxl::compat::ReadFileBounded(f.fileName(), qint64(64) << 20, bytes))
         return fail("the font file cannot be read");
     std::map<uint8_t, Glyph> font;
-    if (!parseFont(f.readAll(), font)) return fail("the font file is damaged");
+    if (!parseFont(bytes, font)) return fail("the font file is damaged");
     DS().font = std::move(font);
     return 1;
 }
@@ -260,8 +262,7 @@ int32_t K_VectorFontWrite(const char* path) {
             for (const auto& [x, y] : s) out.append(static_cast<char>(x)).append(static_cast<char>(y));
         }
     }
-    QSaveFile f(localPath(path));
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit()) {
+    if (!oxl::compat::WriteFileSafely(localPath(path), out)) {
         return fail("the font file cannot be written");
     }
     return 1;

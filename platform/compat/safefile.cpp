@@ -1,0 +1,246 @@
+#include "platform/compat/safefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace oxl::compat {
+namespace {
+
+const QString kFileNotFound = QStringLiteral("File not found");
+const QString kPathNotFound = QStringLiteral("Path not found");
+const QString kPermissionDenied = QStringLiteral("Permission denied");
+const QString kDiskFull = QStringLiteral("Disk full");
+const QString kAccessError = QStringLiteral("Path/File access error");
+const QString kTooLarge = QStringLiteral("File too large");
+
+std::string folderOf(const std::string& p) {
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool isFolder(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The end of a chain of links, each relative one taken from its own folder; "" for a loop or a chain longer
+// than the system itself would follow.
+std::string followLinks(std::string p) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size()) return {};
+        target.resize(size_t(n));
+        p = target.front() == '/' ? target : folderOf(p) + '/' + target;
+    }
+    return {};
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString errnoDescription(int error) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return kDiskFull;
+    if (error == ENOENT || error == ENOTDIR) return kPathNotFound;
+    return kPermissionDenied;
+}
+
+}  // namespace
+
+struct SafeFileWriter::Impl {
+    QString path;
+    FinalLink links = FinalLink::Refuse;
+    std::string target, temp;
+    struct stat old {};
+    bool exists = false;
+    int fd = -1;
+    QString error;
+    QByteArray buffer;  // line writers write small pieces: one system call per 64 KiB
+
+    bool flush() {
+        const char* p = buffer.constData();
+        qsizetype left = buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const QString why = errnoDescription(n < 0 ? errno : ENOSPC);
+                drop();
+                return fail(why);
+            }
+            p += n;
+            left -= n;
+        }
+        buffer.clear();
+        return true;
+    }
+
+    bool fail(const QString& why) {
+        error = why;
+        return false;
+    }
+
+    void drop() {
+        buffer.clear();
+        if (fd < 0) return;
+        ::close(fd);
+        fd = -1;
+        ::unlink(temp.c_str());
+    }
+};
+
+SafeFileWriter::SafeFileWriter(QString path, FinalLink links) : d(std::make_unique<Impl>()) {
+    d->path = std::move(path);
+    d->links = links;
+}
+
+SafeFileWriter::~SafeFileWriter() {
+    d->drop();
+}
+
+bool SafeFileWriter::open() {
+    d->drop();
+    d->error.clear();
+    const std::string named = QFile::encodeName(d->path).toStdString();
+    if (named.empty()) return d->fail(kPathNotFound);
+    d->target = named;
+    struct stat st {};
+    if (::lstat(named.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A planted link would make the writer replace whatever it names.
+        if (d->links == FinalLink::Refuse) return d->fail(kAccessError);
+        d->target = followLinks(named);
+        if (d->target.empty()) return d->fail(kAccessError);
+    }
+    d->exists = ::lstat(d->target.c_str(), &d->old) == 0;
+    if (d->exists && !S_ISREG(d->old.st_mode)) return d->fail(kAccessError);
+    if (!isFolder(folderOf(d->target))) return d->fail(kPathNotFound);
+    // A file the user may not write is not replaced behind his back (not even by root, who could).
+    if (d->exists && ((d->old.st_mode & 0222) == 0 || ::access(d->target.c_str(), W_OK) != 0))
+        return d->fail(kPermissionDenied);
+    d->temp = d->target + ".tmp~";
+    ::unlink(d->temp.c_str());  // left by a killed writer; a link there is removed, never followed
+    // Private until it has the old file's permissions.
+    d->fd = ::open(d->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   d->exists ? 0600 : 0666);
+    if (d->fd < 0) return d->fail(errnoDescription(errno));
+    return true;
+}
+
+bool SafeFileWriter::isOpen() const {
+    return d->fd >= 0;
+}
+
+bool SafeFileWriter::write(const QByteArray& bytes) {
+    if (d->fd < 0) return d->fail(d->error.isEmpty() ? kAccessError : d->error);
+    d->buffer += bytes;
+    return d->buffer.size() < 65536 || d->flush();
+}
+
+bool SafeFileWriter::commit() {
+    if (d->fd < 0) return d->fail(d->error.isEmpty() ? kAccessError : d->error);
+    if (!d->flush()) return false;
+    bool good = true;
+    QString why;
+    if (d->exists) {
+        if (::fchown(d->fd, d->old.st_uid, d->old.st_gid) != 0 &&
+            ::fchown(d->fd, uid_t(-1), d->old.st_gid) != 0) {
+            // not the user's to give: the new file is his
+        }
+        if (::fchmod(d->fd, d->old.st_mode & 07777) != 0) good = false, why = kPermissionDenied;
+    }
+    if (good && ::fsync(d->fd) != 0) good = false, why = errnoDescription(errno);
+    if (::close(d->fd) != 0 && good) good = false, why = errnoDescription(errno);
+    d->fd = -1;
+    // rename replaces the name itself: a link or device put there meanwhile is replaced, never written.
+    if (good && std::rename(d->temp.c_str(), d->target.c_str()) != 0)
+        good = false, why = errnoDescription(errno);
+    if (!good) {
+        ::unlink(d->temp.c_str());
+        return d->fail(why);
+    }
+    syncFolder(folderOf(d->target));
+    return true;
+}
+
+void SafeFileWriter::cancel() {
+    d->drop();
+}
+
+QString SafeFileWriter::error() const {
+    return d->error;
+}
+
+QString SafeFileWriter::path() const {
+    return d->path;
+}
+
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error, FinalLink links) {
+    SafeFileWriter w(path, links);
+    const bool ok = w.open() && w.write(bytes) && w.commit();
+    if (!ok && error) *error = w.error();
+    return ok;
+}
+
+bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error) {
+    bytes.clear();
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        bytes.clear();
+        return false;
+    };
+    const std::string p = QFile::encodeName(path).toStdString();
+    if (p.empty()) return fail(kFileNotFound);
+    // Not blocking: a FIFO opens at once and is then refused as no regular file.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT) return fail(isFolder(folderOf(p)) ? kFileNotFound : kPathNotFound);
+        if (e == ENOTDIR) return fail(kPathNotFound);
+        if (e == EISDIR || e == ENXIO || e == ELOOP) return fail(kAccessError);
+        return fail(kPermissionDenied);
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(kAccessError);
+    if (st.st_size > maxBytes) return fail(kTooLarge);
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype at = 0;
+    // The file may grow while it is read: never past the bound.
+    while (true) {
+        if (at == bytes.size()) {
+            if (at >= maxBytes + 1) return fail(kTooLarge);
+            bytes.resize(std::min<qint64>(maxBytes + 1, qint64(at) + 65536));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(kAccessError);
+        if (n == 0) break;
+        at += n;
+    }
+    if (at > maxBytes) return fail(kTooLarge);
+    bytes.resize(at);
+    return true;
+}
+
+QString QuotedExcerpt(const QString& text) {
+    constexpr qsizetype kMax = 200;
+    if (text.size() <= kMax) return text;
+    return text.left(kMax) + QStringLiteral("...");
+}
+
+}  // namespace oxl::compat

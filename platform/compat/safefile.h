@@ -1,0 +1,58 @@
+#pragma once
+// The one way the suite writes a file and the one way it reads a whole file.
+//
+// Writing: the bytes go to "<target>.tmp~" (one fixed name per target, so a killed writer leaves at most that
+// one file, replaced by the next run) and are renamed over the target when complete: the target is either the
+// old file or the new one, never a cut one. A final symbolic link is refused unless the caller follows links
+// (the project save does); a target that is not a regular file (a folder, FIFO or device) is always refused;
+// a replaced file keeps its permissions.
+//
+// Reading: only a regular file (a link to one counts as one), never more than the format can hold; a FIFO
+// would block and a device never end.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+#include "oxl_compat_export.h"
+
+namespace oxl::compat {
+
+enum class FinalLink { Refuse, Follow };
+
+class OXL_COMPAT_EXPORT SafeFileWriter {
+public:
+    explicit SafeFileWriter(QString path, FinalLink links = FinalLink::Refuse);
+    ~SafeFileWriter();  // a writer never committed removes its temporary file
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    bool open();  // false: nothing was created; error() says why
+    bool isOpen() const;
+    bool write(const QByteArray& bytes);
+    bool commit();  // the target replaced; false: the target is as it was
+    void cancel();  // the temporary file removed, the target untouched
+    // The runtime's description of the last failure: "Path not found", "Permission denied", "Disk full",
+    // "Path/File access error" (a link, folder, FIFO or device as the target).
+    QString error() const;
+    QString path() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Writes all of bytes to path through a SafeFileWriter; error (may be null) as SafeFileWriter::error().
+OXL_COMPAT_EXPORT bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                                       FinalLink links = FinalLink::Refuse);
+
+// Reads the whole of path into bytes when it is a regular file of at most maxBytes. error (may be null):
+// "File not found", "Path not found", "Permission denied", "Path/File access error" (a folder, FIFO or
+// device), "File too large".
+OXL_COMPAT_EXPORT bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes,
+                                       QString* error = nullptr);
+
+// At most the first 200 characters of text, with "..." when it was longer: a message quotes a line of a
+// damaged file without becoming as large as the line.
+OXL_COMPAT_EXPORT QString QuotedExcerpt(const QString& text);
+
+}  // namespace oxl::compat

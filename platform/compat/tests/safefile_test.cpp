@@ -1,0 +1,173 @@
+#include "platform/compat/safefile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "platform/compat/tests/file_bytes.h"
+#include "platform/compat/textfile.h"
+
+using namespace oxl::compat;
+using namespace oxl::compat::test;
+
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+public:
+    void SetUp() override { ASSERT_TRUE(dir.isValid() && outside.isValid()); }
+    QString in(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    mode_t modeOf(const QString& path) const {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode;
+    }
+    QTemporaryDir dir, outside;
+};
+
+// What a planted target is; every one of them is refused and left as it was.
+struct Hostile {
+    const char* name;
+    std::function<void(SafeFileTest&, const QString& target, const QString& privateFile)> plant;
+};
+
+}  // namespace
+
+TEST_F(SafeFileTest, EveryWriterRefusesLinksAndFilesThatAreNotRegular) {
+    const Hostile cases[] = {
+        {"link to a file out of the folder",
+         [](SafeFileTest&, const QString& t, const QString& p) { QFile::link(p, t); }},
+        {"link to a missing file", [](SafeFileTest& f, const QString& t,
+                                      const QString&) { QFile::link(f.outside.filePath("missing"), t); }},
+        {"FIFO", [](SafeFileTest&, const QString& t,
+                    const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(t).constData(), 0600), 0); }},
+        {"link to a FIFO",
+         [](SafeFileTest& f, const QString& t, const QString&) {
+             const QString fifo = f.outside.filePath("fifo");
+             ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+             QFile::link(fifo, t);
+         }},
+        {"folder", [](SafeFileTest&, const QString& t, const QString&) { QDir().mkpath(t); }},
+    };
+    int n = 0;
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = in("target") + QString::number(++n);
+        const QString privateFile = outside.filePath("mine") + QString::number(n);
+        writeBytes(privateFile, "the user's own");
+        c.plant(*this, target, privateFile);
+        const mode_t before = modeOf(target);
+        for (const bool textFile : {false, true}) {
+            QString error;
+            if (textFile) {
+                TextFile f;
+                EXPECT_FALSE(f.open(target, TextFile::Mode::Output));
+                error = f.errorDescription();
+            } else {
+                EXPECT_FALSE(WriteFileSafely(target, "index", &error));
+            }
+            EXPECT_EQ(error, QStringLiteral("Path/File access error"));
+            EXPECT_EQ(modeOf(target), before);
+            EXPECT_EQ(readBytes(privateFile), QByteArray("the user's own"));
+            EXPECT_FALSE(QFile::exists(target + ".tmp~"));
+            EXPECT_FALSE(QFile::exists(outside.filePath("missing")));
+        }
+    }
+}
+
+TEST_F(SafeFileTest, ReplacesWholeKeepsPermissionsAndFollowsLinksOnlyWhenAsked) {
+    const QString target = in("SUBCIR.IDX");
+    writeBytes(target, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    writeBytes(target + ".tmp~", "left by a killed writer");
+    ASSERT_TRUE(WriteFileSafely(target, "new"));
+    EXPECT_EQ(readBytes(target), QByteArray("new"));
+    EXPECT_EQ(modeOf(target) & 07777, mode_t(0640));
+    EXPECT_FALSE(QFile::exists(target + ".tmp~"));
+
+    // A writer that fails or is dropped half-way leaves the old file whole and no temporary file.
+    {
+        SafeFileWriter w(target);
+        ASSERT_TRUE(w.open());
+        ASSERT_TRUE(w.write("half"));
+    }
+    EXPECT_EQ(readBytes(target), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(target + ".tmp~"));
+
+    // A read-only file is not replaced.
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0440), 0);
+    QString error;
+    EXPECT_FALSE(WriteFileSafely(target, "again", &error));
+    EXPECT_EQ(error, QStringLiteral("Permission denied"));
+    EXPECT_EQ(readBytes(target), QByteArray("new"));
+
+    // Followed links end at the regular file they name, which is replaced with its permissions.
+    const QString real = outside.filePath("project.OPB");
+    writeBytes(real, "v1");
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0600), 0);
+    const QString link = in("project.OPB");
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(WriteFileSafely(link, "v2", nullptr, FinalLink::Follow));
+    EXPECT_EQ(readBytes(real), QByteArray("v2"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(modeOf(real) & 07777, mode_t(0600));
+
+    EXPECT_FALSE(WriteFileSafely(in("no folder/x"), "x", &error));
+    EXPECT_EQ(error, QStringLiteral("Path not found"));
+}
+
+TEST_F(SafeFileTest, ReadersTakeOnlyRegularFilesWithinTheirBound) {
+    const QString fifo = in("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = in("zero");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString big = in("big");
+    writeBytes(big, QByteArray(1001, 'x'));
+    const QString file = outside.filePath("fine");
+    writeBytes(file, "fine");
+    const QString linked = in("linked");
+    ASSERT_TRUE(QFile::link(file, linked));
+    struct {
+        QString path;
+        const char* error;
+    } const cases[] = {{fifo, "Path/File access error"},       {zero, "Path/File access error"},
+                       {dir.path(), "Path/File access error"}, {big, "File too large"},
+                       {in("missing"), "File not found"},      {in("no/missing"), "Path not found"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QByteArray bytes = "stale";
+        QString error;
+        EXPECT_FALSE(ReadFileBounded(c.path, 1000, bytes, &error));
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
+        EXPECT_TRUE(bytes.isEmpty());
+        TextFile f;
+        if (c.path != big) {
+            EXPECT_FALSE(f.open(c.path, TextFile::Mode::Input));
+            EXPECT_EQ(f.errorDescription(), QString::fromLatin1(c.error));
+        }
+    }
+    QByteArray bytes;
+    ASSERT_TRUE(ReadFileBounded(linked, 4, bytes));
+    EXPECT_EQ(bytes, QByteArray("fine"));
+}
+
+TEST_F(SafeFileTest, TextLinesLongerThanAnyFormatEndTheInputWithTheirLineNumber) {
+    const QString path = in("long.txt");
+    writeBytes(path, "first\r\nsecond\r\n" + QByteArray((1 << 20) + 1, 'x') + "\r\nafter\r\n");
+    TextFile f;
+    ASSERT_TRUE(f.open(path, TextFile::Mode::Input));
+    QString line;
+    ASSERT_TRUE(f.readLine(line));
+    ASSERT_TRUE(f.readLine(line));
+    EXPECT_EQ(line, QStringLiteral("second"));
+    EXPECT_FALSE(f.readLine(line));
+    EXPECT_EQ(f.errorDescription(), QStringLiteral("Line too long"));
+    EXPECT_EQ(f.lineNumber(), 3);
+    EXPECT_TRUE(f.atEnd());
+    EXPECT_EQ(QuotedExcerpt(QString(1 << 20, u'y')).size(), 203);
+    EXPECT_EQ(QuotedExcerpt(QStringLiteral("short")), QStringLiteral("short"));
+}
