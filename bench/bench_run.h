@@ -5,6 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +55,114 @@ inline std::map<std::string, double> runTimed(int& argc, char** argv) {
 inline void useOffscreenPlatform() {
     const char* platform = getenv("QT_QPA_PLATFORM");
     if (!platform || !*platform) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+}  // namespace oxl::bench
+
+// ---------------------------------------------------------------------------------------------------------
+// Ratio lines: the suite against its baseline in alternating rounds, and growth lines (the same work at
+// two sizes in the same rounds). Each line is printed twice: readable, and as one "@oxl-ratio" record that
+// bench/run_all.sh gathers into its table.
+
+namespace oxl::bench {
+
+inline double secondsOf(const std::function<void()>& work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The fastest of `times` runs of a work that returns its own time: on a loaded machine a round keeps the
+// run the scheduler left alone.
+inline std::function<double()> bestOf(int times, std::function<double()> work) {
+    return [times, work = std::move(work)] {
+        double best = 1e300;
+        for (int i = 0; i < times; ++i) best = std::min(best, work());
+        return best;
+    };
+}
+
+inline double medianOf(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Prints one line of the table: the ratio's lowest, middle and highest value and whether the middle one is
+// within the goal (goal <= 0: no goal, the line only informs).
+inline void printRatioLine(const std::string& line, double lo, double mid, double hi, double goal) {
+    const bool met = goal <= 0 || mid <= goal;
+    if (goal > 0)
+        std::printf("%s: %.2f (%.2f-%.2f) goal <= %.2f %s\n", line.c_str(), mid, lo, hi, goal,
+                    met ? "met" : "NOT MET");
+    else
+        std::printf("%s: %.2f (%.2f-%.2f)\n", line.c_str(), mid, lo, hi);
+    std::printf("@oxl-ratio\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%s\n", line.c_str(), lo, mid, hi, goal,
+                goal <= 0 ? "-"
+                : met     ? "met"
+                          : "NOT MET");
+    std::fflush(stdout);
+}
+
+// The suite's work against the baseline's, `rounds` times alternating (which goes first alternates too);
+// each round's ratio suite / baseline; prints the median with the lowest and highest. Returns the median.
+// A work may return a time of its own (seconds) to leave set-up out; it is timed whole otherwise.
+inline double compareRounds(const std::string& line, const std::function<double()>& suite,
+                            const std::function<double()>& baseline, double goal, int rounds = 7) {
+    std::vector<double> ratios;
+    double bestSuite = 1e300, bestBase = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        double s = 0, b = 0;
+        if (r % 2 == 0) {
+            s = suite();
+            b = baseline();
+        } else {
+            b = baseline();
+            s = suite();
+        }
+        bestSuite = std::min(bestSuite, s);
+        bestBase = std::min(bestBase, b);
+        if (b > 0) ratios.push_back(s / b);
+    }
+    if (ratios.empty()) return 0;
+    std::printf("  fastest rounds: %.4g ms against %.4g ms\n", bestSuite * 1e3, bestBase * 1e3);
+    const double mid = medianOf(ratios);
+    printRatioLine(line, *std::min_element(ratios.begin(), ratios.end()), mid,
+                   *std::max_element(ratios.begin(), ratios.end()), goal);
+    return mid;
+}
+
+// The same work at a small and a large size in the same rounds (sizes alternate in order); the growth is the
+// fastest large round over the fastest small one; the spread shown is of the rounds' own ratios.
+inline double growthRounds(const std::string& line, const std::function<double()>& small,
+                           const std::function<double()>& large, double goal, int rounds = 5) {
+    double bestSmall = 1e300, bestLarge = 1e300;
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+        double s = 0, l = 0;
+        if (r % 2 == 0) {
+            s = small();
+            l = large();
+        } else {
+            l = large();
+            s = small();
+        }
+        bestSmall = std::min(bestSmall, s);
+        bestLarge = std::min(bestLarge, l);
+        if (s > 0) ratios.push_back(l / s);
+    }
+    if (ratios.empty() || bestSmall <= 0) return 0;
+    std::printf("  fastest rounds: %.4g ms and %.4g ms\n", bestSmall * 1e3, bestLarge * 1e3);
+    const double g = bestLarge / bestSmall;
+    printRatioLine(line, std::min(g, *std::min_element(ratios.begin(), ratios.end())), g,
+                   std::max(g, *std::max_element(ratios.begin(), ratios.end())), goal);
+    return g;
+}
+
+// A figure that is no ratio of two times (bytes per component, say), as one line of the table.
+inline void printFigureLine(const std::string& line, double value, double goal) {
+    printRatioLine(line, value, value, value, goal);
 }
 
 }  // namespace oxl::bench

@@ -1,10 +1,11 @@
 // The library browser's part search, driven through its window offscreen: Find Now for "74*" (about 1 % of
 // the parts) over 50 libraries of 2,000 parts each, measured against a plain scan that reads every file and
-// visits each 72-byte directory entry once (the baseline, in the same run; target ratio <= 5). The
-// match-everything search lists every part: its time per listed row should stay flat as the libraries grow.
+// visits each 72-byte directory entry once (the baseline, in alternating rounds; goal <= 5; the search
+// also decodes the parts it lists, matches every name and fills the result list). The match-everything
+// search lists every part: its time per listed row should stay flat as the libraries grow.
 // The longest gap between two turns of the event loop during a search is reported too (target <= 100 ms).
 // A search reads each library through the kernel once and keeps what it needs while the file is unchanged:
-// the ratios are of searches over libraries read before, first_search_ratio of the first search.
+// the lines are of searches over libraries read before, but the first-search line.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,8 +14,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "bench/bench_run.h"
 #include "browser/clsOxlbrwsr.h"
@@ -108,18 +112,27 @@ struct Fixture {
         return {seconds, static_cast<double>(longest)};
     }
 
-    // The baseline: every file read whole, every directory entry visited once.
+    // The baseline: every file read whole into one reused buffer, every directory entry visited once.
     int64_t plainScan(int count = kLibraries) const {
+        static std::vector<char> bytes;
         int64_t sum = 0;
         for (const QString& name : libraries.mid(0, count)) {
-            QFile f(dir.path() + QStringLiteral("/LIB/") + name);
-            f.open(QIODevice::ReadOnly);
-            const QByteArray bytes = f.readAll();
-            int32_t offset = 0, count = 0;
-            std::memcpy(&offset, bytes.constData() + 12, 4);
-            std::memcpy(&count, bytes.constData() + 16, 4);
-            for (int32_t i = 0; i < count; ++i) {
-                const char* entry = bytes.constData() + offset + 72 * i;
+            std::FILE* f =
+                std::fopen((dir.path() + QStringLiteral("/LIB/") + name).toLocal8Bit().constData(), "rb");
+            if (!f) continue;
+            std::fseek(f, 0, SEEK_END);
+            const long size = std::ftell(f);
+            std::fseek(f, 0, SEEK_SET);
+            bytes.resize(size_t(std::max(size, 20L)));
+            const size_t got = std::fread(bytes.data(), 1, size_t(size), f);
+            std::fclose(f);
+            if (got < 20) continue;
+            int32_t offset = 0, entries = 0;
+            std::memcpy(&offset, bytes.data() + 12, 4);
+            std::memcpy(&entries, bytes.data() + 16, 4);
+            if (offset < 0 || entries < 0 || size_t(offset) + size_t(entries) * 72 > got) continue;
+            for (int32_t i = 0; i < entries; ++i) {
+                const char* entry = bytes.data() + offset + 72 * i;
                 int32_t length = 0;
                 std::memcpy(&length, entry + 68, 4);
                 sum += static_cast<unsigned char>(entry[0]) + length;
@@ -133,50 +146,6 @@ Fixture& fixture() {
     static Fixture f;
     return f;
 }
-
-double secondsOf(const std::function<void()>& run, int times) {
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < times; ++i) run();
-    return static_cast<double>(t.nsecsElapsed()) / 1e9 / times;
-}
-
-void BM_PlainScanBaseline(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.plainScan(static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_PlainScanBaseline)->Arg(30)->Arg(kLibraries)->Unit(benchmark::kMillisecond);
-
-// range(0) libraries searched: 50 as asked, and 30, which the kernel's kept copies of up to 32 library
-// files hold from one search to the next.
-
-void BM_FindNow74(benchmark::State& state) {
-    Fixture& f = fixture();
-    const int libraries = static_cast<int>(state.range(0));
-    oxl::browser::BrowserState& s = f.window->state();
-    const QStringList all = s.DevLibs;
-    s.DevLibs = all.mid(0, libraries + 1);
-    // The first search reads every library through the kernel (the browser keeps nothing yet); the later
-    // ones find the libraries unchanged and use what the browser kept of them.
-    f.window->libraryInfo.clear();
-    double gap = 0, search = 1e9, first = 0;
-    for (auto _ : state) {
-        const auto [seconds, longest] = f.search(QStringLiteral("74*"));
-        if (first == 0) first = seconds;
-        search = std::min(search, seconds);
-        gap = std::max(gap, longest);
-    }
-    double baseline = 1e9;
-    for (int i = 0; i < 5; ++i)
-        baseline =
-            std::min(baseline, secondsOf([&] { benchmark::DoNotOptimize(f.plainScan(libraries)); }, 1));
-    s.DevLibs = all;
-    state.counters["found"] = static_cast<double>(f.window->state().resultCount(0));
-    state.counters["ratio_to_plain_scan"] = search / baseline;
-    state.counters["first_search_ratio"] = first / baseline;
-    state.counters["longest_gap_ms"] = gap;
-}
-BENCHMARK(BM_FindNow74)->Arg(30)->Arg(kLibraries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Everything matches: range(0) libraries' rows are listed (2,000 each).
 void BM_FindNowEverything(benchmark::State& state) {
@@ -193,40 +162,6 @@ void BM_FindNowEverything(benchmark::State& state) {
     state.counters["longest_gap_ms"] = gap;
 }
 BENCHMARK(BM_FindNowEverything)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The aliases of one part (same package and symbol: about 1 % of the parts) over every library, against
-// the plain scan of the same files in the same run (target ratio <= 5).
-void BM_AliasSearch(benchmark::State& state) {
-    Fixture& f = fixture();
-    // The first alias search reads every library through the kernel; the later ones use what the browser
-    // kept of the unchanged libraries (as after any search over them).
-    double search = 1e9, first = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.search(QStringLiteral("74HC0_0"));
-        oxl::forms::ListView* list = f.window->resultList(0);
-        list->clearSelection();
-        list->ItemAt(1)->setSelected(true);
-        list->setCurrentItem(list->ItemAt(1));
-        if (first == 0) f.window->libraryInfo.clear();
-        state.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        f.window->RunAliasTool(0, false);
-        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        if (first == 0)
-            first = seconds;
-        else
-            search = std::min(search, seconds);
-    }
-    double baseline = 1e9;
-    for (int i = 0; i < 5; ++i)
-        baseline = std::min(baseline, secondsOf([&] { benchmark::DoNotOptimize(f.plainScan()); }, 1));
-    state.counters["aliases"] = static_cast<double>(f.window->state().resultCount(0) - 1);
-    state.counters["ratio_to_plain_scan"] = search / baseline;
-    state.counters["first_search_ratio"] = first / baseline;
-}
-BENCHMARK(BM_AliasSearch)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Delete From List of every tenth row of range(0) libraries' rows (2,000 each): the time per listed row
 // should stay flat as the list grows (one compaction, no shift per removed row).
@@ -254,10 +189,53 @@ void BM_DeleteFromList(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteFromList)->Arg(10)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Find Now for "74*" over the first `libraries` libraries, the browser's kept decodings cleared first when
+// `fresh` (the first search of a session).
+double findNow74(int libraries, bool fresh) {
+    Fixture& f = fixture();
+    oxl::browser::BrowserState& s = f.window->state();
+    const QStringList all = s.DevLibs;
+    s.DevLibs = all.mid(0, libraries + 1);
+    if (fresh) f.window->libraryInfo.clear();
+    const double seconds = f.search(QStringLiteral("74*")).first;
+    s.DevLibs = all;
+    return seconds;
+}
+
+// The aliases of one part (same package and symbol: about 1 % of the parts) over every library.
+double aliasSearch() {
+    Fixture& f = fixture();
+    f.search(QStringLiteral("74HC0_0"));
+    oxl::forms::ListView* list = f.window->resultList(0);
+    list->clearSelection();
+    list->ItemAt(1)->setSelected(true);
+    list->setCurrentItem(list->ItemAt(1));
+    return oxl::bench::secondsOf([&] { f.window->RunAliasTool(0, false); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    oxl::bench::useOffscreenPlatform();
+    using namespace oxl::bench;
+    useOffscreenPlatform();
     QApplication app(argc, argv);
-    return oxl::bench::run(argc, argv);
+    run(argc, argv);
+    Fixture& f = fixture();
+    auto scan = [&f](int libraries) {
+        return
+            [&f, libraries] { return secondsOf([&] { benchmark::DoNotOptimize(f.plainScan(libraries)); }); };
+    };
+    // Searches over libraries read before (the browser keeps what it needs of an unchanged file).
+    findNow74(kLibraries, true);
+    compareRounds(
+        "library search 74* / plain scan, 30 libraries", [] { return findNow74(30, false); }, scan(30), 5, 7);
+    compareRounds(
+        "library search 74* / plain scan, 50 libraries", [] { return findNow74(kLibraries, false); },
+        scan(kLibraries), 5, 7);
+    compareRounds("library alias search / plain scan, 50 libraries", aliasSearch, scan(kLibraries), 5, 5);
+    // The first search of a session decodes every library through the kernel.
+    compareRounds(
+        "library first search 74* / plain scan, 50 libraries", [] { return findNow74(kLibraries, true); },
+        scan(kLibraries), 0, 5);
+    return 0;
 }

@@ -1,7 +1,8 @@
 // The ASCII project save and load on designs of about 5,000 and 50,000 components (with nets, nodes,
-// traces and texts), each measured against counting the lines of the same file (the least any reader of
-// it costs). Prints the times, their ratio to the line count and the growth from the small design to the
-// large one (a linear load and save grow about ten times).
+// traces and texts). The load is timed against std::getline reading the same file line by line (the
+// fastest plain read; the load also parses every field and builds the design in the kernel), the save
+// against writing the same bytes in one call (the save also formats every record). Growth lines: the load
+// and the save of the large design against the small one, both sizes in the same rounds (linear: about 10).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -20,8 +23,6 @@
 #include "shared/module_context.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void buildDesign(int32_t n) {
     DB_DiscardDataBase();
@@ -54,74 +55,99 @@ void buildDesign(int32_t n) {
     }
 }
 
-struct Sizes {
-    double save = 0, load = 0, lines = 0;
-};
-std::map<int32_t, Sizes> g_times;
-
-double countLines(const QString& path) {
-    const auto t0 = Clock::now();
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    long lines = 0;
-    while (!f.atEnd()) {
-        f.readLine();
-        ++lines;
-    }
-    benchmark::DoNotOptimize(lines);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+// std::getline over the same file: the fastest plain read of it line by line.
+double getlineRead(const std::string& path) {
+    return oxl::bench::secondsOf([&] {
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        size_t lines = 0, bytes = 0;
+        while (std::getline(in, line)) ++lines, bytes += line.size();
+        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(bytes);
+    });
 }
 
-void BM_AsciiProject(benchmark::State& state) {
-    const auto n = int32_t(state.range(0));
-    oxl::testkit::FakePlatform platform;
-    oxl::shared::ModuleContext ctx{QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"), platform};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.OPA"));
-    Sizes best{1e9, 1e9, 1e9};
-    for (auto _ : state) {
-        buildDesign(n);
-        oxl::main::AsciiRun run;
-        oxl::main::AsciiProjectWriter writer(ctx, run, nullptr);
-        writer.Header.ProjectName = QStringLiteral("Bench");
-        int32_t status = 0;
-        auto t0 = Clock::now();
-        writer.SaveAsciiProject(status, path);
-        const double save = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double lines = countLines(path);
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
-        t0 = Clock::now();
-        reader.LoadAsciiRecords(status, f);
-        const double load = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (status != 0) state.SkipWithError("load failed");
-        best.save = std::min(best.save, save);
-        best.load = std::min(best.load, load);
-        best.lines = std::min(best.lines, lines);
-    }
-    g_times[n] = best;
-    state.counters["save_s"] = best.save;
-    state.counters["load_s"] = best.load;
-    state.counters["lines_s"] = best.lines;
-    state.counters["load_per_lines"] = best.load / best.lines;
-    state.counters["save_per_lines"] = best.save / best.lines;
+// The same bytes written in one call: the least a save of the file costs (the save formats every record).
+double plainWrite(const std::string& path, const std::string& text) {
+    return oxl::bench::secondsOf([&] {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return;
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    });
 }
-BENCHMARK(BM_AsciiProject)->Arg(5000)->Arg(50000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    oxl::bench::useOffscreenPlatform();
+    using namespace oxl::bench;
+    useOffscreenPlatform();
     QApplication app(argc, argv);
-    oxl::bench::run(argc, argv);
-    if (g_times.count(5000) && g_times.count(50000)) {
-        const Sizes& a = g_times[5000];
-        const Sizes& b = g_times[50000];
-        std::printf("load  %.3f s -> %.3f s: x%.2f (line count x%.2f); load / line count %.1f and %.1f\n",
-                    a.load, b.load, b.load / a.load, b.lines / a.lines, a.load / a.lines, b.load / b.lines);
-        std::printf("save  %.3f s -> %.3f s: x%.2f; save / line count %.1f and %.1f\n", a.save, b.save,
-                    b.save / a.save, a.save / a.lines, b.save / b.lines);
+    oxl::testkit::FakePlatform platform;
+    oxl::shared::ModuleContext ctx{QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"), platform};
+    QTemporaryDir dir;
+    bool failed = false;
+    auto save = [&](const QString& path) {
+        oxl::main::AsciiRun run;
+        oxl::main::AsciiProjectWriter writer(ctx, run, nullptr);
+        writer.Header.ProjectName = QStringLiteral("Bench");
+        int32_t status = 0;
+        const double s = secondsOf([&] { writer.SaveAsciiProject(status, path); });
+        failed |= status != 0;
+        return s;
+    };
+    auto load = [&](const QString& path) {
+        oxl::main::AsciiRun run;
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
+        int32_t status = 0;
+        const double s = secondsOf([&] { reader.LoadAsciiRecords(status, f); });
+        failed |= status != 0;
+        return s;
+    };
+    // Each size's file, written once from the built design; the loads read it, the saves write a copy.
+    const int32_t sizes[2] = {5000, 50000};
+    QString files[2], copies[2];
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i) {
+        files[i] = dir.filePath(QStringLiteral("bench%1.OPA").arg(sizes[i]));
+        copies[i] = dir.filePath(QStringLiteral("copy%1.OPA").arg(sizes[i]));
+        buildDesign(sizes[i]);
+        save(files[i]);
+        texts[i] = fileText(files[i].toStdString());
     }
-    return 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(sizes[i]);
+        compareRounds(
+            "ASCII project load / getline, " + n + " components", [&] { return load(files[i]); },
+            [&] { return getlineRead(files[i].toStdString()); }, 5, 5);
+        // The design of that size is loaded now: the save writes it.
+        compareRounds(
+            "ASCII project save / one fwrite of the file, " + n + " components",
+            [&] { return save(copies[i]); },
+            [&] { return plainWrite(copies[i].toStdString() + ".plain", texts[i]); }, 0, 5);
+    }
+    growthRounds(
+        "ASCII project load 50k / 5k components", [&] { return load(files[0]); },
+        [&] { return load(files[1]); }, 11, 5);
+    growthRounds(
+        "ASCII project save 50k / 5k components",
+        [&] {
+            load(files[0]);
+            return save(copies[0]);
+        },
+        [&] {
+            load(files[1]);
+            return save(copies[1]);
+        },
+        11, 5);
+    DB_DiscardDataBase();
+    if (failed) std::printf("a load or save failed\n");
+    return failed ? 1 : 0;
 }

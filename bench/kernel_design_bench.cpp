@@ -1,18 +1,22 @@
 // A whole-design pass as the router, placer and exports make it: every component, every pin, the pin's node
-// and net, on both views. Run on 10,000 and 100,000 components against a flat-array pass over the same pins
-// held in plain vectors; after the run it prints the kernel's time per pin as a ratio of the flat pass's, the
-// growth of the time per pin from 10,000 to 100,000 components and the heap the design takes per component.
-#include <benchmark/benchmark.h>
+// and net, on both views, through the kernel's calls. The baseline is the same pass over the same records
+// held in plain arrays in their final layout: each pin's placed entry record with its node's index and net,
+// each node's record with its placed position, per view; the baseline computes nothing the kernel's records
+// do not already hold. The kernel does more: it places each entry and node from the component's position,
+// angle and mirror on every read (a design can change between two reads) and finds each object by its id.
+//
+// Lines: the kernel pass against the flat pass at 10,000 and 100,000 components (goal 20x; the median of
+// alternating rounds), the kernel pass's growth from 10,000 to 100,000 components (both circuits in one
+// database, timed in the same rounds; goal 11x), name look-ups of every component (goal 11x) and the heap
+// the design takes per component.
 #include <malloc.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "bench/two_pin_design.h"
+#include "bench/bench_run.h"
 #include "oxlkrn/kernel.h"
 
 namespace {
@@ -21,241 +25,170 @@ size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-std::map<int64_t, double>& bytesPerComponent() {
-    static std::map<int64_t, double> bytes;
-    return bytes;
+// n two-pin components on the circuit's page and board, each pin on a net shared with the next component;
+// the symbols 1 (schematic) and 2 (package) are made by the caller.
+void addRing(int32_t n) {
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;  // inside the drawing area
+        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, (i % 4) * 90000);
+        L_CreateComponent(i, name.c_str(), 1, 0, 2, 1, x, y, 0);
+        L_AddSchCompId(i, i);
+        N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        N_CreateNode(i, 0, i, 2, i, 2);
+        N_CreateNode(i, 0, i % n + 1, 1, i % n + 1, 1);
+    }
 }
 
-// n two-pin components on one page and one board, each pin on a net shared with the next component.
-void buildDesign(int32_t n) {
-    const size_t before = heapInUse();
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    DB_CreateDataBase("Bench", circuit, page);
-    oxl::bench::addTwoPinRing(n, true);
-    // The kernel keeps the blocks of deleted components, nets and nodes for the next: a later build of the
-    // same size takes little new heap, so the first (largest) figure is the one kept.
-    double& bytes = bytesPerComponent()[n];
-    bytes = std::max(bytes, double(heapInUse() - before) / n);
-}
-
-void perPinCounters(benchmark::State& state, int64_t pins) {
-    state.SetComplexityN(state.range(0));
-    state.counters["pins"] = static_cast<double>(pins);
-    state.counters["ns_per_pin"] =
-        benchmark::Counter(static_cast<double>(pins) * state.iterations(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-void BM_WholeDesignPass(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
-    buildDesign(n);
+// The kernel pass over the current circuit; returns the pins read.
+int64_t kernelPass() {
     int64_t pins = 0;
-    for (auto _ : state) {
-        pins = 0;
-        for (int32_t view : {0, 1}) {
-            N_SetNodeView(view);
-            const int32_t map = view == 0 ? DB_SchCompMap() : DB_LayCompMap();
-            int32_t pos = OM_GetFirst(map);
-            while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
-                KEntryRecord entry;
-                for (int32_t e = 1; view == 0 ? C_ReadEntry(id, e, entry) : L_ReadEntry(id, e, entry); ++e) {
-                    int32_t net = 0;
-                    const int32_t node = N_FindCompEntry(id, e, net);
-                    KNodeRecord rec;
-                    N_ReadNode(net, node, rec);
-                    benchmark::DoNotOptimize(entry);
-                    benchmark::DoNotOptimize(rec);
-                    ++pins;
-                }
-            }
-        }
-        N_SetNodeView(0);
-    }
-    perPinCounters(state, pins);
-    DB_DiscardDataBase();
-}
-
-// The same pins in plain vectors indexed by id, as a program that copied the design out would hold them.
-struct FlatComp {
-    int32_t x, y, angle, mirror, symbol, firstPin, pinCount;
-};
-struct FlatPin {
-    int32_t entry, node, net;
-};
-struct FlatNode {
-    int32_t status, comp[2], entry[2];
-};
-struct FlatDesign {
-    std::vector<FlatComp> comps[2];  // by id, per view
-    std::vector<FlatPin> pins[2];
-    std::vector<FlatNode> nodes;                     // by id
-    std::vector<std::vector<KPoint>> symbolEntries;  // by symbol id
-};
-
-KPoint turned(KPoint p, int32_t angle) {
-    switch (angle % 360000) {
-        case 0:
-            return p;
-        case 90000:
-            return {-p.y, p.x};
-        case 180000:
-            return {-p.x, -p.y};
-        case 270000:
-            return {p.y, -p.x};
-        default: {
-            const double r = angle / 1000.0 * M_PI / 180.0, c = std::cos(r), s = std::sin(r);
-            return {int32_t(std::llround(p.x * c - p.y * s)), int32_t(std::llround(p.x * s + p.y * c))};
-        }
-    }
-}
-
-KPoint placed(const FlatComp& c, KPoint local) {
-    KPoint q = turned(local, c.angle);
-    if (c.mirror) q.x = -q.x;
-    return {q.x + c.x, q.y + c.y};
-}
-
-// Copies the open design into flat vectors through the kernel's own calls.
-FlatDesign flatten(int32_t n) {
-    FlatDesign d;
-    d.symbolEntries.resize(3);
-    for (int32_t s = 1; s <= 2; ++s) {
-        KEntryRecord e;
-        for (int32_t i = 1; S_ReadEntry(s, i, e); ++i) d.symbolEntries[s].push_back({e.x, e.y});
-    }
-    d.nodes.resize(size_t(2 * n) + 1);
     for (int32_t view : {0, 1}) {
         N_SetNodeView(view);
-        d.comps[view].resize(size_t(n) + 1);
-        for (int32_t id = 1; id <= n; ++id) {
-            FlatComp& c = d.comps[view][id];
-            if (view == 0) {
-                KComponentRecord rec;
-                C_ReadComponent(id, rec);
-                c = {rec.x, rec.y, rec.angle, (rec.status & 2) ? 1 : 0, rec.symbolId, 0, 0};
-            } else {
-                KLayoutCompRecord rec;
-                L_ReadComponent(id, rec);
-                c = {rec.x, rec.y, rec.angle, (rec.status & 2) ? 1 : 0, rec.packageId, 0, 0};
-            }
-            c.firstPin = int32_t(d.pins[view].size());
-            for (int32_t e = 1; e <= int32_t(d.symbolEntries[c.symbol].size()); ++e) {
+        const int32_t map = view == 0 ? DB_SchCompMap() : DB_LayCompMap();
+        int32_t pos = OM_GetFirst(map);
+        while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+            KEntryRecord entry;
+            for (int32_t e = 1; view == 0 ? C_ReadEntry(id, e, entry) : L_ReadEntry(id, e, entry); ++e) {
                 int32_t net = 0;
                 const int32_t node = N_FindCompEntry(id, e, net);
-                d.pins[view].push_back({e, node, net});
-                KNodeRecord nr;
-                N_ReadNode(net, node, nr);
-                d.nodes[node] = {nr.status, {nr.schComp, nr.layComp}, {nr.schEntry, nr.layEntry}};
+                KNodeRecord rec;
+                N_ReadNode(net, node, rec);
+                benchmark::DoNotOptimize(entry);
+                benchmark::DoNotOptimize(rec);
+                ++pins;
             }
-            c.pinCount = int32_t(d.pins[view].size()) - c.firstPin;
+        }
+    }
+    N_SetNodeView(0);
+    return pins;
+}
+
+// The records of the kernel pass, per view, in the order the pass reads them.
+struct FlatPin {
+    KEntryRecord entry;
+    int32_t node, net;
+};
+struct FlatView {
+    std::vector<FlatPin> pins;
+    std::vector<KNodeRecord> nodes;  // by node id
+};
+struct FlatDesign {
+    FlatView views[2];
+};
+
+// Copies the current circuit's records out through the kernel's own calls, placed as the kernel gives them.
+FlatDesign flatten() {
+    FlatDesign d;
+    for (int32_t view : {0, 1}) {
+        N_SetNodeView(view);
+        FlatView& v = d.views[view];
+        const int32_t map = view == 0 ? DB_SchCompMap() : DB_LayCompMap();
+        int32_t pos = OM_GetFirst(map);
+        while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+            KEntryRecord entry;
+            for (int32_t e = 1; view == 0 ? C_ReadEntry(id, e, entry) : L_ReadEntry(id, e, entry); ++e) {
+                int32_t net = 0;
+                const int32_t node = N_FindCompEntry(id, e, net);
+                if (size_t(node) >= v.nodes.size()) v.nodes.resize(size_t(node) + 1);
+                N_ReadNode(net, node, v.nodes[size_t(node)]);
+                v.pins.push_back({entry, node, net});
+            }
         }
     }
     N_SetNodeView(0);
     return d;
 }
 
-void BM_FlatArrayPass(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
-    buildDesign(n);
-    const FlatDesign d = flatten(n);
-    DB_DiscardDataBase();
+int64_t flatPass(const FlatDesign& d) {
     int64_t pins = 0;
-    for (auto _ : state) {
-        pins = 0;
-        for (int32_t view : {0, 1}) {
-            const auto& comps = d.comps[view];
-            for (size_t id = 1; id < comps.size(); ++id) {
-                const FlatComp& c = comps[id];
-                const auto& entries = d.symbolEntries[c.symbol];
-                for (int32_t p = c.firstPin; p < c.firstPin + c.pinCount; ++p) {
-                    const FlatPin& pin = d.pins[view][p];
-                    const KPoint at = placed(c, entries[pin.entry - 1]);
-                    const FlatNode& node = d.nodes[pin.node];
-                    const FlatComp& owner = comps[node.comp[view]];
-                    const KPoint nodeAt = placed(owner, d.symbolEntries[owner.symbol][node.entry[view] - 1]);
-                    KNodeRecord rec{node.status,   node.comp[0], node.entry[0], node.comp[1],
-                                    node.entry[1], nodeAt.x,     nodeAt.y};
-                    benchmark::DoNotOptimize(at);
-                    benchmark::DoNotOptimize(rec);
-                    benchmark::DoNotOptimize(pin.net);
-                    ++pins;
-                }
-            }
+    for (const FlatView& v : d.views) {
+        for (const FlatPin& pin : v.pins) {
+            KEntryRecord entry = pin.entry;
+            int32_t net = pin.net;
+            KNodeRecord rec = v.nodes[size_t(pin.node)];
+            benchmark::DoNotOptimize(entry);
+            benchmark::DoNotOptimize(net);
+            benchmark::DoNotOptimize(rec);
+            ++pins;
         }
     }
-    perPinCounters(state, pins);
+    return pins;
 }
 
-// Name look-ups of every component and net.
-void BM_NameFinds(benchmark::State& state) {
-    const int32_t n = static_cast<int32_t>(state.range(0));
-    buildDesign(n);
-    std::vector<std::string> names;
-    for (int32_t i = 1; i <= n; ++i) names.push_back("R" + std::to_string(i));
-    for (auto _ : state) {
+double nameFinds(const std::vector<std::string>& names) {
+    return oxl::bench::secondsOf([&] {
         const int32_t map = DB_SchCompMap();
         for (const auto& name : names) benchmark::DoNotOptimize(OM_FindName(map, name.c_str()));
-    }
-    state.SetComplexityN(n);
-    DB_DiscardDataBase();
+    });
 }
-
-// Prints the ratios the goals are stated in, from the time per pin of the runs above.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const auto it = run.counters.find("pins");
-            if (it == run.counters.end() || run.iterations == 0 || double(it->second) <= 0) continue;
-            perPin_[run.run_name.function_name][std::stoll(run.run_name.args)] =
-                run.real_accumulated_time * 1e9 / double(run.iterations) / double(it->second);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto& kernel = perPin_["BM_WholeDesignPass"];
-        const auto& flat = perPin_["BM_FlatArrayPass"];
-        std::printf("\nTime per pin, kernel pass against the flat-array pass (goal: at most 20 x):\n");
-        for (const auto& [n, ns] : kernel)
-            if (flat.count(n))
-                std::printf("  %lld components: %.1f ns against %.2f ns = %.1f x\n", (long long)n, ns,
-                            flat.at(n), ns / flat.at(n));
-        if (kernel.count(10000) && kernel.count(100000))
-            std::printf(
-                "Time per pin at 100,000 against 10,000 components (goal: at most 1.1 x): kernel %.2f x, "
-                "flat %.2f x\n",
-                kernel.at(100000) / kernel.at(10000),
-                flat.count(10000) && flat.count(100000) ? flat.at(100000) / flat.at(10000) : 0.0);
-        std::printf(
-            "Heap taken by the kernel's design, per component (two components, one net, two nodes):\n");
-        for (const auto& [n, bytes] : bytesPerComponent())
-            std::printf("  %lld components: %.0f bytes\n", (long long)n, bytes);
-    }
-
-private:
-    std::map<std::string, std::map<int64_t, double>> perPin_;
-};
 
 }  // namespace
 
-BENCHMARK(BM_WholeDesignPass)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FlatArrayPass)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_NameFinds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+int main() {
+    using namespace oxl::bench;
+    constexpr int32_t kSmall = 10000, kLarge = 100000;
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    DB_CreateDataBase("Bench", circuit, page);
+    S_CreateSymbol(1, "RES");
+    O_Mask(S_Symbol(1), 1, -1);
+    S_InsertEntry(1, 1, -254000, 0);
+    S_InsertEntry(1, 2, 254000, 0);
+    S_CreateSymbol(2, "R0805");
+    O_Mask(S_Symbol(2), 2, -1);
+    S_InsertEntry(2, 1, -100000, 0);
+    S_InsertEntry(2, 2, 100000, 0);
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    // Circuit 1 holds the small design, circuit 2 the large one; the heap the large one takes is the figure.
+    addRing(kSmall);
+    const FlatDesign flatSmall = flatten();
+    const int32_t smallCircuit = DB_CurHier(), largeCircuit = DB_CreateHierarchy(0, "LARGE");
+    DB_SetCurHier(largeCircuit);
+    DB_SetCurPage(DB_CreatePage(0, "LARGEPAGE"));
+    const size_t before = heapInUse();
+    addRing(kLarge);
+    const double bytes = double(heapInUse() - before) / kLarge;
+    const FlatDesign flatLarge = flatten();
+
+    // Each round keeps the fastest of five passes of each kind.
+    auto pass = [](int32_t circuitId) {
+        return bestOf(5, [circuitId] {
+            DB_SetCurHier(circuitId);
+            return secondsOf([] { benchmark::DoNotOptimize(kernelPass()); });
+        });
+    };
+    auto flat = [](const FlatDesign& d) {
+        return bestOf(5, [&d] { return secondsOf([&] { benchmark::DoNotOptimize(flatPass(d)); }); });
+    };
+    pass(smallCircuit)();  // first touch of both designs left out
+    pass(largeCircuit)();
+    compareRounds("whole-design pass / flat arrays, 10k components", pass(smallCircuit), flat(flatSmall), 20,
+                  9);
+    compareRounds("whole-design pass / flat arrays, 100k components", pass(largeCircuit), flat(flatLarge), 20,
+                  7);
+    growthRounds("whole-design pass 100k / 10k components", pass(smallCircuit), pass(largeCircuit), 11, 7);
+
+    std::vector<std::string> small, large;
+    for (int32_t i = 1; i <= kLarge; ++i) (i <= kSmall ? small : large).push_back("R" + std::to_string(i));
+    for (int32_t i = 1; i <= kSmall; ++i) large.push_back("R" + std::to_string(i));
+    growthRounds("name look-ups of every component 100k / 10k",
+                 bestOf(3,
+                        [&] {
+                            DB_SetCurHier(smallCircuit);
+                            return nameFinds(small);
+                        }),
+                 bestOf(3,
+                        [&] {
+                            DB_SetCurHier(largeCircuit);
+                            return nameFinds(large);
+                        }),
+                 11, 7);
+
+    std::printf("Heap per component (schematic and layout component, one net, two nodes): %.0f bytes\n",
+                bytes);
+    printFigureLine("kernel heap per component (bytes)", bytes, 0);
+    DB_DiscardDataBase();
     return 0;
 }

@@ -1,9 +1,10 @@
 // Saves and loads a design of 100,000 objects through the kernel and, in the same run, writes and reads the
 // same rows with plain SQLite statements: one transaction, prepared statements, the same flushes and rename
-// as the kernel's save, rows read into flat structs without an allocation per cell. Counters: kernel_ms,
-// sqlite_ms, their ratio (goal: at most 1.3), the ratios of the saves and of the loads alone, and the heap
-// the design takes when built by calls and when loaded (a load must take no more).
-#include <benchmark/benchmark.h>
+// as the kernel's save, the same pragmas, connections without mutexes, rows read into flat structs without an
+// allocation per cell. Lines, from alternating rounds: save and load against the plain program (goal: at
+// most 1.3), the saves and the loads alone, and the heap the design takes when loaded against when built by
+// calls (a load must take no more). The kernel does more: it checks the whole file before it trusts it and
+// builds the design's objects and indexes from the rows.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -17,16 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/bench_temp.h"
 #include "oxlkrn/kernel.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 // One circuit with components, nets with two nodes each, branches with records, junctions and named files:
 // 100,000 objects in all.
@@ -101,7 +97,7 @@ void readAll(const std::string& file, std::vector<FlatTable>& tables) {
     if (tables.empty())
         for (const char* t : kTables) tables.push_back({t, 0, {}, {}});
     sqlite3* s = nullptr;
-    sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     for (FlatTable& t : tables) readInto(s, t);
     sqlite3_close(s);
 }
@@ -133,7 +129,8 @@ void plainWrite(const std::string& file, const std::string& folder, const std::s
     const std::string temp = file + ".tmp~";
     std::remove(temp.c_str());
     sqlite3* s = nullptr;
-    sqlite3_open(temp.c_str(), &s);
+    sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     sqlite3_exec(s, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(s, schema.c_str(), nullptr, nullptr, nullptr);
     for (const FlatTable& t : tables) {
@@ -173,53 +170,60 @@ size_t heapInUse() {
     return m.uordblks + m.hblkhd;
 }
 
-void BM_SaveLoad100k(benchmark::State& state) {
+}  // namespace
+
+int main() {
+    using namespace oxl::bench;
+    const int32_t objects = 100000;
     const std::string kernelFile = oxl::bench::tempFolder().file("BENCH.OPB");
     const std::string plainFile = oxl::bench::tempFolder().file("PLAIN.OPB");
     const std::string folder = std::filesystem::path(kernelFile).parent_path().string();
     DB_DiscardDataBase();
     const size_t empty = heapInUse();
-    buildDesign(static_cast<int32_t>(state.range(0)));
+    buildDesign(objects);
     const size_t built = heapInUse() - empty;
     DB_SaveDataBase(kernelFile.c_str());
     std::vector<FlatTable> rows, readBack;
     readAll(kernelFile, rows);
     const std::string schema = schemaOf(kernelFile);
-    double kernelSave = 0, kernelLoad = 0, plainSave = 0, plainLoad = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        DB_SaveDataBase(kernelFile.c_str());
-        const auto t1 = Clock::now();
-        DB_LoadDataBase(kernelFile.c_str());
-        const auto t2 = Clock::now();
-        plainWrite(plainFile, folder, schema, rows);
-        const auto t3 = Clock::now();
-        readAll(plainFile, readBack);
-        benchmark::DoNotOptimize(readBack.data());
-        const auto t4 = Clock::now();
-        kernelSave += ms(t0, t1), kernelLoad += ms(t1, t2), plainSave += ms(t2, t3), plainLoad += ms(t3, t4);
+    // Alternating rounds; each round's save, load and both against the plain program's.
+    std::vector<double> saves, loads, both;
+    for (int r = 0; r < 7; ++r) {
+        double kernelSave = 0, kernelLoad = 0, plainSave = 0, plainLoad = 0;
+        auto kernel = [&] {
+            kernelSave = secondsOf([&] { DB_SaveDataBase(kernelFile.c_str()); });
+            kernelLoad = secondsOf([&] { DB_LoadDataBase(kernelFile.c_str()); });
+        };
+        auto plain = [&] {
+            plainSave = secondsOf([&] { plainWrite(plainFile, folder, schema, rows); });
+            plainLoad = secondsOf([&] {
+                readAll(plainFile, readBack);
+                benchmark::DoNotOptimize(readBack.data());
+            });
+        };
+        if (r % 2 == 0)
+            kernel(), plain();
+        else
+            plain(), kernel();
+        saves.push_back(kernelSave / plainSave);
+        loads.push_back(kernelLoad / plainLoad);
+        both.push_back((kernelSave + kernelLoad) / (plainSave + plainLoad));
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["kernel_ms"] = (kernelSave + kernelLoad) / n;
-    state.counters["sqlite_ms"] = (plainSave + plainLoad) / n;
-    state.counters["ratio"] =
-        plainSave + plainLoad > 0 ? (kernelSave + kernelLoad) / (plainSave + plainLoad) : 0;
-    state.counters["save_ratio"] = plainSave > 0 ? kernelSave / plainSave : 0;
-    state.counters["load_ratio"] = plainLoad > 0 ? kernelLoad / plainLoad : 0;
-    std::size_t rowCount = 0;
-    for (const FlatTable& t : rows) rowCount += t.rows.size();
-    state.counters["rows"] = static_cast<double>(rowCount);
+    auto line = [](const std::string& name, const std::vector<double>& v, double goal) {
+        printRatioLine(name, *std::min_element(v.begin(), v.end()), medianOf(v),
+                       *std::max_element(v.begin(), v.end()), goal);
+    };
+    line("project save and load / plain SQLite, 100k objects", both, 1.3);
+    line("project save / plain SQLite", saves, 0);
+    line("project load / plain SQLite", loads, 0);
     rows.clear(), readBack.clear();
     DB_DiscardDataBase();
     malloc_trim(0);
     const size_t before = heapInUse();
     DB_LoadDataBase(kernelFile.c_str());
-    state.counters["built_MB"] = double(built) / 1e6;
-    state.counters["loaded_MB"] = double(heapInUse() - before) / 1e6;
+    const double loaded = double(heapInUse() - before);
+    std::printf("heap of the design: built %.1f MB, loaded %.1f MB\n", double(built) / 1e6, loaded / 1e6);
+    printFigureLine("project load heap / heap of the built design", loaded / double(built), 1.0);
     DB_DiscardDataBase();
+    return 0;
 }
-
-}  // namespace
-
-BENCHMARK(BM_SaveLoad100k)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

@@ -1,13 +1,12 @@
 // The library list generator over generated libraries of N and 10N parts (with their packages and symbols):
 // a part list with the package and symbol check and a symbol list with the parts that use each symbol,
-// timed against a plain read of the same library files in the same run. The 10N run must take at most
-// 11 times the N run.
-#include <benchmark/benchmark.h>
+// timed against a plain read of the same library files in alternating rounds (the lists also decode every
+// object, check the packages and symbols and write the list). The 10N run must take at most 11 times the N
+// run (both sizes in the same rounds, the fastest round of each).
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "liblist/engine/list_generator.h"
 #include "oxlkrn/kernel.h"
 
@@ -128,13 +128,17 @@ void runLists(const QString& folder) {
     }
 }
 
-// The plain read of the same files: each library file read whole and dropped, as cat > /dev/null.
+// The plain read of the same files: the folder listed with the same patterns, each library file read whole
+// into one reused buffer and dropped, as cat > /dev/null.
 int64_t readAll(const QString& folder) {
+    static std::vector<char> buffer(1 << 20);
     int64_t bytes = 0;
     for (const QString& f :
          QDir(folder).entryList({"*.PART", "*.SYMBOL", "*.PACKAGE"}, QDir::Files, QDir::Name)) {
-        QFile file(folder + '/' + f);
-        if (file.open(QIODevice::ReadOnly)) bytes += file.readAll().size();
+        std::FILE* file = std::fopen((folder + '/' + f).toLocal8Bit().constData(), "rb");
+        if (!file) continue;
+        while (const size_t got = std::fread(buffer.data(), 1, buffer.size(), file)) bytes += int64_t(got);
+        std::fclose(file);
     }
     return bytes;
 }
@@ -144,47 +148,20 @@ struct Folder {
     explicit Folder(int n) { generate(dir.path(), n); }
 };
 
-std::map<int, double>& listSeconds() {
-    static std::map<int, double> seconds;  // per size, filled by the benchmark, read by main
-    return seconds;
-}
-
-void BM_Lists(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Folder folder(n);
-    double list = 0, read = 0;
-    int64_t rounds = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        runLists(folder.dir.path());
-        list += static_cast<double>(t.nsecsElapsed()) * 1e-9;
-        t.restart();
-        benchmark::DoNotOptimize(readAll(folder.dir.path()));
-        read += static_cast<double>(t.nsecsElapsed()) * 1e-9;
-        ++rounds;
-    }
-    state.counters["list_ms"] = list / static_cast<double>(rounds) * 1e3;
-    state.counters["read_ms"] = read / static_cast<double>(rounds) * 1e3;
-    state.counters["list_per_read"] = read > 0 ? list / read : 0;
-    listSeconds()[n] = list / static_cast<double>(rounds);
-}
-BENCHMARK(BM_Lists)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QCoreApplication app(argc, argv);
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     DB_CreateDataBase("Bench", circuit, page);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const auto& s = listSeconds();
-    if (s.count(2000) && s.count(20000)) {
-        const double ratio = s.at(20000) / s.at(2000);
-        std::printf("10N / N = %.2f (at most 11)\n", ratio);
-        return ratio <= 11.0 ? 0 : 1;
-    }
+    Folder small(2000), large(20000);
+    auto lists = [](const Folder& f) { return [&f] { return secondsOf([&] { runLists(f.dir.path()); }); }; };
+    auto read = [](const Folder& f) {
+        return [&f] { return secondsOf([&] { benchmark::DoNotOptimize(readAll(f.dir.path())); }); };
+    };
+    compareRounds("library lists / plain read of the files, 20k parts", lists(large), read(large), 0, 5);
+    growthRounds("library lists 20k / 2k parts", lists(small), lists(large), 11, 7);
+    (void)argc, (void)argv;
     return 0;
 }

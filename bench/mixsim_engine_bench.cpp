@@ -1,13 +1,18 @@
 // A generated mixed circuit (copies of a 555-style astable clocking a four-bit ripple counter) run through
-// the mixed-mode layer (preprocess, background transient, every result record) and through ngspice alone on
-// the same netlist (load, "tran", copies of the same vectors and event nodes). The ratio layer / alone is
-// printed at the end (goal <= 1.10), and the preprocess of ten times the copies against one time (goal <=
-// 11x), with ngspice alone loading the same netlists beside it and the layer's own share of the preprocess
-// (everything but ngspice's load).
+// the mixed-mode layer (preprocess, background transient, every result record) against `ngspice -b -r` on
+// the netlist the layer wrote, as a child process timed alone (its start on an empty deck taken off).
+// Lines: layer / ngspice alone at 50 copies (below 2,000 digital terminals; goal 1.10) and at 500 copies
+// (informs only), the preprocess of ten times the copies against one time (goal 11x) and the layer's own
+// share of it (everything but ngspice's load).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,120 +82,121 @@ int32_t prepare(int n) {
     return r.primitives;
 }
 
-void BM_Layer(benchmark::State& state) {
-    const int32_t primitives = prepare(int(state.range(0)));
-    oxl::mm::TDSim td;
-    oxl::mm::MM_TDSim_GetValue(td);
-    td.stepTime = 0.5e-6f;
-    td.timeLimit = 100e-6f;
-    td.initLC = 1;
-    oxl::mm::MM_TDSim_SetValue(td);
-    size_t bytes = 0;
-    for (auto _ : state) {
+// One run through the layer: preprocess, background transient, every result record.
+double layerRun() {
+    return oxl::bench::secondsOf([] {
         oxl::mm::PreprocessResult r;
         std::string message;
         oxl::mm::MM_Preprocess(r, message, 0);
         int32_t c1 = 0, c0 = 0;
         oxl::mm::MM_TDSimulation(c1, c0, 0, {});
+        size_t bytes = 0;
         for (int32_t set : {1, 0})
             for (int32_t i = 0; i < (set ? c1 : c0); ++i) {
                 oxl::mm::McrData d;
                 oxl::mm::MM_GetMcrData(set, i + 1 == (set ? c1 : c0), i, d, 6);
                 bytes += d.data.size();
             }
-    }
-    state.counters["primitives"] = primitives;
-    state.counters["bytes"] = double(bytes) / double(state.iterations());
+        benchmark::DoNotOptimize(bytes);
+    });
 }
-BENCHMARK(BM_Layer)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_NgspiceAlone(benchmark::State& state) {
-    prepare(int(state.range(0)));
-    const std::vector<std::string> deck = oxl::mm::lastNetlist();
-    std::vector<std::string> analog, events;
-    for (int k = 0; k < int(state.range(0)); ++k) {
-        analog.push_back("n" + std::to_string(oxl::mm::testing::netId("CAP_" + std::to_string(k))));
-        events.push_back("d" + std::to_string(oxl::mm::testing::netId("B_" + std::to_string(k) + "3")));
-    }
-    oxl::ngs::Session& session = oxl::ngs::Session::instance();
-    size_t copied = 0;
-    for (auto _ : state) {
-        session.command("remcirc");
-        session.command("destroy all");
-        session.loadCircuit(deck);
-        session.runInBackground(kTran);
-        const std::string plot = session.plots().front();
-        if (auto t = session.vector(plot + ".time")) copied += t->size();
-        for (const std::string& v : analog)
-            if (auto d = session.vector(plot + "." + v)) copied += d->size();
-        for (const std::string& e : events) copied += session.eventData(e).size();
-    }
-    state.counters["values"] = double(copied) / double(state.iterations());
+void setTransient() {
+    oxl::mm::TDSim td;
+    oxl::mm::MM_TDSim_GetValue(td);
+    td.stepTime = 0.5e-6f;
+    td.timeLimit = 100e-6f;
+    td.initLC = 1;
+    oxl::mm::MM_TDSim_SetValue(td);
 }
-BENCHMARK(BM_NgspiceAlone)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Preprocess(benchmark::State& state) {
-    prepare(int(state.range(0)));
-    for (auto _ : state) {
-        oxl::mm::PreprocessResult r;
-        std::string message;
-        oxl::mm::MM_Preprocess(r, message, 0);
-        state.counters["primitives"] = r.primitives;
+// The netlist the layer hands ngspice, with the transient as a dot line, written for `ngspice -b`.
+std::string writeDeck(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path);
+    bool ended = false;
+    for (const std::string& line : lines) {
+        std::string lower = line;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.rfind(".end", 0) == 0 && lower.rfind(".ends", 0) != 0) {
+            out << "." << kTran << "\n";
+            ended = true;
+        }
+        out << line << "\n";
     }
+    if (!ended) out << "." << kTran << "\n.end\n";
+    return path;
 }
-BENCHMARK(BM_Preprocess)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ngspice alone loading the netlist the preprocess made: the part of the preprocess no layer can avoid.
-void BM_NgspiceLoad(benchmark::State& state) {
-    prepare(int(state.range(0)));
-    const std::vector<std::string> deck = oxl::mm::lastNetlist();
-    oxl::ngs::Session& session = oxl::ngs::Session::instance();
-    for (auto _ : state) {
-        session.command("remcirc");
-        session.command("destroy all");
-        session.loadCircuit(deck);
-    }
-    state.counters["lines"] = double(deck.size());
+// `ngspice -b -r` on a deck as a child process, timed from start to exit.
+double ngspiceBatch(const std::string& deck, const std::string& raw) {
+    return oxl::bench::secondsOf([&] {
+        const std::string cmd = "ngspice -b -r '" + raw + "' '" + deck + "' >/dev/null 2>&1";
+        benchmark::DoNotOptimize(std::system(cmd.c_str()));
+    });
 }
-BENCHMARK(BM_NgspiceLoad)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The layer's own share of the preprocess: the same flat circuit read, translation and netlist preparation,
-// without handing the lines to ngspice.
-void BM_LayerShare(benchmark::State& state) {
-    prepare(int(state.range(0)));
-    size_t lines = 0;
-    for (auto _ : state) lines = oxl::mm::testing::preparedNetlist().size();
-    state.counters["lines"] = double(lines);
-}
-BENCHMARK(BM_LayerShare)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QApplication app(argc, argv);
-    std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
-    const double layer = times["BM_Layer/50/iterations:3"], alone = times["BM_NgspiceAlone/50/iterations:3"],
-                 small = times["BM_Preprocess/50/iterations:3"],
-                 large = times["BM_Preprocess/500/iterations:3"];
-    if (layer > 0 && alone > 0) std::printf("Layer / ngspice alone: %.3fx (goal <= 1.10x)\n", layer / alone);
-    if (small > 0 && large > 0)
-        std::printf("Preprocess 10x circuit / 1x: %.2fx (goal <= 11x)\n", large / small);
-    const double load1 = times["BM_NgspiceLoad/50/iterations:3"],
-                 load10 = times["BM_NgspiceLoad/500/iterations:3"];
-    if (load1 > 0 && load10 > 0) {
-        std::printf("ngspice alone loading the same netlists, 10x / 1x: %.2fx\n", load10 / load1);
-        // What the layer adds to ngspice's load (translation, kernel reads, netlist preparation).
-        if (small > load1 && large > load10)
-            std::printf("Preprocess less the ngspice load, 10x / 1x: %.2fx\n",
-                        (large - load10) / (small - load1));
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    // ngspice's own start (spinit, code models) on an empty deck: taken off every batch time, so that the
+    // baseline is the load, the transient and the raw file only.
+    const std::string empty = writeDeck(folder + "/empty.cir", {"* empty", "V1 1 0 1", "R1 1 0 1k", ".end"});
+    auto alone = [&](const std::string& deck) {
+        return [&, deck] {
+            const double start = ngspiceBatch(empty, folder + "/empty.raw");
+            return std::max(1e-6, ngspiceBatch(deck, folder + "/run.raw") - start);
+        };
+    };
+    // The layer does more than the batch run: it reads the design from the kernel, writes the netlist,
+    // copies every vector and event node out and hands them over as records; ngspice -b writes the analog
+    // vectors only. Below 2,000 digital terminals (50 copies) the goal holds; above it (500 copies)
+    // ngspice's own event-node registration grows quadratically, and the line only informs.
+    for (int n : {50, 500}) {
+        prepare(n);
+        setTransient();
+        const std::string deck =
+            writeDeck(folder + "/deck" + std::to_string(n) + ".cir", oxl::mm::lastNetlist());
+        layerRun();  // first touch left out
+        compareRounds("mixed-mode run / ngspice -b alone, " + std::to_string(n) + " copies" +
+                          (n == 50 ? " (below 2,000 digital terminals)" : " (above 2,000 digital terminals)"),
+                      layerRun, alone(deck), n == 50 ? 1.10 : 0, 5);
     }
-    const double share1 = times["BM_LayerShare/50/iterations:3"],
-                 share10 = times["BM_LayerShare/500/iterations:3"];
-    if (share1 > 0 && share10 > 0) {
-        std::printf("The layer's own share (read, translation, preparation), 10x / 1x: %.2fx\n",
-                    share10 / share1);
-        if (large > 0)
-            std::printf("The layer's share of the 10x preprocess: %.1f%%\n", 100 * share10 / large);
-    }
+    // The preprocess of ten times the copies against one time, in the same rounds (two designs cannot be
+    // open at once: each round builds both; only the preprocess is timed).
+    growthRounds(
+        "mixed-mode preprocess 500 / 50 copies",
+        [] {
+            prepare(50);
+            return secondsOf([] {
+                oxl::mm::PreprocessResult r;
+                std::string message;
+                oxl::mm::MM_Preprocess(r, message, 0);
+            });
+        },
+        [] {
+            prepare(500);
+            return secondsOf([] {
+                oxl::mm::PreprocessResult r;
+                std::string message;
+                oxl::mm::MM_Preprocess(r, message, 0);
+            });
+        },
+        11, 5);
+    growthRounds(
+        "mixed-mode layer share of the preprocess 500 / 50 copies",
+        [] {
+            prepare(50);
+            return secondsOf([] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
+        },
+        [] {
+            prepare(500);
+            return secondsOf([] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
+        },
+        11, 5);
+    (void)argc, (void)argv;
     return 0;
 }

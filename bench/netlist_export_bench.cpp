@@ -1,9 +1,9 @@
 // The wire-list, Scicards and OrCad PCB II exports of generated designs of N and 10N components (four to
 // sixteen pins each, a few 256-pin packages, nets of two to ten pins, some pins left open), each timed
 // against a kernel pass that reads every component, entry and node once without formatting: the least
-// any export must do. Prints the times, their ratio to the pass and each export's growth from N to 10N
-// (linear: about 10, at most 11).
-#include <benchmark/benchmark.h>
+// any export must do (the exports also sort, format and write). Lines: each export over the pass at 10N,
+// and each export's growth from N to 10N (both designs in one database, as two circuits, timed in the same
+// rounds; linear: about 10, at most 11).
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -12,43 +12,41 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_run.h"
 #include "main/exchange/netlist_export.h"
 #include "oxlkrn/kernel.h"
 
 namespace {
 
 QTemporaryDir g_dir;
-std::map<std::pair<int, int>, double> g_time;  // (mode, n) -> seconds; mode 0 the kernel pass
-int g_built = 0;
+const int counts[] = {4, 8, 16, 6, 14, 256};
+int32_t g_package[6], g_part[6];
 
 // One package (and schematic symbol) per pin count, one part each; components take them in turn.
-void buildDesign(int n) {
-    if (g_built == n) return;
-    DB_DiscardDataBase();
-    std::string circuit = "MAINHIER", page = "MAINPAGE";
-    DB_CreateDataBase("BENCH", circuit, page);
-    DB_SetCurHier(OM_FindName(DB_HierarchyMap(), "MAINHIER"));
-    DB_SetCurPage(OM_FindName(DB_PageMap(), "MAINPAGE"));
-    const int counts[] = {4, 8, 16, 6, 14, 256};
-    int32_t package[6], part[6];
+void makeLibrary() {
     for (int k = 0; k < 6; ++k) {
         const std::string name = "P" + std::to_string(counts[k]);
-        package[k] = S_CreateSymbol(0, name.c_str());
-        for (int e = 1; e <= counts[k]; ++e) S_InsertEntry(package[k], e, e * 254000, 0);
-        part[k] =
+        g_package[k] = S_CreateSymbol(0, name.c_str());
+        for (int e = 1; e <= counts[k]; ++e) S_InsertEntry(g_package[k], e, e * 254000, 0);
+        g_part[k] =
             D_CreateDevice(0, ("PART" + std::to_string(counts[k])).c_str(), "U", (name + " part").c_str());
-        D_AddGroup(part[k], "A", name.c_str());
+        D_AddGroup(g_part[k], "A", name.c_str());
         for (int e = 1; e <= counts[k]; ++e)
-            D_AddPin(D_GroupPinArray(part[k], 1), e, std::to_string(e).c_str());
+            D_AddPin(D_GroupPinArray(g_part[k], 1), e, std::to_string(e).c_str());
     }
+}
+
+// n components in the current circuit.
+void buildDesign(int n) {
     int32_t net = 0;
     int size = 2, inNet = 0, pinNo = 0;
     for (int i = 1; i <= n; ++i) {
         // A 256-pin package every 1000 components, the others in turn.
         const int k = i % 1000 == 0 ? 5 : i % 5;
         const std::string name = "U" + std::to_string(i);
-        const int32_t lay = L_CreateComponent(0, name.c_str(), 1, part[k], package[k], 1, 0, 0, 0);
-        const int32_t sch = C_CreateComponent(0, (name + "/1").c_str(), 1, part[k], package[k], 1, 0, 0, 0);
+        const int32_t lay = L_CreateComponent(0, name.c_str(), 1, g_part[k], g_package[k], 1, 0, 0, 0);
+        const int32_t sch =
+            C_CreateComponent(0, (name + "/1").c_str(), 1, g_part[k], g_package[k], 1, 0, 0, 0);
         C_ChangeCompPackInfo(sch, lay, 1);
         L_AddSchCompId(lay, sch);
         for (int e = 1; e <= counts[k]; ++e) {
@@ -61,7 +59,6 @@ void buildDesign(int n) {
             }
         }
     }
-    g_built = n;
 }
 
 // Every component, entry and node read once.
@@ -89,55 +86,57 @@ int64_t kernelPass() {
     return sum;
 }
 
-void BM_Export(benchmark::State& state) {
-    const int mode = int(state.range(0)), n = int(state.range(1));
-    buildDesign(n);
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+// One export (mode 2 wire list, 3 Scicards, 4 OrCad PCB II) of the current circuit, or (mode 0) the pass.
+double run(int mode, bool& failed) {
+    return oxl::bench::secondsOf([&] {
         if (mode == 0) {
             benchmark::DoNotOptimize(kernelPass());
-        } else {
-            oxl::main::AsciiRun run;
-            oxl::main::NetlistExporter e(run);
-            e.ProjectName = QStringLiteral("BENCH");
-            int32_t status = -1;
-            const QString file = g_dir.filePath(QStringLiteral("bench%1.out").arg(mode));
-            if (mode == 2) e.WriteWireList(status, file);
-            if (mode == 3) e.WriteScicardsNetlist(status, file);
-            if (mode == 4) e.WriteOrcadNetlist(status, file);
-            if (status != 0) state.SkipWithError("export failed");
+            return;
         }
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        g_time[{mode, n}] = s;
-    }
+        oxl::main::AsciiRun run;
+        oxl::main::NetlistExporter e(run);
+        e.ProjectName = QStringLiteral("BENCH");
+        int32_t status = -1;
+        const QString file = g_dir.filePath(QStringLiteral("bench%1.out").arg(mode));
+        if (mode == 2) e.WriteWireList(status, file);
+        if (mode == 3) e.WriteScicardsNetlist(status, file);
+        if (mode == 4) e.WriteOrcadNetlist(status, file);
+        failed |= status != 0;
+    });
 }
-
-BENCHMARK(BM_Export)
-    ->ArgsProduct({{0, 2, 3, 4}, {5000}})
-    ->ArgsProduct({{0, 2, 3, 4}, {50000}})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    DB_CreateDataBase("BENCH", circuit, page);
+    DB_SetCurHier(OM_FindName(DB_HierarchyMap(), "MAINHIER"));
+    DB_SetCurPage(OM_FindName(DB_PageMap(), "MAINPAGE"));
+    const int32_t small = DB_CurHier();
+    makeLibrary();
+    buildDesign(5000);
+    DB_CreateHierarchy(0, "LARGE");
+    const int32_t large = OM_FindName(DB_HierarchyMap(), "LARGE");
+    DB_SetCurHier(large);
+    DB_SetCurPage(DB_CreatePage(0, "LARGEPAGE"));
+    buildDesign(50000);
+    bool failed = false;
     const char* names[] = {"kernel pass", "", "wire list", "Scicards", "OrCad PCB II"};
-    for (int n : {5000, 50000})
-        for (int mode : {2, 3, 4})
-            if (g_time.count({mode, n}) && g_time.count({0, n}))
-                std::printf("N=%d %s: %.1f ms, kernel pass %.1f ms, ratio %.1f\n", n, names[mode],
-                            g_time[{mode, n}] * 1e3, g_time[{0, n}] * 1e3,
-                            g_time[{mode, n}] / g_time[{0, n}]);
-    for (int mode : {2, 3, 4})
-        if (g_time.count({mode, 5000}) && g_time.count({mode, 50000}))
-            std::printf("%s 10N / N: %.2f (at most 11)\n", names[mode],
-                        g_time[{mode, 50000}] / g_time[{mode, 5000}]);
-    benchmark::Shutdown();
+    auto in = [&](int32_t circuitId, int mode) {
+        return [&, circuitId, mode] {
+            DB_SetCurHier(circuitId);
+            return run(mode, failed);
+        };
+    };
+    for (int mode : {2, 3, 4}) {
+        const std::string name = names[mode];
+        compareRounds(name + " export / kernel pass, 50k components", in(large, mode), in(large, 0), 0, 5);
+        growthRounds(name + " export 50k / 5k components", in(small, mode), in(large, mode), 11, 5);
+    }
     DB_DiscardDataBase();
-    return 0;
+    if (failed) std::printf("an export failed\n");
+    (void)argc, (void)argv;
+    return failed ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // Routing a page of a few hundred pin pairs: the router's line-probe search against an A* search over the
-// routing grid of the same page (component boxes, pins and the wires routed before blocked), both measured in
-// this run, and the router's time as a ratio of the A*'s.
-#include <benchmark/benchmark.h>
+// routing grid of the same page by the router's rules (component boxes and pins blocked, the wires routed
+// before crossed at right angles only), in alternating rounds; the line is the router's time over the A*'s
+// (goal: below 1, the router ahead). The router does more per pair: it places the wire's bends and junctions
+// in its data base; the A* only marks grid cells.
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "router/ops.h"
 #include "router/oxlschrt.h"
 
@@ -84,10 +86,12 @@ int32_t RouteWithProbes() {
     return routed;
 }
 
-// A best-effort A* over the routing grid: 4 neighbours, Manhattan heuristic, ties broken toward the goal (the
-// smaller remaining distance first), one heap kept across the pairs, the search kept to an inch around the
-// pair. Component boxes are blocked, pins of
-// other pairs too, and so is every wire routed before, as for the router.
+// A best-effort A* over the routing grid by the router's own rules: 4 neighbours, Manhattan heuristic, ties
+// broken toward the goal (the smaller remaining distance first), one heap kept across the pairs, the search
+// kept to an inch around the pair. Component boxes are blocked, pins of other pairs too. A wire routed
+// before may be crossed at a right angle, as the router crosses it: a step onto a straight stretch of wire
+// goes on straight over it (a crossing), never along it or turning on it; its corners and crossings are
+// blocked.
 class AStar {
 public:
     AStar() {
@@ -102,13 +106,26 @@ public:
                 for (int32_t x = b.x1 / kStep; x <= b.x2 / kStep; ++x) base_[Index(x, y)] = kBody;
         }
         for (int32_t n = R().pages[1].firstPair; n; n = R().nodes[n].nextPair) {
-            for (const ScrNode* node : {&R().nodes[n], &R().nodes[R().nodes[n].partner]})
-                base_[Index(node->x / kStep, node->y / kStep)] = kPin;
+            const ScrNode& a = R().nodes[n];
+            const ScrNode& b = R().nodes[a.partner];
+            for (const ScrNode* node : {&a, &b}) base_[Index(node->x / kStep, node->y / kStep)] = kPin;
+            pairs_.push_back({{a.x, a.y}, {b.x, b.y}});
         }
         heap_.reserve(base_.size());
     }
-    // A fresh page: no wires yet.
-    void Clear() { blocked_ = base_; }
+    // Every pair of the page on a fresh page (no wires yet); returns the pairs routed.
+    int32_t RouteAll() {
+        blocked_ = base_;
+        int32_t routed = 0;
+        for (const auto& [a, b] : pairs_) routed += Route(a, b);
+        return routed;
+    }
+    int32_t Pairs() const { return int32_t(pairs_.size()); }
+
+private:
+    static constexpr uint8_t kBody = 1, kPin = 2, kWire = 3, kWireH = 4, kWireV = 5;
+    static constexpr int32_t kMargin = kInch / kStep;  // grid cells
+
     bool Route(Pt a, Pt b) {
         const int32_t sx = a.x / kStep, sy = a.y / kStep, tx = b.x / kStep, ty = b.y / kStep;
         const int32_t source = int32_t(Index(sx, sy)), target = int32_t(Index(tx, ty));
@@ -138,98 +155,74 @@ public:
             const auto [f, h, i] = heap_.back();
             heap_.pop_back();
             if (i == target) {
-                // The wire blocks the cells it crosses for the pairs that follow; pins stay as they are.
-                for (int32_t c = from_[size_t(i)]; c >= 0 && c != source; c = from_[size_t(c)])
-                    if (blocked_[size_t(c)] == 0) blocked_[size_t(c)] = kWire;
+                Lay(i, source);
                 return true;
             }
             const int32_t g = g_[size_t(i)];
             if (f - h > g) continue;  // a stale entry
             const int32_t x = i % w_, y = i / w_;
             for (int k = 0; k < 4; ++k) {
-                const int32_t nx = x + dx[k], ny = y + dy[k];
+                int32_t nx = x + dx[k], ny = y + dy[k], steps = 1;
+                // Over wires that run across this step, straight on to the first free cell.
+                const uint8_t across = dx[k] != 0 ? kWireV : kWireH;
+                while (nx >= x1 && ny >= y1 && nx <= x2 && ny <= y2 && blocked_[Index(nx, ny)] == across)
+                    nx += dx[k], ny += dy[k], ++steps;
                 if (nx < x1 || ny < y1 || nx > x2 || ny > y2) continue;
                 const size_t ni = Index(nx, ny);
                 if (blocked_[ni] && int32_t(ni) != target) continue;
-                push(nx, ny, g + 1, i);
+                push(nx, ny, g + steps, i);
             }
         }
         return false;
     }
 
-private:
-    static constexpr uint8_t kBody = 1, kPin = 2, kWire = 3;
-    static constexpr int32_t kMargin = kInch / kStep;  // grid cells
+    // Lays the wire found from the target back to the source: its straight stretches may be crossed later,
+    // its corners and crossings block. Pins stay as they are.
+    void Lay(int32_t target, int32_t source) {
+        int32_t next = target;
+        for (int32_t c = from_[size_t(target)]; c >= 0; next = c, c = from_[size_t(c)]) {
+            const int32_t prev = from_[size_t(c)];
+            const int32_t cx = c % w_, cy = c / w_, nx = next % w_, ny = next / w_;
+            // The cells jumped over between c and next were crossed: they block from now on.
+            const int32_t sx = (nx > cx) - (nx < cx), sy = (ny > cy) - (ny < cy);
+            for (int32_t x = cx + sx, y = cy + sy; x != nx || y != ny; x += sx, y += sy)
+                blocked_[Index(x, y)] = kWire;
+            if (c == source || prev < 0) break;
+            if (blocked_[size_t(c)] != 0) continue;
+            const int32_t px = prev % w_, py = prev / w_;
+            if (py == cy && ny == cy)
+                blocked_[size_t(c)] = kWireH;
+            else if (px == cx && nx == cx)
+                blocked_[size_t(c)] = kWireV;
+            else
+                blocked_[size_t(c)] = kWire;
+        }
+    }
+
     size_t Index(int32_t x, int32_t y) const { return size_t(y) * size_t(w_) + size_t(x); }
     int32_t w_ = 0, h_ = 0;
     std::vector<uint8_t> base_, blocked_;
     std::vector<int32_t> g_, from_;
     std::vector<size_t> touched_;
     std::vector<std::tuple<int32_t, int32_t, int32_t>> heap_;  // (f, remaining distance, cell)
-};
-
-void BM_ProbeRouterPage(benchmark::State& state) {
-    int32_t pairs = 0, routed = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        pairs = BuildPage();
-        state.ResumeTiming();
-        routed = RouteWithProbes();
-        benchmark::DoNotOptimize(routed);
-    }
-    state.counters["pairs"] = pairs;
-    state.counters["routed"] = routed;
-}
-BENCHMARK(BM_ProbeRouterPage)->Unit(benchmark::kMillisecond);
-
-void BM_PlainAStarPage(benchmark::State& state) {
-    int32_t pairs = BuildPage();
-    AStar astar;
-    int32_t routed = 0;
-    for (auto _ : state) {
-        astar.Clear();
-        routed = 0;
-        for (int32_t n = R().pages[1].firstPair; n; n = R().nodes[n].nextPair) {
-            const ScrNode& a = R().nodes[n];
-            const ScrNode& b = R().nodes[a.partner];
-            routed += astar.Route({a.x, a.y}, {b.x, b.y});
-        }
-        benchmark::DoNotOptimize(routed);
-    }
-    state.counters["pairs"] = pairs;
-    state.counters["routed"] = routed;
-}
-BENCHMARK(BM_PlainAStarPage)->Unit(benchmark::kMillisecond);
-
-// Prints the router's time as a ratio of the A* time of the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                ms_[run.run_name.function_name] = run.GetAdjustedRealTime();  // the unit is ms
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto probe = ms_.find("BM_ProbeRouterPage"), astar = ms_.find("BM_PlainAStarPage");
-        if (probe != ms_.end() && astar != ms_.end() && astar->second > 0)
-            std::printf(
-                "\nRouter against A* on the same page: %.4g ms against %.4g ms = %.3g x its time (below 1: "
-                "the router is ahead)\n",
-                probe->second, astar->second, probe->second / astar->second);
-    }
-
-private:
-    std::map<std::string, double> ms_;
+    std::vector<std::pair<Pt, Pt>> pairs_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+int main() {
+    using namespace oxl::bench;
+    const int32_t pairs = BuildPage();
+    AStar astar;
+    int32_t byRouter = 0, byAStar = 0;
+    compareRounds(
+        "router page / A* by the router's rules",
+        [&] {
+            BuildPage();
+            return secondsOf([&] { byRouter = RouteWithProbes(); });
+        },
+        [&] { return secondsOf([&] { byAStar = astar.RouteAll(); }); }, 1, 7);
+    std::printf("pairs %d: the router routed %d, the A* %d\n", pairs, byRouter, byAStar);
+    SCR_DBaseFree();
     return 0;
 }

@@ -1,8 +1,8 @@
 // The SPICE dialogs on large data, each against a baseline in the same run:
 // - the model library dialog's list of a large ".SPARAM" (every name listed, the first entry decoded as the
-//   dialog shows it) against a bare walk of the library's directory that reads every name once; goal: at most
-//   3 times the bare walk. The library has 20,000 entries unless OXL_BENCH_MODELS names another count
-//   (written in one batch).
+//   dialog shows it) against a plain read of the library file that takes every name of its directory once,
+//   in alternating rounds; goal: at most 3 times the plain read. The library has 20,000 entries unless
+//   OXL_BENCH_MODELS names another count (written in one batch).
 // - the element assignment's Accept for a changed element over 50 circuits of 400 and of 800 components
 //   (each component's own tag and element records removed); goal: twice the components at most 2.2 times
 //   the time.
@@ -10,10 +10,13 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_run.h"
 #include "oxlkrn/kernel.h"
@@ -68,27 +71,37 @@ Library& library() {
     return l;
 }
 
-void BM_BareDirectoryWalk(benchmark::State& state) {
-    const std::string path = library().path.toLocal8Bit().toStdString();
-    for (auto _ : state) {
-        // Every name of the directory once, as text.
-        const int32_t lib = E_OpenLibrary(path.c_str(), sm::kModelLibrarySignature, 0);
+// The baseline: the library file read whole into one reused buffer and every name of its directory taken
+// once, as text, into a list: the fastest plain way to list the names. The dialog also opens the library
+// through the kernel (which checks the whole file), fills its list box and decodes the first entry.
+double bareDirectoryWalk(const std::string& path) {
+    static std::vector<char> bytes;
+    return oxl::bench::secondsOf([&] {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return;
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fseek(f, 0, SEEK_SET);
+        bytes.resize(size_t(std::max(size, 20L)));
+        const size_t got = std::fread(bytes.data(), 1, size_t(size), f);
+        std::fclose(f);
+        int32_t offset = 0, count = 0;
+        std::memcpy(&offset, bytes.data() + 12, 4);
+        std::memcpy(&count, bytes.data() + 16, 4);
+        if (got < 20 || offset < 0 || count < 0 || size_t(offset) + size_t(count) * 72 > got) return;
         QStringList names;
-        for (int32_t i = 0;; ++i) {
-            const char* n = E_GetLibDirName(lib, i);
-            if (!n) break;
-            names << QString::fromLatin1(n);
+        names.reserve(count);
+        for (int32_t i = 0; i < count; ++i) {
+            const char* entry = bytes.data() + offset + 72 * i;
+            names << QString::fromLatin1(entry, qsizetype(strnlen(entry, 64)));
         }
-        E_CloseLibrary(lib);
         benchmark::DoNotOptimize(names);
-    }
+    });
 }
-BENCHMARK(BM_BareDirectoryWalk)->Unit(benchmark::kMillisecond);
 
-void BM_DialogModelList(benchmark::State& state) {
-    const QString path = library().path;
+double dialogModelList(const QString& path, bool& failed) {
     oxl::forms::ListBox list;
-    for (auto _ : state) {
+    return oxl::bench::secondsOf([&] {
         QStringList names;
         oxl::spice::ListLibraryModels(path, names);
         list.Fill(names);  // as the dialog fills its list: one batch
@@ -99,10 +112,9 @@ void BM_DialogModelList(benchmark::State& state) {
         sm::LoadLibraryModel(status, 1, sd::ProfileTables(), shown.Description, shown.Model, shown.Rows,
                              shown.StateFile, shown.Strings);
         sm::DeleteModelSymbol();
-        if (list.count() != kEntries) state.SkipWithError("not every model listed");
-    }
+        failed |= list.count() != kEntries;
+    });
 }
-BENCHMARK(BM_DialogModelList)->Unit(benchmark::kMillisecond);
 
 // 50 circuits of `perCircuit` components of one symbol, each with its own tag text and an element record.
 struct Design {
@@ -147,18 +159,23 @@ BENCHMARK(BM_AssignmentChange)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    oxl::bench::useOffscreenPlatform();
+    using namespace oxl::bench;
+    useOffscreenPlatform();
     QApplication app(argc, argv);
-    const auto t = oxl::bench::runTimed(argc, argv);
-    auto ratio = [&](const char* a, const char* b, const char* what, double goal) {
-        const auto x = t.find(a), y = t.find(b);
-        if (x == t.end() || y == t.end() || y->second <= 0) return;
-        std::printf("%s: %.2fx (goal <= %.1fx)\n", what, x->second / y->second, goal);
-    };
-    ratio("BM_DialogModelList", "BM_BareDirectoryWalk", "model list against the bare directory walk", 3);
+    const QString path = library().path;
+    const std::string file = path.toLocal8Bit().toStdString();
+    bool failed = false;
+    compareRounds("SPICE model list / plain directory read, " + std::to_string(kEntries) + " models",
+                  bestOf(3, [&] { return dialogModelList(path, failed); }),
+                  bestOf(3, [&] { return bareDirectoryWalk(file); }), 3, 7);
+    DB_DiscardDataBase();
+    const auto t = runTimed(argc, argv);
     const auto a = t.find("BM_AssignmentChange/800/iterations:3"),
                b = t.find("BM_AssignmentChange/400/iterations:3");
-    if (a != t.end() && b != t.end() && b->second > 0)
-        std::printf("assignment change, twice the components: %.2fx (goal <= 2.2x)\n", a->second / b->second);
-    return 0;
+    if (a != t.end() && b != t.end() && b->second > 0) {
+        printFigureLine("SPICE assignment change 800 / 400 components (fastest of 3 each)",
+                        a->second / b->second, 2.2);
+    }
+    if (failed) std::printf("not every model listed\n");
+    return failed ? 1 : 0;
 }

@@ -1,17 +1,19 @@
 // The import of generated wire lists of N and 10N components (four pins each, nets of two to ten pins),
-// each timed against `wc -l` reading the same file in the same run: the least any reader of the file
-// costs. Prints both times, their ratio and the growth of the import from N to 10N (linear: about 10).
-#include <benchmark/benchmark.h>
+// the large one timed against counting the lines of the same file with memchr in alternating rounds (the
+// least any reader of the file costs; the import also opens the libraries, builds the design and checks
+// every pin). The growth line times both sizes in the same rounds (linear: about 10, at most 11).
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <vector>
 
+#include "bench/bench_run.h"
 #include "main/project/compaction.h"
 #include "oxlkrn/kernel.h"
 #include "wireimport/engine/importer.h"
@@ -19,7 +21,6 @@
 namespace {
 
 QTemporaryDir g_dir;
-std::map<int, double> g_import, g_wc;
 
 QString wireList(int n) {
     const QString path = g_dir.filePath(QStringLiteral("bench%1.wrl").arg(n));
@@ -72,50 +73,45 @@ oxl::wireimport::ImportOptions options() {
     return o;
 }
 
-void BM_Import(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const QString path = wireList(n);
-    for (auto _ : state) {
-        DB_DiscardDataBase();
-        const auto t0 = std::chrono::steady_clock::now();
+double importOnce(const QString& path, bool& failed) {
+    DB_DiscardDataBase();
+    return oxl::bench::secondsOf([&] {
         const auto r = oxl::wireimport::Importer(options()).importWireList(path, {{}}, {{}});
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (r.status != oxl::wireimport::RunDone) state.SkipWithError("import failed");
-        state.SetIterationTime(s);
-        g_import[n] = s;
-    }
+        failed |= r.status != oxl::wireimport::RunDone;
+    });
 }
 
-void BM_WcL(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const QString path = wireList(n);
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        QProcess wc;
-        wc.start(QStringLiteral("wc"), {QStringLiteral("-l"), path});
-        wc.waitForFinished();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        g_wc[n] = s;
-    }
+// The lines of the same file counted with memchr over one read of it: the fastest plain reader.
+double countLines(const QString& path) {
+    return oxl::bench::secondsOf([&] {
+        static std::vector<char> buffer(1 << 20);
+        std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
+        if (!f) return;
+        size_t lines = 0;
+        while (const size_t got = std::fread(buffer.data(), 1, buffer.size(), f)) {
+            const char* p = buffer.data();
+            const char* end = p + got;
+            while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))))) ++lines, ++p;
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(lines);
+    });
 }
-
-BENCHMARK(BM_Import)->Arg(2000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WcL)->Arg(2000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (int n : {2000, 20000})
-        if (g_import.count(n) && g_wc.count(n))
-            std::printf("N=%d: import %.1f ms, wc -l %.1f ms, ratio %.0f\n", n, g_import[n] * 1e3,
-                        g_wc[n] * 1e3, g_import[n] / g_wc[n]);
-    if (g_import.count(2000) && g_import.count(20000))
-        std::printf("import 10N / N: %.2f (at most 11)\n", g_import[20000] / g_import[2000]);
-    benchmark::Shutdown();
+    const QString small = wireList(2000), large = wireList(20000);
+    bool failed = false;
+    compareRounds(
+        "wire-list import / memchr line count, 20k components", [&] { return importOnce(large, failed); },
+        [&] { return countLines(large); }, 0, 5);
+    growthRounds(
+        "wire-list import 20k / 2k components", [&] { return importOnce(small, failed); },
+        [&] { return importOnce(large, failed); }, 11, 7);
     DB_DiscardDataBase();
-    return 0;
+    if (failed) std::printf("an import failed\n");
+    return failed ? 1 : 0;
 }

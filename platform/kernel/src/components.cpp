@@ -380,7 +380,8 @@ int32_t L_CompTextArray(int32_t id) {
 
 int32_t L_CompText(int32_t id, int32_t index) {
     LayComp* l = lay(id);
-    return l ? handleOf(arrayAt(*l->texts, index)) : 0;
+    Array* texts = l ? l->texts.peek() : nullptr;
+    return texts ? handleOf(arrayAt(*texts, index)) : 0;
 }
 
 int32_t L_ChangeCompDispAttr(int32_t id, int32_t angle, int32_t side) {

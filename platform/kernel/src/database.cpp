@@ -44,6 +44,7 @@ void setAside(Kernel& k) {
     k.keptTables.emplace_back(k.textSizes.get(), k.textSizes.get() + kTextSizeBytes);
     for (auto& [handle, o] : k.handles) o->handle = 0;
     k.handles.clear();
+    k.lastHandle = 0;
     k.kept = std::move(k.db);
 }
 

@@ -41,7 +41,7 @@ KPoint turn(KPoint p, int32_t angle) {
 
 }  // namespace
 
-KPoint place(const Placement& p, KPoint local) {
+KPoint placeTurned(const Placement& p, KPoint local) {
     KPoint q = turn(local, p.angle);
     if (p.mirror) q.x = sat(-int64_t{q.x});
     return {sat(int64_t{q.x} + p.x), sat(int64_t{q.y} + p.y)};

@@ -338,7 +338,7 @@ void Saver::save(const Database& d) {
             w.i(l.x).i(l.y).i(l.angle).i(l.packageId).i(l.partId).i(l.value);
             const int64_t oid = object(coid, MkLayComp, l, id, true, w);
             ints(oid, AkGateSlots, l.gates);
-            items(oid, AkLayCompTexts, *l.texts);
+            if (const Array* texts = l.texts.peek()) items(oid, AkLayCompTexts, *texts);
         }
         for (auto& [id, o] : c.nets->objs) {
             auto& n = static_cast<const Net&>(*o);

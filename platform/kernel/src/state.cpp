@@ -10,7 +10,9 @@
 
 namespace oxlkrn {
 
-Kernel& K() {
+Kernel* kernelInstance = nullptr;
+
+Kernel& makeKernel() {
     // Created on first use and kept for the life of the process, so that objects destroyed late still find
     // it.
     static Kernel* kernel = [] {
@@ -22,18 +24,28 @@ Kernel& K() {
         k->textSizes.reset(new uint8_t[kTextSizeBytes]());
         resetSysTables(*k);
         for (int32_t i = 1; i <= 32; ++i) k->layerDefaults.emplace_back("LAYER" + std::to_string(i), 0);
+        kernelInstance = k;
         return k;
     }();
-#ifndef NDEBUG
-    // Every call comes from the user-interface thread, the one that first used the kernel.
-    static const std::thread::id owner = std::this_thread::get_id();
-    assert(std::this_thread::get_id() == owner);
-#endif
     return *kernel;
 }
 
+#ifndef NDEBUG
+Kernel& K() {
+    Kernel& kernel = makeKernel();
+    // Every call comes from the user-interface thread, the one that first used the kernel.
+    static const std::thread::id owner = std::this_thread::get_id();
+    assert(std::this_thread::get_id() == owner);
+    return kernel;
+}
+#endif
+
 Obj::~Obj() {
-    if (handle) K().handles.erase(handle);
+    if (handle) {
+        Kernel& k = K();
+        k.handles.erase(handle);
+        if (k.lastHandle == handle) k.lastHandle = 0;
+    }
 }
 Map::~Map() {
     // Owned objects go first, while the map is still whole.
@@ -122,9 +134,13 @@ int32_t handleOf(Obj* o) {
 
 Obj* lookup(int32_t handle) {
     if (handle <= 0) return nullptr;
-    auto& h = K().handles;
-    auto it = h.find(handle);
-    return it == h.end() ? nullptr : it->second;
+    Kernel& k = K();
+    if (handle == k.lastHandle) return k.lastObj;
+    auto it = k.handles.find(handle);
+    if (it == k.handles.end()) return nullptr;
+    k.lastHandle = handle;
+    k.lastObj = it->second;
+    return it->second;
 }
 Map* lookupMap(int32_t handle) {
     return lookupAs<Map>(handle, Kind::Map);
@@ -181,6 +197,99 @@ void NameIds::erase(int32_t id) {
     }
 }
 
+bool NameIds::holds(int32_t id) const {
+    if (!many_) return one_ == id;
+    return std::binary_search(many_->begin(), many_->end(), id);
+}
+
+NameIndex::NameIndex(Map& owner, size_t names) : owner_(&owner) {
+    size_t cap = 16;
+    while (cap * 3 < names * 4) cap *= 2;  // at most three quarters full
+    slots_.resize(cap);
+}
+
+uint32_t NameIndex::hashOf(std::string_view name) {
+    const uint64_t h = std::hash<std::string_view>()(name);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+bool NameIndex::sameName(const Slot& s, std::string_view name) const {
+    const std::unique_ptr<Obj>* o = owner_->objs.get(*s.begin());
+    return o && (*o)->name == name;
+}
+
+const NameIds* NameIndex::find(std::string_view name) const {
+    const uint32_t h = hashOf(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.empty()) return nullptr;
+        if (s.hash == h && sameName(s, name)) return &s;
+    }
+}
+
+void NameIndex::insert(std::string_view name, int32_t id) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    const uint32_t h = hashOf(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.empty()) {
+            s.hash = h;
+            s.insert(id);
+            ++used_;
+            return;
+        }
+        if (s.hash == h && (s.holds(id) || sameName(s, name))) {
+            s.insert(id);
+            return;
+        }
+    }
+}
+
+void NameIndex::erase(std::string_view name, int32_t id) {
+    // An id is held under one name only: the slot of the hash that holds the id is the name's, whether or
+    // not the object is still in the map.
+    const uint32_t h = hashOf(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (s.empty()) return;
+        if (s.hash == h && s.holds(id)) {
+            s.erase(id);
+            if (s.empty()) eraseAt(i);
+            return;
+        }
+    }
+}
+
+void NameIndex::grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (Slot& s : old) {
+        if (s.empty()) continue;
+        size_t i = s.hash & mask;
+        while (!slots_[i].empty()) i = (i + 1) & mask;
+        slots_[i] = std::move(s);
+    }
+}
+
+// Frees slot i, moving back the slots after it that their probe would no longer reach.
+void NameIndex::eraseAt(size_t i) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t j = (i + 1) & mask; !slots_[j].empty(); j = (j + 1) & mask) {
+        const size_t home = slots_[j].hash & mask;
+        // Slot j stays when its home lies cyclically in (i, j].
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        slots_[i] = std::move(slots_[j]);
+        i = j;
+    }
+    slots_[i] = Slot{};
+    --used_;
+}
+
 Circuit* circuitOfMap(Map& m) {
     if (m.owner && m.owner->kind == Kind::Circuit) return static_cast<Circuit*>(m.owner);
     return nullptr;
@@ -225,18 +334,11 @@ int32_t lowestFree(Map& m) {
     return lowestIn(m.objs, m.hint);
 }
 
-Node* nodeById(Circuit& c, int32_t id) {
-    Node* const* n = c.allNodes.get(id);
-    return n ? *n : nullptr;
-}
-
-Obj* mapFind(Map& m, int32_t id) {
-    if (m.mk == MkNode) {
-        // Node ids are unique in the circuit: its index answers for every net.
-        if (Circuit* c = nodeCircuit(m)) {
-            Node* n = nodeById(*c, id);
-            return n && n->map == &m ? n : nullptr;
-        }
+Obj* nodeMapFind(Map& m, int32_t id) {
+    // Node ids are unique in the circuit: its index answers for every net.
+    if (Circuit* c = nodeCircuit(m)) {
+        Node* n = nodeById(*c, id);
+        return n && n->map == &m ? n : nullptr;
     }
     const std::unique_ptr<Obj>* o = m.objs.get(id);
     return o ? o->get() : nullptr;
@@ -264,7 +366,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->map = &m;
     // ids mostly come in ascending order (loads, generators): the end is then the right place at once
     m.objs.insert(id, std::move(o));
-    if (m.names && !raw->name.empty()) (*m.names)[raw->name].insert(id);
+    if (m.names && !raw->name.empty()) m.names->insert(raw->name, id);
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
@@ -303,7 +405,7 @@ int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id) {
     raw->map = &m;
     raw->net = net.id;
     m.objs.insert(id, std::move(n));
-    if (m.names && !raw->name.empty()) (*m.names)[raw->name].insert(id);
+    if (m.names && !raw->name.empty()) m.names->insert(raw->name, id);
     c.allNodes.insert(id, raw);
     indexNode(c, *raw);
     return id;
@@ -326,13 +428,7 @@ static void unindexTree(Map& m, Obj& o) {
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     std::unique_ptr<Obj> o = m.objs.take(id);
     if (!o) return nullptr;
-    if (m.names && !o->name.empty()) {
-        auto nit = m.names->find(o->name);
-        if (nit != m.names->end()) {
-            nit->second.erase(id);
-            if (nit->second.empty()) m.names->erase(nit);
-        }
-    }
+    if (m.names && !o->name.empty()) m.names->erase(o->name, id);
     if (id > 0 && id < m.hint) m.hint = id;
     unindexTree(m, *o);
     o->map = nullptr;
@@ -352,58 +448,26 @@ bool mapDelete(Map& m, int32_t id) {
 
 void renameInMap(Obj& o, const std::string& name) {
     if (Map* m = o.map; m && m->names) {
-        if (!o.name.empty()) {
-            auto nit = m->names->find(o.name);
-            if (nit != m->names->end()) {
-                nit->second.erase(o.id);
-                if (nit->second.empty()) m->names->erase(nit);
-            }
-        }
-        if (!name.empty()) (*m->names)[name].insert(o.id);
+        if (!o.name.empty()) m->names->erase(o.name, o.id);
+        if (!name.empty()) m->names->insert(name, o.id);
     }
     o.name = name;
 }
 
 const NameIds* namedIds(Map& m, const std::string& name) {
     if (!m.names) {
-        m.names = std::make_unique<std::unordered_map<std::string, NameIds>>();
+        m.names = std::make_unique<NameIndex>(m, m.objs.size());
         for (auto& [id, o] : m.objs)
-            if (!o->name.empty()) (*m.names)[o->name].insert(id);
+            if (!o->name.empty()) m.names->insert(o->name, id);
     }
-    auto it = m.names->find(name);
-    return it == m.names->end() ? nullptr : &it->second;
-}
-
-Obj* arrayAt(Array& a, int32_t index) {
-    if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
-    return a.elems[index - 1].get();
+    return m.names->find(name);
 }
 
 // ---- database access ----
 
-Database* db() {
-    return K().db.get();
-}
-
-Circuit* circuit(int32_t id) {
-    Database* d = db();
-    if (!d || id == 0) return nullptr;
-    return static_cast<Circuit*>(mapFind(*d->circuits, id));
-}
-
-Circuit* curCircuit() {
-    Database* d = db();
-    return d ? circuit(d->curCircuit) : nullptr;
-}
-
 Page* curPageOf(Circuit* c) {
     if (!c || !c->curPage) return nullptr;
     return static_cast<Page*>(mapFind(*c->pages, c->curPage));
-}
-
-Symbol* symbol(int32_t id) {
-    Database* d = db();
-    return d ? static_cast<Symbol*>(mapFind(*d->symbols, id)) : nullptr;
 }
 
 Part* part(int32_t id) {

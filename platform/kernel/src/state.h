@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -113,10 +114,39 @@ public:
     const int32_t* upper_bound(int32_t id) const;
     void insert(int32_t id);  // id != 0
     void erase(int32_t id);
+    bool holds(int32_t id) const;
 
 private:
-    int32_t one_ = 0;                             // the only id, 0: none (no object has id 0)
     std::unique_ptr<std::vector<int32_t>> many_;  // two ids or more
+    int32_t one_ = 0;                             // the only id, 0: none (no object has id 0)
+};
+
+// A map's objects by name: an open-addressing table (linear probes) of each name's hash and ids. The name
+// itself is not copied: it is read from the map's object of the slot's first id. Made for the map's count
+// at once, so that indexing a large map takes one table; it doubles when the map outgrows it, moving slots
+// by their kept hashes.
+class NameIndex {
+public:
+    NameIndex(Map& owner, size_t names);
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+    const NameIds* find(std::string_view name) const;
+    void insert(std::string_view name, int32_t id);
+    void erase(std::string_view name, int32_t id);
+
+private:
+    // The hash shares the tail of the ids' block: 16 bytes a slot.
+    struct Slot : NameIds {
+        uint32_t hash = 0;
+    };
+    static uint32_t hashOf(std::string_view name);
+    bool sameName(const Slot& s, std::string_view name) const;
+    void grow();
+    void eraseAt(size_t i);
+
+    Map* owner_;
+    std::vector<Slot> slots_;  // a power of two; a slot with no ids is free
+    size_t used_ = 0;
 };
 
 // A part every object of a kind has (a net's node map, a component's text array), held in place rather than
@@ -160,7 +190,7 @@ struct Map : Obj {
     IdStore<std::unique_ptr<Obj>> objs;  // in id order
     // Non-empty names, indexed on the first look-up by name (loads and generated circuits mostly never look
     // one up; a net's node map never) and kept up to date from then on. Read through namedIds and nameUsed.
-    std::unique_ptr<std::unordered_map<std::string, NameIds>> names;
+    std::unique_ptr<NameIndex> names;
     int32_t hint = 1;  // every positive id below it is in use
 };
 
@@ -265,7 +295,7 @@ struct LayComp : Obj {
     LayComp();
     int32_t x = 0, y = 0, angle = 0, packageId = 0, partId = 0, value = 0;
     std::vector<int32_t> gates;
-    Owned<Array> texts;
+    LazyArray texts;  // as a schematic component's
 };
 
 struct Node : Obj {
@@ -428,7 +458,10 @@ constexpr int32_t kTextSizeBytes = 384;
 
 struct Kernel {
     std::unordered_map<int32_t, Obj*> handles;
-    int32_t nextHandle = 1;
+    int32_t nextHandle = 1;  // handles are never given twice
+    // The last handle looked up and its object: a walk asks for the same map's handle at every step.
+    int32_t lastHandle = 0;
+    Obj* lastObj = nullptr;
     std::unique_ptr<Database> db;
     // K_KeepDataBase: the open database is set aside in memory, not freed, when it is next replaced or
     // discarded; kept holds it then, with the saved system tables and text sizes it had (keptTables, the text
@@ -457,7 +490,16 @@ struct Kernel {
     BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
 };
 
-Kernel& K();
+// The kernel, made on first use. Release builds read it inline: every call of the kernel starts here.
+extern Kernel* kernelInstance;
+Kernel& makeKernel();
+#ifdef NDEBUG
+inline Kernel& K() {
+    return kernelInstance ? *kernelInstance : makeKernel();
+}
+#else
+Kernel& K();  // checks the calling thread
+#endif
 void resetSysTables(Kernel& k);  // factory values
 
 // handles
@@ -490,7 +532,12 @@ inline bool inArea(int32_t x, int32_t y) {
 // maps
 bool idUsed(Map& m, int32_t id);
 int32_t lowestFree(Map& m);
-Obj* mapFind(Map& m, int32_t id);
+Obj* nodeMapFind(Map& m, int32_t id);  // mapFind of a net's node map
+inline Obj* mapFind(Map& m, int32_t id) {
+    if (m.mk == MkNode) return nodeMapFind(m, id);
+    const std::unique_ptr<Obj>* o = m.objs.get(id);
+    return o ? o->get() : nullptr;
+}
 // The object after position pos in map order (pos: the last id returned, INT32_MIN before the first).
 Obj* mapNext(Map& m, int32_t pos);
 // Inserts under id (0: lowest free). Returns the id, 0 when taken or out of range.
@@ -509,12 +556,24 @@ bool idAllowed(Map& m, int32_t id);
 Circuit* circuitOfMap(Map& m);
 
 // arrays
-Obj* arrayAt(Array& a, int32_t index);  // 1-based
+inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
+    if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
+    return a.elems[static_cast<size_t>(index) - 1].get();
+}
 
 // database access
-Database* db();
-Circuit* curCircuit();
-Circuit* circuit(int32_t id);
+inline Database* db() {
+    return K().db.get();
+}
+inline Circuit* circuit(int32_t id) {
+    Database* d = db();
+    if (!d || id == 0) return nullptr;
+    return static_cast<Circuit*>(mapFind(*d->circuits, id));
+}
+inline Circuit* curCircuit() {
+    Database* d = db();
+    return d ? circuit(d->curCircuit) : nullptr;
+}
 Page* curPageOf(Circuit* c);
 template <class T>
 T* circuitObj(std::unique_ptr<Map> Circuit::*which, int32_t id) {
@@ -522,7 +581,10 @@ T* circuitObj(std::unique_ptr<Map> Circuit::*which, int32_t id) {
     if (!c) return nullptr;
     return static_cast<T*>(mapFind(*(c->*which), id));
 }
-Symbol* symbol(int32_t id);
+inline Symbol* symbol(int32_t id) {
+    Database* d = db();
+    return d ? static_cast<Symbol*>(mapFind(*d->symbols, id)) : nullptr;
+}
 Part* part(int32_t id);
 Map* fileMapOf(Obj* o, bool create);
 Map& padStackMapOf(Symbol& s);
@@ -535,7 +597,10 @@ void selectCircuitPage(Circuit& c);  // keeps the circuit's current page or take
 // node indexes
 void indexNode(Circuit& c, Node& n);
 void unindexNode(Circuit& c, Node& n);
-Node* nodeById(Circuit& c, int32_t id);  // any net's node of the circuit
+inline Node* nodeById(Circuit& c, int32_t id) {  // any net's node of the circuit
+    Node* const* n = c.allNodes.get(id);
+    return n ? *n : nullptr;
+}
 // The lowest node id at (component, entry) in the view (1 layout, else schematic), 0 when none.
 int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry);
 
@@ -543,7 +608,15 @@ int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry)
 struct Placement {
     int32_t x = 0, y = 0, angle = 0, mirror = 0;
 };
-KPoint place(const Placement& p, KPoint local);
+KPoint placeTurned(const Placement& p, KPoint local);  // any angle and mirror
+inline KPoint place(const Placement& p, KPoint local) {
+    if (p.angle == 0 && p.mirror == 0) {
+        const int64_t x = int64_t{local.x} + p.x, y = int64_t{local.y} + p.y;
+        if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
+            return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    }
+    return placeTurned(p, local);
+}
 KPoint unplace(const Placement& p, KPoint global);
 KRect placeRect(const Placement& p, const KRect& r);
 void growRect(KRect& r, bool& any, KPoint p);
