@@ -17,7 +17,7 @@
 #include "platform/compat/codec.h"
 #include "platform/testkit/fake_platform.h"
 #include "shared/module_context.h"
-#include "spice/data/demo_design.h"
+#include "shared/spicedata/demo_design.h"
 
 namespace {
 

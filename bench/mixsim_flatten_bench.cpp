@@ -18,8 +18,8 @@
 #include "bench/bench_run.h"
 #include "mixsim/circuit/sim_hier.h"
 #include "oxlkrn/kernel.h"
-#include "spice/data/hierarchy.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/hierarchy.h"
+#include "shared/spicedata/records.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "platform/forms/registry.h"
 #include "platform/testkit/fake_platform.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/statements.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/run_analysis.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/netlist.h"
-#include "spice/data/statements.h"
 
 namespace {
 

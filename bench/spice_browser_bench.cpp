@@ -21,10 +21,10 @@
 #include "platform/testkit/fake_platform.h"
 #include "shared/designinfo/hier_tree.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/hierarchy.h"
+#include "shared/spicedata/netlist.h"
 #include "spice/browser/SchInfo.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/hierarchy.h"
-#include "spice/data/netlist.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/rawfile.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/rawfile.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/rawfile.h"
 
 namespace {
 

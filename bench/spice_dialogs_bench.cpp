@@ -24,8 +24,8 @@
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/forms/controls/common_controls.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICMLAD.h"
 

@@ -12,8 +12,8 @@
 #include "bench/sample_symbol.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
-#include "spice/data/netlist.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/spice_tag.h"
 #include "spice/tools/preprocess.h"
 
 namespace {

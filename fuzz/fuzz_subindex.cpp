@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "fuzz/fuzz_file.h"
-#include "spice/data/subindex.h"
+#include "shared/spicedata/subindex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

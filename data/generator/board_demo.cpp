@@ -17,9 +17,9 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
 
 namespace oxl::data {
 

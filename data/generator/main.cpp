@@ -22,7 +22,7 @@
 #include "main/settings/sections.h"
 #include "main/settings/settingsstore.h"
 #include "platform/shr/settings.h"
-#include "spice/data/demo_design.h"
+#include "shared/spicedata/demo_design.h"
 
 namespace {
 

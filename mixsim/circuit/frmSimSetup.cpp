@@ -18,7 +18,7 @@
 #include "shared/family/symbol_items.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
-#include "spice/data/spice_numbers.h"
+#include "shared/spicedata/spice_numbers.h"
 
 namespace oxl::mixsim {
 

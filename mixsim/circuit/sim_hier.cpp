@@ -11,9 +11,9 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "spice/data/hierarchy.h"
-#include "spice/data/records.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/hierarchy.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::mixsim {
 

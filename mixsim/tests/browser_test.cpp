@@ -18,7 +18,7 @@
 #include "platform/os/keys.h"
 #include "platform/testkit/testkit.h"
 #include "shared/designinfo/testing/tree_lines.h"
-#include "spice/data/demo_design.h"
+#include "shared/spicedata/demo_design.h"
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) {

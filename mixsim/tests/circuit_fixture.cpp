@@ -3,7 +3,7 @@
 #include "mixsim/circuit/sim_preprocess.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 
 namespace oxl::mixsim::testing {
 

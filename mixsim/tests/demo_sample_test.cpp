@@ -26,7 +26,7 @@
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/waveform_viewer.h"
-#include "spice/data/demo_design.h"
+#include "shared/spicedata/demo_design.h"
 
 namespace oxl::mixsim::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include "oxlkrn/kernel.h"
 #include "shared/designinfo/SPICHIER.h"
 #include "shared/family/hier_stack.h"
-#include "spice/data/records.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::mixsim::testing {
 namespace {

@@ -25,7 +25,7 @@
 #include "shared/modwin/scope_guards.h"
 #include "shared/modwin/view.h"
 #include "shared/services/module_state.h"
-#include "spice/data/hierarchy.h"
+#include "shared/spicedata/hierarchy.h"
 
 namespace oxl::mixsim {
 

@@ -13,8 +13,8 @@
 #include "shared/family/symbol_items.h"
 #include "shared/helpers/spice_records.h"
 #include "shared/services/help.h"
-#include "spice/data/hierarchy.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/hierarchy.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::designinfo {
 

@@ -8,7 +8,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "spice/data/hierarchy.h"
+#include "shared/spicedata/hierarchy.h"
 
 namespace oxl::designinfo {
 

@@ -7,7 +7,7 @@
 #include "oxlfamily_export.h"
 #include "oxlkrn/records.h"
 #include "shared/family/family_module.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::shared {
 

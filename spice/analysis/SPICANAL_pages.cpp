@@ -11,12 +11,12 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/result_marks.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/statements.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/netlist.h"
-#include "spice/data/result_marks.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/statements.h"
 
 namespace oxl::spice {
 

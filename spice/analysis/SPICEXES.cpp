@@ -13,8 +13,8 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/services/placement.h"
-#include "spice/data/rawfile.h"
-#include "spice/data/spice_numbers.h"
+#include "shared/spicedata/rawfile.h"
+#include "shared/spicedata/spice_numbers.h"
 
 namespace oxl::spice {
 

@@ -12,8 +12,8 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/handoff.h"
 #include "spice/analysis/run_analysis.h"
-#include "spice/data/handoff.h"
 
 namespace oxl::spice {
 

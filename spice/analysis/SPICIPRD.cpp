@@ -10,12 +10,12 @@
 #include "platform/forms/registry.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/statements.h"
 #include "spice/analysis/SPICEXES.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/records.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/statements.h"
 #include "spice/window/SPICMAIN.h"
 
 namespace oxl::spice {

@@ -14,9 +14,9 @@
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/netlist.h"
 #include "spice/analysis/run_analysis.h"
 #include "spice/data/module.h"
-#include "spice/data/netlist.h"
 
 namespace oxl::spice {
 

@@ -7,7 +7,7 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 #include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {

@@ -1,5 +1,5 @@
 #include "spice/analysis/editor_run.h"
-#include "spice/data/statements.h"
+#include "shared/spicedata/statements.h"
 
 #include <QApplication>
 
@@ -12,11 +12,11 @@
 #include "shared/modwin/scope_guards.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/spice_tag.h"
 #include "spice/analysis/SPICTEMP.h"
 #include "spice/data/hier_stack.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/netlist.h"
-#include "spice/data/spice_tag.h"
 #include "spice/tools/subckt_nodes.h"
 #include "spice/window/SPICMAIN.h"
 

@@ -3,9 +3,9 @@
 // shown modeless, the run services over the editor window and the temperature dialog.
 #include "o2kspced_export.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/handoff.h"
 #include "spice/analysis/SPICEXES.h"
 #include "spice/analysis/run_analysis.h"
-#include "spice/data/handoff.h"
 #include "spice/data/module.h"
 
 namespace oxl::spice {

@@ -4,9 +4,9 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
-#include "spice/data/netlist.h"
-#include "spice/data/result_marks.h"
-#include "spice/data/statements.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/result_marks.h"
+#include "shared/spicedata/statements.h"
 
 namespace oxl::spice {
 

@@ -9,11 +9,11 @@
 #include <functional>
 
 #include "o2kspced_export.h"
-#include "spice/data/handoff.h"
+#include "shared/spicedata/handoff.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/results.h"
+#include "shared/spicedata/run.h"
 #include "spice/data/module.h"
-#include "spice/data/records.h"
-#include "spice/data/results.h"
-#include "spice/data/run.h"
 
 namespace oxl::spice {
 

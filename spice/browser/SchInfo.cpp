@@ -21,8 +21,8 @@
 #include "shared/modal.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
-#include "spice/data/netlist.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::spice {
 

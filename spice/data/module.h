@@ -4,8 +4,8 @@
 // lives as long as the module's class.
 #include "o2kspced_export.h"
 #include "shared/family/family_module.h"
-#include "spice/data/data_state.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/data_state.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::spice {
 

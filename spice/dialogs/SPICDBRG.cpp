@@ -10,8 +10,8 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/spicedata/netlist.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/netlist.h"
 #include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {

@@ -9,8 +9,8 @@
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/records.h"
 #include "spice/data/module.h"
-#include "spice/data/records.h"
 
 namespace oxl::spice {
 

@@ -9,7 +9,7 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
-#include "spice/data/netlist.h"
+#include "shared/spicedata/netlist.h"
 #include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {

@@ -12,8 +12,8 @@
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/subindex.h"
 #include "spice/data/module.h"
-#include "spice/data/subindex.h"
 #include "spice/dialogs/assign_data.h"
 
 namespace oxl::spice {

@@ -10,8 +10,8 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
+#include "shared/spicedata/spice_numbers.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/spice_numbers.h"
 #include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {

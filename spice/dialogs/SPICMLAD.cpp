@@ -10,8 +10,8 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/spicedata/spice_numbers.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/spice_numbers.h"
 #include "spice/data/symbol_items.h"
 #include "spice/dialogs/dialog_show.h"
 

@@ -4,8 +4,8 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/spicedata/records.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/records.h"
 #include "spice/dialogs/dialog_show.h"
 
 namespace oxl::spice {

@@ -11,8 +11,8 @@
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/spicedata/netlist.h"
 #include "spice/data/module.h"
-#include "spice/data/netlist.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/element_data.h"
 

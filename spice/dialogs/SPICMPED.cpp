@@ -11,7 +11,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
-#include "spice/data/spice_numbers.h"
+#include "shared/spicedata/spice_numbers.h"
 #include "spice/dialogs/SPICMLAD.h"
 #include "spice/dialogs/SPICMSVE.h"
 #include "spice/dialogs/dialog_show.h"

@@ -11,9 +11,9 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/spice_tag.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/spice_tag.h"
 #include "spice/dialogs/dialog_show.h"
 #include "spice/dialogs/param_grid.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "o2kspced_export.h"
-#include "spice/data/netlist.h"
+#include "shared/spicedata/netlist.h"
 
 namespace oxl::spice {
 

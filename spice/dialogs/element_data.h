@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "o2kspced_export.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
 
 namespace oxl::spice {
 

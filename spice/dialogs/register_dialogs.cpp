@@ -4,9 +4,9 @@
 #include <QObject>
 
 #include "oxlkrn/kernel.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/subindex.h"
 #include "spice/data/kernel_errors.h"
-#include "spice/data/netlist.h"
-#include "spice/data/subindex.h"
 #include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICELEDT.h"

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/netlist.h"
-#include "spice/data/result_marks.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/statements.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/result_marks.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/statements.h"
 #include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;

@@ -5,11 +5,11 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/SPICEXES.h"
 #include "spice/analysis/SPICIPRD.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "spice/data/data_state.h"
-#include "spice/data/netlist.h"
-#include "spice/data/result_marks.h"
-#include "spice/data/statements.h"
+#include "shared/spicedata/data_state.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/result_marks.h"
+#include "shared/spicedata/statements.h"
 
 using namespace oxl::spicedata;
 

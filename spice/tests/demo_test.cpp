@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/demo_design.h"
+#include "shared/spicedata/demo_design.h"
 #include "spice/tests/engine_run.h"
 
 using namespace oxl::spicedata;

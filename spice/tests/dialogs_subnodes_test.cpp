@@ -9,7 +9,7 @@
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/registry.h"
 #include "platform/testkit/input.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 #include "spice/dialogs/SPICSNET.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 

@@ -8,10 +8,10 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/result_marks.h"
 #include "spice/analysis/SPICANAL.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
-#include "spice/data/result_marks.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/SPICIPED.h"

@@ -7,8 +7,8 @@
 #include "platform/os/keys.h"
 #include "platform/testkit/testkit.h"
 #include "shared/designinfo/testing/tree_lines.h"
+#include "shared/spicedata/demo_design.h"
 #include "spice/browser/frmHierStructure.h"
-#include "spice/data/demo_design.h"
 
 namespace oxl::spice {
 namespace {

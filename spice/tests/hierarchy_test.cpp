@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/hierarchy.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/hierarchy.h"
+#include "shared/spicedata/spice_tag.h"
 #include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;

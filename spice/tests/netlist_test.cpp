@@ -13,8 +13,8 @@
 #include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/models/modelsymbol.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
 #include "spice/tests/engine_run.h"
 
 using namespace oxl::spicedata;

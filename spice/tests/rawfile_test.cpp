@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/engines/spice/rawfile.h"
-#include "spice/data/rawfile.h"
+#include "shared/spicedata/rawfile.h"
 
 using namespace oxl::spicedata;
 namespace ox = oxl::oxspice;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 
 using namespace oxl::spicedata;
 

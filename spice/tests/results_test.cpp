@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "platform/engines/spice/rawfile.h"
-#include "spice/data/results.h"
+#include "shared/spicedata/results.h"
 
 using namespace oxl::spicedata;
 namespace ox = oxl::oxspice;

@@ -8,8 +8,8 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/spcomm.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/run.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/run.h"
 #include "spice/tests/fixtures/spice_demo.h"
 
 using namespace oxl::spicedata;

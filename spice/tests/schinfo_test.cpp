@@ -11,8 +11,8 @@
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "platform/testkit/testkit.h"
+#include "shared/spicedata/demo_design.h"
 #include "spice/browser/SchInfo.h"
-#include "spice/data/demo_design.h"
 #include "spice/tests/fixtures/spice_demo.h"
 
 namespace oxl::spice {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "spice/data/spice_numbers.h"
+#include "shared/spicedata/spice_numbers.h"
 
 namespace oxl::spice {
 namespace {

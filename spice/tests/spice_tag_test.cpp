@@ -6,8 +6,8 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "shared/spicedata/spice_tag.h"
 #include "spice/data/design_context.h"
-#include "spice/data/spice_tag.h"
 #include "spice/data/symbol_items.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/netlist.h"
+#include "shared/spicedata/netlist.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/tools/dialog_launcher.h"
 #include "spice/tools/gnd_node.h"

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "spice/data/subindex.h"
+#include "shared/spicedata/subindex.h"
 
 using namespace oxl::spicedata;
 

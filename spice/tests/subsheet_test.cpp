@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/demo_design.h"
-#include "spice/data/hierarchy.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/hierarchy.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_tag.h"
 #include "spice/tests/engine_run.h"
 #include "spice/tests/fixtures/spice_demo.h"
 

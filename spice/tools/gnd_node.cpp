@@ -3,7 +3,7 @@
 #include <QList>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/netlist.h"
+#include "shared/spicedata/netlist.h"
 
 namespace oxl::spice {
 namespace {

@@ -5,7 +5,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "shared/modwin/view.h"
-#include "spice/data/netlist.h"
+#include "shared/spicedata/netlist.h"
 
 namespace oxl::spice {
 namespace {

@@ -5,10 +5,10 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/spice/models/modelsymbol.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
-#include "spice/data/spice_tag.h"
-#include "spice/data/subindex.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_tag.h"
+#include "shared/spicedata/subindex.h"
 
 namespace oxl::spice {
 namespace {

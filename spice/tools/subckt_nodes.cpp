@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "oxlkrn/kernel.h"
-#include "spice/data/netlist.h"
+#include "shared/spicedata/netlist.h"
 
 namespace oxl::spice {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "o2kspced_export.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 #include "spice/tools/gnd_node.h"
 
 namespace oxl::spice {

@@ -7,9 +7,9 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
-#include "spice/data/netlist.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::spice {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "o2kspced_export.h"
 #include "oxlkrn/records.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 
 namespace oxl::spice {
 

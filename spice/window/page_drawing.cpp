@@ -2,7 +2,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "shared/family/page_drawing.h"
-#include "spice/data/result_marks.h"
+#include "shared/spicedata/result_marks.h"
 
 namespace oxl::spice {
 

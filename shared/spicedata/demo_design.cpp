@@ -1,4 +1,4 @@
-#include "spice/data/demo_design.h"
+#include "shared/spicedata/demo_design.h"
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"

@@ -1,4 +1,4 @@
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 
 #include <QFile>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
-#include "spice/data/data_state.h"
+#include "shared/spicedata/data_state.h"
 
 namespace oxl::spicedata {
 

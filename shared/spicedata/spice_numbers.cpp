@@ -1,4 +1,4 @@
-#include "spice/data/spice_numbers.h"
+#include "shared/spicedata/spice_numbers.h"
 
 #include <cmath>
 #include <string>

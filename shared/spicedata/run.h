@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "o2kspcdata_export.h"
-#include "spice/data/rawfile.h"
-#include "spice/data/results.h"
+#include "shared/spicedata/rawfile.h"
+#include "shared/spicedata/results.h"
 
 namespace oxl::spicedata {
 

@@ -1,13 +1,13 @@
-#include "spice/data/hierarchy.h"
+#include "shared/spicedata/hierarchy.h"
 
 #include <algorithm>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::spicedata {
 

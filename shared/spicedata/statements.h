@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "o2kspcdata_export.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 
 namespace oxl::spicedata {
 

@@ -1,4 +1,4 @@
-#include "spice/data/subindex.h"
+#include "shared/spicedata/subindex.h"
 
 #include <QDir>
 #include <QFileInfo>

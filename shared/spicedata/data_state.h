@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "o2kspcdata_export.h"
-#include "spice/data/netlist.h"
-#include "spice/data/records.h"
-#include "spice/data/results.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/results.h"
 
 namespace oxl::spicedata {
 

@@ -1,4 +1,4 @@
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/spice_tag.h"
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"

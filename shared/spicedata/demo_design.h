@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "o2kspcdata_export.h"
-#include "spice/data/netlist.h"
+#include "shared/spicedata/netlist.h"
 
 namespace oxl::spicedata {
 

@@ -1,5 +1,5 @@
-#include "spice/data/netlist.h"
-#include "spice/data/statements.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/statements.h"
 
 #include <QFile>
 #include <charconv>
@@ -17,10 +17,10 @@
 #include "platform/compat/safefile.h"
 #include "platform/compat/textfile.h"
 #include "platform/engines/spice/models/modelsymbol.h"
-#include "spice/data/data_state.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/spice_tag.h"
-#include "spice/data/subindex.h"
+#include "shared/spicedata/data_state.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/spice_tag.h"
+#include "shared/spicedata/subindex.h"
 
 namespace oxl::spicedata {
 

@@ -1,4 +1,4 @@
-#include "spice/data/data_state.h"
+#include "shared/spicedata/data_state.h"
 
 #include <algorithm>
 

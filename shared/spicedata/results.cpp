@@ -1,4 +1,4 @@
-#include "spice/data/results.h"
+#include "shared/spicedata/results.h"
 
 #include "platform/compat/numbers.h"
 

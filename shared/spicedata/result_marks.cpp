@@ -1,15 +1,15 @@
-#include "spice/data/result_marks.h"
+#include "shared/spicedata/result_marks.h"
 
 #include <cmath>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "spice/data/data_state.h"
-#include "spice/data/handoff.h"
-#include "spice/data/netlist.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/statements.h"
+#include "shared/spicedata/data_state.h"
+#include "shared/spicedata/handoff.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/statements.h"
 
 namespace oxl::spicedata {
 

@@ -1,4 +1,4 @@
-#include "spice/data/rawfile.h"
+#include "shared/spicedata/rawfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "o2kspcdata_export.h"
-#include "spice/data/rawfile.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/rawfile.h"
+#include "shared/spicedata/records.h"
 
 namespace oxl::spicedata {
 

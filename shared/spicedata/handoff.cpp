@@ -1,4 +1,4 @@
-#include "spice/data/handoff.h"
+#include "shared/spicedata/handoff.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "spice/data/statements.h"
+#include "shared/spicedata/statements.h"
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
-#include "spice/data/data_state.h"
-#include "spice/data/netlist.h"
-#include "spice/data/spice_numbers.h"
-#include "spice/data/spice_tag.h"
+#include "shared/spicedata/data_state.h"
+#include "shared/spicedata/netlist.h"
+#include "shared/spicedata/spice_numbers.h"
+#include "shared/spicedata/spice_tag.h"
 
 namespace oxl::spicedata {
 

@@ -1,4 +1,4 @@
-#include "spice/data/run.h"
+#include "shared/spicedata/run.h"
 
 #include <QFile>
 #include <QFileInfo>

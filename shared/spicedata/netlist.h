@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "o2kspcdata_export.h"
-#include "spice/data/records.h"
+#include "shared/spicedata/records.h"
 
 namespace oxl::spicedata {
 

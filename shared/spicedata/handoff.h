@@ -11,7 +11,7 @@
 
 #include "o2kspcdata_export.h"
 #include "platform/shr/waveform.h"
-#include "spice/data/rawfile.h"
+#include "shared/spicedata/rawfile.h"
 
 namespace oxl::spicedata {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "o2kspcdata_export.h"
-#include "spice/data/records.h"
-#include "spice/data/results.h"
+#include "shared/spicedata/records.h"
+#include "shared/spicedata/results.h"
 
 namespace oxl::spicedata {
 
