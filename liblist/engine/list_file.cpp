@@ -41,7 +41,7 @@ int ListFile::PrintLine(const QByteArray& text) {
 
 int ListFile::flush() {
     if (!isOpen()) return 1;
-    if (!file_->write(QByteArray())) {
+    if (!file_->flush()) {
         error_ = file_->error();
         close(true);  // as a row that could not be written
         return 1;

@@ -304,7 +304,7 @@ TEST_F(SimWindowTest, SettingsAndPlacementSurviveACloseAndReopen) {
     w->MenuClick(QStringLiteral("mnuCalRulerType2"));
     w->view.ZoomFactor = 3;
     w->move(40, 30);
-    w->resize(1100, 760);
+    w->resize(700, 500);
     const QRect placed = w->geometry();
     close();
     EXPECT_EQ(settingOf("MIXSIM", "UNIT"), QStringLiteral("1"));

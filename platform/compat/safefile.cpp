@@ -148,6 +148,11 @@ bool SafeFileWriter::write(const QByteArray& bytes) {
     return d->buffer.size() < 65536 || d->flush();
 }
 
+bool SafeFileWriter::flush() {
+    if (d->fd < 0) return d->fail(d->error.isEmpty() ? kAccessError : d->error);
+    return d->flush();
+}
+
 bool SafeFileWriter::commit() {
     if (d->fd < 0) return d->fail(d->error.isEmpty() ? kAccessError : d->error);
     if (!d->flush()) return false;

@@ -29,6 +29,7 @@ public:
     bool open();  // false: nothing was created; error() says why
     bool isOpen() const;
     bool write(const QByteArray& bytes);
+    bool flush();   // what is buffered goes to the temporary file: false when the disk refuses it
     bool commit();  // the target replaced; false: the target is as it was
     void cancel();  // the temporary file removed, the target untouched
     // The runtime's description of the last failure: "Path not found", "Permission denied", "Disk full",

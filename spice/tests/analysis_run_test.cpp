@@ -240,10 +240,11 @@ TEST_F(RunAnalysisTest, AnalysisDialogEditsAcceptsRestoresAndRuns) {
     ASSERT_TRUE(d.setParam(QStringLiteral("Step Time"), QStringLiteral("20u")));
     ASSERT_TRUE(d.setParam(QStringLiteral("Final Time"), QStringLiteral("2m")));
     ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Waveform")));
-    // A negative final time is refused in the cell; the record keeps 2 ms.
+    EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("tran ")));
+    // A negative final time is refused in the cell, saying why; the record keeps 2 ms.
     d.setParam(QStringLiteral("Final Time"), QStringLiteral("-1"));
     EXPECT_DOUBLE_EQ(d.setup.Tran.FinalTime, 2e-3);
-    EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("tran ")));
+    EXPECT_TRUE(d.F_Command->text().contains(QStringLiteral("\"-1\" refused")));
     d.cmdAnaccept_Click();
     // AC: a start frequency of 0 is refused.
     d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));

@@ -325,13 +325,14 @@ TEST_F(Sections, ImageSizes) {
     struct Case {
         const char* ini;
         int32_t explorer, tasks;
+        const char* expHeight;  // after a write of the sizes as read: the file's own value, if any
     };
     const Case cases[] = {
-        {"", 16, 16},
-        {"EXPWIDTH=24\nEXPHEIGHT=32", 24, 16},
-        {"TASKWIDTH=20.5", 16, 20},
-        {"TASKWIDTH=21.5", 16, 22},
-        {"TASKWIDTH=big", 16, 0},
+        {"", 16, 16, "<missing>"},
+        {"EXPWIDTH=24\nEXPHEIGHT=32", 24, 16, "32"},
+        {"TASKWIDTH=20.5", 16, 20, "<missing>"},
+        {"TASKWIDTH=21.5", 16, 22, "<missing>"},
+        {"TASKWIDTH=big", 16, 0, "<missing>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -340,8 +341,14 @@ TEST_F(Sections, ImageSizes) {
         ReadImageSizeSettings(s, service);
         EXPECT_EQ(s.ExplorerImageSize, c.explorer);
         EXPECT_EQ(s.TasksImageSize, c.tasks);
+        // Sizes left as they were read are not written, so the window keeps its own defaults.
         WriteImageSizeSettings(s, service);
-        EXPECT_EQ(read("IMAGES", "EXPHEIGHT").toInt(), c.explorer);
+        EXPECT_EQ(read("IMAGES", "EXPHEIGHT"), QString::fromLatin1(c.expHeight));
+        // A size the user chose is written, width and height alike.
+        s.ExplorerImageSize = 20;
+        WriteImageSizeSettings(s, service);
+        EXPECT_EQ(read("IMAGES", "EXPWIDTH").toInt(), 20);
+        EXPECT_EQ(read("IMAGES", "EXPHEIGHT").toInt(), 20);
     }
 }
 
