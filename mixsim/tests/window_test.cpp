@@ -27,6 +27,7 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "shared/family/hier_stack.h"
+#include "shared/modwin/modwin.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
@@ -304,7 +305,7 @@ TEST_F(SimWindowTest, SettingsAndPlacementSurviveACloseAndReopen) {
     w->MenuClick(QStringLiteral("mnuCalRulerType2"));
     w->view.ZoomFactor = 3;
     w->move(40, 30);
-    w->resize(700, 500);
+    w->resize(1100, 760);
     const QRect placed = w->geometry();
     close();
     EXPECT_EQ(settingOf("MIXSIM", "UNIT"), QStringLiteral("1"));
@@ -320,8 +321,11 @@ TEST_F(SimWindowTest, SettingsAndPlacementSurviveACloseAndReopen) {
     EXPECT_DOUBLE_EQ(w->view.ZoomFactor, 3);
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("M_Mm"))->checked());
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType2"))->checked());
-    EXPECT_NEAR(w->geometry().width(), placed.width(), 8);
-    EXPECT_NEAR(w->geometry().height(), placed.height(), 8);
+    // The kept placement comes back held inside the work area; the frame's height includes the title bar,
+    // which the offscreen platform does not draw.
+    const QRect expected = shared::ClampFrameToWorkArea(placed, os::Platform::current().workAreaPixels());
+    EXPECT_NEAR(w->geometry().width(), expected.width(), 8);
+    EXPECT_NEAR(w->geometry().height(), expected.height(), 38);
     close();
 }
 
