@@ -66,6 +66,20 @@ inline void useOffscreenPlatform() {
 
 namespace oxl::bench {
 
+// The baselines' plain read of a whole file into a buffer that is kept between reads (at least 20 bytes
+// long, for the headers they look at); the bytes read, 0 when the file cannot be opened.
+inline size_t readWholeFile(const char* path, std::vector<char>& bytes) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    bytes.resize(size_t(std::max(size, 20L)));
+    const size_t got = std::fread(bytes.data(), 1, size_t(std::max(size, 0L)), f);
+    std::fclose(f);
+    return got;
+}
+
 inline double secondsOf(const std::function<void()>& work) {
     const auto t0 = std::chrono::steady_clock::now();
     work();

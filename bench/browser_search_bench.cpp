@@ -117,15 +117,8 @@ struct Fixture {
         static std::vector<char> bytes;
         int64_t sum = 0;
         for (const QString& name : libraries.mid(0, count)) {
-            std::FILE* f =
-                std::fopen((dir.path() + QStringLiteral("/LIB/") + name).toLocal8Bit().constData(), "rb");
-            if (!f) continue;
-            std::fseek(f, 0, SEEK_END);
-            const long size = std::ftell(f);
-            std::fseek(f, 0, SEEK_SET);
-            bytes.resize(size_t(std::max(size, 20L)));
-            const size_t got = std::fread(bytes.data(), 1, size_t(size), f);
-            std::fclose(f);
+            const size_t got = oxl::bench::readWholeFile(
+                (dir.path() + QStringLiteral("/LIB/") + name).toLocal8Bit().constData(), bytes);
             if (got < 20) continue;
             int32_t offset = 0, entries = 0;
             std::memcpy(&offset, bytes.data() + 12, 4);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_run.h"
+#include "bench/two_pin_design.h"
 #include "oxlkrn/kernel.h"
 
 namespace {
@@ -132,14 +133,7 @@ int main() {
     constexpr int32_t kSmall = 10000, kLarge = 100000;
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     DB_CreateDataBase("Bench", circuit, page);
-    S_CreateSymbol(1, "RES");
-    O_Mask(S_Symbol(1), 1, -1);
-    S_InsertEntry(1, 1, -254000, 0);
-    S_InsertEntry(1, 2, 254000, 0);
-    S_CreateSymbol(2, "R0805");
-    O_Mask(S_Symbol(2), 2, -1);
-    S_InsertEntry(2, 1, -100000, 0);
-    S_InsertEntry(2, 2, 100000, 0);
+    addTwoPinSymbols();
 
     // Circuit 1 holds the small design, circuit 2 the large one; the heap the large one takes is the figure.
     addRing(kSmall);

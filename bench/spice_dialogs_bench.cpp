@@ -77,14 +77,8 @@ Library& library() {
 double bareDirectoryWalk(const std::string& path) {
     static std::vector<char> bytes;
     return oxl::bench::secondsOf([&] {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return;
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        bytes.resize(size_t(std::max(size, 20L)));
-        const size_t got = std::fread(bytes.data(), 1, size_t(size), f);
-        std::fclose(f);
+        const size_t got = oxl::bench::readWholeFile(path.c_str(), bytes);
+        if (got == 0) return;
         int32_t offset = 0, count = 0;
         std::memcpy(&offset, bytes.data() + 12, 4);
         std::memcpy(&count, bytes.data() + 16, 4);

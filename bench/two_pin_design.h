@@ -10,7 +10,8 @@ namespace oxl::bench {
 
 // n two-pin components on the page and the board of the open design, each pin on a net shared with the next
 // component; rotated turns the schematic components a quarter turn more each, in turn.
-inline void addTwoPinRing(int32_t n, bool rotated) {
+// Symbol 1 "RES" (schematic) and symbol 2 "R0805" (package), two pins each.
+inline void addTwoPinSymbols() {
     S_CreateSymbol(1, "RES");
     O_Mask(S_Symbol(1), 1, -1);
     S_InsertEntry(1, 1, -254000, 0);
@@ -19,6 +20,10 @@ inline void addTwoPinRing(int32_t n, bool rotated) {
     O_Mask(S_Symbol(2), 2, -1);
     S_InsertEntry(2, 1, -100000, 0);
     S_InsertEntry(2, 2, 100000, 0);
+}
+
+inline void addTwoPinRing(int32_t n, bool rotated) {
+    addTwoPinSymbols();
     for (int32_t i = 1; i <= n; ++i) {
         const std::string name = "R" + std::to_string(i);
         const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;  // inside the drawing area

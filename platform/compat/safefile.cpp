@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/compat/file_errors.h"
+
 namespace oxl::compat {
 namespace {
 
-const QString kFileNotFound = QStringLiteral("File not found");
-const QString kPathNotFound = QStringLiteral("Path not found");
-const QString kPermissionDenied = QStringLiteral("Permission denied");
-const QString kDiskFull = QStringLiteral("Disk full");
-const QString kAccessError = QStringLiteral("Path/File access error");
+using namespace file_errors;
+
 const QString kTooLarge = QStringLiteral("File too large");
 
 std::string folderOf(const std::string& p) {

@@ -6,18 +6,16 @@
 #include <cmath>
 
 #include "platform/compat/codec.h"
+#include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
 
 namespace oxl::compat {
 namespace {
 
-const QString kFileNotFound = QStringLiteral("File not found");
-const QString kPathNotFound = QStringLiteral("Path not found");
-const QString kPermissionDenied = QStringLiteral("Permission denied");
+using namespace file_errors;
+
 const QString kPastEnd = QStringLiteral("Input past end of file");
-const QString kDiskFull = QStringLiteral("Disk full");
-const QString kAccessError = QStringLiteral("Path/File access error");
 const QString kBadFileMode = QStringLiteral("Bad file mode");
 const QString kLineTooLong = QStringLiteral("Line too long");
 
