@@ -41,7 +41,6 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
-#include "shared/modwin/screen_clamp.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -78,21 +77,12 @@ struct SilentFailure {};
 }  // namespace
 
 SIMMAIN::SIMMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
-    : forms::MainForm(ctx, QStringLiteral("SIMMAIN")),
-      ctx_(ctx),
+    : shared::ModuleWindow(ctx, QStringLiteral("SIMMAIN"), QString::fromLatin1(kKey)),
       owner_(owner),
       m_(static_cast<clsOxlsim&>(owner).state()),
       hooks_(static_cast<clsOxlsim&>(owner).hooks()) {}
 
 SIMMAIN::~SIMMAIN() = default;
-
-forms::Tool* SIMMAIN::tool(const char* name) const {
-    return atvSchema ? atvSchema->findTool(QString::fromLatin1(name)) : nullptr;
-}
-
-void SIMMAIN::setCheck(const char* name, bool on) {
-    if (forms::Tool* t = tool(name)) t->setChecked(on);
-}
 
 // ---- controls ---------------------------------------------------------------------------------------------
 
@@ -101,6 +91,7 @@ void SIMMAIN::createControls() {
     setCaption(QStringLiteral("Oxlen 2000 - Mixed Mode Simulator"));
     resize(1000, 700);
     atvSchema = new forms::CommandBar(*this, QStringLiteral("atvSchema"));
+    UseBar(*atvSchema);
     forms::CommandBar& bar = *atvSchema;
     shared::BarBuilder builder(bar);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
@@ -135,25 +126,11 @@ void SIMMAIN::createControls() {
     builder.add(file, "M_FileViews", ToolKind::Button, msg("Save &Recorded Test Point Values...", "17249"));
     builder.add(file, "M_Tsave", ToolKind::Button, msg("Temp Save", "991299")).setBeginGroup(true);
     builder.add(file, "M_TLoad", ToolKind::Button, msg("Temp Load", "991298"));
-    builder.add(file, "M_Print", ToolKind::Button, msg("&Print Page...", "9966")).setBeginGroup(true);
-    builder.add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492"))
-        .setBeginGroup(true);
-    builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
-    builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99593")).setBeginGroup(true);
+    shared::AddPrintCopyAndExit(builder, ctx_, file);
     tool("M_Tsave")->setShortcut(Qt::Key_S, 2);
     tool("M_TLoad")->setShortcut(Qt::Key_L, 2);
 
-    builder.add(prefs, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor...", "13518"));
-    builder.add(prefs, "mnuCalibrateRuler", ToolKind::DropDown, msg("Calibrate Ruler", "991493"), &ruler);
-    builder.add(ruler, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
-    builder.add(ruler, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
-    builder.add(ruler, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
-    builder.add(ruler, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
-    builder.add(prefs, "M_Coords", ToolKind::Toggle, msg("X/Y Coords:", "991417")).setBeginGroup(true);
-    tool("M_Coords")->setShortcut(Qt::Key_M, 2);
-    builder.add(prefs, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
-    builder.add(prefs, "M_XYMeasure1", ToolKind::Toggle, msg("&Format Datum", "9941"));
-    builder.add(prefs, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
+    shared::AddPreferenceMenus(builder, ctx_, prefs, ruler, ToolKind::Toggle);
 
     builder.add(sim, "M_Preprocess", ToolKind::Button, msg("&Preprocess...", "17161"))
         .setShortcut(Qt::Key_P, 2);
@@ -172,58 +149,24 @@ void SIMMAIN::createControls() {
     builder.add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
     builder.add(tbar, "M_Views", ToolKind::Toggle, msg("Schematic Display", "13512"));
     shared::AddUnitAndSchematicMenus(builder, ctx_, viewMenu, unit, schem, msg("&Schematic", "9974"));
-    builder.add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
-    tool("M_Sbars")->setShortcut(Qt::Key_R, 2);
-    builder.add(viewMenu, "M_ToolTip", ToolKind::Toggle, QStringLiteral("&Tooltip Text"));
-    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("&Ruler", "13514"));
-    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    shared::AddViewSwitchMenus(builder, ctx_, viewMenu, QStringLiteral("&Tooltip Text"));
     builder.add(conf, "M_Query", ToolKind::Button, QStringLiteral(" "));
     builder.add(conf, "M_Yes", ToolKind::Button, msg("Yes", "991426"));
     builder.add(conf, "M_No", ToolKind::Button, msg("No", "99938"));
     builder.add(help, "mnuHelpTopic", ToolKind::Button, msg("&Help Topics", "10334"));
 
     // Tool bands.
-    forms::Band& std = bar.addBand(QStringLiteral("B_Standard"), BandKind::ToolBar);
-    std.setDockState(forms::Top);
-    std.setDockLine(0);
-    std.setCaption(msg("Standard", "991252"));
-    forms::Band& redraw = builder.popup("SB_Redraw", QStringLiteral("Redraw"));
-    forms::Band& grids = builder.popup("SB_Grids", QStringLiteral("Grids"));
-    texts(builder.add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")),
-          msg("Precision", "48155"), msg("Select/Display current value for precision", "13224"))
-        .setWidth(90);
-    shared::AddZoomGridAndSnapTools(builder, ctx_, std, redraw, grids, ToolKind::Toggle);
+    forms::Band *redraw = nullptr, *grids = nullptr;
+    forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Toggle, redraw, grids);
     builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("Angular Snap")).setBeginGroup(true);
     texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
           msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
         .setWidth(60);
-    shared::AddRedrawAndGridChoices(builder, ctx_, redraw, grids, msg("Component", "14255"));
+    shared::AddRedrawAndGridChoices(builder, ctx_, *redraw, *grids, msg("Component", "14255"));
 
-    forms::Band& pos = bar.addBand(QStringLiteral("B_Position"), BandKind::ToolBar);
-    pos.setDockState(forms::Top);
-    pos.setDockLine(0);
-    pos.setDockOffset(200);
-    pos.setCaption(msg("Position", "1051"));
-    forms::Band& units = builder.popup("SB_Units", QStringLiteral("Units"));
-    forms::Band& coords = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
-    builder.add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
-    builder.add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
-    texts(builder.add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units),
-          msg("Units", "13270"), msg("Set current working unit", "13271"))
-        .setBeginGroup(true);
-    texts(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
-          msg("Coordinates", "13272"), msg("Set current coordinates (XY/Distance)", "13273"));
-    shared::AddUnitAndCoordinateChoices(builder, ctx_, units, coords, msg("Inches", "2732"));
+    shared::AddPositionBand(builder, ctx_, bar, 0, 200, msg("Inches", "2732"));
 
-    forms::Band& vb = bar.addBand(QStringLiteral("B_View"), BandKind::ToolBar);
-    vb.setDockState(forms::Top);
-    vb.setDockLine(1);
-    vb.setDockOffset(200);
-    vb.setCaption(msg("Schematic View", "13512"));
-    struct ViewTool {
-        const char *name, *caption, *tipNo, *tip, *descNo, *desc;
-    };
-    const ViewTool viewTools[] = {
+    static const shared::ViewToolText viewTools[] = {
         {"ATB_Nodes", "Display Nodes", "99953", "Nodes", "13279", "View Nodes"},
         {"ATB_Ratsnets", "Display Ratsnets", "2917", "Ratsnest", "13280", "View Ratsnest"},
         {"ATB_PageNotes", "Display Page Notes", "991011", "Page Notes", "13281", "View Page Notes"},
@@ -235,17 +178,8 @@ void SIMMAIN::createControls() {
         {"ATB_Ruler", "Display Ruler", "13286", "Ruler", "13287", "View Ruler in current units"},
         {"ATB_ToolTip", "Display Tool Tip", "13288", "ToolTip", "13289", "View ToolTip"},
     };
-    for (const ViewTool& v : viewTools)
-        texts(builder.add(vb, v.name, ToolKind::Toggle, QString::fromLatin1(v.caption)), msg(v.tip, v.tipNo),
-              msg(v.desc, v.descNo));
-
-    forms::Band& pages = bar.addBand(QStringLiteral("B_Pages"), BandKind::ToolBar);
-    pages.setDockState(forms::Top);
-    pages.setDockLine(1);
-    pages.setCaption(msg("Pages", "13247"));
-    texts(builder.add(pages, "ATB_PagesValue", ToolKind::Combo, QStringLiteral("Pages Value")),
-          msg("Pages", "13247"), msg("Select/Display current page", "13248"))
-        .setWidth(120);
+    shared::AddViewBand(builder, ctx_, bar, 200, viewTools);
+    shared::AddPagesBand(builder, ctx_, bar);
 
     forms::Band& progress = bar.addBand(QStringLiteral("B_Progress"), BandKind::ToolBar);
     progress.setDockState(forms::Bottom);
@@ -277,28 +211,13 @@ void SIMMAIN::createControls() {
     // options of the pressed function tool.
     menus.AddLeftBands(bar);
 
-    const shared::ModuleClient client = shared::NewModuleClient(*this, qRgb(255, 255, 255));
-    ViewPicture = client.picture;
-    ViewHScroll = client.hScroll;
-    ViewVScroll = client.vScroll;
-    staMessage = client.status;
-    // Widths in twips: room for the state picture and for "Esc".
-    staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
-    forms::StatusBar::Panel& esc = staMessage->addPanel(QStringLiteral("ESC"));
-    esc.setWidth(900);
-    forms::StatusBar::Panel& message = staMessage->addPanel(QStringLiteral("MSG"));
-    message.setSpring(true);
+    CreateSchematicClient();
     // A long message is clipped; it never widens the window (whose new size would repaint and so clear it).
-    message.label()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ViewHScroll->setVisible(false);
-    ViewVScroll->setVisible(false);
+    staMessage->panel(QStringLiteral("MSG"))
+        ->label()
+        ->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     picProgress = QImage(100, 12, QImage::Format_RGB32);
     picProgress.fill(Qt::white);
-    view.attach(ViewPicture, ViewHScroll, ViewVScroll);
-    view.redraw = [this] { ViewPicture->Refresh(); };
-    view.showZoomText = [this](const QString& t) {
-        if (forms::Tool* z = tool("ATB_ZoomValue")) z->setText(t);
-    };
 }
 
 bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
@@ -308,33 +227,14 @@ bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
             view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
             view.UpdateZoomValueText();
         }
-        view.RedrawRequested = true;
-        ViewPicture->invalidate();
+        InvalidateView();
     }
     return forms::MainForm::eventFilter(watched, event);
 }
 
 void SIMMAIN::connectHandlers() {
     ViewPicture->installEventFilter(this);
-    connect(atvSchema, &forms::CommandBar::ToolClick, this, &SIMMAIN::ToolClick);
-    connect(atvSchema, &forms::CommandBar::ComboSelChange, this, &SIMMAIN::ComboChosen);
-    connect(atvSchema, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {
-        if (KeyCode == os::vk::Return) ComboChosen(t);
-    });
-    connect(atvSchema, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
-        if (t && !t->description().isEmpty()) EditMsgLine(t->description());
-    });
-    connect(ViewPicture, &forms::PictureBox::Paint, this, &SIMMAIN::ViewPicture_Paint);
-    connect(ViewPicture, &forms::PictureBox::MouseMove, this, &SIMMAIN::ViewMouseMove);
-    connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SIMMAIN::ViewMouseDown);
-    connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SIMMAIN::ViewMouseUp);
-    connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SIMMAIN::ViewKeyDown);
-    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SIMMAIN::ViewKeyPress);
-    // Tab would move the focus before the view saw it: it exchanges the kept view instead.
-    forms::ControlKeys::of(ViewPicture).KeyDown = [this](int& KeyCode, int& Shift) {
-        if (KeyCode == os::vk::Tab && (Shift & (os::shift::Ctrl | os::shift::Alt)) == 0)
-            ViewKeyDown(KeyCode, Shift);
-    };
+    ConnectViewAndBar(true);
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -342,22 +242,17 @@ void SIMMAIN::connectHandlers() {
 void SIMMAIN::Form_Load() {
     ctx_.mainWindow = this;
     m_.statusLine = [this](const QString& text) { EditMsgLine(text); };
-    auto restoreCursor = [] {
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    };
     // A failure with a number below 9999 is shown; every failure marks the load failed (the unload then
     // writes back only what the start-up has read) and unloads the window once.
     auto failStart = [&](int code) {
-        restoreCursor();
+        RestoreCursors();
         if (code > 0 && code < 9999) ShowSimKernelError(ctx_, m_, code, QString());
         LoadFailed = true;
         ShutDown();
     };
     FlagGuard painting(Painting);
     try {
-        for (int i = 0; i < ctx_.forms().count(); ++i)
-            if (&ctx_.forms().at(i) != this && ctx_.forms().at(i).formName() == u"SIMMAIN")
-                return failStart(9999);
+        if (OtherInstanceLoaded()) return failStart(9999);
         view.ViewKernelDC = G_GetDC(ViewPicture->hDC());
         view.RedrawRequested = true;
         m_.ModuleTitle = shared::Msg(ctx_, "Mixed-Mode Simulator", "17400");
@@ -369,10 +264,7 @@ void SIMMAIN::Form_Load() {
         }
         GetBranchFrame(m_);
         if (!m_.FormatFrameValid) return failStart(111);
-        LanguageFolder =
-            compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
-        shared::SelectUiFont(ctx_, *this);
-        shared::LocaliseFormFonts(ctx_, *this);
+        ApplyLanguage();
         LoadSimSettings();
         ViewPicture->setEnabled(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -384,14 +276,10 @@ void SIMMAIN::Form_Load() {
             compat::paths::join(m_.ProgramFolder, ctx_.libraryName() + QStringLiteral(".HLP")).trimmed();
         ctx_.helpFile = HelpFile;
         shared::InitAppMessaging(ctx_);
-        minWidth_ = QWidget::width();
-        minHeight_ = QWidget::height();
-        shared::PlaceModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
-        shared::ClampToAvailableScreen(*this);
+        PlaceWindow();
         LoadZoomAndRulerSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
         view.ZoomFactor = m_.view.ZoomFactor;
-        for (int i = 0; i <= 3; ++i)
-            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == m_.view.RulerType);
+        CheckRulerType(m_.view.RulerType);
         settingsRead_ = true;
         FirstResize = true;
         CurrentMenuGroup = 1;
@@ -407,7 +295,7 @@ void SIMMAIN::Form_Load() {
         shared::LoadCursors(ctx_);
         FixPageOutline();
         show();
-        restoreCursor();
+        RestoreCursors();
         ViewPicture->setEnabled(true);
         mm::MM_Init();
         Painting = false;
@@ -434,8 +322,7 @@ void SIMMAIN::Form_Resize() {
     shared::PublishModuleState(ctx_, -1, PointerOperation);
     if (windowState() == forms::WindowState::Minimised) return;
     FlagGuard resizing(SkipNextPaint);
-    if (minWidth_ > 0 && (QWidget::width() < minWidth_ || QWidget::height() < minHeight_))
-        resize(std::max(QWidget::width(), minWidth_), std::max(QWidget::height(), minHeight_));
+    KeepMinimumSize();
     ViewHScroll->setVisible(ScrollBarsShown);
     ViewVScroll->setVisible(ScrollBarsShown);
     if (FitOnResize) {
@@ -447,8 +334,7 @@ void SIMMAIN::Form_Resize() {
         view.ViewZoom = m_.tables.Precision;
         view.UpdateZoomValueText();
     }
-    view.RedrawRequested = true;
-    ViewPicture->invalidate();
+    InvalidateView();
 }
 
 void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
@@ -469,7 +355,7 @@ void SIMMAIN::Form_Unload(int& Cancel) {
     tps.netHighlight.end();
     if (settingsRead_) {
         if (barLayoutRestored_) shared::SaveBarLayout(ctx_, *atvSchema);
-        shared::SaveModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        SaveWindow();
         m_.view.ZoomFactor = view.ZoomFactor;
         SaveZoomAndRulerSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
         SaveSimSettings();
@@ -486,19 +372,14 @@ void SIMMAIN::Form_Unload(int& Cancel) {
         mm::MM_SaveWork();
         mm::MM_Exit();
     }
-    for (int i = 0; i < 2; ++i)
-        if (ctx_.cursorTable[size_t(i)] != 0)
-            ctx_.cursorTable[size_t(i)] = G_DelCur(ctx_.cursorTable[size_t(i)]);
+    FreeCursors();
     if (hooks_.CloseAnalysisWindow) hooks_.CloseAnalysisWindow(*this);
     if (hooks_.CloseDesignInfo) hooks_.CloseDesignInfo(*this);
     ctx_.forms().unloadAllBut(*this);
     for (forms::Band* b : {menus.functionBand, menus.optionBand, menus.functionPopup, menus.optionPopup})
         if (b) b->clearTools();
-    if (view.ViewKernelDC) G_DeleteDC(view.ViewKernelDC);
-    view.ViewKernelDC = 0;
     m_.statusLine = nullptr;
-    if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
-    emit NotifyClass(QString::fromLatin1(kKey), QStringLiteral("SHUTDOWN"));
+    EndUnload();
 }
 
 void SIMMAIN::FixPageOutline() {
@@ -586,12 +467,8 @@ void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
         };
         if (verb == u"RD") {
             RedrawView();
-        } else if (verb == u"MX") {
-            setWindowState(forms::WindowState::Maximised);
-        } else if (verb == u"MN") {
-            setWindowState(forms::WindowState::Minimised);
-        } else if (verb == u"DF") {
-            setWindowState(forms::WindowState::Normal);
+        } else if (WindowStateCommand(verb)) {
+            // the window state changed
         } else if (verb == u"UP") {
             restartEngineAndRefresh(t.Count() >= 3 && t.Token(3) == u"UNDO");
         } else if (verb == u"EX") {
@@ -613,10 +490,7 @@ void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
             view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
             ZoomToBox();
         } else if (verb == u"LZ") {
-            LanguageFolder =
-                compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
-            shared::SelectUiFont(ctx_, *this);
-            shared::LocaliseFormFonts(ctx_, *this);
+            ApplyLanguage();
             if (!ReadMenuProfile(QStringLiteral("SIMFSI.MEN"))) throw SilentFailure{};
             NormaliseToolShownFlag();
             menus.BuildFunctionToolMenu(CurrentMenuGroup);
@@ -675,23 +549,7 @@ void SIMMAIN::startPreprocessWindow() {
         runPreprocess();
         return;
     }
-    notYetAvailable(shared::Msg(ctx_, "Preprocess", "17161"));
-}
-
-void SIMMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) {
-    emit NotifyClass(sFileName, QStringLiteral("SHELL,%1,%2").arg(iMode).arg(Cmd));
-}
-
-void SIMMAIN::AP_SendCmd(const QString& Aname, const QString& sCommand) {
-    emit NotifyClass(Aname, sCommand);
-}
-
-void SIMMAIN::AP_SendCmdAll(const QString& sCommand) {
-    emit NotifyClass(QString::fromLatin1(kKey), sCommand);
-}
-
-void SIMMAIN::ShutDown() {
-    if (!isUnloaded()) ctx_.forms().unload(*this);
+    ShowNotYetAvailable(shared::Msg(ctx_, "Preprocess", "17161"));
 }
 
 // ---- settings, design, refresh --------------------------------------------------------------------------
@@ -728,25 +586,10 @@ void SIMMAIN::ScanSimFunctionLibraries() {
 }
 
 bool SIMMAIN::ReadMenuProfile(const QString& profileName) {
-    const QString path = compat::paths::findNoCase(LanguageFolder, profileName);
-    QStringList lines;
-    compat::TextFile f;
-    bool ok = false;
-    if (!path.isEmpty() && f.open(path, compat::TextFile::Mode::Input)) {
-        QString line;
-        while (!f.atEnd() && f.readLine(line)) lines << line;
-        f.close();
-        QString error;
-        ok = shared::ParseMenuProfile(lines, menus.sets, error);
-    } else {
-        shared::ShowReadError(ctx_, compat::paths::join(LanguageFolder, profileName),
-                              QStringLiteral("File not found"));
-    }
-    if (!ok) {
+    if (!ReadMenuProfileFile(menus, profileName)) {
         ShowSimKernelError(ctx_, m_, 8, QString());
         return false;
     }
-    menus.shortcutText = shared::Msg(ctx_, " (Shortcut: *", "99116");
     const QString folder =
         compat::paths::join(QCoreApplication::applicationDirPath(), QStringLiteral("pictures"));
     auto load = [&](const QString& name) {
@@ -824,18 +667,12 @@ void SIMMAIN::SyncViewChecks() {
 void SIMMAIN::InitSettingsPannel() {
     bands = BandFlags{};
     ToolTipsOn = true;
-    auto apply = [&](const char* band, bool& flag) {
-        forms::Band* b = atvSchema->band(QString::fromLatin1(band));
-        if (!b) return;
-        b->setVisible(flag);
-        if (shared::RestoreBarLayout(ctx_, *atvSchema, b->name())) flag = b->visible();
-    };
-    apply("B_Standard", bands.standard);
-    apply("FunctionTools", bands.functions);
-    apply("OptionTools", bands.options);
-    apply("B_Position", bands.position);
-    apply("B_View", bands.view);
-    apply("B_Pages", bands.pages);
+    RestoreBand("B_Standard", bands.standard);
+    RestoreBand("FunctionTools", bands.functions);
+    RestoreBand("OptionTools", bands.options);
+    RestoreBand("B_Position", bands.position);
+    RestoreBand("B_View", bands.view);
+    RestoreBand("B_Pages", bands.pages);
     if (forms::Band* p = atvSchema->band(QStringLiteral("B_Progress"))) p->setVisible(false);
     barLayoutRestored_ = true;
     setCheck("M_Standard", bands.standard);
@@ -846,10 +683,8 @@ void SIMMAIN::InitSettingsPannel() {
     setCheck("M_Views", bands.view);
     setCheck("M_Page", bands.pages);
     setCheck("M_LCursor", LongCursor);
-    setCheck("M_ToolTip", ToolTipsOn);
-    setCheck("ATB_ToolTip", ToolTipsOn);
     setCheck("M_Coords", true);
-    atvSchema->setToolTipsShown(ToolTipsOn);
+    ShowToolTips(ToolTipsOn);
     if (forms::Tool* x = tool("ATB_XPos")) x->setCaption(QString());
     if (forms::Tool* y = tool("ATB_YPos")) y->setCaption(QString());
     GridOn = false;
@@ -899,11 +734,6 @@ void SIMMAIN::FillGridSnapLists() {
 }
 
 // ---- status line and progress -----------------------------------------------------------------------------
-
-void SIMMAIN::EditMsgLine(const QString& text) {
-    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"))) p->setText(u' ' + text);
-    staMessage->update();
-}
 
 QString SIMMAIN::statusText() const {
     const forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"));
@@ -958,13 +788,6 @@ void SIMMAIN::setInputBlocked(bool blocked) {
     QWidget::setEnabled(!blocked);
 }
 
-void SIMMAIN::notYetAvailable(const QString& item) {
-    QString caption = item;
-    caption.remove(u'&');
-    if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
-    EditMsgLine(caption + QStringLiteral(": not yet available"));
-}
-
 // ---- view -------------------------------------------------------------------------------------------------
 
 void SIMMAIN::OpenDC(int32_t& dc, int32_t mode) {
@@ -992,13 +815,7 @@ void SIMMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QStrin
         GetBranchFrame(m_);
         view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
     } else if (mode == 3) {
-        const QString name =
-            componentName
-                ? componentName->trimmed()
-                : shared::AskQuery(
-                      ctx_, shared::Msg(ctx_, "Zoom on component : ( Comp Name / Group No ) ", "991432"),
-                      QString(), QString())
-                      .trimmed();
+        const QString name = ComponentToZoomOn(componentName);
         if (!name.isEmpty()) {
             const int32_t id = OM_FindNameMask(DB_SchCompMap(), compat::toAnsi(name).constData(), 0, 0);
             KComponentRecord rec{};
@@ -1038,10 +855,7 @@ void SIMMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QStrin
 void SIMMAIN::ATB_ZoomModeValueClick(int mode) {
     if (mode < 0 || mode > 3) return;
     view.RedrawMode = mode;
-    static const char* const letters[] = {"R", "C", "P", "U"};
-    if (forms::Tool* r = tool("ATB_Redraw"))
-        r->setPicture(shared::LetterIcon(QString::fromLatin1(letters[mode]), 0x008000),
-                      qRgb(0xFF, 0xFF, 0x00));
+    ShowRedrawMode(mode);
     if (ToolbarSetup) return;
     int32_t none = 0;
     ATB_RedrawButtonClick(mode, none);
@@ -1089,15 +903,7 @@ void SIMMAIN::ViewPicture_Paint() {
         }
     } keep;
     int32_t dc = view.ViewKernelDC;
-    struct Exit {
-        SIMMAIN& w;
-        int32_t& dc;
-        bool opened = false;
-        ~Exit() {
-            w.view.RedrawRequested = false;
-            if (opened) G_CloseDC(dc, 1);
-        }
-    } exit{*this, dc};
+    shared::PaintEnd exit(view, dc);
     if (SkipNextPaint) {
         SkipNextPaint = false;
         return;
@@ -1344,8 +1150,7 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
                 EditMsgLine(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
                 break;
             case Qt::Key_Z:
-                LongCursor = !LongCursor;
-                setCheck("M_LCursor", LongCursor);
+                ToggleChecked(LongCursor, "M_LCursor");
                 break;
             case Qt::Key_P:
                 ToggleReferencePoint(0);
@@ -1370,17 +1175,10 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     // F1 to F11 press the first, second, ... visible option tool.
     if (key >= os::vk::F1 && key <= os::vk::F11 && (Shift & 2) == 0) {
         KeyCode = 0;
-        const int n = key - os::vk::F1;
-        int counter = -1;
-        for (int i = 0; i <= 10; ++i) {
-            forms::Tool* t = menus.optionTools[size_t(i)];
-            if (t && t->visible()) ++counter;
-            if (counter != n || !t || !t->visible()) continue;
-            if (t->enabled()) {
-                t->setChecked(!t->checked());
-                OptionToolChosen(*this, i);
-            }
-            break;
+        const int i = menus.ShownOptionIndex(key - os::vk::F1);
+        if (forms::Tool* t = i >= 0 ? menus.optionTools[size_t(i)] : nullptr; t && t->enabled()) {
+            t->setChecked(!t->checked());
+            OptionToolChosen(*this, i);
         }
         shortcut_.clear();
     }
@@ -1516,13 +1314,6 @@ bool SIMMAIN::TypeShortcut(QChar c) {
 
 // ---- tools and menus --------------------------------------------------------------------------------------
 
-void SIMMAIN::toggleBand(bool& flag, const char* band, const char* menu) {
-    flag = !flag;
-    setCheck(menu, flag);
-    if (forms::Band* b = atvSchema->band(QString::fromLatin1(band))) b->setVisible(flag);
-    atvSchema->recalcLayout();
-}
-
 void SIMMAIN::toggleView(const QString& n) {
     shared::EditorViewSettings& v = m_.view;
     if (n == u"M_Pnotes" || n == u"ATB_PageNotes")
@@ -1608,8 +1399,7 @@ void SIMMAIN::MenuClick(const QString& n) {
         // The view takes no drawing input: snap only steers the pointer operations.
         if (forms::Tool* t = tool("ATB_Snap")) SnapOff = !t->checked();
     } else if (n == u"M_LCursor") {
-        LongCursor = !LongCursor;
-        setCheck("M_LCursor", LongCursor);
+        ToggleChecked(LongCursor, "M_LCursor");
     } else if (n == u"M_Inches" || n == u"ATB_Inches" || n == u"M_Mm" || n == u"ATB_Millimeters") {
         view.DisplayUnit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
         m_.view.DisplayUnit = view.DisplayUnit;
@@ -1638,14 +1428,10 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"M_ZoomFactor") {
         if (shared::AskZoomFactor(ctx_, view.ZoomFactor)) m_.view.ZoomFactor = view.ZoomFactor;
     } else if (n == u"M_Sbars") {
-        ScrollBarsShown = !ScrollBarsShown;
-        setCheck("M_Sbars", ScrollBarsShown);
-        Form_Resize();
+        ToggleScrollBars(ScrollBarsShown);
     } else if (n == u"M_ToolTip" || n == u"ATB_ToolTip") {
         ToolTipsOn = !ToolTipsOn;
-        setCheck("M_ToolTip", ToolTipsOn);
-        setCheck("ATB_ToolTip", ToolTipsOn);
-        atvSchema->setToolTipsShown(ToolTipsOn);
+        ShowToolTips(ToolTipsOn);
     } else if (n == u"M_Functions") {
         toggleBand(bands.functions, "FunctionTools", "M_Functions");
         setCheck("M_Tools", bands.functions && bands.options);
@@ -1684,7 +1470,7 @@ void SIMMAIN::MenuClick(const QString& n) {
         if (hooks_.ShowDesignInfo)
             hooks_.ShowDesignInfo(*this);
         else
-            notYetAvailable(shared::Msg(ctx_, "General...", "9932"));
+            ShowNotYetAvailable(shared::Msg(ctx_, "General...", "9932"));
     } else if (n == u"M_HierStack") {
         M_HierStack_Click();
     } else if (n == u"M_Print") {
@@ -1705,7 +1491,8 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"ATB_Abort") {
         mm::MM_Abort();
     } else if (forms::Tool* t = tool(qPrintable(n))) {
-        if (t->kind() != ToolKind::DropDown && t->kind() != ToolKind::Combo) notYetAvailable(t->caption());
+        if (t->kind() != ToolKind::DropDown && t->kind() != ToolKind::Combo)
+            ShowNotYetAvailable(t->caption());
     }
 }
 
@@ -1778,7 +1565,7 @@ void SIMMAIN::RunPreprocess() {
 
 bool SIMMAIN::runPreprocess() {
     if (!hooks_.BuildFlatCircuit) {
-        notYetAvailable(shared::Msg(ctx_, "Preprocess", "17161"));
+        ShowNotYetAvailable(shared::Msg(ctx_, "Preprocess", "17161"));
         return false;
     }
     const int32_t userCircuit = m_.CurHierId;
@@ -1833,7 +1620,7 @@ void SIMMAIN::M_Preprocess_Click() {
 void SIMMAIN::M_Sim_Click() {
     shared::ShowContextHelp(ctx_, 3, 2, 0, 0);
     if (!hooks_.ShowAnalysisWindow) {
-        notYetAvailable(shared::Msg(ctx_, "&Analysis...", "174"));
+        ShowNotYetAvailable(shared::Msg(ctx_, "&Analysis...", "174"));
         return;
     }
     m_.AnalysisWindowOpen = true;

@@ -21,6 +21,7 @@
 #include "platform/forms/form.h"
 #include "shared/designinfo/hosts.h"
 #include "shared/module_context.h"
+#include "shared/modwin/module_window.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/modwin/view.h"
@@ -30,8 +31,7 @@ class QScrollBar;
 
 namespace oxl::mixsim {
 
-class O2KSIM_EXPORT SIMMAIN : public forms::MainForm,
-                              public com::ModuleMainWindow,
+class O2KSIM_EXPORT SIMMAIN : public shared::ModuleWindow,
                               public SimWindowApi,
                               public designinfo::DesignInfoHost,
                               public shared::PreviewHost {
@@ -43,19 +43,10 @@ public:
 
     // controls
     forms::CommandBar* atvSchema = nullptr;
-    forms::PictureBox* ViewPicture = nullptr;
-    QScrollBar* ViewHScroll = nullptr;
-    QScrollBar* ViewVScroll = nullptr;
-    forms::StatusBar* staMessage = nullptr;
     QImage picProgress;  // the progress bar's drawing surface
 
     // ModuleMainWindow
     void AP_ExeCmd(const QString& Cmd) override;
-    void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
-    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
-    void AP_SendCmdAll(const QString& sCommand) override;
-    void ShutDown() override;
-    QWidget& window() override { return *this; }
 
     // SimWindowApi
     SimModule& module() override { return m_; }
@@ -96,18 +87,17 @@ public:
     void M_HierStack_Click();
 
     // Status line and progress bar.
-    void EditMsgLine(const QString& text);
+    void EditMsgLine(const QString& text) { EditStatusLine(text); }
     void DrawProgressBar(const QString& text, int32_t percent);
     QString statusText() const;
 
     // View.
-    shared::ModuleView view;
     void OpenDC(int32_t& dc, int32_t mode);
     void RedrawView();
     void ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName = nullptr);
     void ATB_ZoomModeValueClick(int mode);
     void ZoomToBox();
-    void ViewPicture_Paint();
+    void ViewPicture_Paint() override;
     void DrawSimPage(int32_t dc);
     shared::RulerSettings rulerSettings() const;
 
@@ -136,7 +126,7 @@ public:
     // A typed character in the view: "*" and a tool's two shortcut characters select that function tool.
     bool TypeShortcut(QChar c);
     // Keys in the view: Esc, Tab, Page Up/Down, Home, Shift+letters, F1 to F11 for the option tools.
-    void ViewKeyDown(int& KeyCode, int& Shift);
+    void ViewKeyDown(int& KeyCode, int& Shift) override;
 
     // The simulation functions of the library folder (element 0 the placeholder).
     std::vector<mm::SimFunctionInfo> SimFunctions;
@@ -187,7 +177,6 @@ public:
     int CurrentMenuGroup = 1;
     int paintCount = 0;
     int32_t MeasureOrigin = 0;
-    QString LanguageFolder;
     QString JobDir, LibDir, ModDir;
     QString HelpFile;
     std::string PreprocessMessage;
@@ -205,9 +194,6 @@ public:
     } bands;
     SimHooks& hooks() { return hooks_; }
 
-signals:
-    void NotifyClass(const QString& Aname, const QString& sCommand);
-
 protected:
     void createControls() override;
     void connectHandlers() override;
@@ -220,19 +206,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ToolClick(forms::Tool* tool);
-    void ComboChosen(forms::Tool* tool);
-    void ViewMouseMove(int Button, int Shift, float X, float Y);
-    void ViewMouseDown(int Button, int Shift, float X, float Y);
-    void ViewMouseUp(int Button, int Shift, float X, float Y);
-    void ViewKeyPress(int& KeyAscii);
-    void setCheck(const char* name, bool on);
-    forms::Tool* tool(const char* name) const;
-    void toggleBand(bool& flag, const char* band, const char* menu);
+    void ToolClick(forms::Tool* tool) override;
+    void ComboChosen(forms::Tool* tool) override;
+    void ViewMouseMove(int Button, int Shift, float X, float Y) override;
+    void ViewMouseDown(int Button, int Shift, float X, float Y) override;
+    void ViewMouseUp(int Button, int Shift, float X, float Y) override;
+    void ViewKeyPress(int& KeyAscii) override;
     void toggleView(const QString& name);
     void drawRulers(int32_t mode);
     void ShowCursorPosition(double px, double py);
-    void notYetAvailable(const QString& item);
     void LoadSimSettings();
     void SaveSimSettings();
     void LoadModuleFolders();
@@ -241,14 +223,12 @@ private:
     void startPreprocessWindow();
     void restartEngineAndRefresh(bool undo);
 
-    shared::ModuleContext& ctx_;
     com::ModuleClass& owner_;
     SimModule& m_;
     SimHooks& hooks_;
     QString shortcut_;  // "*" and what followed it
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
-    int minWidth_ = 0, minHeight_ = 0;
     bool settingsRead_ = false;  // the unload writes back only what the start-up has read
     bool barLayoutRestored_ = false;
 };

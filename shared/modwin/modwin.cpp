@@ -115,6 +115,105 @@ void AddUnitAndCoordinateChoices(BarBuilder& builder, ModuleContext& ctx, forms:
               Msg(ctx, "Set current coordinates in Distance", "13278"));
 }
 
+void AddPreferenceMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& prefs, forms::Band& ruler,
+                        forms::ToolKind coordsKind) {
+    using forms::ToolKind;
+    builder.add(prefs, "M_ZoomFactor", ToolKind::Button, Msg(ctx, "Zoom Factor...", "13518"));
+    builder.add(prefs, "mnuCalibrateRuler", ToolKind::DropDown, Msg(ctx, "Calibrate Ruler", "991493"),
+                &ruler);
+    builder.add(ruler, "mnuCalRulerType0", ToolKind::Toggle, Msg(ctx, "Auto", "11264"));
+    builder.add(ruler, "mnuCalRulerType1", ToolKind::Toggle, Msg(ctx, "Fixed", "99696"));
+    builder.add(ruler, "mnuCalRulerType2", ToolKind::Toggle, Msg(ctx, "Grid", "99728"));
+    builder.add(ruler, "mnuCalRulerType3", ToolKind::Toggle, Msg(ctx, "Custom...", "991494"));
+    forms::Tool& coords = builder.add(prefs, "M_Coords", coordsKind, Msg(ctx, "X/Y Coords:", "991417"));
+    coords.setBeginGroup(true);
+    coords.setShortcut(Qt::Key_M, 2);
+    builder.add(prefs, "M_XYMeasure0", ToolKind::Toggle, Msg(ctx, "&Centre", "9916"));
+    builder.add(prefs, "M_XYMeasure1", ToolKind::Toggle, Msg(ctx, "&Format Datum", "9941"));
+    builder.add(prefs, "M_XYMeasure2", ToolKind::Toggle, Msg(ctx, "&RefPoint", "9969"));
+}
+
+void AddPrintCopyAndExit(BarBuilder& builder, ModuleContext& ctx, forms::Band& file) {
+    using forms::ToolKind;
+    builder.add(file, "M_Print", ToolKind::Button, Msg(ctx, "&Print Page...", "9966")).setBeginGroup(true);
+    builder.add(file, "M_Scopy", ToolKind::Button, Msg(ctx, "Copy Screen to Clipboard", "99492"))
+        .setBeginGroup(true);
+    builder.add(file, "M_BScopy", ToolKind::Button, Msg(ctx, "Copy Block to Clipboard", "14388"));
+    builder.add(file, "M_Exit", ToolKind::Button, Msg(ctx, "E&xit", "99593")).setBeginGroup(true);
+}
+
+void AddViewSwitchMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& viewMenu,
+                        const QString& toolTipCaption) {
+    using forms::ToolKind;
+    forms::Tool& bars = builder.add(viewMenu, "M_Sbars", ToolKind::Toggle, Msg(ctx, "Scroll Bars", "991161"));
+    bars.setBeginGroup(true);
+    bars.setShortcut(Qt::Key_R, 2);
+    builder.add(viewMenu, "M_ToolTip", ToolKind::Toggle, toolTipCaption);
+    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, Msg(ctx, "&Ruler", "13514"));
+    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, Msg(ctx, "Long &Cursor", "13515"));
+}
+
+forms::Band& AddTopBand(forms::CommandBar& bar, const char* name, int dockLine, const QString& caption,
+                        int dockOffset) {
+    forms::Band& band = bar.addBand(QString::fromLatin1(name), forms::BandKind::ToolBar);
+    band.setDockState(forms::Top);
+    band.setDockLine(dockLine);
+    if (dockOffset >= 0) band.setDockOffset(dockOffset);
+    band.setCaption(caption);
+    return band;
+}
+
+namespace {
+forms::Tool& tipped(forms::Tool& t, const QString& tip, const QString& description) {
+    t.setToolTip(tip);
+    t.setDescription(description);
+    return t;
+}
+}  // namespace
+
+forms::Band& AddStandardBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar,
+                             forms::ToolKind blockZoomKind, forms::Band*& redraw, forms::Band*& grids) {
+    forms::Band& standard = AddTopBand(bar, "B_Standard", 0, Msg(ctx, "Standard", "991252"));
+    redraw = &builder.popup("SB_Redraw", QStringLiteral("Redraw"));
+    grids = &builder.popup("SB_Grids", QStringLiteral("Grids"));
+    tipped(builder.add(standard, "ATB_ZoomValue", forms::ToolKind::Combo, QStringLiteral("&Zoom")),
+           Msg(ctx, "Precision", "48155"), Msg(ctx, "Select/Display current value for precision", "13224"))
+        .setWidth(90);
+    AddZoomGridAndSnapTools(builder, ctx, standard, *redraw, *grids, blockZoomKind);
+    return standard;
+}
+
+void AddPagesBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar) {
+    forms::Band& pages = AddTopBand(bar, "B_Pages", 1, Msg(ctx, "Pages", "13247"));
+    tipped(builder.add(pages, "ATB_PagesValue", forms::ToolKind::Combo, QStringLiteral("Pages Value")),
+           Msg(ctx, "Pages", "13247"), Msg(ctx, "Select/Display current page", "13248"))
+        .setWidth(120);
+}
+
+void AddPositionBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar, int dockLine,
+                     int dockOffset, const QString& inchesCaption) {
+    using forms::ToolKind;
+    forms::Band& pos = AddTopBand(bar, "B_Position", dockLine, Msg(ctx, "Position", "1051"), dockOffset);
+    forms::Band& units = builder.popup("SB_Units", QStringLiteral("Units"));
+    forms::Band& coords = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
+    builder.add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
+    builder.add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
+    tipped(builder.add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units),
+           Msg(ctx, "Units", "13270"), Msg(ctx, "Set current working unit", "13271"))
+        .setBeginGroup(true);
+    tipped(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
+           Msg(ctx, "Coordinates", "13272"), Msg(ctx, "Set current coordinates (XY/Distance)", "13273"));
+    AddUnitAndCoordinateChoices(builder, ctx, units, coords, inchesCaption);
+}
+
+void AddViewBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar, int dockOffset,
+                 std::span<const ViewToolText> tools) {
+    forms::Band& band = AddTopBand(bar, "B_View", 1, Msg(ctx, "Schematic View", "13512"), dockOffset);
+    for (const ViewToolText& v : tools)
+        tipped(builder.add(band, v.name, forms::ToolKind::Toggle, QString::fromLatin1(v.caption)),
+               Msg(ctx, v.tip, v.tipNo), Msg(ctx, v.desc, v.descNo));
+}
+
 std::span<const LetterIconSpec> SchematicBandIcons() {
     static const LetterIconSpec icons[] = {
         {"ATB_ZoomValue", "Z", 0x000080},    {"ATB_ZoomUp", "-", 0x000080},
@@ -223,8 +322,11 @@ QRect ClampFrameToWorkArea(const QRect& frame, const QRect& workArea) {
     return QRect(left, top, w, h);
 }
 
+namespace {
+constexpr int kTitleBarRoom = 30;  // pixels, until the window manager says how tall its frame is
+}
+
 void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame) {
-    constexpr int kTitleBarRoom = 30;  // pixels, until the window manager says how tall its frame is
     const QRect r = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
     const QRect outer = window.frameGeometry(), inner = window.geometry();
     const bool framed = window.isVisible() && outer != inner;
@@ -263,10 +365,12 @@ void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& module
     SaveFormPlacement(ctx, window);
 }
 
-void CenterForm(QWidget& form, const QWidget& window) {
-    const QRect w = window.frameGeometry();
-    form.move(w.left() + (w.width() - form.frameGeometry().width()) / 2,
-              w.top() + (w.height() - form.frameGeometry().height()) / 2);
+void KeepOnWorkArea(ModuleContext& ctx, QWidget& window) {
+    QWidget& w = *window.window();
+    const QRect outer = w.frameGeometry(), inner = w.geometry();
+    // Before the window manager has framed the window, its title bar will stand above the client area.
+    const bool framed = w.isVisible() && outer != inner;
+    SetWindowFrame(ctx, w, framed ? outer : inner.adjusted(0, -kTitleBarRoom, 0, 0));
 }
 
 int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {

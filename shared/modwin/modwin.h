@@ -67,6 +67,38 @@ OXLSHARED_EXPORT void AddRedrawAndGridChoices(BarBuilder& builder, ModuleContext
 OXLSHARED_EXPORT void AddUnitAndCoordinateChoices(BarBuilder& builder, ModuleContext& ctx, forms::Band& units,
                                                   forms::Band& coords, const QString& inchesCaption);
 
+// The preferences menu's view entries: "M_ZoomFactor", "mnuCalibrateRuler" dropping ruler down with the
+// ruler types "mnuCalRulerType0" ... "mnuCalRulerType3", "M_Coords" (of coordsKind, Ctrl+M) and the
+// measuring origins "M_XYMeasure0" ... "M_XYMeasure2".
+OXLSHARED_EXPORT void AddPreferenceMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& prefs,
+                                         forms::Band& ruler, forms::ToolKind coordsKind);
+// The file menu's last entries: "M_Print", "M_Scopy", "M_BScopy" and "M_Exit".
+OXLSHARED_EXPORT void AddPrintCopyAndExit(BarBuilder& builder, ModuleContext& ctx, forms::Band& file);
+// The view menu's switches after the schematic menu: "M_Sbars" (Ctrl+R), "M_ToolTip" captioned
+// toolTipCaption, "M_Ruler" and "M_LCursor".
+OXLSHARED_EXPORT void AddViewSwitchMenus(BarBuilder& builder, ModuleContext& ctx, forms::Band& viewMenu,
+                                         const QString& toolTipCaption);
+// A tool band docked at the top on dockLine (and at dockOffset when not negative) with its caption.
+OXLSHARED_EXPORT forms::Band& AddTopBand(forms::CommandBar& bar, const char* name, int dockLine,
+                                         const QString& caption, int dockOffset = -1);
+// The standard band "B_Standard" up to its snap tools: the zoom value "ATB_ZoomValue" and
+// AddZoomGridAndSnapTools on the new pop-ups "SB_Redraw" and "SB_Grids", which redraw and grids return.
+OXLSHARED_EXPORT forms::Band& AddStandardBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar,
+                                              forms::ToolKind blockZoomKind, forms::Band*& redraw,
+                                              forms::Band*& grids);
+// The page band "B_Pages" (line 1) with the page selector "ATB_PagesValue".
+OXLSHARED_EXPORT void AddPagesBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar);
+// The position band "B_Position": the read-outs "ATB_XPos" and "ATB_YPos", the drop-downs "ATB_Units"
+// and "ATB_Coordinates" and their choices (AddUnitAndCoordinateChoices).
+OXLSHARED_EXPORT void AddPositionBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar,
+                                      int dockLine, int dockOffset, const QString& inchesCaption);
+// The schematic view band "B_View" (line 1): a toggle a switch, with its tip and description.
+struct ViewToolText {
+    const char *name, *caption, *tipNo, *tip, *descNo, *desc;
+};
+OXLSHARED_EXPORT void AddViewBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar,
+                                  int dockOffset, std::span<const ViewToolText> tools);
+
 // A tool's letter picture: which tool, its letters and their colour.
 struct LetterIconSpec {
     const char* tool;
@@ -105,13 +137,14 @@ OXLSHARED_EXPORT QRect ClampFrameToWorkArea(const QRect& frame, const QRect& wor
 // Gives the window that outer frame, held on the platform's work area (ClampFrameToWorkArea). Before the
 // window manager has framed the window, room for a title bar is kept above its client area.
 OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame);
+// The window moved, where needed, so that its outer frame is held on the work area (SetWindowFrame with
+// the frame it has).
+OXLSHARED_EXPORT void KeepOnWorkArea(ModuleContext& ctx, QWidget& window);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.
 OXLSHARED_EXPORT void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey);
 OXLSHARED_EXPORT void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey);
-// Moves form so that it stands centred over window.
-OXLSHARED_EXPORT void CenterForm(QWidget& form, const QWidget& window);
 // "Set Zoom Factor : (Range = 1.1 to 10)" with the current factor and five choices; an empty answer keeps
 // it, a number above 1 and below 10.1 becomes the factor, any other number says "Out of Range". True
 // when the factor changed.

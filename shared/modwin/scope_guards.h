@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <cstdint>
 
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/modwin/view.h"
 
@@ -54,6 +55,24 @@ public:
 private:
     ModuleView& view_;
     int32_t saved_[6];
+};
+
+// Ends a paint of the view whatever happens while drawing: the redraw request is cleared, and the drawing
+// context closed once the paint has opened it (opened).
+class PaintEnd {
+public:
+    PaintEnd(ModuleView& view, int32_t& dc) : view_(view), dc_(dc) {}
+    ~PaintEnd() {
+        view_.RedrawRequested = false;
+        if (opened) G_CloseDC(dc_, 1);
+    }
+    PaintEnd(const PaintEnd&) = delete;
+    PaintEnd& operator=(const PaintEnd&) = delete;
+    bool opened = false;
+
+private:
+    ModuleView& view_;
+    int32_t& dc_;
 };
 
 // A kernel colour (blue, green, red from the high byte down) as Qt's RGB.

@@ -197,4 +197,13 @@ void ToolMenus::SetOSTValue(int index, bool value) {
         .Pressed = value ? -1 : 0;
 }
 
+int ToolMenus::ShownOptionIndex(int n) const {
+    int shown = -1;
+    for (int i = 0; i < int(optionTools.size()); ++i) {
+        const forms::Tool* t = optionTools[size_t(i)];
+        if (t && t->visible() && ++shown == n) return i;
+    }
+    return -1;
+}
+
 }  // namespace oxl::shared

@@ -67,6 +67,9 @@ public:
     // Makes the tool the current one of the current set (activate) and attaches its options; returns the
     // status line text of the tool ("" when not activated).
     QString SetOptionToolsMenu(int toolIndex, bool activate);
+    // The index of the n-th (from 0) option tool shown, as the function keys count them; -1 when fewer are
+    // shown.
+    int ShownOptionIndex(int n) const;
     // Option tool o's pressed state (when it exists).
     void SetOSTValue(int index, bool value);
 };

@@ -93,8 +93,7 @@ using shared::NodeViewGuard;
 }  // namespace
 
 SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
-    : forms::MainForm(ctx, QStringLiteral("SPICMAIN")),
-      ctx_(ctx),
+    : shared::ModuleWindow(ctx, QStringLiteral("SPICMAIN"), QString::fromLatin1(kKey)),
       owner_(owner),
       m_(static_cast<clsOxlspced&>(owner).state()) {
     RegisterSpiceDialogs(*this, m_);
@@ -110,6 +109,7 @@ void SPICMAIN::createControls() {
     setCaption(QStringLiteral("Oxlen 2000 - OxSpice Simulator"));
     resize(1000, 700);
     atvOXLSpice = new forms::CommandBar(*this, QStringLiteral("atvOXLSpice"));
+    UseBar(*atvOXLSpice);
     forms::CommandBar& bar = *atvOXLSpice;
     shared::BarBuilder builder(bar);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
@@ -155,11 +155,7 @@ void SPICMAIN::createControls() {
     builder.add(file, "M_SaveAsCircuit", ToolKind::Button, msg("Save as &Circuit...", "34220"))
         .setBeginGroup(true);
     builder.add(file, "M_SaveAsSubCircuit", ToolKind::Button, msg("Save as &SubCircuit...", "34221"));
-    builder.add(file, "M_Print", ToolKind::Button, msg("&Print Page...", "9966")).setBeginGroup(true);
-    builder.add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492"))
-        .setBeginGroup(true);
-    builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
-    builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99593")).setBeginGroup(true);
+    shared::AddPrintCopyAndExit(builder, ctx_, file);
     bar.findTool(QStringLiteral("M_Tsave"))->setShortcut(Qt::Key_S, 2);
     bar.findTool(QStringLiteral("M_Tload"))->setShortcut(Qt::Key_L, 2);
 
@@ -169,17 +165,7 @@ void SPICMAIN::createControls() {
     builder.add(setup, "M_Bridges", ToolKind::Button,
                 msg("AD/DA &Bridges for Mixed Mode Simulation...", "34351"));
 
-    builder.add(prefs, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor...", "13518"));
-    builder.add(prefs, "mnuCalibrateRuler", ToolKind::DropDown, msg("Calibrate Ruler", "991493"), &ruler);
-    builder.add(ruler, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
-    builder.add(ruler, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
-    builder.add(ruler, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
-    builder.add(ruler, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
-    builder.add(prefs, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417")).setBeginGroup(true);
-    bar.findTool(QStringLiteral("M_Coords"))->setShortcut(Qt::Key_M, 2);
-    builder.add(prefs, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
-    builder.add(prefs, "M_XYMeasure1", ToolKind::Toggle, msg("&Format Datum", "9941"));
-    builder.add(prefs, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
+    shared::AddPreferenceMenus(builder, ctx_, prefs, ruler, ToolKind::Button);
 
     builder.add(sim, "M_Preprocess", ToolKind::Button, msg("&Preprocess...", "3412"))
         .setShortcut(Qt::Key_P, 2);
@@ -200,11 +186,7 @@ void SPICMAIN::createControls() {
     builder.add(tbar, "M_Position", ToolKind::Toggle, msg("Position", "12159"));
     builder.add(tbar, "m_ViewS", ToolKind::Toggle, msg("Schematic View", "13512"));
     shared::AddUnitAndSchematicMenus(builder, ctx_, viewMenu, unit, schem, msg("Schematic", "991154"));
-    builder.add(viewMenu, "M_Sbars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
-    bar.findTool(QStringLiteral("M_Sbars"))->setShortcut(Qt::Key_R, 2);
-    builder.add(viewMenu, "M_ToolTip", ToolKind::Toggle, msg("&Tooltip Text", "13513"));
-    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("&Ruler", "13514"));
-    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    shared::AddViewSwitchMenus(builder, ctx_, viewMenu, msg("&Tooltip Text", "13513"));
     builder.add(viewMenu, "M_ZoomIn", ToolKind::Button, QStringLiteral("Zoom In")).setVisible(false);
 
     builder.add(help, "M_Help", ToolKind::Button, msg("&How to use OxSpice", "347"));
@@ -212,75 +194,29 @@ void SPICMAIN::createControls() {
     builder.add(help, "M_OxSpiceSE", ToolKind::Button, msg("&Simulation Engine", "3416"));
 
     // Tool bars.
-    forms::Band& std = bar.addBand(QStringLiteral("B_Standard"), BandKind::ToolBar);
-    std.setDockState(forms::Top);
-    std.setDockLine(0);
-    std.setCaption(msg("Standard", "991252"));
-    forms::Band& redraw = builder.popup("SB_Redraw", QStringLiteral("Redraw"));
-    forms::Band& grids = builder.popup("SB_Grids", QStringLiteral("Grids"));
-    auto& zoomValue =
-        texts(builder.add(std, "ATB_ZoomValue", ToolKind::Combo, QStringLiteral("&Zoom")),
-              msg("Precision", "48155"), msg("Select/Display current value for precision", "13224"));
-    zoomValue.setWidth(90);
-    shared::AddZoomGridAndSnapTools(builder, ctx_, std, redraw, grids, ToolKind::Button);
+    forms::Band *redraw = nullptr, *grids = nullptr;
+    forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Button, redraw, grids);
     texts(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
           QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
         .setBeginGroup(true);
     texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
           msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
         .setWidth(50);
-    shared::AddRedrawAndGridChoices(builder, ctx_, redraw, grids, msg("Component", "99460"));
+    shared::AddRedrawAndGridChoices(builder, ctx_, *redraw, *grids, msg("Component", "99460"));
 
-    forms::Band& textsBand = bar.addBand(QStringLiteral("B_Texts"), BandKind::ToolBar);
-    textsBand.setDockState(forms::Top);
-    textsBand.setDockLine(0);
-    textsBand.setDockOffset(200);
-    textsBand.setCaption(msg("Texts", "15469"));
+    forms::Band& textsBand = shared::AddTopBand(bar, "B_Texts", 0, msg("Texts", "15469"), 200);
     texts(builder.add(textsBand, "ATB_TextSizes", ToolKind::Label, QStringLiteral("Text Sizes")),
           msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"));
     texts(builder.add(textsBand, "ATB_TextSizesValue", ToolKind::Combo, QStringLiteral("Text Sizes Value")),
           msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"))
         .setListOnly(true);
 
-    forms::Band& pages = bar.addBand(QStringLiteral("B_Pages"), BandKind::ToolBar);
-    pages.setDockState(forms::Top);
-    pages.setDockLine(1);
-    pages.setCaption(msg("Pages", "13247"));
-    texts(builder.add(pages, "ATB_PagesValue", ToolKind::Combo, QStringLiteral("Pages Value")),
-          msg("Pages", "13247"), msg("Select/Display current page", "13248"))
-        .setWidth(120);
+    shared::AddPagesBand(builder, ctx_, bar);
+    shared::AddPositionBand(builder, ctx_, bar, 1, 100, msg("Inches", "99771"));
+    // Here the coordinate choice starts a group of its own.
+    bar.findTool(QStringLiteral("ATB_Coordinates"))->setBeginGroup(true);
 
-    forms::Band& pos = bar.addBand(QStringLiteral("B_Position"), BandKind::ToolBar);
-    pos.setDockState(forms::Top);
-    pos.setDockLine(1);
-    pos.setDockOffset(100);
-    pos.setCaption(msg("Position", "1051"));
-    forms::Band& units = builder.popup("SB_Units", QStringLiteral("Units"));
-    forms::Band& coords = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
-    builder.add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
-    builder.add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
-    texts(builder.add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units),
-          msg("Units", "13270"), msg("Set current working unit", "13271"))
-        .setBeginGroup(true);
-    texts(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
-          msg("Coordinates", "13272"), msg("Set current coordinates (XY/Distance)", "13273"))
-        .setBeginGroup(true);
-    shared::AddUnitAndCoordinateChoices(builder, ctx_, units, coords, msg("Inches", "99771"));
-
-    forms::Band& vb = bar.addBand(QStringLiteral("B_View"), BandKind::ToolBar);
-    vb.setDockState(forms::Top);
-    vb.setDockLine(1);
-    vb.setDockOffset(300);
-    vb.setCaption(msg("Schematic View", "13512"));
-    struct ViewTool {
-        const char* name;
-        const char* caption;
-        const char* tipNo;
-        const char* tip;
-        const char* descNo;
-        const char* desc;
-    };
-    const ViewTool viewTools[] = {
+    static const shared::ViewToolText viewTools[] = {
         {"ATB_Nodes", "Nodes", "99953", "Nodes", "13279", "View nodes"},
         {"ATB_Ratsnets", "Ratsnets", "15575", "Ratsnest", "13280", "View ratsnest"},
         {"ATB_PageNotes", "PageNotes", "991011", "Page notes", "13281", "View page notes"},
@@ -292,9 +228,7 @@ void SPICMAIN::createControls() {
         {"ATB_Ruler", "Ruler", "13286", "Ruler", "13287", "View Ruler in current units"},
         {"ATB_ToolTip", "ToolTip", "13288", "Tooltip", "13289", "View Tooltip"},
     };
-    for (const ViewTool& v : viewTools)
-        texts(builder.add(vb, v.name, ToolKind::Toggle, QString::fromLatin1(v.caption)), msg(v.tip, v.tipNo),
-              msg(v.desc, v.descNo));
+    shared::AddViewBand(builder, ctx_, bar, 300, viewTools);
     builder.popup("SB_FunctionToolsProp", QStringLiteral("Functions"));
     builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
 
@@ -308,45 +242,16 @@ void SPICMAIN::createControls() {
     menus.AddLeftBands(bar);
 
     // The view with its scroll bars and the status bar.
-    const shared::ModuleClient client = shared::NewModuleClient(*this, qRgb(255, 255, 255));
-    ViewPicture = client.picture;
-    ViewHScroll = client.hScroll;
-    ViewVScroll = client.vScroll;
-    staMessage = client.status;
-    staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
-    staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
-    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
-    ViewHScroll->setVisible(false);
-    ViewVScroll->setVisible(false);
-    view.attach(ViewPicture, ViewHScroll, ViewVScroll);
-    view.redraw = [this] { ViewPicture->Refresh(); };
-    view.showZoomText = [this](const QString& t) {
-        if (forms::Tool* z = atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"))) z->setText(t);
-    };
+    CreateSchematicClient();
 }
 
 void SPICMAIN::connectHandlers() {
-    connect(atvOXLSpice, &forms::CommandBar::ToolClick, this, &SPICMAIN::ToolClick);
-    connect(atvOXLSpice, &forms::CommandBar::ComboSelChange, this, &SPICMAIN::ComboChosen);
-    connect(atvOXLSpice, &forms::CommandBar::ComboKeyDown, this, [this](forms::Tool* t, int& KeyCode, int) {
-        ToolbarUpdating = false;
-        if (KeyCode == os::vk::Return) ComboChosen(t);
-    });
-    connect(atvOXLSpice, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
-        if (t && !t->description().isEmpty()) EditMessageline(t->description());
-    });
-    connect(ViewPicture, &forms::PictureBox::Paint, this, &SPICMAIN::ViewPicture_Paint);
-    connect(ViewPicture, &forms::PictureBox::MouseMove, this, &SPICMAIN::ViewMouseMove);
-    connect(ViewPicture, &forms::PictureBox::MouseDown, this, &SPICMAIN::ViewMouseDown);
-    connect(ViewPicture, &forms::PictureBox::MouseUp, this, &SPICMAIN::ViewMouseUp);
-    connect(ViewPicture, &forms::PictureBox::KeyDown, this, &SPICMAIN::ViewKeyDown);
-    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &SPICMAIN::ViewKeyPress);
-    connect(ViewPicture, &forms::PictureBox::KeyUp, this, &SPICMAIN::ViewKeyUp);
-    // Tab would move the focus before the view saw it: it exchanges the kept view instead.
-    forms::ControlKeys::of(ViewPicture).KeyDown = [this](int& KeyCode, int& Shift) {
-        if (KeyCode == os::vk::Tab && (Shift & (os::shift::Ctrl | os::shift::Alt)) == 0)
-            ViewKeyDown(KeyCode, Shift);
-    };
+    ConnectViewAndBar(true);
+}
+
+void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
+    ToolbarUpdating = false;
+    shared::ModuleWindow::ComboKeyDown(tool, KeyCode, Shift);
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -365,15 +270,10 @@ void SPICMAIN::Form_Load() {
     };
     try {
         // A window of this module already loaded: this one does not start.
-        for (int i = 0; i < ctx_.forms().count(); ++i)
-            if (&ctx_.forms().at(i) != this && ctx_.forms().at(i).formName() == u"SPICMAIN")
-                return failStart(0);
+        if (OtherInstanceLoaded()) return failStart(0);
         view.ViewKernelDC = G_GetDC(ViewPicture->hDC());
         view.RedrawRequested = true;
-        LanguageFolder =
-            compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
-        shared::SelectUiFont(ctx_, *this);
-        shared::LocaliseFormFonts(ctx_, *this);
+        ApplyLanguage();
         int32_t db = 0;
         if (!LoadDesignContext(m_, db)) return failStart(100);
         setCaption(HierarchyCaption(ctx_, m_.CurHierName));
@@ -388,35 +288,32 @@ void SPICMAIN::Form_Load() {
         LoadSpiceSettings(ctx_, m_.view);
         view.DisplayUnit = m_.view.unit();
         if (!LoadSpiceDirectories() || !ParseSpiceProfiles() || !BuildSubcircuitIndex()) {
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            RestoreCursors();
             return failStart(0);
         }
         shared::InitAppMessaging(ctx_);
         m_.ModuleTitle = shared::Msg(ctx_, "OxSpice Simulator", "34115");
-        minWidth_ = QWidget::width();
-        minHeight_ = QWidget::height();
-        shared::PlaceModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        PlaceWindow();
         LoadZoomAndRulerSettings(ctx_, m_.view);
         view.ZoomFactor = m_.view.ZoomFactor;
-        for (int i = 0; i <= 3; ++i)
-            setCheck(qPrintable(QStringLiteral("mnuCalRulerType%1").arg(i)), i == m_.view.RulerType);
+        CheckRulerType(m_.view.RulerType);
         CurrentFunctionSet = 1;
         m_.FunctionSetCaption.clear();
         loadPictures();
         if (!ReadMenuProfile(QStringLiteral("SPCFSI.MEN"))) {
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            RestoreCursors();
             // The profile reader has reported and closed the window.
             LoadFailed = true;
             return;
         }
         if (!RefreshEditorState()) {
-            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+            RestoreCursors();
             return failStart(0);
         }
         shared::LoadCursors(ctx_);
         InitSettingsPannel();
         show();
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        RestoreCursors();
         ViewPicture->setEnabled(true);
         // The first view shows the page's stored display, else the whole page.
         KPageRecord page{};
@@ -441,7 +338,7 @@ void SPICMAIN::Form_Load() {
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
         ShowPreprocessReport();
     } catch (const std::exception& e) {
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        RestoreCursors();
         // The failure says what stopped the start rather than only that it stopped.
         ShowKernelError(ctx_, m_, -1, QString::fromLocal8Bit(e.what()));
         LoadFailed = true;
@@ -464,28 +361,13 @@ bool SPICMAIN::loadPictures() {
 // The function tool menus of the profile in the language folder; a profile that cannot be read closes
 // the window with "Cant Read Menu Profile".
 bool SPICMAIN::ReadMenuProfile(const QString& profileName) {
-    const QString path = compat::paths::findNoCase(LanguageFolder, profileName);
-    const QString shown = compat::paths::join(LanguageFolder, profileName);
-    QStringList lines;
-    compat::TextFile f;
-    bool ok = false;
-    if (!path.isEmpty() && f.open(path, compat::TextFile::Mode::Input)) {
-        QString line;
-        while (!f.atEnd() && f.readLine(line)) lines << line;
-        f.close();
-        QString error;
-        ok = shared::ParseMenuProfile(lines, menus.sets, error);
-    } else {
-        ShowFileReadError(ctx_, shown, QStringLiteral("File not found"));
-    }
-    if (!ok) {
+    if (!ReadMenuProfileFile(menus, profileName)) {
         ShowKernelError(ctx_, m_, 8, QString());
         ExitAnyWay = true;
         LoadFailed = true;
         ShutDown();
         return false;
     }
-    menus.shortcutText = shared::Msg(ctx_, " (Shortcut: *", "99116");
     menus.BuildFunctionToolMenu(CurrentFunctionSet);
     return true;
 }
@@ -564,15 +446,13 @@ void SPICMAIN::Form_Resize() {
     ResizePending = true;
     if (windowState() == forms::WindowState::Minimised) return;
     FlagGuard resizing(ResizeInProgress);
-    if (minWidth_ > 0 && (QWidget::width() < minWidth_ || QWidget::height() < minHeight_))
-        resize(std::max(QWidget::width(), minWidth_), std::max(QWidget::height(), minHeight_));
+    KeepMinimumSize();
     ViewHScroll->setVisible(ScrollBarsShown);
     ViewVScroll->setVisible(ScrollBarsShown);
     if (firstResize_ && view.ViewKernelDC != 0) {
         firstResize_ = false;
     }
-    view.RedrawRequested = true;
-    ViewPicture->invalidate();
+    InvalidateView();
 }
 
 void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
@@ -590,7 +470,7 @@ void SPICMAIN::Form_Unload(int& Cancel) {
     Unloading = true;  // the boxes that go with the window draw nothing any more
     if (!LoadFailed) {
         shared::SaveBarLayout(ctx_, *atvOXLSpice);
-        shared::SaveModuleWindow(ctx_, *this, QString::fromLatin1(kKey));
+        SaveWindow();
         m_.view.ZoomFactor = view.ZoomFactor;
         m_.view.DisplayUnit = view.DisplayUnit;
         SaveZoomAndRulerSettings(ctx_, m_.view);
@@ -600,15 +480,10 @@ void SPICMAIN::Form_Unload(int& Cancel) {
         if (view.ViewKernelDC) G_FreeThickPen(view.ViewKernelDC, 0, 0);
         shared::PublishModuleState(ctx_, 0, 0);
     }
-    for (int i = 0; i < 2; ++i)
-        if (ctx_.cursorTable[size_t(i)] != 0)
-            ctx_.cursorTable[size_t(i)] = G_DelCur(ctx_.cursorTable[size_t(i)]);
+    FreeCursors();
     ctx_.forms().unloadAllBut(*this);
-    if (view.ViewKernelDC) G_DeleteDC(view.ViewKernelDC);
-    view.ViewKernelDC = 0;
     m_.statusLine = nullptr;
-    if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
-    emit NotifyClass(QString::fromLatin1(kKey), QStringLiteral("SHUTDOWN"));
+    EndUnload();
 }
 
 // ---- commands ---------------------------------------------------------------------------------------------
@@ -643,12 +518,8 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
         };
         if (verb == u"RD") {
             RequestRedraw();
-        } else if (verb == u"MX") {
-            setWindowState(forms::WindowState::Maximised);
-        } else if (verb == u"MN") {
-            setWindowState(forms::WindowState::Minimised);
-        } else if (verb == u"DF") {
-            setWindowState(forms::WindowState::Normal);
+        } else if (WindowStateCommand(verb)) {
+            // the window state changed
         } else if (verb == u"UP") {
             if (t.Token(3) != u"UNDO" && !RefreshEditorState()) return;
             KPageRecord page{};
@@ -687,36 +558,12 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
             view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
             ZoomToBox();
         } else if (verb == u"LZ") {
-            LanguageFolder =
-                compat::paths::resolvePathNoCase(shared::KernelString(QStringLiteral("LANGUAGEPATH")));
-            shared::SelectUiFont(ctx_, *this);
-            shared::LocaliseFormFonts(ctx_, *this);
+            ApplyLanguage();
             // A profile that cannot be read closes the window (the reader reports it).
             ReadMenuProfile(QStringLiteral("SPCFSI.MEN"));
         }
     } catch (const std::exception&) {
     }
-}
-
-void SPICMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) {
-    emit NotifyClass(sFileName, QStringLiteral("SHELL,%1,%2").arg(iMode).arg(Cmd));
-}
-
-void SPICMAIN::AP_SendCmd(const QString& Aname, const QString& sCommand) {
-    emit NotifyClass(Aname, sCommand);
-}
-
-void SPICMAIN::AP_SendCmdAll(const QString& sCommand) {
-    emit NotifyClass(QString::fromLatin1(kKey), sCommand);
-}
-
-void SPICMAIN::ShutDown() {
-    if (!isUnloaded()) ctx_.forms().unload(*this);
-}
-
-void SPICMAIN::EditMessageline(const QString& text) {
-    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"))) p->setText(u' ' + text);
-    staMessage->update();
 }
 
 bool SPICMAIN::QuestionBox(const QString& prompt) {
@@ -782,15 +629,7 @@ void SPICMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QStri
             GetBranchFrame(m_);
             view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
         } else if (mode == 3) {
-            QString name;
-            if (componentName) {
-                name = componentName->trimmed();
-            } else {
-                name = shared::AskQuery(
-                           ctx_, shared::Msg(ctx_, "Zoom on component : ( Comp Name / Group No ) ", "991432"),
-                           QString(), QString())
-                           .trimmed();
-            }
+            const QString name = ComponentToZoomOn(componentName);
             if (!name.isEmpty()) {
                 int32_t status = 1, id = 0;
                 shared::FindComponentByName(status, 0, id, name);
@@ -835,14 +674,7 @@ void SPICMAIN::ATB_ZoomModeValueClick(int mode) {
     if (mode < 0) return;
     view.RedrawMode = mode;
     if (!ToolbarUpdating) {
-        static const char* const tools[] = {"ATB_Current", "ATB_Center", "ATB_Page", "ATB_Component"};
-        forms::Tool* redraw = atvOXLSpice->findTool(QStringLiteral("ATB_Redraw"));
-        if (mode <= 3 && redraw) {
-            static const char* const letters[] = {"R", "C", "P", "U"};
-            redraw->setPicture(shared::LetterIcon(QString::fromLatin1(letters[mode]), 0x008000),
-                               qRgb(0xFF, 0xFF, 0x00));
-            Q_UNUSED(tools);
-        }
+        ShowRedrawMode(mode);
         if (!KeepRedrawQuiet) {
             int32_t none = 0;
             ATB_RedrawButtonClick(view.RedrawMode, none);
@@ -942,23 +774,15 @@ void SPICMAIN::PreviewPrintPage() {
 void SPICMAIN::InitSettingsPannel() {
     bands = BandFlags{};
     m_.GridMode = 0;
-    auto apply = [&](const char* band, bool& flag) {
-        forms::Band* b = atvOXLSpice->band(QString::fromLatin1(band));
-        if (!b) return;
-        b->setVisible(flag);
-        if (shared::RestoreBarLayout(ctx_, *atvOXLSpice, b->name())) flag = b->visible();
-    };
     setCheck("M_LCursor", LongCursor);
-    setCheck("M_ToolTip", ToolTipsOn);
-    setCheck("ATB_ToolTip", ToolTipsOn);
-    atvOXLSpice->setToolTipsShown(ToolTipsOn);
-    apply("B_Standard", bands.standard);
-    apply("FunctionTools", bands.functions);
-    apply("OptionTools", bands.options);
-    apply("B_Position", bands.position);
-    apply("B_View", bands.view);
-    apply("B_Pages", bands.pages);
-    apply("B_Texts", bands.texts);
+    ShowToolTips(ToolTipsOn);
+    RestoreBand("B_Standard", bands.standard);
+    RestoreBand("FunctionTools", bands.functions);
+    RestoreBand("OptionTools", bands.options);
+    RestoreBand("B_Position", bands.position);
+    RestoreBand("B_View", bands.view);
+    RestoreBand("B_Pages", bands.pages);
+    RestoreBand("B_Texts", bands.texts);
     setCheck("M_Standard", bands.standard);
     setCheck("M_Functions", bands.functions);
     setCheck("M_Options", bands.options);
@@ -1005,15 +829,7 @@ void SPICMAIN::ViewPicture_Paint() {
     shared::PublishModuleState(ctx_, -1, m_.PickState);
     int32_t dc = view.ViewKernelDC;
     // The request and the context always end with the paint, whatever happens while drawing.
-    struct Exit {
-        SPICMAIN& w;
-        int32_t& dc;
-        bool opened = false;
-        ~Exit() {
-            w.view.RedrawRequested = false;
-            if (opened) G_CloseDC(dc, 1);
-        }
-    } exit{*this, dc};
+    shared::PaintEnd exit(view, dc);
     if (ResizeInProgress) {
         ResizeInProgress = false;
         return;
@@ -1099,10 +915,6 @@ void SPICMAIN::GetPageExtents(KRect& rect) {
 
 // ---- editor state -----------------------------------------------------------------------------------------
 
-void SPICMAIN::setCheck(const char* name, bool on) {
-    if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(name))) t->setChecked(on);
-}
-
 void SPICMAIN::FillPrecisionList() {
     forms::Tool* z = atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"));
     if (!z) return;
@@ -1184,20 +996,6 @@ void SPICMAIN::SyncViewMenusAndTools() {
 }
 
 // ---- tools and menus ------------------------------------------------------------------------------------
-
-void SPICMAIN::notYetAvailable(forms::Tool* tool) {
-    QString caption = tool ? tool->caption() : QString();
-    caption.remove(u'&');
-    if (caption.endsWith(QStringLiteral("..."))) caption.chop(3);
-    EditMessageline(caption + QStringLiteral(": not yet available"));
-}
-
-void SPICMAIN::toggleBand(bool& flag, const char* band, const char* menu) {
-    flag = !flag;
-    setCheck(menu, flag);
-    if (forms::Band* b = atvOXLSpice->band(QString::fromLatin1(band))) b->setVisible(flag);
-    atvOXLSpice->recalcLayout();
-}
 
 void SPICMAIN::drawRulers(int32_t mode) {
     int32_t dc = 0;
@@ -1366,17 +1164,12 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
                n == u"ATB_Bitmaps") {
         toggleView(n);
     } else if (n == u"M_Sbars") {
-        ScrollBarsShown = !ScrollBarsShown;
-        setCheck("M_Sbars", ScrollBarsShown);
-        Form_Resize();
+        ToggleScrollBars(ScrollBarsShown);
     } else if (n == u"M_ToolTip" || n == u"ATB_ToolTip") {
         ToolTipsOn = !ToolTipsOn;
-        setCheck("M_ToolTip", ToolTipsOn);
-        setCheck("ATB_ToolTip", ToolTipsOn);
-        atvOXLSpice->setToolTipsShown(ToolTipsOn);
+        ShowToolTips(ToolTipsOn);
     } else if (n == u"M_LCursor") {
-        LongCursor = !LongCursor;
-        setCheck("M_LCursor", LongCursor);
+        ToggleChecked(LongCursor, "M_LCursor");
     } else if (n == u"ATB_ZoomUp" || n == u"ATB_ZoomDn") {
         view.LastPointX = view.ViewOriginX;
         view.LastPointY = -view.ViewOriginY;
@@ -1430,7 +1223,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
         // Entries whose dialogs and procedures come with the later SPICE work.
-        notYetAvailable(tool);
+        ShowNotYetAvailable(tool ? tool->caption() : QString());
     }
 }
 
@@ -1712,11 +1505,8 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     // The arrows move the pointer one pixel over the view (kept inside it); the pointer handler follows, so
     // a drag goes on from the keyboard.
     if (KeyCode >= vk::Left && KeyCode <= vk::Down) {
-        const double dx = KeyCode == vk::Left ? -1 : KeyCode == vk::Right ? 1 : 0;
-        const double dy = KeyCode == vk::Up ? -1 : KeyCode == vk::Down ? 1 : 0;
-        const double x = std::clamp(view.LastPixelX + dx, 0.0, double(std::max(0, ViewPicture->width() - 1)));
-        const double y =
-            std::clamp(view.LastPixelY + dy, 0.0, double(std::max(0, ViewPicture->height() - 1)));
+        const QPointF p = ArrowStep(KeyCode, view.LastPixelX, view.LastPixelY);
+        const double x = p.x(), y = p.y();
         KeyCode = 0;
         if (ViewPicture->isVisible()) QCursor::setPos(ViewPicture->mapToGlobal(QPoint(int(x), int(y))));
         ViewMouseMove(0, Shift, float(x), float(y));
@@ -1807,8 +1597,7 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
                                                : shared::Msg(ctx_, "Select box zoom area", "991172"));
                 return true;
             case 'Z':
-                LongCursor = !LongCursor;
-                setCheck("M_LCursor", LongCursor);
+                ToggleChecked(LongCursor, "M_LCursor");
                 if (m_.PickState != 0) RequestRedraw();
                 return true;
             case 'P':
@@ -1833,14 +1622,11 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
     if (KeyCode >= vk::F1 && KeyCode <= vk::F12) n = KeyCode - vk::F1;
     if (n < 0) return false;
     if ((Shift & os::shift::Ctrl) != 0) return true;
-    int visible = -1;
-    for (int i = 0; i <= 10; ++i) {
+    if (const int i = menus.ShownOptionIndex(n); i >= 0) {
         forms::Tool* t = menus.optionTools[size_t(i)];
-        if (!t || !t->visible() || ++visible != n) continue;
         if (t->enabled()) atvOXLSpice->clickTool(*t);
         // The view shows the new option at once.
         ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
-        break;
     }
     return true;
 }
@@ -1880,7 +1666,7 @@ void SPICMAIN::SetBusyState(bool busy, const QString& message) {
     } else {
         if (m_.RedrawCancelled) ShowStatusMessage(shared::Msg(ctx_, "Cancelled", "99390"));
         setEnabled(true);
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        RestoreCursors();
         shared::PublishModuleState(ctx_, -1, 0);
     }
     m_.RedrawCancelled = false;

@@ -14,6 +14,7 @@
 #include "shared/family/branch_highlight.h"
 #include "shared/family/text_drag.h"
 #include "shared/module_context.h"
+#include "shared/modwin/module_window.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/modwin/view.h"
@@ -31,9 +32,7 @@ class QScrollBar;
 
 namespace oxl::spice {
 
-class O2KSPCED_EXPORT SPICMAIN : public forms::MainForm,
-                                 public com::ModuleMainWindow,
-                                 public shared::PreviewHost {
+class O2KSPCED_EXPORT SPICMAIN : public shared::ModuleWindow, public shared::PreviewHost {
     Q_OBJECT
 public:
     // owner: the module class (clsOxlspced), which keeps the module-wide values and the program folder.
@@ -42,19 +41,10 @@ public:
 
     // controls
     forms::CommandBar* atvOXLSpice = nullptr;
-    forms::PictureBox* ViewPicture = nullptr;
-    QScrollBar* ViewHScroll = nullptr;
-    QScrollBar* ViewVScroll = nullptr;
-    forms::StatusBar* staMessage = nullptr;
 
     // ModuleMainWindow
     void AP_ExeCmd(const QString& Cmd) override;
-    void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
-    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
-    void AP_SendCmdAll(const QString& sCommand) override;
-    void ShutDown() override;
-    QWidget& window() override { return *this; }
-    void EditMessageline(const QString& text);
+    void EditMessageline(const QString& text) { EditStatusLine(text); }
 
     // PreviewHost
     int DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) override;
@@ -66,7 +56,6 @@ public:
     QString pageSettingsKey() const override { return QStringLiteral("O2KSPCED"); }
 
     // View (zoom, scroll, redraw modes).
-    shared::ModuleView view;
     void ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName = nullptr);
     void ATB_ZoomModeValueClick(int mode);
     void ATB_ZoomValueClick();
@@ -81,7 +70,7 @@ public:
     void InitSettingsPannel();
     void M_ZoomFactor_Click();
     // Page drawing.
-    void ViewPicture_Paint();
+    void ViewPicture_Paint() override;
     void DrawPage(int32_t dc);
     void GetPageExtents(KRect& rect);
     int32_t DrawGridAndReport();
@@ -184,17 +173,13 @@ public:
     bool ResizePending = false;
     int CurrentFunctionSet = 1;
     int paintCount = 0;  // full redraws done
-    QString LanguageFolder;
-    QString JobDir;  // the temporary backup's folder (empty: the settings' "JobDir")
+    QString JobDir;      // the temporary backup's folder (empty: the settings' "JobDir")
     QString jobDir();
     shared::ToolMenus menus;
     struct BandFlags {
         bool standard = true, functions = true, options = true, texts = true, position = true, view = false,
              pages = true;
     } bands;
-
-signals:
-    void NotifyClass(const QString& Aname, const QString& sCommand);
 
 protected:
     void createControls() override;
@@ -205,27 +190,26 @@ protected:
     void Form_Unload(int& Cancel) override;
 
 private:
-    void ToolClick(forms::Tool* tool);
-    void ComboChosen(forms::Tool* tool);
-    void ViewMouseMove(int Button, int Shift, float X, float Y);
-    void ViewMouseDown(int Button, int Shift, float X, float Y);
-    void ViewMouseUp(int Button, int Shift, float X, float Y);
-    void ViewKeyDown(int& KeyCode, int& Shift);
+    void ToolClick(forms::Tool* tool) override;
+    void ComboChosen(forms::Tool* tool) override;
+    // A key in a combo box ends the tool bar's own update.
+    void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) override;
+    void ViewMouseMove(int Button, int Shift, float X, float Y) override;
+    void ViewMouseDown(int Button, int Shift, float X, float Y) override;
+    void ViewMouseUp(int Button, int Shift, float X, float Y) override;
+    void ViewKeyDown(int& KeyCode, int& Shift) override;
     // "*" and two characters select the function tool of that shortcut.
-    void ViewKeyPress(int& KeyAscii);
+    void ViewKeyPress(int& KeyAscii) override;
     // Ctrl+F1 shows help; Enter with Shift, Ctrl or Alt clicks at the pointer.
-    void ViewKeyUp(int& KeyCode, int& Shift);
+    void ViewKeyUp(int& KeyCode, int& Shift) override;
     // Shift+letter commands and the function keys that press option tools; true when the key acted.
     bool CommandKey(int KeyCode, int Shift);
     // The cursor of a drag: a small cross at the pointer, or the long crosshair.
     void DrawDragCursor(int32_t dc);
     bool ReadMenuProfile(const QString& profileName);
     bool loadPictures();
-    void setCheck(const char* name, bool on);
-    void toggleBand(bool& flag, const char* band, const char* menu);
     void toggleView(const QString& name);
     void ShowCursorPosition(double px, double py);
-    void notYetAvailable(forms::Tool* tool);
     void FillPrecisionList();
     void FillGridSnapLists();
     void drawRulers(int32_t mode);
@@ -238,7 +222,6 @@ private:
     void ShowPreprocessReport();
     void RefreshTagsAtUnload();
 
-    shared::ModuleContext& ctx_;
     com::ModuleClass& owner_;
     SpiceModule& m_;
     bool skipNextRedraw_ = false;
@@ -253,7 +236,6 @@ private:
     bool blockZoomArmed_ = false;
     int lastGridKind_ = 2;
     bool firstResize_ = true;
-    int minWidth_ = 0, minHeight_ = 0;
 };
 
 }  // namespace oxl::spice

@@ -222,7 +222,7 @@ bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
 }
 
 THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
-    : forms::MainForm(ctx, QStringLiteral("THMMAIN")), ctx_(ctx), st_(st) {}
+    : shared::ModuleWindow(ctx, QStringLiteral("THMMAIN"), QStringLiteral("O2KTHERM")), st_(st) {}
 
 THMMAIN::~THMMAIN() = default;
 
@@ -231,6 +231,7 @@ void THMMAIN::createControls() {
     setCaption(QStringLiteral("Thermal Analyzer"));
     resize(900, 640);
     atvTherm = new forms::CommandBar(*this, QStringLiteral("atvTherm"));
+    UseBar(*atvTherm);
     forms::Band& menu = atvTherm->addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     shared::BarBuilder builder(*atvTherm);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
@@ -456,12 +457,7 @@ void THMMAIN::createControls() {
     scale.setDockState(forms::Top);
     scale.setDockLine(3);
 
-    const shared::ModuleClient client = shared::NewModuleClient(*this, qRgb(0, 0, 0));
-    ViewPicture = client.picture;
-    ViewHScroll = client.hScroll;
-    ViewVScroll = client.vScroll;
-    staMessage = client.status;
-    view.attach(ViewPicture, ViewHScroll, ViewVScroll);
+    CreateClient(qRgb(0, 0, 0));
     view.redraw = [this] {
         FullRepaint = true;
         ViewPicture->Refresh();
@@ -479,25 +475,14 @@ void THMMAIN::createControls() {
 }
 
 void THMMAIN::connectHandlers() {
-    connect(atvTherm, &forms::CommandBar::ToolClick, this, &THMMAIN::ToolClick);
-    connect(atvTherm, &forms::CommandBar::ComboSelChange, this, &THMMAIN::ComboChosen);
-    connect(atvTherm, &forms::CommandBar::ComboKeyDown, this, &THMMAIN::ComboKeyDown);
+    // Tab reaches the view through the event filter.
+    ConnectViewAndBar(false);
     connect(atvTherm, &forms::CommandBar::ComboLostFocus, this, &THMMAIN::ComboLeft);
-    connect(atvTherm, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
-        if (t && !t->description().isEmpty()) ShowStatusMessage(t->description());
-    });
-    connect(ViewPicture, &forms::PictureBox::Paint, this, &THMMAIN::PaintView);
-    connect(ViewPicture, &forms::PictureBox::MouseMove, this, &THMMAIN::ViewMouseMove);
-    connect(ViewPicture, &forms::PictureBox::MouseDown, this, &THMMAIN::ViewMouseDown);
-    connect(ViewPicture, &forms::PictureBox::MouseUp, this, &THMMAIN::ViewMouseUp);
     connect(
         ViewPicture, &forms::PictureBox::OLEDragOver, this,
         [this](forms::DataObject& d, int& effect, int, int, float, float, int) { ViewDragOver(d, effect); });
     connect(ViewPicture, &forms::PictureBox::OLEDragDrop, this,
             [this](forms::DataObject& d, int& effect, int, int, float, float) { ViewDragDrop(d, effect); });
-    connect(ViewPicture, &forms::PictureBox::KeyDown, this, &THMMAIN::ViewKeyDown);
-    connect(ViewPicture, &forms::PictureBox::KeyPress, this, &THMMAIN::ViewKeyPress);
-    connect(ViewPicture, &forms::PictureBox::KeyUp, this, &THMMAIN::ViewKeyUp);
     ViewPicture->installEventFilter(this);
 }
 
@@ -579,7 +564,7 @@ void THMMAIN::Form_Load() {
             s.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#%1").arg(i), QString());
         st_.ColorTable[size_t(i)] = int32_t(std::lround(v.trimmed().toDouble()));
     }
-    shared::PlaceModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
+    PlaceWindow();
     if (Monochrome()) ViewPicture->setBackColor(qRgb(255, 255, 255));
     BuildFunctionToolMenu();
     DrawColorScale();
@@ -609,7 +594,7 @@ void THMMAIN::Form_Unload(int& Cancel) {
     Q_UNUSED(Cancel);
     if (!StartFailed) {
         shr::SettingsService& s = ctx_.settings();
-        shared::SaveModuleWindow(ctx_, *this, QStringLiteral("O2KTHERM"));
+        SaveWindow();
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(view.ZoomFactor));
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"),
                        QString::number(std::abs(RulerType)));
@@ -626,10 +611,9 @@ void THMMAIN::Form_Unload(int& Cancel) {
         shared::PublishModuleState(ctx_, 0, 0);
     }
     DeleteTemperatureLabels();
-    if (ViewDC) G_DeleteDC(ViewDC);
+    // The view's context is ViewDC.
+    EndUnload();
     ViewDC = 0;
-    if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
-    emit NotifyClass(QStringLiteral("O2KTHERM"), QStringLiteral("SHUTDOWN"));
 }
 
 void THMMAIN::ReadViewSettings() {
@@ -676,10 +660,8 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
     const QString verb = f[1];
     if (verb == u"RD") {
         RequestRedraw();
-    } else if (verb == u"MX" || verb == u"MN" || verb == u"DF") {
-        setWindowState(verb == u"MX"   ? forms::WindowState::Maximised
-                       : verb == u"MN" ? forms::WindowState::Minimised
-                                       : forms::WindowState::Normal);
+    } else if (WindowStateCommand(verb)) {
+        // the window state changed
     } else if (verb == u"UP") {
         thm::THM_A_DeleteDataBase();
         hasResult_ = false;
@@ -741,18 +723,6 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
 void THMMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) {
     Q_UNUSED(Cmd);
     emit NotifyClass(sFileName, QStringLiteral("SHELL,%1").arg(iMode));
-}
-
-void THMMAIN::AP_SendCmd(const QString& Aname, const QString& sCommand) {
-    emit NotifyClass(Aname, sCommand);
-}
-
-void THMMAIN::AP_SendCmdAll(const QString& sCommand) {
-    emit NotifyClass(QStringLiteral("O2KTHERM"), sCommand);
-}
-
-void THMMAIN::ShutDown() {
-    ctx_.forms().unload(*this);
 }
 
 void THMMAIN::ToolClick(forms::Tool* tool) {
@@ -984,7 +954,7 @@ void THMMAIN::SetLengthUnit(int unit) {
 // --------------------------------------------------------------------------------------
 
 void THMMAIN::ShowStatusMessage(const QString& text) {
-    staMessage->panel(QStringLiteral("MSG"))->setText(u' ' + text);
+    EditStatusLine(text);
 }
 
 void THMMAIN::SelectFunctionTool(int tool) {
@@ -1167,7 +1137,7 @@ void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const 
     if (viewOptionBits_ & 1) px = view.pictureWidth() - px;
 }
 
-void THMMAIN::PaintView() {
+void THMMAIN::ViewPicture_Paint() {
     if (!FullRepaint || RedrawBusy || ViewDC == 0) return;
     RedrawBusy = true;
     FullRepaint = false;
@@ -1757,16 +1727,9 @@ void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     }
     if (KeyCode >= 37 && KeyCode <= 40) {
         // The arrows move the pointer one pixel over the view; the pointer handler follows.
-        const double x = std::clamp(lastX_ + (KeyCode == 37   ? -1
-                                              : KeyCode == 39 ? 1
-                                                              : 0),
-                                    0.0, double(std::max(0, ViewPicture->width() - 1)));
-        const double y = std::clamp(lastY_ + (KeyCode == 38   ? -1
-                                              : KeyCode == 40 ? 1
-                                                              : 0),
-                                    0.0, double(std::max(0, ViewPicture->height() - 1)));
+        const QPointF p = ArrowStep(KeyCode, lastX_, lastY_);
         KeyCode = 0;
-        ViewMouseMove(0, Shift, float(x), float(y));
+        ViewMouseMove(0, Shift, float(p.x()), float(p.y()));
         return;
     }
     if (ShortcutTyping) return;

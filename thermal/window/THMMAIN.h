@@ -13,6 +13,7 @@
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
+#include "shared/modwin/module_window.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/modwin/view.h"
@@ -40,8 +41,7 @@ struct ViewMark {
     int32_t X = 0, Y = 0;
 };
 
-class O2KTHERM_EXPORT THMMAIN : public forms::MainForm,
-                                public com::ModuleMainWindow,
+class O2KTHERM_EXPORT THMMAIN : public shared::ModuleWindow,
                                 public ThermalWindowHost,
                                 public shared::PreviewHost {
     Q_OBJECT
@@ -51,20 +51,11 @@ public:
 
     // controls
     forms::CommandBar* atvTherm = nullptr;
-    forms::PictureBox* ViewPicture = nullptr;
-    forms::StatusBar* staMessage = nullptr;
-    QScrollBar* ViewHScroll = nullptr;
-    QScrollBar* ViewVScroll = nullptr;
-    // Zoom, centre, scroll bars, the zoom box and the zoom block of the view.
-    shared::ModuleView view;
 
     // ModuleMainWindow
     void AP_ExeCmd(const QString& sCommand) override;
+    // The shell request names the file and the mode only.
     void AP_Shell(const QString& sFileName, int iMode, const QString& Cmd = {}) override;
-    void AP_SendCmd(const QString& Aname, const QString& sCommand) override;
-    void AP_SendCmdAll(const QString& sCommand) override;
-    void ShutDown() override;
-    QWidget& window() override { return *this; }
     // The close is refused while a pointer operation runs.
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
 
@@ -197,9 +188,6 @@ public:
     int RulerType = 0;  // 0 to 3
     double CustomRulerStep = 2;
 
-signals:
-    void NotifyClass(const QString& Aname, const QString& sCommand);
-
 protected:
     void createControls() override;
     void connectHandlers() override;
@@ -208,17 +196,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ToolClick(forms::Tool* tool);
-    void PaintView();
-    void ViewMouseMove(int Button, int Shift, float X, float Y);
-    void ViewMouseDown(int Button, int Shift, float X, float Y);
-    void ViewMouseUp(int Button, int Shift, float X, float Y);
+    void ToolClick(forms::Tool* tool) override;
+    void ViewPicture_Paint() override;
+    void ViewMouseMove(int Button, int Shift, float X, float Y) override;
+    void ViewMouseDown(int Button, int Shift, float X, float Y) override;
+    void ViewMouseUp(int Button, int Shift, float X, float Y) override;
     void ViewDragOver(forms::DataObject& Data, int& Effect);
     void ViewDragDrop(forms::DataObject& Data, int& Effect);
-    void ViewKeyPress(int& KeyAscii);
-    void ViewKeyUp(int& KeyCode, int& Shift);
-    void ComboChosen(forms::Tool* tool);
-    void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift);
+    void ViewKeyPress(int& KeyAscii) override;
+    void ViewKeyUp(int& KeyCode, int& Shift) override;
+    void ComboChosen(forms::Tool* tool) override;
+    void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) override;
     void ComboLeft(forms::Tool* tool);
     bool ShiftKeyCommand(int keyCode);
     void PointerReplay();
@@ -233,7 +221,7 @@ private:
     bool ReadToolProfile();
     void DrawGridAndRulers();
     int32_t PickTolerance() const { return view.PickDistance > 0 ? view.PickDistance : 4 * view.ViewZoom; }
-    void ViewKeyDown(int& KeyCode, int& Shift);
+    void ViewKeyDown(int& KeyCode, int& Shift) override;
     void FitBoard();
     void ReadViewSettings();
     void WriteViewSettings();
@@ -241,7 +229,6 @@ private:
     void UpdatePositionPanel(double px, double py);
     QString UnitText() const;
 
-    shared::ModuleContext& ctx_;
     ThermalModuleState& st_;
     int32_t ViewDC = 0;
     bool hasResult_ = false;
