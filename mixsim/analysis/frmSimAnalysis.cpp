@@ -19,7 +19,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
-#include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
 
@@ -105,7 +105,7 @@ frmSimAnalysis& ShowAnalysisWindow(SimWindowApi& window) {
         const QSize size = f.widget().frameGeometry().size();
         f.widget().move(std::max(0, centre.x() - size.width() / 2),
                         std::max(0, centre.y() - size.height() / 2));
-        shared::KeepOnWorkArea(window.context(), f.widget());
+        shared::ClampToAvailableScreen(f.widget());
     }
     window.context().platform().setTopmost(f, true);
     f.show();

@@ -19,7 +19,7 @@
 #include "shared/helpers/lookups.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
-#include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 
 namespace oxl::mixsim {
 
@@ -159,7 +159,7 @@ void SchInfo::Form_Load() {
                         shared::Msg(ctx_, kTabs[i].caption, kTabs[i].captionNo), QString::number(i + 1));
     CurrentTab = 0;
     RestorePlacements();
-    shared::KeepOnWorkArea(ctx_, *this);
+    shared::ClampToAvailableScreen(*this);
     CurrentTab = 1;
     tabInfo->setSelectedItem(1);
     SetupDetailColumns();

@@ -41,6 +41,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -277,6 +278,7 @@ void SIMMAIN::Form_Load() {
         ctx_.helpFile = HelpFile;
         shared::InitAppMessaging(ctx_);
         PlaceWindow();
+        shared::ClampToAvailableScreen(*this);
         LoadZoomAndRulerSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
         view.ZoomFactor = m_.view.ZoomFactor;
         CheckRulerType(m_.view.RulerType);

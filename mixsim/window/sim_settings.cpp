@@ -9,6 +9,7 @@
 #include "platform/shr/settings.h"
 #include "shared/module_context.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 
 namespace oxl::mixsim {
 
@@ -36,12 +37,15 @@ void CenterFormLowered(QWidget& form, const QWidget& parent) {
     // so that the parent's menus and tool bars stay in sight; kept on the parent's screen.
     const QRect p = parent.window()->frameGeometry();
     const QSize size = form.frameGeometry().size();
-    const int left = p.left() + (p.width() - size.width()) / 2;
-    const int top = p.top() + (p.height() - size.height()) / 2 + 700 / 15;
-    QRect frame(left, top, size.width(), size.height());
-    if (const QScreen* screen = parent.screen())
-        frame = shared::ClampFrameToWorkArea(frame, screen->availableGeometry());
-    form.move(frame.topLeft());
+    int left = p.left() + (p.width() - size.width()) / 2;
+    int top = p.top() + (p.height() - size.height()) / 2 + 700 / 15;
+    if (const QScreen* screen = parent.screen()) {
+        const QRect a = screen->availableGeometry();
+        left = std::clamp(left, a.left(), std::max(a.left(), a.right() + 1 - size.width()));
+        top = std::clamp(top, a.top(), std::max(a.top(), a.bottom() + 1 - size.height()));
+    }
+    form.move(left, top);
+    shared::ClampToAvailableScreen(form);
 }
 
 }  // namespace oxl::mixsim

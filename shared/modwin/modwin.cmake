@@ -5,7 +5,8 @@ list(APPEND OXLSHARED_SOURCES
   modwin/view.cpp
   modwin/rulers.cpp
   modwin/tool_menus.cpp
-  modwin/ref_point.cpp)
+  modwin/ref_point.cpp
+  modwin/screen_clamp.cpp)
 list(APPEND OXLSHARED_TEST_SOURCES
   modwin/tests/view_test.cpp
   modwin/tests/tool_menus_test.cpp

@@ -365,14 +365,6 @@ void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& module
     SaveFormPlacement(ctx, window);
 }
 
-void KeepOnWorkArea(ModuleContext& ctx, QWidget& window) {
-    QWidget& w = *window.window();
-    const QRect outer = w.frameGeometry(), inner = w.geometry();
-    // Before the window manager has framed the window, its title bar will stand above the client area.
-    const bool framed = w.isVisible() && outer != inner;
-    SetWindowFrame(ctx, w, framed ? outer : inner.adjusted(0, -kTitleBarRoom, 0, 0));
-}
-
 int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
     if (answer.trimmed().isEmpty()) return 0;
     const double v = compat::StrToNumber(answer.trimmed());

@@ -137,9 +137,6 @@ OXLSHARED_EXPORT QRect ClampFrameToWorkArea(const QRect& frame, const QRect& wor
 // Gives the window that outer frame, held on the platform's work area (ClampFrameToWorkArea). Before the
 // window manager has framed the window, room for a title bar is kept above its client area.
 OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame);
-// The window moved, where needed, so that its outer frame is held on the work area (SetWindowFrame with
-// the frame it has).
-OXLSHARED_EXPORT void KeepOnWorkArea(ModuleContext& ctx, QWidget& window);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.
