@@ -4,7 +4,9 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "shared/designinfo/saved_frame.h"
 #include "shared/modal.h"
+#include "shared/modwin/modwin.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 
@@ -40,9 +42,7 @@ void frmHierStructure::DisplayCurHierStructure() {
 void frmHierStructure::Form_Load() {
     shared::ModuleContext& ctx = host_.context();
     shared::LocaliseFormFonts(ctx, *this);
-    int top = 0, left = 0, w = 0, h = 0;
-    if (shared::RestoreFormPlacement(ctx, *this, top, left, w, h))
-        pendingPlace_ = forms::TwipRect{double(left), double(top), double(w), double(h)};
+    pendingPlace_ = SavedFrame(ctx, *this);
     host_.ReadHierStack();
     DisplayCurHierStructure();
     shared::SetTopmost(ctx, *this, true);
@@ -76,10 +76,11 @@ void frmHierStructure::Form_QueryUnload(int&, forms::UnloadMode) {
 }
 
 void frmHierStructure::ApplySavedPlacement() {
+    // Held on the screen: a place kept on another screen set-up comes back to the nearest edge.
     if (!pendingPlace_) return;
-    const forms::TwipRect r = *pendingPlace_;
+    const QRect r = *pendingPlace_;
     pendingPlace_.reset();
-    moveForm(r.left, r.top, r.width, r.height);
+    shared::SetWindowFrame(host_.context(), *this, r);
 }
 
 frmHierStructure& ShowHierStructure(const std::shared_ptr<HierTreeHost>& host, QWidget* owner) {

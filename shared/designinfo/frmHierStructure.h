@@ -1,6 +1,7 @@
 #pragma once
 // "Hierarchy Structure": a small modeless window beside the editor that holds only the hierarchy tree.
 // It builds the tree once, when it loads; showing it again while it is loaded keeps the tree as it is.
+#include <QRect>
 #include <memory>
 #include <optional>
 
@@ -32,7 +33,7 @@ public:
     void ApplySavedPlacement();
 
 private:
-    std::optional<forms::TwipRect> pendingPlace_;
+    std::optional<QRect> pendingPlace_;  // pixels, outer frame
     void createControls() override;
     void connectHandlers() override {}
     std::shared_ptr<HierTreeHost> hostRef_;  // the window keeps its host alive

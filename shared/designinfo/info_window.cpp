@@ -16,9 +16,11 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "shared/designinfo/saved_frame.h"
 #include "shared/family/view_settings.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modal.h"
+#include "shared/modwin/modwin.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 
@@ -349,20 +351,21 @@ void InfoWindow::RestorePlacements() {
     if (top < 0 || top > height()) top = 0;
     if (left < 0 || left > width()) left = 0;
     moveCtl(picSplitter, left, top, w, h);
-    int ftop = 0, fleft = 0, fw = 0, fh = 0;
-    if (shared::RestoreFormPlacement(ctx_, *this, ftop, fleft, fw, fh))
-        pendingPlace_ = forms::TwipRect{double(fleft), double(ftop), double(fw), double(fh)};
+    pendingPlace_ = SavedFrame(ctx_, *this);
 }
 
 void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
     if (placed_) return;
     placed_ = true;
+    // Either way the frame is held on the screen: a place kept on another screen set-up comes back to
+    // the nearest edge rather than being forgotten.
     if (pendingPlace_) {
-        const forms::TwipRect r = *pendingPlace_;
+        const QRect r = *pendingPlace_;
         pendingPlace_.reset();
-        moveForm(r.left, r.top, r.width, r.height);
+        shared::SetWindowFrame(ctx_, *this, r);
     } else if (owner) {
-        move(owner->window()->frameGeometry().topLeft());
+        shared::SetWindowFrame(ctx_, *this,
+                               QRect(owner->window()->frameGeometry().topLeft(), frameGeometry().size()));
     }
 }
 

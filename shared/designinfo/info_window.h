@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QMenu>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -185,7 +186,7 @@ protected:
 
 private:
     static int32_t ColumnWidth(InfoWindow& form, forms::ListView& list, int column);
-    std::optional<forms::TwipRect> pendingPlace_;
+    std::optional<QRect> pendingPlace_;  // pixels, outer frame
     bool placed_ = false;
 };
 

@@ -457,7 +457,7 @@ public:
     int running;
 };
 // The same on the line's bytes (one byte per character of the text, so the counts agree), built at the end
-// of a buffer: the netlist file's bytes themselves, or the line's own buffer for a line sink.
+// of the netlist file's bytes.
 class ByteLine {
 public:
     void begin(std::string& to, std::initializer_list<std::string_view> parts) {
@@ -486,14 +486,11 @@ public:
     std::string* out = nullptr;
     size_t start = 0;
     int running = 0;
-    std::string own;  // the line's buffer when it is not built in the file's bytes
 };
 
 struct Writer {
-    Writer(const LineSink* o, std::string* b, NetlistError& e, NetlistRequest& r)
-        : out(o), bytes(b), error(e), request(r) {}
-    const LineSink* out;  // one text at a time, or
-    std::string* bytes;   // the file's bytes, CR LF after each text
+    Writer(std::string& b, NetlistError& e, NetlistRequest& r) : bytes(&b), error(e), request(r) {}
+    std::string* bytes;  // the file's bytes, CR LF after each text
     NetlistError& error;
     NetlistRequest& request;
     struct Sub {
@@ -627,33 +624,19 @@ struct Writer {
         return &it->second;
     }
 
-    // One printed text (the sink ends it); a text ending in CR LF is followed by an empty line. Fixed texts
-    // and headers as built (their blanks count); element, model and option lines normalised.
+    // One printed text, ended by CR LF; a text ending in CR LF is followed by an empty line. Fixed texts and
+    // headers as built (their blanks count); element, model and option lines normalised.
     bool line(const QString& text) {
-        if (!bytes) return (*out)(text);
         appendAnsi(*bytes, text, false);
         *bytes += "\r\n";
         return true;
     }
     bool nline(const QString& text) { return line(spice::NormalizeSpiceValue(text)); }
-    // Lines built as bytes, normalised and followed by CR LF, so that an empty line follows each. Into the
-    // file's bytes a line is built in place and ended (`endLine`) as soon as it is complete; for a sink it is
-    // built in its own buffer and sent (`sendLine`) when every line of the component is built.
-    std::string& lineTarget(ByteLine& l) {
-        if (bytes) return *bytes;
-        l.own.clear();
-        return l.own;
-    }
+    // Lines built in place in the file's bytes, normalised and followed by CR LF, so that an empty line
+    // follows each; a line is ended as soon as it is complete.
     void endLine(ByteLine& l) {
-        if (!bytes) return;
         normalizeTail(*bytes, l.start);
         *bytes += "\r\n\r\n";
-    }
-    bool sendLine(ByteLine& l) {
-        if (bytes) return true;
-        normalizeTail(l.own, 0);
-        l.own += "\r\n";
-        return (*out)(compat::fromAnsi(QByteArrayView(l.own.data(), static_cast<qsizetype>(l.own.size()))));
     }
     bool fail(int32_t code, const QString& text) {
         error = NetlistError{code, text};
@@ -1096,7 +1079,7 @@ struct Writer {
             b.running += 1;
         };
         auto begin = [&](ByteLine& b, std::initializer_list<std::string_view> parts) {
-            b.begin(lineTarget(b), parts);
+            b.begin(*bytes, parts);
         };
         std::vector<ParamValueRow>& rows = paramRows;
         int32_t s = 1;
@@ -1110,7 +1093,7 @@ struct Writer {
             appendNodes(b, 0, texts.size() - 1);
             b.append(r->typeNameBytes);
             endLine(b);
-            return sendLine(b);
+            return true;
         }
         if (r->isK) {
             ByteLine& k = lineBuf2;
@@ -1127,13 +1110,13 @@ struct Writer {
             appendNodes(bb, 2, 3);
             if (haveRows) valueTexts(bb, component, *r, rows, 3, 4);
             endLine(bb);
-            return sendLine(k) && sendLine(b) && sendLine(bb);
+            return true;
         }
         begin(b, {r->kindBytes, id, " "});
         appendNodes(b, 0, texts.size() - 1);
         if (haveRows) valueTexts(b, component, *r, rows, 1, rows.size());
         endLine(b);
-        return sendLine(b);
+        return true;
     }
 
     // The .MODEL line of one component; false (reported) when its state file cannot be read.
@@ -1503,14 +1486,13 @@ struct Writer {
 }  // namespace
 
 namespace {
-void writeNetlist(int32_t& status, NetlistRequest& request, const LineSink* out, std::string* bytes,
-                  NetlistError& error) {
+void writeNetlist(int32_t& status, NetlistRequest& request, std::string& bytes, NetlistError& error) {
     status = 1;
     error = NetlistError{};
     KeepView view;
     const int32_t keepHier = DB_CurHier();
     const int32_t keepGround = GroundNet();
-    Writer w(out, bytes, error, request);
+    Writer w(bytes, error, request);
     w.migrateParams = AnyOlderSchemeRecord(QStringLiteral("!SEP"));
     w.subs.assign(1, Writer::Sub{});
     const int32_t nominal = request.FromStackTop ? NominalCircuit() : 0;
@@ -1577,14 +1559,10 @@ void writeNetlist(int32_t& status, NetlistRequest& request, const LineSink* out,
 }
 }  // namespace
 
-void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink& out, NetlistError& error) {
-    writeNetlist(status, request, &out, nullptr, error);
-}
-
 void WriteSpiceNetlistText(int32_t& status, NetlistRequest& request, std::string& bytes,
                            NetlistError& error) {
     bytes.clear();
-    writeNetlist(status, request, nullptr, &bytes, error);
+    writeNetlist(status, request, bytes, error);
 }
 
 void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QString& path,

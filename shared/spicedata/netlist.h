@@ -104,15 +104,9 @@ struct NetlistError {
     int32_t Code = 0;  // kernel error code: 150, 161, 164, 167, 169, 500, ...
     QString Text;
 };
-// Receives each text; false: the write failed.
-using LineSink = std::function<bool(const QString& text)>;
-
-// Writes the netlist of the current circuit (or of the stack's top, FromStackTop). status 0 written, 1 failed
-// (`error` set unless a write failed). The current circuit, its ground net and the node view are as they were
-// afterwards.
-O2KSPCDATA_EXPORT void WriteSpiceNetlist(int32_t& status, NetlistRequest& request, const LineSink& out,
-                                         NetlistError& error);
-// The same netlist as the file's bytes (each text in the ANSI code page followed by CR LF), into one buffer.
+// The netlist of the current circuit (or of the stack's top, FromStackTop) as the file's bytes (each text in
+// the ANSI code page followed by CR LF), into one buffer. status 0 written, 1 failed (`error` set). The
+// current circuit, its ground net and the node view are as they were afterwards.
 O2KSPCDATA_EXPORT void WriteSpiceNetlistText(int32_t& status, NetlistRequest& request, std::string& bytes,
                                              NetlistError& error);
 // Writes the netlist into a file (CR LF lines); a failed netlist leaves no file.

@@ -2,6 +2,7 @@
 #include "spice/analysis/SPICANAL.h"
 
 #include <QApplication>
+#include <QHeaderView>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -256,6 +257,7 @@ void SPICANAL::connectHandlers() {
 
 void SPICANAL::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
+    fitTallestPage();
     QTreeWidgetItem* overview = nullptr;
     QTreeWidgetItem* analysis = nullptr;
     for (const NodeInfo& n : kNodes) {
@@ -747,6 +749,41 @@ void SPICANAL::writeCells() {
     F_ANParams->setEditable(setup.CurrentAnalysis != 7 || setup.Sens.AcSensitivity != 0);
 }
 
+namespace {
+constexpr int kGridGap = 4;  // pixels between the node grid and the parameters
+}  // namespace
+
+int SPICANAL::gridHeight(const forms::O2kGrid& g, int rows) {
+    return rows * g.verticalHeader()->defaultSectionSize() + 2 * g.frameWidth();
+}
+
+// The frames, the tree and the buttons made tall enough for the page with the most rows, so that the
+// dialog's own size shows every page without scrolling.
+void SPICANAL::fitTallestPage() {
+    const int32_t shown = setup.CurrentAnalysis;
+    int need = 0;
+    for (int32_t a = 1; a <= 9; ++a) {
+        buildRows(a);
+        int h = forms::twipsToPixels(a == 5 ? 400 : 700) + gridHeight(*F_ANParams, gridRows_[0]);
+        if (a == 4 || a == 7) h += gridHeight(*F_AnNode, gridRows_[1]) + kGridGap;
+        need = std::max(need, h + forms::twipsToPixels(60));
+    }
+    rows_.clear();
+    armedCell_.clear();
+    setup.CurrentAnalysis = shown;
+    const int extra = need - F_ANParamFrame->height();
+    if (extra <= 0) return;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{tvAnalysis, F_AllAnalFrame, F_ANParamFrame, F_WVNodeFrame,
+                                         F_PPNodeFrame, frameIniconsetup, F_WVNode, grdIniconditions})
+        w->resize(w->width(), w->height() + extra);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdAnaccept, cmdRunanalysis, cmdAncancel, cmdAccept, cmdRestore})
+        w->move(w->x(), w->y() + extra);
+    setFixedSize(QWidget::width(),
+                 QWidget::height() + extra);  // the dialog's size is fixed: it is set, not resized
+}
+
 void SPICANAL::fillGrid() {
     const bool nodes = setup.CurrentAnalysis == 4 || setup.CurrentAnalysis == 7;
     F_ANParams->setVisible(false);
@@ -755,17 +792,17 @@ void SPICANAL::fillGrid() {
     layoutGrid(1);
     writeCells();
     // The node grid of NOISE and SENS stands between the preview and the parameters; OP shows no preview.
+    // Each grid is as tall as its rows at their own height, so that every row is in sight.
     const bool op = setup.CurrentAnalysis == 5;
-    const int top = nodes ? 2250 : op ? 400 : 700;
-    const int height = nodes ? (setup.CurrentAnalysis == 7 ? 1575 : 1550) : op ? 3400 : 3100;
-    F_ANParams->setGeometry(forms::twipsToPixels(30), forms::twipsToPixels(top), forms::twipsToPixels(4905),
-                            forms::twipsToPixels(height));
-    // Every row of the page in sight without scrolling: the rows share the grid's height (a line of text at
-    // the least, never taller than the grid's own rows).
-    if (const int rows = F_ANParams->Rows(); rows > 0) {
-        const int each = std::max(200, std::min(F_ANParams->RowHeight(0), (height - 300) / rows));
-        for (int r = 0; r < rows; ++r) F_ANParams->setRowHeight(r, each);
+    const int left = forms::twipsToPixels(30), width = forms::twipsToPixels(4905);
+    int top = forms::twipsToPixels(op ? 400 : 700);
+    if (nodes) {
+        const int h = gridHeight(*F_AnNode, gridRows_[1]);
+        F_AnNode->setGeometry(left, top, width, h);
+        top += h + kGridGap;
     }
+    const int bottom = F_ANParamFrame->height() - forms::twipsToPixels(60);
+    F_ANParams->setGeometry(left, top, width, std::max(gridHeight(*F_ANParams, gridRows_[0]), bottom - top));
     F_Command->setVisible(!op);
     F_AnNode->setVisible(nodes);
     F_ANParams->setVisible(true);

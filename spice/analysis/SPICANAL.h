@@ -146,6 +146,8 @@ private:
     void buildRows(int32_t analysis);
     void fillGrid();
     void layoutGrid(int grid);
+    void fitTallestPage();
+    static int gridHeight(const forms::O2kGrid& g, int rows);  // pixels
     void writeCells();
     QString cellText(const Row& r) const;
     forms::O2kGrid& gridOf(const Row& r) const;

@@ -8,6 +8,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/forms/registry.h"
+#include "platform/os/keys.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/spice_records.h"
@@ -465,12 +466,28 @@ void SPICELEDT::Form_Unload(int&) {
     dc_ = 0;
 }
 
-void SPICELEDT::Form_KeyUp(int& KeyCode, int& Shift) {
-    HelpKeyUp(ctx_, KeyCode, Shift);
+void SPICELEDT::Form_KeyDown(int& KeyCode, int& Shift) {
+    // Shift+U and Shift+D zoom about the pointer; only those keys are taken, so that "+" and "-" still
+    // reach the key press and the node list keeps its own keys.
+    if ((Shift & (os::shift::Ctrl | os::shift::Alt)) != 0 || (Shift & os::shift::Shift) == 0) return;
+    if (KeyCode != 'U' && KeyCode != 'D') return;
+    const int direction = KeyCode == 'U' ? 0 : 1;
+    KeyCode = 0;
+    ZoomPreview(direction);
 }
 
-bool AssignSpiceElement(shared::ModuleContext& ctx, SpiceModule& m, AssignEdit& a) {
-    return ShowForAccept<SPICELEDT>(ctx, ctx, m, a);
+void SPICELEDT::Form_KeyPress(int& KeyAscii) {
+    if (KeyAscii != '+' && KeyAscii != '-') return;
+    const int direction = KeyAscii == '+' ? 0 : 1;
+    KeyAscii = 0;
+    // About the view centre.
+    CursorX = ViewCentreX;
+    CursorY = ViewCentreY;
+    ZoomPreview(direction);
+}
+
+void SPICELEDT::Form_KeyUp(int& KeyCode, int& Shift) {
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 }  // namespace oxl::spice

@@ -56,6 +56,8 @@ public:
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void ViewPicture_Paint();
     void ViewPicture_MouseUp(int Button, int Shift, float X, float Y);
@@ -92,8 +94,5 @@ private:
     bool initPending_ = true, redrawRequested_ = false, released_ = false;
     QString symbolName_;
 };
-
-// Shows the dialog on `a` (filled by LoadAssignData); true when it was accepted.
-O2KSPCED_EXPORT bool AssignSpiceElement(shared::ModuleContext& ctx, SpiceModule& m, AssignEdit& a);
 
 }  // namespace oxl::spice

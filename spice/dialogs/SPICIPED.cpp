@@ -51,6 +51,8 @@ void SPICIPED::createControls() {
     F_ExpPan = makeControl<QGroupBox>(*this, nullptr, "F_ExpPan", {120, 4560, 6960, 660},
                                       QStringLiteral("Expression: "), "34120");
     F_Expr = makeControl<QLineEdit>(*this, F_ExpPan, "F_Expr", {120, 260, 6720, 315});
+    // Why the last click on a value was refused (a locked cell otherwise only beeps).
+    F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 5250, 6960, 255});
     F_NodeSetup = makeControl<QPushButton>(*this, nullptr, "F_NodeSetup", {4440, 4700, 1500, 375},
                                            QStringLiteral("Node Setup"), "34184");
     F_Accept = makeControl<QPushButton>(*this, nullptr, "F_Accept", {3240, 5520, 1260, 375},
@@ -282,6 +284,11 @@ void SPICIPED::F_Params_MouseDown(int Button, int, float, float) {
     grid.mouseDown(Button);
 }
 
+void SPICIPED::refuse(const QString& reason) {
+    ctx_.ui().beep();
+    F_Note->setText(reason);
+}
+
 void SPICIPED::F_Params_CellClick() {
     forms::O2kGrid& g = *F_Params;
     const int p = grid.clickedValueCell(g);
@@ -289,8 +296,9 @@ void SPICIPED::F_Params_CellClick() {
     const int row = grid.clickedRow;
     const auto* d = def(p);
     if (!d) return;
+    F_Note->clear();
     if (d->Class >= 3) {
-        ctx_.ui().beep();
+        refuse(d->Name.trimmed() + QStringLiteral(" is a value the simulator gives: it cannot be set here"));
         return;
     }
     ParamValueRow& w = rowOf(p);
@@ -316,7 +324,9 @@ void SPICIPED::F_Params_CellClick() {
         case 1: {
             const int s = d->Type == -6 ? switchAbove(p, {-5}) : d->Type == -4 ? switchAbove(p, {0}) : 0;
             if (s && rowOf(s).Value == 0) {
-                ctx_.ui().beep();
+                const auto* ds = def(s);
+                refuse(d->Name.trimmed() + QStringLiteral(" is set only when ") +
+                       (ds ? ds->Name.trimmed() : QString()) + QStringLiteral(" is Yes"));
                 return;
             }
             if (d->Unit.trimmed() == u"ON/OFF") {
@@ -477,10 +487,6 @@ void SPICIPED::F_Cancel_Click() {
 
 void SPICIPED::Form_KeyUp(int& KeyCode, int& Shift) {
     HelpKeyUp(ctx_, KeyCode, Shift);
-}
-
-bool EditElementParameters(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e) {
-    return ShowForAccept<SPICIPED>(ctx, ctx, m, e);
 }
 
 }  // namespace oxl::spice

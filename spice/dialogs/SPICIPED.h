@@ -24,7 +24,7 @@ public:
     SPICIPED(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e);
 
     forms::Ctl<QLabel> Label3, F_CurrentC, F_CurrentName, F_ModelCodeLabel0, F_ModelCodeLabel1, F_CurrentM0,
-        F_CurrentM1;
+        F_CurrentM1, F_Note;
     forms::Ctl<forms::O2kGrid> F_Params;
     forms::Ctl<QGroupBox> F_CopyPan, F_ExpPan;
     forms::Ctl<QComboBox> F_Copy;
@@ -63,14 +63,13 @@ private:
     const spicemodels::ParamDefRec* def(int i) const;
     ParamValueRow& rowOf(int i);
     int switchAbove(int i, std::initializer_list<int> kinds) const;
+    // Beeps and says why the click on a value cell changed nothing.
+    void refuse(const QString& reason);
     QString msg(const char* english, const char* number) const;
 
     shared::ModuleContext& ctx_;
     SpiceModule& m_;
     ElementEdit& e_;
 };
-
-// Shows the dialog on `e` (filled by LoadElementData); true when it was accepted.
-O2KSPCED_EXPORT bool EditElementParameters(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e);
 
 }  // namespace oxl::spice

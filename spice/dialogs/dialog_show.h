@@ -2,6 +2,7 @@
 // The modal show of the SPICE editor's dialogs and their help key.
 #include <utility>
 
+#include "o2kspced_export.h"
 #include "platform/forms/registry.h"
 #include "shared/module_context.h"
 
@@ -18,7 +19,7 @@ F& LoadFreshDialog(shared::ModuleContext& ctx, Args&&... args) {
 }
 
 // Shows the form modally over the main window; back when it is closed.
-void ShowOverMainWindow(shared::ModuleContext& ctx, forms::FormBase& form);
+O2KSPCED_EXPORT void ShowOverMainWindow(shared::ModuleContext& ctx, forms::FormBase& form);
 
 // Shows a fresh F modally over the main window; true when the dialog was accepted (its Accept sets
 // *acceptedFlag).

@@ -206,6 +206,40 @@ TEST_F(RunAnalysisTest, StopEndsALongTransientAndThePartialCurveReachesTheViewer
     EXPECT_LT(t->samples.back(), 100.0f);
 }
 
+// Each stopped run gives back what the engine held for it once its results are read: ten stopped runs of a
+// transient far longer than they last end below twice the memory the first left in use.
+TEST_F(RunAnalysisTest, TenStoppedLongTransientsKeepTheMemoryOfOne) {
+    saveList(9, {{{0, 0, net("IN"), 0}, {}}, {{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0};
+    auto residentKb = [] {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly)) return 0LL;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0LL;
+    };
+    const long long before = residentKb();
+    long long afterFirst = 0, last = 0;
+    size_t points = 0;
+    for (int i = 0; i < 10; ++i) {
+        QTimer::singleShot(1500, console, [this] { console->cmdStop_Click(); });
+        EXPECT_EQ(run(9), RunOutcome::Failed) << "run " << i;
+        EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation stopped"));
+        // Each run got somewhere before it was stopped: its partial curve reached the viewer.
+        const auto* t = curve(0, "time");
+        EXPECT_TRUE(t && t->samples.size() > 2) << "run " << i;
+        if (t) points += t->samples.size();
+        published.clear();
+        last = residentKb();
+        if (i == 0) afterFirst = last;
+    }
+    ASSERT_GT(afterFirst, 0) << "no resident size to read";
+    std::printf(
+        "resident before %lld kB, after the first stopped run %lld kB, after the tenth %lld kB; %zu points\n",
+        before, afterFirst, last, points);
+    EXPECT_LT(last, 2 * afterFirst);
+}
+
 TEST_F(RunAnalysisTest, BusyViewerSkipsTheImportWithItsMessage) {
     saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
     setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0};

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "shared/spicedata/demo_design.h"
 #include "spice/tests/engine_run.h"
 
@@ -45,13 +46,9 @@ protected:
         QString text;
         int32_t status = 1;
         NetlistError err;
-        WriteSpiceNetlist(
-            status, req,
-            [&](const QString& t) {
-                text += t + QStringLiteral("\r\n");
-                return true;
-            },
-            err);
+        std::string bytes;
+        WriteSpiceNetlistText(status, req, bytes, err);
+        text = oxl::compat::fromAnsi(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         EXPECT_EQ(status, 0) << err.Code << " " << err.Text.toStdString();
         return text;
     }
@@ -140,8 +137,8 @@ TEST_F(SpiceDemo, WritingLeavesCircuitGroundAndNodeViewAsTheyWere) {
     NetlistRequest req;
     int32_t status = 1;
     NetlistError err;
-    WriteSpiceNetlist(
-        status, req, [](const QString&) { return true; }, err);
+    std::string bytes;
+    WriteSpiceNetlistText(status, req, bytes, err);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(DB_CurHier(), h);
     EXPECT_EQ(GroundNet(), 4711);

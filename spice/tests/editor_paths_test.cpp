@@ -1,10 +1,14 @@
 // The SPICE editor as its user meets it on the shipped sample SPICEDEMO: the program started through its own
 // start-up, the project opened from File > Open Project, the editor started from the circuit's task, and
 // every step a mouse press on the view where the component or wire is drawn.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/controls/tests/control_input.h"
@@ -28,7 +32,8 @@ class EditorPathsTest : public SpiceProgramTest {
 protected:
     // SPICEDEMO as the first start copied it, opened as the user opens a project, then the editor on the
     // circuit of that name (its explorer node, its task).
-    SPICMAIN* openDemo(const char* circuit) {
+    // beforeEditor: runs once the program is up, before the editor starts (and reads its profiles).
+    SPICMAIN* openDemo(const char* circuit, const std::function<void()>& beforeEditor = {}) {
         start();
         const QString sample = dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB");
         if (!QFile::exists(sample)) {
@@ -52,6 +57,7 @@ protected:
             ADD_FAILURE() << "no explorer node for " << circuit;
             return nullptr;
         }
+        if (beforeEditor) beforeEditor();
         clickExplorerNode(key);
         clickTask(QStringLiteral("TSK,24"));
         settle();
@@ -155,6 +161,7 @@ TEST_F(EditorPathsTest, ElementToolOptionOneOpensTheSubcircuitPickThenItsNodeChe
     selectTool(*w, 0);
     options(*w, {1});
     QStringList shown;
+    int32_t zoomedOut = 0, zoomedIn = 0;  // against the fitted scale
     script.onModalForm(QStringLiteral("SPICESUB"), [&](QWidget& d) {
         auto& f = dynamic_cast<SPICESUB&>(d);
         QApplication::processEvents();
@@ -165,6 +172,14 @@ TEST_F(EditorPathsTest, ElementToolOptionOneOpensTheSubcircuitPickThenItsNodeChe
         auto& f = dynamic_cast<SPICELEDT&>(d);
         QApplication::processEvents();
         shown << QStringLiteral("SPICELEDT:") + f.F_SPan->title();
+        // The preview zooms out with "-" and back in with Shift+U.
+        const int32_t fitted = f.ViewScale;
+        QTest::keyClick(&f, Qt::Key_Minus);
+        zoomedOut = f.ViewScale;
+        QTest::keyClick(&f, Qt::Key_U, Qt::ShiftModifier);
+        zoomedIn = f.ViewScale;
+        zoomedOut -= fitted;
+        zoomedIn -= fitted;
         testkit::click(f.F_Accept);
     });
     press(*w, componentAt(u1));
@@ -172,6 +187,8 @@ TEST_F(EditorPathsTest, ElementToolOptionOneOpensTheSubcircuitPickThenItsNodeChe
     EXPECT_TRUE(shown[0].contains(QStringLiteral("[X%1]").arg(u1))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].contains(QStringLiteral("U1 [X%1]").arg(u1))) << shown[1].toStdString();
     EXPECT_TRUE(w->DialogAccepted);
+    EXPECT_GT(zoomedOut, 0);
+    EXPECT_LT(zoomedIn, zoomedOut);
     // The op-amp stays what it was: the same subcircuit, the same netlist line.
     EXPECT_TRUE(netlistText().contains(QStringLiteral("X%1 ").arg(u1)));
 }
@@ -271,22 +288,185 @@ TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
     EXPECT_TRUE(w->lastStatus.endsWith(u'V')) << w->lastStatus.toStdString();
 }
 
-// The analysis set-up dialog in its own size shows every row of each analysis page without scrolling (the DC
-// transfer page's 13 rows, and NOISE and SENS, whose page holds their node grid too, are not fitted yet).
+// The analysis set-up dialog in its own size shows every row of each analysis page without scrolling, NOISE
+// and SENS with their node grid above the parameters; the size stays what it opened with. Pages are picked
+// by a click on their entry in the tree.
 TEST_F(EditorPathsTest, AnalysisPagesShowEveryRowWithoutScrolling) {
     SPICMAIN* w = openDemo("MAINHIER");
     ASSERT_NE(w, nullptr);
     w->MenuClick(QStringLiteral("M_Analysis"));
     SPICANAL* dialog = w->context().forms().find<SPICANAL>();
     ASSERT_NE(dialog, nullptr);
-    for (const char* page : {"TRANAN", "SMACAN", "DISTAN", "OPERAN", "TRFNAN", "PLZRAN"}) {
+    settle();
+    const QSize opened = dialog->size();
+    for (const char* page :
+         {"TRANAN", "SMACAN", "DCTRFN", "DISTAN", "OPERAN", "NOISAN", "DCACSE", "TRFNAN", "PLZRAN"}) {
         SCOPED_TRACE(page);
-        dialog->tvAnalysis_NodeClick(QString::fromLatin1(page));
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(dialog->tvAnalysis); *it && !item; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == QLatin1String(page)) item = *it;
+        ASSERT_NE(item, nullptr);
+        dialog->tvAnalysis->scrollToItem(item);
+        QTest::mouseClick(dialog->tvAnalysis->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog->tvAnalysis->visualItemRect(item).center());
         settle();
-        EXPECT_EQ(dialog->F_ANParams->verticalScrollBar()->maximum(), 0)
-            << dialog->F_ANParams->Rows() << " rows";
+        ASSERT_EQ(dialog->CurrentNodeKey, QLatin1String(page));
+        EXPECT_EQ(dialog->size(), opened);
+        for (QWidget* button :
+             {static_cast<QWidget*>(dialog->cmdRunanalysis), static_cast<QWidget*>(dialog->cmdAncancel)})
+            EXPECT_TRUE(dialog->rect().contains(button->geometry())) << button->objectName().toStdString();
+        // The buttons close the dialog's bottom: it grew by what its pages need, no more.
+        EXPECT_LT(dialog->rect().bottom() - dialog->cmdAncancel->geometry().bottom(), 60);
+        forms::O2kGrid& params = *dialog->F_ANParams;
+        EXPECT_EQ(params.verticalScrollBar()->maximum(), 0) << params.Rows() << " rows";
+        EXPECT_EQ(params.horizontalScrollBar()->maximum(), 0);
+        const QRect frame = dialog->F_ANParamFrame->rect();
+        EXPECT_TRUE(frame.contains(params.geometry()))
+            << params.geometry().bottom() << " of " << frame.bottom();
+        const bool nodes = std::string(page) == "NOISAN" || std::string(page) == "DCACSE";
+        EXPECT_EQ(dialog->F_AnNode->isVisible(), nodes);
+        if (nodes) {
+            forms::O2kGrid& node = *dialog->F_AnNode;
+            EXPECT_EQ(node.verticalScrollBar()->maximum(), 0) << node.Rows() << " rows";
+            EXPECT_FALSE(node.geometry().intersects(params.geometry()));
+            EXPECT_TRUE(frame.contains(node.geometry()));
+        }
     }
     QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
+}
+
+// The DC transfer page's source lists as the user works them: a click on "Source 1" opens its list and a
+// click on an entry takes it, as the keys do; then from "Source 2" straight to the schematic: the source
+// pressed there fills that cell.
+TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    const int32_t v1 = componentNamed("V1");
+    ASSERT_NE(v1, 0);
+    selectTool(*w, 0);
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    dialog->tvAnalysis_NodeClick(QStringLiteral("DCTRFN"));
+    settle();
+    forms::O2kGrid& g = *dialog->F_ANParams;
+    auto rowCaptioned = [&](const char* caption) {
+        for (int r = 0; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 0).trimmed() == QLatin1String(caption)) return r;
+        return -1;
+    };
+    const int source1 = rowCaptioned("Source 1"), source2 = rowCaptioned("Source 2");
+    ASSERT_GT(source1, -1);
+    ASSERT_GT(source2, -1);
+    const QString v1Text = QStringLiteral("V1 [V%1]").arg(v1);
+
+    // The mouse: the cell's list opened with a click, the entry clicked.
+    testkit::clickCell(g, source1, 1);
+    auto* list = qobject_cast<QComboBox*>(g.cellEditor());
+    ASSERT_NE(list, nullptr);
+    const int entry = list->findText(v1Text);
+    ASSERT_GT(entry, -1) << v1Text.toStdString();
+    QTest::mouseClick(list, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(list->view()->isVisible());
+    const QRect at = list->view()->visualRect(list->model()->index(entry, 0));
+    // A person's click on the entry comes after the press that opened the list has been let go.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::mouseMove(list->view()->viewport(), at.center());
+    QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    settle();
+    EXPECT_EQ(dialog->setup.Dc.Source1, v1);
+    EXPECT_EQ(g.TextMatrix(source1, 1).trimmed(), v1Text);
+
+    // From the "Source 2" cell straight to the schematic: the editor's window takes the focus, the press
+    // on V1 fills the cell.
+    ASSERT_EQ(dialog->setup.Dc.Source2, 0);
+    testkit::clickCell(g, source2, 1);
+    ASSERT_NE(g.cellEditor(), nullptr);
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    w->ViewPicture->setFocus(Qt::ActiveWindowFocusReason);
+    settle();
+    press(*w, componentAt(v1));
+    EXPECT_EQ(dialog->setup.Dc.Source2, v1);
+    EXPECT_EQ(g.TextMatrix(source2, 1).trimmed(), v1Text);
+    EXPECT_EQ(dialog->setup.Dc.Source1, v1);  // the first cell keeps its pick
+    QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
+}
+
+// A value cell that cannot take a value says why, beside the beep. The element profile of this installation
+// gives the resistor a temperature-coefficient switch with a value that depends on it: while the switch is
+// No, a click on the value is refused and named; once the switch is Yes the same click edits the value.
+TEST_F(EditorPathsTest, ElementDialogSaysWhyALockedValueIsRefused) {
+    auto extendResistor = [this] {
+        QDir sys(dataFolder());
+        QString path;
+        for (const QString& d : sys.entryList(QDir::Dirs))
+            if (d.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0) path = sys.filePath(d);
+        ASSERT_FALSE(path.isEmpty()) << "no system folder in " << dataFolder().toStdString();
+        QDir folder(path);
+        QString file;
+        for (const QString& f : folder.entryList(QDir::Files))
+            if (f.compare(QLatin1String("elements.spc"), Qt::CaseInsensitive) == 0) file = folder.filePath(f);
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        QString text = QString::fromLatin1(in.readAll());
+        in.close();
+        const QString from = QStringLiteral(
+            "*R,Resistor,,,2,4\n1,A\n2,B\n1,1,0,Resistance,,,Ohm,0,0,1000\n2,1,0,Temperature,,TEMP=,C,0,0,0\n"
+            "3,1,4,Current,i,,A,0,0,0\n4,1,4,Power,p,,W,0,0,0\n");
+        ASSERT_TRUE(text.contains(from)) << "the shipped resistor entry changed";
+        text.replace(from,
+                     QStringLiteral("*R,Resistor,,,2,6\n1,A\n2,B\n1,1,0,Resistance,,,Ohm,0,0,1000\n"
+                                    "2,1,0,Temperature,,TEMP=,C,0,0,0\n3,0,0,Temp. coefficient,,,,0,0,0\n"
+                                    "4,-4,0,TC1,,TC1=,,0,0,0\n5,1,4,Current,i,,A,0,0,0\n"
+                                    "6,1,4,Power,p,,W,0,0,0\n"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toLatin1());
+    };
+    SPICMAIN* w = openDemo("MAINHIER", extendResistor);
+    ASSERT_NE(w, nullptr);
+    const int32_t r1 = componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    selectTool(*w, 0);
+    options(*w, {});
+    QString refused, afterSwitch;
+    bool refusedBeeped = false, editsOnceOn = false, valueStayedEmpty = false;
+    script.onModalForm(QStringLiteral("SPICIPED"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICIPED&>(d);
+        QApplication::processEvents();
+        forms::O2kGrid& g = *f.F_Params;
+        int tc = 0, sw = 0;
+        for (int r = 1; r < g.Rows(); ++r) {
+            if (g.TextMatrix(r, 0).startsWith(QLatin1String("TC1"))) tc = r;
+            if (g.TextMatrix(r, 0).startsWith(QLatin1String("Temp. coefficient"))) sw = r;
+        }
+        ASSERT_GT(tc, 0);
+        ASSERT_GT(sw, 0);
+        const size_t shownBefore = script.record().size();
+        testkit::clickCell(g, tc, 1);
+        QApplication::processEvents();
+        refused = f.F_Note->text();
+        for (size_t i = shownBefore; i < script.record().size(); ++i)
+            refusedBeeped = refusedBeeped || script.record()[i].kind == ui::Shown::Kind::Beep;
+        valueStayedEmpty = g.TextMatrix(tc, 1).trimmed().isEmpty() && g.cellEditor() == nullptr;
+        testkit::clickCell(g, sw, 1);  // the switch to Yes
+        QApplication::processEvents();
+        testkit::clickCell(g, tc, 1);
+        QApplication::processEvents();
+        afterSwitch = f.F_Note->text();
+        editsOnceOn = g.cellEditor() != nullptr;
+        g.EndEdit();
+        testkit::click(f.F_Cancel);
+    });
+    press(*w, componentAt(r1));
+    EXPECT_EQ(refused, QStringLiteral("TC1 is set only when Temp. coefficient is Yes"));
+    EXPECT_TRUE(refusedBeeped);
+    EXPECT_TRUE(valueStayedEmpty);
+    EXPECT_TRUE(afterSwitch.isEmpty()) << afterSwitch.toStdString();
+    EXPECT_TRUE(editsOnceOn);
 }
 
 }  // namespace

@@ -99,13 +99,9 @@ protected:
     }
     static QString netlist(int32_t& status, NetlistError& err, NetlistRequest req) {
         QString text;
-        WriteSpiceNetlist(
-            status, req,
-            [&](const QString& t) {
-                text += t + QStringLiteral("\r\n");
-                return true;
-            },
-            err);
+        std::string bytes;
+        WriteSpiceNetlistText(status, req, bytes, err);
+        text = oxl::compat::fromAnsi(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         return text;
     }
     QString netlist() {
@@ -392,13 +388,7 @@ TEST_F(NetlistTest, FileBytesAreTheWrittenTextsInTheCodePage) {
     int32_t status = 1;
     NetlistError err;
     std::string texts;
-    WriteSpiceNetlist(
-        status, req,
-        [&](const QString& t) {
-            texts += oxl::compat::toAnsi(t).toStdString() + "\r\n";
-            return true;
-        },
-        err);
+    WriteSpiceNetlistText(status, req, texts, err);
     ASSERT_EQ(status, 0);
     EXPECT_NE(texts.find(" AREA= 2 OFF IC= 700M TEMP= 50 \r\n"), std::string::npos) << texts;
     EXPECT_NE(texts.find(" .95 \r\n"), std::string::npos) << texts;

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/registry.h"
@@ -33,6 +34,7 @@
 #include "spice/dialogs/SPICPOLY.h"
 #include "spice/dialogs/SPICSAVE.h"
 #include "spice/dialogs/SPICSSVE.h"
+#include "spice/dialogs/dialog_show.h"
 #include "spice/tests/engine_run.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 
@@ -94,7 +96,7 @@ protected:
             QApplication::processEvents();
             drive(dynamic_cast<SPICIPED&>(w));
         });
-        return EditElementParameters(ctx, m, e);
+        return ShowForAccept<SPICIPED>(ctx, ctx, m, e);
     }
     // The grid row showing a parameter whose name starts with `name`.
     static int gridRow(forms::O2kGrid& g, const QString& name) {
@@ -155,13 +157,9 @@ protected:
         QString text;
         int32_t status = 1;
         sd::NetlistError err;
-        sd::WriteSpiceNetlist(
-            status, req,
-            [&](const QString& t) {
-                text += t + QStringLiteral("\r\n");
-                return true;
-            },
-            err);
+        std::string bytes;
+        sd::WriteSpiceNetlistText(status, req, bytes, err);
+        text = oxl::compat::fromAnsi(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         EXPECT_EQ(status, 0) << err.Code << " " << err.Text.toStdString();
         return text;
     }
@@ -1115,7 +1113,7 @@ TEST_F(SpiceAssignTest, DiodeAssignedToABareSymbolGetsTheGenericModelAndRunsInNg
         EXPECT_EQ(f.ViewScale, f.MinViewScale);
         testkit::click(f.F_Accept);
     });
-    ASSERT_TRUE(AssignSpiceElement(ctx, m, a));
+    ASSERT_TRUE(ShowForAccept<SPICELEDT>(ctx, ctx, m, a));
     EXPECT_TRUE(a.Changed);
     EXPECT_EQ(symbolTag(dsym), "D,D");
     EXPECT_EQ(entryMarks(dsym), 0);  // the marks go with the dialog
@@ -1176,7 +1174,7 @@ TEST_F(SpiceAssignTest, RefusedAssignmentKeepsTheOldTagAndRecords) {
         EXPECT_FALSE(f.PickMode);
         testkit::click(f.F_EXIT);
     });
-    EXPECT_FALSE(AssignSpiceElement(ctx, m, a));
+    EXPECT_FALSE(ShowForAccept<SPICELEDT>(ctx, ctx, m, a));
     EXPECT_EQ(symbolTag(rsym), "R,,");
     EXPECT_EQ(entryMarks(rsym), 0);
     std::vector<sm::ParamValueRow> rows;
@@ -1200,7 +1198,7 @@ TEST_F(SpiceAssignTest, ClosingByTheWindowReleasesTheMarksAndThePickDistance) {
         EXPECT_NE(m.PickDistance, 5);
         ctx.forms().unload(f);  // the close box
     });
-    EXPECT_FALSE(AssignSpiceElement(ctx, m, a));
+    EXPECT_FALSE(ShowForAccept<SPICELEDT>(ctx, ctx, m, a));
     EXPECT_EQ(entryMarks(rsym), 0);
     EXPECT_EQ(m.PickDistance, 5);
 }
@@ -1265,7 +1263,7 @@ TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement)
         assignNode(f, 2, 2);
         testkit::click(f.F_Accept);
     });
-    ASSERT_TRUE(AssignSpiceElement(ctx, m, a));
+    ASSERT_TRUE(ShowForAccept<SPICELEDT>(ctx, ctx, m, a));
     EXPECT_EQ(symbolTag(sym), "X,AMP1,library,OPAMPS");
     const QString text = netlist();
     EXPECT_TRUE(text.contains(QStringLiteral(".SUBCKT AMP1 1 2"))) << text.toStdString();

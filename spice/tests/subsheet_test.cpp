@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "shared/spicedata/demo_design.h"
 #include "shared/spicedata/hierarchy.h"
 #include "shared/spicedata/netlist.h"
@@ -281,13 +282,9 @@ TEST(SubSheetNetlist, RunsAnOperatingPointInNgspice) {
     req.Title = QStringLiteral("sub-sheet");
     NetlistError err;
     QString text;
-    WriteSpiceNetlist(
-        status, req,
-        [&](const QString& t) {
-            text += t + QStringLiteral("\r\n");
-            return true;
-        },
-        err);
+    std::string bytes;
+    WriteSpiceNetlistText(status, req, bytes, err);
+    text = oxl::compat::fromAnsi(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     ASSERT_EQ(status, 0) << err.Code << " " << err.Text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral(".SUBCKT BLOCKSUB 1 2")), 1) << text.toStdString();
     const std::string vmid = "V(" + std::to_string(mid) + ")";

@@ -588,7 +588,7 @@ TEST_F(ToolsTagsTest, ReportVerdictsNameTheirReasons) {
     EXPECT_NE(sub, top);
 }
 
-// The nets' signal kinds after the report and after the classification alone: nets with SPICE pins analog,
+// The nets' signal kinds after the report: nets with SPICE pins analog,
 // nets without any (between the pinned ids, far above them, below 1) neither, whatever marks they had, both
 // when most nets carry pins and when most do not.
 TEST_F(ToolsTagsTest, NetsAreMarkedAnalogOnlyWhereSpicePinsAre) {
@@ -619,17 +619,11 @@ TEST_F(ToolsTagsTest, NetsAreMarkedAnalogOnlyWhereSpicePinsAre) {
     stale();
     RunPreprocessReport(QStringLiteral("SBK"));
     check("report");
-    stale();
-    EXPECT_EQ(ClassifyNetSignals(), int32_t(pinned.size()));
-    check("classification");
     // Most nets carry none.
     for (const char* name : {"E1", "E2", "E3", "E4", "E5"}) bare.push_back(N_CreateNet(0, 1, name));
     stale();
     RunPreprocessReport(QStringLiteral("SBK"));
     check("report, few pinned");
-    stale();
-    EXPECT_EQ(ClassifyNetSignals(), int32_t(pinned.size()));
-    check("classification, few pinned");
 }
 
 TEST_F(ToolsTagsTest, TheNetlistViewWritesTheNetlistAndHandsItToTheTextViewer) {

@@ -478,23 +478,6 @@ struct Run {
 
 }  // namespace
 
-int32_t ClassifyNetSignals() {
-    DefinitionCache cache;
-    NetKinds kinds;
-    const int32_t previous = N_SetNodeView(0);
-    const int32_t map = DB_SchCompMap();
-    int32_t pos = OM_GetFirst(map);
-    while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
-        KComponentRecord rec;
-        if (C_ReadComponent(c, rec) == 0) continue;
-        const Resolved& r = cache.of(c, rec.symbolId, textsOf(c));
-        if (r.defined) kinds.addPins(c, r);
-    }
-    const int32_t marked = kinds.apply();
-    N_SetNodeView(previous);
-    return marked;
-}
-
 PreprocessStack CheckHierStack(shared::FamilyModule& m, const ReportMessage& message) {
     PreprocessStack stack;
     const auto msg = [&](const char* english, const char* number) {

@@ -20,10 +20,6 @@ struct PreprocessResult {
     int32_t changes = 0;  // design records the check brought up to date (0: the design is as it was)
 };
 
-// Marks every net of the current circuit by the signals of its SPICE nodes: 32 analog, 64 digital (both for
-// a mixed net, neither when no node resolves). Returns the number of nets marked.
-O2KSPCED_EXPORT int32_t ClassifyNetSignals();
-
 // The hierarchy stack the editor shows: its listing heads the report and its nominal circuit (the circuit at
 // the top of the stack; 0 for the current circuit) is the one checked.
 struct PreprocessStack {

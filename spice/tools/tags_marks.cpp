@@ -70,7 +70,7 @@ int32_t FindElementIdTag(int32_t component) {
 
 int32_t PlaceComponentIdTag(int32_t component, int mode, int32_t x, int32_t y, int32_t& index) {
     const int32_t texts = C_CompTextArray(component);
-    const int32_t old = texts ? OA_SearchMask(texts, 1, 64) : 0;
+    const int32_t old = FindElementIdTag(component);
     index = old;
     if (!texts || (mode == 0 && old > 0)) return 1;
     if (mode == 1 && old == 0) return 0;

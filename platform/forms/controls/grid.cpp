@@ -1211,9 +1211,16 @@ bool O2kGrid::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         auto* fe = static_cast<QFocusEvent*>(event);
         QWidget* now = QApplication::focusWidget();
-        const bool stillInEditor = now && (now == editor_ || editor_->isAncestorOf(now));
+        // The list's own drop-down is a window of its own: the focus in it is still in the editor.
+        bool stillInEditor = false;
+        for (QWidget* w = now; w && !stillInEditor; w = w->parentWidget()) stillInEditor = w == editor_;
         const bool popup = fe->reason() == Qt::PopupFocusReason;
-        if (!stillInEditor && !popup) commitEdit();
+        if (!stillInEditor && !popup) {
+            commitEdit();
+            // The focus gone from the grid altogether (another window): the list cell is left, as when the
+            // grid itself loses the focus.
+            if (!now || (now != this && !isAncestorOf(now))) leaveListCell();
+        }
     }
     return QTableView::eventFilter(watched, event);
 }
