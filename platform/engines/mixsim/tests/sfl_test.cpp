@@ -172,7 +172,7 @@ TEST(SflStandard, ShippedLibraryIsCompleteAndConsistent) {
         }
     }
     for (int32_t n :
-         {-1, -2, -3, -10, -11, -12, -20, -21, -22, -30, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 20, 21})
+         {-1, -2, -3, -10, -11, -12, -20, -21, -22, -30, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 15, 20, 21, 22})
         EXPECT_NE(std::find(numbers.begin(), numbers.end(), n), numbers.end()) << n;
 }
 
