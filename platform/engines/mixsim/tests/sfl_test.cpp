@@ -165,7 +165,7 @@ TEST(SflStandard, ShippedLibraryIsCompleteAndConsistent) {
                 EXPECT_TRUE(name == "N" || f.pin(name) || f.param(name)) << f.number << " {" << name << "}";
             }
         }
-        if (f.isDigital()) {
+        if (f.number > 0) {  // digital
             for (const char* p : {"FAMILY", "VIL", "VIH", "VOL", "VOH"})
                 EXPECT_TRUE(f.param(p)) << f.number << " " << p;
             EXPECT_EQ(f.param("FAMILY")->presets.size(), 3u) << f.number;
