@@ -36,7 +36,7 @@ TEST_F(BrowserTest, StartUpBuildsTheReferenceListsFromTheShippedFiles) {
     EXPECT_EQ(s.Subcircuits[1].Name, QStringLiteral("OPAMP1"));
     EXPECT_EQ(s.Subcircuits[1].Family, QStringLiteral("OPAMPS"));
     EXPECT_EQ(s.Subcircuits[1].NodeCount, 3);
-    ASSERT_EQ(s.SimFunctions.size(), 25u);  // the 24 functions of STANDARD.SFL
+    ASSERT_EQ(s.SimFunctions.size(), 27u);  // the 26 functions of STANDARD.SFL
     for (size_t i = 2; i < s.SimFunctions.size(); ++i)
         EXPECT_LE(s.SimFunctions[i - 1].Number, s.SimFunctions[i].Number);
     EXPECT_EQ(s.SimFunctions[1].FileName, QStringLiteral("STANDARD.SFL"));
@@ -51,7 +51,7 @@ TEST_F(BrowserTest, StartUpBuildsTheReferenceListsFromTheShippedFiles) {
     EXPECT_EQ(families.itemText(1), QStringLiteral("OPAMPS"));
     EXPECT_EQ(f.Family, QStringLiteral("ALL"));
     FillReferenceList(s, list, 0, f);
-    EXPECT_EQ(list.ItemCount(), 24);
+    EXPECT_EQ(list.ItemCount(), 26);
     EXPECT_TRUE(column(list, 0).contains(QStringLiteral("-     12")));
     EXPECT_TRUE(column(list, 0).contains(QStringLiteral("+      1")));
     EXPECT_EQ(list.columnCaption(0), QStringLiteral("Simulation Function"));
@@ -183,7 +183,7 @@ TEST_F(BrowserTest, ADamagedSimulationFunctionFileGivesOnlyItsSoundFunctions) {
         EXPECT_EQ(s.SimFunctions[i].ItemCount, 2);
     }
     EXPECT_EQ(found, 1);
-    EXPECT_EQ(s.SimFunctions.size(), 26u);
+    EXPECT_EQ(s.SimFunctions.size(), 28u);
 }
 
 }  // namespace

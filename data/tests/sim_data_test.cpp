@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "oxlkrn/kernel.h"
-#include "platform/engines/mixsim/params.h"
 #include "platform/engines/mixsim/sfl.h"
 
 namespace {
@@ -51,7 +50,11 @@ TEST(SimulationData, SampleSymbolsCarryFunctionsWithTheirPinNames) {
 TEST(SimulationData, SampleParameterLibraryHoldsItsEntries) {
     std::string circuit = "C", page = "P";
     ASSERT_TRUE(DB_CreateDataBase("T", circuit, page));
-    auto names = oxl::mm::mparamList(kLib + "SAMPLE.MPARAM");
+    std::vector<std::string> names;
+    const int32_t lib = E_OpenLibrary((kLib + "SAMPLE.MPARAM").c_str(), "OxlenSLL20", 0);
+    ASSERT_NE(lib, 0);
+    for (int32_t i = 0; const char* name = E_GetLibDirName(lib, i); ++i) names.emplace_back(name);
+    E_CloseLibrary(lib);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"3#FAST", "M1#1K"}));
     DB_DiscardDataBase();

@@ -1,6 +1,7 @@
 #include "mixsim/browser/SchInfo.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -107,6 +108,19 @@ private:
     bool was_;
 };
 
+// The splitter bar losing the focus in the middle of a drag goes back to its resting top and height.
+class SplitterFocus : public QObject {
+public:
+    explicit SplitterFocus(SchInfo& form) : QObject(&form), form_(form) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) form_.picSplitter_LostFocus();
+        return false;
+    }
+
+private:
+    SchInfo& form_;
+};
+
 }  // namespace
 
 // ---- the window
@@ -146,6 +160,9 @@ void SchInfo::connectHandlers() {
     connect(lvwInfo, &QAbstractItemView::clicked, this, [this] { lvwInfo_Click(); });
     connect(tvwHierStructure, &forms::TreeView::NodeClick, this,
             [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });
+    // A press on the bar takes the focus, so that losing it can end the tall drag outline.
+    picSplitter->setFocusPolicy(Qt::ClickFocus);
+    picSplitter->installEventFilter(new SplitterFocus(*this));
 }
 
 void SchInfo::Form_Load() {

@@ -2,6 +2,7 @@
 // engine's fixture circuit with a second page, the simulator opened from its task and the browser from its
 // Info menu.
 #include <QApplication>
+#include <QTest>
 
 #include "mixsim/browser/SchInfo.h"
 #include "mixsim/tests/sim_program_fixture.h"
@@ -79,6 +80,36 @@ TEST_F(SimBrowserWindowTest, InfoMenuShowsTheBrowserWhoseZoomBringsTheComponents
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
     EXPECT_EQ(shown(), nullptr);
+}
+
+// A press on the splitter bar stretches it over the whole window for the drag; when the focus leaves it (the
+// user presses Tab while still holding the button) it is back at its resting top and height at once.
+TEST_F(SimBrowserWindowTest, SplitterBarLosingTheFocusMidDragReturnsToRest) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_General"));
+    settle();
+    SchInfo* info = shown();
+    ASSERT_NE(info, nullptr);
+    info->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    const QRect rest = info->picSplitter->geometry();
+    ASSERT_GT(rest.height(), 0);
+    const QPoint grip(rest.width() / 2, rest.height() / 2);
+    QTest::mousePress(info->picSplitter, Qt::LeftButton, Qt::NoModifier, grip);
+    settle();
+    EXPECT_TRUE(info->picSplitter->hasFocus());
+    EXPECT_GT(info->picSplitter->height(), 2 * rest.height());
+    QTest::keyClick(info->picSplitter, Qt::Key_Tab);
+    settle();
+    EXPECT_FALSE(info->picSplitter->hasFocus());
+    EXPECT_EQ(info->picSplitter->geometry(), rest);
+    QTest::mouseRelease(info->picSplitter, Qt::LeftButton, Qt::NoModifier, grip);
+    settle();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/circuit/SIMPREPROCES.h"
+#include "mixsim/circuit/frmSimSetup.h"
 #include "mixsim/circuit/sim_functions.h"
 #include "mixsim/circuit/sim_hier.h"
 #include "mixsim/tests/sim_program_fixture.h"
@@ -185,8 +187,9 @@ TEST_F(SampleSimulatorTest, TheSimulatorPreprocessesTheSamplesMainCircuit) {
 // The simulator on one circuit of the sample, opened from that circuit's task as the user opens it.
 class SampleCircuitTest : public SimProgramWithFunctionsTest {
 protected:
-    SIMMAIN* openOn(const char* circuit) {
-        if (!openSample()) return nullptr;
+    // On the sample, or on the project file `project` when one is given.
+    SIMMAIN* openOn(const char* circuit, const QString& project = {}) {
+        if (!(project.isEmpty() ? openSample() : openProject(project))) return nullptr;
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
         settle(20);
         const int32_t h = OM_FindName(DB_HierarchyMap(), circuit);
@@ -317,6 +320,215 @@ TEST_F(SampleCircuitTest, NetsBetweenSubCircuitBlocksReadTheirOwnValues) {
     press(*w, low);
     EXPECT_EQ(m->placeText(), QStringLiteral("Net LOW"));
     EXPECT_EQ(m->valueText(), QStringLiteral("1.600 V"));
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// The view behind the simulator's dialogs: repainted while the analysis window is up, and while a run holds
+// the flat circuit current and a message box stands over the view, it draws the shown circuit; the run finds
+// its flat circuit current again afterwards.
+TEST_F(SampleCircuitTest, TheViewRepaintsTheShownCircuitBehindItsDialogs) {
+    start();
+    SIMMAIN* w = openOn("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+    const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
+    const auto drawn = [back](const QImage& page) {
+        int n = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) n += (page.pixel(x, y) & 0xFFFFFF) != back;
+        return n;
+    };
+    w->RedrawView();
+    const int alone = drawn(w->ViewPicture->composed());
+    ASSERT_GT(alone, 100);
+
+    // The parameter window of R1, opened by the parameter tool's press on the component.
+    int paints = w->paintCount, underSetup = -1;
+    script.onModalForm(QStringLiteral("frmSimSetup"), [&](QWidget& form) {
+        w->RedrawView();
+        if (w->paintCount > paints) underSetup = drawn(w->ViewPicture->composed());
+        static_cast<frmSimSetup&>(form).cmdCancel->click();
+    });
+    chooseTool(*w, 0, {0});
+    KComponentRecord r1{};
+    ASSERT_GT(C_ReadComponent(OM_FindName(DB_SchCompMap(), "R1"), r1), 0);
+    press(*w, {r1.x, r1.y});
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_NEAR(underSetup, alone, alone / 20);
+
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->isVisible());
+    paints = w->paintCount;
+    w->RedrawView();
+    EXPECT_GT(w->paintCount, paints);
+    EXPECT_NEAR(drawn(w->ViewPicture->composed()), alone, alone / 20);
+
+    // A parameter analysis whose swept component is gone is refused in the middle of the run, with the flat
+    // circuit current.
+    f->SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(*f, row, row == 2);
+    ASSERT_TRUE(f->cmdStart->isEnabled());
+    f->records.ParamAnalysis.sweepVar = 0;  // a component parameter
+    f->records.ParamAnalysis.comp = 0;
+    int32_t during = 0, after = 0, behind = -1;
+    script
+        .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                      if (!shown.text.contains(QLatin1String("not selected"))) return false;
+                                      during = DB_CurHier();
+                                      paints = w->paintCount;
+                                      w->RedrawView();
+                                      if (w->paintCount > paints) behind = drawn(w->ViewPicture->composed());
+                                      after = DB_CurHier();
+                                      return true;
+                                  },
+                                  QStringLiteral("the refusal, with a repaint behind it")})
+        .answer(ui::Answer::OK);
+    f->cmdStart->click();
+    settle(50);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_EQ(during, w->module().FlatHierId);
+    EXPECT_EQ(after, during);
+    EXPECT_NEAR(behind, alone, alone / 20);
+    // The run over, the shown circuit is current again.
+    EXPECT_EQ(DB_CurHier(), w->module().CurHierId);
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// A project of blocks: an astable in the sub-circuit OSC and a 4-bit counter in COUNT, their instances joined
+// on the top circuit by the wire CLK alone. Built through the kernel and saved before the program starts.
+class ClockBlocksTest : public SampleCircuitTest {
+protected:
+    static constexpr int32_t P = 254000;
+    // RA = RB = 10 k, C = 10 nF: high 0.693 (RA + RB) C, low 0.693 RB C.
+    static constexpr double kHigh = 0.693147 * 20e3 * 10e-9, kLow = 0.693147 * 10e3 * 10e-9;
+
+    bool buildProject(const QString& path) {
+        std::string top = "CLOCKS", page = "PAGE1";
+        if (!DB_CreateDataBase("CLOCKS", top, page)) return false;
+        const int32_t topId = DB_CurHier(), topPage = DB_CurPage();
+        spicedata::DemoBuilder b;
+        const spicedata::DemoLook astable{
+            {{3 * P, 0, "Y"}}, {{3, -2 * P, -P, 4 * P, 2 * P}}, 22, -2 * P, 2 * P};
+        const spicedata::DemoLook counter{{{-3 * P, 0, "CLK"},
+                                           {0, -4 * P, "RESET"},
+                                           {3 * P, 2 * P, "Q0"},
+                                           {3 * P, P, "Q1"},
+                                           {3 * P, 0, "Q2"},
+                                           {3 * P, -P, "Q3"}},
+                                          {{3, -2 * P, -3 * P, 4 * P, 6 * P}},
+                                          15,
+                                          -2 * P,
+                                          4 * P};
+        const spicedata::DemoLook oscBlock{
+            {{3 * P, 0, nullptr}}, {{3, -2 * P, -2 * P, 4 * P, 4 * P}}, 0, -2 * P, 3 * P};
+        const spicedata::DemoLook countBlock{
+            {{-3 * P, 0, nullptr}}, {{3, -2 * P, -2 * P, 4 * P, 4 * P}}, 0, -2 * P, 3 * P};
+        const int32_t ast = b.symbol(QStringLiteral("ASTABLE"), QStringLiteral("A,,"), astable);
+        const int32_t cnt = b.symbol(QStringLiteral("COUNTER4"), QStringLiteral("A,,"), counter);
+        const int32_t osc = b.symbol(QStringLiteral("OSCBLOCK"), QStringLiteral("X,OSC,hierarchy"), oscBlock);
+        const int32_t cb =
+            b.symbol(QStringLiteral("CNTBLOCK"), QStringLiteral("X,COUNT,hierarchy"), countBlock);
+        bool ok = ast && cnt && osc && cb;
+        // OSC: the astable's output on the port OUT.
+        ok = ok && b.subSheet(QStringLiteral("OSC"), QStringLiteral("Astable"), {QStringLiteral("OUT")}) != 0;
+        if (ok) {
+            addOutline(DB_CurPage());
+            const int32_t u1 = b.component(QStringLiteral("U1"), ast, {1}, 15 * P, 10 * P);
+            ok = u1 && b.simValues(u1, {{"RA", "10k"}, {"RB", "10k"}, {"C", "10n"}}) &&
+                 b.wire(1, {b.pin(u1, 1), spicedata::DemoBuilder::at(21 * P, 10 * P)});
+        }
+        // COUNT: the port CLK into the counter's clock; its outputs on wires of their own.
+        ok = ok &&
+             b.subSheet(QStringLiteral("COUNT"), QStringLiteral("Counter"), {QStringLiteral("CLK")}) != 0;
+        if (ok) {
+            addOutline(DB_CurPage());
+            std::vector<int32_t> nets{1, 0};
+            for (const char* q : {"Q0", "Q1", "Q2", "Q3"}) nets.push_back(b.net(QString::fromLatin1(q)));
+            const int32_t u1 = b.component(QStringLiteral("U1"), cnt, nets, 15 * P, 10 * P);
+            ok = u1 && b.wire(1, {spicedata::DemoBuilder::at(9 * P, 10 * P), b.pin(u1, 1)});
+            for (int k = 0; ok && k < 4; ++k)
+                ok = b.wire(nets[size_t(k) + 2],
+                            {b.pin(u1, k + 3), spicedata::DemoBuilder::at(21 * P, (12 - k) * P)});
+        }
+        // CLOCKS: the two blocks and the wire between them.
+        ok = ok && DB_SetCurHier(topId) && DB_SetCurPage(topPage);
+        if (ok) {
+            addOutline(topPage);
+            const int32_t clk = b.net(QStringLiteral("CLK"));
+            const int32_t x1 = b.component(QStringLiteral("X1"), osc, {clk}, 8 * P, 10 * P);
+            const int32_t x2 = b.component(QStringLiteral("X2"), cb, {clk}, 22 * P, 10 * P);
+            ok = x1 && x2 && b.wire(clk, {b.pin(x1, 1), b.pin(x2, 1)});
+        }
+        ok = ok && DB_SaveDataBase(path.toLocal8Bit().constData()) != 0;
+        DB_DiscardDataBase();
+        return ok;
+    }
+    // The times at which a logic curve goes from '0' to '1', on the logic x axis of its set.
+    static std::vector<double> risingEdges(const outside::DiagramSet& set, const shr::WaveCurve& curve) {
+        const shr::WaveCurve* axis = nullptr;
+        for (const auto& c : set.curves)
+            if (c.kind == shr::WaveCurve::LogicXAxis) axis = &c;
+        std::vector<double> edges;
+        if (!axis) return edges;
+        const int n = std::min<int>(curve.logicPointCount(), int(axis->samples.size()));
+        for (int i = 1; i < n; ++i)
+            if (curve.logicState(i - 1) == 1 && curve.logicState(i) == 2)
+                edges.push_back(axis->samples[size_t(i)]);
+        return edges;
+    }
+    QTemporaryDir folder;
+};
+
+// A waveform marker pressed on CLK, the wire between the blocks, records the astable's own output: a logic
+// signal rising once every 0.693 (RA + 2 RB) C, staying high 0.693 (RA + RB) C.
+TEST_F(ClockBlocksTest, TheClockBetweenTwoBlocksTogglesWithTheAstablesPeriod) {
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("CLOCKS.OPB"));
+    ASSERT_TRUE(buildProject(path));
+    start();
+    SIMMAIN* w = openOn("CLOCKS", path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+    SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_NE(pre, nullptr);
+    QStringList digital;
+    for (int i = 0; i < pre->cboDigital->count(); ++i) digital << pre->cboDigital->itemText(i);
+    EXPECT_TRUE(digital.contains(QStringLiteral("CLK"))) << digital.join(u' ').toStdString();
+
+    chooseTool(*w, 3, {0});
+    press(*w, onWire("CLK"));
+    ASSERT_EQ(mm::MM_TpCount(), 1);
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    f->SelectNode(QStringLiteral("TRNSNT"));
+    type(*f, 0, QStringLiteral("1u"));
+    type(*f, 1, QStringLiteral("2m"));
+    f->SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(*f, row, row == 1);
+    ASSERT_TRUE(f->cmdStart->isEnabled());
+    f->cmdStart->click();
+    settle(50);
+    ASSERT_TRUE(w->module().TransientDone);
+
+    auto* viewer = dynamic_cast<outside::WaveformViewerStandIn*>(
+        window().moduleHost().moduleOf(QStringLiteral("O2KDIAGR")).get());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_FALSE(viewer->diagrams().empty());
+    const outside::DiagramSet& set = viewer->diagrams().back();
+    const shr::WaveCurve* clock = nullptr;
+    for (const auto& c : set.curves)
+        if (c.isLogic()) clock = &c;
+    ASSERT_NE(clock, nullptr);
+    const std::vector<double> rises = risingEdges(set, *clock);
+    // 2 ms hold nine periods of 208 us; the first charge starts from the bias point, so it is left out.
+    ASSERT_GE(rises.size(), 8u);
+    for (size_t i = 2; i < rises.size(); ++i)
+        EXPECT_NEAR(rises[i] - rises[i - 1], kHigh + kLow, 0.03 * (kHigh + kLow)) << i;
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <memory>
@@ -98,18 +99,21 @@ protected:
     }
     // The shipped sample, as the first start copied it, opened as the user opens a project; then the
     // simulator.
-    SIMMAIN* openSample() {
-        const QString sample = dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB");
-        if (!QFile::exists(sample)) {
-            ADD_FAILURE() << "no shipped sample at " << sample.toStdString();
+    SIMMAIN* openSample() { return openProject(dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB")); }
+    // A project file opened as the user opens one (its caption carries the file's base name); then the
+    // simulator on its first circuit.
+    SIMMAIN* openProject(const QString& path) {
+        if (!QFile::exists(path)) {
+            ADD_FAILURE() << "no project at " << path.toStdString();
             return nullptr;
         }
-        script.onFileDialog().answer(sample);
+        script.onFileDialog().answer(path);
         clickExplorerNode(QStringLiteral("OX3"));
         clickTask(QStringLiteral("TSK,6"));
         settle();
-        if (!window().caption().contains(QLatin1String("SPICEDEMO"))) {
-            ADD_FAILURE() << "sample not opened: " << window().caption().toStdString();
+        const QString base = QFileInfo(path).completeBaseName();
+        if (!window().caption().contains(base, Qt::CaseInsensitive)) {
+            ADD_FAILURE() << base.toStdString() << " not opened: " << window().caption().toStdString();
             return nullptr;
         }
         SIMMAIN* w = open();

@@ -142,28 +142,6 @@ std::string mparamEntryName(int32_t function, std::string_view id) {
            std::string(id);
 }
 
-std::vector<std::string> mparamList(const std::filesystem::path& library) {
-    std::vector<std::string> names;
-    const int32_t lib = E_OpenLibrary(library.string().c_str(), kLibrarySignature, 0);
-    if (!lib) return names;
-    for (int32_t i = 0; const char* name = E_GetLibDirName(lib, i); ++i) names.emplace_back(name);
-    E_CloseLibrary(lib);
-    return names;
-}
-
-bool mparamCopy(const std::filesystem::path& library, std::string_view from, std::string_view to) {
-    const std::string payload = readMparam(library.string(), from);
-    return !payload.empty() && writeMparam(library.string(), std::string(to), payload);
-}
-
-bool mparamDelete(const std::filesystem::path& library, std::string_view entry) {
-    const int32_t lib = E_OpenLibrary(library.string().c_str(), kLibrarySignature, -1);
-    if (!lib) return false;
-    const bool ok = E_DeleteLibObject(lib, std::string(entry).c_str()) != 0;
-    E_CloseLibrary(lib);
-    return ok;
-}
-
 bool writeMparamEntry(const std::filesystem::path& library, int32_t function, std::string_view id,
                       const std::vector<std::pair<std::string, std::string>>& values, std::string_view desc,
                       std::string_view model) {

@@ -16,10 +16,6 @@ OXLSIM_EXPORT void setSpiceProfileFolder(const std::filesystem::path& folder);
 
 // ".MPARAM" entry names: "<function number, M for minus>#<ID>".
 OXLSIM_EXPORT std::string mparamEntryName(int32_t function, std::string_view id);
-OXLSIM_EXPORT std::vector<std::string> mparamList(const std::filesystem::path& library);
-OXLSIM_EXPORT bool mparamCopy(const std::filesystem::path& library, std::string_view from,
-                              std::string_view to);
-OXLSIM_EXPORT bool mparamDelete(const std::filesystem::path& library, std::string_view entry);
 // Stores an entry (the library is created when missing); the data generator writes "SAMPLE.MPARAM" with it.
 OXLSIM_EXPORT bool writeMparamEntry(const std::filesystem::path& library, int32_t function,
                                     std::string_view id,

@@ -49,7 +49,6 @@ struct OXLSIM_EXPORT SimFunction {
     std::vector<SfParam> params;
     std::string libraryFile;  // file name without the folder
 
-    bool isDigital() const { return number > 0; }
     const SfPin* pin(std::string_view name) const;
     const SfParam* param(std::string_view name) const;  // case-insensitive
     int paramIndex(std::string_view name) const;        // -1 when missing

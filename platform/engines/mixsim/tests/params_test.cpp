@@ -98,7 +98,29 @@ TEST_F(MixsimParams, UnknownFunctionAndNoPreprocess) {
     EXPECT_EQ(start("R2", description), 0);
 }
 
-TEST_F(MixsimParams, MparamLibrarySaveListLoadCopyDelete) {
+namespace {
+
+// The entries of a parameter library and the removal of one, as the library tabs of the set-up window reach
+// them through the kernel.
+std::vector<std::string> libraryEntries(const std::filesystem::path& library) {
+    std::vector<std::string> names;
+    const int32_t lib = E_OpenLibrary(library.string().c_str(), "OxlenSLL20", 0);
+    if (!lib) return names;
+    for (int32_t i = 0; const char* name = E_GetLibDirName(lib, i); ++i) names.emplace_back(name);
+    E_CloseLibrary(lib);
+    return names;
+}
+bool deleteEntry(const std::filesystem::path& library, const char* entry) {
+    const int32_t lib = E_OpenLibrary(library.string().c_str(), "OxlenSLL20", -1);
+    if (!lib) return false;
+    const bool ok = E_DeleteLibObject(lib, entry) != 0;
+    E_CloseLibrary(lib);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(MixsimParams, MparamLibrarySaveListLoadDelete) {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
     const std::filesystem::path library = folder / "TEST.MPARAM";
@@ -108,10 +130,14 @@ TEST_F(MixsimParams, MparamLibrarySaveListLoadCopyDelete) {
     ASSERT_EQ(MM_SimSaveParam("4K7", "RES", "Metal film 4.7k", "TEST.MPARAM", folder.string()), 1);
     EXPECT_EQ(S_Symbol(-98), 0);
     MM_ParamCancel();
-    EXPECT_EQ(mparamList(library), (std::vector<std::string>{"M1#4K7"}));
-    ASSERT_TRUE(mparamCopy(library, "M1#4K7", "M1#COPY"));
+    EXPECT_EQ(libraryEntries(library), (std::vector<std::string>{"M1#4K7"}));
+    // A second set under another identifier: the library holds both.
+    ASSERT_EQ(start("R2", description), 1);
+    MM_SetParamValue(4700, 0);
+    ASSERT_EQ(MM_SimSaveParam("COPY", "RES", "Metal film 4.7k", "TEST.MPARAM", folder.string()), 1);
+    MM_ParamCancel();
     EXPECT_EQ(S_Symbol(-98), 0);
-    EXPECT_EQ(mparamList(library).size(), 2u);
+    EXPECT_EQ(libraryEntries(library).size(), 2u);
 
     std::string desc, code, variant, fn;
     ASSERT_EQ(MM_GetParamValues(desc, code, variant, fn, "M1#COPY", library.string()), 1);
@@ -128,9 +154,11 @@ TEST_F(MixsimParams, MparamLibrarySaveListLoadCopyDelete) {
     // R1 = 4.7k now, R2 kept its 3k.
     EXPECT_NEAR(outVoltage(), 10.0 * 3 / 7.7, 0.01);
 
-    ASSERT_TRUE(mparamDelete(library, "M1#4K7"));
-    EXPECT_EQ(mparamList(library), (std::vector<std::string>{"M1#COPY"}));
-    EXPECT_FALSE(mparamDelete(library, "M1#4K7"));
+    // With the first entry gone the other still loads.
+    ASSERT_TRUE(deleteEntry(library, "M1#4K7"));
+    EXPECT_EQ(libraryEntries(library), (std::vector<std::string>{"M1#COPY"}));
+    std::string gone;
+    EXPECT_EQ(MM_GetParamValues(desc, code, variant, gone, "M1#4K7", library.string()), 0);
     // An entry of another function is not taken.
     ASSERT_GT(start("U1", description), 0);
     EXPECT_EQ(MM_Device("M1#COPY", library.string(), 1, 1), 0);

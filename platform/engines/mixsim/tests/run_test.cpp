@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -270,6 +271,45 @@ TEST(MixsimRun, AstableClockingARippleCounter) {
             alone.push_back(events[i].time);
     ASSERT_EQ(alone.size(), q.size());
     for (size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(alone[i], q[i], 1e-9);
+}
+
+TEST(MixsimRun, LibraryAstableClocksTheLibraryCounter) {
+    // The library's astable (22) on net 2 clocks the library's 4-bit counter (15), its reset left open.
+    const double ra = 1e3, rb = 10e3, c = 10e-9;
+    Builder b;
+    for (int n : {2, 20, 21, 22, 23}) b.net(n);
+    b.comp(10, "U1", 22, {{"Y", 2}}, {{"RA", "1k"}, {"RB", "10k"}, {"C", "10n"}});
+    b.comp(11, "U2", 15, {{"CLK", 2}, {"Q0", 20}, {"Q1", 21}, {"Q2", 22}, {"Q3", 23}});
+    Translation t = load(b.c);
+    ASSERT_EQ(runAnalysis("tran 0.5u 4m uic"), RunOutcome::Done)
+        << (engineMessages().empty() ? "" : engineMessages().back());
+    RecordSets s = collectRealPlot(
+        t, {probe("CLK", 2), probe("B0", 20), probe("B1", 21), probe("B2", 22), probe("B3", 23)}, "Time", "s",
+        true);
+    ASSERT_EQ(s.digital.size(), 6u);
+    const double high = std::log(2.0) * (ra + rb) * c, period = std::log(2.0) * (ra + 2 * rb) * c;
+    const auto clock = risingEdges(s, 1);
+    ASSERT_GE(clock.size(), 10u);
+    for (size_t i = 2; i < clock.size(); ++i)
+        EXPECT_NEAR(clock[i] - clock[i - 1], period, 0.03 * period) << i;
+    // High from a rising edge to the next falling one.
+    const auto& times = s.digital[0].samples;
+    for (int i = 1; i < int(times.size()); ++i)
+        if (times[size_t(i)] > clock[2] && s.digital[1].logicState(i) == 1) {
+            EXPECT_NEAR(times[size_t(i)] - clock[2], high, 0.03 * high);
+            break;
+        }
+    // Bit k of the count rises just after a clock edge, and again 2^(k+1) clock edges later.
+    for (size_t k = 0; k < 4; ++k) {
+        const auto bit = risingEdges(s, 2 + k);
+        ASSERT_GE(bit.size(), 2u) << k;
+        const auto after = std::upper_bound(clock.begin(), clock.end(), bit[0]);
+        ASSERT_NE(after, clock.begin()) << k;
+        const size_t j = size_t(after - clock.begin()) - 1, next = j + (size_t(1) << (k + 1));
+        EXPECT_LT(bit[0] - clock[j], 1e-6) << k;  // the ripple's few gate delays
+        ASSERT_LT(next, clock.size()) << k;
+        EXPECT_NEAR(bit[1] - bit[0], clock[next] - clock[j], 1e-6) << k;
+    }
 }
 
 TEST(MixsimRun, EveryStandardFunctionPassesABiasPoint) {

@@ -165,14 +165,14 @@ TEST(SflStandard, ShippedLibraryIsCompleteAndConsistent) {
                 EXPECT_TRUE(name == "N" || f.pin(name) || f.param(name)) << f.number << " {" << name << "}";
             }
         }
-        if (f.isDigital()) {
+        if (f.number > 0) {  // digital
             for (const char* p : {"FAMILY", "VIL", "VIH", "VOL", "VOH"})
                 EXPECT_TRUE(f.param(p)) << f.number << " " << p;
             EXPECT_EQ(f.param("FAMILY")->presets.size(), 3u) << f.number;
         }
     }
     for (int32_t n :
-         {-1, -2, -3, -10, -11, -12, -20, -21, -22, -30, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 20, 21})
+         {-1, -2, -3, -10, -11, -12, -20, -21, -22, -30, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 15, 20, 21, 22})
         EXPECT_NE(std::find(numbers.begin(), numbers.end(), n), numbers.end()) << n;
 }
 
