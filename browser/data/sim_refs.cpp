@@ -222,13 +222,6 @@ void LoadSubcircuitReferences(BrowserState& s) {
     if (failed) rebuildSubcircuits(s, root);
 }
 
-void ParseSubcircuitFile(BrowserState& s, int32_t& status, SubcircuitInfo& info) {
-    status = 1;
-    const QString root = compat::paths::resolvePathNoCase(compat::Trim(s.OXSsbk));
-    if (!compat::paths::isUsableFolder(root)) return;
-    parseSubcircuit(root, status, info);
-}
-
 void BuildMixedModeRefs(BrowserState& s, const QString& folder) {
     s.SimFunctions.assign(1, SimFunctionInfo{});
     QString local;

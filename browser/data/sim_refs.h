@@ -56,9 +56,6 @@ O2KBRWSR_EXPORT void ParseElementProfiles(BrowserState& s, int32_t& status, cons
 // Fills Subcircuits from "SUBCIR.IDX" of the subcircuit folder, or from the ".SBC" files of the folder and
 // its immediate subfolders when the index cannot be read ("Can't read file" once).
 O2KBRWSR_EXPORT void LoadSubcircuitReferences(BrowserState& s);
-// Reads the header of one subcircuit file (Name and Family set on entry). status 0 when it follows the
-// rules; Source, Description, NodeCount filled.
-O2KBRWSR_EXPORT void ParseSubcircuitFile(BrowserState& s, int32_t& status, SubcircuitInfo& info);
 // The simulation functions of the "*.SFL" data files of the folder, sorted by number (equal numbers keep
 // their scan order). Nothing is loaded or run.
 O2KBRWSR_EXPORT void BuildMixedModeRefs(BrowserState& s, const QString& folder);

@@ -118,32 +118,24 @@ class O2KBRWSR_EXPORT frmPartRegTypes : public frmRegTypes {
     Q_OBJECT
 public:
     explicit frmPartRegTypes(BrowserState& state);
-    QString GetType() { return GetTab(0); }
-    QString GetManufacturer() { return GetTab(1); }
-    QString GetTechnology() { return GetTab(2); }
-    QString GetPackageType() { return GetTab(3); }
 };
 
 class O2KBRWSR_EXPORT frmPadRegTypes : public frmRegTypes {
     Q_OBJECT
 public:
     explicit frmPadRegTypes(BrowserState& state);
-    QString GetType() { return GetTab(0); }
-    QString GetShape() { return GetTab(1); }
 };
 
 class O2KBRWSR_EXPORT frmPkgRegTypes : public frmRegTypes {
     Q_OBJECT
 public:
     explicit frmPkgRegTypes(BrowserState& state);
-    QString GetType() { return GetTab(0); }
 };
 
 class O2KBRWSR_EXPORT frmSymRegTypes : public frmRegTypes {
     Q_OBJECT
 public:
     explicit frmSymRegTypes(BrowserState& state);
-    QString GetType() { return GetTab(0); }
 };
 
 // The dialog of a kind (0 part, 1 symbol, 2 package, 3 padstack), loaded (hidden) at its first use.

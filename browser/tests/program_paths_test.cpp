@@ -2,7 +2,9 @@
 // browser opened from its task, every dialog of its menu bar chosen by mouse and closed every way, after
 // which the program takes mouse presses again; parts sent and dragged to the schematic and layout editors.
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -10,12 +12,14 @@
 #include <QTest>
 #include <QWindow>
 
+#include "browser/dialogs/frmRegTypes.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "main/app/tests/program_fixture.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/list_view.h"
+#include "platform/forms/controls/tree_view.h"
 #include "platform/outside/outside_module.h"
 #include "platform/testkit/input.h"
 
@@ -105,6 +109,12 @@ protected:
         testkit::click(b.cmdFindNow);
         settle();
     }
+    // A press on a cell of a search-option grid, delivered as the window system delivers it.
+    static void pressCell(forms::O2kGrid& grid, int row, int col) {
+        const QModelIndex at = grid.model()->index(row, col);
+        grid.scrollTo(at);
+        testkit::pressThroughWindow(grid.viewport(), grid.visualRect(at).center());
+    }
     // A click on the result row (1-based) with the button.
     void clickRow(forms::ListView& list, int row, Qt::MouseButton button) {
         const QRect r = list.visualRect(list.ItemAt(row)->index());
@@ -162,6 +172,115 @@ TEST_F(BrowserProgramTest, EveryMenuDialogShowsActiveAndEveryWayOfClosingGivesTh
             const QString target = nodes[presses++ % 2];
             EXPECT_EQ(pressExplorerNode(target), target);
         }
+}
+
+TEST_F(BrowserProgramTest, EveryGridPickerShowsActiveAndEveryWayOfClosingGivesTheProgramBack) {
+    start();
+    script.setLiveModalForms(true);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    // The picker cells of the four search grids and the dialog each opens.
+    struct Entry {
+        int kind, row;
+        const char* form;
+        int tab;  // the registered-type page shown; -1 for the simulation picker
+    };
+    const Entry entries[] = {
+        {0, 6, "frmPartRegTypes", 3}, {0, 7, "frmPartRegTypes", 1}, {0, 8, "frmPartRegTypes", 2},
+        {0, 9, "frmPartRegTypes", 0}, {0, 11, "frmSimulation", -1}, {0, 13, "frmSimulation", -1},
+        {0, 14, "frmSimulation", -1}, {1, 4, "frmSymRegTypes", 0},  {1, 5, "frmSimulation", -1},
+        {2, 4, "frmPkgRegTypes", 0},  {3, 3, "frmPadRegTypes", 0},  {3, 4, "frmPadRegTypes", 1},
+    };
+    const QString nodes[2] = {QStringLiteral("OX3"), QStringLiteral("OX2")};
+    int presses = 0;
+    QString lastPick;  // what the last Accept on the entry's page picked
+    for (const Entry& e : entries)
+        for (CloseBy how : {CloseBy::OK, CloseBy::Cancel, CloseBy::CloseBox, CloseBy::Escape}) {
+            SCOPED_TRACE(QStringLiteral("%1 (grid %2, row %3) closed by %4")
+                             .arg(QString::fromLatin1(e.form))
+                             .arg(e.kind)
+                             .arg(e.row)
+                             .arg(nameOf(how))
+                             .toStdString());
+            b->tabBrowser->setTab(e.kind);
+            settle();
+            forms::O2kGrid& grid = *b->optionGrid(e.kind);
+            grid.setTextMatrix(e.row, 1, QString());
+            Seen seen;
+            QString picked;
+            if (how == CloseBy::OK) lastPick.clear();
+            const auto close = closeBy(how, seen);
+            script.onModalForm(QString::fromLatin1(e.form), [&](QWidget& w) {
+                // Accept on a registered-type page follows a press on its first node, as a person picks.
+                if (how == CloseBy::OK && e.tab >= 0) {
+                    auto& d = dynamic_cast<frmRegTypes&>(w);
+                    forms::TreeView* tree = d.trees[size_t(e.tab)];
+                    if (forms::TreeView::Node* first = tree->NodeAt(1)) {
+                        testkit::pressThroughWindow(tree->viewport(),
+                                                    tree->visualRect(first->index()).center());
+                        picked = first->FullPath();
+                    }
+                }
+                close(w);
+            });
+            // A click on the browser makes it the active window first, as the window manager does.
+            b->activateWindow();
+            QTest::qWaitForWindowActive(b, 5000);
+            pressCell(grid, e.row, 1);
+            settle();
+            EXPECT_TRUE(seen.shown);
+            EXPECT_TRUE(seen.active);
+            EXPECT_TRUE(seen.modal);
+            EXPECT_EQ(shownForm(QString::fromLatin1(e.form)), nullptr);
+            EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+            if (e.tab >= 0) {
+                // The accepted pick lands in the cell; any other way of closing gives back the last pick.
+                if (how == CloseBy::OK) {
+                    EXPECT_FALSE(picked.isEmpty());
+                    lastPick = picked;
+                }
+                EXPECT_EQ(grid.TextMatrix(e.row, 1), lastPick);
+            }
+            const QString target = nodes[presses++ % 2];
+            EXPECT_EQ(pressExplorerNode(target), target);
+        }
+}
+
+TEST_F(BrowserProgramTest, TheResultListPopUpAsksItsQuestionsAndGivesTheProgramBack) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    findParts(*b, QStringLiteral("74*"));
+    forms::ListView& list = *b->resultList(0);
+    ASSERT_GE(list.ItemCount(), 2);
+    const int rows = list.ItemCount();
+
+    // Save List: the save dialog, then the file holds every row.
+    const QString saved = QDir(home()).filePath(QStringLiteral("parts-list.txt"));
+    script.onFileDialog(ui::containing(QStringLiteral("Save Part Search List"))).answer(saved);
+    script.onPopup().choose(QStringLiteral("ATB_PartSaveList"));
+    clickRow(list, 1, Qt::RightButton);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(list.ItemAt(1)->Text().toLatin1()));
+    EXPECT_TRUE(text.contains(list.ItemAt(rows)->Text().toLatin1()));
+    EXPECT_EQ(pressExplorerNode(QStringLiteral("OX3")), QStringLiteral("OX3"));
+
+    // Delete: the question, answered No, keeps the part in the library and in the list.
+    clickRow(list, 2, Qt::LeftButton);
+    script.onMessageBox(ui::containing(QStringLiteral("Permanently Delete Selected Part(s)?")))
+        .answer(ui::Answer::No);
+    script.onPopup().choose(QStringLiteral("ATB_PartDelete"));
+    clickRow(list, 2, Qt::RightButton);
+    EXPECT_EQ(list.ItemCount(), rows);
+    EXPECT_EQ(pressExplorerNode(QStringLiteral("OX2")), QStringLiteral("OX2"));
+
+    // Delete From List takes the row out without a question.
+    script.onPopup().choose(QStringLiteral("ATB_PartDeleteFromList"));
+    clickRow(list, 2, Qt::RightButton);
+    EXPECT_EQ(list.ItemCount(), rows - 1);
+    EXPECT_EQ(pressExplorerNode(QStringLiteral("OX3")), QStringLiteral("OX3"));
 }
 
 TEST_F(BrowserProgramTest, SendToAndADragCarryTheSelectedPartToTheSchematicAndLayoutEditors) {

@@ -98,7 +98,6 @@ public:
     void SaveList(forms::ListView* oList, int Mode);
     void DeleteFromLib(forms::ListView* oList, int Mode);
     void DeleteFromList(forms::ListView* oList, int Mode);
-    bool ExistInResult(QString& S, int Mode) const;
 
     // ---- result lists' mouse: selection flags, pop-ups, sort and drag
     std::array<bool, 4> MultiSelected{}, AnySelected{};  // by kind; written only by a mouse-up

@@ -188,19 +188,6 @@ void frmO32_LibBrowser::SaveList(forms::ListView* oList, int Mode) {
     if (!compat::WriteFileSafely(path, text, &error)) ShowFileError(s_, path, error);
 }
 
-bool frmO32_LibBrowser::ExistInResult(QString& S, int Mode) const {
-    if (Mode != 0) return false;
-    for (int i = 1; i < PartPreviousNames.size(); ++i) {
-        QString name = PartPreviousNames[i];
-        if (!CaseSensitive) {
-            name = compat::UCase(name);
-            S = compat::UCase(S);
-        }
-        if (S == name) return true;
-    }
-    return false;
-}
-
 void frmO32_LibBrowser::DeleteFromList(forms::ListView* oList, int Mode) {
     if (Mode < 0 || Mode > 3 || !oList || oList->ItemCount() < 1) return;
     BusyList busy(nullptr, false);

@@ -2,6 +2,7 @@
 
 #include "main/host/host_actions.h"
 #include "main/host/module_host.h"
+#include "main/project/OPTNSMB.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/os/platform.h"
@@ -111,8 +112,9 @@ void WaveformExchange::PassMetaFileRecords() {
     if (meta.lastIndex < 0 || meta.bytes.size() < qsizetype(meta.lastIndex) + 1) return;
     const QByteArray bytes = meta.bytes.left(qsizetype(meta.lastIndex) + 1);
     const QByteArray name = compat::toAnsi(meta.name);
-    if (OM_FindName(DB_DeviceMap(), name.constData()) != 0 ||
-        OM_FindName(DB_SymbMap(), name.constData()) != 0) {
+    int32_t status = 1, symbol = 0;
+    OPTNSMB::FindSymbolHandleByName(status, symbol, meta.name);
+    if (OM_FindName(DB_DeviceMap(), name.constData()) != 0 || status == 0) {
         host_.platform().interaction().msgBox(
             host_.Msg("Part/Symbol: ", "99561") + meta.name + host_.Msg(" already exists", "99196"),
             ui::mb::OKOnly | ui::mb::Exclamation, QStringLiteral("Oxlen 2000"));
@@ -121,8 +123,8 @@ void WaveformExchange::PassMetaFileRecords() {
     if (DG_PutMetaFileRecords(meta.first, meta.lastIndex, reinterpret_cast<const uint8_t*>(bytes.constData()),
                               name.constData()) == 0)
         return;
-    const int32_t symbol = OM_FindName(DB_SymbMap(), name.constData());
-    if (symbol == 0) return;
+    OPTNSMB::FindSymbolHandleByName(status, symbol, meta.name);
+    if (status != 0) return;
     KSymbolRecord srec;
     KEntryRecord entry;
     if (S_ReadSymbol(symbol, srec) == 0 || S_ReadEntry(symbol, 1, entry) == 0) return;

@@ -19,16 +19,6 @@ QString ObjectName(int32_t object) {
     return KernelText(object ? O_GetName(object) : nullptr);
 }
 
-QString LookupDictionaryName(int32_t direction, const QString& name, const NameDictionary& dictionary) {
-    if (direction != 0 && direction != 1) return name;
-    const QString wanted = name.trimmed();
-    for (size_t i = 1; i < dictionary.size(); ++i) {
-        const DictionaryEntry& e = dictionary[i];
-        if ((direction == 0 ? e.Name : e.MappedName) == wanted) return direction == 0 ? e.MappedName : e.Name;
-    }
-    return name;
-}
-
 QByteArray Ansi(const QString& text) {
     return compat::toAnsi(text);
 }

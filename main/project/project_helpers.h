@@ -27,11 +27,6 @@ OXLEN_MAIN_EXPORT QByteArray Ansi(const QString& text);
 // status 0 and the id when the map holds an object of that name (exact bytes), status 1 and id 0 otherwise.
 OXLEN_MAIN_EXPORT void FindObjectByName(int32_t& status, int32_t map, int32_t& id, const QString& name);
 
-// The other name of the first entry whose first name (direction 0) or second name (direction 1) equals the
-// trimmed name exactly; the name unchanged when none does.
-OXLEN_MAIN_EXPORT QString LookupDictionaryName(int32_t direction, const QString& name,
-                                               const NameDictionary& dictionary);
-
 // Splits an explorer key at every "_": part i (1-based) is element i; element 0 stays empty.
 OXLEN_MAIN_EXPORT QStringList UnpackUnderscore(const QString& text);
 

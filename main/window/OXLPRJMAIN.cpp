@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QTimer>
 #include <cmath>
 #include <stdexcept>
@@ -588,7 +589,10 @@ void OXLPRJMAIN::addCustomTools(forms::Band& band) {
     for (const CustomTool& c : host_->services().customTools) {
         if (c.name.isEmpty()) continue;
         forms::Tool& tool = band.addTool(c.id, c.name, forms::ToolKind::Button);
-        tool.setCaption(c.command);
+        // The band stands beside the explorer: a whole command line as its caption would widen it until the
+        // explorer is pushed out, so the tool shows the program's file name and keeps the line as its tip.
+        const QStringList parts = QProcess::splitCommand(c.command);
+        tool.setCaption(parts.isEmpty() ? c.command : QFileInfo(parts.first()).fileName());
         tool.setToolTip(c.command);
         tool.setDisplayStyle(3);
         tool.setBeginGroup(first);

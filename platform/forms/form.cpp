@@ -89,6 +89,20 @@ void FormBase::setWindowState(WindowState state) {
     self_.setWindowState(s);
 }
 
+namespace {
+
+bool fixedBorder(int style) {
+    return style == 1 || style == 3 || style == 4;
+}
+
+// A form of a fixed border shown for the first time takes the size its code gave it as its fixed size.
+void holdFixedSize(QWidget& form, int style) {
+    if (fixedBorder(style) && (form.minimumSize() != form.size() || form.maximumSize() != form.size()))
+        form.setFixedSize(form.size());
+}
+
+}  // namespace
+
 void FormBase::setBorderStyle(int style) {
     borderStyle_ = style;
     const bool visible = self_.isVisible();
@@ -111,10 +125,12 @@ void FormBase::setBorderStyle(int style) {
             break;
     }
     if (self_.parentWidget() == nullptr || self_.isWindow()) self_.setWindowFlags(f);
-    const bool fixed = style == 1 || style == 3 || style == 4;
-    if (fixed)
+    // A fixed border keeps the user from resizing the form, not its own code: a form not shown yet may
+    // still size itself, and gets its fixed size as it is shown (holdFixedSize).
+    if (fixedBorder(style) && visible) {
         self_.setFixedSize(g.size());
-    else {
+    } else {
+        if (self_.minimumSize() == self_.maximumSize()) self_.setMinimumSize(0, 0);  // an earlier fix
         self_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
     self_.setGeometry(g);
@@ -277,6 +293,7 @@ void MainForm::resizeEvent(QResizeEvent* e) {
     handleResize();
 }
 void MainForm::showEvent(QShowEvent* e) {
+    holdFixedSize(*this, borderStyle());
     QMainWindow::showEvent(e);
     handleResize();
 }
@@ -303,6 +320,7 @@ void DialogForm::resizeEvent(QResizeEvent* e) {
     handleResize();
 }
 void DialogForm::showEvent(QShowEvent* e) {
+    holdFixedSize(*this, borderStyle());
     QDialog::showEvent(e);
     handleResize();
 }
@@ -332,6 +350,7 @@ void WindowForm::resizeEvent(QResizeEvent* e) {
     handleResize();
 }
 void WindowForm::showEvent(QShowEvent* e) {
+    holdFixedSize(*this, borderStyle());
     QWidget::showEvent(e);
     handleResize();
 }

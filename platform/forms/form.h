@@ -110,7 +110,6 @@ public:
     // Enter presses the default button (unless a multi-line text has the focus), Escape the cancel button.
     void setDefaultButton(QAbstractButton* button) { defaultButton_ = button; }
     void setCancelButton(QAbstractButton* button) { cancelButton_ = button; }
-    QAbstractButton* defaultButton() const { return defaultButton_; }
     QAbstractButton* cancelButton() const { return cancelButton_; }
 
     // Load state: Form_Load checks unloadRequested() after every step that can unload the form.

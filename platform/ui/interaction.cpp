@@ -95,12 +95,6 @@ QString kindName(Shown::Kind k) {
     return {};
 }
 
-Answer libraryMsgBox(const QString& prompt, int style, const QString& title) {
-    if (os::Platform::hasCurrent()) return os::Platform::current().interaction().msgBox(prompt, style, title);
-    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), prompt.toLocal8Bit().constData());
-    return Answer::OK;
-}
-
 QString caseInsensitivePattern(const QString& pattern) {
     QString out;
     out.reserve(pattern.size() * 4);

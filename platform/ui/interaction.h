@@ -100,11 +100,6 @@ private:
     std::vector<Shown> record_;
 };
 
-// A message box of a library without windows: through the current platform's interaction service; with
-// no platform (an outside program loaded the library) the text goes to the standard error stream and the
-// box counts as answered OK.
-OXL_UI_EXPORT Answer libraryMsgBox(const QString& prompt, int style, const QString& title);
-
 // The common dialog's filter "Text (*.txt)|*.txt|All (*.*)|*.*" as Qt name filters whose patterns match
 // case-insensitively: the description as the user reads it, then the patterns Qt matches with ("Text
 // (*.txt) (*.[Tt][Xx][Tt])"); the file dialog hides that last bracket.

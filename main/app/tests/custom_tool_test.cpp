@@ -41,11 +41,33 @@ TEST_F(CustomToolTest, ItsToolStartsTheCommandLineWithItsArguments) {
     startWithUserApplication(QStringLiteral("Touch,/usr/bin/touch ") + first + QLatin1Char(' ') + second);
     forms::Tool* tool = window().atbTask->findTool(QStringLiteral("Custom 1"));
     ASSERT_NE(tool, nullptr) << "the user application has no tool on the task bar";
-    EXPECT_TRUE(tool->caption().contains(QStringLiteral("/usr/bin/touch")));
+    // The tool shows the program's name; the whole line is its tip.
+    EXPECT_EQ(tool->caption(), QStringLiteral("touch"));
+    EXPECT_EQ(tool->toolTip(), QStringLiteral("/usr/bin/touch ") + first + QLatin1Char(' ') + second);
     clickTool(QStringLiteral("Custom 1"));
     // Both arguments reached the program: the line was split, not taken as a module's key.
     EXPECT_TRUE(waitForFile(first));
     EXPECT_TRUE(waitForFile(second));
+    closeQuietly();
+}
+
+TEST_F(CustomToolTest, ALongCommandLineLeavesTheExplorerItsWidth) {
+    start();
+    const int explorerBefore = window().treeExp->width();
+    ASSERT_GT(explorerBefore, 0);
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+    const QString longLine =
+        QStringLiteral("/usr/bin/true ") + QString(QStringLiteral("--an-option-of-the-tool ")).repeated(12);
+    startWithUserApplication(QStringLiteral("Long,") + longLine.trimmed());
+    forms::Tool* tool = window().atbTask->findTool(QStringLiteral("Custom 1"));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->caption(), QStringLiteral("true"));
+    settle(50);
+    // The band beside the explorer grew by no more than a short caption: the explorer keeps most of its
+    // width.
+    EXPECT_GT(window().treeExp->width(), explorerBefore * 3 / 4)
+        << "explorer " << window().treeExp->width() << " of " << explorerBefore;
     closeQuietly();
 }
 

@@ -520,6 +520,8 @@ TEST_F(MainProgramTest, ThePasswordPromptNamesTheProjectBeingOpenedAndCancelIsAC
             auto& p = dynamic_cast<OPTNINPT&>(w);
             shownName = p.F_Dbase->title();
             const QRect inside = p.rect();
+            // The small prompt keeps its designed size: no empty window around its controls.
+            EXPECT_EQ(p.QWidget::size(), QSize(forms::twipsToPixels(4800), forms::twipsToPixels(2700)));
             for (QWidget* c : {static_cast<QWidget*>(p.F_Dbase), static_cast<QWidget*>(p.Frame3D1),
                                static_cast<QWidget*>(p.F_Accept), static_cast<QWidget*>(p.F_Cancel)})
                 EXPECT_TRUE(inside.contains(c->geometry())) << c->objectName().toStdString();

@@ -364,20 +364,20 @@ TEST_F(NetlistExportTest, ExportsThatWriteNoFile) {
     EXPECT_TRUE(e.Refused.join(u'\n').contains(QLatin1String("Can't create/write to file: ")));
 }
 
-TEST(LookupDictionaryNameTest, MapsByColumnAndKeepsUnknownNames) {
-    const NameDictionary d{{}, {"R1K", "RES-1K"}, {"7400", "SN7400N"}, {"R1K", "SECOND"}};
-    const struct {
-        int32_t direction;
-        const char* name;
-        const char* expected;
-    } cases[] = {
-        {0, "R1K", "RES-1K"},      {0, " R1K ", "RES-1K"}, {1, "SN7400N", "7400"},
-        {0, "SN7400N", "SN7400N"}, {0, " X ", " X "},      {2, "R1K", "R1K"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LookupDictionaryName(c.direction, QString::fromLatin1(c.name), d),
-                  QString::fromLatin1(c.expected))
-            << c.name;
+TEST_F(NetlistExportTest, ThePartDictionaryMapsByItsFirstEntryAndKeepsUnknownNames) {
+    importWireList(data("export_demo.wrl"));
+    int32_t status = -1;
+    NetlistExporter e(run);
+    // A name with blanks around it still matches; the first of two entries of one name wins; "7400" has none.
+    e.PartNameDictionary = {
+        {}, {"  R1K ", "WRONG"}, {"R1K", "RES-1K"}, {"R1K", "SECOND"}, {"C100N", "CAP-100N"}};
+    const QString file = QString::fromLatin1(exportTo(2, QStringLiteral("m.wrl"), status, &e));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(file.contains(QStringLiteral("R1,RES-1K"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("C1,CAP-100N"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("U1,7400"))) << file.toStdString();
+    EXPECT_FALSE(file.contains(QStringLiteral("SECOND")));
+    EXPECT_FALSE(file.contains(QStringLiteral("WRONG")));
 }
 
 }  // namespace

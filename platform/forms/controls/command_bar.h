@@ -59,11 +59,9 @@ public:
     void setGroupNumber(int n) { groupNumber_ = n; }
     QString groupText() const { return groupText_; }
     void setGroupText(const QString& t) { groupText_ = t; }
-    int displayStyle() const { return displayStyle_; }
     void setDisplayStyle(int style);
     int width() const { return width_; }
     void setWidth(int w);
-    int shortcutIndex() const { return shortcutIndex_; }
     void setShortcutIndex(int index);  // numbered shortcuts: 27..38 are F1..F12
     void setShortcut(int keyCode, int shift);
     bool matchesKey(int keyCode, int shift) const;
@@ -169,7 +167,6 @@ public:
     void recalcLayout();
     void refresh();
     void setToolTipsShown(bool on);
-    bool toolTipsShown() const { return tipsShown_; }
     Q_INVOKABLE void setUiFont(const QFont& font);
     // Shows a popup band and waits for the choice (the interaction service), then raises ToolClick.
     void popupBand(Band& band, QPoint screenPos = {-1, -1});

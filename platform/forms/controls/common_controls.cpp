@@ -85,10 +85,6 @@ QImage PictureClip::GraphicCell(int index) const {
     return picture_.copy((index % Cols) * w, (index / Cols) * h, w, h);
 }
 
-QImage PictureClip::Clip(int x, int y, int width, int height) const {
-    return picture_.copy(x, y, width, height);
-}
-
 // --- StatusBar ----------------------------------------------------------------------------------------
 
 void StatusBar::Panel::setPicture(const QPixmap& p) {
@@ -151,15 +147,6 @@ StatusBar::Panel* StatusBar::panel(const QString& key) const {
     for (const auto& p : panels_)
         if (p->Key == key) return p.get();
     return nullptr;
-}
-
-void StatusBar::clearPanels() {
-    for (auto& p : panels_) delete p->label();
-    panels_.clear();
-}
-
-QString StatusBar::SimpleText() const {
-    return simple_->text();
 }
 
 void StatusBar::setSimpleText(const QString& text) {

@@ -37,10 +37,8 @@ public:
     QPixmap ListImage(const QString& key) const;
     int indexOf(const QString& key) const;  // 1-based; 0 when unknown
     int ImageWidth() const { return width_; }
-    int ImageHeight() const { return height_; }
     bool setImageSize(int width, int height);  // only while the list is empty
-    QRgb MaskColor() const { return mask_; }
-    void setMaskColor(QRgb colour);  // becomes transparent in pictures added afterwards
+    void setMaskColor(QRgb colour);            // becomes transparent in pictures added afterwards
     void setUseMaskColor(bool on) { useMask_ = on; }
 
 private:
@@ -60,7 +58,6 @@ public:
     const QImage& picture() const { return picture_; }
     int Rows = 1, Cols = 1;
     QImage GraphicCell(int index) const;  // cells counted from 0, row by row
-    QImage Clip(int x, int y, int width, int height) const;
 
 private:
     QImage picture_;
@@ -79,13 +76,10 @@ public:
         void setText(const QString& t) { label_->setText(t); }
         void setPicture(const QPixmap& p);
         QPixmap Picture() const { return picture_; }
-        int Bevel() const { return bevel_; }
         void setBevel(int b);  // 0 none, 1 inset, 2 raised
-        QString ToolTipText() const { return label_->toolTip(); }
         void setToolTipText(const QString& t) { label_->setToolTip(t); }
         int Width() const;  // twips
         void setWidth(int twips);
-        bool Spring() const { return spring_; }
         void setSpring(bool on);
         QLabel* label() const { return label_; }
 
@@ -102,9 +96,7 @@ public:
     Panel* panel(int index) const;  // 1-based
     Panel* panel(const QString& key) const;
     int panelCount() const { return static_cast<int>(panels_.size()); }
-    void clearPanels();
     // The simple text of a status bar without panels (Style 1).
-    QString SimpleText() const;
     void setSimpleText(const QString& text);
     Q_INVOKABLE void setUiFont(const QFont& font);
 

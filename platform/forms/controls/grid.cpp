@@ -457,11 +457,6 @@ void O2kGrid::setTopRow(int row) {
     verticalScrollBar()->setValue(std::max(0, row - fixedRows_));
 }
 
-void O2kGrid::setCellSelection(int) {
-    clearSelection();
-    if (Row() >= 0 && Col() >= 0) setCurrentCell(Row(), Col(), QItemSelectionModel::NoUpdate);
-}
-
 int O2kGrid::ColWidth(int col) const {
     return static_cast<int>(pixelsToTwips(columnWidth(col)));
 }
@@ -807,13 +802,6 @@ void O2kGrid::setCellCombo(int row, int col, int combo, bool enabled) {
     setCellKind(row, col, CellKind::Combo, enabled, combo);
 }
 
-void O2kGrid::setCellHistory(int row, int col, const QStringList& items) {
-    setCellKind(row, col, CellKind::Combo, true, 0);
-    CellInfo& ci = cells_[{row, col}];
-    ci.history = items;
-    ci.hasHistory = true;
-}
-
 void O2kGrid::ClearCombo(int combo) {
     if (QComboBox* c = ComboList(combo)) c->clear();
 }
@@ -1121,7 +1109,9 @@ void O2kGrid::keyPressEvent(QKeyEvent* e) {
             beginEdit(row, col, false);
             return;
         }
-        if (ascii >= 32) {  // typing starts an edit that replaces the text
+        // Typing starts an edit that replaces the text. Delete carries DEL (127) as its text on X11: it
+        // is no character a person types, and must not put one into the cell.
+        if (ascii >= 32 && ascii != 127) {
             int key = ascii;
             emit CellKeyPress(key, col, row);
             if (key == 0) return;
@@ -1176,7 +1166,7 @@ bool O2kGrid::handleEditorKey(QKeyEvent* e) {
         return true;
     }
     const int ascii = os::toKeyAscii(*e);
-    if (ascii >= 32 || ascii == 8) {
+    if ((ascii >= 32 && ascii != 127) || ascii == 8) {
         int key = ascii;
         emit CellKeyPress(key, col, row);
         if (key == 0) return true;

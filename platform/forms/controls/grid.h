@@ -56,7 +56,6 @@ public:
     void setCols(int n);
     int FixedRows() const { return fixedRows_; }
     void setFixedRows(int n);
-    int FixedCols() const { return fixedCols_; }
     void setFixedCols(int n);
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
@@ -66,9 +65,6 @@ public:
     void setCol(int col);
     int TopRow() const;
     void setTopRow(int row);
-    QString CellText() const { return TextMatrix(Row(), Col()); }
-    void setCellText(const QString& text) { setTextMatrix(Row(), Col(), text); }
-    void setCellSelection(int mode);
     int ColWidth(int col) const;
     void setColWidth(int col, int twips);
     int RowHeight(int row) const;
@@ -111,7 +107,6 @@ public:
     void RemoveRow(int row);
     // numbered lists (from 1) and combo lists
     void setDropDownLists(int n);
-    int DropDownLists() const { return static_cast<int>(lists_.size()); }
     void setComboLists(int n);
     void ClearList(int list);
     void AddListItem(int list, const QString& text, int position = -1);  // at or past the end: appended
@@ -128,7 +123,6 @@ public:
     int ComboItemCount(int combo) const;
     QString ComboItemText(int combo, int position) const;
     void setCellCombo(int row, int col, int combo, bool enabled = true);
-    void setCellHistory(int row, int col, const QStringList& items);
     // editing
     bool Editable() const { return editable_; }
     void setEditable(bool on) { editable_ = on; }
@@ -141,7 +135,6 @@ public:
     // The open in-cell editor (nullptr when none): a line edit, or a combo box for list and combo cells.
     QWidget* cellEditor() const { return editor_; }
     int editRow() const { return editRow_; }
-    int editCol() const { return editCol_; }
     // Chooses entry `index` of the open list as a person's pick does.
     void pickFromOpenList(int index);
     QRect cellRect(int row, int col) const { return visualRect(model()->index(row, col)); }

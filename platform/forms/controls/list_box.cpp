@@ -499,10 +499,6 @@ std::vector<int> ListBox::SelectedRows() const {
     return rows;
 }
 
-bool ListBox::CheckBoxes() const {
-    return model_->checkable();
-}
-
 void ListBox::setCheckBoxes(bool on) {
     model_->setCheckable(on);
 }

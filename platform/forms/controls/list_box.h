@@ -51,7 +51,6 @@ public:
     explicit ListBox(QWidget* parent = nullptr);
     ~ListBox() override;
 
-    bool Sorted() const { return sorted_; }
     void setSorted(bool on);                           // turning it on sorts the entries there are (stable)
     int AddItem(const QString& text, int index = -1);  // the index it went to
     // Replaces every entry in one go (one model reset): the texts with their item data (0 where `data` is
@@ -85,7 +84,6 @@ public:
     std::vector<int> SelectedRows() const;  // ascending
 
     // Check boxes in front of the entries (the list box's check-box style).
-    bool CheckBoxes() const;
     void setCheckBoxes(bool on);
     bool ItemChecked(int index) const;
     void setItemChecked(int index, bool on);

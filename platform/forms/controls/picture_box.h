@@ -48,7 +48,6 @@ public:
     QImage composed() const;         // base image XOR preview group
     const QImage& baseImage() const { return base_; }
     PreviewGroup& previewGroup() { return group_; }
-    bool paintPending() const { return paintQueued_; }
 
     // KDrawSurface
     QSize pixelSize() const override;

@@ -455,10 +455,6 @@ void TreeView::StartLabelEdit() {
     edit(i);
 }
 
-void TreeView::dropControl(QWidget* source, QPoint at) {
-    emit DragDrop(source, twipsOf(at.x()), twipsOf(at.y()));
-}
-
 void TreeView::mousePressEvent(QMouseEvent* e) {
     emit MouseDown(mouseButtonOf(e->button()), os::shiftState(e->modifiers()), twipsOf(e->position().x()),
                    twipsOf(e->position().y()));

@@ -43,7 +43,6 @@ public:
         QRgb ForeColor() const { return colour_ & 0xFFFFFFu; }
         void setForeColor(QRgb c);
         Node* Parent() const;
-        int Children() const { return static_cast<int>(children_.size()); }
         Node* Child() const;  // the first child
         Node* Next() const;   // the next sibling
         QString FullPath() const;
@@ -96,15 +95,12 @@ public:
     void Remove(const QString& key);
     void Clear();
     void setImageList(ImageList* list);
-    ImageList* imageList() const { return images_; }
     void setSorted(bool on);
     bool sorted() const { return sorted_; }
     void setPathSeparator(const QString& sep) { separator_ = sep; }
     QString pathSeparator() const { return separator_; }
     void setIndentationTwips(int twips);
     void StartLabelEdit();  // the selected node's label becomes editable
-    // A splitter bar (or another control dragged by the runtime's manual drag) dropped at pixel `at`.
-    void dropControl(QWidget* source, QPoint at);
 
 signals:
     void NodeClick(oxl::forms::TreeView::Node* node);

@@ -421,6 +421,25 @@ TEST_F(FormsTest, ActivationAndBorderStyle) {
     EXPECT_TRUE(f.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
+// A form given its fixed border before it sizes itself (as a designed form's properties come in) shows at
+// the size it gave itself, and the user cannot resize it.
+TEST_F(FormsTest, AFixedBorderSetBeforeTheFormSizesItselfKeepsTheSizeItGaveItself) {
+    Plain& f = host.forms().loadNew<Plain>(host, QStringLiteral("F"), [](Plain& p) {
+        p.setBorderStyle(3);
+        p.resize(320, 180);
+    });
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.QWidget::size(), QSize(320, 180));
+    EXPECT_EQ(f.minimumSize(), QSize(320, 180));
+    EXPECT_EQ(f.maximumSize(), QSize(320, 180));
+    // Shown again after it was hidden, it stays fixed at that size.
+    f.hide();
+    f.show();
+    EXPECT_EQ(f.QWidget::size(), QSize(320, 180));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+}
+
 TEST(Geometry, OneConversionForEveryScale) {
     struct Case {
         double twips;

@@ -295,21 +295,6 @@ TEST(WidgetInteractionTest, AFormHiddenAndShownAgainAtOnceStaysTheModalWindow) {
 namespace oxl::ui {
 namespace {
 
-TEST(LibraryMessageBox, WithoutPlatformCountsAsOk) {
-    ASSERT_FALSE(os::Platform::hasCurrent());
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(
-        libraryMsgBox(QStringLiteral("Page not loaded"), mb::YesNo, QStringLiteral("SCR_LoadComponents")),
-        Answer::OK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "SCR_LoadComponents: Page not loaded\n");
-    testkit::FakePlatform platform;
-    platform.script().onMessageBox(containing("Page not loaded")).answer(Answer::No);
-    EXPECT_EQ(
-        libraryMsgBox(QStringLiteral("Page not loaded"), mb::YesNo, QStringLiteral("SCR_LoadComponents")),
-        Answer::No);
-    EXPECT_EQ(platform.interaction().record().size(), 1u);
-}
-
 // The production file dialog, answered by filling in its name field.
 TEST(WidgetInteractionTest, SaveDialogAppendsTheDefaultExtension) {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include "platform/forms/controls/grid.h"
@@ -76,6 +77,19 @@ TEST_F(GridTest, KeyHandlersSwallowAndReplaceCharacters) {
     swallow = 'x';
     testkit::simulateEdit(grid, 5, 1, "1x2a");
     EXPECT_EQ(grid.TextMatrix(5, 1), "12A");
+}
+
+TEST_F(GridTest, TheDeleteKeyTypesNoCharacterIntoACell) {
+    // After an edit ends with Enter the cell stays current without an editor, as a person leaves it.
+    testkit::simulateEdit(grid, 5, 1, "74*");
+    ASSERT_EQ(grid.cellEditor(), nullptr);
+    events.clear();
+    // The key as X11 delivers it: with DEL as its text.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)));
+    QApplication::sendEvent(&grid, &press);
+    EXPECT_EQ(grid.cellEditor(), nullptr);
+    EXPECT_EQ(grid.TextMatrix(5, 1), "74*");
+    EXPECT_FALSE(events.join(";").contains("CellKeyPress")) << events.join(";").toStdString();
 }
 
 TEST_F(GridTest, SwallowedEnterKeepsTheEditOpenUntilTheCellIsLeft) {
