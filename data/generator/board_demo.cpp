@@ -129,8 +129,9 @@ bool pageOutline() {
 }
 
 // The board's own layer table: the factory layers, with the package outline layer shown and the two copper
-// sides in colours of their own. A project without one draws its layout in colour 0, the background's.
-void boardLayers() {
+// sides in colours of their own (a project without one draws its layout in colour 0, the background's); and
+// the factory text sizes, which the texts placed in the editors take.
+void boardTables() {
     QTemporaryDir dir;
     shr::SettingsService svc;
     svc.SetFileName(dir.filePath(QStringLiteral("FACTORY.INI")));
@@ -141,6 +142,8 @@ void boardLayers() {
     s.Layers[kOutlineLayer].Enabled = 1;
     s.Layers[kOutlineLayer].Colour = 14;
     main::PutLayerNames(s);
+    main::ReadTextSizeSettings(s, svc);
+    main::PutTextSizeTable(s);
 }
 
 // The board outline (trace -1): the closed rectangle from the origin.
@@ -312,7 +315,9 @@ bool voltageMarks(std::map<std::string, int32_t>& nets) {
         m.Flags = 2;  // a node voltage
         m.Target = nets[a.net];
         m.Page = DB_CurPage();
-        m.TextMode1 = m.TextMode2 = 127000;
+        // The size of text 1, as the editor gives the marks it places.
+        std::memcpy(&m.TextMode1, DB_TextSizeTable() + 12, 4);
+        std::memcpy(&m.TextMode2, DB_TextSizeTable() + 16, 4);
         m.TextX = m.FrameX = a.x * P;
         m.TextY = m.FrameY = a.y * P;
         const int32_t chars = static_cast<int32_t>(std::strlen(a.net)) + 3;  // "V[" name "]"
@@ -343,7 +348,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
         error = QStringLiteral("cannot create the database");
         return false;
     }
-    boardLayers();
+    boardTables();
     bool ok = true;
     auto check = [&](bool step, const QString& what) {
         if (!step && ok) error = what;
