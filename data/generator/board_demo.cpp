@@ -222,7 +222,7 @@ bool writePowerRecord(int32_t layoutComponent, int32_t part, double watts) {
 struct Hop {
     const char* component;  // nullptr: a bend, or a via when `via`
     int32_t pin;
-    int32_t x, y;  // half grid steps, for bends and vias
+    int32_t x, y;  // bends and vias: their place on the board
     int32_t layer;
     bool via;
 };
@@ -253,11 +253,11 @@ int32_t viaPadStack() {
     return OM_Add(DB_PadStackMap(), ps, 0);
 }
 
-// The routed connections, x and y in half grid steps (1.27 mm). On the top copper: the pair's base and
-// collector connections (B3 round below Q3's pads: its base pad lies 0.95 mm left of its middle) and the
-// tail transistor's emitter resistor. On the bottom copper: the tail from Q1's through-hole collector pad
-// to a via beside each pair transistor, whose surface-mount emitter pad a short top trace reaches. The
-// supply, ground and bias nets stay as ratsnest.
+// The routed connections, placed in half grid steps (1.27 mm); the first point of each is a pin. On the top
+// copper: the pair's base and collector connections (B3 round below Q3's pads: its base pad lies 0.95 mm
+// left of its middle) and the tail transistor's emitter resistor. On the bottom copper: the tail from Q1's
+// through-hole collector pad to a via beside each pair transistor, whose surface-mount emitter pad a short
+// top trace reaches. The supply, ground and bias nets stay as ratsnest.
 bool routeTraces(const std::map<std::string, int32_t>& sch) {
     const int32_t viaStack = viaPadStack();
     if (viaStack == 0) return false;
