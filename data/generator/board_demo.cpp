@@ -15,8 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include <QTemporaryDir>
+
+#include "main/settings/kerneltables.h"
+#include "main/settings/sections.h"
+#include "main/settings/settingsstore.h"
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/shr/settings.h"
 #include "shared/spicedata/demo_design.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
@@ -31,6 +38,9 @@ using spicedata::WireHop;
 constexpr int32_t P = 254000;    // 0.1 inch, the schematic grid
 constexpr int32_t kUp = 270000;  // a two-pin part standing with pin 1 on top
 constexpr int32_t kBoardWidth = 24 * P, kBoardHeight = 16 * P;
+// The layers the sample packages draw on: pads on the two copper sides, outlines on a layer of their own.
+constexpr int32_t kTopCopper = 0, kBottomCopper = 31, kOutlineLayer = 24;
+constexpr int32_t kTraceWidth = 30000;
 
 // One component: its schematic symbol and place, and (for the placed ones) its part, package, the package
 // pad of each symbol pin and its place on the board.
@@ -118,6 +128,24 @@ bool pageOutline() {
     return B_InsertRecord(id, -1, 5, first) != 0;
 }
 
+// The board's own layer table: the factory layers, with the package outline layer shown and the two copper
+// sides in colours of their own (a project without one draws its layout in colour 0, the background's); and
+// the factory text sizes, which the texts placed in the editors take.
+void boardTables() {
+    QTemporaryDir dir;
+    shr::SettingsService svc;
+    svc.SetFileName(dir.filePath(QStringLiteral("FACTORY.INI")));
+    main::SettingsStore s;
+    main::ReadLayerSettings(s, svc);
+    s.Layers[kTopCopper].Colour = 12;
+    s.Layers[kBottomCopper].Colour = 9;
+    s.Layers[kOutlineLayer].Enabled = 1;
+    s.Layers[kOutlineLayer].Colour = 14;
+    main::PutLayerNames(s);
+    main::ReadTextSizeSettings(s, svc);
+    main::PutTextSizeTable(s);
+}
+
 // The board outline (trace -1): the closed rectangle from the origin.
 bool boardOutline() {
     if (T_CreateTrace(-1, 3, 0) != -1) return false;
@@ -189,6 +217,122 @@ bool writePowerRecord(int32_t layoutComponent, int32_t part, double watts) {
     return file > 0 && FO_Write(handle, file, rec, 76) == 76;
 }
 
+// A point of a trace: a component's pin (by schematic component and symbol pin), a bend or a via; `layer`
+// is the copper side of the segment that ends at it.
+struct Hop {
+    const char* component;  // nullptr: a bend, or a via when `via`
+    int32_t pin;
+    int32_t x, y;  // bends and vias: their place on the board
+    int32_t layer;
+    bool via;
+};
+Hop pinHop(const char* component, int32_t pin, int32_t layer) {
+    return Hop{component, pin, 0, 0, layer, false};
+}
+Hop bendHop(int32_t x, int32_t y, int32_t layer) {
+    return Hop{nullptr, 0, x, y, layer, false};
+}
+Hop viaHop(int32_t x, int32_t y) {
+    return Hop{nullptr, 0, x, y, kBottomCopper, true};
+}
+
+// The via padstack: a 0.8 mm round pad on both copper sides around a 0.4 mm drill, in the design's own
+// padstack map.
+int32_t viaPadStack() {
+    const int32_t ps = S_MakePadStack();
+    if (ps == 0 || S_ChangePadStackHole(ps, 40000, 0) == 0) return 0;
+    for (const int32_t layer : {kTopCopper, kBottomCopper}) {
+        KItemRecord r;
+        r.kind = 4;
+        r.attribute = 1;
+        r.k1 = 40000;
+        r.style1 = static_cast<uint8_t>(layer);
+        r.style2 = 16;
+        if (OA_Add(S_PadStackItemArray(ps), I_MakeItem(r)) == 0) return 0;
+    }
+    return OM_Add(DB_PadStackMap(), ps, 0);
+}
+
+// The routed connections, placed in half grid steps (1.27 mm); the first point of each is a pin. On the top
+// copper: the pair's base and collector connections (B3 round below Q3's pads: its base pad lies 0.95 mm
+// left of its middle) and the tail transistor's emitter resistor. On the bottom copper: the tail from Q1's
+// through-hole collector pad to a via beside each pair transistor, whose surface-mount emitter pad a short
+// top trace reaches. The supply, ground and bias nets stay as ratsnest.
+bool routeTraces(const std::map<std::string, int32_t>& sch) {
+    const int32_t viaStack = viaPadStack();
+    if (viaStack == 0) return false;
+    const int32_t h = P / 2, pad = 95000;
+    const int32_t top = kTopCopper, bottom = kBottomCopper;
+    const std::vector<std::vector<Hop>> routes = {
+        {pinHop("RB1", 2, top), pinHop("Q2", 2, top)},
+        {pinHop("RB2", 2, top), bendHop(35 * h, 12 * h, top), bendHop(32 * h - pad, 12 * h, top),
+         pinHop("Q3", 2, top)},
+        {pinHop("RC1", 2, top), pinHop("Q2", 1, top)},
+        {pinHop("RC2", 2, top), pinHop("Q3", 1, top)},
+        {pinHop("Q1", 3, top), bendHop(25 * h, 11 * h, top), bendHop(24 * h - pad, 11 * h, top),
+         pinHop("R5", 1, top)},
+        {pinHop("Q1", 1, bottom), bendHop(23 * h, 10 * h, bottom), bendHop(18 * h, 10 * h, bottom),
+         viaHop(18 * h, 12 * h), bendHop(16 * h + pad, 12 * h, top), pinHop("Q2", 3, top)},
+        {pinHop("Q1", 1, bottom), bendHop(23 * h, 10 * h, bottom), bendHop(34 * h, 10 * h, bottom),
+         viaHop(34 * h, 14 * h), pinHop("Q3", 3, top)},
+    };
+    N_SetNodeView(0);
+    for (const std::vector<Hop>& route : routes) {
+        int32_t net = 0, trace = 0;
+        for (const Hop& hop : route) {
+            int32_t flags = 4, ref = 0;
+            if (hop.component) {
+                int32_t pinNet = 0;
+                const auto it = sch.find(hop.component);
+                ref = it == sch.end() ? 0 : N_FindCompEntry(it->second, hop.pin, pinNet);
+                if (ref == 0 || (net != 0 && pinNet != net)) return false;
+                net = pinNet;
+                flags = 2;
+            } else if (hop.via) {
+                ref = V_CreateVia(0, 1, hop.x, hop.y, viaStack, 0);
+                flags = 8;
+            } else {
+                ref = T_CreateBendPoint(0, 0, hop.x, hop.y);
+            }
+            if (ref == 0) return false;
+            if (trace == 0 && (trace = T_CreateTrace(0, 1, net)) <= 0) return false;
+            if (T_InsertRecord(trace, -1, flags, ref, hop.layer, kTraceWidth) == 0) return false;
+        }
+    }
+    return true;
+}
+
+// Voltage marks on the amplifier's outputs, its tail and its emitter resistor, beside their net names, so
+// that an operating point run shows its values there.
+bool voltageMarks(std::map<std::string, int32_t>& nets) {
+    struct At {
+        const char* net;
+        int32_t x, y;  // grid steps
+    };
+    std::vector<spicedata::ResultMark> marks;
+    for (const At& a : {At{"OUT1", 4, 11}, At{"OUT2", 20, 11}, At{"TAIL", 3, 3}, At{"EMIT", -7, -3}}) {
+        spicedata::ResultMark m;
+        m.Flags = 2;  // a node voltage
+        m.Target = nets[a.net];
+        m.Page = DB_CurPage();
+        // The size of text 1, as the editor gives the marks it places.
+        std::memcpy(&m.TextMode1, DB_TextSizeTable() + 12, 4);
+        std::memcpy(&m.TextMode2, DB_TextSizeTable() + 16, 4);
+        m.TextX = m.FrameX = a.x * P;
+        m.TextY = m.FrameY = a.y * P;
+        const int32_t chars = static_cast<int32_t>(std::strlen(a.net)) + 3;  // "V[" name "]"
+        int32_t extent[2] = {0, 0};
+        if (G_GetTextSize(m.TextMode1, m.TextMode2, chars, extent) == 0 || extent[0] <= 0)
+            extent[0] = chars * m.TextMode1, extent[1] = m.TextMode2;
+        m.FrameWidth = extent[0];
+        m.FrameHeight = extent[1];
+        marks.push_back(m);
+    }
+    int32_t status = 1;
+    spicedata::SaveNodeMarks(status, marks);
+    return status == 0;
+}
+
 }  // namespace
 
 bool writeBoardDemo(const QString& libraries, const QString& profiles, const QString& path, QString& error) {
@@ -204,6 +348,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
         error = QStringLiteral("cannot create the database");
         return false;
     }
+    boardTables();
     bool ok = true;
     auto check = [&](bool step, const QString& what) {
         if (!step && ok) error = what;
@@ -244,7 +389,8 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
         check(lay != 0 && L_AddSchCompId(lay, c) != 0 && C_ChangeCompPackInfo(c, lay, 1) != 0 &&
                   C_ChangeCompDevice(c, part) != 0,
               QStringLiteral("layout component ") + QLatin1String(p.name));
-        const int32_t boardName = I_MakeText(0, 150000, 0, 80000, 100000, p.name, 2, 24, 10000);
+        const int32_t boardName =
+            I_MakeText(-60000, 130000, 0, 12000, 15000, p.name, 2, kOutlineLayer, 10000);
         check(boardName != 0 && OA_Add(L_CompTextArray(lay), boardName) != 0,
               QStringLiteral("board name text"));
         for (size_t k = 0; k < p.pads.size() && ok; ++k) {
@@ -352,34 +498,8 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
     check(s == 0, QStringLiteral("transient analysis"));
 
     check(boardOutline(), QStringLiteral("board outline"));
-    // The pair's base and collector connections are routed on the top copper from pad to pad, B3 round
-    // below Q3's pads (its base pad lies 0.95 mm left of its middle); the other nets stay as ratsnest.
-    struct Route {
-        const char *from, *to;
-        std::vector<std::pair<int32_t, int32_t>> bends;
-    };
-    const int32_t half = P / 2;
-    for (const Route& r :
-         std::vector<Route>{{"RB1", "Q2", {}},
-                            {"RB2", "Q3", {{35 * half, 12 * half}, {32 * half - 95000, 12 * half}}},
-                            {"RC1", "Q2", {}},
-                            {"RC2", "Q3", {}}}) {
-        // The resistor's pin 2 to the transistor's pin on the same net.
-        int32_t net = 0, other = 0, end = 0;
-        const int32_t start = N_FindCompEntry(sch[r.from], 2, net);
-        for (int32_t k = 1; k <= 3 && end == 0; ++k) {
-            const int32_t n = N_FindCompEntry(sch[r.to], k, other);
-            if (other == net) end = n;
-        }
-        const int32_t trace = start && end ? T_CreateTrace(0, 0, net) : 0;
-        bool routed = trace > 0 && T_InsertRecord(trace, -1, 2, start, 0, 30000) != 0;
-        for (const auto& [x, y] : r.bends) {
-            const int32_t bend = T_CreateBendPoint(0, 0, x, y);
-            routed = routed && bend != 0 && T_InsertRecord(trace, -1, 4, bend, 0, 30000) != 0;
-        }
-        check(routed && T_InsertRecord(trace, -1, 2, end, 0, 30000) != 0,
-              QStringLiteral("trace of ") + QLatin1String(r.from));
-    }
+    check(routeTraces(sch), QStringLiteral("traces"));
+    check(voltageMarks(nets), QStringLiteral("voltage marks"));
     if (ok && DB_SaveDataBase(compat::toAnsi(path).constData()) == 0) {
         error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
                 QString::fromLocal8Bit(K_LastError());

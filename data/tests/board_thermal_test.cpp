@@ -45,7 +45,61 @@ protected:
         w.DesignToPixel(x, y, px, py);
         return w.ViewPicture->Point(int(px), int(py)) & 0xFFFFFF;
     }
+    // Whether the colour is drawn within `reach` pixels of the design point.
+    bool drawnNear(thermal::THMMAIN& w, int32_t x, int32_t y, QRgb colour, int reach) {
+        double px = 0, py = 0;
+        w.DesignToPixel(x, y, px, py);
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if ((w.ViewPicture->Point(int(px) + dx, int(py) + dy) & 0xFFFFFF) == colour) return true;
+        return false;
+    }
+    // The colour the design gives a layer (its layer and colour tables).
+    static QRgb layerColour(int layer) {
+        const uint8_t* colours = E_SysTable(0);
+        const int i = E_SysTable(2)[layer] & 31;
+        return qRgb(colours[4 * i], colours[4 * i + 1], colours[4 * i + 2]);
+    }
 };
+
+// As designed, before any run: every placed part drawn where it stands (its pads in a copper side's colour),
+// the tail's traces on the bottom side and the vias where they change sides, each in its layer's colour.
+TEST_F(BoardThermalTest, AsDesignedShowsThePartsAndTheTracesOfBothCopperSides) {
+    start();
+    openSample();
+    thermal::THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->atvTherm->findTool(QStringLiteral("M_AsDesigned"))->checked());
+    settle();
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/board_sample_designed.png"));
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    const QRgb top = layerColour(0) & 0xFFFFFF, bottom = layerColour(31) & 0xFFFFFF;
+    ASSERT_NE(top, background);
+    ASSERT_NE(bottom, background);
+    ASSERT_NE(top, bottom);
+
+    // A part's pads lie within 1.3 mm of its place.
+    const std::set<std::string> parts = boardComponents();
+    ASSERT_EQ(parts.size(), 15u);
+    int32_t pos = OM_GetFirst(DB_LayCompMap());
+    while (const int32_t c = OM_SearchMask(DB_LayCompMap(), pos, 0, 0)) {
+        KLayoutCompRecord rec;
+        ASSERT_NE(L_ReadComponent(c, rec), 0);
+        double px = 0, py = 0, ex = 0, ey = 0;
+        w->DesignToPixel(rec.x, rec.y, px, py);
+        w->DesignToPixel(rec.x + 130000, rec.y, ex, ey);
+        const int reach = int(std::ceil(std::abs(ex - px)));
+        EXPECT_TRUE(drawnNear(*w, rec.x, rec.y, top, reach) || drawnNear(*w, rec.x, rec.y, bottom, reach))
+            << rec.name << " not drawn";
+    }
+    // The tail (half grid steps of 1.27 mm): its bottom trace below Q1, the via beside Q2 where it changes
+    // sides, and the top trace from the via to Q2's emitter pad.
+    const int32_t h = kStep / 2;
+    EXPECT_TRUE(drawnNear(*w, 20 * h + h / 2, 10 * h, bottom, 1)) << "no bottom trace";
+    EXPECT_FALSE(drawnNear(*w, 20 * h + h / 2, 10 * h, top, 1)) << "the bottom trace drawn as top copper";
+    EXPECT_TRUE(drawnNear(*w, 18 * h, 12 * h, bottom, 1)) << "no via";
+    EXPECT_TRUE(drawnNear(*w, 17 * h + 47500, 12 * h, top, 1)) << "no top trace from the via";
+}
 
 TEST_F(BoardThermalTest, TheMapHasItsHotSpotAtThePowerPartAndFollowsTheBoardsSymmetry) {
     start();
