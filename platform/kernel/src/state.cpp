@@ -432,6 +432,8 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     if (id > 0 && id < m.hint) m.hint = id;
     unindexTree(m, *o);
     o->map = nullptr;
+    if (m.mk == MkCircuit && m.owner && m.owner->kind == Kind::Database)
+        static_cast<Database*>(m.owner)->curFound = nullptr;
     // Current circuit and page follow their objects.
     if (Database* d = db()) {
         if (m.mk == MkCircuit && d->curCircuit == id) d->curCircuit = 0;

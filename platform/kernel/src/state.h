@@ -447,6 +447,10 @@ struct Database : Obj {
     std::unique_ptr<Array> layers, bitmaps;
     std::vector<std::unique_ptr<Obj>> freeObjs;  // free items and padstacks
     int32_t curCircuit = 0;
+    // The circuit of curCircuit as last found (every call on the current circuit asks for it); forgotten
+    // when any circuit leaves the map.
+    Circuit* curFound = nullptr;
+    int32_t curFoundId = 0;
 };
 
 // Sizes of the system tables 0 ... 21; the text size table is table 100 in the file.
@@ -572,7 +576,11 @@ inline Circuit* circuit(int32_t id) {
 }
 inline Circuit* curCircuit() {
     Database* d = db();
-    return d ? circuit(d->curCircuit) : nullptr;
+    if (!d) return nullptr;
+    if (d->curFound && d->curFoundId == d->curCircuit) return d->curFound;
+    d->curFound = circuit(d->curCircuit);
+    d->curFoundId = d->curCircuit;
+    return d->curFound;
 }
 Page* curPageOf(Circuit* c);
 template <class T>
