@@ -67,11 +67,13 @@ bool WholeNumber(QByteArrayView field, int32_t& value) {
     bool negative = false;
     if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
     if (p >= e) return false;
+    while (e - p > 1 && *p == '0') ++p;  // leading zeros change nothing
+    if (e - p > 10) return false;        // beyond 32 bits
     int64_t v = 0;
     for (; p < e; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + (*p - '0');
-        if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit > 9) return false;
+        v = v * 10 + digit;
     }
     if (negative) v = -v;
     if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
