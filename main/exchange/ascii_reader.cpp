@@ -3,7 +3,6 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "main/exchange/ascii_project.h"
@@ -57,30 +56,6 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// ParseWholeNumber in place, for every number field of every record: the same blanks, sign, digits and
-// 32-bit range.
-bool WholeNumber(QByteArrayView field, int32_t& value) {
-    const char* p = field.data();
-    const char* e = p + field.size();
-    while (p < e && IsBlank(*p)) ++p;
-    while (e > p && IsBlank(e[-1])) --e;
-    bool negative = false;
-    if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    if (p >= e) return false;
-    while (e - p > 1 && *p == '0') ++p;  // leading zeros change nothing
-    if (e - p > 10) return false;        // beyond 32 bits
-    int64_t v = 0;
-    for (; p < e; ++p) {
-        const unsigned digit = unsigned(*p) - '0';
-        if (digit > 9) return false;
-        v = v * 10 + digit;
-    }
-    if (negative) v = -v;
-    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
-    value = int32_t(v);
-    return true;
-}
-
 }  // namespace
 
 AsciiProjectReader::AsciiProjectReader(shared::ModuleContext& ctx, AsciiRun& run, SettingsStore* categories)
@@ -98,7 +73,7 @@ void AsciiProjectReader::LoadError(int kind, const QString& text) {
 }
 
 bool AsciiProjectReader::num(const Fields& f, int k, int32_t& value) {
-    if (k < 1 || size_t(k) > f.size() || !WholeNumber(f[size_t(k - 1)], value)) {
+    if (k < 1 || size_t(k) > f.size() || !ParseWholeNumber(f[size_t(k - 1)], value)) {
         numbersOk_ = false;
         value = 0;
         return false;
@@ -180,7 +155,7 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         numbersOk_ = true;
         const int result = record(fields);
         int32_t code = 0;
-        if (result == 0 && WholeNumber(fields[0], code) && code >= 12 && code <= 21)
+        if (result == 0 && ParseWholeNumber(fields[0], code) && code >= 12 && code <= 21)
             TablesCarried |= 1u << (code - 12);
         if (result == 0 && !numbersOk_) {
             LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(Excerpt(line)));
@@ -356,7 +331,7 @@ int AsciiProjectReader::item(const Fields& f, int owner, int32_t ownerId) {
 
 int AsciiProjectReader::record(const Fields& f) {
     int32_t code = 0;
-    const bool numeric = WholeNumber(f[0], code);
+    const bool numeric = ParseWholeNumber(f[0], code);
     if (numeric && code == 1) return headerRead_ ? kSequence : header(f);
     if (!headerRead_) return kSequence;
     if (!numeric) return kUnknown;
