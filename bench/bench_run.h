@@ -16,8 +16,8 @@
 namespace oxl::bench {
 
 // Keeps each run's time per iteration, in the benchmark's unit, under the run's name; a name run more than
-// once (a program that runs its benchmarks in rounds) keeps its fastest run. A run that made no iteration
-// (skipped with an error) has no time.
+// once (a program that runs its benchmarks in rounds) keeps its fastest run in times and every run, in
+// order, in rounds. A run that made no iteration (skipped with an error) has no time.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -26,10 +26,19 @@ public:
             const double t = r.GetAdjustedRealTime();
             const auto [it, added] = times.emplace(r.benchmark_name(), t);
             if (!added && t < it->second) it->second = t;
+            if (r.run_type == Run::RT_Iteration) rounds[r.benchmark_name()].push_back(t);
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // Every run of the benchmark registered as name (its run names may carry "/min_time:..." and the like).
+    std::vector<double> runsOf(const std::string& name) const {
+        std::vector<double> out;
+        for (const auto& [run, ts] : rounds)
+            if (run == name || run.rfind(name + "/", 0) == 0) out.insert(out.end(), ts.begin(), ts.end());
+        return out;
+    }
     std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> rounds;
 };
 
 // Runs the benchmarks the command line selects through that reporter (the console one when none).
@@ -171,6 +180,51 @@ inline double growthRounds(const std::string& line, const std::function<double()
     const double g = bestLarge / bestSmall;
     printRatioLine(line, std::min(g, *std::min_element(ratios.begin(), ratios.end())), g,
                    std::max(g, *std::max_element(ratios.begin(), ratios.end())), goal);
+    return g;
+}
+
+// Registers the benchmarks `rounds` times over, in alternating order (the first of one round is the last of
+// the next), each run set up by setup (a minimum time, a unit); their runs are paired by round afterwards.
+inline void registerRounds(
+    int rounds, const std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>>& benches,
+    const std::function<void(benchmark::internal::Benchmark*)>& setup) {
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < benches.size(); ++i) {
+            const auto& [name, fn] = benches[r % 2 == 0 ? i : benches.size() - 1 - i];
+            setup(benchmark::RegisterBenchmark(name.c_str(), fn));
+        }
+    }
+}
+
+// A ratio line from runs made in rounds: the i-th run of the suite against the i-th of the baseline;
+// the median of the rounds' ratios with the lowest and highest. Returns the median (0 without runs).
+inline double ratioOfRounds(const std::string& line, const std::vector<double>& suite,
+                            const std::vector<double>& baseline, double goal) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(suite.size(), baseline.size()); ++i)
+        if (baseline[i] > 0) ratios.push_back(suite[i] / baseline[i]);
+    if (ratios.empty()) return 0;
+    const double mid = medianOf(ratios);
+    printRatioLine(line, *std::min_element(ratios.begin(), ratios.end()), mid,
+                   *std::max_element(ratios.begin(), ratios.end()), goal);
+    return mid;
+}
+
+// A growth line from runs made in rounds: the fastest large run over the fastest small one; the spread
+// shown is of the rounds' own ratios.
+inline double growthOfRounds(const std::string& line, const std::vector<double>& small,
+                             const std::vector<double>& large, double goal) {
+    if (small.empty() || large.empty()) return 0;
+    const double s = *std::min_element(small.begin(), small.end());
+    const double l = *std::min_element(large.begin(), large.end());
+    if (s <= 0) return 0;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(small.size(), large.size()); ++i)
+        if (small[i] > 0) ratios.push_back(large[i] / small[i]);
+    const double g = l / s;
+    const double lo = ratios.empty() ? g : std::min(g, *std::min_element(ratios.begin(), ratios.end()));
+    const double hi = ratios.empty() ? g : std::max(g, *std::max_element(ratios.begin(), ratios.end()));
+    printRatioLine(line, lo, g, hi, goal);
     return g;
 }
 

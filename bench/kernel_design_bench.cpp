@@ -22,8 +22,10 @@
 
 namespace {
 
+// The bytes the allocator hands out, large blocks (which it maps of their own) included.
 size_t heapInUse() {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // n two-pin components on the circuit's page and board, each pin on a net shared with the next component;

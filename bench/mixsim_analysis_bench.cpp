@@ -122,7 +122,6 @@ void BM_StartToPublishedSet(benchmark::State& state) {
     state.counters["points"] = double(points);
     state.counters["curves"] = double(run.ResultTotal);
 }
-BENCHMARK(BM_StartToPublishedSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EngineAlone(benchmark::State& state) {
     prepare();
@@ -143,18 +142,20 @@ void BM_EngineAlone(benchmark::State& state) {
     }
     state.counters["bytes"] = double(bytes) / double(state.iterations());
 }
-BENCHMARK(BM_EngineAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    oxl::bench::useOffscreenPlatform();
+    using namespace oxl::bench;
+    useOffscreenPlatform();
     QApplication app(argc, argv);
-    std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
-    const double start = times["BM_StartToPublishedSet/iterations:3"],
-                 alone = times["BM_EngineAlone/iterations:3"];
-    if (start > 0 && alone > 0)
-        std::printf("Start to published set / engine alone: %.3fx (goal <= 1.15x)\n", start / alone);
+    registerRounds(
+        5, {{"BM_StartToPublishedSet", BM_StartToPublishedSet}, {"BM_EngineAlone", BM_EngineAlone}},
+        [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(3); });
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("start to published set / engine alone", reporter.runsOf("BM_StartToPublishedSet"),
+                  reporter.runsOf("BM_EngineAlone"), 1.15);
     oxl::mm::MM_Exit();
     return 0;
 }

@@ -6,7 +6,8 @@
 // sides run as often as the library decides, so each build replaces the previous flat circuit, as the
 // simulator's rebuilds do, and neither side is timed cold (a round's first walk or build is not timed). The
 // machine's speed drifts during a run (the memory-bound 10x design the most), so all four run side by side in
-// ten short rounds, on both designs made once in one database, and the ratios take the fastest round of each.
+// ten short rounds (which side goes first alternates), on both designs made once in one database: the
+// ratios are the median of the rounds' ratios, the growth the fastest round of each size.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -165,36 +166,28 @@ void BM_Flatten(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QCoreApplication app(argc, argv);
     constexpr int kRounds = 10;
-    for (int round = 0; round < kRounds; ++round)
+    for (int round = 0; round < kRounds; ++round) {
+        // Which side goes first alternates by round.
+        const bool walkFirst = round % 2 == 0;
         for (const int k : {18, 180}) {
-            benchmark::RegisterBenchmark("BM_KernelWalk", BM_KernelWalk)
-                ->Arg(k)
-                ->MinTime(0.2)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark("BM_Flatten", BM_Flatten)
-                ->Arg(k)
-                ->MinTime(0.2)
-                ->Unit(benchmark::kMillisecond);
+            for (const bool walk : {walkFirst, !walkFirst}) {
+                benchmark::RegisterBenchmark(walk ? "BM_KernelWalk" : "BM_Flatten",
+                                             walk ? BM_KernelWalk : BM_Flatten)
+                    ->Arg(k)
+                    ->MinTime(0.2)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
-    const std::map<std::string, double> t = oxl::bench::runTimed(argc, argv);
-    // Run names carry the minimum time ("BM_Flatten/18/min_time:0.200").
-    const auto timeOf = [&t](const std::string& name) {
-        for (const auto& [run, time] : t)
-            if (run == name || run.rfind(name + "/", 0) == 0) return time;
-        return 0.0;
-    };
-    const double walk1 = timeOf("BM_KernelWalk/18"), walk10 = timeOf("BM_KernelWalk/180"),
-                 flat1 = timeOf("BM_Flatten/18"), flat10 = timeOf("BM_Flatten/180");
-    if (walk1 > 0 && flat1 > 0)
-        std::printf("Flatten / kernel walk, 1x, fastest of %d rounds: %.2fx (goal <= 3x)\n", kRounds,
-                    flat1 / walk1);
-    if (walk10 > 0 && flat10 > 0)
-        std::printf("Flatten / kernel walk, 10x, fastest of %d rounds: %.2fx (goal <= 3x)\n", kRounds,
-                    flat10 / walk10);
-    if (flat1 > 0 && flat10 > 0)
-        std::printf("Flatten 10x design / 1x, fastest of %d rounds: %.2fx (goal <= 11x)\n", kRounds,
-                    flat10 / flat1);
+    }
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    const auto walk1 = reporter.runsOf("BM_KernelWalk/18"), walk10 = reporter.runsOf("BM_KernelWalk/180"),
+               flat1 = reporter.runsOf("BM_Flatten/18"), flat10 = reporter.runsOf("BM_Flatten/180");
+    ratioOfRounds("flatten / kernel walk, 1x design", flat1, walk1, 3);
+    ratioOfRounds("flatten / kernel walk, 10x design", flat10, walk10, 3);
+    growthOfRounds("flatten 10x design / 1x", flat1, flat10, 11);
     return 0;
 }

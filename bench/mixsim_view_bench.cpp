@@ -1,7 +1,8 @@
 // The simulator window's repaint of a page of 2,000 components (with their wires, junctions and the page
 // outline) into a 1920 x 1080 image, as its paint runs it (background, shadow bitmap, the family's page
 // drawing with the engine's test points reloaded and drawn before the outline, rulers): with 500 test points
-// (a third of their labels upright, the others turned) against the same repaint with none, in the same run.
+// (a third of their labels upright, the others turned) against the same repaint with none, in alternating
+// rounds.
 // Goal: the test points cost at most 1.3 times.
 #include <benchmark/benchmark.h>
 
@@ -93,19 +94,19 @@ void BM_RepaintWith500TestPoints(benchmark::State& state) {
     repaint(state, 500);
 }
 
-BENCHMARK(BM_RepaintWithoutTestPoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RepaintWith500TestPoints)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    oxl::bench::useOffscreenPlatform();
+    using namespace oxl::bench;
+    useOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    oxl::bench::TimesReporter reporter;
-    const int rc = oxl::bench::run(argc, argv, &reporter);
-    const auto& t = reporter.times;
-    const auto none = t.find("BM_RepaintWithoutTestPoints"), with = t.find("BM_RepaintWith500TestPoints");
-    if (none != t.end() && with != t.end() && none->second > 0)
-        std::printf("500 test points / none: %.2f (goal <= 1.30)\n", with->second / none->second);
+    registerRounds(7,
+                   {{"BM_RepaintWith500TestPoints", BM_RepaintWith500TestPoints},
+                    {"BM_RepaintWithoutTestPoints", BM_RepaintWithoutTestPoints}},
+                   [](benchmark::internal::Benchmark* b) { b->MinTime(0.1)->Unit(benchmark::kMillisecond); });
+    TimesReporter reporter;
+    const int rc = run(argc, argv, &reporter);
+    ratioOfRounds("repaint with 500 test points / none", reporter.runsOf("BM_RepaintWith500TestPoints"),
+                  reporter.runsOf("BM_RepaintWithoutTestPoints"), 1.3);
     return rc;
 }

@@ -2,8 +2,8 @@
 // engine run, raw file imported and handed to a viewer stand-in) for a transient of about 100,000 points,
 // against SPcomm alone with the same netlist and the same lines (goal <= 1.25x). And the analysis dialog's
 // output pages of DC and AC (waveform and print) filled for a design of 5,000 nets and 500 voltage sources,
-// each against one bare walk of the design's nets and voltage sources (goal <= 3x). The ratios are printed
-// at the end.
+// each against one bare walk of the design's nets and voltage sources (goal <= 3x). Each pair runs in five
+// alternating rounds; the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -103,9 +103,6 @@ void BM_SpcommAlone(benchmark::State& state) {
     for (auto _ : state) f.console.runLines(lines, status, messages);
 }
 
-BENCHMARK(BM_SpcommAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RunAnalysis)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 // ---- output pages of a large design ----------------------------------------------------------------------
 
 constexpr int kNets = 5000, kSources = 500;
@@ -198,25 +195,36 @@ void BM_FillAcPrintPage(benchmark::State& state) {
     fillPage(state, "SMPRNT");
 }
 
-BENCHMARK(BM_BareNetAndSourceWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillDcWaveformPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillDcPrintPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillAcWaveformPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FillAcPrintPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    std::map<std::string, double> times = bench::runTimed(argc, argv);
-    const double a = times["BM_RunAnalysis/iterations:3"], b = times["BM_SpcommAlone/iterations:3"];
-    std::printf("RunAnalysis / SPcomm alone: %.2f (goal <= 1.25)\n", b > 0 ? a / b : 0.0);
-    const double walk = times["BM_BareNetAndSourceWalk/iterations:5"];
-    for (const char* page :
-         {"BM_FillDcWaveformPage", "BM_FillDcPrintPage", "BM_FillAcWaveformPage", "BM_FillAcPrintPage"}) {
-        const double t = times[std::string(page) + "/iterations:5"];
-        std::printf("%s / bare walk: %.2f (goal <= 3)\n", page + 3, walk > 0 ? t / walk : 0.0);
+    // The run against SPcomm first (the large design replaces the demo), each in five alternating rounds.
+    bench::registerRounds(
+        5, {{"BM_RunAnalysis", BM_RunAnalysis}, {"BM_SpcommAlone", BM_SpcommAlone}},
+        [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(3); });
+    const char* pages[] = {"BM_FillDcWaveformPage", "BM_FillDcPrintPage", "BM_FillAcWaveformPage",
+                           "BM_FillAcPrintPage"};
+    void (*fills[])(benchmark::State&) = {BM_FillDcWaveformPage, BM_FillDcPrintPage, BM_FillAcWaveformPage,
+                                          BM_FillAcPrintPage};
+    for (int p = 0; p < 4; ++p)
+        bench::registerRounds(
+            5, {{pages[p], fills[p]}, {"BM_BareNetAndSourceWalk", BM_BareNetAndSourceWalk}},
+            [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(5); });
+    bench::TimesReporter reporter;
+    bench::run(argc, argv, &reporter);
+    bench::ratioOfRounds("RunAnalysis / SPcomm alone", reporter.runsOf("BM_RunAnalysis"),
+                         reporter.runsOf("BM_SpcommAlone"), 1.25);
+    // Each page's rounds are paired with the walks of its own rounds.
+    const std::vector<double> walks = reporter.runsOf("BM_BareNetAndSourceWalk");
+    for (int p = 0; p < 4; ++p) {
+        const std::vector<double> fill = reporter.runsOf(pages[p]);
+        const size_t from = std::min(walks.size(), size_t(p) * fill.size());
+        const std::vector<double> own(
+            walks.begin() + std::ptrdiff_t(from),
+            walks.begin() + std::ptrdiff_t(std::min(walks.size(), from + fill.size())));
+        bench::ratioOfRounds(std::string(pages[p] + 3) + " / bare walk", fill, own, 3);
     }
     if (auto& d = largeDesignSlot()) {
         d->ctx.forms().unloadAll();

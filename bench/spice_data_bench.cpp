@@ -3,7 +3,8 @@
 // component, the nets of its pins and its stored parameter record, whose values it formats) and writes as
 // many bytes into one buffer (goal <= 2x). Import: an ASCII raw file of 10 vectors read by the raw reader,
 // against ngspice's own "load" of the same file (goal <= 1.5x), at 20,000 and 200,000 points (ten times the
-// points at most eleven times the time). The ratios are printed at the end.
+// points at most eleven times the time). Both sides run in five alternating rounds; the ratios are printed
+// at the end.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -165,41 +166,34 @@ void BM_NgspiceLoad(benchmark::State& state) {
     }
 }
 
-// Five repetitions each, the ratios taken from the medians: one slow run on a busy machine moves a mean
-// (the 200,000-point runs make only a few iterations each).
-BENCHMARK(BM_Netlist)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareWalk)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportRaw)
-    ->Arg(20000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_NgspiceLoad)
-    ->Arg(20000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QCoreApplication app(argc, argv);
-    std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
-    // The median of the repetitions, or the single run's time when the command line asks for one.
-    auto time = [&](const std::string& name) {
-        const auto median = times.find(name + "/repeats:5_median");
-        return median != times.end() ? median->second : times[name];
-    };
-    auto ratio = [&](const char* a, const char* b) {
-        const double x = time(a), y = time(b);
-        return y > 0 ? x / y : 0.0;
-    };
-    std::printf("netlist / bare walk: %.2f (goal <= 2)\n", ratio("BM_Netlist", "BM_BareWalk"));
-    std::printf("import / ngspice load, 200000 points: %.2f (goal <= 1.5)\n",
-                ratio("BM_ImportRaw/200000", "BM_NgspiceLoad/200000"));
-    std::printf("import 200000 / 20000 points: %.2f (goal <= 11)\n",
-                ratio("BM_ImportRaw/200000", "BM_ImportRaw/20000"));
+    // Five alternating rounds (which side goes first alternates); the ratios are the median of the rounds'.
+    for (int round = 0; round < 5; ++round) {
+        const bool suiteFirst = round % 2 == 0;
+        for (const bool suite : {suiteFirst, !suiteFirst}) {
+            benchmark::RegisterBenchmark(suite ? "BM_Netlist" : "BM_BareWalk",
+                                         suite ? BM_Netlist : BM_BareWalk)
+                ->Unit(benchmark::kMillisecond);
+        }
+        for (const int points : {20000, 200000}) {
+            for (const bool suite : {suiteFirst, !suiteFirst}) {
+                benchmark::RegisterBenchmark(suite ? "BM_ImportRaw" : "BM_NgspiceLoad",
+                                             suite ? BM_ImportRaw : BM_NgspiceLoad)
+                    ->Arg(points)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("netlist / bare walk", reporter.runsOf("BM_Netlist"), reporter.runsOf("BM_BareWalk"), 2);
+    ratioOfRounds("raw import / ngspice load, 200000 points", reporter.runsOf("BM_ImportRaw/200000"),
+                  reporter.runsOf("BM_NgspiceLoad/200000"), 1.5);
+    growthOfRounds("raw import 200000 / 20000 points", reporter.runsOf("BM_ImportRaw/20000"),
+                   reporter.runsOf("BM_ImportRaw/200000"), 11);
     return 0;
 }

@@ -1,8 +1,8 @@
 // One netlist, an RC ladder of 200 sections with a 20,000-point transient and every node saved, run three
 // ways in the same process: through SPcomm as the SPICE console runs it (background run, the layer's raw
 // writer), through the ngspice library called directly (circuit, "tran", the engine's own ASCII "write"),
-// and, for reference, the ngspice program in batch mode. The ratio SPcomm / direct is printed at the end
-// (goal <= 1.05).
+// and, for reference, the ngspice program in batch mode. The first two run in five alternating rounds; the
+// ratio SPcomm / direct is printed at the end (goal <= 1.05).
 #include <benchmark/benchmark.h>
 #include <ngspice/sharedspice.h>
 
@@ -70,7 +70,6 @@ void BM_SPcommBackground(benchmark::State& state) {
     state.counters["raw_MB"] = fileSize(f.path() + "/RAWSPICE.RAW") / 1e6;
     oxl::oxspice::ShutdownEngine();
 }
-BENCHMARK(BM_SPcommBackground)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LibraryDirect(benchmark::State& state) {
     Folder f;
@@ -97,7 +96,6 @@ void BM_LibraryDirect(benchmark::State& state) {
     state.counters["failures"] = failures;
     state.counters["raw_MB"] = fileSize(raw) / 1e6;
 }
-BENCHMARK(BM_LibraryDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_NgspiceBatchReference(benchmark::State& state) {
     Folder f;
@@ -114,14 +112,14 @@ BENCHMARK(BM_NgspiceBatchReference)->Unit(benchmark::kMillisecond)->Iterations(3
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QCoreApplication app(argc, argv);
-    const std::map<std::string, double> times = oxl::bench::runTimed(argc, argv);
-    double spcomm = 0, direct = 0;
-    for (const auto& [name, t] : times) {
-        if (name.rfind("BM_SPcommBackground", 0) == 0) spcomm = t;
-        if (name.rfind("BM_LibraryDirect", 0) == 0) direct = t;
-    }
-    if (spcomm > 0 && direct > 0)
-        std::printf("SPcomm / direct library: %.3fx (goal <= 1.05x)\n", spcomm / direct);
+    registerRounds(
+        5, {{"BM_SPcommBackground", BM_SPcommBackground}, {"BM_LibraryDirect", BM_LibraryDirect}},
+        [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(3); });
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("SPcomm / ngspice library called directly", reporter.runsOf("BM_SPcommBackground"),
+                  reporter.runsOf("BM_LibraryDirect"), 1.05);
     return 0;
 }

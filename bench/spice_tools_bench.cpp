@@ -1,7 +1,7 @@
 // The SPICE editor's circuit preprocessing report (every component's SPICE definition, node assignment and
 // instance parameters, the ground net, the subcircuits) with the classification of the nets' signals, on
 // a generated design of 5,000 components in one circuit with ten instances of a sub-sheet, against one bare
-// walk that reads each component and its symbol's SPICE tag, in the same run. Goal: within 2 times.
+// walk that reads each component and its symbol's SPICE tag, in alternating rounds. Goal: within 2 times.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -94,16 +94,17 @@ void BM_PreprocessReport(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BareComponentWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreprocessReport)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    using namespace oxl::bench;
     QCoreApplication app(argc, argv);
-    const auto times = oxl::bench::runTimed(argc, argv);
-    const auto bare = times.find("BM_BareComponentWalk"), report = times.find("BM_PreprocessReport");
-    if (bare != times.end() && report != times.end() && bare->second > 0)
-        std::printf("report / bare walk: %.2f (goal <= 2)\n", report->second / bare->second);
+    registerRounds(
+        7, {{"BM_PreprocessReport", BM_PreprocessReport}, {"BM_BareComponentWalk", BM_BareComponentWalk}},
+        [](benchmark::internal::Benchmark* b) { b->MinTime(0.1)->Unit(benchmark::kMillisecond); });
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("preprocess report / bare walk", reporter.runsOf("BM_PreprocessReport"),
+                  reporter.runsOf("BM_BareComponentWalk"), 2);
     return 0;
 }

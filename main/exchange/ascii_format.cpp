@@ -59,16 +59,22 @@ std::vector<QByteArray> SplitAsciiLine(QByteArrayView line) {
 }
 
 bool ParseWholeNumber(QByteArrayView field, int32_t& value) {
-    const QByteArrayView t = field.trimmed();
-    qsizetype i = 0;
+    // Every number field of every loaded record comes here: blanks skipped in place, at most ten digits.
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* p = field.data();
+    const char* e = p + field.size();
+    while (p < e && blank(*p)) ++p;
+    while (e > p && blank(e[-1])) --e;
     bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    if (i >= t.size()) return false;
+    if (p < e && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p >= e) return false;
+    while (e - p > 1 && *p == '0') ++p;  // leading zeros change nothing
+    if (e - p > 10) return false;        // beyond 32 bits
     int64_t v = 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return false;
-        v = v * 10 + (t[i] - '0');
-        if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1) return false;
+    for (; p < e; ++p) {
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit > 9) return false;
+        v = v * 10 + digit;
     }
     if (negative) v = -v;
     if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;

@@ -133,14 +133,26 @@ public:
     uint32_t TablesCarried = 0, TextSizesCarried = 0;
 
 private:
+    // A split line's fields: views into fieldBytes_, each followed by a NUL.
+    using Fields = std::vector<QByteArrayView>;
     // The record interpreter for one split line; 0 on success or a load-error kind (1-3), -1 for a stop
     // without the load-error box.
-    int record(const std::vector<QByteArray>& f);
-    int header(const std::vector<QByteArray>& f);
-    int item(const std::vector<QByteArray>& f, int owner, int32_t ownerId);
-    bool num(const std::vector<QByteArray>& f, int k, int32_t& value);
-    int32_t n(const std::vector<QByteArray>& f, int k);
+    int record(const Fields& f);
+    int header(const Fields& f);
+    int item(const Fields& f, int owner, int32_t ownerId);
+    bool num(const Fields& f, int k, int32_t& value);
+    int32_t n(const Fields& f, int k);
     void putTables();
+    // The next line of the device (without its line end) as a view into readBuf_; false at the end. A line
+    // longer than a record can hold sets tooLong.
+    bool nextLine(QIODevice& in, QByteArrayView& line, bool& tooLong);
+    bool atEnd(QIODevice& in) const;
+    void split(QByteArrayView line);
+    std::vector<char> readBuf_;  // the device's bytes not yet taken, from readAt_ to readEnd_
+    size_t readAt_ = 0, readEnd_ = 0;
+    bool deviceDone_ = false;
+    std::vector<char> fieldBytes_;
+    Fields fields_;
     bool numbersOk_ = true;
     shared::ModuleContext& ctx_;
     AsciiRun& run_;

@@ -2,6 +2,8 @@
 // creates its object under the id the file gives it.
 #include <QIODevice>
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "main/exchange/ascii_project.h"
 #include "main/project/OPTNSMB.h"
@@ -18,13 +20,40 @@ namespace {
 
 constexpr int kInvalid = 1, kUnknown = 2, kSequence = 3;
 
-QString Str(const QByteArray& bytes) {
+QString Str(QByteArrayView bytes) {
     return compat::fromAnsi(bytes);
 }
 
 // The start of an offending line: a message box never grows with the line.
-QString Excerpt(const QByteArray& line) {
-    return compat::QuotedExcerpt(Str(line.left(1024)));
+QString Excerpt(QByteArrayView line) {
+    return compat::QuotedExcerpt(Str(line.first(std::min<qsizetype>(line.size(), 1024))));
+}
+
+// A field as the NUL-terminated text the kernel's calls take: in place when the field ends at its NUL (a
+// field not trimmed, or without trailing blanks), a copy otherwise.
+class CText {
+public:
+    explicit CText(QByteArrayView v) {
+        if (!v.data()) {
+            p_ = "";
+        } else if (v.data()[v.size()] == '\0') {
+            p_ = v.data();
+        } else {
+            copy_.assign(v.data(), size_t(v.size()));
+            p_ = copy_.c_str();
+        }
+    }
+    const char* constData() const { return p_; }
+
+private:
+    std::string copy_;
+    const char* p_;
+};
+
+constexpr size_t kReadChunk = size_t(1) << 18;
+
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 }  // namespace
@@ -43,7 +72,7 @@ void AsciiProjectReader::LoadError(int kind, const QString& text) {
     ctx_.ui().msgBox(body, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
 }
 
-bool AsciiProjectReader::num(const std::vector<QByteArray>& f, int k, int32_t& value) {
+bool AsciiProjectReader::num(const Fields& f, int k, int32_t& value) {
     if (k < 1 || size_t(k) > f.size() || !ParseWholeNumber(f[size_t(k - 1)], value)) {
         numbersOk_ = false;
         value = 0;
@@ -52,7 +81,7 @@ bool AsciiProjectReader::num(const std::vector<QByteArray>& f, int k, int32_t& v
     return true;
 }
 
-int32_t AsciiProjectReader::n(const std::vector<QByteArray>& f, int k) {
+int32_t AsciiProjectReader::n(const Fields& f, int k) {
     int32_t v = 0;
     num(f, k, v);
     return v;
@@ -78,6 +107,20 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         ~ViewBack() { N_SetNodeView(view); }
     } viewBack{keptView};
 
+    // The bytes read ahead and not taken go back to a device that can seek: it stands after the last line
+    // read, as a line-by-line read would leave it.
+    readAt_ = readEnd_ = 0;
+    deviceDone_ = false;
+    struct Unread {
+        AsciiProjectReader& r;
+        QIODevice& in;
+        ~Unread() {
+            if (r.readEnd_ > r.readAt_ && !in.isSequential())
+                in.seek(in.pos() - qint64(r.readEnd_ - r.readAt_));
+            r.readAt_ = r.readEnd_ = 0;
+        }
+    } unread{*this, in};
+
     while (true) {
         if (run_.RecordCount > 100) {
             run_.yieldNow();
@@ -87,18 +130,17 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
             status = 2;
             return;
         }
-        if (in.atEnd()) {
+        QByteArrayView line;
+        bool tooLong = false;
+        if (!nextLine(in, line, tooLong)) {
             // The end record never came: the file is cut short.
             LoadError(kInvalid,
                       QStringLiteral("%1: %2").arg(LinesRead + 1).arg(QStringLiteral("(end of file)")));
             return;
         }
-        // A line is never read beyond what a record can hold: a file without line ends is damaged, not a
-        // reason to take all memory.
-        QByteArray line = in.readLine(kMaxAsciiLineBytes + 2);
         ++LinesRead;
         ++run_.RecordCount;
-        if (!line.endsWith('\n') && !in.atEnd()) {
+        if (tooLong) {
             LoadError(kInvalid, QStringLiteral("%1: %2 (line longer than %3 characters)")
                                     .arg(LinesRead)
                                     .arg(Excerpt(line))
@@ -106,8 +148,9 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
             return;
         }
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        if (line.trimmed().isEmpty()) continue;
-        const std::vector<QByteArray> fields = SplitAsciiLine(line);
+        if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
+        split(line);
+        const Fields& fields = fields_;
         if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
         numbersOk_ = true;
         const int result = record(fields);
@@ -123,18 +166,105 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
             return;
         }
         if (result < 0) return;
-        if (result == 0 && fields.size() >= 1) {
-            int32_t code = 0;
-            if (ParseWholeNumber(fields[0], code) && code == 9999) {
-                putTables();
-                status = 0;
-                return;
-            }
+        if (result == 0 && code == 9999) {
+            putTables();
+            status = 0;
+            return;
         }
     }
 }
 
-int AsciiProjectReader::header(const std::vector<QByteArray>& f) {
+bool AsciiProjectReader::atEnd(QIODevice& in) const {
+    return readAt_ == readEnd_ && (deviceDone_ || in.atEnd());
+}
+
+bool AsciiProjectReader::nextLine(QIODevice& in, QByteArrayView& line, bool& tooLong) {
+    // A line is never read beyond what a record can hold: a file without line ends is damaged, not a
+    // reason to take all memory. The buffer holds at most that much and one chunk.
+    const size_t limit = size_t(kMaxAsciiLineBytes) + 1;  // the line's bytes with its line end
+    tooLong = false;
+    size_t searched = 0;  // bytes from readAt_ known to hold no line end
+    while (true) {
+        const char* at = readBuf_.data() + readAt_;
+        const size_t held = readEnd_ - readAt_;
+        const size_t look = std::min(held, limit);
+        if (const void* end = searched < look ? std::memchr(at + searched, '\n', look - searched) : nullptr) {
+            const size_t len = size_t(static_cast<const char*>(end) - at) + 1;
+            line = QByteArrayView(at, qsizetype(len));
+            readAt_ += len;
+            return true;
+        }
+        searched = look;
+        if (held >= limit) {
+            // No line end within the limit: damaged, unless the file ends right there.
+            line = QByteArrayView(at, qsizetype(limit));
+            readAt_ += limit;
+            tooLong = !atEnd(in);
+            return true;
+        }
+        if (deviceDone_ || in.atEnd()) {
+            deviceDone_ = true;
+            if (held == 0) return false;
+            line = QByteArrayView(at, qsizetype(held));
+            readAt_ = readEnd_;
+            return true;
+        }
+        // Move what is left to the front and read the next chunk after it.
+        if (readAt_ > 0) {
+            std::memmove(readBuf_.data(), at, held);
+            readAt_ = 0;
+            readEnd_ = held;
+        }
+        if (readBuf_.size() < held + kReadChunk) readBuf_.resize(held + kReadChunk);
+        const qint64 got = in.read(readBuf_.data() + readEnd_, qint64(kReadChunk));
+        if (got <= 0) {
+            deviceDone_ = true;
+        } else {
+            readEnd_ += size_t(got);
+        }
+    }
+}
+
+void AsciiProjectReader::split(QByteArrayView line) {
+    // As SplitAsciiLine, into one buffer: each field's bytes and a NUL; the enclosing quotes go and a doubled
+    // quote inside them reads as one.
+    if (fieldBytes_.size() < size_t(line.size()) * 2 + 2) fieldBytes_.resize(size_t(line.size()) * 2 + 2);
+    char* out = fieldBytes_.data();
+    fields_.clear();
+    size_t start = 0, w = 0;
+    bool quoted = false;
+    const char* p = line.data();
+    const qsizetype size = line.size();
+    auto close = [&] {
+        fields_.emplace_back(out + start, qsizetype(w - start));
+        out[w++] = '\0';
+        start = w;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = p[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < size && p[i + 1] == '"') {
+                    out[w++] = '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                out[w++] = c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            close();
+        } else {
+            out[w++] = c;
+        }
+    }
+    close();
+}
+
+int AsciiProjectReader::header(const Fields& f) {
     if (f.size() < 5) return kInvalid;
     ProjectName = Str(f[1].trimmed());
     std::string circuit = "MAINHIER", page = "MAINPAGE";
@@ -156,7 +286,7 @@ int AsciiProjectReader::header(const std::vector<QByteArray>& f) {
     headerRead_ = true;
     ReadProjectLabel(Label);
     if (f.size() == 6) {
-        const QByteArray tag = f[5].trimmed();
+        const QByteArray tag = f[5].trimmed().toByteArray();
         if (tag == "$NT00$" || tag == "$NT20$") ConvertUnits = false;
     }
     // The option tables start from those the new database holds; the file's records overwrite them.
@@ -169,7 +299,7 @@ int AsciiProjectReader::header(const std::vector<QByteArray>& f) {
     return 0;
 }
 
-int AsciiProjectReader::item(const std::vector<QByteArray>& f, int owner, int32_t ownerId) {
+int AsciiProjectReader::item(const Fields& f, int owner, int32_t ownerId) {
     KItemRecord it;
     it.kind = n(f, 2);
     it.attribute = n(f, 3), it.link = n(f, 4), it.x = n(f, 5), it.y = n(f, 6);
@@ -199,7 +329,7 @@ int AsciiProjectReader::item(const std::vector<QByteArray>& f, int owner, int32_
     return status == 0 ? 0 : kInvalid;
 }
 
-int AsciiProjectReader::record(const std::vector<QByteArray>& f) {
+int AsciiProjectReader::record(const Fields& f) {
     int32_t code = 0;
     const bool numeric = ParseWholeNumber(f[0], code);
     if (numeric && code == 1) return headerRead_ ? kSequence : header(f);
@@ -207,7 +337,7 @@ int AsciiProjectReader::record(const std::vector<QByteArray>& f) {
     if (!numeric) return kUnknown;
     const size_t count = f.size();
     auto exactly = [&](size_t k) { return count == k; };
-    auto trimmed = [&](int k) { return f[size_t(k - 1)].trimmed(); };
+    auto trimmed = [&](int k) { return CText(f[size_t(k - 1)].trimmed()); };
     int32_t status = 0;
     switch (code) {
         case 2:
@@ -341,8 +471,11 @@ int AsciiProjectReader::record(const std::vector<QByteArray>& f) {
         case 200: {
             if (count < 8) return kInvalid;
             // A description written without quotes that held commas is put back together.
-            QByteArray description = f[5];
-            for (size_t k = 6; k + 2 < count; ++k) description += ',' + f[k];
+            QByteArray description = f[5].toByteArray();
+            for (size_t k = 6; k + 2 < count; ++k) {
+                description += ',';
+                description += f[k];
+            }
             part_ = n(f, 2);
             if (!numbersOk_ || D_CreateDevice(part_, trimmed(4).constData(), trimmed(5).constData(),
                                               description.trimmed().constData()) != part_)
@@ -370,7 +503,7 @@ int AsciiProjectReader::record(const std::vector<QByteArray>& f) {
             if (!exactly(circuit ? 7 : 11)) return kInvalid;
             const int32_t id = n(f, 2);
             if (!numbersOk_ || id == 0) return kInvalid;
-            const QByteArray name = trimmed(3);
+            const CText name = trimmed(3);
             const int32_t map = circuit ? DB_HierarchyMap() : DB_PageMap();
             const int32_t found = OM_FindName(map, name.constData());
             if (found != 0 && found != id) return kSequence;

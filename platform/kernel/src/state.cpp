@@ -1,6 +1,8 @@
 // Handle table, object model plumbing and the generic map and array operations.
 #include "platform/kernel/src/state.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -166,6 +168,18 @@ std::string cutName(const char* name) {
 
 // ---- maps ----
 
+namespace {
+
+// The whole huge pages of a block not yet touched are asked for as such.
+void adviseHugePages(void* block, size_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 const int32_t* NameIds::upper_bound(int32_t id) const {
     return std::upper_bound(begin(), end(), id);
 }
@@ -202,9 +216,23 @@ bool NameIds::holds(int32_t id) const {
     return std::binary_search(many_->begin(), many_->end(), id);
 }
 
+namespace {
+
+// Room for n values, asked for on huge pages where the block holds whole ones: a large table read at
+// random then misses the processor's address cache far less often. Called before the values are made, so
+// that their first touch takes the huge pages.
+template <class T>
+void reserveOnHugePages(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    adviseHugePages(v.data(), n * sizeof(T));
+}
+
+}  // namespace
+
 NameIndex::NameIndex(Map& owner, size_t names) : owner_(&owner) {
     size_t cap = 16;
     while (cap * 3 < names * 4) cap *= 2;  // at most three quarters full
+    reserveOnHugePages(slots_, cap);
     slots_.resize(cap);
 }
 
@@ -214,6 +242,9 @@ uint32_t NameIndex::hashOf(std::string_view name) {
 }
 
 bool NameIndex::sameName(const Slot& s, std::string_view name) const {
+    if (s.textSize != 0xff)
+        return name.size() == s.textSize && std::memcmp(s.text, name.data(), s.textSize) == 0;
+    if (name.size() <= kShort) return false;
     const std::unique_ptr<Obj>* o = owner_->objs.get(*s.begin());
     return o && (*o)->name == name;
 }
@@ -237,6 +268,10 @@ void NameIndex::insert(std::string_view name, int32_t id) {
         if (s.empty()) {
             s.hash = h;
             s.insert(id);
+            if (name.size() <= kShort) {
+                std::memcpy(s.text, name.data(), name.size());
+                s.textSize = static_cast<uint8_t>(name.size());
+            }
             ++used_;
             return;
         }
@@ -264,7 +299,9 @@ void NameIndex::erase(std::string_view name, int32_t id) {
 }
 
 void NameIndex::grow() {
-    std::vector<Slot> old(slots_.size() * 2);
+    std::vector<Slot> old;
+    reserveOnHugePages(old, slots_.size() * 2);
+    old.resize(slots_.size() * 2);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     for (Slot& s : old) {
@@ -432,6 +469,8 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     if (id > 0 && id < m.hint) m.hint = id;
     unindexTree(m, *o);
     o->map = nullptr;
+    if (m.mk == MkCircuit && m.owner && m.owner->kind == Kind::Database)
+        static_cast<Database*>(m.owner)->curFound = nullptr;
     // Current circuit and page follow their objects.
     if (Database* d = db()) {
         if (m.mk == MkCircuit && d->curCircuit == id) d->curCircuit = 0;
@@ -507,14 +546,19 @@ void* BlockPool::get(size_t size) {
         free_ = f->next;
         return f;
     }
+    // Each chunk twice the last, up to 64 times the first: a large circuit's objects lie in few large
+    // blocks (on huge pages where the system gives them), a small one's in a few small ones.
+    auto blocksOf = [](size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 6); };
     if (left_ == 0) {
         const size_t unit = sizeof(std::max_align_t);
         size_ = (std::max(size, sizeof(Free)) + unit - 1) / unit * unit;
-        chunks_.emplace_back(new std::max_align_t[size_ / unit * kChunkBlocks]);
-        left_ = kChunkBlocks;
+        const size_t blocks = blocksOf(chunks_.size());
+        chunks_.emplace_back(new std::max_align_t[size_ / unit * blocks]);
+        adviseHugePages(chunks_.back().get(), size_ * blocks);
+        left_ = blocks;
     }
     auto* base = reinterpret_cast<char*>(chunks_.back().get());
-    return base + (kChunkBlocks - left_--) * size_;
+    return base + (blocksOf(chunks_.size() - 1) - left_--) * size_;
 }
 
 // ---- pin index ----

@@ -121,10 +121,10 @@ private:
     int32_t one_ = 0;                             // the only id, 0: none (no object has id 0)
 };
 
-// A map's objects by name: an open-addressing table (linear probes) of each name's hash and ids. The name
-// itself is not copied: it is read from the map's object of the slot's first id. Made for the map's count
-// at once, so that indexing a large map takes one table; it doubles when the map outgrows it, moving slots
-// by their kept hashes.
+// A map's objects by name: an open-addressing table (linear probes) of each name's hash and ids. A short
+// name is kept in its slot, so that a look-up reads one slot; a longer one is read from the map's object of
+// the slot's first id. Made for the map's count at once, so that indexing a large map takes one table; it
+// doubles when the map outgrows it, moving slots by their kept hashes.
 class NameIndex {
 public:
     NameIndex(Map& owner, size_t names);
@@ -135,9 +135,12 @@ public:
     void erase(std::string_view name, int32_t id);
 
 private:
-    // The hash shares the tail of the ids' block: 16 bytes a slot.
+    // The hash shares the tail of the ids' block; with the short name, 32 bytes a slot.
+    static constexpr size_t kShort = 15;
     struct Slot : NameIds {
         uint32_t hash = 0;
+        char text[kShort] = {};
+        uint8_t textSize = 0xff;  // the name's length when it is kept in text, 0xff: read from the object
     };
     static uint32_t hashOf(std::string_view name);
     bool sameName(const Slot& s, std::string_view name) const;
@@ -447,6 +450,10 @@ struct Database : Obj {
     std::unique_ptr<Array> layers, bitmaps;
     std::vector<std::unique_ptr<Obj>> freeObjs;  // free items and padstacks
     int32_t curCircuit = 0;
+    // The circuit of curCircuit as last found (every call on the current circuit asks for it); forgotten
+    // when any circuit leaves the map.
+    Circuit* curFound = nullptr;
+    int32_t curFoundId = 0;
 };
 
 // Sizes of the system tables 0 ... 21; the text size table is table 100 in the file.
@@ -572,7 +579,11 @@ inline Circuit* circuit(int32_t id) {
 }
 inline Circuit* curCircuit() {
     Database* d = db();
-    return d ? circuit(d->curCircuit) : nullptr;
+    if (!d) return nullptr;
+    if (d->curFound && d->curFoundId == d->curCircuit) return d->curFound;
+    d->curFound = circuit(d->curCircuit);
+    d->curFoundId = d->curCircuit;
+    return d->curFound;
 }
 Page* curPageOf(Circuit* c);
 template <class T>
