@@ -235,6 +235,43 @@ TEST_F(SpiceEngine, NoRawfileLeavesOnlyTheStandardOutput) {
     EXPECT_FALSE(QFileInfo::exists(rawFile()));
 }
 
+TEST_F(SpiceEngine, ResultFilesNeverWriteThroughAPlantedLink) {
+    const QString mine = tmp_.path() + "/mine.txt";
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+    auto untouched = [&] { return readText(mine) == "the user's own"; };
+    // Links left in the folder before the run are removed with the old results, never followed.
+    ASSERT_TRUE(QFile::link(mine, outFile()));
+    ASSERT_TRUE(QFile::link(mine, rawFile()));
+    ASSERT_EQ(startRun(), 0) << messages_.all();
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_FALSE(QFileInfo(outFile()).isSymLink());
+    EXPECT_FALSE(QFileInfo(rawFile()).isSymLink());
+    EXPECT_EQ(readRaw(rawFile()).size(), 1u);
+    EXPECT_TRUE(untouched());
+    // Planted while the run goes on: the first plot of a run and a later one are both refused.
+    for (const bool firstPlot : {false, true}) {
+        SCOPED_TRACE(firstPlot ? "first plot" : "later plot");
+        if (firstPlot) {
+            ASSERT_EQ(startRun(), 0) << messages_.all();
+            ASSERT_EQ(send("source " + deck("divider.cir")), 0) << messages_.all();
+        }
+        QFile::remove(rawFile());
+        ASSERT_TRUE(QFile::link(mine, rawFile()));
+        messages_.lines.clear();
+        send("op");
+        EXPECT_TRUE(messages_.has("Cannot write " + rawFile().toStdString())) << messages_.all();
+        EXPECT_TRUE(QFileInfo(rawFile()).isSymLink());
+        EXPECT_TRUE(untouched());
+    }
+    EXPECT_FALSE(QFileInfo(outFile()).isSymLink());
+    EXPECT_TRUE(readText(outFile()).contains("Cannot write"));
+}
+
 TEST_F(SpiceEngine, InverterChainWithBridgesGivesAnEventPlot) {
     ASSERT_EQ(startRun(), 0);
     ASSERT_EQ(send("source " + deck("inverters.cir")), 0) << messages_.all();
