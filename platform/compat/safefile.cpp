@@ -256,10 +256,6 @@ bool AppendFileWriter::open(Start start) {
     return true;
 }
 
-bool AppendFileWriter::isOpen() const {
-    return d->fd >= 0;
-}
-
 bool AppendFileWriter::write(QByteArrayView bytes) {
     if (d->fd < 0) return d->fail(d->error.isEmpty() ? kAccessError : d->error);
     d->buffer.append(bytes);
@@ -281,10 +277,6 @@ bool AppendFileWriter::close() {
 
 QString AppendFileWriter::error() const {
     return d->error;
-}
-
-QString AppendFileWriter::path() const {
-    return d->path;
 }
 
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error, FinalLink links) {

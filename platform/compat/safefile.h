@@ -56,12 +56,10 @@ public:
     AppendFileWriter& operator=(const AppendFileWriter&) = delete;
 
     bool open(Start start = Start::Append);  // false: nothing written; error() as SafeFileWriter::error()
-    bool isOpen() const;
     bool write(QByteArrayView bytes);
     bool flush();
     bool close();  // false when the rest could not be written
     QString error() const;
-    QString path() const;
 
 private:
     struct Impl;
