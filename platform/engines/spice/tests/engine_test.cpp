@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -352,13 +353,23 @@ TEST_F(SpiceEngine, StopEndsALongTransientWithAPartialPlot) {
     QElapsedTimer sinceStop;
     int busy = -1;
     Sink busyMessages;
-    QTimer::singleShot(300, [&] {
+    // Stopped once the run shows progress (a loaded or instrumented machine takes a while to get there).
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const bool progress = std::any_of(
+            status_.lines.begin(), status_.lines.end(),
+            [](const std::string& l) { return l.rfind("tran: ", 0) == 0 && std::atof(l.c_str() + 6) > 0; });
+        if (!progress) return;
+        poll.stop();
         // A line while the run is active is refused, then the run is stopped.
         busy = SPcomm("op", status_, busyMessages);
         sinceStop.start();
         ngs::Session::instance().stop();
     });
-    EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+    poll.start();
+    EXPECT_EQ(send("tran 1u 10 0 1u"), 1);
+    poll.stop();
     ASSERT_TRUE(sinceStop.isValid());
     // The whole run would take hours: a stop that works ends it within a bound that holds on a loaded
     // machine and under the sanitizers.
@@ -559,7 +570,7 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
             fallback = true;
             ngs::Session::instance().stop();
         });
-        EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+        EXPECT_EQ(send("tran 1u 10 0 1u"), 1);
         look.stop();
         EXPECT_FALSE(fallback);  // stopped by the window, not by the fallback
         EXPECT_TRUE(shown);
