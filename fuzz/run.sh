@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one harness for a while on one core: fuzz/run.sh <harness> <seconds>
 # Harnesses: fuzz_project fuzz_library fuzz_waveform fuzz_settings fuzz_profile fuzz_thermal_library
-# fuzz_subindex fuzz_sfl. New inputs that reach new
+# fuzz_subindex fuzz_sfl fuzz_rawfile fuzz_wirelist fuzz_sparam fuzz_ascii_project. New inputs that reach new
 # code go to build-fuzz/corpus/<harness>/; a crash is written to build-fuzz/crashes/<harness>/ and belongs,
 # once fixed, in fuzz/corpus/<harness>/.
 set -euo pipefail

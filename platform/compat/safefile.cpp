@@ -190,6 +190,95 @@ QString SafeFileWriter::path() const {
     return d->path;
 }
 
+struct AppendFileWriter::Impl {
+    QString path;
+    int fd = -1;
+    QString error;
+    QByteArray buffer;
+
+    bool fail(const QString& why) {
+        error = why;
+        return false;
+    }
+
+    bool flush() {
+        const char* p = buffer.constData();
+        qsizetype left = buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                buffer.clear();
+                return fail(errnoDescription(n < 0 ? errno : ENOSPC));
+            }
+            p += n;
+            left -= n;
+        }
+        buffer.clear();
+        return true;
+    }
+};
+
+AppendFileWriter::AppendFileWriter(QString path) : d(std::make_unique<Impl>()) {
+    d->path = std::move(path);
+}
+
+AppendFileWriter::~AppendFileWriter() {
+    close();
+}
+
+bool AppendFileWriter::open(Start start) {
+    close();
+    d->error.clear();
+    const std::string p = QFile::encodeName(d->path).toStdString();
+    if (p.empty()) return d->fail(kPathNotFound);
+    struct stat st {};
+    // A link, FIFO or device is refused before it is opened: opening a device may already do something.
+    if (::lstat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return d->fail(kAccessError);
+    // What was planted after the look is caught here: no link is followed, no FIFO waited for.
+    const int fd = ::open(
+        p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ELOOP || e == ENXIO || e == EISDIR) return d->fail(kAccessError);
+        return d->fail(errnoDescription(e));
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return d->fail(kAccessError);
+    }
+    if (start == Start::Empty && ::ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return d->fail(errnoDescription(e));
+    }
+    d->fd = fd;
+    return true;
+}
+
+bool AppendFileWriter::write(QByteArrayView bytes) {
+    if (d->fd < 0) return d->fail(d->error.isEmpty() ? kAccessError : d->error);
+    d->buffer.append(bytes);
+    return d->buffer.size() < 65536 || d->flush();
+}
+
+bool AppendFileWriter::flush() {
+    if (d->fd < 0) return d->fail(d->error.isEmpty() ? kAccessError : d->error);
+    return d->flush();
+}
+
+bool AppendFileWriter::close() {
+    if (d->fd < 0) return true;
+    bool good = d->flush();
+    if (::close(d->fd) != 0 && good) good = d->fail(errnoDescription(errno));
+    d->fd = -1;
+    return good;
+}
+
+QString AppendFileWriter::error() const {
+    return d->error;
+}
+
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error, FinalLink links) {
     SafeFileWriter w(path, links);
     const bool ok = w.open() && w.write(bytes) && w.commit();

@@ -10,6 +10,7 @@
 // Reading: only a regular file (a link to one counts as one), never more than the format can hold; a FIFO
 // would block and a device never end.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 
@@ -36,6 +37,29 @@ public:
     // "Path/File access error" (a link, folder, FIFO or device as the target).
     QString error() const;
     QString path() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A log or results file that grows while a run goes on: appending cannot replace the file atomically, but
+// it never writes through a final symbolic link or into anything but a regular file (a missing file is
+// created). Writes are buffered; close() or the destructor hands the rest to the file.
+class OXL_COMPAT_EXPORT AppendFileWriter {
+public:
+    enum class Start { Append, Empty };  // Empty: what the file held is dropped
+
+    explicit AppendFileWriter(QString path);
+    ~AppendFileWriter();
+    AppendFileWriter(const AppendFileWriter&) = delete;
+    AppendFileWriter& operator=(const AppendFileWriter&) = delete;
+
+    bool open(Start start = Start::Append);  // false: nothing written; error() as SafeFileWriter::error()
+    bool write(QByteArrayView bytes);
+    bool flush();
+    bool close();  // false when the rest could not be written
+    QString error() const;
 
 private:
     struct Impl;

@@ -24,23 +24,6 @@ const QString kLineTooLong = QStringLiteral("Line too long");
 constexpr qint64 kMaxTextFileBytes = qint64(256) << 20;
 constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 
-// The runtime's description of a failed open.
-QString openFailure(const QString& path, bool forReading) {
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.exists() || !folder.isDir()) return kPathNotFound;
-    if (info.exists() && !info.isFile()) return kAccessError;
-    if (forReading && !info.exists()) return kFileNotFound;
-    return kPermissionDenied;
-}
-
-// A path that exists but is no regular file (a folder, FIFO or device): opening it would fail, block or never
-// reach an end. Links count as what they name.
-bool existsButNotAFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile();
-}
-
 QString quoted(const QString& text) {
     return u'"' + text + u'"';
 }
@@ -59,7 +42,7 @@ struct TextFile::Impl {
     int lineNumber = 0;  // of the last line read
     // output: written to a temporary file and put in place at close; append: the file itself
     std::unique_ptr<SafeFileWriter> save;
-    std::unique_ptr<QFile> append;
+    std::unique_ptr<AppendFileWriter> append;
 
     bool writeBytes(const QByteArray& bytes) {
         if (!open || mode == Mode::Input) {
@@ -71,11 +54,9 @@ struct TextFile::Impl {
             error = save->error();
             return false;
         }
-        if (append->write(bytes) != bytes.size()) {
-            error = append->error() == QFileDevice::PermissionsError ? kPermissionDenied : kDiskFull;
-            return false;
-        }
-        return true;
+        if (append->write(bytes)) return true;
+        error = append->error();
+        return false;
     }
 
     // Line Input: up to CR LF, LF or CR. A line longer than any the suite writes ends the reading: the file
@@ -148,9 +129,10 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
             break;
         }
         case Mode::Append: {
-            auto f = std::make_unique<QFile>(path);
-            if (existsButNotAFile(path) || !f->open(QIODevice::WriteOnly | QIODevice::Append)) {
-                d->error = openFailure(path, false);
+            // Never through a planted link, never into a FIFO or device.
+            auto f = std::make_unique<AppendFileWriter>(path);
+            if (!f->open()) {
+                d->error = f->error();
                 return false;
             }
             d->append = std::move(f);
@@ -271,7 +253,7 @@ void TextFile::close(bool deleteFile) {
             d->save.reset();
             break;
         case Mode::Append:
-            d->append->close();
+            if (!d->append->close()) d->error = d->append->error();
             d->append.reset();
             break;
     }

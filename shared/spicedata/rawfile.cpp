@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -28,7 +29,9 @@ namespace {
 // gathered first.
 class LineReader {
 public:
-    explicit LineReader(QFile& f) : file_(f), buf_(size_t{1} << 20) {}
+    // A small file gets a buffer of its own size: results of an operating point are a few hundred bytes.
+    explicit LineReader(QFile& f)
+        : file_(f), buf_(static_cast<size_t>(std::clamp<qint64>(f.size(), 4096, qint64(1) << 20))) {}
     bool atEnd() const { return pos_ >= size_ && file_.atEnd(); }
     // The next line's bytes, valid until the next call; false when nothing could be read.
     bool nextView(std::string_view& line) {
@@ -222,8 +225,10 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
             const qint64 expected = static_cast<qint64>(plot->VariableCount) * plot->PointCount;
             qint64 lines = 0, blocks = 0;
             bool complete = false;
+            // The header's counts say how much to reserve, but never more than the file can hold (a value
+            // takes a digit and a line end at least): a damaged header must not take the machine's memory.
             if (t.DataKind == 1 || t.DataKind == 2)
-                t.Values.reserve(static_cast<size_t>(std::min<qint64>(expected, 1 << 26)) *
+                t.Values.reserve(static_cast<size_t>(std::min<qint64>({expected, file.size() / 2, 1 << 26})) *
                                  static_cast<size_t>(t.ValuesPerVariable));
             std::string_view l;
             while (lines < expected && blocks < expected && !in.atEnd()) {

@@ -166,6 +166,21 @@ TEST_F(RawTest, HandMadeEdgeCases) {
     EXPECT_TRUE(waveforms.empty());
 }
 
+TEST_F(RawTest, CountsOfADamagedHeaderReserveNoMoreThanTheFileHolds) {
+    for (const char* flags : {"real", "complex"}) {
+        SCOPED_TRACE(flags);
+        const QByteArray text = QByteArray("Title: x\nPlotname: Transient Analysis\nFlags: ") + flags +
+                                "\nNo. Variables: 1999999999\nNo. Points: 1999999999\nVariables:\n"
+                                "\t0\ttime\ttime\nValues:\n0\t1.5\n\t2.5\n";
+        read(write("huge.raw", text));
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(t.Plots.size(), 1u);
+        EXPECT_EQ(t.Plots[0].PointCount, 1999999999);
+        EXPECT_TRUE(waveforms.empty());  // cut short: nothing handed on
+        EXPECT_LE(t.Values.capacity() * sizeof(double), size_t(text.size()) * sizeof(double));
+    }
+}
+
 TEST_F(RawTest, MissingEmptyAndBinaryFilesAreReported) {
     for (const QString& p :
          {QDir(dir.path()).filePath("none.raw"), write("empty.raw", ""),

@@ -61,15 +61,33 @@ TEST_F(SafeFileTest, EveryWriterRefusesLinksAndFilesThatAreNotRegular) {
         writeBytes(privateFile, "the user's own");
         c.plant(*this, target, privateFile);
         const mode_t before = modeOf(target);
-        for (const bool textFile : {false, true}) {
-            QString error;
-            if (textFile) {
-                TextFile f;
-                EXPECT_FALSE(f.open(target, TextFile::Mode::Output));
-                error = f.errorDescription();
-            } else {
-                EXPECT_FALSE(WriteFileSafely(target, "index", &error));
-            }
+        // Each writer returns its failure text, empty when it wrote.
+        const std::pair<const char*, std::function<QString(const QString&)>> writers[] = {
+            {"safe write",
+             [](const QString& t) {
+                 QString error;
+                 return WriteFileSafely(t, "index", &error) ? QString() : error;
+             }},
+            {"text output",
+             [](const QString& t) {
+                 TextFile f;
+                 return f.open(t, TextFile::Mode::Output) ? QString() : f.errorDescription();
+             }},
+            {"text append",
+             [](const QString& t) {
+                 TextFile f;
+                 return f.open(t, TextFile::Mode::Append) ? QString() : f.errorDescription();
+             }},
+            {"log started empty",
+             [](const QString& t) {
+                 AppendFileWriter f(t);
+                 return f.open(AppendFileWriter::Start::Empty) && f.write("log") && f.close() ? QString()
+                                                                                              : f.error();
+             }},
+        };
+        for (const auto& [writer, write] : writers) {
+            SCOPED_TRACE(writer);
+            const QString error = write(target);
             EXPECT_EQ(error, QStringLiteral("Path/File access error"));
             EXPECT_EQ(modeOf(target), before);
             EXPECT_EQ(readBytes(privateFile), QByteArray("the user's own"));
@@ -77,6 +95,34 @@ TEST_F(SafeFileTest, EveryWriterRefusesLinksAndFilesThatAreNotRegular) {
             EXPECT_FALSE(QFile::exists(outside.filePath("missing")));
         }
     }
+}
+
+TEST_F(SafeFileTest, LogsGrowInPlaceOrStartEmptyAndKeepTheirPermissions) {
+    const QString log = in("OXSPICE.OUT");
+    {
+        AppendFileWriter first(log);  // a missing file is created
+        ASSERT_TRUE(first.open(AppendFileWriter::Start::Append));
+        EXPECT_TRUE(first.write("one\n"));
+    }  // the rest reaches the file when the writer goes
+    EXPECT_EQ(readBytes(log), QByteArray("one\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0640), 0);
+    AppendFileWriter more(log);
+    ASSERT_TRUE(more.open());
+    EXPECT_TRUE(more.write(QByteArray(100000, 'x')));  // past the buffer: written at once
+    EXPECT_EQ(readBytes(log).size(), 4 + 100000);
+    EXPECT_TRUE(more.write("two\n") && more.close());
+    EXPECT_TRUE(readBytes(log).endsWith("xtwo\n"));
+    AppendFileWriter fresh(log);
+    ASSERT_TRUE(fresh.open(AppendFileWriter::Start::Empty));
+    EXPECT_TRUE(fresh.write("new\n") && fresh.close());
+    EXPECT_EQ(readBytes(log), QByteArray("new\n"));
+    EXPECT_EQ(modeOf(log) & 0777, 0640u);
+    // A folder that is not there, and a write after the file was closed.
+    AppendFileWriter nowhere(in("no/such/folder/log"));
+    EXPECT_FALSE(nowhere.open());
+    EXPECT_EQ(nowhere.error(), QStringLiteral("Path not found"));
+    EXPECT_FALSE(fresh.write("late"));
+    EXPECT_EQ(readBytes(log), QByteArray("new\n"));
 }
 
 TEST_F(SafeFileTest, ReplacesWholeKeepsPermissionsAndFollowsLinksOnlyWhenAsked) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -775,7 +774,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     s.haveBias = false;
     s.td.status1 = s.td.status3 = 0;
     if (const std::filesystem::path out = mixModeOut(); !out.empty())
-        std::ofstream(out, std::ios::binary | std::ios::trunc);
+        compat::AppendFileWriter(QString::fromStdString(out.string()))
+            .open(compat::AppendFileWriter::Start::Empty);
     bool anyRow =
         std::any_of(s.compInfo.begin(), s.compInfo.end(), [](auto& c) { return c.flatComponent != 0; });
     if (!anyRow) {
@@ -1293,9 +1293,10 @@ std::string now() {
     return buf;
 }
 
+// Records and reports grow in place; never through a planted link, never into a FIFO or device.
 bool appendLine(const std::filesystem::path& file, const std::string& line) {
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    return bool(out << line << "\n");
+    compat::AppendFileWriter out(QString::fromStdString(file.string()));
+    return out.open() && out.write(QByteArray::fromStdString(line + "\n")) && out.close();
 }
 
 }  // namespace
@@ -1602,10 +1603,9 @@ namespace {
 void appendSection(const std::string& title, const std::vector<std::string>& body) {
     const std::filesystem::path file = mixModeOut();
     if (file.empty()) return;
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out << "*** " << title << " ***\n";
-    for (const std::string& l : body) out << l << "\n";
-    out << "\n";
+    std::string text = "*** " + title + " ***\n";
+    for (const std::string& l : body) text += l + "\n";
+    appendLine(file, text);
 }
 
 std::string probeName(const ProbeSpec& p) {

@@ -6,13 +6,13 @@
 #include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/commands.h"
@@ -30,7 +30,7 @@ struct State {
     bool runActive = false;  // a valid "path=" started the run: result files are written
     bool runStopped = false;
     fs::path workFolder, codeModelFolder, udnFolder;
-    std::unique_ptr<std::ofstream> out;  // OXSPICE.OUT of the run
+    std::unique_ptr<compat::AppendFileWriter> out;  // OXSPICE.OUT of the run
     bool rawStarted = false;
     bool noRawfile = false;
     std::vector<std::string> temperatures;
@@ -45,7 +45,7 @@ struct State {
     std::string lastTransientPlot;
 
     void endRun() {
-        if (out) out->flush();
+        if (out) out->close();
         out.reset();
         runActive = false;
     }
@@ -82,6 +82,11 @@ std::string engineDate() {
     return buffer;
 }
 
+void writeLine(compat::AppendFileWriter& out, std::string_view line) {
+    out.write(QByteArrayView(line.data(), qsizetype(line.size())));
+    out.write("\n");
+}
+
 // Routes the engine's output of one call: messages to the message list and the run's "OXSPICE.OUT", status
 // texts to the status list, one progress line per analysis.
 class RunListener : public ngs::Listener {
@@ -116,7 +121,7 @@ public:
     }
     void message(std::string_view line) {
         messages_.appendLine(line);
-        if (s_.out) *s_.out << line << '\n';
+        if (s_.out) writeLine(*s_.out, line);
     }
 
 private:
@@ -219,16 +224,18 @@ RawPlot rawPlotFromEngine(ngs::Session& session, const std::string& plotId, cons
 void appendRaw(State& s, const RawPlot& plot, RunListener& listener) {
     if (!s.runActive) return;
     const fs::path file = s.workFolder / std::string(kRawFileName);
-    std::ofstream raw(file,
-                      s.rawStarted ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
-    if (!raw) {
+    // Results go only into a regular file of the work folder, never through a link planted there.
+    compat::AppendFileWriter raw(QFile::decodeName(file.c_str()));
+    if (!raw.open(s.rawStarted ? compat::AppendFileWriter::Start::Append
+                               : compat::AppendFileWriter::Start::Empty)) {
         listener.message("Cannot write " + file.string());
         return;
     }
     s.rawStarted = true;
     writeRawPlot(plot, [&](std::string_view chunk) {
-        raw.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        raw.write(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
     });
+    if (!raw.close()) listener.message("Cannot write " + file.string());
 }
 
 void deleteResultFile(const fs::path& folder, std::string_view name) {
@@ -242,7 +249,7 @@ void deleteResultFile(const fs::path& folder, std::string_view name) {
 int notAvailable(LineSink& messages) {
     messages.appendLine(kNotAvailable);
     State& s = state();
-    if (s.out) *s.out << kNotAvailable << '\n';
+    if (s.out) writeLine(*s.out, kNotAvailable);
     return 1;
 }
 
@@ -260,9 +267,9 @@ int startRun(State& s, const CommandLine& c, RunListener& listener) {
     ngs::Session::instance().setStartFolder(s.workFolder);
     deleteResultFile(s.workFolder, kRawFileName);
     deleteResultFile(s.workFolder, kOutFileName);
-    s.out = std::make_unique<std::ofstream>(s.workFolder / std::string(kOutFileName),
-                                            std::ios::binary | std::ios::trunc);
-    if (!*s.out) {
+    s.out = std::make_unique<compat::AppendFileWriter>(
+        QFile::decodeName((s.workFolder / std::string(kOutFileName)).c_str()));
+    if (!s.out->open(compat::AppendFileWriter::Start::Empty)) {
         s.out.reset();
         listener.message("Cannot write " + (s.workFolder / std::string(kOutFileName)).string());
         return 1;

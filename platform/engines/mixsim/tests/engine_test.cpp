@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -580,6 +583,37 @@ TEST_F(MixsimEngine, SensitivityAndFourierAppendToMixModeOut) {
     text = read();
     EXPECT_NE(text.find("*** Fourier analysis, fundamental 1000 Hz ***"), std::string::npos) << text;
     EXPECT_NE(text.find("Sensitivity"), std::string::npos);  // the earlier section stays
+    setJobFolder({});
+}
+
+TEST_F(MixsimEngine, ReportsAndRecordsNeverWriteThroughAPlantedLink) {
+    QTemporaryDir job, elsewhere;
+    setJobFolder(job.path().toStdString());
+    const QString mine = elsewhere.filePath("mine.txt");
+    std::ofstream(mine.toStdString()) << "the user's own\n";
+    auto untouched = [&] {
+        std::ifstream in(mine.toStdString());
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) ==
+               "the user's own\n";
+    };
+    // The report file of the job folder: neither emptied by the preprocess nor appended to by an analysis.
+    ASSERT_TRUE(QFile::link(mine, job.filePath("MixMode.out")));
+    build(divider());
+    ProbeRecord tp = addProbe(0x4080, "OUT");
+    SenSty sens{1};
+    MM_SenSty_SetValue(sens);
+    MM_Sensitivity({});
+    EXPECT_TRUE(untouched());
+    EXPECT_TRUE(QFileInfo(job.filePath("MixMode.out")).isSymLink());
+    // The value record file, replaced by a link after it was opened.
+    const std::filesystem::path values = job.filePath("values.TPS").toStdString();
+    std::ofstream(values) << "OXTPS 1\n";
+    ASSERT_EQ(MM_TestpointOpen(values), 1);
+    std::filesystem::remove(values);
+    ASSERT_TRUE(QFile::link(mine, QString::fromStdString(values.string())));
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    EXPECT_TRUE(MM_SaveTp(tp));  // the value is still shown and kept in the list
+    EXPECT_TRUE(untouched());
     setJobFolder({});
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -235,6 +236,43 @@ TEST_F(SpiceEngine, NoRawfileLeavesOnlyTheStandardOutput) {
     EXPECT_FALSE(QFileInfo::exists(rawFile()));
 }
 
+TEST_F(SpiceEngine, ResultFilesNeverWriteThroughAPlantedLink) {
+    const QString mine = tmp_.path() + "/mine.txt";
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+    auto untouched = [&] { return readText(mine) == "the user's own"; };
+    // Links left in the folder before the run are removed with the old results, never followed.
+    ASSERT_TRUE(QFile::link(mine, outFile()));
+    ASSERT_TRUE(QFile::link(mine, rawFile()));
+    ASSERT_EQ(startRun(), 0) << messages_.all();
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0) << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_FALSE(QFileInfo(outFile()).isSymLink());
+    EXPECT_FALSE(QFileInfo(rawFile()).isSymLink());
+    EXPECT_EQ(readRaw(rawFile()).size(), 1u);
+    EXPECT_TRUE(untouched());
+    // Planted while the run goes on: the first plot of a run and a later one are both refused.
+    for (const bool firstPlot : {false, true}) {
+        SCOPED_TRACE(firstPlot ? "first plot" : "later plot");
+        if (firstPlot) {
+            ASSERT_EQ(startRun(), 0) << messages_.all();
+            ASSERT_EQ(send("source " + deck("divider.cir")), 0) << messages_.all();
+        }
+        QFile::remove(rawFile());
+        ASSERT_TRUE(QFile::link(mine, rawFile()));
+        messages_.lines.clear();
+        send("op");
+        EXPECT_TRUE(messages_.has("Cannot write " + rawFile().toStdString())) << messages_.all();
+        EXPECT_TRUE(QFileInfo(rawFile()).isSymLink());
+        EXPECT_TRUE(untouched());
+    }
+    EXPECT_FALSE(QFileInfo(outFile()).isSymLink());
+    EXPECT_TRUE(readText(outFile()).contains("Cannot write"));
+}
+
 TEST_F(SpiceEngine, InverterChainWithBridgesGivesAnEventPlot) {
     ASSERT_EQ(startRun(), 0);
     ASSERT_EQ(send("source " + deck("inverters.cir")), 0) << messages_.all();
@@ -315,13 +353,23 @@ TEST_F(SpiceEngine, StopEndsALongTransientWithAPartialPlot) {
     QElapsedTimer sinceStop;
     int busy = -1;
     Sink busyMessages;
-    QTimer::singleShot(300, [&] {
+    // Stopped once the run shows progress (a loaded or instrumented machine takes a while to get there).
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const bool progress = std::any_of(
+            status_.lines.begin(), status_.lines.end(),
+            [](const std::string& l) { return l.rfind("tran: ", 0) == 0 && std::atof(l.c_str() + 6) > 0; });
+        if (!progress) return;
+        poll.stop();
         // A line while the run is active is refused, then the run is stopped.
         busy = SPcomm("op", status_, busyMessages);
         sinceStop.start();
         ngs::Session::instance().stop();
     });
-    EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+    poll.start();
+    EXPECT_EQ(send("tran 1u 10 0 1u"), 1);
+    poll.stop();
     ASSERT_TRUE(sinceStop.isValid());
     // The whole run would take hours: a stop that works ends it within a bound that holds on a loaded
     // machine and under the sanitizers.
@@ -522,7 +570,7 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
             fallback = true;
             ngs::Session::instance().stop();
         });
-        EXPECT_EQ(send("tran 10n 10 0 10n"), 1);
+        EXPECT_EQ(send("tran 1u 10 0 1u"), 1);
         look.stop();
         EXPECT_FALSE(fallback);  // stopped by the window, not by the fallback
         EXPECT_TRUE(shown);
