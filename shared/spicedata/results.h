@@ -25,11 +25,4 @@ O2KSPCDATA_EXPORT void SplitHierarchyPath(QString& name, QString& path, bool who
 // Appends one entry per variable line of the current plot of `raw` (an operating-point plot).
 O2KSPCDATA_EXPORT void BuildResultsTable(const RawTables& raw, std::vector<ResultEntry>& table);
 
-// Gives every mark its value from the table (top level when `path` is empty): a voltage, the difference of
-// two node voltages, the current of a voltage source or a logic level. A mark whose value is found loses its
-// "no value" bit (128); one with both kind bits counts as a net voltage. Returns how many got a value.
-O2KSPCDATA_EXPORT int32_t ApplyResultsToMarks(std::vector<ResultMark>& marks,
-                                              const std::vector<ResultEntry>& table, int32_t groundNet,
-                                              const QString& path = QString());
-
 }  // namespace oxl::spicedata

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include "platform/engines/spice/rawfile.h"
+#include "shared/spicedata/result_marks.h"
 #include "shared/spicedata/results.h"
+#include "shared/spicedata/statements.h"
 
 using namespace oxl::spicedata;
 namespace ox = oxl::oxspice;
@@ -63,24 +65,37 @@ TEST(ResultsTable, OperatingPointValuesReachTheMarks) {
     EXPECT_EQ(table[4].Kind, 4);
     EXPECT_EQ(table[4].Suffix, "ic");
 
-    std::vector<ResultMark> marks(5);
+    // The editor's marks take their values from the imported table, as after a run.
+    ImportedResultsTable() = table;
+    std::vector<ResultMark>& marks = ResultMarkList();
+    marks.assign(5, ResultMark{});
     marks[0].Flags = 2 | 128, marks[0].Target = 3;
     marks[1].Flags = 4 | 128, marks[1].Target = 3, marks[1].SecondNet = 4;
     marks[2].Flags = 8 | 128, marks[2].Target = 7;
     marks[3].Flags = 2 | 4 | 128, marks[3].Target = 4;  // both kind bits: a net voltage
     marks[4].Flags = 2 | 128, marks[4].Target = 99;     // no such node: keeps "no value"
-    EXPECT_EQ(ApplyResultsToMarks(marks, table, 0), 4);
+    EXPECT_EQ(ShowResultsAtMarks(MarkDrawing{}), 4);
     EXPECT_EQ(marks[0].Value1, 2.5);
     EXPECT_EQ(marks[0].Flags & 128, 0);
-    EXPECT_EQ(marks[1].Value1, 1.5);
+    // The run reported node 3 alone, so the two-net mark becomes that node's voltage mark.
+    EXPECT_EQ(marks[1].Flags & 30, 2);
+    EXPECT_EQ(marks[1].SecondNet, 0);
+    EXPECT_EQ(marks[1].Value1, 2.5);
     EXPECT_EQ(marks[2].Value1, -1e-3);
     EXPECT_EQ(marks[3].Value1, 1.0);
     EXPECT_EQ(marks[4].Flags & 128, 128);
     // Inside the subcircuit instance x1: only its own entries count.
-    std::vector<ResultMark> inner(1);
-    inner[0].Flags = 2, inner[0].Target = 2;
-    EXPECT_EQ(ApplyResultsToMarks(inner, table, 0, QStringLiteral("x1:")), 1);
-    EXPECT_EQ(inner[0].Value1, 9.0);
+    HierarchyPrefixProvider() = [](bool) { return QStringLiteral("x1:"); };
+    marks.assign(1, ResultMark{});
+    marks[0].Flags = 2, marks[0].Target = 2;
+    EXPECT_EQ(ShowResultsAtMarks(MarkDrawing{}), 1);
+    EXPECT_EQ(marks[0].Value1, 9.0);
+    marks[0].Target = 3;  // the top level's node 3 is not x1's
+    EXPECT_EQ(ShowResultsAtMarks(MarkDrawing{}), 0);
+    EXPECT_EQ(marks[0].Flags & 128, 128);
+    HierarchyPrefixProvider() = nullptr;
+    marks.clear();
+    ImportedResultsTable().clear();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/spcomm.h"
 #include "shared/spicedata/demo_design.h"
+#include "shared/spicedata/result_marks.h"
 #include "shared/spicedata/run.h"
 #include "spice/tests/fixtures/spice_demo.h"
 
@@ -79,11 +80,15 @@ TEST_F(RunTest, OperatingPointValuesReachTheMarks) {
     RunSimulationAndImport(st, variables(2, QStringLiteral("op")), engine, status, messages, s);
     ASSERT_EQ(st, 0) << messages.all.join(u'\n').toStdString();
     EXPECT_FALSE(claimed);  // an operating point does not take the waveform viewer
-    std::vector<ResultMark> marks(1);
+    ImportedResultsTable() = results;
+    std::vector<ResultMark>& marks = ResultMarkList();
+    marks.assign(1, ResultMark{});
     marks[0].Flags = 2 | 128;
     marks[0].Target = out;
-    EXPECT_EQ(ApplyResultsToMarks(marks, results, OM_FindName(DB_NetMap(), "SPL0")), 1);
+    EXPECT_EQ(ShowResultsAtMarks(MarkDrawing{}), 1);
     EXPECT_NEAR(marks[0].Value1, 1.0, 1e-6);
+    marks.clear();
+    ImportedResultsTable().clear();
 }
 
 TEST_F(RunTest, TransientGoesToTheWaveformViewerUnlessItIsBusy) {
