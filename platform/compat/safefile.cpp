@@ -56,6 +56,20 @@ QString errnoDescription(int error) {
     return kPermissionDenied;
 }
 
+// Writes all of `bytes`; 0 when done, else the errno of the failure (ENOSPC for a write that wrote nothing).
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
 }  // namespace
 
 struct SafeFileWriter::Impl {
@@ -69,18 +83,9 @@ struct SafeFileWriter::Impl {
     QByteArray buffer;  // line writers write small pieces: one system call per 64 KiB
 
     bool flush() {
-        const char* p = buffer.constData();
-        qsizetype left = buffer.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, p, size_t(left));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const QString why = errnoDescription(n < 0 ? errno : ENOSPC);
-                drop();
-                return fail(why);
-            }
-            p += n;
-            left -= n;
+        if (const int e = writeAll(fd, buffer)) {
+            drop();
+            return fail(errnoDescription(e));
         }
         buffer.clear();
         return true;
@@ -202,20 +207,9 @@ struct AppendFileWriter::Impl {
     }
 
     bool flush() {
-        const char* p = buffer.constData();
-        qsizetype left = buffer.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, p, size_t(left));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                buffer.clear();
-                return fail(errnoDescription(n < 0 ? errno : ENOSPC));
-            }
-            p += n;
-            left -= n;
-        }
+        const int e = writeAll(fd, buffer);
         buffer.clear();
-        return true;
+        return e == 0 || fail(errnoDescription(e));
     }
 };
 
