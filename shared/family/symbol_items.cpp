@@ -35,63 +35,11 @@ QByteArray ansi(const QString& s) {
 }
 }  // namespace
 
-void MakeTextItem(int32_t& status, int32_t ownerKind, int32_t owner, const KItemRecord& r,
-                  const QString& text, int32_t& item) {
-    if (r.kind == 6)
-        item =
-            I_MakeText(r.x, r.y, r.angle, r.k1, r.k2, ansi(text).constData(), r.attribute, r.style1, r.width);
-    else
-        item = I_MakeItem(r);
-    I_ChangeItemLink(item, r.link);
-    I_ChangeItemGap(item, r.gap);
-    const int32_t list = OwnerItemList(ownerKind, owner);
-    const int32_t position = list != 0 && item != 0 ? OA_Add(list, item) : 0;
-    if (position == 0) {
-        status = 1;
-        return;
-    }
-    item = position;
-}
-
 void DeleteTextsByMask(int32_t ownerKind, int32_t owner, int32_t mask) {
     const int32_t list = OwnerItemList(ownerKind, owner);
     if (list == 0) return;
     for (int32_t p; (p = OA_SearchMask(list, 1, mask)) > 0;)
         if (OA_Delete(list, p) == 0) break;
-}
-
-void UpdateTextItem(int32_t ownerKind, int32_t owner, int32_t index, const KItemRecord& r) {
-    if (ownerKind < 0 || ownerKind > 4) return;
-    const int32_t item = ownerItem(ownerKind, owner, index);
-    I_ChangeItemLink(item, r.link);
-    I_ChangeItemGap(item, r.gap);
-    I_ChangeItemXY(item, r);
-    I_ChangeItemAttr(item, r.attribute, r.style1, r.style2, r.width);
-    I_ChangeTextSize(item, r.k1, r.k2);
-    O_Mask(item, 0, 1);
-}
-
-void ReadSymbolEntryText(FamilyModule& m, int32_t& status, int32_t symbol, int32_t index, QString& text,
-                         int32_t& kind) {
-    status = 1;
-    if (kind == kEntryHitKind) {
-        m.SavedEntry = m.CurEntry;
-        if (S_ReadEntry(symbol, index, m.CurEntry)) status = 0;
-        return;
-    }
-    KItemRecord rec{};
-    if (!I_ReadItem(S_SymbolItem(symbol, index), rec)) return;
-    if (rec.kind == 6) {
-        m.SavedTextItem = m.CurTextItem;
-        m.CurTextItem = rec;
-        text = KernelText(rec.text);
-    } else {
-        m.SavedItem = m.CurItem;
-        m.CurItem = rec;
-        text.clear();
-    }
-    kind = rec.kind;
-    status = 0;
 }
 
 void CoverSymbolEntries(const FamilyModule& m, int32_t& status, int32_t symbol, int32_t x, int32_t y,

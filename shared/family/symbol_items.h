@@ -14,13 +14,7 @@ namespace oxl::shared {
 // The owner kinds, the SPICE text mask and OwnerItemList come with the SPICE tag.
 constexpr int32_t kEntryHitKind = 21;  // a pick hit a symbol entry (pin)
 
-OXLFAMILY_EXPORT void MakeTextItem(int32_t& status, int32_t ownerKind, int32_t owner,
-                                   const KItemRecord& itemRec, const QString& text, int32_t& item);
 OXLFAMILY_EXPORT void DeleteTextsByMask(int32_t ownerKind, int32_t owner, int32_t mask);
-OXLFAMILY_EXPORT void UpdateTextItem(int32_t ownerKind, int32_t owner, int32_t index,
-                                     const KItemRecord& itemRec);
-OXLFAMILY_EXPORT void ReadSymbolEntryText(FamilyModule& m, int32_t& status, int32_t symbol, int32_t index,
-                                          QString& text, int32_t& kind);
 OXLFAMILY_EXPORT void CoverSymbolEntries(const FamilyModule& m, int32_t& status, int32_t symbol, int32_t x,
                                          int32_t y, int32_t& index, int32_t& kind);
 OXLFAMILY_EXPORT void DrawMarkedText(int32_t dc, int32_t ownerKind, int32_t owner, int32_t index);

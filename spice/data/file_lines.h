@@ -4,10 +4,7 @@
 
 namespace oxl::spice {
 
-using shared::ReadTextLine;
 using shared::ShowFileReadError;
 using shared::ShowFileWriteError;
-using shared::TryOpenFileForInput;
-using shared::WriteTextLine;
 
 }  // namespace oxl::spice

@@ -15,10 +15,7 @@ using shared::DrawTextLabel;
 using shared::EraseMarkedText;
 using shared::kEntryHitKind;
 using shared::LoadLibrarySymbol;
-using shared::MakeTextItem;
 using shared::OpenSymbolLibraryCheck;
-using shared::ReadSymbolEntryText;
 using shared::SaveLibrarySymbol;
-using shared::UpdateTextItem;
 
 }  // namespace oxl::spice
