@@ -7,7 +7,6 @@ oxl_add_library(oxlfamily MACRO OXLFAMILY_EXPORT
     family/hier_stack.cpp
     family/symbol_items.cpp
     family/view_settings.cpp
-    family/file_lines.cpp
     family/error_rows.cpp
     family/page_drawing.cpp
     family/view_menus.cpp

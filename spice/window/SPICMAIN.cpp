@@ -60,7 +60,6 @@
 #include "spice/browser/frmHierStructure.h"
 #include "spice/browser/spice_host.h"
 #include "spice/data/design_context.h"
-#include "spice/data/file_lines.h"
 #include "spice/data/hier_stack.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/settings.h"
