@@ -244,6 +244,21 @@ protected:
         f.ogrdAnalysis->setTextMatrix(row, 1, text);
         emit f.ogrdAnalysis->EditEnd(1, row);
     }
+    // Simulation > Analysis: the transient's step and stop typed, the transient ticked (with the bias point
+    // when asked), Start pressed and the run let finish.
+    void runTransient(SIMMAIN& w, const char* step, const char* stop, bool withBiasPoint) {
+        w.M_Sim_Click();
+        frmSimAnalysis* f = FindAnalysisWindow(w);
+        ASSERT_NE(f, nullptr);
+        f->SelectNode(QStringLiteral("TRNSNT"));
+        type(*f, 0, QString::fromLatin1(step));
+        type(*f, 1, QString::fromLatin1(stop));
+        f->SelectNode(QStringLiteral("ANLYIS"));
+        for (int row = 0; row < 8; ++row) tick(*f, row, row == 1 || (withBiasPoint && row == 0));
+        ASSERT_TRUE(f->cmdStart->isEnabled());
+        f->cmdStart->click();
+        settle(50);
+    }
 };
 
 // SUBTEST: 8 V into two 1k/1k dividers in a row. MID, the wire between the two blocks, has no pin of its own
@@ -271,17 +286,7 @@ TEST_F(SampleCircuitTest, NetsBetweenSubCircuitBlocksReadTheirOwnValues) {
     press(*w, mid);
     ASSERT_EQ(mm::MM_TpCount(), 3);
 
-    w->M_Sim_Click();
-    frmSimAnalysis* f = FindAnalysisWindow(*w);
-    ASSERT_NE(f, nullptr);
-    f->SelectNode(QStringLiteral("TRNSNT"));
-    type(*f, 0, QStringLiteral("10u"));
-    type(*f, 1, QStringLiteral("1m"));
-    f->SelectNode(QStringLiteral("ANLYIS"));
-    for (int row = 0; row < 8; ++row) tick(*f, row, row <= 1);
-    ASSERT_TRUE(f->cmdStart->isEnabled());
-    f->cmdStart->click();
-    settle(50);
+    ASSERT_NO_FATAL_FAILURE(runTransient(*w, "10u", "1m", true));
     ASSERT_TRUE(w->module().BiasPointDone);
     ASSERT_TRUE(w->module().TransientDone);
 
@@ -502,17 +507,7 @@ TEST_F(ClockBlocksTest, TheClockBetweenTwoBlocksTogglesWithTheAstablesPeriod) {
     chooseTool(*w, 3, {0});
     press(*w, onWire("CLK"));
     ASSERT_EQ(mm::MM_TpCount(), 1);
-    w->M_Sim_Click();
-    frmSimAnalysis* f = FindAnalysisWindow(*w);
-    ASSERT_NE(f, nullptr);
-    f->SelectNode(QStringLiteral("TRNSNT"));
-    type(*f, 0, QStringLiteral("1u"));
-    type(*f, 1, QStringLiteral("2m"));
-    f->SelectNode(QStringLiteral("ANLYIS"));
-    for (int row = 0; row < 8; ++row) tick(*f, row, row == 1);
-    ASSERT_TRUE(f->cmdStart->isEnabled());
-    f->cmdStart->click();
-    settle(50);
+    ASSERT_NO_FATAL_FAILURE(runTransient(*w, "1u", "2m", false));
     ASSERT_TRUE(w->module().TransientDone);
 
     auto* viewer = dynamic_cast<outside::WaveformViewerStandIn*>(
