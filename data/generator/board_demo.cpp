@@ -6,9 +6,11 @@
 // Units: design units of 10 nm; schematic positions on the 0.1 inch grid, board positions on its half. The
 // board is 24 x 16 steps, so that the thermal analyser's default raster of one step covers it evenly.
 #include "data/generator/board_demo.h"
+#include "data/generator/board_kit.h"
 
 #include <QtEndian>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -38,8 +40,6 @@ using spicedata::WireHop;
 constexpr int32_t P = 254000;    // 0.1 inch, the schematic grid
 constexpr int32_t kUp = 270000;  // a two-pin part standing with pin 1 on top
 constexpr int32_t kBoardWidth = 24 * P, kBoardHeight = 16 * P;
-// The layers the sample packages draw on: pads on the two copper sides, outlines on a layer of their own.
-constexpr int32_t kTopCopper = 0, kBottomCopper = 31, kOutlineLayer = 24;
 constexpr int32_t kTraceWidth = 30000;
 
 // One component: its schematic symbol and place, and (for the placed ones) its part, package, the package
@@ -84,35 +84,6 @@ const std::vector<Placement>& placements() {
 constexpr const char* kPowerPart = "Q1";
 constexpr double kPowerWatts = 0.5;
 
-std::string ansi(const QString& s) {
-    return compat::toAnsi(s).toStdString();
-}
-
-// An entry of a sample library, loaded into the design once.
-class Libraries {
-public:
-    explicit Libraries(const QString& folder) : folder_(folder) {}
-    int32_t part(const char* name) { return load("SAMPLE.PART", "OxlenDLL20", name, true); }
-    int32_t symbol(const char* name) { return load("SAMPLE.SYMBOL", "OxlenSLL20", name, false); }
-    int32_t package(const char* name) { return load("SAMPLE.PACKAGE", "OxlenSLL20", name, false); }
-
-private:
-    int32_t load(const char* file, const char* signature, const char* name, bool isPart) {
-        const std::string key = std::string(file) + "/" + name;
-        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-        const int32_t lib =
-            E_OpenLibrary(ansi(folder_ + QLatin1Char('/') + QLatin1String(file)).c_str(), signature, 0);
-        if (lib <= 0) return 0;
-        const int32_t entry = E_OpenLibToRead(lib, name);
-        const int32_t id = entry > 0 ? (isPart ? D_LoadDevice(0, entry) : S_LoadSymbol(0, entry)) : 0;
-        E_CloseLibrary(lib);
-        cache_[key] = id;
-        return id;
-    }
-    QString folder_;
-    std::map<std::string, int32_t> cache_;
-};
-
 // The page's outline: an A4 landscape sheet centred on the origin; the simulators refuse a page without one.
 bool pageOutline() {
     const int32_t id = -100 - DB_CurPage();
@@ -128,34 +99,15 @@ bool pageOutline() {
     return B_InsertRecord(id, -1, 5, first) != 0;
 }
 
-// The board's own layer table: the factory layers, with the package outline layer shown and the two copper
-// sides in colours of their own (a project without one draws its layout in colour 0, the background's); and
-// the factory text sizes, which the texts placed in the editors take.
+// The board's layer table, and the factory text sizes, which the texts placed in the editors take.
 void boardTables() {
+    putBoardLayers();
     QTemporaryDir dir;
     shr::SettingsService svc;
     svc.SetFileName(dir.filePath(QStringLiteral("FACTORY.INI")));
     main::SettingsStore s;
-    main::ReadLayerSettings(s, svc);
-    s.Layers[kTopCopper].Colour = 12;
-    s.Layers[kBottomCopper].Colour = 9;
-    s.Layers[kOutlineLayer].Enabled = 1;
-    s.Layers[kOutlineLayer].Colour = 14;
-    main::PutLayerNames(s);
     main::ReadTextSizeSettings(s, svc);
     main::PutTextSizeTable(s);
-}
-
-// The board outline (trace -1): the closed rectangle from the origin.
-bool boardOutline() {
-    if (T_CreateTrace(-1, 3, 0) != -1) return false;
-    const int32_t corners[][2] = {{0, 0}, {kBoardWidth, 0}, {kBoardWidth, kBoardHeight}, {0, kBoardHeight}};
-    for (int i = 0; i <= 4; ++i) {
-        const auto& c = corners[i % 4];
-        const int32_t bend = T_CreateBendPoint(0, 0, c[0], c[1]);
-        if (bend == 0 || T_InsertRecord(-1, -1, 5, bend, 0, 0) == 0) return false;
-    }
-    return true;
 }
 
 // Takes the name place text ("?") off a loaded symbol once its components carry their names: the views
@@ -168,20 +120,80 @@ void dropNamePlace(int32_t symbol) {
     }
 }
 
-// The name at the symbol's name place and the value below it, upright whatever the component's angle.
-bool schematicTexts(int32_t component, int32_t symbol, const Placement& p) {
-    const int32_t items = S_SymbolItemArray(symbol);
-    for (int32_t i = 1; i <= OA_GetCount(items); ++i) {
-        KItemRecord r;
-        if (I_ReadItem(OA_Object(items, i), r) != 6 || r.attribute != 3) continue;
-        const int32_t upright = (360000 - p.sangle % 360000) % 360000;
-        const int32_t name = I_MakeText(r.x, r.y, upright, 80000, 120000, p.name, 130, 33, 10000);
-        if (name == 0 || OA_Add(C_CompTextArray(component), name) == 0) return false;
-        if (!p.value) return true;
-        const int32_t value = I_MakeText(r.x, r.y - 150000, upright, 80000, 120000, p.value, 136, 34, 10000);
-        return value != 0 && OA_Add(C_CompTextArray(component), value) != 0;
+// The components' name texts, each with its value below: upright, as a block beside the symbol's frame
+// (body, pins and the symbol's own texts, so that no text of the symbol lies under them) on the first side
+// where the block covers no other component, name, wire or net name; failing that, on the side with the
+// fewest such crossings.
+constexpr int32_t kNameWidth = 40000, kNameHeight = 60000;  // a character cell of 2.4 x 3.6 mm
+
+bool overlap(const KRect& a, const KRect& b) {
+    return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+}
+
+// What a name block must keep clear of besides its own symbol: every component's frame, the wires' segments
+// and the net names.
+std::vector<KRect> pageObstacles() {
+    std::vector<KRect> out;
+    int32_t pos = OM_GetFirst(DB_SchCompMap());
+    while (const int32_t c = OM_SearchMask(DB_SchCompMap(), pos, 0, 0)) {
+        KRect f;
+        if (c > 0 && C_FrameCompItems(c, f) != 0) out.push_back(f);
     }
-    return false;
+    pos = OM_GetFirst(DB_BranchMap());
+    while (const int32_t b = OM_SearchMask(DB_BranchMap(), pos, 0, 0)) {
+        KBranchRecord rec;
+        if (b < 0 || B_ReadBranch(b, rec) == 0) continue;  // the page outline
+        KRect f;
+        if (B_FrameBranchTexts(b, f) != 0) out.push_back(f);
+        KBranchPointRecord prev, at;
+        for (int32_t i = 1; i <= rec.recordCount && B_ReadRecord(b, i, at) != 0; ++i, prev = at)
+            if (i > 1)
+                out.push_back(KRect{std::min(prev.x, at.x) - 20000, std::min(prev.y, at.y) - 20000,
+                                    std::max(prev.x, at.x) + 20000, std::max(prev.y, at.y) + 20000});
+    }
+    return out;
+}
+
+bool nameTexts(const std::map<std::string, int32_t>& sch) {
+    std::vector<KRect> obstacles = pageObstacles();
+    const int32_t gap = P / 4, line = 6 * kNameHeight, lineGap = kNameHeight;
+    for (const Placement& p : placements()) {
+        const int32_t c = sch.at(p.name);
+        KComponentRecord rec;
+        KRect own;
+        if (C_ReadComponent(c, rec) == 0 || C_FrameCompItems(c, own) == 0) return false;
+        const int32_t chars =
+            static_cast<int32_t>(std::max(std::strlen(p.name), p.value ? std::strlen(p.value) : 0));
+        const int32_t w = 6 * chars * kNameWidth, h = p.value ? 2 * line + lineGap : line;
+        const int32_t cx = rec.x, cy = rec.y;
+        const KPoint corners[] = {{own.x2 + gap, cy - h / 2},     {own.x1 - gap - w, cy - h / 2},
+                                  {cx - w / 2, own.y2 + gap},     {cx - w / 2, own.y1 - gap - h},
+                                  {own.x2 + gap, own.y2 - h},     {own.x2 + gap, own.y1},
+                                  {own.x1 - gap - w, own.y2 - h}, {own.x1 - gap - w, own.y1}};
+        KPoint best{};
+        size_t fewest = SIZE_MAX;
+        for (const KPoint& at : corners) {
+            const KRect block{at.x, at.y, at.x + w, at.y + h};
+            size_t crossings = 0;
+            for (const KRect& o : obstacles) crossings += overlap(block, o) ? 1 : 0;
+            if (crossings < fewest) fewest = crossings, best = at;
+            if (crossings == 0) break;
+        }
+        // Into the component's own coordinates, turned back so that the texts stand upright on the page.
+        const int32_t upright = (360000 - p.sangle % 360000) % 360000;
+        S_SetCompLocation(rec.x, rec.y, rec.angle, 0);
+        auto put = [&](int32_t y, const char* text, int32_t attribute, int32_t style) {
+            KPoint local{best.x, y};
+            I_APtoLP(local);
+            const int32_t t =
+                I_MakeText(local.x, local.y, upright, kNameWidth, kNameHeight, text, attribute, style, 10000);
+            return t != 0 && OA_Add(C_CompTextArray(c), t) != 0;
+        };
+        if (!put(best.y + h - line, p.name, 130, 33)) return false;
+        if (p.value && !put(best.y, p.value, 136, 34)) return false;
+        obstacles.push_back(KRect{best.x, best.y, best.x + w, best.y + h});
+    }
+    return true;
 }
 
 // The component's thermal record "$PART_THERMO_LC" (76 bytes, little-endian) from its part's record, with
@@ -354,7 +366,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
         if (!step && ok) error = what;
         ok = ok && step;
     };
-    Libraries lib(libraries);
+    SampleLibraries lib(libraries);
     DemoBuilder b;
 
     // Nets: the supply and ground as power nets, the others named.
@@ -375,7 +387,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
         std::vector<int32_t> pinNets;
         for (const char* n : p.nets) pinNets.push_back(nets[n]);
         const int32_t c = b.component(QLatin1String(p.name), symbol, pinNets, p.sx * P, p.sy * P, p.sangle);
-        check(c != 0 && schematicTexts(c, symbol, p), QStringLiteral("component ") + QLatin1String(p.name));
+        check(c != 0, QStringLiteral("component ") + QLatin1String(p.name));
         sch[p.name] = c;
         if (std::find(symbols.begin(), symbols.end(), symbol) == symbols.end()) symbols.push_back(symbol);
         if (!p.part || !ok) continue;
@@ -385,23 +397,9 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
         const int32_t part = lib.part(p.part), package = lib.package(p.package);
         check(part != 0 && package != 0, QStringLiteral("library entries of ") + QLatin1String(p.name));
         const int32_t lay =
-            ok ? L_CreateComponent(0, p.name, 1, part, package, 1, p.bx * P / 2, p.by * P / 2, p.bangle) : 0;
-        check(lay != 0 && L_AddSchCompId(lay, c) != 0 && C_ChangeCompPackInfo(c, lay, 1) != 0 &&
-                  C_ChangeCompDevice(c, part) != 0,
+            ok ? placeOnBoard(c, p.name, part, package, p.pads, p.bx * P / 2, p.by * P / 2, p.bangle) : 0;
+        check(lay != 0 && C_ChangeCompDevice(c, part) != 0,
               QStringLiteral("layout component ") + QLatin1String(p.name));
-        const int32_t boardName =
-            I_MakeText(-60000, 130000, 0, 12000, 15000, p.name, 2, kOutlineLayer, 10000);
-        check(boardName != 0 && OA_Add(L_CompTextArray(lay), boardName) != 0,
-              QStringLiteral("board name text"));
-        for (size_t k = 0; k < p.pads.size() && ok; ++k) {
-            int32_t net = 0;
-            N_SetNodeView(0);
-            const int32_t node = N_FindCompEntry(c, static_cast<int32_t>(k) + 1, net);
-            N_SetNodeView(1);
-            check(node != 0 && N_ChangeNode(net, node, lay, p.pads[k]) != 0,
-                  QStringLiteral("pad of ") + QLatin1String(p.name));
-            N_SetNodeView(0);
-        }
         if (std::strcmp(p.name, kPowerPart) == 0)
             check(writePowerRecord(lay, part, kPowerWatts), QStringLiteral("thermal record"));
     }
@@ -489,6 +487,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
           QStringLiteral("REF"));
     check(pageOutline(), QStringLiteral("page outline"));
     for (const int32_t s : symbols) dropNamePlace(s);
+    check(ok && nameTexts(sch), QStringLiteral("name texts"));
 
     // The analyses: the amplifier's gain over frequency and its settling from power-up.
     int32_t s = 1;
@@ -497,7 +496,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
     spicedata::SaveAnalysisTran(s, spicedata::TranAnalysis{{1, 0, 0, 0}, 0, 1e-6, 1e-3, 0, 1e-6});
     check(s == 0, QStringLiteral("transient analysis"));
 
-    check(boardOutline(), QStringLiteral("board outline"));
+    check(boardOutline(kBoardWidth, kBoardHeight), QStringLiteral("board outline"));
     check(routeTraces(sch), QStringLiteral("traces"));
     check(voltageMarks(nets), QStringLiteral("voltage marks"));
     if (ok && DB_SaveDataBase(compat::toAnsi(path).constData()) == 0) {

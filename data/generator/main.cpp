@@ -14,6 +14,7 @@
 #include "data/generator/sample_libraries.h"
 #include "data/generator/sim_data.h"
 #include "data/generator/sim_pictures.h"
+#include "data/generator/spice_demo_board.h"
 #include "data/generator/spice_models.h"
 #include "data/generator/spice_pictures.h"
 #include "data/generator/thermal_library.h"
@@ -21,6 +22,8 @@
 #include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
 #include "main/settings/settingsstore.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/shr/settings.h"
 #include "shared/spicedata/demo_design.h"
 
@@ -49,14 +52,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "oxl_data_generator: %s\n", error.c_str());
         return 1;
     }
-    // "spicedemo <job folder> <system folder>": the sample SPICE project "SPICEDEMO.OPB".
-    if (argc == 4 && std::strcmp(argv[1], "spicedemo") == 0) {
+    // "spicedemo <job folder> <system folder> <library folder>": the sample SPICE project "SPICEDEMO.OPB",
+    // its flat circuits laid out with the sample library's parts.
+    if (argc == 5 && std::strcmp(argv[1], "spicedemo") == 0) {
         QString error;
         const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/SPICEDEMO.OPB");
         putFactoryCategoryColours();
-        if (QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
-            oxl::spicedata::BuildSpiceDemo(QString::fromLocal8Bit(argv[3]), path, error))
-            return 0;
+        bool done = QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
+                    oxl::spicedata::BuildSpiceDemo(QString::fromLocal8Bit(argv[3]), QString(), error, true);
+        if (done) {
+            done = oxl::data::placeSpiceDemoBoards(QString::fromLocal8Bit(argv[4]), error);
+            if (done && DB_SaveDataBase(oxl::compat::toAnsi(path).constData()) == 0) {
+                error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
+                        QString::fromLocal8Bit(K_LastError());
+                done = false;
+            }
+            DB_DiscardDataBase();
+        }
+        if (done) return 0;
         std::fprintf(stderr, "oxl_data_generator: %s\n", error.toLocal8Bit().constData());
         return 1;
     }

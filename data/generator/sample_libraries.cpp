@@ -465,9 +465,13 @@ std::vector<int32_t> nodePins(const SymbolDef& def) {
     return pins;
 }
 
+// Text sizes: pin names and the name place as the components' names; the SPICE tag and node numbers
+// smaller, as the factory's first text size, so that they fit beside the pins.
+constexpr int32_t kTextWidth = 80000, kTextHeight = 120000, kSpiceText = 25400;
+
 bool addText(int32_t symbol, int32_t x, int32_t y, const char* text, int32_t attribute, int32_t style,
-             int32_t link) {
-    const int32_t item = I_MakeText(x, y, 0, 80000, 120000, text, attribute, style, 10000);
+             int32_t link, int32_t width = kTextWidth, int32_t height = kTextHeight) {
+    const int32_t item = I_MakeText(x, y, 0, width, height, text, attribute, style, 10000);
     return item && I_ChangeItemLink(item, link) && OA_Add(S_SymbolItemArray(symbol), item);
 }
 
@@ -498,14 +502,21 @@ int32_t makeSymbol(const SymbolDef& def) {
     if (!applySimulationFunction(id, def.name)) return 0;
     // The name placeholder above the body and the SPICE tag (a hidden text of link 0).
     if (!addText(id, -kPitch, 2 * kPitch + 50000, "?", 3, 33, 0)) return 0;
-    if (tagged && !addText(id, 0, -3 * kPitch, def.spiceTag, 32, 32, 0)) return 0;
-    // One node number text per SPICE node, linked to the pin that stands for it, beside that pin.
+    if (tagged && !addText(id, 0, -3 * kPitch, def.spiceTag, 32, 32, 0, kSpiceText, kSpiceText)) return 0;
+    // One node number text per SPICE node, linked to the pin that stands for it, on the other side of the
+    // lead from the pin's name: below a lead across, left of a lead up or down. A pin standing for two
+    // nodes (a MOSFET's source and bulk) has its numbers side by side.
     if (tagged) {
         const std::vector<int32_t> pins = nodePins(def);
+        std::vector<int32_t> onPin(def.pins.size() + 1, 0);
         for (size_t n = 0; n < pins.size(); ++n) {
             const PinDef& p = def.pins[static_cast<size_t>(pins[n]) - 1];
             const std::string number = std::to_string(n + 1);
-            if (!addText(id, p.x + 40000, p.y - 60000, number.c_str(), 32, 32, pins[n])) return 0;
+            const int32_t cell = 6 * kSpiceText, before = onPin[static_cast<size_t>(pins[n])]++;
+            const bool across = p.textY > 0;
+            const int32_t x = across ? p.x + 40000 + before * cell : p.x - 20000 - (before + 1) * cell;
+            const int32_t y = across ? p.y - 40000 - cell : p.y;
+            if (!addText(id, x, y, number.c_str(), 32, 32, pins[n], kSpiceText, kSpiceText)) return 0;
         }
     }
     return id;
@@ -557,8 +568,11 @@ std::vector<PartDef> parts() {
         twoPin("R1K", "R", "RES", "Resistor 1 kOhm 1 %", "Resistor", "Thick film", 0.125),
         twoPin("R10K", "R", "RES", "Resistor 10 kOhm 1 %", "Resistor", "Thick film", 0.125),
         twoPin("R100K", "R", "RES", "Resistor 100 kOhm 1 %", "Resistor", "Thick film", 0.125),
+        twoPin("R4K7", "R", "RES", "Resistor 4.7 kOhm 1 %", "Resistor", "Thick film", 0.125),
+        twoPin("R47K", "R", "RES", "Resistor 47 kOhm 1 %", "Resistor", "Thick film", 0.125),
         twoPin("C10N", "C", "CAP", "Capacitor 10 nF 50 V", "Capacitor", "Ceramic X7R", 0.0),
         twoPin("C100N", "C", "CAP", "Capacitor 100 nF 50 V", "Capacitor", "Ceramic X7R", 0.0),
+        twoPin("C1U", "C", "CAP", "Capacitor 1 uF 25 V", "Capacitor", "Ceramic X7R", 0.0),
         PartDef{"BC547",
                 "Q",
                 "TO92",
