@@ -465,9 +465,9 @@ std::vector<int32_t> nodePins(const SymbolDef& def) {
     return pins;
 }
 
-// Text sizes: pin names and the name place as the components' names; the SPICE tag and node numbers
-// smaller, as the factory's first text size, so that they fit beside the pins.
-constexpr int32_t kTextWidth = 80000, kTextHeight = 120000, kSpiceText = 25400;
+// Text sizes: the name place as the components' names; the pin names, SPICE tag and node numbers small, as
+// the factory's first text size, so that they fit beside the pins and leave room for the name and value.
+constexpr int32_t kTextWidth = 80000, kTextHeight = 120000, kSmallText = 25400;
 
 bool addText(int32_t symbol, int32_t x, int32_t y, const char* text, int32_t attribute, int32_t style,
              int32_t link, int32_t width = kTextWidth, int32_t height = kTextHeight) {
@@ -496,13 +496,13 @@ int32_t makeSymbol(const SymbolDef& def) {
         const PinDef& p = def.pins[i];
         if (S_InsertEntry(id, n, p.x, p.y) != n || !S_ChangeEntryAttrib(id, n, p.name, 0) ||
             !S_ChangeEntryPA(id, n, p.textX, p.textY, 0) || !S_ChangeEntrySimName(id, n, p.name) ||
-            !addText(id, p.x + p.textX, p.y + p.textY, p.name, 17, 38, n))
+            !addText(id, p.x + p.textX, p.y + p.textY, p.name, 17, 38, n, kSmallText, kSmallText))
             return 0;
     }
     if (!applySimulationFunction(id, def.name)) return 0;
     // The name placeholder above the body and the SPICE tag (a hidden text of link 0).
     if (!addText(id, -kPitch, 2 * kPitch + 50000, "?", 3, 33, 0)) return 0;
-    if (tagged && !addText(id, 0, -3 * kPitch, def.spiceTag, 32, 32, 0, kSpiceText, kSpiceText)) return 0;
+    if (tagged && !addText(id, 0, -3 * kPitch, def.spiceTag, 32, 32, 0, kSmallText, kSmallText)) return 0;
     // One node number text per SPICE node, linked to the pin that stands for it, on the other side of the
     // lead from the pin's name: below a lead across, left of a lead up or down. A pin standing for two
     // nodes (a MOSFET's source and bulk) has its numbers side by side.
@@ -512,11 +512,11 @@ int32_t makeSymbol(const SymbolDef& def) {
         for (size_t n = 0; n < pins.size(); ++n) {
             const PinDef& p = def.pins[static_cast<size_t>(pins[n]) - 1];
             const std::string number = std::to_string(n + 1);
-            const int32_t cell = 6 * kSpiceText, before = onPin[static_cast<size_t>(pins[n])]++;
+            const int32_t cell = 6 * kSmallText, before = onPin[static_cast<size_t>(pins[n])]++;
             const bool across = p.textY > 0;
             const int32_t x = across ? p.x + 40000 + before * cell : p.x - 20000 - (before + 1) * cell;
             const int32_t y = across ? p.y - 40000 - cell : p.y;
-            if (!addText(id, x, y, number.c_str(), 32, 32, pins[n], kSpiceText, kSpiceText)) return 0;
+            if (!addText(id, x, y, number.c_str(), 32, 32, pins[n], kSmallText, kSmallText)) return 0;
         }
     }
     return id;
