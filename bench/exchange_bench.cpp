@@ -3,22 +3,31 @@
 // fastest plain read; the load also parses every field and builds the design in the kernel), the save
 // against writing the same bytes in one call (the save also formats every record). Growth lines: the load
 // and the save of the large design against the small one, both sizes in the same rounds (linear: about 10).
+// Memory: the peak resident memory of a load as the user runs it (the open design set aside, the file read
+// whole, its records read) against the resident memory of the loaded design; the open design at the start
+// is the same design, so the peak is never below 1.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench_run.h"
 #include "main/exchange/ascii_project.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/safefile.h"
 #include "platform/testkit/fake_platform.h"
 #include "shared/module_context.h"
 
@@ -77,6 +86,24 @@ double plainWrite(const std::string& path, const std::string& text) {
     });
 }
 
+// A figure of /proc/self/status ("VmRSS", "VmHWM") in bytes.
+double statusBytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string word;
+    while (in >> word)
+        if (word.size() == std::strlen(key) + 1 && word.compare(0, word.size() - 1, key) == 0) {
+            double kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+// The peak (VmHWM) starts again from the resident memory of now.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -132,6 +159,47 @@ int main(int argc, char** argv) {
             "ASCII project save / one fwrite of the file, " + n + " components",
             [&] { return save(copies[i]); },
             [&] { return plainWrite(copies[i].toStdString() + ".plain", texts[i]); }, 0, 5);
+    }
+    // The peak of a load over the loaded design, in five rounds.
+    {
+        const int i = 1;
+        std::vector<double> ratios, keepCost;
+        for (int round = 0; round < 5; ++round) {
+            DB_DiscardDataBase();
+            malloc_trim(0);
+            const double empty = statusBytes("VmRSS");
+            load(files[i]);
+            malloc_trim(0);
+            const double design = statusBytes("VmRSS") - empty;
+            resetPeak();
+            {
+                oxl::main::KeptDesign kept;
+                const double keep = secondsOf([&] { kept.Keep(); });
+                QByteArray bytes;
+                failed |= !oxl::compat::ReadFileBounded(files[i], oxl::main::kMaxAsciiProjectBytes, bytes);
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                oxl::main::AsciiRun run;
+                oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
+                int32_t status = 0;
+                keepCost.push_back(keep / secondsOf([&] { reader.LoadAsciiRecords(status, buffer); }));
+                failed |= status != 0;
+                kept.Drop();
+            }
+            ratios.push_back((statusBytes("VmHWM") - empty) / design);
+            if (round == 0)
+                std::printf("loaded design %.1f MB resident, file %.1f MB\n", design / 1e6,
+                            double(texts[i].size()) / 1e6);
+        }
+        printRatioLine(
+            "ASCII project load peak memory / loaded design, " + std::to_string(sizes[i]) + " components",
+            *std::min_element(ratios.begin(), ratios.end()), medianOf(ratios),
+            *std::max_element(ratios.begin(), ratios.end()), 2.0);
+        // The price of that peak: the open design is written to a temporary file before the load.
+        printRatioLine("ASCII project load: setting the open design aside / the load, " +
+                           std::to_string(sizes[i]) + " components",
+                       *std::min_element(keepCost.begin(), keepCost.end()), medianOf(keepCost),
+                       *std::max_element(keepCost.begin(), keepCost.end()), 0);
     }
     growthRounds(
         "ASCII project load 50k / 5k components", [&] { return load(files[0]); },

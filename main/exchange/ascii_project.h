@@ -18,6 +18,7 @@
 #include "oxlkrn/records.h"
 
 class QIODevice;
+class QTemporaryDir;
 
 namespace oxl::compat {
 class SafeFileWriter;
@@ -164,6 +165,30 @@ private:
     int32_t hier_ = 0, page_ = 0, net_ = 0, bus_ = 0, layComp_ = 0, trace_ = 0, schComp_ = 0, branch_ = 0;
     std::array<uint8_t, 64> categoryColours_{};
     bool categoriesRead_ = false;
+};
+
+// The open design set aside while a load replaces it, so that a failed load brings it back whole. It is
+// written to a private temporary file through the kernel's own save and left open: the load frees it when it
+// starts, so a load never holds two designs at once. When it cannot be written it is kept in memory instead.
+class OXLEN_MAIN_EXPORT KeptDesign {
+public:
+    KeptDesign();
+    ~KeptDesign();  // forgets what was kept
+    KeptDesign(const KeptDesign&) = delete;
+    KeptDesign& operator=(const KeptDesign&) = delete;
+
+    // False when no design was open.
+    bool Keep();
+    // Makes the kept design the open one again (it stays when it was never replaced); false when it could
+    // not (or none was open when Keep ran). What was kept is forgotten.
+    bool BringBack();
+    void Drop();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;  // the written copy, when there is one
+    bool inMemory_ = false;
+    bool kept_ = false;
+    int32_t openDataBase_ = 0;  // the design's handle when it was kept: handles are never given twice
 };
 
 // Converts a project loaded from a file without release tag from its older units into design units.

@@ -307,14 +307,16 @@ int AsciiProjectReader::item(const Fields& f, int owner, int32_t ownerId) {
     if (b1 < 0 || b1 > 255 || b2 < 0 || b2 > 255) return kInvalid;
     it.style1 = uint8_t(b1), it.style2 = uint8_t(b2);
     it.width = n(f, 9), it.gap = n(f, 10), it.angle = n(f, 11), it.k1 = n(f, 12), it.k2 = n(f, 13);
-    QString text;
+    // The text goes to the kernel as the file's bytes: each field ends at its NUL in fieldBytes_.
+    const char* text = "";
     if (it.kind == 6) {
-        text = Str(f[13]);
-        smb_->TtfFaceName = QStringLiteral("Oxlen 2000 Vector Font");
+        text = f[13].data();
+        static const QByteArray vectorFont = QByteArrayLiteral("Oxlen 2000 Vector Font");
+        smb_->TtfFaceName = vectorFont;
     } else if (it.kind == 8) {
         if (f.size() < 15) return kInvalid;
-        text = Str(f[13]);
-        smb_->TtfFaceName = Str(f[14]);
+        text = f[13].data();
+        if (smb_->TtfFaceName != f[14]) smb_->TtfFaceName = f[14].toByteArray();
         smb_->TtfCharAttribute = it.style2;  // the character set travels in the second attribute byte
     } else {
         if (f.size() < 15) return kInvalid;

@@ -469,17 +469,20 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
         return;
     }
 
-    // The open project is kept aside whole and comes back after a refused record, a failed conversion or
-    // Cancel.
+    // The open project is kept aside whole (a copy on disk: the load never holds two designs) and comes back
+    // after a refused record, a failed conversion or Cancel.
     const ProjectState keptState = pm.state();
     const bool keptChanged = pm.IsProjectChanged();
     const SettingsStore keptStore = main.store();
-    pm.KeepOpenProject();
+    KeptDesign kept;
+    pm.host().setBusyPointer(true);
+    kept.Keep();
+    pm.host().setBusyPointer(false);
     bool restored = false;
     int32_t result = -1;
     OXLLASC& window = ctx.forms().loadNew<OXLLASC>(ctx, pm, main.store(), *chosen);
     window.RestoreOpenProject = [&] {
-        const bool back = pm.BringBackKeptProject();
+        const bool back = kept.BringBack();
         if (!back) pm.CreateEmptyProject();
         pm.state() = keptState;
         main.store() = keptStore;
@@ -497,7 +500,7 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
     shared::ShowModal(ctx, window);
     for (int n = 1; n <= 3; ++n) MakeHeap(n, 0);
     if (result == 0) {
-        pm.DropKeptProject();
+        kept.Drop();
         const char* dbName = O_GetName(DB_DataBase());
         if (dbName) pm.state().ProjectName = compat::fromAnsi(QByteArrayView(dbName)).trimmed();
         main.NotifyAll(QStringLiteral("UP"));
@@ -515,7 +518,7 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
         pm.BuildTree();
         main.UpdateMainCaption();
     } else {
-        pm.DropKeptProject();  // closed without a run: the open project was never touched
+        kept.Drop();  // closed without a run: the open project was never touched
     }
     pm.host().RefreshProjectProperties();
 }

@@ -4,6 +4,7 @@ list(APPEND OXLEN_MAIN_SOURCES
   exchange/ascii_format.cpp
   exchange/ascii_writer.cpp
   exchange/ascii_reader.cpp
+  exchange/ascii_kept.cpp
   exchange/unit_conversion.cpp
   exchange/ascii_windows.cpp
   exchange/netlist_export.cpp)

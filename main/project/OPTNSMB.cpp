@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "oxlkrn/item_batch.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
@@ -229,8 +230,8 @@ void OPTNSMB::AddSymbolEntry(int32_t& status, int32_t symbol, const KEntryRecord
     status = 0;
 }
 
-void OPTNSMB::AddTextItem(int32_t& status, int32_t target, int32_t owner, KItemRecord& item,
-                          const QString& text, int32_t& handle) const {
+void OPTNSMB::AddTextItem(int32_t& status, int32_t target, int32_t owner, KItemRecord& item, const char* text,
+                          int32_t& handle) const {
     status = 1;
     int32_t array = 0;
     switch (target) {
@@ -252,26 +253,26 @@ void OPTNSMB::AddTextItem(int32_t& status, int32_t target, int32_t owner, KItemR
         default:
             return;  // no owner of that kind: nothing is made
     }
-    const QByteArray bytes = Ansi(text);
-    int32_t made = 0;
-    if (item.kind == 6) {
-        made = I_MakeText(item.x, item.y, item.angle, item.k1, item.k2, bytes.constData(), item.attribute,
-                          item.style1, item.width);
-        if (made != 0 && (item.style2 & 32) != 0)
-            I_ChangeItemAttr(made, item.attribute, item.style1, 32, item.width);
-    } else if (item.kind == 8) {
-        item.style2 = static_cast<uint8_t>(TtfCharAttribute);
-        made = I_MakeTTFText(item, bytes.constData(), Ansi(TtfFaceName).constData());
+    // The record as the kernel keeps each kind: a text its place, size, style, pen and link; a TrueType text
+    // its face and character set as well; a shape every field. One call makes and adds it.
+    KItemRecord rec;
+    if (item.kind == 6 || item.kind == 8) {
+        if (item.kind == 8) item.style2 = static_cast<uint8_t>(TtfCharAttribute);
+        rec.kind = item.kind;
+        rec.x = item.x, rec.y = item.y, rec.angle = item.angle, rec.k1 = item.k1, rec.k2 = item.k2;
+        rec.style1 = item.style1, rec.width = item.width;
+        rec.style2 = item.kind == 8 ? item.style2 : uint8_t(item.style2 & 32);
+        rec.text = text ? text : "";
+        if (item.kind == 8) rec.fontName = TtfFaceName.constData();
     } else {
-        made = I_MakeItem(item);
+        rec = item;
     }
-    if (made == 0) return;
-    handle = made;
-    I_ChangeItemLink(made, item.link);
-    I_ChangeItemGap(made, item.gap);
-    const int32_t added = OA_Add(array, made);
+    rec.link = item.link;
+    rec.gap = item.gap;
+    // Board texts carry the attribute bit 65536.
+    const int32_t added =
+        IA_AppendItem(array, rec, target == 2 || target == 3 ? item.attribute | 65536 : item.attribute);
     if (added == 0) return;
-    if (target == 2 || target == 3) O_Mask(made, 65536, 65536);
     handle = added;
     status = 0;
 }
@@ -293,7 +294,7 @@ void OPTNSMB::FrameSymbolAndPlace(int32_t& status, int32_t symbol) const {
         rec.x = rec.y = compat::Nearest(ctx_.settings().GetUnitScale() * 2.54);
         rec.style1 = 33;
         rec.attribute = 130;
-        AddTextItem(status, 0, symbol, rec, QStringLiteral("COMPNAME"), handle);
+        AddTextItem(status, 0, symbol, rec, "COMPNAME", handle);
     }
     if (OA_SearchMask(S_SymbolItemArray(symbol), 1, 4) == 0) {
         KRect frame;
@@ -305,7 +306,7 @@ void OPTNSMB::FrameSymbolAndPlace(int32_t& status, int32_t symbol) const {
         }
         rec.style1 = 34;
         rec.attribute = 132;
-        AddTextItem(status, 0, symbol, rec, QStringLiteral("COMPDESC"), handle);
+        AddTextItem(status, 0, symbol, rec, "COMPDESC", handle);
     }
 }
 

@@ -4,6 +4,7 @@
 // radii, text and hole sizes; angles to thousandths of a degree), and builds symbols, texts, pads,
 // padstacks and vias from its records. The main window frames new symbols with their name and
 // description texts. Status flags: 0 success, 1 failure.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -38,8 +39,9 @@ public:
     FactorSet FactorSetA{1000, 25.4};
     FactorSet FactorSetB{500, 25.4};
     int32_t RescaleMultiplier = 100000;  // design units per millimetre
-    // The ASCII reader's TrueType face and character attribute, and its via padstack ids by layer.
-    QString TtfFaceName = QStringLiteral("Oxlen 2000 Vector Font");
+    // The ASCII reader's TrueType face (8-bit bytes as the kernel holds them) and character attribute, and
+    // its via padstack ids by layer.
+    QByteArray TtfFaceName = QByteArrayLiteral("Oxlen 2000 Vector Font");
     int32_t TtfCharAttribute = 0;
     std::vector<int32_t> ViaLayerTable;
 
@@ -65,8 +67,9 @@ public:
     void AddSymbolEntry(int32_t& status, int32_t symbol, const KEntryRecord& entry, const QString& pinName,
                         const QString& simName, int32_t index) const;
     // target 0 symbol, 1 schematic component, 2 layout component, 3 the circuit's layout texts (owner not
-    // used), 4 branch. handle: the item's index in the owner's array.
-    void AddTextItem(int32_t& status, int32_t target, int32_t owner, KItemRecord& item, const QString& text,
+    // used), 4 branch. text: 8-bit bytes as the kernel holds them. handle: the item's index in the owner's
+    // array.
+    void AddTextItem(int32_t& status, int32_t target, int32_t owner, KItemRecord& item, const char* text,
                      int32_t& handle) const;
     void FrameSymbolAndPlace(int32_t& status, int32_t symbol) const;
     void AddSymbolPad(int32_t& status, int32_t symbol, const KEntryRecord& pad, int32_t index) const;

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileInfo>
 
 #include "main/exchange/tests/exchange_fixture.h"
@@ -138,6 +139,47 @@ TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {
     writer.SaveAsciiProject(status, nowhere);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+// The design open before a load comes back whole after the load failed: written to a temporary file, or
+// kept in memory when no temporary file can be made.
+TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
+    BuildDesign();
+    const QString before = path(QStringLiteral("Before.OPA")), after = path(QStringLiteral("After.OPA"));
+    ASSERT_EQ(save(before), 0);
+    QByteArray damaged = readAll(before);
+    damaged.replace("9999,End", "1234, 1\r\n9999,End");
+    const QByteArray keptTemp = qgetenv("TMPDIR");
+    const QString temp = path(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    auto copies = [&] { return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    for (const bool onDisk : {true, false}) {
+        SCOPED_TRACE(onDisk ? "written to a temporary file" : "kept in memory");
+        qputenv("TMPDIR", QFile::encodeName(onDisk ? temp : path(QStringLiteral("missing/folder"))));
+        KeptDesign kept;
+        ASSERT_TRUE(kept.Keep());
+        if (keptTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", keptTemp);
+        EXPECT_EQ(copies(), onDisk ? 1 : 0);
+        platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+        ASSERT_EQ(load(damaged), 1);
+        ASSERT_TRUE(kept.BringBack());
+        EXPECT_EQ(copies(), 0);
+        ASSERT_EQ(save(after), 0);
+        EXPECT_EQ(readAll(after), readAll(before));
+    }
+    // A design never replaced stays open as it is.
+    const int32_t open = DB_DataBase();
+    KeptDesign kept;
+    ASSERT_TRUE(kept.Keep());
+    EXPECT_TRUE(kept.BringBack());
+    EXPECT_EQ(DB_DataBase(), open);
+    // Nothing open: nothing to bring back.
+    DB_DiscardDataBase();
+    EXPECT_FALSE(kept.Keep());
+    EXPECT_FALSE(kept.BringBack());
 }
 
 TEST_F(ExchangeTest, CancelDuringALargeLoadIsSeenBeforeTheNextLine) {

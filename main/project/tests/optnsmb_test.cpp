@@ -143,11 +143,11 @@ TEST_F(OptnsmbTest, BuildersAddToTheirOwners) {
     text.kind = 6;
     text.k1 = text.k2 = 10;
     int32_t handle = 0;
-    smb.AddTextItem(status, 3, 0, text, QStringLiteral("BOARD"), handle);
+    smb.AddTextItem(status, 3, 0, text, "BOARD", handle);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(handle, OA_GetCount(DB_LayoutTextArray()));
     EXPECT_EQ(readItem(DB_LayoutTextArray(), handle).attribute & 65536, 65536);
-    smb.AddTextItem(status, 7, 0, text, QStringLiteral("X"), handle);
+    smb.AddTextItem(status, 7, 0, text, "X", handle);
     EXPECT_EQ(status, 1);
 
     int32_t padStack = 0;
@@ -258,7 +258,7 @@ TEST_F(OptnsmbTest, PadsPinsPadstacksBranchTextsAndViasFollowTheirSets) {
     label.kind = 6;
     label.x = 250;
     label.k1 = label.k2 = 5;
-    smb.AddTextItem(status, 4, branch, label, QStringLiteral("N1"), handle);
+    smb.AddTextItem(status, 4, branch, label, "N1", handle);
     ASSERT_EQ(status, 0);
     smb.RescaleBranches(status, DB_CurPage());
     EXPECT_EQ(status, 0);

@@ -1,0 +1,64 @@
+// The open design kept while an ASCII load replaces it: a copy on disk, so that the load's peak memory is one
+// design and the file, not two designs.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "main/exchange/ascii_project.h"
+#include "oxlkrn/kernel.h"
+
+namespace oxl::main {
+
+namespace {
+
+QByteArray CopyPath(const QTemporaryDir& dir) {
+    return QFile::encodeName(dir.filePath(QStringLiteral("kept.OPB")));
+}
+
+}  // namespace
+
+KeptDesign::KeptDesign() = default;
+
+KeptDesign::~KeptDesign() {
+    Drop();
+}
+
+bool KeptDesign::Keep() {
+    Drop();
+    openDataBase_ = DB_DataBase();
+    if (openDataBase_ == 0) return false;
+    kept_ = true;
+    // The folder is private to the user: the copy holds the whole design.
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (dir->isValid() && DB_SaveDataBase(CopyPath(*dir).constData()) != 0) {
+        dir_ = std::move(dir);
+        return true;
+    }
+    // No room on disk (or no temporary folder): the kernel sets it aside in memory when it is replaced.
+    inMemory_ = K_KeepDataBase() != 0;
+    kept_ = inMemory_;
+    return kept_;
+}
+
+bool KeptDesign::BringBack() {
+    bool back = false;
+    if (!kept_) {
+        back = false;
+    } else if (inMemory_) {
+        back = K_BringBackDataBase() != 0;
+    } else if (DB_DataBase() == openDataBase_) {
+        back = true;  // never replaced: it is still open
+    } else {
+        back = dir_ && DB_LoadDataBase(CopyPath(*dir_).constData()) != 0;
+    }
+    Drop();
+    return back;
+}
+
+void KeptDesign::Drop() {
+    if (inMemory_) K_DropKeptDataBase();
+    inMemory_ = kept_ = false;
+    openDataBase_ = 0;
+    dir_.reset();
+}
+
+}  // namespace oxl::main
