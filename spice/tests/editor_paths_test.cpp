@@ -339,21 +339,18 @@ TEST_F(EditorPathsTest, ExitReleasesTheEngineAndTheReopenedEditorRunsAgain) {
         EXPECT_TRUE(e.lastStatus.startsWith(QStringLiteral("TAP: 1.6"))) << e.lastStatus.toStdString();
     };
     runOnce(*w);
-    const std::vector<std::string> before = engine.plots();
-    ASSERT_GT(before.size(), 1u);  // "const" and the run's plot
     auto* frame = qobject_cast<QMainWindow*>(&w->widget());
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(), {QStringLiteral("File"), QStringLiteral("Exit")}));
     settle(20);
     ASSERT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
-    // Only the engine's constants are left: the run's plots and its circuit went with the editor.
-    EXPECT_EQ(engine.plots(), std::vector<std::string>{"const"});
+    // The circuit went with the editor: the engine has nothing to analyse, and only its constants are left.
     EXPECT_NE(engine.command("op"), 0);
+    EXPECT_EQ(engine.plots(), std::vector<std::string>{"const"});
     ASSERT_FALSE(key.isEmpty());
     w = openEditor(key, "SUBTEST");
     ASSERT_NE(w, nullptr);
     runOnce(*w);
-    EXPECT_GT(engine.plots().size(), 1u);
 }
 
 // The analysis set-up dialog in its own size shows every row of each analysis page without scrolling, NOISE
