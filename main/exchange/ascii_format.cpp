@@ -28,34 +28,43 @@ QByteArray PlainText(QByteArrayView text) {
     return text.toByteArray();
 }
 
-std::vector<QByteArray> SplitAsciiLine(QByteArrayView line) {
-    std::vector<QByteArray> fields;
-    QByteArray field;
+void SplitAsciiFields(QByteArrayView line, std::vector<char>& bytes, std::vector<QByteArrayView>& fields) {
+    // One buffer for the whole line: each field's bytes and a NUL, so a load allocates only when a line is
+    // longer than any before it.
+    if (bytes.size() < size_t(line.size()) * 2 + 2) bytes.resize(size_t(line.size()) * 2 + 2);
+    char* out = bytes.data();
+    fields.clear();
+    size_t start = 0, w = 0;
     bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const char c = line[i];
+    const char* p = line.data();
+    const qsizetype size = line.size();
+    auto close = [&] {
+        fields.emplace_back(out + start, qsizetype(w - start));
+        out[w++] = '\0';
+        start = w;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = p[i];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    field += '"';
+                if (i + 1 < size && p[i + 1] == '"') {
+                    out[w++] = '"';
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                field += c;
+                out[w++] = c;
             }
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
-            fields.push_back(field);
-            field.clear();
+            close();
         } else {
-            field += c;
+            out[w++] = c;
         }
     }
-    fields.push_back(field);
-    return fields;
+    close();
 }
 
 bool ParseWholeNumber(QByteArrayView field, int32_t& value) {

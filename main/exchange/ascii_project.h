@@ -39,8 +39,10 @@ OXLEN_MAIN_EXPORT QByteArray QuotedText(QByteArrayView text);
 // A text field written as held, unless it holds "," or a double quote: then it is quoted.
 OXLEN_MAIN_EXPORT QByteArray PlainText(QByteArrayView text);
 // The fields of a line: split at every comma outside double quotes; the enclosing quotes go and a
-// doubled quote inside them reads as one. Field 0 of the result is field 1 of the record.
-OXLEN_MAIN_EXPORT std::vector<QByteArray> SplitAsciiLine(QByteArrayView line);
+// doubled quote inside them reads as one. Field 0 of the result is field 1 of the record. The fields are
+// views into bytes (each followed by a NUL) and stay valid until the next split into the same buffer.
+OXLEN_MAIN_EXPORT void SplitAsciiFields(QByteArrayView line, std::vector<char>& bytes,
+                                        std::vector<QByteArrayView>& fields);
 // A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.
 OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
 
@@ -148,7 +150,6 @@ private:
     // longer than a record can hold sets tooLong.
     bool nextLine(QIODevice& in, QByteArrayView& line, bool& tooLong);
     bool atEnd(QIODevice& in) const;
-    void split(QByteArrayView line);
     std::vector<char> readBuf_;  // the device's bytes not yet taken, from readAt_ to readEnd_
     size_t readAt_ = 0, readEnd_ = 0;
     bool deviceDone_ = false;

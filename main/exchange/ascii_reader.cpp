@@ -149,7 +149,7 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         }
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
-        split(line);
+        SplitAsciiFields(line, fieldBytes_, fields_);
         const Fields& fields = fields_;
         if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
         numbersOk_ = true;
@@ -223,45 +223,6 @@ bool AsciiProjectReader::nextLine(QIODevice& in, QByteArrayView& line, bool& too
             readEnd_ += size_t(got);
         }
     }
-}
-
-void AsciiProjectReader::split(QByteArrayView line) {
-    // As SplitAsciiLine, into one buffer: each field's bytes and a NUL; the enclosing quotes go and a doubled
-    // quote inside them reads as one.
-    if (fieldBytes_.size() < size_t(line.size()) * 2 + 2) fieldBytes_.resize(size_t(line.size()) * 2 + 2);
-    char* out = fieldBytes_.data();
-    fields_.clear();
-    size_t start = 0, w = 0;
-    bool quoted = false;
-    const char* p = line.data();
-    const qsizetype size = line.size();
-    auto close = [&] {
-        fields_.emplace_back(out + start, qsizetype(w - start));
-        out[w++] = '\0';
-        start = w;
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = p[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < size && p[i + 1] == '"') {
-                    out[w++] = '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                out[w++] = c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            close();
-        } else {
-            out[w++] = c;
-        }
-    }
-    close();
 }
 
 int AsciiProjectReader::header(const Fields& f) {

@@ -9,26 +9,10 @@
 
 namespace oxl::shared {
 
-using spice::OwnerBranch;
 using spice::OwnerItemList;
-using spice::OwnerLayout;
-using spice::OwnerSymbol;
 
 namespace {
 const char* const kLibraryKind = "OxlenSLL20";
-
-int32_t ownerItem(int32_t ownerKind, int32_t owner, int32_t index) {
-    switch (ownerKind) {
-        case OwnerSymbol:
-            return S_SymbolItem(owner, index);
-        case OwnerLayout:
-            return T_LayoutText(index);
-        case OwnerBranch:
-            return B_BranchText(owner, index);
-        default:
-            return 0;
-    }
-}
 
 QByteArray ansi(const QString& s) {
     return compat::toAnsi(s);
@@ -56,28 +40,6 @@ void CoverSymbolEntries(const FamilyModule& m, int32_t& status, int32_t symbol, 
         status = 0;
     else
         index = 0;
-}
-
-void DrawMarkedText(int32_t dc, int32_t ownerKind, int32_t owner, int32_t index) {
-    G_SetDrawMode(dc, 0);
-    if (ownerKind == OwnerSymbol)
-        S_DrawItem(dc, owner, index);
-    else if (ownerKind == OwnerBranch)
-        B_DrawBranchText(dc, owner, index);
-    else
-        return;
-    O_Mask(ownerItem(ownerKind, owner, index), 1, 1);
-}
-
-void EraseMarkedText(int32_t dc, int32_t ownerKind, int32_t deleteIt, int32_t owner, int32_t index) {
-    if (ownerKind != OwnerSymbol && ownerKind != OwnerBranch) return;
-    G_SetDrawMode(dc, 2);
-    if (ownerKind == OwnerSymbol)
-        S_DrawItem(dc, owner, index);
-    else
-        B_DrawBranchText(dc, owner, index);
-    O_Mask(ownerItem(ownerKind, owner, index), 0, 1);
-    if (deleteIt != 0) OA_Delete(OwnerItemList(ownerKind, owner), index);
 }
 
 void DrawTextLabel(const FamilyModule& m, int32_t dc, int32_t x, int32_t y, const QString& text,

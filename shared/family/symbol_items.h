@@ -17,9 +17,6 @@ constexpr int32_t kEntryHitKind = 21;  // a pick hit a symbol entry (pin)
 OXLFAMILY_EXPORT void DeleteTextsByMask(int32_t ownerKind, int32_t owner, int32_t mask);
 OXLFAMILY_EXPORT void CoverSymbolEntries(const FamilyModule& m, int32_t& status, int32_t symbol, int32_t x,
                                          int32_t y, int32_t& index, int32_t& kind);
-OXLFAMILY_EXPORT void DrawMarkedText(int32_t dc, int32_t ownerKind, int32_t owner, int32_t index);
-OXLFAMILY_EXPORT void EraseMarkedText(int32_t dc, int32_t ownerKind, int32_t deleteIt, int32_t owner,
-                                      int32_t index);
 // sizeIndex is kept within the table's rows.
 OXLFAMILY_EXPORT void DrawTextLabel(const FamilyModule& m, int32_t dc, int32_t x, int32_t y,
                                     const QString& text, int32_t sizeIndex, int32_t textMode, int32_t colour,

@@ -99,6 +99,12 @@ void ModuleWindow::ConnectViewAndBar(bool tabToView) {
     connect(bar_, &forms::CommandBar::MenuItemEnter, this, [this](forms::Tool* t) {
         if (t && !t->description().isEmpty()) EditStatusLine(t->description());
     });
+    // Printers come and go while the window is open: the File menu asks each time it opens.
+    connect(bar_, &forms::CommandBar::BandOpen, this, [this](forms::Band* b) {
+        forms::Tool* file = tool("M_File");
+        forms::Tool* print = tool("M_Print");
+        if (b && file && print && file->subBand() == b) print->setEnabled(HasPrinters(ctx_));
+    });
     connect(ViewPicture, &forms::PictureBox::Paint, this, [this] { ViewPicture_Paint(); });
     connect(ViewPicture, &forms::PictureBox::MouseMove, this,
             [this](int Button, int Shift, float X, float Y) { ViewMouseMove(Button, Shift, X, Y); });

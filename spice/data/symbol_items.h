@@ -9,10 +9,8 @@ namespace oxl::spice {
 using shared::CoverSymbolEntries;
 using shared::DeleteLibrarySymbol;
 using shared::DeleteTextsByMask;
-using shared::DrawMarkedText;
 using shared::DrawSymbolAt;
 using shared::DrawTextLabel;
-using shared::EraseMarkedText;
 using shared::kEntryHitKind;
 using shared::LoadLibrarySymbol;
 using shared::OpenSymbolLibraryCheck;

@@ -6,12 +6,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include "oxlkrn/kernel.h"
+#include "platform/engines/ngspice/session.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/testkit/input.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/result_marks.h"
@@ -58,6 +62,10 @@ protected:
             return nullptr;
         }
         if (beforeEditor) beforeEditor();
+        return openEditor(key, circuit);
+    }
+    // The editor started from the task of the circuit's explorer node.
+    SPICMAIN* openEditor(const QString& key, const char* circuit) {
         clickExplorerNode(key);
         clickTask(QStringLiteral("TSK,24"));
         settle();
@@ -286,6 +294,63 @@ TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
     press(*w, wireOf(tap));
     EXPECT_TRUE(w->lastStatus.startsWith(QStringLiteral("TAP: 1.6"))) << w->lastStatus.toStdString();
     EXPECT_TRUE(w->lastStatus.endsWith(u'V')) << w->lastStatus.toStdString();
+}
+
+// File > Exit takes the editor's circuit and results out of the engine; the editor opened again runs the
+// same operating point afresh and the result tool reads the new run.
+TEST_F(EditorPathsTest, ExitReleasesTheEngineAndTheReopenedEditorRunsAgain) {
+    SPICMAIN* w = openDemo("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    QString key;
+    for (int n = 1; n < 20 && key.isEmpty(); ++n) {
+        forms::TreeView::Node* node = window().treeExp->Nodes(QStringLiteral("OX4_%1").arg(n));
+        if (node && node->Text().contains(QLatin1String("SUBTEST"))) key = QStringLiteral("OX4_%1").arg(n);
+    }
+    ngs::Session& engine = ngs::Session::instance();
+    // Into X2 (DIVIDER), voltage marks on IN and TAP unless the design kept them, the operating point run
+    // from the analysis dialog, then the result tool on TAP.
+    auto runOnce = [&](SPICMAIN& e) {
+        selectTool(e, 2);
+        options(e, {});
+        press(e, componentAt(componentNamed("X2")));
+        settle(20);
+        ASSERT_EQ(circuitName(), QStringLiteral("DIVIDER"));
+        const int32_t in = netNamed("IN"), tap = netNamed("TAP");
+        if (e.Marks().size() < 2u) {
+            selectTool(e, 6);
+            for (int32_t net : {in, tap}) {
+                options(e, {1});
+                const QPoint at = wireOf(net);
+                press(e, at);
+                move(e, at.x(), at.y() + 254000);
+                press(e, QPoint(at.x(), at.y() + 254000));
+            }
+        }
+        ASSERT_EQ(e.Marks().size(), 2u);
+        sd::ImportedResultsTable().clear();
+        e.MenuClick(QStringLiteral("M_Analysis"));
+        SPICANAL* dialog = e.context().forms().find<SPICANAL>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->tvAnalysis_NodeClick(QStringLiteral("OPERAN"));
+        QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+        settle(50);
+        selectTool(e, 5);
+        press(e, wireOf(tap));
+        EXPECT_TRUE(e.lastStatus.startsWith(QStringLiteral("TAP: 1.6"))) << e.lastStatus.toStdString();
+    };
+    runOnce(*w);
+    auto* frame = qobject_cast<QMainWindow*>(&w->widget());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(), {QStringLiteral("File"), QStringLiteral("Exit")}));
+    settle(20);
+    ASSERT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
+    // The circuit went with the editor: the engine has nothing to analyse, and only its constants are left.
+    EXPECT_NE(engine.command("op"), 0);
+    EXPECT_EQ(engine.plots(), std::vector<std::string>{"const"});
+    ASSERT_FALSE(key.isEmpty());
+    w = openEditor(key, "SUBTEST");
+    ASSERT_NE(w, nullptr);
+    runOnce(*w);
 }
 
 // The analysis set-up dialog in its own size shows every row of each analysis page without scrolling, NOISE

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QImage>
 
-#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/spicedata/spice_tag.h"
 #include "spice/data/design_context.h"
@@ -110,7 +108,7 @@ TEST_F(SpiceTagTest, ComponentTagCountsOnlyForSubcircuits) {
     }
 }
 
-TEST_F(SpiceTagTest, DeleteByMaskAndMarkedTexts) {
+TEST_F(SpiceTagTest, DeleteByMaskTakesOnlyTheSpiceTexts) {
     const int32_t sym = S_CreateSymbol(0, "MARKS");
     addText(OwnerSymbol, sym, "A");
     addText(OwnerSymbol, sym, "B");
@@ -118,20 +116,10 @@ TEST_F(SpiceTagTest, DeleteByMaskAndMarkedTexts) {
     const int32_t plain = I_MakeText(0, 0, 0, 0, 0, "KEEP", 0, 0, 0);
     OA_Add(S_SymbolItemArray(sym), plain);
     DeleteTextsByMask(OwnerSymbol, sym, 32);
-    EXPECT_EQ(OA_GetCount(S_SymbolItemArray(sym)), 1);
-    QImage image(50, 50, QImage::Format_RGB32);
-    auto surface = K_ImageSurface(image);
-    const int32_t dc = G_GetDC(surface.get());
-    G_OpenDC(dc, KViewRecord{1000, 50, 50, 0, 0, 0}, 1);
-    DrawMarkedText(dc, OwnerSymbol, sym, 1);
-    EXPECT_NE(O_GetStatus(S_SymbolItem(sym, 1)) & 1, 0);
-    EraseMarkedText(dc, OwnerSymbol, 0, sym, 1);
-    EXPECT_EQ(O_GetStatus(S_SymbolItem(sym, 1)) & 1, 0);
-    EXPECT_EQ(OA_GetCount(S_SymbolItemArray(sym)), 1);
-    EraseMarkedText(dc, OwnerSymbol, 1, sym, 1);
-    EXPECT_EQ(OA_GetCount(S_SymbolItemArray(sym)), 0);
-    G_CloseDC(dc, 1);
-    G_DeleteDC(dc);
+    ASSERT_EQ(OA_GetCount(S_SymbolItemArray(sym)), 1);
+    KItemRecord rec;
+    ASSERT_EQ(I_ReadItem(S_SymbolItem(sym, 1), rec), 6);
+    EXPECT_STREQ(rec.text, "KEEP");
 }
 
 TEST_F(SpiceTagTest, LibrarySymbols) {

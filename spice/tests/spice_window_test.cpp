@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
@@ -419,6 +423,30 @@ TEST_F(SpiceWindowTest, PrintPreviewShowsThePage) {
     EXPECT_FALSE(w->isUnloaded());
     route(QStringLiteral("All,EX"));
     settle(20);
+}
+
+// The File menu asks for printers each time it opens: with none installed (the tests' print server does
+// not exist) "Print Page..." shows disabled, and the rest of the menu still works.
+TEST_F(SpiceWindowTest, FileMenuEnablesPrintOnlyWithAPrinter) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* print = w->atvOXLSpice->findTool(QStringLiteral("M_Print"));
+    ASSERT_NE(print, nullptr);
+    ASSERT_TRUE(print->enabled());  // as built, before the menu was ever opened
+    auto* main = qobject_cast<QMainWindow*>(&w->widget());
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(testkit::chooseMenu(*main->menuBar(), {QStringLiteral("File")}));
+    EXPECT_FALSE(print->enabled());
+    EXPECT_FALSE(print->action()->isEnabled());
+    QMenu* file = w->atvOXLSpice->findTool(QStringLiteral("M_File"))->subBand()->menu();
+    file->hide();
+    settle();
+    // The same menu's Exit closes the editor.
+    ASSERT_TRUE(testkit::chooseMenu(*main->menuBar(), {QStringLiteral("File"), QStringLiteral("Exit")}));
+    settle(20);
+    EXPECT_EQ(module(), nullptr);
 }
 
 TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {

@@ -23,6 +23,7 @@
 #include "platform/compat/paths.h"
 #include "platform/compat/textfile.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/engines/spice/spcomm.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
@@ -477,6 +478,7 @@ void SPICMAIN::Form_Unload(int& Cancel) {
         shared::PublishModuleState(ctx_, 0, 0);
         RefreshTagsAtUnload();
         if (view.ViewKernelDC) G_FreeThickPen(view.ViewKernelDC, 0, 0);
+        oxspice::ShutdownEngine();  // the editor's circuit and results leave the engine with it
         shared::PublishModuleState(ctx_, 0, 0);
     }
     FreeCursors();

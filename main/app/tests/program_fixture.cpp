@@ -27,6 +27,8 @@ void ProgramTest::SetUp() {
     env_.set("XDG_CONFIG_HOME", h + "/.config");
     env_.set("XDG_DATA_HOME", h + "/.local/share");
     env_.set("XDG_RUNTIME_DIR", h + "/runtime");
+    // No print server: the printer list is empty whatever the machine has installed.
+    env_.set("CUPS_SERVER", h + "/runtime/no-print-server");
     // The installation data lies beside the program in the build's bin folder.
     env_.set("OXLEN_HOME", QByteArray(OXL_PROGRAM_DIR));
 }

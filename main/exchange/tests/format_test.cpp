@@ -25,10 +25,12 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
         {"\x80\xE9", "\x80\xE9"},  // 8-bit bytes pass unchanged
         {"", ""},
     };
+    std::vector<char> bytes;
+    std::vector<QByteArrayView> f;
     for (const auto& t : table) {
         EXPECT_EQ(PlainText(t.text), t.plain);
         const QByteArray line = "1100, 1," + QuotedText(t.text) + "," + PlainText(t.text) + ",x";
-        const std::vector<QByteArray> f = SplitAsciiLine(line);
+        SplitAsciiFields(line, bytes, f);  // the buffer is reused from line to line, as a load does
         ASSERT_EQ(f.size(), 5u) << line.constData();
         EXPECT_EQ(f[2], t.text);
         EXPECT_EQ(f[3], t.text);

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,9 @@ struct State {
 
     bool circuitLoaded = false;
     bool loadedByLayer = false;
+    // The session's change count after the layer's last line: another user of the session (the simulator)
+    // changed the engine since when they differ.
+    std::uint64_t changesSeen = 0;
     std::string title;
     std::vector<std::string> eventNodes;  // engine names
     std::vector<std::string> outputStatements;
@@ -484,6 +488,7 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
         ~Release() {
             s.busy = false;
             if (s.out) s.out->flush();
+            s.changesSeen = ngs::Session::instance().changeCount();
         }
     } release{s};
 
@@ -538,7 +543,9 @@ void ShutdownEngine() {
     State& s = state();
     if (s.busy) return;
     ngs::Session& session = ngs::Session::instance();
-    if (s.loadedByLayer && session.available()) {
+    // The current circuit and plots are the layer's only while nobody else used the engine since its last
+    // line; otherwise they are the other user's and stay.
+    if (s.loadedByLayer && session.available() && session.changeCount() == s.changesSeen) {
         session.command("remcirc");
         session.command("destroy all");
     }

@@ -536,6 +536,33 @@ TEST_F(SpiceEngine, ShutdownForgetsTheCircuit) {
     EXPECT_TRUE(ngs::Session::instance().available());
 }
 
+// The simulator loaded and ran its own circuit after the console's last line: the editor's shut-down
+// leaves that circuit and its results to it, and still forgets the console's run.
+TEST_F(SpiceEngine, ShutdownLeavesTheCircuitOfALaterUserAlone) {
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deck("divider.cir")), 0);
+    ASSERT_EQ(send("op"), 0);
+    ngs::Session& session = ngs::Session::instance();
+    ASSERT_EQ(session.loadCircuit({"other user", "v1 a 0 2", "r1 a b 1k", "r2 b 0 1k", ".end"}), 0);
+    const auto before = session.plots();
+    ASSERT_EQ(session.command("op"), 0);
+    std::string plot;
+    for (const std::string& p : session.plots())
+        if (std::find(before.begin(), before.end(), p) == before.end()) plot = p;
+    ASSERT_FALSE(plot.empty());
+    ShutdownEngine();
+    const auto b = session.vector(plot + ".b");
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b->real.size(), 1u);
+    EXPECT_NEAR(b->real[0], 1.0, 1e-9);
+    EXPECT_EQ(session.command("op"), 0);  // its circuit is still loaded
+    messages_.lines.clear();
+    EXPECT_EQ(send("op"), 1);
+    EXPECT_TRUE(messages_.has("No circuit loaded"));
+    session.command("remcirc");
+    session.command("destroy all");
+}
+
 TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
     ASSERT_EQ(startRun(), 0);
     for (const bool key : {false, true}) {
