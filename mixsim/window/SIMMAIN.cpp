@@ -78,7 +78,8 @@ struct SilentFailure {};
 }  // namespace
 
 SIMMAIN::SIMMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
-    : shared::ModuleWindow(ctx, QStringLiteral("SIMMAIN"), QString::fromLatin1(kKey)),
+    : shared::FamilyWindow(ctx, QStringLiteral("SIMMAIN"), QString::fromLatin1(kKey),
+                           static_cast<clsOxlsim&>(owner).state()),
       owner_(owner),
       m_(static_cast<clsOxlsim&>(owner).state()),
       hooks_(static_cast<clsOxlsim&>(owner).hooks()) {}
@@ -88,32 +89,16 @@ SIMMAIN::~SIMMAIN() = default;
 // ---- controls ---------------------------------------------------------------------------------------------
 
 void SIMMAIN::createControls() {
-    setScaleMode(forms::ScaleMode::Pixels);
-    setCaption(QStringLiteral("Oxlen 2000 - Mixed Mode Simulator"));
-    resize(1000, 700);
-    atvSchema = new forms::CommandBar(*this, QStringLiteral("atvSchema"));
-    UseBar(*atvSchema);
+    atvSchema = &NewCommandBar(QStringLiteral("Oxlen 2000 - Mixed Mode Simulator"), 1000, 700,
+                               QStringLiteral("atvSchema"));
     forms::CommandBar& bar = *atvSchema;
     shared::BarBuilder builder(bar);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
-    auto texts = [](forms::Tool& t, const QString& tip, const QString& description) -> forms::Tool& {
-        if (!tip.isEmpty()) t.setToolTip(tip);
-        t.setDescription(description);
-        return t;
-    };
 
     // Menu bar: File, Preferences, Simulation, Info, View, Help.
     forms::Band& menu = bar.addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     forms::Band& file = builder.popup("SB_File");
-    forms::Band& prefs = builder.popup("SB_Prefs");
-    forms::Band& ruler = builder.popup("SB_CalibrateRuler");
-    forms::Band& sim = builder.popup("SB_Simulation");
-    forms::Band& info = builder.popup("SB_Map");
-    forms::Band& viewMenu = builder.popup("SB_View");
-    forms::Band& tbar = builder.popup("SB_Tbar");
-    forms::Band& unit = builder.popup("SB_Unit");
-    forms::Band& schem = builder.popup("SB_Schematic");
-    forms::Band& help = builder.popup("SB_Helps");
+    auto [prefs, ruler, sim, info, viewMenu, tbar, unit, schem, help] = shared::AddSchematicPopups(builder);
     forms::Band& conf = builder.popup("M_Conf");
     builder.add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
     builder.add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
@@ -160,8 +145,9 @@ void SIMMAIN::createControls() {
     forms::Band *redraw = nullptr, *grids = nullptr;
     forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Toggle, redraw, grids);
     builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("Angular Snap")).setBeginGroup(true);
-    texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
-          msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
+    shared::Tipped(
+        builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
+        msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
         .setWidth(60);
     shared::AddRedrawAndGridChoices(builder, ctx_, *redraw, *grids, msg("Component", "14255"));
 
@@ -235,7 +221,7 @@ bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
 
 void SIMMAIN::connectHandlers() {
     ViewPicture->installEventFilter(this);
-    ConnectViewAndBar(true);
+    FamilyWindow::connectHandlers();
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -447,50 +433,20 @@ void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
     FitOnResize = false;
     try {
         shr::CommandTokenizer t;
-        t.Parse(Cmd, u",");
-        if (t.Count() < 2) return;
-        const QString target = t.Token(1);
-        if (target != QLatin1String(kKey) && target != u"All") return;
-        const QString verb = t.Token(2);
-        auto selectHierPage = [&](int hierField, int pageField) {
-            if (t.TokenValue(hierField) != m_.CurHierId) return false;
-            const int32_t page = compat::Nearest(t.TokenValue(pageField));
-            if (page == m_.CurPageId) return true;
-            forms::Tool* pages = tool("ATB_PagesValue");
-            if (pages && !pages->enabled()) {
-                DB_SetCurPage(m_.CurPageId);
-                return false;
-            }
-            if (DB_SetCurPage(page) == 0) return false;
-            ReadCurrentDesign();
-            GetBranchFrame(m_);
-            if (pages) pages->setText(m_.CurPageName);
-            return true;
-        };
-        if (verb == u"RD") {
-            RedrawView();
-        } else if (WindowStateCommand(verb)) {
-            // the window state changed
-        } else if (verb == u"UP") {
+        const QString verb = ModuleCommandVerb(Cmd, t);
+        if (verb.isEmpty() || ViewCommand(verb)) return;
+        if (verb == u"UP") {
             restartEngineAndRefresh(t.Count() >= 3 && t.Token(3) == u"UNDO");
         } else if (verb == u"EX") {
             PointerOperation = 0;
             RepeatClick = false;
             ShutDown();
         } else if (verb == u"FS") {
-            if (t.Count() < 6 || !selectHierPage(5, 6)) return;
+            if (t.Count() < 6 || !SelectCommandPage(t, 5, 6)) return;
             view.CentreOn(compat::Nearest(t.TokenValue(3)), compat::Nearest(t.TokenValue(4)));
             RedrawView();
         } else if (verb == u"BS") {
-            if (t.Count() < 10 || !selectHierPage(9, 10)) return;
-            const shared::ViewBoxKeeper keep(view);
-            view.BoxWidth = compat::Nearest(t.TokenValue(3));
-            view.BoxHeight = compat::Nearest(t.TokenValue(4));
-            view.BoxCornerX = compat::Nearest(t.TokenValue(5));
-            view.BoxCornerY = compat::Nearest(t.TokenValue(6));
-            view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
-            view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
-            ZoomToBox();
+            ZoomToCommandBox(t, true);
         } else if (verb == u"LZ") {
             ApplyLanguage();
             if (!ReadMenuProfile(QStringLiteral("SIMFSI.MEN"))) throw SilentFailure{};
@@ -555,6 +511,11 @@ void SIMMAIN::startPreprocessWindow() {
 }
 
 // ---- settings, design, refresh --------------------------------------------------------------------------
+
+bool SIMMAIN::LoadPageDesign() {
+    ReadCurrentDesign();
+    return true;
+}
 
 bool SIMMAIN::ReadCurrentDesign() {
     int32_t db = 0;
@@ -646,7 +607,7 @@ bool SIMMAIN::RefreshSimulatorState() {
         FillPageSelector();
         FillGridSnapLists();
         if (view.ViewZoom == 0) view.ViewZoom = m_.tables.Precision;
-        FillZoomValueList();
+        FillPrecisionList();
         GetBranchFrame(m_);
         menus.BuildFunctionToolMenu(CurrentMenuGroup);
         if (view.RedrawMode == 3) view.RedrawMode = 0;
@@ -669,21 +630,10 @@ void SIMMAIN::SyncViewChecks() {
 void SIMMAIN::InitSettingsPannel() {
     bands = BandFlags{};
     ToolTipsOn = true;
-    RestoreBand("B_Standard", bands.standard);
-    RestoreBand("FunctionTools", bands.functions);
-    RestoreBand("OptionTools", bands.options);
-    RestoreBand("B_Position", bands.position);
-    RestoreBand("B_View", bands.view);
-    RestoreBand("B_Pages", bands.pages);
+    RestoreBands(bands, "M_Views");
     if (forms::Band* p = atvSchema->band(QStringLiteral("B_Progress"))) p->setVisible(false);
     barLayoutRestored_ = true;
-    setCheck("M_Standard", bands.standard);
-    setCheck("M_Functions", bands.functions);
-    setCheck("M_Options", bands.options);
     setCheck("M_Tools", bands.functions && bands.options);
-    setCheck("M_Position", bands.position);
-    setCheck("M_Views", bands.view);
-    setCheck("M_Page", bands.pages);
     setCheck("M_LCursor", LongCursor);
     setCheck("M_Coords", true);
     ShowToolTips(ToolTipsOn);
@@ -695,44 +645,7 @@ void SIMMAIN::InitSettingsPannel() {
 }
 
 void SIMMAIN::FillPageSelector() {
-    forms::Tool* pages = tool("ATB_PagesValue");
-    if (!pages) return;
-    pages->clearList();
-    const int32_t map = DB_PageMap();
-    int32_t pos = OM_GetFirst(map);
-    while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
-        const QString name = KernelText(O_GetName(OM_Object(map, id)));
-        if (!name.isEmpty()) pages->addItem(name);
-    }
-    pages->setText(m_.CurPageName);
-}
-
-void SIMMAIN::FillZoomValueList() {
-    forms::Tool* z = tool("ATB_ZoomValue");
-    if (!z) return;
-    z->clearList();
-    const auto& t = m_.tables.PrecisionTable;
-    for (size_t i = 1; i < t.size(); ++i)
-        if (t[i] > 0) z->addItem(shared::ZoomValueText(t[i], view.DisplayUnit));
-    view.UpdateZoomValueText();
-}
-
-void SIMMAIN::FillGridSnapLists() {
-    auto fill = [&](const char* name, const std::array<int32_t, 28>& table, int32_t current) {
-        forms::Tool* t = tool(name);
-        if (!t) return;
-        t->clearList();
-        auto text = [&](int32_t v) {
-            return compat::Format(v / shared::kUnitScale * shared::UnitFactor(view.DisplayUnit),
-                                  shared::UnitFormat(view.DisplayUnit)) +
-                   shared::UnitSuffix(view.DisplayUnit);
-        };
-        for (size_t i = 15; i < table.size(); ++i)
-            if (table[i] > 0) t->addItem(text(table[i]));
-        t->setText(text(current));
-    };
-    fill("ATB_GridValue", m_.tables.GridTable, m_.tables.GridSpacing);
-    fill("ATB_SnapValue", m_.tables.SnapTable, m_.tables.SnapSpacing);
+    FillPageList(false);
 }
 
 // ---- status line and progress -----------------------------------------------------------------------------
@@ -786,15 +699,15 @@ void SIMMAIN::showSimKernelError(int32_t code, const QString& item) {
     ShowSimKernelError(ctx_, m_, code, item);
 }
 
+void SIMMAIN::ReportKernelError(int32_t code, const QString& item) {
+    ShowSimKernelError(ctx_, m_, code, item);
+}
+
 void SIMMAIN::setInputBlocked(bool blocked) {
     QWidget::setEnabled(!blocked);
 }
 
 // ---- view -------------------------------------------------------------------------------------------------
-
-void SIMMAIN::OpenDC(int32_t& dc, int32_t mode) {
-    view.OpenDC(dc, mode);
-}
 
 void SIMMAIN::RedrawView() {
     view.RequestRedraw();
@@ -810,48 +723,23 @@ void SIMMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QStrin
     forms::Tool* zoomText = tool("ATB_ZoomValue");
     view.ViewZoom =
         shared::ZoomFromText(zoomText ? zoomText->text() : QString(), view.ViewZoom, view.DisplayUnit);
-    bool found = false;
-    if (mode == 1) {
-        view.CentreOn(0, 0);
-    } else if (mode == 2) {
-        GetBranchFrame(m_);
-        view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
-    } else if (mode == 3) {
-        const QString name = ComponentToZoomOn(componentName);
-        if (!name.isEmpty()) {
-            const int32_t id = OM_FindNameMask(DB_SchCompMap(), compat::toAnsi(name).constData(), 0, 0);
-            KComponentRecord rec{};
-            if (id <= 0 || C_ReadComponent(id, rec) == 0) {
-                ShowSimKernelError(ctx_, m_, 23, name);
-            } else {
-                componentId = id;
-                if (rec.pageId != m_.CurPageId) {
-                    forms::Tool* pages = tool("ATB_PagesValue");
-                    if (pages && pages->enabled()) {
-                        pages->setText(KernelText(O_GetName(OM_Object(DB_PageMap(), rec.pageId))));
-                        RunPreprocess();
-                    }
-                }
-                if (rec.pageId == m_.CurPageId) {
-                    view.CentreOn(rec.x, rec.y);
-                    found = true;
-                }
-            }
-        }
-    }
+    const bool found = PlaceViewForMode(mode, componentId, componentName);
     view.UpdateZoomValueText();
     RedrawView();
-    if (found) {
-        int32_t dc = 0;
-        NodeViewGuard nodes(0);
-        OpenDC(dc, 1);
-        G_SetDrawMode(dc, 24);
-        G_SetColor(dc, m_.tables.HighlightColour);
-        G_SetStyle(dc, 0);
-        C_DrawComponent(dc, componentId);
-        G_CloseDC(dc, 1);
-    }
+    if (found) HighlightComponent(componentId, true);
     if (ViewPicture->isVisible()) ViewPicture->setFocus();
+}
+
+bool SIMMAIN::FindZoomComponent(const QString& name, int32_t& id, KComponentRecord& rec) {
+    id = OM_FindNameMask(DB_SchCompMap(), compat::toAnsi(name).constData(), 0, 0);
+    if (id > 0 && C_ReadComponent(id, rec) != 0) return true;
+    ShowSimKernelError(ctx_, m_, 23, name);
+    return false;
+}
+
+void SIMMAIN::ShowPageOf(const QString& pageName) {
+    if (forms::Tool* pages = tool("ATB_PagesValue")) pages->setText(pageName);
+    RunPreprocess();
 }
 
 void SIMMAIN::ATB_ZoomModeValueClick(int mode) {
@@ -861,35 +749,6 @@ void SIMMAIN::ATB_ZoomModeValueClick(int mode) {
     if (ToolbarSetup) return;
     int32_t none = 0;
     ATB_RedrawButtonClick(mode, none);
-}
-
-void SIMMAIN::ZoomToBox() {
-    view.RedrawMode = 0;
-    if (!view.ZoomToBox()) return;
-    int32_t none = 0;
-    ATB_RedrawButtonClick(0, none);
-}
-
-shared::RulerSettings SIMMAIN::rulerSettings() const {
-    shared::RulerSettings s;
-    s.displayUnit = view.DisplayUnit;
-    s.rulerType = m_.view.RulerType;
-    s.monochrome = m_.view.MonochromeMode;
-    s.formatDatum = KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
-    s.referencePoint = ReferenceDatum();
-    s.gridSpacing = m_.tables.GridSpacing;
-    s.customStep = m_.view.CustomRulerCalibration;
-    s.viewWidth = view.pictureWidth();
-    s.viewHeight = view.pictureHeight();
-    return s;
-}
-
-void SIMMAIN::drawRulers(int32_t mode) {
-    int32_t dc = 0;
-    NodeViewGuard nodes(0);
-    OpenDC(dc, 1);
-    shared::DrawRulerByType(dc, mode, view.ViewZoom, MeasureOrigin, rulerSettings());
-    G_CloseDC(dc, 1);
 }
 
 void SIMMAIN::ViewPicture_Paint() {
@@ -916,34 +775,15 @@ void SIMMAIN::ViewPicture_Paint() {
     tps.previewShown = false;  // the repaint takes a pointer operation's preview away
     // The flat circuit is no design circuit: nothing of it is drawn.
     const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
-    EditMsgLine(shared::Msg(ctx_, "Redraw in progress....", "991097"));
-    view.LimitZoomToDrawingArea();
     NodeViewGuard nodes(0);
-    OpenDC(dc, 1);
-    exit.opened = true;
-    if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
-    G_ChangeBackgroundColor(dc, m_.view.MonochromeMode != 0 ? 15 : 63);
-    G_CreateShadowBitmap(dc);
+    OpenPaintContext(dc, exit);
     RedrawCancelled = false;
     if (designCircuit) {
-        if (GridOn) {
-            const int32_t drawn =
-                shared::DrawViewGrid(dc, view.pictureWidth(), view.pictureHeight(), m_.tables.GridSpacing, 2);
-            if (drawn != m_.tables.GridSpacing) {
-                EditMsgLine(shared::Msg(
-                    ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
-                ctx_.ui().beep();
-            }
-        }
-        DrawSimPage(dc);
+        if (GridOn) DrawCheckedGrid(dc, 2);
+        DrawPage(dc);
         DrawReferenceMarks(*this, dc);
     }
-    if (RedrawCancelled) {
-        EditMsgLine(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
-        ctx_.ui().beep();
-    } else {
-        EditMsgLine(QString());
-    }
+    ReportRedrawEnd(RedrawCancelled);
     ViewNotReady = false;
     if (designCircuit) {
         DrawProbeHighlight(*this, dc, !RedrawCancelled);
@@ -954,8 +794,7 @@ void SIMMAIN::ViewPicture_Paint() {
     ++paintCount;
 }
 
-// The family's page drawing with the engine's test points and markers before the page outline.
-void SIMMAIN::DrawSimPage(int32_t dc) {
+void SIMMAIN::DrawPage(int32_t dc) {
     shared::PageDrawing p;
     p.extraDrawMode = PrintDrawMode;
     p.previewOpen = PreviewOpen;
@@ -1255,24 +1094,11 @@ void SIMMAIN::ToggleReferencePoint(int mode) {
         RedrawView();
         return;
     }
-    KPoint at{view.LastPointX, view.LastPointY};
-    if (mode == 1) {
-        at = SnapPoint(at.x, at.y);
-    } else if (mode == 2) {
-        const std::optional<KPoint> typed = shared::AskReferencePoint(ctx_, view.DisplayUnit, [this] {
-            GetBranchFrame(m_);
-            return KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
-        });
-        if (!typed) return;
-        at = *typed;
-    }
-    RefMarkX = at.x;
-    RefMarkY = at.y;
+    const std::optional<KPoint> at = PlaceReferencePoint(mode, SnapPoint(view.LastPointX, view.LastPointY));
+    if (!at) return;
+    RefMarkX = at->x;
+    RefMarkY = at->y;
     RefMarkShown = true;
-    int32_t dc = 0;
-    OpenDC(dc, 1);
-    shared::DrawReferenceMark(dc, at, view.ViewZoom, m_.tables.DragColour, 0);
-    G_CloseDC(dc, 1);
 }
 
 void SIMMAIN::ViewKeyPress(int& KeyAscii) {
@@ -1369,7 +1195,10 @@ void SIMMAIN::MenuClick(const QString& n) {
         toggleView(n);
         return;
     }
-    int32_t none = 0;
+    if (CommonToolClick(n, bands, "M_Views")) {
+        if (n == u"M_Functions" || n == u"M_Options") setCheck("M_Tools", bands.functions && bands.options);
+        return;
+    }
     if (n == u"ATB_ZoomUp") {
         view.LastPointX = -view.ViewOriginX == 0 ? view.ViewOriginX : view.ViewOriginX;
         view.ZoomInOut(1);
@@ -1378,16 +1207,6 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"ATB_BlockZoom") {
         blockZoomArmed_ = !blockZoomArmed_;
         setCheck("ATB_BlockZoom", blockZoomArmed_);
-    } else if (n == u"ATB_Redraw") {
-        ATB_RedrawButtonClick(view.RedrawMode, none);
-    } else if (n == u"ATB_Current") {
-        ATB_ZoomModeValueClick(0);
-    } else if (n == u"ATB_Center") {
-        ATB_ZoomModeValueClick(1);
-    } else if (n == u"ATB_Page") {
-        ATB_ZoomModeValueClick(2);
-    } else if (n == u"ATB_Component") {
-        ATB_ZoomModeValueClick(3);
     } else if (n == u"ATB_Grid") {
         GridOn = !GridOn;
         setCheck("ATB_Grid", GridOn);
@@ -1400,13 +1219,11 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"ATB_Snap") {
         // The view takes no drawing input: snap only steers the pointer operations.
         if (forms::Tool* t = tool("ATB_Snap")) SnapOff = !t->checked();
-    } else if (n == u"M_LCursor") {
-        ToggleChecked(LongCursor, "M_LCursor");
     } else if (n == u"M_Inches" || n == u"ATB_Inches" || n == u"M_Mm" || n == u"ATB_Millimeters") {
         view.DisplayUnit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
         m_.view.DisplayUnit = view.DisplayUnit;
         FillGridSnapLists();
-        FillZoomValueList();
+        FillPrecisionList();
         SyncViewChecks();
         RedrawView();
     } else if (n == u"ATB_XY" || n == u"ATB_Distance" || n == u"M_Coords") {
@@ -1416,30 +1233,12 @@ void SIMMAIN::MenuClick(const QString& n) {
             c->setPicture(
                 shared::LetterIcon(DistanceMode ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),
                 qRgb(0xFF, 0xFF, 0x00));
-    } else if (n.startsWith(QStringLiteral("M_XYMeasure"))) {
-        const int index = n.right(1).toInt();
-        if (m_.view.RulerOn) drawRulers(2);
-        MeasureOrigin = index;
-        if (index == 1) GetBranchFrame(m_);
-        if (m_.view.RulerOn) drawRulers(0);
-        for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == index);
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
         shared::SelectRulerType(*atvSchema, ctx_, type, m_.view);
         RedrawView();
     } else if (n == u"M_ZoomFactor") {
         if (shared::AskZoomFactor(ctx_, view.ZoomFactor)) m_.view.ZoomFactor = view.ZoomFactor;
-    } else if (n == u"M_Sbars") {
-        ToggleScrollBars(ScrollBarsShown);
-    } else if (n == u"M_ToolTip" || n == u"ATB_ToolTip") {
-        ToolTipsOn = !ToolTipsOn;
-        ShowToolTips(ToolTipsOn);
-    } else if (n == u"M_Functions") {
-        toggleBand(bands.functions, "FunctionTools", "M_Functions");
-        setCheck("M_Tools", bands.functions && bands.options);
-    } else if (n == u"M_Options") {
-        toggleBand(bands.options, "OptionTools", "M_Options");
-        setCheck("M_Tools", bands.functions && bands.options);
     } else if (n == u"M_Tools") {
         // The tools of the circuit: the function tools and their options, shown or hidden together.
         const bool show = !(bands.functions && bands.options);
@@ -1448,14 +1247,6 @@ void SIMMAIN::MenuClick(const QString& n) {
         setCheck("M_Tools", show);
     } else if (n == u"mnuHelpTopic") {
         shared::ShowHelpTopic(ctx_);
-    } else if (n == u"M_Standard") {
-        toggleBand(bands.standard, "B_Standard", "M_Standard");
-    } else if (n == u"M_Page") {
-        toggleBand(bands.pages, "B_Pages", "M_Page");
-    } else if (n == u"M_Position") {
-        toggleBand(bands.position, "B_Position", "M_Position");
-    } else if (n == u"M_Views") {
-        toggleBand(bands.view, "B_View", "M_Views");
     } else if (n == u"M_Preprocess") {
         M_Preprocess_Click();
     } else if (n == u"M_Sim") {
@@ -1484,8 +1275,6 @@ void SIMMAIN::MenuClick(const QString& n) {
         BoxCopyPending = true;
         blockZoomArmed_ = true;
         setCheck("ATB_BlockZoom", true);
-    } else if (n == u"M_Exit") {
-        ShutDown();
     } else if (n == u"M_Yes" || n == u"M_No") {
         PopupAnswer = n == u"M_Yes" ? -1 : 0;
     } else if (n == u"ATB_Break") {
@@ -1633,74 +1422,24 @@ void SIMMAIN::M_Sim_Click() {
 
 // ---- temporary backup -------------------------------------------------------------------------------------
 
+namespace {
+const shared::FamilyWindow::BackupTexts kBackupTexts{
+    "Saving Temporary Backup",  "Temporary Backup Save Failed", "Temporary Backup saved O.K",
+    "Loading Temporary Backup", "Temporary Backup Load Failed", "Temporary Backup loaded O.K"};
+}  // namespace
+
 void SIMMAIN::M_Tsave_Click() {
-    if (PointerOperation != 0 || RepeatClick) return;
-    int flag = 0;
-    QString caption;
-    shared::CheckAppsBusy(ctx_, flag, caption);
-    if (flag != 0) return;
-    shared::ShowContextHelp(ctx_, 1, 3, 0, 0);
-    SaveHeap(2);
-    SaveHeap(1);
-    SaveHeap(3);
-    EditMsgLine(shared::Msg(ctx_, "Saving Temporary Backup", "991142"));
-    mm::MM_SaveWork();
-    const QString path = compat::paths::join(JobDir, QStringLiteral("Oxlen2K.TMP"));
-    if (DB_SaveDataBase(path.toLocal8Bit().constData()) == 0) {
-        ShowSimKernelError(ctx_, m_, 80, path);
-        EditMsgLine(shared::Msg(ctx_, "Temporary Backup Save Failed", "991302"));
-    } else {
-        EditMsgLine(shared::Msg(ctx_, "Temporary Backup saved O.K", "991303"));
-    }
+    if (PointerOperation != 0 || RepeatClick || !NoModuleBusy()) return;
+    SaveTemporaryBackup(JobDir, kBackupTexts, [] { mm::MM_SaveWork(); });
 }
 
 void SIMMAIN::M_TLoad_Click() {
     // Never during a pointer operation or while another module works on the design.
-    if (PointerOperation != 0 || RepeatClick) return;
-    int flag = 0;
-    QString caption;
-    shared::CheckAppsBusy(ctx_, flag, caption);
-    if (flag != 0) return;
-    shared::ShowContextHelp(ctx_, 1, 4, 0, 0);
-    if (ctx_.ui().msgBox(shared::Msg(ctx_, "Load Temporary Backup", "99846"), 4 + 32,
-                         m_.FunctionSetCaption) != ui::Answer::Yes)
-        return;
-    const QString path = compat::paths::join(JobDir, QStringLiteral("Oxlen2K.TMP"));
-    int status = 1, number = 0;
-    shared::OpenFileForInput(ctx_, status, number, path);
-    if (status != 0) return;
-    shared::CloseFileHandle(ctx_, 0, number, path);
-    EditMsgLine(shared::Msg(ctx_, "Loading Temporary Backup", "99849"));
-    // The open design is replaced only by a backup the kernel could load.
-    if (DB_LoadDataBase(path.toLocal8Bit().constData()) == 0) {
-        ShowSimKernelError(ctx_, m_, 81, path);
-        EditMsgLine(shared::Msg(ctx_, "Temporary Backup Load Failed", "991300"));
-        return;
-    }
-    EditMsgLine(shared::Msg(ctx_, "Temporary Backup loaded O.K", "991301"));
-    MakeHeap(2, -1);
-    MakeHeap(1, -1);
-    MakeHeap(3, -1);
-    shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
+    if (PointerOperation != 0 || RepeatClick || !NoModuleBusy()) return;
+    if (LoadTemporaryBackup(JobDir, kBackupTexts)) shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
 }
 
 // ---- print preview and screen copies ---------------------------------------------------------------------
-
-int SIMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) {
-    Q_UNUSED(flags);
-    Q_UNUSED(a);
-    Q_UNUSED(b);
-    Q_UNUSED(c);
-    if (DB_CurHier() < 1) return 0;
-    NodeViewGuard nodes(0);
-    DrawSimPage(dc);
-    if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
-    return 0;
-}
-
-QRgb SIMMAIN::screenColour(int index) const {
-    return shared::BgrToRgb(m_.tables.CategoryColours[size_t(std::clamp(index, 0, 63))].Rgb);
-}
 
 void SIMMAIN::M_Print_Click() {
     shared::ShowContextHelp(ctx_, 1, 5, 0, 0);

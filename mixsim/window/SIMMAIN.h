@@ -21,20 +21,18 @@
 #include "platform/forms/form.h"
 #include "shared/designinfo/hosts.h"
 #include "shared/module_context.h"
-#include "shared/modwin/module_window.h"
+#include "shared/modwin/family_window.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/modwin/view.h"
-#include "shared/preview/preview_host.h"
 
 class QScrollBar;
 
 namespace oxl::mixsim {
 
-class O2KSIM_EXPORT SIMMAIN : public shared::ModuleWindow,
+class O2KSIM_EXPORT SIMMAIN : public shared::FamilyWindow,
                               public SimWindowApi,
-                              public designinfo::DesignInfoHost,
-                              public shared::PreviewHost {
+                              public designinfo::DesignInfoHost {
     Q_OBJECT
 public:
     // owner: the module class (clsOxlsim), which keeps the module state and the hook table.
@@ -71,13 +69,9 @@ public:
     void ShowKernelError(int code, const QString& text) override;
     void ZoomOnComponent(const QString& name) override;
     // PreviewHost (File, Print Page)
-    int DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) override;
     int lengthUnit() const override { return view.DisplayUnit; }
-    QRgb screenColour(int index) const override;
     void setPrintDrawMode(int32_t mode) override { PrintDrawMode = mode; }
     void setPreviewOpen(bool open) override { PreviewOpen = open; }
-    QIcon windowIcon() const override { return QWidget::windowIcon(); }
-    QString pageSettingsKey() const override { return QStringLiteral("O2KSIM"); }
     void M_Print_Click();
     // The view (or the box from the box-copy point to the pointer) copied to the clipboard.
     void CopyScreen(bool block);
@@ -92,14 +86,13 @@ public:
     QString statusText() const;
 
     // View.
-    void OpenDC(int32_t& dc, int32_t mode);
     void RedrawView();
-    void ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName = nullptr);
-    void ATB_ZoomModeValueClick(int mode);
-    void ZoomToBox();
+    void ATB_RedrawButtonClick(int mode, int32_t& componentId,
+                               const QString* componentName = nullptr) override;
+    void ATB_ZoomModeValueClick(int mode) override;
     void ViewPicture_Paint() override;
-    void DrawSimPage(int32_t dc);
-    shared::RulerSettings rulerSettings() const;
+    // The family's page drawing with the engine's test points and markers before the page outline.
+    void DrawPage(int32_t dc) override;
 
     // Start-up pieces and the refresh.
     bool ReadCurrentDesign();
@@ -140,24 +133,20 @@ public:
     bool FirstResize = true;
     bool FitOnResize =
         false;  // the start-up's page fit follows the window's size until the user moves the view
-    bool ScrollBarsShown = false;
     bool ToolbarSetup = false;
-    bool ToolTipsOn = true;
-    bool DistanceMode = false;
     bool GridOn = false;
     int32_t PointerOperation = 0;
     bool RepeatClick = false;
     bool PageChangePending = false;
     bool BoxCopyPending = false;
     bool KeyGuard = false;
-    bool LongCursor = false;  // the pointer cross of the pointer operations spans the whole view
-    bool SnapOff = false;     // snapping off (ATB_Snap released)
+    bool SnapOff = false;  // snapping off (ATB_Snap released)
     // The reference point of Shift+P, Shift+G and Shift+R: window state only, the datum of the position
     // display, the rulers and Home (the reference-point tool's marker stands in while none is shown).
     bool RefMarkShown = false;
     int32_t RefMarkX = 0, RefMarkY = 0;
     void ToggleReferencePoint(int mode);
-    KPoint ReferenceDatum() const;
+    KPoint ReferenceDatum() const override;
     // The point rounded half away from zero to the snap step (unchanged while snapping is off).
     KPoint SnapPoint(int32_t x, int32_t y) const;
     // The snapping of the pointer operations' moves: the first move of an operation is never snapped (it
@@ -189,9 +178,7 @@ public:
     TestPointState tps;
     int PopupAnswer = 0;
     bool RedrawCancelled = false;
-    struct BandFlags {
-        bool standard = true, functions = true, options = true, position = true, view = true, pages = true;
-    } bands;
+    BandFlags bands;
     SimHooks& hooks() { return hooks_; }
 
 protected:
@@ -213,15 +200,17 @@ private:
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;
     void ViewKeyPress(int& KeyAscii) override;
     void toggleView(const QString& name);
-    void drawRulers(int32_t mode);
     void ShowCursorPosition(double px, double py);
     void LoadSimSettings();
     void SaveSimSettings();
     void LoadModuleFolders();
-    void FillZoomValueList();
-    void FillGridSnapLists();
     void startPreprocessWindow();
     void restartEngineAndRefresh(bool undo);
+    void ReportKernelError(int32_t code, const QString& item) override;
+    int32_t& measureOrigin() override { return MeasureOrigin; }
+    bool LoadPageDesign() override;
+    bool FindZoomComponent(const QString& name, int32_t& id, KComponentRecord& rec) override;
+    void ShowPageOf(const QString& pageName) override;
 
     com::ModuleClass& owner_;
     SimModule& m_;

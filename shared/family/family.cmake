@@ -13,4 +13,5 @@ oxl_add_library(oxlfamily MACRO OXLFAMILY_EXPORT
     family/net_highlight.cpp
     family/text_drag.cpp
     family/branch_highlight.cpp
+    modwin/family_window.cpp
   PUBLIC_LIBS oxlshared O2Kspcdata)

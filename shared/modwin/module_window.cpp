@@ -60,6 +60,15 @@ void ModuleWindow::ViewKeyUp(int& KeyCode, int& Shift) {
     Q_UNUSED(Shift);
 }
 
+forms::CommandBar& ModuleWindow::NewCommandBar(const QString& caption, int width, int height,
+                                               const QString& barName) {
+    setScaleMode(forms::ScaleMode::Pixels);
+    setCaption(caption);
+    resize(width, height);
+    UseBar(*new forms::CommandBar(*this, barName));
+    return *bar_;
+}
+
 forms::Tool* ModuleWindow::tool(const char* name) const {
     return bar_ ? bar_->findTool(QString::fromLatin1(name)) : nullptr;
 }

@@ -13,6 +13,7 @@
 #include "platform/forms/form.h"
 #include "shared/module_context.h"
 #include "shared/modwin/view.h"
+#include "shared/preview/preview_host.h"
 
 class QScrollBar;
 
@@ -27,7 +28,9 @@ namespace oxl::shared {
 
 class ToolMenus;
 
-class OXLSHARED_EXPORT ModuleWindow : public forms::MainForm, public com::ModuleMainWindow {
+class OXLSHARED_EXPORT ModuleWindow : public forms::MainForm,
+                                      public com::ModuleMainWindow,
+                                      public PreviewHost {
     Q_OBJECT
 public:
     // moduleKey: the module's key towards the main program ("O2KSIM", "O2KSPCED", "O2KTHERM").
@@ -51,6 +54,11 @@ public:
     void ShutDown() override;
     QWidget& window() override { return *this; }
 
+    // PreviewHost: the print preview shows the window's icon and keeps its page settings under the module
+    // key.
+    QIcon windowIcon() const override { return QWidget::windowIcon(); }
+    QString pageSettingsKey() const override { return moduleKey_; }
+
     // The status line's message panel ("MSG").
     void EditStatusLine(const QString& text);
 
@@ -73,6 +81,8 @@ protected:
 
     // The command bar the window built; tool and setCheck look there.
     void UseBar(forms::CommandBar& bar) { bar_ = &bar; }
+    // The window in pixels with its caption and designed size, and its command bar (barName), used.
+    forms::CommandBar& NewCommandBar(const QString& caption, int width, int height, const QString& barName);
     forms::Tool* tool(const char* name) const;
     void setCheck(const char* name, bool on);
     // The client area made the central widget on a view of the back colour, the view attached to its

@@ -163,20 +163,18 @@ forms::Band& AddTopBand(forms::CommandBar& bar, const char* name, int dockLine, 
     return band;
 }
 
-namespace {
-forms::Tool& tipped(forms::Tool& t, const QString& tip, const QString& description) {
+forms::Tool& Tipped(forms::Tool& t, const QString& tip, const QString& description) {
     t.setToolTip(tip);
     t.setDescription(description);
     return t;
 }
-}  // namespace
 
 forms::Band& AddStandardBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar,
                              forms::ToolKind blockZoomKind, forms::Band*& redraw, forms::Band*& grids) {
     forms::Band& standard = AddTopBand(bar, "B_Standard", 0, Msg(ctx, "Standard", "991252"));
     redraw = &builder.popup("SB_Redraw", QStringLiteral("Redraw"));
     grids = &builder.popup("SB_Grids", QStringLiteral("Grids"));
-    tipped(builder.add(standard, "ATB_ZoomValue", forms::ToolKind::Combo, QStringLiteral("&Zoom")),
+    Tipped(builder.add(standard, "ATB_ZoomValue", forms::ToolKind::Combo, QStringLiteral("&Zoom")),
            Msg(ctx, "Precision", "48155"), Msg(ctx, "Select/Display current value for precision", "13224"))
         .setWidth(90);
     AddZoomGridAndSnapTools(builder, ctx, standard, *redraw, *grids, blockZoomKind);
@@ -185,7 +183,7 @@ forms::Band& AddStandardBand(BarBuilder& builder, ModuleContext& ctx, forms::Com
 
 void AddPagesBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar) {
     forms::Band& pages = AddTopBand(bar, "B_Pages", 1, Msg(ctx, "Pages", "13247"));
-    tipped(builder.add(pages, "ATB_PagesValue", forms::ToolKind::Combo, QStringLiteral("Pages Value")),
+    Tipped(builder.add(pages, "ATB_PagesValue", forms::ToolKind::Combo, QStringLiteral("Pages Value")),
            Msg(ctx, "Pages", "13247"), Msg(ctx, "Select/Display current page", "13248"))
         .setWidth(120);
 }
@@ -198,10 +196,10 @@ void AddPositionBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar&
     forms::Band& coords = builder.popup("SB_Coordinates", QStringLiteral("Coordinates"));
     builder.add(pos, "ATB_XPos", ToolKind::Label, QString()).setWidth(100);
     builder.add(pos, "ATB_YPos", ToolKind::Label, QString()).setWidth(100);
-    tipped(builder.add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units),
+    Tipped(builder.add(pos, "ATB_Units", ToolKind::DropDown, QStringLiteral("Units"), &units),
            Msg(ctx, "Units", "13270"), Msg(ctx, "Set current working unit", "13271"))
         .setBeginGroup(true);
-    tipped(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
+    Tipped(builder.add(pos, "ATB_Coordinates", ToolKind::DropDown, QStringLiteral("Coordinates"), &coords),
            Msg(ctx, "Coordinates", "13272"), Msg(ctx, "Set current coordinates (XY/Distance)", "13273"));
     AddUnitAndCoordinateChoices(builder, ctx, units, coords, inchesCaption);
 }
@@ -210,7 +208,7 @@ void AddViewBand(BarBuilder& builder, ModuleContext& ctx, forms::CommandBar& bar
                  std::span<const ViewToolText> tools) {
     forms::Band& band = AddTopBand(bar, "B_View", 1, Msg(ctx, "Schematic View", "13512"), dockOffset);
     for (const ViewToolText& v : tools)
-        tipped(builder.add(band, v.name, forms::ToolKind::Toggle, QString::fromLatin1(v.caption)),
+        Tipped(builder.add(band, v.name, forms::ToolKind::Toggle, QString::fromLatin1(v.caption)),
                Msg(ctx, v.tip, v.tipNo), Msg(ctx, v.desc, v.descNo));
 }
 
@@ -291,6 +289,18 @@ forms::Band& BarBuilder::popup(const char* name, const QString& caption) {
     // A new band has no caption: an empty one leaves it so.
     if (!caption.isEmpty()) b.setCaption(caption);
     return b;
+}
+
+SchematicPopups AddSchematicPopups(BarBuilder& builder) {
+    forms::Band& prefs = builder.popup("SB_Prefs");
+    forms::Band& ruler = builder.popup("SB_CalibrateRuler");
+    forms::Band& sim = builder.popup("SB_Simulation");
+    forms::Band& info = builder.popup("SB_Map");
+    forms::Band& view = builder.popup("SB_View");
+    forms::Band& tbar = builder.popup("SB_Tbar");
+    forms::Band& unit = builder.popup("SB_Unit");
+    forms::Band& schem = builder.popup("SB_Schematic");
+    return {prefs, ruler, sim, info, view, tbar, unit, schem, builder.popup("SB_Helps")};
 }
 
 void SetEdgeToEdge(QLayout& layout) {

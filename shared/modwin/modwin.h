@@ -42,9 +42,20 @@ private:
     int nextId_ = 1;
 };
 
+// The tool with its tip and the description the status line shows while the pointer is on it.
+OXLSHARED_EXPORT forms::Tool& Tipped(forms::Tool& t, const QString& tip, const QString& description);
+
 // A tool picture of a few letters in a coloured frame, 16 x 16 pixels, on the mask colour kLetterIconMask.
 constexpr QRgb kLetterIconMask = 0xFFFFFF00u;
 OXLSHARED_EXPORT QImage LetterIcon(const QString& letters, QRgb colour);
+
+// The pop-up menus the schematic windows (SPICE editor, simulator) both carry, created in this order:
+// "SB_Prefs", "SB_CalibrateRuler", "SB_Simulation", "SB_Map", "SB_View", "SB_Tbar", "SB_Unit",
+// "SB_Schematic", "SB_Helps".
+struct SchematicPopups {
+    forms::Band &prefs, &ruler, &sim, &info, &view, &tbar, &unit, &schem, &help;
+};
+OXLSHARED_EXPORT SchematicPopups AddSchematicPopups(BarBuilder& builder);
 
 // The menu items and tool choices the schematic windows (SPICE editor, simulator) share, added in this
 // order so that they number alike. The view menu's unit choice ("M_Unit": "M_Inches", "M_Mm") and schematic

@@ -93,7 +93,8 @@ using shared::NodeViewGuard;
 }  // namespace
 
 SPICMAIN::SPICMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
-    : shared::ModuleWindow(ctx, QStringLiteral("SPICMAIN"), QString::fromLatin1(kKey)),
+    : shared::FamilyWindow(ctx, QStringLiteral("SPICMAIN"), QString::fromLatin1(kKey),
+                           static_cast<clsOxlspced&>(owner).state()),
       owner_(owner),
       m_(static_cast<clsOxlspced&>(owner).state()) {
     RegisterSpiceDialogs(*this, m_);
@@ -105,34 +106,18 @@ SPICMAIN::~SPICMAIN() = default;
 // ---- controls ---------------------------------------------------------------------------------------------
 
 void SPICMAIN::createControls() {
-    setScaleMode(forms::ScaleMode::Pixels);
-    setCaption(QStringLiteral("Oxlen 2000 - OxSpice Simulator"));
-    resize(1000, 700);
-    atvOXLSpice = new forms::CommandBar(*this, QStringLiteral("atvOXLSpice"));
-    UseBar(*atvOXLSpice);
+    atvOXLSpice = &NewCommandBar(QStringLiteral("Oxlen 2000 - OxSpice Simulator"), 1000, 700,
+                                 QStringLiteral("atvOXLSpice"));
     forms::CommandBar& bar = *atvOXLSpice;
     shared::BarBuilder builder(bar);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
-    auto texts = [](forms::Tool& t, const QString& tip, const QString& description) -> forms::Tool& {
-        t.setToolTip(tip);
-        t.setDescription(description);
-        return t;
-    };
 
     // Menu bar: File, Setup, Preferences, Simulation, Info, View, Help.
     forms::Band& menu = bar.addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     forms::Band& file = builder.popup("SB_File");
     forms::Band& fview = builder.popup("SB_Fview");
     forms::Band& setup = builder.popup("SB_Edit");
-    forms::Band& prefs = builder.popup("SB_Prefs");
-    forms::Band& ruler = builder.popup("SB_CalibrateRuler");
-    forms::Band& sim = builder.popup("SB_Simulation");
-    forms::Band& info = builder.popup("SB_Map");
-    forms::Band& viewMenu = builder.popup("SB_View");
-    forms::Band& tbar = builder.popup("SB_Tbar");
-    forms::Band& unit = builder.popup("SB_Unit");
-    forms::Band& schem = builder.popup("SB_Schematic");
-    forms::Band& help = builder.popup("SB_Helps");
+    auto [prefs, ruler, sim, info, viewMenu, tbar, unit, schem, help] = shared::AddSchematicPopups(builder);
     builder.popup("M_Conf");
     builder.add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
     builder.add(menu, "M_Edit", ToolKind::DropDown, msg("&Setup", "9979"), &setup);
@@ -196,19 +181,21 @@ void SPICMAIN::createControls() {
     // Tool bars.
     forms::Band *redraw = nullptr, *grids = nullptr;
     forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Button, redraw, grids);
-    texts(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
-          QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
+    shared::Tipped(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
+                   QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
         .setBeginGroup(true);
-    texts(builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
-          msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
+    shared::Tipped(
+        builder.add(std, "ATB_AngularSnapValue", ToolKind::Combo, QStringLiteral("Angular Snap Value")),
+        msg("Angular Snap", "13235"), msg("Select/Display current value for angular snap", "13236"))
         .setWidth(50);
     shared::AddRedrawAndGridChoices(builder, ctx_, *redraw, *grids, msg("Component", "99460"));
 
     forms::Band& textsBand = shared::AddTopBand(bar, "B_Texts", 0, msg("Texts", "15469"), 200);
-    texts(builder.add(textsBand, "ATB_TextSizes", ToolKind::Label, QStringLiteral("Text Sizes")),
-          msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"));
-    texts(builder.add(textsBand, "ATB_TextSizesValue", ToolKind::Combo, QStringLiteral("Text Sizes Value")),
-          msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"))
+    shared::Tipped(builder.add(textsBand, "ATB_TextSizes", ToolKind::Label, QStringLiteral("Text Sizes")),
+                   msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"));
+    shared::Tipped(
+        builder.add(textsBand, "ATB_TextSizesValue", ToolKind::Combo, QStringLiteral("Text Sizes Value")),
+        msg("TextSize", "13249"), msg("Select/Display current value for textSize", "13250"))
         .setListOnly(true);
 
     shared::AddPagesBand(builder, ctx_, bar);
@@ -245,13 +232,9 @@ void SPICMAIN::createControls() {
     CreateSchematicClient();
 }
 
-void SPICMAIN::connectHandlers() {
-    ConnectViewAndBar(true);
-}
-
 void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
     ToolbarUpdating = false;
-    shared::ModuleWindow::ComboKeyDown(tool, KeyCode, Shift);
+    shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -494,34 +477,9 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
     // A malformed command or a failing step leaves the module running: the command is ignored.
     try {
         shr::CommandTokenizer t;
-        t.Parse(Cmd, u",");
-        if (t.Count() < 2) return;
-        const QString target = t.Token(1);
-        if (target != QLatin1String(kKey) && target != u"All") return;
-        const QString verb = t.Token(2);
-        auto selectHierPage = [&](int hierField, int pageField) {
-            if (t.Count() < pageField) return false;
-            if (t.TokenValue(hierField) != m_.CurHierId) return false;
-            const int32_t page = compat::Nearest(t.TokenValue(pageField));
-            if (page == m_.CurPageId) return true;
-            forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
-            if (pages && !pages->enabled()) {
-                DB_SetCurPage(m_.CurPageId);
-                return false;
-            }
-            if (DB_SetCurPage(page) == 0) return false;
-            int32_t db = 0;
-            if (!LoadDesignContext(m_, db)) return false;
-            setCaption(HierarchyCaption(ctx_, m_.CurHierName));
-            GetBranchFrame(m_);
-            if (pages) pages->setText(m_.CurPageName);
-            return true;
-        };
-        if (verb == u"RD") {
-            RequestRedraw();
-        } else if (WindowStateCommand(verb)) {
-            // the window state changed
-        } else if (verb == u"UP") {
+        const QString verb = ModuleCommandVerb(Cmd, t);
+        if (verb.isEmpty() || ViewCommand(verb)) return;
+        if (verb == u"UP") {
             if (t.Token(3) != u"UNDO" && !RefreshEditorState()) return;
             KPageRecord page{};
             if (DB_ReadPage(m_.CurPageId, page) == 0) {
@@ -545,19 +503,13 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
             m_.Busy = false;
             ShutDown();
         } else if (verb == u"FS") {
-            if (t.Count() < 6 || !selectHierPage(5, 6)) return;
+            if (t.Count() < 6 || !SelectCommandPage(t, 5, 6)) return;
             view.ViewOriginX = compat::Nearest(t.TokenValue(3));
             view.ViewOriginY = -compat::Nearest(t.TokenValue(4));
             view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
             RequestRedraw();
         } else if (verb == u"BS") {
-            if (t.Count() < 10 || !selectHierPage(9, 10)) return;
-            const shared::ViewBoxKeeper keep(view);
-            view.BoxCornerX = compat::Nearest(t.TokenValue(5));
-            view.BoxCornerY = compat::Nearest(t.TokenValue(6));
-            view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
-            view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
-            ZoomToBox();
+            ZoomToCommandBox(t, false);
         } else if (verb == u"LZ") {
             ApplyLanguage();
             // A profile that cannot be read closes the window (the reader reports it).
@@ -572,12 +524,6 @@ bool SPICMAIN::QuestionBox(const QString& prompt) {
 }
 
 // ---- view -----------------------------------------------------------------------------------------------
-
-void SPICMAIN::OpenDC(int32_t& dc, int32_t mode) {
-    // The schematic node view; the caller's G_CloseDC ends the drawing, the view set before stays the
-    // kernel's for everyone else (NodeViewGuard in the drawing scopes).
-    view.OpenDC(dc, mode);
-}
 
 namespace {
 // Draws the editor's view again when the box it watches is hidden or closed: what the box covered is not
@@ -623,52 +569,31 @@ void SPICMAIN::ATB_RedrawButtonClick(int mode, int32_t& componentId, const QStri
         const QString typed = zoomText ? zoomText->text() : QString();
         if (typed != shared::ZoomValueText(view.ViewZoom, view.DisplayUnit))
             view.ViewZoom = shared::ZoomFromText(typed, view.ViewZoom, view.DisplayUnit);
-        bool found = false;
-        if (mode == 1) {
-            view.CentreOn(0, 0);
-        } else if (mode == 2) {
-            GetBranchFrame(m_);
-            view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
-        } else if (mode == 3) {
-            const QString name = ComponentToZoomOn(componentName);
-            if (!name.isEmpty()) {
-                int32_t status = 1, id = 0;
-                shared::FindComponentByName(status, 0, id, name);
-                KComponentRecord rec{};
-                if (status != 0 || id == 0) {
-                    ShowKernelError(ctx_, m_, 23, name);
-                } else if (C_ReadComponent(id, rec)) {
-                    componentId = id;
-                    forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
-                    if (rec.pageId != m_.CurPageId && pages && pages->enabled()) {
-                        // The page change redraws; this call draws the new page itself.
-                        skipNextRedraw_ = true;
-                        ChangePage(KernelText(O_GetName(OM_Object(DB_PageMap(), rec.pageId))));
-                        skipNextRedraw_ = false;
-                    }
-                    // A component of another page (while the page cannot change) is not shown on this one.
-                    if (rec.pageId == m_.CurPageId) {
-                        view.CentreOn(rec.x, rec.y);
-                        found = true;
-                    }
-                }
-            }
-        }
+        const bool found = PlaceViewForMode(mode, componentId, componentName);
         view.UpdateZoomValueText();
         view.DrawingBusy = false;
         RequestRedraw();
-        if (found) {
-            int32_t dc = 0;
-            OpenDC(dc, 1);
-            G_SetDrawMode(dc, 24);
-            G_SetColor(dc, m_.tables.HighlightColour);
-            G_SetStyle(dc, 0);
-            C_DrawComponent(dc, componentId);
-            G_CloseDC(dc, 1);
-        }
+        if (found) HighlightComponent(componentId, false);
     }
     if (ViewPicture->isVisible()) ViewPicture->setFocus();
     ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+}
+
+bool SPICMAIN::FindZoomComponent(const QString& name, int32_t& id, KComponentRecord& rec) {
+    int32_t status = 1;
+    shared::FindComponentByName(status, 0, id, name);
+    if (status != 0 || id == 0) {
+        ShowKernelError(ctx_, m_, 23, name);
+        return false;
+    }
+    return C_ReadComponent(id, rec) != 0;
+}
+
+void SPICMAIN::ShowPageOf(const QString& pageName) {
+    // The page change redraws; the redraw that asked for it draws the new page itself.
+    skipNextRedraw_ = true;
+    ChangePage(pageName);
+    skipNextRedraw_ = false;
 }
 
 void SPICMAIN::ATB_ZoomModeValueClick(int mode) {
@@ -692,13 +617,6 @@ void SPICMAIN::ATB_ZoomValueClick() {
 void SPICMAIN::ZoomInOut(int direction) {
     view.ZoomInOut(direction);
     ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
-}
-
-void SPICMAIN::ZoomToBox() {
-    view.RedrawMode = 0;
-    if (!view.ZoomToBox()) return;
-    int32_t none = 0;
-    ATB_RedrawButtonClick(0, none);
 }
 
 void SPICMAIN::M_ZoomFactor_Click() {
@@ -725,10 +643,7 @@ void SPICMAIN::M_ZoomFactor_Click() {
 
 bool SPICMAIN::ChangePage(const QString& pageName) {
     const int32_t id = OM_FindNameMask(DB_PageMap(), compat::toAnsi(pageName).constData(), 0, 0);
-    if (id <= 0 || DB_SetCurPage(id) == 0) return false;
-    int32_t db = 0;
-    if (!LoadDesignContext(m_, db)) return false;
-    setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+    if (id <= 0 || DB_SetCurPage(id) == 0 || !LoadPageDesign()) return false;
     GetBranchFrame(m_);
     FillPagesCombo();
     // The page's stored display, else the whole page.
@@ -747,18 +662,15 @@ bool SPICMAIN::ChangePage(const QString& pageName) {
     return true;
 }
 
+bool SPICMAIN::LoadPageDesign() {
+    int32_t db = 0;
+    if (!LoadDesignContext(m_, db)) return false;
+    setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+    return true;
+}
+
 void SPICMAIN::FillPagesCombo() {
-    forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
-    if (!pages) return;
-    pages->clearList();
-    const int32_t map = DB_PageMap();
-    int32_t pos = OM_GetFirst(map);
-    while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
-        const QString name = KernelText(O_GetName(OM_Object(map, id)));
-        if (name.isEmpty()) break;
-        if (OM_FindNameMask(map, compat::toAnsi(name).constData(), 0, 0) > 0) pages->addItem(name);
-    }
-    pages->setText(m_.CurPageName);
+    FillPageList(true);
 }
 
 void SPICMAIN::PreviewPrintPage() {
@@ -777,19 +689,8 @@ void SPICMAIN::InitSettingsPannel() {
     m_.GridMode = 0;
     setCheck("M_LCursor", LongCursor);
     ShowToolTips(ToolTipsOn);
-    RestoreBand("B_Standard", bands.standard);
-    RestoreBand("FunctionTools", bands.functions);
-    RestoreBand("OptionTools", bands.options);
-    RestoreBand("B_Position", bands.position);
-    RestoreBand("B_View", bands.view);
-    RestoreBand("B_Pages", bands.pages);
+    RestoreBands(bands, "m_ViewS");
     RestoreBand("B_Texts", bands.texts);
-    setCheck("M_Standard", bands.standard);
-    setCheck("M_Functions", bands.functions);
-    setCheck("M_Options", bands.options);
-    setCheck("M_Position", bands.position);
-    setCheck("m_ViewS", bands.view);
-    setCheck("M_Page", bands.pages);
     setCheck("M_Texts", bands.texts);
     atvOXLSpice->recalcLayout();
 }
@@ -797,28 +698,13 @@ void SPICMAIN::InitSettingsPannel() {
 // ---- page drawing ---------------------------------------------------------------------------------------
 
 shared::RulerSettings SPICMAIN::rulerSettings() const {
-    shared::RulerSettings s;
-    s.displayUnit = view.DisplayUnit;
-    s.rulerType = m_.view.RulerType;
-    s.monochrome = m_.view.MonochromeMode;
+    shared::RulerSettings s = FamilyWindow::rulerSettings();
     s.printPreviewOpen = m_.PrintPreviewOpen;
-    s.formatDatum = KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
-    s.referencePoint = m_.RefPoints[3];
-    s.gridSpacing = m_.tables.GridSpacing;
-    s.customStep = m_.view.CustomRulerCalibration;
-    s.viewWidth = view.pictureWidth();
-    s.viewHeight = view.pictureHeight();
     return s;
 }
 
 int32_t SPICMAIN::DrawGridAndReport() {
-    const int32_t drawn = shared::DrawViewGrid(view.ViewDC, view.pictureWidth(), view.pictureHeight(),
-                                               m_.tables.GridSpacing, m_.GridMode);
-    if (m_.GridMode != 0 && drawn != m_.tables.GridSpacing) {
-        EditMessageline(shared::Msg(
-            ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
-        ctx_.ui().beep();
-    }
+    const int32_t drawn = DrawCheckedGrid(view.ViewDC, m_.GridMode);
     const double g = drawn / shared::kUnitScale * shared::UnitFactor(view.DisplayUnit);
     if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("ESC")))
         p->setText(compat::Format(g, shared::UnitFormat(view.DisplayUnit)) +
@@ -839,15 +725,9 @@ void SPICMAIN::ViewPicture_Paint() {
     FlagGuard busy(view.DrawingBusy);
     // The simulator's flat circuit is no design circuit: nothing of it is drawn here.
     const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
-    EditMessageline(shared::Msg(ctx_, "Redraw in progress....", "991097"));
     m_.ExtraDrawMode = 0;
-    view.LimitZoomToDrawingArea();
     NodeViewGuard nodes(0);
-    OpenDC(dc, 1);
-    exit.opened = true;
-    if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
-    G_ChangeBackgroundColor(dc, m_.view.MonochromeMode != 0 ? 15 : 63);
-    G_CreateShadowBitmap(dc);
+    OpenPaintContext(dc, exit);
     if (designCircuit) {
         if (m_.GridMode != 0) DrawGridAndReport();
         DrawPage(dc);
@@ -858,12 +738,7 @@ void SPICMAIN::ViewPicture_Paint() {
         BranchLit.draw(dc, m_.tables.HighlightColour);
         if (m_.PickState != 0) DrawDragCursor(dc);
     }
-    if (m_.RedrawCancelled) {
-        EditMessageline(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
-        ctx_.ui().beep();
-    } else {
-        EditMessageline(QString());
-    }
+    ReportRedrawEnd(m_.RedrawCancelled);
     m_.RedrawCancelled = false;
     ResizePending = false;
     ++paintCount;
@@ -893,57 +768,11 @@ void SPICMAIN::DrawPage(int32_t dc) {
     if (m_.PickState >= 20 && m_.PickState <= 23) drawMark(WorkingMark);
 }
 
-int SPICMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) {
-    Q_UNUSED(flags);
-    Q_UNUSED(a);
-    Q_UNUSED(b);
-    Q_UNUSED(c);
-    if (DB_CurHier() < 1) return 0;
-    NodeViewGuard nodes(0);
-    DrawPage(dc);
-    if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
-    return 0;
-}
-
-QRgb SPICMAIN::screenColour(int index) const {
-    const size_t i = size_t(std::clamp(index, 0, 63));
-    return shared::BgrToRgb(m_.tables.CategoryColours[i].Rgb);
-}
-
 void SPICMAIN::GetPageExtents(KRect& rect) {
     shared::PageContentsFrame(m_, rect);
 }
 
 // ---- editor state -----------------------------------------------------------------------------------------
-
-void SPICMAIN::FillPrecisionList() {
-    forms::Tool* z = atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"));
-    if (!z) return;
-    z->clearList();
-    // The precision table's entries (design units per pixel) in the display unit.
-    const auto& t = m_.tables.PrecisionTable;
-    for (size_t i = 1; i < t.size(); ++i)
-        if (t[i] > 0) z->addItem(shared::ZoomValueText(t[i], view.DisplayUnit));
-    view.UpdateZoomValueText();
-}
-
-void SPICMAIN::FillGridSnapLists() {
-    auto fill = [&](const char* name, const std::array<int32_t, 28>& table, int32_t current) {
-        forms::Tool* tool = atvOXLSpice->findTool(QString::fromLatin1(name));
-        if (!tool) return;
-        tool->clearList();
-        auto text = [&](int32_t v) {
-            return compat::Format(v / shared::kUnitScale * shared::UnitFactor(view.DisplayUnit),
-                                  shared::UnitFormat(view.DisplayUnit)) +
-                   shared::UnitSuffix(view.DisplayUnit);
-        };
-        for (size_t i = 15; i < table.size(); ++i)
-            if (table[i] > 0) tool->addItem(text(table[i]));
-        tool->setText(text(current));
-    };
-    fill("ATB_GridValue", m_.tables.GridTable, m_.tables.GridSpacing);
-    fill("ATB_SnapValue", m_.tables.SnapTable, m_.tables.SnapSpacing);
-}
 
 bool SPICMAIN::RefreshEditorState() {
     FlagGuard running(KeepRedrawQuiet);
@@ -998,14 +827,6 @@ void SPICMAIN::SyncViewMenusAndTools() {
 
 // ---- tools and menus ------------------------------------------------------------------------------------
 
-void SPICMAIN::drawRulers(int32_t mode) {
-    int32_t dc = 0;
-    NodeViewGuard nodes(0);
-    OpenDC(dc, 1);
-    shared::DrawRulerByType(dc, mode, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
-    G_CloseDC(dc, 1);
-}
-
 void SPICMAIN::toggleView(const QString& n) {
     EditorViewSettings& v = m_.view;
     if (n == u"M_Pnotes" || n == u"ATB_PageNotes")
@@ -1048,9 +869,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
             DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
         return;
     }
-    if (n == u"M_Exit") {
-        ShutDown();
-    } else if (n == u"M_Print") {
+    if (CommonToolClick(n, bands, "m_ViewS")) return;
+    if (n == u"M_Print") {
         GetBranchFrame(m_);
         PreviewPrintPage();
     } else if (n == u"M_Scopy") {
@@ -1093,30 +913,11 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         if (forms::Tool* c = atvOXLSpice->findTool(QStringLiteral("M_Coords")))
             c->setCaption(DistanceMode ? shared::Msg(ctx_, "Distance:", "99575")
                                        : shared::Msg(ctx_, "X/Y Coords:", "991417"));
-    } else if (n.startsWith(QStringLiteral("M_XYMeasure"))) {
-        const int index = n.right(1).toInt();
-        if (m_.view.RulerOn) drawRulers(2);
-        m_.MeasureOrigin = index;
-        if (index == 1) GetBranchFrame(m_);
-        if (m_.view.RulerOn) drawRulers(0);
-        for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == index);
     } else if (n == u"M_Preprocess") {
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
         ShowPreprocessReport();
-    } else if (n == u"M_Functions") {
-        toggleBand(bands.functions, "FunctionTools", "M_Functions");
-    } else if (n == u"M_Options") {
-        toggleBand(bands.options, "OptionTools", "M_Options");
-    } else if (n == u"M_Standard") {
-        toggleBand(bands.standard, "B_Standard", "M_Standard");
-    } else if (n == u"M_Page") {
-        toggleBand(bands.pages, "B_Pages", "M_Page");
     } else if (n == u"M_Texts") {
         toggleBand(bands.texts, "B_Texts", "M_Texts");
-    } else if (n == u"M_Position") {
-        toggleBand(bands.position, "B_Position", "M_Position");
-    } else if (n == u"m_ViewS") {
-        toggleBand(bands.view, "B_View", "m_ViewS");
     } else if (n == u"M_Inches" || n == u"M_Mm" || n == u"ATB_Inches" || n == u"ATB_Millimeters") {
         const int unit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
         const bool changed = unit != view.DisplayUnit;
@@ -1164,13 +965,6 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
                n == u"ATB_PageOutline" || n == u"ATB_Entries" || n == u"ATB_Monochrome" ||
                n == u"ATB_Bitmaps") {
         toggleView(n);
-    } else if (n == u"M_Sbars") {
-        ToggleScrollBars(ScrollBarsShown);
-    } else if (n == u"M_ToolTip" || n == u"ATB_ToolTip") {
-        ToolTipsOn = !ToolTipsOn;
-        ShowToolTips(ToolTipsOn);
-    } else if (n == u"M_LCursor") {
-        ToggleChecked(LongCursor, "M_LCursor");
     } else if (n == u"ATB_ZoomUp" || n == u"ATB_ZoomDn") {
         view.LastPointX = view.ViewOriginX;
         view.LastPointY = -view.ViewOriginY;
@@ -1183,11 +977,6 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         view.BoxAnchorX = view.BoxAnchorY = 0;
         ViewPicture->setCursor(Qt::CrossCursor);
         blockZoomArmed_ = true;
-    } else if (n == u"ATB_Redraw") {
-        int32_t none = 0;
-        ATB_RedrawButtonClick(view.RedrawMode, none);
-    } else if (n == u"ATB_Current" || n == u"ATB_Center" || n == u"ATB_Page" || n == u"ATB_Component") {
-        ATB_ZoomModeValueClick(n == u"ATB_Current" ? 0 : n == u"ATB_Center" ? 1 : n == u"ATB_Page" ? 2 : 3);
     } else if (n == u"ATB_Grid" || n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
         if (n == u"ATB_Grid")
             m_.GridMode = m_.GridMode != 0 ? 0 : std::max(1, lastGridKind_);
@@ -1295,23 +1084,11 @@ void SPICMAIN::ToggleReferencePoint(int mode) {
         RequestRedraw();
         return;
     }
-    KPoint at{view.LastPointX, view.LastPointY};
-    if (mode == 1) {
-        at = {SnapPointToGrid(at.x), SnapPointToGrid(at.y)};
-    } else if (mode == 2) {
-        const std::optional<KPoint> typed = shared::AskReferencePoint(ctx_, view.DisplayUnit, [this] {
-            GetBranchFrame(m_);
-            return KPoint{m_.FormatFrame.x1, m_.FormatFrame.y1};
-        });
-        if (!typed) return;
-        at = *typed;
-    }
-    m_.RefPoints[3] = at;
+    const std::optional<KPoint> at =
+        PlaceReferencePoint(mode, {SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY)});
+    if (!at) return;
+    m_.RefPoints[3] = *at;
     m_.RefPointShown[3] = true;
-    int32_t dc = 0;
-    OpenDC(dc, 1);
-    shared::DrawReferenceMark(dc, at, view.ViewZoom, m_.tables.DragColour, 0);
-    G_CloseDC(dc, 1);
 }
 
 void SPICMAIN::ExchangeKeptView() {
@@ -2472,50 +2249,25 @@ QString SPICMAIN::jobDir() {
     return compat::paths::resolvePathNoCase(compat::paths::fromStored(stored));
 }
 
+namespace {
+const shared::FamilyWindow::BackupTexts kBackupTexts{
+    "Saving temporary backup",  "Temporary backup save failed", "Temporary backup saved OK",
+    "Loading temporary backup", "Temporary backup load failed", "Temporary backup loaded OK"};
+}  // namespace
+
+void SPICMAIN::ReportKernelError(int32_t code, const QString& item) {
+    ShowKernelError(ctx_, m_, code, item);
+}
+
 void SPICMAIN::M_Tsave_Click() {
-    if (m_.PickState != 0 || OperationState != 0) return;
-    int flag = 0;
-    QString caption;
-    shared::CheckAppsBusy(ctx_, flag, caption);
-    if (flag != 0) return;
-    shared::ShowContextHelp(ctx_, 1, 3, 0, 0);
-    SaveHeap(2);
-    SaveHeap(1);
-    SaveHeap(3);
-    EditMessageline(shared::Msg(ctx_, "Saving temporary backup", "991142"));
-    const QString path = compat::paths::join(jobDir(), QStringLiteral("Oxlen2K.TMP"));
-    if (DB_SaveDataBase(path.toLocal8Bit().constData()) == 0) {
-        ShowKernelError(ctx_, m_, 80, path);
-        EditMessageline(shared::Msg(ctx_, "Temporary backup save failed", "991302"));
-    } else {
-        EditMessageline(shared::Msg(ctx_, "Temporary backup saved OK", "991303"));
-    }
+    if (m_.PickState != 0 || OperationState != 0 || !NoModuleBusy()) return;
+    SaveTemporaryBackup(jobDir(), kBackupTexts);
 }
 
 void SPICMAIN::M_Tload_Click() {
     // Never while a module works on the design or a pick runs.
-    int flag = 0;
-    QString caption;
-    shared::CheckAppsBusy(ctx_, flag, caption);
-    if (flag != 0 || m_.PickState != 0 || OperationState != 0) return;
-    shared::ShowContextHelp(ctx_, 1, 4, 0, 0);
-    if (!QuestionBox(shared::Msg(ctx_, "Load Temporary Backup", "99846"))) return;
-    const QString path = compat::paths::join(jobDir(), QStringLiteral("Oxlen2K.TMP"));
-    int status = 1, number = 0;
-    shared::OpenFileForInput(ctx_, status, number, path);
-    if (status != 0) return;
-    shared::CloseFileHandle(ctx_, 0, number, path);
-    EditMessageline(shared::Msg(ctx_, "Loading temporary backup", "99849"));
-    // The kernel keeps the open design when the backup cannot be loaded.
-    if (DB_LoadDataBase(path.toLocal8Bit().constData()) == 0) {
-        ShowKernelError(ctx_, m_, 81, path);
-        EditMessageline(shared::Msg(ctx_, "Temporary backup load failed", "991300"));
-        return;
-    }
-    EditMessageline(shared::Msg(ctx_, "Temporary backup loaded OK", "991301"));
-    MakeHeap(2, -1);
-    MakeHeap(1, -1);
-    MakeHeap(3, -1);
+    if (!NoModuleBusy() || m_.PickState != 0 || OperationState != 0) return;
+    if (!LoadTemporaryBackup(jobDir(), kBackupTexts)) return;
     // The loaded design differs from the project's file: the project-changed counter.
     const int32_t changed = 1;
     if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &changed, 4);

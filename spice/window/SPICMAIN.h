@@ -14,11 +14,10 @@
 #include "shared/family/branch_highlight.h"
 #include "shared/family/text_drag.h"
 #include "shared/module_context.h"
-#include "shared/modwin/module_window.h"
+#include "shared/modwin/family_window.h"
 #include "shared/modwin/rulers.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/modwin/view.h"
-#include "shared/preview/preview_host.h"
 #include "shared/spicedata/result_marks.h"
 #include "shared/spicedata/results.h"
 #include "spice/data/module.h"
@@ -32,7 +31,7 @@ class QScrollBar;
 
 namespace oxl::spice {
 
-class O2KSPCED_EXPORT SPICMAIN : public shared::ModuleWindow, public shared::PreviewHost {
+class O2KSPCED_EXPORT SPICMAIN : public shared::FamilyWindow {
     Q_OBJECT
 public:
     // owner: the module class (clsOxlspced), which keeps the module-wide values and the program folder.
@@ -47,34 +46,30 @@ public:
     void EditMessageline(const QString& text) { EditStatusLine(text); }
 
     // PreviewHost
-    int DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) override;
     int lengthUnit() const override { return m_.view.unit(); }
-    QRgb screenColour(int index) const override;
     void setPrintDrawMode(int32_t mode) override { m_.ExtraDrawMode = mode; }
     void setPreviewOpen(bool open) override { m_.PrintPreviewOpen = open; }
-    QIcon windowIcon() const override { return QWidget::windowIcon(); }
-    QString pageSettingsKey() const override { return QStringLiteral("O2KSPCED"); }
 
     // View (zoom, scroll, redraw modes).
-    void ATB_RedrawButtonClick(int mode, int32_t& componentId, const QString* componentName = nullptr);
-    void ATB_ZoomModeValueClick(int mode);
+    void ATB_RedrawButtonClick(int mode, int32_t& componentId,
+                               const QString* componentName = nullptr) override;
+    void ATB_ZoomModeValueClick(int mode) override;
     void ATB_ZoomValueClick();
     void ZoomInOut(int direction);
-    void ZoomToBox();
     void RequestRedraw();
     // An information box over the drawing (the menus stay free); the view is drawn again when it goes.
     void showInfoBox(const QString& text);
-    void OpenDC(int32_t& dc, int32_t mode);
     void FillPagesCombo();
     void PreviewPrintPage();
     void InitSettingsPannel();
     void M_ZoomFactor_Click();
     // Page drawing.
     void ViewPicture_Paint() override;
-    void DrawPage(int32_t dc);
+    void DrawPage(int32_t dc) override;
     void GetPageExtents(KRect& rect);
     int32_t DrawGridAndReport();
-    shared::RulerSettings rulerSettings() const;
+    shared::RulerSettings rulerSettings() const override;
+    KPoint ReferenceDatum() const override { return m_.RefPoints[3]; }
     // Editor state refresh.
     bool RefreshEditorState();
     void SyncViewMenusAndTools();
@@ -154,10 +149,7 @@ public:
     bool ExitAnyWay = false;
     int OperationState = 0;
     bool FollowUp = false;
-    bool ScrollBarsShown = false;
-    bool DistanceMode = false;
-    bool LongCursor = false;  // a drag shows a crosshair through the whole drawing area
-    bool SnapOff = false;     // Shift+O: points are taken as pointed, not snapped
+    bool SnapOff = false;  // Shift+O: points are taken as pointed, not snapped
     // The reference point: Shift+P at the pointer, Shift+G at the snapped pointer, Shift+R typed in; the
     // same keys clear a point that is set.
     void ToggleReferencePoint(int mode);
@@ -166,7 +158,6 @@ public:
     // The second view Tab exchanges with the current one (zoom and centre); the page's first view at load.
     int32_t KeptZoom = 0, KeptOriginX = 0, KeptOriginY = 0;
     void ExchangeKeptView();
-    bool ToolTipsOn = true;
     bool KeepRedrawQuiet = false;
     bool ToolbarUpdating = false;
     bool ResizeInProgress = false;
@@ -176,14 +167,13 @@ public:
     QString JobDir;      // the temporary backup's folder (empty: the settings' "JobDir")
     QString jobDir();
     shared::ToolMenus menus;
-    struct BandFlags {
-        bool standard = true, functions = true, options = true, texts = true, position = true, view = false,
-             pages = true;
+    struct BandFlags : FamilyWindow::BandFlags {
+        BandFlags() { view = false; }
+        bool texts = true;
     } bands;
 
 protected:
     void createControls() override;
-    void connectHandlers() override;
     void Form_Load() override;
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
@@ -210,9 +200,6 @@ private:
     bool loadPictures();
     void toggleView(const QString& name);
     void ShowCursorPosition(double px, double py);
-    void FillPrecisionList();
-    void FillGridSnapLists();
-    void drawRulers(int32_t mode);
     bool QuestionBox(const QString& prompt);
     // Steps filled by the later SPICE work (profiles, subcircuit index, bridges, preprocessing, marks).
     bool LoadSpiceDirectories();
@@ -221,6 +208,11 @@ private:
     void CheckHierarchySymbols();
     void ShowPreprocessReport();
     void RefreshTagsAtUnload();
+    void ReportKernelError(int32_t code, const QString& item) override;
+    int32_t& measureOrigin() override { return m_.MeasureOrigin; }
+    bool LoadPageDesign() override;
+    bool FindZoomComponent(const QString& name, int32_t& id, KComponentRecord& rec) override;
+    void ShowPageOf(const QString& pageName) override;
 
     com::ModuleClass& owner_;
     SpiceModule& m_;

@@ -227,11 +227,7 @@ THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
 THMMAIN::~THMMAIN() = default;
 
 void THMMAIN::createControls() {
-    setScaleMode(forms::ScaleMode::Pixels);
-    setCaption(QStringLiteral("Thermal Analyzer"));
-    resize(900, 640);
-    atvTherm = new forms::CommandBar(*this, QStringLiteral("atvTherm"));
-    UseBar(*atvTherm);
+    atvTherm = &NewCommandBar(QStringLiteral("Thermal Analyzer"), 900, 640, QStringLiteral("atvTherm"));
     forms::Band& menu = atvTherm->addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     shared::BarBuilder builder(*atvTherm);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
@@ -305,11 +301,7 @@ void THMMAIN::createControls() {
     builder.add(units, "M_Mm", ToolKind::Toggle, msg("&Millimetre", "3913"));
 
     // Tools with a tip and the description the status line shows while the pointer is on them.
-    auto texts = [&](forms::Tool& t, const QString& tip, const QString& description) -> forms::Tool& {
-        t.setToolTip(tip);
-        t.setDescription(description);
-        return t;
-    };
+    auto& texts = shared::Tipped;
     forms::Band& standard = atvTherm->addBand(QStringLiteral("B_Standard"), BandKind::ToolBar);
     standard.setCaption(msg("Standard", "991252"));
     standard.setDockState(forms::Top);

@@ -41,9 +41,7 @@ struct ViewMark {
     int32_t X = 0, Y = 0;
 };
 
-class O2KTHERM_EXPORT THMMAIN : public shared::ModuleWindow,
-                                public ThermalWindowHost,
-                                public shared::PreviewHost {
+class O2KTHERM_EXPORT THMMAIN : public shared::ModuleWindow, public ThermalWindowHost {
     Q_OBJECT
 public:
     THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st);
@@ -74,8 +72,6 @@ public:
     QRgb screenColour(int index) const override;
     void setPrintDrawMode(int32_t mode) override { printDrawBits_ = mode; }
     void setPreviewOpen(bool open) override { previewOpen_ = open; }
-    QIcon windowIcon() const override { return QWidget::windowIcon(); }
-    QString pageSettingsKey() const override { return QStringLiteral("O2KTHERM"); }
     // File, Print: the board (and the legend while shown) in the print preview.
     void PrintThermalView();
 

@@ -1,0 +1,368 @@
+#include "shared/modwin/family_window.h"
+
+#include <algorithm>
+
+#include "oxlkrn/draw.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
+#include "platform/forms/controls/command_bar.h"
+#include "platform/shr/tokenizer.h"
+#include "platform/ui/interaction.h"
+#include "shared/family/design_context.h"
+#include "shared/family/family_module.h"
+#include "shared/helpers/files.h"
+#include "shared/modwin/ref_point.h"
+#include "shared/modwin/scope_guards.h"
+#include "shared/services/help.h"
+#include "shared/services/module_state.h"
+#include "shared/services/page_bitmaps.h"
+
+namespace oxl::shared {
+
+FamilyWindow::FamilyWindow(ModuleContext& ctx, const QString& formName, const QString& moduleKey,
+                           FamilyModule& fam)
+    : ModuleWindow(ctx, formName, moduleKey), fam_(fam) {}
+
+FamilyWindow::~FamilyWindow() = default;
+
+void FamilyWindow::OpenDC(int32_t& dc, int32_t mode) {
+    view.OpenDC(dc, mode);
+}
+
+void FamilyWindow::ZoomToBox() {
+    view.RedrawMode = 0;
+    if (!view.ZoomToBox()) return;
+    int32_t none = 0;
+    ATB_RedrawButtonClick(0, none);
+}
+
+shared::RulerSettings FamilyWindow::rulerSettings() const {
+    shared::RulerSettings s;
+    s.displayUnit = view.DisplayUnit;
+    s.rulerType = fam_.view.RulerType;
+    s.monochrome = fam_.view.MonochromeMode;
+    s.formatDatum = KPoint{fam_.FormatFrame.x1, fam_.FormatFrame.y1};
+    s.referencePoint = ReferenceDatum();
+    s.gridSpacing = fam_.tables.GridSpacing;
+    s.customStep = fam_.view.CustomRulerCalibration;
+    s.viewWidth = view.pictureWidth();
+    s.viewHeight = view.pictureHeight();
+    return s;
+}
+
+int FamilyWindow::DrawPageContents(int32_t dc, int32_t& flags, int32_t& a, int32_t& b, int32_t& c) {
+    Q_UNUSED(flags);
+    Q_UNUSED(a);
+    Q_UNUSED(b);
+    Q_UNUSED(c);
+    if (DB_CurHier() < 1) return 0;
+    NodeViewGuard nodes(0);
+    DrawPage(dc);
+    if (fam_.view.BitmapsOn != 0) DrawPageBitmaps(dc);
+    return 0;
+}
+
+QRgb FamilyWindow::screenColour(int index) const {
+    return BgrToRgb(fam_.tables.CategoryColours[size_t(std::clamp(index, 0, 63))].Rgb);
+}
+
+void FamilyWindow::drawRulers(int32_t mode) {
+    int32_t dc = 0;
+    NodeViewGuard nodes(0);
+    OpenDC(dc, 1);
+    DrawRulerByType(dc, mode, view.ViewZoom, measureOrigin(), rulerSettings());
+    G_CloseDC(dc, 1);
+}
+
+void FamilyWindow::FillPageList(bool checkNames) {
+    forms::Tool* pages = tool("ATB_PagesValue");
+    if (!pages) return;
+    pages->clearList();
+    const int32_t map = DB_PageMap();
+    int32_t pos = OM_GetFirst(map);
+    while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
+        const QString name = KernelText(O_GetName(OM_Object(map, id)));
+        if (!checkNames) {
+            if (!name.isEmpty()) pages->addItem(name);
+            continue;
+        }
+        if (name.isEmpty()) break;
+        if (OM_FindNameMask(map, compat::toAnsi(name).constData(), 0, 0) > 0) pages->addItem(name);
+    }
+    pages->setText(fam_.CurPageName);
+}
+
+void FamilyWindow::FillPrecisionList() {
+    forms::Tool* z = tool("ATB_ZoomValue");
+    if (!z) return;
+    z->clearList();
+    // The precision table's entries (design units per pixel) in the display unit.
+    const auto& t = fam_.tables.PrecisionTable;
+    for (size_t i = 1; i < t.size(); ++i)
+        if (t[i] > 0) z->addItem(ZoomValueText(t[i], view.DisplayUnit));
+    view.UpdateZoomValueText();
+}
+
+void FamilyWindow::FillGridSnapLists() {
+    auto fill = [&](const char* name, const std::array<int32_t, 28>& table, int32_t current) {
+        forms::Tool* t = tool(name);
+        if (!t) return;
+        t->clearList();
+        auto text = [&](int32_t v) {
+            return compat::Format(v / kUnitScale * UnitFactor(view.DisplayUnit),
+                                  UnitFormat(view.DisplayUnit)) +
+                   UnitSuffix(view.DisplayUnit);
+        };
+        for (size_t i = 15; i < table.size(); ++i)
+            if (table[i] > 0) t->addItem(text(table[i]));
+        t->setText(text(current));
+    };
+    fill("ATB_GridValue", fam_.tables.GridTable, fam_.tables.GridSpacing);
+    fill("ATB_SnapValue", fam_.tables.SnapTable, fam_.tables.SnapSpacing);
+}
+
+bool FamilyWindow::PlaceViewForMode(int mode, int32_t& componentId, const QString* componentName) {
+    if (mode == 1) {
+        view.CentreOn(0, 0);
+    } else if (mode == 2) {
+        GetBranchFrame(fam_);
+        view.FitToFrame(fam_.FormatFrame, fam_.view.RulerOn);
+    } else if (mode == 3) {
+        const QString name = ComponentToZoomOn(componentName);
+        int32_t id = 0;
+        KComponentRecord rec{};
+        if (name.isEmpty() || !FindZoomComponent(name, id, rec)) return false;
+        componentId = id;
+        if (rec.pageId != fam_.CurPageId) {
+            forms::Tool* pages = tool("ATB_PagesValue");
+            if (pages && pages->enabled())
+                ShowPageOf(KernelText(O_GetName(OM_Object(DB_PageMap(), rec.pageId))));
+        }
+        // A component of another page (while the page cannot change) is not shown on this one.
+        if (rec.pageId == fam_.CurPageId) {
+            view.CentreOn(rec.x, rec.y);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FamilyWindow::HighlightComponent(int32_t componentId, bool guardNodeView) {
+    int32_t dc = 0;
+    std::optional<NodeViewGuard> nodes;
+    if (guardNodeView) nodes.emplace(0);
+    OpenDC(dc, 1);
+    G_SetDrawMode(dc, 24);
+    G_SetColor(dc, fam_.tables.HighlightColour);
+    G_SetStyle(dc, 0);
+    C_DrawComponent(dc, componentId);
+    G_CloseDC(dc, 1);
+}
+
+void FamilyWindow::OpenPaintContext(int32_t& dc, PaintEnd& exit) {
+    EditStatusLine(Msg(ctx_, "Redraw in progress....", "991097"));
+    view.LimitZoomToDrawingArea();
+    OpenDC(dc, 1);
+    exit.opened = true;
+    if (G_GetThickPens(dc) > 32) G_FreeThickPen(dc, 0, 0);
+    G_ChangeBackgroundColor(dc, fam_.view.MonochromeMode != 0 ? 15 : 63);
+    G_CreateShadowBitmap(dc);
+}
+
+void FamilyWindow::ReportRedrawEnd(bool cancelled) {
+    if (!cancelled) {
+        EditStatusLine(QString());
+        return;
+    }
+    EditStatusLine(Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
+    ctx_.ui().beep();
+}
+
+int32_t FamilyWindow::DrawCheckedGrid(int32_t dc, int32_t mode) {
+    const int32_t drawn =
+        DrawViewGrid(dc, view.pictureWidth(), view.pictureHeight(), fam_.tables.GridSpacing, mode);
+    if (mode != 0 && drawn != fam_.tables.GridSpacing) {
+        EditStatusLine(
+            Msg(ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
+        ctx_.ui().beep();
+    }
+    return drawn;
+}
+
+void FamilyWindow::connectHandlers() {
+    ConnectViewAndBar(true);
+}
+
+QString FamilyWindow::ModuleCommandVerb(const QString& Cmd, shr::CommandTokenizer& t) const {
+    t.Parse(Cmd, u",");
+    if (t.Count() < 2) return QString();
+    const QString target = t.Token(1);
+    if (target != moduleKey_ && target != u"All") return QString();
+    return t.Token(2);
+}
+
+bool FamilyWindow::ViewCommand(const QString& verb) {
+    if (verb == u"RD") {
+        view.RequestRedraw();
+        return true;
+    }
+    return WindowStateCommand(verb);
+}
+
+bool FamilyWindow::SelectCommandPage(const shr::CommandTokenizer& t, int hierField, int pageField) {
+    if (t.Count() < pageField) return false;
+    if (t.TokenValue(hierField) != fam_.CurHierId) return false;
+    const int32_t page = compat::Nearest(t.TokenValue(pageField));
+    if (page == fam_.CurPageId) return true;
+    forms::Tool* pages = tool("ATB_PagesValue");
+    if (pages && !pages->enabled()) {
+        DB_SetCurPage(fam_.CurPageId);
+        return false;
+    }
+    if (DB_SetCurPage(page) == 0 || !LoadPageDesign()) return false;
+    GetBranchFrame(fam_);
+    if (pages) pages->setText(fam_.CurPageName);
+    return true;
+}
+
+void FamilyWindow::ZoomToCommandBox(const shr::CommandTokenizer& t, bool withSize) {
+    if (t.Count() < 10 || !SelectCommandPage(t, 9, 10)) return;
+    const ViewBoxKeeper keep(view);
+    if (withSize) {
+        view.BoxWidth = compat::Nearest(t.TokenValue(3));
+        view.BoxHeight = compat::Nearest(t.TokenValue(4));
+    }
+    view.BoxCornerX = compat::Nearest(t.TokenValue(5));
+    view.BoxCornerY = compat::Nearest(t.TokenValue(6));
+    view.BoxAnchorX = compat::Nearest(t.TokenValue(7));
+    view.BoxAnchorY = compat::Nearest(t.TokenValue(8));
+    ZoomToBox();
+}
+
+std::optional<KPoint> FamilyWindow::PlaceReferencePoint(int mode, KPoint snapped) {
+    KPoint at{view.LastPointX, view.LastPointY};
+    if (mode == 1) {
+        at = snapped;
+    } else if (mode == 2) {
+        const std::optional<KPoint> typed = AskReferencePoint(ctx_, view.DisplayUnit, [this] {
+            GetBranchFrame(fam_);
+            return KPoint{fam_.FormatFrame.x1, fam_.FormatFrame.y1};
+        });
+        if (!typed) return std::nullopt;
+        at = *typed;
+    }
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    DrawReferenceMark(dc, at, view.ViewZoom, fam_.tables.DragColour, 0);
+    G_CloseDC(dc, 1);
+    return at;
+}
+
+bool FamilyWindow::NoModuleBusy() {
+    int flag = 0;
+    QString caption;
+    CheckAppsBusy(ctx_, flag, caption);
+    return flag == 0;
+}
+
+void FamilyWindow::SaveTemporaryBackup(const QString& folder, const BackupTexts& texts,
+                                       const std::function<void()>& beforeSave) {
+    ShowContextHelp(ctx_, 1, 3, 0, 0);
+    SaveHeap(2);
+    SaveHeap(1);
+    SaveHeap(3);
+    EditStatusLine(Msg(ctx_, texts.saving, "991142"));
+    if (beforeSave) beforeSave();
+    const QString path = compat::paths::join(folder, QStringLiteral("Oxlen2K.TMP"));
+    if (DB_SaveDataBase(path.toLocal8Bit().constData()) == 0) {
+        ReportKernelError(80, path);
+        EditStatusLine(Msg(ctx_, texts.saveFailed, "991302"));
+    } else {
+        EditStatusLine(Msg(ctx_, texts.saved, "991303"));
+    }
+}
+
+bool FamilyWindow::LoadTemporaryBackup(const QString& folder, const BackupTexts& texts) {
+    ShowContextHelp(ctx_, 1, 4, 0, 0);
+    if (ctx_.ui().msgBox(Msg(ctx_, "Load Temporary Backup", "99846"), 4 + 32, fam_.FunctionSetCaption) !=
+        ui::Answer::Yes)
+        return false;
+    const QString path = compat::paths::join(folder, QStringLiteral("Oxlen2K.TMP"));
+    int status = 1, number = 0;
+    OpenFileForInput(ctx_, status, number, path);
+    if (status != 0) return false;
+    CloseFileHandle(ctx_, 0, number, path);
+    EditStatusLine(Msg(ctx_, texts.loading, "99849"));
+    // The open design is replaced only by a backup the kernel could load.
+    if (DB_LoadDataBase(path.toLocal8Bit().constData()) == 0) {
+        ReportKernelError(81, path);
+        EditStatusLine(Msg(ctx_, texts.loadFailed, "991300"));
+        return false;
+    }
+    EditStatusLine(Msg(ctx_, texts.loaded, "991301"));
+    MakeHeap(2, -1);
+    MakeHeap(1, -1);
+    MakeHeap(3, -1);
+    return true;
+}
+
+void FamilyWindow::RestoreBands(BandFlags& flags, const char* viewMenu) {
+    RestoreBand("B_Standard", flags.standard);
+    RestoreBand("FunctionTools", flags.functions);
+    RestoreBand("OptionTools", flags.options);
+    RestoreBand("B_Position", flags.position);
+    RestoreBand("B_View", flags.view);
+    RestoreBand("B_Pages", flags.pages);
+    setCheck("M_Standard", flags.standard);
+    setCheck("M_Functions", flags.functions);
+    setCheck("M_Options", flags.options);
+    setCheck("M_Position", flags.position);
+    setCheck(viewMenu, flags.view);
+    setCheck("M_Page", flags.pages);
+}
+
+bool FamilyWindow::CommonToolClick(const QString& n, BandFlags& flags, const char* viewMenu) {
+    static const QStringList modes{QStringLiteral("ATB_Current"), QStringLiteral("ATB_Center"),
+                                   QStringLiteral("ATB_Page"), QStringLiteral("ATB_Component")};
+    int32_t none = 0;
+    if (n == u"M_Exit") {
+        ShutDown();
+    } else if (n == u"M_Sbars") {
+        ToggleScrollBars(ScrollBarsShown);
+    } else if (n == u"M_ToolTip" || n == u"ATB_ToolTip") {
+        ToolTipsOn = !ToolTipsOn;
+        ShowToolTips(ToolTipsOn);
+    } else if (n == u"M_LCursor") {
+        ToggleChecked(LongCursor, "M_LCursor");
+    } else if (n == u"ATB_Redraw") {
+        ATB_RedrawButtonClick(view.RedrawMode, none);
+    } else if (modes.contains(n)) {
+        ATB_ZoomModeValueClick(int(modes.indexOf(n)));
+    } else if (n.startsWith(QStringLiteral("M_XYMeasure"))) {
+        const int index = n.right(1).toInt();
+        if (fam_.view.RulerOn) drawRulers(2);
+        measureOrigin() = index;
+        if (index == 1) GetBranchFrame(fam_);
+        if (fam_.view.RulerOn) drawRulers(0);
+        for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == index);
+    } else if (n == u"M_Functions") {
+        toggleBand(flags.functions, "FunctionTools", "M_Functions");
+    } else if (n == u"M_Options") {
+        toggleBand(flags.options, "OptionTools", "M_Options");
+    } else if (n == u"M_Standard") {
+        toggleBand(flags.standard, "B_Standard", "M_Standard");
+    } else if (n == u"M_Page") {
+        toggleBand(flags.pages, "B_Pages", "M_Page");
+    } else if (n == u"M_Position") {
+        toggleBand(flags.position, "B_Position", "M_Position");
+    } else if (n == QLatin1String(viewMenu)) {
+        toggleBand(flags.view, "B_View", viewMenu);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace oxl::shared
