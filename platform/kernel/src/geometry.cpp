@@ -169,21 +169,6 @@ int32_t I_LPtoAP(KPoint& p) {
 
 namespace oxlkrn {
 
-void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
-    rec = KEntryRecord{};
-    rec.kind = e.ekind;
-    rec.status = e.status;
-    rec.x = e.x, rec.y = e.y;
-    if (e.ekind == 1) {
-        rec.attrText = e.attrText.c_str();
-        rec.attrX = e.attrX, rec.attrY = e.attrY, rec.attrAngle = e.attrAngle, rec.attrValue = e.attrValue;
-        rec.simName = e.simName.c_str();
-    } else {
-        rec.rotation = e.rotation;
-        rec.padStack = e.padStack;
-    }
-}
-
 bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame) {
     bool any = false;
     KRect out;

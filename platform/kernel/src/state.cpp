@@ -705,6 +705,12 @@ void PinIndex::remove(int32_t component, int32_t entry, int32_t node) {
 int32_t PinIndex::first(int32_t component, int32_t entry) const {
     const Pins* p = find(component);
     if (!p) return 0;
+    // A few pins are read in turn (a pass asks for every pin of every component); many are searched.
+    if (p->end() - p->begin() <= 4) {
+        for (const Pin& q : *p)
+            if (q.entry >= entry) return q.entry == entry ? q.node : 0;
+        return 0;
+    }
     const Pin* b = std::lower_bound(p->begin(), p->end(), Pin{entry, INT32_MIN}, before);
     return b != p->end() && b->entry == entry ? b->node : 0;
 }

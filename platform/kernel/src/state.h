@@ -664,7 +664,22 @@ std::unique_ptr<Item> cloneItem(const Item& it);
 void cloneItems(const Array& from, Array& to);
 void cloneFiles(const Obj& from, Obj& to);
 void copySymbolContent(const Symbol& from, Symbol& to);
-void fillEntryRecord(const Entry& e, KEntryRecord& rec);  // symbol-local values
+// Symbol-local values; inline, as every placed pin a pass reads is filled here.
+inline void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
+    rec = KEntryRecord{};
+    rec.kind = e.ekind;
+    rec.status = e.status;
+    rec.x = e.x, rec.y = e.y;
+    if (e.ekind == 1) {
+        rec.attrText = e.attrText.c_str();
+        rec.attrX = e.attrX, rec.attrY = e.attrY, rec.attrAngle = e.attrAngle, rec.attrValue = e.attrValue;
+        rec.simName = e.simName.c_str();
+    } else {
+        rec.rotation = e.rotation;
+        rec.padStack = e.padStack;
+    }
+}
+
 // Frame of the items whose status has any bit of selector (1 or -1: every item), placed; false when none.
 bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame);
 Placement schPlacement(const SchComp& c);
