@@ -1,16 +1,17 @@
 // The library browser's dialogs, offscreen:
 // - filling the part-type tree of the registered-type dialog from 5,000 entries (50 families of 99
 //   members), against adding the same nodes, with the same keys, parents and pictures, to a plain tree
-//   view in the same run (target ratio <= 2);
+//   view in alternating rounds (goal <= 2);
 // - the search sequence dialog's fill over a folder of 2,000 library files (500 of each kind, half of them
-//   in the stored lists), against listing that folder with the four patterns (target ratio <= 2).
+//   in the stored lists), against listing that folder with the four patterns, in alternating rounds
+//   (goal <= 2).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "bench/bench_run.h"
@@ -70,16 +71,10 @@ Fixture& fixture() {
     return f;
 }
 
+// The fastest of three runs of a work, in seconds.
 template <class Run>
-double bestSeconds(Run run, int times = 5) {
-    double best = 1e9;
-    for (int i = 0; i < times; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, static_cast<double>(t.nsecsElapsed()) / 1e9);
-    }
-    return best;
+std::function<double()> bestSeconds(Run run) {
+    return oxl::bench::bestOf(3, [run] { return oxl::bench::secondsOf(run); });
 }
 
 // The baseline: the same nodes, with their pictures, added to a plain tree view by key, each under its
@@ -102,10 +97,10 @@ void BM_RegTypeTreeFill(benchmark::State& st) {
     Fixture& f = fixture();
     auto& dialog = oxl::browser::RegTypeDialog(*f.state, 0);
     for (auto _ : st) dialog.FillTree(0);
-    const double fill = bestSeconds([&] { dialog.FillTree(0); });
-    const double baseline = bestSeconds([&] { plainTree(f.state->RegTypeArrays[1], dialog.ilsRegister); });
     st.counters["nodes"] = dialog.trees[0]->NodeCount();
-    st.counters["ratio_to_plain_tree"] = fill / baseline;
+    oxl::bench::compareRounds(
+        "registered-type tree fill / plain tree, 5,000 entries", bestSeconds([&] { dialog.FillTree(0); }),
+        bestSeconds([&] { plainTree(f.state->RegTypeArrays[1], dialog.ilsRegister); }), 2);
 }
 BENCHMARK(BM_RegTypeTreeFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -113,16 +108,18 @@ void BM_SearchSequenceFill(benchmark::State& st) {
     Fixture& f = fixture();
     auto& dialog = f.state->ctx.forms().load<oxl::browser::frmSearchSeq>(*f.state);
     for (auto _ : st) dialog.FormFill();
-    const double fill = bestSeconds([&] { dialog.FormFill(); });
-    const double baseline = bestSeconds([&] {
-        int n = 0;
-        for (const char* p : kPatterns)
-            n += static_cast<int>(
-                QDir(f.state->LibDir).entryList({QString::fromLatin1(p)}, QDir::Files, QDir::Name).size());
-        benchmark::DoNotOptimize(n);
-    });
     st.counters["files"] = dialog.lstSearchSeq[0]->count() * 4;
-    st.counters["ratio_to_listing"] = fill / baseline;
+    oxl::bench::compareRounds(
+        "search sequence fill / folder listing, 2,000 files", bestSeconds([&] { dialog.FormFill(); }),
+        bestSeconds([&] {
+            int n = 0;
+            for (const char* p : kPatterns)
+                n += static_cast<int>(QDir(f.state->LibDir)
+                                          .entryList({QString::fromLatin1(p)}, QDir::Files, QDir::Name)
+                                          .size());
+            benchmark::DoNotOptimize(n);
+        }),
+        2);
 }
 BENCHMARK(BM_SearchSequenceFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 

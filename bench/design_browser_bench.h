@@ -1,5 +1,5 @@
 // What the two design browsers' benchmarks share: a host that answers the browser without a module window,
-// the fake platform and module context the browser runs in, the one bench database and the ratio lines.
+// the fake platform and module context the browser runs in and the one bench database.
 #pragma once
 
 #include <QString>
@@ -44,14 +44,6 @@ inline void NewBenchDatabase(bool oneIsOpen, const char* top) {
     if (oneIsOpen) DB_DiscardDataBase();
     std::string circuit = top, page = "PAGE1";
     DB_CreateDataBase("BENCH", circuit, page);
-}
-
-// Prints a/b against its goal when both ran.
-inline void PrintRatio(const std::map<std::string, double>& times, const char* a, const char* b,
-                       double goal) {
-    const auto x = times.find(a), y = times.find(b);
-    if (x == times.end() || y == times.end() || y->second <= 0) return;
-    std::printf("%s / %s = %.2f (goal <= %.0f)\n", a, b, x->second / y->second, goal);
 }
 
 }  // namespace oxl::bench

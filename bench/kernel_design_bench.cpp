@@ -8,7 +8,7 @@
 // Lines: the kernel pass against the flat pass at 10,000 and 100,000 components (goal 20x; the median of
 // alternating rounds), the kernel pass's growth from 10,000 to 100,000 components (both circuits in one
 // database, timed in the same rounds; goal 11x), name look-ups of every component (goal 11x) and the heap
-// the design takes per component.
+// the design takes per component (goal: 550 bytes, half of what it was).
 #include <malloc.h>
 
 #include <algorithm>
@@ -184,7 +184,8 @@ int main() {
 
     std::printf("Heap per component (schematic and layout component, one net, two nodes): %.0f bytes\n",
                 bytes);
-    printFigureLine("kernel heap per component (bytes)", bytes, 0);
+    // About half of the 1.1 KB a component took before the records were compacted.
+    printFigureLine("kernel heap per component (bytes)", bytes, 550);
     DB_DiscardDataBase();
     return 0;
 }

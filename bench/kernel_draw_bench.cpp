@@ -124,14 +124,29 @@ void BM_ExclusiveRatsnestWalk(benchmark::State& state) {
     DB_DiscardDataBase();
 }
 
-BENCHMARK(BM_PlainPainterLines)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageRedraw)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExclusiveRatsnestWalk)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     oxl::bench::useOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    return oxl::bench::run(argc, argv);
+    using namespace oxl::bench;
+    // Seven alternating rounds, each size of each in every round; the ratios are informative (the kernel
+    // maps, colours and batches what the plain painter only draws), the growth is of four times the size.
+    registerRounds(7,
+                   {{"BM_PageRedraw", BM_PageRedraw},
+                    {"BM_PlainPainterLines", BM_PlainPainterLines},
+                    {"BM_ExclusiveRatsnestWalk", BM_ExclusiveRatsnestWalk}},
+                   [](benchmark::internal::Benchmark* b) {
+                       b->Arg(100)->Arg(400)->MinTime(0.1)->Unit(benchmark::kMillisecond);
+                   });
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("page redraw / plain painter lines, 400 components", reporter.runsOf("BM_PageRedraw/400"),
+                  reporter.runsOf("BM_PlainPainterLines/400"), 0);
+    growthOfRounds("page redraw 400 / 100 components", reporter.runsOf("BM_PageRedraw/100"),
+                   reporter.runsOf("BM_PageRedraw/400"), 0);
+    growthOfRounds("exclusive ratsnest walk 400 / 100 components",
+                   reporter.runsOf("BM_ExclusiveRatsnestWalk/100"),
+                   reporter.runsOf("BM_ExclusiveRatsnestWalk/400"), 0);
+    return 0;
 }

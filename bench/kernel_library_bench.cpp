@@ -1,6 +1,7 @@
 // Library files as the list generator and the browser use them. The list generator opens a library once per
 // name it looks up, many thousands of times in a run: an unchanged file comes from the kernel's kept copy, so
-// one look-up should cost far less than reading the file (the baseline, measured in the same run).
+// one look-up should cost less than reading the file (the baseline, in alternating rounds; goal <= 1). The
+// part directory of a ten times larger library should take at most 11 times as long.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/bench_temp.h"
 #include "oxlkrn/kernel.h"
 
@@ -59,7 +61,6 @@ void BM_ReadFileBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.data());
     }
 }
-BENCHMARK(BM_ReadFileBaseline)->Arg(100)->Arg(1000);
 
 void BM_OpenAskClose(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
@@ -72,7 +73,6 @@ void BM_OpenAskClose(benchmark::State& state) {
         E_CloseLibrary(lib);
     }
 }
-BENCHMARK(BM_OpenAskClose)->Arg(100)->Arg(1000);
 
 void BM_PartInfo(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
@@ -81,8 +81,25 @@ void BM_PartInfo(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(E_GetPartInfo(path.c_str(), n, info.data()));
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PartInfo)->Arg(100)->Arg(1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace oxl::bench;
+    registerRounds(7,
+                   {{"BM_OpenAskClose", BM_OpenAskClose},
+                    {"BM_ReadFileBaseline", BM_ReadFileBaseline},
+                    {"BM_PartInfo", BM_PartInfo}},
+                   [](benchmark::internal::Benchmark* b) { b->Arg(100)->Arg(1000)->MinTime(0.1); });
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    for (const char* n : {"100", "1000"}) {
+        const std::string size = std::string("/") + n;
+        ratioOfRounds(std::string("library open, look-up and close / file read, ") + n + " parts",
+                      reporter.runsOf("BM_OpenAskClose" + size),
+                      reporter.runsOf("BM_ReadFileBaseline" + size), 1);
+    }
+    growthOfRounds("part directory 1000 / 100 parts", reporter.runsOf("BM_PartInfo/100"),
+                   reporter.runsOf("BM_PartInfo/1000"), 11);
+    return 0;
+}

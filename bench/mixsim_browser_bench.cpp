@@ -2,8 +2,9 @@
 // schematic components on 10,000 nets (the lists and find box filled in the list's order, the first entry
 // chosen and its details shown) against a plain kernel walk of the same two maps that reads every name, in
 // one run; goal: within 3 times. The hierarchy tree of 90 circuits against the same tree shape of 9 circuits
-// (the kernel holds at most 99 circuits); goal: within 12 times. Each is run five times and the ratios are of
-// the medians: the small tree takes a tenth of a millisecond, where one stray pause of a busy machine counts.
+// (the kernel holds at most 99 circuits); goal: within 12 times. Both pairs run in seven alternating rounds:
+// the first ratio is the median of the rounds', the tree's growth the fastest large round over the fastest
+// small one (the small tree takes a tenth of a millisecond, where one stray pause of a busy machine counts).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -107,8 +108,8 @@ void BM_FormUpdate(benchmark::State& state) {
     if (f.F_List->count() != 10000) state.SkipWithError("the nets tab is not filled");
 }
 
-void BM_HierarchyTree(benchmark::State& state) {
-    treeDesign(int(state.range(0)));
+void hierarchyTree(benchmark::State& state, int circuits) {
+    treeDesign(circuits);
     SchInfo& f = window();
     for (auto _ : state) {
         f.DisplayCurHierStructure();
@@ -116,19 +117,31 @@ void BM_HierarchyTree(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_FormUpdate)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_HierarchyTree)->Arg(9)->Arg(90)->Unit(benchmark::kMillisecond)->Repetitions(5);
+void BM_HierarchyTree9(benchmark::State& state) {
+    hierarchyTree(state, 9);
+}
+void BM_HierarchyTree90(benchmark::State& state) {
+    hierarchyTree(state, 90);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     oxl::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
-    const auto times = oxl::bench::runTimed(argc, argv);
-    oxl::bench::PrintRatio(times, "BM_FormUpdate/repeats:5_median", "BM_PlainWalk/repeats:5_median", 3);
-    oxl::bench::PrintRatio(times, "BM_HierarchyTree/90/repeats:5_median",
-                           "BM_HierarchyTree/9/repeats:5_median", 12);
+    using namespace oxl::bench;
+    // Each pair in alternating rounds on its own design (made once per pair: the two trees are rebuilt
+    // between their runs, outside the timed loops).
+    auto setup = [](benchmark::internal::Benchmark* b) { b->MinTime(0.2)->Unit(benchmark::kMillisecond); };
+    registerRounds(7, {{"BM_FormUpdate", BM_FormUpdate}, {"BM_PlainWalk", BM_PlainWalk}}, setup);
+    registerRounds(7, {{"BM_HierarchyTree90", BM_HierarchyTree90}, {"BM_HierarchyTree9", BM_HierarchyTree9}},
+                   setup);
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("FormUpdate / plain walk, 20,000 components", reporter.runsOf("BM_FormUpdate"),
+                  reporter.runsOf("BM_PlainWalk"), 3);
+    growthOfRounds("hierarchy tree 90 / 9 circuits", reporter.runsOf("BM_HierarchyTree9"),
+                   reporter.runsOf("BM_HierarchyTree90"), 12);
     env().ctx.forms().unloadAll();
     if (g_design != 0) DB_DiscardDataBase();
     return 0;

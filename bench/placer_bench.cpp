@@ -1,12 +1,13 @@
-// Places generated layouts of growing size (locked, first and next components) and prints, after the run,
-// each size's time as a ratio of the 1,000-component time measured in the same run (the smallest size's when
-// 1,000 is not run). Every placement is checked against the checksum recorded for its size.
+// Places generated layouts of 1,000 and 10,000 components (locked, first and next components) in alternating
+// rounds and prints the growth: the fastest large round over the fastest small one (goal 11x for ten times
+// the components). Every placement of a size with a recorded checksum is checked against it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
-#include <string>
+#include <vector>
+
+#include "bench/bench_run.h"
 
 #include "placer/placer_core.h"
 #include "placer/tests/fake_layout.h"
@@ -55,71 +56,20 @@ void BM_PlaceLayout(benchmark::State& state) {
     state.counters["per_component_us"] = benchmark::Counter(
         double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlaceLayout)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
-
-// Prints each run's time against the 1,000-component run of the same benchmark and the same kind of row: a
-// mean against the mean, a median against the median, a repetition against the same repetition. Spreads
-// (stddev, cv) are no times: they get no ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            // Repetitions are compared repetition by repetition, aggregates aggregate by aggregate.
-            std::string kind, label = run.benchmark_name();
-            if (run.run_type == Run::RT_Aggregate) {
-                kind = run.aggregate_name;
-            } else if (run.repetitions > 1) {
-                kind = "repetition " + std::to_string(run.repetition_index + 1);
-                label += " (" + kind + ")";
-            }
-            if (kind == "stddev" || kind == "cv") continue;
-            rows_.push_back(
-                {run.run_name.function_name, kind, run.run_name.args, label, run.GetAdjustedRealTime()});
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nRatio against the 1,000-component time of the same run and row kind:\n");
-        for (const Row& row : rows_) {
-            const Row* base = nullptr;
-            for (const Row& b : rows_) {
-                if (b.family != row.family || b.kind != row.kind) continue;
-                if (b.args == "1000") {
-                    base = &b;
-                    break;
-                }
-                if (!base) base = &b;  // the smallest size, when 1,000 is not run
-            }
-            std::printf("  %s: %.2f x the time of %s\n", row.name.c_str(), row.seconds / base->seconds,
-                        base->name.c_str());
-        }
-    }
-
-private:
-    struct Row {
-        std::string family, kind, args, name;
-        double seconds;
-    };
-    std::vector<Row> rows_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    using namespace oxl::bench;
+    // Five rounds, the two sizes alternating which goes first.
+    for (int r = 0; r < 5; ++r)
+        for (const int n : r % 2 == 0 ? std::vector<int>{1000, 10000} : std::vector<int>{10000, 1000})
+            benchmark::RegisterBenchmark("BM_PlaceLayout", BM_PlaceLayout)
+                ->Arg(n)
+                ->MinTime(0.2)
+                ->Unit(benchmark::kMillisecond);
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    growthOfRounds("place layout 10,000 / 1,000 components", reporter.runsOf("BM_PlaceLayout/1000"),
+                   reporter.runsOf("BM_PlaceLayout/10000"), 11);
     return 0;
 }

@@ -1,12 +1,14 @@
 // Library compaction and the project-wide diagram change on designs of 10,000 and 100,000 components in
 // two circuits, measured against a kernel walk that reads every component once (the least any pass over
-// the design costs). Prints each time, its ratio to the walk of the same size and its growth from the
-// small design to the large one (linear passes grow about ten times).
+// the design costs), in alternating rounds. Prints each pass's ratio to the walk of the same size (no goal:
+// the passes rewrite what the walk only reads) and its growth from the small design to the large one, the
+// fastest large round over the fastest small one (goal 11x: linear passes grow about ten times).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_run.h"
 #include "main/project/compaction.h"
@@ -106,23 +108,34 @@ void BM_SetDiagramProp(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(oxl::main::ApplyDiagramChange(change));
 }
 
-BENCHMARK(BM_KernelWalk)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Compaction)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetDiagramProp)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::map<std::string, double> ms = oxl::bench::runTimed(argc, argv);
-    const auto t = [&](const char* name, int n) { return ms[std::string(name) + "/" + std::to_string(n)]; };
-    std::printf("\n%-18s %12s %12s %10s %10s %8s %12s\n", "pass", "10k (ms)", "100k (ms)", "10k/walk",
-                "100k/walk", "growth", "growth/walk");
-    for (const char* name : {"BM_KernelWalk", "BM_Compaction", "BM_SetDiagramProp"}) {
-        const double small = t(name, 10000), large = t(name, 100000);
-        const double ws = t("BM_KernelWalk", 10000), wl = t("BM_KernelWalk", 100000);
-        if (small <= 0 || large <= 0 || ws <= 0 || wl <= 0) continue;
-        std::printf("%-18s %12.2f %12.2f %10.1f %10.1f %8.1f %12.2f\n", name, small, large, small / ws,
-                    large / wl, large / small, (large / small) / (wl / ws));
+    using namespace oxl::bench;
+    // Building a design of 100,000 components takes longer than the passes: each size's rounds run
+    // together (the walk and the two passes alternating), the small design's first.
+    const std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> benches = {
+        {"BM_KernelWalk", BM_KernelWalk},
+        {"BM_Compaction", BM_Compaction},
+        {"BM_SetDiagramProp", BM_SetDiagramProp}};
+    for (const int n : {10000, 100000})
+        registerRounds(5, benches, [n](benchmark::internal::Benchmark* b) {
+            b->Arg(n)->MinTime(0.2)->Unit(benchmark::kMillisecond);
+        });
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    const auto runs = [&](const char* name, int n) {
+        return reporter.runsOf(std::string(name) + "/" + std::to_string(n));
+    };
+    for (const char* name : {"BM_Compaction", "BM_SetDiagramProp"}) {
+        const std::string line = std::string(name + 3);
+        ratioOfRounds(line + " / kernel walk, 10k components", runs(name, 10000),
+                      runs("BM_KernelWalk", 10000), 0);
+        ratioOfRounds(line + " / kernel walk, 100k components", runs(name, 100000),
+                      runs("BM_KernelWalk", 100000), 0);
+        growthOfRounds(line + " 100k / 10k components", runs(name, 10000), runs(name, 100000), 11);
     }
+    growthOfRounds("KernelWalk 100k / 10k components", runs("BM_KernelWalk", 10000),
+                   runs("BM_KernelWalk", 100000), 11);
     return 0;
 }

@@ -1,12 +1,13 @@
 // Opens a project of 20,000 components through the project model while a project of that size is open (the
 // whole open pipeline: the open project kept aside, the load, the password check, the explorer tree) and, in
 // the same run, loads the same file with the kernel's DB_LoadDataBase alone over the same open design.
-// Counters: open_ms, load_ms and their ratio (goal: at most 1.2).
+// Seven alternating rounds; the line is the median of the rounds' open / load (goal: at most 1.2).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "bench/bench_run.h"
 #include "bench/bench_temp.h"
@@ -63,19 +64,19 @@ void BM_OpenWhileOpen(benchmark::State& state) {
     model.OpenProjectByName(path);  // the design is open through the model from here on
     // The heap left by the one replacing the design makes the other's run faster: the two take turns in
     // going first, so that neither is favoured.
-    double open = 0, load = 0;
+    std::vector<double> open, load;
     bool openFirst = true;
     auto timedOpen = [&] {
         model.SetProjectChanged(0);
         const auto t0 = Clock::now();
         model.OpenProjectByName(path);
-        open += ms(t0, Clock::now());
+        open.push_back(ms(t0, Clock::now()));
         if (model.state().ProjectPath != path) state.SkipWithError("open failed");
     };
     auto timedLoad = [&] {
         const auto t0 = Clock::now();
         if (DB_LoadDataBase(file.c_str()) == 0) state.SkipWithError("load failed");
-        load += ms(t0, Clock::now());
+        load.push_back(ms(t0, Clock::now()));
     };
     for (auto _ : state) {
         if (openFirst) {
@@ -87,13 +88,12 @@ void BM_OpenWhileOpen(benchmark::State& state) {
         }
         openFirst = !openFirst;
     }
-    const double n = double(state.iterations());
-    state.counters["open_ms"] = open / n;
-    state.counters["load_ms"] = load / n;
-    state.counters["ratio"] = load > 0 ? open / load : 0;
+    state.counters["open_ms"] = oxl::bench::medianOf(open);
+    state.counters["load_ms"] = oxl::bench::medianOf(load);
+    oxl::bench::ratioOfRounds("project open / kernel load, 20,000 components", open, load, 1.2);
     DB_DiscardDataBase();
 }
-BENCHMARK(BM_OpenWhileOpen)->Arg(20000)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWhileOpen)->Arg(20000)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

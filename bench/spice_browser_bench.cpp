@@ -171,11 +171,6 @@ void BM_Tree(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PlainTagWalk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ElementsFill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TreeRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Tree)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,9 +181,17 @@ int main(int argc, char** argv) {
     oxl::spicemodels::ParseAllProfiles(status, QStringLiteral(OXL_BENCH_SOURCE_DIR "/data/template/SYS"),
                                        oxl::spicedata::ProfileTables(), &error);
     if (status != 0) std::fprintf(stderr, "profiles: %s\n", qPrintable(error.detail));
-    const auto times = oxl::bench::runTimed(argc, argv);
-    oxl::bench::PrintRatio(times, "BM_ElementsFill", "BM_PlainTagWalk", 4);
-    oxl::bench::PrintRatio(times, "BM_Tree", "BM_TreeRows", 3);
+    using namespace oxl::bench;
+    // Each pair in alternating rounds on its own design (the design is made once per pair, not per round).
+    auto setup = [](benchmark::internal::Benchmark* b) { b->MinTime(0.2)->Unit(benchmark::kMillisecond); };
+    registerRounds(7, {{"BM_ElementsFill", BM_ElementsFill}, {"BM_PlainTagWalk", BM_PlainTagWalk}}, setup);
+    registerRounds(7, {{"BM_Tree", BM_Tree}, {"BM_TreeRows", BM_TreeRows}}, setup);
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("elements fill / plain tag walk, 10,000 components", reporter.runsOf("BM_ElementsFill"),
+                  reporter.runsOf("BM_PlainTagWalk"), 4);
+    ratioOfRounds("hierarchy tree / bare rows, 37,449 rows", reporter.runsOf("BM_Tree"),
+                  reporter.runsOf("BM_TreeRows"), 3);
     env().ctx.forms().unloadAll();
     if (g_design != 0) DB_DiscardDataBase();
     return 0;

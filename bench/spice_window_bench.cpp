@@ -1,7 +1,8 @@
 // The SPICE editor's full redraw of a page of 2,000 components (with their wires and junctions and the
 // page outline) into a 1920 x 1080 image, as the window's paint runs it (background, shadow bitmap, the
 // page in its fixed order with the F10 checks, rulers), against the same objects drawn by bare kernel
-// calls into the same image in the same run. Goal: the window's redraw within 1.2 times the bare calls.
+// calls into the same image, in seven alternating rounds. Goal: the window's redraw within 1.2 times the bare
+// calls.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -80,13 +81,18 @@ void BM_BareKernelCalls(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BareKernelCalls)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowFullRedraw)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     oxl::bench::useOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    return oxl::bench::run(argc, argv);
+    using namespace oxl::bench;
+    registerRounds(7,
+                   {{"BM_WindowFullRedraw", BM_WindowFullRedraw}, {"BM_BareKernelCalls", BM_BareKernelCalls}},
+                   [](benchmark::internal::Benchmark* b) { b->MinTime(0.2)->Unit(benchmark::kMillisecond); });
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    ratioOfRounds("window full redraw / bare kernel calls, 2,000 components",
+                  reporter.runsOf("BM_WindowFullRedraw"), reporter.runsOf("BM_BareKernelCalls"), 1.2);
+    return 0;
 }

@@ -9,11 +9,16 @@
 // kernel and the engine's exported calls); the cost per call should not grow with the component count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_run.h"
 
 #include "bench/thermal_board.h"
 #include "oxlkrn/kernel.h"
@@ -59,6 +64,7 @@ void BM_SteadyStateSolve(benchmark::State& state) {
         large ? generatedBoard(500, 500, 1000, 7) : generatedBoard(160, 156, 1000, 7);
     double assembly = 0, total = 0, perIteration = 0, eigen = 0;
     int iterations = 0, cells = 0;
+    std::vector<double> engineRounds, eigenRounds;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         model::Solver solver;
@@ -87,6 +93,8 @@ void BM_SteadyStateSolve(benchmark::State& state) {
         Eigen::VectorXd x = ldlt.solve(solver.lastRhs());
         benchmark::DoNotOptimize(x.data());
         eigen = seconds(e0);
+        engineRounds.push_back(perIteration);
+        eigenRounds.push_back(eigen);
         state.ResumeTiming();
     }
     state.counters["cells"] = cells;
@@ -100,37 +108,53 @@ void BM_SteadyStateSolve(benchmark::State& state) {
         "solve %d cells: assembly %.3f s, %d iterations, total %.3f s; per iteration %.3f s, "
         "Eigen analyse+factorise+solve %.3f s, ratio %.2f (limit 1.5)\n",
         cells, assembly, iterations, total, perIteration, eigen, perIteration / eigen);
+    oxl::bench::ratioOfRounds("engine iteration / Eigen solve, " + std::to_string(cells) + " cells",
+                              engineRounds, eigenRounds, 1.5);
 }
-BENCHMARK(BM_SteadyStateSolve)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Each round solves the board and then, on its final matrix, runs Eigen: the pair is timed in every round.
+BENCHMARK(BM_SteadyStateSolve)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_TemperatureReadOut(benchmark::State& state) {
-    const int components = int(state.range(0));
+// 100,000 read-outs on a board of that many components, in five rounds (each the fastest of three);
+// every round's time.
+std::vector<double> readOutRounds(int components) {
+    using namespace oxl::bench;
+    std::vector<double> rounds;
     const double extent = oxl::bench::thermalBoard(components, false);
     if (extent == 0 || !oxl::bench::analyseThermalBoard(extent)) {
-        state.SkipWithError("board not analysed");
-        return;
+        std::fprintf(stderr, "board of %d components not analysed\n", components);
+        return rounds;
     }
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> at(0, extent);
     std::vector<std::pair<int32_t, int32_t>> points(100000);
     for (auto& p : points) p = {int32_t(at(rng)), int32_t(at(rng))};
     int64_t hits = 0;
-    for (auto _ : state) {
-        for (const auto& [x, y] : points) {
-            int32_t comp = 0;
-            double t = 0, tj = 0;
-            hits += THM_A_TemperatureGet(x, y, comp, t, tj) == 1;
-        }
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points.size()));
-    state.counters["component_hits"] = double(hits) / double(state.iterations());
-    state.counters["ns_per_call"] = benchmark::Counter(
-        double(points.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    auto readOut = bestOf(3, [&] {
+        return secondsOf([&] {
+            for (const auto& [x, y] : points) {
+                int32_t comp = 0;
+                double t = 0, tj = 0;
+                hits += THM_A_TemperatureGet(x, y, comp, t, tj) == 1;
+            }
+        });
+    });
+    for (int r = 0; r < 5; ++r) rounds.push_back(readOut());
+    std::printf("read-out, %d components: fastest %.1f ns a call, %lld component hits\n", components,
+                *std::min_element(rounds.begin(), rounds.end()) / double(points.size()) * 1e9,
+                static_cast<long long>(hits));
     THM_A_DeleteDataBase();
     DB_DiscardDataBase();
+    return rounds;
 }
-BENCHMARK(BM_TemperatureReadOut)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    oxl::bench::run(argc, argv);
+    // One thermal analysis is open at a time: each board's read-outs are timed in rounds of their own; the
+    // line is the fastest large round over the fastest small one (no goal: the same count of calls, which
+    // should cost about the same on both).
+    const std::vector<double> small = readOutRounds(1000), large = readOutRounds(10000);
+    oxl::bench::growthOfRounds("temperature read-out 10,000 / 1,000 components", small, large, 0);
+    return 0;
+}

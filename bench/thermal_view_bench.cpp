@@ -1,16 +1,15 @@
 // The thermal window's full repaint of the isotherm display (board layout, isotherms, labels) on boards of
 // about 1,000 and 10,000 components, drawn into an image surface; in the same run the kernel's own drawing
-// of the same board on the same surface (components, traces, vias) as the baseline. Printed: both times and
-// their ratio, and the growth of the repaint from N to 10N components (expected at most 11 times).
-#include <benchmark/benchmark.h>
-
+// of the same board on the same surface (components, traces, vias) as the baseline, in alternating rounds.
+// Printed: both times and their ratio (no goal: the repaint draws isotherms and labels the kernel does not),
+// and the growth of the repaint from N to 10N components (goal: at most 11 times).
 #include <QGuiApplication>
 #include <QImage>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench_run.h"
 #include "bench/thermal_board.h"
@@ -34,60 +33,65 @@ double analysedBoard(int components) {
     return oxl::bench::analyseThermalBoard(extent) ? extent : 0;
 }
 
-std::map<int, double> repaintSeconds;
+// The repaint's and the kernel drawing's time of each of seven alternating rounds (each round the fastest of
+// three of each) on a board of that many components.
+struct Rounds {
+    std::vector<double> repaint, kernel;
+};
 
-void BM_IsothermRepaint(benchmark::State& state) {
-    const int components = int(state.range(0));
+Rounds repaintRounds(int components) {
+    using namespace oxl::bench;
+    Rounds out;
     const double extent = analysedBoard(components);
     if (extent == 0) {
-        state.SkipWithError("board not analysed");
-        return;
+        std::fprintf(stderr, "board of %d components not analysed\n", components);
+        return out;
     }
     QImage img(1000, 1000, QImage::Format_RGB32);
     auto surface = K_ImageSurface(img);
     const int32_t dc = G_GetDC(surface.get());
     const int32_t e = int32_t(extent);
     const KViewRecord view{int32_t(std::ceil(extent / 950)), 1000, 1000, e / 2, e / 2, 4};
-    double thermal = 0, kernel = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        G_OpenDC(dc, view, 1);
-        surface->clear(qRgb(0, 0, 0));
-        oxl::thermal::DrawThermalView(dc, 4, 4, 0);
-        G_CloseDC(dc, 1);
-        const auto t1 = std::chrono::steady_clock::now();
-        state.PauseTiming();
-        // The kernel alone: the same board's components, traces and vias on the same surface.
-        const auto k0 = std::chrono::steady_clock::now();
-        G_OpenDC(dc, view, 1);
-        surface->clear(qRgb(0, 0, 0));
-        G_SetDrawMode(dc, 4);
-        L_DrawAllComponents(dc, 1);
-        T_DrawAllTraceMask(dc, 1, 1);
-        V_DrawAllVias(dc, 1);
-        G_CloseDC(dc, 1);
-        kernel += std::chrono::duration<double>(std::chrono::steady_clock::now() - k0).count();
-        state.ResumeTiming();
-        thermal += std::chrono::duration<double>(t1 - t0).count();
-        ++rounds;
+    auto repaint = bestOf(3, [&] {
+        return secondsOf([&] {
+            G_OpenDC(dc, view, 1);
+            surface->clear(qRgb(0, 0, 0));
+            oxl::thermal::DrawThermalView(dc, 4, 4, 0);
+            G_CloseDC(dc, 1);
+        });
+    });
+    // The kernel alone: the same board's components, traces and vias on the same surface.
+    auto kernel = bestOf(3, [&] {
+        return secondsOf([&] {
+            G_OpenDC(dc, view, 1);
+            surface->clear(qRgb(0, 0, 0));
+            G_SetDrawMode(dc, 4);
+            L_DrawAllComponents(dc, 1);
+            T_DrawAllTraceMask(dc, 1, 1);
+            V_DrawAllVias(dc, 1);
+            G_CloseDC(dc, 1);
+        });
+    });
+    repaint();  // first touch left out
+    for (int r = 0; r < 7; ++r) {
+        if (r % 2 == 0) {
+            out.repaint.push_back(repaint());
+            out.kernel.push_back(kernel());
+        } else {
+            out.kernel.push_back(kernel());
+            out.repaint.push_back(repaint());
+        }
     }
     G_DeleteDC(dc);
-    thermal /= rounds;
-    kernel /= rounds;
-    repaintSeconds[components] = thermal;
-    state.counters["repaint_ms"] = thermal * 1e3;
-    state.counters["kernel_ms"] = kernel * 1e3;
-    state.counters["ratio"] = thermal / kernel;
-    std::printf("%d components: isotherm repaint %.2f ms, kernel drawing %.2f ms, ratio %.2f\n", components,
-                thermal * 1e3, kernel * 1e3, thermal / kernel);
-    if (repaintSeconds.count(components / 10))
-        std::printf("repaint %d / %d components: %.2f times (limit 11)\n", components, components / 10,
-                    thermal / repaintSeconds[components / 10]);
+    std::printf("%d components: fastest isotherm repaint %.2f ms, kernel drawing %.2f ms\n", components,
+                *std::min_element(out.repaint.begin(), out.repaint.end()) * 1e3,
+                *std::min_element(out.kernel.begin(), out.kernel.end()) * 1e3);
+    ratioOfRounds("isotherm repaint / kernel drawing, " + std::to_string(components) + " components",
+                  out.repaint, out.kernel, 0);
     THM_A_DeleteDataBase();
     DB_DiscardDataBase();
+    return out;
 }
-BENCHMARK(BM_IsothermRepaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -95,5 +99,10 @@ int main(int argc, char** argv) {
     // Texts need the font database of a GUI application.
     oxl::bench::useOffscreenPlatform();
     QGuiApplication app(argc, argv);
-    return oxl::bench::run(argc, argv);
+    // One thermal analysis is open at a time: each board is timed in its own rounds, and the growth is the
+    // fastest round of the large board over the fastest of the small one.
+    const Rounds small = repaintRounds(1000), large = repaintRounds(10000);
+    oxl::bench::growthOfRounds("isotherm repaint 10,000 / 1,000 components", small.repaint, large.repaint,
+                               11);
+    return 0;
 }

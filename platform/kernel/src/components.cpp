@@ -57,6 +57,7 @@ LayComp* lay(int32_t id) {
 }
 
 int32_t normAngle(int64_t a) {
+    if (a >= 0 && a < 360000) return static_cast<int32_t>(a);  // no division for the usual case
     a %= 360000;
     return static_cast<int32_t>(a < 0 ? a + 360000 : a);
 }
@@ -97,7 +98,7 @@ bool framePads(const Symbol& s, const Placement& pl, KRect& frame) {
 }
 
 template <class T>
-int32_t searchBy(std::unique_ptr<Map> Circuit::*which, int32_t& pos, int32_t T::*field, int32_t value) {
+int32_t searchBy(Owned<Map> Circuit::*which, int32_t& pos, int32_t T::*field, int32_t value) {
     Circuit* c = curCircuit();
     if (!c) return 0;
     Map& m = *(c->*which);
@@ -427,7 +428,7 @@ int32_t L_AddSchCompId(int32_t id, int32_t schCompId) {
 int32_t L_DeleteSchCompId(int32_t id, int32_t slot) {
     LayComp* l = lay(id);
     if (!l || slot < 1 || slot > static_cast<int32_t>(l->gates.size())) return fail("no such slot");
-    l->gates.erase(l->gates.begin() + (slot - 1));
+    l->gates.erase(static_cast<size_t>(slot - 1));
     return 1;
 }
 

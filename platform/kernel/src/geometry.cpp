@@ -15,6 +15,9 @@ int32_t sat(int64_t v) {
 }
 
 int32_t normAngle(int64_t a) {
+    // Stored angles are nearly always within one turn already: no division for them (a pass places every
+    // pin).
+    if (a >= 0 && a < 360000) return static_cast<int32_t>(a);
     a %= 360000;
     if (a < 0) a += 360000;
     return static_cast<int32_t>(a);
@@ -22,7 +25,8 @@ int32_t normAngle(int64_t a) {
 
 // Counter-clockwise turn; exact for multiples of 90 degrees.
 KPoint turn(KPoint p, int32_t angle) {
-    switch (normAngle(angle)) {
+    const int32_t a = normAngle(angle);
+    switch (a) {
         case 0:
             return p;
         case 90000:
@@ -34,7 +38,7 @@ KPoint turn(KPoint p, int32_t angle) {
         default:
             break;
     }
-    const double r = normAngle(angle) / 1000.0 * M_PI / 180.0;
+    const double r = a / 1000.0 * M_PI / 180.0;
     const double c = std::cos(r), s = std::sin(r);
     return {sat(std::llround(p.x * c - p.y * s)), sat(std::llround(p.x * s + p.y * c))};
 }
@@ -164,21 +168,6 @@ int32_t I_LPtoAP(KPoint& p) {
 }
 
 namespace oxlkrn {
-
-void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
-    rec = KEntryRecord{};
-    rec.kind = e.ekind;
-    rec.status = e.status;
-    rec.x = e.x, rec.y = e.y;
-    if (e.ekind == 1) {
-        rec.attrText = e.attrText.c_str();
-        rec.attrX = e.attrX, rec.attrY = e.attrY, rec.attrAngle = e.attrAngle, rec.attrValue = e.attrValue;
-        rec.simName = e.simName.c_str();
-    } else {
-        rec.rotation = e.rotation;
-        rec.padStack = e.padStack;
-    }
-}
 
 bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame) {
     bool any = false;

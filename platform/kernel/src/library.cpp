@@ -570,7 +570,7 @@ namespace {
 // replaces its object, so that a replaced symbol or part keeps its id.
 template <class T>
 int32_t loadEntry(int32_t id, int32_t entry, const char* signature, const char* wrongLibrary,
-                  std::unique_ptr<Map> Database::*map, std::unique_ptr<T> (*decode)(std::string_view)) {
+                  Owned<Map> Database::*map, std::unique_ptr<T> (*decode)(std::string_view)) {
     Database* d = db();
     const ReadEntry* e = readEntry(entry);
     if (!d || !e) return fail("no database or no open library entry");

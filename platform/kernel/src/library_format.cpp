@@ -69,12 +69,13 @@ struct TokenWriter {
 };
 
 void writeFiles(TokenWriter& w, const Obj& o) {
-    if (!o.files) {
+    const Map* files = fileMapOf(o);
+    if (!files) {
         w.num('F', 0);
         return;
     }
-    w.num('F', static_cast<int64_t>(o.files->objs.size()));
-    for (auto& [id, f] : o.files->objs) {
+    w.num('F', static_cast<int64_t>(files->objs.size()));
+    for (auto& [id, f] : files->objs) {
         auto& file = static_cast<const File&>(*f);
         w.tag('f', file.name);
         w.num('s', file.status);

@@ -160,7 +160,7 @@ public:
         sqlite3_bind_int(obj, 6, o.status);
         bindBlob(obj, 7, rec.data(), rec.size());
         step(obj);
-        if (o.files) files(oid, *o.files);
+        if (const Map* fm = fileMapOf(o)) files(oid, *fm);
         return oid;
     }
 
@@ -216,7 +216,8 @@ public:
         }
     }
 
-    void ints(int64_t owner, int32_t ak, const std::vector<int32_t>& v) {
+    template <class Ints>
+    void ints(int64_t owner, int32_t ak, const Ints& v) {
         int32_t pos = 0;
         for (int32_t x : v) element(owner, ak, ++pos, 0, Writer().i(x));
     }
@@ -285,7 +286,7 @@ void Saver::save(const Database& d) {
     }
     table(kTextSizeTable, k.textSizes.get(), kTextSizeBytes);
 
-    if (d.files) files(0, *d.files);
+    if (const Map* fm = fileMapOf(d)) files(0, *fm);
     for (auto& l : d.layers->elems) object(0, MkLayer, *l, l->id, true, Writer());
     items(0, AkBitmaps, *d.bitmaps);
 

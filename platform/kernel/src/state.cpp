@@ -43,6 +43,7 @@ Kernel& K() {
 #endif
 
 Obj::~Obj() {
+    dropFileMap(*this);
     if (handle) {
         Kernel& k = K();
         k.handles.erase(handle);
@@ -62,6 +63,14 @@ void* SchComp::operator new(size_t size) {
 }
 void SchComp::operator delete(void* p, size_t) {
     K().schCompBlocks.put(p);
+}
+static_assert(alignof(SchComp) <= alignof(void*) && alignof(LayComp) <= alignof(void*) &&
+              alignof(Net) <= alignof(void*) && alignof(Node) <= alignof(void*));  // the pools' blocks
+void* LayComp::operator new(size_t size) {
+    return K().layCompBlocks.get(size);
+}
+void LayComp::operator delete(void* p, size_t) {
+    K().layCompBlocks.put(p);
 }
 void* Net::operator new(size_t size) {
     return K().netBlocks.get(size);
@@ -84,43 +93,42 @@ void givePairBlock(void* block) {
 }
 
 Array* LazyArray::get() const {
-    if (!made_) made_ = std::make_unique<Array>(ak_, owner_);
+    if (!made_)
+        made_ =
+            std::make_unique<Array>(owner_->kind == Kind::LayComp ? AkLayCompTexts : AkSchCompTexts, owner_);
     return made_.get();
 }
 
 Group::Group() : Obj(Kind::Group), pins(std::make_unique<Array>(AkGroupPins, this)) {}
 PadStack::PadStack() : Obj(Kind::PadStack), items(std::make_unique<Array>(AkPadStackItems, this)) {}
-Symbol::Symbol()
-    : Obj(Kind::Symbol),
-      items(std::make_unique<Array>(AkSymbolItems, this)),
-      entries(std::make_unique<Array>(AkSymbolEntries, this)) {}
+Symbol::Symbol() : Obj(Kind::Symbol), items(AkSymbolItems, this), entries(AkSymbolEntries, this) {}
 Part::Part()
     : Obj(Kind::Part),
       supply(std::make_unique<Array>(AkSupplyPins, this)),
       groups(std::make_unique<Array>(AkGroups, this)) {}
-SchComp::SchComp() : Obj(Kind::SchComp), texts(AkSchCompTexts, this) {}
-LayComp::LayComp() : Obj(Kind::LayComp), texts(AkLayCompTexts, this) {}
+SchComp::SchComp() : Obj(Kind::SchComp), texts(this) {}
+LayComp::LayComp() : Obj(Kind::LayComp), texts(this) {}
 Net::Net() : Obj(Kind::Net), nodes(MkNode, this) {}
 Branch::Branch() : Obj(Kind::Branch), texts(AkBranchTexts, this) {}
 Circuit::Circuit()
     : Obj(Kind::Circuit),
-      pages(std::make_unique<Map>(MkPage, this)),
-      schComps(std::make_unique<Map>(MkSchComp, this)),
-      layComps(std::make_unique<Map>(MkLayComp, this)),
-      nets(std::make_unique<Map>(MkNet, this)),
-      buses(std::make_unique<Map>(MkBus, this)),
-      branches(std::make_unique<Map>(MkBranch, this)),
-      junctions(std::make_unique<Map>(MkJunction, this)),
-      traces(std::make_unique<Map>(MkTrace, this)),
-      bendPoints(std::make_unique<Map>(MkBendPoint, this)),
-      vias(std::make_unique<Map>(MkVia, this)),
+      pages(MkPage, this),
+      schComps(MkSchComp, this),
+      layComps(MkLayComp, this),
+      nets(MkNet, this),
+      buses(MkBus, this),
+      branches(MkBranch, this),
+      junctions(MkJunction, this),
+      traces(MkTrace, this),
+      bendPoints(MkBendPoint, this),
+      vias(MkVia, this),
       layoutTexts(std::make_unique<Array>(AkLayoutTexts, this)) {}
 Database::Database()
     : Obj(Kind::Database),
-      circuits(std::make_unique<Map>(MkCircuit, this)),
-      symbols(std::make_unique<Map>(MkSymbol, this)),
-      parts(std::make_unique<Map>(MkPart, this)),
-      padStacks(std::make_unique<Map>(MkPadStack, this)),
+      circuits(MkCircuit, this),
+      symbols(MkSymbol, this),
+      parts(MkPart, this),
+      padStacks(MkPadStack, this),
       layers(std::make_unique<Array>(AkLayers, this)),
       bitmaps(std::make_unique<Array>(AkBitmaps, this)) {}
 
@@ -528,13 +536,48 @@ Map* fileMapOf(Obj* o, bool create) {
         default:
             return nullptr;
     }
-    if (!o->files && create) o->files = std::make_unique<Map>(MkFile, o);
-    return o->files.get();
+    Kernel& k = K();
+    if (o->hasFiles) return k.fileMaps.find(o)->second.get();
+    if (!create) return nullptr;
+    Map* m = k.fileMaps.emplace(o, std::make_unique<Map>(MkFile, o)).first->second.get();
+    o->hasFiles = true;
+    return m;
+}
+
+const Map* fileMapOf(const Obj& o) {
+    return o.hasFiles ? K().fileMaps.find(&o)->second.get() : nullptr;
+}
+
+void dropFileMap(Obj& o) {
+    if (!o.hasFiles) return;
+    Kernel& k = K();
+    auto it = k.fileMaps.find(&o);
+    std::unique_ptr<Map> m = std::move(it->second);  // its files go after the entry is out of the table
+    k.fileMaps.erase(it);
+    o.hasFiles = false;
 }
 
 Map& padStackMapOf(Symbol& s) {
     if (!s.padStacks) s.padStacks = std::make_unique<Map>(MkPadStack, &s);
     return *s.padStacks;
+}
+
+void GateSlots::push_back(int32_t v) {
+    if (size_ == cap_) {
+        const uint32_t cap = cap_ * 2;
+        auto* grown = new int32_t[cap];
+        std::copy(begin(), end(), grown);
+        delete[] many_;
+        many_ = grown;
+        cap_ = cap;
+    }
+    (*this)[size_++] = v;
+}
+
+void GateSlots::erase(size_t i) {
+    int32_t* d = many_ ? many_ : &one_;
+    std::copy(d + i + 1, d + size_, d + i);
+    --size_;
 }
 
 // ---- node indexes ----
@@ -550,10 +593,13 @@ void* BlockPool::get(size_t size) {
     // blocks (on huge pages where the system gives them), a small one's in a few small ones.
     auto blocksOf = [](size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 6); };
     if (left_ == 0) {
-        const size_t unit = sizeof(std::max_align_t);
+        // The pooled kinds hold pointers and ints: blocks on 8 bytes, not the 16 of max_align_t.
+        constexpr size_t unit = alignof(void*);
+        static_assert(sizeof(std::max_align_t) % unit == 0);
         size_ = (std::max(size, sizeof(Free)) + unit - 1) / unit * unit;
         const size_t blocks = blocksOf(chunks_.size());
-        chunks_.emplace_back(new std::max_align_t[size_ / unit * blocks]);
+        chunks_.emplace_back(
+            new std::max_align_t[(size_ * blocks + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
         adviseHugePages(chunks_.back().get(), size_ * blocks);
         left_ = blocks;
     }
@@ -659,6 +705,12 @@ void PinIndex::remove(int32_t component, int32_t entry, int32_t node) {
 int32_t PinIndex::first(int32_t component, int32_t entry) const {
     const Pins* p = find(component);
     if (!p) return 0;
+    // A few pins are read in turn (a pass asks for every pin of every component); many are searched.
+    if (p->end() - p->begin() <= 4) {
+        for (const Pin& q : *p)
+            if (q.entry >= entry) return q.entry == entry ? q.node : 0;
+        return 0;
+    }
     const Pin* b = std::lower_bound(p->begin(), p->end(), Pin{entry, INT32_MIN}, before);
     return b != p->end() && b->entry == entry ? b->node : 0;
 }

@@ -175,12 +175,11 @@ struct Obj {
     Obj& operator=(const Obj&) = delete;
 
     Kind kind;
+    bool hasFiles = false;  // has a file map of its own, in Kernel::fileMaps (few objects have one)
     int32_t status = 0;
     std::string name;
     int32_t id = 0;
     int32_t handle = 0;
-    // what the destructor reads sits in the first 64 bytes, so that deleting a circuit reads one line of each
-    std::unique_ptr<Map> files;
     Map* map = nullptr;      // the map that holds the object
     Array* array = nullptr;  // the array that holds the element
 };
@@ -252,7 +251,7 @@ struct Symbol : Obj {
     Symbol();
     int32_t simCode = 0;
     std::string prop;
-    std::unique_ptr<Array> items, entries;
+    Owned<Array> items, entries;     // in place: every placed pin reads its symbol's entries
     std::unique_ptr<Map> padStacks;  // created on first use
 };
 
@@ -271,7 +270,7 @@ struct Page : Obj {
 // an array in place would double the size of each. get() (and -> and *) make it; peek() only looks.
 class LazyArray {
 public:
-    LazyArray(ArrayKind k, Obj* owner) : ak_(k), owner_(owner) {}
+    explicit LazyArray(Obj* owner) : owner_(owner) {}  // the owner's kind tells the array's
     Array* get() const;
     Array* peek() const { return made_.get(); }
     Array* operator->() const { return get(); }
@@ -279,7 +278,6 @@ public:
 
 private:
     mutable std::unique_ptr<Array> made_;
-    ArrayKind ak_;
     Obj* owner_;
 };
 
@@ -294,10 +292,34 @@ struct SchComp : Obj {
     LazyArray texts;
 };
 
+// A layout component's gate slots: nearly always one, kept in place; more go to the heap.
+class GateSlots {
+public:
+    GateSlots() = default;
+    GateSlots(const GateSlots&) = delete;
+    GateSlots& operator=(const GateSlots&) = delete;
+    ~GateSlots() { delete[] many_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const int32_t* begin() const { return many_ ? many_ : &one_; }
+    const int32_t* end() const { return begin() + size_; }
+    int32_t& operator[](size_t i) { return (many_ ? many_ : &one_)[i]; }
+    int32_t operator[](size_t i) const { return begin()[i]; }
+    void push_back(int32_t v);
+    void erase(size_t i);  // the slot at index i; those after it move down
+
+private:
+    int32_t* many_ = nullptr;  // two slots or more (capacity cap_)
+    uint32_t size_ = 0, cap_ = 1;
+    int32_t one_ = 0;
+};
+
 struct LayComp : Obj {
     LayComp();
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     int32_t x = 0, y = 0, angle = 0, packageId = 0, partId = 0, value = 0;
-    std::vector<int32_t> gates;
+    GateSlots gates;
     LazyArray texts;  // as a schematic component's
 };
 
@@ -377,7 +399,7 @@ private:
     Free* free_ = nullptr;
     std::vector<std::unique_ptr<std::max_align_t[]>> chunks_;
     size_t left_ = 0;  // blocks not yet handed out in the last chunk
-    size_t size_ = 0;  // bytes of a block, rounded up to max_align_t
+    size_t size_ = 0;  // bytes of a block, rounded up to a pointer's alignment
 };
 
 // The nodes at the pins of a circuit's components in one view: per component its (entry, node id) pairs in
@@ -434,8 +456,8 @@ private:
 
 struct Circuit : Obj {
     Circuit();
-    std::unique_ptr<Map> pages, schComps, layComps, nets, buses, branches, junctions, traces, bendPoints,
-        vias;
+    // In place: every look-up of a circuit's object starts from one of them.
+    Owned<Map> pages, schComps, layComps, nets, buses, branches, junctions, traces, bendPoints, vias;
     std::unique_ptr<Array> layoutTexts;
     int32_t curPage = 0;
     // every node of every net, by node id (node ids are unique within the circuit)
@@ -446,7 +468,7 @@ struct Circuit : Obj {
 
 struct Database : Obj {
     Database();
-    std::unique_ptr<Map> circuits, symbols, parts, padStacks;
+    Owned<Map> circuits, symbols, parts, padStacks;  // in place, as a circuit's maps
     std::unique_ptr<Array> layers, bitmaps;
     std::vector<std::unique_ptr<Obj>> freeObjs;  // free items and padstacks
     int32_t curCircuit = 0;
@@ -465,6 +487,9 @@ constexpr int32_t kTextSizeBytes = 384;
 
 struct Kernel {
     std::unordered_map<int32_t, Obj*> handles;
+    // The file maps of the objects that have one (Obj::hasFiles), by object: kept apart, so that the many
+    // objects without files do not carry the pointer. Before db and kept: it outlives their objects.
+    std::unordered_map<const Obj*, std::unique_ptr<Map>> fileMaps;
     int32_t nextHandle = 1;  // handles are never given twice
     // The last handle looked up and its object: a walk asks for the same map's handle at every step.
     int32_t lastHandle = 0;
@@ -493,7 +518,7 @@ struct Kernel {
     // Run by EX_ExitClean: the drawing side releases its contexts, cursors and font here.
     std::vector<void (*)()> exitHooks;
     // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
-    BlockPool schCompBlocks, netBlocks, nodeBlocks;
+    BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks;
     BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
 };
 
@@ -587,7 +612,7 @@ inline Circuit* curCircuit() {
 }
 Page* curPageOf(Circuit* c);
 template <class T>
-T* circuitObj(std::unique_ptr<Map> Circuit::*which, int32_t id) {
+T* circuitObj(Owned<Map> Circuit::*which, int32_t id) {
     Circuit* c = curCircuit();
     if (!c) return nullptr;
     return static_cast<T*>(mapFind(*(c->*which), id));
@@ -598,6 +623,8 @@ inline Symbol* symbol(int32_t id) {
 }
 Part* part(int32_t id);
 Map* fileMapOf(Obj* o, bool create);
+const Map* fileMapOf(const Obj& o);  // nullptr when it has none
+void dropFileMap(Obj& o);
 Map& padStackMapOf(Symbol& s);
 void discardDatabase();
 std::unique_ptr<Database> newDatabase();  // with the session's layers
@@ -637,7 +664,22 @@ std::unique_ptr<Item> cloneItem(const Item& it);
 void cloneItems(const Array& from, Array& to);
 void cloneFiles(const Obj& from, Obj& to);
 void copySymbolContent(const Symbol& from, Symbol& to);
-void fillEntryRecord(const Entry& e, KEntryRecord& rec);  // symbol-local values
+// Symbol-local values; inline, as every placed pin a pass reads is filled here.
+inline void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
+    rec = KEntryRecord{};
+    rec.kind = e.ekind;
+    rec.status = e.status;
+    rec.x = e.x, rec.y = e.y;
+    if (e.ekind == 1) {
+        rec.attrText = e.attrText.c_str();
+        rec.attrX = e.attrX, rec.attrY = e.attrY, rec.attrAngle = e.attrAngle, rec.attrValue = e.attrValue;
+        rec.simName = e.simName.c_str();
+    } else {
+        rec.rotation = e.rotation;
+        rec.padStack = e.padStack;
+    }
+}
+
 // Frame of the items whose status has any bit of selector (1 or -1: every item), placed; false when none.
 bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame);
 Placement schPlacement(const SchComp& c);

@@ -40,10 +40,11 @@ void cloneItems(const Array& from, Array& to) {
 }
 
 void cloneFiles(const Obj& from, Obj& to) {
-    to.files.reset();
-    if (!from.files) return;
+    dropFileMap(to);
+    const Map* files = fileMapOf(from);
+    if (!files) return;
     Map* m = fileMapOf(&to, true);
-    for (auto& [id, o] : from.files->objs) {
+    for (auto& [id, o] : files->objs) {
         auto& f = static_cast<const File&>(*o);
         auto c = std::make_unique<File>();
         c->name = f.name;
