@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto check = [](const RawTables& t, int32_t plot) {
         if (plot < 0 || size_t(plot) >= t.Plots.size()) std::abort();
         // Everything the viewers index must be there.
-        for (const QString& line : t.VariableLines) line.split(u',');
+        for (const QString& line : t.VariableLines)
+            if (line.split(u',').isEmpty()) std::abort();
         volatile double sum = 0;
         for (double v : t.Values) sum = sum + v;
         for (const QString& e : t.EventValues) e.size();
