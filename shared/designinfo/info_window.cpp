@@ -21,6 +21,7 @@
 #include "shared/helpers/lookups.h"
 #include "shared/modal.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 
@@ -367,6 +368,8 @@ void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
         shared::SetWindowFrame(ctx_, *this,
                                QRect(owner->window()->frameGeometry().topLeft(), frameGeometry().size()));
     }
+    // The window manager may not have said how tall its frame is: the title bar is kept on the screen anyway.
+    shared::ClampToAvailableScreen(*this);
 }
 
 void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner,
