@@ -371,10 +371,9 @@ void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
         return;
     }
     shared::SetWindowFrame(ctx_, *this, frame);
-    // Until the window manager reports the title bar Qt may know a border alone: the bar's room still comes
-    // off the top of the frame, so that a frame at the top of the screen keeps its title bar on it.
-    const int top = shared::ClampFrameToWorkArea(frame, ctx_.platform().workAreaPixels()).top() +
-                    shared::TitleBarRoom(*this);
+    // Until the window manager reports the title bar Qt may know a border alone: at the top of the screen the
+    // bar's room still comes off the top of the frame, so that the title bar stays on the screen.
+    const int top = ctx_.platform().workAreaPixels().top() + shared::TitleBarRoom(*this);
     if (geometry().top() < top) setGeometry(geometry().adjusted(0, top - geometry().top(), 0, 0));
 }
 
