@@ -20,30 +20,6 @@ namespace oxl::mixsim {
 
 namespace {
 
-// A result record as the viewer's curve: values beyond the engine's bytes stay 0.
-shr::WaveCurve curveOf(const mm::McrData& r) {
-    shr::WaveCurve c;
-    if (r.byteCount <= 0) return shr::normalisedCurve(std::move(c));
-    c.kind = r.recordKind;
-    c.name = r.traceName.substr(0, shr::WaveCurve::NameSize);
-    c.label = r.traceLabel.substr(0, shr::WaveCurve::LabelSize);
-    const size_t count = static_cast<size_t>(r.byteCount);
-    if (c.kind == shr::WaveCurve::Logic) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(r.data.data());
-        c.logic.assign(bytes, bytes + std::min(count, r.data.size()));
-        c.logic.resize(count, 0);
-    } else if (reinterpret_cast<uintptr_t>(r.data.data()) % alignof(float) == 0) {
-        // The engine's span is its own float record: taken as floats without clearing the curve first.
-        const auto* values = reinterpret_cast<const float*>(r.data.data());
-        c.samples.assign(values, values + std::min(count, r.data.size()) / 4);
-        c.samples.resize(count / 4, 0.0f);
-    } else {
-        c.samples.assign(count / 4, 0.0f);
-        std::memcpy(c.samples.data(), r.data.data(), std::min(c.samples.size() * 4, r.data.size()));
-    }
-    return shr::normalisedCurve(std::move(c));
-}
-
 constexpr int kExclamation = 48;
 constexpr int kSystemModalExclamation = 4144;
 const char* const kWaveformViewer = "O2KDIAGR";
@@ -71,6 +47,29 @@ bool transientRecordsValues() {
 }
 
 }  // namespace
+
+shr::WaveCurve curveOf(const mm::McrData& r) {
+    shr::WaveCurve c;
+    if (r.byteCount <= 0) return shr::normalisedCurve(std::move(c));
+    c.kind = r.recordKind;
+    c.name = r.traceName.substr(0, shr::WaveCurve::NameSize);
+    c.label = r.traceLabel.substr(0, shr::WaveCurve::LabelSize);
+    const size_t count = static_cast<size_t>(r.byteCount);
+    if (c.kind == shr::WaveCurve::Logic) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(r.data.data());
+        c.logic.assign(bytes, bytes + std::min(count, r.data.size()));
+        c.logic.resize(count, 0);
+    } else if (reinterpret_cast<uintptr_t>(r.data.data()) % alignof(float) == 0) {
+        // The engine's span is its own float record: taken as floats without clearing the curve first.
+        const auto* values = reinterpret_cast<const float*>(r.data.data());
+        c.samples.assign(values, values + std::min(count, r.data.size()) / 4);
+        c.samples.resize(count / 4, 0.0f);
+    } else {
+        c.samples.assign(count / 4, 0.0f);
+        std::memcpy(c.samples.data(), r.data.data(), std::min(c.samples.size() * 4, r.data.size()));
+    }
+    return shr::normalisedCurve(std::move(c));
+}
 
 QString MakeMmsName(const QString& TimeText, const QString& AnalysisName) {
     return QStringLiteral("MMS_") + AnalysisName.trimmed() + u' ' + TimeText;

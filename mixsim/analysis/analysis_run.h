@@ -12,11 +12,17 @@
 
 namespace oxl::shr {
 class WaveformData;
-}
+struct WaveCurve;
+}  // namespace oxl::shr
 
 namespace oxl::mixsim {
 
 class SimWindowApi;
+
+// One engine result record as the viewer's curve, copied once from the engine's span: kinds 0-2 its bytes as
+// floats, kind 3 its bytes as packed logic states; name and unit cut to their sizes. A record without bytes
+// gives an empty curve (kind 0, no names); values beyond the engine's bytes stay 0.
+O2KSIM_EXPORT shr::WaveCurve curveOf(const mm::McrData& r);
 
 // "MMS_<analysis name trimmed> <time text>".
 O2KSIM_EXPORT QString MakeMmsName(const QString& TimeText, const QString& AnalysisName);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 
 #include "mixsim/analysis/analysis_records.h"
 #include "mixsim/analysis/analysis_run.h"
@@ -371,6 +372,64 @@ TEST_F(AnalysisRun, ProgressBarClearsWhenThePercentFalls) {
 TEST(AnalysisNames, MakeMmsNameTrimsTheAnalysisName) {
     EXPECT_EQ(MakeMmsName(QStringLiteral("13/12/26 18:00"), QStringLiteral("  DC Sweep  ")),
               QStringLiteral("MMS_DC Sweep 13/12/26 18:00"));
+}
+
+// The viewer's curve of one engine record: float bits kept exactly (from an aligned or a shifted span), the
+// first ByteCount bytes of a logic record as its packed states, texts cut to their sizes, and a record
+// without bytes empty whatever else it says.
+TEST(AnalysisHandOff, EngineRecordsBecomeTheViewersCurves) {
+    const float values[] = {1.5f, -2.0f, 3.25e-9f};
+    alignas(float) std::byte aligned[sizeof values];
+    std::memcpy(aligned, values, sizeof values);
+    alignas(float) std::byte shifted[sizeof values + 1];
+    std::memcpy(shifted + 1, values, sizeof values);
+    const uint8_t states[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB};
+    const auto stateBytes = std::as_bytes(std::span(states));
+    const std::string longName(40, 'N'), longLabel(20, 'L');
+    struct Case {
+        const char* what;
+        mm::McrData record;
+        int32_t kind;
+        std::vector<float> samples;
+        std::vector<uint8_t> logic;
+        std::string name, label;
+    };
+    const Case cases[] = {
+        {"aligned floats", {0, std::span(aligned, 8), "TIME", 8, "s"}, 0, {1.5f, -2.0f}, {}, "TIME", "s"},
+        {"shifted floats",
+         {1, std::span(shifted + 1, 12), "V(OUT)", 12, "V"},
+         1,
+         {1.5f, -2.0f, 3.25e-9f},
+         {},
+         "V(OUT)",
+         "V"},
+        {"ten logic bytes",
+         {3, stateBytes.first(10), "Q", 10, ""},
+         3,
+         {},
+         {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA},
+         "Q",
+         ""},
+        {"long texts",
+         {1, std::span(aligned, 4), longName, 4, longLabel},
+         1,
+         {1.5f},
+         {},
+         std::string(31, 'N'),
+         std::string(11, 'L')},
+        {"no bytes", {1, {}, "EMPTY", 0, "V"}, 0, {}, {}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const shr::WaveCurve curve = curveOf(c.record);
+        EXPECT_EQ(curve.kind, c.kind);
+        EXPECT_EQ(curve.samples, c.samples);
+        EXPECT_EQ(curve.logic, c.logic);
+        EXPECT_EQ(curve.name, c.name);
+        EXPECT_EQ(curve.label, c.label);
+        EXPECT_EQ(curve.byteCount,
+                  c.kind == shr::WaveCurve::Logic ? int32_t(c.logic.size()) : int32_t(c.samples.size() * 4));
+    }
 }
 
 TEST_F(AnalysisRun, AFailingRunGivesBackItsClaimAndTheShownCircuit) {

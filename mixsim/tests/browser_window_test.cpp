@@ -2,6 +2,8 @@
 // engine's fixture circuit with a second page, the simulator opened from its task and the browser from its
 // Info menu.
 #include <QApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include "mixsim/browser/SchInfo.h"
@@ -84,6 +86,29 @@ TEST_F(SimBrowserWindowTest, InfoMenuShowsTheBrowserWhoseZoomBringsTheComponents
 
 // A press on the splitter bar stretches it over the whole window for the drag; when the focus leaves it (the
 // user presses Tab while still holding the button) it is back at its resting top and height at once.
+// The browser opens at the simulator's corner. With the simulator at the top of the screen and no title bar
+// reported yet (the platform reports a thin border at most), the browser still keeps its bar's room on the
+// screen rather than taking the reported border for its frame.
+TEST_F(SimBrowserWindowTest, BrowserAtTheTopOfTheScreenKeepsItsTitleBarOnIt) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    QWidget& simulator = *w->widget()->window();
+    const QRect area = simulator.screen()->availableGeometry();
+    simulator.move(area.topLeft());
+    settle();
+    w->MenuClick(QStringLiteral("M_General"));
+    settle();
+    SchInfo* info = shown();
+    ASSERT_NE(info, nullptr);
+    const int title = info->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, info);
+    ASSERT_GT(title, 2);
+    EXPECT_GE(info->geometry().top(), area.top() + title);
+    EXPECT_LE(info->geometry().top(), area.top() + 2 * title + 30);
+    EXPECT_NEAR(info->frameGeometry().left(), area.left(), 4);
+}
+
 TEST_F(SimBrowserWindowTest, SplitterBarLosingTheFocusMidDragReturnsToRest) {
     start();
     design();

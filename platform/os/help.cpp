@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/compat/paths.h"
 
@@ -45,6 +47,20 @@ std::optional<QRect> parsePositionMacro(const QString& macro, const QRect& workA
     return QRect(workArea.left() + across(grid(1)), workArea.top() + down(grid(2)), across(grid(3)),
                  down(grid(4)));
 }
+
+namespace {
+
+// Gives the window the outer frame `frame`: its own area starts below the title bar, so that a frame at the
+// top of the screen keeps its bar on it. The bar's height is the frame's top edge once the window manager has
+// reported it; before that Qt knows no frame, or a border alone, and the style's title height stands in.
+void setFrame(QWidget& w, const QRect& frame) {
+    const int drawn = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
+    const int reported = w.geometry().top() - w.frameGeometry().top();
+    const int title = std::min(reported >= drawn / 2 ? reported : drawn, std::max(0, frame.height() - 1));
+    w.setGeometry(frame.adjusted(0, title, 0, 0));
+}
+
+}  // namespace
 
 bool CallWinHelp(HelpService& help, QWidget* owner, const QString& helpFile, int command, int32_t data,
                  const QString& text) {
@@ -93,7 +109,7 @@ bool HtmlHelpService::show(QWidget* owner, const QString& helpFile, int32_t cont
     browser_->setWindowTitle(browser_->documentTitle().isEmpty() ? QFileInfo(helpFile).completeBaseName()
                                                                  : browser_->documentTitle());
     if (placement_)
-        browser_->setGeometry(*placement_);
+        setFrame(*browser_, *placement_);
     else if (owner)
         browser_->move(owner->frameGeometry().topLeft() + QPoint(40, 40));
     shownFile_ = helpFile;
@@ -114,7 +130,7 @@ void HtmlHelpService::runMacro(QWidget*, const QString&, const QString& macro) {
     const auto rect = parsePositionMacro(macro, workArea_ ? workArea_() : QRect());
     if (!rect) return;
     placement_ = rect;
-    if (browser_ && browser_->isVisible()) browser_->setGeometry(*rect);
+    if (browser_ && browser_->isVisible()) setFrame(*browser_, *rect);
 }
 
 void HtmlHelpService::quit(QWidget*, const QString& helpFile) {

@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -68,32 +67,6 @@ std::vector<WaveCurve> fromSpiceSignals(const ViewerSignals& signalSet) {
             for (float word : s.Values) c.logic.push_back(logicWordToByte(word));
         } else {
             c.samples = s.Values;
-        }
-        curves.push_back(normalisedCurve(std::move(c)));
-    }
-    return curves;
-}
-
-std::vector<WaveCurve> fromSimulatorSet(const WaveformSet& set) {
-    std::vector<WaveCurve> curves;
-    const size_t count = std::min(static_cast<size_t>(std::max(set.ItemCount, 0)), set.Items.size());
-    curves.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const WaveformItem& item = set.Items[i];
-        WaveCurve c;
-        c.kind = item.RecordKind;
-        c.name = item.TraceName;
-        c.label = item.TraceLabel;
-        const size_t byteCount = static_cast<size_t>(std::max(item.ByteCount, 0));
-        if (item.RecordKind == WaveCurve::Logic) {
-            const size_t n = std::min(byteCount, item.Values.size() * 4);
-            c.logic.resize(n);
-            for (size_t b = 0; b < n; ++b)
-                c.logic[b] = static_cast<uint8_t>(static_cast<uint32_t>(item.Values[b / 4]) >> ((b % 4) * 8));
-        } else {
-            const size_t n = std::min(byteCount / 4, item.Values.size());
-            c.samples.reserve(n);
-            for (size_t k = 0; k < n; ++k) c.samples.push_back(std::bit_cast<float>(item.Values[k]));
         }
         curves.push_back(normalisedCurve(std::move(c)));
     }

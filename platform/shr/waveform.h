@@ -1,7 +1,8 @@
 #pragma once
 // The result set every module hands to the waveform viewer: curves of samples and packed logic states, a
 // data set name, an analysis type and the source that made it. One class serves the SPICE editor's and
-// the simulator's hand-offs (through the two record adapters below) and the main program, which attaches
+// the simulator's hand-offs (the editor's signal record through the adapter below; the simulator copies its
+// engine records straight into curves) and the main program, which attaches
 // its own object to the process-wide hub to hear of every published set.
 #include <QObject>
 #include <cstdint>
@@ -55,26 +56,9 @@ struct ViewerSignals {
     std::vector<ViewerSignal> Signals;
 };
 
-// The simulator's record set: values as 32-bit words; floats for kinds 0-2, packed state bytes for kind 3
-// (the first ByteCount bytes of the words, little-endian).
-struct WaveformItem {
-    int32_t RecordKind = 0;
-    int32_t ByteCount = 0;
-    std::vector<int32_t> Values;
-    std::string TraceName;
-    std::string TraceLabel;
-};
-struct WaveformSet {
-    int32_t ItemCount = 0;
-    std::vector<WaveformItem> Items;
-};
-
 // Unit becomes the label; a logic word that is not a whole number from 0 to 255 becomes 0xFF (four
 // unknown states). Entries beyond the real array are not read, whatever the count says.
 OXL_SHR_EXPORT std::vector<WaveCurve> fromSpiceSignals(const ViewerSignals& signalSet);
-// Kinds 0-2: each word's bits as a float, at most ByteCount / 4 of them; kind 3: the first ByteCount bytes
-// of the words. Counts beyond the data are cut to the data; an item without data keeps kind and names.
-OXL_SHR_EXPORT std::vector<WaveCurve> fromSimulatorSet(const WaveformSet& set);
 
 // One published result set.
 struct WaveformResult {

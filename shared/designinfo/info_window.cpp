@@ -16,11 +16,13 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "platform/os/platform.h"
 #include "shared/designinfo/saved_frame.h"
 #include "shared/family/view_settings.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modal.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 
@@ -359,14 +361,20 @@ void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
     placed_ = true;
     // Either way the frame is held on the screen: a place kept on another screen set-up comes back to
     // the nearest edge rather than being forgotten.
+    QRect frame;
     if (pendingPlace_) {
-        const QRect r = *pendingPlace_;
+        frame = *pendingPlace_;
         pendingPlace_.reset();
-        shared::SetWindowFrame(ctx_, *this, r);
     } else if (owner) {
-        shared::SetWindowFrame(ctx_, *this,
-                               QRect(owner->window()->frameGeometry().topLeft(), frameGeometry().size()));
+        frame = QRect(owner->window()->frameGeometry().topLeft(), frameGeometry().size());
+    } else {
+        return;
     }
+    shared::SetWindowFrame(ctx_, *this, frame);
+    // Until the window manager reports the title bar Qt may know a border alone: at the top of the screen the
+    // bar's room still comes off the top of the frame, so that the title bar stays on the screen.
+    const int top = ctx_.platform().workAreaPixels().top() + shared::TitleBarRoom(*this);
+    if (geometry().top() < top) setGeometry(geometry().adjusted(0, top - geometry().top(), 0, 0));
 }
 
 void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner,

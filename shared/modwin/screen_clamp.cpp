@@ -7,24 +7,35 @@
 
 namespace oxl::shared {
 
+int TitleBarRoom(const QWidget& window) {
+    const QWidget& w = *window.window();
+    if (w.windowFlags() & Qt::FramelessWindowHint) return 0;
+    const int drawn = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
+    const int reported = w.geometry().top() - w.frameGeometry().top();
+    // Before the window manager reports its frame Qt knows none, or a border alone: a title bar will sit
+    // above.
+    return reported >= drawn / 2 ? reported : drawn;
+}
+
 void ClampToAvailableScreen(QWidget& window) {
     QWidget& w = *window.window();
     const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    QRect frame = w.frameGeometry();
-    int title = frame.top() < w.geometry().top() ? w.geometry().top() - frame.top() : 0;
-    if (title == 0 && !(w.windowFlags() & Qt::FramelessWindowHint)) {
-        // Before the first show the window manager has drawn no frame yet: a title bar will sit above.
-        title = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
-        if (!w.isVisible()) frame.adjust(0, -title, 0, 0);
-    }
+    const QRect inner = w.geometry(), outer = w.frameGeometry();
+    const int title = TitleBarRoom(w);
+    const int reported = inner.top() - outer.top();
+    QRect frame = outer;
+    frame.setTop(inner.top() - title);
     const int grip = std::min(frame.width(), 4 * std::max(title, 16));
     const int left = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - grip));
     const int top =
         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - std::max(title, 1)));
-    // A window's move places its frame.
-    if (left != frame.left() || top != frame.top()) w.move(left, top);
+    if (left == frame.left() && top == frame.top()) return;
+    // A window's move places its frame as Qt knows it; the window manager honours that when it maps the
+    // window. A shown window whose title bar is not known yet is moved so that its own area lies below the
+    // bar's room.
+    w.move(left, w.isVisible() ? top + title - reported : top);
 }
 
 }  // namespace oxl::shared

@@ -6,9 +6,14 @@
 
 namespace oxl::shared {
 
+// The room the window's title bar takes above its own area: the frame's top edge as the window manager
+// reports it, or the style's title height while no frame is known (not shown yet, or not reported).
+OXLSHARED_EXPORT int TitleBarRoom(const QWidget& window);
+
 // Moves the window, when needed, so that its title bar lies on the available area of its screen: the frame's
 // top edge not above the area nor below its bottom, its left edge not left of the area, and enough of the bar
-// inside to take hold of it. A window not yet shown is given the title bar the style draws.
+// inside to take hold of it. A window whose frame is not known, shown or not, is given the title bar the
+// style draws.
 OXLSHARED_EXPORT void ClampToAvailableScreen(QWidget& window);
 
 }  // namespace oxl::shared

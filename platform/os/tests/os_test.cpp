@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
@@ -189,7 +190,16 @@ TEST_F(HelpTest, PositionMacroPlacesTheWindowAndQuitClosesOnlyItsFile) {
     const QString macro = QStringLiteral("PositionWindow(600, 150, 400, 800, 1, \"main\")");
     help.runMacro(nullptr, helpFile, macro);  // applies when the window is shown next
     ASSERT_TRUE(help.showTopic(nullptr, helpFile, 40038));
-    EXPECT_EQ(help.window()->geometry(), QRect(600, 112, 400, 600));
+    // The macro gives the outer frame; no window manager reports a frame here, so the style's title bar
+    // takes its room off the top.
+    const int title = help.window()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, help.window());
+    ASSERT_GT(title, 0);
+    EXPECT_EQ(help.window()->geometry(), QRect(600, 112 + title, 400, 600 - title));
+    // A frame at the top of the screen keeps its title bar on it, shown or placed again while shown.
+    help.runMacro(nullptr, helpFile, QStringLiteral("PositionWindow(0, 0, 512, 512, 1, \"main\")"));
+    EXPECT_EQ(help.window()->geometry(), QRect(0, title, 512, 384 - title));
+    ASSERT_TRUE(help.showTopic(nullptr, helpFile, 40038));
+    EXPECT_EQ(help.window()->geometry().top(), title);
 
     help.quit(nullptr, dir.path() + QStringLiteral("/OTHER.HLP"));
     EXPECT_TRUE(help.window()->isVisible());

@@ -86,24 +86,6 @@ TEST(WaveformAdapters, SignalCountBeyondTheArrayReadsOnlyTheArray) {
     EXPECT_TRUE(fromSpiceSignals(in).empty());
 }
 
-TEST(WaveformAdapters, SimulatorWordsAreFloatBitsAndLogicBytesComeLittleEndian) {
-    WaveformSet set;
-    WaveformItem x{0, 8, {std::bit_cast<int32_t>(1.5f), std::bit_cast<int32_t>(-2.0f)}, "TIME", "s"};
-    WaveformItem logic{3, 5, {0x44332211, 0x00000055}, "Q", ""};
-    WaveformItem tooLong{1, 400, {std::bit_cast<int32_t>(7.0f)}, "V1", "V"};  // claims 100 samples, holds 1
-    WaveformItem empty{1, 0, {}, "EMPTY", ""};
-    set.Items = {x, logic, tooLong, empty};
-    set.ItemCount = 4;
-    const auto curves = fromSimulatorSet(set);
-    ASSERT_EQ(curves.size(), 4u);
-    EXPECT_EQ(curves[0].samples, (std::vector<float>{1.5f, -2.0f}));
-    EXPECT_EQ(curves[1].logic, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55}));
-    EXPECT_EQ(curves[2].samples, (std::vector<float>{7.0f}));
-    EXPECT_EQ(curves[2].byteCount, 4);
-    EXPECT_EQ(curves[3].name, "EMPTY");
-    EXPECT_EQ(curves[3].byteCount, 0);
-}
-
 // --- the hub -----------------------------------------------------------------------------------------
 
 class WaveformHubTest : public ::testing::Test {

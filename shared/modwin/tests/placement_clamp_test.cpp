@@ -2,7 +2,12 @@
 // whatever screen set-up the program finds, a placement saved on another set-up comes back to it.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 
 using namespace oxl::shared;
 
@@ -29,4 +34,25 @@ TEST(PlacementClampTest, FramesAreHeldOnTheWorkArea) {
         EXPECT_EQ(r, c.expected);
         EXPECT_TRUE(c.work.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
+}
+
+// A shown window whose title bar the window manager has not reported (the offscreen platform reports a thin
+// border at most) is held by the title bar the style draws: at the top of the screen its own area moves down
+// by that room; lower down it stays.
+TEST(PlacementClampTest, AShownWindowWithoutAKnownTitleBarKeepsRoomForIt) {
+    QWidget w;
+    w.resize(300, 200);
+    w.show();
+    const QRect area = w.screen()->availableGeometry();
+    const int title = TitleBarRoom(w);
+    ASSERT_EQ(title, w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w));
+    ASSERT_GT(title, 0);
+    w.move(area.topLeft());
+    ClampToAvailableScreen(w);
+    EXPECT_EQ(w.geometry().top(), area.top() + title);
+    EXPECT_EQ(w.frameGeometry().left(), area.left());
+    const QPoint lower = area.topLeft() + QPoint(50, 3 * title);
+    w.move(lower);
+    ClampToAvailableScreen(w);
+    EXPECT_EQ(w.frameGeometry().topLeft(), lower);
 }
