@@ -340,10 +340,12 @@ void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame) {
     const QRect r = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
     const QRect outer = window.frameGeometry(), inner = window.geometry();
     const bool framed = window.isVisible() && outer != inner;
-    const int above = framed ? inner.top() - outer.top() : kTitleBarRoom;
-    const int left = framed ? inner.left() - outer.left() : 0;
-    const int extraWidth = framed ? outer.width() - inner.width() : 0;
-    const int extraHeight = framed ? outer.height() - inner.height() : kTitleBarRoom;
+    // Not framed yet: as the window manager framed the windows before it, else a title bar's room above.
+    const QMargins known = KnownFrameMargins().value_or(QMargins(0, kTitleBarRoom, 0, 0));
+    const int above = framed ? inner.top() - outer.top() : known.top();
+    const int left = framed ? inner.left() - outer.left() : known.left();
+    const int extraWidth = framed ? outer.width() - inner.width() : known.left() + known.right();
+    const int extraHeight = framed ? outer.height() - inner.height() : known.top() + known.bottom();
     window.setGeometry(r.left() + left, r.top() + above, std::max(1, r.width() - extraWidth),
                        std::max(1, r.height() - extraHeight));
 }

@@ -8,6 +8,8 @@
 
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/screen_clamp.h"
+#include "shared/services/placement.h"
+#include "shared/services/tests/services_testing.h"
 
 using namespace oxl::shared;
 
@@ -55,4 +57,34 @@ TEST(PlacementClampTest, AShownWindowWithoutAKnownTitleBarKeepsRoomForIt) {
     w.move(lower);
     ClampToAvailableScreen(w);
     EXPECT_EQ(w.frameGeometry().topLeft(), lower);
+}
+
+// A window placed before the window manager frames it is framed as the windows before it were: a saved frame
+// comes back where it was saved, so a window closed and opened again does not creep down the screen. A border
+// alone (no title bar seen yet) does not count as the frame.
+class FrameMarginsTest : public oxl::shared::testing::ServicesTest {};
+
+TEST_F(FrameMarginsTest, ASavedFrameComesBackWhereItWasSaved) {
+    platform.workArea = QRect(0, 0, 1280, 1024);
+    const QRect saved(100, 200, 800, 600);
+    struct Case {
+        const char* what;
+        QMargins seen;      // the frame of a window the window manager had framed
+        QMargins expected;  // what a window not yet framed is placed with
+    } cases[] = {
+        {"a 20 px title bar and a 5 px bottom edge", {0, 20, 0, 5}, {0, 20, 0, 5}},
+        {"a title bar and 4 px borders", {4, 24, 4, 4}, {4, 24, 4, 4}},
+        {"a thin border alone keeps the frame seen before", {2, 2, 2, 2}, {4, 24, 4, 4}},
+        {"back to a 30 px title bar", {0, 30, 0, 0}, {0, 30, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect outer(40, 60, 500, 400);
+        NoteFrameMargins(outer, outer.marginsRemoved(c.seen));
+        ASSERT_TRUE(KnownFrameMargins().has_value());
+        EXPECT_EQ(*KnownFrameMargins(), c.expected);
+        QWidget w;
+        SetWindowFrame(sim, w, saved);
+        EXPECT_EQ(w.geometry(), saved.marginsRemoved(c.expected));
+    }
 }
