@@ -2,12 +2,14 @@
 // Per-deliverable state: what each deliverable (the main program and every module library) keeps as
 // module-wide values lives in one ModuleContext, handed explicitly to its forms and procedures.
 #include <QFont>
+#include <QMargins>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "oxlshared_export.h"
 #include "platform/forms/form.h"
@@ -82,6 +84,9 @@ public:
         QString answer;
     } queryDialog;
     QString InputBoxResult;  // OxlInpBG's last entry (" " for an empty one, "" after Cancel)
+    // The window manager's frame around a window's own area (title bar and borders), as last seen on one of
+    // this deliverable's framed windows; none until a title bar was seen.
+    std::optional<QMargins> frameMargins;
 
     // hooks the main program sets around every modal dialog (backup timer off and on)
     std::function<void()> onModalBegin, onModalEnd;

@@ -341,7 +341,7 @@ void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame) {
     const QRect outer = window.frameGeometry(), inner = window.geometry();
     const bool framed = window.isVisible() && outer != inner;
     // Not framed yet: as the window manager framed the windows before it, else a title bar's room above.
-    const QMargins known = KnownFrameMargins().value_or(QMargins(0, kTitleBarRoom, 0, 0));
+    const QMargins known = ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
     const int above = framed ? inner.top() - outer.top() : known.top();
     const int left = framed ? inner.left() - outer.left() : known.left();
     const int extraWidth = framed ? outer.width() - inner.width() : known.left() + known.right();

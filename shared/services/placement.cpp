@@ -55,25 +55,17 @@ void WriteRegSetting(ModuleContext& ctx, const QString& app, const QString& sect
     ctx.platform().userSettings().SaveSetting(app, section, key, value);
 }
 
-namespace {
-std::optional<QMargins> knownFrame;
-}
-
-void NoteFrameMargins(const QRect& outer, const QRect& inner) {
+void NoteFrameMargins(ModuleContext& ctx, const QRect& outer, const QRect& inner) {
     const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                      outer.bottom() - inner.bottom());
     // A border alone is no frame yet: the title bar is what a placement must leave room for.
     constexpr int kLeastTitleBar = 10;
-    if (m.top() >= kLeastTitleBar && m.left() >= 0 && m.right() >= 0 && m.bottom() >= 0) knownFrame = m;
-}
-
-std::optional<QMargins> KnownFrameMargins() {
-    return knownFrame;
+    if (m.top() >= kLeastTitleBar && m.left() >= 0 && m.right() >= 0 && m.bottom() >= 0) ctx.frameMargins = m;
 }
 
 void SaveFormPlacement(ModuleContext& ctx, QWidget& window) {
     // The saved frame comes back through a window not yet framed: it is framed as this one is.
-    if (window.isVisible()) NoteFrameMargins(window.frameGeometry(), window.geometry());
+    if (window.isVisible()) NoteFrameMargins(ctx, window.frameGeometry(), window.geometry());
     const QRect t = frameTwips(window);
     writeRect(ctx, window.objectName(), t.y(), t.x(), t.height(), t.width());
 }

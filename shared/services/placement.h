@@ -1,7 +1,6 @@
 #pragma once
 // Window placement and tool-bar band layouts, kept per user under application "Oxlen2000" and the
 // deliverable's module key, and restored so that nothing comes back off the screen.
-#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -24,10 +23,9 @@ OXLSHARED_EXPORT void WriteRegSetting(ModuleContext& ctx, const QString& app, co
 
 // <window name>_TOP, _LEFT, _HEIGHT, _WIDTH in twips.
 OXLSHARED_EXPORT void SaveFormPlacement(ModuleContext& ctx, QWidget& window);
-// The window manager's frame around a window's own area (title bar and borders), as last seen on a window it
-// had framed; none until a title bar was seen. A window placed before it is mapped is framed alike.
-OXLSHARED_EXPORT void NoteFrameMargins(const QRect& outer, const QRect& inner);
-OXLSHARED_EXPORT std::optional<QMargins> KnownFrameMargins();
+// Notes the window manager's frame around a window's own area (ModuleContext::frameMargins) when a title bar
+// is seen: a window placed before it is mapped is framed alike.
+OXLSHARED_EXPORT void NoteFrameMargins(ModuleContext& ctx, const QRect& outer, const QRect& inner);
 // false when nothing usable is stored (top or left negative or within 1/40 of the work area's far edge
 // or beyond: set to 0); a width or height below 1 becomes the window's current one. Moves nothing.
 OXLSHARED_EXPORT bool RestoreFormPlacement(ModuleContext& ctx, QWidget& window, int& top, int& left,

@@ -67,6 +67,10 @@ class FrameMarginsTest : public oxl::shared::testing::ServicesTest {};
 TEST_F(FrameMarginsTest, ASavedFrameComesBackWhereItWasSaved) {
     platform.workArea = QRect(0, 0, 1280, 1024);
     const QRect saved(100, 200, 800, 600);
+    QWidget fresh;
+    SetWindowFrame(sim, fresh, saved);
+    EXPECT_EQ(fresh.geometry(), saved.adjusted(0, 30, 0, 0))
+        << "before any frame is seen: a title bar's room";
     struct Case {
         const char* what;
         QMargins seen;      // the frame of a window the window manager had framed
@@ -75,14 +79,13 @@ TEST_F(FrameMarginsTest, ASavedFrameComesBackWhereItWasSaved) {
         {"a 20 px title bar and a 5 px bottom edge", {0, 20, 0, 5}, {0, 20, 0, 5}},
         {"a title bar and 4 px borders", {4, 24, 4, 4}, {4, 24, 4, 4}},
         {"a thin border alone keeps the frame seen before", {2, 2, 2, 2}, {4, 24, 4, 4}},
-        {"back to a 30 px title bar", {0, 30, 0, 0}, {0, 30, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QRect outer(40, 60, 500, 400);
-        NoteFrameMargins(outer, outer.marginsRemoved(c.seen));
-        ASSERT_TRUE(KnownFrameMargins().has_value());
-        EXPECT_EQ(*KnownFrameMargins(), c.expected);
+        NoteFrameMargins(sim, outer, outer.marginsRemoved(c.seen));
+        ASSERT_TRUE(sim.frameMargins.has_value());
+        EXPECT_EQ(*sim.frameMargins, c.expected);
         QWidget w;
         SetWindowFrame(sim, w, saved);
         EXPECT_EQ(w.geometry(), saved.marginsRemoved(c.expected));
