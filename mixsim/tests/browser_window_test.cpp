@@ -35,6 +35,12 @@ protected:
         ASSERT_NE(r3, 0);
         ASSERT_NE(DB_SetCurPage(page1), 0);
     }
+    // Info > General, as the user opens the browser.
+    SchInfo* showBrowser(SIMMAIN& w) {
+        w.MenuClick(QStringLiteral("M_General"));
+        settle();
+        return shown();
+    }
     static SchInfo* shown() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<SchInfo*>(w); f && f->isVisible()) return f;
@@ -48,9 +54,7 @@ TEST_F(SimBrowserWindowTest, InfoMenuShowsTheBrowserWhoseZoomBringsTheComponents
     design();
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
-    w->MenuClick(QStringLiteral("M_General"));
-    settle();
-    SchInfo* info = shown();
+    SchInfo* info = showBrowser(*w);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->CurrentTab, 1);
     info->tabInfo->setSelectedItem(2);
@@ -98,9 +102,7 @@ TEST_F(SimBrowserWindowTest, BrowserAtTheTopOfTheScreenKeepsItsTitleBarOnIt) {
     const QRect area = simulator.screen()->availableGeometry();
     simulator.move(area.topLeft());
     settle();
-    w->MenuClick(QStringLiteral("M_General"));
-    settle();
-    SchInfo* info = shown();
+    SchInfo* info = showBrowser(*w);
     ASSERT_NE(info, nullptr);
     const int title = info->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, info);
     ASSERT_GT(title, 2);
@@ -114,9 +116,7 @@ TEST_F(SimBrowserWindowTest, SplitterBarLosingTheFocusMidDragReturnsToRest) {
     design();
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
-    w->MenuClick(QStringLiteral("M_General"));
-    settle();
-    SchInfo* info = shown();
+    SchInfo* info = showBrowser(*w);
     ASSERT_NE(info, nullptr);
     info->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(info));

@@ -33,6 +33,14 @@
 namespace oxl::mixsim::testing {
 namespace {
 
+// The entries of one of the preprocess window's net lists.
+template <class Box>
+QStringList itemsOf(Box& box) {
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i) items << box.itemText(i);
+    return items;
+}
+
 // The sample's circuits and what each holds.
 struct SampleCircuit {
     const char* name;
@@ -176,8 +184,7 @@ TEST_F(SampleSimulatorTest, TheSimulatorPreprocessesTheSamplesMainCircuit) {
     EXPECT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
     EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("3"));
     EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Preprocess completed"));
-    QStringList analog;
-    for (int i = 0; i < pre->cboAnalog->count(); ++i) analog << pre->cboAnalog->itemText(i);
+    QStringList analog = itemsOf(*pre->cboAnalog);
     analog.sort();
     EXPECT_EQ(analog, QStringList({"IN", "OUT", "SPL0"}));
     // A second preprocess from the window gives the same.
@@ -273,8 +280,7 @@ TEST_F(SampleCircuitTest, NetsBetweenSubCircuitBlocksReadTheirOwnValues) {
     // The preprocess window lists the nets between the blocks with the others.
     SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
     ASSERT_NE(pre, nullptr);
-    QStringList analog;
-    for (int i = 0; i < pre->cboAnalog->count(); ++i) analog << pre->cboAnalog->itemText(i);
+    QStringList analog = itemsOf(*pre->cboAnalog);
     EXPECT_TRUE(analog.contains(QStringLiteral("MID"))) << analog.join(u' ').toStdString();
     EXPECT_TRUE(analog.contains(QStringLiteral("LOW"))) << analog.join(u' ').toStdString();
     const auto mid = onWire("MID"), low = onWire("LOW");
@@ -500,8 +506,7 @@ TEST_F(ClockBlocksTest, TheClockBetweenTwoBlocksTogglesWithTheAstablesPeriod) {
     ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
     SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
     ASSERT_NE(pre, nullptr);
-    QStringList digital;
-    for (int i = 0; i < pre->cboDigital->count(); ++i) digital << pre->cboDigital->itemText(i);
+    QStringList digital = itemsOf(*pre->cboDigital);
     EXPECT_TRUE(digital.contains(QStringLiteral("CLK"))) << digital.join(u' ').toStdString();
 
     chooseTool(*w, 3, {0});
