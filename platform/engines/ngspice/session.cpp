@@ -115,6 +115,10 @@ struct Session::Impl {
     std::map<std::string, PlotInfo> plotInfos;
     std::atomic<bool> wakePending{false};
     std::atomic<int> runsEnded{0};
+    // The loop a background run waits in, and the count of ended runs that lets it go: the end of the
+    // engine's thread quits it through the queued drain, without waiting for a poll.
+    QEventLoop* waiting = nullptr;
+    int waitingBefore = 0;
     std::thread::id owner = std::this_thread::get_id();
     QPointer<QObject> pump;
 
@@ -161,6 +165,7 @@ struct Session::Impl {
                 if (listener && !quiet) listener->engineStatus(e.text);
             }
         }
+        if (waiting && runsEnded != waitingBefore) waiting->quit();
     }
 
     static int sendChar(char* text, int, void* user) {
@@ -421,12 +426,13 @@ RunEnd Session::runInBackground(std::string_view line) {
     auto ended = [&] { return d->runsEnded != before; };
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
         QEventLoop loop;
+        d->waiting = &loop;
+        d->waitingBefore = before;
+        // The end of the run wakes the loop itself; the poll only keeps the status line moving should a
+        // wake-up be lost.
         QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            d->drain();
-            if (ended()) loop.quit();
-        });
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] { d->drain(); });
         poll.start();
         std::unique_ptr<RunningWindow> window;
         QTimer showLater;
@@ -442,16 +448,20 @@ RunEnd Session::runInBackground(std::string_view line) {
             showLater.start(kRunWindowDelayMs);
         }
         if (!ended()) loop.exec();
+        d->waiting = nullptr;
         d->statusHook = nullptr;
         window.reset();
     } else {
         while (!ended()) {
             d->drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // The callback comes at the very end of the thread; let the engine clear its running flag.
-    for (int i = 0; i < 200 && d->fnRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The callback comes at the very end of the thread, a few instructions before the engine clears its
+    // running flag: wait for that in short steps (at most a second).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (d->fnRunning() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     d->inBackground = false;
     d->drain();
     if (d->stopRequested) return RunEnd::Stopped;
