@@ -51,6 +51,11 @@ struct State {
     std::vector<FlatCompInfo> compInfo;
     int32_t simulate = 0, shown = 0;
     std::optional<Translation> translation;
+    // What the translation was made from besides the flat circuit: the options, the shown circuit (its
+    // title heads the deck) and the count of component parameter writes the layer had made by then.
+    std::optional<TranslateOptions> translatedWith;
+    int32_t translatedShown = 0;
+    std::uint64_t translatedAtWrite = 0, workWrites = 0;
     std::map<int32_t, RecordSets> results;  // analysis kind → records
     std::optional<FinalState> tdFinal;      // where the last transient ended: a continue starts there
     std::vector<TestPoint> testPoints;
@@ -581,6 +586,20 @@ TranslateOptions translateOptions() {
     return o;
 }
 
+bool sameOptions(const TranslateOptions& a, const TranslateOptions& b) {
+    return a.ambientTemp == b.ambientTemp && a.maxIterError == b.maxIterError && a.iterLimit == b.iterLimit &&
+           a.overrides == b.overrides && a.saves == b.saves;
+}
+
+// Keeps the translation and what it was made from.
+void setTranslation(Translation t, const TranslateOptions& o) {
+    State& s = state();
+    s.translation = std::move(t);
+    s.translatedWith = o;
+    s.translatedShown = s.shown;
+    s.translatedAtWrite = s.workWrites;
+}
+
 // Adds the element currents the probes need to the deck and loads it; 0 on failure.
 int reload(const std::vector<std::tuple<int32_t, std::string, std::string>>& overrides = {},
            std::optional<double> temperature = std::nullopt) {
@@ -593,11 +612,16 @@ int reload(const std::vector<std::tuple<int32_t, std::string, std::string>>& ove
         std::string v = probeVector(*s.translation, p);
         if (!v.empty() && v.find('@') != std::string::npos) o.saves.push_back(v[0] == '-' ? v.substr(1) : v);
     }
+    // A run right after the preprocess: the engine still holds that translation's circuit unrun, and the
+    // same options on the same design would write the same netlist again.
+    if (s.translatedWith && sameOptions(*s.translatedWith, o) && s.translatedShown == s.shown &&
+        s.translatedAtWrite == s.workWrites && loadedUnrun(s.translation->lines))
+        return 1;
     Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), o);
     if (!t.ok) return 0;
     std::string message;
     if (loadDeck(t.lines, message, true) != 0) return 0;
-    s.translation = std::move(t);
+    setTranslation(std::move(t), o);
     return 1;
 }
 
@@ -672,6 +696,7 @@ std::string readComponentWork(int32_t component) {
     return readNamedFile(OM_Object(DB_SchCompMap(), component), "MIXSIM_WORK");
 }
 bool writeComponentWork(int32_t component, const std::string& text) {
+    ++state().workWrites;
     return writeNamedFile(OM_Object(DB_SchCompMap(), component), "MIXSIM_WORK", text);
 }
 std::vector<std::pair<std::string, std::string>> parseComponentWork(const std::string& text,
@@ -684,6 +709,7 @@ std::vector<std::pair<std::string, std::string>> parseComponentWork(const std::s
 void setFunctionFolder(const std::filesystem::path& folder) {
     state().folder = folder;
     state().catalogueRead = false;
+    state().translatedWith.reset();
 }
 
 const std::vector<std::string>& lastNetlist() {
@@ -782,7 +808,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
         message = "Errors: 1,no flat circuit,";
         return 0;
     }
-    Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), translateOptions());
+    const TranslateOptions options = translateOptions();
+    Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), options);
     if (!t.ok) {
         message = t.message();
         return 0;
@@ -797,7 +824,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     }
     result = t.counts;
     message = t.message();
-    s.translation = std::move(t);
+    setTranslation(std::move(t), options);
     s.td.status2 = s.ac.status1 = s.dc.status1 = 1;
     (void)pass;
     return 1;

@@ -81,11 +81,15 @@ const std::vector<std::string>& lastDeck() {
     return g_deck;
 }
 
+bool loadedUnrun(const std::vector<std::string>& lines) {
+    return g_freshAt && *g_freshAt == ngs::Session::instance().changeCount() && lines == g_freshSource;
+}
+
 int loadDeck(const std::vector<std::string>& lines, std::string& message, bool reuseUnrun) {
-    ngs::Session& session = ngs::Session::instance();
     // Loading the same lines again would only rebuild the circuit the engine holds unrun (a run right after
     // the preprocess): keep it and the messages of its load.
-    if (reuseUnrun && g_freshAt && *g_freshAt == session.changeCount() && lines == g_freshSource) return 0;
+    if (reuseUnrun && loadedUnrun(lines)) return 0;
+    ngs::Session& session = ngs::Session::instance();
     g_freshAt.reset();
     g_messages.clear();
     if (!session.available()) {

@@ -40,6 +40,9 @@ OXLSIM_EXPORT const std::vector<std::string>& engineMessages();
 // neither run nor been replaced since.
 OXLSIM_EXPORT int loadDeck(const std::vector<std::string>& lines, std::string& message,
                            bool reuseUnrun = false);
+// True while the engine holds the circuit of the layer's last load of exactly these lines, not run and not
+// replaced since.
+OXLSIM_EXPORT bool loadedUnrun(const std::vector<std::string>& lines);
 // The lines last handed to the engine (after preparation).
 OXLSIM_EXPORT const std::vector<std::string>& lastDeck();
 
