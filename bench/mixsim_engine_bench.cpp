@@ -1,11 +1,18 @@
 // A generated mixed circuit (copies of a 555-style astable clocking a four-bit ripple counter) run through
 // the mixed-mode layer (preprocess, background transient, every result record) against `ngspice -b -r` on
 // the netlist the layer wrote, as a child process timed alone (its start on an empty deck taken off).
-// Lines: layer / ngspice alone at 50 copies (below 2,000 digital terminals; goal 1.10) and at 500 copies
-// (informs only), the preprocess of ten times the copies against one time (goal 11x) and the layer's own
-// share of it (everything but ngspice's load).
+// 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
+// ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
+// its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
+// hundreds of times that of the 50-copy one. The run ratio holds its goal below 2,000 digital terminals;
+// the lines above that size, and ngspice's own load, only inform.
+// Lines: layer / ngspice alone at 50 copies (goal 1.10) and at 500 copies; the preprocess, ngspice's load
+// included, of 50 copies against 5 (goal 11x); ngspice's own load of the same two decks; the preprocess
+// of 500 copies against 50; the layer's own share of the preprocess (everything but ngspice's load), 500
+// copies against 50 (goal 11x). A command-line argument runs only the lines whose name contains it.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -65,7 +72,8 @@ std::vector<Part> copies(int n) {
 
 constexpr const char* kTran = "tran 0.5u 100u uic";
 
-// Builds the design with one waveform marker per copy on its capacitor and on its counter's last bit.
+// Builds the design with one waveform marker per copy on its capacitor and on its counter's last bit;
+// the number of digital terminals (0 when the design was refused).
 int32_t prepare(int n) {
     oxl::mm::setFunctionFolder(std::string(kSource) + "/data/template/LIB");
     if (!oxl::mm::testing::buildDesign(copies(n))) return 0;
@@ -79,7 +87,44 @@ int32_t prepare(int n) {
     oxl::mm::PreprocessResult r;
     std::string message;
     if (!oxl::mm::MM_Preprocess(r, message, 0)) return 0;
-    return r.primitives;
+    return r.digitalInputs + r.digitalOutputs;
+}
+
+// The preprocess of a design of n copies, built first (only the preprocess is timed).
+double preprocessOf(int n) {
+    prepare(n);
+    return oxl::bench::secondsOf([] {
+        oxl::mm::PreprocessResult r;
+        std::string message;
+        oxl::mm::MM_Preprocess(r, message, 0);
+    });
+}
+
+// ngspice's own load of the deck the layer writes for n copies, its library called directly (the engine is
+// cleared through the session first, untimed): the part of the preprocess that is not the layer's.
+double ngspiceLoadOf(int n) {
+    using Circ = int (*)(char**);
+    static const Circ circ = [] {
+        void* library = dlopen("libngspice.so.0", RTLD_NOW | RTLD_NOLOAD);
+        return library ? reinterpret_cast<Circ>(dlsym(library, "ngSpice_Circ")) : nullptr;
+    }();
+    prepare(n);
+    if (!circ) return 0;
+    std::vector<std::string> lines = oxl::mm::lastNetlist();
+    std::vector<char*> array;
+    for (std::string& line : lines) array.push_back(line.data());
+    array.push_back(nullptr);
+    oxl::ngs::Session& session = oxl::ngs::Session::instance();
+    session.command("remcirc");
+    session.command("destroy all");
+    return oxl::bench::secondsOf([&] { benchmark::DoNotOptimize(circ(array.data())); });
+}
+
+// The layer's own share of that preprocess: the netlist it hands ngspice, without ngspice's load.
+double layerShareOf(int n) {
+    prepare(n);
+    return oxl::bench::secondsOf(
+        [] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
 }
 
 // One run through the layer: preprocess, background transient, every result record.
@@ -140,63 +185,64 @@ double ngspiceBatch(const std::string& deck, const std::string& raw) {
 int main(int argc, char** argv) {
     using namespace oxl::bench;
     QApplication app(argc, argv);
+    const std::string only = argc > 1 ? argv[1] : "";
+    auto wanted = [&](const std::string& line) {
+        return only.empty() || line.find(only) != std::string::npos;
+    };
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     // ngspice's own start (spinit, code models) on an empty deck: taken off every batch time, so that the
     // baseline is the load, the transient and the raw file only.
     const std::string empty = writeDeck(folder + "/empty.cir", {"* empty", "V1 1 0 1", "R1 1 0 1k", ".end"});
-    auto alone = [&](const std::string& deck) {
-        return [&, deck] {
-            const double start = ngspiceBatch(empty, folder + "/empty.raw");
-            return std::max(1e-6, ngspiceBatch(deck, folder + "/run.raw") - start);
+    // Below 2,000 digital terminals each side of a round is the fastest of three runs (the start taken off
+    // too): one child process disturbed by the machine's load would otherwise swing the round.
+    auto alone = [&](const std::string& deck, int runs) {
+        return [&, deck, runs] {
+            const double start = bestOf(runs, [&] { return ngspiceBatch(empty, folder + "/empty.raw"); })();
+            const double batch = bestOf(runs, [&] { return ngspiceBatch(deck, folder + "/run.raw"); })();
+            return std::max(1e-6, batch - start);
         };
     };
     // The layer does more than the batch run: it reads the design from the kernel, writes the netlist,
     // copies every vector and event node out and hands them over as records; ngspice -b writes the analog
-    // vectors only. Below 2,000 digital terminals (50 copies) the goal holds; above it (500 copies)
-    // ngspice's own event-node registration grows quadratically, and the line only informs.
+    // vectors only.
     for (int n : {50, 500}) {
-        prepare(n);
+        const std::string line =
+            "mixed-mode run / ngspice -b alone, " + std::to_string(n) + " copies" +
+            (n == 50 ? " (below 2,000 digital terminals)" : " (above 2,000 digital terminals)");
+        if (!wanted(line)) continue;
+        const int32_t terminals = prepare(n);
+        std::printf("  %d copies: %d digital terminals\n", n, terminals);
         setTransient();
         const std::string deck =
             writeDeck(folder + "/deck" + std::to_string(n) + ".cir", oxl::mm::lastNetlist());
         layerRun();  // first touch left out
-        compareRounds("mixed-mode run / ngspice -b alone, " + std::to_string(n) + " copies" +
-                          (n == 50 ? " (below 2,000 digital terminals)" : " (above 2,000 digital terminals)"),
-                      layerRun, alone(deck), n == 50 ? 1.10 : 0, 5);
+        const int runs = n == 50 ? 3 : 1;
+        compareRounds(line, bestOf(runs, layerRun), alone(deck, runs), n == 50 ? 1.10 : 0, 5);
     }
     // The preprocess of ten times the copies against one time, in the same rounds (two designs cannot be
-    // open at once: each round builds both; only the preprocess is timed).
-    growthRounds(
-        "mixed-mode preprocess 500 / 50 copies",
-        [] {
-            prepare(50);
-            return secondsOf([] {
-                oxl::mm::PreprocessResult r;
-                std::string message;
-                oxl::mm::MM_Preprocess(r, message, 0);
-            });
-        },
-        [] {
-            prepare(500);
-            return secondsOf([] {
-                oxl::mm::PreprocessResult r;
-                std::string message;
-                oxl::mm::MM_Preprocess(r, message, 0);
-            });
-        },
-        11, 5);
-    growthRounds(
-        "mixed-mode layer share of the preprocess 500 / 50 copies",
-        [] {
-            prepare(50);
-            return secondsOf([] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
-        },
-        [] {
-            prepare(500);
-            return secondsOf([] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
-        },
-        11, 5);
-    (void)argc, (void)argv;
+    // open at once: each round builds both; only the preprocess is timed). Both sizes below 2,000 digital
+    // terminals: the goal line.
+    if (const std::string line = "mixed-mode preprocess 50 / 5 copies (below 2,000 digital terminals)";
+        wanted(line))
+        growthRounds(
+            line, [] { return preprocessOf(5); }, [] { return preprocessOf(50); }, 11, 5);
+    // ngspice's own load over the same sizes: its event-node registration grows faster than the circuit
+    // well below 2,000 digital terminals already (the line informs).
+    if (const std::string line = "mixed-mode ngspice's own load 50 / 5 copies (its library called directly)";
+        wanted(line))
+        growthRounds(
+            line, [] { return ngspiceLoadOf(5); }, [] { return ngspiceLoadOf(50); }, 0, 5);
+    // Above 2,000 digital terminals nearly all of the time is ngspice's own event-node registration while
+    // it loads the deck (the layer's share is the line after): the line informs.
+    if (const std::string line =
+            "mixed-mode preprocess 500 / 50 copies (above 2,000 digital terminals: ngspice's own event-node "
+            "registration)";
+        wanted(line))
+        growthRounds(
+            line, [] { return preprocessOf(50); }, [] { return preprocessOf(500); }, 0, 5);
+    if (const std::string line = "mixed-mode layer share of the preprocess 500 / 50 copies"; wanted(line))
+        growthRounds(
+            line, [] { return layerShareOf(50); }, [] { return layerShareOf(500); }, 11, 5);
     return 0;
 }
