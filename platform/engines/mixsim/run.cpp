@@ -423,8 +423,8 @@ FinalState finalState(const Translation& t) {
         if (added) {
             if (vec == "0")
                 it->second = 0.0;
-            else if (auto data = session.vector(plot + "." + vec); data && !data->real.empty())
-                it->second = data->real.back();
+            else
+                it->second = session.lastValue(plot + "." + vec);
         }
         return it->second;
     };

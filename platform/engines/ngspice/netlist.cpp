@@ -54,9 +54,18 @@ std::vector<std::string> words(std::string_view s) {
     return out;
 }
 
-std::string firstWord(std::string_view line) {
-    auto w = words(line);
-    return w.empty() ? std::string() : lower(w.front());
+// The first of words(line), lower-cased, without splitting the rest of the line.
+std::string firstWord(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i >= s.size()) return {};
+    if (s[i] == '"' || s[i] == '\'') {
+        const std::size_t j = s.find(s[i], i + 1);
+        return lower(s.substr(i + 1, (j == std::string_view::npos ? s.size() : j) - i - 1));
+    }
+    std::size_t j = i;
+    while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+    return lower(s.substr(i, j - i));
 }
 
 // A path from a deck: backslashes, drive letters and any letter case still find the file.
@@ -142,9 +151,13 @@ struct Preparer {
                 result.push_back(line);
                 continue;
             }
-            auto w = words(line);
-            const std::string first = w.empty() ? std::string() : lower(w.front());
+            const std::string first = firstWord(line);
             const bool include = first == ".include" || first == ".inc";
+            if (!include && first != ".lib") {
+                result.push_back(line);
+                continue;
+            }
+            auto w = words(line);
             const bool lib = first == ".lib" && (w.size() == 2 || w.size() == 3);
             if ((include && w.size() >= 2) || lib) {
                 const fs::path target = resolveFile(w[1], base);

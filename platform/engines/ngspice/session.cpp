@@ -545,6 +545,15 @@ std::optional<VectorData> Session::vector(const std::string& qualifiedName) {
     return v;
 }
 
+std::optional<double> Session::lastValue(const std::string& qualifiedName) {
+    if (!available() || d->inBackground) return std::nullopt;
+    std::string name = qualifiedName;
+    pvector_info info = d->fnVecInfo(name.data());
+    d->dropOutput();
+    if (!info || !info->v_realdata || info->v_length <= 0) return std::nullopt;
+    return info->v_realdata[info->v_length - 1];
+}
+
 std::vector<std::string> Session::eventNodes() {
     if (!available() || d->inBackground) return {};
     auto nodes = Impl::list(d->fnAllEvtNodes());

@@ -84,6 +84,8 @@ public:
     std::vector<std::string> plots();
     std::vector<std::string> vectors(const std::string& plot);
     std::optional<VectorData> vector(const std::string& qualifiedName);
+    // The last value of a real vector, read in place; none for a missing, empty or complex one.
+    std::optional<double> lastValue(const std::string& qualifiedName);
     std::vector<std::string> eventNodes();
     std::vector<EventSample> eventData(const std::string& node);
     std::optional<PlotInfo> plotInfo(const std::string& plotId) const;
