@@ -103,12 +103,12 @@ double preprocessOf(int n) {
 // ngspice's own load of the deck the layer writes for n copies, its library called directly (the engine is
 // cleared through the session first, untimed): the part of the preprocess that is not the layer's.
 double ngspiceLoadOf(int n) {
+    prepare(n);  // loads the engine, so that its library is found below
     using Circ = int (*)(char**);
     static const Circ circ = [] {
         void* library = dlopen("libngspice.so.0", RTLD_NOW | RTLD_NOLOAD);
         return library ? reinterpret_cast<Circ>(dlsym(library, "ngSpice_Circ")) : nullptr;
     }();
-    prepare(n);
     if (!circ) return 0;
     std::vector<std::string> lines = oxl::mm::lastNetlist();
     std::vector<char*> array;
