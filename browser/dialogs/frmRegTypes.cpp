@@ -2,6 +2,7 @@
 #include "browser/dialogs/frmRegTypes.h"
 
 #include <QCursor>
+#include <QHash>
 #include <algorithm>
 #include <array>
 
@@ -152,9 +153,7 @@ int frmRegTypes::visibleTab() const {
 }
 
 forms::TreeView::Node* frmRegTypes::nodeByKey(int tab, const QString& key) const {
-    const auto& index = keyIndex_[static_cast<size_t>(tab)];
-    auto it = index.find(upper(key));
-    return it == index.end() ? nullptr : trees[static_cast<size_t>(tab)]->Nodes(it->second);
+    return keyIndex_[static_cast<size_t>(tab)].value(upper(key));
 }
 
 QString frmRegTypes::PictureFor(int tab, const QString& key) const {
@@ -210,7 +209,7 @@ bool frmRegTypes::AddNode(forms::TreeView* TreeX, const QString& Key, const QStr
         forms::TreeView::Node& node =
             TreeX->Add(relativeKey, relativeKey.isEmpty() ? forms::TreeView::Last : forms::TreeView::Child,
                        Key, Value, sImageKey);
-        keyIndex_[static_cast<size_t>(tab)][upper(Key)] = Key;
+        keyIndex_[static_cast<size_t>(tab)].insert(upper(Key), &node);
         CurrentNode = &node;
         node.EnsureVisible();
         node.setSelected(true);
@@ -231,15 +230,14 @@ void frmRegTypes::FillTree(int tab) {
     tree->Clear();
     tree->setSorted(false);
     index.clear();
-    index.reserve(entries.size());
+    index.reserve(static_cast<qsizetype>(entries.size()));
     // The first entry of each key decides a parent's prefix.
-    std::unordered_map<QString, int> firstOfKey;
-    firstOfKey.reserve(entries.size());
-    for (int i = 1; i < static_cast<int>(entries.size()); ++i)
-        firstOfKey.try_emplace(upper(entries[i].Key.trimmed()), i);
-    // The nodes added so far by upper-case key, so a parent is found without a second look-up in the tree.
-    std::unordered_map<QString, forms::TreeView::Node*> added;
-    added.reserve(entries.size());
+    QHash<QString, int> firstOfKey;
+    firstOfKey.reserve(static_cast<qsizetype>(entries.size()));
+    for (int i = 1; i < static_cast<int>(entries.size()); ++i) {
+        int& first = firstOfKey[upper(entries[i].Key.trimmed())];
+        if (first == 0) first = i;  // entries count from 1: 0 is a key not met before
+    }
     // The pictures by family (1..3; any other family shows the first one's) and depth, made once.
     std::array<QString, 8> pictures;
     const QString sys = QStringLiteral("SYS"), usr = QStringLiteral("USR"), user = QStringLiteral("USER");
@@ -264,9 +262,9 @@ void frmRegTypes::FillTree(int tab) {
         if (!top) {
             const QString parentKey = key.left(lastComma);
             const QString* parentPrefix = prefix;
-            auto it = firstOfKey.find(upper(parentKey));
-            if (it != firstOfKey.end()) {
-                if (entries[static_cast<size_t>(it->second)].Origin != 0) {
+            auto it = firstOfKey.constFind(upper(parentKey));
+            if (it != firstOfKey.constEnd()) {
+                if (entries[static_cast<size_t>(*it)].Origin != 0) {
                     parentPrefix = &usr;
                     image = &user;
                 } else {
@@ -277,20 +275,18 @@ void frmRegTypes::FillTree(int tab) {
         }
         const QString nodeKey = *prefix + key;
         const QString upperKey = upper(nodeKey);
-        if (auto it = added.find(upperKey); it != added.end()) {
-            it->second->setText(e.Text);
+        if (forms::TreeView::Node* existing = index.value(upperKey)) {
+            existing->setText(e.Text);
             continue;
         }
         forms::TreeView::Node* parent = nullptr;
         if (!top) {
-            auto it = added.find(upper(relation));
-            if (it == added.end()) continue;  // its parent is missing or comes later: no node
-            parent = it->second;
+            parent = index.value(upper(relation));
+            if (!parent) continue;  // its parent is missing or comes later: no node
         }
         forms::TreeView::Node& node = tree->AddChild(parent, nodeKey, e.Text);
         node.setImage(*image);
-        added.emplace(upperKey, &node);
-        index.emplace(upperKey, nodeKey);
+        index.insert(upperKey, &node);
     }
     tree->setSorted(true);
 }
@@ -489,7 +485,7 @@ void frmRegTypes::mnuDelete_Click() {
     auto& index = keyIndex_[static_cast<size_t>(tab)];
     index.clear();
     for (int i = 1; i <= CurrentTree->NodeCount(); ++i)
-        index[upper(CurrentTree->NodeAt(i)->Key())] = CurrentTree->NodeAt(i)->Key();
+        index.insert(upper(CurrentTree->NodeAt(i)->Key()), CurrentTree->NodeAt(i));
     FindPosition = std::min(FindPosition, CurrentTree->NodeCount());
 }
 
