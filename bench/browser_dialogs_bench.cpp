@@ -1,7 +1,7 @@
 // The library browser's dialogs, offscreen:
 // - filling the part-type tree of the registered-type dialog from 5,000 entries (50 families of 99
 //   members), against adding the same nodes, with the same keys, parents and pictures, to a plain tree
-//   view in alternating rounds (goal <= 2);
+//   view in one batch, in alternating rounds (goal <= 2);
 // - the search sequence dialog's fill over a folder of 2,000 library files (500 of each kind, half of them
 //   in the stored lists), against listing that folder with the four patterns, in alternating rounds
 //   (goal <= 2).
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -77,18 +78,27 @@ std::function<double()> bestSeconds(Run run) {
     return oxl::bench::bestOf(3, [run] { return oxl::bench::secondsOf(run); });
 }
 
-// The baseline: the same nodes, with their pictures, added to a plain tree view by key, each under its
-// parent.
-void plainTree(const std::vector<RegTypeEntry>& entries, oxl::forms::ImageList* pictures) {
-    oxl::forms::TreeView tree;
-    tree.setImageList(pictures);
-    for (size_t i = 1; i < entries.size(); ++i) {
-        const QString& key = entries[i].Key;
-        const qsizetype comma = key.lastIndexOf(u',');
-        const QString parent = comma < 0 ? QString() : QStringLiteral("K") + key.left(comma);
-        tree.Add(parent, parent.isEmpty() ? oxl::forms::TreeView::Last : oxl::forms::TreeView::Child,
-                 QStringLiteral("K") + key, entries[i].Text,
-                 parent.isEmpty() ? QStringLiteral("DIGITALMAIN") : QStringLiteral("DIGITAL"));
+// The baseline: the same nodes, with their pictures, added again to a plain tree view in one batch (the
+// view is reset once, when it ends), each under its parent node kept at hand by key. The dialog does more:
+// it trims the keys' parts, finds each parent's prefix and the user entries' picture, keeps an index of
+// the keys in upper case, and sorts every level by text.
+void plainTree(oxl::forms::TreeView& tree, const std::vector<RegTypeEntry>& entries,
+               oxl::forms::ImageList& pictures) {
+    const int top = pictures.indexOf(QStringLiteral("DIGITALMAIN"));
+    const int member = pictures.indexOf(QStringLiteral("DIGITAL"));
+    QHash<QString, oxl::forms::TreeView::Node*> nodes;
+    nodes.reserve(static_cast<qsizetype>(entries.size()));
+    {
+        oxl::forms::TreeView::BatchFill batch(tree);
+        tree.Clear();
+        for (size_t i = 1; i < entries.size(); ++i) {
+            const QString& key = entries[i].Key;
+            const qsizetype comma = key.lastIndexOf(u',');
+            oxl::forms::TreeView::Node* parent = comma < 0 ? nullptr : nodes.value(key.left(comma));
+            oxl::forms::TreeView::Node& node =
+                tree.AddChild(parent, QStringLiteral("K") + key, entries[i].Text, comma < 0 ? top : member);
+            nodes.insert(key, &node);
+        }
     }
     benchmark::DoNotOptimize(tree.NodeCount());
 }
@@ -98,9 +108,11 @@ void BM_RegTypeTreeFill(benchmark::State& st) {
     auto& dialog = oxl::browser::RegTypeDialog(*f.state, 0);
     for (auto _ : st) dialog.FillTree(0);
     st.counters["nodes"] = dialog.trees[0]->NodeCount();
+    oxl::forms::TreeView plain;  // kept between rounds, as the dialog keeps its tree
+    plain.setImageList(dialog.ilsRegister);
     oxl::bench::compareRounds(
         "registered-type tree fill / plain tree, 5,000 entries", bestSeconds([&] { dialog.FillTree(0); }),
-        bestSeconds([&] { plainTree(f.state->RegTypeArrays[1], dialog.ilsRegister); }), 2);
+        bestSeconds([&] { plainTree(plain, f.state->RegTypeArrays[1], *dialog.ilsRegister); }), 2);
 }
 BENCHMARK(BM_RegTypeTreeFill)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -139,36 +139,67 @@ int64_t Region::area() const {
     return sum;
 }
 
+void ObstacleList::setArea(const Rect& area) {
+    const Rect a = normalised(area);
+    cellX_ = cellOf(a.x1);
+    cellY_ = cellOf(a.y1);
+    const int64_t columns = int64_t(cellOf(a.x2)) - cellX_ + 1, rows = int64_t(cellOf(a.y2)) - cellY_ + 1;
+    // An area too large for one array (a board of kilometres) keeps every bucket by hash.
+    const bool fits = columns * rows <= (int64_t(1) << 20);
+    columns_ = fits ? int32_t(columns) : 0;
+    rows_ = fits ? int32_t(rows) : 0;
+    grid_.assign(std::size_t(columns_) * std::size_t(rows_), {});
+    cells_.clear();
+    large_.clear();
+    for (const Rect& r : rects_) index(r);
+}
+
 void ObstacleList::add(const Rect& r) {
-    const int32_t index = int32_t(rects_.size());
     rects_.push_back(r);
+    index(r);
+}
+
+void ObstacleList::index(const Rect& r) {
     if (area(r) <= 0) return;  // touches nothing's interior
     const int32_t cx1 = cellOf(r.x1), cx2 = cellOf(r.x2), cy1 = cellOf(r.y1), cy2 = cellOf(r.y2);
     if (int64_t(cx2 - cx1 + 1) * int64_t(cy2 - cy1 + 1) > kMaxCellsPerRect) {
-        large_.push_back(index);
+        large_.push_back(r);
         return;
     }
-    for (int32_t cx = cx1; cx <= cx2; ++cx)
-        for (int32_t cy = cy1; cy <= cy2; ++cy) cells_[key(cx, cy)].push_back(index);
+    for (int32_t cy = cy1; cy <= cy2; ++cy)
+        for (int32_t cx = cx1; cx <= cx2; ++cx) {
+            const int64_t col = int64_t(cx) - cellX_, row = int64_t(cy) - cellY_;
+            if (col >= 0 && col < columns_ && row >= 0 && row < rows_)
+                grid_[std::size_t(row * columns_ + col)].push_back(r);
+            else
+                cells_[key(cx, cy)].push_back(r);
+        }
 }
 
-bool ObstacleList::overlapsAny(const Rect& box) const {
-    for (int32_t i : large_)
-        if (overlaps(rects_[i], box)) return true;
-    if (cells_.empty()) return false;
+const std::vector<Rect>* ObstacleList::bucket(int32_t cx, int32_t cy) const {
+    const int64_t col = int64_t(cx) - cellX_, row = int64_t(cy) - cellY_;
+    if (col >= 0 && col < columns_ && row >= 0 && row < rows_)
+        return &grid_[std::size_t(row * columns_ + col)];
+    if (cells_.empty()) return nullptr;
+    const auto it = cells_.find(key(cx, cy));
+    return it == cells_.end() ? nullptr : &it->second;
+}
+
+const Rect* ObstacleList::overlapping(const Rect& box) const {
+    for (const Rect& r : large_)
+        if (overlaps(r, box)) return &r;
     const int32_t cx1 = cellOf(box.x1), cx2 = cellOf(box.x2), cy1 = cellOf(box.y1), cy2 = cellOf(box.y2);
-    for (int32_t cx = cx1; cx <= cx2; ++cx)
-        for (int32_t cy = cy1; cy <= cy2; ++cy) {
-            const auto it = cells_.find(key(cx, cy));
-            if (it == cells_.end()) continue;
-            for (int32_t i : it->second)
-                if (overlaps(rects_[i], box)) return true;
-        }
-    return false;
+    for (int32_t cy = cy1; cy <= cy2; ++cy)
+        for (int32_t cx = cx1; cx <= cx2; ++cx)
+            if (const std::vector<Rect>* cell = bucket(cx, cy))
+                for (const Rect& r : *cell)
+                    if (overlaps(r, box)) return &r;
+    return nullptr;
 }
 
 void ObstacleList::clear() {
     rects_.clear();
+    grid_.assign(grid_.size(), {});
     cells_.clear();
     large_.clear();
 }

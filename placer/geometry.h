@@ -57,19 +57,28 @@ private:
 };
 
 // One side's obstacles. Rectangles are only ever added; a bucket index keeps the overlap test cheap on
-// boards with thousands of placed components.
+// boards with thousands of placed components: buckets inside the area given are kept in one array by
+// position (neighbours in memory), the few outside it by hash.
 class ObstacleList {
 public:
+    // The area where most obstacles lie (the board); rectangles already added are indexed again.
+    void setArea(const Rect& area);
     void add(const Rect& r);
-    bool overlapsAny(const Rect& box) const;
+    // A rectangle whose interior overlaps the box's (which one, when several do, is unspecified); nullptr
+    // when none does.
+    const Rect* overlapping(const Rect& box) const;
     const std::vector<Rect>& rects() const { return rects_; }
     void clear();
 
 private:
     static int64_t key(int32_t cx, int32_t cy) { return (int64_t(cx) << 32) ^ uint32_t(cy); }
+    const std::vector<Rect>* bucket(int32_t cx, int32_t cy) const;
+    void index(const Rect& r);
     std::vector<Rect> rects_;
-    std::unordered_map<int64_t, std::vector<int32_t>> cells_;
-    std::vector<int32_t> large_;
+    int32_t cellX_ = 0, cellY_ = 0, columns_ = 0, rows_ = 0;  // the area's first bucket and bucket counts
+    std::vector<std::vector<Rect>> grid_;                     // by row, then column
+    std::unordered_map<int64_t, std::vector<Rect>> cells_;    // buckets outside the area
+    std::vector<Rect> large_;
 };
 
 }  // namespace oxl::placer

@@ -1,6 +1,8 @@
 // Placement of locked, first and next components on the loaded tables.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "placer/placer_core.h"
 
@@ -69,13 +71,21 @@ Point Placer::originFor(const Pose& pose, Point candidate) const {
     return {candidate.x - pose.lowerLeft.x, candidate.y - pose.lowerLeft.y};
 }
 
-bool Placer::fits(const Pose& pose, Point candidate) const {
+bool Placer::fits(const Pose& pose, Point candidate, Blocked& blocked) const {
     const Point o = originFor(pose, candidate);
-    if (obstacles_[pose.sideB ? 1 : 0].overlapsAny(moved(pose.box, o.x, o.y))) return false;
+    // The candidates at which the shape overlaps the obstacle: the obstacle widened by the shape.
+    const auto blockedBy = [&](const Rect& shape, const Rect& obstacle) {
+        const int64_t dx = int64_t(pose.lowerLeft.x), dy = int64_t(pose.lowerLeft.y);
+        blocked = {obstacle.x1 - shape.x2 + dx, obstacle.x2 - shape.x1 + dx, obstacle.y1 - shape.y2 + dy,
+                   obstacle.y2 - shape.y1 + dy};
+        return false;
+    };
+    if (const Rect* hit = obstacles_[pose.sideB ? 1 : 0].overlapping(moved(pose.box, o.x, o.y)))
+        return blockedBy(pose.box, *hit);
     // Through-hole pads reach the other side: they must stay clear of what lies there.
     const ObstacleList& other = obstacles_[pose.sideB ? 0 : 1];
     for (const Rect& pad : pose.pads)
-        if (other.overlapsAny(moved(pad, o.x, o.y))) return false;
+        if (const Rect* hit = other.overlapping(moved(pad, o.x, o.y))) return blockedBy(pad, *hit);
     return true;
 }
 
@@ -96,22 +106,40 @@ void Placer::gridLists(int32_t component, bool orientationInverted, const std::v
     if (exchangeAllowed && orientation != spacingFlag) std::swap(xs, ys);
 }
 
+void Placer::beginSearch(std::size_t rows) const {
+    if (rowBlocks_.size() < rows) rowBlocks_.resize(rows);
+    if (++searchStamp_ == 0) {  // the stamps wrapped: no row may look current
+        for (RowBlock& b : rowBlocks_) b.stamp = 0;
+        searchStamp_ = 1;
+    }
+}
+
 void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
                         const Region* previous, const Pose& pose, PositionSet& tested,
                         std::vector<Point>& out, bool firstOnly) const {
+    // The first row at or above y (a bound past the grid's range ends the column).
+    const auto rowFrom = [&ys](std::vector<int32_t>::const_iterator from, int64_t y) {
+        return y > INT32_MAX ? ys.end()
+                             : std::lower_bound(from, ys.end(), int32_t(std::max<int64_t>(y, INT32_MIN)));
+    };
     // Points of the previous window were all tested without a fit: only the new ring is walked, in the order
     // a walk of the whole window would take.
+    std::vector<Rect> near;                         // rectangles of the previous window beside this rectangle
     std::vector<std::pair<int32_t, int32_t>> skip;  // y intervals of the previous window in this column
     for (const Rect& r : region.rects()) {
+        near.clear();
+        if (previous)
+            for (const Rect& p : previous->rects())
+                if (p.x1 <= r.x2 && r.x1 <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2) near.push_back(p);
+        std::sort(near.begin(), near.end(),
+                  [](const Rect& a, const Rect& b) { return std::pair(a.y1, a.y2) < std::pair(b.y1, b.y2); });
+        const auto firstRow = std::lower_bound(ys.begin(), ys.end(), r.y1);
         for (auto xi = std::lower_bound(xs.begin(), xs.end(), r.x1); xi != xs.end() && *xi <= r.x2; ++xi) {
             skip.clear();
-            if (previous) {
-                for (const Rect& p : previous->rects())
-                    if (p.x1 <= *xi && *xi <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2)
-                        skip.push_back({p.y1, p.y2});
-                std::sort(skip.begin(), skip.end());
-            }
-            auto yi = std::lower_bound(ys.begin(), ys.end(), r.y1);
+            for (const Rect& p : near)
+                if (p.x1 <= *xi && *xi <= p.x2) skip.push_back({p.y1, p.y2});
+            const int64_t x = *xi;
+            auto yi = firstRow;
             std::size_t s = 0;
             while (yi != ys.end() && *yi <= r.y2) {
                 while (s < skip.size() && skip[s].second < *yi) ++s;
@@ -119,10 +147,28 @@ void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_
                     yi = std::upper_bound(yi, ys.end(), skip[s].second);
                     continue;
                 }
+                // A position that does not fit never gets into out, so an area known to be blocked is
+                // passed over without a test: the rows of the column up to its upper edge.
+                const RowBlock& known = rowBlocks_[std::size_t(yi - ys.begin())];
+                if (known.stamp == searchStamp_ && known.area.x1 < x && x < known.area.x2) {
+                    yi = rowFrom(yi + 1, known.area.y2);
+                    continue;
+                }
                 const Point c{*xi, *yi};
+                Blocked blocked;
+                if (!fits(pose, c, blocked)) {
+                    // Every row the area covers remembers it for the columns to come.
+                    const auto last = rowFrom(yi, blocked.y2);
+                    for (auto row = std::upper_bound(ys.begin(), yi,
+                                                     int32_t(std::max<int64_t>(blocked.y1, INT32_MIN)));
+                         row != last; ++row)
+                        rowBlocks_[std::size_t(row - ys.begin())] = {searchStamp_, blocked};
+                    yi = last;
+                    continue;
+                }
                 ++yi;
+                // Only positions that fit are kept.
                 if (!tested.insert(pointKey(c))) continue;
-                if (!fits(pose, c)) continue;
                 out.push_back(c);
                 if (firstOnly) return;
             }
@@ -187,6 +233,28 @@ Region Placer::neighbourWindow(const Connections& connections, int32_t halfSize)
     return region;
 }
 
+int64_t Placer::firstWindowMeeting(const Connections& connections) const {
+    // Squares of half size s around a and b share an area only when their distance along x and along y is
+    // below 2s; the window of s holds something only when every two nets have such a pair of neighbours.
+    std::vector<const std::vector<Point>*> nets;
+    for (const auto& neighbours : connections)
+        if (!neighbours.empty() &&
+            std::none_of(nets.begin(), nets.end(), [&](const auto* n) { return *n == neighbours; }))
+            nets.push_back(&neighbours);
+    int64_t apart = 0;  // the largest over two nets of their closest neighbours' distance
+    for (std::size_t i = 0; i < nets.size(); ++i)
+        for (std::size_t j = i + 1; j < nets.size(); ++j) {
+            int64_t closest = INT64_MAX;
+            for (const Point& a : *nets[i])
+                for (const Point& b : *nets[j]) {
+                    const int64_t dx = std::llabs(int64_t(a.x) - b.x), dy = std::llabs(int64_t(a.y) - b.y);
+                    closest = std::min<int64_t>(closest, std::max(dx, dy));
+                }
+            apart = std::max(apart, closest);
+        }
+    return (apart / (2 * int64_t(kWindowStep)) + 1) * kWindowStep;
+}
+
 Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector<int>& rotations,
                                             bool orientationInverted, const Connections& connections) const {
     Choice choice;
@@ -196,9 +264,10 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
     std::vector<Pose> poses;
     for (int r : rotations) poses.push_back(poseOf(component, r));
     std::vector<Point> found;
-    PositionSet tested;  // every position tested in this search, none of them fitting
+    PositionSet tested;  // every position found fitting in this search
+    beginSearch(ys->size());
     Region previous;
-    for (int64_t s = kWindowStep; s <= boardSize_; s += kWindowStep) {
+    for (int64_t s = firstWindowMeeting(connections); s <= boardSize_; s += kWindowStep) {
         Region region = neighbourWindow(connections, int32_t(s));
         if (region.empty()) continue;
         found.clear();
@@ -210,7 +279,8 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
         choice.found = true;
         for (std::size_t p = 0; p < poses.size(); ++p) {
             for (const Point& c : found) {
-                if (p > 0 && !fits(poses[p], c)) continue;
+                Blocked blocked;
+                if (p > 0 && !fits(poses[p], c, blocked)) continue;
                 const int64_t k = cost(poses[p], c, connections);
                 // The first rotation's earliest cheapest candidate stands unless a later one is strictly
                 // cheaper.
@@ -234,6 +304,7 @@ bool Placer::firstFreeInSquares(int32_t component, int rotation, Point centre, i
     const Pose pose = poseOf(component, rotation);
     std::vector<Point> found;
     PositionSet tested;
+    beginSearch(ys->size());
     Region previous;
     for (int64_t half = start; half < boardSize_; half += kWindowStep) {
         Region window;

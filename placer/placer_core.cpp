@@ -209,6 +209,7 @@ void Placer::addBoardStrips(const Rect& outline) {
     step_ = kFnKeepOut;
     const Rect b = normalised(outline);
     board_ = b;
+    for (auto& list : obstacles_) list.setArea(b);
     const int32_t c = params_.boardStrip();
     const Rect strips[4] = {{b.x1, b.y1, b.x1 + c, b.y2},
                             {b.x1 + c + 1, b.y1, b.x2, b.y1 + c},

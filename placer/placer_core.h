@@ -150,8 +150,8 @@ int preferredRotation(int type, int shape);
 // Shape 0..3 of a footprint outline.
 int shapeOf(const Rect& outline, int32_t snap);
 
-// A set of 64-bit position keys by open addressing, for the positions one search has tested: a search tests
-// thousands of positions, and a heap node per position (as a node-based set makes) costs more than the test.
+// A set of 64-bit position keys by open addressing, for the positions one search has found fitting: a heap
+// node per position (as a node-based set makes) costs more than the test.
 class PositionSet {
 public:
     // Adds the key; false when it was there already.
@@ -254,17 +254,30 @@ private:
 
     Pose poseOf(int32_t component, int rotation) const;
     Point originFor(const Pose& pose, Point candidate) const;
-    bool fits(const Pose& pose, Point candidate) const;
+    // Candidate positions where one obstacle overlaps the pose: the open intervals x1 < x < x2, y1 < y < y2.
+    struct Blocked {
+        int64_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+    // Whether the pose fits with its lower-left grid corner at the candidate; when it does not, `blocked`
+    // is the area around the candidate where the obstacle found overlaps the pose too.
+    bool fits(const Pose& pose, Point candidate, Blocked& blocked) const;
     void gridLists(int32_t component, bool orientationInverted, const std::vector<int32_t>*& xs,
                    const std::vector<int32_t>*& ys) const;
+    // Starts a search over the grid rows ys with one pose: the blocked areas seen so far are forgotten.
+    void beginSearch(std::size_t rows) const;
     // Grid positions of the region where the pose fits, in walk order; positions in `previous` (a window
-    // already walked without a fit) or in `tested` are not tested again.
+    // already walked without a fit) are not tested again, nor are positions in an area already found
+    // blocked in this search; a fitting position on an edge shared by two of the region's rectangles
+    // (already in `tested`) is taken once.
     void candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
                     const Region* previous, const Pose& pose, PositionSet& tested, std::vector<Point>& out,
                     bool firstOnly) const;
     int64_t cost(const Pose& pose, Point candidate, const Connections& connections) const;
     Connections connectionsOf(int32_t component) const;
     Region neighbourWindow(const Connections& connections, int32_t halfSize) const;
+    // The first window size (a multiple of the window step) whose window can hold anything: the smaller
+    // ones are empty.
+    int64_t firstWindowMeeting(const Connections& connections) const;
     Choice searchNearNeighbours(int32_t component, const std::vector<int>& rotations,
                                 bool orientationInverted, const Connections& connections) const;
     bool firstFreeInSquares(int32_t component, int rotation, Point centre, int32_t start,
@@ -302,6 +315,15 @@ private:
     std::array<int32_t, 16> gridFlags_{};
     PatternClasses patterns_;
     std::array<ObstacleList, 2> obstacles_;
+    // By grid row of the current search: the last blocked area found over that row. The walk of a window
+    // meets the same obstacle in many rows and columns; one test finds the area the obstacle blocks. A
+    // row's area counts only when its stamp is the search's.
+    struct RowBlock {
+        uint32_t stamp = 0;
+        Blocked area;
+    };
+    mutable std::vector<RowBlock> rowBlocks_;
+    mutable uint32_t searchStamp_ = 0;
     // Kept up to date as nets are reached so that choosing the next component scans neither the pins nor the
     // unplaced components.
     std::vector<int32_t> reachedNets_;  // by component id: its different nets that reach a placed component

@@ -2,7 +2,9 @@
 #include "browser/dialogs/frmRegTypes.h"
 
 #include <QCursor>
+#include <QHash>
 #include <algorithm>
+#include <array>
 
 #include "browser/dialogs/dialog_common.h"
 #include "platform/compat/strings.h"
@@ -151,9 +153,7 @@ int frmRegTypes::visibleTab() const {
 }
 
 forms::TreeView::Node* frmRegTypes::nodeByKey(int tab, const QString& key) const {
-    const auto& index = keyIndex_[static_cast<size_t>(tab)];
-    auto it = index.find(upper(key));
-    return it == index.end() ? nullptr : trees[static_cast<size_t>(tab)]->Nodes(it->second);
+    return keyIndex_[static_cast<size_t>(tab)].value(upper(key));
 }
 
 QString frmRegTypes::PictureFor(int tab, const QString& key) const {
@@ -209,7 +209,7 @@ bool frmRegTypes::AddNode(forms::TreeView* TreeX, const QString& Key, const QStr
         forms::TreeView::Node& node =
             TreeX->Add(relativeKey, relativeKey.isEmpty() ? forms::TreeView::Last : forms::TreeView::Child,
                        Key, Value, sImageKey);
-        keyIndex_[static_cast<size_t>(tab)][upper(Key)] = Key;
+        keyIndex_[static_cast<size_t>(tab)].insert(upper(Key), &node);
         CurrentNode = &node;
         node.EnsureVisible();
         node.setSelected(true);
@@ -223,60 +223,72 @@ bool frmRegTypes::AddNode(forms::TreeView* TreeX, const QString& Key, const QStr
 void frmRegTypes::FillTree(int tab) {
     forms::TreeView* tree = trees[static_cast<size_t>(tab)];
     auto& index = keyIndex_[static_cast<size_t>(tab)];
-    tree->Clear();
-    index.clear();
-    // Sorting once at the end gives the same order as sorting after every node.
-    tree->setSorted(false);
-    tree->setUpdatesEnabled(false);
     const std::vector<RegTypeEntry>& entries = arrayOf(tab);
+    // One reset of the view and one sort when the batch ends, instead of a row notice per node: the
+    // same order as sorting after every node.
+    forms::TreeView::BatchFill batch(*tree);
+    tree->Clear();
+    tree->setSorted(false);
+    index.clear();
+    index.reserve(static_cast<qsizetype>(entries.size()));
     // The first entry of each key decides a parent's prefix.
-    std::unordered_map<QString, int> firstOfKey;
-    firstOfKey.reserve(entries.size());
-    for (int i = 1; i < static_cast<int>(entries.size()); ++i)
-        firstOfKey.try_emplace(upper(entries[i].Key.trimmed()), i);
+    QHash<QString, int> firstOfKey;
+    firstOfKey.reserve(static_cast<qsizetype>(entries.size()));
+    for (int i = 1; i < static_cast<int>(entries.size()); ++i) {
+        int& first = firstOfKey[upper(entries[i].Key.trimmed())];
+        if (first == 0) first = i;  // entries count from 1: 0 is a key not met before
+    }
+    // The pictures by family (1..3; any other family shows the first one's) and depth, made once.
+    std::array<QString, 8> pictures;
+    const QString sys = QStringLiteral("SYS"), usr = QStringLiteral("USR"), user = QStringLiteral("USER");
     for (int i = 1; i < static_cast<int>(entries.size()); ++i) {
         const RegTypeEntry& e = entries[static_cast<size_t>(i)];
-        const QStringList parts = keyParts(e.Key);
-        if (parts.isEmpty()) continue;
-        const QString key = parts.join(u',');
-        QString picture = PictureFor(tab, key);
-        QString prefix = QStringLiteral("SYS");
+        // The key with its parts trimmed; a key without blanks is already that.
+        const bool blank = std::any_of(e.Key.begin(), e.Key.end(), [](QChar c) { return c.isSpace(); });
+        const QString key = blank ? keyParts(e.Key).join(u',') : e.Key;
+        if (key.isEmpty()) continue;
+        const qsizetype lastComma = key.lastIndexOf(u',');
+        const bool top = lastComma < 0;
+        const int family = QStringView(key).left(key.indexOf(u',')).toInt();
+        QString& picture = pictures[static_cast<size_t>((family >= 1 && family <= 3 ? family : 0) * 2 + top)];
+        if (picture.isEmpty()) picture = PictureFor(tab, key);
+        const QString* image = &picture;
+        const QString* prefix = &sys;
         if (e.Origin != 0) {
-            prefix = QStringLiteral("USR");
-            picture = QStringLiteral("USER");
+            prefix = &usr;
+            image = &user;
         }
         QString relation;
-        if (parts.size() > 1) {
-            const QString parentKey = QStringList(parts.mid(0, parts.size() - 1)).join(u',');
-            QString parentPrefix = prefix;
-            auto it = firstOfKey.find(upper(parentKey));
-            if (it != firstOfKey.end()) {
-                if (entries[static_cast<size_t>(it->second)].Origin != 0) {
-                    parentPrefix = QStringLiteral("USR");
-                    picture = QStringLiteral("USER");
+        if (!top) {
+            const QString parentKey = key.left(lastComma);
+            const QString* parentPrefix = prefix;
+            auto it = firstOfKey.constFind(upper(parentKey));
+            if (it != firstOfKey.constEnd()) {
+                if (entries[static_cast<size_t>(*it)].Origin != 0) {
+                    parentPrefix = &usr;
+                    image = &user;
                 } else {
-                    parentPrefix = QStringLiteral("SYS");
+                    parentPrefix = &sys;
                 }
             }
-            relation = parentPrefix + parentKey;
+            relation = *parentPrefix + parentKey;
         }
-        const QString nodeKey = prefix + key;
-        if (forms::TreeView::Node* existing = nodeByKey(tab, nodeKey)) {
+        const QString nodeKey = *prefix + key;
+        const QString upperKey = upper(nodeKey);
+        if (forms::TreeView::Node* existing = index.value(upperKey)) {
             existing->setText(e.Text);
             continue;
         }
-        QString relativeKey;
-        if (!relation.isEmpty()) {
-            forms::TreeView::Node* parent = nodeByKey(tab, relation);
+        forms::TreeView::Node* parent = nullptr;
+        if (!top) {
+            parent = index.value(upper(relation));
             if (!parent) continue;  // its parent is missing or comes later: no node
-            relativeKey = parent->Key();
         }
-        tree->Add(relativeKey, relativeKey.isEmpty() ? forms::TreeView::Last : forms::TreeView::Child,
-                  nodeKey, e.Text, picture);
-        index[upper(nodeKey)] = nodeKey;
+        forms::TreeView::Node& node = tree->AddChild(parent, nodeKey, e.Text);
+        node.setImage(*image);
+        index.insert(upperKey, &node);
     }
     tree->setSorted(true);
-    tree->setUpdatesEnabled(true);
 }
 
 void frmRegTypes::SelectCurrentTree() {
@@ -473,7 +485,7 @@ void frmRegTypes::mnuDelete_Click() {
     auto& index = keyIndex_[static_cast<size_t>(tab)];
     index.clear();
     for (int i = 1; i <= CurrentTree->NodeCount(); ++i)
-        index[upper(CurrentTree->NodeAt(i)->Key())] = CurrentTree->NodeAt(i)->Key();
+        index.insert(upper(CurrentTree->NodeAt(i)->Key()), CurrentTree->NodeAt(i));
     FindPosition = std::min(FindPosition, CurrentTree->NodeCount());
 }
 

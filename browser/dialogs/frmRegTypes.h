@@ -5,6 +5,7 @@
 // user accepted. They hide between uses and unload only when the module closes. frmPartRegTypes,
 // frmPadRegTypes, frmPkgRegTypes and frmSymRegTypes are this one dialog with their own parameters.
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QPushButton>
 #include <QStringList>
@@ -107,8 +108,9 @@ private:
 
     BrowserState& s_;
     RegTypeDialogSpec spec_;
-    // Node keys in upper case -> the tree's own key, one map per tree: keys are matched without case.
-    std::vector<std::unordered_map<QString, QString>> keyIndex_;
+    // Node keys in upper case -> the node, one map per tree: keys are matched without case. The tree keeps
+    // its nodes in place; the map is made again whenever a node goes.
+    std::vector<QHash<QString, forms::TreeView::Node*>> keyIndex_;
     // The arrays as they were when the dialog was shown; Cancel brings them back.
     std::vector<std::vector<RegTypeEntry>> shownArrays_;
     bool accepting_ = false;

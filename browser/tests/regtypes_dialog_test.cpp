@@ -176,6 +176,50 @@ TEST_F(RegTypesTest, TheTreesShowEveryEntryWithTheFamilyPicturesAndSkipBrokenOne
     EXPECT_EQ(nodeImage(*pad.trees[1], QStringLiteral("SYS1")), QStringLiteral("SHAPEMAIN"));
 }
 
+TEST_F(RegTypesTest, KeysAreTrimmedMatchedWithoutCaseAndEachLevelIsSortedByText) {
+    // Blanks around the parts of a key, a key met again in other letters, a user entry whose children
+    // show the user picture, an entry without its parent, an empty key.
+    auto& types = state().RegTypeArrays[1];
+    types = {RegTypeEntry{},
+             RegTypeEntry{0, QStringLiteral(" 1 "), QStringLiteral("Digital")},
+             RegTypeEntry{0, QStringLiteral("1, 4"), QStringLiteral("Gates")},
+             RegTypeEntry{1, QStringLiteral("2"), QStringLiteral("Mine")},
+             RegTypeEntry{0, QStringLiteral("2,3"), QStringLiteral("Under mine")},
+             RegTypeEntry{0, QStringLiteral("1,4"), QStringLiteral("Gates again")},
+             RegTypeEntry{0, QStringLiteral("5,1"), QStringLiteral("Orphan")},
+             RegTypeEntry{0, QString(), QStringLiteral("Empty")},
+             RegTypeEntry{0, QStringLiteral("1,2"), QStringLiteral("Adders")}};
+    state().RegTypeCount[1] = static_cast<int>(types.size()) - 1;
+    frmPartRegTypes& part = dynamic_cast<frmPartRegTypes&>(RegTypeDialog(state(), 0));
+    forms::TreeView& tree = *part.trees[0];
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* image;
+        const char* parent;
+    };
+    const Case cases[] = {{"SYS1", "Digital", "DIGITALMAIN", ""},
+                          {"SYS1,4", "Gates again", "DIGITAL", "SYS1"},
+                          {"SYS1,2", "Adders", "DIGITAL", "SYS1"},
+                          {"USR2", "Mine", "USER", ""},
+                          {"SYS2,3", "Under mine", "USER", "USR2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        forms::TreeView::Node* n = tree.Nodes(QString::fromLatin1(c.key));
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->Text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(n->Image().toString(), QString::fromLatin1(c.image));
+        EXPECT_EQ(n->Parent() ? n->Parent()->Key() : QString(), QString::fromLatin1(c.parent));
+    }
+    EXPECT_EQ(tree.NodeCount(), 5);
+    // Each level in text order: the view shows Adders above Gates again, Digital above Mine.
+    const QModelIndex digital = tree.model()->index(0, 0);
+    EXPECT_EQ(digital.data().toString(), QStringLiteral("Digital"));
+    EXPECT_EQ(tree.model()->index(1, 0).data().toString(), QStringLiteral("Mine"));
+    EXPECT_EQ(tree.model()->index(0, 0, digital).data().toString(), QStringLiteral("Adders"));
+    EXPECT_EQ(tree.model()->index(1, 0, digital).data().toString(), QStringLiteral("Gates again"));
+}
+
 TEST_F(RegTypesTest, EditorEditsAreAcceptedIntoTheProfileAndReadBackTheSame) {
     bool shown = false;
     script.onModalForm(QStringLiteral("frmPartRegTypes"), [&](QWidget& w) {

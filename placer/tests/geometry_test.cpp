@@ -80,28 +80,45 @@ TEST(PlacerGeometry, RegionIntersectionAndClip) {
 }
 
 TEST(PlacerGeometry, ObstacleIndexAgreesWithPlainScan) {
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int32_t> pos(-20000000, 20000000), size(1, 3000000);
-    ObstacleList list;
-    std::vector<Rect> plain;
-    for (int i = 0; i < 300; ++i) {
-        const int32_t x = pos(rng), y = pos(rng);
-        const Rect r{x, y, x + size(rng), y + size(rng)};
-        list.add(r);
-        plain.push_back(r);
-    }
-    list.add({-30000000, -30000000, 30000000, -29000000});  // a long strip goes to the unindexed list
-    plain.push_back({-30000000, -30000000, 30000000, -29000000});
-    for (int i = 0; i < 2000; ++i) {
-        const int32_t x = pos(rng), y = pos(rng) - 10000000;
-        const Rect box{x, y, x + size(rng), y + size(rng)};
-        bool expected = false;
-        for (const Rect& r : plain) expected = expected || overlaps(r, box);
-        ASSERT_EQ(list.overlapsAny(box), expected) << i;
+    // Buckets by hash only, in an array over part of the range (the rest by hash) with rectangles added
+    // before and after the area is given, and in an array over all of it.
+    struct Case {
+        const char* name;
+        bool area;
+        Rect bounds;
+    };
+    const Case cases[] = {{"hash only", false, {}},
+                          {"part in the array", true, {-5000000, -8000000, 12000000, 9000000}},
+                          {"all in the array", true, {-40000000, -40000000, 40000000, 40000000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int32_t> pos(-20000000, 20000000), size(1, 3000000);
+        ObstacleList list;
+        std::vector<Rect> plain;
+        for (int i = 0; i < 300; ++i) {
+            if (c.area && i == 100) list.setArea(c.bounds);
+            const int32_t x = pos(rng), y = pos(rng);
+            const Rect r{x, y, x + size(rng), y + size(rng)};
+            list.add(r);
+            plain.push_back(r);
+        }
+        list.add({-30000000, -30000000, 30000000, -29000000});  // a long strip goes to the unindexed list
+        plain.push_back({-30000000, -30000000, 30000000, -29000000});
+        for (int i = 0; i < 2000; ++i) {
+            const int32_t x = pos(rng), y = pos(rng) - 10000000;
+            const Rect box{x, y, x + size(rng), y + size(rng)};
+            bool expected = false;
+            for (const Rect& r : plain) expected = expected || overlaps(r, box);
+            const Rect* hit = list.overlapping(box);
+            ASSERT_EQ(hit != nullptr, expected) << i;
+            if (hit) ASSERT_TRUE(overlaps(*hit, box)) << i;  // the rectangle named is one that overlaps
+        }
     }
     // Touching edges do not count as overlap.
     ObstacleList one;
     one.add({0, 0, 100, 100});
-    EXPECT_FALSE(one.overlapsAny({100, 0, 200, 100}));
-    EXPECT_TRUE(one.overlapsAny({99, 99, 200, 200}));
+    EXPECT_EQ(one.overlapping({100, 0, 200, 100}), nullptr);
+    ASSERT_NE(one.overlapping({99, 99, 200, 200}), nullptr);
+    EXPECT_EQ(*one.overlapping({99, 99, 200, 200}), (Rect{0, 0, 100, 100}));
 }

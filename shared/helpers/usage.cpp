@@ -35,6 +35,32 @@ QString objectName(int32_t object) {
     return compat::fromAnsi(name ? name : "");
 }
 
+// Gathers ids into a set: a walk meets the same few parts, symbols and packages once per component, so ids
+// of a plain range are marked in a flat table and the set gets each of them once, in flush; others go to
+// the set directly.
+class IdGatherer {
+public:
+    explicit IdGatherer(std::unordered_set<int32_t>& set) : set_(set) {}
+    void add(int32_t id) {
+        if (id < 1 || id > kFlatIds) {
+            set_.insert(id);
+            return;
+        }
+        if (std::size_t(id) >= seen_.size()) seen_.resize(std::max(std::size_t(id) + 1, seen_.size() * 2), 0);
+        seen_[std::size_t(id)] = 1;
+    }
+    void flush() {
+        for (std::size_t id = 1; id < seen_.size(); ++id)
+            if (seen_[id]) set_.insert(int32_t(id));
+        seen_.clear();
+    }
+
+private:
+    static constexpr int32_t kFlatIds = 1 << 20;
+    std::unordered_set<int32_t>& set_;
+    std::vector<uint8_t> seen_;
+};
+
 }  // namespace
 
 void IsDeviceUsed(int32_t partId, int32_t& used, int32_t& circuitId, QString& circuitName) {
@@ -95,24 +121,28 @@ bool LibraryUse::symbolUsed(int32_t kind, int32_t id, const QByteArray& name) co
 
 LibraryUse CollectLibraryUse() {
     LibraryUse use;
+    IdGatherer parts(use.parts), symbols(use.symbols), packages(use.packages);
     forEachCircuit([&](int32_t, const QByteArray& name) {
         use.circuitNames.push_back(name);
         int32_t pos = OM_GetFirst(DB_LayCompMap());
         while (const int32_t id = OM_SearchMask(DB_LayCompMap(), pos, 0, 0)) {
             KLayoutCompRecord rec;
             if (id < 1 || L_ReadComponent(id, rec) == 0) continue;
-            if (rec.partId != 0) use.parts.insert(rec.partId);
-            if (rec.packageId != 0) use.packages.insert(rec.packageId);
+            if (rec.partId != 0) parts.add(rec.partId);
+            if (rec.packageId != 0) packages.add(rec.packageId);
         }
         pos = OM_GetFirst(DB_SchCompMap());
         while (const int32_t id = OM_SearchMask(DB_SchCompMap(), pos, 0, 0)) {
             KComponentRecord rec;
             if (id < 1 || C_ReadComponent(id, rec) == 0) continue;
-            if (rec.partId != 0) use.parts.insert(rec.partId);
-            if (rec.symbolId != 0) use.symbols.insert(rec.symbolId);
+            if (rec.partId != 0) parts.add(rec.partId);
+            if (rec.symbolId != 0) symbols.add(rec.symbolId);
         }
         return false;
     });
+    parts.flush();
+    symbols.flush();
+    packages.flush();
     return use;
 }
 
