@@ -13,7 +13,7 @@ namespace {
 void keepLayers(Database& d) {
     auto& defaults = K().layerDefaults;
     for (size_t i = 0; i < d.layers->elems.size() && i < defaults.size(); ++i) {
-        defaults[i] = {d.layers->elems[i]->name, d.layers->elems[i]->status};
+        defaults[i] = {d.layers->elems[i]->name.str(), d.layers->elems[i]->status};
     }
 }
 

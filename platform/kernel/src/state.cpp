@@ -58,6 +58,84 @@ Array::~Array() {
     elems.clear();
 }
 
+void destroyObj(Obj* o) {
+    if (!o) return;
+    switch (o->kind) {
+        case Kind::Database:
+            delete static_cast<Database*>(o);
+            return;
+        case Kind::Map:
+            delete static_cast<Map*>(o);
+            return;
+        case Kind::Array:
+            delete static_cast<Array*>(o);
+            return;
+        case Kind::Circuit:
+            delete static_cast<Circuit*>(o);
+            return;
+        case Kind::Page:
+            delete static_cast<Page*>(o);
+            return;
+        case Kind::Symbol:
+            delete static_cast<Symbol*>(o);
+            return;
+        case Kind::Part:
+            delete static_cast<Part*>(o);
+            return;
+        case Kind::PadStack:
+            delete static_cast<PadStack*>(o);
+            return;
+        case Kind::File:
+            delete static_cast<File*>(o);
+            return;
+        case Kind::SchComp:
+            delete static_cast<SchComp*>(o);
+            return;
+        case Kind::LayComp:
+            delete static_cast<LayComp*>(o);
+            return;
+        case Kind::Net:
+            delete static_cast<Net*>(o);
+            return;
+        case Kind::Node:
+            delete static_cast<Node*>(o);
+            return;
+        case Kind::Bus:
+            delete static_cast<Bus*>(o);
+            return;
+        case Kind::Branch:
+            delete static_cast<Branch*>(o);
+            return;
+        case Kind::Junction:
+            delete static_cast<Junction*>(o);
+            return;
+        case Kind::Trace:
+            delete static_cast<Trace*>(o);
+            return;
+        case Kind::BendPoint:
+            delete static_cast<BendPoint*>(o);
+            return;
+        case Kind::Via:
+            delete static_cast<Via*>(o);
+            return;
+        case Kind::Group:
+            delete static_cast<Group*>(o);
+            return;
+        case Kind::Layer:
+            delete static_cast<Layer*>(o);
+            return;
+        case Kind::Item:
+            delete static_cast<Item*>(o);
+            return;
+        case Kind::Entry:
+            delete static_cast<Entry*>(o);
+            return;
+        case Kind::Pin:
+            delete static_cast<Pin*>(o);
+            return;
+    }
+}
+
 void* SchComp::operator new(size_t size) {
     return K().schCompBlocks.get(size);
 }
@@ -90,6 +168,21 @@ void* takePairBlock() {
 }
 void givePairBlock(void* block) {
     K().pairBlocks.put(block);
+}
+
+// Blocks of 16, 24 ... 72 bytes (every name up to the longest a map keeps) come from the pools, longer ones
+// (a project file may hold any) from the heap.
+void* takeNameBlock(size_t bytes) {
+    const size_t pool = bytes / 8 - 2;
+    if (pool < Kernel::kNamePools) return K().nameBlocks[pool].get(bytes);
+    return ::operator new(bytes);
+}
+void giveNameBlock(void* block, size_t bytes) {
+    const size_t pool = bytes / 8 - 2;
+    if (pool < Kernel::kNamePools)
+        K().nameBlocks[pool].put(block);
+    else
+        ::operator delete(block);
 }
 
 Array* LazyArray::get() const {
@@ -493,15 +586,15 @@ bool mapDelete(Map& m, int32_t id) {
     return mapRelease(m, id) != nullptr;
 }
 
-void renameInMap(Obj& o, const std::string& name) {
-    if (Map* m = o.map; m && m->names) {
+void renameInMap(Obj& o, std::string_view name) {
+    if (Map* m = o.holder(); m && m->names) {
         if (!o.name.empty()) m->names->erase(o.name, o.id);
         if (!name.empty()) m->names->insert(name, o.id);
     }
     o.name = name;
 }
 
-const NameIds* namedIds(Map& m, const std::string& name) {
+const NameIds* namedIds(Map& m, std::string_view name) {
     if (!m.names) {
         m.names = std::make_unique<NameIndex>(m, m.objs.size());
         for (auto& [id, o] : m.objs)

@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
 #include "platform/kernel/src/id_store.h"
+#include "platform/kernel/src/name.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -103,6 +105,20 @@ constexpr int32_t kMaxFile = 16 * 1024 * 1024;
 struct Map;
 struct Array;
 struct Obj;
+void destroyObj(Obj* o);  // by the object's kind (objects carry no table of virtual functions)
+
+}  // namespace oxlkrn
+
+// An object held as Obj is deleted as what its kind says it is.
+template <>
+struct std::default_delete<oxlkrn::Obj> {
+    default_delete() noexcept = default;
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, oxlkrn::Obj*>>>
+    default_delete(const std::default_delete<U>&) noexcept {}  // NOLINT: as the unspecialised one
+    void operator()(oxlkrn::Obj* o) const { oxlkrn::destroyObj(o); }
+};
+
+namespace oxlkrn {
 
 // The ids of a map's objects of one name, ascending. Nearly every name is held by one object: that id is
 // kept in place, and only a name shared by several objects takes a vector.
@@ -168,25 +184,36 @@ private:
     T v_;
 };
 
+// The kinds held in arrays (elements); every other kind is held in a map or, free, by its owner.
+constexpr bool arrayKind(Kind k) {
+    return k == Kind::Item || k == Kind::Entry || k == Kind::Pin || k == Kind::Group || k == Kind::Layer;
+}
+
+// The common part of every object. A circuit holds its components, nets and nodes by the hundred
+// thousand: no table of virtual functions (destroyObj deletes by kind) and no holes.
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
-    virtual ~Obj();
+    ~Obj();
     Obj(const Obj&) = delete;
     Obj& operator=(const Obj&) = delete;
 
-    Kind kind;
-    bool hasFiles = false;  // has a file map of its own, in Kernel::fileMaps (few objects have one)
+    Name name;
     int32_t status = 0;
-    std::string name;
     int32_t id = 0;
     int32_t handle = 0;
-    Map* map = nullptr;      // the map that holds the object
-    Array* array = nullptr;  // the array that holds the element
+    Kind kind;
+    bool hasFiles = false;  // has a file map of its own, in Kernel::fileMaps (few objects have one)
+    union {
+        Map* map = nullptr;  // the map that holds the object (kinds not arrayKind)
+        Array* array;        // the array that holds the element (arrayKind kinds)
+    };
+    // The map that holds the object, nullptr for elements and free objects.
+    Map* holder() const { return arrayKind(kind) ? nullptr : map; }
 };
 
 struct Map : Obj {
     Map(MapKind k, Obj* o) : Obj(Kind::Map), mk(k), owner(o) {}
-    ~Map() override;
+    ~Map();
     MapKind mk;
     Obj* owner;
     IdStore<std::unique_ptr<Obj>> objs;  // in id order
@@ -198,7 +225,7 @@ struct Map : Obj {
 
 struct Array : Obj {
     Array(ArrayKind k, Obj* o) : Obj(Kind::Array), ak(k), owner(o) {}
-    ~Array() override;
+    ~Array();
     ArrayKind ak;
     Obj* owner;
     std::vector<std::unique_ptr<Obj>> elems;
@@ -520,6 +547,9 @@ struct Kernel {
     // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
     BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks;
     BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
+    // The blocks of names longer than a Name holds in place, by size in steps of 8 bytes (name.h).
+    static constexpr size_t kNamePools = 8;
+    BlockPool nameBlocks[kNamePools];
 };
 
 // The kernel, made on first use. Release builds read it inline: every call of the kernel starts here.
@@ -579,9 +609,9 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
 // mapInsert of a new node into a net of the circuit.
 int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id);
 bool mapDelete(Map& m, int32_t id);
-void renameInMap(Obj& o, const std::string& name);
-const NameIds* namedIds(Map& m, const std::string& name);  // nullptr when no object has the name
-inline bool nameUsed(Map& m, const std::string& name) {
+void renameInMap(Obj& o, std::string_view name);
+const NameIds* namedIds(Map& m, std::string_view name);  // nullptr when no object has the name
+inline bool nameUsed(Map& m, std::string_view name) {
     return namedIds(m, name) != nullptr;
 }
 bool idAllowed(Map& m, int32_t id);
@@ -591,6 +621,10 @@ Circuit* circuitOfMap(Map& m);
 inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
     if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
     return a.elems[static_cast<size_t>(index) - 1].get();
+}
+
+inline Item* itemAt(Obj* o) {  // the element when it is an item
+    return o && o->kind == Kind::Item ? static_cast<Item*>(o) : nullptr;
 }
 
 // database access
