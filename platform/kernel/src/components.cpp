@@ -177,7 +177,7 @@ int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
 
 int32_t C_CompTextArray(int32_t id) {
     SchComp* s = sch(id);
-    return s ? handleOf(s->texts.get()) : 0;
+    return s ? handleOf(s->texts.get(*s)) : 0;
 }
 
 int32_t C_CompText(int32_t id, int32_t index) {
@@ -376,7 +376,7 @@ int32_t L_ReadSymbol(int32_t id, KSymbolRecord& rec) {
 
 int32_t L_CompTextArray(int32_t id) {
     LayComp* l = lay(id);
-    return l ? handleOf(l->texts.get()) : 0;
+    return l ? handleOf(l->texts.get(*l)) : 0;
 }
 
 int32_t L_CompText(int32_t id, int32_t index) {

@@ -901,10 +901,10 @@ bool Loader::buildElement(const ElRow& e) {
             if (auto* p = as<PadStack>(owner, Kind::PadStack)) items = p->items.get();
             break;
         case AkSchCompTexts:
-            if (auto* s = as<SchComp>(owner, Kind::SchComp)) items = s->texts.get();
+            if (auto* s = as<SchComp>(owner, Kind::SchComp)) items = s->texts.get(*s);
             break;
         case AkLayCompTexts:
-            if (auto* l = as<LayComp>(owner, Kind::LayComp)) items = l->texts.get();
+            if (auto* l = as<LayComp>(owner, Kind::LayComp)) items = l->texts.get(*l);
             break;
         case AkBranchTexts:
             if (auto* b = as<Branch>(owner, Kind::Branch)) items = b->texts.get();

@@ -185,10 +185,10 @@ void giveNameBlock(void* block, size_t bytes) {
         ::operator delete(block);
 }
 
-Array* LazyArray::get() const {
+Array* LazyArray::get(const Obj& owner) const {
     if (!made_)
-        made_ =
-            std::make_unique<Array>(owner_->kind == Kind::LayComp ? AkLayCompTexts : AkSchCompTexts, owner_);
+        made_ = std::make_unique<Array>(owner.kind == Kind::LayComp ? AkLayCompTexts : AkSchCompTexts,
+                                        const_cast<Obj*>(&owner));
     return made_.get();
 }
 
@@ -199,8 +199,8 @@ Part::Part()
     : Obj(Kind::Part),
       supply(std::make_unique<Array>(AkSupplyPins, this)),
       groups(std::make_unique<Array>(AkGroups, this)) {}
-SchComp::SchComp() : Obj(Kind::SchComp), texts(this) {}
-LayComp::LayComp() : Obj(Kind::LayComp), texts(this) {}
+SchComp::SchComp() : Obj(Kind::SchComp) {}
+LayComp::LayComp() : Obj(Kind::LayComp) {}
 Net::Net() : Obj(Kind::Net), nodes(MkNode, this) {}
 Branch::Branch() : Obj(Kind::Branch), texts(AkBranchTexts, this) {}
 Circuit::Circuit()
@@ -511,7 +511,6 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
         if (Circuit* c = circuitOfMap(m)) {
             for (auto& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
-                n->net = id;
                 c->allNodes.insert(nid, n);
                 indexNode(*c, *n);
             }
@@ -520,7 +519,6 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     if (raw->kind == Kind::Node) {
         if (Circuit* c = nodeCircuit(m)) {
             auto* n = static_cast<Node*>(raw);
-            n->net = m.owner->id;
             c->allNodes.insert(id, n);
             indexNode(*c, *n);
         }
@@ -541,7 +539,6 @@ int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id) {
     Map& m = *net.nodes;
     raw->id = id;
     raw->map = &m;
-    raw->net = net.id;
     m.objs.insert(id, std::move(n));
     if (m.names && !raw->name.empty()) m.names->insert(raw->name, id);
     c.allNodes.insert(id, raw);
@@ -660,7 +657,7 @@ void GateSlots::push_back(int32_t v) {
         const uint32_t cap = cap_ * 2;
         auto* grown = new int32_t[cap];
         std::copy(begin(), end(), grown);
-        delete[] many_;
+        if (cap_ > 1) delete[] many_;
         many_ = grown;
         cap_ = cap;
     }
@@ -668,7 +665,7 @@ void GateSlots::push_back(int32_t v) {
 }
 
 void GateSlots::erase(size_t i) {
-    int32_t* d = many_ ? many_ : &one_;
+    int32_t* d = cap_ > 1 ? many_ : &one_;
     std::copy(d + i + 1, d + size_, d + i);
     --size_;
 }
@@ -682,9 +679,10 @@ void* BlockPool::get(size_t size) {
         free_ = f->next;
         return f;
     }
-    // Each chunk twice the last, up to 64 times the first: a large circuit's objects lie in few large
-    // blocks (on huge pages where the system gives them), a small one's in a few small ones.
-    auto blocksOf = [](size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 6); };
+    // Each chunk twice the last, up to 16 times the first: a large circuit's objects lie in few large
+    // blocks (on huge pages where the system gives them), a small one's in a few small ones, and the part of
+    // the last chunk not yet used stays small beside the objects made.
+    auto blocksOf = [](size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 4); };
     if (left_ == 0) {
         // The pooled kinds hold pointers and ints: blocks on 8 bytes, not the 16 of max_align_t.
         constexpr size_t unit = alignof(void*);
@@ -769,8 +767,11 @@ void PinIndex::add(int32_t component, int32_t entry, int32_t node, size_t compon
     // Within about twice the component count, or the pin count for nodes made before their components.
     const size_t reach = 2 * std::max(components, held_) + 16;
     if (component >= 1 && at >= dense_.size() && at < reach) {
-        // The indexed part grows to cover the component; held components it now covers move over.
-        dense_.resize(std::max(at + 1, std::min(reach, 2 * dense_.size())));
+        // The indexed part grows by half to cover the component (exactly so: a vector left to grow itself
+        // would double); held components it now covers move over.
+        const size_t top = std::max(at + 1, std::min(reach, dense_.size() + dense_.size() / 2));
+        dense_.reserve(top);
+        dense_.resize(top);
         for (auto it = sparse_.begin(); it != sparse_.end();) {
             if (it->first >= 1 && static_cast<size_t>(it->first) < dense_.size()) {
                 dense_[static_cast<size_t>(it->first)] = std::move(it->second);

@@ -215,12 +215,12 @@ struct Map : Obj {
     Map(MapKind k, Obj* o) : Obj(Kind::Map), mk(k), owner(o) {}
     ~Map();
     MapKind mk;
+    int32_t hint = 1;  // every positive id below it is in use
     Obj* owner;
     IdStore<std::unique_ptr<Obj>> objs;  // in id order
     // Non-empty names, indexed on the first look-up by name (loads and generated circuits mostly never look
     // one up; a net's node map never) and kept up to date from then on. Read through namedIds and nameUsed.
     std::unique_ptr<NameIndex> names;
-    int32_t hint = 1;  // every positive id below it is in use
 };
 
 struct Array : Obj {
@@ -294,18 +294,16 @@ struct Page : Obj {
 };
 
 // A component's text array, made on first use: most components of a generated circuit never have one, and
-// an array in place would double the size of each. get() (and -> and *) make it; peek() only looks.
+// an array in place would double the size of each. get(owner) makes it (the owner's kind tells the array's);
+// peek() only looks.
 class LazyArray {
 public:
-    explicit LazyArray(Obj* owner) : owner_(owner) {}  // the owner's kind tells the array's
-    Array* get() const;
+    LazyArray() = default;
+    Array* get(const Obj& owner) const;
     Array* peek() const { return made_.get(); }
-    Array* operator->() const { return get(); }
-    Array& operator*() const { return *get(); }
 
 private:
     mutable std::unique_ptr<Array> made_;
-    Obj* owner_;
 };
 
 // Components, nets and nodes, which a circuit holds by the ten thousand, take their blocks from the kernel's
@@ -325,20 +323,24 @@ public:
     GateSlots() = default;
     GateSlots(const GateSlots&) = delete;
     GateSlots& operator=(const GateSlots&) = delete;
-    ~GateSlots() { delete[] many_; }
+    ~GateSlots() {
+        if (cap_ > 1) delete[] many_;
+    }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const int32_t* begin() const { return many_ ? many_ : &one_; }
+    const int32_t* begin() const { return cap_ > 1 ? many_ : &one_; }
     const int32_t* end() const { return begin() + size_; }
-    int32_t& operator[](size_t i) { return (many_ ? many_ : &one_)[i]; }
+    int32_t& operator[](size_t i) { return (cap_ > 1 ? many_ : &one_)[i]; }
     int32_t operator[](size_t i) const { return begin()[i]; }
     void push_back(int32_t v);
     void erase(size_t i);  // the slot at index i; those after it move down
 
 private:
-    int32_t* many_ = nullptr;  // two slots or more (capacity cap_)
+    union {
+        int32_t one_ = 0;  // the only slot (capacity 1)
+        int32_t* many_;    // capacity cap_ > 1
+    };
     uint32_t size_ = 0, cap_ = 1;
-    int32_t one_ = 0;
 };
 
 struct LayComp : Obj {
@@ -355,7 +357,8 @@ struct Node : Obj {
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size);
     int32_t schComp = 0, schEntry = 0, layComp = 0, layEntry = 0;
-    int32_t net = 0;  // id of the owning net
+    // The id of the owning net (the owner of the node map that holds the node), 0 when held by none.
+    int32_t net() const { return map ? map->owner->id : 0; }
 };
 
 struct Net : Obj {

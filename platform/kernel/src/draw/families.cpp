@@ -248,7 +248,8 @@ void drawSchComp(Context& c, SchComp& sc) {
 void drawLayComp(Context& c, LayComp& lc) {
     const Placement pl = layPlacement(lc);
     if (Symbol* s = symbol(lc.packageId)) drawSymbolBody(c, *s, pl, 1);
-    for (const auto& e : lc.texts->elems) drawItemObj(c, static_cast<const Item&>(*e), Xform(pl), true);
+    for (const auto& e : lc.texts.get(lc)->elems)
+        drawItemObj(c, static_cast<const Item&>(*e), Xform(pl), true);
 }
 
 // ---- branches ----
