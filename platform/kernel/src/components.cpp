@@ -214,8 +214,8 @@ int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capac
                 o = f.get();
                 break;
             }
-    } else if (const NameIds* ids = namedIds(*files, std::string(n))) {
-        o = mapFind(*files, *ids->begin());
+    } else if (const NameIds ids = namedIds(*files, n)) {
+        o = mapFind(*files, *ids.begin());
     }
     if (!o || o->kind != Kind::File) return -1;
     const std::vector<uint8_t>& data = static_cast<File*>(o)->data;

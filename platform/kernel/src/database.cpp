@@ -25,9 +25,7 @@ int32_t lowestPage(Circuit& c) {
 }
 
 bool nameTaken(Map& m, const std::string& name, int32_t except) {
-    const NameIds* ids = namedIds(m, name);
-    if (!ids) return false;
-    for (int32_t id : *ids) {
+    for (int32_t id : namedIds(m, name)) {
         if (id != except) return true;
     }
     return false;

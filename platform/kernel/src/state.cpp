@@ -282,39 +282,7 @@ void adviseHugePages(void* block, size_t bytes) {
 }  // namespace
 
 const int32_t* NameIds::upper_bound(int32_t id) const {
-    return std::upper_bound(begin(), end(), id);
-}
-
-void NameIds::insert(int32_t id) {
-    if (!many_) {
-        if (one_ == 0 || one_ == id) {
-            one_ = id;
-            return;
-        }
-        many_ = std::make_unique<std::vector<int32_t>>(1, one_);
-        one_ = 0;
-    }
-    auto at = std::lower_bound(many_->begin(), many_->end(), id);
-    if (at == many_->end() || *at != id) many_->insert(at, id);
-}
-
-void NameIds::erase(int32_t id) {
-    if (!many_) {
-        if (one_ == id) one_ = 0;
-        return;
-    }
-    auto at = std::lower_bound(many_->begin(), many_->end(), id);
-    if (at == many_->end() || *at != id) return;
-    many_->erase(at);
-    if (many_->size() == 1) {
-        one_ = many_->front();
-        many_.reset();
-    }
-}
-
-bool NameIds::holds(int32_t id) const {
-    if (!many_) return one_ == id;
-    return std::binary_search(many_->begin(), many_->end(), id);
+    return std::upper_bound(b_, e_, id);
 }
 
 namespace {
@@ -337,49 +305,110 @@ NameIndex::NameIndex(Map& owner, size_t names) : owner_(&owner) {
     slots_.resize(cap);
 }
 
-uint32_t NameIndex::hashOf(std::string_view name) {
-    const uint64_t h = std::hash<std::string_view>()(name);
-    return static_cast<uint32_t>(h ^ (h >> 32));
+namespace {
+
+// Bytes 0 ... n - 1 (n <= 8) of p as a little-endian word, the rest zero; fixed-size loads only (a byte-wise
+// copy into a word would stall on the word's read).
+uint64_t loadUpTo8(const char* p, size_t n) {
+    if (n >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);  // overlaps lo for n < 8: the same bytes in the same places
+        return lo | (uint64_t{hi} << ((n - 4) * 8));
+    }
+    if (n == 0) return 0;
+    const auto b = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (i * 8); };
+    return b(0) | b(n / 2) | b(n - 1);
 }
 
-bool NameIndex::sameName(const Slot& s, std::string_view name) const {
-    if (s.textSize != 0xff)
-        return name.size() == s.textSize && std::memcmp(s.text, name.data(), s.textSize) == 0;
-    if (name.size() <= kShort) return false;
-    const std::unique_ptr<Obj>* o = owner_->objs.get(*s.begin());
+constexpr uint64_t kHashMul = 0x9e3779b97f4a7c15ull;
+
+}  // namespace
+
+uint64_t NameIndex::keyOf(std::string_view name) {
+    if (name.size() > 7) return kLong;
+    return (loadUpTo8(name.data(), name.size()) << 8) | name.size();  // the length in byte 0
+}
+
+uint32_t NameIndex::hashOf(std::string_view name) {
+    // A short name is hashed from its key; a longer one eight bytes at a time.
+    uint64_t h;
+    if (name.size() <= 7) {
+        h = keyOf(name);
+        h = (h ^ (h >> 32)) * kHashMul;  // the high bytes folded down first: the product only carries upwards
+    } else {
+        h = name.size() * kHashMul;
+        for (size_t i = 0; i < name.size(); i += 8) {
+            h = (h ^ loadUpTo8(name.data() + i, std::min<size_t>(8, name.size() - i))) * kHashMul;
+            h ^= h >> 29;
+        }
+        h *= kHashMul;
+    }
+    return static_cast<uint32_t>(h >> 33);
+}
+
+NameIds NameIndex::idsOf(const Slot& s) const {
+    if (s.hash & kMany) {
+        const std::vector<int32_t>& ids = many_[static_cast<size_t>(s.one)];
+        return {ids.data(), ids.data() + ids.size()};
+    }
+    return {&s.one, &s.one + 1};
+}
+
+bool NameIndex::holds(const Slot& s, int32_t id) const {
+    const NameIds ids = idsOf(s);
+    return std::binary_search(ids.begin(), ids.end(), id);
+}
+
+bool NameIndex::sameLong(const Slot& s, std::string_view name) const {
+    const std::unique_ptr<Obj>* o = owner_->objs.get(*idsOf(s).begin());
     return o && (*o)->name == name;
 }
 
-const NameIds* NameIndex::find(std::string_view name) const {
+NameIds NameIndex::find(std::string_view name) const {
+    const uint64_t key = keyOf(name);
     const uint32_t h = hashOf(name);
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.empty()) return nullptr;
-        if (s.hash == h && sameName(s, name)) return &s;
+        if (s.key == 0) return {};
+        if (s.key == key && (s.hash & ~kMany) == h && (key != kLong || sameLong(s, name))) return idsOf(s);
     }
 }
 
 void NameIndex::insert(std::string_view name, int32_t id) {
     if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    const uint64_t key = keyOf(name);
     const uint32_t h = hashOf(name);
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
-        if (s.empty()) {
-            s.hash = h;
-            s.insert(id);
-            if (name.size() <= kShort) {
-                std::memcpy(s.text, name.data(), name.size());
-                s.textSize = static_cast<uint8_t>(name.size());
-            }
+        if (s.key == 0) {
+            s = Slot{key, id, h};
             ++used_;
             return;
         }
-        if (s.hash == h && (s.holds(id) || sameName(s, name))) {
-            s.insert(id);
-            return;
+        if (s.key != key || (s.hash & ~kMany) != h || !(holds(s, id) || key != kLong || sameLong(s, name)))
+            continue;
+        // The name's slot: the id joins its ids, in order.
+        if (!(s.hash & kMany)) {
+            if (s.one == id) return;
+            uint32_t list;
+            if (!freeMany_.empty()) {
+                list = freeMany_.back();
+                freeMany_.pop_back();
+            } else {
+                list = static_cast<uint32_t>(many_.size());
+                many_.emplace_back();
+            }
+            many_[list].assign(1, s.one);
+            s.one = static_cast<int32_t>(list);
+            s.hash |= kMany;
         }
+        std::vector<int32_t>& ids = many_[static_cast<size_t>(s.one)];
+        auto at = std::lower_bound(ids.begin(), ids.end(), id);
+        if (at == ids.end() || *at != id) ids.insert(at, id);
+        return;
     }
 }
 
@@ -390,12 +419,22 @@ void NameIndex::erase(std::string_view name, int32_t id) {
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
-        if (s.empty()) return;
-        if (s.hash == h && s.holds(id)) {
-            s.erase(id);
-            if (s.empty()) eraseAt(i);
+        if (s.key == 0) return;
+        if ((s.hash & ~kMany) != h || !holds(s, id)) continue;
+        if (!(s.hash & kMany)) {
+            eraseAt(i);
             return;
         }
+        const size_t list = static_cast<size_t>(s.one);
+        std::vector<int32_t>& ids = many_[list];
+        ids.erase(std::lower_bound(ids.begin(), ids.end(), id));
+        if (ids.size() == 1) {
+            s.one = ids.front();
+            s.hash &= ~kMany;
+            std::vector<int32_t>().swap(ids);
+            freeMany_.push_back(static_cast<uint32_t>(list));
+        }
+        return;
     }
 }
 
@@ -405,23 +444,23 @@ void NameIndex::grow() {
     old.resize(slots_.size() * 2);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
-    for (Slot& s : old) {
-        if (s.empty()) continue;
-        size_t i = s.hash & mask;
-        while (!slots_[i].empty()) i = (i + 1) & mask;
-        slots_[i] = std::move(s);
+    for (const Slot& s : old) {
+        if (s.key == 0) continue;
+        size_t i = (s.hash & ~kMany) & mask;
+        while (slots_[i].key != 0) i = (i + 1) & mask;
+        slots_[i] = s;
     }
 }
 
 // Frees slot i, moving back the slots after it that their probe would no longer reach.
 void NameIndex::eraseAt(size_t i) {
     const size_t mask = slots_.size() - 1;
-    for (size_t j = (i + 1) & mask; !slots_[j].empty(); j = (j + 1) & mask) {
-        const size_t home = slots_[j].hash & mask;
+    for (size_t j = (i + 1) & mask; slots_[j].key != 0; j = (j + 1) & mask) {
+        const size_t home = (slots_[j].hash & ~kMany) & mask;
         // Slot j stays when its home lies cyclically in (i, j].
         const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
         if (stays) continue;
-        slots_[i] = std::move(slots_[j]);
+        slots_[i] = slots_[j];
         i = j;
     }
     slots_[i] = Slot{};
@@ -591,7 +630,7 @@ void renameInMap(Obj& o, std::string_view name) {
     o.name = name;
 }
 
-const NameIds* namedIds(Map& m, std::string_view name) {
+NameIds namedIds(Map& m, std::string_view name) {
     if (!m.names) {
         m.names = std::make_unique<NameIndex>(m, m.objs.size());
         for (auto& [id, o] : m.objs)

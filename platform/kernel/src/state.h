@@ -120,51 +120,58 @@ struct std::default_delete<oxlkrn::Obj> {
 
 namespace oxlkrn {
 
-// The ids of a map's objects of one name, ascending. Nearly every name is held by one object: that id is
-// kept in place, and only a name shared by several objects takes a vector.
+// The ids of a map's objects of one name, ascending, as the map's name index holds them: valid until the
+// map changes.
 class NameIds {
 public:
-    const int32_t* begin() const { return many_ ? many_->data() : &one_; }
-    const int32_t* end() const { return many_ ? many_->data() + many_->size() : &one_ + (one_ != 0 ? 1 : 0); }
-    bool empty() const { return begin() == end(); }
+    NameIds() = default;
+    NameIds(const int32_t* b, const int32_t* e) : b_(b), e_(e) {}
+    const int32_t* begin() const { return b_; }
+    const int32_t* end() const { return e_; }
+    bool empty() const { return b_ == e_; }
+    explicit operator bool() const { return !empty(); }
     const int32_t* upper_bound(int32_t id) const;
-    void insert(int32_t id);  // id != 0
-    void erase(int32_t id);
-    bool holds(int32_t id) const;
 
 private:
-    std::unique_ptr<std::vector<int32_t>> many_;  // two ids or more
-    int32_t one_ = 0;                             // the only id, 0: none (no object has id 0)
+    const int32_t* b_ = nullptr;
+    const int32_t* e_ = nullptr;
 };
 
-// A map's objects by name: an open-addressing table (linear probes) of each name's hash and ids. A short
-// name is kept in its slot, so that a look-up reads one slot; a longer one is read from the map's object of
-// the slot's first id. Made for the map's count at once, so that indexing a large map takes one table; it
-// doubles when the map outgrows it, moving slots by their kept hashes.
+// A map's objects by name: an open-addressing table (linear probes) of 16-byte slots, four to a cache line.
+// A slot keeps the name's hash, its first id and, for a name of up to seven bytes, the name itself packed
+// in one word, so that a look-up reads one slot and compares two words; a longer name is read from the map's
+// object of the slot's id. A name held by several objects keeps its ids in a list of their own. Made for
+// the map's count at once, so that indexing a large map takes one table; it doubles when the map outgrows
+// it, moving slots by their kept hashes.
 class NameIndex {
 public:
     NameIndex(Map& owner, size_t names);
     NameIndex(const NameIndex&) = delete;
     NameIndex& operator=(const NameIndex&) = delete;
-    const NameIds* find(std::string_view name) const;
+    NameIds find(std::string_view name) const;
     void insert(std::string_view name, int32_t id);
     void erase(std::string_view name, int32_t id);
 
 private:
-    // The hash shares the tail of the ids' block; with the short name, 32 bytes a slot.
-    static constexpr size_t kShort = 15;
-    struct Slot : NameIds {
+    static constexpr uint32_t kMany = 0x80000000u;  // in Slot::hash: one is an index into many_
+    static constexpr uint64_t kLong = 0xff;         // the key of a name longer than seven bytes
+    struct Slot {
+        uint64_t key = 0;  // byte 0 the length, bytes 1 ... 7 the name; kLong; 0: free
+        int32_t one = 0;   // the only id, or the index of the ids' list (kMany)
         uint32_t hash = 0;
-        char text[kShort] = {};
-        uint8_t textSize = 0xff;  // the name's length when it is kept in text, 0xff: read from the object
     };
-    static uint32_t hashOf(std::string_view name);
-    bool sameName(const Slot& s, std::string_view name) const;
+    static uint64_t keyOf(std::string_view name);
+    static uint32_t hashOf(std::string_view name);  // 31 bits
+    NameIds idsOf(const Slot& s) const;
+    bool holds(const Slot& s, int32_t id) const;
+    bool sameLong(const Slot& s, std::string_view name) const;
     void grow();
     void eraseAt(size_t i);
 
     Map* owner_;
-    std::vector<Slot> slots_;  // a power of two; a slot with no ids is free
+    std::vector<Slot> slots_;                 // a power of two
+    std::vector<std::vector<int32_t>> many_;  // the ids of names held by several objects
+    std::vector<uint32_t> freeMany_;          // lists of many_ no name uses
     size_t used_ = 0;
 };
 
@@ -613,9 +620,9 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
 int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id);
 bool mapDelete(Map& m, int32_t id);
 void renameInMap(Obj& o, std::string_view name);
-const NameIds* namedIds(Map& m, std::string_view name);  // nullptr when no object has the name
+NameIds namedIds(Map& m, std::string_view name);  // empty when no object has the name
 inline bool nameUsed(Map& m, std::string_view name) {
-    return namedIds(m, name) != nullptr;
+    return !namedIds(m, name).empty();
 }
 bool idAllowed(Map& m, int32_t id);
 Circuit* circuitOfMap(Map& m);
