@@ -547,6 +547,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
+        net->nodes->id = id;  // read by its nodes (Node::net)
         if (Circuit* c = circuitOfMap(m)) {
             for (auto& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());

@@ -364,8 +364,9 @@ struct Node : Obj {
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size);
     int32_t schComp = 0, schEntry = 0, layComp = 0, layEntry = 0;
-    // The id of the owning net (the owner of the node map that holds the node), 0 when held by none.
-    int32_t net() const { return map ? map->owner->id : 0; }
+    // The id of the owning net, 0 when held by none: a net's node map carries the net's id as its own (no
+    // map is held in a map, so a map's id is otherwise unused), one read from the node.
+    int32_t net() const { return map ? map->id : 0; }
 };
 
 struct Net : Obj {
@@ -692,11 +693,29 @@ struct Placement {
 };
 KPoint placeTurned(const Placement& p, KPoint local);  // any angle and mirror
 inline KPoint place(const Placement& p, KPoint local) {
-    if (p.angle == 0 && p.mirror == 0) {
-        const int64_t x = int64_t{local.x} + p.x, y = int64_t{local.y} + p.y;
-        if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
-            return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    // Quarter turns without mirror, the usual placements, in place; every other (and any sum that leaves
+    // the 32-bit range) through placeTurned.
+    int64_t dx, dy;
+    if (p.mirror != 0 || local.x == INT32_MIN || local.y == INT32_MIN) return placeTurned(p, local);
+    switch (p.angle) {
+        case 0:
+            dx = local.x, dy = local.y;
+            break;
+        case 90000:
+            dx = -int64_t{local.y}, dy = local.x;
+            break;
+        case 180000:
+            dx = -int64_t{local.x}, dy = -int64_t{local.y};
+            break;
+        case 270000:
+            dx = local.y, dy = -int64_t{local.x};
+            break;
+        default:
+            return placeTurned(p, local);
     }
+    const int64_t x = dx + p.x, y = dy + p.y;
+    if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
+        return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
     return placeTurned(p, local);
 }
 KPoint unplace(const Placement& p, KPoint global);
