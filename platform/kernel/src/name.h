@@ -35,8 +35,6 @@ public:
     std::string str() const { return std::string(view()); }
 
     friend bool operator==(const Name& a, std::string_view b) { return a.view() == b; }
-    friend bool operator==(const Name& a, const Name& b) { return a.view() == b.view(); }
-    friend bool operator<(const Name& a, const Name& b) { return a.view() < b.view(); }
 
 private:
     static constexpr size_t kInPlace = 6;
