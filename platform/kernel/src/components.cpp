@@ -177,7 +177,7 @@ int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
 
 int32_t C_CompTextArray(int32_t id) {
     SchComp* s = sch(id);
-    return s ? handleOf(s->texts.get()) : 0;
+    return s ? handleOf(s->texts.get(*s)) : 0;
 }
 
 int32_t C_CompText(int32_t id, int32_t index) {
@@ -214,8 +214,8 @@ int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capac
                 o = f.get();
                 break;
             }
-    } else if (const NameIds* ids = namedIds(*files, std::string(n))) {
-        o = mapFind(*files, *ids->begin());
+    } else if (const NameIds ids = namedIds(*files, n)) {
+        o = mapFind(*files, *ids.begin());
     }
     if (!o || o->kind != Kind::File) return -1;
     const std::vector<uint8_t>& data = static_cast<File*>(o)->data;
@@ -376,7 +376,7 @@ int32_t L_ReadSymbol(int32_t id, KSymbolRecord& rec) {
 
 int32_t L_CompTextArray(int32_t id) {
     LayComp* l = lay(id);
-    return l ? handleOf(l->texts.get()) : 0;
+    return l ? handleOf(l->texts.get(*l)) : 0;
 }
 
 int32_t L_CompText(int32_t id, int32_t index) {

@@ -13,7 +13,7 @@ namespace {
 void keepLayers(Database& d) {
     auto& defaults = K().layerDefaults;
     for (size_t i = 0; i < d.layers->elems.size() && i < defaults.size(); ++i) {
-        defaults[i] = {d.layers->elems[i]->name, d.layers->elems[i]->status};
+        defaults[i] = {d.layers->elems[i]->name.str(), d.layers->elems[i]->status};
     }
 }
 
@@ -25,9 +25,7 @@ int32_t lowestPage(Circuit& c) {
 }
 
 bool nameTaken(Map& m, const std::string& name, int32_t except) {
-    const NameIds* ids = namedIds(m, name);
-    if (!ids) return false;
-    for (int32_t id : *ids) {
+    for (int32_t id : namedIds(m, name)) {
         if (id != except) return true;
     }
     return false;

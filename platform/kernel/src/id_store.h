@@ -124,9 +124,10 @@ public:
         if (static_cast<size_t>(id) < dense_.size()) {
             // Slots below firstFilled_ are empty: a walk that deletes from the front stays linear.
             const bool fromFirst = static_cast<size_t>(id) <= firstFilled_;
-            iterator it(s, iterator::Dense, std::max(static_cast<size_t>(id), firstFilled_));
+            iterator it(s, iterator::Dense, std::max(static_cast<size_t>(id), size_t{firstFilled_}));
             it.settle();
-            if (fromFirst) firstFilled_ = it.part_ == iterator::Dense ? it.i_ : dense_.size();
+            if (fromFirst)
+                firstFilled_ = static_cast<uint32_t>(it.part_ == iterator::Dense ? it.i_ : dense_.size());
             return it;
         }
         return iterator(s, iterator::High, sparseAt(id));
@@ -163,7 +164,7 @@ public:
             if (s.first != 0) return false;
             s.first = id;
             s.second = std::move(v);
-            firstFilled_ = std::min(firstFilled_, static_cast<size_t>(id));
+            firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(id));
         } else {
             const size_t i = sparseAt(id);
             if (i < sparse_.size() && sparse_[i].first == id) return false;
@@ -228,10 +229,12 @@ private:
         const int64_t limit = 2 * static_cast<int64_t>(count_ + 1) + 16;
         if (id >= limit) return;
         const size_t old = dense_.size();
-        const size_t top = static_cast<size_t>(
-            std::min<int64_t>(limit, std::max<int64_t>(int64_t{id} + 1, 2 * static_cast<int64_t>(old))));
+        // By half (exactly: a vector left to grow itself would double), enough for id.
+        const size_t top = static_cast<size_t>(std::min<int64_t>(
+            limit, std::max<int64_t>(int64_t{id} + 1, static_cast<int64_t>(old + old / 2))));
+        dense_.reserve(top);
         dense_.resize(top);
-        firstFilled_ = std::min(firstFilled_, std::max<size_t>(old, 1));
+        firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(std::max<size_t>(old, 1)));
         const size_t from = sparseAt(static_cast<int32_t>(std::max<size_t>(old, 1)));
         size_t to = from;
         for (; to < sparse_.size() && static_cast<size_t>(sparse_[to].first) < top; ++to)
@@ -253,13 +256,14 @@ private:
                        std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
         dense_.resize(top);
         dense_.shrink_to_fit();
-        firstFilled_ = std::min(firstFilled_, top);
+        firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(top));
     }
 
     std::vector<Slot> dense_;                          // dense_[id] for 1 <= id < size(); slot 0 unused
     std::vector<Slot, SparseAllocator<Slot>> sparse_;  // every other id, ascending
-    size_t count_ = 0;
-    mutable size_t firstFilled_ = 1;  // every dense slot from 1 up to it is empty
+    // Ids are 32-bit: so are the count and the index (a net's node map is one of these, per net).
+    uint32_t count_ = 0;
+    mutable uint32_t firstFilled_ = 1;  // every dense slot from 1 up to it is empty
 };
 
 }  // namespace oxlkrn

@@ -242,7 +242,9 @@ bool readFiles(TokenReader& r, Obj& o) {
     for (int32_t i = 0; i < k; ++i) {
         auto f = std::make_unique<File>();
         std::string_view data;
-        if (!r.takeText('f', f->name) || !r.takeInt('s', f->status) || !r.take('x', data)) return false;
+        std::string name;
+        if (!r.takeText('f', name) || !r.takeInt('s', f->status) || !r.take('x', data)) return false;
+        f->name = name;
         if (f->name.empty() || f->name.size() > static_cast<size_t>(kMaxName) ||
             data.size() / 2 > static_cast<size_t>(kMaxFile) || !parseBytes(data, f->data)) {
             r.damaged();

@@ -22,7 +22,7 @@ Node* node(Net* n, int32_t id) {
 Node* netNode(Circuit* c, int32_t netId, int32_t nodeId) {
     if (!c) return nullptr;
     Node* n = nodeById(*c, nodeId);
-    return n && n->net == netId ? n : nullptr;
+    return n && n->net() == netId ? n : nullptr;
 }
 
 Bus* bus(Circuit* c, int32_t id) {
@@ -134,7 +134,7 @@ int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
     if (!c || component == 0) return 0;
     const int32_t id = firstPinNode(*c, K().nodeView, component, entry);
     if (id == 0) return 0;
-    netOut = nodeById(*c, id)->net;
+    netOut = nodeById(*c, id)->net();
     return id;
 }
 
@@ -147,7 +147,7 @@ int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries,
         nets[i] = 0;
         const int32_t id = c && entries[i] != 0 ? firstPinNode(*c, view, component, entries[i]) : 0;
         if (id == 0) continue;
-        nets[i] = nodeById(*c, id)->net;
+        nets[i] = nodeById(*c, id)->net();
         ++found;
     }
     return found;
@@ -166,7 +166,7 @@ int32_t N_MaskCompNodes(int32_t component, int32_t entry, int32_t nodeValue, int
     if (!c) return 0;
     forPinNodes(*c, K().nodeView, component, entry, [&](Node& n) {
         n.status = applyMask(n.status, nodeValue, nodeBits);
-        if (Net* owner = net(c, n.net)) owner->status = applyMask(owner->status, netValue, netBits);
+        if (Net* owner = net(c, n.net())) owner->status = applyMask(owner->status, netValue, netBits);
     });
     return 1;
 }
@@ -186,7 +186,7 @@ int32_t N_CoverNode(int32_t x, int32_t y, int32_t distance, int32_t& netOut, int
         KPoint p;
         if (!nodePos(*c, *n, view, p)) continue;
         const int64_t d = pointDistance({x, y}, p);
-        if (d <= distance && (best < 0 || d < best)) best = d, hit = id, netOut = n->net;
+        if (d <= distance && (best < 0 || d < best)) best = d, hit = id, netOut = n->net();
     }
     if (hit) K().coverDistance = static_cast<int32_t>(best);
     return hit;

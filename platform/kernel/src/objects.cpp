@@ -24,8 +24,8 @@ int32_t pageOf(const Obj& o) {
 
 int32_t searchName(Map& m, int32_t& pos, const char* name, bool masked, int32_t a, int32_t b) {
     if (!name) return 0;
-    std::string n = cutName(name);
-    if (n.empty()) {
+    const size_t size = strnlen(name, kMaxName + 1);
+    if (size == 0) {
         // Unnamed objects are not indexed: walk.
         for (Obj* o = mapNext(m, pos); o; o = mapNext(m, o->id)) {
             if (o->name.empty() && (!masked || selects(o->status, a, b))) {
@@ -35,10 +35,9 @@ int32_t searchName(Map& m, int32_t& pos, const char* name, bool masked, int32_t 
         }
         return 0;
     }
-    if (std::strlen(name) > static_cast<size_t>(kMaxName)) return 0;  // stored names are never longer
-    const NameIds* ids = namedIds(m, n);
-    if (!ids) return 0;
-    for (auto it = ids->upper_bound(pos); it != ids->end(); ++it) {
+    if (size > static_cast<size_t>(kMaxName)) return 0;  // stored names are never longer
+    const NameIds ids = namedIds(m, std::string_view(name, size));
+    for (auto it = ids.upper_bound(pos); it != ids.end(); ++it) {
         if (!masked || selects(mapFind(m, *it)->status, a, b)) {
             pos = *it;
             return pos;
@@ -215,8 +214,8 @@ int32_t O_Rename(int32_t object, const char* name) {
     if (!o || !O_GetName(object)) return fail("object has no name");
     std::string n = cutName(name);
     if (o->map && (o->kind == Kind::Circuit || o->kind == Kind::Page || o->kind == Kind::File)) {
-        if (const NameIds* ids = namedIds(*o->map, n)) {
-            for (int32_t id : *ids) {
+        if (const NameIds ids = namedIds(*o->map, n)) {
+            for (int32_t id : ids) {
                 if (id != o->id) return fail("name in use");
             }
         }

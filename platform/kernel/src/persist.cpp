@@ -168,7 +168,7 @@ public:
     // order, one table at a time, are appended to their tree, where rows of three tables in turn would
     // spill the page cache to disk again and again.
     void element(int64_t owner, int32_t ak, int32_t pos, int32_t status, const Writer& rec,
-                 const std::string* text = nullptr, const std::string* font = nullptr,
+                 std::optional<std::string_view> text = {}, std::optional<std::string_view> font = {},
                  const std::vector<uint8_t>* data = nullptr) {
         elRows.push_back({owner, ak, pos, status, recBytes.size(), rec.size(), text, font, data});
         recBytes.insert(recBytes.end(), rec.data(), rec.data() + rec.size());
@@ -203,7 +203,7 @@ public:
         int32_t pos = 0;
         for (auto& e : a.elems) {
             auto& it = static_cast<const Item&>(*e);
-            element(owner, ak, ++pos, it.status, itemRec(it), &it.text, &it.font,
+            element(owner, ak, ++pos, it.status, itemRec(it), it.text, it.font,
                     it.r.kind == 7 ? &it.data : nullptr);
         }
     }
@@ -212,7 +212,7 @@ public:
         int32_t pos = 0;
         for (auto& e : a.elems) {
             auto& p = static_cast<const Pin&>(*e);
-            element(owner, ak, ++pos, p.status, Writer().i(p.number), &p.name);
+            element(owner, ak, ++pos, p.status, Writer().i(p.number), p.name.view());
         }
     }
 
@@ -266,7 +266,7 @@ private:
         int64_t owner;
         int32_t ak, pos, status;
         size_t recAt, recSize;
-        const std::string *text, *font;
+        std::optional<std::string_view> text, font;
         const std::vector<uint8_t>* data;
     };
     std::vector<ElementRow> elRows;
@@ -277,7 +277,7 @@ private:
 void Saver::save(const Database& d) {
     metaRow("format", std::string("oxlkrn-database"), false);
     metaRow("release", 2000);
-    metaRow("project", d.name, true);
+    metaRow("project", d.name.str(), true);
     metaRow("current_circuit", d.curCircuit);
     metaRow("saved_by", std::string("oxlkrn"), false);
     Kernel& k = K();
@@ -300,7 +300,7 @@ void Saver::save(const Database& d) {
             Writer w;
             w.i(en.ekind).i(en.x).i(en.y).i(en.attrX).i(en.attrY).i(en.attrAngle).i(en.attrValue);
             w.i(en.rotation).i(en.padStack);
-            element(oid, AkSymbolEntries, ++pos, en.status, w, &en.attrText, &en.simName);
+            element(oid, AkSymbolEntries, ++pos, en.status, w, en.attrText, en.simName);
         }
         if (s.padStacks) padStacks(oid, *s.padStacks);
     }
@@ -873,8 +873,8 @@ bool Loader::buildObject(const ObjRow& r, const uint8_t* nameBytes, const uint8_
             return bad("unknown map kind");
     }
     if (!rd.done()) return bad("damaged record");
+    if (name.size() > static_cast<size_t>(kMaxName)) return bad("name too long");
     o->name = name;
-    if (o->name.size() > static_cast<size_t>(kMaxName)) return bad("name too long");
     o->status = r.status;
     if ((r.mk == MkCircuit || r.mk == MkPage) && nameUsed(*into, o->name)) return bad("duplicate name");
     if (r.mk == MkCircuit && o->name.empty()) return bad("circuit without name");
@@ -901,10 +901,10 @@ bool Loader::buildElement(const ElRow& e) {
             if (auto* p = as<PadStack>(owner, Kind::PadStack)) items = p->items.get();
             break;
         case AkSchCompTexts:
-            if (auto* s = as<SchComp>(owner, Kind::SchComp)) items = s->texts.get();
+            if (auto* s = as<SchComp>(owner, Kind::SchComp)) items = s->texts.get(*s);
             break;
         case AkLayCompTexts:
-            if (auto* l = as<LayComp>(owner, Kind::LayComp)) items = l->texts.get();
+            if (auto* l = as<LayComp>(owner, Kind::LayComp)) items = l->texts.get(*l);
             break;
         case AkBranchTexts:
             if (auto* b = as<Branch>(owner, Kind::Branch)) items = b->texts.get();

@@ -58,6 +58,84 @@ Array::~Array() {
     elems.clear();
 }
 
+void destroyObj(Obj* o) {
+    if (!o) return;
+    switch (o->kind) {
+        case Kind::Database:
+            delete static_cast<Database*>(o);
+            return;
+        case Kind::Map:
+            delete static_cast<Map*>(o);
+            return;
+        case Kind::Array:
+            delete static_cast<Array*>(o);
+            return;
+        case Kind::Circuit:
+            delete static_cast<Circuit*>(o);
+            return;
+        case Kind::Page:
+            delete static_cast<Page*>(o);
+            return;
+        case Kind::Symbol:
+            delete static_cast<Symbol*>(o);
+            return;
+        case Kind::Part:
+            delete static_cast<Part*>(o);
+            return;
+        case Kind::PadStack:
+            delete static_cast<PadStack*>(o);
+            return;
+        case Kind::File:
+            delete static_cast<File*>(o);
+            return;
+        case Kind::SchComp:
+            delete static_cast<SchComp*>(o);
+            return;
+        case Kind::LayComp:
+            delete static_cast<LayComp*>(o);
+            return;
+        case Kind::Net:
+            delete static_cast<Net*>(o);
+            return;
+        case Kind::Node:
+            delete static_cast<Node*>(o);
+            return;
+        case Kind::Bus:
+            delete static_cast<Bus*>(o);
+            return;
+        case Kind::Branch:
+            delete static_cast<Branch*>(o);
+            return;
+        case Kind::Junction:
+            delete static_cast<Junction*>(o);
+            return;
+        case Kind::Trace:
+            delete static_cast<Trace*>(o);
+            return;
+        case Kind::BendPoint:
+            delete static_cast<BendPoint*>(o);
+            return;
+        case Kind::Via:
+            delete static_cast<Via*>(o);
+            return;
+        case Kind::Group:
+            delete static_cast<Group*>(o);
+            return;
+        case Kind::Layer:
+            delete static_cast<Layer*>(o);
+            return;
+        case Kind::Item:
+            delete static_cast<Item*>(o);
+            return;
+        case Kind::Entry:
+            delete static_cast<Entry*>(o);
+            return;
+        case Kind::Pin:
+            delete static_cast<Pin*>(o);
+            return;
+    }
+}
+
 void* SchComp::operator new(size_t size) {
     return K().schCompBlocks.get(size);
 }
@@ -92,10 +170,25 @@ void givePairBlock(void* block) {
     K().pairBlocks.put(block);
 }
 
-Array* LazyArray::get() const {
+// Blocks of 16, 24 ... 72 bytes (every name up to the longest a map keeps) come from the pools, longer ones
+// (a project file may hold any) from the heap.
+void* takeNameBlock(size_t bytes) {
+    const size_t pool = bytes / 8 - 2;
+    if (pool < Kernel::kNamePools) return K().nameBlocks[pool].get(bytes);
+    return ::operator new(bytes);
+}
+void giveNameBlock(void* block, size_t bytes) {
+    const size_t pool = bytes / 8 - 2;
+    if (pool < Kernel::kNamePools)
+        K().nameBlocks[pool].put(block);
+    else
+        ::operator delete(block);
+}
+
+Array* LazyArray::get(const Obj& owner) const {
     if (!made_)
-        made_ =
-            std::make_unique<Array>(owner_->kind == Kind::LayComp ? AkLayCompTexts : AkSchCompTexts, owner_);
+        made_ = std::make_unique<Array>(owner.kind == Kind::LayComp ? AkLayCompTexts : AkSchCompTexts,
+                                        const_cast<Obj*>(&owner));
     return made_.get();
 }
 
@@ -106,8 +199,8 @@ Part::Part()
     : Obj(Kind::Part),
       supply(std::make_unique<Array>(AkSupplyPins, this)),
       groups(std::make_unique<Array>(AkGroups, this)) {}
-SchComp::SchComp() : Obj(Kind::SchComp), texts(this) {}
-LayComp::LayComp() : Obj(Kind::LayComp), texts(this) {}
+SchComp::SchComp() : Obj(Kind::SchComp) {}
+LayComp::LayComp() : Obj(Kind::LayComp) {}
 Net::Net() : Obj(Kind::Net), nodes(MkNode, this) {}
 Branch::Branch() : Obj(Kind::Branch), texts(AkBranchTexts, this) {}
 Circuit::Circuit()
@@ -189,39 +282,7 @@ void adviseHugePages(void* block, size_t bytes) {
 }  // namespace
 
 const int32_t* NameIds::upper_bound(int32_t id) const {
-    return std::upper_bound(begin(), end(), id);
-}
-
-void NameIds::insert(int32_t id) {
-    if (!many_) {
-        if (one_ == 0 || one_ == id) {
-            one_ = id;
-            return;
-        }
-        many_ = std::make_unique<std::vector<int32_t>>(1, one_);
-        one_ = 0;
-    }
-    auto at = std::lower_bound(many_->begin(), many_->end(), id);
-    if (at == many_->end() || *at != id) many_->insert(at, id);
-}
-
-void NameIds::erase(int32_t id) {
-    if (!many_) {
-        if (one_ == id) one_ = 0;
-        return;
-    }
-    auto at = std::lower_bound(many_->begin(), many_->end(), id);
-    if (at == many_->end() || *at != id) return;
-    many_->erase(at);
-    if (many_->size() == 1) {
-        one_ = many_->front();
-        many_.reset();
-    }
-}
-
-bool NameIds::holds(int32_t id) const {
-    if (!many_) return one_ == id;
-    return std::binary_search(many_->begin(), many_->end(), id);
+    return std::upper_bound(b_, e_, id);
 }
 
 namespace {
@@ -244,49 +305,110 @@ NameIndex::NameIndex(Map& owner, size_t names) : owner_(&owner) {
     slots_.resize(cap);
 }
 
-uint32_t NameIndex::hashOf(std::string_view name) {
-    const uint64_t h = std::hash<std::string_view>()(name);
-    return static_cast<uint32_t>(h ^ (h >> 32));
+namespace {
+
+// Bytes 0 ... n - 1 (n <= 8) of p as a little-endian word, the rest zero; fixed-size loads only (a byte-wise
+// copy into a word would stall on the word's read).
+uint64_t loadUpTo8(const char* p, size_t n) {
+    if (n >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);  // overlaps lo for n < 8: the same bytes in the same places
+        return lo | (uint64_t{hi} << ((n - 4) * 8));
+    }
+    if (n == 0) return 0;
+    const auto b = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (i * 8); };
+    return b(0) | b(n / 2) | b(n - 1);
 }
 
-bool NameIndex::sameName(const Slot& s, std::string_view name) const {
-    if (s.textSize != 0xff)
-        return name.size() == s.textSize && std::memcmp(s.text, name.data(), s.textSize) == 0;
-    if (name.size() <= kShort) return false;
-    const std::unique_ptr<Obj>* o = owner_->objs.get(*s.begin());
+constexpr uint64_t kHashMul = 0x9e3779b97f4a7c15ull;
+
+}  // namespace
+
+uint64_t NameIndex::keyOf(std::string_view name) {
+    if (name.size() > 7) return kLong;
+    return (loadUpTo8(name.data(), name.size()) << 8) | name.size();  // the length in byte 0
+}
+
+uint32_t NameIndex::hashOf(std::string_view name) {
+    // A short name is hashed from its key; a longer one eight bytes at a time.
+    uint64_t h;
+    if (name.size() <= 7) {
+        h = keyOf(name);
+        h = (h ^ (h >> 32)) * kHashMul;  // the high bytes folded down first: the product only carries upwards
+    } else {
+        h = name.size() * kHashMul;
+        for (size_t i = 0; i < name.size(); i += 8) {
+            h = (h ^ loadUpTo8(name.data() + i, std::min<size_t>(8, name.size() - i))) * kHashMul;
+            h ^= h >> 29;
+        }
+        h *= kHashMul;
+    }
+    return static_cast<uint32_t>(h >> 33);
+}
+
+NameIds NameIndex::idsOf(const Slot& s) const {
+    if (s.hash & kMany) {
+        const std::vector<int32_t>& ids = many_[static_cast<size_t>(s.one)];
+        return {ids.data(), ids.data() + ids.size()};
+    }
+    return {&s.one, &s.one + 1};
+}
+
+bool NameIndex::holds(const Slot& s, int32_t id) const {
+    const NameIds ids = idsOf(s);
+    return std::binary_search(ids.begin(), ids.end(), id);
+}
+
+bool NameIndex::sameLong(const Slot& s, std::string_view name) const {
+    const std::unique_ptr<Obj>* o = owner_->objs.get(*idsOf(s).begin());
     return o && (*o)->name == name;
 }
 
-const NameIds* NameIndex::find(std::string_view name) const {
+NameIds NameIndex::find(std::string_view name) const {
+    const uint64_t key = keyOf(name);
     const uint32_t h = hashOf(name);
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (s.empty()) return nullptr;
-        if (s.hash == h && sameName(s, name)) return &s;
+        if (s.key == 0) return {};
+        if (s.key == key && (s.hash & ~kMany) == h && (key != kLong || sameLong(s, name))) return idsOf(s);
     }
 }
 
 void NameIndex::insert(std::string_view name, int32_t id) {
     if ((used_ + 1) * 4 > slots_.size() * 3) grow();
+    const uint64_t key = keyOf(name);
     const uint32_t h = hashOf(name);
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
-        if (s.empty()) {
-            s.hash = h;
-            s.insert(id);
-            if (name.size() <= kShort) {
-                std::memcpy(s.text, name.data(), name.size());
-                s.textSize = static_cast<uint8_t>(name.size());
-            }
+        if (s.key == 0) {
+            s = Slot{key, id, h};
             ++used_;
             return;
         }
-        if (s.hash == h && (s.holds(id) || sameName(s, name))) {
-            s.insert(id);
-            return;
+        if (s.key != key || (s.hash & ~kMany) != h || !(holds(s, id) || key != kLong || sameLong(s, name)))
+            continue;
+        // The name's slot: the id joins its ids, in order.
+        if (!(s.hash & kMany)) {
+            if (s.one == id) return;
+            uint32_t list;
+            if (!freeMany_.empty()) {
+                list = freeMany_.back();
+                freeMany_.pop_back();
+            } else {
+                list = static_cast<uint32_t>(many_.size());
+                many_.emplace_back();
+            }
+            many_[list].assign(1, s.one);
+            s.one = static_cast<int32_t>(list);
+            s.hash |= kMany;
         }
+        std::vector<int32_t>& ids = many_[static_cast<size_t>(s.one)];
+        auto at = std::lower_bound(ids.begin(), ids.end(), id);
+        if (at == ids.end() || *at != id) ids.insert(at, id);
+        return;
     }
 }
 
@@ -297,12 +419,22 @@ void NameIndex::erase(std::string_view name, int32_t id) {
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = slots_[i];
-        if (s.empty()) return;
-        if (s.hash == h && s.holds(id)) {
-            s.erase(id);
-            if (s.empty()) eraseAt(i);
+        if (s.key == 0) return;
+        if ((s.hash & ~kMany) != h || !holds(s, id)) continue;
+        if (!(s.hash & kMany)) {
+            eraseAt(i);
             return;
         }
+        const size_t list = static_cast<size_t>(s.one);
+        std::vector<int32_t>& ids = many_[list];
+        ids.erase(std::lower_bound(ids.begin(), ids.end(), id));
+        if (ids.size() == 1) {
+            s.one = ids.front();
+            s.hash &= ~kMany;
+            std::vector<int32_t>().swap(ids);
+            freeMany_.push_back(static_cast<uint32_t>(list));
+        }
+        return;
     }
 }
 
@@ -312,23 +444,23 @@ void NameIndex::grow() {
     old.resize(slots_.size() * 2);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
-    for (Slot& s : old) {
-        if (s.empty()) continue;
-        size_t i = s.hash & mask;
-        while (!slots_[i].empty()) i = (i + 1) & mask;
-        slots_[i] = std::move(s);
+    for (const Slot& s : old) {
+        if (s.key == 0) continue;
+        size_t i = (s.hash & ~kMany) & mask;
+        while (slots_[i].key != 0) i = (i + 1) & mask;
+        slots_[i] = s;
     }
 }
 
 // Frees slot i, moving back the slots after it that their probe would no longer reach.
 void NameIndex::eraseAt(size_t i) {
     const size_t mask = slots_.size() - 1;
-    for (size_t j = (i + 1) & mask; !slots_[j].empty(); j = (j + 1) & mask) {
-        const size_t home = slots_[j].hash & mask;
+    for (size_t j = (i + 1) & mask; slots_[j].key != 0; j = (j + 1) & mask) {
+        const size_t home = (slots_[j].hash & ~kMany) & mask;
         // Slot j stays when its home lies cyclically in (i, j].
         const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
         if (stays) continue;
-        slots_[i] = std::move(slots_[j]);
+        slots_[i] = slots_[j];
         i = j;
     }
     slots_[i] = Slot{};
@@ -415,10 +547,10 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     if (raw->kind == Kind::Net) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
+        net->nodes->id = id;  // read by its nodes (Node::net)
         if (Circuit* c = circuitOfMap(m)) {
             for (auto& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
-                n->net = id;
                 c->allNodes.insert(nid, n);
                 indexNode(*c, *n);
             }
@@ -427,7 +559,6 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     if (raw->kind == Kind::Node) {
         if (Circuit* c = nodeCircuit(m)) {
             auto* n = static_cast<Node*>(raw);
-            n->net = m.owner->id;
             c->allNodes.insert(id, n);
             indexNode(*c, *n);
         }
@@ -448,7 +579,6 @@ int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id) {
     Map& m = *net.nodes;
     raw->id = id;
     raw->map = &m;
-    raw->net = net.id;
     m.objs.insert(id, std::move(n));
     if (m.names && !raw->name.empty()) m.names->insert(raw->name, id);
     c.allNodes.insert(id, raw);
@@ -493,15 +623,15 @@ bool mapDelete(Map& m, int32_t id) {
     return mapRelease(m, id) != nullptr;
 }
 
-void renameInMap(Obj& o, const std::string& name) {
-    if (Map* m = o.map; m && m->names) {
+void renameInMap(Obj& o, std::string_view name) {
+    if (Map* m = o.holder(); m && m->names) {
         if (!o.name.empty()) m->names->erase(o.name, o.id);
         if (!name.empty()) m->names->insert(name, o.id);
     }
     o.name = name;
 }
 
-const NameIds* namedIds(Map& m, const std::string& name) {
+NameIds namedIds(Map& m, std::string_view name) {
     if (!m.names) {
         m.names = std::make_unique<NameIndex>(m, m.objs.size());
         for (auto& [id, o] : m.objs)
@@ -567,7 +697,7 @@ void GateSlots::push_back(int32_t v) {
         const uint32_t cap = cap_ * 2;
         auto* grown = new int32_t[cap];
         std::copy(begin(), end(), grown);
-        delete[] many_;
+        if (cap_ > 1) delete[] many_;
         many_ = grown;
         cap_ = cap;
     }
@@ -575,7 +705,7 @@ void GateSlots::push_back(int32_t v) {
 }
 
 void GateSlots::erase(size_t i) {
-    int32_t* d = many_ ? many_ : &one_;
+    int32_t* d = cap_ > 1 ? many_ : &one_;
     std::copy(d + i + 1, d + size_, d + i);
     --size_;
 }
@@ -589,9 +719,10 @@ void* BlockPool::get(size_t size) {
         free_ = f->next;
         return f;
     }
-    // Each chunk twice the last, up to 64 times the first: a large circuit's objects lie in few large
-    // blocks (on huge pages where the system gives them), a small one's in a few small ones.
-    auto blocksOf = [](size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 6); };
+    // Each chunk twice the last, up to 16 times the first: a large circuit's objects lie in few large
+    // blocks (on huge pages where the system gives them), a small one's in a few small ones, and the part of
+    // the last chunk not yet used stays small beside the objects made.
+    auto blocksOf = [](size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 4); };
     if (left_ == 0) {
         // The pooled kinds hold pointers and ints: blocks on 8 bytes, not the 16 of max_align_t.
         constexpr size_t unit = alignof(void*);
@@ -676,8 +807,11 @@ void PinIndex::add(int32_t component, int32_t entry, int32_t node, size_t compon
     // Within about twice the component count, or the pin count for nodes made before their components.
     const size_t reach = 2 * std::max(components, held_) + 16;
     if (component >= 1 && at >= dense_.size() && at < reach) {
-        // The indexed part grows to cover the component; held components it now covers move over.
-        dense_.resize(std::max(at + 1, std::min(reach, 2 * dense_.size())));
+        // The indexed part grows by half to cover the component (exactly so: a vector left to grow itself
+        // would double); held components it now covers move over.
+        const size_t top = std::max(at + 1, std::min(reach, dense_.size() + dense_.size() / 2));
+        dense_.reserve(top);
+        dense_.resize(top);
         for (auto it = sparse_.begin(); it != sparse_.end();) {
             if (it->first >= 1 && static_cast<size_t>(it->first) < dense_.size()) {
                 dense_[static_cast<size_t>(it->first)] = std::move(it->second);

@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
 #include "platform/kernel/src/id_store.h"
+#include "platform/kernel/src/name.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -103,52 +105,73 @@ constexpr int32_t kMaxFile = 16 * 1024 * 1024;
 struct Map;
 struct Array;
 struct Obj;
+void destroyObj(Obj* o);  // by the object's kind (objects carry no table of virtual functions)
 
-// The ids of a map's objects of one name, ascending. Nearly every name is held by one object: that id is
-// kept in place, and only a name shared by several objects takes a vector.
-class NameIds {
-public:
-    const int32_t* begin() const { return many_ ? many_->data() : &one_; }
-    const int32_t* end() const { return many_ ? many_->data() + many_->size() : &one_ + (one_ != 0 ? 1 : 0); }
-    bool empty() const { return begin() == end(); }
-    const int32_t* upper_bound(int32_t id) const;
-    void insert(int32_t id);  // id != 0
-    void erase(int32_t id);
-    bool holds(int32_t id) const;
+}  // namespace oxlkrn
 
-private:
-    std::unique_ptr<std::vector<int32_t>> many_;  // two ids or more
-    int32_t one_ = 0;                             // the only id, 0: none (no object has id 0)
+// An object held as Obj is deleted as what its kind says it is.
+template <>
+struct std::default_delete<oxlkrn::Obj> {
+    default_delete() noexcept = default;
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, oxlkrn::Obj*>>>
+    default_delete(const std::default_delete<U>&) noexcept {}  // NOLINT: as the unspecialised one
+    void operator()(oxlkrn::Obj* o) const { oxlkrn::destroyObj(o); }
 };
 
-// A map's objects by name: an open-addressing table (linear probes) of each name's hash and ids. A short
-// name is kept in its slot, so that a look-up reads one slot; a longer one is read from the map's object of
-// the slot's first id. Made for the map's count at once, so that indexing a large map takes one table; it
-// doubles when the map outgrows it, moving slots by their kept hashes.
+namespace oxlkrn {
+
+// The ids of a map's objects of one name, ascending, as the map's name index holds them: valid until the
+// map changes.
+class NameIds {
+public:
+    NameIds() = default;
+    NameIds(const int32_t* b, const int32_t* e) : b_(b), e_(e) {}
+    const int32_t* begin() const { return b_; }
+    const int32_t* end() const { return e_; }
+    bool empty() const { return b_ == e_; }
+    explicit operator bool() const { return !empty(); }
+    const int32_t* upper_bound(int32_t id) const;
+
+private:
+    const int32_t* b_ = nullptr;
+    const int32_t* e_ = nullptr;
+};
+
+// A map's objects by name: an open-addressing table (linear probes) of 16-byte slots, four to a cache line.
+// A slot keeps the name's hash, its first id and, for a name of up to seven bytes, the name itself packed
+// in one word, so that a look-up reads one slot and compares two words; a longer name is read from the map's
+// object of the slot's id. A name held by several objects keeps its ids in a list of their own. Made for
+// the map's count at once, so that indexing a large map takes one table; it doubles when the map outgrows
+// it, moving slots by their kept hashes.
 class NameIndex {
 public:
     NameIndex(Map& owner, size_t names);
     NameIndex(const NameIndex&) = delete;
     NameIndex& operator=(const NameIndex&) = delete;
-    const NameIds* find(std::string_view name) const;
+    NameIds find(std::string_view name) const;
     void insert(std::string_view name, int32_t id);
     void erase(std::string_view name, int32_t id);
 
 private:
-    // The hash shares the tail of the ids' block; with the short name, 32 bytes a slot.
-    static constexpr size_t kShort = 15;
-    struct Slot : NameIds {
+    static constexpr uint32_t kMany = 0x80000000u;  // in Slot::hash: one is an index into many_
+    static constexpr uint64_t kLong = 0xff;         // the key of a name longer than seven bytes
+    struct Slot {
+        uint64_t key = 0;  // byte 0 the length, bytes 1 ... 7 the name; kLong; 0: free
+        int32_t one = 0;   // the only id, or the index of the ids' list (kMany)
         uint32_t hash = 0;
-        char text[kShort] = {};
-        uint8_t textSize = 0xff;  // the name's length when it is kept in text, 0xff: read from the object
     };
-    static uint32_t hashOf(std::string_view name);
-    bool sameName(const Slot& s, std::string_view name) const;
+    static uint64_t keyOf(std::string_view name);
+    static uint32_t hashOf(std::string_view name);  // 31 bits
+    NameIds idsOf(const Slot& s) const;
+    bool holds(const Slot& s, int32_t id) const;
+    bool sameLong(const Slot& s, std::string_view name) const;
     void grow();
     void eraseAt(size_t i);
 
     Map* owner_;
-    std::vector<Slot> slots_;  // a power of two; a slot with no ids is free
+    std::vector<Slot> slots_;                 // a power of two
+    std::vector<std::vector<int32_t>> many_;  // the ids of names held by several objects
+    std::vector<uint32_t> freeMany_;          // lists of many_ no name uses
     size_t used_ = 0;
 };
 
@@ -168,37 +191,48 @@ private:
     T v_;
 };
 
+// The kinds held in arrays (elements); every other kind is held in a map or, free, by its owner.
+constexpr bool arrayKind(Kind k) {
+    return k == Kind::Item || k == Kind::Entry || k == Kind::Pin || k == Kind::Group || k == Kind::Layer;
+}
+
+// The common part of every object. A circuit holds its components, nets and nodes by the hundred
+// thousand: no table of virtual functions (destroyObj deletes by kind) and no holes.
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
-    virtual ~Obj();
+    ~Obj();
     Obj(const Obj&) = delete;
     Obj& operator=(const Obj&) = delete;
 
-    Kind kind;
-    bool hasFiles = false;  // has a file map of its own, in Kernel::fileMaps (few objects have one)
+    Name name;
     int32_t status = 0;
-    std::string name;
     int32_t id = 0;
     int32_t handle = 0;
-    Map* map = nullptr;      // the map that holds the object
-    Array* array = nullptr;  // the array that holds the element
+    Kind kind;
+    bool hasFiles = false;  // has a file map of its own, in Kernel::fileMaps (few objects have one)
+    union {
+        Map* map = nullptr;  // the map that holds the object (kinds not arrayKind)
+        Array* array;        // the array that holds the element (arrayKind kinds)
+    };
+    // The map that holds the object, nullptr for elements and free objects.
+    Map* holder() const { return arrayKind(kind) ? nullptr : map; }
 };
 
 struct Map : Obj {
     Map(MapKind k, Obj* o) : Obj(Kind::Map), mk(k), owner(o) {}
-    ~Map() override;
+    ~Map();
     MapKind mk;
+    int32_t hint = 1;  // every positive id below it is in use
     Obj* owner;
     IdStore<std::unique_ptr<Obj>> objs;  // in id order
     // Non-empty names, indexed on the first look-up by name (loads and generated circuits mostly never look
     // one up; a net's node map never) and kept up to date from then on. Read through namedIds and nameUsed.
     std::unique_ptr<NameIndex> names;
-    int32_t hint = 1;  // every positive id below it is in use
 };
 
 struct Array : Obj {
     Array(ArrayKind k, Obj* o) : Obj(Kind::Array), ak(k), owner(o) {}
-    ~Array() override;
+    ~Array();
     ArrayKind ak;
     Obj* owner;
     std::vector<std::unique_ptr<Obj>> elems;
@@ -267,18 +301,16 @@ struct Page : Obj {
 };
 
 // A component's text array, made on first use: most components of a generated circuit never have one, and
-// an array in place would double the size of each. get() (and -> and *) make it; peek() only looks.
+// an array in place would double the size of each. get(owner) makes it (the owner's kind tells the array's);
+// peek() only looks.
 class LazyArray {
 public:
-    explicit LazyArray(Obj* owner) : owner_(owner) {}  // the owner's kind tells the array's
-    Array* get() const;
+    LazyArray() = default;
+    Array* get(const Obj& owner) const;
     Array* peek() const { return made_.get(); }
-    Array* operator->() const { return get(); }
-    Array& operator*() const { return *get(); }
 
 private:
     mutable std::unique_ptr<Array> made_;
-    Obj* owner_;
 };
 
 // Components, nets and nodes, which a circuit holds by the ten thousand, take their blocks from the kernel's
@@ -298,20 +330,24 @@ public:
     GateSlots() = default;
     GateSlots(const GateSlots&) = delete;
     GateSlots& operator=(const GateSlots&) = delete;
-    ~GateSlots() { delete[] many_; }
+    ~GateSlots() {
+        if (cap_ > 1) delete[] many_;
+    }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const int32_t* begin() const { return many_ ? many_ : &one_; }
+    const int32_t* begin() const { return cap_ > 1 ? many_ : &one_; }
     const int32_t* end() const { return begin() + size_; }
-    int32_t& operator[](size_t i) { return (many_ ? many_ : &one_)[i]; }
+    int32_t& operator[](size_t i) { return (cap_ > 1 ? many_ : &one_)[i]; }
     int32_t operator[](size_t i) const { return begin()[i]; }
     void push_back(int32_t v);
     void erase(size_t i);  // the slot at index i; those after it move down
 
 private:
-    int32_t* many_ = nullptr;  // two slots or more (capacity cap_)
+    union {
+        int32_t one_ = 0;  // the only slot (capacity 1)
+        int32_t* many_;    // capacity cap_ > 1
+    };
     uint32_t size_ = 0, cap_ = 1;
-    int32_t one_ = 0;
 };
 
 struct LayComp : Obj {
@@ -328,7 +364,9 @@ struct Node : Obj {
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size);
     int32_t schComp = 0, schEntry = 0, layComp = 0, layEntry = 0;
-    int32_t net = 0;  // id of the owning net
+    // The id of the owning net, 0 when held by none: a net's node map carries the net's id as its own (no
+    // map is held in a map, so a map's id is otherwise unused), one read from the node.
+    int32_t net() const { return map ? map->id : 0; }
 };
 
 struct Net : Obj {
@@ -520,6 +558,9 @@ struct Kernel {
     // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
     BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks;
     BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
+    // The blocks of names longer than a Name holds in place, by size in steps of 8 bytes (name.h).
+    static constexpr size_t kNamePools = 8;
+    BlockPool nameBlocks[kNamePools];
 };
 
 // The kernel, made on first use. Release builds read it inline: every call of the kernel starts here.
@@ -579,10 +620,10 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
 // mapInsert of a new node into a net of the circuit.
 int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id);
 bool mapDelete(Map& m, int32_t id);
-void renameInMap(Obj& o, const std::string& name);
-const NameIds* namedIds(Map& m, const std::string& name);  // nullptr when no object has the name
-inline bool nameUsed(Map& m, const std::string& name) {
-    return namedIds(m, name) != nullptr;
+void renameInMap(Obj& o, std::string_view name);
+NameIds namedIds(Map& m, std::string_view name);  // empty when no object has the name
+inline bool nameUsed(Map& m, std::string_view name) {
+    return !namedIds(m, name).empty();
 }
 bool idAllowed(Map& m, int32_t id);
 Circuit* circuitOfMap(Map& m);
@@ -591,6 +632,10 @@ Circuit* circuitOfMap(Map& m);
 inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
     if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
     return a.elems[static_cast<size_t>(index) - 1].get();
+}
+
+inline Item* itemAt(Obj* o) {  // the element when it is an item
+    return o && o->kind == Kind::Item ? static_cast<Item*>(o) : nullptr;
 }
 
 // database access
@@ -648,11 +693,29 @@ struct Placement {
 };
 KPoint placeTurned(const Placement& p, KPoint local);  // any angle and mirror
 inline KPoint place(const Placement& p, KPoint local) {
-    if (p.angle == 0 && p.mirror == 0) {
-        const int64_t x = int64_t{local.x} + p.x, y = int64_t{local.y} + p.y;
-        if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
-            return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    // Quarter turns without mirror, the usual placements, in place; every other (and any sum that leaves
+    // the 32-bit range) through placeTurned.
+    int64_t dx, dy;
+    if (p.mirror != 0 || local.x == INT32_MIN || local.y == INT32_MIN) return placeTurned(p, local);
+    switch (p.angle) {
+        case 0:
+            dx = local.x, dy = local.y;
+            break;
+        case 90000:
+            dx = -int64_t{local.y}, dy = local.x;
+            break;
+        case 180000:
+            dx = -int64_t{local.x}, dy = -int64_t{local.y};
+            break;
+        case 270000:
+            dx = local.y, dy = -int64_t{local.x};
+            break;
+        default:
+            return placeTurned(p, local);
     }
+    const int64_t x = dx + p.x, y = dy + p.y;
+    if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
+        return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
     return placeTurned(p, local);
 }
 KPoint unplace(const Placement& p, KPoint global);

@@ -165,7 +165,7 @@ int32_t T_MaskNodeRecords(int32_t layoutComp, int32_t entry, int32_t traceValue,
     for (int32_t id : nodes) {
         Node* n = nodeById(*c, id);
         n->status = applyMask(n->status, recordValue, recordBits);
-        if (auto* net = static_cast<Net*>(mapFind(*c->nets, n->net))) {
+        if (auto* net = static_cast<Net*>(mapFind(*c->nets, n->net()))) {
             net->status = applyMask(net->status, traceValue, traceBits);
         }
     }

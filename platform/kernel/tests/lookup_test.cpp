@@ -200,6 +200,72 @@ TEST_F(LookupTest, ObjectsSharingANameAreFoundInIdOrder) {
     EXPECT_EQ(named("U2"), std::vector<int32_t>{});
 }
 
+// The name index and the names themselves against a model: names of every length around what an object
+// and an index slot hold in place (six and seven bytes) and beyond, sharing long prefixes and holding the
+// separator and micro sign bytes, given, changed and taken away at random, the table growing and objects
+// leaving it from every position of a probe run; and after a save and load.
+TEST_F(LookupTest, NameFindsAndReadsMatchAModelUnderRandomRenames) {
+    const int32_t sym = S_CreateSymbol(0, "SYM");
+    ASSERT_NE(sym, 0);
+    std::mt19937 rng(60);
+    const std::string alphabet = std::string("AB1") + char(0x80) + char(181);
+    auto pickName = [&]() {
+        std::string name;
+        const size_t size = std::uniform_int_distribution<size_t>(1, 10)(rng);
+        for (size_t i = 0; i < size; ++i)
+            name += i < 5 && size > 7 ? 'L' : alphabet[std::uniform_int_distribution<size_t>(0, 4)(rng)];
+        return name;
+    };
+    std::map<int32_t, std::string> model;  // id -> name
+    const int32_t map = DB_SchCompMap();
+    auto check = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        std::map<std::string, std::vector<int32_t>> byName;
+        for (const auto& [id, name] : model) byName[name].push_back(id);
+        for (const auto& [name, ids] : byName) {
+            std::vector<int32_t> found;
+            int32_t pos = OM_GetFirst(DB_SchCompMap());
+            while (int32_t id = OM_SearchName(DB_SchCompMap(), pos, name.c_str())) found.push_back(id);
+            ASSERT_EQ(found, ids) << name;
+        }
+        for (int k = 0; k < 40; ++k) {
+            const std::string name = pickName();
+            ASSERT_EQ(OM_FindName(DB_SchCompMap(), name.c_str()),
+                      byName.count(name) ? byName[name].front() : 0)
+                << name;
+        }
+        for (const auto& [id, name] : model) {
+            KComponentRecord rec;
+            ASSERT_EQ(C_ReadComponent(id, rec), 1);
+            ASSERT_EQ(std::string(rec.name), name) << id;
+        }
+    };
+    OM_FindName(map, "L");  // the index is made now and kept up to date from here on
+    for (int step = 0; step < 4000; ++step) {
+        const int32_t id = std::uniform_int_distribution<int>(0, 9)(rng) == 0
+                               ? -std::uniform_int_distribution<int32_t>(1, 20)(rng)
+                               : std::uniform_int_distribution<int32_t>(1, 400)(rng);
+        const int op = std::uniform_int_distribution<int>(0, 2)(rng);
+        const std::string name = pickName();
+        if (op == 0) {
+            const bool made = C_CreateComponent(id, name.c_str(), 1, 0, sym, 1, 0, 0, 0) == id;
+            ASSERT_EQ(made, model.count(id) == 0);
+            if (made) model[id] = name;
+        } else if (op == 1) {
+            ASSERT_EQ(O_Rename(OM_Object(map, id), name.c_str()) != 0, model.count(id) == 1);
+            if (model.count(id)) model[id] = name;
+        } else {
+            ASSERT_EQ(OM_Delete(map, id) != 0, model.count(id) == 1);
+            model.erase(id);
+        }
+        if (step % 200 == 0) check("step " + std::to_string(step));
+    }
+    check("end");
+    ASSERT_TRUE(DB_SaveDataBase(path("RENAMES.OPB").c_str()));
+    ASSERT_NE(DB_LoadDataBase(path("RENAMES.OPB").c_str()), 0);
+    check("loaded");
+}
+
 // Per-pin finds and walks over component ids of every kind (in the indexed part, far above the count,
 // negative), components with many pins, nodes moved between pins and deleted: checked against a model
 // after every step, in both node views.

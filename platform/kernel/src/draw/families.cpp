@@ -248,7 +248,8 @@ void drawSchComp(Context& c, SchComp& sc) {
 void drawLayComp(Context& c, LayComp& lc) {
     const Placement pl = layPlacement(lc);
     if (Symbol* s = symbol(lc.packageId)) drawSymbolBody(c, *s, pl, 1);
-    for (const auto& e : lc.texts->elems) drawItemObj(c, static_cast<const Item&>(*e), Xform(pl), true);
+    for (const auto& e : lc.texts.get(lc)->elems)
+        drawItemObj(c, static_cast<const Item&>(*e), Xform(pl), true);
 }
 
 // ---- branches ----
@@ -513,7 +514,7 @@ int32_t S_DrawItem(int32_t dc, int32_t id, int32_t index) {
     if (!c) return 0;
     BatchScope batch(*c);
     Symbol* s = symbol(id);
-    auto* it = s ? dynamic_cast<Item*>(arrayAt(*s->items, index)) : nullptr;
+    auto* it = s ? itemAt(arrayAt(*s->items, index)) : nullptr;
     if (!it) return fail("no such item");
     const Kernel& k = K();
     drawItemObj(*c, *it, Xform(Placement{k.compX, k.compY, k.compAngle, k.compMirror}), (s->status & 2) != 0);
@@ -560,7 +561,7 @@ int32_t C_DrawCompText(int32_t dc, int32_t id, int32_t index) {
     BatchScope batch(*c);
     auto* sc = circuitObj<SchComp>(&Circuit::schComps, id);
     Array* texts = sc ? sc->texts.peek() : nullptr;
-    auto* it = texts ? dynamic_cast<Item*>(arrayAt(*texts, index)) : nullptr;
+    auto* it = texts ? itemAt(arrayAt(*texts, index)) : nullptr;
     if (!it) return fail("no such component text");
     drawItemObj(*c, *it, Xform(schPlacement(*sc)), false);
     return 1;
@@ -763,7 +764,7 @@ int32_t B_DrawBranchText(int32_t dc, int32_t branch, int32_t index) {
     if (!c) return 0;
     BatchScope batch(*c);
     auto* b = circuitObj<Branch>(&Circuit::branches, branch);
-    auto* it = b ? dynamic_cast<Item*>(arrayAt(*b->texts, index)) : nullptr;
+    auto* it = b ? itemAt(arrayAt(*b->texts, index)) : nullptr;
     if (!it) return fail("no such branch text");
     drawItemObj(*c, *it, Xform(), false);
     return 1;
@@ -853,7 +854,7 @@ int32_t T_DrawLayoutText(int32_t dc, int32_t index) {
     Circuit* cir = curCircuit();
     if (!c || !cir) return 0;
     BatchScope batch(*c);
-    auto* it = dynamic_cast<Item*>(arrayAt(*cir->layoutTexts, index));
+    auto* it = itemAt(arrayAt(*cir->layoutTexts, index));
     if (!it) return fail("no such layout text");
     drawItemObj(*c, *it, Xform(), true);
     return 1;
