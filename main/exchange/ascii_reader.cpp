@@ -518,7 +518,8 @@ int AsciiProjectReader::record(const Fields& f) {
             const int32_t id = n(f, 2);
             if (!numbersOk_ || N_CreateNode(net_, id, n(f, 4), n(f, 5), n(f, 6), n(f, 7)) != id)
                 return kInvalid;
-            O_Mask(N_Node(net_, id), n(f, 3), n(f, 3));
+            // A new node's status is 0: most files leave it so.
+            if (const int32_t bits = n(f, 3)) O_Mask(N_Node(net_, id), bits, bits);
             return 0;
         }
         case 1200:
@@ -571,7 +572,7 @@ int AsciiProjectReader::record(const Fields& f) {
             if (!exactly(8)) return kInvalid;
             const int32_t r = T_InsertRecord(trace_, -1, n(f, 2), n(f, 3), n(f, 4), n(f, 5));
             if (r == 0) return kInvalid;
-            T_ChangeRecordGap(trace_, r, n(f, 6));
+            if (const int32_t gap = n(f, 6)) T_ChangeRecordGap(trace_, r, gap);  // a new record's gap is 0
             return 0;
         }
         case 1602:
