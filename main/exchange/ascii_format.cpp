@@ -120,8 +120,15 @@ bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView
             continue;
         }
         const size_t open = i + firstQuote;
-        const void* closing = open == start ? std::memchr(line + open + 1, '"', size - open - 1) : nullptr;
-        const size_t close = closing ? size_t(static_cast<const char*>(closing) - line) : size;
+        // The closing quote is mostly among the same sixteen bytes.
+        size_t close = size;
+        if (open == start) {
+            const uint32_t after = m.quotes & ~((2u << firstQuote) - 1);
+            if (after)
+                close = i + size_t(std::countr_zero(after));
+            else if (const void* q = std::memchr(line + open + 1, '"', size - open - 1))
+                close = size_t(static_cast<const char*>(q) - line);
+        }
         if (close == size || (close + 1 < size && line[close + 1] != ',')) {
             fields.emplace_back(line + start, 0);  // every field read so far had its comma or quote taken
             UnsplitAsciiFieldsInPlace(line, fields);

@@ -24,6 +24,7 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
         {"  blanks  ", "  blanks  "},
         {"\x80\xE9", "\x80\xE9"},  // 8-bit bytes pass unchanged
         {"", ""},
+        {"Beyond sixteen bytes, with a comma", "\"Beyond sixteen bytes, with a comma\""},
     };
     std::vector<char> bytes;
     std::vector<QByteArrayView> f;
