@@ -1,8 +1,10 @@
 // The ASCII project save and load on designs of about 5,000 and 50,000 components (with nets, nodes,
 // traces and texts). The load is timed against std::getline reading the same file line by line (the
-// fastest plain read; the load also parses every field and builds the design in the kernel), the save
-// against writing the same bytes in one call (the save also formats every record). Growth lines: the load
-// and the save of the large design against the small one, both sizes in the same rounds (linear: about 10).
+// fastest plain read; the load also parses every field, builds the design in the kernel and frees the
+// design it replaces, as a load in the program does while the user waits: the first round of each size
+// replaces the design of the other size), the save against writing the same bytes in one call (the save
+// also formats every record). Growth lines: the load and the save of the large design against the small
+// one, both sizes in the same rounds (linear: about 10).
 // Memory: the peak resident memory of a load as the user runs it (the open design set aside, the file read
 // whole, its records read) against the resident memory of the loaded design; the open design at the start
 // is the same design, so the peak is never below 1.

@@ -1,5 +1,11 @@
 // The field forms of the ASCII project file and the line splitter of its reader.
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "main/exchange/ascii_project.h"
 
@@ -67,8 +73,94 @@ void SplitAsciiFields(QByteArrayView line, std::vector<char>& bytes, std::vector
     close();
 }
 
+namespace {
+
+// The commas and double quotes among the 16 bytes from p (bit k for byte k); bytes from n on do not count.
+struct Marks {
+    uint32_t commas, quotes;
+};
+
+Marks MarksOf(const char* p, size_t n) {
+#ifdef __SSE2__
+    if (n >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return {uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')))),
+                uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))))};
+    }
+#endif
+    Marks m{0, 0};
+    for (size_t k = 0; k < std::min<size_t>(n, 16); ++k) {
+        m.commas |= uint32_t(p[k] == ',') << k;
+        m.quotes |= uint32_t(p[k] == '"') << k;
+    }
+    return m;
+}
+
+}  // namespace
+
+bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields) {
+    // Sixteen bytes are searched for commas and quotes at a time. A quoted text is taken in place when its
+    // quotes enclose the whole field and it holds no doubled quote (as the writer writes every text); any
+    // other quote leaves the line to the copying splitter.
+    fields.clear();
+    size_t start = 0;  // the field being read starts here
+    size_t i = 0;      // the bytes before i are read
+    while (i < size) {
+        const Marks m = MarksOf(line + i, size - i);
+        const uint32_t firstQuote = m.quotes ? uint32_t(std::countr_zero(m.quotes)) : 32;
+        for (uint32_t commas = m.commas; commas && uint32_t(std::countr_zero(commas)) < firstQuote;
+             commas &= commas - 1) {
+            const size_t at = i + size_t(std::countr_zero(commas));
+            fields.emplace_back(line + start, qsizetype(at - start));
+            line[at] = '\0';
+            start = at + 1;
+        }
+        if (firstQuote == 32) {
+            i += 16;
+            continue;
+        }
+        const size_t open = i + firstQuote;
+        // The closing quote is mostly among the same sixteen bytes.
+        size_t close = size;
+        if (open == start) {
+            const uint32_t after = m.quotes & ~((2u << firstQuote) - 1);
+            if (after)
+                close = i + size_t(std::countr_zero(after));
+            else if (const void* q = std::memchr(line + open + 1, '"', size - open - 1))
+                close = size_t(static_cast<const char*>(q) - line);
+        }
+        if (close == size || (close + 1 < size && line[close + 1] != ',')) {
+            fields.emplace_back(line + start, 0);  // every field read so far had its comma or quote taken
+            UnsplitAsciiFieldsInPlace(line, fields);
+            fields.clear();
+            return false;
+        }
+        fields.emplace_back(line + open + 1, qsizetype(close - open - 1));
+        line[close] = '\0';
+        if (close + 1 == size) return true;
+        start = i = close + 2;
+    }
+    fields.emplace_back(line + start, qsizetype(size - start));
+    line[size] = '\0';
+    return true;
+}
+
+void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields) {
+    // A quoted field is the one after its opening quote: its closing quote comes back; a comma after any
+    // other field but the last.
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const char* f = fields[k].data();
+        char* end = line + (f + fields[k].size() - line);
+        if (f > line && f[-1] == '"')
+            *end = '"';
+        else if (k + 1 < fields.size())
+            *end = ',';
+    }
+}
+
 bool ParseWholeNumber(QByteArrayView field, int32_t& value) {
-    // Every number field of every loaded record comes here: blanks skipped in place, at most ten digits.
+    if (ParseShortNumber(field, value)) return true;
+    // Blanks skipped in place, at most ten digits.
     auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const char* p = field.data();
     const char* e = p + field.size();

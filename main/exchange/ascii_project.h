@@ -43,8 +43,34 @@ OXLEN_MAIN_EXPORT QByteArray PlainText(QByteArrayView text);
 // views into bytes (each followed by a NUL) and stay valid until the next split into the same buffer.
 OXLEN_MAIN_EXPORT void SplitAsciiFields(QByteArrayView line, std::vector<char>& bytes,
                                         std::vector<QByteArrayView>& fields);
+// The same split in the line itself: the fields are views into the line, each ending at a NUL written over
+// the comma or closing quote after it (or at line[size], which must be writable). Texts are taken in place
+// when their quotes enclose the whole field and they hold no doubled quote; false, with the line as it was,
+// for any other quote.
+OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields);
+// The line as it was before SplitAsciiFieldsInPlace gave those fields.
+OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields);
 // A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.
 OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
+// The form the writer gives every number (one blank or a minus, at most nine digits) read in one pass, in
+// line: every number field of every loaded record comes here first. False for any other form, which
+// ParseWholeNumber may still take.
+inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
+    const char* p = field.data();
+    const char* const e = p + field.size();
+    if (p < e && *p == ' ') ++p;
+    const bool negative = p < e && *p == '-';
+    if (negative) ++p;
+    if (p >= e || e - p > 9) return false;
+    int32_t v = 0;
+    for (; p < e; ++p) {
+        const unsigned digit = unsigned(*p) - '0';
+        if (digit > 9) return false;
+        v = v * 10 + int32_t(digit);
+    }
+    value = negative ? -v : v;
+    return true;
+}
 
 // What the header of a saved file carries from the main program's project data.
 struct AsciiHeader {
@@ -136,15 +162,24 @@ public:
     uint32_t TablesCarried = 0, TextSizesCarried = 0;
 
 private:
-    // A split line's fields: views into fieldBytes_, each followed by a NUL.
+    // A split line's fields: views into the read buffer or fieldBytes_, each followed by a NUL.
     using Fields = std::vector<QByteArrayView>;
     // The record interpreter for one split line; 0 on success or a load-error kind (1-3), -1 for a stop
     // without the load-error box.
     int record(const Fields& f);
     int header(const Fields& f);
     int item(const Fields& f, int owner, int32_t ownerId);
-    bool num(const Fields& f, int k, int32_t& value);
-    int32_t n(const Fields& f, int k);
+    // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
+    bool num(const Fields& f, int k, int32_t& value) {
+        return (k >= 1 && size_t(k) <= f.size() && ParseShortNumber(f[size_t(k - 1)], value)) ||
+               numOtherwise(f, k, value);
+    }
+    bool numOtherwise(const Fields& f, int k, int32_t& value);
+    int32_t n(const Fields& f, int k) {
+        int32_t v = 0;
+        num(f, k, v);
+        return v;
+    }
     void putTables();
     // The next line of the device (without its line end) as a view into readBuf_; false at the end. A line
     // longer than a record can hold sets tooLong.
@@ -156,6 +191,7 @@ private:
     std::vector<char> fieldBytes_;
     Fields fields_;
     bool numbersOk_ = true;
+    int32_t code_ = 0;  // the code of the record last read, 0 when it has none
     shared::ModuleContext& ctx_;
     AsciiRun& run_;
     SettingsStore* categories_;

@@ -72,19 +72,13 @@ void AsciiProjectReader::LoadError(int kind, const QString& text) {
     ctx_.ui().msgBox(body, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
 }
 
-bool AsciiProjectReader::num(const Fields& f, int k, int32_t& value) {
+bool AsciiProjectReader::numOtherwise(const Fields& f, int k, int32_t& value) {
     if (k < 1 || size_t(k) > f.size() || !ParseWholeNumber(f[size_t(k - 1)], value)) {
         numbersOk_ = false;
         value = 0;
         return false;
     }
     return true;
-}
-
-int32_t AsciiProjectReader::n(const Fields& f, int k) {
-    int32_t v = 0;
-    num(f, k, v);
-    return v;
 }
 
 void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
@@ -149,20 +143,29 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         }
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
-        SplitAsciiFields(line, fieldBytes_, fields_);
+        // The fields are split in the read buffer itself when the byte after the line is in it (the line end
+        // taken off); the line is put back for a message that shows it.
+        char* const lineAt = readBuf_.data() + (line.data() - readBuf_.data());
+        const bool inPlace = lineAt + line.size() < readBuf_.data() + readBuf_.size() &&
+                             SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_);
+        if (!inPlace) SplitAsciiFields(line, fieldBytes_, fields_);
         const Fields& fields = fields_;
+        auto shown = [&] {
+            if (inPlace) UnsplitAsciiFieldsInPlace(lineAt, fields);
+            return Excerpt(line);
+        };
         if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
         numbersOk_ = true;
+        code_ = 0;
         const int result = record(fields);
-        int32_t code = 0;
-        if (result == 0 && ParseWholeNumber(fields[0], code) && code >= 12 && code <= 21)
-            TablesCarried |= 1u << (code - 12);
+        const int32_t code = code_;
+        if (result == 0 && code >= 12 && code <= 21) TablesCarried |= 1u << (code - 12);
         if (result == 0 && !numbersOk_) {
-            LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(Excerpt(line)));
+            LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(shown()));
             return;
         }
         if (result > 0) {
-            LoadError(result, QStringLiteral("%1: %2").arg(LinesRead).arg(Excerpt(line)));
+            LoadError(result, QStringLiteral("%1: %2").arg(LinesRead).arg(shown()));
             return;
         }
         if (result < 0) return;
@@ -268,12 +271,12 @@ int AsciiProjectReader::item(const Fields& f, int owner, int32_t ownerId) {
     if (b1 < 0 || b1 > 255 || b2 < 0 || b2 > 255) return kInvalid;
     it.style1 = uint8_t(b1), it.style2 = uint8_t(b2);
     it.width = n(f, 9), it.gap = n(f, 10), it.angle = n(f, 11), it.k1 = n(f, 12), it.k2 = n(f, 13);
-    // The text goes to the kernel as the file's bytes: each field ends at its NUL in fieldBytes_.
+    // The text goes to the kernel as the file's bytes: each field ends at its NUL.
     const char* text = "";
     if (it.kind == 6) {
         text = f[13].data();
         static const QByteArray vectorFont = QByteArrayLiteral("Oxlen 2000 Vector Font");
-        smb_->TtfFaceName = vectorFont;
+        if (smb_->TtfFaceName.constData() != vectorFont.constData()) smb_->TtfFaceName = vectorFont;
     } else if (it.kind == 8) {
         if (f.size() < 15) return kInvalid;
         text = f[13].data();
@@ -293,7 +296,7 @@ int AsciiProjectReader::item(const Fields& f, int owner, int32_t ownerId) {
 }
 
 int AsciiProjectReader::record(const Fields& f) {
-    int32_t code = 0;
+    int32_t& code = code_;
     const bool numeric = ParseWholeNumber(f[0], code);
     if (numeric && code == 1) return headerRead_ ? kSequence : header(f);
     if (!headerRead_) return kSequence;
@@ -515,7 +518,8 @@ int AsciiProjectReader::record(const Fields& f) {
             const int32_t id = n(f, 2);
             if (!numbersOk_ || N_CreateNode(net_, id, n(f, 4), n(f, 5), n(f, 6), n(f, 7)) != id)
                 return kInvalid;
-            O_Mask(N_Node(net_, id), n(f, 3), n(f, 3));
+            // A new node's status is 0: most files leave it so.
+            if (const int32_t bits = n(f, 3)) O_Mask(N_Node(net_, id), bits, bits);
             return 0;
         }
         case 1200:
@@ -568,7 +572,7 @@ int AsciiProjectReader::record(const Fields& f) {
             if (!exactly(8)) return kInvalid;
             const int32_t r = T_InsertRecord(trace_, -1, n(f, 2), n(f, 3), n(f, 4), n(f, 5));
             if (r == 0) return kInvalid;
-            T_ChangeRecordGap(trace_, r, n(f, 6));
+            if (const int32_t gap = n(f, 6)) T_ChangeRecordGap(trace_, r, gap);  // a new record's gap is 0
             return 0;
         }
         case 1602:

@@ -233,26 +233,7 @@ void OPTNSMB::AddSymbolEntry(int32_t& status, int32_t symbol, const KEntryRecord
 void OPTNSMB::AddTextItem(int32_t& status, int32_t target, int32_t owner, KItemRecord& item, const char* text,
                           int32_t& handle) const {
     status = 1;
-    int32_t array = 0;
-    switch (target) {
-        case 0:
-            array = S_SymbolItemArray(owner);
-            break;
-        case 1:
-            array = C_CompTextArray(owner);
-            break;
-        case 2:
-            array = L_CompTextArray(owner);
-            break;
-        case 3:
-            array = DB_LayoutTextArray();
-            break;
-        case 4:
-            array = B_BranchTextArray(owner);
-            break;
-        default:
-            return;  // no owner of that kind: nothing is made
-    }
+    if (target < 0 || target > 4) return;  // no owner of that kind: nothing is made
     // The record as the kernel keeps each kind: a text its place, size, style, pen and link; a TrueType text
     // its face and character set as well; a shape every field. One call makes and adds it.
     KItemRecord rec;
@@ -270,8 +251,8 @@ void OPTNSMB::AddTextItem(int32_t& status, int32_t target, int32_t owner, KItemR
     rec.link = item.link;
     rec.gap = item.gap;
     // Board texts carry the attribute bit 65536.
-    const int32_t added =
-        IA_AppendItem(array, rec, target == 2 || target == 3 ? item.attribute | 65536 : item.attribute);
+    const int32_t added = IA_AppendOwnedItem(
+        target, owner, rec, target == 2 || target == 3 ? item.attribute | 65536 : item.attribute);
     if (added == 0) return;
     handle = added;
     status = 0;

@@ -24,6 +24,7 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
         {"  blanks  ", "  blanks  "},
         {"\x80\xE9", "\x80\xE9"},  // 8-bit bytes pass unchanged
         {"", ""},
+        {"Beyond sixteen bytes, with a comma", "\"Beyond sixteen bytes, with a comma\""},
     };
     std::vector<char> bytes;
     std::vector<QByteArrayView> f;
@@ -35,6 +36,24 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
         EXPECT_EQ(f[2], t.text);
         EXPECT_EQ(f[3], t.text);
         EXPECT_EQ(f[4], "x");
+        // Split in place, the same fields, each ending at a NUL, and the line comes back whole; a text with a
+        // doubled quote is refused and its line left as it was.
+        for (const QByteArray& written : {line, "1100, 1," + PlainText(t.text) + ",x"}) {
+            SplitAsciiFields(written, bytes, f);
+            QByteArray held = written + "\r\n";
+            std::vector<QByteArrayView> g;
+            const bool inPlace = SplitAsciiFieldsInPlace(held.data(), size_t(written.size()), g);
+            EXPECT_EQ(inPlace, !t.text.contains('"')) << written.constData();
+            if (inPlace) {
+                ASSERT_EQ(g.size(), f.size()) << written.constData();
+                for (size_t k = 0; k < g.size(); ++k) {
+                    EXPECT_EQ(g[k], f[k]) << written.constData();
+                    EXPECT_EQ(g[k].data()[g[k].size()], '\0');
+                }
+                UnsplitAsciiFieldsInPlace(held.data(), g);
+            }
+            EXPECT_EQ(held.first(written.size()), written);
+        }
     }
 }
 
@@ -54,6 +73,12 @@ TEST(AsciiFormatTest, WholeNumbersAreReadExactlyOrRefused) {
         {"1.5", false, 0},
         {"", false, 0},
         {" - ", false, 0},
+        {" 999999999", true, 999999999},  // the longest form read in one pass
+        {"-1000000000", true, -1000000000},
+        {"  7 ", true, 7},
+        {"-0", true, 0},
+        {"1 2", false, 0},
+        {"-", false, 0},
     };
     for (const auto& t : table) {
         int32_t v = 0;

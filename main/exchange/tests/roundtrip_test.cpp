@@ -93,16 +93,17 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
         QByteArray file;
         int line;  // the line the message names
         const char* kind;
+        const char* shows = nullptr;  // the offending line as the message quotes it
     } table[] = {
         {"no header", good.mid(good.indexOf('\n') + 1), 1, "Incorrect record sequence"},
         {"a second header", replaced(1, lines[0]), 2, "Incorrect record sequence"},
-        {"an unknown code", replaced(1, "1234, 1\r"), 2, "Unrecognized record type"},
+        {"an unknown code", replaced(1, "1234, 1\r"), 2, "Unrecognized record type", "1234, 1"},
         {"a wrong field count", replaced(net, lines[net].trimmed() + ", 7\r"), net + 1, "Invalid record"},
         {"a group out of sequence", replaced(group, "0202, 2,\"G1\",\"GA\", 2\r"), group + 1,
          "Incorrect record sequence"},
         {"a text field for an id", replaced(net, "1100,eleven, 0,\"N\", 0\r"), net + 1, "Invalid record"},
         {"a via without padstack", replaced(via, "1300, 2, 2, 300000, 300000, 0, 4\r"), via + 1,
-         "Invalid record"},
+         "Invalid record", "1300, 2, 2, 300000, 300000, 0, 4"},
         {"no end record", good.left(good.lastIndexOf("9999")), int(lines.size()) - 1, "Invalid record"},
     };
     for (const auto& t : table) {
@@ -116,6 +117,10 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
             << t.what << ": " << shown.title.toStdString();
         EXPECT_TRUE(shown.text.startsWith(QStringLiteral("%1: ").arg(t.line)))
             << t.what << ": " << shown.text.toStdString();
+        if (t.shows) {
+            EXPECT_TRUE(shown.text.contains(QString::fromLatin1(t.shows)))
+                << t.what << ": " << shown.text.toStdString();
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "oxlkrn/item_batch.h"
 #include "oxlkrn/kernel.h"
 #include "platform/kernel/src/state.h"
 
@@ -230,22 +229,6 @@ int32_t I_MakeItem(const KItemRecord& rec) {
     it->r.text = it->r.fontName = nullptr;
     it->status = rec.attribute;
     return newItem(std::move(it));
-}
-
-int32_t IA_AppendItem(int32_t array, const KItemRecord& rec, int32_t status) {
-    if (rec.kind < 1 || rec.kind > 8) return fail("unknown item kind");
-    Array* a = lookupArray(array);
-    if (!a || !holdsItems(*a) || !db()) return fail("cannot add to array");
-    if (a->ak == AkPadStackItems && rec.kind > 5) return fail("padstacks keep shapes only");
-    auto it = std::make_unique<Item>();
-    it->r = rec;
-    it->r.text = it->r.fontName = nullptr;
-    it->status = status;
-    if ((rec.kind == 6 || rec.kind == 8) && rec.text) it->text.assign(rec.text, strnlen(rec.text, 255));
-    if (rec.kind == 8 && rec.fontName) it->font.assign(rec.fontName, strnlen(rec.fontName, 63));
-    it->array = a;
-    a->elems.push_back(std::move(it));
-    return static_cast<int32_t>(a->elems.size());
 }
 
 int32_t I_ChangeItemAttr(int32_t handle, int32_t attribute, int32_t style1, int32_t style2, int32_t width) {
