@@ -17,11 +17,11 @@ Array* ownedItems(int32_t owner, int32_t ownerId) {
         }
         case 1: {
             SchComp* c = circuitObj<SchComp>(&Circuit::schComps, ownerId);
-            return c ? c->texts.get() : nullptr;
+            return c ? c->texts.get(*c) : nullptr;
         }
         case 2: {
             LayComp* c = circuitObj<LayComp>(&Circuit::layComps, ownerId);
-            return c ? c->texts.get() : nullptr;
+            return c ? c->texts.get(*c) : nullptr;
         }
         case 3: {
             Circuit* c = curCircuit();
