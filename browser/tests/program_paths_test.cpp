@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -94,8 +95,10 @@ protected:
                     QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
                     break;
             }
+            // A closed dialog may be deleted by the events processed here.
+            const QPointer<QWidget> alive(&w);
             QCoreApplication::processEvents();
-            seen.refused = w.isVisible();
+            seen.refused = alive && w.isVisible();
             if (seen.refused)
                 testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdCancel")));
         };
