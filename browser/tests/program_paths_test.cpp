@@ -81,6 +81,8 @@ protected:
             seen.shown = w.isVisible();
             seen.active = QTest::qWaitFor([&w] { return QApplication::activeWindow() == &w; }, 5000);
             seen.modal = QApplication::activeModalWidget() == &w;
+            // A closed dialog may be deleted by the events processed from here on.
+            const QPointer<QWidget> alive(&w);
             switch (how) {
                 case CloseBy::OK:
                     testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
@@ -95,8 +97,6 @@ protected:
                     QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
                     break;
             }
-            // A closed dialog may be deleted by the events processed here.
-            const QPointer<QWidget> alive(&w);
             QCoreApplication::processEvents();
             seen.refused = alive && w.isVisible();
             if (seen.refused)
