@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -80,6 +81,8 @@ protected:
             seen.shown = w.isVisible();
             seen.active = QTest::qWaitFor([&w] { return QApplication::activeWindow() == &w; }, 5000);
             seen.modal = QApplication::activeModalWidget() == &w;
+            // A closed dialog may be deleted by the events processed from here on.
+            const QPointer<QWidget> alive(&w);
             switch (how) {
                 case CloseBy::OK:
                     testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
@@ -95,7 +98,7 @@ protected:
                     break;
             }
             QCoreApplication::processEvents();
-            seen.refused = w.isVisible();
+            seen.refused = alive && w.isVisible();
             if (seen.refused)
                 testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdCancel")));
         };

@@ -197,7 +197,9 @@ TEST_F(RunAnalysisTest, StopEndsALongTransientAndThePartialCurveReachesTheViewer
         console->cmdStop_Click();
     });
     EXPECT_EQ(run(9), RunOutcome::Failed);
-    EXPECT_LT(clock.elapsed(), 1000);
+    // The whole run would take hours: a stop that works ends it within a bound that holds on a loaded machine
+    // and under the sanitizers.
+    EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation stopped"));
     ASSERT_EQ(published.size(), 1u);
     const auto* t = curve(0, "time");
