@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QFile>
 
@@ -187,6 +188,14 @@ bool readFunction(const Section& section, SimFunction& f, std::string& error) {
             paramLines[index] = &value;
         }
     }
+    // Parameters and their choices by upper-case name: a section of many parameters or presets is read in
+    // linear time.
+    std::unordered_map<std::string, size_t> paramByName;
+    std::unordered_map<size_t, std::unordered_set<std::string>> choicesOf;
+    const auto paramAt = [&](const std::string& name) -> SfParam* {
+        const auto it = paramByName.find(upper(name));
+        return it == paramByName.end() ? nullptr : &f.params[it->second];
+    };
     for (const auto& [index, line] : paramLines) {
         std::vector<std::string> fields = split(*line, '|');
         if (fields.size() < 5 || fields[0].empty()) {
@@ -217,9 +226,13 @@ bool readFunction(const Section& section, SimFunction& f, std::string& error) {
             return false;
         }
         p.sensitivity = fields.size() > 5 && upper(fields[5]).find("SENS") != std::string::npos;
-        if (f.param(p.name)) {
+        if (!paramByName.emplace(upper(p.name), f.params.size()).second) {
             error = "parameter " + p.name + " doubled";
             return false;
+        }
+        if (p.kind == SfParamKind::Choice) {
+            auto& choices = choicesOf[f.params.size()];
+            for (const std::string& c : p.choices) choices.insert(upper(c));
         }
         f.params.push_back(std::move(p));
     }
@@ -233,14 +246,13 @@ bool readFunction(const Section& section, SimFunction& f, std::string& error) {
             return false;
         }
         std::string pname = rest.substr(0, dot), choice = rest.substr(dot + 1);
-        int pi = f.paramIndex(pname);
-        if (pi < 0 || f.params[size_t(pi)].kind != SfParamKind::Choice) {
+        SfParam* found = paramAt(pname);
+        if (!found || found->kind != SfParamKind::Choice) {
             error = key + ": no choice parameter " + pname;
             return false;
         }
-        SfParam& p = f.params[size_t(pi)];
-        if (std::none_of(p.choices.begin(), p.choices.end(),
-                         [&](auto& c) { return equalNoCase(c, choice); })) {
+        SfParam& p = *found;
+        if (!choicesOf[size_t(found - f.params.data())].count(upper(choice))) {
             error = key + ": " + choice + " is no choice of " + p.name;
             return false;
         }
@@ -249,11 +261,12 @@ bool readFunction(const Section& section, SimFunction& f, std::string& error) {
             if (assignment.empty()) continue;
             size_t eq = assignment.find('=');
             std::string target = trim(assignment.substr(0, eq));
-            if (eq == std::string::npos || !f.param(target)) {
+            const SfParam* assigned = eq == std::string::npos ? nullptr : paramAt(target);
+            if (!assigned) {
                 error = key + ": " + target + " is no parameter";
                 return false;
             }
-            preset.values.emplace_back(f.param(target)->name, trim(assignment.substr(eq + 1)));
+            preset.values.emplace_back(assigned->name, trim(assignment.substr(eq + 1)));
         }
         p.presets.push_back(std::move(preset));
     }
@@ -314,12 +327,15 @@ SflFile parseSfl(std::string_view text, const std::string& fileName) {
     std::vector<std::pair<long, std::string>> names;
     for (const auto& [k, v] : exports->keys) names.emplace_back(std::strtol(k.c_str(), nullptr, 10), v);
     std::stable_sort(names.begin(), names.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    // A section listed again (under the same name or another case of it) is read once: a list naming one
+    // large section many times would otherwise copy it for every listing.
+    std::unordered_set<const Section*> listed;
     for (const auto& [key, name] : names) {
         (void)key;
         int32_t number = functionNumberFromName(name);
         if (name.empty() || number == 0) continue;
         const Section* section = find(name);
-        if (!section) continue;
+        if (!section || !listed.insert(section).second) continue;
         SimFunction f;
         f.number = number;
         f.exportName = name;

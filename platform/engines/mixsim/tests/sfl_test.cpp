@@ -126,6 +126,45 @@ TEST(SflParse, SkippedNamesAndExportOrder) {
     EXPECT_EQ(parseSfl("[Library]\n", "N.SFL").errors.size(), 1u);
 }
 
+TEST(SflParse, ManyListingsParametersAndPresetsReadInLinearTime) {
+    // One section listed many times, in two cases of its name: read once, not copied per listing.
+    const int n = 20000;
+    std::string exports;
+    for (int i = 1; i <= n; ++i) exports += std::to_string(i) + (i % 2 ? "=SIMFUNC1\n" : "=simfunc1\n");
+    const SflFile listed = parseSfl(library(exports, "[SIMFUNC1]\nDescription=Once\nItems=A\n"), "L.SFL");
+    EXPECT_TRUE(listed.errors.empty());
+    ASSERT_EQ(listed.functions.size(), 1u);
+    EXPECT_EQ(listed.functions[0].description, "Once");
+
+    // Many parameters, choices and presets: each looked up by name, not compared with every other.
+    std::string section = "[SIMFUNC1]\nDescription=Big\nItems=A\nParam1=MODE|c1||d|choice:";
+    for (int i = 1; i <= n; ++i) section += (i > 1 ? ",c" : "c") + std::to_string(i);
+    section += "|\n";
+    for (int i = 2; i <= n; ++i)
+        section += "Param" + std::to_string(i) + "=P" + std::to_string(i) + "|0||d|number|\n";
+    for (int i = 1; i <= n; ++i)
+        section += "Preset.mode.C" + std::to_string(i) + "=p" + std::to_string(i % (n - 1) + 2) + "=" +
+                   std::to_string(i) + "\n";
+    const SflFile lib = parseSfl(library("1=SIMFUNC1\n", section), "P.SFL");
+    EXPECT_TRUE(lib.errors.empty()) << lib.errors.front();
+    ASSERT_EQ(lib.functions.size(), 1u);
+    const SimFunction& f = lib.functions[0];
+    ASSERT_EQ(f.params.size(), size_t(n));
+    ASSERT_EQ(f.params[0].presets.size(), size_t(n));
+    EXPECT_EQ(f.params[0].presets[0].choice, "C1");
+    // Values keep the name as the parameter spells it, whatever case the preset used.
+    ASSERT_EQ(f.params[0].presets[0].values.size(), 1u);
+    EXPECT_EQ(f.params[0].presets[0].values[0].first, "P3");
+
+    // A second parameter of a name already taken is still refused, in any case.
+    const SflFile doubled =
+        parseSfl(library("1=SIMFUNC1\n",
+                         "[SIMFUNC1]\nDescription=X\nParam1=Rate|1||d|number|\nParam2=RATE|2||d|number|\n"),
+                 "D.SFL");
+    ASSERT_EQ(doubled.errors.size(), 1u);
+    EXPECT_NE(doubled.errors[0].find("RATE doubled"), std::string::npos) << doubled.errors[0];
+}
+
 TEST(SflScan, FolderSortedByNumberStableAcrossFiles) {
     QTemporaryDir dir;
     std::filesystem::path folder = dir.path().toStdString();
