@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/spcomm.h"
@@ -109,6 +110,26 @@ protected:
         int32_t status = 1;
         sd::SaveOutputRequests(status, 0, analysis, options, list);
         ASSERT_EQ(status, 0);
+    }
+
+    // Clicks the console's Stop once the transient has stepped for a while (its progress line shows): a fixed
+    // delay from the start can fall before the first time step on a loaded machine or under the sanitizers.
+    // The click's time goes to `stoppedAt` when given.
+    void stopOnceStepping(QElapsedTimer* stoppedAt = nullptr) {
+        auto* poll = new QTimer(console);
+        auto stepping = std::make_shared<QElapsedTimer>();
+        QObject::connect(poll, &QTimer::timeout, console, [this, poll, stepping, stoppedAt] {
+            const int lines = console->F_SimStatus->count();
+            const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+            if (!last.startsWith(u"tran") || !last.endsWith(u'%')) return;
+            if (!stepping->isValid()) stepping->start();
+            if (stepping->elapsed() < 300) return;
+            poll->deleteLater();
+            poll->stop();
+            if (stoppedAt) stoppedAt->start();
+            console->cmdStop_Click();
+        });
+        poll->start(20);
     }
 
     QTemporaryDir tmp;

@@ -190,22 +190,19 @@ TEST_F(RunAnalysisTest, ConsoleRunsTypedLinesRefusesShellAndSaysHowTheRunEnded) 
 
 TEST_F(RunAnalysisTest, StopEndsALongTransientAndThePartialCurveReachesTheViewer) {
     saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
-    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-8, 100, 0, 0};
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0};
     QElapsedTimer clock;
-    QTimer::singleShot(300, console, [this, &clock] {
-        clock.start();
-        console->cmdStop_Click();
-    });
+    stopOnceStepping(&clock);
     EXPECT_EQ(run(9), RunOutcome::Failed);
-    // The whole run would take hours: a stop that works ends it within a bound that holds on a loaded machine
-    // and under the sanitizers.
+    // The whole run would take a thousand times as long as its first thousandth: a stop that works ends it
+    // within a bound that holds on a loaded machine and under the sanitizers.
     EXPECT_LT(clock.elapsed(), 60000);
     EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation stopped"));
     ASSERT_EQ(published.size(), 1u);
     const auto* t = curve(0, "time");
     ASSERT_TRUE(t);
     EXPECT_GT(t->samples.size(), 2u);
-    EXPECT_LT(t->samples.back(), 100.0f);
+    EXPECT_LT(t->samples.back(), 50e-3f);
 }
 
 // Each stopped run gives back what the engine held for it once its results are read: ten stopped runs of a
@@ -224,7 +221,7 @@ TEST_F(RunAnalysisTest, TenStoppedLongTransientsKeepTheMemoryOfOne) {
     long long afterFirst = 0, last = 0;
     size_t points = 0;
     for (int i = 0; i < 10; ++i) {
-        QTimer::singleShot(1500, console, [this] { console->cmdStop_Click(); });
+        stopOnceStepping();
         EXPECT_EQ(run(9), RunOutcome::Failed) << "run " << i;
         EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation stopped"));
         // Each run got somewhere before it was stopped: its partial curve reached the viewer.

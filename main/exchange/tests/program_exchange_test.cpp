@@ -205,7 +205,9 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
         else
             script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
         clickTask(QStringLiteral("TSK,10"));
-        if (!c.refusedUnread) EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+        if (!c.refusedUnread) {
+            EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+        }
         EXPECT_EQ(now(), before);
         EXPECT_TRUE(hasCircuit("PREAMP"));
     }
