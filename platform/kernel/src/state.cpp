@@ -330,11 +330,13 @@ uint64_t NameIndex::keyOf(std::string_view name) {
     return (loadUpTo8(name.data(), name.size()) << 8) | name.size();  // the length in byte 0
 }
 
-uint32_t NameIndex::hashOf(std::string_view name) {
-    // A short name is hashed from its key; a longer one eight bytes at a time.
+namespace {
+
+// 64 mixed bits of a name: a short name from its key, a longer one eight bytes at a time.
+uint64_t mixName(std::string_view name, uint64_t key) {
     uint64_t h;
     if (name.size() <= 7) {
-        h = keyOf(name);
+        h = key;
         h = (h ^ (h >> 32)) * kHashMul;  // the high bytes folded down first: the product only carries upwards
     } else {
         h = name.size() * kHashMul;
@@ -344,7 +346,29 @@ uint32_t NameIndex::hashOf(std::string_view name) {
         }
         h *= kHashMul;
     }
-    return static_cast<uint32_t>(h >> 33);
+    return h;
+}
+
+}  // namespace
+
+uint32_t NameIndex::hashOf(std::string_view name) {
+    // Names numbered in turn (R1, R2 ... R100000) are mostly looked up in turn: kRun consecutive numbers of
+    // one prefix hash to consecutive slots, one cache line, and the runs spread as any other names do.
+    size_t digits = 0;
+    uint32_t number = 0, scale = 1;
+    while (digits < name.size() && digits < 9) {
+        const auto c = static_cast<unsigned char>(name[name.size() - 1 - digits]);
+        if (c < '0' || c > '9') break;
+        number += (c - '0') * scale;
+        scale *= 10;
+        ++digits;
+    }
+    if (digits == 0) return static_cast<uint32_t>(mixName(name, keyOf(name)) >> 33);
+    const std::string_view prefix = name.substr(0, name.size() - digits);
+    // The digits' count goes in too: R01 and R1 are names of their own.
+    const uint64_t run = (uint64_t{number / kRun} << 4) | digits;
+    const uint64_t h = (mixName(prefix, keyOf(prefix)) ^ (run * kHashMul)) * kHashMul;
+    return (static_cast<uint32_t>(h >> 33) & ~(kRun - 1)) | (number % kRun);
 }
 
 NameIds NameIndex::idsOf(const Slot& s) const {

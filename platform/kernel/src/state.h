@@ -155,6 +155,7 @@ public:
 private:
     static constexpr uint32_t kMany = 0x80000000u;  // in Slot::hash: one is an index into many_
     static constexpr uint64_t kLong = 0xff;         // the key of a name longer than seven bytes
+    static constexpr uint32_t kRun = 16;            // numbered names hashed next to each other (hashOf)
     struct Slot {
         uint64_t key = 0;  // byte 0 the length, bytes 1 ... 7 the name; kLong; 0: free
         int32_t one = 0;   // the only id, or the index of the ids' list (kMany)

@@ -532,4 +532,53 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
     check("loaded");
 }
 
+// Numbered names of one prefix lie next to each other in the name index: names that differ only in their
+// digits' count or in digits past the ninth, and prefixes whose runs meet, are still told apart, and
+// deletions inside a run leave the rest found.
+TEST_F(LookupTest, NumberedNamesAreFoundAsAnyOther) {
+    const int32_t sym = S_CreateSymbol(0, "SYM");
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 3000; ++i) names.push_back("R" + std::to_string(i));
+    for (int32_t i = 0; i < 3000; ++i) names.push_back("C" + std::to_string(i));
+    for (const char* n : {"R01", "R001", "R0", "00", "0", "7", "R1234567890", "R2234567890", "R12345678901",
+                          "LONGPREFIX_17", "LONGPREFIX_017", "X9"})
+        names.push_back(n);
+    std::map<std::string, std::vector<int32_t>> model;
+    int32_t id = 0;
+    for (const std::string& n : names) {
+        ASSERT_EQ(C_CreateComponent(++id, n.c_str(), 1, 0, sym, 1, 0, 0, 0), id);
+        model[n].push_back(id);
+    }
+    ASSERT_EQ(C_CreateComponent(++id, "R17", 1, 0, sym, 1, 0, 0, 0), id);  // a name held twice
+    model["R17"].push_back(id);
+    auto named = [](const std::string& name) {
+        std::vector<int32_t> ids;
+        int32_t pos = OM_GetFirst(DB_SchCompMap());
+        while (int32_t at = OM_SearchName(DB_SchCompMap(), pos, name.c_str())) ids.push_back(at);
+        return ids;
+    };
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        for (const auto& [name, ids] : model) ASSERT_EQ(named(name), ids) << name;
+        for (const char* absent : {"R3000", "C3000", "R0001", "000", "R1234567891", "LONGPREFIX_0017", "X09"})
+            EXPECT_EQ(OM_FindName(DB_SchCompMap(), absent), model.count(absent) ? model[absent][0] : 0)
+                << absent;
+    };
+    check("made");
+    // Every third component of each run goes.
+    for (int32_t i = 0; i < 3000; i += 3) {
+        for (const std::string& n : {"R" + std::to_string(i), "C" + std::to_string(i)}) {
+            const int32_t gone = model[n].front();
+            ASSERT_EQ(OM_Delete(DB_SchCompMap(), gone), 1);
+            model[n].erase(model[n].begin());
+            if (model[n].empty()) model.erase(n);
+        }
+    }
+    check("deleted");
+    ASSERT_NE(O_Rename(OM_Object(DB_SchCompMap(), model["R01"][0]), "R3000"), 0);
+    model["R3000"] = model["R01"];
+    model.erase("R01");
+    check("renamed");
+}
+
 }  // namespace
