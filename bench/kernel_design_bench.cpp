@@ -3,7 +3,8 @@
 // held in plain arrays in their final layout: each pin's placed entry record with its node's index and net,
 // each node's record with its placed position, per view; the baseline computes nothing the kernel's records
 // do not already hold. The kernel does more: it places each entry and node from the component's position,
-// angle and mirror on every read (a design can change between two reads) and finds each object by its id.
+// angle and mirror on every read (a design can change between two reads) and finds each object by its id
+// (keeping only the component, node and net it found last, until the design changes).
 //
 // Lines: the kernel pass against the flat pass at 10,000 and 100,000 components (goal 20x; the median of
 // alternating rounds), the kernel pass's growth from 10,000 to 100,000 components (both circuits in one

@@ -18,19 +18,49 @@ Placement layPlacement(const LayComp& c) {
     return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
 }
 
+namespace {
+
+// The component of the circuit in the view and its symbol (nullptr when missing), kept for the next call:
+// a pass asks for each pin's entry and then its node's position, every pin of a component in turn.
+template <class C>
+C* foundComp(Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
+    Kernel& k = K();
+    Kernel::FoundComp& f = k.foundComp[view];
+    if (f.shape == k.shape && f.circuit == &c && f.id == id && f.comp) {
+        sym = f.symbol;
+        return static_cast<C*>(f.comp);
+    }
+    C* comp;
+    if constexpr (std::is_same_v<C, SchComp>) {
+        comp = static_cast<C*>(mapFind(*c.schComps, id));
+        sym = comp ? symbol(comp->symbolId) : nullptr;
+    } else {
+        comp = static_cast<C*>(mapFind(*c.layComps, id));
+        sym = comp ? symbol(comp->packageId) : nullptr;
+    }
+    if (comp) f = Kernel::FoundComp{k.shape, &c, id, comp, sym};
+    return comp;
+}
+
+Entry* entryOf(Symbol* sym, int32_t entry) {
+    return sym ? static_cast<Entry*>(arrayAt(*sym->entries, entry)) : nullptr;
+}
+
+}  // namespace
+
 bool schEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
-    auto* sc = static_cast<SchComp*>(mapFind(*c.schComps, comp));
-    Symbol* s = sc ? symbol(sc->symbolId) : nullptr;
-    auto* e = s ? static_cast<Entry*>(arrayAt(*s->entries, entry)) : nullptr;
+    Symbol* s;
+    auto* sc = foundComp<SchComp>(c, 0, comp, s);
+    const Entry* e = sc ? entryOf(s, entry) : nullptr;
     if (!e) return false;
     p = place(schPlacement(*sc), {e->x, e->y});
     return true;
 }
 
 bool layEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
-    auto* lc = static_cast<LayComp*>(mapFind(*c.layComps, comp));
-    Symbol* s = lc ? symbol(lc->packageId) : nullptr;
-    auto* e = s ? static_cast<Entry*>(arrayAt(*s->entries, entry)) : nullptr;
+    Symbol* s;
+    auto* lc = foundComp<LayComp>(c, 1, comp, s);
+    const Entry* e = lc ? entryOf(s, entry) : nullptr;
     if (!e) return false;
     p = place(layPlacement(*lc), {e->x, e->y});
     return true;
@@ -160,9 +190,10 @@ int32_t C_ReadComponent(int32_t id, KComponentRecord& rec) {
 }
 
 int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
-    SchComp* s = sch(id);
-    Symbol* sym = s ? symbol(s->symbolId) : nullptr;
-    auto* e = sym ? static_cast<Entry*>(arrayAt(*sym->entries, entry)) : nullptr;
+    Circuit* c = curCircuit();
+    Symbol* sym;
+    SchComp* s = c ? foundComp<SchComp>(*c, 0, id, sym) : nullptr;
+    const Entry* e = s ? entryOf(sym, entry) : nullptr;
     if (!e) return 0;
     const Placement pl = schPlacement(*s);
     fillEntryRecord(*e, rec);
@@ -355,9 +386,10 @@ int32_t L_ReadComponent(int32_t id, KLayoutCompRecord& rec) {
 }
 
 int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
-    LayComp* l = lay(id);
-    Symbol* sym = l ? symbol(l->packageId) : nullptr;
-    auto* e = sym ? static_cast<Entry*>(arrayAt(*sym->entries, entry)) : nullptr;
+    Circuit* c = curCircuit();
+    Symbol* sym;
+    LayComp* l = c ? foundComp<LayComp>(*c, 1, id, sym) : nullptr;
+    const Entry* e = l ? entryOf(sym, entry) : nullptr;
     if (!e) return 0;
     fillEntryRecord(*e, rec);
     const KPoint at = place(layPlacement(*l), {e->x, e->y});

@@ -50,6 +50,7 @@ void setAside(Kernel& k) {
 
 void discardDatabase() {
     Kernel& k = K();
+    ++k.shape;
     for (auto& h : k.heaps) h.clear();
     if (k.db) {
         keepLayers(*k.db);

@@ -22,7 +22,12 @@ Node* node(Net* n, int32_t id) {
 Node* netNode(Circuit* c, int32_t netId, int32_t nodeId) {
     if (!c) return nullptr;
     Node* n = nodeById(*c, nodeId);
-    return n && n->net() == netId ? n : nullptr;
+    if (!n) return nullptr;
+    // The node a pin look-up just gave with its net (a pass reads it next): the index held that net.
+    const Kernel& k = K();
+    const Kernel::FoundPin& f = k.foundPin;
+    if (f.node == nodeId && f.net == netId && f.shape == k.shape && f.circuit == c) return n;
+    return n->net() == netId ? n : nullptr;
 }
 
 Bus* bus(Circuit* c, int32_t id) {
@@ -132,9 +137,12 @@ int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
     netOut = 0;
     Circuit* c = curCircuit();
     if (!c || component == 0) return 0;
-    const int32_t id = firstPinNode(*c, K().nodeView, component, entry);
+    Kernel& k = K();
+    int32_t net = 0;
+    const int32_t id = firstPinNode(*c, k.nodeView, component, entry, net);
     if (id == 0) return 0;
-    netOut = nodeById(*c, id)->net();
+    netOut = net;
+    k.foundPin = Kernel::FoundPin{k.shape, c, id, net};
     return id;
 }
 
@@ -145,9 +153,10 @@ int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries,
     int32_t found = 0;
     for (int32_t i = 0; i < count; ++i) {
         nets[i] = 0;
-        const int32_t id = c && entries[i] != 0 ? firstPinNode(*c, view, component, entries[i]) : 0;
+        int32_t net = 0;
+        const int32_t id = c && entries[i] != 0 ? firstPinNode(*c, view, component, entries[i], net) : 0;
         if (id == 0) continue;
-        nets[i] = nodeById(*c, id)->net();
+        nets[i] = net;
         ++found;
     }
     return found;

@@ -330,11 +330,13 @@ uint64_t NameIndex::keyOf(std::string_view name) {
     return (loadUpTo8(name.data(), name.size()) << 8) | name.size();  // the length in byte 0
 }
 
-uint32_t NameIndex::hashOf(std::string_view name) {
-    // A short name is hashed from its key; a longer one eight bytes at a time.
+namespace {
+
+// 64 mixed bits of a name: a short name from its key, a longer one eight bytes at a time.
+uint64_t mixName(std::string_view name, uint64_t key) {
     uint64_t h;
     if (name.size() <= 7) {
-        h = keyOf(name);
+        h = key;
         h = (h ^ (h >> 32)) * kHashMul;  // the high bytes folded down first: the product only carries upwards
     } else {
         h = name.size() * kHashMul;
@@ -344,7 +346,29 @@ uint32_t NameIndex::hashOf(std::string_view name) {
         }
         h *= kHashMul;
     }
-    return static_cast<uint32_t>(h >> 33);
+    return h;
+}
+
+}  // namespace
+
+uint32_t NameIndex::hashOf(std::string_view name) {
+    // Names numbered in turn (R1, R2 ... R100000) are mostly looked up in turn: kRun consecutive numbers of
+    // one prefix hash to consecutive slots, one cache line, and the runs spread as any other names do.
+    size_t digits = 0;
+    uint32_t number = 0, scale = 1;
+    while (digits < name.size() && digits < 9) {
+        const auto c = static_cast<unsigned char>(name[name.size() - 1 - digits]);
+        if (c < '0' || c > '9') break;
+        number += (c - '0') * scale;
+        scale *= 10;
+        ++digits;
+    }
+    if (digits == 0) return static_cast<uint32_t>(mixName(name, keyOf(name)) >> 33);
+    const std::string_view prefix = name.substr(0, name.size() - digits);
+    // The digits' count goes in too: R01 and R1 are names of their own.
+    const uint64_t run = (uint64_t{number / kRun} << 4) | digits;
+    const uint64_t h = (mixName(prefix, keyOf(prefix)) ^ (run * kHashMul)) * kHashMul;
+    return (static_cast<uint32_t>(h >> 33) & ~(kRun - 1)) | (number % kRun);
 }
 
 NameIds NameIndex::idsOf(const Slot& s) const {
@@ -541,6 +565,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     Obj* raw = o.get();
     raw->id = id;
     raw->map = &m;
+    ++K().shape;
     // ids mostly come in ascending order (loads, generators): the end is then the right place at once
     m.objs.insert(id, std::move(o));
     if (m.names && !raw->name.empty()) m.names->insert(raw->name, id);
@@ -579,6 +604,7 @@ int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id) {
     Map& m = *net.nodes;
     raw->id = id;
     raw->map = &m;
+    ++K().shape;
     m.objs.insert(id, std::move(n));
     if (m.names && !raw->name.empty()) m.names->insert(raw->name, id);
     c.allNodes.insert(id, raw);
@@ -603,6 +629,7 @@ static void unindexTree(Map& m, Obj& o) {
 std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     std::unique_ptr<Obj> o = m.objs.take(id);
     if (!o) return nullptr;
+    ++K().shape;
     if (m.names && !o->name.empty()) m.names->erase(o->name, id);
     if (id > 0 && id < m.hint) m.hint = id;
     unindexTree(m, *o);
@@ -794,14 +821,16 @@ bool PinIndex::Pins::erase(Pin p) {
     return true;
 }
 
-const PinIndex::Pins* PinIndex::find(int32_t component) const {
-    if (component >= 1 && static_cast<size_t>(component) < dense_.size())
-        return &dense_[static_cast<size_t>(component)];
+const PinIndex::Pin* PinIndex::lowerBound(const Pin* b, const Pin* e, int32_t entry) {
+    return std::lower_bound(b, e, Pin{entry, INT32_MIN, 0}, before);
+}
+
+const PinIndex::Pins* PinIndex::findSparse(int32_t component) const {
     auto it = sparse_.find(component);
     return it == sparse_.end() ? nullptr : &it->second;
 }
 
-void PinIndex::add(int32_t component, int32_t entry, int32_t node, size_t components) {
+void PinIndex::add(int32_t component, int32_t entry, int32_t node, int32_t net, size_t components) {
     if (component == 0) return;
     const size_t at = static_cast<size_t>(component);
     // Within about twice the component count, or the pin count for nodes made before their components.
@@ -822,56 +851,38 @@ void PinIndex::add(int32_t component, int32_t entry, int32_t node, size_t compon
         }
     }
     Pins& pins = component >= 1 && at < dense_.size() ? dense_[at] : sparse_[component];
-    if (pins.insert(Pin{entry, node})) ++held_;
+    if (pins.insert(Pin{entry, node, net})) ++held_;
 }
 
 void PinIndex::remove(int32_t component, int32_t entry, int32_t node) {
     if (component >= 1 && static_cast<size_t>(component) < dense_.size()) {
-        if (dense_[static_cast<size_t>(component)].erase(Pin{entry, node})) --held_;
+        if (dense_[static_cast<size_t>(component)].erase(Pin{entry, node, 0})) --held_;
         return;
     }
     auto it = sparse_.find(component);
-    if (it == sparse_.end() || !it->second.erase(Pin{entry, node})) return;
+    if (it == sparse_.end() || !it->second.erase(Pin{entry, node, 0})) return;
     --held_;
     if (it->second.empty()) sparse_.erase(it);
-}
-
-int32_t PinIndex::first(int32_t component, int32_t entry) const {
-    const Pins* p = find(component);
-    if (!p) return 0;
-    // A few pins are read in turn (a pass asks for every pin of every component); many are searched.
-    if (p->end() - p->begin() <= 4) {
-        for (const Pin& q : *p)
-            if (q.entry >= entry) return q.entry == entry ? q.node : 0;
-        return 0;
-    }
-    const Pin* b = std::lower_bound(p->begin(), p->end(), Pin{entry, INT32_MIN}, before);
-    return b != p->end() && b->entry == entry ? b->node : 0;
 }
 
 std::pair<const PinIndex::Pin*, const PinIndex::Pin*> PinIndex::pins(int32_t component, int32_t entry) const {
     const Pins* p = find(component);
     if (!p) return {nullptr, nullptr};
     if (entry == 0) return {p->begin(), p->end()};
-    const Pin* b = std::lower_bound(p->begin(), p->end(), Pin{entry, INT32_MIN}, before);
+    const Pin* b = std::lower_bound(p->begin(), p->end(), Pin{entry, INT32_MIN, 0}, before);
     const Pin* e = b;
     while (e != p->end() && e->entry == entry) ++e;
     return {b, e};
 }
 
 void indexNode(Circuit& c, Node& n) {
-    if (n.schComp) c.schPins.add(n.schComp, n.schEntry, n.id, c.schComps->objs.size());
-    if (n.layComp) c.layPins.add(n.layComp, n.layEntry, n.id, c.layComps->objs.size());
+    if (n.schComp) c.schPins.add(n.schComp, n.schEntry, n.id, n.net(), c.schComps->objs.size());
+    if (n.layComp) c.layPins.add(n.layComp, n.layEntry, n.id, n.net(), c.layComps->objs.size());
 }
 
 void unindexNode(Circuit& c, Node& n) {
     c.schPins.remove(n.schComp, n.schEntry, n.id);
     c.layPins.remove(n.layComp, n.layEntry, n.id);
-}
-
-int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry) {
-    if (component == 0) return 0;
-    return (view == 1 ? c.layPins : c.schPins).first(component, entry);
 }
 
 }  // namespace oxlkrn

@@ -155,6 +155,7 @@ public:
 private:
     static constexpr uint32_t kMany = 0x80000000u;  // in Slot::hash: one is an index into many_
     static constexpr uint64_t kLong = 0xff;         // the key of a name longer than seven bytes
+    static constexpr uint32_t kRun = 16;            // numbered names hashed next to each other (hashOf)
     struct Slot {
         uint64_t key = 0;  // byte 0 the length, bytes 1 ... 7 the name; kLong; 0: free
         int32_t one = 0;   // the only id, or the index of the ids' list (kMany)
@@ -441,23 +442,39 @@ private:
 };
 
 // The nodes at the pins of a circuit's components in one view: per component its (entry, node id) pairs in
-// ascending order. Components are indexed by id (designs number them 1, 2, 3 ...); ids far above the
-// circuit's component count and ids below 1 go to a hash map. Most components have a few pins: those pairs
-// sit in place, so that indexing a node allocates nothing of its own.
+// ascending order, each with the node's net, so that finding a pin's node and net reads nothing else.
+// Components are indexed by id (designs number them 1, 2, 3 ...); ids far above the circuit's component
+// count and ids below 1 go to a hash map. Most components have two pins: those sit in place, so that
+// indexing a node allocates nothing of its own.
 class PinIndex {
 public:
     struct Pin {
-        int32_t entry, node;
+        int32_t entry, node, net;
     };
     PinIndex() = default;
     PinIndex(const PinIndex&) = delete;
     PinIndex& operator=(const PinIndex&) = delete;
 
     // components: the circuit's component count, how far the indexed part may reach.
-    void add(int32_t component, int32_t entry, int32_t node, size_t components);
+    void add(int32_t component, int32_t entry, int32_t node, int32_t net, size_t components);
     void remove(int32_t component, int32_t entry, int32_t node);
-    // The lowest node id at (component, entry), 0 when none.
-    int32_t first(int32_t component, int32_t entry) const;
+    // The lowest node id at (component, entry), 0 when none; net: its net's id. Inline: a pass asks for
+    // every pin.
+    int32_t first(int32_t component, int32_t entry, int32_t& net) const {
+        const Pins* p = find(component);
+        if (!p) return 0;
+        const Pin* b = p->begin();
+        const Pin* e = p->end();
+        // A few pins are read in turn; many are searched.
+        if (e - b > 4) {
+            b = lowerBound(b, e, entry);
+        } else {
+            while (b != e && b->entry < entry) ++b;
+        }
+        if (b == e || b->entry != entry) return 0;
+        net = b->net;
+        return b->node;
+    }
     // The pins of the component, of one entry or (entry 0) of every entry, in (entry, node) order.
     std::pair<const Pin*, const Pin*> pins(int32_t component, int32_t entry) const;
 
@@ -477,7 +494,7 @@ private:
         bool erase(Pin p);
 
     private:
-        static constexpr uint32_t kInPlace = 3;
+        static constexpr uint32_t kInPlace = 2;
         Pin* data() { return cap_ > kInPlace ? far_ : here_; }
         uint32_t size_ = 0, cap_ = kInPlace;
         union {
@@ -485,7 +502,14 @@ private:
             Pin* far_;
         };
     };
-    const Pins* find(int32_t component) const;
+    const Pins* find(int32_t component) const {
+        if (component >= 1 && static_cast<size_t>(component) < dense_.size())
+            return &dense_[static_cast<size_t>(component)];
+        return sparse_.empty() ? nullptr : findSparse(component);
+    }
+    const Pins* findSparse(int32_t component) const;
+    static const Pin* lowerBound(const Pin* b, const Pin* e,
+                                 int32_t entry);  // the first pin of entry or after
 
     std::vector<Pins> dense_;  // dense_[component] for 1 <= component < size(); slot 0 unused
     std::unordered_map<int32_t, Pins> sparse_;
@@ -561,6 +585,24 @@ struct Kernel {
     // The blocks of names longer than a Name holds in place, by size in steps of 8 bytes (name.h).
     static constexpr size_t kNamePools = 8;
     BlockPool nameBlocks[kNamePools];
+    // Counts the changes of what an id finds: objects inserted into or released from a map, the database
+    // discarded. What is kept from a look-up holds while it stays the same.
+    uint64_t shape = 1;
+    // The component a pass last asked for, per view (0 schematic, 1 layout), with its symbol (nullptr when
+    // the symbol is missing): a pass reads each pin's entry and node in turn, each of the same component.
+    struct FoundComp {
+        uint64_t shape = 0;
+        const Circuit* circuit = nullptr;
+        int32_t id = 0;
+        Obj* comp = nullptr;
+        Symbol* symbol = nullptr;
+    } foundComp[2];
+    // The node and net the pin index last gave for a pin: reading that node next needs no look at its net.
+    struct FoundPin {
+        uint64_t shape = 0;
+        const Circuit* circuit = nullptr;
+        int32_t node = 0, net = 0;
+    } foundPin;
 };
 
 // The kernel, made on first use. Release builds read it inline: every call of the kernel starts here.
@@ -684,8 +726,12 @@ inline Node* nodeById(Circuit& c, int32_t id) {  // any net's node of the circui
     Node* const* n = c.allNodes.get(id);
     return n ? *n : nullptr;
 }
-// The lowest node id at (component, entry) in the view (1 layout, else schematic), 0 when none.
-int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry);
+// The lowest node id at (component, entry) in the view (1 layout, else schematic), 0 when none; net: the
+// node's net.
+inline int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t entry, int32_t& net) {
+    if (component == 0) return 0;
+    return (view == 1 ? c.layPins : c.schPins).first(component, entry, net);
+}
 
 // placement (component placement and pad placement, 2.7)
 struct Placement {

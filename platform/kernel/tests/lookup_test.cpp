@@ -394,4 +394,191 @@ TEST_F(LookupTest, ACircuitDeletedWholeIsMadeAgainUnderItsIds) {
     EXPECT_EQ(rec.status, 0);
 }
 
+// A pass reads each pin's entry, node and net in turn, and the kernel keeps what it found for the next call:
+// every read between changes must still answer as the plain reads of the component and its symbol do.
+TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
+    struct Pin {
+        int32_t ok = 0, x = 0, node = 0, net = 0, nodeOk = 0, nodeX = 0;
+        bool operator==(const Pin&) const = default;
+    };
+    // The pass's three calls for one pin.
+    auto pass = [](int32_t view, int32_t comp, int32_t entry) {
+        N_SetNodeView(view);
+        Pin p;
+        KEntryRecord rec;
+        p.ok = view == 0 ? C_ReadEntry(comp, entry, rec) : L_ReadEntry(comp, entry, rec);
+        p.x = p.ok ? rec.x : 0;
+        p.node = N_FindCompEntry(comp, entry, p.net);
+        KNodeRecord node;
+        p.nodeOk = N_ReadNode(p.net, p.node, node);
+        p.nodeX = p.nodeOk ? node.x : 0;
+        N_SetNodeView(0);
+        return p;
+    };
+    // The same from the plain reads: the component's position, its symbol's entry, the node map of each net.
+    auto plain = [](int32_t view, int32_t comp, int32_t entry) {
+        Pin p;
+        int32_t x = 0, symbol = 0;
+        KComponentRecord sc;
+        KLayoutCompRecord lc;
+        if (view == 0 && O_GetName(C_Component(comp)) && C_ReadComponent(comp, sc))
+            x = sc.x, symbol = sc.symbolId;
+        if (view == 1 && O_GetName(L_Component(comp)) && L_ReadComponent(comp, lc))
+            x = lc.x, symbol = lc.packageId;
+        KEntryRecord e;
+        if (symbol != 0 && S_ReadEntry(symbol, entry, e)) p.ok = 1, p.x = x + e.x;
+        const int32_t nets = DB_NetMap();
+        int32_t pos = OM_GetFirst(nets);
+        while (int32_t net = OM_SearchMask(nets, pos, 0, 0)) {
+            int32_t at = OM_GetFirst(N_NodeMap(net));
+            while (int32_t node = OM_SearchMask(N_NodeMap(net), at, 0, 0)) {
+                KNodeRecord r;
+                N_ReadNode(net, node, r);
+                if ((view == 0 ? r.schComp : r.layComp) != comp ||
+                    (view == 0 ? r.schEntry : r.layEntry) != entry)
+                    continue;
+                if (p.node == 0 || node < p.node) p.node = node, p.net = net;
+            }
+        }
+        if (p.node != 0) p.nodeOk = 1, p.nodeX = p.ok ? p.x : 0;
+        return p;
+    };
+    // After a change, the pin a pass read just before it is read first: the plain reads make calls of
+    // their own.
+    int32_t lastView = 0, lastComp = 1, lastEntry = 1;
+    auto primed = [&](int32_t view, int32_t comp, int32_t entry) {
+        lastView = view, lastComp = comp, lastEntry = entry;
+        pass(view, comp, entry);
+    };
+    auto expectSame = [](const Pin& got, const Pin& want) {
+        EXPECT_TRUE(got == want) << "read " << got.ok << " " << got.x << " node " << got.node << "/"
+                                 << got.net << " " << got.nodeOk << " " << got.nodeX << ", plainly "
+                                 << want.ok << " " << want.x << " node " << want.node << "/" << want.net
+                                 << " " << want.nodeOk << " " << want.nodeX;
+    };
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const Pin first = pass(lastView, lastComp, lastEntry);
+        expectSame(first, plain(lastView, lastComp, lastEntry));
+        for (int32_t view : {0, 1})
+            for (int32_t comp : {1, 2})
+                for (int32_t entry : {1, 2, 3}) {
+                    SCOPED_TRACE(std::to_string(view) + ":" + std::to_string(comp) + "/" +
+                                 std::to_string(entry));
+                    const Pin want = plain(view, comp, entry);
+                    expectSame(pass(view, comp, entry), want);
+                }
+    };
+    const int32_t small = S_CreateSymbol(0, "SMALL"), wide = S_CreateSymbol(0, "WIDE");
+    S_InsertEntry(small, 1, 10, 0);
+    S_InsertEntry(small, 2, 20, 0);
+    for (int32_t e = 1; e <= 3; ++e) S_InsertEntry(wide, e, 100 * e, 0);
+    for (int32_t i = 1; i <= 2; ++i) {
+        ASSERT_EQ(C_CreateComponent(i, "U", 1, 0, small, 1, 1000 * i, 0, 0), i);
+        ASSERT_EQ(L_CreateComponent(i, "U", 1, 0, wide, 1, 1000 * i, 0, 0), i);
+        ASSERT_EQ(N_CreateNet(i, 0, "N"), i);
+    }
+    ASSERT_EQ(N_CreateNode(1, 5, 1, 1, 1, 2), 5);
+    ASSERT_EQ(N_CreateNode(2, 6, 1, 2, 2, 3), 6);
+    ASSERT_EQ(N_CreateNode(2, 7, 2, 1, 2, 1), 7);
+    check("made");
+    // Each change right after a pass that read the pin it changes.
+    primed(0, 1, 1);
+    ASSERT_EQ(OM_Delete(DB_SchCompMap(), 1), 1);
+    check("component deleted");
+    primed(0, 1, 1);
+    ASSERT_EQ(C_CreateComponent(1, "V", 1, 0, wide, 1, 5000, 0, 0), 1);
+    check("another component made under its id");
+    primed(1, 2, 3);
+    ASSERT_EQ(OM_Delete(DB_SymbMap(), wide), 1);
+    check("symbol deleted");
+    primed(1, 2, 3);
+    ASSERT_EQ(S_CreateSymbol(wide, "WIDE2"), wide);
+    S_InsertEntry(wide, 1, 7, 0);
+    S_InsertEntry(wide, 2, 8, 0);
+    S_InsertEntry(wide, 3, 9, 0);
+    check("symbol made again");
+    primed(0, 1, 2);
+    ASSERT_EQ(OM_ChangeId(DB_NetMap(), 2, 9), 9);
+    KNodeRecord gone;
+    EXPECT_EQ(N_ReadNode(2, 6, gone), 0);  // the pin's node under its net's old id
+    check("net renumbered");
+    primed(0, 1, 2);
+    ASSERT_EQ(OM_ChangeId(N_NodeMap(9), 6, 4), 4);
+    check("node renumbered");
+    primed(0, 2, 1);
+    ASSERT_EQ(OM_Delete(N_NodeMap(9), 7), 1);
+    ASSERT_EQ(N_CreateNode(1, 7, 2, 1, 2, 1), 7);
+    check("node moved to another net");
+    // Another circuit holds other components under the same ids.
+    primed(0, 1, 1);
+    const int32_t top = DB_CurHier(), other = DB_CreateHierarchy(0, "OTHER");
+    ASSERT_NE(DB_SetCurHier(other), 0);
+    ASSERT_NE(DB_SetCurPage(DB_CreatePage(0, "P")), 0);
+    ASSERT_EQ(C_CreateComponent(1, "W", 1, 0, small, 1, 300, 0, 0), 1);
+    ASSERT_EQ(N_CreateNet(1, 0, "M"), 1);
+    ASSERT_EQ(N_CreateNode(1, 5, 1, 1, 0, 0), 5);
+    check("other circuit");
+    ASSERT_NE(DB_SetCurHier(top), 0);
+    check("back in the first circuit");
+    // A saved design loaded again over the open one.
+    const std::string file = path("pass.db");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    primed(0, 1, 1);
+    ASSERT_EQ(OM_Delete(DB_SchCompMap(), 1), 1);
+    ASSERT_EQ(C_CreateComponent(1, "X", 1, 0, small, 1, 9000, 0, 0), 1);
+    check("changed before the load");
+    ASSERT_NE(DB_LoadDataBase(file.c_str()), 0);
+    check("loaded");
+}
+
+// Numbered names of one prefix lie next to each other in the name index: names that differ only in their
+// digits' count or in digits past the ninth, and prefixes whose runs meet, are still told apart, and
+// deletions inside a run leave the rest found.
+TEST_F(LookupTest, NumberedNamesAreFoundAsAnyOther) {
+    const int32_t sym = S_CreateSymbol(0, "SYM");
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 3000; ++i) names.push_back("R" + std::to_string(i));
+    for (int32_t i = 0; i < 3000; ++i) names.push_back("C" + std::to_string(i));
+    for (const char* n : {"R01", "R001", "R0", "00", "0", "7", "R1234567890", "R2234567890", "R12345678901",
+                          "LONGPREFIX_17", "LONGPREFIX_017", "X9"})
+        names.push_back(n);
+    std::map<std::string, std::vector<int32_t>> model;
+    int32_t id = 0;
+    for (const std::string& n : names) {
+        ASSERT_EQ(C_CreateComponent(++id, n.c_str(), 1, 0, sym, 1, 0, 0, 0), id);
+        model[n].push_back(id);
+    }
+    ASSERT_EQ(C_CreateComponent(++id, "R17", 1, 0, sym, 1, 0, 0, 0), id);  // a name held twice
+    model["R17"].push_back(id);
+    auto named = [](const std::string& name) {
+        std::vector<int32_t> ids;
+        int32_t pos = OM_GetFirst(DB_SchCompMap());
+        while (int32_t at = OM_SearchName(DB_SchCompMap(), pos, name.c_str())) ids.push_back(at);
+        return ids;
+    };
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        for (const auto& [name, ids] : model) ASSERT_EQ(named(name), ids) << name;
+        for (const char* absent : {"R3000", "C3000", "R0001", "000", "R1234567891", "LONGPREFIX_0017", "X09"})
+            EXPECT_EQ(OM_FindName(DB_SchCompMap(), absent), model.count(absent) ? model[absent][0] : 0)
+                << absent;
+    };
+    check("made");
+    // Every third component of each run goes.
+    for (int32_t i = 0; i < 3000; i += 3) {
+        for (const std::string& n : {"R" + std::to_string(i), "C" + std::to_string(i)}) {
+            const int32_t gone = model[n].front();
+            ASSERT_EQ(OM_Delete(DB_SchCompMap(), gone), 1);
+            model[n].erase(model[n].begin());
+            if (model[n].empty()) model.erase(n);
+        }
+    }
+    check("deleted");
+    ASSERT_NE(O_Rename(OM_Object(DB_SchCompMap(), model["R01"][0]), "R3000"), 0);
+    model["R3000"] = model["R01"];
+    model.erase("R01");
+    check("renamed");
+}
+
 }  // namespace
