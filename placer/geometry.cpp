@@ -161,6 +161,7 @@ void ObstacleList::add(const Rect& r) {
 
 void ObstacleList::index(const Rect& r) {
     if (area(r) <= 0) return;  // touches nothing's interior
+    if (r.x1 > r.x2) reversed_ = true;
     const int32_t cx1 = cellOf(r.x1), cx2 = cellOf(r.x2), cy1 = cellOf(r.y1), cy2 = cellOf(r.y2);
     if (int64_t(cx2 - cx1 + 1) * int64_t(cy2 - cy1 + 1) > kMaxCellsPerRect) {
         large_.push_back(r);
@@ -197,7 +198,21 @@ const Rect* ObstacleList::overlapping(const Rect& box) const {
     return nullptr;
 }
 
+bool ObstacleList::covers(const Rect& r) const {
+    const auto holds = [&r](const Rect& o) {
+        return o.x1 < o.x2 && o.y1 < o.y2 && o.x1 <= r.x1 && r.x2 <= o.x2 && o.y1 <= r.y1 && r.y2 <= o.y2;
+    };
+    for (const Rect& o : large_)
+        if (holds(o)) return true;
+    // A rectangle that holds r holds its lower-left corner, so it is kept in that corner's bucket.
+    if (const std::vector<Rect>* cell = bucket(cellOf(r.x1), cellOf(r.y1)))
+        for (const Rect& o : *cell)
+            if (holds(o)) return true;
+    return false;
+}
+
 void ObstacleList::clear() {
+    reversed_ = false;
     rects_.clear();
     grid_.assign(grid_.size(), {});
     cells_.clear();

@@ -67,6 +67,10 @@ public:
     // A rectangle whose interior overlaps the box's (which one, when several do, is unspecified); nullptr
     // when none does.
     const Rect* overlapping(const Rect& box) const;
+    // Whether a rectangle of the list (one the overlap test can find) holds all of r.
+    bool covers(const Rect& r) const;
+    // Whether a rectangle with both edges pairs reversed was added (the overlap test still finds some).
+    bool hasReversed() const { return reversed_; }
     const std::vector<Rect>& rects() const { return rects_; }
     void clear();
 
@@ -79,6 +83,7 @@ private:
     std::vector<std::vector<Rect>> grid_;                     // by row, then column
     std::unordered_map<int64_t, std::vector<Rect>> cells_;    // buckets outside the area
     std::vector<Rect> large_;
+    bool reversed_ = false;
 };
 
 }  // namespace oxl::placer
