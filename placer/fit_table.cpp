@@ -99,9 +99,11 @@ void FitTable::catchUp(const ObstacleList& own, const ObstacleList& other) {
     const std::vector<Rect>& otherRects = other.rects();
     for (; takenOther_ < otherRects.size(); ++takenOther_) {
         const Rect& r = otherRects[takenOther_];
-        // Where a pad meets r, the box meets a rectangle that holds r: those positions are marked already
+        // Where a pad meets r, the box meets the rectangle that holds r: those positions are marked already
         // (every rectangle of the own list is taken in first).
-        if (padsInBox_ && own.covers(r)) continue;
+        if (const int32_t h = other.heldBy(takenOther_);
+            padsInBox_ && h >= 0 && std::size_t(h) < ownRects.size() && holds(ownRects[std::size_t(h)], r))
+            continue;
         for (const Rect& pad : pads_) block(pad, r);
     }
 }

@@ -466,6 +466,18 @@ bool Placer::commitPins(PlacementHost& host, int32_t target, int32_t component) 
     return true;
 }
 
+template <typename PadPlace>
+void Placer::addComponentObstacles(bool sideB, const Rect& box, const std::vector<Rect>& pads,
+                                   const PadPlace& placed) {
+    ObstacleList& own = obstacles_[sideB ? 1 : 0];
+    const int32_t at = int32_t(own.rects().size());
+    own.add(box);
+    for (const Rect& pad : pads) {
+        const Rect r = placed(pad);
+        obstacles_[sideB ? 0 : 1].add(r, holds(box, r) ? at : -1);
+    }
+}
+
 bool Placer::moveAndCommit(PlacementHost& host, int32_t target, int32_t component, int rotation,
                            Point candidate) {
     step_ = kFnCommit;
@@ -474,9 +486,8 @@ bool Placer::moveAndCommit(PlacementHost& host, int32_t target, int32_t componen
     if (!host.moveComponent(component, o.x, o.y, pose.rotation, pose.sideB))
         return fail(kErrMoveComponent, kFnCommit);
     const int32_t cx = params_.clearanceX(), cy = params_.clearanceY();
-    obstacles_[pose.sideB ? 1 : 0].add(widened(moved(pose.box, o.x, o.y), cx, cy));
-    for (const Rect& pad : pose.pads)
-        obstacles_[pose.sideB ? 0 : 1].add(widened(moved(pad, o.x, o.y), cx, cy));
+    addComponentObstacles(pose.sideB, widened(moved(pose.box, o.x, o.y), cx, cy), pose.pads,
+                          [&](const Rect& pad) { return widened(moved(pad, o.x, o.y), cx, cy); });
     return commitPins(host, target, component);
 }
 
@@ -491,8 +502,8 @@ bool Placer::placeLocked(PlacementHost& host, int32_t target) {
         LockedShape shape;
         if (const int32_t code = host.lockedShape(id, shape); code != 0) return fail(code, kFnCommit);
         const bool sideB = (st & kStSideB) != 0;
-        obstacles_[sideB ? 1 : 0].add(widened(normalised(shape.outline), cx, cy));
-        for (const Rect& pad : shape.pads) obstacles_[sideB ? 0 : 1].add(normalised(pad));
+        addComponentObstacles(sideB, widened(normalised(shape.outline), cx, cy), shape.pads,
+                              [](const Rect& pad) { return normalised(pad); });
         if (!commitPins(host, target, id)) return false;
     }
     return true;

@@ -299,12 +299,17 @@ private:
                                 bool orientationInverted, const Connections& connections) const;
     bool firstFreeInSquares(int32_t component, int rotation, Point centre, int32_t start,
                             Point& candidate) const;
+    // A placed component's box goes to its side's list, its pads (each placed by `placed`) to the other's.
+    template <typename PadPlace>
+    void addComponentObstacles(bool sideB, const Rect& box, const std::vector<Rect>& pads,
+                               const PadPlace& placed);
     bool moveAndCommit(PlacementHost& host, int32_t target, int32_t component, int rotation, Point candidate);
     bool commitPins(PlacementHost& host, int32_t target, int32_t component);
     int32_t chooseNext();
     int typeOf(int32_t component) const { return (componentStatus(component) >> kTypeShift) & 7; }
     bool sideBOf(int32_t component) const { return (componentStatus(component) & kStSideB) != 0; }
     int32_t pinCountOf(int32_t component) const;
+    std::size_t padCountOf(int32_t symbol) const;
 
     int32_t errorCode_ = 0;
     int32_t errorFunction_ = 0;

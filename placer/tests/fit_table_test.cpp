@@ -57,11 +57,14 @@ TEST(PlacerFitTable, AgreesWithTheListsAtEveryPosition) {
         for (int batch = 0; batch < 6; ++batch) {
             for (int i = 0; i < 12; ++i) {
                 const Rect box = randomRect();
+                const int32_t at = int32_t(own.rects().size());
                 own.add(box);
-                // A pad of the placed part lies in its box.
+                // A pad of the placed part lies in its box; a rectangle said to lie in one that does not
+                // hold it is taken in all the same.
                 other.add({box.x1, box.y1, std::min(box.x2, box.x1 + kStep / 5),
-                           std::min(box.y2, box.y1 + kStep / 5)});
-                if (i % 3 == 0) other.add(randomRect());
+                           std::min(box.y2, box.y1 + kStep / 5)},
+                          at);
+                if (i % 3 == 0) other.add(randomRect(), i % 2 == 0 ? at : -1);
                 if (i % 5 == 0) own.add({box.x1, box.y1, box.x1, box.y2});  // no area: never found
             }
             table.catchUp(own, other);
