@@ -122,15 +122,18 @@ const FitTable* Placer::fitTable(int32_t component, const Pose& pose, const std:
     const uint64_t key = (uint64_t(uint32_t(componentSymbol(component))) << 16) |
                          (uint64_t(pose.rotation & 3) << 9) | (uint64_t(pose.sideB) << 8) |
                          (uint64_t(xs - grids_.data()) << 4) | uint64_t(ys - grids_.data());
+    // A pose searched once only (a footprint used once) is not worth a table: it takes in every obstacle.
+    // The table is made when the pose is searched a second time.
     auto it = fitTables_.find(key);
     if (it == fitTables_.end()) {
+        fitTables_.emplace(key, nullptr);
+        return nullptr;
+    }
+    if (!it->second) {
         const std::size_t bytes = FitTable::bytesFor(*xs, *ys);
         if (fitTableBytes_ + bytes > kFitTableBytes) return nullptr;
         fitTableBytes_ += bytes;
-        it = fitTables_
-                 .emplace(key, std::make_unique<FitTable>(*xs, *ys,
-                                                          PoseShape{pose.box, pose.lowerLeft, &pose.pads}))
-                 .first;
+        it->second = std::make_unique<FitTable>(*xs, *ys, PoseShape{pose.box, pose.lowerLeft, &pose.pads});
     }
     it->second->catchUp(own, other);
     return it->second.get();

@@ -346,7 +346,7 @@ private:
     };
     mutable std::vector<RowBlock> rowBlocks_;
     mutable uint32_t searchStamp_ = 0;
-    // Fit tables by footprint, rotation, side and grid lists.
+    // Fit tables by footprint, rotation, side and grid lists (none yet for a pose searched once).
     mutable std::unordered_map<uint64_t, std::unique_ptr<FitTable>> fitTables_;
     mutable std::size_t fitTableBytes_ = 0;
     // Kept up to date as nets are reached so that choosing the next component scans neither the pins nor the
