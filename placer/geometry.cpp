@@ -139,6 +139,11 @@ int64_t Region::area() const {
     return sum;
 }
 
+bool holds(const Rect& outer, const Rect& inner) {
+    return outer.x1 < outer.x2 && outer.y1 < outer.y2 && outer.x1 <= inner.x1 && inner.x2 <= outer.x2 &&
+           outer.y1 <= inner.y1 && inner.y2 <= outer.y2;
+}
+
 void ObstacleList::setArea(const Rect& area) {
     const Rect a = normalised(area);
     cellX_ = cellOf(a.x1);
@@ -151,15 +156,21 @@ void ObstacleList::setArea(const Rect& area) {
     grid_.assign(std::size_t(columns_) * std::size_t(rows_), {});
     cells_.clear();
     large_.clear();
-    for (const Rect& r : rects_) index(r);
+    indexed_ = 0;
 }
 
-void ObstacleList::add(const Rect& r) {
+void ObstacleList::reserve(std::size_t more) {
+    rects_.reserve(rects_.size() + more);
+    heldBy_.reserve(heldBy_.size() + more);
+}
+
+void ObstacleList::add(const Rect& r, int32_t heldBy) {
     rects_.push_back(r);
-    index(r);
+    heldBy_.push_back(heldBy);
+    if (area(r) > 0 && r.x1 > r.x2) reversed_ = true;
 }
 
-void ObstacleList::index(const Rect& r) {
+void ObstacleList::index(const Rect& r) const {
     if (area(r) <= 0) return;  // touches nothing's interior
     const int32_t cx1 = cellOf(r.x1), cx2 = cellOf(r.x2), cy1 = cellOf(r.y1), cy2 = cellOf(r.y2);
     if (int64_t(cx2 - cx1 + 1) * int64_t(cy2 - cy1 + 1) > kMaxCellsPerRect) {
@@ -186,6 +197,7 @@ const std::vector<Rect>* ObstacleList::bucket(int32_t cx, int32_t cy) const {
 }
 
 const Rect* ObstacleList::overlapping(const Rect& box) const {
+    for (; indexed_ < rects_.size(); ++indexed_) index(rects_[indexed_]);
     for (const Rect& r : large_)
         if (overlaps(r, box)) return &r;
     const int32_t cx1 = cellOf(box.x1), cx2 = cellOf(box.x2), cy1 = cellOf(box.y1), cy2 = cellOf(box.y2);
@@ -198,10 +210,13 @@ const Rect* ObstacleList::overlapping(const Rect& box) const {
 }
 
 void ObstacleList::clear() {
+    reversed_ = false;
     rects_.clear();
+    heldBy_.clear();
     grid_.assign(grid_.size(), {});
     cells_.clear();
     large_.clear();
+    indexed_ = 0;
 }
 
 }  // namespace oxl::placer

@@ -56,29 +56,44 @@ private:
     std::vector<Rect> rects_;
 };
 
+// Whether outer, upright and with an area, holds all of inner.
+bool holds(const Rect& outer, const Rect& inner);
+
 // One side's obstacles. Rectangles are only ever added; a bucket index keeps the overlap test cheap on
 // boards with thousands of placed components: buckets inside the area given are kept in one array by
-// position (neighbours in memory), the few outside it by hash.
+// position (neighbours in memory), the few outside it by hash. The index takes in the rectangles added
+// since the last overlap test when the next one comes: placement asks its fit tables instead, mostly.
 class ObstacleList {
 public:
     // The area where most obstacles lie (the board); rectangles already added are indexed again.
     void setArea(const Rect& area);
-    void add(const Rect& r);
+    // Room for `more` rectangles to come.
+    void reserve(std::size_t more);
+    // Adds r; heldBy is the index of a rectangle of the other side's list that holds r (the box of the
+    // component a pad belongs to), or -1.
+    void add(const Rect& r, int32_t heldBy = -1);
     // A rectangle whose interior overlaps the box's (which one, when several do, is unspecified); nullptr
     // when none does.
     const Rect* overlapping(const Rect& box) const;
+    // Whether a rectangle with both edge pairs reversed was added (the overlap test still finds some).
+    bool hasReversed() const { return reversed_; }
     const std::vector<Rect>& rects() const { return rects_; }
+    // The heldBy given with rectangle i.
+    int32_t heldBy(std::size_t i) const { return heldBy_[i]; }
     void clear();
 
 private:
     static int64_t key(int32_t cx, int32_t cy) { return (int64_t(cx) << 32) ^ uint32_t(cy); }
     const std::vector<Rect>* bucket(int32_t cx, int32_t cy) const;
-    void index(const Rect& r);
+    void index(const Rect& r) const;
     std::vector<Rect> rects_;
+    std::vector<int32_t> heldBy_;  // by rectangle
+    bool reversed_ = false;
     int32_t cellX_ = 0, cellY_ = 0, columns_ = 0, rows_ = 0;  // the area's first bucket and bucket counts
-    std::vector<std::vector<Rect>> grid_;                     // by row, then column
-    std::unordered_map<int64_t, std::vector<Rect>> cells_;    // buckets outside the area
-    std::vector<Rect> large_;
+    mutable std::size_t indexed_ = 0;                         // rectangles taken into the index
+    mutable std::vector<std::vector<Rect>> grid_;             // by row, then column
+    mutable std::unordered_map<int64_t, std::vector<Rect>> cells_;  // buckets outside the area
+    mutable std::vector<Rect> large_;
 };
 
 }  // namespace oxl::placer

@@ -114,9 +114,88 @@ void Placer::beginSearch(std::size_t rows) const {
     }
 }
 
+const FitTable* Placer::fitTable(int32_t component, const Pose& pose, const std::vector<int32_t>* xs,
+                                 const std::vector<int32_t>* ys) const {
+    const ObstacleList& own = obstacles_[pose.sideB ? 1 : 0];
+    const ObstacleList& other = obstacles_[pose.sideB ? 0 : 1];
+    if (!FitTable::usable(own, other)) return nullptr;
+    const uint64_t key = (uint64_t(uint32_t(componentSymbol(component))) << 16) |
+                         (uint64_t(pose.rotation & 3) << 9) | (uint64_t(pose.sideB) << 8) |
+                         (uint64_t(xs - grids_.data()) << 4) | uint64_t(ys - grids_.data());
+    // A pose searched once only (a footprint used once) is not worth a table: it takes in every obstacle.
+    // The table is made when the pose is searched a second time.
+    auto it = fitTables_.find(key);
+    if (it == fitTables_.end()) {
+        fitTables_.emplace(key, nullptr);
+        return nullptr;
+    }
+    if (!it->second) {
+        const std::size_t bytes = FitTable::bytesFor(*xs, *ys);
+        if (fitTableBytes_ + bytes > kFitTableBytes) return nullptr;
+        fitTableBytes_ += bytes;
+        it->second = std::make_unique<FitTable>(*xs, *ys, PoseShape{pose.box, pose.lowerLeft, &pose.pads});
+    }
+    it->second->catchUp(own, other);
+    return it->second.get();
+}
+
+void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys,
+                             const Region& region, const Region* previous, const FitTable& table,
+                             PositionSet& tested, std::vector<Point>& out, bool firstOnly) const {
+    const auto rowAtOrAbove = [&ys](int32_t y) {
+        return std::size_t(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin());
+    };
+    const auto rowAbove = [&ys](int32_t y) {
+        return std::size_t(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
+    };
+    struct Near {
+        int32_t x1, x2;
+        std::size_t from, to;  // its rows
+    };
+    std::vector<Near> near;  // rectangles of the previous window beside this one
+    std::vector<std::pair<std::size_t, std::size_t>> skip;  // their rows in this column, by first row
+    for (const Rect& r : region.rects()) {
+        near.clear();
+        if (previous)
+            for (const Rect& p : previous->rects())
+                if (p.x1 <= r.x2 && r.x1 <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2)
+                    near.push_back({p.x1, p.x2, rowAtOrAbove(p.y1), rowAbove(p.y2)});
+        std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+            return std::pair(a.from, a.to) < std::pair(b.from, b.to);
+        });
+        const std::size_t firstRow = rowAtOrAbove(r.y1), endRow = rowAbove(r.y2);
+        for (auto xi = std::lower_bound(xs.begin(), xs.end(), r.x1); xi != xs.end() && *xi <= r.x2; ++xi) {
+            const std::size_t column = std::size_t(xi - xs.begin());
+            skip.clear();
+            for (const Near& p : near)
+                if (p.x1 <= *xi && *xi <= p.x2) skip.push_back({p.from, p.to});
+            std::size_t row = firstRow, s = 0;
+            while (row < endRow) {
+                while (s < skip.size() && skip[s].second <= row) ++s;
+                std::size_t stop = endRow;
+                if (s < skip.size()) {
+                    if (skip[s].first <= row) {
+                        row = skip[s].second;
+                        continue;
+                    }
+                    stop = std::min(stop, skip[s].first);
+                }
+                row = table.firstFree(column, row, stop);
+                if (row == stop) continue;
+                const Point c{*xi, ys[row]};
+                ++row;
+                if (!tested.insert(pointKey(c))) continue;
+                out.push_back(c);
+                if (firstOnly) return;
+            }
+        }
+    }
+}
+
 void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                        const Region* previous, const Pose& pose, PositionSet& tested,
+                        const Region* previous, const Pose& pose, const FitTable* table, PositionSet& tested,
                         std::vector<Point>& out, bool firstOnly) const {
+    if (table) return tableCandidates(xs, ys, region, previous, *table, tested, out, firstOnly);
     // The first row at or above y (a bound past the grid's range ends the column).
     const auto rowFrom = [&ys](std::vector<int32_t>::const_iterator from, int64_t y) {
         return y > INT32_MAX ? ys.end()
@@ -255,6 +334,30 @@ int64_t Placer::firstWindowMeeting(const Connections& connections) const {
     return (apart / (2 * int64_t(kWindowStep)) + 1) * kWindowStep;
 }
 
+int64_t Placer::firstWindowReaching(const FitTable& table, const Connections& connections, int64_t first,
+                                    int64_t after) const {
+    // A window of half size s lies in the squares of half size s around every net's neighbours: it holds
+    // nothing free while one net has no free position that near.
+    int64_t reach = 0;
+    const std::vector<Point>* last = nullptr;
+    for (const auto& neighbours : connections) {
+        if (neighbours.empty() || (last && *last == neighbours)) continue;
+        last = &neighbours;
+        int64_t nearest = INT64_MAX;
+        for (const Point& n : neighbours) {
+            // Squares computed past the coordinates' range are not what the window holds: no skip.
+            if (int64_t(n.x) - boardSize_ < INT32_MIN || int64_t(n.x) + boardSize_ > INT32_MAX ||
+                int64_t(n.y) - boardSize_ < INT32_MIN || int64_t(n.y) + boardSize_ > INT32_MAX)
+                return after + kWindowStep;
+            nearest = std::min(nearest, table.distanceToFree(n));
+        }
+        reach = std::max(reach, nearest);
+    }
+    if (reach > int64_t(boardSize_)) return int64_t(boardSize_) + kWindowStep;
+    const int64_t steps = reach <= first ? 0 : (reach - first + kWindowStep - 1) / kWindowStep;
+    return std::max(after + kWindowStep, first + steps * kWindowStep);
+}
+
 Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector<int>& rotations,
                                             bool orientationInverted, const Connections& connections) const {
     Choice choice;
@@ -266,14 +369,28 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
     std::vector<Point> found;
     PositionSet tested;  // every position found fitting in this search
     beginSearch(ys->size());
+    const FitTable* table = fitTable(component, poses[0], xs, ys);
     Region previous;
-    for (int64_t s = firstWindowMeeting(connections); s <= boardSize_; s += kWindowStep) {
+    const int64_t first = firstWindowMeeting(connections);
+    bool reached = false;  // the windows were skipped to the first that can hold a free position
+    for (int64_t s = first; s <= boardSize_; s += kWindowStep) {
         Region region = neighbourWindow(connections, int32_t(s));
         if (region.empty()) continue;
         found.clear();
-        candidates(*xs, *ys, region, previous.empty() ? nullptr : &previous, poses[0], tested, found, false);
+        candidates(*xs, *ys, region, previous.empty() ? nullptr : &previous, poses[0], table, tested, found,
+                   false);
         if (found.empty()) {
             previous = std::move(region);
+            // The windows between hold nothing free: the next walked is that one whole, as nothing of the
+            // windows before it can fit.
+            if (table && !reached) {
+                reached = true;
+                const int64_t next = firstWindowReaching(*table, connections, first, s);
+                if (next > s + kWindowStep) {
+                    s = next - kWindowStep;
+                    previous = Region{};
+                }
+            }
             continue;
         }
         choice.found = true;
@@ -305,11 +422,13 @@ bool Placer::firstFreeInSquares(int32_t component, int rotation, Point centre, i
     std::vector<Point> found;
     PositionSet tested;
     beginSearch(ys->size());
+    const FitTable* table = fitTable(component, pose, xs, ys);
     Region previous;
     for (int64_t half = start; half < boardSize_; half += kWindowStep) {
         Region window;
         window.add(square(centre, int32_t(half)));
-        candidates(*xs, *ys, window, previous.empty() ? nullptr : &previous, pose, tested, found, true);
+        candidates(*xs, *ys, window, previous.empty() ? nullptr : &previous, pose, table, tested, found,
+                   true);
         if (!found.empty()) {
             candidate = found.front();
             return true;
@@ -350,6 +469,18 @@ bool Placer::commitPins(PlacementHost& host, int32_t target, int32_t component) 
     return true;
 }
 
+template <typename PadPlace>
+void Placer::addComponentObstacles(bool sideB, const Rect& box, const std::vector<Rect>& pads,
+                                   const PadPlace& placed) {
+    ObstacleList& own = obstacles_[sideB ? 1 : 0];
+    const int32_t at = int32_t(own.rects().size());
+    own.add(box);
+    for (const Rect& pad : pads) {
+        const Rect r = placed(pad);
+        obstacles_[sideB ? 0 : 1].add(r, holds(box, r) ? at : -1);
+    }
+}
+
 bool Placer::moveAndCommit(PlacementHost& host, int32_t target, int32_t component, int rotation,
                            Point candidate) {
     step_ = kFnCommit;
@@ -358,9 +489,8 @@ bool Placer::moveAndCommit(PlacementHost& host, int32_t target, int32_t componen
     if (!host.moveComponent(component, o.x, o.y, pose.rotation, pose.sideB))
         return fail(kErrMoveComponent, kFnCommit);
     const int32_t cx = params_.clearanceX(), cy = params_.clearanceY();
-    obstacles_[pose.sideB ? 1 : 0].add(widened(moved(pose.box, o.x, o.y), cx, cy));
-    for (const Rect& pad : pose.pads)
-        obstacles_[pose.sideB ? 0 : 1].add(widened(moved(pad, o.x, o.y), cx, cy));
+    addComponentObstacles(pose.sideB, widened(moved(pose.box, o.x, o.y), cx, cy), pose.pads,
+                          [&](const Rect& pad) { return widened(moved(pad, o.x, o.y), cx, cy); });
     return commitPins(host, target, component);
 }
 
@@ -375,8 +505,8 @@ bool Placer::placeLocked(PlacementHost& host, int32_t target) {
         LockedShape shape;
         if (const int32_t code = host.lockedShape(id, shape); code != 0) return fail(code, kFnCommit);
         const bool sideB = (st & kStSideB) != 0;
-        obstacles_[sideB ? 1 : 0].add(widened(normalised(shape.outline), cx, cy));
-        for (const Rect& pad : shape.pads) obstacles_[sideB ? 0 : 1].add(normalised(pad));
+        addComponentObstacles(sideB, widened(normalised(shape.outline), cx, cy), shape.pads,
+                              [](const Rect& pad) { return normalised(pad); });
         if (!commitPins(host, target, id)) return false;
     }
     return true;

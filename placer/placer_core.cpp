@@ -125,6 +125,12 @@ bool Placer::addFootprint(int32_t symbol, const Footprint& fp) {
     return true;
 }
 
+std::size_t Placer::padCountOf(int32_t symbol) const {
+    if (!hasFootprint(symbol)) return 0;
+    const std::size_t p = std::size_t(symbolIndex_[symbol]);
+    return std::size_t(std::max(symbolData_[p + 2 + std::size_t(symbolData_[p + 1][0])][0], 0));
+}
+
 Footprint Placer::footprint(int32_t symbol) const {
     Footprint fp;
     if (!hasFootprint(symbol)) return fp;
@@ -246,7 +252,15 @@ void Placer::finishLoad() {
     waitingWithMorePins_.assign(std::size_t(kMaxPinsConsidered) + 1, {});
     isWaiting_.assign(compStatus_.size(), 0);
     topWaiting_ = -1;
-    for (int32_t id : loadedComponents()) addWaiting(id);
+    // Room in the obstacle lists for every component's box and pads: the lists do not move while placing.
+    std::array<std::size_t, 2> more{};
+    for (int32_t id : loadedComponents()) {
+        addWaiting(id);
+        const bool sideB = sideBOf(id);
+        ++more[sideB ? 1 : 0];
+        more[sideB ? 0 : 1] += padCountOf(componentSymbol(id));
+    }
+    for (std::size_t side = 0; side < 2; ++side) obstacles_[side].reserve(more[side]);
 }
 
 void Placer::close() {

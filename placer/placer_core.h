@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "placer/fit_table.h"
 #include "placer/geometry.h"
 #include "placer/name_classes.h"
 
@@ -96,6 +99,7 @@ constexpr int32_t kParameterCount = 15;
 constexpr int32_t kWindowStep = 254000;  // 0.1 inch
 constexpr int32_t kFirstWindowStart = 2540;
 constexpr int kMaxPinsConsidered = 750;
+constexpr std::size_t kFitTableBytes = std::size_t(64) << 20;  // all fit tables of one layout together
 
 struct Parameters {
     std::array<int32_t, kParameterCount> v{};
@@ -270,24 +274,42 @@ private:
     // blocked in this search; a fitting position on an edge shared by two of the region's rectangles
     // (already in `tested`) is taken once.
     void candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                    const Region* previous, const Pose& pose, PositionSet& tested, std::vector<Point>& out,
-                    bool firstOnly) const;
+                    const Region* previous, const Pose& pose, const FitTable* table, PositionSet& tested,
+                    std::vector<Point>& out, bool firstOnly) const;
+    // The same positions in the same order, read from the pose's fit table.
+    void tableCandidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
+                         const Region* previous, const FitTable& table, PositionSet& tested,
+                         std::vector<Point>& out, bool firstOnly) const;
+    // The pose's fit table on these grid lists, up to date; nullptr when the search is to test positions
+    // one by one.
+    const FitTable* fitTable(int32_t component, const Pose& pose, const std::vector<int32_t>* xs,
+                             const std::vector<int32_t>* ys) const;
     int64_t cost(const Pose& pose, Point candidate, const Connections& connections) const;
     Connections connectionsOf(int32_t component) const;
     Region neighbourWindow(const Connections& connections, int32_t halfSize) const;
     // The first window size (a multiple of the window step) whose window can hold anything: the smaller
     // ones are empty.
     int64_t firstWindowMeeting(const Connections& connections) const;
+    // The first window size after `after` (of the sizes from `first` in window steps) whose window can hold a
+    // position where the table's pose fits: every net's squares reach such a position. Past the board size
+    // when none can.
+    int64_t firstWindowReaching(const FitTable& table, const Connections& connections, int64_t first,
+                                int64_t after) const;
     Choice searchNearNeighbours(int32_t component, const std::vector<int>& rotations,
                                 bool orientationInverted, const Connections& connections) const;
     bool firstFreeInSquares(int32_t component, int rotation, Point centre, int32_t start,
                             Point& candidate) const;
+    // A placed component's box goes to its side's list, its pads (each placed by `placed`) to the other's.
+    template <typename PadPlace>
+    void addComponentObstacles(bool sideB, const Rect& box, const std::vector<Rect>& pads,
+                               const PadPlace& placed);
     bool moveAndCommit(PlacementHost& host, int32_t target, int32_t component, int rotation, Point candidate);
     bool commitPins(PlacementHost& host, int32_t target, int32_t component);
     int32_t chooseNext();
     int typeOf(int32_t component) const { return (componentStatus(component) >> kTypeShift) & 7; }
     bool sideBOf(int32_t component) const { return (componentStatus(component) & kStSideB) != 0; }
     int32_t pinCountOf(int32_t component) const;
+    std::size_t padCountOf(int32_t symbol) const;
 
     int32_t errorCode_ = 0;
     int32_t errorFunction_ = 0;
@@ -324,6 +346,9 @@ private:
     };
     mutable std::vector<RowBlock> rowBlocks_;
     mutable uint32_t searchStamp_ = 0;
+    // Fit tables by footprint, rotation, side and grid lists (none yet for a pose searched once).
+    mutable std::unordered_map<uint64_t, std::unique_ptr<FitTable>> fitTables_;
+    mutable std::size_t fitTableBytes_ = 0;
     // Kept up to date as nets are reached so that choosing the next component scans neither the pins nor the
     // unplaced components.
     std::vector<int32_t> reachedNets_;  // by component id: its different nets that reach a placed component

@@ -1,0 +1,68 @@
+// Where one pose of a footprint is blocked on one pair of grid lists, as bits, so that a search walks its
+// windows by bit scans instead of an overlap test of the obstacle lists per position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "placer/geometry.h"
+
+namespace oxl::placer {
+
+// A pose as the overlap test sees it: its box is tested against its own side's obstacles, its pads against
+// the other side's; a candidate is the box's snapped lower-left corner, the origin is the candidate minus
+// lowerLeft.
+struct PoseShape {
+    Rect box;
+    Point lowerLeft;
+    const std::vector<Rect>* pads = nullptr;
+};
+
+// The grid positions (every x of one list by every y of another) where the pose overlaps an obstacle, a
+// column of bits per x. The obstacle lists only grow: the table remembers how many rectangles of each it
+// has taken in and takes in the rest when asked. A bit is set exactly when the overlap test of the lists
+// finds an obstacle at that position.
+class FitTable {
+public:
+    // Lists whose rectangles are all upright (or empty, which the lists never index).
+    static bool usable(const ObstacleList& own, const ObstacleList& other);
+    // The bytes a table of these lists would take.
+    static std::size_t bytesFor(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys);
+
+    FitTable(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const PoseShape& pose);
+
+    // Takes in the rectangles added since the last call.
+    void catchUp(const ObstacleList& own, const ObstacleList& other);
+    // The first row in [from, to) of column x where the pose fits; `to` when there is none.
+    std::size_t firstFree(std::size_t x, std::size_t from, std::size_t to) const;
+    // The last row in [from, to) of column x where the pose fits; `to` when there is none.
+    std::size_t lastFree(std::size_t x, std::size_t from, std::size_t to) const;
+    // The distance along x or y, whichever is larger, from p to the nearest position where the pose fits;
+    // INT64_MAX when it fits nowhere.
+    int64_t distanceToFree(Point p) const;
+
+private:
+    // Positions of a sorted list strictly between lo and hi: [first, end).
+    struct Axis {
+        const std::vector<int32_t>* values = nullptr;
+        int64_t start = 0;
+        int64_t step = 0;  // > 0: the list is start, start + step, ... and an index is a division
+        void init(const std::vector<int32_t>& v);
+        std::size_t firstAbove(int64_t lo) const;
+        std::size_t firstAtOrAbove(int64_t hi) const;
+    };
+    // Marks the candidates at which `shape` overlaps `obstacle`.
+    void block(const Rect& shape, const Rect& obstacle);
+
+    Axis x_, y_;
+    std::size_t words_ = 0;       // words per column
+    std::vector<uint64_t> bits_;  // column by column; a set bit is a blocked position
+    Rect box_;
+    Point lowerLeft_;
+    std::vector<Rect> pads_;
+    bool padsInBox_ = true;  // every pad lies in the box
+    std::size_t takenOwn_ = 0, takenOther_ = 0;
+};
+
+}  // namespace oxl::placer
