@@ -5,9 +5,9 @@
 // The suite has to run ngspice in its own process, and the library is the fastest plain way to do that:
 // on the same deck, in child processes on the same two cores, a bare program that loads the library,
 // hands it the lines and runs the transient in the foreground (no output callbacks but empty ones, no
-// options of its own) takes some 25-35% more time (and CPU time) than the `ngspice` program, which
-// streams its vectors to the raw file instead of keeping them; ngspice's own timing of the parse and
-// the transient is alike in both, the difference lies around them, inside the library.
+// options of its own) takes some 10% (a quiet machine) to 30% (a loaded one) more CPU time than the
+// `ngspice` program, which streams its vectors to the raw file instead of keeping them; by ngspice's own
+// timing its parse is alike in both, its transient some 15% longer in the library.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
