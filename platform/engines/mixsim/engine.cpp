@@ -120,13 +120,17 @@ bool writeNamedFile(int32_t object, const char* name, const std::string& bytes) 
     return true;
 }
 
+// Read for every net and component of a preprocess: split in place, without a stream per text.
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        out.emplace_back(text, start, stop - start);
+        start = end + 1;
     }
     return out;
 }
@@ -437,10 +441,12 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
             KNodeRecord n;
             if (N_ReadNode(id, node, n) && n.schComp) pinNets[{n.schComp, n.schEntry}] = id;
         }
-        auto work = lines(readNamedFile(OM_Object(netMap, id), "MIXSIM_WORK"));
-        if (!work.empty() && work[0] == "OXMMW 1" && keyOf(work, "KIND") == "digital")
-            net.forceDigital = true;
-        c.nets.push_back(net);
+        if (const std::string text = readNamedFile(OM_Object(netMap, id), "MIXSIM_WORK"); !text.empty()) {
+            auto work = lines(text);
+            if (!work.empty() && work[0] == "OXMMW 1" && keyOf(work, "KIND") == "digital")
+                net.forceDigital = true;
+        }
+        c.nets.push_back(std::move(net));
     }
     const int32_t compMap = DB_SchCompMap();
     pos = OM_GetFirst(compMap);

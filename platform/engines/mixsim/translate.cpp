@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "platform/engines/mixsim/text.h"
 
@@ -221,20 +223,21 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         std::map<std::string, int32_t> pinNets;  // upper-case pin name → flat net (0 open)
     };
     std::vector<Placed> placed;
+    placed.reserve(circuit.components.size());
     std::map<int32_t, std::vector<PinUse>> uses;
     bool anyAnalog = false;
+    // Asked once per component: the first function of a number wins, as in the catalogue's order.
+    std::unordered_map<int32_t, const SimFunction*> byNumber;
+    byNumber.reserve(catalogue.size());
+    for (const SimFunction& candidate : catalogue) byNumber.emplace(candidate.number, &candidate);
 
     for (const FlatComponent& c : circuit.components) {
         if (c.function == 0) {
             t.errors.push_back(c.name + ": no simulation function");
             continue;
         }
-        const SimFunction* f = nullptr;
-        for (const SimFunction& candidate : catalogue)
-            if (candidate.number == c.function) {
-                f = &candidate;
-                break;
-            }
+        const auto known = byNumber.find(c.function);
+        const SimFunction* f = known == byNumber.end() ? nullptr : known->second;
         if (!f) {
             t.errors.push_back(c.name + ": function " + std::to_string(c.function) + " unknown");
             continue;
@@ -264,16 +267,22 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                     good = false;
                 }
             }
-        std::vector<std::pair<std::string, std::string>> stored = c.values;
+        // The stored values are copied only for a component a sweep or loop overrides.
+        const std::vector<std::pair<std::string, std::string>>* stored = &c.values;
+        std::vector<std::pair<std::string, std::string>> overridden;
         for (const auto& [id, name, value] : options.overrides)
             if (id == c.id) {
-                if (findValue(stored, name))
-                    setValue(stored, name, value);
+                if (stored != &overridden) {
+                    overridden = c.values;
+                    stored = &overridden;
+                }
+                if (findValue(overridden, name))
+                    setValue(overridden, name, value);
                 else
-                    stored.emplace_back(name, value);
+                    overridden.emplace_back(name, value);
             }
-        auto values = resolveValues(*f, stored);
-        for (const auto& [name, value] : stored)
+        auto values = resolveValues(*f, *stored);
+        for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
                 std::string why = checkValue(*param, *findValue(values, name));
                 if (!why.empty()) {
@@ -282,7 +291,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 }
             }
         if (!good) continue;
-        t.values[c.id] = values;
+        t.values[c.id] = std::move(values);
         placed.push_back(std::move(p));
     }
     // Pin uses per net, after all values are known.
@@ -420,8 +429,10 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
                       formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
                       " itl4=" + std::to_string(options.iterLimit));
-    t.lines.insert(t.lines.end(), body.begin(), body.end());
-    t.lines.insert(t.lines.end(), bridges.begin(), bridges.end());
+    t.lines.reserve(body.size() + bridges.size() + 4);
+    t.lines.insert(t.lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+    t.lines.insert(t.lines.end(), std::make_move_iterator(bridges.begin()),
+                   std::make_move_iterator(bridges.end()));
     if (!options.saves.empty()) {
         std::string save = ".save all";
         for (const std::string& v : options.saves) save += " " + v;
