@@ -5,15 +5,16 @@
 // replaces the design of the other size), the save against writing the same bytes in one call (the save
 // also formats every record). Growth lines: the load and the save of the large design against the small
 // one, both sizes in the same rounds (linear: about 10).
-// Memory: the peak resident memory of a load as the user runs it (the open design set aside, the file read
-// whole, its records read) against the resident memory of the loaded design; the open design at the start
+// The loads go through the program's own load of a file (AsciiProjectReader::LoadAsciiFile: the bounded
+// open and checks, the file read in pieces as its records are read).
+// Memory: the peak resident memory of a load as the user runs it (the open design set aside, the file's
+// records read) against the resident memory of the loaded design; the open design at the start
 // is the same design, so the peak is never below 1.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -29,7 +30,6 @@
 #include "bench/bench_run.h"
 #include "main/exchange/ascii_project.h"
 #include "oxlkrn/kernel.h"
-#include "platform/compat/safefile.h"
 #include "platform/testkit/fake_platform.h"
 #include "shared/module_context.h"
 
@@ -132,11 +132,10 @@ int main(int argc, char** argv) {
     };
     auto load = [&](const QString& path) {
         oxl::main::AsciiRun run;
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
         oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
         int32_t status = 0;
-        const double s = secondsOf([&] { reader.LoadAsciiRecords(status, f); });
+        QString error;
+        const double s = secondsOf([&] { failed |= !reader.LoadAsciiFile(status, path, error); });
         failed |= status != 0;
         return s;
     };
@@ -177,15 +176,7 @@ int main(int argc, char** argv) {
             {
                 oxl::main::KeptDesign kept;
                 const double keep = secondsOf([&] { kept.Keep(); });
-                QByteArray bytes;
-                failed |= !oxl::compat::ReadFileBounded(files[i], oxl::main::kMaxAsciiProjectBytes, bytes);
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::ReadOnly);
-                oxl::main::AsciiRun run;
-                oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
-                int32_t status = 0;
-                keepCost.push_back(keep / secondsOf([&] { reader.LoadAsciiRecords(status, buffer); }));
-                failed |= status != 0;
+                keepCost.push_back(keep / load(files[i]));
                 kept.Drop();
             }
             ratios.push_back((statusBytes("VmHWM") - empty) / design);

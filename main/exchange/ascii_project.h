@@ -143,8 +143,14 @@ public:
     AsciiProjectReader(shared::ModuleContext& ctx, AsciiRun& run, SettingsStore* categories);
     ~AsciiProjectReader();
 
-    // Reads the records of the open device into a new database (the open one is discarded first).
+    // Reads the records of the open device into a new database (the open one is discarded first). A read the
+    // device fails is reported ("Can't read file: ") and ends the load as a damaged file does.
     void LoadAsciiRecords(int32_t& status, QIODevice& in);
+    // Reads the project file at path as LoadAsciiRecords does, taking the file in pieces as its records are
+    // read; FileName becomes path. False, with error ("File not found", "Path/File access error", "File
+    // too large", ...) and the open database untouched, when the file is refused before anything is read:
+    // no regular file, larger than kMaxAsciiProjectBytes, not readable.
+    bool LoadAsciiFile(int32_t& status, const QString& path, QString& error);
     // Shows the load-error box: "ASCII load error: " and the kind's text as its title, the file's name
     // (when set) and text as its body.
     void LoadError(int kind, const QString& text);
@@ -188,6 +194,7 @@ private:
     std::vector<char> readBuf_;  // the device's bytes not yet taken, from readAt_ to readEnd_
     size_t readAt_ = 0, readEnd_ = 0;
     bool deviceDone_ = false;
+    bool readFailed_ = false;
     std::vector<char> fieldBytes_;
     Fields fields_;
     bool numbersOk_ = true;

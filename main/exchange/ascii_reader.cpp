@@ -104,7 +104,7 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
     // The bytes read ahead and not taken go back to a device that can seek: it stands after the last line
     // read, as a line-by-line read would leave it.
     readAt_ = readEnd_ = 0;
-    deviceDone_ = false;
+    deviceDone_ = readFailed_ = false;
     struct Unread {
         AsciiProjectReader& r;
         QIODevice& in;
@@ -127,7 +127,14 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         QByteArrayView line;
         bool tooLong = false;
         if (!nextLine(in, line, tooLong)) {
-            // The end record never came: the file is cut short.
+            if (readFailed_) {
+                // The file went bad while it was read (it grew past any project, the disk failed).
+                ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + FileName +
+                                     QStringLiteral("\r\n") + in.errorString(),
+                                 ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+                return;
+            }
+            // The end record never came: the file is cut short (or shrank while it was read).
             LoadError(kInvalid,
                       QStringLiteral("%1: %2").arg(LinesRead + 1).arg(QStringLiteral("(end of file)")));
             return;
@@ -177,6 +184,21 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
     }
 }
 
+bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QString& error) {
+    status = 1;
+    // Through the one reader of files: a FIFO, a device or a file beyond any project is refused before the
+    // open project is touched; the records are then read in pieces, so that the file is never held whole
+    // beside the design it becomes.
+    compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
+    if (!file.open()) {
+        error = file.errorString();
+        return false;
+    }
+    FileName = path;
+    LoadAsciiRecords(status, file);
+    return true;
+}
+
 bool AsciiProjectReader::atEnd(QIODevice& in) const {
     return readAt_ == readEnd_ && (deviceDone_ || in.atEnd());
 }
@@ -220,6 +242,12 @@ bool AsciiProjectReader::nextLine(QIODevice& in, QByteArrayView& line, bool& too
         }
         if (readBuf_.size() < held + kReadChunk) readBuf_.resize(held + kReadChunk);
         const qint64 got = in.read(readBuf_.data() + readEnd_, qint64(kReadChunk));
+        if (got < 0 && !in.atEnd()) {
+            // A part line before a failed read is no record.
+            deviceDone_ = readFailed_ = true;
+            readAt_ = readEnd_ = 0;
+            return false;
+        }
         if (got <= 0) {
             deviceDone_ = true;
         } else {

@@ -1,6 +1,5 @@
 #include "main/exchange/ascii_windows.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 
 #include "main/exchange/netlist_export.h"
@@ -310,23 +309,14 @@ private:
 }  // namespace
 
 int32_t OXLLASC::loadFile(AsciiProjectReader& reader) {
-    // Read whole through the one reader of files: a FIFO, a device or a file beyond any project is refused
-    // before the open project is touched.
-    QByteArray bytes;
+    int32_t status = -1;
     QString error;
-    if (!compat::ReadFileBounded(ExchangeFilePath, kMaxAsciiProjectBytes, bytes, &error)) {
+    if (!reader.LoadAsciiFile(status, ExchangeFilePath, error)) {
         ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +
                              QStringLiteral("\r\n") + error,
                          ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
         return -1;
     }
-    QBuffer file(&bytes);
-    file.open(QIODevice::ReadOnly);
-    int32_t status = -1;
-    reader.FileName = ExchangeFilePath;
-    reader.LoadAsciiRecords(status, file);
-    file.close();
-    bytes.clear();
     if (status == 0) {
         project_.host().setBusyPointer(true);
         struct Pointer {

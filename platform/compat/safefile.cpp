@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -280,32 +281,60 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     return ok;
 }
 
-bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error) {
-    bytes.clear();
-    auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        bytes.clear();
-        return false;
-    };
+namespace {
+
+// The descriptor of path when it names a regular file of at most maxBytes (looked at after the open: what is
+// opened is what was looked at); -1 and why otherwise.
+int openBounded(const QString& path, qint64 maxBytes, QString& why) {
     const std::string p = QFile::encodeName(path).toStdString();
-    if (p.empty()) return fail(kFileNotFound);
+    if (p.empty()) return why = kFileNotFound, -1;
     // Not blocking: a FIFO opens at once and is then refused as no regular file.
     const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        if (e == ENOENT) return fail(isFolder(folderOf(p)) ? kFileNotFound : kPathNotFound);
-        if (e == ENOTDIR) return fail(kPathNotFound);
-        if (e == EISDIR || e == ENXIO || e == ELOOP) return fail(kAccessError);
-        return fail(kPermissionDenied);
+        if (e == ENOENT)
+            why = isFolder(folderOf(p)) ? kFileNotFound : kPathNotFound;
+        else if (e == ENOTDIR)
+            why = kPathNotFound;
+        else if (e == EISDIR || e == ENXIO || e == ELOOP)
+            why = kAccessError;
+        else
+            why = kPermissionDenied;
+        return -1;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        why = kAccessError;
+    else if (st.st_size > maxBytes)
+        why = kTooLarge;
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+qint64 fileSize(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+}  // namespace
+
+bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error) {
+    bytes.clear();
+    QString why;
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        bytes.clear();
+        return false;
+    };
+    const int fd = openBounded(path, maxBytes, why);
+    if (fd < 0) return fail(why);
     struct Close {
         int fd;
         ~Close() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(kAccessError);
-    if (st.st_size > maxBytes) return fail(kTooLarge);
-    bytes.resize(qsizetype(st.st_size));
+    bytes.resize(qsizetype(fileSize(fd)));
     qsizetype at = 0;
     // The file may grow while it is read: never past the bound.
     while (true) {
@@ -322,6 +351,70 @@ bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
     if (at > maxBytes) return fail(kTooLarge);
     bytes.resize(at);
     return true;
+}
+
+BoundedFileReader::BoundedFileReader(QString path, qint64 maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes) {}
+
+BoundedFileReader::~BoundedFileReader() {
+    close();
+}
+
+bool BoundedFileReader::open(OpenMode mode) {
+    close();
+    if ((mode & ReadWrite) != ReadOnly) {
+        setErrorString(kAccessError);
+        return false;
+    }
+    QString why;
+    fd_ = openBounded(path_, maxBytes_, why);
+    if (fd_ < 0) {
+        setErrorString(why);
+        return false;
+    }
+    taken_ = 0;
+    ended_ = false;
+    setErrorString(QString());
+    return QIODevice::open(ReadOnly | Unbuffered);
+}
+
+void BoundedFileReader::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (isOpen()) QIODevice::close();
+}
+
+bool BoundedFileReader::atEnd() const {
+    return QIODevice::atEnd() && (ended_ || fd_ < 0);
+}
+
+qint64 BoundedFileReader::readData(char* data, qint64 maxSize) {
+    if (fd_ < 0 || taken_ > maxBytes_) return -1;
+    if (ended_ || maxSize <= 0) return 0;
+    // At the bound one more byte is asked for: a file that grew past it is refused, not cut.
+    const qint64 room = maxBytes_ - taken_;
+    char probe = 0;
+    char* const into = room > 0 ? data : &probe;
+    const size_t want = room > 0 ? size_t(std::min(maxSize, room)) : 1;
+    while (true) {
+        const ssize_t n = ::read(fd_, into, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            setErrorString(kAccessError);
+            return -1;
+        }
+        if (n == 0) ended_ = true;
+        taken_ += n;
+        if (taken_ > maxBytes_) {
+            setErrorString(kTooLarge);
+            return -1;
+        }
+        return qint64(n);
+    }
+}
+
+qint64 BoundedFileReader::writeData(const char*, qint64) {
+    return -1;
 }
 
 QString QuotedExcerpt(const QString& text) {

@@ -11,6 +11,7 @@
 // would block and a device never end.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <memory>
 
@@ -75,6 +76,34 @@ OXL_COMPAT_EXPORT bool WriteFileSafely(const QString& path, const QByteArray& by
 // device), "File too large".
 OXL_COMPAT_EXPORT bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes,
                                        QString* error = nullptr);
+
+// The same file read in pieces, for a reader that need not hold the whole of it: open() makes the checks of
+// ReadFileBounded on the descriptor it opened (its errors are errorString()), and no read ever goes past
+// maxBytes, not even when the file grows meanwhile: that read fails with "File too large". A read the system
+// refuses fails with "Path/File access error"; the end of the file (where it ends now, if it shrank) reads 0.
+class OXL_COMPAT_EXPORT BoundedFileReader : public QIODevice {
+public:
+    BoundedFileReader(QString path, qint64 maxBytes);
+    ~BoundedFileReader() override;
+    BoundedFileReader(const BoundedFileReader&) = delete;
+    BoundedFileReader& operator=(const BoundedFileReader&) = delete;
+
+    bool open(OpenMode mode = ReadOnly) override;  // read only; unbuffered: the caller reads large pieces
+    void close() override;
+    bool isSequential() const override { return true; }  // read once, front to back
+    bool atEnd() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    QString path_;
+    qint64 maxBytes_;
+    int fd_ = -1;
+    qint64 taken_ = 0;
+    bool ended_ = false;
+};
 
 // At most the first 200 characters of text, with "..." when it was longer: a message quotes a line of a
 // damaged file without becoming as large as the line.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "main/app/tests/program_fixture.h"
@@ -230,6 +231,67 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
     EXPECT_EQ(refusals.size(), 1);
     EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
     EXPECT_EQ(now(), before);
+}
+
+// The file is read while its records are: one that shrinks under the load ends it as a file cut short does,
+// and the open project comes back.
+TEST_F(AsciiProgramTest, AFileThatShrinksWhileItIsLoadedFailsAsACutFileAndKeepsTheOpenProject) {
+    start();
+    ASSERT_EQ(DB_CreateHierarchy(7, "PREAMP"), 7);
+    ASSERT_EQ(N_CreateNet(3, 0, "IN,1"), 3);
+    const QString file = dataFolder() + QStringLiteral("/JOB/Shrinking.OPA");
+    QString result;
+    saveAs(file, result);
+    ASSERT_EQ(result, u"Project saved O.K");
+    // Blank lines before the end record make the file longer than any one piece the load reads.
+    QByteArray text = readAll(file);
+    QByteArray blanks;
+    for (int i = 0; i < 400; ++i) blanks += QByteArray(1000, ' ') + "\r\n";
+    text.replace("9999,End", blanks + "9999,End");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    ASSERT_EQ(OM_Delete(DB_HierarchyMap(), 7), 1);
+    window().project().SetProjectChanged(1);
+    const int32_t nets = OM_GetCount(DB_NetMap());
+    const QString path = window().project().state().ProjectPath;
+
+    bool shrunk = false;
+    script.onFileDialog().answer(file);
+    script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+    script
+        .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                      return shown.title.contains(QStringLiteral("Invalid record")) &&
+                                             shown.text.contains(file) &&
+                                             shown.text.contains(QStringLiteral("(end of file)"));
+                                  },
+                                  QStringLiteral("the file cut short")})
+        .answer(Answer::OK);
+    script.onModalForm(QStringLiteral("OXLLASC"), [&](QWidget& w) {
+        auto& window = dynamic_cast<OXLLASC&>(w);
+        // Once the load has shown its first record, the file loses all but its first line.
+        QTimer shrink;
+        shrink.setInterval(0);
+        QObject::connect(&shrink, &QTimer::timeout, [&] {
+            if (!window.statusText().startsWith(u"Tp:")) return;
+            shrink.stop();
+            shrunk = QFile::resize(file, text.indexOf('\n') + 1);
+        });
+        shrink.start();
+        QTest::mouseClick(window.F_Continue, Qt::LeftButton);
+        shrink.stop();
+        result = window.statusText();
+        QTest::mouseClick(window.F_Return, Qt::LeftButton);
+    });
+    clickTask(QStringLiteral("TSK,10"));
+    EXPECT_TRUE(shrunk);
+    EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+    EXPECT_FALSE(hasCircuit("PREAMP"));
+    EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
+    EXPECT_TRUE(window().IsProjectChanged());
+    EXPECT_EQ(window().project().state().ProjectPath, path);
 }
 
 TEST_F(AsciiProgramTest, APasswordProtectedProjectAsksForItsPasswordBeforeTheSave) {

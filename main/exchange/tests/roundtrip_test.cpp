@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "main/exchange/tests/exchange_fixture.h"
 
@@ -9,6 +10,24 @@ namespace {
 QByteArray Name(const char* p) {
     return p ? QByteArray(p) : QByteArray();
 }
+
+// A file whose reads fail once it has given `good` bytes, as a failing disk does.
+class FailingDevice : public QBuffer {
+public:
+    FailingDevice(const QByteArray& text, qint64 good) : good_(good) { setData(text); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (pos() >= good_) {
+            setErrorString(QStringLiteral("Disk failed"));
+            return -1;
+        }
+        return QBuffer::readData(data, std::min(maxSize, good_ - pos()));
+    }
+
+private:
+    qint64 good_;
+};
 
 TEST_F(ExchangeTest, SavedLoadedAndSavedAgainTheFileIsTheSameByteForByte) {
     BuildDesign();
@@ -122,6 +141,75 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
                 << t.what << ": " << shown.text.toStdString();
         }
     }
+}
+
+// A read that fails halfway ends the load as a damaged file does: the file named with why, no record made of
+// the part line before the failure, and a failed status for the window to bring the open design back.
+TEST_F(ExchangeTest, AReadThatFailsHalfwayEndsTheLoadAsADamagedFileDoes) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const QByteArray text = readAll(a);
+    const qsizetype lines = text.count('\n');
+    // Cut inside a line, a few lines in, and at the last line end before the end record.
+    const qint64 cuts[] = {text.indexOf('\n', 200) - 3, qint64(text.lastIndexOf("9999"))};
+    for (const qint64 cut : cuts) {
+        SCOPED_TRACE(cut);
+        FailingDevice device(text, cut);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        AsciiProjectReader reader(ctx, run, &store);
+        reader.FileName = a;
+        platform.script().clearScript();
+        platform.script().onMessageBox(ui::containing(QStringLiteral("Can't read file: ")));
+        const size_t shown = platform.script().record().size();
+        int32_t status = -1;
+        reader.LoadAsciiRecords(status, device);
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(platform.script().record().size(), shown + 1);
+        EXPECT_EQ(platform.script().record().back().text,
+                  QStringLiteral("Can't read file: ") + a + QStringLiteral("\r\nDisk failed"));
+        EXPECT_EQ(reader.LinesRead, text.left(cut).count('\n'));
+        EXPECT_LT(reader.LinesRead, lines);
+    }
+}
+
+// The load of a file by its name: refused before the open design is touched when the file is no project
+// file at all, read in full otherwise.
+TEST_F(ExchangeTest, ALoadByNameRefusesWhatIsNoFileBeforeTheOpenDesignIsTouched) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const int32_t open = DB_DataBase();
+    const int32_t nets = OM_GetCount(DB_NetMap());
+    const struct {
+        QString file;
+        const char* error;
+    } refused[] = {{path(QStringLiteral("missing.OPA")), "File not found"},
+                   {path(QString()), "Path/File access error"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.file.toStdString());
+        AsciiProjectReader reader(ctx, run, &store);
+        int32_t status = -1;
+        QString error;
+        EXPECT_FALSE(reader.LoadAsciiFile(status, r.file, error));
+        EXPECT_EQ(error, QString::fromLatin1(r.error));
+        EXPECT_EQ(DB_DataBase(), open);
+        EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
+    }
+    AsciiProjectReader reader(ctx, run, &store);
+    int32_t status = -1;
+    QString error;
+    ASSERT_TRUE(reader.LoadAsciiFile(status, a, error));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(reader.FileName, a);
+    EXPECT_EQ(reader.LinesRead, readAll(a).count('\n'));
+    EXPECT_NE(DB_DataBase(), open);
+    // The circuit and page the file names are made current as the load window does.
+    ASSERT_NE(DB_SetCurHier(reader.RestoreHierId), 0);
+    ASSERT_NE(DB_SetCurPage(reader.RestorePageId), 0);
+    const QString a2 = path(QStringLiteral("A2.OPA"));
+    ASSERT_EQ(save(a2), 0);
+    EXPECT_EQ(readAll(a2), readAll(a));
 }
 
 TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {

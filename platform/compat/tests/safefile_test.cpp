@@ -190,6 +190,10 @@ TEST_F(SafeFileTest, ReadersTakeOnlyRegularFilesWithinTheirBound) {
         EXPECT_FALSE(ReadFileBounded(c.path, 1000, bytes, &error));
         EXPECT_EQ(error, QString::fromLatin1(c.error));
         EXPECT_TRUE(bytes.isEmpty());
+        BoundedFileReader piecewise(c.path, 1000);
+        EXPECT_FALSE(piecewise.open());
+        EXPECT_EQ(piecewise.errorString(), QString::fromLatin1(c.error));
+        EXPECT_FALSE(piecewise.isOpen());
         TextFile f;
         if (c.path != big) {
             EXPECT_FALSE(f.open(c.path, TextFile::Mode::Input));
@@ -199,6 +203,64 @@ TEST_F(SafeFileTest, ReadersTakeOnlyRegularFilesWithinTheirBound) {
     QByteArray bytes;
     ASSERT_TRUE(ReadFileBounded(linked, 4, bytes));
     EXPECT_EQ(bytes, QByteArray("fine"));
+}
+
+// A file read in pieces ends where it ends when it is read: one that shrank ends early, one that grew is
+// read on, but never past the bound, which fails the read instead of cutting the file.
+TEST_F(SafeFileTest, APiecewiseReadNeverGoesPastItsBoundWhateverTheFileDoesMeanwhile) {
+    const QString path = in("growing");
+    const QByteArray start(600, 'a');
+    writeBytes(path, start);
+    auto readAll = [](BoundedFileReader& f, QByteArray& got) {
+        char piece[256];
+        while (true) {
+            const qint64 n = f.read(piece, sizeof piece);
+            if (n <= 0) return n;
+            got.append(piece, n);
+        }
+    };
+    enum class Meanwhile { Nothing, Shrinks, GrowsWithin, GrowsPast };
+    const struct {
+        Meanwhile meanwhile;
+        qint64 ends;                  // what the last read gives: 0 at the end, -1 for a failure
+        int taken;                    // the bytes read before it
+        const char* error = nullptr;  // why it failed
+    } cases[] = {
+        {Meanwhile::Nothing, 0, 600},
+        {Meanwhile::Shrinks, 0, 256},
+        {Meanwhile::GrowsWithin, 0, 1000},
+        {Meanwhile::GrowsPast, -1, 1000, "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.meanwhile));
+        writeBytes(path, start);
+        BoundedFileReader f(path, 1000);
+        ASSERT_TRUE(f.open());
+        EXPECT_TRUE(f.isSequential());
+        EXPECT_FALSE(f.atEnd());
+        QByteArray got(256, '\0');
+        ASSERT_EQ(f.read(got.data(), 256), 256);
+        {
+            QFile other(path);
+            ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+            if (c.meanwhile == Meanwhile::Shrinks) ASSERT_TRUE(other.resize(100));
+            if (c.meanwhile == Meanwhile::GrowsWithin) ASSERT_TRUE(other.resize(1000));
+            if (c.meanwhile == Meanwhile::GrowsPast) ASSERT_TRUE(other.resize(5000));
+        }
+        EXPECT_EQ(readAll(f, got), c.ends);
+        EXPECT_EQ(got.size(), c.taken);
+        if (c.ends < 0) {
+            EXPECT_EQ(f.errorString(), QString::fromLatin1(c.error));
+        }
+        EXPECT_EQ(f.atEnd(), c.ends == 0);
+        // A failed read stays failed; an ended one stays ended.
+        char more[16];
+        EXPECT_EQ(f.read(more, sizeof more), c.ends);
+    }
+    // Only for reading.
+    BoundedFileReader writer(path, 1000);
+    EXPECT_FALSE(writer.open(QIODevice::ReadWrite));
+    EXPECT_FALSE(writer.isOpen());
 }
 
 TEST_F(SafeFileTest, TextLinesLongerThanAnyFormatEndTheInputWithTheirLineNumber) {
