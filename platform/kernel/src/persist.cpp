@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -269,7 +270,10 @@ private:
         std::optional<std::string_view> text, font;
         const std::vector<uint8_t>* data;
     };
-    std::vector<ElementRow> elRows;
+    // A deque: the rows of a large design never sit in a vector's doubled capacity and its copy at once,
+    // which would make the save (and so the setting aside of the open design before a load) cost about as
+    // much memory again as the design itself.
+    std::deque<ElementRow> elRows;
     std::vector<uint8_t> recBytes;
     std::vector<std::pair<int64_t, const Map*>> fileMaps;  // by owner row key, ascending
 };
