@@ -60,6 +60,9 @@ void discardDatabase() {
             k.db.reset();
     }
     k.keepOnReplace = false;
+    // A design's rooms are not held beyond it.
+    decltype(k.spareNodeSlots)().swap(k.spareNodeSlots);
+    decltype(k.spareSchPins)().swap(k.spareSchPins);
 }
 
 std::unique_ptr<Database> newDatabase() {

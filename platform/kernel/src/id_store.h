@@ -204,6 +204,20 @@ public:
         return true;
     }
 
+    // The indexed vector's room, handed from a circuit being freed to the next one made (see Kernel).
+    std::vector<Slot> takeStorage() {
+        std::vector<Slot> d = std::move(dense_);
+        d.clear();
+        dense_.clear();
+        return d;
+    }
+    void giveStorage(std::vector<Slot>&& d) {
+        if (dense_.empty() && dense_.capacity() < d.capacity()) {
+            d.clear();
+            dense_ = std::move(d);
+        }
+    }
+
     void clear() {
         std::vector<Slot>().swap(dense_);
         std::vector<Slot, SparseAllocator<Slot>>().swap(sparse_);

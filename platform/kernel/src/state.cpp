@@ -215,7 +215,28 @@ Circuit::Circuit()
       traces(MkTrace, this),
       bendPoints(MkBendPoint, this),
       vias(MkVia, this),
-      layoutTexts(std::make_unique<Array>(AkLayoutTexts, this)) {}
+      layoutTexts(std::make_unique<Array>(AkLayoutTexts, this)) {
+    allNodes.giveStorage(std::move(K().spareNodeSlots));
+    schPins.giveStorage(std::move(K().spareSchPins));
+}
+Circuit::~Circuit() {
+    auto d = allNodes.takeStorage();
+    if (d.capacity() > K().spareNodeSlots.capacity()) K().spareNodeSlots = std::move(d);
+    auto p = schPins.takeStorage();
+    if (p.capacity() > K().spareSchPins.capacity()) K().spareSchPins = std::move(p);
+}
+PinIndex::Storage PinIndex::takeStorage() {
+    Storage d = std::move(dense_);
+    d.clear();
+    dense_.clear();
+    return d;
+}
+void PinIndex::giveStorage(Storage&& d) {
+    if (dense_.empty() && dense_.capacity() < d.capacity()) {
+        d.clear();
+        dense_ = std::move(d);
+    }
+}
 Database::Database()
     : Obj(Kind::Database),
       circuits(MkCircuit, this),

@@ -455,6 +455,10 @@ public:
     PinIndex(const PinIndex&) = delete;
     PinIndex& operator=(const PinIndex&) = delete;
 
+    class Pins;
+    using Storage = std::vector<Pins>;
+    Storage takeStorage();
+    void giveStorage(Storage&& d);
     // components: the circuit's component count, how far the indexed part may reach.
     void add(int32_t component, int32_t entry, int32_t node, int32_t net, size_t components);
     void remove(int32_t component, int32_t entry, int32_t node);
@@ -478,7 +482,6 @@ public:
     // The pins of the component, of one entry or (entry 0) of every entry, in (entry, node) order.
     std::pair<const Pin*, const Pin*> pins(int32_t component, int32_t entry) const;
 
-private:
     class Pins {
     public:
         Pins() = default;
@@ -502,6 +505,8 @@ private:
             Pin* far_;
         };
     };
+
+private:
     const Pins* find(int32_t component) const {
         if (component >= 1 && static_cast<size_t>(component) < dense_.size())
             return &dense_[static_cast<size_t>(component)];
@@ -518,6 +523,7 @@ private:
 
 struct Circuit : Obj {
     Circuit();
+    ~Circuit();
     // In place: every look-up of a circuit's object starts from one of them.
     Owned<Map> pages, schComps, layComps, nets, buses, branches, junctions, traces, bendPoints, vias;
     std::unique_ptr<Array> layoutTexts;
@@ -548,6 +554,12 @@ constexpr int32_t kTextSizeTable = 100;
 constexpr int32_t kTextSizeBytes = 384;
 
 struct Kernel {
+    // The node and pin tables' room of the largest circuit freed since the database was made: the next
+    // circuit starts with it. The simulator frees and rebuilds its flat circuit on every preprocess; without
+    // this, each rebuild grew both tables again on fresh pages from the system. First members, so that they
+    // outlive db's circuits, which hand their room back here.
+    std::vector<IdStore<Node*>::Slot> spareNodeSlots;
+    PinIndex::Storage spareSchPins;
     std::unordered_map<int32_t, Obj*> handles;
     // The file maps of the objects that have one (Obj::hasFiles), by object: kept apart, so that the many
     // objects without files do not carry the pointer. Before db and kept: it outlives their objects.

@@ -1,5 +1,6 @@
 // A complete small design through the create and read calls, with exact ids, and through the project file.
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "oxlkrn/component_reads.h"
@@ -366,6 +367,42 @@ TEST_F(DesignTest, DeletingANetRemovesItsNodesAndTheirIndex) {
     EXPECT_EQ(N_CreateNode(8, 2, 3, 2, 0, 0), 2);
     EXPECT_EQ(N_FindCompEntry(3, 2, net), 2);
     EXPECT_EQ(net, 8);
+}
+
+// A circuit made after a larger one was freed starts with that one's table room, never with its pins.
+TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPins) {
+    const auto fill = [](const char* name, int components) {
+        const int32_t h = DB_CreateHierarchy(0, name);
+        EXPECT_NE(h, 0);
+        DB_SetCurHier(h);
+        DB_SetCurPage(DB_CreatePage(0, "P1"));
+        const int32_t net = N_CreateNet(0, 5, "N1");
+        for (int i = 1; i <= components; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "R%d", i);
+            const int32_t c = C_CreateComponent(i, name, 1, 0, 0, 1, 0, 0, 0);
+            EXPECT_EQ(c, i);
+            EXPECT_NE(N_CreateNode(net, 0, c, 1, 0, 0), 0);
+        }
+        return h;
+    };
+    const int32_t big = fill("BIG", 500);
+    DB_SetCurHier(1);
+    ASSERT_EQ(OM_Delete(DB_HierarchyMap(), big), 1);
+    const int32_t small = fill("SMALL", 3);
+    int32_t net = 0;
+    for (int32_t c = 1; c <= 3; ++c) {
+        EXPECT_NE(N_FindCompEntry(c, 1, net), 0) << c;
+        EXPECT_EQ(N_FindCompEntry(c, 2, net), 0) << c;
+    }
+    for (int32_t c : {4, 250, 500}) EXPECT_EQ(N_FindCompEntry(c, 1, net), 0) << c;
+    EXPECT_EQ(OM_GetCount(N_NodeMap(1)), 3);
+    // And again after the small one is freed: the larger room stays the one kept.
+    DB_SetCurHier(1);
+    ASSERT_EQ(OM_Delete(DB_HierarchyMap(), small), 1);
+    fill("AGAIN", 2);
+    EXPECT_EQ(N_FindCompEntry(3, 1, net), 0);
+    EXPECT_NE(N_FindCompEntry(2, 1, net), 0);
 }
 
 TEST_F(DesignTest, RenumberedNetsKeepTheirNodesFindable) {
