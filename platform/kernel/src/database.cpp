@@ -60,6 +60,7 @@ void discardDatabase() {
             k.db.reset();
     }
     k.keepOnReplace = false;
+    ++k.shape;  // nothing found in the database that went is kept
 }
 
 std::unique_ptr<Database> newDatabase() {
@@ -109,6 +110,7 @@ int32_t DB_CreateDataBase(const char* projectName, std::string& circuitName, std
     cp->curPage = 1;
     d->curCircuit = 1;
     K().db = std::move(d);
+    ++K().shape;
     return handleOf(K().db.get());
 }
 
@@ -145,7 +147,7 @@ int32_t DB_CurHier() {
 int32_t DB_SetCurHier(int32_t id) {
     Circuit* c = circuit(id);
     if (!c) return fail("no such circuit");
-    db()->curCircuit = id;
+    setCurCircuit(*db(), id);
     selectCircuitPage(*c);
     return id;
 }
@@ -299,6 +301,7 @@ int32_t K_BringBackDataBase() {
     std::copy(k.keptTables.back().begin(), k.keptTables.back().end(), k.textSizes.get());
     k.keptTables.clear();
     k.db = std::move(k.kept);
+    ++k.shape;
     return handleOf(k.db.get());
 }
 

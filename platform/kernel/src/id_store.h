@@ -1,6 +1,7 @@
 #pragma once
 // Values by id in ascending id order, for the kernel's maps. Internal to oxlkrn.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -152,6 +153,13 @@ public:
         }
         const size_t i = sparseAt(id);
         return i == sparse_.size() || sparse_[i].first != id ? nullptr : &sparse_[i].second;
+    }
+    // The value of id + 1 when the indexed vector holds it: the next one in id order after id (a walk in
+    // order asks for it at every step); nullptr otherwise, when the next one is to be searched for.
+    const V* nextIndexed(int32_t id) const {
+        if (id < 0 || id >= INT32_MAX) return nullptr;
+        const size_t i = static_cast<size_t>(id) + 1;
+        return i < dense_.size() && dense_[i].first != 0 ? &dense_[i].second : nullptr;
     }
     bool contains(int32_t id) const { return get(id) != nullptr; }
     size_t count(int32_t id) const { return contains(id) ? 1 : 0; }

@@ -1305,6 +1305,7 @@ int32_t DB_LoadDataBase(const char* path) {
         std::memcpy(dest, data.data(), data.size());
     }
     k.db = std::move(loader.d);
+    ++k.shape;
     if (loader.release == 32) {
         E_SetString("OLDDB", "1");
         return 32;

@@ -545,7 +545,7 @@ Obj* nodeMapFind(Map& m, int32_t id) {
     return o ? o->get() : nullptr;
 }
 
-Obj* mapNext(Map& m, int32_t pos) {
+Obj* mapNextSearched(Map& m, int32_t pos) {
     auto it = m.objs.upper_bound(pos);
     return it == m.objs.end() ? nullptr : it->second.get();
 }
@@ -634,11 +634,9 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     if (id > 0 && id < m.hint) m.hint = id;
     unindexTree(m, *o);
     o->map = nullptr;
-    if (m.mk == MkCircuit && m.owner && m.owner->kind == Kind::Database)
-        static_cast<Database*>(m.owner)->curFound = nullptr;
     // Current circuit and page follow their objects.
     if (Database* d = db()) {
-        if (m.mk == MkCircuit && d->curCircuit == id) d->curCircuit = 0;
+        if (m.mk == MkCircuit && d->curCircuit == id) setCurCircuit(*d, 0);
     }
     if (m.mk == MkPage) {
         if (Circuit* c = circuitOfMap(m); c && c->curPage == id) c->curPage = 0;
@@ -668,6 +666,14 @@ NameIds namedIds(Map& m, std::string_view name) {
 }
 
 // ---- database access ----
+
+Circuit* findCurCircuit() {
+    Kernel& k = K();
+    Database* d = k.db.get();
+    k.cur = d ? circuit(d->curCircuit) : nullptr;
+    k.curShape = k.shape;
+    return k.cur;
+}
 
 Page* curPageOf(Circuit* c) {
     if (!c || !c->curPage) return nullptr;
