@@ -212,7 +212,7 @@ int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capac
     // are compared in turn rather than through the map's name index.
     Obj* o = nullptr;
     if (files->objs.size() <= 8) {
-        for (auto& [fileId, f] : files->objs)
+        for (auto&& [fileId, f] : files->objs)
             if (f->name == n) {
                 o = f.get();
                 break;
@@ -265,7 +265,7 @@ int32_t C_CoverComponent(int32_t x, int32_t y, int32_t distance, int32_t& entry,
     const KPoint pick{x, y};
     int64_t best = -1;
     int32_t hit = 0, hitEntry = 0;
-    for (auto& [id, o] : c->schComps->objs) {
+    for (auto&& [id, o] : c->schComps->objs) {
         auto& s = static_cast<SchComp&>(*o);
         if (s.pageId != c->curPage) continue;
         Symbol* sym = symbol(s.symbolId);
@@ -296,7 +296,7 @@ int32_t C_CoverCompText(int32_t component, int32_t x, int32_t y, int32_t distanc
     if (!c) return 0;
     int64_t best = -1;
     int32_t hit = 0;
-    for (auto& [id, o] : c->schComps->objs) {
+    for (auto&& [id, o] : c->schComps->objs) {
         if (component != -1 && id != component) continue;
         auto& s = static_cast<SchComp&>(*o);
         if (component == -1 && s.pageId != c->curPage) continue;
@@ -458,7 +458,7 @@ int32_t L_CoverComponent(int32_t x, int32_t y, int32_t distance, int32_t& entry,
     const KPoint pick{x, y};
     int64_t best = -1;
     int32_t hit = 0, hitEntry = 0;
-    for (auto& [id, o] : c->layComps->objs) {
+    for (auto&& [id, o] : c->layComps->objs) {
         auto& l = static_cast<LayComp&>(*o);
         Symbol* sym = symbol(l.packageId);
         if (!sym) continue;

@@ -18,7 +18,7 @@ void keepLayers(Database& d) {
 }
 
 int32_t lowestPage(Circuit& c) {
-    for (auto& [id, p] : c.pages->objs) {
+    for (auto&& [id, p] : c.pages->objs) {
         if (id > 0) return id;
     }
     return c.pages->objs.empty() ? 0 : c.pages->objs.begin()->first;

@@ -11,7 +11,7 @@
 
 namespace oxlkrn {
 
-// 32-byte blocks from a pool the kernel keeps (state.cpp).
+// 16-byte blocks from a pool the kernel keeps (state.cpp).
 void* takePairBlock();
 void givePairBlock(void* block);
 
@@ -21,7 +21,7 @@ void givePairBlock(void* block);
 template <class T>
 struct SparseAllocator {
     using value_type = T;
-    static constexpr size_t kPair = 32;
+    static constexpr size_t kPair = 16;
     SparseAllocator() = default;
     template <class U>
     SparseAllocator(const SparseAllocator<U>&) {}
@@ -50,28 +50,37 @@ struct SparseAllocator {
 // an index, an insert at the end allocates nothing of its own, and a walk reads the vector in order. Maps
 // that hold a few far ids (a net's nodes carry circuit-wide ids) keep them in the small sorted vector. The
 // indexed vector stays within about twice the count, so that a few far ids cannot make it large. V is a
-// pointer-like type whose empty value (V{}) is never stored.
+// pointer-like type to an object that carries its own id (v->id), the id it is stored under for as long as
+// it is stored: a slot holds the pointer alone (eight bytes), and an empty one V{}, which is never stored.
 template <class V>
 class IdStore {
 public:
-    using Slot = std::pair<int32_t, V>;  // (id, value); an empty dense slot holds (0, V{})
+    // A slot as a walk reads it: the id, and the value in its place.
+    using Slot = std::pair<int32_t, V&>;
 
     class iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Slot;
         using difference_type = std::ptrdiff_t;
-        using pointer = Slot*;
-        using reference = Slot&;
+        using reference = Slot;
+        struct Arrow {
+            Slot slot;
+            Slot* operator->() { return &slot; }
+        };
+        using pointer = Arrow;
 
         iterator() = default;
-        Slot& operator*() const { return part_ == Dense ? s_->dense_[i_] : s_->sparse_[i_]; }
-        Slot* operator->() const { return &**this; }
+        Slot operator*() const {
+            V& v = part_ == Dense ? s_->dense_[i_] : s_->sparse_[i_];
+            return Slot(idOf(v), v);
+        }
+        Arrow operator->() const { return Arrow{**this}; }
         iterator& operator++() {
             ++i_;
             if (part_ == Dense) {
                 settle();
-            } else if (part_ == Low && (i_ == s_->sparse_.size() || s_->sparse_[i_].first >= 1)) {
+            } else if (part_ == Low && (i_ == s_->sparse_.size() || idOf(s_->sparse_[i_]) >= 1)) {
                 part_ = Dense;
                 i_ = s_->firstFilled_;
                 settle();
@@ -93,7 +102,7 @@ public:
         // In the indexed vector: on to the next filled slot, or into the sorted vector's ids after it.
         void settle() {
             const auto& d = s_->dense_;
-            while (i_ < d.size() && d[i_].first == 0) ++i_;
+            while (i_ < d.size() && !d[i_]) ++i_;
             if (i_ >= d.size()) {
                 part_ = High;
                 i_ = s_->sparseAt(1);
@@ -119,7 +128,7 @@ public:
         IdStore* s = self();
         if (id < 1) {
             const size_t i = sparseAt(id);
-            if (i < sparse_.size() && sparse_[i].first < 1) return iterator(s, iterator::Low, i);
+            if (i < sparse_.size() && idOf(sparse_[i]) < 1) return iterator(s, iterator::Low, i);
             id = 1;
         }
         if (static_cast<size_t>(id) < dense_.size()) {
@@ -136,49 +145,48 @@ public:
     iterator upper_bound(int32_t id) const { return id == INT32_MAX ? end() : lower_bound(id + 1); }
     iterator find(int32_t id) const {
         if (covers(id)) {
-            return dense_[static_cast<size_t>(id)].first == 0
+            return !dense_[static_cast<size_t>(id)]
                        ? end()
                        : iterator(self(), iterator::Dense, static_cast<size_t>(id));
         }
         const size_t i = sparseAt(id);
-        if (i == sparse_.size() || sparse_[i].first != id) return end();
+        if (i == sparse_.size() || idOf(sparse_[i]) != id) return end();
         return iterator(self(), id < 1 ? iterator::Low : iterator::High, i);
     }
 
     // The value of id, nullptr when none.
     const V* get(int32_t id) const {
         if (covers(id)) {
-            const Slot& s = dense_[static_cast<size_t>(id)];
-            return s.first == 0 ? nullptr : &s.second;
+            const V& v = dense_[static_cast<size_t>(id)];
+            return v ? &v : nullptr;
         }
         const size_t i = sparseAt(id);
-        return i == sparse_.size() || sparse_[i].first != id ? nullptr : &sparse_[i].second;
+        return i == sparse_.size() || idOf(sparse_[i]) != id ? nullptr : &sparse_[i];
     }
     // The value of id + 1 when the indexed vector holds it: the next one in id order after id (a walk in
     // order asks for it at every step); nullptr otherwise, when the next one is to be searched for.
     const V* nextIndexed(int32_t id) const {
         if (id < 0 || id >= INT32_MAX) return nullptr;
         const size_t i = static_cast<size_t>(id) + 1;
-        return i < dense_.size() && dense_[i].first != 0 ? &dense_[i].second : nullptr;
+        return i < dense_.size() && dense_[i] ? &dense_[i] : nullptr;
     }
     bool contains(int32_t id) const { return get(id) != nullptr; }
     size_t count(int32_t id) const { return contains(id) ? 1 : 0; }
 
-    // Adds v under id; false (v left as it was) when id is taken.
+    // Adds v under id, which v carries (v->id == id); false (v left as it was) when id is taken.
     bool insert(int32_t id, V&& v) {
         if (id >= 1 && !covers(id)) grow(id);
         if (covers(id)) {
-            Slot& s = dense_[static_cast<size_t>(id)];
-            if (s.first != 0) return false;
-            s.first = id;
-            s.second = std::move(v);
+            V& slot = dense_[static_cast<size_t>(id)];
+            if (slot) return false;
+            slot = std::move(v);
             firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(id));
         } else {
             const size_t i = sparseAt(id);
-            if (i < sparse_.size() && sparse_[i].first == id) return false;
+            if (i < sparse_.size() && idOf(sparse_[i]) == id) return false;
             // A net's node map nearly always gets a second node: one allocation for both.
             if (sparse_.empty()) sparse_.reserve(2);
-            sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(i), Slot(id, std::move(v)));
+            sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(i), std::move(v));
         }
         ++count_;
         return true;
@@ -192,14 +200,14 @@ public:
     V take(int32_t id) {
         V out{};
         if (covers(id)) {
-            Slot& s = dense_[static_cast<size_t>(id)];
-            if (s.first == 0) return out;
-            out = std::move(s.second);
-            s = Slot(0, V{});
+            V& slot = dense_[static_cast<size_t>(id)];
+            if (!slot) return out;
+            out = std::move(slot);
+            slot = V{};
         } else {
             const size_t i = sparseAt(id);
-            if (i == sparse_.size() || sparse_[i].first != id) return out;
-            out = std::move(sparse_[i].second);
+            if (i == sparse_.size() || idOf(sparse_[i]) != id) return out;
+            out = std::move(sparse_[i]);
             sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(i));
         }
         --count_;
@@ -213,21 +221,22 @@ public:
     }
 
     void clear() {
-        std::vector<Slot>().swap(dense_);
-        std::vector<Slot, SparseAllocator<Slot>>().swap(sparse_);
+        std::vector<V>().swap(dense_);
+        std::vector<V, SparseAllocator<V>>().swap(sparse_);
         count_ = 0;
         firstFilled_ = 1;
     }
 
 private:
+    static int32_t idOf(const V& v) { return v->id; }
     IdStore* self() const { return const_cast<IdStore*>(this); }
     bool covers(int32_t id) const { return id >= 1 && static_cast<size_t>(id) < dense_.size(); }
     // Where id is or would go in the sorted vector.
     size_t sparseAt(int32_t id) const {
         // Ids mostly come in ascending order: the end is then the right place at once.
-        if (sparse_.empty() || sparse_.back().first < id) return sparse_.size();
+        if (sparse_.empty() || idOf(sparse_.back()) < id) return sparse_.size();
         return static_cast<size_t>(std::lower_bound(sparse_.begin(), sparse_.end(), id,
-                                                    [](const Slot& s, int32_t v) { return s.first < v; }) -
+                                                    [](const V& v, int32_t i) { return idOf(v) < i; }) -
                                    sparse_.begin());
     }
 
@@ -245,8 +254,8 @@ private:
         firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(std::max<size_t>(old, 1)));
         const size_t from = sparseAt(static_cast<int32_t>(std::max<size_t>(old, 1)));
         size_t to = from;
-        for (; to < sparse_.size() && static_cast<size_t>(sparse_[to].first) < top; ++to)
-            dense_[static_cast<size_t>(sparse_[to].first)] = std::move(sparse_[to]);
+        for (; to < sparse_.size() && static_cast<size_t>(idOf(sparse_[to])) < top; ++to)
+            dense_[static_cast<size_t>(idOf(sparse_[to]))] = std::move(sparse_[to]);
         sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(from),
                       sparse_.begin() + static_cast<std::ptrdiff_t>(to));
     }
@@ -256,9 +265,9 @@ private:
     void shrink() {
         if (dense_.size() <= 64 || count_ * 4 >= dense_.size()) return;
         const size_t top = 2 * count_ + 16;
-        std::vector<Slot> moved;
+        std::vector<V> moved;
         for (size_t i = top; i < dense_.size(); ++i)
-            if (dense_[i].first != 0) moved.push_back(std::move(dense_[i]));
+            if (dense_[i]) moved.push_back(std::move(dense_[i]));
         const size_t at = sparseAt(static_cast<int32_t>(dense_.size()));
         sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(at),
                        std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
@@ -267,8 +276,8 @@ private:
         firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(top));
     }
 
-    std::vector<Slot> dense_;                          // dense_[id] for 1 <= id < size(); slot 0 unused
-    std::vector<Slot, SparseAllocator<Slot>> sparse_;  // every other id, ascending
+    std::vector<V> dense_;                       // dense_[id] for 1 <= id < size(); slot 0 unused
+    std::vector<V, SparseAllocator<V>> sparse_;  // every other id, ascending
     // Ids are 32-bit: so are the count and the index (a net's node map is one of these, per net).
     uint32_t count_ = 0;
     mutable uint32_t firstFilled_ = 1;  // every dense slot from 1 up to it is empty

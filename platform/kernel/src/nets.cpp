@@ -50,7 +50,7 @@ void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f
 }
 
 bool busHolds(Circuit& c, int32_t netId) {
-    for (auto& [id, o] : c.buses->objs) {
+    for (auto&& [id, o] : c.buses->objs) {
         auto& b = static_cast<Bus&>(*o);
         if (std::find(b.members.begin(), b.members.end(), netId) != b.members.end()) return true;
     }
@@ -177,7 +177,7 @@ int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries,
 int32_t N_MaskAllNodes(int32_t value, int32_t bits) {
     Circuit* c = curCircuit();
     if (!c) return 0;
-    for (auto& [id, n] : c->allNodes) n->status = applyMask(n->status, value, bits);
+    for (auto&& [id, n] : c->allNodes) n->status = applyMask(n->status, value, bits);
     return 1;
 }
 
@@ -199,7 +199,7 @@ int32_t N_CoverNode(int32_t x, int32_t y, int32_t distance, int32_t& netOut, int
     const int32_t view = K().nodeView;
     int64_t best = -1;
     int32_t hit = 0;
-    for (auto& [id, n] : c->allNodes) {
+    for (auto&& [id, n] : c->allNodes) {
         if (view == 0) {
             auto* sc = static_cast<SchComp*>(mapFind(*c->schComps, n->schComp));
             if (!sc || sc->pageId != c->curPage) continue;
@@ -291,7 +291,7 @@ int32_t N_SetBusMember(int32_t busId, int32_t netId, int32_t index) {
 int32_t N_FindBusMember(int32_t netId, int32_t& index) {
     Circuit* c = curCircuit();
     if (!c || netId == 0) return 0;
-    for (auto& [id, o] : c->buses->objs) {
+    for (auto&& [id, o] : c->buses->objs) {
         auto& b = static_cast<Bus&>(*o);
         auto it = std::find(b.members.begin(), b.members.end(), netId);
         if (it != b.members.end()) {

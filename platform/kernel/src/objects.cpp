@@ -182,7 +182,7 @@ int32_t OM_DeleteAll(int32_t map) {
 int32_t OM_MaskAll(int32_t map, int32_t value, int32_t bits) {
     Map* m = lookupMap(map);
     if (!m) return 0;
-    for (auto& [id, o] : m->objs) o->status = applyMask(o->status, value, bits);
+    for (auto&& [id, o] : m->objs) o->status = applyMask(o->status, value, bits);
     return 1;
 }
 

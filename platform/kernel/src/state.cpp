@@ -574,7 +574,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
         auto* net = static_cast<Net*>(raw);
         net->nodes->id = id;  // read by its nodes (Node::net)
         if (Circuit* c = circuitOfMap(m)) {
-            for (auto& [nid, o] : net->nodes->objs) {
+            for (auto&& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
                 c->allNodes.insert(nid, n);
                 indexNode(*c, *n);
@@ -622,7 +622,7 @@ static void unindexTree(Map& m, Obj& o) {
         }
     } else if (o.kind == Kind::Net) {
         auto& net = static_cast<Net&>(o);
-        for (auto& [nid, node] : net.nodes->objs) unindexTree(*net.nodes, *node);
+        for (auto&& [nid, node] : net.nodes->objs) unindexTree(*net.nodes, *node);
     }
 }
 
@@ -659,7 +659,7 @@ void renameInMap(Obj& o, std::string_view name) {
 NameIds namedIds(Map& m, std::string_view name) {
     if (!m.names) {
         m.names = std::make_unique<NameIndex>(m, m.objs.size());
-        for (auto& [id, o] : m.objs)
+        for (auto&& [id, o] : m.objs)
             if (!o->name.empty()) m.names->insert(o->name, id);
     }
     return m.names->find(name);
