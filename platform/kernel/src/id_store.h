@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,95 @@ struct SparseAllocator {
     bool operator!=(const SparseAllocator<U>&) const {
         return false;
     }
+};
+
+// A vector of pointer-like values (moved, never copied) in sixteen bytes: the address and a 32-bit size and
+// capacity (an id store holds two, and a net's node map is an id store). A is the allocator of the blocks.
+template <class T, class A = std::allocator<T>>
+class SlimVector {
+public:
+    SlimVector() = default;
+    SlimVector(const SlimVector&) = delete;
+    SlimVector& operator=(const SlimVector&) = delete;
+    ~SlimVector() { clear(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* begin() const { return data_; }
+    T* end() const { return data_ + size_; }
+    T& operator[](size_t i) const { return data_[i]; }
+    T& back() const { return data_[size_ - 1]; }
+
+    void reserve(size_t n) {
+        if (n > cap_) reallocate(n);
+    }
+    // New values are T{}; values past n go.
+    void resize(size_t n) {
+        reserve(n);
+        for (size_t i = size_; i < n; ++i) new (data_ + i) T{};
+        for (size_t i = n; i < size_; ++i) data_[i].~T();
+        size_ = static_cast<uint32_t>(n);
+    }
+    void shrinkToFit() {
+        if (cap_ > size_) reallocate(size_);
+    }
+    T* insert(T* at, T&& v) {
+        const size_t i = static_cast<size_t>(at - data_);
+        makeRoom(i, 1);
+        data_[i] = std::move(v);
+        return data_ + i;
+    }
+    template <class It>
+    T* insert(T* at, It first, It last) {
+        const size_t i = static_cast<size_t>(at - data_);
+        const size_t n = static_cast<size_t>(std::distance(first, last));
+        makeRoom(i, n);
+        for (size_t j = i; first != last; ++first, ++j) data_[j] = std::move(*first);
+        return data_ + i;
+    }
+    T* erase(T* first, T* last) {
+        T* out = std::move(last, end(), first);
+        for (T* p = out; p != end(); ++p) p->~T();
+        size_ = static_cast<uint32_t>(out - data_);
+        return first;
+    }
+    T* erase(T* at) { return erase(at, at + 1); }
+    // Empty before its values go: what they own may look at it while they go.
+    void clear() {
+        T* data = data_;
+        const size_t size = size_, cap = cap_;
+        data_ = nullptr;
+        size_ = cap_ = 0;
+        release(data, size, cap);
+    }
+
+private:
+    // Values from i on move n places up; the n places at i hold T{}.
+    void makeRoom(size_t i, size_t n) {
+        if (n == 0) return;
+        if (size_ + n > cap_) reallocate(std::max<size_t>(size_ + n, size_t{cap_} * 2));
+        for (size_t j = size_; j < size_ + n; ++j) new (data_ + j) T{};
+        std::move_backward(data_ + i, data_ + size_, data_ + size_ + n);
+        for (size_t j = i; j < i + n; ++j) data_[j] = T{};
+        size_ += static_cast<uint32_t>(n);
+    }
+    void reallocate(size_t cap) {
+        T* fresh = cap ? A().allocate(cap) : nullptr;
+        for (size_t i = 0; i < size_; ++i) {
+            new (fresh + i) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        if (data_) A().deallocate(data_, cap_);
+        data_ = fresh;
+        cap_ = static_cast<uint32_t>(cap);
+    }
+    static void release(T* data, size_t size, size_t cap) {
+        for (size_t i = 0; i < size; ++i) data[i].~T();
+        if (data) A().deallocate(data, cap);
+    }
+
+    T* data_ = nullptr;
+    uint32_t size_ = 0, cap_ = 0;
 };
 
 // Ids 1 ... dense size - 1 live in a vector indexed by id; ids below 1 and ids far above the count live in a
@@ -186,7 +276,7 @@ public:
             if (i < sparse_.size() && idOf(sparse_[i]) == id) return false;
             // A net's node map nearly always gets a second node: one allocation for both.
             if (sparse_.empty()) sparse_.reserve(2);
-            sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(i), std::move(v));
+            sparse_.insert(sparse_.begin() + i, std::move(v));
         }
         ++count_;
         return true;
@@ -208,7 +298,7 @@ public:
             const size_t i = sparseAt(id);
             if (i == sparse_.size() || idOf(sparse_[i]) != id) return out;
             out = std::move(sparse_[i]);
-            sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(i));
+            sparse_.erase(sparse_.begin() + i);
         }
         --count_;
         shrink();
@@ -221,8 +311,8 @@ public:
     }
 
     void clear() {
-        std::vector<V>().swap(dense_);
-        std::vector<V, SparseAllocator<V>>().swap(sparse_);
+        dense_.clear();
+        sparse_.clear();
         count_ = 0;
         firstFilled_ = 1;
     }
@@ -256,8 +346,7 @@ private:
         size_t to = from;
         for (; to < sparse_.size() && static_cast<size_t>(idOf(sparse_[to])) < top; ++to)
             dense_[static_cast<size_t>(idOf(sparse_[to]))] = std::move(sparse_[to]);
-        sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(from),
-                      sparse_.begin() + static_cast<std::ptrdiff_t>(to));
+        sparse_.erase(sparse_.begin() + from, sparse_.begin() + to);
     }
 
     // An indexed vector left four times larger than the count shrinks; the ids above its new end move to the
@@ -269,15 +358,14 @@ private:
         for (size_t i = top; i < dense_.size(); ++i)
             if (dense_[i]) moved.push_back(std::move(dense_[i]));
         const size_t at = sparseAt(static_cast<int32_t>(dense_.size()));
-        sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(at),
-                       std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
+        sparse_.insert(sparse_.begin() + at, moved.begin(), moved.end());
         dense_.resize(top);
-        dense_.shrink_to_fit();
+        dense_.shrinkToFit();
         firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(top));
     }
 
-    std::vector<V> dense_;                       // dense_[id] for 1 <= id < size(); slot 0 unused
-    std::vector<V, SparseAllocator<V>> sparse_;  // every other id, ascending
+    SlimVector<V> dense_;                       // dense_[id] for 1 <= id < size(); slot 0 unused
+    SlimVector<V, SparseAllocator<V>> sparse_;  // every other id, ascending
     // Ids are 32-bit: so are the count and the index (a net's node map is one of these, per net).
     uint32_t count_ = 0;
     mutable uint32_t firstFilled_ = 1;  // every dense slot from 1 up to it is empty
