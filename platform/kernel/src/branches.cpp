@@ -54,7 +54,7 @@ bool isBusBranch(const Branch& b) {
 
 void maskBranchesReferring(Circuit& c, const std::unordered_set<int32_t>& refs, int32_t kindBits, int32_t bv,
                            int32_t bb, int32_t rv, int32_t rb, int32_t jv, int32_t jb) {
-    for (auto& [id, o] : c.branches->objs) {
+    for (auto&& [id, o] : c.branches->objs) {
         auto& b = static_cast<Branch&>(*o);
         bool touched = false;
         for (auto& r : b.recs) {
@@ -206,7 +206,7 @@ int32_t B_MaskSelRecords(int32_t kindBits, int32_t ref, int32_t branchValue, int
 int32_t B_FindNetPage(int32_t isBus, int32_t id, int32_t page) {
     Circuit* c = curCircuit();
     if (!c) return 0;
-    for (auto& [bid, o] : c->branches->objs) {
+    for (auto&& [bid, o] : c->branches->objs) {
         auto& b = static_cast<Branch&>(*o);
         if (isBusBranch(b) == (isBus != 0) && b.netOrBus == id && onPage(*c, b.pageId, page)) return bid;
     }
@@ -257,7 +257,7 @@ int32_t B_CoverBranch(int32_t x, int32_t y, int32_t distance, int32_t kindFilter
     k.coverNext = 0;
     Circuit* c = curCircuit();
     if (!c) return 0;
-    for (auto& [id, o] : c->branches->objs) {
+    for (auto&& [id, o] : c->branches->objs) {
         auto& b = static_cast<Branch&>(*o);
         if (b.pageId != c->curPage || (kindFilter != 0 && !(b.status & kindFilter))) continue;
         int64_t best = -1;
@@ -295,7 +295,7 @@ int32_t B_CoverBranchText(int32_t id, int32_t x, int32_t y, int32_t distance, in
     if (!c) return 0;
     int64_t best = -1;
     int32_t hit = 0;
-    for (auto& [bid, o] : c->branches->objs) {
+    for (auto&& [bid, o] : c->branches->objs) {
         auto& b = static_cast<Branch&>(*o);
         if (id != -1 ? bid != id : b.pageId != c->curPage) continue;
         for (size_t i = 0; i < b.texts->elems.size(); ++i) {

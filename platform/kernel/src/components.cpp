@@ -11,59 +11,26 @@
 
 namespace oxlkrn {
 
-Placement schPlacement(const SchComp& c) {
-    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
-}
-Placement layPlacement(const LayComp& c) {
-    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
-}
-
-namespace {
-
-// The component of the circuit in the view and its symbol (nullptr when missing), kept for the next call:
-// a pass asks for each pin's entry and then its node's position, every pin of a component in turn.
-template <class C>
-C* foundComp(Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
+// The component not kept by foundComp: found and kept in its place. Out of line: a pass reads the kept one.
+[[gnu::noinline]] Obj* findComp(Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
     Kernel& k = K();
     Kernel::FoundComp& f = k.foundComp[view];
-    if (f.shape == k.shape && f.circuit == &c && f.id == id && f.comp) {
-        sym = f.symbol;
-        return static_cast<C*>(f.comp);
-    }
-    C* comp;
-    if constexpr (std::is_same_v<C, SchComp>) {
-        comp = static_cast<C*>(mapFind(*c.schComps, id));
-        sym = comp ? symbol(comp->symbolId) : nullptr;
+    Obj* comp;
+    int32_t symbolId;
+    if (view == 0) {
+        auto* sc = static_cast<SchComp*>(mapFind(*c.schComps, id));
+        comp = sc;
+        symbolId = sc ? sc->symbolId : 0;
     } else {
-        comp = static_cast<C*>(mapFind(*c.layComps, id));
-        sym = comp ? symbol(comp->packageId) : nullptr;
+        auto* lc = static_cast<LayComp*>(mapFind(*c.layComps, id));
+        comp = lc;
+        symbolId = lc ? lc->packageId : 0;
     }
-    if (comp) f = Kernel::FoundComp{k.shape, &c, id, comp, sym};
+    if (!comp) return nullptr;
+    // The components of a pass mostly share a few symbols: the one kept holds while the shape does.
+    sym = f.shape == k.shape && f.symbolId == symbolId ? f.symbol : symbol(symbolId);
+    f = Kernel::FoundComp{k.shape, &c, id, comp, symbolId, sym};
     return comp;
-}
-
-Entry* entryOf(Symbol* sym, int32_t entry) {
-    return sym ? static_cast<Entry*>(arrayAt(*sym->entries, entry)) : nullptr;
-}
-
-}  // namespace
-
-bool schEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
-    Symbol* s;
-    auto* sc = foundComp<SchComp>(c, 0, comp, s);
-    const Entry* e = sc ? entryOf(s, entry) : nullptr;
-    if (!e) return false;
-    p = place(schPlacement(*sc), {e->x, e->y});
-    return true;
-}
-
-bool layEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
-    Symbol* s;
-    auto* lc = foundComp<LayComp>(c, 1, comp, s);
-    const Entry* e = lc ? entryOf(s, entry) : nullptr;
-    if (!e) return false;
-    p = place(layPlacement(*lc), {e->x, e->y});
-    return true;
 }
 
 int64_t pointDistance(KPoint a, KPoint b) {
@@ -190,19 +157,24 @@ int32_t C_ReadComponent(int32_t id, KComponentRecord& rec) {
 }
 
 int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
-    Circuit* c = curCircuit();
+    const Kernel& k = K();
+    Circuit* c = curCircuit(k);
     Symbol* sym;
-    SchComp* s = c ? foundComp<SchComp>(*c, 0, id, sym) : nullptr;
-    const Entry* e = s ? entryOf(sym, entry) : nullptr;
+    const auto* s = c ? static_cast<const SchComp*>(foundComp(k, *c, 0, id, sym)) : nullptr;
+    const Entry* e = s ? symbolEntry(sym, entry) : nullptr;
     if (!e) return 0;
+    // Each field written once: a pass reads every pin here.
     const Placement pl = schPlacement(*s);
-    fillEntryRecord(*e, rec);
     const KPoint at = place(pl, {e->x, e->y});
-    rec.x = at.x, rec.y = at.y;
-    if (e->ekind == 1) {
-        const KPoint text = place(pl, {e->x + e->attrX, e->y + e->attrY});
-        rec.attrX = text.x, rec.attrY = text.y;
+    if (e->ekind != 1) {
+        rec = KEntryRecord{e->ekind, e->status, at.x, at.y,    nullptr,     0,
+                           0,        0,         0,    nullptr, e->rotation, e->padStack};
+        return 1;
     }
+    const KPoint text = place(pl, {e->x + e->attrX, e->y + e->attrY});
+    rec = KEntryRecord{1,      e->status, at.x,         at.y,         e->attrText.c_str(),
+                       text.x, text.y,    e->attrAngle, e->attrValue, e->simName.c_str(),
+                       0,      0};
     return 1;
 }
 
@@ -240,7 +212,7 @@ int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capac
     // are compared in turn rather than through the map's name index.
     Obj* o = nullptr;
     if (files->objs.size() <= 8) {
-        for (auto& [fileId, f] : files->objs)
+        for (auto&& [fileId, f] : files->objs)
             if (f->name == n) {
                 o = f.get();
                 break;
@@ -293,7 +265,7 @@ int32_t C_CoverComponent(int32_t x, int32_t y, int32_t distance, int32_t& entry,
     const KPoint pick{x, y};
     int64_t best = -1;
     int32_t hit = 0, hitEntry = 0;
-    for (auto& [id, o] : c->schComps->objs) {
+    for (auto&& [id, o] : c->schComps->objs) {
         auto& s = static_cast<SchComp&>(*o);
         if (s.pageId != c->curPage) continue;
         Symbol* sym = symbol(s.symbolId);
@@ -324,7 +296,7 @@ int32_t C_CoverCompText(int32_t component, int32_t x, int32_t y, int32_t distanc
     if (!c) return 0;
     int64_t best = -1;
     int32_t hit = 0;
-    for (auto& [id, o] : c->schComps->objs) {
+    for (auto&& [id, o] : c->schComps->objs) {
         if (component != -1 && id != component) continue;
         auto& s = static_cast<SchComp&>(*o);
         if (component == -1 && s.pageId != c->curPage) continue;
@@ -386,17 +358,23 @@ int32_t L_ReadComponent(int32_t id, KLayoutCompRecord& rec) {
 }
 
 int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
-    Circuit* c = curCircuit();
+    const Kernel& k = K();
+    Circuit* c = curCircuit(k);
     Symbol* sym;
-    LayComp* l = c ? foundComp<LayComp>(*c, 1, id, sym) : nullptr;
-    const Entry* e = l ? entryOf(sym, entry) : nullptr;
+    const auto* l = c ? static_cast<const LayComp*>(foundComp(k, *c, 1, id, sym)) : nullptr;
+    const Entry* e = l ? symbolEntry(sym, entry) : nullptr;
     if (!e) return 0;
-    fillEntryRecord(*e, rec);
+    // A pad: kind 2 whatever the entry's own, turned with its component; an entry's attribute fields as the
+    // symbol holds them.
     const KPoint at = place(layPlacement(*l), {e->x, e->y});
-    rec.kind = 2;
-    rec.x = at.x, rec.y = at.y;
-    rec.rotation = normAngle(int64_t{e->rotation} + l->angle);
-    rec.padStack = e->padStack;
+    const int32_t rotation = normAngle(int64_t{e->rotation} + l->angle);
+    if (e->ekind != 1) {
+        rec = KEntryRecord{2, e->status, at.x, at.y, nullptr, 0, 0, 0, 0, nullptr, rotation, e->padStack};
+        return 1;
+    }
+    rec = KEntryRecord{2,        e->status,  at.x,         at.y,         e->attrText.c_str(),
+                       e->attrX, e->attrY,   e->attrAngle, e->attrValue, e->simName.c_str(),
+                       rotation, e->padStack};
     return 1;
 }
 
@@ -480,7 +458,7 @@ int32_t L_CoverComponent(int32_t x, int32_t y, int32_t distance, int32_t& entry,
     const KPoint pick{x, y};
     int64_t best = -1;
     int32_t hit = 0, hitEntry = 0;
-    for (auto& [id, o] : c->layComps->objs) {
+    for (auto&& [id, o] : c->layComps->objs) {
         auto& l = static_cast<LayComp&>(*o);
         Symbol* sym = symbol(l.packageId);
         if (!sym) continue;

@@ -18,7 +18,7 @@ void keepLayers(Database& d) {
 }
 
 int32_t lowestPage(Circuit& c) {
-    for (auto& [id, p] : c.pages->objs) {
+    for (auto&& [id, p] : c.pages->objs) {
         if (id > 0) return id;
     }
     return c.pages->objs.empty() ? 0 : c.pages->objs.begin()->first;
@@ -60,8 +60,9 @@ void discardDatabase() {
             k.db.reset();
     }
     k.keepOnReplace = false;
+    ++k.shape;  // nothing found in the database that went is kept
     // A design's rooms are not held beyond it.
-    decltype(k.spareNodeSlots)().swap(k.spareNodeSlots);
+    k.spareNodeSlots.clear();
     decltype(k.spareSchPins)().swap(k.spareSchPins);
 }
 
@@ -112,6 +113,7 @@ int32_t DB_CreateDataBase(const char* projectName, std::string& circuitName, std
     cp->curPage = 1;
     d->curCircuit = 1;
     K().db = std::move(d);
+    ++K().shape;
     return handleOf(K().db.get());
 }
 
@@ -148,7 +150,7 @@ int32_t DB_CurHier() {
 int32_t DB_SetCurHier(int32_t id) {
     Circuit* c = circuit(id);
     if (!c) return fail("no such circuit");
-    db()->curCircuit = id;
+    setCurCircuit(*db(), id);
     selectCircuitPage(*c);
     return id;
 }
@@ -302,6 +304,7 @@ int32_t K_BringBackDataBase() {
     std::copy(k.keptTables.back().begin(), k.keptTables.back().end(), k.textSizes.get());
     k.keptTables.clear();
     k.db = std::move(k.kept);
+    ++k.shape;
     return handleOf(k.db.get());
 }
 

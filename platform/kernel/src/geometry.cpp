@@ -45,10 +45,10 @@ KPoint turn(KPoint p, int32_t angle) {
 
 }  // namespace
 
-KPoint placeTurned(const Placement& p, KPoint local) {
-    KPoint q = turn(local, p.angle);
-    if (p.mirror) q.x = sat(-int64_t{q.x});
-    return {sat(int64_t{q.x} + p.x), sat(int64_t{q.y} + p.y)};
+KPoint placeTurned(int32_t x, int32_t y, int32_t angle, int32_t mirror, KPoint local) {
+    KPoint q = turn(local, angle);
+    if (mirror) q.x = sat(-int64_t{q.x});
+    return {sat(int64_t{q.x} + x), sat(int64_t{q.y} + y)};
 }
 
 KPoint unplace(const Placement& p, KPoint global) {

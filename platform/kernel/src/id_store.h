@@ -1,16 +1,18 @@
 #pragma once
 // Values by id in ascending id order, for the kernel's maps. Internal to oxlkrn.
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace oxlkrn {
 
-// 32-byte blocks from a pool the kernel keeps (state.cpp).
+// 16-byte blocks from a pool the kernel keeps (state.cpp).
 void* takePairBlock();
 void givePairBlock(void* block);
 
@@ -20,7 +22,7 @@ void givePairBlock(void* block);
 template <class T>
 struct SparseAllocator {
     using value_type = T;
-    static constexpr size_t kPair = 32;
+    static constexpr size_t kPair = 16;
     SparseAllocator() = default;
     template <class U>
     SparseAllocator(const SparseAllocator<U>&) {}
@@ -44,33 +46,137 @@ struct SparseAllocator {
     }
 };
 
+// A vector of pointer-like values (moved, never copied) in sixteen bytes: the address and a 32-bit size and
+// capacity (an id store holds two, and a net's node map is an id store). A is the allocator of the blocks.
+template <class T, class A = std::allocator<T>>
+class SlimVector {
+public:
+    SlimVector() = default;
+    SlimVector(const SlimVector&) = delete;
+    SlimVector& operator=(const SlimVector&) = delete;
+    ~SlimVector() { clear(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* begin() const { return data_; }
+    T* end() const { return data_ + size_; }
+    T& operator[](size_t i) const { return data_[i]; }
+    T& back() const { return data_[size_ - 1]; }
+    size_t capacity() const { return cap_; }
+    void swap(SlimVector& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(cap_, o.cap_);
+    }
+
+    void reserve(size_t n) {
+        if (n > cap_) reallocate(n);
+    }
+    // New values are T{}; values past n go.
+    void resize(size_t n) {
+        reserve(n);
+        for (size_t i = size_; i < n; ++i) new (data_ + i) T{};
+        for (size_t i = n; i < size_; ++i) data_[i].~T();
+        size_ = static_cast<uint32_t>(n);
+    }
+    void shrinkToFit() {
+        if (cap_ > size_) reallocate(size_);
+    }
+    T* insert(T* at, T&& v) {
+        const size_t i = static_cast<size_t>(at - data_);
+        makeRoom(i, 1);
+        data_[i] = std::move(v);
+        return data_ + i;
+    }
+    template <class It>
+    T* insert(T* at, It first, It last) {
+        const size_t i = static_cast<size_t>(at - data_);
+        const size_t n = static_cast<size_t>(std::distance(first, last));
+        makeRoom(i, n);
+        for (size_t j = i; first != last; ++first, ++j) data_[j] = std::move(*first);
+        return data_ + i;
+    }
+    T* erase(T* first, T* last) {
+        T* out = std::move(last, end(), first);
+        for (T* p = out; p != end(); ++p) p->~T();
+        size_ = static_cast<uint32_t>(out - data_);
+        return first;
+    }
+    T* erase(T* at) { return erase(at, at + 1); }
+    // Empty before its values go: what they own may look at it while they go.
+    void clear() {
+        T* data = data_;
+        const size_t size = size_, cap = cap_;
+        data_ = nullptr;
+        size_ = cap_ = 0;
+        release(data, size, cap);
+    }
+
+private:
+    // Values from i on move n places up; the n places at i hold T{}.
+    void makeRoom(size_t i, size_t n) {
+        if (n == 0) return;
+        if (size_ + n > cap_) reallocate(std::max<size_t>(size_ + n, size_t{cap_} * 2));
+        for (size_t j = size_; j < size_ + n; ++j) new (data_ + j) T{};
+        std::move_backward(data_ + i, data_ + size_, data_ + size_ + n);
+        for (size_t j = i; j < i + n; ++j) data_[j] = T{};
+        size_ += static_cast<uint32_t>(n);
+    }
+    void reallocate(size_t cap) {
+        T* fresh = cap ? A().allocate(cap) : nullptr;
+        for (size_t i = 0; i < size_; ++i) {
+            new (fresh + i) T(std::move(data_[i]));
+            data_[i].~T();
+        }
+        if (data_) A().deallocate(data_, cap_);
+        data_ = fresh;
+        cap_ = static_cast<uint32_t>(cap);
+    }
+    static void release(T* data, size_t size, size_t cap) {
+        for (size_t i = 0; i < size; ++i) data[i].~T();
+        if (data) A().deallocate(data, cap);
+    }
+
+    T* data_ = nullptr;
+    uint32_t size_ = 0, cap_ = 0;
+};
+
 // Ids 1 ... dense size - 1 live in a vector indexed by id; ids below 1 and ids far above the count live in a
 // sorted vector. Designs number their objects 1, 2, 3 ..., so nearly every value sits in the first: a find is
 // an index, an insert at the end allocates nothing of its own, and a walk reads the vector in order. Maps
 // that hold a few far ids (a net's nodes carry circuit-wide ids) keep them in the small sorted vector. The
 // indexed vector stays within about twice the count, so that a few far ids cannot make it large. V is a
-// pointer-like type whose empty value (V{}) is never stored.
+// pointer-like type to an object that carries its own id (v->id), the id it is stored under for as long as
+// it is stored: a slot holds the pointer alone (eight bytes), and an empty one V{}, which is never stored.
 template <class V>
 class IdStore {
 public:
-    using Slot = std::pair<int32_t, V>;  // (id, value); an empty dense slot holds (0, V{})
+    // A slot as a walk reads it: the id, and the value in its place.
+    using Slot = std::pair<int32_t, V&>;
 
     class iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Slot;
         using difference_type = std::ptrdiff_t;
-        using pointer = Slot*;
-        using reference = Slot&;
+        using reference = Slot;
+        struct Arrow {
+            Slot slot;
+            Slot* operator->() { return &slot; }
+        };
+        using pointer = Arrow;
 
         iterator() = default;
-        Slot& operator*() const { return part_ == Dense ? s_->dense_[i_] : s_->sparse_[i_]; }
-        Slot* operator->() const { return &**this; }
+        Slot operator*() const {
+            V& v = part_ == Dense ? s_->dense_[i_] : s_->sparse_[i_];
+            return Slot(idOf(v), v);
+        }
+        Arrow operator->() const { return Arrow{**this}; }
         iterator& operator++() {
             ++i_;
             if (part_ == Dense) {
                 settle();
-            } else if (part_ == Low && (i_ == s_->sparse_.size() || s_->sparse_[i_].first >= 1)) {
+            } else if (part_ == Low && (i_ == s_->sparse_.size() || idOf(s_->sparse_[i_]) >= 1)) {
                 part_ = Dense;
                 i_ = s_->firstFilled_;
                 settle();
@@ -92,7 +198,7 @@ public:
         // In the indexed vector: on to the next filled slot, or into the sorted vector's ids after it.
         void settle() {
             const auto& d = s_->dense_;
-            while (i_ < d.size() && d[i_].first == 0) ++i_;
+            while (i_ < d.size() && !d[i_]) ++i_;
             if (i_ >= d.size()) {
                 part_ = High;
                 i_ = s_->sparseAt(1);
@@ -118,7 +224,7 @@ public:
         IdStore* s = self();
         if (id < 1) {
             const size_t i = sparseAt(id);
-            if (i < sparse_.size() && sparse_[i].first < 1) return iterator(s, iterator::Low, i);
+            if (i < sparse_.size() && idOf(sparse_[i]) < 1) return iterator(s, iterator::Low, i);
             id = 1;
         }
         if (static_cast<size_t>(id) < dense_.size()) {
@@ -135,42 +241,48 @@ public:
     iterator upper_bound(int32_t id) const { return id == INT32_MAX ? end() : lower_bound(id + 1); }
     iterator find(int32_t id) const {
         if (covers(id)) {
-            return dense_[static_cast<size_t>(id)].first == 0
+            return !dense_[static_cast<size_t>(id)]
                        ? end()
                        : iterator(self(), iterator::Dense, static_cast<size_t>(id));
         }
         const size_t i = sparseAt(id);
-        if (i == sparse_.size() || sparse_[i].first != id) return end();
+        if (i == sparse_.size() || idOf(sparse_[i]) != id) return end();
         return iterator(self(), id < 1 ? iterator::Low : iterator::High, i);
     }
 
     // The value of id, nullptr when none.
     const V* get(int32_t id) const {
         if (covers(id)) {
-            const Slot& s = dense_[static_cast<size_t>(id)];
-            return s.first == 0 ? nullptr : &s.second;
+            const V& v = dense_[static_cast<size_t>(id)];
+            return v ? &v : nullptr;
         }
         const size_t i = sparseAt(id);
-        return i == sparse_.size() || sparse_[i].first != id ? nullptr : &sparse_[i].second;
+        return i == sparse_.size() || idOf(sparse_[i]) != id ? nullptr : &sparse_[i];
+    }
+    // The value of id + 1 when the indexed vector holds it: the next one in id order after id (a walk in
+    // order asks for it at every step); nullptr otherwise, when the next one is to be searched for.
+    const V* nextIndexed(int32_t id) const {
+        if (id < 0 || id >= INT32_MAX) return nullptr;
+        const size_t i = static_cast<size_t>(id) + 1;
+        return i < dense_.size() && dense_[i] ? &dense_[i] : nullptr;
     }
     bool contains(int32_t id) const { return get(id) != nullptr; }
     size_t count(int32_t id) const { return contains(id) ? 1 : 0; }
 
-    // Adds v under id; false (v left as it was) when id is taken.
+    // Adds v under id, which v carries (v->id == id); false (v left as it was) when id is taken.
     bool insert(int32_t id, V&& v) {
         if (id >= 1 && !covers(id)) grow(id);
         if (covers(id)) {
-            Slot& s = dense_[static_cast<size_t>(id)];
-            if (s.first != 0) return false;
-            s.first = id;
-            s.second = std::move(v);
+            V& slot = dense_[static_cast<size_t>(id)];
+            if (slot) return false;
+            slot = std::move(v);
             firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(id));
         } else {
             const size_t i = sparseAt(id);
-            if (i < sparse_.size() && sparse_[i].first == id) return false;
+            if (i < sparse_.size() && idOf(sparse_[i]) == id) return false;
             // A net's node map nearly always gets a second node: one allocation for both.
             if (sparse_.empty()) sparse_.reserve(2);
-            sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(i), Slot(id, std::move(v)));
+            sparse_.insert(sparse_.begin() + i, std::move(v));
         }
         ++count_;
         return true;
@@ -184,15 +296,15 @@ public:
     V take(int32_t id) {
         V out{};
         if (covers(id)) {
-            Slot& s = dense_[static_cast<size_t>(id)];
-            if (s.first == 0) return out;
-            out = std::move(s.second);
-            s = Slot(0, V{});
+            V& slot = dense_[static_cast<size_t>(id)];
+            if (!slot) return out;
+            out = std::move(slot);
+            slot = V{};
         } else {
             const size_t i = sparseAt(id);
-            if (i == sparse_.size() || sparse_[i].first != id) return out;
-            out = std::move(sparse_[i].second);
-            sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i == sparse_.size() || idOf(sparse_[i]) != id) return out;
+            out = std::move(sparse_[i]);
+            sparse_.erase(sparse_.begin() + i);
         }
         --count_;
         shrink();
@@ -204,36 +316,36 @@ public:
         return true;
     }
 
-    // The indexed vector's room, handed from a circuit being freed to the next one made (see Kernel).
-    std::vector<Slot> takeStorage() {
-        std::vector<Slot> d = std::move(dense_);
-        d.clear();
-        dense_.clear();
-        return d;
+    // The indexed vector's room, handed from a circuit being freed to the next one made (see Kernel): the
+    // values go, the block is kept in spare when it is larger than the one spare holds.
+    void takeRoom(SlimVector<V>& spare) {
+        SlimVector<V> d;
+        d.swap(dense_);
+        clear();
+        d.resize(0);
+        if (d.capacity() > spare.capacity()) d.swap(spare);
     }
-    void giveStorage(std::vector<Slot>&& d) {
-        if (dense_.empty() && dense_.capacity() < d.capacity()) {
-            d.clear();
-            dense_ = std::move(d);
-        }
+    void giveRoom(SlimVector<V>& spare) {
+        if (dense_.empty() && dense_.capacity() < spare.capacity()) dense_.swap(spare);
     }
 
     void clear() {
-        std::vector<Slot>().swap(dense_);
-        std::vector<Slot, SparseAllocator<Slot>>().swap(sparse_);
+        dense_.clear();
+        sparse_.clear();
         count_ = 0;
         firstFilled_ = 1;
     }
 
 private:
+    static int32_t idOf(const V& v) { return v->id; }
     IdStore* self() const { return const_cast<IdStore*>(this); }
     bool covers(int32_t id) const { return id >= 1 && static_cast<size_t>(id) < dense_.size(); }
     // Where id is or would go in the sorted vector.
     size_t sparseAt(int32_t id) const {
         // Ids mostly come in ascending order: the end is then the right place at once.
-        if (sparse_.empty() || sparse_.back().first < id) return sparse_.size();
+        if (sparse_.empty() || idOf(sparse_.back()) < id) return sparse_.size();
         return static_cast<size_t>(std::lower_bound(sparse_.begin(), sparse_.end(), id,
-                                                    [](const Slot& s, int32_t v) { return s.first < v; }) -
+                                                    [](const V& v, int32_t i) { return idOf(v) < i; }) -
                                    sparse_.begin());
     }
 
@@ -251,10 +363,9 @@ private:
         firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(std::max<size_t>(old, 1)));
         const size_t from = sparseAt(static_cast<int32_t>(std::max<size_t>(old, 1)));
         size_t to = from;
-        for (; to < sparse_.size() && static_cast<size_t>(sparse_[to].first) < top; ++to)
-            dense_[static_cast<size_t>(sparse_[to].first)] = std::move(sparse_[to]);
-        sparse_.erase(sparse_.begin() + static_cast<std::ptrdiff_t>(from),
-                      sparse_.begin() + static_cast<std::ptrdiff_t>(to));
+        for (; to < sparse_.size() && static_cast<size_t>(idOf(sparse_[to])) < top; ++to)
+            dense_[static_cast<size_t>(idOf(sparse_[to]))] = std::move(sparse_[to]);
+        sparse_.erase(sparse_.begin() + from, sparse_.begin() + to);
     }
 
     // An indexed vector left four times larger than the count shrinks; the ids above its new end move to the
@@ -262,19 +373,18 @@ private:
     void shrink() {
         if (dense_.size() <= 64 || count_ * 4 >= dense_.size()) return;
         const size_t top = 2 * count_ + 16;
-        std::vector<Slot> moved;
+        std::vector<V> moved;
         for (size_t i = top; i < dense_.size(); ++i)
-            if (dense_[i].first != 0) moved.push_back(std::move(dense_[i]));
+            if (dense_[i]) moved.push_back(std::move(dense_[i]));
         const size_t at = sparseAt(static_cast<int32_t>(dense_.size()));
-        sparse_.insert(sparse_.begin() + static_cast<std::ptrdiff_t>(at),
-                       std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
+        sparse_.insert(sparse_.begin() + at, moved.begin(), moved.end());
         dense_.resize(top);
-        dense_.shrink_to_fit();
+        dense_.shrinkToFit();
         firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(top));
     }
 
-    std::vector<Slot> dense_;                          // dense_[id] for 1 <= id < size(); slot 0 unused
-    std::vector<Slot, SparseAllocator<Slot>> sparse_;  // every other id, ascending
+    SlimVector<V> dense_;                       // dense_[id] for 1 <= id < size(); slot 0 unused
+    SlimVector<V, SparseAllocator<V>> sparse_;  // every other id, ascending
     // Ids are 32-bit: so are the count and the index (a net's node map is one of these, per net).
     uint32_t count_ = 0;
     mutable uint32_t firstFilled_ = 1;  // every dense slot from 1 up to it is empty

@@ -75,7 +75,7 @@ void writeFiles(TokenWriter& w, const Obj& o) {
         return;
     }
     w.num('F', static_cast<int64_t>(files->objs.size()));
-    for (auto& [id, f] : files->objs) {
+    for (auto&& [id, f] : files->objs) {
         auto& file = static_cast<const File&>(*f);
         w.tag('f', file.name);
         w.num('s', file.status);
@@ -559,7 +559,7 @@ std::string encodeSymbol(const Symbol& s, const std::string& name) {
     writeItems(w, *s.items);
     w.num('K', s.padStacks ? static_cast<int64_t>(s.padStacks->objs.size()) : 0);
     if (s.padStacks) {
-        for (auto& [id, o] : s.padStacks->objs) {
+        for (auto&& [id, o] : s.padStacks->objs) {
             auto& ps = static_cast<const PadStack&>(*o);
             w.nums('k', {id, ps.status, ps.hole1, ps.hole2});
             writeItems(w, *ps.items);

@@ -19,12 +19,11 @@ Node* node(Net* n, int32_t id) {
 
 // The node of a net of the circuit, without touching the net: node ids are unique in the circuit, and every
 // node of the circuit's nets is in its index and holds its net's id.
-Node* netNode(Circuit* c, int32_t netId, int32_t nodeId) {
+Node* netNode(const Kernel& k, Circuit* c, int32_t netId, int32_t nodeId) {
     if (!c) return nullptr;
     Node* n = nodeById(*c, nodeId);
     if (!n) return nullptr;
     // The node a pin look-up just gave with its net (a pass reads it next): the index held that net.
-    const Kernel& k = K();
     const Kernel::FoundPin& f = k.foundPin;
     if (f.node == nodeId && f.net == netId && f.shape == k.shape && f.circuit == c) return n;
     return n->net() == netId ? n : nullptr;
@@ -51,7 +50,7 @@ void forPinNodes(Circuit& c, int32_t view, int32_t component, int32_t entry, F f
 }
 
 bool busHolds(Circuit& c, int32_t netId) {
-    for (auto& [id, o] : c.buses->objs) {
+    for (auto&& [id, o] : c.buses->objs) {
         auto& b = static_cast<Bus&>(*o);
         if (std::find(b.members.begin(), b.members.end(), netId) != b.members.end()) return true;
     }
@@ -111,11 +110,24 @@ int32_t N_CreateNode(int32_t netId, int32_t id, int32_t schComp, int32_t schEntr
 }
 
 int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
-    Circuit* c = curCircuit();
-    Node* nd = netNode(c, netId, nodeId);
+    const Kernel& k = K();
+    Circuit* c = curCircuit(k);
+    Node* nd = netNode(k, c, netId, nodeId);
     if (!nd) return fail("no such node");
-    KPoint p;
-    if (!nodePos(*c, *nd, K().nodeView, p)) p = KPoint{};
+    // The position in the node view, of the component the pass reads last (foundComp) nearly always.
+    const int32_t view = k.nodeView;
+    const int32_t comp = view == 1 ? nd->layComp : nd->schComp;
+    KPoint p{};
+    if (comp != 0) {
+        Symbol* sym;
+        const Obj* o = foundComp(k, *c, view, comp, sym);
+        const Entry* e = o ? symbolEntry(sym, view == 1 ? nd->layEntry : nd->schEntry) : nullptr;
+        if (e) {
+            p = place(view == 1 ? layPlacement(*static_cast<const LayComp*>(o))
+                                : schPlacement(*static_cast<const SchComp*>(o)),
+                      {e->x, e->y});
+        }
+    }
     rec = KNodeRecord{nd->status, nd->schComp, nd->schEntry, nd->layComp, nd->layEntry, p.x, p.y};
     return 1;
 }
@@ -135,9 +147,9 @@ int32_t N_ChangeNode(int32_t netId, int32_t nodeId, int32_t component, int32_t e
 
 int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
     netOut = 0;
-    Circuit* c = curCircuit();
-    if (!c || component == 0) return 0;
     Kernel& k = K();
+    Circuit* c = component != 0 ? curCircuit(k) : nullptr;
+    if (!c) return 0;
     int32_t net = 0;
     const int32_t id = firstPinNode(*c, k.nodeView, component, entry, net);
     if (id == 0) return 0;
@@ -165,7 +177,7 @@ int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries,
 int32_t N_MaskAllNodes(int32_t value, int32_t bits) {
     Circuit* c = curCircuit();
     if (!c) return 0;
-    for (auto& [id, n] : c->allNodes) n->status = applyMask(n->status, value, bits);
+    for (auto&& [id, n] : c->allNodes) n->status = applyMask(n->status, value, bits);
     return 1;
 }
 
@@ -187,7 +199,7 @@ int32_t N_CoverNode(int32_t x, int32_t y, int32_t distance, int32_t& netOut, int
     const int32_t view = K().nodeView;
     int64_t best = -1;
     int32_t hit = 0;
-    for (auto& [id, n] : c->allNodes) {
+    for (auto&& [id, n] : c->allNodes) {
         if (view == 0) {
             auto* sc = static_cast<SchComp*>(mapFind(*c->schComps, n->schComp));
             if (!sc || sc->pageId != c->curPage) continue;
@@ -279,7 +291,7 @@ int32_t N_SetBusMember(int32_t busId, int32_t netId, int32_t index) {
 int32_t N_FindBusMember(int32_t netId, int32_t& index) {
     Circuit* c = curCircuit();
     if (!c || netId == 0) return 0;
-    for (auto& [id, o] : c->buses->objs) {
+    for (auto&& [id, o] : c->buses->objs) {
         auto& b = static_cast<Bus&>(*o);
         auto it = std::find(b.members.begin(), b.members.end(), netId);
         if (it != b.members.end()) {

@@ -161,7 +161,7 @@ int32_t OM_ChangeId(int32_t map, int32_t from, int32_t to) {
     const bool curPg = pc && pc->curPage == from;
     auto o = mapRelease(*m, from);
     const int32_t id = mapInsert(*m, std::move(o), to);
-    if (curCirc) d->curCircuit = id;
+    if (curCirc) setCurCircuit(*d, id);
     if (curPg) pc->curPage = id;
     return id;
 }
@@ -182,7 +182,7 @@ int32_t OM_DeleteAll(int32_t map) {
 int32_t OM_MaskAll(int32_t map, int32_t value, int32_t bits) {
     Map* m = lookupMap(map);
     if (!m) return 0;
-    for (auto& [id, o] : m->objs) o->status = applyMask(o->status, value, bits);
+    for (auto&& [id, o] : m->objs) o->status = applyMask(o->status, value, bits);
     return 1;
 }
 

@@ -188,7 +188,7 @@ public:
             step(el);
         }
         for (const auto& [owner, m] : fileMaps) {
-            for (auto& [id, o] : m->objs) {
+            for (auto&& [id, o] : m->objs) {
                 auto& f = static_cast<const File&>(*o);
                 sqlite3_bind_int64(file, 1, owner);
                 sqlite3_bind_int(file, 2, id);
@@ -228,7 +228,7 @@ public:
     }
 
     void padStacks(int64_t owner, const Map& m) {
-        for (auto& [id, o] : m.objs) {
+        for (auto&& [id, o] : m.objs) {
             auto& ps = static_cast<const PadStack&>(*o);
             const int64_t oid = object(owner, MkPadStack, ps, id, false, Writer().i(ps.hole1).i(ps.hole2));
             items(oid, AkPadStackItems, *ps.items);
@@ -294,7 +294,7 @@ void Saver::save(const Database& d) {
     for (auto& l : d.layers->elems) object(0, MkLayer, *l, l->id, true, Writer());
     items(0, AkBitmaps, *d.bitmaps);
 
-    for (auto& [id, o] : d.symbols->objs) {
+    for (auto&& [id, o] : d.symbols->objs) {
         auto& s = static_cast<const Symbol&>(*o);
         const int64_t oid = object(0, MkSymbol, s, id, true, Writer().i(s.simCode).t(s.prop));
         items(oid, AkSymbolItems, *s.items);
@@ -310,7 +310,7 @@ void Saver::save(const Database& d) {
     }
     padStacks(0, *d.padStacks);
 
-    for (auto& [id, o] : d.parts->objs) {
+    for (auto&& [id, o] : d.parts->objs) {
         auto& p = static_cast<const Part&>(*o);
         const int64_t oid = object(0, MkPart, p, id, true, Writer().t(p.second).t(p.third));
         pins(oid, AkSupplyPins, *p.supply);
@@ -322,14 +322,14 @@ void Saver::save(const Database& d) {
         }
     }
 
-    for (auto& [cid, co] : d.circuits->objs) {
+    for (auto&& [cid, co] : d.circuits->objs) {
         auto& c = static_cast<const Circuit&>(*co);
         const int64_t coid = object(0, MkCircuit, c, cid, true, Writer().i(c.curPage));
-        for (auto& [id, o] : c.pages->objs) {
+        for (auto&& [id, o] : c.pages->objs) {
             auto& p = static_cast<const Page&>(*o);
             object(coid, MkPage, p, id, true, Writer().i(p.centreX).i(p.centreY).i(p.displayFlag).i(p.scale));
         }
-        for (auto& [id, o] : c.schComps->objs) {
+        for (auto&& [id, o] : c.schComps->objs) {
             auto& s = static_cast<const SchComp&>(*o);
             Writer w;
             w.i(s.x).i(s.y).i(s.symbolId).i(s.partId).i(s.layoutCompId).i(s.gate).i(s.pageId).i(s.further);
@@ -337,7 +337,7 @@ void Saver::save(const Database& d) {
             const int64_t oid = object(coid, MkSchComp, s, id, true, w);
             if (const Array* texts = s.texts.peek()) items(oid, AkSchCompTexts, *texts);
         }
-        for (auto& [id, o] : c.layComps->objs) {
+        for (auto&& [id, o] : c.layComps->objs) {
             auto& l = static_cast<const LayComp&>(*o);
             Writer w;
             w.i(l.x).i(l.y).i(l.angle).i(l.packageId).i(l.partId).i(l.value);
@@ -345,32 +345,32 @@ void Saver::save(const Database& d) {
             ints(oid, AkGateSlots, l.gates);
             if (const Array* texts = l.texts.peek()) items(oid, AkLayCompTexts, *texts);
         }
-        for (auto& [id, o] : c.nets->objs) {
+        for (auto&& [id, o] : c.nets->objs) {
             auto& n = static_cast<const Net&>(*o);
             const int64_t noid = object(coid, MkNet, n, id, true, Writer());
-            for (auto& [nid, no] : n.nodes->objs) {
+            for (auto&& [nid, no] : n.nodes->objs) {
                 auto& node = static_cast<const Node&>(*no);
                 object(noid, MkNode, node, nid, false,
                        Writer().i(node.schComp).i(node.schEntry).i(node.layComp).i(node.layEntry));
             }
         }
-        for (auto& [id, o] : c.buses->objs) {
+        for (auto&& [id, o] : c.buses->objs) {
             auto& b = static_cast<const Bus&>(*o);
             const int64_t oid = object(coid, MkBus, b, id, true, Writer());
             ints(oid, AkBusSlots, b.members);
         }
-        for (auto& [id, o] : c.branches->objs) {
+        for (auto&& [id, o] : c.branches->objs) {
             auto& b = static_cast<const Branch&>(*o);
             const int64_t oid = object(coid, MkBranch, b, id, false, Writer().i(b.netOrBus).i(b.pageId));
             int32_t pos = 0;
             for (auto& r : b.recs) element(oid, AkBranchRecords, ++pos, r.kind, Writer().i(r.ref));
             items(oid, AkBranchTexts, *b.texts);
         }
-        for (auto& [id, o] : c.junctions->objs) {
+        for (auto&& [id, o] : c.junctions->objs) {
             auto& j = static_cast<const Junction&>(*o);
             object(coid, MkJunction, j, id, false, Writer().i(j.pageId).i(j.x).i(j.y));
         }
-        for (auto& [id, o] : c.traces->objs) {
+        for (auto&& [id, o] : c.traces->objs) {
             auto& t = static_cast<const Trace&>(*o);
             const int64_t oid = object(coid, MkTrace, t, id, false, Writer().i(t.net));
             int32_t pos = 0;
@@ -379,11 +379,11 @@ void Saver::save(const Database& d) {
                         Writer().i(r.ref).i(r.layer).i(r.width).i(r.gap));
             }
         }
-        for (auto& [id, o] : c.bendPoints->objs) {
+        for (auto&& [id, o] : c.bendPoints->objs) {
             auto& b = static_cast<const BendPoint&>(*o);
             object(coid, MkBendPoint, b, id, false, Writer().i(b.x).i(b.y));
         }
-        for (auto& [id, o] : c.vias->objs) {
+        for (auto&& [id, o] : c.vias->objs) {
             auto& v = static_cast<const Via&>(*o);
             object(coid, MkVia, v, id, false, Writer().i(v.x).i(v.y).i(v.value).i(v.padStack));
         }
@@ -1206,7 +1206,7 @@ bool Loader::load(sqlite3* s) {
     // current circuit and pages
     if (current == 0 || !mapFind(*d->circuits, static_cast<int32_t>(current))) {
         current = 0;
-        for (auto& [id, c] : d->circuits->objs) {
+        for (auto&& [id, c] : d->circuits->objs) {
             if (id > 0) {
                 current = id;
                 break;
@@ -1215,7 +1215,7 @@ bool Loader::load(sqlite3* s) {
         if (!current && !d->circuits->objs.empty()) current = d->circuits->objs.begin()->first;
     }
     d->curCircuit = static_cast<int32_t>(current);
-    for (auto& [id, c] : d->circuits->objs) selectCircuitPage(static_cast<Circuit&>(*c));
+    for (auto&& [id, c] : d->circuits->objs) selectCircuitPage(static_cast<Circuit&>(*c));
     return true;
 }
 
@@ -1309,6 +1309,7 @@ int32_t DB_LoadDataBase(const char* path) {
         std::memcpy(dest, data.data(), data.size());
     }
     k.db = std::move(loader.d);
+    ++k.shape;
     if (loader.release == 32) {
         E_SetString("OLDDB", "1");
         return 32;

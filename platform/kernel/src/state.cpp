@@ -216,12 +216,11 @@ Circuit::Circuit()
       bendPoints(MkBendPoint, this),
       vias(MkVia, this),
       layoutTexts(std::make_unique<Array>(AkLayoutTexts, this)) {
-    allNodes.giveStorage(std::move(K().spareNodeSlots));
+    allNodes.giveRoom(K().spareNodeSlots);
     schPins.giveStorage(std::move(K().spareSchPins));
 }
 Circuit::~Circuit() {
-    auto d = allNodes.takeStorage();
-    if (d.capacity() > K().spareNodeSlots.capacity()) K().spareNodeSlots = std::move(d);
+    allNodes.takeRoom(K().spareNodeSlots);
     auto p = schPins.takeStorage();
     if (p.capacity() > K().spareSchPins.capacity()) K().spareSchPins = std::move(p);
 }
@@ -566,7 +565,7 @@ Obj* nodeMapFind(Map& m, int32_t id) {
     return o ? o->get() : nullptr;
 }
 
-Obj* mapNext(Map& m, int32_t pos) {
+Obj* mapNextSearched(Map& m, int32_t pos) {
     auto it = m.objs.upper_bound(pos);
     return it == m.objs.end() ? nullptr : it->second.get();
 }
@@ -595,7 +594,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
         auto* net = static_cast<Net*>(raw);
         net->nodes->id = id;  // read by its nodes (Node::net)
         if (Circuit* c = circuitOfMap(m)) {
-            for (auto& [nid, o] : net->nodes->objs) {
+            for (auto&& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
                 c->allNodes.insert(nid, n);
                 indexNode(*c, *n);
@@ -643,7 +642,7 @@ static void unindexTree(Map& m, Obj& o) {
         }
     } else if (o.kind == Kind::Net) {
         auto& net = static_cast<Net&>(o);
-        for (auto& [nid, node] : net.nodes->objs) unindexTree(*net.nodes, *node);
+        for (auto&& [nid, node] : net.nodes->objs) unindexTree(*net.nodes, *node);
     }
 }
 
@@ -655,11 +654,9 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     if (id > 0 && id < m.hint) m.hint = id;
     unindexTree(m, *o);
     o->map = nullptr;
-    if (m.mk == MkCircuit && m.owner && m.owner->kind == Kind::Database)
-        static_cast<Database*>(m.owner)->curFound = nullptr;
     // Current circuit and page follow their objects.
     if (Database* d = db()) {
-        if (m.mk == MkCircuit && d->curCircuit == id) d->curCircuit = 0;
+        if (m.mk == MkCircuit && d->curCircuit == id) setCurCircuit(*d, 0);
     }
     if (m.mk == MkPage) {
         if (Circuit* c = circuitOfMap(m); c && c->curPage == id) c->curPage = 0;
@@ -682,13 +679,21 @@ void renameInMap(Obj& o, std::string_view name) {
 NameIds namedIds(Map& m, std::string_view name) {
     if (!m.names) {
         m.names = std::make_unique<NameIndex>(m, m.objs.size());
-        for (auto& [id, o] : m.objs)
+        for (auto&& [id, o] : m.objs)
             if (!o->name.empty()) m.names->insert(o->name, id);
     }
     return m.names->find(name);
 }
 
 // ---- database access ----
+
+Circuit* findCurCircuit() {
+    Kernel& k = K();
+    Database* d = k.db.get();
+    k.cur = d ? circuit(d->curCircuit) : nullptr;
+    k.curShape = k.shape;
+    return k.cur;
+}
 
 Page* curPageOf(Circuit* c) {
     if (!c || !c->curPage) return nullptr;

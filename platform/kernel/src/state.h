@@ -539,11 +539,7 @@ struct Database : Obj {
     Owned<Map> circuits, symbols, parts, padStacks;  // in place, as a circuit's maps
     std::unique_ptr<Array> layers, bitmaps;
     std::vector<std::unique_ptr<Obj>> freeObjs;  // free items and padstacks
-    int32_t curCircuit = 0;
-    // The circuit of curCircuit as last found (every call on the current circuit asks for it); forgotten
-    // when any circuit leaves the map.
-    Circuit* curFound = nullptr;
-    int32_t curFoundId = 0;
+    int32_t curCircuit = 0;                      // set through setCurCircuit
 };
 
 // Sizes of the system tables 0 ... 21; the text size table is table 100 in the file.
@@ -558,7 +554,7 @@ struct Kernel {
     // circuit starts with it. The simulator frees and rebuilds its flat circuit on every preprocess; without
     // this, each rebuild grew both tables again on fresh pages from the system. First members, so that they
     // outlive db's circuits, which hand their room back here.
-    std::vector<IdStore<Node*>::Slot> spareNodeSlots;
+    SlimVector<Node*> spareNodeSlots;
     PinIndex::Storage spareSchPins;
     std::unordered_map<int32_t, Obj*> handles;
     // The file maps of the objects that have one (Obj::hasFiles), by object: kept apart, so that the many
@@ -597,9 +593,14 @@ struct Kernel {
     // The blocks of names longer than a Name holds in place, by size in steps of 8 bytes (name.h).
     static constexpr size_t kNamePools = 8;
     BlockPool nameBlocks[kNamePools];
-    // Counts the changes of what an id finds: objects inserted into or released from a map, the database
-    // discarded. What is kept from a look-up holds while it stays the same.
+    // Counts the changes of what an id finds: objects inserted into or released from a map, the current
+    // circuit changed, the database discarded or replaced. What is kept from a look-up holds while it stays
+    // the same.
     uint64_t shape = 1;
+    // The current circuit as last found, while the shape stays the same (every call on the current circuit
+    // asks for it): a change of the current circuit or of the open database counts as a change of shape.
+    uint64_t curShape = 0;
+    Circuit* cur = nullptr;
     // The component a pass last asked for, per view (0 schematic, 1 layout), with its symbol (nullptr when
     // the symbol is missing): a pass reads each pin's entry and node in turn, each of the same component.
     struct FoundComp {
@@ -607,6 +608,7 @@ struct Kernel {
         const Circuit* circuit = nullptr;
         int32_t id = 0;
         Obj* comp = nullptr;
+        int32_t symbolId = 0;
         Symbol* symbol = nullptr;
     } foundComp[2];
     // The node and net the pin index last gave for a pin: reading that node next needs no look at its net.
@@ -666,7 +668,11 @@ inline Obj* mapFind(Map& m, int32_t id) {
     return o ? o->get() : nullptr;
 }
 // The object after position pos in map order (pos: the last id returned, INT32_MIN before the first).
-Obj* mapNext(Map& m, int32_t pos);
+Obj* mapNextSearched(Map& m, int32_t pos);
+inline Obj* mapNext(Map& m, int32_t pos) {
+    const std::unique_ptr<Obj>* o = m.objs.nextIndexed(pos);
+    return o ? o->get() : mapNextSearched(m, pos);
+}
 // Inserts under id (0: lowest free). Returns the id, 0 when taken or out of range.
 int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id);
 // Takes the object out of its map (indexes updated) and hands it over.
@@ -701,13 +707,16 @@ inline Circuit* circuit(int32_t id) {
     if (!d || id == 0) return nullptr;
     return static_cast<Circuit*>(mapFind(*d->circuits, id));
 }
+Circuit* findCurCircuit();  // finds and keeps it
+inline Circuit* curCircuit(const Kernel& k) {
+    return k.curShape == k.shape ? k.cur : findCurCircuit();
+}
 inline Circuit* curCircuit() {
-    Database* d = db();
-    if (!d) return nullptr;
-    if (d->curFound && d->curFoundId == d->curCircuit) return d->curFound;
-    d->curFound = circuit(d->curCircuit);
-    d->curFoundId = d->curCircuit;
-    return d->curFound;
+    return curCircuit(K());
+}
+inline void setCurCircuit(Database& d, int32_t id) {
+    d.curCircuit = id;
+    ++K().shape;
 }
 Page* curPageOf(Circuit* c);
 template <class T>
@@ -749,12 +758,15 @@ inline int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t
 struct Placement {
     int32_t x = 0, y = 0, angle = 0, mirror = 0;
 };
-KPoint placeTurned(const Placement& p, KPoint local);  // any angle and mirror
+// Any angle and mirror. The placement's parts are passed apart, each in a register: the usual placements
+// (place) assemble nothing for this way out.
+[[gnu::cold]] KPoint placeTurned(int32_t x, int32_t y, int32_t angle, int32_t mirror, KPoint local);
 inline KPoint place(const Placement& p, KPoint local) {
     // Quarter turns without mirror, the usual placements, in place; every other (and any sum that leaves
     // the 32-bit range) through placeTurned.
     int64_t dx, dy;
-    if (p.mirror != 0 || local.x == INT32_MIN || local.y == INT32_MIN) return placeTurned(p, local);
+    if ((p.mirror != 0) | (local.x == INT32_MIN) | (local.y == INT32_MIN))
+        return placeTurned(p.x, p.y, p.angle, p.mirror, local);
     switch (p.angle) {
         case 0:
             dx = local.x, dy = local.y;
@@ -769,12 +781,12 @@ inline KPoint place(const Placement& p, KPoint local) {
             dx = local.y, dy = -int64_t{local.x};
             break;
         default:
-            return placeTurned(p, local);
+            return placeTurned(p.x, p.y, p.angle, p.mirror, local);
     }
     const int64_t x = dx + p.x, y = dy + p.y;
-    if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
+    if ((x == static_cast<int32_t>(x)) & (y == static_cast<int32_t>(y)))
         return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
-    return placeTurned(p, local);
+    return placeTurned(p.x, p.y, p.angle, p.mirror, local);
 }
 KPoint unplace(const Placement& p, KPoint global);
 KRect placeRect(const Placement& p, const KRect& r);
@@ -803,10 +815,49 @@ inline void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
 
 // Frame of the items whose status has any bit of selector (1 or -1: every item), placed; false when none.
 bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame);
-Placement schPlacement(const SchComp& c);
-Placement layPlacement(const LayComp& c);
-bool schEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p);  // placed entry on the page
-bool layEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p);  // placed pad on the board
+inline Placement schPlacement(const SchComp& c) {
+    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
+}
+inline Placement layPlacement(const LayComp& c) {
+    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
+}
+// The component of the circuit in the view (0 schematic, 1 layout) and its symbol (nullptr when missing):
+// the one found last when it is asked for again (a pass reads each pin's entry and then its node's
+// position, every pin of a component in turn), else found and kept (findComp). Inline: every pin read asks.
+Obj* findComp(Circuit& c, int32_t view, int32_t id, Symbol*& sym);
+inline Obj* foundComp(const Kernel& k, Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
+    const Kernel::FoundComp& f = k.foundComp[view];
+    // Nothing is kept under the shape of a design that has changed since (a kept one is never 0).
+    if (f.id == id && f.shape == k.shape && f.circuit == &c) {
+        sym = f.symbol;
+        return f.comp;
+    }
+    return findComp(c, view, id, sym);
+}
+inline Obj* foundComp(Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
+    return foundComp(K(), c, view, id, sym);
+}
+inline const Entry* symbolEntry(const Symbol* sym, int32_t entry) {
+    return sym ? static_cast<const Entry*>(arrayAt(*sym->entries, entry)) : nullptr;
+}
+// The placed entry on the page (schematic) or the placed pad on the board (layout); false when the
+// component or its entry is missing.
+inline bool schEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
+    Symbol* s;
+    const auto* sc = static_cast<const SchComp*>(foundComp(c, 0, comp, s));
+    const Entry* e = sc ? symbolEntry(s, entry) : nullptr;
+    if (!e) return false;
+    p = place(schPlacement(*sc), {e->x, e->y});
+    return true;
+}
+inline bool layEntryPos(Circuit& c, int32_t comp, int32_t entry, KPoint& p) {
+    Symbol* s;
+    const auto* lc = static_cast<const LayComp*>(foundComp(c, 1, comp, s));
+    const Entry* e = lc ? symbolEntry(s, entry) : nullptr;
+    if (!e) return false;
+    p = place(layPlacement(*lc), {e->x, e->y});
+    return true;
+}
 int64_t pointDistance(KPoint a, KPoint b);
 int64_t rectDistance(KPoint p, const KRect& r);
 int64_t segmentDistance(KPoint p, KPoint a, KPoint b);

@@ -44,7 +44,7 @@ void cloneFiles(const Obj& from, Obj& to) {
     const Map* files = fileMapOf(from);
     if (!files) return;
     Map* m = fileMapOf(&to, true);
-    for (auto& [id, o] : files->objs) {
+    for (auto&& [id, o] : files->objs) {
         auto& f = static_cast<const File&>(*o);
         auto c = std::make_unique<File>();
         c->name = f.name;
@@ -75,7 +75,7 @@ void copySymbolContent(const Symbol& from, Symbol& to) {
     to.padStacks.reset();
     if (from.padStacks) {
         Map& m = padStackMapOf(to);
-        for (auto& [id, o] : from.padStacks->objs) {
+        for (auto&& [id, o] : from.padStacks->objs) {
             auto& ps = static_cast<const PadStack&>(*o);
             auto c = std::make_unique<PadStack>();
             c->status = ps.status;

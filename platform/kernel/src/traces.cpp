@@ -170,7 +170,7 @@ int32_t T_MaskNodeRecords(int32_t layoutComp, int32_t entry, int32_t traceValue,
         }
     }
     if (nodes.empty()) return 1;
-    for (auto& [tid, o] : c->traces->objs) {
+    for (auto&& [tid, o] : c->traces->objs) {
         auto& t = static_cast<Trace&>(*o);
         bool touched = false;
         for (auto& r : t.recs) {

@@ -510,17 +510,52 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
     ASSERT_EQ(OM_Delete(N_NodeMap(9), 7), 1);
     ASSERT_EQ(N_CreateNode(1, 7, 2, 1, 2, 1), 7);
     check("node moved to another net");
-    // Another circuit holds other components under the same ids.
+    // Another circuit holds other components under the same ids. The plain reads find the current circuit
+    // as the pass does: which one is current shows in where its component 1 lies.
+    auto entryX = [] {
+        KEntryRecord r;
+        return C_ReadEntry(1, 1, r) ? r.x : INT32_MIN;
+    };
+    constexpr int32_t kTopX = 5000 + 7, kOtherX = 300 + 10, kSideX = 4000 + 55;
     primed(0, 1, 1);
     const int32_t top = DB_CurHier(), other = DB_CreateHierarchy(0, "OTHER");
+    EXPECT_EQ(entryX(), kTopX);
     ASSERT_NE(DB_SetCurHier(other), 0);
     ASSERT_NE(DB_SetCurPage(DB_CreatePage(0, "P")), 0);
     ASSERT_EQ(C_CreateComponent(1, "W", 1, 0, small, 1, 300, 0, 0), 1);
     ASSERT_EQ(N_CreateNet(1, 0, "M"), 1);
     ASSERT_EQ(N_CreateNode(1, 5, 1, 1, 0, 0), 5);
     check("other circuit");
+    EXPECT_EQ(entryX(), kOtherX);
     ASSERT_NE(DB_SetCurHier(top), 0);
+    EXPECT_EQ(entryX(), kTopX);
     check("back in the first circuit");
+    primed(0, 1, 1);
+    ASSERT_EQ(OM_ChangeId(DB_HierarchyMap(), top, 50), 50);
+    EXPECT_EQ(entryX(), kTopX);
+    check("current circuit renumbered");
+    ASSERT_NE(DB_SetCurHier(other), 0);
+    EXPECT_EQ(entryX(), kOtherX);
+    ASSERT_EQ(OM_Delete(DB_HierarchyMap(), other), 1);
+    EXPECT_EQ(DB_CurHier(), 0);
+    EXPECT_EQ(entryX(), INT32_MIN);  // no circuit is current
+    ASSERT_NE(DB_SetCurHier(50), 0);
+    EXPECT_EQ(entryX(), kTopX);
+    check("the other circuit deleted while current");
+    // A database set aside while another is open, then brought back.
+    primed(0, 1, 1);
+    ASSERT_EQ(K_KeepDataBase(), 1);
+    std::string circuitName = "C", pageName = "P";
+    ASSERT_NE(DB_CreateDataBase("SIDE", circuitName, pageName), 0);
+    EXPECT_EQ(entryX(), INT32_MIN);
+    const int32_t side = S_CreateSymbol(0, "SIDE");
+    S_InsertEntry(side, 1, 55, 0);
+    ASSERT_EQ(C_CreateComponent(1, "S", 1, 0, side, 1, 4000, 0, 0), 1);
+    EXPECT_EQ(entryX(), kSideX);
+    check("another database");
+    ASSERT_NE(K_BringBackDataBase(), 0);
+    EXPECT_EQ(entryX(), kTopX);
+    check("the database brought back");
     // A saved design loaded again over the open one.
     const std::string file = path("pass.db");
     ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);

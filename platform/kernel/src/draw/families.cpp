@@ -317,7 +317,7 @@ void drawBranchSegments(Context& c, Circuit& cir, const Branch& b, int32_t first
 // Number of segments that meet at each junction of the page.
 std::unordered_map<int32_t, int32_t> junctionSegments(Circuit& cir, int32_t pageId) {
     std::unordered_map<int32_t, int32_t> count;
-    for (auto& [id, o] : cir.branches->objs) {
+    for (auto&& [id, o] : cir.branches->objs) {
         const auto& b = static_cast<const Branch&>(*o);
         if (b.pageId != pageId) continue;
         const int32_t n = static_cast<int32_t>(b.recs.size());
@@ -351,7 +351,7 @@ bool nodePosition(Circuit& cir, const Node& n, int32_t view, KPoint& p) {
 void drawNetNodes(Context& c, Circuit& cir, Net& net, int32_t selector) {
     const int32_t view = K().nodeView;
     const QRgb colour = codeColour(c, view == 1 ? CodeBoardNodeMarker : CodeNodeMarker);
-    for (auto& [id, o] : net.nodes->objs) {
+    for (auto&& [id, o] : net.nodes->objs) {
         const auto& n = static_cast<const Node&>(*o);
         KPoint p;
         if (anyBits(n.status, selector) && nodePosition(cir, n, view, p))
@@ -548,7 +548,7 @@ int32_t C_DrawAllComponents(int32_t dc, int32_t selector) {
     Circuit* cir = curCircuit();
     if (!c || !cir) return 0;
     BatchScope batch(*c);
-    for (auto& [id, o] : cir->schComps->objs) {
+    for (auto&& [id, o] : cir->schComps->objs) {
         auto& sc = static_cast<SchComp&>(*o);
         if (onCurrentPage(*cir, sc.pageId) && anyBits(sc.status, selector)) drawSchComp(*c, sc);
     }
@@ -582,7 +582,7 @@ int32_t L_DrawAllComponents(int32_t dc, int32_t selector) {
     Circuit* cir = curCircuit();
     if (!c || !cir) return 0;
     BatchScope batch(*c);
-    for (auto& [id, o] : cir->layComps->objs) {
+    for (auto&& [id, o] : cir->layComps->objs) {
         auto& lc = static_cast<LayComp&>(*o);
         if (anyBits(lc.status, selector)) drawLayComp(*c, lc);
     }
@@ -596,7 +596,7 @@ int32_t N_DrawAllNodes(int32_t dc, int32_t selector) {
     Circuit* cir = curCircuit();
     if (!c || !cir) return 0;
     BatchScope batch(*c);
-    for (auto& [id, o] : cir->nets->objs) drawNetNodes(*c, *cir, static_cast<Net&>(*o), selector);
+    for (auto&& [id, o] : cir->nets->objs) drawNetNodes(*c, *cir, static_cast<Net&>(*o), selector);
     return 1;
 }
 
@@ -623,7 +623,7 @@ int32_t N_DrawNetRatsnest(int32_t dc, int32_t net, int32_t option, int32_t flag)
     // The nodes shown in this view, and which of them wires (view 0) or traces (view 1) already join.
     std::vector<KPoint> points;
     std::unordered_map<int32_t, int32_t> indexOfNode;
-    for (auto& [id, o] : n->nodes->objs) {
+    for (auto&& [id, o] : n->nodes->objs) {
         KPoint p;
         if (nodePosition(cir, static_cast<const Node&>(*o), view, p)) {
             indexOfNode[id] = static_cast<int32_t>(points.size());
@@ -649,7 +649,7 @@ int32_t N_DrawNetRatsnest(int32_t dc, int32_t net, int32_t option, int32_t flag)
     std::vector<std::vector<int64_t>> groups;
     constexpr int64_t kJoint = int64_t{1} << 32;
     if (view == 0) {
-        for (auto& [id, o] : cir.branches->objs) {
+        for (auto&& [id, o] : cir.branches->objs) {
             const auto& b = static_cast<const Branch&>(*o);
             if ((b.status & 6) || b.netOrBus != net || !onCurrentPage(cir, b.pageId)) continue;
             std::vector<int64_t> g;
@@ -660,7 +660,7 @@ int32_t N_DrawNetRatsnest(int32_t dc, int32_t net, int32_t option, int32_t flag)
             groups.push_back(std::move(g));
         }
     } else {
-        for (auto& [id, o] : cir.traces->objs) {
+        for (auto&& [id, o] : cir.traces->objs) {
             const auto& t = static_cast<const Trace&>(*o);
             if (t.net != net || (t.status & 2)) continue;
             std::vector<int64_t> g;
@@ -794,7 +794,7 @@ int32_t B_DrawAllBranchMask(int32_t dc, int32_t a, int32_t b, int32_t scope) {
     Circuit* cir = curCircuit();
     if (!c || !cir) return 0;
     BatchScope batch(*c);
-    for (auto& [id, o] : cir->branches->objs) {
+    for (auto&& [id, o] : cir->branches->objs) {
         const auto& br = static_cast<const Branch&>(*o);
         if (!onCurrentPage(*cir, br.pageId)) continue;
         if (scope == 0) {
@@ -816,7 +816,7 @@ int32_t J_DrawAllJunctions(int32_t dc, int32_t selector) {
     if (!c || !cir) return 0;
     BatchScope batch(*c);
     const auto segments = junctionSegments(*cir, cir->curPage);
-    for (auto& [id, o] : cir->junctions->objs) {
+    for (auto&& [id, o] : cir->junctions->objs) {
         const auto& j = static_cast<const Junction&>(*o);
         if (!onCurrentPage(*cir, j.pageId) || !anyBits(j.status, selector)) continue;
         auto it = segments.find(id);
@@ -842,7 +842,7 @@ int32_t T_DrawAllTraceMask(int32_t dc, int32_t a, int32_t b) {
     Circuit* cir = curCircuit();
     if (!c || !cir) return 0;
     BatchScope batch(*c);
-    for (auto& [id, o] : cir->traces->objs) {
+    for (auto&& [id, o] : cir->traces->objs) {
         const auto& t = static_cast<const Trace&>(*o);
         if (selects(t.status, a, b)) drawTrace(*c, *cir, t);
     }
@@ -877,7 +877,7 @@ int32_t V_DrawAllVias(int32_t dc, int32_t selector) {
     Circuit* cir = curCircuit();
     if (!c || !cir) return 0;
     BatchScope batch(*c);
-    for (auto& [id, o] : cir->vias->objs) {
+    for (auto&& [id, o] : cir->vias->objs) {
         const auto& v = static_cast<const Via&>(*o);
         if (anyBits(v.status, selector)) drawVia(*c, v);
     }
