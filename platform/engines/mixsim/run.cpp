@@ -203,10 +203,13 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
         // A refused deck may have become a circuit or not, and the engine may have no current circuit
         // after it: the previous one goes now, found by its place (first, or behind the refused one).
         if (keepPrevious) {
-            const int place = listCircuits().count > held ? 2 : 1;
+            const bool refusedIsCircuit = listCircuits().count > held;
             TextCollector quiet;
             ngs::Session::ListenerScope scope(quiet);
-            if (session.command("setcirc " + std::to_string(place)) == 0) session.command("remcirc");
+            if (session.command(refusedIsCircuit ? "setcirc 2" : "setcirc 1") == 0)
+                session.command("remcirc");
+            // Without a circuit of the refused deck the layer has none left to remove at its next load.
+            g_loadedByLayer = refusedIsCircuit;
         }
         g_oldBehind = false;
         g_ownAt.reset();
