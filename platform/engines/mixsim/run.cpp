@@ -1,5 +1,6 @@
 #include "platform/engines/mixsim/run.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -20,6 +21,13 @@ bool g_loadedByLayer = false;
 // that circuit is loaded and has not run.
 std::vector<std::string> g_freshSource;
 std::optional<std::uint64_t> g_freshAt;
+// The session's change count after the layer's own last call: while it holds, the layer's last circuit is
+// the engine's current one and nothing else was loaded or removed since.
+std::optional<std::uint64_t> g_ownAt;
+// The layer's circuit before that one is still loaded, right behind it: a new load keeps the old circuit
+// until the run's results are read, and removes it when the program is idle again (removing a circuit with
+// its event nodes takes about as long as translating it).
+bool g_oldBehind = false;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -81,6 +89,76 @@ const std::vector<std::string>& lastDeck() {
     return g_deck;
 }
 
+namespace {
+
+bool ownsCurrent() {
+    return g_ownAt && *g_ownAt == ngs::Session::instance().changeCount();
+}
+
+// After a call of the layer that found the layer's circuit current: it still is.
+void keepOwnership(bool owned) {
+    if (owned) g_ownAt = ngs::Session::instance().changeCount();
+}
+
+class TextCollector final : public ngs::Listener {
+public:
+    std::vector<std::string> lines;
+    void engineText(std::string_view line, bool) override { lines.emplace_back(line); }
+    void engineStatus(std::string_view) override {}
+};
+
+// The engine's circuits from its listing ("Current<tab>1<tab>title", "<tab>2<tab>title": newest first; the
+// tab before a line may be lost on the way): how many, and whether the newest is the current one.
+struct Circuits {
+    int count = 0;
+    bool newestCurrent = false;
+};
+Circuits listCircuits() {
+    TextCollector text;
+    ngs::Session::ListenerScope scope(text);
+    ngs::Session::instance().command("setcirc");
+    Circuits out;
+    for (std::string_view l : text.lines) {
+        const bool current = l.rfind("Current", 0) == 0;
+        if (current) l.remove_prefix(7);
+        while (!l.empty() && (l.front() == '\t' || l.front() == ' ')) l.remove_prefix(1);
+        const size_t digits = l.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos || (l[digits] != '\t' && l[digits] != ' '))
+            continue;
+        ++out.count;
+        if (current && l.substr(0, digits) == "1") out.newestCurrent = true;
+    }
+    return out;
+}
+
+// Removes the layer's previous circuit from behind its current one; the current circuit, its plots and
+// whether it has run stay as they were.
+void removeOldCircuit() {
+    ngs::Session& session = ngs::Session::instance();
+    if (!g_oldBehind || session.running() || !ownsCurrent()) return;
+    const bool fresh = g_freshAt && *g_freshAt == session.changeCount();
+    const Circuits circuits = listCircuits();
+    if (circuits.newestCurrent && circuits.count >= 2) {
+        TextCollector quiet;
+        ngs::Session::ListenerScope scope(quiet);
+        if (session.command("setcirc 2") == 0) session.command("remcirc");
+    }
+    g_oldBehind = false;
+    keepOwnership(true);
+    if (fresh) g_freshAt = session.changeCount();
+}
+
+// The previous circuit goes once the program is back in its event loop (a run in progress puts it off
+// until the run has ended).
+void removeOldCircuitLater() {
+    if (!g_oldBehind) return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { removeOldCircuit(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
 bool loadedUnrun(const std::vector<std::string>& lines) {
     return g_freshAt && *g_freshAt == ngs::Session::instance().changeCount() && lines == g_freshSource;
 }
@@ -109,16 +187,38 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
         g_messages.push_back(message);
         return 1;
     }
-    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer);
+    // At most two of the layer's circuits: one still waiting behind the current goes before the next load.
+    removeOldCircuit();
+    // The current circuit stays loaded behind the new one while that loads and runs; the engine's own
+    // numbering finds it there later. A circuit of another caller in between is removed as before.
+    const bool keepPrevious = g_loadedByLayer && ownsCurrent();
+    const int held = keepPrevious ? listCircuits().count : 0;
+    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer && !keepPrevious);
     g_loadedByLayer = true;
-    g_deck = prepared.lines;
+    g_deck = std::move(prepared.lines);
     for (const std::string& m : prepared.messages) g_messages.push_back(m);
+    g_oldBehind = keepPrevious;
+    g_ownAt = session.changeCount();
     if (rc != 0) {
+        // A refused deck may have become a circuit or not, and the engine may have no current circuit
+        // after it: the previous one goes now, found by its place (first, or behind the refused one).
+        if (keepPrevious) {
+            const bool refusedIsCircuit = listCircuits().count > held;
+            TextCollector quiet;
+            ngs::Session::ListenerScope scope(quiet);
+            if (session.command(refusedIsCircuit ? "setcirc 2" : "setcirc 1") == 0)
+                session.command("remcirc");
+            // Without a circuit of the refused deck the layer has none left to remove at its next load.
+            g_loadedByLayer = refusedIsCircuit;
+        }
+        g_oldBehind = false;
+        g_ownAt.reset();
         message = g_messages.empty() ? std::string("the engine rejected the netlist") : g_messages.front();
         return rc;
     }
     g_freshSource = lines;
     g_freshAt = session.changeCount();
+    removeOldCircuitLater();
     return 0;
 }
 
@@ -126,9 +226,12 @@ RunOutcome runAnalysis(const std::string& line, const StatusCallback& status) {
     ngs::Session& session = ngs::Session::instance();
     Collector collector(status);
     ngs::Session::ListenerScope scope(collector);
+    const bool owned = ownsCurrent();
     const auto before = session.plots();
     // The background command keeps its case while the loaded deck is lower-cased.
     const ngs::RunEnd end = session.runInBackground(lower(line));
+    keepOwnership(owned);
+    removeOldCircuitLater();
     const auto after = session.plots();
     bool added = after.size() > before.size() ||
                  (!after.empty() && std::find(before.begin(), before.end(), after.front()) == before.end());
@@ -137,21 +240,12 @@ RunOutcome runAnalysis(const std::string& line, const StatusCallback& status) {
     return RunOutcome::Done;
 }
 
-namespace {
-
-class TextCollector final : public ngs::Listener {
-public:
-    std::vector<std::string> lines;
-    void engineText(std::string_view line, bool) override { lines.emplace_back(line); }
-    void engineStatus(std::string_view) override {}
-};
-
-}  // namespace
-
 bool commandText(const std::string& line, std::vector<std::string>& text) {
     TextCollector collector;
     ngs::Session::ListenerScope scope(collector);
+    const bool owned = ownsCurrent();
     const int rc = ngs::Session::instance().command(line);
+    keepOwnership(owned);
     text = std::move(collector.lines);
     return rc == 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -393,4 +395,60 @@ TEST(MixsimRun, SameLinesReloadKeepsOnlyTheUnrunCircuit) {
         ASSERT_EQ(s.analog.size(), 2u);
         EXPECT_NEAR(at(s, 1, 1e-3), 1 - std::exp(-1.0), 0.01 * 0.632);
     }
+}
+
+namespace {
+
+// The circuits the engine holds, from its own listing.
+size_t loadedCircuits() {
+    std::vector<std::string> text;
+    commandText("setcirc", text);
+    return size_t(std::count_if(text.begin(), text.end(), [](std::string line) {
+        if (line.rfind("Current", 0) == 0) line.erase(0, 7);
+        line.erase(0, line.find_first_not_of(" \t"));
+        return !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]));
+    }));
+}
+
+}  // namespace
+
+// A new load keeps the layer's circuit before until the program is back in its event loop: never more than
+// two of the layer's circuits, and the removal leaves the current circuit, its results and its unrun state.
+TEST(MixsimRun, PreviousCircuitGoesWhenTheProgramIsIdle) {
+    QCoreApplication::processEvents();
+    const Translation a = load(rc().c);
+    ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+    QCoreApplication::processEvents();
+    const size_t held = loadedCircuits();
+    ASSERT_GE(held, 1u);
+
+    const Translation b = load(divider("1k").c);
+    EXPECT_EQ(loadedCircuits(), held + 1);
+    load(divider("2k").c);  // no event loop in between: the oldest goes now
+    EXPECT_EQ(loadedCircuits(), held + 1);
+    const Translation c = load(divider().c);
+    QCoreApplication::processEvents();
+    // The circuit left is the last one loaded, still unrun.
+    EXPECT_TRUE(loadedUnrun(c.lines));
+    EXPECT_EQ(loadedCircuits(), held);
+    ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+    double v = 0;
+    ASSERT_TRUE(probeValue(c, probe("TP1", 3), v));
+    EXPECT_NEAR(v, 7.5, 1e-6);
+
+    // A run puts the removal off until it has ended; the results of the run stay readable after it.
+    load(divider("1k").c);
+    EXPECT_EQ(loadedCircuits(), held + 1);
+    ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loadedCircuits(), held);
+    ASSERT_TRUE(probeValue(c, probe("TP1", 3), v));
+    EXPECT_NEAR(v, 5.0, 1e-6);
+
+    // A refused deck leaves no circuit behind once the next one is loaded and the program is idle.
+    std::string message;
+    EXPECT_NE(loadDeck({"* refused", "Q1 n1 n2 0 nosuchmodel", ".end"}, message), 0);
+    load(divider().c);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loadedCircuits(), held);
 }
