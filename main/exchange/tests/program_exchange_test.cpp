@@ -42,6 +42,18 @@ protected:
         clickExplorerNode(QStringLiteral("OX1"));
         clickTask(QStringLiteral("TSK,9"));
     }
+    // The started program's project with a circuit PREAMP (7) and a net, saved through the task to
+    // JOB/<name>.
+    QString startAndSave(const char* name) {
+        start();
+        EXPECT_EQ(DB_CreateHierarchy(7, "PREAMP"), 7);
+        EXPECT_EQ(N_CreateNet(3, 0, "IN,1"), 3);
+        const QString file = dataFolder() + QStringLiteral("/JOB/") + QLatin1String(name);
+        QString result;
+        saveAs(file, result);
+        EXPECT_EQ(result, u"Project saved O.K");
+        return file;
+    }
     static bool hasCircuit(const char* name) { return OM_FindName(DB_HierarchyMap(), name) > 0; }
     static QByteArray readAll(const QString& file) {
         QFile f(file);
@@ -50,13 +62,8 @@ protected:
 };
 
 TEST_F(AsciiProgramTest, SavedAndLoadedThroughTheTasksAFailedLoadKeepsTheOpenProject) {
-    start();
-    ASSERT_EQ(DB_CreateHierarchy(7, "PREAMP"), 7);
-    ASSERT_EQ(N_CreateNet(3, 0, "IN,1"), 3);
-    const QString a = dataFolder() + QStringLiteral("/JOB/Amp.OPA");
+    const QString a = startAndSave("Amp.OPA");
     QString result;
-    saveAs(a, result);
-    EXPECT_EQ(result, u"Project saved O.K");
     const QByteArray saved = readAll(a);
     ASSERT_TRUE(saved.endsWith("9999,End\r\n"));
 
@@ -236,13 +243,8 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
 // The file is read while its records are: one that shrinks under the load ends it as a file cut short does,
 // and the open project comes back.
 TEST_F(AsciiProgramTest, AFileThatShrinksWhileItIsLoadedFailsAsACutFileAndKeepsTheOpenProject) {
-    start();
-    ASSERT_EQ(DB_CreateHierarchy(7, "PREAMP"), 7);
-    ASSERT_EQ(N_CreateNet(3, 0, "IN,1"), 3);
-    const QString file = dataFolder() + QStringLiteral("/JOB/Shrinking.OPA");
+    const QString file = startAndSave("Shrinking.OPA");
     QString result;
-    saveAs(file, result);
-    ASSERT_EQ(result, u"Project saved O.K");
     // Blank lines before the end record make the file longer than any one piece the load reads.
     QByteArray text = readAll(file);
     QByteArray blanks;
