@@ -1,10 +1,12 @@
 #include "main/project/diagram_props.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
 #include <vector>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
@@ -34,6 +36,27 @@ bool newWidth(const DiagramChange& c, int q, int32_t old, int32_t& out) {
     out = static_cast<int32_t>(v);
     return true;
 }
+
+// Symbols met once each, in the order first met: a walk meets the same few symbols once per component,
+// so ids of a plain range are marked in a flat table; others go to a set.
+class SymbolsSeen {
+public:
+    void add(int32_t id, std::vector<int32_t>& order) {
+        if (id < 1 || id > kFlatIds) {
+            if (others_.insert(id).second) order.push_back(id);
+            return;
+        }
+        if (std::size_t(id) >= flat_.size()) flat_.resize(std::max(std::size_t(id) + 1, flat_.size() * 2), 0);
+        if (flat_[std::size_t(id)]) return;
+        flat_[std::size_t(id)] = 1;
+        order.push_back(id);
+    }
+
+private:
+    static constexpr int32_t kFlatIds = 1 << 20;
+    std::vector<uint8_t> flat_;
+    std::unordered_set<int32_t> others_;
+};
 
 QString nameOf(int32_t object) {
     const char* n = O_GetName(object);
@@ -79,7 +102,7 @@ QStringList ApplyDiagramChange(const DiagramChange& c) {
     // One walk over the schematic components of every circuit: texts change in place, symbols are
     // collected so that each one changes once.
     std::vector<int32_t> symbols;
-    std::unordered_set<int32_t> seen;
+    SymbolsSeen seen;
     const int32_t start = DB_CurHier();
     int32_t hpos = OM_GetFirst(DB_HierarchyMap());
     while (const int32_t h = OM_SearchMask(DB_HierarchyMap(), hpos, 0, 0)) {
@@ -88,12 +111,12 @@ QStringList ApplyDiagramChange(const DiagramChange& c) {
         while (const int32_t id = OM_SearchMask(DB_SchCompMap(), pos, 0, 0)) {
             KComponentRecord comp;
             if (C_ReadComponent(id, comp) == 0) continue;
-            if (comp.symbolId != 0 && seen.insert(comp.symbolId).second) symbols.push_back(comp.symbolId);
+            if (comp.symbolId != 0) seen.add(comp.symbolId, symbols);
             if (!texts) continue;
-            const int32_t array = C_CompTextArray(id);
-            const int32_t n = OA_GetCount(array);
+            // Texts by component and index: no handle look-up of the text array per text.
+            const int32_t n = C_CompTextCount(id);
             for (int32_t i = 1; i <= n; ++i) {
-                const int32_t item = OA_Object(array, i);
+                const int32_t item = C_CompText(id, i);
                 KItemRecord rec;
                 if (I_ReadItem(item, rec) == 0) continue;
                 const int q = TextQuantity(rec.attribute);
