@@ -4,8 +4,8 @@
 //   in alternating rounds; goal: at most 3 times the plain read. The library has 20,000 entries unless
 //   OXL_BENCH_MODELS names another count (written in one batch).
 // - the element assignment's Accept for a changed element over 50 circuits of 400 and of 800 components
-//   (each component's own tag and element records removed); goal: twice the components at most 2.2 times
-//   the time.
+//   (each component's own tag and element records removed), both sizes in the same alternating rounds, the
+//   fastest round of each; goal: twice the components at most 2.2 times the time.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -137,18 +137,11 @@ struct Design {
     int32_t symbol = 0;
 };
 
-void BM_AssignmentChange(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto d = std::make_unique<Design>(static_cast<int>(state.range(0)));
-        state.ResumeTiming();
-        oxl::spice::RemoveComponentSpiceData(d->symbol);
-        state.PauseTiming();
-        d.reset();
-        state.ResumeTiming();
-    }
+// One Accept of the changed element: the design built and discarded outside the time.
+double assignmentChange(int perCircuit) {
+    const auto d = std::make_unique<Design>(perCircuit);
+    return oxl::bench::secondsOf([&] { oxl::spice::RemoveComponentSpiceData(d->symbol); });
 }
-BENCHMARK(BM_AssignmentChange)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
@@ -163,13 +156,10 @@ int main(int argc, char** argv) {
                   bestOf(3, [&] { return dialogModelList(path, failed); }),
                   bestOf(3, [&] { return bareDirectoryWalk(file); }), 3, 7);
     DB_DiscardDataBase();
-    const auto t = runTimed(argc, argv);
-    const auto a = t.find("BM_AssignmentChange/800/iterations:3"),
-               b = t.find("BM_AssignmentChange/400/iterations:3");
-    if (a != t.end() && b != t.end() && b->second > 0) {
-        printFigureLine("SPICE assignment change 800 / 400 components (fastest of 3 each)",
-                        a->second / b->second, 2.2);
-    }
+    // Both sizes in the same rounds, the fastest round of each (a round is a few milliseconds: seven rounds).
+    growthRounds(
+        "SPICE assignment change 800 / 400 components", [] { return assignmentChange(400); },
+        [] { return assignmentChange(800); }, 2.2, 7);
     if (failed) std::printf("not every model listed\n");
     return failed ? 1 : 0;
 }
