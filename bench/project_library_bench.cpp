@@ -1,8 +1,11 @@
 // Library compaction and the project-wide diagram change on designs of 10,000 and 100,000 components in
-// two circuits, measured against a kernel walk that reads every component once (the least any pass over
-// the design costs), in alternating rounds. Prints each pass's ratio to the walk of the same size (no goal:
-// the passes rewrite what the walk only reads) and its growth from the small design to the large one, the
-// fastest large round over the fastest small one (goal 11x: linear passes grow about ten times).
+// two circuits, measured against a kernel walk that reads every component once, in alternating rounds. Prints
+// each pass's ratio to the walk of the same size (no goal) and its growth from the small design to the large
+// one, the fastest large round over the fastest small one (goal 11x: linear passes grow about ten times). The
+// diagram change rewrites what the walk only reads. The compaction reads the same records and marks the
+// parts, symbols and packages they name, then removes the unused tenth of the library; it asks for a
+// circuit's component maps once, where the walk asks at every step as the plain loop over the kernel's calls
+// does, so it may come out below the walk.
 #include <benchmark/benchmark.h>
 
 #include <functional>

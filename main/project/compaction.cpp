@@ -20,23 +20,24 @@ QByteArray storedName(int32_t map, int32_t id) {
     return QByteArray(name ? name : "");
 }
 
-struct Candidate {
-    int32_t id;
-    QByteArray name;
-};
-
-// The objects of the map that the selector picks and whose ids lie at or above `lowest` (0 excluded);
-// `counted` gets the number of ids above 0.
-std::vector<Candidate> candidates(int32_t map, int32_t a, int32_t b, int32_t lowest, int32_t& counted) {
-    std::vector<Candidate> out;
+// The ids of the objects of the map that the selector picks, at or above `lowest` (0 excluded), gathered
+// before any is removed: the walk never sees a map it changed. `counted` gets the number of ids above 0.
+std::vector<int32_t> candidates(int32_t map, int32_t a, int32_t b, int32_t lowest, int32_t& counted) {
+    std::vector<int32_t> out;
     counted = 0;
     int32_t pos = OM_GetFirst(map);
     while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
         if (id < lowest) continue;
         if (id > 0) ++counted;
-        out.push_back({id, storedName(map, id)});
+        out.push_back(id);
     }
     return out;
+}
+
+// The stored name without a copy; valid while the object stays.
+QByteArray storedNameView(int32_t map, int32_t id) {
+    const char* name = O_GetName(OM_Object(map, id));
+    return name ? QByteArray::fromRawData(name, qstrlen(name)) : QByteArray();
 }
 
 }  // namespace
@@ -45,12 +46,13 @@ CompactionCounts CompactLibrary() {
     CompactionCounts c;
     const shared::LibraryUse use = shared::CollectLibraryUse();
 
-    for (const Candidate& p : candidates(DB_DeviceMap(), 0, 0, 1, c.PartsBefore)) {
-        if (use.partUsed(p.id)) continue;
-        if (OM_Delete(DB_DeviceMap(), p.id) != 0)
+    const int32_t parts = DB_DeviceMap();
+    for (const int32_t id : candidates(parts, 0, 0, 1, c.PartsBefore)) {
+        if (use.partUsed(id)) continue;
+        if (OM_Delete(parts, id) != 0)
             ++c.PartsRemoved;
         else
-            c.Refused << compat::fromAnsi(p.name);
+            c.Refused << compat::fromAnsi(storedName(parts, id));
     }
     struct Kind {
         int32_t a, b, kind;
@@ -58,13 +60,16 @@ CompactionCounts CompactLibrary() {
     };
     const Kind kinds[] = {{1, 3, 1, c.SymbolsBefore, c.SymbolsRemoved},
                           {2, 2, 0, c.PackagesBefore, c.PackagesRemoved}};
+    const int32_t symbols = DB_SymbMap();
     for (const Kind& k : kinds) {
-        for (const Candidate& s : candidates(DB_SymbMap(), k.a, k.b, -99, k.before)) {
-            if (use.symbolUsed(k.kind, s.id, s.name)) continue;
-            if (OM_Delete(DB_SymbMap(), s.id) != 0) {
-                if (s.id > 0) ++k.removed;
+        for (const int32_t id : candidates(symbols, k.a, k.b, -99, k.before)) {
+            // Only a schematic symbol is kept by a circuit of its name.
+            if (use.symbolUsed(k.kind, id, k.kind == 1 ? storedNameView(symbols, id) : QByteArray()))
+                continue;
+            if (OM_Delete(symbols, id) != 0) {
+                if (id > 0) ++k.removed;
             } else {
-                c.Refused << compat::fromAnsi(s.name);
+                c.Refused << compat::fromAnsi(storedName(symbols, id));
             }
         }
     }

@@ -35,32 +35,6 @@ QString objectName(int32_t object) {
     return compat::fromAnsi(name ? name : "");
 }
 
-// Gathers ids into a set: a walk meets the same few parts, symbols and packages once per component, so ids
-// of a plain range are marked in a flat table and the set gets each of them once, in flush; others go to
-// the set directly.
-class IdGatherer {
-public:
-    explicit IdGatherer(std::unordered_set<int32_t>& set) : set_(set) {}
-    void add(int32_t id) {
-        if (id < 1 || id > kFlatIds) {
-            set_.insert(id);
-            return;
-        }
-        if (std::size_t(id) >= seen_.size()) seen_.resize(std::max(std::size_t(id) + 1, seen_.size() * 2), 0);
-        seen_[std::size_t(id)] = 1;
-    }
-    void flush() {
-        for (std::size_t id = 1; id < seen_.size(); ++id)
-            if (seen_[id]) set_.insert(int32_t(id));
-        seen_.clear();
-    }
-
-private:
-    static constexpr int32_t kFlatIds = 1 << 20;
-    std::unordered_set<int32_t>& set_;
-    std::vector<uint8_t> seen_;
-};
-
 }  // namespace
 
 void IsDeviceUsed(int32_t partId, int32_t& used, int32_t& circuitId, QString& circuitName) {
@@ -113,36 +87,55 @@ void IsSymbolUsed(int32_t kind, int32_t symbolId, int32_t& used, QString& compon
     }
 }
 
+void UsedIds::addOther(int32_t id) {
+    // Ids up to this bound get a table entry (the table grows by doubling); others, and ids below 0, are
+    // kept sorted in a list. 0 refers to no object.
+    constexpr int32_t kFlatIds = 1 << 20;
+    if (id == 0) return;
+    if (id < 0 || id > kFlatIds) {
+        const auto at = std::lower_bound(others_.begin(), others_.end(), id);
+        if (at == others_.end() || *at != id) others_.insert(at, id);
+        return;
+    }
+    flat_.resize(std::max(std::size_t(id) + 1, flat_.size() * 2), 0);
+    flat_[std::size_t(id)] = 1;
+}
+
+bool UsedIds::contains(int32_t id) const {
+    if (id == 0) return false;
+    if (uint32_t(id) < flat_.size()) return flat_[uint32_t(id)] != 0;
+    return std::binary_search(others_.begin(), others_.end(), id);
+}
+
 bool LibraryUse::symbolUsed(int32_t kind, int32_t id, const QByteArray& name) const {
-    if (kind != 1) return packages.count(id) != 0;
-    if (symbols.count(id) != 0) return true;
+    if (kind != 1) return packages.contains(id);
+    if (symbols.contains(id)) return true;
     return !name.isEmpty() && std::find(circuitNames.begin(), circuitNames.end(), name) != circuitNames.end();
 }
 
 LibraryUse CollectLibraryUse() {
     LibraryUse use;
-    IdGatherer parts(use.parts), symbols(use.symbols), packages(use.packages);
     forEachCircuit([&](int32_t, const QByteArray& name) {
         use.circuitNames.push_back(name);
-        int32_t pos = OM_GetFirst(DB_LayCompMap());
-        while (const int32_t id = OM_SearchMask(DB_LayCompMap(), pos, 0, 0)) {
+        // The maps are asked for once per circuit; a reference of 0 (none) is added like any other id, the
+        // set never answers for it.
+        const int32_t layComps = DB_LayCompMap(), schComps = DB_SchCompMap();
+        int32_t pos = OM_GetFirst(layComps);
+        while (const int32_t id = OM_SearchMask(layComps, pos, 0, 0)) {
             KLayoutCompRecord rec;
             if (id < 1 || L_ReadComponent(id, rec) == 0) continue;
-            if (rec.partId != 0) parts.add(rec.partId);
-            if (rec.packageId != 0) packages.add(rec.packageId);
+            use.parts.add(rec.partId);
+            use.packages.add(rec.packageId);
         }
-        pos = OM_GetFirst(DB_SchCompMap());
-        while (const int32_t id = OM_SearchMask(DB_SchCompMap(), pos, 0, 0)) {
+        pos = OM_GetFirst(schComps);
+        while (const int32_t id = OM_SearchMask(schComps, pos, 0, 0)) {
             KComponentRecord rec;
             if (id < 1 || C_ReadComponent(id, rec) == 0) continue;
-            if (rec.partId != 0) parts.add(rec.partId);
-            if (rec.symbolId != 0) symbols.add(rec.symbolId);
+            use.parts.add(rec.partId);
+            use.symbols.add(rec.symbolId);
         }
         return false;
     });
-    parts.flush();
-    symbols.flush();
-    packages.flush();
     return use;
 }
 

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "oxlshared_export.h"
@@ -24,13 +23,34 @@ OXLSHARED_EXPORT void IsDeviceUsed(int32_t partId, int32_t& used, int32_t& circu
 OXLSHARED_EXPORT void IsSymbolUsed(int32_t kind, int32_t symbolId, int32_t& used, QString& componentName,
                                    int32_t& circuitId, QString& circuitName);
 
+// A set of object ids filled by a walk that meets the same few ids once per component: ids of a plain
+// range are marked in a flat table (no hashing, nothing allocated per id), any other id is listed.
+// Entry 0 of the table may be marked by an add of 0; contains never answers for it.
+class OXLSHARED_EXPORT UsedIds {
+public:
+    void add(int32_t id) {
+        if (uint32_t(id) < flat_.size())
+            flat_[uint32_t(id)] = 1;
+        else
+            addOther(id);
+    }
+    // 0 refers to no object: an add of it is passed over, and it is never in the set.
+    bool contains(int32_t id) const;
+    size_t count(int32_t id) const { return contains(id) ? 1 : 0; }
+
+private:
+    void addOther(int32_t id);
+    std::vector<uint8_t> flat_;
+    std::vector<int32_t> others_;  // sorted, without repeats
+};
+
 // Everything the circuits use, gathered in one walk over every component of every circuit: the same
 // answers as the two tests above for all objects at once.
 struct OXLSHARED_EXPORT LibraryUse {
-    std::unordered_set<int32_t> parts, symbols, packages;
+    UsedIds parts, symbols, packages;
     std::vector<QByteArray> circuitNames;  // the stored names of the circuits walked
 
-    bool partUsed(int32_t id) const { return parts.count(id) != 0; }
+    bool partUsed(int32_t id) const { return parts.contains(id); }
     // kind 1 schematic symbol (a circuit of exactly the name keeps it), any other kind package.
     bool symbolUsed(int32_t kind, int32_t id, const QByteArray& name) const;
 };

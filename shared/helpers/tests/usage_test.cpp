@@ -137,5 +137,45 @@ TEST_F(UsageTest, OneWalkAgreesWithTheSingleTests) {
     }
 }
 
+// The walk marks ids of a plain range in a table and lists others: parts and symbols with ids far above
+// the range or below 0, and components that name no part, get the same answers as the single tests.
+TEST_F(UsageTest, OneWalkAgreesOnIdsOutsideThePlainRange) {
+    const int32_t farPart = D_CreateDevice(3000000, "FAR", "U", ""),
+                  farFree = D_CreateDevice(3000001, "FARFREE", "U", "");
+    const int32_t tempSym = makeSymbol(-5, "TMPSYM", 1), tempFree = makeSymbol(-6, "TMPFREE", 1),
+                  tempPkg = makeSymbol(-7, "TMPPKG", 2);
+    ASSERT_EQ(farPart, 3000000);
+    ASSERT_EQ(farFree, 3000001);
+    ASSERT_EQ(tempSym, -5);
+    ASSERT_EQ(tempPkg, -7);
+    ASSERT_NE(DB_SetCurHier(amp), 0);
+    ASSERT_GT(C_CreateComponent(0, "U20", 1, farPart, tempSym, 1, 2000, 2000, 0), 0);
+    ASSERT_GT(C_CreateComponent(0, "U21", 1, 0, placedSym, 1, 3000, 3000, 0), 0);  // no part
+    ASSERT_GT(L_CreateComponent(0, "U20", 1, 0, tempPkg, 1, 200000, 200000, 0), 0);
+    ASSERT_NE(DB_SetCurHier(main), 0);
+
+    const LibraryUse use = CollectLibraryUse();
+    EXPECT_TRUE(use.partUsed(farPart));
+    EXPECT_FALSE(use.partUsed(farFree));
+    EXPECT_FALSE(use.partUsed(0));
+    EXPECT_TRUE(use.symbolUsed(1, tempSym, "TMPSYM"));
+    EXPECT_FALSE(use.symbolUsed(1, tempFree, "TMPFREE"));
+    EXPECT_TRUE(use.symbolUsed(0, tempPkg, "TMPPKG"));
+    EXPECT_FALSE(use.symbolUsed(0, 0, ""));
+    for (int32_t part : {farPart, farFree}) {
+        int32_t used = 0, circuit = 0;
+        QString name;
+        IsDeviceUsed(part, used, circuit, name);
+        EXPECT_EQ(use.partUsed(part), used != 0) << part;
+    }
+    const std::pair<int32_t, int32_t> symbols[] = {{1, tempSym}, {1, tempFree}, {0, tempPkg}};
+    for (const auto& [kind, id] : symbols) {
+        int32_t used = 0, circuit = 0;
+        QString component, circuitName;
+        IsSymbolUsed(kind, id, used, component, circuit, circuitName);
+        EXPECT_EQ(use.symbolUsed(kind, id, O_GetName(S_Symbol(id))), used != 0) << id;
+    }
+}
+
 }  // namespace
 }  // namespace oxl::shared
