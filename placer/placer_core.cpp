@@ -246,11 +246,10 @@ void Placer::linkNetPins() {
 void Placer::finishLoad() {
     loaded_ = true;
     lastComponent_ = 0;
-    reachedNets_.assign(compStatus_.size(), 0);
-    netStamp_.assign(compStatus_.size(), 0);
+    progress_.assign(compStatus_.size(), Progress{});
+    for (std::size_t id = 1; id < progress_.size(); ++id) progress_[id].pins = pinCountOf(int32_t(id));
     waiting_.assign(std::size_t(kMaxPinsConsidered) + 1, {});
     waitingWithMorePins_.assign(std::size_t(kMaxPinsConsidered) + 1, {});
-    isWaiting_.assign(compStatus_.size(), 0);
     topWaiting_ = -1;
     // Room in the obstacle lists for every component's box and pads: the lists do not move while placing.
     std::array<std::size_t, 2> more{};
