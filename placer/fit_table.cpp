@@ -108,22 +108,6 @@ void FitTable::catchUp(const ObstacleList& own, const ObstacleList& other) {
     }
 }
 
-std::size_t FitTable::firstFree(std::size_t x, std::size_t from, std::size_t to) const {
-    if (from >= to) return to;
-    const uint64_t* column = &bits_[x * words_];
-    std::size_t w = from / 64;
-    uint64_t free = ~column[w] & bitRange(from % 64, 64);
-    const std::size_t last = (to - 1) / 64;
-    for (;;) {
-        if (free != 0) {
-            const std::size_t row = w * 64 + std::size_t(std::countr_zero(free));
-            return row < to ? row : to;
-        }
-        if (++w > last) return to;
-        free = ~column[w];
-    }
-}
-
 std::size_t FitTable::lastFree(std::size_t x, std::size_t from, std::size_t to) const {
     if (from >= to) return to;
     const uint64_t* column = &bits_[x * words_];
@@ -147,12 +131,18 @@ int64_t FitTable::distanceToFree(Point p) const {
     const std::size_t c0 = std::size_t(std::lower_bound(xs.begin(), xs.end(), p.x) - xs.begin());
     const std::size_t r0 = std::size_t(std::lower_bound(ys.begin(), ys.end(), p.y) - ys.begin());
     int64_t best = INT64_MAX;
+    // Rows no nearer than the best distance found cannot better it: the scans stop short of them.
+    std::size_t upEnd = rows, downFrom = 0;
     // The nearest free row of a column, above p (r0 and up) or below it.
     const auto column = [&](std::size_t c, int64_t dx) {
         int64_t d = INT64_MAX;
-        if (const std::size_t up = firstFree(c, r0, rows); up < rows) d = int64_t(ys[up]) - p.y;
-        if (const std::size_t down = lastFree(c, 0, r0); down < r0) d = std::min(d, int64_t(p.y) - ys[down]);
-        best = std::min(best, std::max(dx, d));
+        if (const std::size_t up = firstFree(c, r0, upEnd); up < upEnd) d = int64_t(ys[up]) - p.y;
+        if (const std::size_t down = lastFree(c, downFrom, r0); down < r0)
+            d = std::min(d, int64_t(p.y) - ys[down]);
+        if (std::max(dx, d) >= best) return;
+        best = std::max(dx, d);
+        upEnd = std::max(r0, y_.firstAtOrAbove(int64_t(p.y) + best));
+        downFrom = std::min(r0, y_.firstAbove(int64_t(p.y) - best));
     };
     // Columns outward from p until they are farther than the best found.
     for (std::size_t c = c0; c < xs.size() && int64_t(xs[c]) - p.x < best; ++c)

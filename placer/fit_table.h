@@ -2,6 +2,7 @@
 // windows by bit scans instead of an overlap test of the obstacle lists per position.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     std::size_t firstFree(std::size_t x, std::size_t from, std::size_t to) const;
     // The last row in [from, to) of column x where the pose fits; `to` when there is none.
     std::size_t lastFree(std::size_t x, std::size_t from, std::size_t to) const;
+    // Positions of the table's lists: the first column or row at or above a value, and the first above it.
+    std::size_t columnAtOrAbove(int64_t x) const { return x_.firstAtOrAbove(x); }
+    std::size_t columnAbove(int64_t x) const { return x_.firstAbove(x); }
+    std::size_t rowAtOrAbove(int64_t y) const { return y_.firstAtOrAbove(y); }
+    std::size_t rowAbove(int64_t y) const { return y_.firstAbove(y); }
     // The distance along x or y, whichever is larger, from p to the nearest position where the pose fits;
     // INT64_MAX when it fits nowhere.
     int64_t distanceToFree(Point p) const;
@@ -64,5 +70,22 @@ private:
     bool padsInBox_ = true;  // every pad lies in the box
     std::size_t takenOwn_ = 0, takenOther_ = 0;
 };
+
+// Inline: a window's walk asks it once per column.
+inline std::size_t FitTable::firstFree(std::size_t x, std::size_t from, std::size_t to) const {
+    if (from >= to) return to;
+    const uint64_t* column = &bits_[x * words_];
+    std::size_t w = from / 64;
+    uint64_t free = ~column[w] & (~uint64_t(0) << (from % 64));
+    const std::size_t last = (to - 1) / 64;
+    for (;;) {
+        if (free != 0) {
+            const std::size_t row = w * 64 + std::size_t(std::countr_zero(free));
+            return row < to ? row : to;
+        }
+        if (++w > last) return to;
+        free = ~column[w];
+    }
+}
 
 }  // namespace oxl::placer

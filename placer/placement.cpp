@@ -181,18 +181,13 @@ const FitTable* Placer::fitTable(int32_t component, const Pose& pose, const std:
 void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys,
                              const Region& region, const Region* previous, const FitTable& table,
                              std::vector<Point>& out, bool firstOnly) const {
-    const auto rowAtOrAbove = [&ys](int32_t y) {
-        return std::size_t(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin());
-    };
-    const auto rowAbove = [&ys](int32_t y) {
-        return std::size_t(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
-    };
     struct Near {
         int32_t x1, x2;
         std::size_t from, to;  // its rows
     };
-    std::vector<Near> near;  // rectangles of the previous window beside this one
-    std::vector<std::pair<std::size_t, std::size_t>> skip;  // their rows in this column, by first row
+    // Kept between calls: a search walks many windows.
+    thread_local std::vector<Near> near;  // rectangles of the previous window beside this one
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> skip;  // their rows in this column
     EarlierRects earlier(region.rects());
     for (std::size_t ri = 0; ri < region.rects().size(); ++ri) {
         const Rect& r = region.rects()[ri];
@@ -200,17 +195,23 @@ void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<i
         near.clear();
         if (previous)
             for (const Rect& p : previous->rects())
-                if (p.x1 <= r.x2 && r.x1 <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2)
-                    near.push_back({p.x1, p.x2, rowAtOrAbove(p.y1), rowAbove(p.y2)});
-        std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
-            return std::pair(a.from, a.to) < std::pair(b.from, b.to);
-        });
-        const std::size_t firstRow = rowAtOrAbove(r.y1), endRow = rowAbove(r.y2);
-        for (auto xi = std::lower_bound(xs.begin(), xs.end(), r.x1); xi != xs.end() && *xi <= r.x2; ++xi) {
-            const std::size_t column = std::size_t(xi - xs.begin());
+                if (p.x1 <= r.x2 && r.x1 <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2) {
+                    // By first row, then last; equal ones keep their order.
+                    const Near n{p.x1, p.x2, table.rowAtOrAbove(p.y1), table.rowAbove(p.y2)};
+                    std::size_t at = near.size();
+                    near.push_back(n);
+                    for (; at > 0 && std::pair(n.from, n.to) < std::pair(near[at - 1].from, near[at - 1].to);
+                         --at)
+                        near[at] = near[at - 1];
+                    near[at] = n;
+                }
+        const std::size_t firstRow = table.rowAtOrAbove(r.y1), endRow = table.rowAbove(r.y2);
+        const std::size_t endColumn = table.columnAbove(r.x2);
+        for (std::size_t column = table.columnAtOrAbove(r.x1); column < endColumn; ++column) {
+            const int32_t x = xs[column];
             skip.clear();
             for (const Near& p : near)
-                if (p.x1 <= *xi && *xi <= p.x2) skip.push_back({p.from, p.to});
+                if (p.x1 <= x && x <= p.x2) skip.push_back({p.from, p.to});
             std::size_t row = firstRow, s = 0;
             while (row < endRow) {
                 while (s < skip.size() && skip[s].second <= row) ++s;
@@ -224,7 +225,7 @@ void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<i
                 }
                 row = table.firstFree(column, row, stop);
                 if (row == stop) continue;
-                const Point c{*xi, ys[row]};
+                const Point c{x, ys[row]};
                 ++row;
                 if (earlier.metBefore(c)) continue;
                 out.push_back(c);
@@ -300,19 +301,29 @@ void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_
     }
 }
 
-int64_t Placer::cost(const Pose& pose, Point candidate, const Connections& connections) const {
+Placer::Links Placer::linksOf(const Connections& connections) {
+    Links links;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        if (connections[i].empty()) continue;
+        links.pins.push_back(uint32_t(i));
+        links.points.insert(links.points.end(), connections[i].begin(), connections[i].end());
+        links.ends.push_back(uint32_t(links.points.size()));
+    }
+    return links;
+}
+
+int64_t Placer::cost(const Pose& pose, Point candidate, const Links& links) const {
     const Point o = originFor(pose, candidate);
     int64_t sum = 0;
-    const std::size_t pins = std::min(pose.pins.size(), connections.size());
-    for (std::size_t i = 0; i < pins; ++i) {
-        if (connections[i].empty()) continue;
+    uint32_t from = 0;
+    for (std::size_t e = 0; e < links.pins.size(); from = links.ends[e], ++e) {
+        const uint32_t i = links.pins[e];
+        if (i >= pose.pins.size()) break;
         const Point p{o.x + pose.pins[i].x, o.y + pose.pins[i].y};
         // The root and the cut to an integer keep the order of the squares: the nearest needs one root.
-        double best = -1;
-        for (const Point& n : connections[i]) {
-            const double d = squaredDistance(p, n);
-            if (best < 0 || d < best) best = d;
-        }
+        double best = squaredDistance(p, links.points[from]);
+        for (uint32_t k = from + 1; k < links.ends[e]; ++k)
+            best = std::min(best, squaredDistance(p, links.points[k]));
         sum += int64_t(std::sqrt(best));
     }
     return sum;
@@ -438,11 +449,12 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
             continue;
         }
         choice.found = true;
+        const Links links = linksOf(connections);
         for (std::size_t p = 0; p < poses.size(); ++p) {
             for (const Point& c : found) {
                 Blocked blocked;
                 if (p > 0 && !fits(poses[p], c, blocked)) continue;
-                const int64_t k = cost(poses[p], c, connections);
+                const int64_t k = cost(poses[p], c, links);
                 // The first rotation's earliest cheapest candidate stands unless a later one is strictly
                 // cheaper.
                 if ((p == 0 && c == found.front()) || k < choice.cost) {

@@ -286,7 +286,15 @@ private:
     // one by one.
     const FitTable* fitTable(int32_t component, const Pose& pose, const std::vector<int32_t>* xs,
                              const std::vector<int32_t>* ys) const;
-    int64_t cost(const Pose& pose, Point candidate, const Connections& connections) const;
+    // The pins with placed neighbours and their neighbours, in one array each: a search costs every candidate
+    // against them.
+    struct Links {
+        std::vector<uint32_t> pins;  // by pin order
+        std::vector<uint32_t> ends;  // by entry of pins: the end of its neighbours in points
+        std::vector<Point> points;
+    };
+    static Links linksOf(const Connections& connections);
+    int64_t cost(const Pose& pose, Point candidate, const Links& links) const;
     Connections connectionsOf(int32_t component) const;
     Region neighbourWindow(const Connections& connections, int32_t halfSize) const;
     // The first window size (a multiple of the window step) whose window can hold anything: the smaller
