@@ -2,7 +2,9 @@
 // windows by bit scans instead of an overlap test of the obstacle lists per position.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,6 +59,7 @@ private:
         void init(const std::vector<int32_t>& v);
         std::size_t firstAbove(int64_t lo) const;
         std::size_t firstAtOrAbove(int64_t hi) const;
+        static int64_t floorDiv(int64_t a, int64_t b);
     };
     // Marks the candidates at which `shape` overlaps `obstacle`.
     void block(const Rect& shape, const Rect& obstacle);
@@ -71,7 +74,34 @@ private:
     std::size_t takenOwn_ = 0, takenOther_ = 0;
 };
 
-// Inline: a window's walk asks it once per column.
+// Inline, as the next ones: each obstacle taken in and each window walked asks them.
+inline int64_t FitTable::Axis::floorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+inline std::size_t FitTable::Axis::firstAbove(int64_t lo) const {
+    const std::size_t n = values->size();
+    if (step > 0) {
+        const int64_t i = Axis::floorDiv(lo - start, step) + 1;
+        return std::size_t(std::clamp<int64_t>(i, 0, int64_t(n)));
+    }
+    if (lo >= INT32_MAX) return n;
+    if (lo < INT32_MIN) return 0;
+    return std::size_t(std::upper_bound(values->begin(), values->end(), int32_t(lo)) - values->begin());
+}
+
+inline std::size_t FitTable::Axis::firstAtOrAbove(int64_t hi) const {
+    const std::size_t n = values->size();
+    if (step > 0) {
+        const int64_t i = -Axis::floorDiv(start - hi, step);  // the ceiling of (hi - start) / step
+        return std::size_t(std::clamp<int64_t>(i, 0, int64_t(n)));
+    }
+    if (hi > INT32_MAX) return n;
+    if (hi <= INT32_MIN) return 0;
+    return std::size_t(std::lower_bound(values->begin(), values->end(), int32_t(hi)) - values->begin());
+}
+
 inline std::size_t FitTable::firstFree(std::size_t x, std::size_t from, std::size_t to) const {
     if (from >= to) return to;
     const uint64_t* column = &bits_[x * words_];

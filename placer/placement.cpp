@@ -333,16 +333,31 @@ Placer::Connections Placer::connectionsOf(int32_t component) const {
     const int32_t n = std::min(pinCountOf(component), int32_t(kMaxPinsConsidered));
     Connections connections(std::size_t(std::max(n, 0)));
     const int32_t head = compIndex_[component];
+    // In steps over all the pins, each reading what the step before found: the reads of one step do not
+    // wait for each other (on a large design most of them miss the caches).
+    struct Ref {
+        int32_t pin, other, otherPin;
+    };
+    thread_local std::vector<int32_t> nets;  // per pin: the count record of its net, 0 for none
+    thread_local std::vector<Ref> placed;    // placed pins of those nets, by pin
+    nets.assign(std::size_t(std::max(n, 0)), 0);
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t net = compPins_[head + i][0];
-        if (net <= 0 || std::size_t(net) >= netIndex_.size() || netIndex_[net] == 0) continue;
-        const int32_t at = netIndex_[net];
+        if (net > 0 && std::size_t(net) < netIndex_.size()) nets[std::size_t(i - 1)] = netIndex_[net];
+    }
+    placed.clear();
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t at = nets[std::size_t(i - 1)];
+        if (at == 0) continue;
         for (int32_t k = 1; k <= netPins_[at][0]; ++k) {
             const auto [other, pin] = netPins_[at + k];
             if (other == component || !(componentStatus(other) & kStPlaced)) continue;
-            const auto rec = pinRecord(other, pin);
-            connections[std::size_t(i - 1)].push_back({rec[0], rec[1]});
+            placed.push_back({i, other, pin});
         }
+    }
+    for (const Ref& r : placed) {
+        const auto rec = pinRecord(r.other, r.otherPin);
+        connections[std::size_t(r.pin - 1)].push_back({rec[0], rec[1]});
     }
     return connections;
 }
@@ -505,11 +520,11 @@ bool Placer::commitPins(PlacementHost& host, int32_t target, int32_t component) 
             // Every other component on the net now has one more net that reaches a placed one.
             const int32_t first = netIndex_[net];
             for (int32_t k = 1; k <= netPins_[first][0]; ++k) {
-                const auto [other, pin] = netPins_[first + k];
+                const int32_t other = netPins_[first + k][0];
                 if (other < 1 || std::size_t(other) >= progress_.size()) continue;
                 Progress& o = progress_[std::size_t(other)];
                 if (o.netStamp == net) continue;
-                if (pinRecord(other, pin)[0] != net) continue;  // a pin the footprint does not have
+                if (!netPinLinked_[std::size_t(first + k)]) continue;  // a pin the footprint does not have
                 o.netStamp = net;
                 const bool waiting = o.waiting != 0;
                 if (waiting) removeWaiting(other);

@@ -372,6 +372,10 @@ private:
     // those of them with more pins than that count.
     std::vector<IdSet> waiting_, waitingWithMorePins_;
     int32_t topWaiting_ = -1;  // no bucket above it holds a component
+    // By record of the net pin table: the component's pin record names this net (as loaded). A pin the
+    // footprint lacks, or one another net took, does not count for the component. Placed components count
+    // nothing more, so what their records hold since does not matter.
+    std::vector<uint8_t> netPinLinked_;
     int32_t waitingBucket(int32_t component) const;
     void addWaiting(int32_t component);
     void removeWaiting(int32_t component);
