@@ -97,15 +97,20 @@ std::size_t FitTable::lastFree(std::size_t x, std::size_t from, std::size_t to) 
     }
 }
 
-int64_t FitTable::distanceToFree(Point p) const {
+int64_t FitTable::distanceToFree(Point p, int64_t below) const {
     const std::vector<int32_t>& xs = *x_.values;
     const std::vector<int32_t>& ys = *y_.values;
     const std::size_t rows = ys.size();
     const std::size_t c0 = std::size_t(std::lower_bound(xs.begin(), xs.end(), p.x) - xs.begin());
     const std::size_t r0 = std::size_t(std::lower_bound(ys.begin(), ys.end(), p.y) - ys.begin());
-    int64_t best = INT64_MAX;
+    int64_t best = below;
     // Rows no nearer than the best distance found cannot better it: the scans stop short of them.
     std::size_t upEnd = rows, downFrom = 0;
+    const auto boundRows = [&] {
+        upEnd = std::max(r0, y_.firstAtOrAbove(int64_t(p.y) + best));
+        downFrom = std::min(r0, y_.firstAbove(int64_t(p.y) - best));
+    };
+    if (best < (int64_t(1) << 40)) boundRows();
     // The nearest free row of a column, above p (r0 and up) or below it.
     const auto column = [&](std::size_t c, int64_t dx) {
         int64_t d = INT64_MAX;
@@ -114,8 +119,7 @@ int64_t FitTable::distanceToFree(Point p) const {
             d = std::min(d, int64_t(p.y) - ys[down]);
         if (std::max(dx, d) >= best) return;
         best = std::max(dx, d);
-        upEnd = std::max(r0, y_.firstAtOrAbove(int64_t(p.y) + best));
-        downFrom = std::min(r0, y_.firstAbove(int64_t(p.y) - best));
+        boundRows();
     };
     // Columns outward from p, the nearer side first, until both sides are farther than the best found.
     std::size_t right = c0,

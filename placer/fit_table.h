@@ -47,8 +47,9 @@ public:
     std::size_t rowAtOrAbove(int64_t y) const { return y_.firstAtOrAbove(y); }
     std::size_t rowAbove(int64_t y) const { return y_.firstAbove(y); }
     // The distance along x or y, whichever is larger, from p to the nearest position where the pose fits;
-    // INT64_MAX when it fits nowhere.
-    int64_t distanceToFree(Point p) const;
+    // INT64_MAX when it fits nowhere. With a bound: `below` when that distance is not below it (the search
+    // looks no farther).
+    int64_t distanceToFree(Point p, int64_t below = INT64_MAX) const;
 
 private:
     // Positions of a sorted list strictly between lo and hi: [first, end).

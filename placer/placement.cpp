@@ -410,18 +410,23 @@ int64_t Placer::firstWindowReaching(const FitTable& table, const Connections& co
                                     int64_t after) const {
     // A window of half size s lies in the squares of half size s around every net's neighbours: it holds
     // nothing free while one net has no free position that near.
+    // Squares computed past the coordinates' range are not what the window holds: no skip.
+    for (const auto& neighbours : connections)
+        for (const Point& n : neighbours)
+            if (int64_t(n.x) - boardSize_ < INT32_MIN || int64_t(n.x) + boardSize_ > INT32_MAX ||
+                int64_t(n.y) - boardSize_ < INT32_MIN || int64_t(n.y) + boardSize_ > INT32_MAX)
+                return after + kWindowStep;
     int64_t reach = 0;
     const std::vector<Point>* last = nullptr;
     for (const auto& neighbours : connections) {
         if (neighbours.empty() || (last && *last == neighbours)) continue;
         last = &neighbours;
+        // Each search looks only nearer than the net's nearest so far; a net already as near as the reach
+        // cannot raise it.
         int64_t nearest = INT64_MAX;
         for (const Point& n : neighbours) {
-            // Squares computed past the coordinates' range are not what the window holds: no skip.
-            if (int64_t(n.x) - boardSize_ < INT32_MIN || int64_t(n.x) + boardSize_ > INT32_MAX ||
-                int64_t(n.y) - boardSize_ < INT32_MIN || int64_t(n.y) + boardSize_ > INT32_MAX)
-                return after + kWindowStep;
-            nearest = std::min(nearest, table.distanceToFree(n));
+            nearest = table.distanceToFree(n, nearest);
+            if (nearest <= reach) break;
         }
         reach = std::max(reach, nearest);
     }
