@@ -207,6 +207,17 @@ void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<i
                 }
         const std::size_t firstRow = table.rowAtOrAbove(r.y1), endRow = table.rowAbove(r.y2);
         const std::size_t endColumn = table.columnAbove(r.x2);
+        if (near.empty()) {  // a window walked whole
+            for (std::size_t column = table.columnAtOrAbove(r.x1); column < endColumn; ++column)
+                for (std::size_t row = firstRow; (row = table.firstFree(column, row, endRow)) < endRow;
+                     ++row) {
+                    const Point c{xs[column], ys[row]};
+                    if (earlier.metBefore(c)) continue;
+                    out.push_back(c);
+                    if (firstOnly) return;
+                }
+            continue;
+        }
         for (std::size_t column = table.columnAtOrAbove(r.x1); column < endColumn; ++column) {
             const int32_t x = xs[column];
             skip.clear();
