@@ -8,11 +8,6 @@ namespace oxl::placer {
 
 namespace {
 
-int64_t floorDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 // The bits from..to-1 of a word (0 <= from < to <= 64).
 uint64_t bitRange(std::size_t from, std::size_t to) {
     const uint64_t high = to == 64 ? ~uint64_t(0) : (uint64_t(1) << to) - 1;
@@ -35,28 +30,6 @@ void FitTable::Axis::init(const std::vector<int32_t>& v) {
     step = v.size() >= 2 ? int64_t(v[1]) - v[0] : 0;
     for (std::size_t i = 2; i < v.size() && step > 0; ++i)
         if (int64_t(v[i]) - v[i - 1] != step) step = 0;
-}
-
-std::size_t FitTable::Axis::firstAbove(int64_t lo) const {
-    const std::size_t n = values->size();
-    if (step > 0) {
-        const int64_t i = floorDiv(lo - start, step) + 1;
-        return std::size_t(std::clamp<int64_t>(i, 0, int64_t(n)));
-    }
-    if (lo >= INT32_MAX) return n;
-    if (lo < INT32_MIN) return 0;
-    return std::size_t(std::upper_bound(values->begin(), values->end(), int32_t(lo)) - values->begin());
-}
-
-std::size_t FitTable::Axis::firstAtOrAbove(int64_t hi) const {
-    const std::size_t n = values->size();
-    if (step > 0) {
-        const int64_t i = -floorDiv(start - hi, step);  // the ceiling of (hi - start) / step
-        return std::size_t(std::clamp<int64_t>(i, 0, int64_t(n)));
-    }
-    if (hi > INT32_MAX) return n;
-    if (hi <= INT32_MIN) return 0;
-    return std::size_t(std::lower_bound(values->begin(), values->end(), int32_t(hi)) - values->begin());
 }
 
 FitTable::FitTable(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const PoseShape& pose)
@@ -108,22 +81,6 @@ void FitTable::catchUp(const ObstacleList& own, const ObstacleList& other) {
     }
 }
 
-std::size_t FitTable::firstFree(std::size_t x, std::size_t from, std::size_t to) const {
-    if (from >= to) return to;
-    const uint64_t* column = &bits_[x * words_];
-    std::size_t w = from / 64;
-    uint64_t free = ~column[w] & bitRange(from % 64, 64);
-    const std::size_t last = (to - 1) / 64;
-    for (;;) {
-        if (free != 0) {
-            const std::size_t row = w * 64 + std::size_t(std::countr_zero(free));
-            return row < to ? row : to;
-        }
-        if (++w > last) return to;
-        free = ~column[w];
-    }
-}
-
 std::size_t FitTable::lastFree(std::size_t x, std::size_t from, std::size_t to) const {
     if (from >= to) return to;
     const uint64_t* column = &bits_[x * words_];
@@ -140,25 +97,42 @@ std::size_t FitTable::lastFree(std::size_t x, std::size_t from, std::size_t to) 
     }
 }
 
-int64_t FitTable::distanceToFree(Point p) const {
+int64_t FitTable::distanceToFree(Point p, int64_t below) const {
     const std::vector<int32_t>& xs = *x_.values;
     const std::vector<int32_t>& ys = *y_.values;
     const std::size_t rows = ys.size();
     const std::size_t c0 = std::size_t(std::lower_bound(xs.begin(), xs.end(), p.x) - xs.begin());
     const std::size_t r0 = std::size_t(std::lower_bound(ys.begin(), ys.end(), p.y) - ys.begin());
-    int64_t best = INT64_MAX;
+    int64_t best = below;
+    // Rows no nearer than the best distance found cannot better it: the scans stop short of them.
+    std::size_t upEnd = rows, downFrom = 0;
+    const auto boundRows = [&] {
+        upEnd = std::max(r0, y_.firstAtOrAbove(int64_t(p.y) + best));
+        downFrom = std::min(r0, y_.firstAbove(int64_t(p.y) - best));
+    };
+    if (best < (int64_t(1) << 40)) boundRows();
     // The nearest free row of a column, above p (r0 and up) or below it.
     const auto column = [&](std::size_t c, int64_t dx) {
         int64_t d = INT64_MAX;
-        if (const std::size_t up = firstFree(c, r0, rows); up < rows) d = int64_t(ys[up]) - p.y;
-        if (const std::size_t down = lastFree(c, 0, r0); down < r0) d = std::min(d, int64_t(p.y) - ys[down]);
-        best = std::min(best, std::max(dx, d));
+        if (const std::size_t up = firstFree(c, r0, upEnd); up < upEnd) d = int64_t(ys[up]) - p.y;
+        if (const std::size_t down = lastFree(c, downFrom, r0); down < r0)
+            d = std::min(d, int64_t(p.y) - ys[down]);
+        if (std::max(dx, d) >= best) return;
+        best = std::max(dx, d);
+        boundRows();
     };
-    // Columns outward from p until they are farther than the best found.
-    for (std::size_t c = c0; c < xs.size() && int64_t(xs[c]) - p.x < best; ++c)
-        column(c, int64_t(xs[c]) - p.x);
-    for (std::size_t c = c0; c-- > 0 && int64_t(p.x) - xs[c] < best;) column(c, int64_t(p.x) - xs[c]);
-    return best;
+    // Columns outward from p, the nearer side first, until both sides are farther than the best found.
+    std::size_t right = c0,
+                left = c0;  // the next column at or right of p, and the one past the next on its left
+    for (;;) {
+        const int64_t dRight = right < xs.size() ? int64_t(xs[right]) - p.x : INT64_MAX;
+        const int64_t dLeft = left > 0 ? int64_t(p.x) - xs[left - 1] : INT64_MAX;
+        if (std::min(dRight, dLeft) >= best) return best;
+        if (dRight <= dLeft)
+            column(right++, dRight);
+        else
+            column(--left, dLeft);
+    }
 }
 
 }  // namespace oxl::placer

@@ -1,5 +1,6 @@
 // Placement of locked, first and next components on the loaded tables.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -10,14 +11,42 @@ namespace oxl::placer {
 
 namespace {
 
-int64_t pointKey(Point p) {
-    return (int64_t(p.x) << 32) ^ uint32_t(p.y);
-}
+// Grid positions met once in a walk over a region's rectangles: their interiors lie apart, so a position met
+// twice lies on the closed edges of an earlier rectangle that touches the current one. The rectangles are
+// gathered when the current one first yields a position.
+class EarlierRects {
+public:
+    explicit EarlierRects(const std::vector<Rect>& rects) : rects_(rects) {}
+    void moveTo(std::size_t current) {
+        current_ = current;
+        gathered_ = false;
+    }
+    bool metBefore(Point c) {
+        if (!gathered_) {
+            touching_.clear();
+            const Rect& r = rects_[current_];
+            for (std::size_t i = 0; i < current_; ++i) {
+                const Rect& e = rects_[i];
+                if (e.x1 <= r.x2 && r.x1 <= e.x2 && e.y1 <= r.y2 && r.y1 <= e.y2) touching_.push_back(e);
+            }
+            gathered_ = true;
+        }
+        for (const Rect& e : touching_)
+            if (e.x1 <= c.x && c.x <= e.x2 && e.y1 <= c.y && c.y <= e.y2) return true;
+        return false;
+    }
 
-int64_t distance(Point a, Point b) {
+private:
+    const std::vector<Rect>& rects_;
+    std::vector<Rect> touching_;
+    std::size_t current_ = 0;
+    bool gathered_ = false;
+};
+
+double squaredDistance(Point a, Point b) {
     const double dx = double(a.x) - double(b.x);
     const double dy = double(a.y) - double(b.y);
-    return int64_t(std::sqrt(dx * dx + dy * dy));
+    return dx * dx + dy * dy;
 }
 
 Rect square(Point c, int32_t half) {
@@ -26,31 +55,41 @@ Rect square(Point c, int32_t half) {
 
 }  // namespace
 
-bool PositionSet::insert(int64_t key) {
-    if (key == kEmpty) {
-        const bool added = !haveEmptyKey_;
-        haveEmptyKey_ = true;
-        return added;
+void IdSet::insert(int32_t id, std::size_t bound) {
+    if (words_.empty()) {
+        words_.assign((bound + 63) / 64, 0);
+        summary_.assign((words_.size() + 63) / 64, 0);
     }
-    if ((count_ + 1) * 2 > slots_.size()) {
-        std::vector<int64_t> old(std::max<std::size_t>(64, slots_.size() * 2), kEmpty);
-        old.swap(slots_);
-        shift_ = 64;
-        for (std::size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
-        count_ = 0;
-        for (int64_t k : old)
-            if (k != kEmpty) insert(k);
-    }
-    const std::size_t mask = slots_.size() - 1;
-    // Fibonacci hashing: the top bits of the product depend on both coordinates of the grid's regular keys
-    std::size_t i = std::size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> shift_);
-    while (slots_[i] != kEmpty) {
-        if (slots_[i] == key) return false;
-        i = (i + 1) & mask;
-    }
-    slots_[i] = key;
+    const std::size_t w = std::size_t(id) / 64;
+    const uint64_t bit = uint64_t(1) << (std::size_t(id) % 64);
+    if (words_[w] & bit) return;
+    words_[w] |= bit;
+    summary_[w / 64] |= uint64_t(1) << (w % 64);
     ++count_;
-    return true;
+}
+
+void IdSet::erase(int32_t id) {
+    const std::size_t w = std::size_t(id) / 64;
+    if (w >= words_.size()) return;
+    const uint64_t bit = uint64_t(1) << (std::size_t(id) % 64);
+    if (!(words_[w] & bit)) return;
+    words_[w] &= ~bit;
+    if (words_[w] == 0) summary_[w / 64] &= ~(uint64_t(1) << (w % 64));
+    --count_;
+}
+
+int32_t IdSet::lowest() const {
+    std::size_t s = 0;
+    while (summary_[s] == 0) ++s;
+    const std::size_t w = s * 64 + std::size_t(std::countr_zero(summary_[s]));
+    return int32_t(w * 64 + std::size_t(std::countr_zero(words_[w])));
+}
+
+int32_t IdSet::highest() const {
+    std::size_t s = summary_.size() - 1;
+    while (summary_[s] == 0) --s;
+    const std::size_t w = s * 64 + 63 - std::size_t(std::countl_zero(summary_[s]));
+    return int32_t(w * 64 + 63 - std::size_t(std::countl_zero(words_[w])));
 }
 
 Placer::Pose Placer::poseOf(int32_t component, int rotation) const {
@@ -141,34 +180,49 @@ const FitTable* Placer::fitTable(int32_t component, const Pose& pose, const std:
 
 void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys,
                              const Region& region, const Region* previous, const FitTable& table,
-                             PositionSet& tested, std::vector<Point>& out, bool firstOnly) const {
-    const auto rowAtOrAbove = [&ys](int32_t y) {
-        return std::size_t(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin());
-    };
-    const auto rowAbove = [&ys](int32_t y) {
-        return std::size_t(std::upper_bound(ys.begin(), ys.end(), y) - ys.begin());
-    };
+                             std::vector<Point>& out, bool firstOnly) const {
     struct Near {
         int32_t x1, x2;
         std::size_t from, to;  // its rows
     };
-    std::vector<Near> near;  // rectangles of the previous window beside this one
-    std::vector<std::pair<std::size_t, std::size_t>> skip;  // their rows in this column, by first row
-    for (const Rect& r : region.rects()) {
+    // Kept between calls: a search walks many windows.
+    thread_local std::vector<Near> near;  // rectangles of the previous window beside this one
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> skip;  // their rows in this column
+    EarlierRects earlier(region.rects());
+    for (std::size_t ri = 0; ri < region.rects().size(); ++ri) {
+        const Rect& r = region.rects()[ri];
+        earlier.moveTo(ri);
         near.clear();
         if (previous)
             for (const Rect& p : previous->rects())
-                if (p.x1 <= r.x2 && r.x1 <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2)
-                    near.push_back({p.x1, p.x2, rowAtOrAbove(p.y1), rowAbove(p.y2)});
-        std::stable_sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
-            return std::pair(a.from, a.to) < std::pair(b.from, b.to);
-        });
-        const std::size_t firstRow = rowAtOrAbove(r.y1), endRow = rowAbove(r.y2);
-        for (auto xi = std::lower_bound(xs.begin(), xs.end(), r.x1); xi != xs.end() && *xi <= r.x2; ++xi) {
-            const std::size_t column = std::size_t(xi - xs.begin());
+                if (p.x1 <= r.x2 && r.x1 <= p.x2 && p.y1 <= r.y2 && r.y1 <= p.y2) {
+                    // By first row, then last; equal ones keep their order.
+                    const Near n{p.x1, p.x2, table.rowAtOrAbove(p.y1), table.rowAbove(p.y2)};
+                    std::size_t at = near.size();
+                    near.push_back(n);
+                    for (; at > 0 && std::pair(n.from, n.to) < std::pair(near[at - 1].from, near[at - 1].to);
+                         --at)
+                        near[at] = near[at - 1];
+                    near[at] = n;
+                }
+        const std::size_t firstRow = table.rowAtOrAbove(r.y1), endRow = table.rowAbove(r.y2);
+        const std::size_t endColumn = table.columnAbove(r.x2);
+        if (near.empty()) {  // a window walked whole
+            for (std::size_t column = table.columnAtOrAbove(r.x1); column < endColumn; ++column)
+                for (std::size_t row = firstRow; (row = table.firstFree(column, row, endRow)) < endRow;
+                     ++row) {
+                    const Point c{xs[column], ys[row]};
+                    if (earlier.metBefore(c)) continue;
+                    out.push_back(c);
+                    if (firstOnly) return;
+                }
+            continue;
+        }
+        for (std::size_t column = table.columnAtOrAbove(r.x1); column < endColumn; ++column) {
+            const int32_t x = xs[column];
             skip.clear();
             for (const Near& p : near)
-                if (p.x1 <= *xi && *xi <= p.x2) skip.push_back({p.from, p.to});
+                if (p.x1 <= x && x <= p.x2) skip.push_back({p.from, p.to});
             std::size_t row = firstRow, s = 0;
             while (row < endRow) {
                 while (s < skip.size() && skip[s].second <= row) ++s;
@@ -182,9 +236,9 @@ void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<i
                 }
                 row = table.firstFree(column, row, stop);
                 if (row == stop) continue;
-                const Point c{*xi, ys[row]};
+                const Point c{x, ys[row]};
                 ++row;
-                if (!tested.insert(pointKey(c))) continue;
+                if (earlier.metBefore(c)) continue;
                 out.push_back(c);
                 if (firstOnly) return;
             }
@@ -193,9 +247,9 @@ void Placer::tableCandidates(const std::vector<int32_t>& xs, const std::vector<i
 }
 
 void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                        const Region* previous, const Pose& pose, const FitTable* table, PositionSet& tested,
+                        const Region* previous, const Pose& pose, const FitTable* table,
                         std::vector<Point>& out, bool firstOnly) const {
-    if (table) return tableCandidates(xs, ys, region, previous, *table, tested, out, firstOnly);
+    if (table) return tableCandidates(xs, ys, region, previous, *table, out, firstOnly);
     // The first row at or above y (a bound past the grid's range ends the column).
     const auto rowFrom = [&ys](std::vector<int32_t>::const_iterator from, int64_t y) {
         return y > INT32_MAX ? ys.end()
@@ -205,7 +259,10 @@ void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_
     // a walk of the whole window would take.
     std::vector<Rect> near;                         // rectangles of the previous window beside this rectangle
     std::vector<std::pair<int32_t, int32_t>> skip;  // y intervals of the previous window in this column
-    for (const Rect& r : region.rects()) {
+    EarlierRects earlier(region.rects());
+    for (std::size_t ri = 0; ri < region.rects().size(); ++ri) {
+        const Rect& r = region.rects()[ri];
+        earlier.moveTo(ri);
         near.clear();
         if (previous)
             for (const Rect& p : previous->rects())
@@ -247,7 +304,7 @@ void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_
                 }
                 ++yi;
                 // Only positions that fit are kept.
-                if (!tested.insert(pointKey(c))) continue;
+                if (earlier.metBefore(c)) continue;
                 out.push_back(c);
                 if (firstOnly) return;
             }
@@ -255,19 +312,30 @@ void Placer::candidates(const std::vector<int32_t>& xs, const std::vector<int32_
     }
 }
 
-int64_t Placer::cost(const Pose& pose, Point candidate, const Connections& connections) const {
+Placer::Links Placer::linksOf(const Connections& connections) {
+    Links links;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        if (connections[i].empty()) continue;
+        links.pins.push_back(uint32_t(i));
+        links.points.insert(links.points.end(), connections[i].begin(), connections[i].end());
+        links.ends.push_back(uint32_t(links.points.size()));
+    }
+    return links;
+}
+
+int64_t Placer::cost(const Pose& pose, Point candidate, const Links& links) const {
     const Point o = originFor(pose, candidate);
     int64_t sum = 0;
-    const std::size_t pins = std::min(pose.pins.size(), connections.size());
-    for (std::size_t i = 0; i < pins; ++i) {
-        if (connections[i].empty()) continue;
+    uint32_t from = 0;
+    for (std::size_t e = 0; e < links.pins.size(); from = links.ends[e], ++e) {
+        const uint32_t i = links.pins[e];
+        if (i >= pose.pins.size()) break;
         const Point p{o.x + pose.pins[i].x, o.y + pose.pins[i].y};
-        int64_t best = -1;
-        for (const Point& n : connections[i]) {
-            const int64_t d = distance(p, n);
-            if (best < 0 || d < best) best = d;
-        }
-        sum += best;
+        // The root and the cut to an integer keep the order of the squares: the nearest needs one root.
+        double best = squaredDistance(p, links.points[from]);
+        for (uint32_t k = from + 1; k < links.ends[e]; ++k)
+            best = std::min(best, squaredDistance(p, links.points[k]));
+        sum += int64_t(std::sqrt(best));
     }
     return sum;
 }
@@ -276,16 +344,31 @@ Placer::Connections Placer::connectionsOf(int32_t component) const {
     const int32_t n = std::min(pinCountOf(component), int32_t(kMaxPinsConsidered));
     Connections connections(std::size_t(std::max(n, 0)));
     const int32_t head = compIndex_[component];
+    // In steps over all the pins, each reading what the step before found: the reads of one step do not
+    // wait for each other (on a large design most of them miss the caches).
+    struct Ref {
+        int32_t pin, other, otherPin;
+    };
+    thread_local std::vector<int32_t> nets;  // per pin: the count record of its net, 0 for none
+    thread_local std::vector<Ref> placed;    // placed pins of those nets, by pin
+    nets.assign(std::size_t(std::max(n, 0)), 0);
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t net = compPins_[head + i][0];
-        if (net <= 0 || std::size_t(net) >= netIndex_.size() || netIndex_[net] == 0) continue;
-        const int32_t at = netIndex_[net];
+        if (net > 0 && std::size_t(net) < netIndex_.size()) nets[std::size_t(i - 1)] = netIndex_[net];
+    }
+    placed.clear();
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t at = nets[std::size_t(i - 1)];
+        if (at == 0) continue;
         for (int32_t k = 1; k <= netPins_[at][0]; ++k) {
             const auto [other, pin] = netPins_[at + k];
             if (other == component || !(componentStatus(other) & kStPlaced)) continue;
-            const auto rec = pinRecord(other, pin);
-            connections[std::size_t(i - 1)].push_back({rec[0], rec[1]});
+            placed.push_back({i, other, pin});
         }
+    }
+    for (const Ref& r : placed) {
+        const auto rec = pinRecord(r.other, r.otherPin);
+        connections[std::size_t(r.pin - 1)].push_back({rec[0], rec[1]});
     }
     return connections;
 }
@@ -338,18 +421,23 @@ int64_t Placer::firstWindowReaching(const FitTable& table, const Connections& co
                                     int64_t after) const {
     // A window of half size s lies in the squares of half size s around every net's neighbours: it holds
     // nothing free while one net has no free position that near.
+    // Squares computed past the coordinates' range are not what the window holds: no skip.
+    for (const auto& neighbours : connections)
+        for (const Point& n : neighbours)
+            if (int64_t(n.x) - boardSize_ < INT32_MIN || int64_t(n.x) + boardSize_ > INT32_MAX ||
+                int64_t(n.y) - boardSize_ < INT32_MIN || int64_t(n.y) + boardSize_ > INT32_MAX)
+                return after + kWindowStep;
     int64_t reach = 0;
     const std::vector<Point>* last = nullptr;
     for (const auto& neighbours : connections) {
         if (neighbours.empty() || (last && *last == neighbours)) continue;
         last = &neighbours;
+        // Each search looks only nearer than the net's nearest so far; a net already as near as the reach
+        // cannot raise it.
         int64_t nearest = INT64_MAX;
         for (const Point& n : neighbours) {
-            // Squares computed past the coordinates' range are not what the window holds: no skip.
-            if (int64_t(n.x) - boardSize_ < INT32_MIN || int64_t(n.x) + boardSize_ > INT32_MAX ||
-                int64_t(n.y) - boardSize_ < INT32_MIN || int64_t(n.y) + boardSize_ > INT32_MAX)
-                return after + kWindowStep;
-            nearest = std::min(nearest, table.distanceToFree(n));
+            nearest = table.distanceToFree(n, nearest);
+            if (nearest <= reach) break;
         }
         reach = std::max(reach, nearest);
     }
@@ -367,7 +455,6 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
     std::vector<Pose> poses;
     for (int r : rotations) poses.push_back(poseOf(component, r));
     std::vector<Point> found;
-    PositionSet tested;  // every position found fitting in this search
     beginSearch(ys->size());
     const FitTable* table = fitTable(component, poses[0], xs, ys);
     Region previous;
@@ -377,8 +464,7 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
         Region region = neighbourWindow(connections, int32_t(s));
         if (region.empty()) continue;
         found.clear();
-        candidates(*xs, *ys, region, previous.empty() ? nullptr : &previous, poses[0], table, tested, found,
-                   false);
+        candidates(*xs, *ys, region, previous.empty() ? nullptr : &previous, poses[0], table, found, false);
         if (found.empty()) {
             previous = std::move(region);
             // The windows between hold nothing free: the next walked is that one whole, as nothing of the
@@ -394,11 +480,12 @@ Placer::Choice Placer::searchNearNeighbours(int32_t component, const std::vector
             continue;
         }
         choice.found = true;
+        const Links links = linksOf(connections);
         for (std::size_t p = 0; p < poses.size(); ++p) {
             for (const Point& c : found) {
                 Blocked blocked;
                 if (p > 0 && !fits(poses[p], c, blocked)) continue;
-                const int64_t k = cost(poses[p], c, connections);
+                const int64_t k = cost(poses[p], c, links);
                 // The first rotation's earliest cheapest candidate stands unless a later one is strictly
                 // cheaper.
                 if ((p == 0 && c == found.front()) || k < choice.cost) {
@@ -420,15 +507,13 @@ bool Placer::firstFreeInSquares(int32_t component, int rotation, Point centre, i
     gridLists(component, false, xs, ys);
     const Pose pose = poseOf(component, rotation);
     std::vector<Point> found;
-    PositionSet tested;
     beginSearch(ys->size());
     const FitTable* table = fitTable(component, pose, xs, ys);
     Region previous;
     for (int64_t half = start; half < boardSize_; half += kWindowStep) {
         Region window;
         window.add(square(centre, int32_t(half)));
-        candidates(*xs, *ys, window, previous.empty() ? nullptr : &previous, pose, table, tested, found,
-                   true);
+        candidates(*xs, *ys, window, previous.empty() ? nullptr : &previous, pose, table, found, true);
         if (!found.empty()) {
             candidate = found.front();
             return true;
@@ -451,13 +536,15 @@ bool Placer::commitPins(PlacementHost& host, int32_t target, int32_t component) 
             // Every other component on the net now has one more net that reaches a placed one.
             const int32_t first = netIndex_[net];
             for (int32_t k = 1; k <= netPins_[first][0]; ++k) {
-                const auto [other, pin] = netPins_[first + k];
-                if (other < 1 || std::size_t(other) >= netStamp_.size() || netStamp_[other] == net) continue;
-                if (pinRecord(other, pin)[0] != net) continue;  // a pin the footprint does not have
-                netStamp_[other] = net;
-                const bool waiting = isWaiting_[std::size_t(other)] != 0;
+                const int32_t other = netPins_[first + k][0];
+                if (other < 1 || std::size_t(other) >= progress_.size()) continue;
+                Progress& o = progress_[std::size_t(other)];
+                if (o.netStamp == net) continue;
+                if (!netPinLinked_[std::size_t(first + k)]) continue;  // a pin the footprint does not have
+                o.netStamp = net;
+                const bool waiting = o.waiting != 0;
                 if (waiting) removeWaiting(other);
-                ++reachedNets_[other];
+                ++o.reachedNets;
                 if (waiting) addWaiting(other);
             }
         }
@@ -543,24 +630,26 @@ bool Placer::placeFirst(PlacementHost& host, int32_t target) {
 }
 
 int32_t Placer::waitingBucket(int32_t component) const {
-    return std::min(reachedNets_[std::size_t(component)], int32_t(kMaxPinsConsidered));
+    return std::min(progress_[std::size_t(component)].reachedNets, int32_t(kMaxPinsConsidered));
 }
 
 void Placer::addWaiting(int32_t component) {
     const int32_t b = waitingBucket(component);
-    waiting_[std::size_t(b)].insert(component);
-    if (pinCountOf(component) > b) waitingWithMorePins_[std::size_t(b)].insert(component);
-    isWaiting_[std::size_t(component)] = 1;
+    Progress& p = progress_[std::size_t(component)];
+    waiting_[std::size_t(b)].insert(component, progress_.size());
+    if (p.pins > b) waitingWithMorePins_[std::size_t(b)].insert(component, progress_.size());
+    p.waiting = 1;
     topWaiting_ = std::max(topWaiting_, b);
 }
 
 void Placer::removeWaiting(int32_t component) {
-    if (component < 1 || std::size_t(component) >= isWaiting_.size() || !isWaiting_[std::size_t(component)])
+    if (component < 1 || std::size_t(component) >= progress_.size() ||
+        !progress_[std::size_t(component)].waiting)
         return;
     const int32_t b = waitingBucket(component);
     waiting_[std::size_t(b)].erase(component);
     waitingWithMorePins_[std::size_t(b)].erase(component);
-    isWaiting_[std::size_t(component)] = 0;
+    progress_[std::size_t(component)].waiting = 0;
 }
 
 int32_t Placer::chooseNext() {
@@ -571,7 +660,7 @@ int32_t Placer::chooseNext() {
     while (topWaiting_ >= 0 && waiting_[std::size_t(topWaiting_)].empty()) --topWaiting_;
     if (topWaiting_ < 0) return 0;
     const auto& more = waitingWithMorePins_[std::size_t(topWaiting_)];
-    return more.empty() ? *waiting_[std::size_t(topWaiting_)].begin() : *more.rbegin();
+    return more.empty() ? waiting_[std::size_t(topWaiting_)].lowest() : more.highest();
 }
 
 bool Placer::placeNext(PlacementHost& host, int32_t target) {

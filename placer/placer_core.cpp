@@ -246,12 +246,20 @@ void Placer::linkNetPins() {
 void Placer::finishLoad() {
     loaded_ = true;
     lastComponent_ = 0;
-    reachedNets_.assign(compStatus_.size(), 0);
-    netStamp_.assign(compStatus_.size(), 0);
+    progress_.assign(compStatus_.size(), Progress{});
+    for (std::size_t id = 1; id < progress_.size(); ++id) progress_[id].pins = pinCountOf(int32_t(id));
     waiting_.assign(std::size_t(kMaxPinsConsidered) + 1, {});
     waitingWithMorePins_.assign(std::size_t(kMaxPinsConsidered) + 1, {});
-    isWaiting_.assign(compStatus_.size(), 0);
     topWaiting_ = -1;
+    netPinLinked_.assign(netPins_.size(), 0);
+    for (std::size_t net = 0; net < netIndex_.size(); ++net) {
+        const int32_t head = netIndex_[net];
+        if (head == 0) continue;
+        for (int32_t k = 1; k <= netPins_[head][0]; ++k) {
+            const auto [comp, pin] = netPins_[head + k];
+            netPinLinked_[std::size_t(head + k)] = pinRecord(comp, pin)[0] == int32_t(net) ? 1 : 0;
+        }
+    }
     // Room in the obstacle lists for every component's box and pads: the lists do not move while placing.
     std::array<std::size_t, 2> more{};
     for (int32_t id : loadedComponents()) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,19 +153,22 @@ int preferredRotation(int type, int shape);
 // Shape 0..3 of a footprint outline.
 int shapeOf(const Rect& outline, int32_t snap);
 
-// A set of 64-bit position keys by open addressing, for the positions one search has found fitting: a heap
-// node per position (as a node-based set makes) costs more than the test.
-class PositionSet {
+// A set of ids below a bound, as bits with a word of bits over the words that hold any: insert, erase and
+// the lowest and highest id take a few word operations, where a node per id would be a heap walk.
+class IdSet {
 public:
-    // Adds the key; false when it was there already.
-    bool insert(int64_t key);
+    // Adds the id (0 <= id < bound; the bound is taken at the first insert).
+    void insert(int32_t id, std::size_t bound);
+    void erase(int32_t id);
+    bool empty() const { return count_ == 0; }
+    // The lowest and the highest id; the set must not be empty.
+    int32_t lowest() const;
+    int32_t highest() const;
 
 private:
-    static constexpr int64_t kEmpty = INT64_MIN;  // marks a free slot; the key itself is kept aside
-    std::vector<int64_t> slots_;                  // a power of two long, or empty
+    std::vector<uint64_t> words_;
+    std::vector<uint64_t> summary_;  // bit w: words_[w] holds an id
     std::size_t count_ = 0;
-    int shift_ = 64;  // 64 - log2 of the slot count
-    bool haveEmptyKey_ = false;
 };
 
 class Placer {
@@ -271,20 +273,28 @@ private:
     void beginSearch(std::size_t rows) const;
     // Grid positions of the region where the pose fits, in walk order; positions in `previous` (a window
     // already walked without a fit) are not tested again, nor are positions in an area already found
-    // blocked in this search; a fitting position on an edge shared by two of the region's rectangles
-    // (already in `tested`) is taken once.
+    // blocked in this search; a fitting position on an edge shared by two of the region's rectangles is
+    // taken once, from the first.
     void candidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                    const Region* previous, const Pose& pose, const FitTable* table, PositionSet& tested,
-                    std::vector<Point>& out, bool firstOnly) const;
+                    const Region* previous, const Pose& pose, const FitTable* table, std::vector<Point>& out,
+                    bool firstOnly) const;
     // The same positions in the same order, read from the pose's fit table.
     void tableCandidates(const std::vector<int32_t>& xs, const std::vector<int32_t>& ys, const Region& region,
-                         const Region* previous, const FitTable& table, PositionSet& tested,
-                         std::vector<Point>& out, bool firstOnly) const;
+                         const Region* previous, const FitTable& table, std::vector<Point>& out,
+                         bool firstOnly) const;
     // The pose's fit table on these grid lists, up to date; nullptr when the search is to test positions
     // one by one.
     const FitTable* fitTable(int32_t component, const Pose& pose, const std::vector<int32_t>* xs,
                              const std::vector<int32_t>* ys) const;
-    int64_t cost(const Pose& pose, Point candidate, const Connections& connections) const;
+    // The pins with placed neighbours and their neighbours, in one array each: a search costs every candidate
+    // against them.
+    struct Links {
+        std::vector<uint32_t> pins;  // by pin order
+        std::vector<uint32_t> ends;  // by entry of pins: the end of its neighbours in points
+        std::vector<Point> points;
+    };
+    static Links linksOf(const Connections& connections);
+    int64_t cost(const Pose& pose, Point candidate, const Links& links) const;
     Connections connectionsOf(int32_t component) const;
     Region neighbourWindow(const Connections& connections, int32_t halfSize) const;
     // The first window size (a multiple of the window step) whose window can hold anything: the smaller
@@ -350,14 +360,22 @@ private:
     mutable std::unordered_map<uint64_t, std::unique_ptr<FitTable>> fitTables_;
     mutable std::size_t fitTableBytes_ = 0;
     // Kept up to date as nets are reached so that choosing the next component scans neither the pins nor the
-    // unplaced components.
-    std::vector<int32_t> reachedNets_;  // by component id: its different nets that reach a placed component
-    std::vector<int32_t> netStamp_;     // by component id: the last net counted for it
+    // unplaced components; what one component needs lies together.
+    struct Progress {
+        int32_t reachedNets = 0;  // its different nets that reach a placed component
+        int32_t netStamp = 0;     // the last net counted for it
+        int32_t pins = 0;
+        int32_t waiting = 0;  // 1 while it is in a bucket of waiting_
+    };
+    std::vector<Progress> progress_;  // by component id
     // Loaded components not yet placed, by their count of reached nets (capped at the pins considered), and
     // those of them with more pins than that count.
-    std::vector<std::set<int32_t>> waiting_, waitingWithMorePins_;
-    std::vector<uint8_t> isWaiting_;  // by component id
-    int32_t topWaiting_ = -1;         // no bucket above it holds a component
+    std::vector<IdSet> waiting_, waitingWithMorePins_;
+    int32_t topWaiting_ = -1;  // no bucket above it holds a component
+    // By record of the net pin table: the component's pin record names this net (as loaded). A pin the
+    // footprint lacks, or one another net took, does not count for the component. Placed components count
+    // nothing more, so what their records hold since does not matter.
+    std::vector<uint8_t> netPinLinked_;
     int32_t waitingBucket(int32_t component) const;
     void addWaiting(int32_t component);
     void removeWaiting(int32_t component);
