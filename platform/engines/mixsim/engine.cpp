@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <unordered_map>
@@ -606,6 +607,25 @@ void setTranslation(Translation t, const TranslateOptions& o) {
     s.translatedAtWrite = s.workWrites;
 }
 
+// A new preprocess drops the previous translation and run's records: thousands of strings and samples,
+// which take a few milliseconds to free. They go once the program is back in its event loop (at once
+// without one), as the engine's previous circuit does.
+void releaseLater(State& s) {
+    struct Dropped {
+        std::optional<Translation> translation;
+        std::map<int32_t, RecordSets> results;
+        std::optional<FinalState> tdFinal;
+    };
+    auto dropped = std::make_shared<Dropped>(
+        Dropped{std::move(s.translation), std::move(s.results), std::move(s.tdFinal)});
+    s.translation.reset();
+    s.results.clear();
+    s.tdFinal.reset();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [dropped] { *dropped = {}; }, Qt::QueuedConnection);
+}
+
 // Adds the element currents the probes need to the deck and loads it; 0 on failure.
 int reload(const std::vector<std::tuple<int32_t, std::string, std::string>>& overrides = {},
            std::optional<double> temperature = std::nullopt) {
@@ -800,9 +820,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
         message = s.translation->message();
         return 1;
     }
-    s.translation.reset();
-    s.results.clear();
-    s.tdFinal.reset();
+    releaseLater(s);
     s.haveBias = false;
     s.td.status1 = s.td.status3 = 0;
     if (const std::filesystem::path out = mixModeOut(); !out.empty())
