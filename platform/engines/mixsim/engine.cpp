@@ -1657,7 +1657,8 @@ std::filesystem::path& jobFolderOverride() {
 std::filesystem::path mixModeOut() {
     std::filesystem::path folder = jobFolderOverride();
     if (folder.empty()) {
-        shr::SettingsService settings;
+        // Asked at every preprocess: kept, so that its file is read again only when it has changed.
+        static shr::SettingsService settings;
         const QString job =
             settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), QString());
         if (job.trimmed().isEmpty()) return {};

@@ -1,8 +1,8 @@
 #include "platform/engines/mixsim/translate.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <span>
