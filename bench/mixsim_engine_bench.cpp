@@ -142,7 +142,8 @@ double layerShareOf(int n) {
 // One run of the deck through ngspice's library called directly: the load and the transient in the
 // foreground, nothing read back. The circuit and plots of the run before are removed first, untimed (the
 // layer removes the plots inside its preprocess, more than the baseline does, and its circuit before once
-// the program is back in its event loop, untimed too).
+// the program is back in its event loop, untimed too). The layer's records and netlist of the run before
+// are freed in its event loop as well, which runs while it waits for the engine's transient.
 double libraryRun(const std::vector<std::string>& deck) {
     using Circ = int (*)(char**);
     using Command = int (*)(char*);

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 #include "oxlkrn/kernel.h"
@@ -120,18 +122,24 @@ bool writeNamedFile(int32_t object, const char* name, const std::string& bytes) 
     return true;
 }
 
-// Read for every net and component of a preprocess: split in place, without a stream per text.
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
+// Calls `each` with every line of `text` (its line end taken off): read for every net and component of a
+// preprocess, so split in place.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         size_t stop = end;
         if (stop > start && text[stop - 1] == '\r') --stop;
-        out.emplace_back(text, start, stop - start);
+        each(text.substr(start, stop - start));
         start = end + 1;
     }
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    forEachLine(text, [&](std::string_view line) { out.emplace_back(line); });
     return out;
 }
 
@@ -139,15 +147,20 @@ std::vector<std::string> lines(const std::string& text) {
 std::vector<std::pair<std::string, std::string>> parseWork(const std::string& text,
                                                            int32_t* function = nullptr) {
     std::vector<std::pair<std::string, std::string>> values;
-    auto ls = lines(text);
-    if (ls.empty() || ls[0] != "OXMMW 1") return values;
-    for (size_t i = 1; i < ls.size(); ++i) {
-        const std::string& l = ls[i];
-        if (l.rfind("FUNC=", 0) == 0 && function)
-            *function = std::atoi(l.c_str() + 5);
-        else if (l.rfind("P.", 0) == 0 && l.find('=') != std::string::npos)
-            values.emplace_back(l.substr(2, l.find('=') - 2), l.substr(l.find('=') + 1));
-    }
+    bool first = true, known = false;
+    forEachLine(text, [&](std::string_view l) {
+        if (first) {
+            first = false;
+            known = l == "OXMMW 1";
+            return;
+        }
+        if (!known) return;
+        const size_t equals = l.find('=');
+        if (l.starts_with("FUNC=") && function)
+            *function = std::atoi(std::string(l.substr(5)).c_str());
+        else if (l.starts_with("P.") && equals != l.npos)
+            values.emplace_back(l.substr(2, equals - 2), l.substr(equals + 1));
+    });
     return values;
 }
 
@@ -423,7 +436,11 @@ std::string componentWork(int32_t flatComponent,
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
     FlatCircuit c;
     const auto rows = designComponents();
-    std::map<std::pair<int32_t, int32_t>, int32_t> pinNets;  // (component, entry) → net
+    // (component, entry) → net, the last net of a pin winning
+    std::unordered_map<std::uint64_t, int32_t> pinNets;
+    auto pinKey = [](int32_t component, int32_t entry) {
+        return std::uint64_t(std::uint32_t(component)) << 32 | std::uint32_t(entry);
+    };
     HierarchyScope scope(hierarchy);
     if (const char* title = O_GetName(hierarchyObject(state().shown ? state().shown : hierarchy)))
         c.title = title;
@@ -439,7 +456,8 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         int32_t nodePos = OM_GetFirst(nodes);
         while (int32_t node = OM_SearchMask(nodes, nodePos, 0, 0)) {
             KNodeRecord n;
-            if (N_ReadNode(id, node, n) && n.schComp) pinNets[{n.schComp, n.schEntry}] = id;
+            if (N_ReadNode(id, node, n) && n.schComp)
+                pinNets.insert_or_assign(pinKey(n.schComp, n.schEntry), id);
         }
         if (const std::string text = readNamedFile(OM_Object(netMap, id), "MIXSIM_WORK"); !text.empty()) {
             auto work = lines(text);
@@ -463,7 +481,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
             for (int32_t e = 1; e <= sym.entryCount; ++e) {
                 KEntryRecord entry;
                 if (!S_ReadEntry(rec.symbolId, e, entry) || !entry.simName || !*entry.simName) continue;
-                auto found = pinNets.find({id, e});
+                auto found = pinNets.find(pinKey(id, e));
                 const int32_t net = found == pinNets.end() ? 0 : found->second;
                 fc.entries.emplace_back(entry.simName, net);
             }
@@ -604,6 +622,25 @@ void setTranslation(Translation t, const TranslateOptions& o) {
     s.translatedWith = o;
     s.translatedShown = s.shown;
     s.translatedAtWrite = s.workWrites;
+}
+
+// A new preprocess drops the previous translation and run's records: thousands of strings and samples,
+// which take a few milliseconds to free. They go once the program is back in its event loop (at once
+// without one), as the engine's previous circuit does.
+void releaseLater(State& s) {
+    struct Dropped {
+        std::optional<Translation> translation;
+        std::map<int32_t, RecordSets> results;
+        std::optional<FinalState> tdFinal;
+    };
+    auto dropped = std::make_shared<Dropped>(
+        Dropped{std::move(s.translation), std::move(s.results), std::move(s.tdFinal)});
+    s.translation.reset();
+    s.results.clear();
+    s.tdFinal.reset();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [dropped] { *dropped = {}; }, Qt::QueuedConnection);
 }
 
 // Adds the element currents the probes need to the deck and loads it; 0 on failure.
@@ -800,9 +837,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
         message = s.translation->message();
         return 1;
     }
-    s.translation.reset();
-    s.results.clear();
-    s.tdFinal.reset();
+    releaseLater(s);
     s.haveBias = false;
     s.td.status1 = s.td.status3 = 0;
     if (const std::filesystem::path out = mixModeOut(); !out.empty())
@@ -1622,7 +1657,8 @@ std::filesystem::path& jobFolderOverride() {
 std::filesystem::path mixModeOut() {
     std::filesystem::path folder = jobFolderOverride();
     if (folder.empty()) {
-        shr::SettingsService settings;
+        // Asked at every preprocess: kept, so that its file is read again only when it has changed.
+        static shr::SettingsService settings;
         const QString job =
             settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), QString());
         if (job.trimmed().isEmpty()) return {};

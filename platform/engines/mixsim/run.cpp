@@ -526,6 +526,9 @@ FinalState finalState(const Translation& t) {
         if (!nodes.analog.empty() && nodes.analog != "0")
             if (auto v = last(lower(nodes.analog))) state.nodes.emplace_back(nodes.analog, *v);
     for (const std::string& line : t.lines) {
+        // Only a capacitor's or an inductor's line is split into its words.
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || !isStore(line.substr(start, 1))) continue;
         const std::vector<std::string> f = tokens(line);
         if (f.size() < 4 || !isStore(f[0])) continue;
         const std::string element = lower(f[0]);

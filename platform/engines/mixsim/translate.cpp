@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
-#include <set>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/engines/mixsim/text.h"
@@ -45,37 +47,76 @@ double numberOr(const std::vector<std::pair<std::string, std::string>>& values, 
     return text && parseEngineering(*text, v) ? v : fallback;
 }
 
-// Replaces {N}, {<pin>} and {<parameter>} in a template line.
-std::string expand(const std::string& line, const SimFunction& f, int32_t id,
-                   const std::map<std::string, std::string>& pinNodes,
-                   const std::vector<std::pair<std::string, std::string>>& values) {
-    std::string out;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '{') {
-            out += line[i];
-            continue;
-        }
-        size_t close = line.find('}', i);
-        if (close == std::string::npos) {
-            out += line.substr(i);
+// What the translation needs of a function, worked out once per translation instead of once per component.
+struct FunctionPlan {
+    // A piece of a template line: literal text, the component id ({N}), a pin's node or a parameter's value.
+    struct Piece {
+        enum Kind { Text, Id, Pin, Value } kind = Text;
+        std::string text;  // Text: the literal; Value: the parameter's name as written
+        size_t index = 0;  // Pin: the pin's first index; Value: the parameter's index
+    };
+    // Per pin: the index of the first pin of the same name (names compare without case: the first wins).
+    std::vector<size_t> first;
+    // The distinct pins, in the order of their upper-case names: the order their uses join each net.
+    std::vector<size_t> byName;
+    std::vector<std::vector<Piece>> lines;
+};
+
+size_t pinIndex(const SimFunction& f, const SfPin* pin) {
+    return size_t(pin - f.pins.data());
+}
+
+// Splits a template line at {N}, {<pin>}, {.<pin>} ("{.N}": a pin whose name is taken by a placeholder of
+// its own) and {<parameter>}; any other braces stay as they are.
+std::vector<FunctionPlan::Piece> splitTemplate(const std::string& line, const SimFunction& f) {
+    using Piece = FunctionPlan::Piece;
+    std::vector<Piece> pieces;
+    auto text = [&](std::string_view part) {
+        if (part.empty()) return;
+        if (pieces.empty() || pieces.back().kind != Piece::Text) pieces.push_back({Piece::Text, {}, 0});
+        pieces.back().text += part;
+    };
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t open = line.find('{', i);
+        if (open == std::string::npos) {
+            text(std::string_view(line).substr(i));
             break;
         }
-        std::string key = line.substr(i + 1, close - i - 1);
-        if (key == "N") {
-            out += std::to_string(id);
-        } else if (key.size() > 1 && key[0] == '.' && pinNodes.count(upper(key.substr(1)))) {
-            // "{.N}": a pin whose name is taken by a placeholder of its own
-            out += pinNodes.at(upper(key.substr(1)));
-        } else if (auto it = pinNodes.find(upper(key)); it != pinNodes.end()) {
-            out += it->second;
-        } else if (const std::string* v = findValue(values, key)) {
-            out += *v;
-        } else {
-            out += line.substr(i, close - i + 1);
+        text(std::string_view(line).substr(i, open - i));
+        const size_t close = line.find('}', open);
+        if (close == std::string::npos) {
+            text(std::string_view(line).substr(open));
+            break;
         }
-        i = close;
+        const std::string_view key = std::string_view(line).substr(open + 1, close - open - 1);
+        const SfPin* dotted = key.size() > 1 && key[0] == '.' ? f.pin(key.substr(1)) : nullptr;
+        if (key == "N")
+            pieces.push_back({Piece::Id, {}, 0});
+        else if (dotted)
+            pieces.push_back({Piece::Pin, {}, pinIndex(f, dotted)});
+        else if (const SfPin* pin = f.pin(key))
+            pieces.push_back({Piece::Pin, {}, pinIndex(f, pin)});
+        else if (const int param = f.paramIndex(key); param >= 0)
+            pieces.push_back({Piece::Value, std::string(key), size_t(param)});
+        else
+            text(std::string_view(line).substr(open, close - open + 1));
+        i = close + 1;
     }
-    return out;
+    return pieces;
+}
+
+FunctionPlan planOf(const SimFunction& f) {
+    FunctionPlan plan;
+    std::vector<std::pair<std::string, size_t>> names;
+    for (size_t k = 0; k < f.pins.size(); ++k) {
+        plan.first.push_back(pinIndex(f, f.pin(f.pins[k].name)));
+        if (plan.first.back() == k) names.emplace_back(upper(f.pins[k].name), k);
+    }
+    std::sort(names.begin(), names.end());
+    for (const auto& [name, k] : names) plan.byName.push_back(k);
+    for (const std::string& line : f.templateLines) plan.lines.push_back(splitTemplate(line, f));
+    return plan;
 }
 
 }  // namespace
@@ -209,28 +250,34 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         t.errors.push_back("no component in the flat circuit");
         return t;
     }
-    std::map<int32_t, const FlatNet*> netById;
-    for (const FlatNet& net : circuit.nets) netById[net.id] = &net;
-
-    struct PinUse {
-        const FlatComponent* component;
-        const SfPin* pin;
-        const std::vector<std::pair<std::string, std::string>>* values;
+    std::unordered_map<int32_t, const FlatNet*> netById;
+    netById.reserve(circuit.nets.size());
+    for (const FlatNet& net : circuit.nets) netById.insert_or_assign(net.id, &net);
+    auto netNamed = [&](int32_t id) -> const FlatNet* {
+        const auto it = netById.find(id);
+        return it == netById.end() ? nullptr : it->second;
     };
+
+    // A component's pins are kept by their first index (see FunctionPlan::first); the nodes they get are
+    // never empty.
     struct Placed {
         const FlatComponent* component;
         const SimFunction* function;
-        std::map<std::string, int32_t> pinNets;  // upper-case pin name → flat net (0 open)
+        const FunctionPlan* plan;
+        const std::vector<std::pair<std::string, std::string>>* values;
+        std::vector<int32_t> pinNets;       // flat net (0 open)
+        std::vector<std::string> pinNodes;  // the node the pin reads or drives, once the nets are done
     };
     std::vector<Placed> placed;
     placed.reserve(circuit.components.size());
-    std::map<int32_t, std::vector<PinUse>> uses;
     bool anyAnalog = false;
     // Asked once per component: the first function of a number wins, as in the catalogue's order.
     std::unordered_map<int32_t, const SimFunction*> byNumber;
     byNumber.reserve(catalogue.size());
     for (const SimFunction& candidate : catalogue) byNumber.emplace(candidate.number, &candidate);
+    std::unordered_map<const SimFunction*, FunctionPlan> plans;
 
+    constexpr int32_t kUnset = INT32_MIN;
     for (const FlatComponent& c : circuit.components) {
         if (c.function == 0) {
             t.errors.push_back(c.name + ": no simulation function");
@@ -242,7 +289,10 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             t.errors.push_back(c.name + ": function " + std::to_string(c.function) + " unknown");
             continue;
         }
-        Placed p{&c, f, {}};
+        auto [planned, added] = plans.try_emplace(f);
+        if (added) planned->second = planOf(*f);
+        const FunctionPlan& plan = planned->second;
+        Placed p{&c, f, &plan, nullptr, std::vector<int32_t>(f->pins.size(), kUnset), {}};
         bool good = true;
         for (const auto& [entry, net] : c.entries) {
             const SfPin* pin = f->pin(entry);
@@ -251,22 +301,25 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 good = false;
                 continue;
             }
-            if (p.pinNets.count(upper(pin->name))) {
+            int32_t& slot = p.pinNets[pinIndex(*f, pin)];
+            if (slot != kUnset) {
                 t.errors.push_back(c.name + ": pin name " + entry + " doubled");
                 good = false;
                 continue;
             }
-            p.pinNets[upper(pin->name)] = net;
+            slot = net;
         }
-        for (const SfPin& pin : f->pins)
-            if (!p.pinNets.count(upper(pin.name))) {
-                if (pin.optional) {
-                    p.pinNets[upper(pin.name)] = 0;
-                } else {
-                    t.errors.push_back(c.name + ": pin " + pin.name + " has no entry");
-                    good = false;
-                }
+        for (size_t k = 0; k < f->pins.size(); ++k) {
+            const SfPin& pin = f->pins[k];
+            int32_t& slot = p.pinNets[plan.first[k]];
+            if (slot != kUnset) continue;
+            if (pin.optional) {
+                slot = 0;
+            } else {
+                t.errors.push_back(c.name + ": pin " + pin.name + " has no entry");
+                good = false;
             }
+        }
         // The stored values are copied only for a component a sweep or loop overrides.
         const std::vector<std::pair<std::string, std::string>>* stored = &c.values;
         std::vector<std::pair<std::string, std::string>> overridden;
@@ -291,62 +344,75 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 }
             }
         if (!good) continue;
-        t.values[c.id] = std::move(values);
+        auto slot = t.values.try_emplace(t.values.end(), c.id);
+        slot->second = std::move(values);
+        p.values = &slot->second;
+        p.pinNodes.resize(f->pins.size());
         placed.push_back(std::move(p));
     }
-    // Pin uses per net, after all values are known.
-    for (const Placed& p : placed) {
-        for (const auto& [pinName, net] : p.pinNets) {
-            const SfPin* pin = p.function->pin(pinName);
-            if (pin->kind == SfPinKind::Analog) anyAnalog = true;
-            if (net != 0) uses[net].push_back({p.component, pin, &t.values[p.component->id]});
+    // Pin uses per net, after all values are known: in the order of the components, and of each one's pin
+    // names.
+    struct PinUse {
+        int32_t net;
+        Placed* placed;
+        size_t pin;
+    };
+    std::vector<PinUse> uses;
+    for (Placed& p : placed)
+        for (size_t k : p.plan->byName) {
+            if (p.function->pins[k].kind == SfPinKind::Analog) anyAnalog = true;
+            if (p.pinNets[k] != 0) uses.push_back({p.pinNets[k], &p, k});
         }
-    }
+    std::stable_sort(uses.begin(), uses.end(),
+                     [](const PinUse& a, const PinUse& b) { return a.net < b.net; });
     const FlatNet* ground = nullptr;
     for (const FlatNet& net : circuit.nets)
-        if (upper(net.name) == "SPL0") ground = &net;
+        if (equalNoCase(net.name, "SPL0")) ground = &net;
     if (anyAnalog && !ground) t.errors.push_back("no ground net SPL0");
     if (!t.errors.empty()) return t;
 
     std::vector<std::string> body;
     std::vector<std::string> bridges;
-    // Per net: the node each pin of each component reads or drives.
-    std::map<std::pair<int32_t, std::string>, std::string> pinNode;  // (component id, PIN) → node
-    std::set<int32_t> netIds;
-    for (const FlatNet& net : circuit.nets) netIds.insert(net.id);
-    for (const auto& [net, list] : uses) netIds.insert(net);
+    std::vector<int32_t> netIds;
+    netIds.reserve(circuit.nets.size() + uses.size());
+    for (const FlatNet& net : circuit.nets) netIds.push_back(net.id);
+    for (const PinUse& u : uses) netIds.push_back(u.net);
+    std::sort(netIds.begin(), netIds.end());
+    netIds.erase(std::unique(netIds.begin(), netIds.end()), netIds.end());
     int bridgeIndex = 0;
+    auto nextUse = uses.begin();
+    std::vector<std::pair<double, double>> thresholds;
     for (int32_t netId : netIds) {
-        auto it = uses.find(netId);
-        const std::vector<PinUse> empty;
-        const std::vector<PinUse>& list = it == uses.end() ? empty : it->second;
+        const auto from = nextUse;
+        while (nextUse != uses.end() && nextUse->net == netId) ++nextUse;
+        const auto list = std::span(from, nextUse);
+        auto kind = [](const PinUse& u) { return u.placed->function->pins[u.pin].kind; };
         bool isGround = ground && ground->id == netId;
-        bool analog = isGround || std::any_of(list.begin(), list.end(), [](const PinUse& u) {
-                          return u.pin->kind == SfPinKind::Analog;
-                      });
+        bool analog = isGround || std::any_of(list.begin(), list.end(),
+                                              [&](const PinUse& u) { return kind(u) == SfPinKind::Analog; });
         bool digital = std::any_of(list.begin(), list.end(),
-                                   [](const PinUse& u) { return u.pin->kind != SfPinKind::Analog; });
-        NetNodes& nodes = t.nets[netId];
+                                   [&](const PinUse& u) { return kind(u) != SfPinKind::Analog; });
+        NetNodes& nodes = t.nets.try_emplace(t.nets.end(), netId)->second;
+        const FlatNet* named = netNamed(netId);
         if (!analog) {
-            if (list.empty() && !(netById.count(netId) && netById[netId]->forceDigital)) continue;
+            if (list.empty() && !(named && named->forceDigital)) continue;
             nodes.digital = "d" + std::to_string(netId);
             ++t.counts.digitalNets;
-            for (const PinUse& u : list) pinNode[{u.component->id, upper(u.pin->name)}] = nodes.digital;
+            for (const PinUse& u : list) u.placed->pinNodes[u.pin] = nodes.digital;
             continue;
         }
         nodes.analog = isGround ? "0" : "n" + std::to_string(netId);
         if (!isGround) ++t.counts.analogNets;
         if (digital) ++t.counts.mixedNets;
         // Readers with equal thresholds share one bridge; every driver gets its own.
-        std::vector<std::pair<double, double>> thresholds;
+        thresholds.clear();
         int outputs = 0;
         for (const PinUse& u : list) {
-            std::string key = upper(u.pin->name);
-            if (u.pin->kind == SfPinKind::Analog) {
-                pinNode[{u.component->id, key}] = nodes.analog;
-            } else if (u.pin->kind == SfPinKind::Input) {
-                std::pair<double, double> th{numberOr(*u.values, "VIL", 0.8),
-                                             numberOr(*u.values, "VIH", 2.0)};
+            const std::vector<std::pair<std::string, std::string>>& values = *u.placed->values;
+            if (kind(u) == SfPinKind::Analog) {
+                u.placed->pinNodes[u.pin] = nodes.analog;
+            } else if (kind(u) == SfPinKind::Input) {
+                std::pair<double, double> th{numberOr(values, "VIL", 0.8), numberOr(values, "VIH", 2.0)};
                 auto found = std::find(thresholds.begin(), thresholds.end(), th);
                 size_t k = size_t(found - thresholds.begin());
                 std::string node = "d" + std::to_string(netId) + "i" + std::to_string(k);
@@ -356,68 +422,96 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                     bridges.push_back(name + " [" + nodes.analog + "] [" + node + "] " + name + "M");
                     bridges.push_back(".model " + name + "M adc_bridge(in_low=" + formatNumber(th.first) +
                                       " in_high=" + formatNumber(th.second) + ")");
-                    t.primitives.push_back(netById.count(netId)
-                                               ? netById[netId]->name + " adc_bridge"
-                                               : "n" + std::to_string(netId) + " adc_bridge");
+                    t.primitives.push_back(named ? named->name + " adc_bridge"
+                                                 : "n" + std::to_string(netId) + " adc_bridge");
                     ++t.counts.inputAD;
                     ++t.counts.bridgeNodes;
                     if (nodes.digital.empty()) nodes.digital = node;
                 }
-                pinNode[{u.component->id, key}] = node;
+                u.placed->pinNodes[u.pin] = std::move(node);
             } else {
-                double vol = numberOr(*u.values, "VOL", 0.2), voh = numberOr(*u.values, "VOH", 3.5);
+                double vol = numberOr(values, "VOL", 0.2), voh = numberOr(values, "VOH", 3.5);
                 std::string node = "d" + std::to_string(netId) + "o" + std::to_string(outputs++);
                 std::string name = "ABR" + std::to_string(++bridgeIndex);
                 bridges.push_back(name + " [" + node + "] [" + nodes.analog + "] " + name + "M");
                 bridges.push_back(".model " + name + "M dac_bridge(out_low=" + formatNumber(vol) +
                                   " out_high=" + formatNumber(voh) +
                                   " out_undef=" + formatNumber((vol + voh) / 2) + ")");
-                t.primitives.push_back(u.component->name + " dac_bridge");
+                t.primitives.push_back(u.placed->component->name + " dac_bridge");
                 ++t.counts.outputDA;
                 ++t.counts.bridgeNodes;
-                pinNode[{u.component->id, key}] = node;
+                u.placed->pinNodes[u.pin] = std::move(node);
             }
         }
     }
+    body.reserve(placed.size() * 2);
+    std::vector<std::string> nodes;
     for (const Placed& p : placed) {
         const int32_t id = p.component->id;
-        std::map<std::string, std::string> nodes;
-        int k = 0;
-        for (const SfPin& pin : p.function->pins) {
-            std::string key = upper(pin.name);
-            int32_t net = p.pinNets.at(key);
+        const std::string idText = std::to_string(id);
+        const SimFunction& f = *p.function;
+        nodes.assign(f.pins.size(), std::string());
+        // The values kept under the component's id are its own unless another component has the same id.
+        const bool ownValues =
+            p.values->size() == f.params.size() &&
+            std::equal(f.params.begin(), f.params.end(), p.values->begin(),
+                       [](const SfParam& param, const auto& value) { return param.name == value.first; });
+        for (size_t k = 0; k < f.pins.size(); ++k) {
+            const SfPin& pin = f.pins[k];
+            const size_t first = p.plan->first[k];
             std::string node;
-            const auto known = net != 0 ? pinNode.find({id, key}) : pinNode.end();
-            if (known != pinNode.end()) {
-                node = known->second;
+            if (p.pinNets[first] != 0 && !p.pinNodes[first].empty()) {
+                node = p.pinNodes[first];
             } else if (pin.optional) {
                 node = "NULL";
             } else {
                 // Open pin: analog ones are tied to ground through 1 TOhm, digital ones get a private node.
-                node = "u" + std::to_string(id) + "p" + std::to_string(k);
+                node = "u" + idText + "p" + std::to_string(k);
                 if (pin.kind == SfPinKind::Analog)
-                    body.push_back("RU" + std::to_string(id) + "P" + std::to_string(k) + " " + node +
-                                   " 0 1e12");
+                    body.push_back("RU" + idText + "P" + std::to_string(k) + " " + node + " 0 1e12");
             }
             if (pin.kind == SfPinKind::Input)
                 ++t.counts.digitalInputs;
             else if (pin.kind == SfPinKind::Output)
                 ++t.counts.digitalOutputs;
-            nodes[key] = node;
-            ++k;
+            nodes[first] = std::move(node);
         }
-        for (const std::string& line : p.function->templateLines) {
-            std::string text = expand(line, *p.function, id, nodes, t.values[id]);
+        for (const std::vector<FunctionPlan::Piece>& line : p.plan->lines) {
+            std::string text;
+            for (const FunctionPlan::Piece& piece : line) switch (piece.kind) {
+                    case FunctionPlan::Piece::Text:
+                        text += piece.text;
+                        break;
+                    case FunctionPlan::Piece::Id:
+                        text += idText;
+                        break;
+                    case FunctionPlan::Piece::Pin:
+                        text += nodes[piece.index];
+                        break;
+                    case FunctionPlan::Piece::Value:
+                        if (ownValues) {
+                            text += (*p.values)[piece.index].second;
+                        } else if (const std::string* v = findValue(*p.values, piece.text)) {
+                            text += *v;
+                        } else {
+                            text.append(1, '{').append(piece.text).append(1, '}');
+                        }
+                        break;
+                }
             if (!text.empty() && text[0] != '.') {
-                std::string element = text.substr(0, text.find(' '));
-                if (!t.elements.count(id)) t.elements[id] = element;
-                t.primitives.push_back(p.component->name + " " + element);
+                const std::string_view element = std::string_view(text).substr(0, text.find(' '));
+                t.elements.try_emplace(t.elements.end(), id, element);
+                std::string primitive;
+                primitive.reserve(p.component->name.size() + 1 + element.size());
+                primitive.append(p.component->name).append(1, ' ').append(element);
+                t.primitives.push_back(std::move(primitive));
             }
             body.push_back(std::move(text));
         }
-        for (const SfPin& pin : p.function->pins) t.pinNames[id].push_back(pin.name);
-        t.componentNames[id] = p.component->name;
-        t.functions[id] = p.function->number;
+        std::vector<std::string>& pinNames = t.pinNames.try_emplace(t.pinNames.end(), id)->second;
+        for (const SfPin& pin : f.pins) pinNames.push_back(pin.name);
+        t.componentNames.insert_or_assign(t.componentNames.end(), id, p.component->name);
+        t.functions.insert_or_assign(t.functions.end(), id, f.number);
         ++t.counts.components;
     }
     t.counts.primitives = int32_t(t.primitives.size());
