@@ -113,17 +113,16 @@ QStringList ApplyDiagramChange(const DiagramChange& c) {
             if (C_ReadComponent(id, comp) == 0) continue;
             if (comp.symbolId != 0) seen.add(comp.symbolId, symbols);
             if (!texts) continue;
-            // Texts by component and index: no handle look-up of the text array per text.
+            // Texts read and changed by component and index: no handle of the text array or of a text.
             const int32_t n = C_CompTextCount(id);
             for (int32_t i = 1; i <= n; ++i) {
-                const int32_t item = C_CompText(id, i);
                 KItemRecord rec;
-                if (I_ReadItem(item, rec) == 0) continue;
+                if (C_ReadCompText(id, i, rec) == 0) continue;
                 const int q = TextQuantity(rec.attribute);
                 if (!c.Change[size_t(q)]) continue;
                 int32_t w = 0;
                 if (!newWidth(c, q, rec.width, w) ||
-                    I_ChangeItemAttr(item, rec.attribute, rec.style1, rec.style2, w) == 0)
+                    C_ChangeCompTextAttr(id, i, rec.attribute, rec.style1, rec.style2, w) == 0)
                     failures << QStringLiteral("Component %1, text %2").arg(nameOf(C_Component(id))).arg(i);
             }
         }

@@ -1,5 +1,5 @@
 #pragma once
-// Reads of one schematic component for walks over many of them (reports, checks): what would otherwise take
+// Reads of one schematic component for walks over many of them (reports, checks), and a change of its texts:
 // a look-up per pin, or an array or file-map handle for each component, in one call that makes nothing.
 #include <cstdint>
 
@@ -7,6 +7,12 @@
 
 // How many texts the component holds (0 for no such component), without asking for its text array.
 OXLKRN_EXPORT int32_t C_CompTextCount(int32_t id);
+// The component's text at index (1-based) of its text array read as I_ReadItem reads it, without the
+// text's handle: its kind, 0 when the component or the text is missing.
+OXLKRN_EXPORT int32_t C_ReadCompText(int32_t id, int32_t index, KItemRecord& rec);
+// I_ChangeItemAttr of the component's text at index, without its handle: 1, 0 when it is missing.
+OXLKRN_EXPORT int32_t C_ChangeCompTextAttr(int32_t id, int32_t index, int32_t attribute, int32_t style1,
+                                           int32_t style2, int32_t width);
 // The id of the component's named file, 0 when it has none; a component without files is given no file map.
 OXLKRN_EXPORT int32_t C_FindCompFile(int32_t id, const char* name);
 // N_FindCompEntry for count entries of one component at once: nets[i] is the net of entries[i] (0 when the

@@ -184,16 +184,7 @@ int32_t IA_FindFreeLink(int32_t array) {
 
 int32_t I_ReadItem(int32_t handle, KItemRecord& rec) {
     Item* it = item(handle);
-    if (!it) return 0;
-    rec = it->r;
-    rec.attribute = it->status;
-    rec.text = nullptr;
-    rec.fontName = nullptr;
-    if (rec.kind == 6 || rec.kind == 8) {
-        rec.text = it->text.c_str();
-        rec.fontName = it->font.c_str();
-    }
-    return rec.kind;
+    return it ? readItem(*it, rec) : 0;
 }
 
 int32_t I_MakeText(int32_t x, int32_t y, int32_t angle, int32_t size1, int32_t size2, const char* text,
@@ -234,10 +225,7 @@ int32_t I_MakeItem(const KItemRecord& rec) {
 int32_t I_ChangeItemAttr(int32_t handle, int32_t attribute, int32_t style1, int32_t style2, int32_t width) {
     Item* it = item(handle);
     if (!it) return 0;
-    it->status = attribute;
-    it->r.style1 = static_cast<uint8_t>(style1);
-    it->r.style2 = static_cast<uint8_t>(style2);
-    it->r.width = width;
+    changeItemAttr(*it, attribute, style1, style2, width);
     return 1;
 }
 

@@ -189,6 +189,28 @@ int32_t C_CompText(int32_t id, int32_t index) {
     return texts ? handleOf(arrayAt(*texts, index)) : 0;
 }
 
+namespace {
+// The component's text at index (1-based) of its text array, nullptr when there is none.
+Item* schText(int32_t id, int32_t index) {
+    SchComp* s = sch(id);
+    Array* texts = s ? s->texts.peek() : nullptr;
+    return texts ? itemAt(arrayAt(*texts, index)) : nullptr;
+}
+}  // namespace
+
+int32_t C_ReadCompText(int32_t id, int32_t index, KItemRecord& rec) {
+    Item* it = schText(id, index);
+    return it ? readItem(*it, rec) : 0;
+}
+
+int32_t C_ChangeCompTextAttr(int32_t id, int32_t index, int32_t attribute, int32_t style1, int32_t style2,
+                             int32_t width) {
+    Item* it = schText(id, index);
+    if (!it) return 0;
+    changeItemAttr(*it, attribute, style1, style2, width);
+    return 1;
+}
+
 int32_t C_CompTextCount(int32_t id) {
     SchComp* s = sch(id);
     Array* texts = s ? s->texts.peek() : nullptr;

@@ -697,6 +697,24 @@ inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
 inline Item* itemAt(Obj* o) {  // the element when it is an item
     return o && o->kind == Kind::Item ? static_cast<Item*>(o) : nullptr;
 }
+// The item's record as I_ReadItem gives it (texts for the text kinds only); returns its kind.
+inline int32_t readItem(const Item& it, KItemRecord& rec) {
+    rec = it.r;
+    rec.attribute = it.status;
+    rec.text = nullptr;
+    rec.fontName = nullptr;
+    if (rec.kind == 6 || rec.kind == 8) {
+        rec.text = it.text.c_str();
+        rec.fontName = it.font.c_str();
+    }
+    return rec.kind;
+}
+inline void changeItemAttr(Item& it, int32_t attribute, int32_t style1, int32_t style2, int32_t width) {
+    it.status = attribute;
+    it.r.style1 = static_cast<uint8_t>(style1);
+    it.r.style2 = static_cast<uint8_t>(style2);
+    it.r.width = width;
+}
 
 // database access
 inline Database* db() {

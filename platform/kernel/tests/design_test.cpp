@@ -554,6 +554,44 @@ TEST_F(DesignTest, ComponentFilesAndTextsAreAskedWithoutTheirMaps) {
     EXPECT_EQ(C_FindCompFile(4, "!SEP"), 1);
 }
 
+TEST_F(DesignTest, ComponentTextsAreReadAndChangedByIndexAsThroughTheirHandles) {
+    buildDesign();
+    KItemRecord box;  // an outline among the texts: read without text pointers
+    box.kind = 3, box.k1 = box.k2 = 10 * kMil, box.width = 7, box.attribute = 1;
+    ASSERT_EQ(OA_Add(C_CompTextArray(3), I_MakeItem(box)), 3);
+    const int32_t n = C_CompTextCount(3);
+    ASSERT_EQ(n, 3);
+    for (int32_t i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        KItemRecord byIndex, byHandle;
+        ASSERT_EQ(C_ReadCompText(3, i, byIndex), I_ReadItem(C_CompText(3, i), byHandle));
+        EXPECT_EQ(std::memcmp(&byIndex, &byHandle, sizeof byIndex), 0);  // the same texts' addresses too
+        // A change by index is what the handle reads next; the other fields stay.
+        ASSERT_EQ(C_ChangeCompTextAttr(3, i, byIndex.attribute | 64, 5, 6, 1000 + i), 1);
+        KItemRecord after;
+        ASSERT_EQ(I_ReadItem(C_CompText(3, i), after), byHandle.kind);
+        EXPECT_EQ(after.attribute, byHandle.attribute | 64);
+        EXPECT_EQ(after.style1, 5);
+        EXPECT_EQ(after.style2, 6);
+        EXPECT_EQ(after.width, 1000 + i);
+        EXPECT_EQ(after.link, byHandle.link);
+        EXPECT_EQ(after.gap, byHandle.gap);
+        EXPECT_EQ(after.text, byHandle.text);
+    }
+    // Nothing to read or change: a missing index, a component without texts, no such component, a layout
+    // component's id.
+    const struct { int32_t id, index; } missing[] = {{3, 0}, {3, 4}, {3, -1}, {4, 1}, {99, 1}, {1, 1}};
+    for (const auto& m : missing) {
+        SCOPED_TRACE(testing::Message() << m.id << "/" << m.index);
+        KItemRecord rec;
+        EXPECT_EQ(C_ReadCompText(m.id, m.index, rec), 0);
+        EXPECT_EQ(C_ChangeCompTextAttr(m.id, m.index, 0, 0, 0, 0), 0);
+    }
+    KItemRecord first;
+    ASSERT_EQ(C_ReadCompText(3, 1, first), 6);
+    EXPECT_STREQ(first.text, "U1A");
+}
+
 TEST_F(DesignTest, ComponentFileIsReadInOneCallWithoutMovingItsPosition) {
     buildDesign();
     const int32_t object = C_Component(3);
