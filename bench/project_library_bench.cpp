@@ -3,9 +3,8 @@
 // each pass's ratio to the walk of the same size (no goal) and its growth from the small design to the large
 // one, the fastest large round over the fastest small one (goal 11x: linear passes grow about ten times). The
 // diagram change rewrites what the walk only reads. The compaction reads the same records and marks the
-// parts, symbols and packages they name, then removes the unused tenth of the library; it asks for a
-// circuit's component maps once, where the walk asks at every step as the plain loop over the kernel's calls
-// does, so it may come out below the walk.
+// parts, symbols and packages they name, then removes the unused tenth of the library. Both ask for a
+// circuit's component maps once.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -66,13 +65,14 @@ void BM_KernelWalk(benchmark::State& state) {
         int64_t read = 0;
         for (int32_t h : {1, 2}) {
             DB_SetCurHier(h);
-            int32_t pos = OM_GetFirst(DB_SchCompMap());
-            while (const int32_t id = OM_SearchMask(DB_SchCompMap(), pos, 0, 0)) {
+            const int32_t sch = DB_SchCompMap(), lay = DB_LayCompMap();
+            int32_t pos = OM_GetFirst(sch);
+            while (const int32_t id = OM_SearchMask(sch, pos, 0, 0)) {
                 KComponentRecord rec;
                 read += C_ReadComponent(id, rec);
             }
-            pos = OM_GetFirst(DB_LayCompMap());
-            while (const int32_t id = OM_SearchMask(DB_LayCompMap(), pos, 0, 0)) {
+            pos = OM_GetFirst(lay);
+            while (const int32_t id = OM_SearchMask(lay, pos, 0, 0)) {
                 KLayoutCompRecord rec;
                 read += L_ReadComponent(id, rec);
             }
