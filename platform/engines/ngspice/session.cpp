@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -131,6 +132,34 @@ struct Session::Impl {
     std::set<std::string> codeModelPaths;
     std::set<std::string> codeModelNames;
 
+    // The engine's threads (its background run) are detached and still run the library's code for a moment
+    // after their last call back: each thread that calls back is counted until it has really ended, and the
+    // library is not unloaded before.
+    std::mutex threadsMutex;
+    std::condition_variable threadsGone;
+    int liveThreads = 0;
+    struct ThreadMark {
+        Impl* d = nullptr;
+        ~ThreadMark() {
+            if (!d) return;
+            std::lock_guard lock(d->threadsMutex);
+            --d->liveThreads;
+            d->threadsGone.notify_all();
+        }
+    };
+    void markEngineThread() {
+        if (std::this_thread::get_id() == owner) return;
+        thread_local ThreadMark mark;
+        if (mark.d) return;
+        std::lock_guard lock(threadsMutex);
+        mark.d = this;
+        ++liveThreads;
+    }
+    void waitForEngineThreads() {
+        std::unique_lock lock(threadsMutex);
+        threadsGone.wait_for(lock, std::chrono::seconds(10), [this] { return liveThreads == 0; });
+    }
+
     void push(Event event) {
         {
             std::lock_guard lock(mutex);
@@ -170,6 +199,7 @@ struct Session::Impl {
 
     static int sendChar(char* text, int, void* user) {
         auto* d = static_cast<Impl*>(user);
+        d->markEngineThread();
         std::string_view s(text ? text : "");
         bool isError = false;
         if (s.rfind("stdout ", 0) == 0) {
@@ -185,15 +215,18 @@ struct Session::Impl {
         return 0;
     }
     static int sendStat(char* text, int, void* user) {
+        static_cast<Impl*>(user)->markEngineThread();
         static_cast<Impl*>(user)->push({EventKind::Status, std::string(text ? text : ""), false});
         return 0;
     }
     static int controlledExit(int, NG_BOOL, NG_BOOL, int, void* user) {
+        static_cast<Impl*>(user)->markEngineThread();
         static_cast<Impl*>(user)->broken = true;
         return 0;
     }
     static int sendInitData(pvecinfoall info, int, void* user) {
         auto* d = static_cast<Impl*>(user);
+        d->markEngineThread();
         if (!info || !info->type) return 0;
         PlotInfo p;
         p.id = info->type;
@@ -211,6 +244,7 @@ struct Session::Impl {
     // The engine passes true when its background thread is not (or no longer) running.
     static int bgThreadRunning(NG_BOOL notRunning, int, void* user) {
         auto* d = static_cast<Impl*>(user);
+        d->markEngineThread();
         if (notRunning) {
             ++d->runsEnded;
             d->wake();
@@ -220,7 +254,10 @@ struct Session::Impl {
     static int sendInitEvtData(int, int, char*, char*, int, void*) { return 0; }
 
     void unload() {
-        if (library.isLoaded()) library.unload();
+        if (library.isLoaded()) {
+            waitForEngineThreads();
+            library.unload();
+        }
         initialised = false;
         fnInit = nullptr;
         fnCommand = nullptr;
