@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QHash>
+#include <QStringBuilder>
 #include <algorithm>
 #include <array>
 
@@ -32,8 +33,26 @@ QStringList keyParts(const QString& key) {
     return parts;
 }
 
+// Keys are mostly ASCII without small letters, already their own upper case: that needs no new string.
 QString upper(const QString& s) {
-    return s.toUpper();
+    for (QChar c : s)
+        if (c.unicode() >= 0x80 || (c >= u'a' && c <= u'z')) return s.toUpper();
+    return s;
+}
+
+bool hasBlank(const QString& s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// A key's first part as a number, as QStringView::toInt reads it: mostly a few ASCII digits.
+int leadingNumber(QStringView part) {
+    if (part.isEmpty() || part.size() > 9) return part.toInt();
+    int n = 0;
+    for (QChar c : part) {
+        if (c < u'0' || c > u'9') return part.toInt();
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
 }
 
 const QStringList& partImageKeys() {
@@ -235,58 +254,63 @@ void frmRegTypes::FillTree(int tab) {
     QHash<QString, int> firstOfKey;
     firstOfKey.reserve(static_cast<qsizetype>(entries.size()));
     for (int i = 1; i < static_cast<int>(entries.size()); ++i) {
-        int& first = firstOfKey[upper(entries[i].Key.trimmed())];
+        const QString& key = entries[static_cast<size_t>(i)].Key;
+        int& first = firstOfKey[upper(hasBlank(key) ? key.trimmed() : key)];
         if (first == 0) first = i;  // entries count from 1: 0 is a key not met before
     }
     // The pictures by family (1..3; any other family shows the first one's) and depth, made once.
     std::array<QString, 8> pictures;
     const QString sys = QStringLiteral("SYS"), usr = QStringLiteral("USR"), user = QStringLiteral("USER");
+    // Siblings mostly follow one another: their parent is kept at hand while the parent key stays the
+    // same, for either prefix once found.
+    struct Parent {
+        QString key;  // as the entries spell it
+        bool valid = false;
+        bool known = false, user = false;               // its first entry, and whether a user made that one
+        std::array<forms::TreeView::Node*, 2> nodes{};  // SYS, USR
+    } kept;
     for (int i = 1; i < static_cast<int>(entries.size()); ++i) {
         const RegTypeEntry& e = entries[static_cast<size_t>(i)];
         // The key with its parts trimmed; a key without blanks is already that.
-        const bool blank = std::any_of(e.Key.begin(), e.Key.end(), [](QChar c) { return c.isSpace(); });
-        const QString key = blank ? keyParts(e.Key).join(u',') : e.Key;
+        const QString key = hasBlank(e.Key) ? keyParts(e.Key).join(u',') : e.Key;
         if (key.isEmpty()) continue;
         const qsizetype lastComma = key.lastIndexOf(u',');
         const bool top = lastComma < 0;
-        const int family = QStringView(key).left(key.indexOf(u',')).toInt();
+        const int family = leadingNumber(QStringView(key).left(key.indexOf(u',')));
         QString& picture = pictures[static_cast<size_t>((family >= 1 && family <= 3 ? family : 0) * 2 + top)];
         if (picture.isEmpty()) picture = PictureFor(tab, key);
-        const QString* image = &picture;
-        const QString* prefix = &sys;
-        if (e.Origin != 0) {
-            prefix = &usr;
-            image = &user;
-        }
-        QString relation;
-        if (!top) {
-            const QString parentKey = key.left(lastComma);
-            const QString* parentPrefix = prefix;
-            auto it = firstOfKey.constFind(upper(parentKey));
-            if (it != firstOfKey.constEnd()) {
-                if (entries[static_cast<size_t>(*it)].Origin != 0) {
-                    parentPrefix = &usr;
-                    image = &user;
-                } else {
-                    parentPrefix = &sys;
-                }
-            }
-            relation = *parentPrefix + parentKey;
-        }
-        const QString nodeKey = *prefix + key;
-        const QString upperKey = upper(nodeKey);
-        if (forms::TreeView::Node* existing = index.value(upperKey)) {
-            existing->setText(e.Text);
+        const bool userEntry = e.Origin != 0;
+        const QString* image = userEntry ? &user : &picture;
+        // Built in one allocation (two QStrings would be joined by growing a copy of the first).
+        const QString nodeKey = QStringView(userEntry ? usr : sys) % key;
+        forms::TreeView::Node*& slot = index[upper(nodeKey)];
+        if (slot) {
+            slot->setText(e.Text);
             continue;
         }
         forms::TreeView::Node* parent = nullptr;
         if (!top) {
-            parent = index.value(upper(relation));
-            if (!parent) continue;  // its parent is missing or comes later: no node
+            const QStringView parentKey = QStringView(key).left(lastComma);
+            if (!kept.valid || parentKey != kept.key) {
+                kept = Parent{parentKey.toString(), true};
+                auto it = firstOfKey.constFind(upper(kept.key));
+                kept.known = it != firstOfKey.constEnd();
+                kept.user = kept.known && entries[static_cast<size_t>(*it)].Origin != 0;
+            }
+            const bool userParent = kept.known ? kept.user : userEntry;
+            if (kept.user) image = &user;
+            forms::TreeView::Node*& known = kept.nodes[userParent ? 1 : 0];
+            // Only a found parent is kept: one missing now may come with a later entry.
+            if (!known) known = index.value(upper((userParent ? usr : sys) % kept.key));
+            parent = known;
+        }
+        if (!top && !parent) {  // its parent is missing or comes later: no node
+            index.remove(upper(nodeKey));
+            continue;
         }
         forms::TreeView::Node& node = tree->AddChild(parent, nodeKey, e.Text);
         node.setImage(*image);
-        index.insert(upperKey, &node);
+        slot = &node;
     }
     tree->setSorted(true);
 }

@@ -420,8 +420,19 @@ void TreeView::nodeChanged(const Node& node) {
 
 void TreeView::sortChildren(int parent) {
     std::vector<int>& s = siblingsOf(parent);
-    std::stable_sort(s.begin(), s.end(),
-                     [this](int a, int b) { return nodes_[size_t(a)].text_ < nodes_[size_t(b)].text_; });
+    if (s.size() > 1) {
+        // The texts side by side with their slots: the comparisons read no node.
+        std::vector<std::pair<QStringView, int>> scratch;
+        scratch.reserve(s.size());
+        for (int slot : s) scratch.emplace_back(nodes_[size_t(slot)].text_, slot);
+        const auto byText = [](const std::pair<QStringView, int>& a, const std::pair<QStringView, int>& b) {
+            return a.first < b.first;
+        };
+        if (!std::is_sorted(scratch.begin(), scratch.end(), byText)) {
+            std::stable_sort(scratch.begin(), scratch.end(), byText);
+            for (size_t i = 0; i < s.size(); ++i) s[i] = scratch[i].second;
+        }
+    }
     renumber(parent, 0);
     for (int c : s)
         if (!nodes_[size_t(c)].children_.empty()) sortChildren(c);

@@ -83,6 +83,23 @@ TEST(TreeViewModelTest, SortedTreeKeepsEveryLevelInTextOrder) {
     EXPECT_EQ(tree.model()->data(tree.model()->index(2, 0, tree.Nodes("R")->index())).toString(), "beta");
 }
 
+TEST(TreeViewModelTest, SortingInABatchKeepsEqualTextsInTheirAddingOrder) {
+    TreeView tree;
+    {
+        TreeView::BatchFill batch(tree);
+        tree.setSorted(true);
+        TreeView::Node& root = tree.AddChild(nullptr, "R", "root");
+        // Equal texts, on a level already in order and on one that is not.
+        TreeView::Node& mixed = tree.AddChild(&root, "m", "mixed");
+        for (const char* k : {"s1", "s2", "s3"}) tree.AddChild(&root, k, "same");
+        for (auto [k, t] : {std::pair{"x1", "b"}, {"x2", "a"}, {"x3", "b"}, {"x4", "a"}})
+            tree.AddChild(&mixed, k, t);
+    }
+    EXPECT_EQ(childKeys(tree.Nodes("R")->Child()), (QStringList{"m", "s1", "s2", "s3"}));
+    EXPECT_EQ(childKeys(tree.Nodes("m")->Child()), (QStringList{"x2", "x4", "x1", "x3"}));
+    EXPECT_EQ(tree.Nodes("x4")->index().row(), 1);
+}
+
 TEST(TreeViewModelTest, ExpandCollapseAndClicksRaiseTheirEvents) {
     TreeView tree;
     tree.resize(300, 300);
