@@ -8,8 +8,9 @@
 //
 // Lines: the kernel pass against the flat pass at 10,000 and 100,000 components (goal 20x; the median of
 // alternating rounds), the kernel pass's growth from 10,000 to 100,000 components (both circuits in one
-// database, timed in the same rounds; goal 11x), name look-ups of every component (goal 11x) and the heap
-// the design takes per component (goal: 550 bytes, half of what it was).
+// database, timed in the same rounds; goal 11x), name look-ups of every component (goal 11x), the heap
+// the design takes per component (goal: 550 bytes, half of what it was) and, as a figure, the heap three
+// texts take on each component.
 #include <malloc.h>
 
 #include <algorithm>
@@ -187,6 +188,18 @@ int main() {
                 bytes);
     // About half of the 1.1 KB a component took before the records were compacted.
     printFigureLine("kernel heap per component (bytes)", bytes, 550);
+
+    // The texts a placed component usually carries (reference, value and one more), each made and added
+    // through the kernel's calls as an editor or import does: what they take beside the component.
+    DB_SetCurHier(largeCircuit);
+    const size_t beforeTexts = heapInUse();
+    for (int32_t i = 1; i <= kLarge; ++i) {
+        const int32_t array = C_CompTextArray(i);
+        for (int32_t attribute : {130, 132, 144})
+            OA_Add(array, I_MakeText(0, 0, 0, 10, 10, "T", attribute, 33, 600));
+    }
+    printFigureLine("kernel heap of a component's three texts (bytes)",
+                    double(heapInUse() - beforeTexts) / kLarge, 0);
     DB_DiscardDataBase();
     return 0;
 }

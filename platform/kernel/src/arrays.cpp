@@ -49,6 +49,7 @@ int32_t insertItem(int32_t array, int32_t item, int32_t index) {
     auto owned = takeFree(item);
     if (!owned) return fail("item is not free");
     owned->array = a;
+    roomForItems(*a);
     a->elems.insert(a->elems.begin() + (index - 1), std::move(owned));
     return index;
 }
@@ -196,7 +197,7 @@ int32_t I_MakeText(int32_t x, int32_t y, int32_t angle, int32_t size1, int32_t s
     it->r.style1 = static_cast<uint8_t>(style1);
     it->r.width = width;
     it->status = attribute;
-    it->text = text ? std::string(text, strnlen(text, 255)) : std::string();
+    if (text) it->text = std::string_view(text, strnlen(text, 255));
     return newItem(std::move(it));
 }
 
@@ -208,16 +209,15 @@ int32_t I_MakeTTFText(const KItemRecord& rec, const char* text, const char* font
     it->r.width = rec.width, it->r.gap = rec.gap, it->r.angle = rec.angle;
     it->r.k1 = rec.k1, it->r.k2 = rec.k2;
     it->status = rec.attribute;
-    it->text = text ? std::string(text, strnlen(text, 255)) : std::string();
-    it->font = fontName ? std::string(fontName, strnlen(fontName, 63)) : std::string();
+    if (text) it->text = std::string_view(text, strnlen(text, 255));
+    if (fontName) it->font = std::string_view(fontName, strnlen(fontName, 63));
     return newItem(std::move(it));
 }
 
 int32_t I_MakeItem(const KItemRecord& rec) {
     if (rec.kind < 1 || rec.kind > 7 || rec.kind == 6) return fail("item kind needs a text or is unknown");
     auto it = std::make_unique<Item>();
-    it->r = rec;
-    it->r.text = it->r.fontName = nullptr;
+    it->r = ItemRec(rec);
     it->status = rec.attribute;
     return newItem(std::move(it));
 }
@@ -246,7 +246,7 @@ int32_t I_ChangeItemLink(int32_t handle, int32_t link) {
 int32_t I_ChangeItemXY(int32_t handle, const KItemRecord& rec) {
     Item* it = item(handle);
     if (!it) return 0;
-    KItemRecord& r = it->r;
+    ItemRec& r = it->r;
     r.x = rec.x, r.y = rec.y, r.angle = rec.angle;
     switch (r.kind) {
         case 1:

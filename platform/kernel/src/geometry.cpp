@@ -79,7 +79,7 @@ KRect placeRect(const Placement& p, const KRect& r) {
 }
 
 bool itemFrame(const Item& it, KRect& frame) {
-    const KItemRecord& r = it.r;
+    const ItemRec& r = it.r;
     bool any = false;
     KRect f;
     const KPoint o{r.x, r.y};

@@ -47,12 +47,13 @@ int32_t IA_AppendOwnedItem(int32_t owner, int32_t ownerId, const KItemRecord& re
     Array* a = ownedItems(owner, ownerId);
     if (!a) return fail("cannot add to array");
     auto it = std::make_unique<Item>();
-    it->r = rec;
-    it->r.text = it->r.fontName = nullptr;
+    it->r = ItemRec(rec);
     it->status = status;
-    if ((rec.kind == 6 || rec.kind == 8) && rec.text) it->text.assign(rec.text, strnlen(rec.text, 255));
-    if (rec.kind == 8 && rec.fontName) it->font.assign(rec.fontName, strnlen(rec.fontName, 63));
+    if ((rec.kind == 6 || rec.kind == 8) && rec.text)
+        it->text = std::string_view(rec.text, strnlen(rec.text, 255));
+    if (rec.kind == 8 && rec.fontName) it->font = std::string_view(rec.fontName, strnlen(rec.fontName, 63));
     it->array = a;
+    roomForItems(*a);
     a->elems.push_back(std::move(it));
     return static_cast<int32_t>(a->elems.size());
 }

@@ -87,12 +87,12 @@ void writeItems(TokenWriter& w, const Array& items) {
     w.num('I', static_cast<int64_t>(items.elems.size()));
     for (auto& e : items.elems) {
         auto& it = static_cast<const Item&>(*e);
-        const KItemRecord& r = it.r;
+        const ItemRec& r = it.r;
         w.nums('i', {r.kind, it.status, r.link, r.x, r.y, r.style1, r.style2, r.width, r.gap, r.angle, r.k1,
                      r.k2, r.k3, r.k4});
         w.tag('t', it.text);
         w.tag('o', it.font);
-        if (r.kind == 7) w.bytes('p', it.data);
+        if (r.kind == 7) w.bytes('p', it.data.bytes());
     }
 }
 
@@ -271,21 +271,25 @@ bool readItems(TokenReader& r, Array& items) {
             return false;
         }
         auto it = std::make_unique<Item>();
-        KItemRecord& rec = it->r;
+        ItemRec& rec = it->r;
         rec.kind = v[0];
         it->status = v[1];
         rec.link = v[2], rec.x = v[3], rec.y = v[4];
         rec.style1 = static_cast<uint8_t>(v[5]), rec.style2 = static_cast<uint8_t>(v[6]);
         rec.width = v[7], rec.gap = v[8], rec.angle = v[9];
         rec.k1 = v[10], rec.k2 = v[11], rec.k3 = v[12], rec.k4 = v[13];
-        if (!r.takeText('t', it->text) || !r.takeText('o', it->font)) return false;
-        limit(it->text, kMaxText);
-        limit(it->font, static_cast<size_t>(kMaxName));
+        std::string text, font;
+        if (!r.takeText('t', text) || !r.takeText('o', font)) return false;
+        limit(text, kMaxText);
+        limit(font, static_cast<size_t>(kMaxName));
+        it->text = text, it->font = font;
         if (r.next('p')) {
-            if (!r.take('p', s) || s.size() / 2 > static_cast<size_t>(kMaxFile) || !parseBytes(s, it->data)) {
+            std::vector<uint8_t> picture;
+            if (!r.take('p', s) || s.size() / 2 > static_cast<size_t>(kMaxFile) || !parseBytes(s, picture)) {
                 r.damaged();
                 return false;
             }
+            it->data.assign(std::move(picture));
         }
         it->array = &items;
         items.elems.push_back(std::move(it));

@@ -110,7 +110,7 @@ void bindBlob(sqlite3_stmt* st, int idx, const void* data, size_t n) {
 }
 
 Writer itemRec(const Item& it) {
-    const KItemRecord& r = it.r;
+    const ItemRec& r = it.r;
     Writer w;
     w.i(r.kind).i(r.link).i(r.x).i(r.y).i(r.style1).i(r.style2).i(r.width).i(r.gap).i(r.angle);
     w.i(r.k1).i(r.k2).i(r.k3).i(r.k4);
@@ -205,7 +205,7 @@ public:
         for (auto& e : a.elems) {
             auto& it = static_cast<const Item&>(*e);
             element(owner, ak, ++pos, it.status, itemRec(it), it.text, it.font,
-                    it.r.kind == 7 ? &it.data : nullptr);
+                    it.r.kind == 7 ? &it.data.bytes() : nullptr);
         }
     }
 
@@ -589,7 +589,10 @@ struct ObjRow {
 struct Blob {
     const uint8_t* p = nullptr;
     size_t n = 0;
-    std::string str() const { return n ? std::string(reinterpret_cast<const char*>(p), n) : std::string(); }
+    std::string str() const { return std::string(view()); }
+    std::string_view view() const {
+        return n ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
+    }
 };
 struct ElRow {
     int64_t owner;
@@ -984,16 +987,17 @@ bool Loader::buildElement(const ElRow& e) {
          e.ak == AkLayCompTexts || e.ak == AkBranchTexts || e.ak == AkLayoutTexts || e.ak == AkBitmaps)) {
         if (!items) return bad("item owner");
         auto it = std::make_unique<Item>();
-        KItemRecord& r = it->r;
+        ItemRec& r = it->r;
         r.kind = rd.i(), r.link = rd.i(), r.x = rd.i(), r.y = rd.i();
         r.style1 = static_cast<uint8_t>(rd.i()), r.style2 = static_cast<uint8_t>(rd.i());
         r.width = rd.i(), r.gap = rd.i(), r.angle = rd.i();
         r.k1 = rd.i(), r.k2 = rd.i(), r.k3 = rd.i(), r.k4 = rd.i();
         if (r.kind < 1 || r.kind > 8) return bad("item kind");
         it->status = e.status;
-        it->text = e.text.str(), it->font = e.font.str();
+        it->text = e.text.view(), it->font = e.font.view();
         if (e.data.n) it->data.assign(e.data.p, e.data.p + e.data.n);
         it->array = items;
+        roomForItems(*items);
         items->elems.push_back(std::move(it));
     }
     if (!rd.done()) return bad("damaged element");

@@ -163,6 +163,19 @@ void Node::operator delete(void* p, size_t) {
     K().nodeBlocks.put(p);
 }
 
+void* Item::operator new(size_t size) {
+    return K().itemBlocks.get(size);
+}
+void Item::operator delete(void* p, size_t) {
+    K().itemBlocks.put(p);
+}
+static_assert(alignof(Item) <= alignof(void*));
+
+const std::vector<uint8_t>& ItemBytes::none() {
+    static const std::vector<uint8_t> empty;
+    return empty;
+}
+
 void* takePairBlock() {
     return K().pairBlocks.get(SparseAllocator<int>::kPair);
 }

@@ -239,11 +239,70 @@ struct Array : Obj {
     std::vector<std::unique_ptr<Obj>> elems;
 };
 
+// An item's values as KItemRecord holds them, less its text pointers (the item keeps its texts) and its
+// attribute (the item's status): a design holds its texts by the hundred thousand.
+struct ItemRec {
+    int32_t kind = 0, link = 0, x = 0, y = 0;
+    uint8_t style1 = 0, style2 = 0;
+    int32_t width = 0, gap = 0, angle = 0;
+    int32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;  // kind-specific values (k3, k4 unused by texts)
+
+    ItemRec() = default;
+    explicit ItemRec(const KItemRecord& r)
+        : kind(r.kind),
+          link(r.link),
+          x(r.x),
+          y(r.y),
+          style1(r.style1),
+          style2(r.style2),
+          width(r.width),
+          gap(r.gap),
+          angle(r.angle),
+          k1(r.k1),
+          k2(r.k2),
+          k3(r.k3),
+          k4(r.k4) {}
+    // The values into rec; its attribute and texts are left as they are.
+    void fill(KItemRecord& rec) const {
+        rec.kind = kind, rec.link = link, rec.x = x, rec.y = y;
+        rec.style1 = style1, rec.style2 = style2;
+        rec.width = width, rec.gap = gap, rec.angle = angle;
+        rec.k1 = k1, rec.k2 = k2, rec.k3 = k3, rec.k4 = k4;
+    }
+};
+
+// An item's picture bytes, held apart: nearly every item has none, and those that have are few.
+class ItemBytes {
+public:
+    ItemBytes() = default;
+    ItemBytes(const ItemBytes&) = delete;
+    ItemBytes& operator=(const ItemBytes& o) {
+        if (this != &o) assign(std::vector<uint8_t>(o.bytes()));
+        return *this;
+    }
+    const std::vector<uint8_t>& bytes() const { return v_ ? *v_ : none(); }
+    const uint8_t* data() const { return bytes().data(); }
+    size_t size() const { return v_ ? v_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    void assign(std::vector<uint8_t>&& b) {
+        v_ = b.empty() ? nullptr : std::make_unique<std::vector<uint8_t>>(std::move(b));
+    }
+    void assign(const uint8_t* b, const uint8_t* e) { assign(std::vector<uint8_t>(b, e)); }
+
+private:
+    static const std::vector<uint8_t>& none();
+    std::unique_ptr<std::vector<uint8_t>> v_;  // never empty
+};
+
+// Items take their blocks from the kernel's pool (Kernel), as components do: a component's texts lie next
+// to each other in the order they were made, with no heap header between them.
 struct Item : Obj {
     Item() : Obj(Kind::Item) {}
-    KItemRecord r;  // text pointers unused here; see text and font
-    std::string text, font;
-    std::vector<uint8_t> data;  // picture bytes
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+    ItemRec r;
+    Name text, font;  // as object names: short ones in place, longer ones in pooled blocks
+    ItemBytes data;   // picture bytes
 };
 
 struct Entry : Obj {
@@ -588,7 +647,7 @@ struct Kernel {
     // Run by EX_ExitClean: the drawing side releases its contexts, cursors and font here.
     std::vector<void (*)()> exitHooks;
     // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
-    BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks;
+    BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks, itemBlocks;
     BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
     // The blocks of names longer than a Name holds in place, by size in steps of 8 bytes (name.h).
     static constexpr size_t kNamePools = 8;
@@ -689,6 +748,11 @@ bool idAllowed(Map& m, int32_t id);
 Circuit* circuitOfMap(Map& m);
 
 // arrays
+// Room for an item array's first elements when the first comes: three pointers take the heap's smallest
+// block, as one does, so that a component's usual texts go in with no trail of outgrown blocks.
+inline void roomForItems(Array& a) {
+    if (a.elems.capacity() == 0) a.elems.reserve(3);
+}
 inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
     if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
     return a.elems[static_cast<size_t>(index) - 1].get();
@@ -699,7 +763,7 @@ inline Item* itemAt(Obj* o) {  // the element when it is an item
 }
 // The item's record as I_ReadItem gives it (texts for the text kinds only); returns its kind.
 inline int32_t readItem(const Item& it, KItemRecord& rec) {
-    rec = it.r;
+    it.r.fill(rec);
     rec.attribute = it.status;
     rec.text = nullptr;
     rec.fontName = nullptr;

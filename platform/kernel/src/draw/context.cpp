@@ -475,7 +475,7 @@ void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels) {
                 });
 }
 
-void drawText(Context& c, const Look& look, KPoint at, const std::string& text, int32_t size1, int32_t size2,
+void drawText(Context& c, const Look& look, KPoint at, std::string_view text, int32_t size1, int32_t size2,
               int32_t angle, bool mirror) {
     if (text.empty()) return;
     std::vector<QPolygon> strokes;

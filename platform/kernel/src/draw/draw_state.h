@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "oxlkrn/draw.h"
@@ -139,7 +140,7 @@ void drawCircle(Context& c, const Look& look, KPoint centre, int32_t radius);
 void drawArc(Context& c, const Look& look, KPoint centre, int32_t radius, int32_t start, int32_t end);
 void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels);
 // A text of the vector font: reference point at the lower left, sizes in sixths, angle in 1/1000 degree.
-void drawText(Context& c, const Look& look, KPoint at, const std::string& text, int32_t size1, int32_t size2,
+void drawText(Context& c, const Look& look, KPoint at, std::string_view text, int32_t size1, int32_t size2,
               int32_t angle, bool mirror);
 
 // The vector font.

@@ -97,7 +97,7 @@ void drawPixelPoint(Context& c, QRgb colour, KPoint at) {
 // One item: schematic items in the colour of their category, layout items in the colour of their layer
 // and only while the layer is enabled.
 void drawItemObj(Context& c, const Item& it, const Xform& xf, bool layout) {
-    const KItemRecord& r = it.r;
+    const ItemRec& r = it.r;
     Look look{};
     if (layout) {
         const int32_t layer = r.style1 & 31;
