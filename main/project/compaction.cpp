@@ -20,16 +20,19 @@ QByteArray storedName(int32_t map, int32_t id) {
     return QByteArray(name ? name : "");
 }
 
-// The ids of the objects of the map that the selector picks, at or above `lowest` (0 excluded), gathered
-// before any is removed: the walk never sees a map it changed. `counted` gets the number of ids above 0.
-std::vector<int32_t> candidates(int32_t map, int32_t a, int32_t b, int32_t lowest, int32_t& counted) {
+// The ids of the objects of the map that the selector picks, at or above `lowest` (0 excluded), for which
+// `used` does not answer, gathered before any is removed: the walk never sees a map it changed. `counted`
+// gets the number of picked ids above 0.
+template <class Used>
+std::vector<int32_t> unusedOf(int32_t map, int32_t a, int32_t b, int32_t lowest, int32_t& counted,
+                              const Used& used) {
     std::vector<int32_t> out;
     counted = 0;
     int32_t pos = OM_GetFirst(map);
     while (const int32_t id = OM_SearchMask(map, pos, a, b)) {
         if (id < lowest) continue;
         if (id > 0) ++counted;
-        out.push_back(id);
+        if (!used(id)) out.push_back(id);
     }
     return out;
 }
@@ -47,8 +50,8 @@ CompactionCounts CompactLibrary() {
     const shared::LibraryUse use = shared::CollectLibraryUse();
 
     const int32_t parts = DB_DeviceMap();
-    for (const int32_t id : candidates(parts, 0, 0, 1, c.PartsBefore)) {
-        if (use.partUsed(id)) continue;
+    const auto partUsed = [&use](int32_t id) { return use.partUsed(id); };
+    for (const int32_t id : unusedOf(parts, 0, 0, 1, c.PartsBefore, partUsed)) {
         if (OM_Delete(parts, id) != 0)
             ++c.PartsRemoved;
         else
@@ -56,16 +59,18 @@ CompactionCounts CompactLibrary() {
     }
     struct Kind {
         int32_t a, b, kind;
+        const shared::UsedIds& placed;
         int32_t &before, &removed;
     };
-    const Kind kinds[] = {{1, 3, 1, c.SymbolsBefore, c.SymbolsRemoved},
-                          {2, 2, 0, c.PackagesBefore, c.PackagesRemoved}};
+    const Kind kinds[] = {{1, 3, 1, use.symbols, c.SymbolsBefore, c.SymbolsRemoved},
+                          {2, 2, 0, use.packages, c.PackagesBefore, c.PackagesRemoved}};
     const int32_t symbols = DB_SymbMap();
     for (const Kind& k : kinds) {
-        for (const int32_t id : candidates(symbols, k.a, k.b, -99, k.before)) {
+        // A placed object is passed over without its name being read: a library's objects are mostly used.
+        const auto placed = [&k](int32_t id) { return k.placed.contains(id); };
+        for (const int32_t id : unusedOf(symbols, k.a, k.b, -99, k.before, placed)) {
             // Only a schematic symbol is kept by a circuit of its name.
-            if (use.symbolUsed(k.kind, id, k.kind == 1 ? storedNameView(symbols, id) : QByteArray()))
-                continue;
+            if (k.kind == 1 && use.symbolUsed(1, id, storedNameView(symbols, id))) continue;
             if (OM_Delete(symbols, id) != 0) {
                 if (id > 0) ++k.removed;
             } else {

@@ -58,13 +58,23 @@ int32_t OM_GetFirst(int32_t map) {
 int32_t OM_SearchMask(int32_t map, int32_t& pos, int32_t a, int32_t b) {
     Map* m = lookupMap(map);
     if (!m) return 0;
-    for (Obj* o = mapNext(*m, pos); o; o = mapNext(*m, o->id)) {
+    // In the indexed run the next id is the slot's, not read from the object: a walk over objects that lie
+    // apart in memory does not wait for one before it asks for the next.
+    for (int32_t at = pos;;) {
+        Obj* o;
+        if (const auto* slot = m->objs.nextIndexed(at)) {
+            o = slot->get();
+            ++at;
+        } else {
+            o = mapNextSearched(*m, at);
+            if (!o) return 0;
+            at = o->id;
+        }
         if (selects(o->status, a, b)) {
-            pos = o->id;
+            pos = at;
             return pos;
         }
     }
-    return 0;
 }
 
 int32_t OM_SearchName(int32_t map, int32_t& pos, const char* name) {
