@@ -11,11 +11,14 @@
 // Both sides hand ngspice the same deck and the same transient (no extra saves or options: the layer's
 // probes here are node voltages, which ngspice keeps anyway). What differs is where the transient runs: the
 // layer runs it in ngspice's background thread (the program stays responsive and can stop it). Measured
-// alternately on the same deck, ngspice's transient takes some 10-30% more CPU time of its own in any
-// thread other than the main one (its bg_ thread and a plain thread alike) than in the main thread; with
-// glibc's malloc held to one arena (GLIBC_TUNABLES=glibc.malloc.arena_max=1) the two take the same, so it
-// follows where the run's allocations land, not the layer's work. The layer's own share of a run is under
-// 10 ms of some 130 to 180: reading the design and writing the netlist about 5, the results about 2.
+// alternately on the same deck in one process, ngspice's transient took some 10-30% more CPU time of its
+// own in any thread other than the main one (its bg_ thread and a plain thread alike) than in the main
+// thread, spread evenly over ngspice's code: it follows where the run's allocations land (the thread's own
+// malloc arena), not the layer's work. With glibc held to one arena (glibc.malloc.arena_max=1) the thread
+// took about what the main thread took, but the baseline's runs in the main thread then took longer by
+// about as much (the two sides' heaps mix), so neither the program nor this bench changes glibc's default.
+// The layer's own share of a run is under 10 ms of some 130 to 180: reading the design and writing the
+// netlist about 5, the results about 2.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
