@@ -8,6 +8,17 @@
 // options of its own) takes some 10% (a quiet machine) to 30% (a loaded one) more CPU time than the
 // `ngspice` program, which streams its vectors to the raw file instead of keeping them; by ngspice's own
 // timing its parse is alike in both, its transient some 15% longer in the library.
+// Both sides hand ngspice the same deck and the same transient (no extra saves or options: the layer's
+// probes here are node voltages, which ngspice keeps anyway). What differs is where the transient runs: the
+// layer runs it in ngspice's background thread (the program stays responsive and can stop it). Measured
+// alternately on the same deck in one process, ngspice's transient took some 10-30% more CPU time of its
+// own in any thread other than the main one (its bg_ thread and a plain thread alike) than in the main
+// thread, spread evenly over ngspice's code: it follows where the run's allocations land (the thread's own
+// malloc arena), not the layer's work. With glibc held to one arena (glibc.malloc.arena_max=1) the thread
+// took about what the main thread took, but the baseline's runs in the main thread then took longer by
+// about as much (the two sides' heaps mix), so neither the program nor this bench changes glibc's default.
+// The layer's own share of a run is under 10 ms of some 130 to 180: reading the design and writing the
+// netlist about 5, the results about 2.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
@@ -141,9 +152,9 @@ double layerShareOf(int n) {
 
 // One run of the deck through ngspice's library called directly: the load and the transient in the
 // foreground, nothing read back. The circuit and plots of the run before are removed first, untimed (the
-// layer removes the plots inside its preprocess, more than the baseline does, and its circuit before once
-// the program is back in its event loop, untimed too). The layer's records and netlist of the run before
-// are freed in its event loop as well, which runs while it waits for the engine's transient.
+// layer removes its circuit and plots before once the program is back in its event loop, untimed too). The
+// layer's records and netlist of the run before are freed in its event loop as well, which runs while it
+// waits for the engine's transient.
 double libraryRun(const std::vector<std::string>& deck) {
     using Circ = int (*)(char**);
     using Command = int (*)(char*);
@@ -270,9 +281,11 @@ int main(int argc, char** argv) {
         const std::string deck = writeDeck(folder + "/deck" + std::to_string(n) + ".cir", lines);
         layerRun();  // first touch left out
         const int runs = n == 50 ? 3 : 1;
+        // Eleven rounds: on a loaded machine single rounds range from 0.8 to 1.5, and the median of seven
+        // moved by more than the goal's margin from one run of the program to the next.
         if (library) {
             compareRounds(libraryLine, bestOf(runs, layerRun),
-                          bestOf(runs, [&] { return libraryRun(lines); }), 1.10, 7);
+                          bestOf(runs, [&] { return libraryRun(lines); }), 1.10, 11);
         }
         if (wanted(batchLine))
             compareRounds(batchLine, bestOf(runs, layerRun), alone(deck, runs), 0, n == 50 ? 7 : 5);

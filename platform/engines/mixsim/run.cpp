@@ -28,6 +28,10 @@ std::optional<std::uint64_t> g_ownAt;
 // until the run's results are read, and removes it when the program is idle again (removing a circuit with
 // its event nodes takes about as long as translating it).
 bool g_oldBehind = false;
+// The plots the engine held when the layer loaded its current circuit, while the layer still owns them: no
+// reader looks at them any more (each reads the newest plot, or the records taken from it). They go when
+// the program is idle again, off the way of the next run, or at the next load at the latest.
+std::vector<std::string> g_stalePlots;
 
 std::string lower(std::string s) {
     for (char& c : s)
@@ -148,13 +152,43 @@ void removeOldCircuit() {
     if (fresh) g_freshAt = session.changeCount();
 }
 
-// The previous circuit goes once the program is back in its event loop (a run in progress puts it off
-// until the run has ended).
-void removeOldCircuitLater() {
-    if (!g_oldBehind) return;
+// Destroys the stale plots; the current circuit, the newer plots and whether the circuit has run stay as
+// they were. After another caller's call the plots are no longer the layer's: that caller's load destroyed
+// them, or the layer's next load does.
+void destroyStalePlots() {
+    ngs::Session& session = ngs::Session::instance();
+    if (g_stalePlots.empty() || session.running()) return;
+    if (!ownsCurrent()) {
+        g_stalePlots.clear();
+        return;
+    }
+    const bool fresh = g_freshAt && *g_freshAt == session.changeCount();
+    const std::vector<std::string> held = session.plots();
+    std::string line = "destroy";
+    for (const std::string& plot : g_stalePlots)
+        if (std::find(held.begin(), held.end(), plot) != held.end()) line += " " + plot;
+    g_stalePlots.clear();
+    if (line.size() > 7) {
+        TextCollector quiet;
+        ngs::Session::ListenerScope scope(quiet);
+        session.command(line);
+    }
+    keepOwnership(true);
+    if (fresh) g_freshAt = session.changeCount();
+}
+
+// The previous circuit and the stale plots go once the program is back in its event loop (a run in
+// progress puts them off until the run has ended).
+void tidyLater() {
+    if (!g_oldBehind && g_stalePlots.empty()) return;
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [] { removeOldCircuit(); }, Qt::QueuedConnection);
+            app,
+            [] {
+                removeOldCircuit();
+                destroyStalePlots();
+            },
+            Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -187,13 +221,20 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
         g_messages.push_back(message);
         return 1;
     }
-    // At most two of the layer's circuits: one still waiting behind the current goes before the next load.
     removeOldCircuit();
+    destroyStalePlots();
     // The current circuit stays loaded behind the new one while that loads and runs; the engine's own
     // numbering finds it there later. A circuit of another caller in between is removed as before.
-    const bool keepPrevious = g_loadedByLayer && ownsCurrent();
+    const bool owned = ownsCurrent();
+    const bool keepPrevious = g_loadedByLayer && owned;
     const int held = keepPrevious ? listCircuits().count : 0;
-    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer && !keepPrevious);
+    // The plots of the layer's earlier runs stay until the program is idle again (destroying them takes a
+    // few milliseconds); plots of another caller in between are destroyed now, as they always were.
+    const bool keepPlots = owned;
+    if (keepPlots)
+        for (const std::string& plot : session.plots())
+            if (plot != "const") g_stalePlots.push_back(plot);
+    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer && !keepPrevious, keepPlots);
     g_loadedByLayer = true;
     g_deck = std::move(prepared.lines);
     for (const std::string& m : prepared.messages) g_messages.push_back(m);
@@ -213,12 +254,19 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
         }
         g_oldBehind = false;
         g_ownAt.reset();
+        // No plot of an earlier run outlives a refused load.
+        if (!g_stalePlots.empty()) {
+            TextCollector quiet;
+            ngs::Session::ListenerScope scope(quiet);
+            session.command("destroy all");
+            g_stalePlots.clear();
+        }
         message = g_messages.empty() ? std::string("the engine rejected the netlist") : g_messages.front();
         return rc;
     }
     g_freshSource = lines;
     g_freshAt = session.changeCount();
-    removeOldCircuitLater();
+    tidyLater();
     return 0;
 }
 
@@ -231,7 +279,7 @@ RunOutcome runAnalysis(const std::string& line, const StatusCallback& status) {
     // The background command keeps its case while the loaded deck is lower-cased.
     const ngs::RunEnd end = session.runInBackground(lower(line));
     keepOwnership(owned);
-    removeOldCircuitLater();
+    tidyLater();
     const auto after = session.plots();
     bool added = after.size() > before.size() ||
                  (!after.empty() && std::find(before.begin(), before.end(), after.front()) == before.end());

@@ -343,7 +343,7 @@ bool readNetlist(const fs::path& file, const NetlistOptions& options, PreparedNe
 }
 
 int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOptions& options,
-                 bool removePrevious) {
+                 bool removePrevious, bool keepPlots) {
     for (const auto& request : netlist.codeModels) {
         if (isStandardCodeModel(request.name) && session.codeModelLoaded(lower(request.name))) continue;
         const fs::path folder = request.userDefinedNode ? options.udnFolder : options.codeModelFolder;
@@ -361,7 +361,7 @@ int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOption
             netlist.messages.push_back("Code-model library could not be loaded: " + request.name);
     }
     if (removePrevious) session.command("remcirc");
-    session.command("destroy all");
+    if (!keepPlots) session.command("destroy all");
     const int rc = session.loadCircuit(netlist.lines);
     if (!options.stageFolder.empty()) session.setCodeModelInputPath(options.stageFolder);
     return rc;

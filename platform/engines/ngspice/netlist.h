@@ -45,10 +45,10 @@ OXL_NGSPICE_EXPORT bool readNetlist(const std::filesystem::path& file, const Net
                                     PreparedNetlist& out, std::string& error);
 
 // Loads the requested code models (messages for missing ones) and the circuit; `removePrevious` runs
-// "remcirc" first. "destroy all" always runs, so no plot of an earlier run stays. 0 when the engine took the
-// circuit.
+// "remcirc" first. "destroy all" runs first too, so no plot of an earlier run stays, unless `keepPlots`: the
+// caller then removes them itself. 0 when the engine took the circuit.
 OXL_NGSPICE_EXPORT int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOptions& options,
-                                    bool removePrevious);
+                                    bool removePrevious, bool keepPlots = false);
 
 // The library base names whose code models the engine's start-up loads.
 OXL_NGSPICE_EXPORT bool isStandardCodeModel(const std::string& name);

@@ -160,12 +160,13 @@ struct Session::Impl {
         threadsGone.wait_for(lock, std::chrono::seconds(10), [this] { return liveThreads == 0; });
     }
 
+    // The engine's lines and status reports wait in the queue: in the caller's thread for the end of the
+    // call, from the engine's background thread for the running loop's poll or the end of the run. Waking
+    // the user-interface thread for each of them (some twenty a transient, most of them at its end) took
+    // the engine's thread off its core as often on a busy machine, for nothing the user would see.
     void push(Event event) {
-        {
-            std::lock_guard lock(mutex);
-            queue.push_back(std::move(event));
-        }
-        wake();
+        std::lock_guard lock(mutex);
+        queue.push_back(std::move(event));
     }
     // From the engine's thread only a queued call reaches the user-interface thread.
     void wake() {
@@ -465,8 +466,8 @@ RunEnd Session::runInBackground(std::string_view line) {
         QEventLoop loop;
         d->waiting = &loop;
         d->waitingBefore = before;
-        // The end of the run wakes the loop itself; the poll only keeps the status line moving should a
-        // wake-up be lost.
+        // The end of the run wakes the loop itself; the poll hands the engine's status reports and lines
+        // on while it runs.
         QTimer poll;
         poll.setInterval(100);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] { d->drain(); });

@@ -452,3 +452,63 @@ TEST(MixsimRun, PreviousCircuitGoesWhenTheProgramIsIdle) {
     QCoreApplication::processEvents();
     EXPECT_EQ(loadedCircuits(), held);
 }
+
+namespace {
+
+// The plots the engine holds besides its constants.
+size_t heldPlots() {
+    const auto plots = ngs::Session::instance().plots();
+    return size_t(
+        std::count_if(plots.begin(), plots.end(), [](const std::string& p) { return p != "const"; }));
+}
+
+}  // namespace
+
+// The plots of the layer's earlier runs stay through the next load and run and go once the program is idle
+// again, or at the load after at the latest; readers find the newest run's results all along. A refused load
+// and a load after another caller's work leave no earlier plot.
+TEST(MixsimRun, EarlierPlotsGoWhenTheProgramIsIdle) {
+    ngs::Session& session = ngs::Session::instance();
+    QCoreApplication::processEvents();
+    const Translation first = load(rc().c);
+    ASSERT_EQ(runAnalysis("tran 10u 5m uic"), RunOutcome::Done);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(heldPlots(), 1u);
+
+    const Translation b = load(divider("1k").c);
+    EXPECT_EQ(heldPlots(), 1u);  // the transient's plot is still there
+    ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+    EXPECT_EQ(heldPlots(), 2u);
+    double v = 0;
+    ASSERT_TRUE(probeValue(b, probe("TP1", 3), v));
+    EXPECT_NEAR(v, 5.0, 1e-6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heldPlots(), 1u);
+    ASSERT_TRUE(probeValue(b, probe("TP1", 3), v));
+    EXPECT_NEAR(v, 5.0, 1e-6);
+
+    // Loads and runs without the event loop in between keep at most the plots since the load before.
+    for (const char* r2 : {"2k", "3k", "4k", "5k"}) {
+        SCOPED_TRACE(r2);
+        const Translation t = load(divider(r2).c);
+        ASSERT_EQ(runAnalysis("op"), RunOutcome::Done);
+        EXPECT_LE(heldPlots(), 2u);
+        ASSERT_TRUE(probeValue(t, probe("TP1", 3), v));
+        const double r = std::stod(std::string(r2, 1)) * 1e3;
+        EXPECT_NEAR(v, 10 * r / (1e3 + r), 1e-6);
+    }
+
+    // A refused deck leaves no plot of an earlier run.
+    std::string message;
+    EXPECT_NE(loadDeck({"* refused", "Q1 n1 n2 0 nosuchmodel", ".end"}, message), 0);
+    EXPECT_EQ(heldPlots(), 0u);
+
+    // Another caller's circuit and plot in between: the layer's next load destroys them as it always did.
+    load(divider().c);
+    ASSERT_EQ(session.loadCircuit(translate(rc().c, standard(), {}).lines), 0);
+    ASSERT_EQ(session.command("op"), 0);
+    ASSERT_GE(heldPlots(), 1u);
+    load(divider().c);
+    EXPECT_EQ(heldPlots(), 0u);
+    QCoreApplication::processEvents();
+}
