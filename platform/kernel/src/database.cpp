@@ -46,6 +46,14 @@ void setAside(Kernel& k) {
     k.kept = std::move(k.db);
 }
 
+// The pools whose blocks all came back: a database discarded with nothing kept.
+void releaseUnusedPools(Kernel& k) {
+    for (BlockPool* pool :
+         {&k.schCompBlocks, &k.layCompBlocks, &k.netBlocks, &k.nodeBlocks, &k.itemBlocks, &k.pairBlocks})
+        pool->releaseIfUnused();
+    for (BlockPool& pool : k.nameBlocks) pool.releaseIfUnused();
+}
+
 }  // namespace
 
 void discardDatabase() {
@@ -64,6 +72,7 @@ void discardDatabase() {
     // A design's rooms are not held beyond it.
     k.spareNodeSlots.clear();
     decltype(k.spareSchPins)().swap(k.spareSchPins);
+    releaseUnusedPools(k);
 }
 
 std::unique_ptr<Database> newDatabase() {
@@ -313,6 +322,7 @@ int32_t K_DropKeptDataBase() {
     k.keepOnReplace = false;
     k.kept.reset();
     k.keptTables.clear();
+    releaseUnusedPools(k);
     return 1;
 }
 

@@ -779,6 +779,7 @@ void GateSlots::erase(size_t i) {
 // ---- node indexes ----
 
 void* BlockPool::get(size_t size) {
+    ++live_;
     if (free_) {
         Free* f = free_;
         OXLKRN_UNPOISON(f, size_);
@@ -788,7 +789,6 @@ void* BlockPool::get(size_t size) {
     // Each chunk twice the last, up to 16 times the first: a large circuit's objects lie in few large
     // blocks (on huge pages where the system gives them), a small one's in a few small ones, and the part of
     // the last chunk not yet used stays small beside the objects made.
-    auto blocksOf = [](size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 4); };
     if (left_ == 0) {
         // The pooled kinds hold pointers and ints: blocks on 8 bytes, not the 16 of max_align_t.
         constexpr size_t unit = alignof(void*);
@@ -802,6 +802,14 @@ void* BlockPool::get(size_t size) {
     }
     auto* base = reinterpret_cast<char*>(chunks_.back().get());
     return base + (blocksOf(chunks_.size() - 1) - left_--) * size_;
+}
+
+void BlockPool::releaseIfUnused() {
+    if (live_ != 0 || chunks_.empty()) return;
+    for (size_t c = 0; c < chunks_.size(); ++c) OXLKRN_UNPOISON(chunks_[c].get(), size_ * blocksOf(c));
+    chunks_.clear();
+    free_ = nullptr;
+    left_ = 0;
 }
 
 // ---- pin index ----

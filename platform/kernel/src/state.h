@@ -486,8 +486,11 @@ public:
         auto* f = static_cast<Free*>(block);
         f->next = free_;
         free_ = f;
+        --live_;
         OXLKRN_POISON(block, size_);  // a use after delete still shows in sanitizer builds
     }
+    // Gives the chunks back when no block is in use (a design discarded): its room is not held beyond it.
+    void releaseIfUnused();
 
 private:
     struct Free {
@@ -498,6 +501,8 @@ private:
     std::vector<std::unique_ptr<std::max_align_t[]>> chunks_;
     size_t left_ = 0;  // blocks not yet handed out in the last chunk
     size_t size_ = 0;  // bytes of a block, rounded up to a pointer's alignment
+    size_t live_ = 0;  // blocks handed out and not put back
+    static size_t blocksOf(size_t chunk) { return kChunkBlocks << std::min<size_t>(chunk, 4); }
 };
 
 // The nodes at the pins of a circuit's components in one view: per component its (entry, node id) pairs in
