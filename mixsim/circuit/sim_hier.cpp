@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -76,6 +77,55 @@ private:
     std::vector<QString> texts_;
 };
 
+// Numbers for names as the kernel holds them: the same bytes always get the same number, from 1 up; a number
+// gives its text back and whether it holds ":". A name is found by its bytes, so a rebuild converts no name
+// it met before.
+class NameIds {
+public:
+    NameIds() : texts_(1), colon_(1, false) {}
+    int32_t of(const char* s) {
+        const std::string_view bytes = s ? std::string_view(s) : std::string_view();
+        if (const auto it = ids_.find(bytes); it != ids_.end()) return it->second;
+        return add(bytes, kernelText(s));
+    }
+    // A text from elsewhere: the number of the name with its bytes. A text no name can be (one without a
+    // byte form) has a number of its own.
+    int32_t of(const QString& text) {
+        bool lossy = false;
+        const QByteArray b = compat::toAnsi(text, &lossy);
+        if (!lossy) {
+            const std::string_view bytes(b.constData(), size_t(b.size()));
+            if (const auto it = ids_.find(bytes); it != ids_.end()) return it->second;
+            return add(bytes, text);
+        }
+        if (const auto it = others_.constFind(text); it != others_.constEnd()) return it.value();
+        const int32_t id = push(text);
+        others_.insert(text, id);
+        return id;
+    }
+    const QString& text(int32_t id) const { return texts_[size_t(id)]; }
+    bool colon(int32_t id) const { return colon_[size_t(id)]; }
+
+private:
+    int32_t push(const QString& text) {
+        texts_.push_back(text);
+        colon_.push_back(text.contains(u':'));
+        return int32_t(texts_.size() - 1);
+    }
+    int32_t add(std::string_view bytes, const QString& text) {
+        const int32_t id = push(text);
+        // A deque keeps each key where it is: the map's views stay valid.
+        keys_.emplace_back(bytes);
+        ids_.emplace(std::string_view(keys_.back()), id);
+        return id;
+    }
+    std::unordered_map<std::string_view, int32_t> ids_;
+    std::deque<std::string> keys_;
+    QHash<QString, int32_t> others_;
+    std::vector<QString> texts_;
+    std::vector<bool> colon_;
+};
+
 // Numbers for pairs of numbers (both >= 1), by open addressing.
 class PairIds {
 public:
@@ -143,6 +193,19 @@ private:
     std::vector<size_t> at_;
 };
 
+// One circuit's components in map order (ascending ids) with their sub-circuits (the component's own tag,
+// else its symbol's), as one build read them.
+struct CircuitComp {
+    int32_t id = 0, symbol = 0, sub = 0;
+    int32_t own = 0;     // the number of its name
+    bool colon = false;  // the name holds ":"
+};
+struct CircuitComps {
+    uint32_t build = 0;  // the build that read them
+    std::vector<CircuitComp> list;
+    std::vector<int32_t> owns;  // the numbers of their names
+};
+
 // A node entry while the flat circuit is made: NetNode with its texts as numbers in FlatTexts.
 struct Row {
     int32_t flatNet = 1, hierarchy = 0, net = 0, node = 0, pin = 0, portLink = 0, outerHierarchy = 0,
@@ -156,6 +219,8 @@ struct Row {
 
 }  // namespace flatbuild
 
+using flatbuild::CircuitComp;
+using flatbuild::CircuitComps;
 using flatbuild::Row;
 
 // What one build keeps for the next: every flat text made so far, found by the numbers of its instance prefix
@@ -163,7 +228,8 @@ using flatbuild::Row;
 // Texts are found by what they say, so a changed design only adds texts; the owner starts a new scratch when
 // old ones pile up.
 struct FlatScratch {
-    flatbuild::TextIds prefixes, compNames, netNames;  // instance prefixes, own names of components and nets
+    flatbuild::TextIds prefixes;             // instance prefixes
+    flatbuild::NameIds compNames, netNames;  // own names of components and nets
     flatbuild::FlatTexts texts;
     flatbuild::PairIds compPairs, netPairs;  // (prefix, own name) -> text
     struct Instance {
@@ -178,7 +244,9 @@ struct FlatScratch {
     QString markedGround;
     std::vector<int32_t> groundMarks;
 
-    // One build.
+    // One build. Circuits are read again by each build (numbered from 1), into the room the last one used.
+    uint32_t build = 0;
+    std::unordered_map<int32_t, flatbuild::CircuitComps> circuits;
     std::vector<uint32_t> flatCompTexts{0};  // the text of each flat component (position from 1)
     bool compWhole = true;                   // component keys compare whole texts (an own name holds ":")
     std::vector<int32_t> lastComp;           // by text: its last flat component position, 0: none
@@ -190,9 +258,10 @@ struct FlatScratch {
     std::vector<uint32_t> netStamp;  // by text: `stamp` when a net of this build has that name
     uint32_t stamp = 0;
     std::vector<Row> rows{1}, merged{1};
+    std::vector<uint32_t> portRows;  // the port entries of rows, as collected
     std::vector<uint32_t> first;
 
-    uint32_t pairText(flatbuild::PairIds& pairs, const flatbuild::TextIds& names, int32_t prefix,
+    uint32_t pairText(flatbuild::PairIds& pairs, const flatbuild::NameIds& names, int32_t prefix,
                       int32_t own) {
         if (const uint32_t t = pairs.find(prefix, own)) return t;
         const uint32_t t = texts.add(prefixes.text(prefix) + names.text(own));
@@ -201,7 +270,7 @@ struct FlatScratch {
     }
     // The texts of prefix + each of `owns`, as the last build with the same names made them.
     const std::vector<uint32_t>& instanceTexts(std::unordered_map<uint64_t, Instance>& known,
-                                               flatbuild::PairIds& pairs, const flatbuild::TextIds& names,
+                                               flatbuild::PairIds& pairs, const flatbuild::NameIds& names,
                                                int32_t prefix, int32_t hierarchy,
                                                const std::vector<int32_t>& owns) {
         Instance& in = known[(uint64_t(uint32_t(prefix)) << 32) | uint32_t(hierarchy)];
@@ -326,26 +395,16 @@ void rowsOf(const std::vector<NetNode>& nodes, const std::vector<FlatComponent>*
     }
 }
 
-// One circuit's components in map order with their sub-circuits (the component's own tag, else its
-// symbol's), read once however often the circuit is placed.
-struct CircuitComp {
-    int32_t id = 0, symbol = 0, sub = 0;
-    QString name;
-    bool colon = false;  // the name holds ":"
-};
-struct CircuitComps {
-    std::vector<CircuitComp> list;
-    std::vector<int32_t> owns;  // the numbers of their names
-};
-
-// Reads circuit h (made current) into `known`; nullptr when it cannot be made current.
-const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, CircuitComps>& known,
-                                     TextIds& names) {
-    if (auto it = known.find(h); it != known.end()) return &it->second;
+// Reads circuit h (made current) once a build, however often it is placed; nullptr when it cannot be made
+// current.
+const flatbuild::CircuitComps* readCircuitComps(int32_t h, FlatScratch& b) {
+    flatbuild::CircuitComps& comps = b.circuits[h];
+    if (comps.build == b.build) return &comps;
     if (DB_SetCurHier(h) == 0) return nullptr;
     // The tree walk clears the reach mark of each circuit it enters.
     if (const int32_t o = OM_Object(DB_HierarchyMap(), h)) O_Mask(o, 0, 512);
-    CircuitComps comps;
+    comps.list.clear();
+    comps.owns.clear();
     const int32_t map = DB_SchCompMap();
     int32_t pos = OM_GetFirst(map);
     while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
@@ -354,17 +413,28 @@ const CircuitComps* readCircuitComps(int32_t h, std::unordered_map<int32_t, Circ
         int32_t sub = 0, from = 0;
         QString subName;
         spicedata::FindSubHierarchy(sub, subName, from, c, rec.symbolId);
-        CircuitComp cc{c, rec.symbolId, sub >= 1 ? sub : 0, kernelText(rec.name)};
-        cc.colon = cc.name.contains(u':');
-        comps.owns.push_back(names.of(cc.name));
-        comps.list.push_back(std::move(cc));
+        const int32_t own = b.compNames.of(rec.name);
+        comps.list.push_back({c, rec.symbolId, sub >= 1 ? sub : 0, own, b.compNames.colon(own)});
+        comps.owns.push_back(own);
     }
-    return &known.emplace(h, std::move(comps)).first->second;
+    comps.build = b.build;
+    return &comps;
+}
+
+// The components of circuit h as this build read them; nullptr when it did not.
+const flatbuild::CircuitComps* readThisBuild(int32_t h, const FlatScratch& b) {
+    const auto it = b.circuits.find(h);
+    return it != b.circuits.end() && it->second.build == b.build ? &it->second : nullptr;
 }
 
 void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<HierInstance>& inst,
                            std::vector<FlatComponent>& comps, FlatScratch& b) {
     status = 1;
+    // A new build reads every circuit again.
+    if (++b.build == 0) {
+        b.circuits.clear();
+        b.build = 1;
+    }
     inst.assign(1, HierInstance{});
     b.flatCompTexts.assign(1, 0);
     b.lastComp.clear();
@@ -386,7 +456,6 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
     const int32_t before = DB_CurHier();
     // The depth-first tree of the design (the rows of the hierarchy tree text), expanded from each circuit's
     // components as read once: a circuit placed many times costs its kernel reads once.
-    std::unordered_map<int32_t, CircuitComps> known;
     struct Level {
         int32_t hierarchy;
         const CircuitComps* comps;
@@ -395,7 +464,7 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
         const std::vector<uint32_t>* texts;  // the flat texts of its components
     };
     std::vector<Level> path;
-    if (const CircuitComps* top = readCircuitComps(topCircuit, known, b.compNames)) {
+    if (const CircuitComps* top = readCircuitComps(topCircuit, b)) {
         const int32_t prefix = b.prefixes.of(QString());
         path.push_back(
             {topCircuit, top, 0, prefix,
@@ -427,7 +496,7 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
                 if (before != 0) DB_SetCurHier(before);
                 return;
             }
-            subComps = readCircuitComps(cc.sub, known, b.compNames);
+            subComps = readCircuitComps(cc.sub, b);
             if (!subComps) continue;
         }
         last = hierarchy;
@@ -437,7 +506,8 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
             newInstance = false;
         }
         if (subComps) {
-            const int32_t prefix = b.prefixes.of(b.prefixes.text(at.prefix) + cc.name + u':');
+            const int32_t prefix =
+                b.prefixes.of(b.prefixes.text(at.prefix) + b.compNames.text(cc.own) + u':');
             const std::vector<uint32_t>* texts =
                 &b.instanceTexts(b.compTexts, b.compPairs, b.compNames, prefix, cc.sub, subComps->owns);
             newInstance = true;
@@ -478,10 +548,9 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
 struct CircuitScan {
     struct Net {
         int32_t id = 0;
-        QString name;
     };
     struct Comp {
-        QString name;
+        int32_t own = 0;     // the number of its name
         bool colon = false;  // the name holds ":"
         int32_t sub = 0;
         int32_t symbol = 0;          // where the port numbers are when the component has none of its own
@@ -506,6 +575,8 @@ struct CircuitScan {
 bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& colon,
                  std::unordered_map<int32_t, std::vector<int32_t>>& ioOf) {
     std::unordered_map<int32_t, size_t> compAt;
+    // The components as this build's tree walk read them, when it did.
+    const CircuitComps* known = readThisBuild(hierarchy, b);
     const int32_t netMap = DB_NetMap();
     int32_t pos = OM_GetFirst(netMap);
     while (const int32_t net = OM_SearchMask(netMap, pos, 0, 0)) {
@@ -513,10 +584,10 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
         // Records are read as they are: no object handle is made for a name.
         KNetRecord netRec;
         if (N_ReadNet(net, netRec) == 0) continue;
-        CircuitScan::Net sn{net, kernelText(netRec.name)};
-        scan.netOwns.push_back(b.netNames.of(sn.name));
-        colon = colon || sn.name.contains(u':');
-        scan.nets.push_back(std::move(sn));
+        const int32_t own = b.netNames.of(netRec.name);
+        scan.netOwns.push_back(own);
+        colon = colon || b.netNames.colon(own);
+        scan.nets.push_back({net});
         const int32_t nodeMap = N_NodeMap(net);
         int32_t npos = OM_GetFirst(nodeMap);
         while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
@@ -525,12 +596,26 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
             auto found = compAt.find(rec.schComp);
             if (found == compAt.end()) {
                 CircuitScan::Comp ci;
-                KComponentRecord compRec;
-                if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
-                ci.name = kernelText(compRec.name);
-                ci.colon = ci.name.contains(u':');
-                ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
-                ci.symbol = compRec.symbolId;
+                const CircuitComp* read = nullptr;
+                if (known) {
+                    const auto at =
+                        std::lower_bound(known->list.begin(), known->list.end(), rec.schComp,
+                                         [](const CircuitComp& c, int32_t id) { return c.id < id; });
+                    if (at != known->list.end() && at->id == rec.schComp) read = &*at;
+                }
+                if (read) {
+                    ci.own = read->own;
+                    ci.colon = read->colon;
+                    ci.sub = read->sub;
+                    ci.symbol = read->symbol;
+                } else {
+                    KComponentRecord compRec;
+                    if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
+                    ci.own = b.compNames.of(compRec.name);
+                    ci.colon = b.compNames.colon(ci.own);
+                    ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
+                    ci.symbol = compRec.symbolId;
+                }
                 if (ci.sub != 0) {
                     // A sub-circuit's I/O node list is read once however many instances use it.
                     auto io = ioOf.find(ci.sub);
@@ -551,7 +636,7 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
                     }
                     ci.ioOwn = io->second;
                 }
-                scan.compOwns.push_back(b.compNames.of(ci.name));
+                scan.compOwns.push_back(ci.own);
                 scan.comps.push_back(std::move(ci));
                 found = compAt.emplace(rec.schComp, scan.comps.size() - 1).first;
             }
@@ -595,6 +680,7 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
     status = 1;
     b.rows.resize(1);
     b.rows[0] = Row{};
+    b.portRows.clear();
     if (++b.stamp == 0) {
         std::fill(b.netStamp.begin(), b.netStamp.end(), 0u);
         b.stamp = 1;
@@ -649,13 +735,16 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
                 r.net = scan.nets[sn.net].id;
                 r.node = sn.node;
                 r.name = netTexts[sn.net];
+                // The key while no name holds ":" (made again below otherwise).
+                r.netKey = int32_t(r.name);
                 b.netStamp[r.name] = b.stamp;
                 if (ci.sub != 0) {
                     // The sub-circuit net behind the port: "X1:" + the I/O node's name.
+                    b.portRows.push_back(uint32_t(b.rows.size() - 1));
                     r.pin = 0;
                     r.portLink = -1;
                     int32_t& inner = innerPrefix[sn.comp];
-                    if (inner == 0) inner = b.prefixes.of(hi.Prefix + ci.name + u':');
+                    if (inner == 0) inner = b.prefixes.of(hi.Prefix + b.compNames.text(ci.own) + u':');
                     r.target = b.pairText(b.netPairs, b.netNames, inner, ci.ioOwn[sn.port]);
                     continue;
                 }
@@ -690,12 +779,10 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
         // has a key only when a net of this build has that name.
         b.netWhole = false;
         b.keyCount = int32_t(b.texts.size());
-        for (size_t i = 1; i < b.rows.size(); ++i) {
+        for (const uint32_t i : b.portRows) {
             Row& r = b.rows[i];
-            r.netKey = int32_t(r.name);
-            if (r.portLink < 0)
-                r.targetKey =
-                    r.target < b.netStamp.size() && b.netStamp[r.target] == b.stamp ? int32_t(r.target) : 0;
+            r.targetKey =
+                r.target < b.netStamp.size() && b.netStamp[r.target] == b.stamp ? int32_t(r.target) : 0;
         }
     } else {
         // Every name first, then the ports' targets (a target that names no net has no key).
@@ -723,10 +810,13 @@ void mergePortRows(int32_t& status, FlatScratch& b, bool keepRows) {
     std::vector<Row>& nodes = b.rows;
     std::vector<Row>& merged = b.merged;
     std::vector<uint32_t>& first = b.first;
+    // After a pass: its result holds no port and no consumed entry (seen while it was made).
+    bool clean = false;
     for (size_t pass = 0; pass <= nodes.size() + 1; ++pass) {
         // A list without ports and without consumed entries would pass unchanged: it is the result.
-        if (std::none_of(nodes.begin() + 1, nodes.end(),
-                         [](const Row& r) { return r.portLink != 0 || r.flatNet == 0; })) {
+        if (pass > 0 ? clean : std::none_of(nodes.begin() + 1, nodes.end(), [](const Row& r) {
+                return r.portLink != 0 || r.flatNet == 0;
+            })) {
             merged.swap(nodes);
             if (keepRows) nodes = merged;
             return;
@@ -737,6 +827,7 @@ void mergePortRows(int32_t& status, FlatScratch& b, bool keepRows) {
         first.assign(size_t(b.keyCount) + 1, 0);
         for (size_t j = nodes.size(); j-- > 1;) first[size_t(nodes[j].netKey)] = uint32_t(j);
         bool anyPort = false;
+        clean = true;
         for (size_t e = 1; e < nodes.size(); ++e) {
             if (nodes[e].portLink >= 0) continue;
             const int32_t t = nodes[e].targetKey;
@@ -763,6 +854,9 @@ void mergePortRows(int32_t& status, FlatScratch& b, bool keepRows) {
                 copy.netKey = nodes[e].netKey;
                 copy.outerHierarchy = nodes[e].hierarchy;
                 copy.outerNet = nodes[e].net;
+                // A port among the copies is resolved by the next pass.
+                if (copy.portLink != 0) copy.portLink = -1;
+                clean = clean && copy.portLink == 0 && copy.flatNet != 0;
                 nodes[k].flatNet = 0;
                 ++k;
             }
@@ -770,8 +864,6 @@ void mergePortRows(int32_t& status, FlatScratch& b, bool keepRows) {
         if (!anyPort) return;
         // The next pass starts from this one's result (and empties `merged` first).
         nodes.swap(merged);
-        for (size_t i = 1; i < nodes.size(); ++i)
-            if (nodes[i].portLink != 0) nodes[i].portLink = -1;
     }
     status = 1;
     merged.assign(1, Row{});
@@ -789,7 +881,14 @@ void mergeGroundRows(int32_t& status, const QString& groundName, FlatScratch& b)
         b.markedGround = ground;
         b.groundMarks.clear();
     }
+    const uint32_t groundEntry =
+        b.pairText(b.netPairs, b.netNames, b.prefixes.of(QString()), b.netNames.of(groundName));
+    const int32_t groundKey = b.netWhole ? b.wholeKey(groundName, true) : int32_t(groundEntry);
     b.groundMarks.resize(b.texts.size(), -1);
+    b.merged.resize(1);
+    b.merged[0] = Row{};
+    b.merged.reserve(b.rows.size());
+    // Each entry's mark, and the ground entries first in the same pass.
     for (size_t i = 1; i < b.rows.size(); ++i) {
         int32_t& m = b.groundMarks[b.rows[i].name];
         if (m < 0) {
@@ -798,19 +897,12 @@ void mergeGroundRows(int32_t& status, const QString& groundName, FlatScratch& b)
             m = own == ground ? int32_t(name.size() - own.size()) + 1 : 0;
         }
         b.rows[i].portLink = m;
-    }
-    const uint32_t groundEntry =
-        b.pairText(b.netPairs, b.netNames, b.prefixes.of(QString()), b.netNames.of(groundName));
-    const int32_t groundKey = b.netWhole ? b.wholeKey(groundName, true) : int32_t(groundEntry);
-    b.merged.resize(1);
-    b.merged[0] = Row{};
-    b.merged.reserve(b.rows.size());
-    for (size_t i = 1; i < b.rows.size(); ++i)
-        if (b.rows[i].portLink != 0) {
+        if (m != 0) {
             Row& r = b.merged.emplace_back(b.rows[i]);
             r.name = groundEntry;
             r.netKey = groundKey;
         }
+    }
     for (size_t i = 1; i < b.rows.size(); ++i)
         if (b.rows[i].portLink == 0) b.merged.push_back(b.rows[i]);
 }
