@@ -672,6 +672,23 @@ TEST_F(FlattenTest, RebuildAfterAChangeGivesWhatAFreshBuildGives) {
     EXPECT_TRUE(std::any_of(reused.MergedNodes.begin(), reused.MergedNodes.end(), [](const NetNode& n) {
         return n.NetName == QStringLiteral("IN") && n.TargetName == QStringLiteral("X1:Y2:RL");
     }));
+    // A build that fails (a port number past the list) and the same design again: the lists and the
+    // engine's tables come back whole.
+    const auto portText = [&](const char* text) {
+        DB_SetCurHier(mainHier);
+        const int32_t texts = C_CompTextArray(x1);
+        const int32_t item = IA_SearchMaskLink(texts, 1, 32, 1);
+        ASSERT_NE(item, 0);
+        ASSERT_NE(OA_Delete(texts, item), 0);
+        const int32_t t = I_MakeText(0, 0, 0, 100, 100, text, 32, 0, 0);
+        I_ChangeItemLink(t, 1);
+        OA_Add(texts, t);
+    };
+    portText("3");
+    EXPECT_EQ(BuildFlatCircuit(reused, mainHier, mainHier, QStringLiteral("SPL0")), 1);
+    EXPECT_EQ(reused.FlatNetInfo.size(), 1u);
+    portText("1");
+    check("SPL0", "after a failed build");
     DB_SetCurHier(sub);
     ASSERT_NE(O_Rename(OM_Object(DB_SchCompMap(), ra), "RA2"), 0);
     ASSERT_NE(O_Rename(N_Net(nets.at({sub, "N1"})), "N1B"), 0);
