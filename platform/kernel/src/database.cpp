@@ -59,6 +59,7 @@ void releaseUnusedPools(Kernel& k) {
 void discardDatabase() {
     Kernel& k = K();
     ++k.shape;
+    ++k.circuitShape;
     for (auto& h : k.heaps) h.clear();
     if (k.db) {
         keepLayers(*k.db);
@@ -69,6 +70,7 @@ void discardDatabase() {
     }
     k.keepOnReplace = false;
     ++k.shape;  // nothing found in the database that went is kept
+    ++k.circuitShape;
     // A design's rooms are not held beyond it.
     k.spareNodeSlots.clear();
     decltype(k.spareSchPins)().swap(k.spareSchPins);
@@ -123,6 +125,7 @@ int32_t DB_CreateDataBase(const char* projectName, std::string& circuitName, std
     d->curCircuit = 1;
     K().db = std::move(d);
     ++K().shape;
+    ++K().circuitShape;
     return handleOf(K().db.get());
 }
 
@@ -314,6 +317,7 @@ int32_t K_BringBackDataBase() {
     k.keptTables.clear();
     k.db = std::move(k.kept);
     ++k.shape;
+    ++k.circuitShape;
     return handleOf(k.db.get());
 }
 

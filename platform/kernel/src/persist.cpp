@@ -1314,6 +1314,7 @@ int32_t DB_LoadDataBase(const char* path) {
     }
     k.db = std::move(loader.d);
     ++k.shape;
+    ++k.circuitShape;
     if (loader.release == 32) {
         E_SetString("OLDDB", "1");
         return 32;

@@ -599,6 +599,7 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
     raw->id = id;
     raw->map = &m;
     ++K().shape;
+    if (m.mk == MkCircuit) ++K().circuitShape;
     // ids mostly come in ascending order (loads, generators): the end is then the right place at once
     m.objs.insert(id, std::move(o));
     if (m.names && !raw->name.empty()) m.names->insert(raw->name, id);
@@ -663,6 +664,7 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id) {
     std::unique_ptr<Obj> o = m.objs.take(id);
     if (!o) return nullptr;
     ++K().shape;
+    if (m.mk == MkCircuit) ++K().circuitShape;
     if (m.names && !o->name.empty()) m.names->erase(o->name, id);
     if (id > 0 && id < m.hint) m.hint = id;
     unindexTree(m, *o);
@@ -704,7 +706,7 @@ Circuit* findCurCircuit() {
     Kernel& k = K();
     Database* d = k.db.get();
     k.cur = d ? circuit(d->curCircuit) : nullptr;
-    k.curShape = k.shape;
+    k.curShape = k.circuitShape;
     return k.cur;
 }
 

@@ -661,8 +661,12 @@ struct Kernel {
     // circuit changed, the database discarded or replaced. What is kept from a look-up holds while it stays
     // the same.
     uint64_t shape = 1;
-    // The current circuit as last found, while the shape stays the same (every call on the current circuit
-    // asks for it): a change of the current circuit or of the open database counts as a change of shape.
+    // Counts the changes of what the current circuit's id finds: the current circuit changed, a circuit
+    // inserted or released, the database discarded or replaced. Objects made inside a circuit leave it as it
+    // is: a generated circuit makes its objects by the hundred thousand, each asking for the current circuit.
+    uint64_t circuitShape = 1;
+    // The current circuit as last found, while circuitShape stays the same (every call on the current circuit
+    // asks for it).
     uint64_t curShape = 0;
     Circuit* cur = nullptr;
     // The component a pass last asked for, per view (0 schematic, 1 layout), with its symbol (nullptr when
@@ -796,14 +800,16 @@ inline Circuit* circuit(int32_t id) {
 }
 Circuit* findCurCircuit();  // finds and keeps it
 inline Circuit* curCircuit(const Kernel& k) {
-    return k.curShape == k.shape ? k.cur : findCurCircuit();
+    return k.curShape == k.circuitShape ? k.cur : findCurCircuit();
 }
 inline Circuit* curCircuit() {
     return curCircuit(K());
 }
 inline void setCurCircuit(Database& d, int32_t id) {
     d.curCircuit = id;
-    ++K().shape;
+    Kernel& k = K();
+    ++k.shape;
+    ++k.circuitShape;
 }
 Page* curPageOf(Circuit* c);
 template <class T>
