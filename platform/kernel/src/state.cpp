@@ -176,6 +176,21 @@ const std::vector<uint8_t>& ItemBytes::none() {
     return empty;
 }
 
+void* Array::operator new(size_t size) {
+    return K().arrayBlocks.get(size);
+}
+void Array::operator delete(void* p, size_t) {
+    K().arrayBlocks.put(p);
+}
+static_assert(alignof(Array) <= alignof(void*));
+
+void* takeRoomBlock() {
+    return K().roomBlocks.get(RoomAllocator<Obj*>::kItemRoom * sizeof(Obj*));
+}
+void giveRoomBlock(void* block) {
+    K().roomBlocks.put(block);
+}
+
 void* takePairBlock() {
     return K().pairBlocks.get(SparseAllocator<int>::kPair);
 }

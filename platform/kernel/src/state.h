@@ -231,12 +231,44 @@ struct Map : Obj {
     std::unique_ptr<NameIndex> names;
 };
 
+// Room for an item array's first elements (roomForItems) in blocks of the kernel's pool (state.cpp), larger
+// rooms from the heap: a component's text array and its room are made together, and a pass over the
+// components reads them in the order they were made, as it reads the components and their texts.
+void* takeRoomBlock();
+void giveRoomBlock(void* block);
+template <class T>
+struct RoomAllocator {
+    using value_type = T;
+    static constexpr size_t kItemRoom = 3;  // elements
+    RoomAllocator() = default;
+    template <class U>
+    RoomAllocator(const RoomAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (n == kItemRoom) return static_cast<T*>(takeRoomBlock());
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n == kItemRoom)
+            giveRoomBlock(p);
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const RoomAllocator<U>&) const {
+        return true;
+    }
+};
+
+// Arrays made on their own (a component's texts, a part's pins) take their blocks from the kernel's pool, as
+// components and items do; arrays held in place by their owner are part of it.
 struct Array : Obj {
     Array(ArrayKind k, Obj* o) : Obj(Kind::Array), ak(k), owner(o) {}
     ~Array();
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     ArrayKind ak;
     Obj* owner;
-    std::vector<std::unique_ptr<Obj>> elems;
+    std::vector<std::unique_ptr<Obj>, RoomAllocator<std::unique_ptr<Obj>>> elems;
 };
 
 // An item's values as KItemRecord holds them, less its text pointers (the item keeps its texts) and its
@@ -652,7 +684,8 @@ struct Kernel {
     // Run by EX_ExitClean: the drawing side releases its contexts, cursors and font here.
     std::vector<void (*)()> exitHooks;
     // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
-    BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks, itemBlocks;
+    BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks, itemBlocks, arrayBlocks;
+    BlockPool roomBlocks;  // the first rooms of item arrays (RoomAllocator)
     BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
     // The blocks of names longer than a Name holds in place, by size in steps of 8 bytes (name.h).
     static constexpr size_t kNamePools = 8;
@@ -757,10 +790,10 @@ bool idAllowed(Map& m, int32_t id);
 Circuit* circuitOfMap(Map& m);
 
 // arrays
-// Room for an item array's first elements when the first comes: three pointers take the heap's smallest
-// block, as one does, so that a component's usual texts go in with no trail of outgrown blocks.
+// Room for an item array's first elements when the first comes: three pointers, a block of the kernel's pool
+// (RoomAllocator), so that a component's usual texts go in with no trail of outgrown blocks.
 inline void roomForItems(Array& a) {
-    if (a.elems.capacity() == 0) a.elems.reserve(3);
+    if (a.elems.capacity() == 0) a.elems.reserve(RoomAllocator<Obj*>::kItemRoom);
 }
 inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
     if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
