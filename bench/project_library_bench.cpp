@@ -115,16 +115,25 @@ void BM_SetDiagramProp(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace oxl::bench;
-    // Building a design of 100,000 components takes longer than the passes: each size's rounds run
-    // together (the walk and the two passes alternating), the small design's first.
+    // The machine's speed drifts over a run (the memory-bound large design the most), so each round times
+    // both sizes, the walk and the two passes alternating; the design is made again, untimed, when the size
+    // changes, the larger one first in every other round.
     const std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> benches = {
         {"BM_KernelWalk", BM_KernelWalk},
         {"BM_Compaction", BM_Compaction},
         {"BM_SetDiagramProp", BM_SetDiagramProp}};
-    for (const int n : {10000, 100000})
-        registerRounds(5, benches, [n](benchmark::internal::Benchmark* b) {
-            b->Arg(n)->MinTime(0.2)->Unit(benchmark::kMillisecond);
-        });
+    constexpr int kRounds = 7;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool smallFirst = round % 2 == 0;
+        for (const int n : {smallFirst ? 10000 : 100000, smallFirst ? 100000 : 10000})
+            for (size_t i = 0; i < benches.size(); ++i) {
+                const auto& [name, fn] = benches[smallFirst ? i : benches.size() - 1 - i];
+                benchmark::RegisterBenchmark(name.c_str(), fn)
+                    ->Arg(n)
+                    ->MinTime(0.2)
+                    ->Unit(benchmark::kMillisecond);
+            }
+    }
     TimesReporter reporter;
     run(argc, argv, &reporter);
     const auto runs = [&](const char* name, int n) {
