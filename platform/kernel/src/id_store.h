@@ -16,35 +16,40 @@ namespace oxlkrn {
 void* takePairBlock();
 void givePairBlock(void* block);
 
-// The allocator of the sorted vectors: the two slots a net's node map nearly always holds take a pooled block
-// (a heap call per net otherwise, made and freed ten thousand times over when a large circuit is made and
-// deleted); larger vectors come from the heap.
-template <class T>
-struct SparseAllocator {
+// An allocator that takes the one block size its container nearly always asks for from a pool the kernel
+// keeps (Take and Give, state.cpp) and every other size from the heap.
+template <class T, size_t Bytes, void* (*Take)(), void (*Give)(void*)>
+struct PoolBlockAllocator {
     using value_type = T;
-    static constexpr size_t kPair = 16;
-    SparseAllocator() = default;
     template <class U>
-    SparseAllocator(const SparseAllocator<U>&) {}
+    struct rebind {
+        using other = PoolBlockAllocator<U, Bytes, Take, Give>;
+    };
+    PoolBlockAllocator() = default;
+    template <class U>
+    PoolBlockAllocator(const PoolBlockAllocator<U, Bytes, Take, Give>&) {}
     T* allocate(size_t n) {
-        if (n * sizeof(T) == kPair) return static_cast<T*>(takePairBlock());
+        if (n * sizeof(T) == Bytes) return static_cast<T*>(Take());
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, size_t n) {
-        if (n * sizeof(T) == kPair)
-            givePairBlock(p);
+        if (n * sizeof(T) == Bytes)
+            Give(p);
         else
             std::allocator<T>().deallocate(p, n);
     }
     template <class U>
-    bool operator==(const SparseAllocator<U>&) const {
+    bool operator==(const PoolBlockAllocator<U, Bytes, Take, Give>&) const {
         return true;
     }
-    template <class U>
-    bool operator!=(const SparseAllocator<U>&) const {
-        return false;
-    }
 };
+
+// The allocator of the sorted vectors: the two slots a net's node map nearly always holds take a pooled block
+// (a heap call per net otherwise, made and freed ten thousand times over when a large circuit is made and
+// deleted); larger vectors come from the heap.
+constexpr size_t kPairBlock = 16;
+template <class T>
+using SparseAllocator = PoolBlockAllocator<T, kPairBlock, takePairBlock, givePairBlock>;
 
 // A vector of pointer-like values (moved, never copied) in sixteen bytes: the address and a 32-bit size and
 // capacity (an id store holds two, and a net's node map is an id store). A is the allocator of the blocks.

@@ -185,14 +185,14 @@ void Array::operator delete(void* p, size_t) {
 static_assert(alignof(Array) <= alignof(void*));
 
 void* takeRoomBlock() {
-    return K().roomBlocks.get(RoomAllocator<Obj*>::kItemRoom * sizeof(Obj*));
+    return K().roomBlocks.get(kItemRoom * sizeof(Obj*));
 }
 void giveRoomBlock(void* block) {
     K().roomBlocks.put(block);
 }
 
 void* takePairBlock() {
-    return K().pairBlocks.get(SparseAllocator<int>::kPair);
+    return K().pairBlocks.get(kPairBlock);
 }
 void givePairBlock(void* block) {
     K().pairBlocks.put(block);

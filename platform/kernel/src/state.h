@@ -236,28 +236,9 @@ struct Map : Obj {
 // components reads them in the order they were made, as it reads the components and their texts.
 void* takeRoomBlock();
 void giveRoomBlock(void* block);
+constexpr size_t kItemRoom = 3;  // elements
 template <class T>
-struct RoomAllocator {
-    using value_type = T;
-    static constexpr size_t kItemRoom = 3;  // elements
-    RoomAllocator() = default;
-    template <class U>
-    RoomAllocator(const RoomAllocator<U>&) {}
-    T* allocate(size_t n) {
-        if (n == kItemRoom) return static_cast<T*>(takeRoomBlock());
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, size_t n) {
-        if (n == kItemRoom)
-            giveRoomBlock(p);
-        else
-            std::allocator<T>().deallocate(p, n);
-    }
-    template <class U>
-    bool operator==(const RoomAllocator<U>&) const {
-        return true;
-    }
-};
+using RoomAllocator = PoolBlockAllocator<T, kItemRoom * sizeof(void*), takeRoomBlock, giveRoomBlock>;
 
 // Arrays made on their own (a component's texts, a part's pins) take their blocks from the kernel's pool, as
 // components and items do; arrays held in place by their owner are part of it.
@@ -793,7 +774,7 @@ Circuit* circuitOfMap(Map& m);
 // Room for an item array's first elements when the first comes: three pointers, a block of the kernel's pool
 // (RoomAllocator), so that a component's usual texts go in with no trail of outgrown blocks.
 inline void roomForItems(Array& a) {
-    if (a.elems.capacity() == 0) a.elems.reserve(RoomAllocator<Obj*>::kItemRoom);
+    if (a.elems.capacity() == 0) a.elems.reserve(kItemRoom);
 }
 inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
     if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
