@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -755,6 +756,10 @@ inline int32_t applyMask(int32_t status, int32_t value, int32_t bits) {
 }
 
 std::string cutName(const char* name);
+// The name as the kernel keeps it (cutName), read in place: a new object's name is copied once, into it.
+inline std::string_view cutNameView(const char* name) {
+    return name ? std::string_view(name, strnlen(name, kMaxName)) : std::string_view();
+}
 inline bool inArea(int32_t x, int32_t y) {
     return x >= -kArea && x <= kArea && y >= -kArea && y <= kArea;
 }
