@@ -831,14 +831,6 @@ void BlockPool::releaseIfUnused() {
 
 // ---- pin index ----
 
-namespace {
-
-bool before(const PinIndex::Pin& a, const PinIndex::Pin& b) {
-    return a.entry != b.entry ? a.entry < b.entry : a.node < b.node;
-}
-
-}  // namespace
-
 PinIndex::Pins::Pins(Pins&& o) noexcept : size_(o.size_), cap_(o.cap_) {
     if (cap_ > kInPlace)
         far_ = o.far_;
@@ -855,9 +847,8 @@ PinIndex::Pins& PinIndex::Pins::operator=(Pins&& o) noexcept {
     return *this;
 }
 
-bool PinIndex::Pins::insert(Pin p) {
+bool PinIndex::Pins::insertSorted(Pin p) {
     Pin* d = data();
-    // Pins mostly come in ascending order: the end is then the right place at once.
     Pin* at = size_ == 0 || before(d[size_ - 1], p) ? d + size_ : std::lower_bound(d, d + size_, p, before);
     if (at != d + size_ && at->entry == p.entry && at->node == p.node) return false;
     const size_t i = static_cast<size_t>(at - d);
@@ -895,8 +886,12 @@ const PinIndex::Pins* PinIndex::findSparse(int32_t component) const {
 }
 
 void PinIndex::add(int32_t component, int32_t entry, int32_t node, int32_t net, size_t components) {
-    if (component == 0) return;
     const size_t at = static_cast<size_t>(component);
+    if (component >= 1 && at < dense_.size()) {  // nearly always: a component of the indexed part
+        if (dense_[at].insert(Pin{entry, node, net})) ++held_;
+        return;
+    }
+    if (component == 0) return;
     // Within about twice the component count, or the pin count for nodes made before their components.
     const size_t reach = 2 * std::max(components, held_) + 16;
     if (component >= 1 && at >= dense_.size() && at < reach) {

@@ -548,6 +548,10 @@ public:
     struct Pin {
         int32_t entry, node, net;
     };
+    // The order of a component's pins: by entry, then node.
+    static bool before(const Pin& a, const Pin& b) {
+        return a.entry != b.entry ? a.entry < b.entry : a.node < b.node;
+    }
     PinIndex() = default;
     PinIndex(const PinIndex&) = delete;
     PinIndex& operator=(const PinIndex&) = delete;
@@ -590,12 +594,20 @@ public:
         const Pin* begin() const { return cap_ > kInPlace ? far_ : here_; }
         const Pin* end() const { return begin() + size_; }
         bool empty() const { return size_ == 0; }
-        bool insert(Pin p);  // false when held already
+        // False when held already. Pins mostly come in ascending order, into the room there is: then at the
+        // end at once.
+        bool insert(Pin p) {
+            Pin* d = data();
+            if (size_ == cap_ || (size_ != 0 && !before(d[size_ - 1], p))) return insertSorted(p);
+            d[size_++] = p;
+            return true;
+        }
         bool erase(Pin p);
 
     private:
         static constexpr uint32_t kInPlace = 2;
         Pin* data() { return cap_ > kInPlace ? far_ : here_; }
+        bool insertSorted(Pin p);
         uint32_t size_ = 0, cap_ = kInPlace;
         union {
             Pin here_[kInPlace];
