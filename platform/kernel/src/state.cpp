@@ -42,7 +42,7 @@ Kernel& K() {
 }
 #endif
 
-Obj::~Obj() {
+void Obj::forget() {
     dropFileMap(*this);
     if (handle) {
         Kernel& k = K();
@@ -622,7 +622,8 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
         net->nodes->id = id;  // read by its nodes (Node::net)
-        if (Circuit* c = circuitOfMap(m)) {
+        // A new net (the usual one) has none: no walk of its empty node map.
+        if (Circuit* c = net->nodes->objs.empty() ? nullptr : circuitOfMap(m)) {
             for (auto&& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
                 c->allNodes.insert(nid, n);

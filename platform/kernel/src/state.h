@@ -202,7 +202,10 @@ constexpr bool arrayKind(Kind k) {
 // thousand: no table of virtual functions (destroyObj deletes by kind) and no holes.
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
-    ~Obj();
+    // Inline: a circuit frees its objects by the ten thousand, nearly none with a handle or files.
+    ~Obj() {
+        if (hasFiles || handle != 0) forget();
+    }
     Obj(const Obj&) = delete;
     Obj& operator=(const Obj&) = delete;
 
@@ -218,6 +221,9 @@ struct Obj {
     };
     // The map that holds the object, nullptr for elements and free objects.
     Map* holder() const { return arrayKind(kind) ? nullptr : map; }
+
+private:
+    void forget();  // drops its file map and its handle
 };
 
 struct Map : Obj {
