@@ -344,6 +344,52 @@ TEST_F(DesignTest, ExactIdsAreKeptOrRefused) {
     EXPECT_EQ(OM_ChangeId(DB_SymbMap(), -98, 0), 1);
 }
 
+// A new object keeps its name's first 63 bytes: names that fit in place, those that do not, the longest kept
+// whole, longer ones cut, and none (a null name) for every kind made with a name.
+TEST_F(DesignTest, NewObjectsKeepTheFirst63BytesOfTheirNames) {
+    const std::string digits = "0123456789";
+    std::string long100;
+    while (long100.size() < 100) long100 += digits;
+    long100.resize(100);
+    int32_t id = 1;
+    for (const size_t size : {size_t{0}, size_t{6}, size_t{7}, size_t{63}, size_t{64}, size_t{100}}) {
+        for (const bool null : {false, true}) {
+            if (null && size != 0) continue;
+            const std::string name = long100.substr(0, size);
+            const char* given = null ? nullptr : name.c_str();
+            const std::string kept = name.substr(0, 63);
+            ++id;
+            ASSERT_EQ(S_CreateSymbol(id, given), id);
+            ASSERT_EQ(D_CreateDevice(id, given, "", ""), id);
+            ASSERT_EQ(C_CreateComponent(id, given, 1, 0, id, 1, 0, 0, 0), id);
+            ASSERT_EQ(L_CreateComponent(id, given, 1, id, id, 1, 0, 0, 0), id);
+            ASSERT_EQ(N_CreateNet(id, 1, given), id);
+            ASSERT_EQ(N_CreateBus(id, 1, given), id);
+            const int32_t pins = D_SupplyPinArray(id);
+            ASSERT_EQ(D_AddPin(pins, 1, given), 1);
+            const struct {
+                const char* what;
+                int32_t object;
+            } made[] = {
+                {"symbol", S_Symbol(id)},
+                {"part", D_Device(id)},
+                {"component", OM_Object(DB_SchCompMap(), id)},
+                {"layout component", OM_Object(DB_LayCompMap(), id)},
+                {"net", N_Net(id)},
+                {"bus", N_Bus(id)},
+                {"pin", OA_Object(pins, 1)},
+            };
+            for (const auto& m : made) {
+                ASSERT_NE(m.object, 0) << m.what;
+                const char* read = O_GetName(m.object);
+                ASSERT_NE(read, nullptr) << m.what;
+                EXPECT_EQ(std::string(read), kept)
+                    << m.what << ", " << size << " bytes" << (null ? " (null)" : "");
+            }
+        }
+    }
+}
+
 TEST_F(DesignTest, DeletingANetRemovesItsNodesAndTheirIndex) {
     buildDesign();
     const int32_t nodeHandle = N_Node(7, 1);
