@@ -244,13 +244,20 @@ Circuit::Circuit()
       bendPoints(MkBendPoint, this),
       vias(MkVia, this),
       layoutTexts(std::make_unique<Array>(AkLayoutTexts, this)) {
-    allNodes.giveRoom(K().spareNodeSlots);
-    schPins.giveStorage(std::move(K().spareSchPins));
+    Kernel& k = K();
+    allNodes.giveRoom(k.spareNodeSlots);
+    schPins.giveStorage(std::move(k.spareSchPins));
+    schComps->objs.giveRoom(k.spareCompSlots);
+    nets->objs.giveRoom(k.spareNetSlots);
 }
 Circuit::~Circuit() {
-    allNodes.takeRoom(K().spareNodeSlots);
+    Kernel& k = K();
+    allNodes.takeRoom(k.spareNodeSlots);
     auto p = schPins.takeStorage();
-    if (p.capacity() > K().spareSchPins.capacity()) K().spareSchPins = std::move(p);
+    if (p.capacity() > k.spareSchPins.capacity()) k.spareSchPins = std::move(p);
+    // The components and the nets (with their nodes) go here, their tables' room kept for the next circuit.
+    schComps->objs.takeRoom(k.spareCompSlots);
+    nets->objs.takeRoom(k.spareNetSlots);
 }
 PinIndex::Storage PinIndex::takeStorage() {
     Storage d = std::move(dense_);

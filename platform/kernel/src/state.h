@@ -665,12 +665,13 @@ constexpr int32_t kTextSizeTable = 100;
 constexpr int32_t kTextSizeBytes = 384;
 
 struct Kernel {
-    // The node and pin tables' room of the largest circuit freed since the database was made: the next
-    // circuit starts with it. The simulator frees and rebuilds its flat circuit on every preprocess; without
-    // this, each rebuild grew both tables again on fresh pages from the system. First members, so that they
-    // outlive db's circuits, which hand their room back here.
+    // The node, pin, component and net tables' room of the largest circuit freed since the database was
+    // made: the next circuit starts with it. The simulator frees and rebuilds its flat circuit on every
+    // preprocess; without this, each rebuild grew the tables again, step by step, on fresh pages from the
+    // system. First members, so that they outlive db's circuits, which hand their room back here.
     SlimVector<Node*> spareNodeSlots;
     PinIndex::Storage spareSchPins;
+    SlimVector<std::unique_ptr<Obj>> spareCompSlots, spareNetSlots;
     std::unordered_map<int32_t, Obj*> handles;
     // The file maps of the objects that have one (Obj::hasFiles), by object: kept apart, so that the many
     // objects without files do not carry the pointer. Before db and kept: it outlives their objects.

@@ -416,7 +416,7 @@ TEST_F(DesignTest, DeletingANetRemovesItsNodesAndTheirIndex) {
 }
 
 // A circuit made after a larger one was freed starts with that one's table room, never with its pins.
-TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPins) {
+TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPinsComponentsOrNets) {
     const auto fill = [](const char* name, int components) {
         const int32_t h = DB_CreateHierarchy(0, name);
         EXPECT_NE(h, 0);
@@ -430,7 +430,20 @@ TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPins) {
             EXPECT_EQ(c, i);
             EXPECT_NE(N_CreateNode(net, 0, c, 1, 0, 0), 0);
         }
+        for (int i = 1; i <= components; ++i) EXPECT_EQ(N_CreateNet(0, 1, "SPARE"), i + 1);
         return h;
+    };
+    // Its components and nets are none of the freed one's either, and new ones take the lowest free ids.
+    const auto holdsOnly = [this](int components) {
+        std::vector<int32_t> comps, nets;
+        for (int i = 1; i <= components; ++i) comps.push_back(i);
+        for (int i = 1; i <= components + 1; ++i) nets.push_back(i);
+        EXPECT_EQ(walk(DB_SchCompMap()), comps);
+        EXPECT_EQ(walk(DB_NetMap()), nets);
+        for (int32_t id : {components + 2, 250, 501}) {
+            EXPECT_EQ(OM_Object(DB_SchCompMap(), id), 0) << id;
+            EXPECT_EQ(N_Net(id), 0) << id;
+        }
     };
     const int32_t big = fill("BIG", 500);
     DB_SetCurHier(1);
@@ -443,12 +456,16 @@ TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPins) {
     }
     for (int32_t c : {4, 250, 500}) EXPECT_EQ(N_FindCompEntry(c, 1, net), 0) << c;
     EXPECT_EQ(OM_GetCount(N_NodeMap(1)), 3);
+    holdsOnly(3);
     // And again after the small one is freed: the larger room stays the one kept.
     DB_SetCurHier(1);
     ASSERT_EQ(OM_Delete(DB_HierarchyMap(), small), 1);
     fill("AGAIN", 2);
     EXPECT_EQ(N_FindCompEntry(3, 1, net), 0);
     EXPECT_NE(N_FindCompEntry(2, 1, net), 0);
+    holdsOnly(2);
+    EXPECT_EQ(C_CreateComponent(0, "R3", 1, 0, 0, 1, 0, 0, 0), 3);
+    EXPECT_EQ(N_CreateNet(0, 1, "N4"), 4);
 }
 
 TEST_F(DesignTest, RenumberedNetsKeepTheirNodesFindable) {
