@@ -140,7 +140,7 @@ int32_t C_CreateComponent(int32_t id, const char* name, int32_t status, int32_t 
     if (!p) return fail("no current page");
     if (!inArea(x, y)) return fail("position outside the drawing area");
     auto sc = std::make_unique<SchComp>();
-    sc->name = cutName(name);
+    sc->name = cutNameView(name);
     sc->status = status;
     sc->partId = partId, sc->symbolId = symbolId, sc->value = value;
     sc->x = x, sc->y = y, sc->angle = angle;
@@ -363,7 +363,7 @@ int32_t L_CreateComponent(int32_t id, const char* name, int32_t status, int32_t 
     if (!c) return fail("no current circuit");
     if (!inArea(x, y)) return fail("position outside the drawing area");
     auto lc = std::make_unique<LayComp>();
-    lc->name = cutName(name);
+    lc->name = cutNameView(name);
     lc->status = status;
     lc->partId = partId, lc->packageId = packageId, lc->value = value;
     lc->x = x, lc->y = y, lc->angle = angle;

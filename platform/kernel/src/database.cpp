@@ -73,6 +73,8 @@ void discardDatabase() {
     ++k.circuitShape;
     // A design's rooms are not held beyond it.
     k.spareNodeSlots.clear();
+    k.spareCompSlots.clear();
+    k.spareNetSlots.clear();
     decltype(k.spareSchPins)().swap(k.spareSchPins);
     releaseUnusedPools(k);
 }

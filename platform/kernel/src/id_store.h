@@ -87,6 +87,11 @@ public:
     void shrinkToFit() {
         if (cap_ > size_) reallocate(size_);
     }
+    void push_back(T&& v) {
+        if (size_ == cap_) reallocate(cap_ ? size_t{cap_} * 2 : 2);
+        new (data_ + size_) T(std::move(v));
+        ++size_;
+    }
     T* insert(T* at, T&& v) {
         const size_t i = static_cast<size_t>(at - data_);
         makeRoom(i, 1);
@@ -282,11 +287,13 @@ public:
             if (slot) return false;
             slot = std::move(v);
             firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(id));
+        } else if (sparse_.empty() || idOf(sparse_.back()) < id) {
+            // Ids mostly come in ascending order: at the end. A net's node map nearly always gets a second
+            // node: the first takes room for two, one allocation for both.
+            sparse_.push_back(std::move(v));
         } else {
             const size_t i = sparseAt(id);
             if (i < sparse_.size() && idOf(sparse_[i]) == id) return false;
-            // A net's node map nearly always gets a second node: one allocation for both.
-            if (sparse_.empty()) sparse_.reserve(2);
             sparse_.insert(sparse_.begin() + i, std::move(v));
         }
         ++count_;

@@ -77,7 +77,7 @@ int32_t N_CreateNet(int32_t id, int32_t status, const char* name) {
     if (!c) return fail("no current circuit");
     auto n = std::make_unique<Net>();
     n->status = status;
-    n->name = cutName(name);
+    n->name = cutNameView(name);
     return mapInsert(*c->nets, std::move(n), id);
 }
 
@@ -247,7 +247,7 @@ int32_t N_CreateBus(int32_t id, int32_t status, const char* name) {
     if (!c) return fail("no current circuit");
     auto b = std::make_unique<Bus>();
     b->status = status;
-    b->name = cutName(name);
+    b->name = cutNameView(name);
     return mapInsert(*c->buses, std::move(b), id);
 }
 

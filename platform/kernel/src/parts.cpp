@@ -33,7 +33,7 @@ int32_t D_CreateDevice(int32_t id, const char* name, const char* secondName, con
     Database* d = db();
     if (!d) return fail("no database");
     auto p = std::make_unique<Part>();
-    p->name = cutName(name);
+    p->name = cutNameView(name);
     p->second = cutName(secondName);
     p->third = text(thirdText);
     return mapInsert(*d->parts, std::move(p), id);
@@ -55,7 +55,7 @@ int32_t D_AddGroup(int32_t id, const char* name1, const char* name2) {
     Part* p = part(id);
     if (!p) return fail("no such part");
     auto g = std::make_unique<Group>();
-    g->name = cutName(name1);
+    g->name = cutNameView(name1);
     g->name2 = cutName(name2);
     g->id = static_cast<int32_t>(p->groups->elems.size()) + 1;
     g->array = p->groups.get();
@@ -92,7 +92,7 @@ int32_t D_AddPin(int32_t pinArrayHandle, int32_t number, const char* name) {
     if (!a) return fail("not a pin array");
     auto pin = std::make_unique<Pin>();
     pin->number = number;
-    pin->name = cutName(name);
+    pin->name = cutNameView(name);
     pin->array = a;
     a->elems.push_back(std::move(pin));
     return static_cast<int32_t>(a->elems.size());

@@ -42,7 +42,7 @@ Kernel& K() {
 }
 #endif
 
-Obj::~Obj() {
+void Obj::forget() {
     dropFileMap(*this);
     if (handle) {
         Kernel& k = K();
@@ -244,13 +244,20 @@ Circuit::Circuit()
       bendPoints(MkBendPoint, this),
       vias(MkVia, this),
       layoutTexts(std::make_unique<Array>(AkLayoutTexts, this)) {
-    allNodes.giveRoom(K().spareNodeSlots);
-    schPins.giveStorage(std::move(K().spareSchPins));
+    Kernel& k = K();
+    allNodes.giveRoom(k.spareNodeSlots);
+    schPins.giveStorage(std::move(k.spareSchPins));
+    schComps->objs.giveRoom(k.spareCompSlots);
+    nets->objs.giveRoom(k.spareNetSlots);
 }
 Circuit::~Circuit() {
-    allNodes.takeRoom(K().spareNodeSlots);
+    Kernel& k = K();
+    allNodes.takeRoom(k.spareNodeSlots);
     auto p = schPins.takeStorage();
-    if (p.capacity() > K().spareSchPins.capacity()) K().spareSchPins = std::move(p);
+    if (p.capacity() > k.spareSchPins.capacity()) k.spareSchPins = std::move(p);
+    // The components and the nets (with their nodes) go here, their tables' room kept for the next circuit.
+    schComps->objs.takeRoom(k.spareCompSlots);
+    nets->objs.takeRoom(k.spareNetSlots);
 }
 PinIndex::Storage PinIndex::takeStorage() {
     Storage d = std::move(dense_);
@@ -622,7 +629,8 @@ int32_t mapInsert(Map& m, std::unique_ptr<Obj> o, int32_t id) {
         // A renumbered net brings its nodes back into the circuit's indexes.
         auto* net = static_cast<Net*>(raw);
         net->nodes->id = id;  // read by its nodes (Node::net)
-        if (Circuit* c = circuitOfMap(m)) {
+        // A new net (the usual one) has none: no walk of its empty node map.
+        if (Circuit* c = net->nodes->objs.empty() ? nullptr : circuitOfMap(m)) {
             for (auto&& [nid, o] : net->nodes->objs) {
                 auto* n = static_cast<Node*>(o.get());
                 c->allNodes.insert(nid, n);
@@ -831,14 +839,6 @@ void BlockPool::releaseIfUnused() {
 
 // ---- pin index ----
 
-namespace {
-
-bool before(const PinIndex::Pin& a, const PinIndex::Pin& b) {
-    return a.entry != b.entry ? a.entry < b.entry : a.node < b.node;
-}
-
-}  // namespace
-
 PinIndex::Pins::Pins(Pins&& o) noexcept : size_(o.size_), cap_(o.cap_) {
     if (cap_ > kInPlace)
         far_ = o.far_;
@@ -855,9 +855,8 @@ PinIndex::Pins& PinIndex::Pins::operator=(Pins&& o) noexcept {
     return *this;
 }
 
-bool PinIndex::Pins::insert(Pin p) {
+bool PinIndex::Pins::insertSorted(Pin p) {
     Pin* d = data();
-    // Pins mostly come in ascending order: the end is then the right place at once.
     Pin* at = size_ == 0 || before(d[size_ - 1], p) ? d + size_ : std::lower_bound(d, d + size_, p, before);
     if (at != d + size_ && at->entry == p.entry && at->node == p.node) return false;
     const size_t i = static_cast<size_t>(at - d);
@@ -895,8 +894,12 @@ const PinIndex::Pins* PinIndex::findSparse(int32_t component) const {
 }
 
 void PinIndex::add(int32_t component, int32_t entry, int32_t node, int32_t net, size_t components) {
-    if (component == 0) return;
     const size_t at = static_cast<size_t>(component);
+    if (component >= 1 && at < dense_.size()) {  // nearly always: a component of the indexed part
+        if (dense_[at].insert(Pin{entry, node, net})) ++held_;
+        return;
+    }
+    if (component == 0) return;
     // Within about twice the component count, or the pin count for nodes made before their components.
     const size_t reach = 2 * std::max(components, held_) + 16;
     if (component >= 1 && at >= dense_.size() && at < reach) {

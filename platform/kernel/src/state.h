@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -201,7 +202,10 @@ constexpr bool arrayKind(Kind k) {
 // thousand: no table of virtual functions (destroyObj deletes by kind) and no holes.
 struct Obj {
     explicit Obj(Kind k) : kind(k) {}
-    ~Obj();
+    // Inline: a circuit frees its objects by the ten thousand, nearly none with a handle or files.
+    ~Obj() {
+        if (hasFiles || handle != 0) forget();
+    }
     Obj(const Obj&) = delete;
     Obj& operator=(const Obj&) = delete;
 
@@ -217,6 +221,9 @@ struct Obj {
     };
     // The map that holds the object, nullptr for elements and free objects.
     Map* holder() const { return arrayKind(kind) ? nullptr : map; }
+
+private:
+    void forget();  // drops its file map and its handle
 };
 
 struct Map : Obj {
@@ -528,6 +535,10 @@ public:
     struct Pin {
         int32_t entry, node, net;
     };
+    // The order of a component's pins: by entry, then node.
+    static bool before(const Pin& a, const Pin& b) {
+        return a.entry != b.entry ? a.entry < b.entry : a.node < b.node;
+    }
     PinIndex() = default;
     PinIndex(const PinIndex&) = delete;
     PinIndex& operator=(const PinIndex&) = delete;
@@ -570,12 +581,20 @@ public:
         const Pin* begin() const { return cap_ > kInPlace ? far_ : here_; }
         const Pin* end() const { return begin() + size_; }
         bool empty() const { return size_ == 0; }
-        bool insert(Pin p);  // false when held already
+        // False when held already. Pins mostly come in ascending order, into the room there is: then at the
+        // end at once.
+        bool insert(Pin p) {
+            Pin* d = data();
+            if (size_ == cap_ || (size_ != 0 && !before(d[size_ - 1], p))) return insertSorted(p);
+            d[size_++] = p;
+            return true;
+        }
         bool erase(Pin p);
 
     private:
         static constexpr uint32_t kInPlace = 2;
         Pin* data() { return cap_ > kInPlace ? far_ : here_; }
+        bool insertSorted(Pin p);
         uint32_t size_ = 0, cap_ = kInPlace;
         union {
             Pin here_[kInPlace];
@@ -627,12 +646,13 @@ constexpr int32_t kTextSizeTable = 100;
 constexpr int32_t kTextSizeBytes = 384;
 
 struct Kernel {
-    // The node and pin tables' room of the largest circuit freed since the database was made: the next
-    // circuit starts with it. The simulator frees and rebuilds its flat circuit on every preprocess; without
-    // this, each rebuild grew both tables again on fresh pages from the system. First members, so that they
-    // outlive db's circuits, which hand their room back here.
+    // The node, pin, component and net tables' room of the largest circuit freed since the database was
+    // made: the next circuit starts with it. The simulator frees and rebuilds its flat circuit on every
+    // preprocess; without this, each rebuild grew the tables again, step by step, on fresh pages from the
+    // system. First members, so that they outlive db's circuits, which hand their room back here.
     SlimVector<Node*> spareNodeSlots;
     PinIndex::Storage spareSchPins;
+    SlimVector<std::unique_ptr<Obj>> spareCompSlots, spareNetSlots;
     std::unordered_map<int32_t, Obj*> handles;
     // The file maps of the objects that have one (Obj::hasFiles), by object: kept apart, so that the many
     // objects without files do not carry the pointer. Before db and kept: it outlives their objects.
@@ -736,6 +756,10 @@ inline int32_t applyMask(int32_t status, int32_t value, int32_t bits) {
 }
 
 std::string cutName(const char* name);
+// The name as the kernel keeps it (cutName), read in place: a new object's name is copied once, into it.
+inline std::string_view cutNameView(const char* name) {
+    return name ? std::string_view(name, strnlen(name, kMaxName)) : std::string_view();
+}
 inline bool inArea(int32_t x, int32_t y) {
     return x >= -kArea && x <= kArea && y >= -kArea && y <= kArea;
 }

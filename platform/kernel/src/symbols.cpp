@@ -99,7 +99,7 @@ int32_t S_CreateSymbol(int32_t id, const char* name) {
     Database* d = db();
     if (!d) return fail("no database");
     auto s = std::make_unique<Symbol>();
-    s->name = cutName(name);
+    s->name = cutNameView(name);
     return mapInsert(*d->symbols, std::move(s), id);
 }
 

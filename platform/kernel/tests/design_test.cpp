@@ -344,6 +344,52 @@ TEST_F(DesignTest, ExactIdsAreKeptOrRefused) {
     EXPECT_EQ(OM_ChangeId(DB_SymbMap(), -98, 0), 1);
 }
 
+// A new object keeps its name's first 63 bytes: names that fit in place, those that do not, the longest kept
+// whole, longer ones cut, and none (a null name) for every kind made with a name.
+TEST_F(DesignTest, NewObjectsKeepTheFirst63BytesOfTheirNames) {
+    const std::string digits = "0123456789";
+    std::string long100;
+    while (long100.size() < 100) long100 += digits;
+    long100.resize(100);
+    int32_t id = 1;
+    for (const size_t size : {size_t{0}, size_t{6}, size_t{7}, size_t{63}, size_t{64}, size_t{100}}) {
+        for (const bool null : {false, true}) {
+            if (null && size != 0) continue;
+            const std::string name = long100.substr(0, size);
+            const char* given = null ? nullptr : name.c_str();
+            const std::string kept = name.substr(0, 63);
+            ++id;
+            ASSERT_EQ(S_CreateSymbol(id, given), id);
+            ASSERT_EQ(D_CreateDevice(id, given, "", ""), id);
+            ASSERT_EQ(C_CreateComponent(id, given, 1, 0, id, 1, 0, 0, 0), id);
+            ASSERT_EQ(L_CreateComponent(id, given, 1, id, id, 1, 0, 0, 0), id);
+            ASSERT_EQ(N_CreateNet(id, 1, given), id);
+            ASSERT_EQ(N_CreateBus(id, 1, given), id);
+            const int32_t pins = D_SupplyPinArray(id);
+            ASSERT_EQ(D_AddPin(pins, 1, given), 1);
+            const struct {
+                const char* what;
+                int32_t object;
+            } made[] = {
+                {"symbol", S_Symbol(id)},
+                {"part", D_Device(id)},
+                {"component", OM_Object(DB_SchCompMap(), id)},
+                {"layout component", OM_Object(DB_LayCompMap(), id)},
+                {"net", N_Net(id)},
+                {"bus", N_Bus(id)},
+                {"pin", OA_Object(pins, 1)},
+            };
+            for (const auto& m : made) {
+                ASSERT_NE(m.object, 0) << m.what;
+                const char* read = O_GetName(m.object);
+                ASSERT_NE(read, nullptr) << m.what;
+                EXPECT_EQ(std::string(read), kept)
+                    << m.what << ", " << size << " bytes" << (null ? " (null)" : "");
+            }
+        }
+    }
+}
+
 TEST_F(DesignTest, DeletingANetRemovesItsNodesAndTheirIndex) {
     buildDesign();
     const int32_t nodeHandle = N_Node(7, 1);
@@ -370,7 +416,7 @@ TEST_F(DesignTest, DeletingANetRemovesItsNodesAndTheirIndex) {
 }
 
 // A circuit made after a larger one was freed starts with that one's table room, never with its pins.
-TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPins) {
+TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPinsComponentsOrNets) {
     const auto fill = [](const char* name, int components) {
         const int32_t h = DB_CreateHierarchy(0, name);
         EXPECT_NE(h, 0);
@@ -384,7 +430,20 @@ TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPins) {
             EXPECT_EQ(c, i);
             EXPECT_NE(N_CreateNode(net, 0, c, 1, 0, 0), 0);
         }
+        for (int i = 1; i <= components; ++i) EXPECT_EQ(N_CreateNet(0, 1, "SPARE"), i + 1);
         return h;
+    };
+    // Its components and nets are none of the freed one's either, and new ones take the lowest free ids.
+    const auto holdsOnly = [this](int components) {
+        std::vector<int32_t> comps, nets;
+        for (int i = 1; i <= components; ++i) comps.push_back(i);
+        for (int i = 1; i <= components + 1; ++i) nets.push_back(i);
+        EXPECT_EQ(walk(DB_SchCompMap()), comps);
+        EXPECT_EQ(walk(DB_NetMap()), nets);
+        for (int32_t id : {components + 2, 250, 501}) {
+            EXPECT_EQ(OM_Object(DB_SchCompMap(), id), 0) << id;
+            EXPECT_EQ(N_Net(id), 0) << id;
+        }
     };
     const int32_t big = fill("BIG", 500);
     DB_SetCurHier(1);
@@ -397,12 +456,16 @@ TEST_F(DesignTest, ACircuitMadeAfterAFreedOneHoldsNoneOfItsPins) {
     }
     for (int32_t c : {4, 250, 500}) EXPECT_EQ(N_FindCompEntry(c, 1, net), 0) << c;
     EXPECT_EQ(OM_GetCount(N_NodeMap(1)), 3);
+    holdsOnly(3);
     // And again after the small one is freed: the larger room stays the one kept.
     DB_SetCurHier(1);
     ASSERT_EQ(OM_Delete(DB_HierarchyMap(), small), 1);
     fill("AGAIN", 2);
     EXPECT_EQ(N_FindCompEntry(3, 1, net), 0);
     EXPECT_NE(N_FindCompEntry(2, 1, net), 0);
+    holdsOnly(2);
+    EXPECT_EQ(C_CreateComponent(0, "R3", 1, 0, 0, 1, 0, 0, 0), 3);
+    EXPECT_EQ(N_CreateNet(0, 1, "N4"), 4);
 }
 
 TEST_F(DesignTest, RenumberedNetsKeepTheirNodesFindable) {
