@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -77,8 +78,9 @@ struct Level {
     int32_t pos;
 };
 
-// The walk shared by the recursion test and the tree: `visit` gets each readable component with its
-// sub-sheet (0 when none) and whether that sub-sheet is on the path; returning false ends the walk.
+// The walk shared by the recursion test and the tree: `visit` gets each readable component (its name as the
+// kernel holds it, turned into text only where it is used) with its sub-sheet (0 when none) and whether that
+// sub-sheet is on the path; returning false ends the walk.
 template <class Visit>
 void walk(int32_t start, int32_t replacedHierarchy, int32_t replacedComponent, int32_t replacement,
           Visit&& visit) {
@@ -110,8 +112,7 @@ void walk(int32_t start, int32_t replacedHierarchy, int32_t replacedComponent, i
             FindSubHierarchy(sub, subName, fromComponent, c, rec.symbolId);
         }
         if (sub < 1) {
-            if (!visit(static_cast<int>(path.size()), level.hierarchy, c, kernelText(rec.name), 0, QString(),
-                       false))
+            if (!visit(static_cast<int>(path.size()), level.hierarchy, c, rec.name, 0, QString(), false))
                 return;
             continue;
         }
@@ -120,7 +121,7 @@ void walk(int32_t start, int32_t replacedHierarchy, int32_t replacedComponent, i
         const bool onPath =
             std::any_of(path.begin(), path.end(), [&](const Level& l) { return l.hierarchy == sub; });
         DB_SetCurHier(current);
-        if (!visit(static_cast<int>(path.size()), current, c, kernelText(rec.name), sub, subName, onPath))
+        if (!visit(static_cast<int>(path.size()), current, c, rec.name, sub, std::move(subName), onPath))
             return;
         if (onPath) continue;
         DB_SetCurHier(sub);
@@ -165,7 +166,7 @@ bool CheckHierarchyRecursion(int32_t hierarchy, int32_t replacedHierarchy, int32
                              int32_t replacement) {
     bool found = false;
     walk(hierarchy, replacedHierarchy, replacedComponent, replacement,
-         [&](int, int32_t, int32_t, const QString&, int32_t, const QString&, bool onPath) {
+         [&](int, int32_t, int32_t, const char*, int32_t, QString, bool onPath) {
              found = found || onPath;
              return !found;
          });
@@ -181,14 +182,13 @@ void BuildHierTreeText(bool allComponents, int32_t start, bool& recursive, std::
     QString name = kernelText(O_GetName(OM_Object(DB_HierarchyMap(), start)));
     rows.push_back({1, start, name, 0, QStringLiteral("--->"), 0, QString(), false});
     walk(start, 0, 0, 0,
-         [&](int level, int32_t h, int32_t c, const QString& cname, int32_t sub, const QString& subName,
-             bool onPath) {
+         [&](int level, int32_t h, int32_t c, const char* cname, int32_t sub, QString subName, bool onPath) {
              if (sub == 0 && !allComponents) return true;
              if (h != named) {
                  named = h;
                  name = kernelText(O_GetName(OM_Object(DB_HierarchyMap(), h)));
              }
-             rows.push_back({level, h, name, c, cname, sub, subName, onPath});
+             rows.push_back({level, h, name, c, kernelText(cname), sub, std::move(subName), onPath});
              recursive = recursive || onPath;
              return true;
          });
