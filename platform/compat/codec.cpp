@@ -14,8 +14,13 @@ constexpr std::array<char16_t, 32> kHighTable = {
 }  // namespace
 
 QString fromAnsi(QByteArrayView bytes) {
-    QString out;
-    out.resize(bytes.size());
+    if (bytes.isEmpty()) {
+        QString out;
+        out.resize(0);
+        return out;
+    }
+    // Made at its size at once: growing an empty string goes the long way round through reallocation.
+    QString out(bytes.size(), Qt::Uninitialized);
     QChar* dst = out.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);

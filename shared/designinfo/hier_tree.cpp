@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStringBuilder>
+#include <charconv>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -55,9 +57,32 @@ struct RowTexts {
              sub = QStringLiteral("ST_SUB"), comp = QStringLiteral("ST_COMP");
 };
 
+// The rows of one circuit share their tag: it is made once for a run of rows and handed on, not rebuilt.
+class RowTags {
+public:
+    const QString& of(bool sub, int32_t hierarchy) {
+        Slot& s = slots_[sub ? 1 : 0];
+        if (s.tag.isNull() || s.hierarchy != hierarchy) {
+            char digits[16];
+            const auto end = std::to_chars(std::begin(digits), std::end(digits), hierarchy).ptr;
+            s.hierarchy = hierarchy;
+            s.tag = (sub ? QStringLiteral("SUBHIER") : QStringLiteral("SCOMP")) % kTagMarker %
+                    QLatin1StringView(digits, end - digits);
+        }
+        return s.tag;
+    }
+
+private:
+    struct Slot {
+        int32_t hierarchy = 0;
+        QString tag;
+    };
+    Slot slots_[2];  // components, then sub-sheets
+};
+
 // Adds one circuit's rows: record 1 as a root, then each component below its parent of the level above.
 void addTree(forms::TreeView& tree, const std::vector<spicedata::HierTreeRow>& rows, bool current,
-             const RowTexts& t) {
+             const RowTexts& t, RowTags& tags) {
     if (rows.empty()) return;
     std::vector<forms::TreeView::Node*> parents;  // index L holds the last node of level L
     const spicedata::HierTreeRow& head = rows.front();
@@ -80,8 +105,7 @@ void addTree(forms::TreeView& tree, const std::vector<spicedata::HierTreeRow>& r
         if (r.Recursive) text += t.recursive;
         forms::TreeView::Node& n = tree.AddChild(parents[size_t(level - 1)], QString(), text);
         n.setImage(sub ? t.sub : t.comp);
-        n.Tag = (sub ? QStringLiteral("SUBHIER") : QStringLiteral("SCOMP")) % kTagMarker %
-                QString::number(r.Hierarchy);
+        n.Tag = tags.of(sub, r.Hierarchy);
         if (sub) n.setForeColor(kSubColour);
         parents.resize(size_t(level));
         parents.push_back(&n);
@@ -143,6 +167,7 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
     tree.Clear();
     tree.setImageList(&images);
     RowTexts t;
+    RowTags tags;
     t.currentRoot =
         QStringLiteral(" ( ") % shared::Msg(ctx, texts.current, texts.currentNo) % QStringLiteral(" )");
     t.otherRoot = QStringLiteral(" ( ") % shared::Msg(ctx, texts.other, texts.otherNo) % QStringLiteral(" )");
@@ -159,7 +184,7 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
     // The walk clears the mark of every circuit it reaches.
     if (top > 0) {
         spicedata::BuildHierTreeText(true, top, recursive, rows);
-        addTree(tree, rows, true, t);
+        addTree(tree, rows, true, t, tags);
         // A circuit that cannot be walked is done with all the same.
         if (const int32_t o = OM_Object(map, top)) O_Mask(o, 0, kVisitMark);
     }
@@ -182,7 +207,7 @@ void DisplayHierTreeFrom(shared::ModuleContext& ctx, forms::TreeView& tree, form
             if (const int32_t o = OM_Object(map, other)) O_Mask(o, 0, kVisitMark);  // unreadable: skipped
             continue;
         }
-        addTree(tree, rows, false, t);
+        addTree(tree, rows, false, t, tags);
     }
     OM_MaskAll(map, 0, kVisitMark);
     if (keep >= 1 && DB_CurHier() != keep) DB_SetCurHier(keep);

@@ -1,6 +1,8 @@
 #include "shared/spicedata/hierarchy.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -31,6 +33,29 @@ bool tagOf(int32_t items, QStringList& fields) {
     return true;
 }
 
+// The first tag text (mask 32, no link) of an item array as the kernel holds it; nullptr when none.
+const char* tagBytes(int32_t items) {
+    if (items == 0) return nullptr;
+    const int32_t i = IA_SearchMaskLink(items, 1, 32, 0);
+    if (i == 0) return nullptr;
+    KItemRecord rec;
+    if (I_ReadItem(OA_Object(items, i), rec) != 6) return nullptr;
+    return rec.text;
+}
+
+// Whether `field`, blanks taken out, is `word` in any case. The ANSI page turns no byte above 127 into a
+// character whose case folds to a plain letter, so the bytes answer as their text would.
+bool isWord(std::string_view field, std::string_view word) {
+    size_t k = 0;
+    for (const char ch : field) {
+        if (ch == ' ') continue;
+        if (k == word.size()) return false;
+        const char folded = ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch;
+        if (folded != word[k++]) return false;
+    }
+    return k == word.size();
+}
+
 // Restores the current circuit whatever path a walk leaves by.
 class KeepCircuit {
 public:
@@ -53,8 +78,9 @@ struct Level {
     int32_t pos;
 };
 
-// The walk shared by the recursion test and the tree: `visit` gets each readable component with its
-// sub-sheet (0 when none) and whether that sub-sheet is on the path; returning false ends the walk.
+// The walk shared by the recursion test and the tree: `visit` gets each readable component (its name as the
+// kernel holds it, turned into text only where it is used) with its sub-sheet (0 when none) and whether that
+// sub-sheet is on the path; returning false ends the walk.
 template <class Visit>
 void walk(int32_t start, int32_t replacedHierarchy, int32_t replacedComponent, int32_t replacement,
           Visit&& visit) {
@@ -86,8 +112,7 @@ void walk(int32_t start, int32_t replacedHierarchy, int32_t replacedComponent, i
             FindSubHierarchy(sub, subName, fromComponent, c, rec.symbolId);
         }
         if (sub < 1) {
-            if (!visit(static_cast<int>(path.size()), level.hierarchy, c, kernelText(rec.name), 0, QString(),
-                       false))
+            if (!visit(static_cast<int>(path.size()), level.hierarchy, c, rec.name, 0, QString(), false))
                 return;
             continue;
         }
@@ -96,7 +121,7 @@ void walk(int32_t start, int32_t replacedHierarchy, int32_t replacedComponent, i
         const bool onPath =
             std::any_of(path.begin(), path.end(), [&](const Level& l) { return l.hierarchy == sub; });
         DB_SetCurHier(current);
-        if (!visit(static_cast<int>(path.size()), current, c, kernelText(rec.name), sub, subName, onPath))
+        if (!visit(static_cast<int>(path.size()), current, c, rec.name, sub, std::move(subName), onPath))
             return;
         if (onPath) continue;
         DB_SetCurHier(sub);
@@ -113,13 +138,23 @@ void FindSubHierarchy(int32_t& hierarchy, QString& name, int32_t& fromComponent,
     hierarchy = 0;
     name.clear();
     fromComponent = 1;
-    QStringList f;
-    if (!tagOf(C_CompTextArray(component), f)) {
+    // Read in place: most components stand for no circuit, and their tags are turned down without being
+    // copied or split.
+    const char* tag = tagBytes(C_CompTextArray(component));
+    if (!tag) {
         fromComponent = 0;
-        if (!tagOf(S_SymbolItemArray(symbol), f)) return;
+        tag = tagBytes(S_SymbolItemArray(symbol));
+        if (!tag) return;
     }
-    if (noBlanks(f.value(0)).toUpper() != u"X" || noBlanks(f.value(2)).toLower() != u"hierarchy") return;
-    const QString sub = f.value(1).trimmed();
+    const std::string_view text(tag);
+    const size_t comma1 = text.find(',');
+    if (comma1 == std::string_view::npos) return;
+    const size_t comma2 = text.find(',', comma1 + 1);
+    if (comma2 == std::string_view::npos) return;
+    const std::string_view kind = text.substr(0, comma1), code = text.substr(comma1 + 1, comma2 - comma1 - 1),
+                           source = text.substr(comma2 + 1, text.find(',', comma2 + 1) - comma2 - 1);
+    if (!isWord(kind, "x") || !isWord(source, "hierarchy")) return;
+    const QString sub = compat::fromAnsi(QByteArrayView(code.data(), qsizetype(code.size()))).trimmed();
     const int32_t h = OM_FindName(DB_HierarchyMap(), compat::toAnsi(sub).constData());
     if (h >= 1) {
         hierarchy = h;
@@ -131,7 +166,7 @@ bool CheckHierarchyRecursion(int32_t hierarchy, int32_t replacedHierarchy, int32
                              int32_t replacement) {
     bool found = false;
     walk(hierarchy, replacedHierarchy, replacedComponent, replacement,
-         [&](int, int32_t, int32_t, const QString&, int32_t, const QString&, bool onPath) {
+         [&](int, int32_t, int32_t, const char*, int32_t, QString, bool onPath) {
              found = found || onPath;
              return !found;
          });
@@ -142,14 +177,18 @@ void BuildHierTreeText(bool allComponents, int32_t start, bool& recursive, std::
     recursive = false;
     rows.clear();
     if (start < 1 || OM_Object(DB_HierarchyMap(), start) == 0) return;
-    rows.push_back({1, start, kernelText(O_GetName(OM_Object(DB_HierarchyMap(), start))), 0,
-                    QStringLiteral("--->"), 0, QString(), false});
+    // A circuit's rows come one after another: its name is read once for them and shared.
+    int32_t named = start;
+    QString name = kernelText(O_GetName(OM_Object(DB_HierarchyMap(), start)));
+    rows.push_back({1, start, name, 0, QStringLiteral("--->"), 0, QString(), false});
     walk(start, 0, 0, 0,
-         [&](int level, int32_t h, int32_t c, const QString& cname, int32_t sub, const QString& subName,
-             bool onPath) {
+         [&](int level, int32_t h, int32_t c, const char* cname, int32_t sub, QString subName, bool onPath) {
              if (sub == 0 && !allComponents) return true;
-             rows.push_back({level, h, kernelText(O_GetName(OM_Object(DB_HierarchyMap(), h))), c, cname, sub,
-                             subName, onPath});
+             if (h != named) {
+                 named = h;
+                 name = kernelText(O_GetName(OM_Object(DB_HierarchyMap(), h)));
+             }
+             rows.push_back({level, h, name, c, kernelText(cname), sub, std::move(subName), onPath});
              recursive = recursive || onPath;
              return true;
          });

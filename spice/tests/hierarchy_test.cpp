@@ -64,6 +64,50 @@ TEST_F(HierarchyTest, SymbolStandingForACircuit) {
     EXPECT_EQ(from, 0);
 }
 
+// The tag's kind and source are read without blanks in any case, the circuit's name trimmed of white space;
+// anything else stands for no circuit.
+TEST_F(HierarchyTest, SubSheetTagsAsTheyAreRead) {
+    const struct {
+        const char16_t* tag;
+        bool divider;
+    } cases[] = {
+        {u"X,DIVIDER,hierarchy", true},
+        {u" x , DIVIDER ,Hier Archy", true},
+        {u"X,\tDIVIDER\u00A0,HIERARCHY,more,fields", true},
+        {u"X,DIVIDER", false},
+        {u"X,DIVIDER,", false},
+        {u",DIVIDER,hierarchy", false},
+        {u"XX,DIVIDER,hierarchy", false},
+        {u"Y,DIVIDER,hierarchy", false},
+        {u"X,DIVIDER,hierarchys", false},
+        {u"X,DIVIDER,hierarch", false},
+        {u"X,DIVIDER,hierarchy\u00A0", false},  // only blanks are taken out there
+        {u"\u00D7,DIVIDER,hierarchy", false},
+        {u"X,NOSUCH,hierarchy", false},
+        {u"X,DIVI DER,hierarchy", false},
+        {u"R,,", false},
+        {u"", false},
+    };
+    ASSERT_NE(DB_SetCurHier(circuit("SUBTEST")), 0);
+    DemoBuilder b;
+    const int32_t a = b.net(QStringLiteral("TAGA")), c = b.net(QStringLiteral("TAGB"));
+    int n = 0;
+    for (const auto& k : cases) {
+        const QString tag = QString::fromUtf16(k.tag);
+        SCOPED_TRACE(tag.toStdString());
+        ++n;
+        const int32_t sym = b.symbol(QStringLiteral("TAGSYM%1").arg(n), tag, 2);
+        const int32_t comp = b.component(QStringLiteral("XT%1").arg(n), sym, {a, c});
+        ASSERT_NE(comp, 0);
+        int32_t h = -1, from = -1;
+        QString name = QStringLiteral("stale");
+        FindSubHierarchy(h, name, from, comp, sym);
+        EXPECT_EQ(h, k.divider ? circuit("DIVIDER") : 0);
+        EXPECT_EQ(name, k.divider ? QStringLiteral("DIVIDER") : QString());
+        EXPECT_EQ(from, 0);
+    }
+}
+
 TEST_F(HierarchyTest, AssignmentsKeptOnSymbolsMoveOntoTheirComponents) {
     // An older design: the symbol named as its circuit carries the sub-sheet tag and the node numbers.
     const int32_t subtest = circuit("SUBTEST"), divider = circuit("DIVIDER");

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/forms/controls.h"
@@ -182,6 +183,25 @@ void TreeView::Node::EnsureVisible() {
     if (!tree_->batching()) tree_->scrollTo(index());
 }
 
+// --- NodeStore ----------------------------------------------------------------------------------------
+
+TreeView::Node& TreeView::NodeStore::emplace_back() {
+    if (size_ == blocks_.size() * kBlock) {
+        blocks_.reserve(blocks_.size() + 1);  // the block is never lost to a failed push
+        blocks_.push_back(std::allocator<Node>().allocate(kBlock));
+    }
+    Node* n = std::construct_at(&blocks_[size_ / kBlock][size_ % kBlock]);
+    ++size_;
+    return *n;
+}
+
+void TreeView::NodeStore::clear() {
+    for (size_t i = 0; i < size_; ++i) std::destroy_at(&(*this)[i]);
+    size_ = 0;
+    for (Node* b : blocks_) std::allocator<Node>().deallocate(b, kBlock);
+    blocks_.clear();
+}
+
 // --- BatchFill ----------------------------------------------------------------------------------------
 
 TreeView::BatchFill::BatchFill(TreeView& tree) : tree_(tree) {
@@ -232,8 +252,8 @@ void TreeView::endBatch() {
 }
 
 void TreeView::applyExpanded() {
-    for (const Node& n : nodes_)
-        if (n.live_ && n.expanded_) setExpanded(n.index(), true);
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if (const Node& n = nodes_[i]; n.live_ && n.expanded_) setExpanded(n.index(), true);
 }
 
 TreeView::Node& TreeView::newNode(const QString& key, const QString& text) {
@@ -393,8 +413,8 @@ void TreeView::setImageList(ImageList* list) {
     images_ = list;
     icons_.clear();
     // Pictures given by key are looked up again in the new list.
-    for (Node& n : nodes_)
-        if (n.live_ && n.image_.isValid()) n.picture_ = pictureOf(n.image_);
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if (Node& n = nodes_[i]; n.live_ && n.image_.isValid()) n.picture_ = pictureOf(n.image_);
     if (!batching() && !nodes_.empty()) viewport()->update();
 }
 

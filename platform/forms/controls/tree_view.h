@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QTreeView>
-#include <deque>
 #include <vector>
 
 #include "oxl_forms_export.h"
@@ -142,8 +141,29 @@ private:
     bool batching() const { return batch_ > 0; }
     void applyExpanded();
 
+    // The nodes by slot, in blocks of many: a node stays where it is as the tree grows, and one allocation
+    // serves a run of nodes rather than every few of them.
+    class NodeStore {
+    public:
+        NodeStore() = default;
+        NodeStore(const NodeStore&) = delete;
+        NodeStore& operator=(const NodeStore&) = delete;
+        ~NodeStore() { clear(); }
+        Node& operator[](size_t slot) { return blocks_[slot / kBlock][slot % kBlock]; }
+        const Node& operator[](size_t slot) const { return blocks_[slot / kBlock][slot % kBlock]; }
+        size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Node& emplace_back();
+        void clear();
+
+    private:
+        static constexpr size_t kBlock = 128;
+        std::vector<Node*> blocks_;
+        size_t size_ = 0;
+    };
+
     detail::TreeModel* model_;
-    std::deque<Node> nodes_;  // stable addresses; removed nodes wait in free_ for reuse
+    NodeStore nodes_;  // stable addresses; removed nodes wait in free_ for reuse
     std::vector<int> free_;
     std::vector<int> roots_;
     std::vector<int> order_;  // slots in the order of adding
