@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oxl::bench {
@@ -129,12 +130,12 @@ inline void printRatioLine(const std::string& line, double lo, double mid, doubl
 }
 
 // The suite's work against the baseline's, `rounds` times alternating (which goes first alternates too);
-// each round's ratio suite / baseline; prints the median with the lowest and highest. Returns the median.
-// A work may return a time of its own (seconds) to leave set-up out; it is timed whole otherwise.
-inline double compareRounds(const std::string& line, const std::function<double()>& suite,
-                            const std::function<double()>& baseline, double goal, int rounds = 7) {
-    std::vector<double> ratios;
-    double bestSuite = 1e300, bestBase = 1e300;
+// each round's pair of times, suite first. A work may return a time of its own (seconds) to leave set-up
+// out; it is timed whole otherwise.
+inline std::vector<std::pair<double, double>> alternatingRounds(const std::function<double()>& suite,
+                                                                const std::function<double()>& baseline,
+                                                                int rounds) {
+    std::vector<std::pair<double, double>> pairs;
     for (int r = 0; r < rounds; ++r) {
         double s = 0, b = 0;
         if (r % 2 == 0) {
@@ -144,6 +145,18 @@ inline double compareRounds(const std::string& line, const std::function<double(
             b = baseline();
             s = suite();
         }
+        pairs.emplace_back(s, b);
+    }
+    return pairs;
+}
+
+// The ratio line of rounds' pairs (suite, baseline): the median of their ratios with the lowest and
+// highest. Returns the median (0 without a round that timed its baseline).
+inline double ratioOfPairs(const std::string& line, const std::vector<std::pair<double, double>>& pairs,
+                           double goal) {
+    std::vector<double> ratios;
+    double bestSuite = 1e300, bestBase = 1e300;
+    for (const auto& [s, b] : pairs) {
         bestSuite = std::min(bestSuite, s);
         bestBase = std::min(bestBase, b);
         if (b > 0) ratios.push_back(s / b);
@@ -154,6 +167,13 @@ inline double compareRounds(const std::string& line, const std::function<double(
     printRatioLine(line, *std::min_element(ratios.begin(), ratios.end()), mid,
                    *std::max_element(ratios.begin(), ratios.end()), goal);
     return mid;
+}
+
+// The suite's work against the baseline's in alternating rounds; prints the median of the rounds' ratios
+// with the lowest and highest. Returns the median.
+inline double compareRounds(const std::string& line, const std::function<double()>& suite,
+                            const std::function<double()>& baseline, double goal, int rounds = 7) {
+    return ratioOfPairs(line, alternatingRounds(suite, baseline, rounds), goal);
 }
 
 // The same work at a small and a large size in the same rounds (sizes alternate in order); the growth is the

@@ -25,7 +25,8 @@
 // hundreds of times that of the 50-copy one. The run ratio holds its goal below 2,000 digital terminals;
 // the lines above that size, ngspice's own load and the preprocess it is part of only inform (5 copies
 // have 191 digital terminals, 50 copies 1,901, 500 copies 19,001).
-// Lines: layer / ngspice's library at 50 copies (goal 1.10); layer / ngspice -b at 50 and at 500 copies;
+// Lines: layer / ngspice's library at 50 copies (goal 1.10; rounds of several processes, each with its own
+// layout of the two sides' memory); layer / ngspice -b at 50 and at 500 copies;
 // the preprocess, ngspice's load included, of 50 copies against 5; ngspice's own load of the same two
 // decks; the preprocess of 500 copies against 50; the layer's own share of the preprocess (everything but
 // ngspice's load), 50 copies against 5 and 500 against 50 (goal 11x each). A command-line argument runs
@@ -34,6 +35,7 @@
 
 #include <dlfcn.h>
 #include <QApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
@@ -91,6 +93,11 @@ std::vector<Part> copies(int n) {
 }
 
 constexpr const char* kTran = "tran 0.5u 100u uic";
+
+// The library line's processes, the rounds of each, and the argument that makes a process one of them.
+constexpr int kProcesses = 5;
+constexpr int kRoundsPerProcess = 7;
+constexpr const char* kRoundsArgument = "--library-rounds";
 
 // Builds the design with one waveform marker per copy on its capacitor and on its counter's last bit;
 // the number of digital terminals (0 when the design was refused).
@@ -233,12 +240,57 @@ double ngspiceBatch(const std::string& deck, const std::string& raw) {
     });
 }
 
+// The rounds of the layer against ngspice's library at 50 copies in this process, each round's pair of
+// times on a line of its own ("@oxl-pair", the layer's first) for the process that started this one.
+int libraryRounds() {
+    prepare(50);
+    setTransient();
+    const std::vector<std::string> lines = oxl::mm::lastNetlist();
+    layerRun();  // first touch left out
+    const auto pairs = oxl::bench::alternatingRounds(oxl::bench::bestOf(3, layerRun),
+                                                     oxl::bench::bestOf(3, [&] { return libraryRun(lines); }),
+                                                     kRoundsPerProcess);
+    for (const auto& [layer, library] : pairs) std::printf("@oxl-pair\t%.9g\t%.9g\n", layer, library);
+    return 0;
+}
+
+// The same rounds in kProcesses processes of this program, one after the other, pooled into one line.
+// Where ngspice's heap and this program's lie in memory changes from one process to the next, and with it
+// the ratio: ngspice alone, its transient in its background thread against the same in the main thread
+// (no line of the layer's), gave a process's median anywhere from 0.85 to 1.31, and from 1.00 to 1.09 with
+// the addresses fixed (no randomised layout). The rounds of one process measure that one layout.
+void libraryLine(const std::string& line) {
+    std::vector<std::pair<double, double>> pairs;
+    for (int p = 0; p < kProcesses; ++p) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {kRoundsArgument});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::printf("  process %d failed\n", p + 1);
+            continue;
+        }
+        std::vector<double> ratios;
+        for (const QByteArray& text : child.readAllStandardOutput().split('\n')) {
+            if (!text.startsWith("@oxl-pair\t")) continue;
+            const QList<QByteArray> f = text.split('\t');
+            if (f.size() < 3) continue;
+            const double layer = f[1].toDouble(), library = f[2].toDouble();
+            pairs.emplace_back(layer, library);
+            if (library > 0) ratios.push_back(layer / library);
+        }
+        std::printf("  process %d: median %.3f of %zu rounds\n", p + 1, oxl::bench::medianOf(ratios),
+                    ratios.size());
+    }
+    oxl::bench::ratioOfPairs(line, pairs, 1.10);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace oxl::bench;
     QApplication app(argc, argv);
     const std::string only = argc > 1 ? argv[1] : "";
+    if (only == kRoundsArgument) return libraryRounds();
     auto wanted = [&](const std::string& line) {
         return only.empty() || line.find(only) != std::string::npos;
     };
@@ -263,32 +315,29 @@ int main(int argc, char** argv) {
             return 0.0;
         };
     };
+    if (const std::string line =
+            "mixed-mode run / ngspice's library called directly, 50 copies (below 2,000 digital terminals)";
+        wanted(line)) {
+        int32_t terminals = prepare(50);
+        std::printf("  50 copies: %d digital terminals\n", terminals);
+        libraryLine(line);
+    }
     // The layer does more than the batch run: it reads the design from the kernel, writes the netlist,
     // copies every vector and event node out and hands them over as records; ngspice -b writes the analog
     // vectors only.
     for (int n : {50, 500}) {
-        const std::string size =
-            std::to_string(n) + " copies" +
+        const std::string line =
+            "mixed-mode run / ngspice -b alone, " + std::to_string(n) + " copies" +
             (n == 50 ? " (below 2,000 digital terminals)" : " (above 2,000 digital terminals)");
-        const std::string libraryLine = "mixed-mode run / ngspice's library called directly, " + size;
-        const std::string batchLine = "mixed-mode run / ngspice -b alone, " + size;
-        const bool library = n == 50 && wanted(libraryLine);
-        if (!library && !wanted(batchLine)) continue;
+        if (!wanted(line)) continue;
         const int32_t terminals = prepare(n);
         std::printf("  %d copies: %d digital terminals\n", n, terminals);
         setTransient();
-        const std::vector<std::string> lines = oxl::mm::lastNetlist();
-        const std::string deck = writeDeck(folder + "/deck" + std::to_string(n) + ".cir", lines);
+        const std::string deck =
+            writeDeck(folder + "/deck" + std::to_string(n) + ".cir", oxl::mm::lastNetlist());
         layerRun();  // first touch left out
         const int runs = n == 50 ? 3 : 1;
-        // Eleven rounds: on a loaded machine single rounds range from 0.8 to 1.5, and the median of seven
-        // moved by more than the goal's margin from one run of the program to the next.
-        if (library) {
-            compareRounds(libraryLine, bestOf(runs, layerRun),
-                          bestOf(runs, [&] { return libraryRun(lines); }), 1.10, 11);
-        }
-        if (wanted(batchLine))
-            compareRounds(batchLine, bestOf(runs, layerRun), alone(deck, runs), 0, n == 50 ? 7 : 5);
+        compareRounds(line, bestOf(runs, layerRun), alone(deck, runs), 0, n == 50 ? 7 : 5);
     }
     // The preprocess of ten times the copies against one time, in the same rounds (two designs cannot be
     // open at once: each round builds both; only the preprocess is timed). Both sizes are below 2,000
