@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
@@ -419,18 +420,32 @@ private:
 // The design component of each flat component, from the module's table.
 std::unordered_map<int32_t, const FlatCompInfo*> designComponents() {
     std::unordered_map<int32_t, const FlatCompInfo*> rows;
+    rows.reserve(state().compInfo.size());
     for (const FlatCompInfo& c : state().compInfo)
         if (c.flatComponent && c.hierarchy && c.component) rows.emplace(c.flatComponent, &c);
     return rows;
+}
+
+// A component's work file of the current circuit, read without giving the component a file map (most
+// components have none).
+std::string compWorkFile(int32_t component) {
+    std::string bytes(256, '\0');
+    int32_t length = C_ReadCompFile(component, "MIXSIM_WORK", bytes.data(), int32_t(bytes.size()));
+    if (length > int32_t(bytes.size())) {
+        bytes.resize(size_t(length));
+        length = C_ReadCompFile(component, "MIXSIM_WORK", bytes.data(), length);
+    }
+    bytes.resize(size_t(std::max(length, 0)));
+    return bytes;
 }
 
 std::string componentWork(int32_t flatComponent,
                           const std::unordered_map<int32_t, const FlatCompInfo*>& rows) {
     if (auto it = rows.find(flatComponent); it != rows.end()) {
         HierarchyScope scope(it->second->hierarchy);
-        return readNamedFile(OM_Object(DB_SchCompMap(), it->second->component), "MIXSIM_WORK");
+        return compWorkFile(it->second->component);
     }
-    return readNamedFile(OM_Object(DB_SchCompMap(), flatComponent), "MIXSIM_WORK");
+    return compWorkFile(flatComponent);
 }
 
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
