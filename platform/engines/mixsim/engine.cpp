@@ -429,14 +429,12 @@ std::unordered_map<int32_t, const FlatCompInfo*> designComponents() {
 // A component's work file of the current circuit, read without giving the component a file map (most
 // components have none).
 std::string compWorkFile(int32_t component) {
-    std::string bytes(256, '\0');
-    int32_t length = C_ReadCompFile(component, "MIXSIM_WORK", bytes.data(), int32_t(bytes.size()));
-    if (length > int32_t(bytes.size())) {
-        bytes.resize(size_t(length));
-        length = C_ReadCompFile(component, "MIXSIM_WORK", bytes.data(), length);
-    }
-    bytes.resize(size_t(std::max(length, 0)));
-    return bytes;
+    char buffer[512];
+    const int32_t length = C_ReadCompFile(component, "MIXSIM_WORK", buffer, int32_t(sizeof buffer));
+    if (length <= 0) return {};
+    if (size_t(length) <= sizeof buffer) return std::string(buffer, size_t(length));
+    std::string bytes(size_t(length), '\0');
+    return C_ReadCompFile(component, "MIXSIM_WORK", bytes.data(), length) == length ? bytes : std::string();
 }
 
 std::string componentWork(int32_t flatComponent,

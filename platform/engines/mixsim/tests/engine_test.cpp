@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -104,6 +105,21 @@ TEST_F(MixsimEngine, PreprocessCountsAndMessageOfAMixedCircuit) {
     EXPECT_EQ(MM_GetAngNetSize(), 3);  // IN, OUT and the ground net
     EXPECT_EQ(MM_GetDigNetSize(), 1);
     EXPECT_EQ(MM_GetDigNet(0), oxl::mm::testing::netId("D1"));
+}
+
+// A stored value behind more than the first few hundred bytes of the component's work file still counts.
+TEST_F(MixsimEngine, ValuesFromALongWorkFile) {
+    auto parts = divider();
+    parts[1].values = {{"REMARK", std::string(700, 'x')}, {"R", "2k"}};
+    build(parts);
+    const auto lines = lastNetlist();
+    const auto r1 = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("R", 0) == 0 && l.find(" 2k") != std::string::npos;
+    });
+    EXPECT_NE(r1, lines.end()) << "no R line with 2k";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find(" 1k") != std::string::npos; }),
+              0);
 }
 
 TEST_F(MixsimEngine, RefusalsNoFlatCircuitAndNoFunction) {
