@@ -10,15 +10,13 @@
 // timing its parse is alike in both, its transient some 15% longer in the library.
 // Both sides hand ngspice the same deck and the same transient (no extra saves or options: the layer's
 // probes here are node voltages, which ngspice keeps anyway). What differs is where the transient runs: the
-// layer runs it in ngspice's background thread (the program stays responsive and can stop it). Measured
-// alternately on the same deck in one process, ngspice's transient took some 10-30% more CPU time of its
-// own in any thread other than the main one (its bg_ thread and a plain thread alike) than in the main
-// thread, spread evenly over ngspice's code: it follows where the run's allocations land (the thread's own
-// malloc arena), not the layer's work. With glibc held to one arena (glibc.malloc.arena_max=1) the thread
-// took about what the main thread took, but the baseline's runs in the main thread then took longer by
-// about as much (the two sides' heaps mix), so neither the program nor this bench changes glibc's default.
-// The layer's own share of a run is under 10 ms of some 130 to 180: reading the design and writing the
-// netlist about 5, the results about 2.
+// layer runs it in ngspice's background thread (the program stays responsive and can stop it), the
+// baseline in the main thread. Where that costs more depends on where the process's memory lies: a bare
+// program alternating the two on the same deck (no line of the layer's) gave a process's median of
+// background over main anywhere from 0.85 to 1.31, and from 1.00 to 1.09 in processes with their addresses
+// fixed (no randomised layout). One process measures one layout, so the line pools the rounds of five.
+// The layer's own share of a run is under 10 ms of some 100 to 150: reading the design and writing the
+// netlist about 5, the results and the state a continued run starts from about 2.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
@@ -254,11 +252,8 @@ int libraryRounds() {
     return 0;
 }
 
-// The same rounds in kProcesses processes of this program, one after the other, pooled into one line.
-// Where ngspice's heap and this program's lie in memory changes from one process to the next, and with it
-// the ratio: ngspice alone, its transient in its background thread against the same in the main thread
-// (no line of the layer's), gave a process's median anywhere from 0.85 to 1.31, and from 1.00 to 1.09 with
-// the addresses fixed (no randomised layout). The rounds of one process measure that one layout.
+// The same rounds in kProcesses processes of this program, one after the other, pooled into one line:
+// each process has its own memory layout (see the head comment).
 void libraryLine(const std::string& line) {
     std::vector<std::pair<double, double>> pairs;
     for (int p = 0; p < kProcesses; ++p) {
