@@ -276,6 +276,9 @@ public:
         const size_t i = static_cast<size_t>(id) + 1;
         return i < dense_.size() && dense_[i] ? &dense_[i] : nullptr;
     }
+    // The value the indexed vector holds for id, nullptr when it holds none there: a walk looks a few ids
+    // ahead without searching.
+    const V* indexed(int32_t id) const { return covers(id) ? &dense_[static_cast<size_t>(id)] : nullptr; }
     bool contains(int32_t id) const { return get(id) != nullptr; }
     size_t count(int32_t id) const { return contains(id) ? 1 : 0; }
 

@@ -51,6 +51,10 @@ int32_t searchName(Map& m, int32_t& pos, const char* name, bool masked, int32_t 
 
 using namespace oxlkrn;
 
+namespace {
+constexpr int32_t kWalkAhead = 8;  // steps
+}  // namespace
+
 int32_t OM_GetFirst(int32_t map) {
     return INT32_MIN;
 }
@@ -65,6 +69,9 @@ int32_t OM_SearchMask(int32_t map, int32_t& pos, int32_t a, int32_t b) {
         if (const auto* slot = m->objs.nextIndexed(at)) {
             o = slot->get();
             ++at;
+            // The object a few steps on is asked for now: in a large map the objects lie beyond the caches,
+            // and the walk would otherwise wait for each in turn.
+            if (const auto* ahead = m->objs.indexed(at + kWalkAhead)) __builtin_prefetch(ahead->get());
         } else {
             o = mapNextSearched(*m, at);
             if (!o) return 0;
