@@ -97,7 +97,7 @@ std::size_t FitTable::lastFree(std::size_t x, std::size_t from, std::size_t to) 
     }
 }
 
-int64_t FitTable::distanceToFree(Point p, int64_t below) const {
+int64_t FitTable::distanceToFree(Point p, int64_t below, int64_t enough) const {
     const std::vector<int32_t>& xs = *x_.values;
     const std::vector<int32_t>& ys = *y_.values;
     const std::size_t rows = ys.size();
@@ -127,7 +127,7 @@ int64_t FitTable::distanceToFree(Point p, int64_t below) const {
     for (;;) {
         const int64_t dRight = right < xs.size() ? int64_t(xs[right]) - p.x : INT64_MAX;
         const int64_t dLeft = left > 0 ? int64_t(p.x) - xs[left - 1] : INT64_MAX;
-        if (std::min(dRight, dLeft) >= best) return best;
+        if (std::min(dRight, dLeft) >= best || best <= enough) return best;
         if (dRight <= dLeft)
             column(right++, dRight);
         else

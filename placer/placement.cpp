@@ -433,10 +433,10 @@ int64_t Placer::firstWindowReaching(const FitTable& table, const Connections& co
         if (neighbours.empty() || (last && *last == neighbours)) continue;
         last = &neighbours;
         // Each search looks only nearer than the net's nearest so far; a net already as near as the reach
-        // cannot raise it.
+        // cannot raise it, so a search stops at the first position within the reach.
         int64_t nearest = INT64_MAX;
         for (const Point& n : neighbours) {
-            nearest = table.distanceToFree(n, nearest);
+            nearest = table.distanceToFree(n, nearest, reach);
             if (nearest <= reach) break;
         }
         reach = std::max(reach, nearest);

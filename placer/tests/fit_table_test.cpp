@@ -99,6 +99,17 @@ TEST(PlacerFitTable, AgreesWithTheListsAtEveryPosition) {
                             nearest = std::min<int64_t>(nearest, std::max(std::llabs(int64_t(x) - p.x),
                                                                           std::llabs(int64_t(y) - p.y)));
                 ASSERT_EQ(table.distanceToFree(p), nearest) << c.name;
+                // Asked only whether a position lies within a reach: one within it is answered by some
+                // distance within it, a nearest one past it exactly.
+                for (const int64_t reach : {int64_t(0), int64_t(kStep / 2), int64_t(kStep) * 3}) {
+                    const int64_t d = table.distanceToFree(p, INT64_MAX, reach);
+                    if (nearest <= reach) {
+                        ASSERT_GE(d, nearest) << c.name;
+                        ASSERT_LE(d, reach) << c.name;
+                    } else {
+                        ASSERT_EQ(d, nearest) << c.name;
+                    }
+                }
             }
         }
     }
