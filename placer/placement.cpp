@@ -585,9 +585,11 @@ bool Placer::placeLocked(PlacementHost& host, int32_t target) {
     step_ = kFnCommit;
     if (!loaded_) return fail(kErrNotReady, kFnCommit);
     const int32_t cx = params_.clearanceX(), cy = params_.clearanceY();
-    for (int32_t id : loadedComponents()) {
-        const int32_t st = componentStatus(id);
-        if (!(st & kStLocked) || (st & kStPlaced)) continue;
+    // The status words in id order, as the loaded components come: no list of them is made.
+    for (std::size_t c = 1; c < compStatus_.size(); ++c) {
+        const int32_t st = compStatus_[c];
+        if (!(st & kStLoaded) || !(st & kStLocked) || (st & kStPlaced)) continue;
+        const int32_t id = int32_t(c);
         lockedPlaced_ = true;
         LockedShape shape;
         if (const int32_t code = host.lockedShape(id, shape); code != 0) return fail(code, kFnCommit);
@@ -605,8 +607,9 @@ bool Placer::placeFirst(PlacementHost& host, int32_t target) {
     if (!loaded_) return fail(kErrNotReady, kFnFirst);
     int32_t chosen = 0;
     int32_t bestPins = -1;
-    for (int32_t id : loadedComponents()) {
-        if (componentStatus(id) & kStPlaced) continue;
+    for (std::size_t c = 1; c < compStatus_.size(); ++c) {
+        if (!(compStatus_[c] & kStLoaded) || (compStatus_[c] & kStPlaced)) continue;
+        const int32_t id = int32_t(c);
         int32_t connected = 0;
         for (int32_t i = 1; i <= pinCountOf(id); ++i)
             if (pinRecord(id, i)[0] > 0) ++connected;
