@@ -127,7 +127,7 @@ int64_t FitTable::distanceToFree(Point p, int64_t below, int64_t enough) const {
     for (;;) {
         const int64_t dRight = right < xs.size() ? int64_t(xs[right]) - p.x : INT64_MAX;
         const int64_t dLeft = left > 0 ? int64_t(p.x) - xs[left - 1] : INT64_MAX;
-        if (std::min(dRight, dLeft) >= best || best <= enough) return best;
+        if (std::min(dRight, dLeft) >= best || (best < below && best <= enough)) return best;
         if (dRight <= dLeft)
             column(right++, dRight);
         else

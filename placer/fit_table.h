@@ -48,8 +48,8 @@ public:
     std::size_t rowAbove(int64_t y) const { return y_.firstAbove(y); }
     // The distance along x or y, whichever is larger, from p to the nearest position where the pose fits;
     // INT64_MAX when it fits nowhere. With a bound: `below` when that distance is not below it (the search
-    // looks no farther). With `enough`: once a position that near is found, its distance, nearest or not
-    // (the caller only asks whether one lies that near).
+    // looks no farther). With `enough`: once a position below `below` and no farther than `enough` is found,
+    // its distance, nearest or not (the caller only asks whether one lies that near).
     int64_t distanceToFree(Point p, int64_t below = INT64_MAX, int64_t enough = -1) const;
 
 private:

@@ -109,6 +109,12 @@ TEST(PlacerFitTable, AgreesWithTheListsAtEveryPosition) {
                     } else {
                         ASSERT_EQ(d, nearest) << c.name;
                     }
+                    // A bound within the reach: the bound itself is no position found within the reach.
+                    if (nearest < INT64_MAX) {
+                        ASSERT_EQ(table.distanceToFree(p, nearest + 1, reach + nearest + 1), nearest)
+                            << c.name;
+                        ASSERT_EQ(table.distanceToFree(p, nearest, reach + nearest), nearest) << c.name;
+                    }
                 }
             }
         }
