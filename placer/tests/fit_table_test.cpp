@@ -21,10 +21,11 @@ bool fitsByLists(const PoseShape& pose, const ObstacleList& own, const ObstacleL
     return true;
 }
 
-std::vector<int32_t> gridOf(bool even, std::mt19937& rng) {
+// An even grid of the step given, or an uneven one.
+std::vector<int32_t> gridOf(bool even, std::mt19937& rng, int32_t step = kStep) {
     std::vector<int32_t> v;
     std::uniform_int_distribution<int32_t> gap(1, 12);
-    for (int32_t x = -2 * kStep; x <= 40 * kStep; x += even ? kStep : gap(rng) * kStep / 4) v.push_back(x);
+    for (int32_t x = -2 * kStep; x <= 40 * kStep; x += even ? step : gap(rng) * kStep / 4) v.push_back(x);
     return v;
 }
 
@@ -38,10 +39,14 @@ TEST(PlacerFitTable, AgreesWithTheListsAtEveryPosition) {
         const char* name;
         bool evenGrid;
         bool padOutsideBox;
-    } cases[] = {{"even grid", true, false}, {"uneven grid", false, false}, {"pad past the box", true, true}};
+        int32_t rowStep;  // a fine one gives columns of several words
+    } cases[] = {{"even grid", true, false, kStep},
+                 {"uneven grid", false, false, kStep},
+                 {"pad past the box", true, true, kStep},
+                 {"rows over several words", true, false, kStep / 4}};
     for (const auto& c : cases) {
         std::mt19937 rng(11);
-        const std::vector<int32_t> xs = gridOf(c.evenGrid, rng), ys = gridOf(c.evenGrid, rng);
+        const std::vector<int32_t> xs = gridOf(c.evenGrid, rng), ys = gridOf(c.evenGrid, rng, c.rowStep);
         const std::vector<Rect> pads{{-300000, -200000, -200000, -100000},
                                      {200000, 100000, 300000, c.padOutsideBox ? 400000 : 200000}};
         const PoseShape pose{{-381000, -254000, 381000, 254000}, {-381000, -254000}, &pads};
