@@ -49,6 +49,13 @@ double squaredDistance(Point a, Point b) {
     return dx * dx + dy * dy;
 }
 
+// Starts fetching a line that a later step of this placement reads: the search between hides the wait.
+inline void warm(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#endif
+}
+
 Rect square(Point c, int32_t half) {
     return {c.x - half, c.y - half, c.x + half, c.y + half};
 }
@@ -354,7 +361,10 @@ Placer::Connections Placer::connectionsOf(int32_t component) const {
     nets.assign(std::size_t(std::max(n, 0)), 0);
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t net = compPins_[head + i][0];
-        if (net > 0 && std::size_t(net) < netIndex_.size()) nets[std::size_t(i - 1)] = netIndex_[net];
+        if (net > 0 && std::size_t(net) < netIndex_.size()) {
+            nets[std::size_t(i - 1)] = netIndex_[net];
+            warm(&netStatus_[std::size_t(net)]);  // committing the component marks its nets reached
+        }
     }
     placed.clear();
     for (int32_t i = 1; i <= n; ++i) {
@@ -362,7 +372,15 @@ Placer::Connections Placer::connectionsOf(int32_t component) const {
         if (at == 0) continue;
         for (int32_t k = 1; k <= netPins_[at][0]; ++k) {
             const auto [other, pin] = netPins_[at + k];
-            if (other == component || !(componentStatus(other) & kStPlaced)) continue;
+            if (other == component) continue;
+            if (!(componentStatus(other) & kStPlaced)) {
+                // Committing the component counts a newly reached net for the others waiting on it.
+                if (other > 0 && std::size_t(other) < progress_.size()) {
+                    warm(&progress_[std::size_t(other)]);
+                    warm(&netPinLinked_[std::size_t(at + k)]);
+                }
+                continue;
+            }
             placed.push_back({i, other, pin});
         }
     }
