@@ -347,19 +347,6 @@ int64_t Placer::cost(const Pose& pose, Point candidate, const Links& links) cons
     return sum;
 }
 
-void Placer::warmNets(int32_t component, bool records) const {
-    const int32_t n = std::min(pinCountOf(component), int32_t(kMaxPinsConsidered));
-    const int32_t head = compIndex_[component];
-    for (int32_t i = 1; i <= n; ++i) {
-        const int32_t net = compPins_[head + i][0];
-        if (net <= 0 || std::size_t(net) >= netIndex_.size()) continue;
-        if (!records)
-            warm(&netIndex_[std::size_t(net)]);
-        else if (const int32_t at = netIndex_[std::size_t(net)]; at != 0)
-            warm(&netPins_[std::size_t(at)]);
-    }
-}
-
 Placer::Connections Placer::connectionsOf(int32_t component) const {
     const int32_t n = std::min(pinCountOf(component), int32_t(kMaxPinsConsidered));
     Connections connections(std::size_t(std::max(n, 0)));
@@ -708,11 +695,9 @@ bool Placer::placeNext(PlacementHost& host, int32_t target) {
             return true;
         }
         if (!hasFootprint(componentSymbol(id))) return fail(kErrNoSymbolData, kFnSymbolData);
-        warmNets(id, false);
         const int type = typeOf(id);
         if (type == 7) return fail(kErrType7, kFnNext);
         const int shape = shapeOf(footprint(componentSymbol(id)).outline, params_.snap());
-        warmNets(id, true);
         const int r = preferredRotation(type, shape);
         const Connections connections = connectionsOf(id);
         const bool connected =

@@ -296,9 +296,6 @@ private:
     static Links linksOf(const Connections& connections);
     int64_t cost(const Pose& pose, Point candidate, const Links& links) const;
     Connections connectionsOf(int32_t component) const;
-    // Starts fetching what connectionsOf reads of the component's nets, a step at a time (their index
-    // entries, then their records), so that the work between the steps hides the waits on large designs.
-    void warmNets(int32_t component, bool records) const;
     Region neighbourWindow(const Connections& connections, int32_t halfSize) const;
     // The first window size (a multiple of the window step) whose window can hold anything: the smaller
     // ones are empty.
