@@ -37,7 +37,8 @@ FitTable::FitTable(const std::vector<int32_t>& xs, const std::vector<int32_t>& y
     x_.init(xs);
     y_.init(ys);
     words_ = (ys.size() + 63) / 64;
-    bits_.assign(xs.size() * words_, 0);
+    columns_ = xs.size();
+    bits_.assign(columns_ * words_, 0);
     if (pose.pads) pads_ = *pose.pads;
     for (const Rect& p : pads_)
         if (p.x1 < box_.x1 || p.x2 > box_.x2 || p.y1 < box_.y1 || p.y2 > box_.y2) padsInBox_ = false;
@@ -54,15 +55,11 @@ void FitTable::block(const Rect& shape, const Rect& obstacle) {
     const std::size_t y2 = y_.firstAtOrAbove(int64_t(obstacle.y2) - shape.y1 + dy);
     if (x1 >= x2 || y1 >= y2) return;
     const std::size_t w1 = y1 / 64, w2 = (y2 - 1) / 64;
-    for (std::size_t x = x1; x < x2; ++x) {
-        uint64_t* column = &bits_[x * words_];
-        if (w1 == w2) {
-            column[w1] |= bitRange(y1 % 64, (y2 - 1) % 64 + 1);
-            continue;
-        }
-        column[w1] |= bitRange(y1 % 64, 64);
-        for (std::size_t w = w1 + 1; w < w2; ++w) column[w] = ~uint64_t(0);
-        column[w2] |= bitRange(0, (y2 - 1) % 64 + 1);
+    // Word by word, each over the columns side by side.
+    for (std::size_t w = w1; w <= w2; ++w) {
+        const uint64_t mask = bitRange(w == w1 ? y1 % 64 : 0, w == w2 ? (y2 - 1) % 64 + 1 : 64);
+        uint64_t* word = &bits_[w * columns_];
+        for (std::size_t x = x1; x < x2; ++x) word[x] |= mask;
     }
 }
 
@@ -83,9 +80,9 @@ void FitTable::catchUp(const ObstacleList& own, const ObstacleList& other) {
 
 std::size_t FitTable::lastFree(std::size_t x, std::size_t from, std::size_t to) const {
     if (from >= to) return to;
-    const uint64_t* column = &bits_[x * words_];
     std::size_t w = (to - 1) / 64;
-    uint64_t free = ~column[w] & bitRange(0, (to - 1) % 64 + 1);
+    const uint64_t* word = &bits_[w * columns_ + x];
+    uint64_t free = ~*word & bitRange(0, (to - 1) % 64 + 1);
     const std::size_t first = from / 64;
     for (;;) {
         if (free != 0) {
@@ -93,11 +90,12 @@ std::size_t FitTable::lastFree(std::size_t x, std::size_t from, std::size_t to) 
             return row >= from ? row : to;
         }
         if (w-- == first) return to;
-        free = ~column[w];
+        word -= columns_;
+        free = ~*word;
     }
 }
 
-int64_t FitTable::distanceToFree(Point p, int64_t below) const {
+int64_t FitTable::distanceToFree(Point p, int64_t below, int64_t enough) const {
     const std::vector<int32_t>& xs = *x_.values;
     const std::vector<int32_t>& ys = *y_.values;
     const std::size_t rows = ys.size();
@@ -127,7 +125,7 @@ int64_t FitTable::distanceToFree(Point p, int64_t below) const {
     for (;;) {
         const int64_t dRight = right < xs.size() ? int64_t(xs[right]) - p.x : INT64_MAX;
         const int64_t dLeft = left > 0 ? int64_t(p.x) - xs[left - 1] : INT64_MAX;
-        if (std::min(dRight, dLeft) >= best) return best;
+        if (std::min(dRight, dLeft) >= best || (best < below && best <= enough)) return best;
         if (dRight <= dLeft)
             column(right++, dRight);
         else

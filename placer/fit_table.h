@@ -48,8 +48,9 @@ public:
     std::size_t rowAbove(int64_t y) const { return y_.firstAbove(y); }
     // The distance along x or y, whichever is larger, from p to the nearest position where the pose fits;
     // INT64_MAX when it fits nowhere. With a bound: `below` when that distance is not below it (the search
-    // looks no farther).
-    int64_t distanceToFree(Point p, int64_t below = INT64_MAX) const;
+    // looks no farther). With `enough`: once a position below `below` and no farther than `enough` is found,
+    // its distance, nearest or not (the caller only asks whether one lies that near).
+    int64_t distanceToFree(Point p, int64_t below = INT64_MAX, int64_t enough = -1) const;
 
 private:
     // Positions of a sorted list strictly between lo and hi: [first, end).
@@ -66,8 +67,12 @@ private:
     void block(const Rect& shape, const Rect& obstacle);
 
     Axis x_, y_;
-    std::size_t words_ = 0;       // words per column
-    std::vector<uint64_t> bits_;  // column by column; a set bit is a blocked position
+    std::size_t words_ = 0;  // words per column
+    // Word w of column x is bits_[w * columns_ + x]: the columns lie side by side, so that marking an
+    // obstacle or walking a window (neighbouring columns over the same rows) stays in a few cache lines
+    // however many rows the board has. A set bit is a blocked position.
+    std::size_t columns_ = 0;
+    std::vector<uint64_t> bits_;
     Rect box_;
     Point lowerLeft_;
     std::vector<Rect> pads_;
@@ -105,9 +110,9 @@ inline std::size_t FitTable::Axis::firstAtOrAbove(int64_t hi) const {
 
 inline std::size_t FitTable::firstFree(std::size_t x, std::size_t from, std::size_t to) const {
     if (from >= to) return to;
-    const uint64_t* column = &bits_[x * words_];
     std::size_t w = from / 64;
-    uint64_t free = ~column[w] & (~uint64_t(0) << (from % 64));
+    const uint64_t* word = &bits_[w * columns_ + x];
+    uint64_t free = ~*word & (~uint64_t(0) << (from % 64));
     const std::size_t last = (to - 1) / 64;
     for (;;) {
         if (free != 0) {
@@ -115,7 +120,8 @@ inline std::size_t FitTable::firstFree(std::size_t x, std::size_t from, std::siz
             return row < to ? row : to;
         }
         if (++w > last) return to;
-        free = ~column[w];
+        word += columns_;
+        free = ~*word;
     }
 }
 

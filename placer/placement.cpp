@@ -49,6 +49,13 @@ double squaredDistance(Point a, Point b) {
     return dx * dx + dy * dy;
 }
 
+// Starts fetching a line that a later step of this placement reads: the search between hides the wait.
+inline void warm(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#endif
+}
+
 Rect square(Point c, int32_t half) {
     return {c.x - half, c.y - half, c.x + half, c.y + half};
 }
@@ -354,7 +361,10 @@ Placer::Connections Placer::connectionsOf(int32_t component) const {
     nets.assign(std::size_t(std::max(n, 0)), 0);
     for (int32_t i = 1; i <= n; ++i) {
         const int32_t net = compPins_[head + i][0];
-        if (net > 0 && std::size_t(net) < netIndex_.size()) nets[std::size_t(i - 1)] = netIndex_[net];
+        if (net > 0 && std::size_t(net) < netIndex_.size()) {
+            nets[std::size_t(i - 1)] = netIndex_[net];
+            warm(&netStatus_[std::size_t(net)]);  // committing the component marks its nets reached
+        }
     }
     placed.clear();
     for (int32_t i = 1; i <= n; ++i) {
@@ -362,7 +372,15 @@ Placer::Connections Placer::connectionsOf(int32_t component) const {
         if (at == 0) continue;
         for (int32_t k = 1; k <= netPins_[at][0]; ++k) {
             const auto [other, pin] = netPins_[at + k];
-            if (other == component || !(componentStatus(other) & kStPlaced)) continue;
+            if (other == component) continue;
+            if (!(componentStatus(other) & kStPlaced)) {
+                // Committing the component counts a newly reached net for the others waiting on it.
+                if (other > 0 && std::size_t(other) < progress_.size()) {
+                    warm(&progress_[std::size_t(other)]);
+                    warm(&netPinLinked_[std::size_t(at + k)]);
+                }
+                continue;
+            }
             placed.push_back({i, other, pin});
         }
     }
@@ -433,10 +451,10 @@ int64_t Placer::firstWindowReaching(const FitTable& table, const Connections& co
         if (neighbours.empty() || (last && *last == neighbours)) continue;
         last = &neighbours;
         // Each search looks only nearer than the net's nearest so far; a net already as near as the reach
-        // cannot raise it.
+        // cannot raise it, so a search stops at the first position within the reach.
         int64_t nearest = INT64_MAX;
         for (const Point& n : neighbours) {
-            nearest = table.distanceToFree(n, nearest);
+            nearest = table.distanceToFree(n, nearest, reach);
             if (nearest <= reach) break;
         }
         reach = std::max(reach, nearest);
@@ -585,9 +603,11 @@ bool Placer::placeLocked(PlacementHost& host, int32_t target) {
     step_ = kFnCommit;
     if (!loaded_) return fail(kErrNotReady, kFnCommit);
     const int32_t cx = params_.clearanceX(), cy = params_.clearanceY();
-    for (int32_t id : loadedComponents()) {
-        const int32_t st = componentStatus(id);
-        if (!(st & kStLocked) || (st & kStPlaced)) continue;
+    // The status words in id order, as the loaded components come: no list of them is made.
+    for (std::size_t c = 1; c < compStatus_.size(); ++c) {
+        const int32_t st = compStatus_[c];
+        if (!(st & kStLoaded) || !(st & kStLocked) || (st & kStPlaced)) continue;
+        const int32_t id = int32_t(c);
         lockedPlaced_ = true;
         LockedShape shape;
         if (const int32_t code = host.lockedShape(id, shape); code != 0) return fail(code, kFnCommit);
@@ -605,8 +625,9 @@ bool Placer::placeFirst(PlacementHost& host, int32_t target) {
     if (!loaded_) return fail(kErrNotReady, kFnFirst);
     int32_t chosen = 0;
     int32_t bestPins = -1;
-    for (int32_t id : loadedComponents()) {
-        if (componentStatus(id) & kStPlaced) continue;
+    for (std::size_t c = 1; c < compStatus_.size(); ++c) {
+        if (!(compStatus_[c] & kStLoaded) || (compStatus_[c] & kStPlaced)) continue;
+        const int32_t id = int32_t(c);
         int32_t connected = 0;
         for (int32_t i = 1; i <= pinCountOf(id); ++i)
             if (pinRecord(id, i)[0] > 0) ++connected;

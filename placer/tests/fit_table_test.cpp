@@ -21,10 +21,11 @@ bool fitsByLists(const PoseShape& pose, const ObstacleList& own, const ObstacleL
     return true;
 }
 
-std::vector<int32_t> gridOf(bool even, std::mt19937& rng) {
+// An even grid of the step given, or an uneven one.
+std::vector<int32_t> gridOf(bool even, std::mt19937& rng, int32_t step = kStep) {
     std::vector<int32_t> v;
     std::uniform_int_distribution<int32_t> gap(1, 12);
-    for (int32_t x = -2 * kStep; x <= 40 * kStep; x += even ? kStep : gap(rng) * kStep / 4) v.push_back(x);
+    for (int32_t x = -2 * kStep; x <= 40 * kStep; x += even ? step : gap(rng) * kStep / 4) v.push_back(x);
     return v;
 }
 
@@ -38,10 +39,14 @@ TEST(PlacerFitTable, AgreesWithTheListsAtEveryPosition) {
         const char* name;
         bool evenGrid;
         bool padOutsideBox;
-    } cases[] = {{"even grid", true, false}, {"uneven grid", false, false}, {"pad past the box", true, true}};
+        int32_t rowStep;  // a fine one gives columns of several words
+    } cases[] = {{"even grid", true, false, kStep},
+                 {"uneven grid", false, false, kStep},
+                 {"pad past the box", true, true, kStep},
+                 {"rows over several words", true, false, kStep / 4}};
     for (const auto& c : cases) {
         std::mt19937 rng(11);
-        const std::vector<int32_t> xs = gridOf(c.evenGrid, rng), ys = gridOf(c.evenGrid, rng);
+        const std::vector<int32_t> xs = gridOf(c.evenGrid, rng), ys = gridOf(c.evenGrid, rng, c.rowStep);
         const std::vector<Rect> pads{{-300000, -200000, -200000, -100000},
                                      {200000, 100000, 300000, c.padOutsideBox ? 400000 : 200000}};
         const PoseShape pose{{-381000, -254000, 381000, 254000}, {-381000, -254000}, &pads};
@@ -99,6 +104,23 @@ TEST(PlacerFitTable, AgreesWithTheListsAtEveryPosition) {
                             nearest = std::min<int64_t>(nearest, std::max(std::llabs(int64_t(x) - p.x),
                                                                           std::llabs(int64_t(y) - p.y)));
                 ASSERT_EQ(table.distanceToFree(p), nearest) << c.name;
+                // Asked only whether a position lies within a reach: one within it is answered by some
+                // distance within it, a nearest one past it exactly.
+                for (const int64_t reach : {int64_t(0), int64_t(kStep / 2), int64_t(kStep) * 3}) {
+                    const int64_t d = table.distanceToFree(p, INT64_MAX, reach);
+                    if (nearest <= reach) {
+                        ASSERT_GE(d, nearest) << c.name;
+                        ASSERT_LE(d, reach) << c.name;
+                    } else {
+                        ASSERT_EQ(d, nearest) << c.name;
+                    }
+                    // A bound within the reach: the bound itself is no position found within the reach.
+                    if (nearest < INT64_MAX) {
+                        ASSERT_EQ(table.distanceToFree(p, nearest + 1, reach + nearest + 1), nearest)
+                            << c.name;
+                        ASSERT_EQ(table.distanceToFree(p, nearest, reach + nearest), nearest) << c.name;
+                    }
+                }
             }
         }
     }
