@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -17,6 +18,7 @@ namespace {
 
 using text::equalNoCase;
 using text::upper;
+using text::upperAscii;
 
 std::string formatNumber(double v) {
     char buf[32];
@@ -122,47 +124,40 @@ FunctionPlan planOf(const SimFunction& f) {
 }  // namespace
 
 bool parseEngineering(const std::string& text, double& value) {
+    // Asked for every numeric value of every component: read in place, without building strings.
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     size_t i = 0;
     const size_t n = text.size();
-    std::string mantissa;
-    if (i < n && (text[i] == '+' || text[i] == '-')) mantissa += text[i++];
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     bool digits = false;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        mantissa += text[i++];
-        digits = true;
-    }
+    while (i < n && digit(text[i])) ++i, digits = true;
     if (i < n && text[i] == '.') {
-        mantissa += text[i++];
-        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            mantissa += text[i++];
-            digits = true;
-        }
+        ++i;
+        while (i < n && digit(text[i])) ++i, digits = true;
     }
     if (!digits) return false;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
-        std::string exponent = "e";
-        if (j < n && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-        bool expDigits = false;
-        while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) {
-            exponent += text[j++];
-            expDigits = true;
-        }
-        if (expDigits) {
-            mantissa += exponent;
-            i = j;
-        }
+        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+        const size_t expStart = j;
+        while (j < n && digit(text[j])) ++j;
+        if (j > expStart) i = j;
     }
-    std::string rest = upper(text.substr(i));
+    const size_t mantissaEnd = i;
     // What follows is a scale factor and unit letters only.
-    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return false;
+    for (size_t k = i; k < n; ++k)
+        if (const char c = upperAscii(text[k]); c < 'A' || c > 'Z') return false;
+    const std::string_view rest = std::string_view(text).substr(i);
+    auto startsWith = [&](std::string_view word) {
+        return rest.size() >= word.size() && equalNoCase(rest.substr(0, word.size()), word);
+    };
     double scale = 1;
-    if (rest.rfind("MEG", 0) == 0)
+    if (startsWith("MEG"))
         scale = 1e6;
-    else if (rest.rfind("MIL", 0) == 0)
+    else if (startsWith("MIL"))
         scale = 25.4e-6;
     else if (!rest.empty()) {
-        switch (rest[0]) {
+        switch (upperAscii(rest[0])) {
             case 'T':
                 scale = 1e12;
                 break;
@@ -191,7 +186,17 @@ bool parseEngineering(const std::string& text, double& value) {
                 break;
         }
     }
-    value = std::strtod(mantissa.c_str(), nullptr) * scale;
+    // strtod must see the mantissa alone: a copy ends it where the letters begin.
+    char buffer[64];
+    double mantissa;
+    if (mantissaEnd < sizeof buffer) {
+        text.copy(buffer, mantissaEnd);
+        buffer[mantissaEnd] = '\0';
+        mantissa = std::strtod(buffer, nullptr);
+    } else {
+        mantissa = std::strtod(text.substr(0, mantissaEnd).c_str(), nullptr);
+    }
+    value = mantissa * scale;
     return std::isfinite(value);
 }
 
@@ -217,6 +222,7 @@ std::string checkValue(const SfParam& param, const std::string& value) {
 std::vector<std::pair<std::string, std::string>> resolveValues(
     const SimFunction& f, const std::vector<std::pair<std::string, std::string>>& stored) {
     std::vector<std::pair<std::string, std::string>> values;
+    values.reserve(f.params.size());
     for (const SfParam& p : f.params) values.emplace_back(p.name, p.defaultValue);
     for (const SfParam& p : f.params) {
         if (p.kind != SfParamKind::Choice) continue;

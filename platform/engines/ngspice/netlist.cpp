@@ -68,6 +68,32 @@ std::string firstWord(std::string_view s) {
     return lower(s.substr(i, j - i));
 }
 
+// Whether a line can start with a dot command (".include", ".control", ".model" ...): its first word starts
+// with a dot or a quote. Most lines of a deck are elements and comments, which need no first word.
+bool mayBeCommand(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    return i < s.size() && (s[i] == '.' || s[i] == '"' || s[i] == '\'');
+}
+
+// The line without its leading white space starts with `prefix`.
+bool startsTrimmed(std::string_view s, std::string_view prefix) {
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(i).substr(0, prefix.size()) == prefix;
+}
+
+// Whether `s` holds `word` (lower case) in any letter case.
+bool containsNoCase(std::string_view s, std::string_view word) {
+    if (word.empty()) return true;
+    for (std::size_t i = 0; i + word.size() <= s.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && std::tolower(static_cast<unsigned char>(s[i + k])) == word[k]) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
 // A path from a deck: backslashes, drive letters and any letter case still find the file.
 fs::path resolveFile(const std::string& text, const fs::path& base) {
     const QString stored = compat::paths::fromStored(compat::fromAnsi(text));
@@ -110,23 +136,20 @@ struct Preparer {
     PreparedNetlist& out;
     int stagedFiles = 0;
 
-    // Control blocks go first, per file, so the note names the file that held them.
-    std::vector<std::string> withoutControlBlocks(const std::vector<std::string>& lines, const fs::path& file,
-                                                  std::size_t from) {
-        std::vector<std::string> kept;
+    // Control blocks go first, per file, so the note names the file that held them. The lines are moved,
+    // not copied: a deck's lines are copied once, into the prepared netlist.
+    void removeControlBlocks(std::vector<std::string>& lines, const fs::path& file, std::size_t from) {
+        std::size_t kept = std::min(from, lines.size());
         bool inside = false;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i < from) {
-                kept.push_back(lines[i]);
-                continue;
-            }
-            const std::string first = firstWord(lines[i]);
+        for (std::size_t i = kept; i < lines.size(); ++i) {
+            std::string& line = lines[i];
             // The engine runs a "*#" comment as a command, in a deck as in a ".control" block.
-            if (!inside && trim(lines[i]).rfind("*#", 0) == 0) {
+            if (!inside && startsTrimmed(line, "*#")) {
                 out.messages.push_back("Control line in " + file.filename().string() + " ignored");
-                kept.push_back("* " + trim(lines[i]).substr(2));
+                lines[kept++] = "* " + trim(line).substr(2);
                 continue;
             }
+            const std::string first = mayBeCommand(line) ? firstWord(line) : std::string();
             if (!inside && first == ".control") {
                 inside = true;
                 out.messages.push_back("Control block in " + file.filename().string() + " ignored");
@@ -136,25 +159,26 @@ struct Preparer {
                 if (first == ".endc") inside = false;
                 continue;
             }
-            kept.push_back(lines[i]);
+            if (kept != i) lines[kept] = std::move(line);
+            ++kept;
         }
-        return kept;
+        lines.resize(kept);
     }
 
-    void expand(const std::vector<std::string>& lines, const fs::path& file, std::size_t from, int depth,
+    void expand(std::vector<std::string> lines, const fs::path& file, std::size_t from, int depth,
                 std::vector<std::string>& result) {
-        const auto kept = withoutControlBlocks(lines, file, from);
+        removeControlBlocks(lines, file, from);
         const fs::path base = file.parent_path();
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            const std::string& line = kept[i];
-            if (i < from) {
-                result.push_back(line);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string& line = lines[i];
+            if (i < from || !mayBeCommand(line)) {
+                result.push_back(std::move(line));
                 continue;
             }
             const std::string first = firstWord(line);
             const bool include = first == ".include" || first == ".inc";
             if (!include && first != ".lib") {
-                result.push_back(line);
+                result.push_back(std::move(line));
                 continue;
             }
             auto w = words(line);
@@ -167,7 +191,7 @@ struct Preparer {
                 if (depth < kMaxIncludeDepth && fs::is_regular_file(target, ec) && readBytes(target, bytes)) {
                     auto inner = splitLines(bytes);
                     if (lib && w.size() == 3) inner = librarySection(inner, w[2]);
-                    expand(inner, target, 0, depth + 1, result);
+                    expand(std::move(inner), target, 0, depth + 1, result);
                     continue;
                 }
                 // The engine would read a file this layer did not see (and whose control blocks it did not
@@ -177,7 +201,7 @@ struct Preparer {
                 result.push_back("* " + line);
                 continue;
             }
-            result.push_back(line);
+            result.push_back(std::move(line));
         }
     }
 
@@ -217,9 +241,11 @@ struct Preparer {
     // The engine lower-cases even quoted parameter texts, so the file is linked under a lower-case name in
     // the stage folder, which becomes the code models' input path.
     void stageFileParameter(std::string& line, const fs::path& base) {
+        // Most models name no file: they are not lower-cased whole to find that out.
+        if (options.stageFolder.empty() || !containsNoCase(line, "fname=")) return;
         const std::string l = lower(line);
         const std::size_t at = l.find("fname=");
-        if (at == std::string::npos || options.stageFolder.empty()) return;
+        if (at == std::string::npos) return;
         auto w = words(l);
         if (w.size() < 3) return;
         std::string type = w[2];
@@ -296,6 +322,7 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
     PreparedNetlist out;
     Preparer p{options, out};
     std::vector<std::string> expanded;
+    expanded.reserve(lines.size() + 1);
     // A title that marks the deck as an engine script would make every line a command.
     std::vector<std::string> deck = lines;
     if (!deck.empty() && lower(trim(deck.front())).rfind("*ng_script", 0) == 0) {
@@ -303,13 +330,15 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
         deck.front() = trim(deck.front()).substr(1);
     }
     // The first line is the title, whatever it says.
-    p.expand(deck, file, deck.empty() ? 0 : 1, 0, expanded);
+    const std::size_t from = deck.empty() ? 0 : 1;
+    p.expand(std::move(deck), file, from, 0, expanded);
     out.title = expanded.empty() ? std::string() : trim(expanded.front());
     const fs::path base = file.parent_path();
+    out.lines.reserve(expanded.size() + 2);
     for (std::size_t i = 0; i < expanded.size(); ++i) {
-        std::string line = expanded[i];
-        if (i == 0) {
-            out.lines.push_back(line);
+        std::string& line = expanded[i];
+        if (i == 0 || !mayBeCommand(line)) {
+            out.lines.push_back(std::move(line));
             continue;
         }
         const std::string first = firstWord(line);
@@ -323,7 +352,7 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
         } else if (first == ".print" || first == ".plot") {
             out.outputStatements.push_back(trim(line));
         }
-        out.lines.push_back(line);
+        out.lines.push_back(std::move(line));
     }
     if (out.lines.empty()) out.lines.push_back("");
     out.lines.push_back(".end");
