@@ -15,8 +15,8 @@
 // program alternating the two on the same deck (no line of the layer's) gave a process's median of
 // background over main anywhere from 0.85 to 1.31, and from 1.00 to 1.09 in processes with their addresses
 // fixed (no randomised layout). One process measures one layout, so the line pools the rounds of five.
-// The layer's own share of a run is under 10 ms of some 100 to 150: reading the design and writing the
-// netlist about 5, the results and the state a continued run starts from about 2.
+// The layer's own share of a run is under 6 ms of some 80 to 150: reading the design and writing the
+// netlist about 3, the results and the state a continued run starts from about 1 to 2.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
