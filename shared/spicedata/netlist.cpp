@@ -101,10 +101,29 @@ std::string numberText(int64_t v) {
 // NormalizeSpiceValue on the bytes of a line, in place from `from` to the end of `s`: one blank between
 // words, the micro sign as "U", control characters other than the line ends dropped.
 void normalizeTail(std::string& s, size_t from) {
-    char* const begin = s.data();
-    char* to = begin + from;
+    const size_t size = s.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    // Most lines need no change: the first byte that does is found without writing.
     bool blank = false;
-    for (const char* at = to; at != begin + s.size(); ++at) {
+    size_t first = from;
+    for (; first < size; ++first) {
+        const unsigned char c = bytes[first];
+        if (c == ' ') {
+            if (blank) break;
+            blank = true;
+        } else if (c < 32) {
+            if (c != '\r' && c != '\n') break;
+            blank = false;
+        } else if (c == 127 || c == 0xB5) {
+            break;
+        } else {
+            blank = false;
+        }
+    }
+    if (first == size) return;
+    char* const begin = s.data();
+    char* to = begin + first;
+    for (const char* at = to; at != begin + size; ++at) {
         const char ch = *at;
         auto c = static_cast<unsigned char>(ch);
         if (c == '\r' || c == '\n') {
