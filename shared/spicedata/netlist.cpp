@@ -99,47 +99,34 @@ std::string numberText(int64_t v) {
 }
 
 // NormalizeSpiceValue on the bytes of a line, in place from `from` to the end of `s`: one blank between
-// words, the micro sign as "U", control characters other than the line ends dropped.
+// words, the micro sign as "U", control characters other than the line ends dropped. Each byte goes through
+// a table and is written whether kept or not, so that the walk takes no branch per byte.
 void normalizeTail(std::string& s, size_t from) {
-    const size_t size = s.size();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
-    // Most lines need no change: the first byte that does is found without writing.
-    bool blank = false;
-    size_t first = from;
-    for (; first < size; ++first) {
-        const unsigned char c = bytes[first];
-        if (c == ' ') {
-            if (blank) break;
-            blank = true;
-        } else if (c < 32) {
-            if (c != '\r' && c != '\n') break;
-            blank = false;
-        } else if (c == 127 || c == 0xB5) {
-            break;
-        } else {
-            blank = false;
+    enum : uint8_t { kKeep, kBlank, kDrop };  // the line ends are kept like any text
+    struct Tables {
+        uint8_t kind[256]{};
+        char to[256]{};
+        constexpr Tables() {
+            for (int c = 0; c < 256; ++c) {
+                kind[c] = c == ' ' ? kBlank : (c < 32 && c != '\r' && c != '\n') || c == 127 ? kDrop : kKeep;
+                to[c] = static_cast<char>(c == 0xB5 ? 'U' : c);
+            }
         }
-    }
-    if (first == size) return;
+    };
+    static constexpr Tables t;
     char* const begin = s.data();
-    char* to = begin + first;
-    for (const char* at = to; at != begin + size; ++at) {
-        const char ch = *at;
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '\r' || c == '\n') {
-            *to++ = ch;
-            blank = false;
-            continue;
-        }
-        if (c < 32 || c == 127) continue;
-        if (c == 0xB5) c = 'U';
-        if (c == ' ') {
-            if (blank) continue;
-            blank = true;
-        } else {
-            blank = false;
-        }
-        *to++ = static_cast<char>(c);
+    char* to = begin + from;
+    const char* const end = begin + s.size();
+    bool blank = false;
+    for (const char* at = to; at != end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        const uint8_t k = t.kind[c];
+        const bool isBlank = k == kBlank;
+        const bool drop = k == kDrop || (isBlank && blank);
+        *to = t.to[c];
+        to += drop ? 0 : 1;
+        // A kept byte sets the state: a blank, or anything else (a line end too) clears it.
+        blank = drop ? blank : isBlank;
     }
     s.resize(static_cast<size_t>(to - begin));
 }
