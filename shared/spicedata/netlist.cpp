@@ -98,10 +98,11 @@ std::string numberText(int64_t v) {
     return s;
 }
 
-// NormalizeSpiceValue on the bytes of a line, in place from `from` to the end of `s`: one blank between
-// words, the micro sign as "U", control characters other than the line ends dropped. Each byte goes through
-// a table and is written whether kept or not, so that the walk takes no branch per byte.
-void normalizeTail(std::string& s, size_t from) {
+// NormalizeSpiceValue on the bytes of a line, from [from, end) to `to` (which may be `from`): one blank
+// between words, the micro sign as "U", control characters other than the line ends dropped. Each byte goes
+// through a table and is written whether kept or not, so that the walk takes no branch per byte. Returns the
+// end of the bytes written.
+char* normalizeBytes(char* to, const char* from, const char* end) {
     enum : uint8_t { kKeep, kBlank, kDrop };  // the line ends are kept like any text
     struct Tables {
         uint8_t kind[256]{};
@@ -114,11 +115,8 @@ void normalizeTail(std::string& s, size_t from) {
         }
     };
     static constexpr Tables t;
-    char* const begin = s.data();
-    char* to = begin + from;
-    const char* const end = begin + s.size();
     bool blank = false;
-    for (const char* at = to; at != end; ++at) {
+    for (const char* at = from; at != end; ++at) {
         const auto c = static_cast<unsigned char>(*at);
         const uint8_t k = t.kind[c];
         const bool isBlank = k == kBlank;
@@ -128,7 +126,7 @@ void normalizeTail(std::string& s, size_t from) {
         // A kept byte sets the state: a blank, or anything else (a line end too) clears it.
         blank = drop ? blank : isBlank;
     }
-    s.resize(static_cast<size_t>(to - begin));
+    return to;
 }
 
 }  // namespace
@@ -462,21 +460,46 @@ public:
     QString text;
     int running;
 };
-// The same on the line's bytes (one byte per character of the text, so the counts agree), built at the end
-// of the netlist file's bytes.
+// The same on the line's bytes (one byte per character of the text, so the counts agree), built in a buffer
+// of its own that is reused from one line to the next: the pieces are a few bytes each, copied without a
+// call per piece.
 class ByteLine {
 public:
-    void begin(std::string& to, std::initializer_list<std::string_view> parts) {
-        out = &to;
-        start = to.size();
-        for (std::string_view p : parts) to += p;
-        running = static_cast<int>(to.size() - start);
+    void begin(std::initializer_list<std::string_view> parts) {
+        size_ = 0;
+        for (std::string_view p : parts) put(p);
+        running = static_cast<int>(size_);
     }
-    // The piece appended from `at` to the end: a break goes before it when the total reaches the limit.
+    size_t size() const { return size_; }
+    const char* data() const { return buf_.data(); }
+    [[gnu::always_inline]] void put(char c) {
+        room(1);
+        buf_[size_++] = c;
+    }
+    [[gnu::always_inline]] void put(std::string_view v) {
+        room(v.size());
+        char* to = buf_.data() + size_;
+        if (v.size() <= 16) {
+            for (char c : v) *to++ = c;
+        } else {
+            std::memcpy(to, v.data(), v.size());
+        }
+        size_ += v.size();
+    }
+    void number(int64_t v) {
+        room(24);
+        char* to = buf_.data() + size_;
+        size_ = static_cast<size_t>(std::to_chars(to, to + 24, v).ptr - buf_.data());
+    }
+    // The piece written from `at` to the end: a break goes before it when the total reaches the limit.
     void wrapFrom(size_t at, int limit = 79) {
-        const int size = static_cast<int>(out->size() - at);
+        const int size = static_cast<int>(size_ - at);
         if (running + size >= limit) {
-            out->insert(at, "\r\n+");
+            room(3);
+            char* piece = buf_.data() + at;
+            std::memmove(piece + 3, piece, size_ - at);
+            std::memcpy(piece, "\r\n+", 3);
+            size_ += 3;
             running = 1 + size;
         } else {
             running += size;
@@ -484,14 +507,21 @@ public:
     }
     // A piece made of `a` and `b`.
     void append(std::string_view a, std::string_view b = {}, int limit = 79) {
-        const size_t at = out->size();
-        *out += a;
-        *out += b;
+        const size_t at = size_;
+        put(a);
+        put(b);
         wrapFrom(at, limit);
     }
-    std::string* out = nullptr;
-    size_t start = 0;
     int running = 0;
+
+private:
+    [[gnu::always_inline]] void room(size_t n) {
+        if (buf_.size() - size_ < n) [[unlikely]]
+            grow(n);
+    }
+    [[gnu::noinline]] void grow(size_t n) { buf_.resize(std::max(2 * buf_.size(), size_ + n + 128)); }
+    std::vector<char> buf_;
+    size_t size_ = 0;
 };
 
 struct Writer {
@@ -638,11 +668,16 @@ struct Writer {
         return true;
     }
     bool nline(const QString& text) { return line(spice::NormalizeSpiceValue(text)); }
-    // Lines built in place in the file's bytes, normalised and followed by CR LF, so that an empty line
-    // follows each; a line is ended as soon as it is complete.
-    void endLine(ByteLine& l) {
-        normalizeTail(*bytes, l.start);
-        *bytes += "\r\n\r\n";
+    // A built line into the file's bytes, normalised and followed by CR LF, so that an empty line follows
+    // each; a line is ended as soon as it is complete.
+    void endLine(const ByteLine& l) {
+        std::string& out = *bytes;
+        const size_t at = out.size();
+        out.resize(at + l.size() + 4);
+        char* const begin = out.data();
+        char* to = normalizeBytes(begin + at, l.data(), l.data() + l.size());
+        std::memcpy(to, "\r\n\r\n", 4);
+        out.resize(static_cast<size_t>(to + 4 - begin));
     }
     bool fail(int32_t code, const QString& text) {
         error = NetlistError{code, text};
@@ -910,7 +945,8 @@ struct Writer {
         bool listOpen = false, switchOn = false;
         int listCount = 0;
         // Each piece is written at the end of the line, then wrapped.
-        std::string& piece = *b.out;
+        ByteLine& piece = b;
+        std::string text;  // a text of the design, as bytes
         for (size_t i = first; i <= last && i <= rows.size(); ++i) {
             const ParamValueRow& r = rows[i - 1];
             const size_t at = piece.size();
@@ -927,22 +963,22 @@ struct Writer {
             switch (r.Type) {
                 case -6:
                     if (listOpen) {
-                        if (listCount++ > 0) piece += ", ";
-                        piece += value(r.Value);
-                        piece += ' ';
+                        if (listCount++ > 0) piece.put(", ");
+                        piece.put(value(r.Value));
+                        piece.put(' ');
                     }
                     break;
                 case -5:
                     listOpen = r.Value != 0;
                     listCount = 0;
-                    if (listOpen) (piece += kw) += ' ';
+                    if (listOpen) piece.put(kw), piece.put(' ');
                     break;
                 case -4:
                     if (r.Value == 0) {
                         listOpen = switchOn = false;
                     } else if (switchOn) {
-                        ((piece += kw) += ' ') += value(r.Value);
-                        piece += ' ';
+                        piece.put(kw), piece.put(' '), piece.put(value(r.Value));
+                        piece.put(' ');
                     }
                     break;
                 case -3:
@@ -951,30 +987,36 @@ struct Writer {
                         int32_t s = 1;
                         QString e;
                         ReadElementRecord(s, component, e);
-                        appendAnsi(piece, CleanNetlistText(e.trimmed()));
+                        text.clear();
+                        appendAnsi(text, CleanNetlistText(e.trimmed()));
+                        piece.put(text);
                     }
                     break;
                 case -2:
                     listOpen = switchOn = false;
-                    if (r.Value == 2) appendAnsi(piece, functionText(component));
+                    if (r.Value == 2) {
+                        text.clear();
+                        appendAnsi(text, functionText(component));
+                        piece.put(text);
+                    }
                     break;
                 case -1:
                     listOpen = switchOn = false;
                     if (r.Value != 0) {
-                        piece += res.rawKindBytes;
-                        appendNumber(piece, component);
-                        piece += ' ';
+                        piece.put(res.rawKindBytes);
+                        piece.number(component);
+                        piece.put(' ');
                     }
                     break;
                 case 0:
                     switchOn = r.Value != 0;
-                    if (switchOn) (piece += kw) += ' ';
+                    if (switchOn) piece.put(kw), piece.put(' ');
                     break;
                 case 1:
                     listOpen = switchOn = false;
                     if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
-                        (piece += kw) += ' ';
-                        if (!format.OnOff) (piece += value(r.Value)) += ' ';
+                        piece.put(kw), piece.put(' ');
+                        if (!format.OnOff) piece.put(value(r.Value)), piece.put(' ');
                     }
                     break;
                 case 5:
@@ -982,17 +1024,17 @@ struct Writer {
                     if (r.Value != 0) {
                         const int32_t net = static_cast<int32_t>(r.Value);
                         if (net == ground)
-                            piece += "0 ";
+                            piece.put("0 ");
                         else
-                            appendNumber(piece, net), piece += ' ';
+                            piece.number(net), piece.put(' ');
                     }
                     break;
                 case 6:
                     listOpen = switchOn = false;
                     if (r.Value != 0) {
-                        piece += 'V';
-                        appendNumber(piece, static_cast<int32_t>(r.Value));
-                        piece += ' ';
+                        piece.put('V');
+                        piece.number(static_cast<int32_t>(r.Value));
+                        piece.put(' ');
                     }
                     break;
                 case 7:
@@ -1000,7 +1042,9 @@ struct Writer {
                     if (r.Value != 0) {
                         const QString poly = polyText(component);
                         if (!poly.isEmpty()) {
-                            appendAnsi(piece, poly);
+                            text.clear();
+                            appendAnsi(text, poly);
+                            piece.put(text);
                             b.wrapFrom(at);
                             return;  // the polynomial ends the parameter list
                         }
@@ -1081,12 +1125,10 @@ struct Writer {
             idBuf, static_cast<size_t>(std::to_chars(idBuf, idBuf + sizeof idBuf, component).ptr - idBuf));
         auto appendNodes = [&](ByteLine& b, size_t from, size_t to) {
             for (size_t i = from; i <= to && i < texts.size(); ++i) b.append(" ", texts[i], 78 + 1);
-            *b.out += ' ';
+            b.put(' ');
             b.running += 1;
         };
-        auto begin = [&](ByteLine& b, std::initializer_list<std::string_view> parts) {
-            b.begin(*bytes, parts);
-        };
+        auto begin = [&](ByteLine& b, std::initializer_list<std::string_view> parts) { b.begin(parts); };
         std::vector<ParamValueRow>& rows = paramRows;
         int32_t s = 1;
         if (!r->isX)
