@@ -87,17 +87,6 @@ std::string ansiText(const QString& text) {
     appendAnsi(s, text);
     return s;
 }
-void appendNumber(std::string& out, int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<size_t>(r.ptr - buf));
-}
-std::string numberText(int64_t v) {
-    std::string s;
-    appendNumber(s, v);
-    return s;
-}
-
 // NormalizeSpiceValue on the bytes of a line, from [from, end) to `to` (which may be `from`): one blank
 // between words, the micro sign as "U", control characters other than the line ends dropped. Each byte goes
 // through a table and is written whether kept or not, so that the walk takes no branch per byte. Returns the
@@ -460,18 +449,13 @@ public:
     QString text;
     int running;
 };
-// The same on the line's bytes (one byte per character of the text, so the counts agree), built in a buffer
-// of its own that is reused from one line to the next: the pieces are a few bytes each, copied without a
-// call per piece.
-class ByteLine {
+// Bytes built piece by piece in a buffer reused from one line or component to the next: the pieces are a
+// few bytes each, copied without a call per piece.
+class ByteBuffer {
 public:
-    void begin(std::initializer_list<std::string_view> parts) {
-        size_ = 0;
-        for (std::string_view p : parts) put(p);
-        running = static_cast<int>(size_);
-    }
     size_t size() const { return size_; }
     const char* data() const { return buf_.data(); }
+    void clear() { size_ = 0; }
     [[gnu::always_inline]] void put(char c) {
         room(1);
         buf_[size_++] = c;
@@ -490,6 +474,24 @@ public:
         room(24);
         char* to = buf_.data() + size_;
         size_ = static_cast<size_t>(std::to_chars(to, to + 24, v).ptr - buf_.data());
+    }
+
+protected:
+    [[gnu::always_inline]] void room(size_t n) {
+        if (buf_.size() - size_ < n) [[unlikely]]
+            grow(n);
+    }
+    [[gnu::noinline]] void grow(size_t n) { buf_.resize(std::max(2 * buf_.size(), size_ + n + 128)); }
+    std::vector<char> buf_;
+    size_t size_ = 0;
+};
+// The same on the line's bytes (one byte per character of the text, so the counts agree).
+class ByteLine : public ByteBuffer {
+public:
+    void begin(std::initializer_list<std::string_view> parts) {
+        size_ = 0;
+        for (std::string_view p : parts) put(p);
+        running = static_cast<int>(size_);
     }
     // The piece written from `at` to the end: a break goes before it when the total reaches the limit.
     void wrapFrom(size_t at, int limit = 79) {
@@ -513,15 +515,26 @@ public:
         wrapFrom(at, limit);
     }
     int running = 0;
-
-private:
-    [[gnu::always_inline]] void room(size_t n) {
-        if (buf_.size() - size_ < n) [[unlikely]]
-            grow(n);
+};
+// The node texts of a component, end to end in one buffer.
+struct NodeTextList {
+    ByteBuffer chars;
+    std::vector<size_t> ends;
+    void clear() {
+        chars.clear();
+        ends.clear();
     }
-    [[gnu::noinline]] void grow(size_t n) { buf_.resize(std::max(2 * buf_.size(), size_ + n + 128)); }
-    std::vector<char> buf_;
-    size_t size_ = 0;
+    size_t size() const { return ends.size(); }
+    bool empty() const { return ends.empty(); }
+    std::string_view operator[](size_t i) const {
+        const size_t from = i == 0 ? 0 : ends[i - 1];
+        return {chars.data() + from, ends[i] - from};
+    }
+    // The last text, which ends the buffer, gets one more character.
+    void extendLast(char c) {
+        chars.put(c);
+        ends.back() += 1;
+    }
 };
 
 struct Writer {
@@ -598,7 +611,7 @@ struct Writer {
         return plainBytesByBits.emplace(bits, ansiText(PlainNumber(v).trimmed())).first->second;
     }
     // Buffers the element lines reuse from one component to the next.
-    std::vector<std::string> nodeTextBuf;
+    NodeTextList nodeTextBuf;
     std::vector<int32_t> entryBuf, netBuf;
     std::vector<ParamValueRow> paramRows;
     std::string paramBuffer;
@@ -780,7 +793,7 @@ struct Writer {
     // The node list of a component, bridging digital terminals on mixed nets; false with `partial` when an
     // assigned terminal has no node.
     bool nodeTexts(int32_t component, const SpiceDefinition& def, const std::vector<NodeDefinition>& defs,
-                   bool inOut, std::vector<std::string>& texts, bool& partial) {
+                   bool inOut, NodeTextList& texts, bool& partial) {
         partial = false;
         texts.clear();
         const std::vector<NodeDefinition> expanded =
@@ -796,32 +809,50 @@ struct Writer {
         size_t counted = 0;
         int32_t previousVector = 0;
         QString previousPrefix;
+        std::string bridgedText, prefixText;
         for (size_t k = 1; k < nodes.size(); ++k) {
             const NodeDefinition& d = nodes[k];
             if (d.Entry == 0) continue;
             ++counted;
             const int32_t net = netBuf[k];
             if (net == 0) continue;
-            std::string t = net == ground ? std::string("0") : numberText(net);
+            char numberBuf[16];
+            std::string_view text = "0";
+            if (net != ground)
+                text = {numberBuf,
+                        static_cast<size_t>(std::to_chars(numberBuf, numberBuf + sizeof numberBuf, net).ptr -
+                                            numberBuf)};
             if (d.Digital == 1 && (d.Direction == 1 || d.Direction == 2) &&
-                (O_GetStatus(N_Net(net)) & 96) == 96)
-                t = ansiText(bridged(component, def, d, k, QString::fromStdString(t)));
-            if (d.Inverted == 1) t.insert(0, 1, '~');
+                (O_GetStatus(N_Net(net)) & 96) == 96) {
+                bridgedText =
+                    ansiText(bridged(component, def, d, k,
+                                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+                text = bridgedText;
+            }
+            // Written as "prefix [~text": the port prefix, the vector's opening and the inversion go before
+            // it.
+            bool open = false;
             if (d.Vector != previousVector) {
-                if (previousVector > 0 && !texts.empty()) texts.back() += ']';
-                if (d.Vector > 0) t.insert(0, 1, '[');
+                if (previousVector > 0 && !texts.empty()) texts.extendLast(']');
+                open = d.Vector > 0;
                 previousVector = d.Vector;
             }
+            bool prefixed = false;
             if (!d.PortPrefix.isEmpty()) {
                 const QString p = CleanNetlistText(d.PortPrefix.trimmed());
                 if (!p.isEmpty() && p != previousPrefix) {
-                    t.insert(0, ansiText(p) + ' ');
+                    prefixText = ansiText(p);
+                    prefixed = true;
                     previousPrefix = p;
                 }
             }
-            texts.push_back(std::move(t));
+            if (prefixed) texts.chars.put(prefixText), texts.chars.put(' ');
+            if (open) texts.chars.put('[');
+            if (d.Inverted == 1) texts.chars.put('~');
+            texts.chars.put(text);
+            texts.ends.push_back(texts.chars.size());
         }
-        if (previousVector > 0 && !texts.empty()) texts.back() += ']';
+        if (previousVector > 0 && !texts.empty()) texts.extendLast(']');
         if (texts.empty()) return false;
         partial = texts.size() < counted;
         return !partial;
@@ -1112,7 +1143,7 @@ struct Writer {
             }
         }
         const std::vector<NodeDefinition>& nodes = r->isA ? mapped : r->nodes;
-        std::vector<std::string>& texts = nodeTextBuf;
+        NodeTextList& texts = nodeTextBuf;
         bool partial = false;
         if (!nodeTexts(component, def, nodes, r->inOut, texts, partial)) {
             if (!partial) return true;

@@ -649,4 +649,32 @@ TEST_F(BridgeTest, InputOutputTerminalsOfAVectorBecomeAnInputVectorAndAnOutputVe
     EXPECT_TRUE(text.contains(QStringLiteral(".MODEL IB1 ADC_BRIDGE (in_low=1.5")));
 }
 
+TEST_F(BridgeTest, PortPrefixesAndInversionsGoBeforeEachTerminalsNode) {
+    // A prefix is written when it differs from the one before; the vector's "[" goes between a prefix and
+    // an inversion, and its "]" after the last node of the vector.
+    const int32_t a = digitalNet("A"), b = digitalNet("B"), y = digitalNet("Y");
+    struct Case {
+        std::vector<NodeMapEntry> map;
+        const char* nodes;  // %1 a, %2 b, %3 y
+    } cases[] = {
+        {{{"", 0, ""}, {"", 0, ""}, {"", 0, ""}}, "[%1 %2] %3"},
+        {{{"%d", 1, ""}, {"%d", 0, ""}, {"%d", 1, ""}}, "%d [~%1 %2] ~%3"},
+        {{{"", 0, ""}, {"%d", 1, ""}, {"%vd", 0, ""}}, "[%1 %d ~%2] %vd %3"},
+        {{{"%d", 0, ""}, {"", 1, ""}, {"%d", 0, ""}}, "%d [%1 ~%2] %3"},
+    };
+    const int32_t gate = codeModel("U1", "A,d_and,", {a, b, y});
+    const QString g = QString::number(gate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nodes);
+        int32_t status = 1;
+        SaveNodeMap(status, gate, c.map);
+        ASSERT_EQ(status, 0);
+        const QString line = QStringLiteral("A%1 ").arg(g) +
+                             QString::fromLatin1(c.nodes).arg(a).arg(b).arg(y) +
+                             QStringLiteral(" A%1 \r\n").arg(g);
+        const QString text = netlist();
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    }
+}
+
 }  // namespace
