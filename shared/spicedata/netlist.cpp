@@ -2,6 +2,7 @@
 #include "shared/spicedata/statements.h"
 
 #include <QFile>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -537,6 +538,54 @@ struct NodeTextList {
     }
 };
 
+// Texts of values by the value's bits, looked up once per value written: open addressing in a table at most
+// half full, so that a look-up is a multiplication and a load or two. Bounded: emptied at 4096 texts.
+class ValueTexts {
+public:
+    // The text of `v`, made by `make` the first time; valid until the next call.
+    template <class Make>
+    const std::string& get(double v, Make&& make) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (slots_.empty()) slots_.assign(64, kEmpty);
+        for (size_t i = slotOf(bits);; i = (i + 1) & (slots_.size() - 1)) {
+            const int32_t e = slots_[i];
+            if (e == kEmpty) break;
+            if (entries_[static_cast<size_t>(e)].bits == bits) return entries_[static_cast<size_t>(e)].text;
+        }
+        std::string text = make();
+        if (entries_.size() >= 4096) {
+            entries_.clear();
+            slots_.assign(64, kEmpty);
+        } else if (2 * (entries_.size() + 1) > slots_.size()) {
+            slots_.assign(2 * slots_.size(), kEmpty);
+            for (size_t e = 0; e < entries_.size(); ++e) place(entries_[e].bits, static_cast<int32_t>(e));
+        }
+        entries_.push_back({bits, std::move(text)});
+        place(bits, static_cast<int32_t>(entries_.size() - 1));
+        return entries_.back().text;
+    }
+
+private:
+    static constexpr int32_t kEmpty = -1;
+    size_t slotOf(uint64_t bits) const {
+        // The high bits of a multiplicative hash: values differing in any bit spread over the table.
+        const int shift = 64 - std::countr_zero(slots_.size());
+        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+    void place(uint64_t bits, int32_t e) {
+        size_t i = slotOf(bits);
+        while (slots_[i] != kEmpty) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = e;
+    }
+    struct Entry {
+        uint64_t bits;
+        std::string text;
+    };
+    std::vector<int32_t> slots_;
+    std::vector<Entry> entries_;
+};
+
 struct Writer {
     Writer(std::string& b, NetlistError& e, NetlistRequest& r) : bytes(&b), error(e), request(r) {}
     std::string* bytes;  // the file's bytes, CR LF after each text
@@ -593,22 +642,12 @@ struct Writer {
         return engTexts.emplace(v, spice::FormatNetlistValue(v)).first->second;
     }
     // The same texts as bytes, and the plain ones, by the value's bits.
-    std::unordered_map<uint64_t, std::string> engBytesByBits, plainBytesByBits;
+    ValueTexts engBytesByBits, plainBytesByBits;
     const std::string& engBytes(double v) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        const auto it = engBytesByBits.find(bits);
-        if (it != engBytesByBits.end()) return it->second;
-        if (engBytesByBits.size() >= 4096) engBytesByBits.clear();
-        return engBytesByBits.emplace(bits, ansiText(engText(v))).first->second;
+        return engBytesByBits.get(v, [&] { return ansiText(engText(v)); });
     }
     const std::string& plainBytes(double v) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        const auto it = plainBytesByBits.find(bits);
-        if (it != plainBytesByBits.end()) return it->second;
-        if (plainBytesByBits.size() >= 4096) plainBytesByBits.clear();
-        return plainBytesByBits.emplace(bits, ansiText(PlainNumber(v).trimmed())).first->second;
+        return plainBytesByBits.get(v, [&] { return ansiText(PlainNumber(v).trimmed()); });
     }
     // Buffers the element lines reuse from one component to the next.
     NodeTextList nodeTextBuf;

@@ -15,6 +15,7 @@
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_numbers.h"
 #include "spice/tests/engine_run.h"
 
 using namespace oxl::spicedata;
@@ -372,6 +373,23 @@ TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
                                .arg(out)
                                .arg(c);
     EXPECT_EQ(text.toStdString(), golden.toStdString());
+}
+
+TEST_F(NetlistTest, EachValueKeepsItsTextAcrossManyDistinctValues) {
+    // The value texts are looked up by value while a netlist is written: more distinct values than the
+    // look-up holds, then the first ones again, must each still get their own text.
+    const int32_t res = symbol("RES", "R,,", 2);
+    const int32_t a = net("A");
+    std::vector<std::pair<int32_t, double>> written;
+    for (int k = 0; k < 4300; ++k) written.push_back({comp("R", res, {a, ground}), 1000.0 + k});
+    for (int k = 0; k < 60; ++k) written.push_back({comp("R", res, {a, ground}), 1000.0 + k});
+    for (auto [c, v] : written) values(c, {{1, v}});
+    const QString text = netlist();
+    for (auto [c, v] : written) {
+        const QString line =
+            QStringLiteral("\r\nR%1 %2 0 %3 \r\n").arg(c).arg(a).arg(oxl::spice::FormatNetlistValue(v));
+        ASSERT_TRUE(text.contains(line)) << line.toStdString();
+    }
 }
 
 TEST_F(NetlistTest, FileBytesAreTheWrittenTextsInTheCodePage) {
