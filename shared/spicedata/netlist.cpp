@@ -651,6 +651,7 @@ struct Writer {
     }
     // Buffers the element lines reuse from one component to the next.
     NodeTextList nodeTextBuf;
+    std::vector<NodeDefinition> mappedBuf, expandedBuf;  // a code model's terminals as mapped and expanded
     std::vector<int32_t> entryBuf, netBuf;
     std::vector<ParamValueRow> paramRows;
     std::string paramBuffer;
@@ -835,9 +836,8 @@ struct Writer {
                    bool inOut, NodeTextList& texts, bool& partial) {
         partial = false;
         texts.clear();
-        const std::vector<NodeDefinition> expanded =
-            inOut ? expandedNodes(defs) : std::vector<NodeDefinition>();
-        const std::vector<NodeDefinition>& nodes = inOut ? expanded : defs;
+        if (inOut) expandedBuf = expandedNodes(defs);
+        const std::vector<NodeDefinition>& nodes = inOut ? expandedBuf : defs;
         // The nets of every terminal in one kernel read (an entry 0 reads as no net).
         entryBuf.resize(nodes.size());
         netBuf.resize(nodes.size());
@@ -1167,7 +1167,7 @@ struct Writer {
     bool elementLines(int32_t component, const Resolved* r) {
         if (!r || r->result != 0 || !r->assigned) return true;
         const SpiceDefinition& def = r->def;
-        std::vector<NodeDefinition> mapped;
+        std::vector<NodeDefinition>& mapped = mappedBuf;
         if (r->isA) {
             mapped = r->nodes;
             std::vector<NodeDefinition>& nodes = mapped;
