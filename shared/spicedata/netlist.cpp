@@ -868,8 +868,7 @@ struct Writer {
                                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
                 text = bridgedText;
             }
-            // Written as "prefix [~text": the port prefix, the vector's opening and the inversion go before
-            // it.
+            // Written as "prefix [~text": the port prefix, the vector's opening, the inversion, the node.
             bool open = false;
             if (d.Vector != previousVector) {
                 if (previousVector > 0 && !texts.empty()) texts.extendLast(']');
