@@ -2,6 +2,7 @@
 #include "shared/spicedata/statements.h"
 
 #include <QFile>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -87,42 +88,35 @@ std::string ansiText(const QString& text) {
     appendAnsi(s, text);
     return s;
 }
-void appendNumber(std::string& out, int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<size_t>(r.ptr - buf));
-}
-std::string numberText(int64_t v) {
-    std::string s;
-    appendNumber(s, v);
-    return s;
-}
-
-// NormalizeSpiceValue on the bytes of a line, in place from `from` to the end of `s`: one blank between
-// words, the micro sign as "U", control characters other than the line ends dropped.
-void normalizeTail(std::string& s, size_t from) {
-    char* const begin = s.data();
-    char* to = begin + from;
+// NormalizeSpiceValue on the bytes of a line, from [from, end) to `to` (which may be `from`): one blank
+// between words, the micro sign as "U", control characters other than the line ends dropped. Each byte goes
+// through a table and is written whether kept or not, so that the walk takes no branch per byte. Returns the
+// end of the bytes written.
+char* normalizeBytes(char* to, const char* from, const char* end) {
+    enum : uint8_t { kKeep, kBlank, kDrop };  // the line ends are kept like any text
+    struct Tables {
+        uint8_t kind[256]{};
+        char to[256]{};
+        constexpr Tables() {
+            for (int c = 0; c < 256; ++c) {
+                kind[c] = c == ' ' ? kBlank : (c < 32 && c != '\r' && c != '\n') || c == 127 ? kDrop : kKeep;
+                to[c] = static_cast<char>(c == 0xB5 ? 'U' : c);
+            }
+        }
+    };
+    static constexpr Tables t;
     bool blank = false;
-    for (const char* at = to; at != begin + s.size(); ++at) {
-        const char ch = *at;
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '\r' || c == '\n') {
-            *to++ = ch;
-            blank = false;
-            continue;
-        }
-        if (c < 32 || c == 127) continue;
-        if (c == 0xB5) c = 'U';
-        if (c == ' ') {
-            if (blank) continue;
-            blank = true;
-        } else {
-            blank = false;
-        }
-        *to++ = static_cast<char>(c);
+    for (const char* at = from; at != end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        const uint8_t k = t.kind[c];
+        const bool isBlank = k == kBlank;
+        const bool drop = k == kDrop || (isBlank && blank);
+        *to = t.to[c];
+        to += drop ? 0 : 1;
+        // A kept byte sets the state: a blank, or anything else (a line end too) clears it.
+        blank = drop ? blank : isBlank;
     }
-    s.resize(static_cast<size_t>(to - begin));
+    return to;
 }
 
 }  // namespace
@@ -456,21 +450,59 @@ public:
     QString text;
     int running;
 };
-// The same on the line's bytes (one byte per character of the text, so the counts agree), built at the end
-// of the netlist file's bytes.
-class ByteLine {
+// Bytes built piece by piece in a buffer reused from one line or component to the next: the pieces are a
+// few bytes each, copied without a call per piece.
+class ByteBuffer {
 public:
-    void begin(std::string& to, std::initializer_list<std::string_view> parts) {
-        out = &to;
-        start = to.size();
-        for (std::string_view p : parts) to += p;
-        running = static_cast<int>(to.size() - start);
+    size_t size() const { return size_; }
+    const char* data() const { return buf_.data(); }
+    void clear() { size_ = 0; }
+    [[gnu::always_inline]] void put(char c) {
+        room(1);
+        buf_[size_++] = c;
     }
-    // The piece appended from `at` to the end: a break goes before it when the total reaches the limit.
+    [[gnu::always_inline]] void put(std::string_view v) {
+        room(v.size());
+        char* to = buf_.data() + size_;
+        if (v.size() <= 16) {
+            for (char c : v) *to++ = c;
+        } else {
+            std::memcpy(to, v.data(), v.size());
+        }
+        size_ += v.size();
+    }
+    void number(int64_t v) {
+        room(24);
+        char* to = buf_.data() + size_;
+        size_ = static_cast<size_t>(std::to_chars(to, to + 24, v).ptr - buf_.data());
+    }
+
+protected:
+    [[gnu::always_inline]] void room(size_t n) {
+        if (buf_.size() - size_ < n) [[unlikely]]
+            grow(n);
+    }
+    [[gnu::noinline]] void grow(size_t n) { buf_.resize(std::max(2 * buf_.size(), size_ + n + 128)); }
+    std::vector<char> buf_;
+    size_t size_ = 0;
+};
+// The same on the line's bytes (one byte per character of the text, so the counts agree).
+class ByteLine : public ByteBuffer {
+public:
+    void begin(std::initializer_list<std::string_view> parts) {
+        size_ = 0;
+        for (std::string_view p : parts) put(p);
+        running = static_cast<int>(size_);
+    }
+    // The piece written from `at` to the end: a break goes before it when the total reaches the limit.
     void wrapFrom(size_t at, int limit = 79) {
-        const int size = static_cast<int>(out->size() - at);
+        const int size = static_cast<int>(size_ - at);
         if (running + size >= limit) {
-            out->insert(at, "\r\n+");
+            room(3);
+            char* piece = buf_.data() + at;
+            std::memmove(piece + 3, piece, size_ - at);
+            std::memcpy(piece, "\r\n+", 3);
+            size_ += 3;
             running = 1 + size;
         } else {
             running += size;
@@ -478,14 +510,80 @@ public:
     }
     // A piece made of `a` and `b`.
     void append(std::string_view a, std::string_view b = {}, int limit = 79) {
-        const size_t at = out->size();
-        *out += a;
-        *out += b;
+        const size_t at = size_;
+        put(a);
+        put(b);
         wrapFrom(at, limit);
     }
-    std::string* out = nullptr;
-    size_t start = 0;
     int running = 0;
+};
+// The node texts of a component, end to end in one buffer.
+struct NodeTextList {
+    ByteBuffer chars;
+    std::vector<size_t> ends;
+    void clear() {
+        chars.clear();
+        ends.clear();
+    }
+    size_t size() const { return ends.size(); }
+    bool empty() const { return ends.empty(); }
+    std::string_view operator[](size_t i) const {
+        const size_t from = i == 0 ? 0 : ends[i - 1];
+        return {chars.data() + from, ends[i] - from};
+    }
+    // The last text, which ends the buffer, gets one more character.
+    void extendLast(char c) {
+        chars.put(c);
+        ends.back() += 1;
+    }
+};
+
+// Texts of values by the value's bits, looked up once per value written: open addressing in a table at most
+// half full, so that a look-up is a multiplication and a load or two. Bounded: emptied at 4096 texts.
+class ValueTexts {
+public:
+    // The text of `v`, made by `make` the first time; valid until the next call.
+    template <class Make>
+    const std::string& get(double v, Make&& make) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (slots_.empty()) slots_.assign(64, kEmpty);
+        for (size_t i = slotOf(bits);; i = (i + 1) & (slots_.size() - 1)) {
+            const int32_t e = slots_[i];
+            if (e == kEmpty) break;
+            if (entries_[static_cast<size_t>(e)].bits == bits) return entries_[static_cast<size_t>(e)].text;
+        }
+        std::string text = make();
+        if (entries_.size() >= 4096) {
+            entries_.clear();
+            slots_.assign(64, kEmpty);
+        } else if (2 * (entries_.size() + 1) > slots_.size()) {
+            slots_.assign(2 * slots_.size(), kEmpty);
+            for (size_t e = 0; e < entries_.size(); ++e) place(entries_[e].bits, static_cast<int32_t>(e));
+        }
+        entries_.push_back({bits, std::move(text)});
+        place(bits, static_cast<int32_t>(entries_.size() - 1));
+        return entries_.back().text;
+    }
+
+private:
+    static constexpr int32_t kEmpty = -1;
+    size_t slotOf(uint64_t bits) const {
+        // The high bits of a multiplicative hash: values differing in any bit spread over the table.
+        const int shift = 64 - std::countr_zero(slots_.size());
+        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+    void place(uint64_t bits, int32_t e) {
+        size_t i = slotOf(bits);
+        while (slots_[i] != kEmpty) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = e;
+    }
+    struct Entry {
+        uint64_t bits;
+        std::string text;
+    };
+    std::vector<int32_t> slots_;
+    std::vector<Entry> entries_;
 };
 
 struct Writer {
@@ -544,25 +642,16 @@ struct Writer {
         return engTexts.emplace(v, spice::FormatNetlistValue(v)).first->second;
     }
     // The same texts as bytes, and the plain ones, by the value's bits.
-    std::unordered_map<uint64_t, std::string> engBytesByBits, plainBytesByBits;
+    ValueTexts engBytesByBits, plainBytesByBits;
     const std::string& engBytes(double v) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        const auto it = engBytesByBits.find(bits);
-        if (it != engBytesByBits.end()) return it->second;
-        if (engBytesByBits.size() >= 4096) engBytesByBits.clear();
-        return engBytesByBits.emplace(bits, ansiText(engText(v))).first->second;
+        return engBytesByBits.get(v, [&] { return ansiText(engText(v)); });
     }
     const std::string& plainBytes(double v) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        const auto it = plainBytesByBits.find(bits);
-        if (it != plainBytesByBits.end()) return it->second;
-        if (plainBytesByBits.size() >= 4096) plainBytesByBits.clear();
-        return plainBytesByBits.emplace(bits, ansiText(PlainNumber(v).trimmed())).first->second;
+        return plainBytesByBits.get(v, [&] { return ansiText(PlainNumber(v).trimmed()); });
     }
     // Buffers the element lines reuse from one component to the next.
-    std::vector<std::string> nodeTextBuf;
+    NodeTextList nodeTextBuf;
+    std::vector<NodeDefinition> mappedBuf, expandedBuf;  // a code model's terminals as mapped and expanded
     std::vector<int32_t> entryBuf, netBuf;
     std::vector<ParamValueRow> paramRows;
     std::string paramBuffer;
@@ -632,11 +721,16 @@ struct Writer {
         return true;
     }
     bool nline(const QString& text) { return line(spice::NormalizeSpiceValue(text)); }
-    // Lines built in place in the file's bytes, normalised and followed by CR LF, so that an empty line
-    // follows each; a line is ended as soon as it is complete.
-    void endLine(ByteLine& l) {
-        normalizeTail(*bytes, l.start);
-        *bytes += "\r\n\r\n";
+    // A built line into the file's bytes, normalised and followed by CR LF, so that an empty line follows
+    // each; a line is ended as soon as it is complete.
+    void endLine(const ByteLine& l) {
+        std::string& out = *bytes;
+        const size_t at = out.size();
+        out.resize(at + l.size() + 4);
+        char* const begin = out.data();
+        char* to = normalizeBytes(begin + at, l.data(), l.data() + l.size());
+        std::memcpy(to, "\r\n\r\n", 4);
+        out.resize(static_cast<size_t>(to + 4 - begin));
     }
     bool fail(int32_t code, const QString& text) {
         error = NetlistError{code, text};
@@ -739,12 +833,11 @@ struct Writer {
     // The node list of a component, bridging digital terminals on mixed nets; false with `partial` when an
     // assigned terminal has no node.
     bool nodeTexts(int32_t component, const SpiceDefinition& def, const std::vector<NodeDefinition>& defs,
-                   bool inOut, std::vector<std::string>& texts, bool& partial) {
+                   bool inOut, NodeTextList& texts, bool& partial) {
         partial = false;
         texts.clear();
-        const std::vector<NodeDefinition> expanded =
-            inOut ? expandedNodes(defs) : std::vector<NodeDefinition>();
-        const std::vector<NodeDefinition>& nodes = inOut ? expanded : defs;
+        if (inOut) expandedBuf = expandedNodes(defs);
+        const std::vector<NodeDefinition>& nodes = inOut ? expandedBuf : defs;
         // The nets of every terminal in one kernel read (an entry 0 reads as no net).
         entryBuf.resize(nodes.size());
         netBuf.resize(nodes.size());
@@ -755,32 +848,49 @@ struct Writer {
         size_t counted = 0;
         int32_t previousVector = 0;
         QString previousPrefix;
+        std::string bridgedText, prefixText;
         for (size_t k = 1; k < nodes.size(); ++k) {
             const NodeDefinition& d = nodes[k];
             if (d.Entry == 0) continue;
             ++counted;
             const int32_t net = netBuf[k];
             if (net == 0) continue;
-            std::string t = net == ground ? std::string("0") : numberText(net);
+            char numberBuf[16];
+            std::string_view text = "0";
+            if (net != ground)
+                text = {numberBuf,
+                        static_cast<size_t>(std::to_chars(numberBuf, numberBuf + sizeof numberBuf, net).ptr -
+                                            numberBuf)};
             if (d.Digital == 1 && (d.Direction == 1 || d.Direction == 2) &&
-                (O_GetStatus(N_Net(net)) & 96) == 96)
-                t = ansiText(bridged(component, def, d, k, QString::fromStdString(t)));
-            if (d.Inverted == 1) t.insert(0, 1, '~');
+                (O_GetStatus(N_Net(net)) & 96) == 96) {
+                bridgedText =
+                    ansiText(bridged(component, def, d, k,
+                                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+                text = bridgedText;
+            }
+            // Written as "prefix [~text": the port prefix, the vector's opening, the inversion, the node.
+            bool open = false;
             if (d.Vector != previousVector) {
-                if (previousVector > 0 && !texts.empty()) texts.back() += ']';
-                if (d.Vector > 0) t.insert(0, 1, '[');
+                if (previousVector > 0 && !texts.empty()) texts.extendLast(']');
+                open = d.Vector > 0;
                 previousVector = d.Vector;
             }
+            bool prefixed = false;
             if (!d.PortPrefix.isEmpty()) {
                 const QString p = CleanNetlistText(d.PortPrefix.trimmed());
                 if (!p.isEmpty() && p != previousPrefix) {
-                    t.insert(0, ansiText(p) + ' ');
+                    prefixText = ansiText(p);
+                    prefixed = true;
                     previousPrefix = p;
                 }
             }
-            texts.push_back(std::move(t));
+            if (prefixed) texts.chars.put(prefixText), texts.chars.put(' ');
+            if (open) texts.chars.put('[');
+            if (d.Inverted == 1) texts.chars.put('~');
+            texts.chars.put(text);
+            texts.ends.push_back(texts.chars.size());
         }
-        if (previousVector > 0 && !texts.empty()) texts.back() += ']';
+        if (previousVector > 0 && !texts.empty()) texts.extendLast(']');
         if (texts.empty()) return false;
         partial = texts.size() < counted;
         return !partial;
@@ -904,7 +1014,8 @@ struct Writer {
         bool listOpen = false, switchOn = false;
         int listCount = 0;
         // Each piece is written at the end of the line, then wrapped.
-        std::string& piece = *b.out;
+        ByteLine& piece = b;
+        std::string text;  // a text of the design, as bytes
         for (size_t i = first; i <= last && i <= rows.size(); ++i) {
             const ParamValueRow& r = rows[i - 1];
             const size_t at = piece.size();
@@ -921,22 +1032,22 @@ struct Writer {
             switch (r.Type) {
                 case -6:
                     if (listOpen) {
-                        if (listCount++ > 0) piece += ", ";
-                        piece += value(r.Value);
-                        piece += ' ';
+                        if (listCount++ > 0) piece.put(", ");
+                        piece.put(value(r.Value));
+                        piece.put(' ');
                     }
                     break;
                 case -5:
                     listOpen = r.Value != 0;
                     listCount = 0;
-                    if (listOpen) (piece += kw) += ' ';
+                    if (listOpen) piece.put(kw), piece.put(' ');
                     break;
                 case -4:
                     if (r.Value == 0) {
                         listOpen = switchOn = false;
                     } else if (switchOn) {
-                        ((piece += kw) += ' ') += value(r.Value);
-                        piece += ' ';
+                        piece.put(kw), piece.put(' '), piece.put(value(r.Value));
+                        piece.put(' ');
                     }
                     break;
                 case -3:
@@ -945,30 +1056,36 @@ struct Writer {
                         int32_t s = 1;
                         QString e;
                         ReadElementRecord(s, component, e);
-                        appendAnsi(piece, CleanNetlistText(e.trimmed()));
+                        text.clear();
+                        appendAnsi(text, CleanNetlistText(e.trimmed()));
+                        piece.put(text);
                     }
                     break;
                 case -2:
                     listOpen = switchOn = false;
-                    if (r.Value == 2) appendAnsi(piece, functionText(component));
+                    if (r.Value == 2) {
+                        text.clear();
+                        appendAnsi(text, functionText(component));
+                        piece.put(text);
+                    }
                     break;
                 case -1:
                     listOpen = switchOn = false;
                     if (r.Value != 0) {
-                        piece += res.rawKindBytes;
-                        appendNumber(piece, component);
-                        piece += ' ';
+                        piece.put(res.rawKindBytes);
+                        piece.number(component);
+                        piece.put(' ');
                     }
                     break;
                 case 0:
                     switchOn = r.Value != 0;
-                    if (switchOn) (piece += kw) += ' ';
+                    if (switchOn) piece.put(kw), piece.put(' ');
                     break;
                 case 1:
                     listOpen = switchOn = false;
                     if (r.Value != 0 || r.Mark == spicemodels::kMarkAlwaysWrite) {
-                        (piece += kw) += ' ';
-                        if (!format.OnOff) (piece += value(r.Value)) += ' ';
+                        piece.put(kw), piece.put(' ');
+                        if (!format.OnOff) piece.put(value(r.Value)), piece.put(' ');
                     }
                     break;
                 case 5:
@@ -976,17 +1093,17 @@ struct Writer {
                     if (r.Value != 0) {
                         const int32_t net = static_cast<int32_t>(r.Value);
                         if (net == ground)
-                            piece += "0 ";
+                            piece.put("0 ");
                         else
-                            appendNumber(piece, net), piece += ' ';
+                            piece.number(net), piece.put(' ');
                     }
                     break;
                 case 6:
                     listOpen = switchOn = false;
                     if (r.Value != 0) {
-                        piece += 'V';
-                        appendNumber(piece, static_cast<int32_t>(r.Value));
-                        piece += ' ';
+                        piece.put('V');
+                        piece.number(static_cast<int32_t>(r.Value));
+                        piece.put(' ');
                     }
                     break;
                 case 7:
@@ -994,7 +1111,9 @@ struct Writer {
                     if (r.Value != 0) {
                         const QString poly = polyText(component);
                         if (!poly.isEmpty()) {
-                            appendAnsi(piece, poly);
+                            text.clear();
+                            appendAnsi(text, poly);
+                            piece.put(text);
                             b.wrapFrom(at);
                             return;  // the polynomial ends the parameter list
                         }
@@ -1047,7 +1166,7 @@ struct Writer {
     bool elementLines(int32_t component, const Resolved* r) {
         if (!r || r->result != 0 || !r->assigned) return true;
         const SpiceDefinition& def = r->def;
-        std::vector<NodeDefinition> mapped;
+        std::vector<NodeDefinition>& mapped = mappedBuf;
         if (r->isA) {
             mapped = r->nodes;
             std::vector<NodeDefinition>& nodes = mapped;
@@ -1062,7 +1181,7 @@ struct Writer {
             }
         }
         const std::vector<NodeDefinition>& nodes = r->isA ? mapped : r->nodes;
-        std::vector<std::string>& texts = nodeTextBuf;
+        NodeTextList& texts = nodeTextBuf;
         bool partial = false;
         if (!nodeTexts(component, def, nodes, r->inOut, texts, partial)) {
             if (!partial) return true;
@@ -1075,12 +1194,10 @@ struct Writer {
             idBuf, static_cast<size_t>(std::to_chars(idBuf, idBuf + sizeof idBuf, component).ptr - idBuf));
         auto appendNodes = [&](ByteLine& b, size_t from, size_t to) {
             for (size_t i = from; i <= to && i < texts.size(); ++i) b.append(" ", texts[i], 78 + 1);
-            *b.out += ' ';
+            b.put(' ');
             b.running += 1;
         };
-        auto begin = [&](ByteLine& b, std::initializer_list<std::string_view> parts) {
-            b.begin(*bytes, parts);
-        };
+        auto begin = [&](ByteLine& b, std::initializer_list<std::string_view> parts) { b.begin(parts); };
         std::vector<ParamValueRow>& rows = paramRows;
         int32_t s = 1;
         if (!r->isX)

@@ -871,13 +871,23 @@ void ReadElementParams(int32_t& status, int32_t component, const Profiles& table
             rows[static_cast<size_t>(r)].Type = def->Type;
 }
 
+namespace {
+// A row as default-constructed, without building and destroying a row for each (the name is rarely set).
+void clearRow(ParamValueRow& r) {
+    r.DefIndex = r.Mark = r.Attr8 = 0;
+    if (!r.Name.isNull()) r.Name = QString();
+    r.Type = r.Attr36 = r.VectorIndex = r.InVector = 0;
+    r.Value = 0;
+}
+}  // namespace
+
 void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& tables, int32_t paramCount,
                             int32_t firstParam, std::vector<ParamValueRow>& rows, std::string& buffer,
                             bool migrate) {
     const int32_t n = std::max(paramCount, 0);
-    // Rows reused from one component to the next, cleared by moves (a copy would assign each name text).
+    // Rows reused from one component to the next, cleared in place.
     rows.resize(static_cast<size_t>(n));
-    for (ParamValueRow& r : rows) r = ParamValueRow{};
+    for (ParamValueRow& r : rows) clearRow(r);
     if (migrate) MigrateSpiceFile(QStringLiteral("!SEP"), component);
     status = 1;
     // One kernel read for the whole record; the buffer only grows, its size is not the record's.
@@ -889,19 +899,16 @@ void ReadElementParamValues(int32_t& status, int32_t component, const Profiles& 
     }
     if (got >= 0) {
         const size_t size = std::min(static_cast<size_t>(got), buffer.size());
-        // As readEntries: the count rounded, a short last entry ends the list.
+        // As readEntries: the whole entries (the rounded count stops at a short last entry all the same).
         constexpr size_t kSize = 56;
-        const qsizetype count = entryCount(static_cast<qsizetype>(size), kSize);
-        for (qsizetype k = 0; k < count; ++k) {
-            const size_t at = static_cast<size_t>(k) * kSize;
-            if (at + kSize > size) break;
+        for (size_t at = 0; at + kSize <= size; at += kSize) {
             const char* p = buffer.data() + at;
             int32_t defIndex = 0;
             std::memcpy(&defIndex, p, 4);
             if (defIndex < 1 || defIndex > n) continue;
             // A later entry for the same row replaces the earlier one whole.
             ParamValueRow& r = rows[static_cast<size_t>(defIndex) - 1];
-            r = ParamValueRow{};
+            clearRow(r);
             r.DefIndex = defIndex;
             std::memcpy(&r.Mark, p + 4, 4);
             std::memcpy(&r.Attr8, p + 8, 4);

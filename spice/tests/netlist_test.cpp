@@ -15,6 +15,7 @@
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
+#include "shared/spicedata/spice_numbers.h"
 #include "spice/tests/engine_run.h"
 
 using namespace oxl::spicedata;
@@ -374,6 +375,23 @@ TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
     EXPECT_EQ(text.toStdString(), golden.toStdString());
 }
 
+TEST_F(NetlistTest, EachValueKeepsItsTextAcrossManyDistinctValues) {
+    // The value texts are looked up by value while a netlist is written: more distinct values than the
+    // look-up holds, then the first ones again, must each still get their own text.
+    const int32_t res = symbol("RES", "R,,", 2);
+    const int32_t a = net("A");
+    std::vector<std::pair<int32_t, double>> written;
+    for (int k = 0; k < 4300; ++k) written.push_back({comp("R", res, {a, ground}), 1000.0 + k});
+    for (int k = 0; k < 60; ++k) written.push_back({comp("R", res, {a, ground}), 1000.0 + k});
+    for (auto [c, v] : written) values(c, {{1, v}});
+    const QString text = netlist();
+    for (auto [c, v] : written) {
+        const QString line =
+            QStringLiteral("\r\nR%1 %2 0 %3 \r\n").arg(c).arg(a).arg(oxl::spice::FormatNetlistValue(v));
+        ASSERT_TRUE(text.contains(line)) << line.toStdString();
+    }
+}
+
 TEST_F(NetlistTest, FileBytesAreTheWrittenTextsInTheCodePage) {
     // Element lines are built as bytes, fixed texts converted: both must match the texts handed to a sink.
     const int32_t in = net("IN"), mid = net("MID"), out = net("OUT");
@@ -647,6 +665,34 @@ TEST_F(BridgeTest, InputOutputTerminalsOfAVectorBecomeAnInputVectorAndAnOutputVe
     EXPECT_TRUE(text.contains(QStringLiteral("AI1 [%1] [A%2N1] IB1\r\n").arg(a).arg(p)));
     EXPECT_TRUE(text.contains(QStringLiteral("AI2 [A%1N3] [%2] IB2\r\n").arg(p).arg(a)));
     EXPECT_TRUE(text.contains(QStringLiteral(".MODEL IB1 ADC_BRIDGE (in_low=1.5")));
+}
+
+TEST_F(BridgeTest, PortPrefixesAndInversionsGoBeforeEachTerminalsNode) {
+    // A prefix is written when it differs from the one before; the vector's "[" goes between a prefix and
+    // an inversion, and its "]" after the last node of the vector.
+    const int32_t a = digitalNet("A"), b = digitalNet("B"), y = digitalNet("Y");
+    struct Case {
+        std::vector<NodeMapEntry> map;
+        const char* nodes;  // %1 a, %2 b, %3 y
+    } cases[] = {
+        {{{"", 0, ""}, {"", 0, ""}, {"", 0, ""}}, "[%1 %2] %3"},
+        {{{"%d", 1, ""}, {"%d", 0, ""}, {"%d", 1, ""}}, "%d [~%1 %2] ~%3"},
+        {{{"", 0, ""}, {"%d", 1, ""}, {"%vd", 0, ""}}, "[%1 %d ~%2] %vd %3"},
+        {{{"%d", 0, ""}, {"", 1, ""}, {"%d", 0, ""}}, "%d [%1 ~%2] %3"},
+    };
+    const int32_t gate = codeModel("U1", "A,d_and,", {a, b, y});
+    const QString g = QString::number(gate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nodes);
+        int32_t status = 1;
+        SaveNodeMap(status, gate, c.map);
+        ASSERT_EQ(status, 0);
+        const QString line = QStringLiteral("A%1 ").arg(g) +
+                             QString::fromLatin1(c.nodes).arg(a).arg(b).arg(y) +
+                             QStringLiteral(" A%1 \r\n").arg(g);
+        const QString text = netlist();
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    }
 }
 
 }  // namespace
