@@ -831,8 +831,10 @@ inline void roomForItems(Array& a) {
     if (a.elems.capacity() == 0) a.elems.reserve(kItemRoom);
 }
 inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
-    if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
-    return a.elems[static_cast<size_t>(index) - 1].get();
+    // Index 0 and below wrap to beyond any size: one comparison.
+    const uint32_t at = static_cast<uint32_t>(index) - 1u;
+    if (at >= a.elems.size()) return nullptr;
+    return a.elems[at].get();
 }
 
 inline Item* itemAt(Obj* o) {  // the element when it is an item
