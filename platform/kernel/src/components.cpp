@@ -15,21 +15,16 @@ namespace oxlkrn {
 [[gnu::noinline]] Obj* findComp(Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
     Kernel& k = K();
     Kernel::FoundComp& f = k.foundComp[view];
-    Obj* comp;
-    int32_t symbolId;
-    if (view == 0) {
-        auto* sc = static_cast<SchComp*>(mapFind(*c.schComps, id));
-        comp = sc;
-        symbolId = sc ? sc->symbolId : 0;
-    } else {
-        auto* lc = static_cast<LayComp*>(mapFind(*c.layComps, id));
-        comp = lc;
-        symbolId = lc ? lc->packageId : 0;
-    }
+    // A component map holds no nodes: its id store is read as it is.
+    const std::unique_ptr<Obj>* slot = (view == 0 ? c.schComps : c.layComps)->objs.get(id);
+    auto* comp = slot ? static_cast<PlacedComp*>(slot->get()) : nullptr;
     if (!comp) return nullptr;
+    const int32_t symbolId =
+        view == 0 ? static_cast<SchComp*>(comp)->symbolId : static_cast<LayComp*>(comp)->packageId;
     // The components of a pass mostly share a few symbols: the one kept holds while the shape does.
     sym = f.shape == k.shape && f.symbolId == symbolId ? f.symbol : symbol(symbolId);
-    f = Kernel::FoundComp{k.shape, &c, id, comp, symbolId, sym};
+    const uint64_t current = keptCurCircuit(k) == &c ? k.shape : 0;
+    f = Kernel::FoundComp{k.shape, current, &c, comp, sym, id, symbolId};
     return comp;
 }
 
@@ -45,6 +40,23 @@ int64_t rectDistance(KPoint p, const KRect& r) {
 }
 
 namespace {
+
+// findComp of the current circuit c, for a component of the indexed run whose symbol is the one kept: with no
+// call; any other through findComp. The kept component, nullptr when there is none of id.
+inline const Kernel::FoundComp* findCurComp(Kernel& k, Circuit& c, int32_t view, int32_t id) {
+    Kernel::FoundComp& f = k.foundComp[view];
+    const std::unique_ptr<Obj>* slot = (view == 0 ? c.schComps : c.layComps)->objs.indexed(id);
+    if (auto* comp = slot ? static_cast<PlacedComp*>(slot->get()) : nullptr) {
+        const int32_t symbolId =
+            view == 0 ? static_cast<SchComp*>(comp)->symbolId : static_cast<LayComp*>(comp)->packageId;
+        if (f.shape == k.shape && f.symbolId == symbolId) {
+            f = Kernel::FoundComp{k.shape, k.shape, &c, comp, f.symbol, id, symbolId};
+            return &f;
+        }
+    }
+    Symbol* sym;
+    return findComp(c, view, id, sym) ? &f : nullptr;
+}
 
 SchComp* sch(int32_t id) {
     return circuitObj<SchComp>(&Circuit::schComps, id);
@@ -156,25 +168,58 @@ int32_t C_ReadComponent(int32_t id, KComponentRecord& rec) {
     return 1;
 }
 
-int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
+namespace {
+
+// The placed entry's record; each field written once.
+inline void fillSchEntry(const Entry& e, KPoint at, KPoint text, KEntryRecord& rec) {
+    if (e.ekind != 1) {
+        rec =
+            KEntryRecord{e.ekind, e.status, at.x, at.y, nullptr, 0, 0, 0, 0, nullptr, e.rotation, e.padStack};
+        return;
+    }
+    rec = KEntryRecord{1,      e.status, at.x,        at.y,        e.attrText.c_str(),
+                       text.x, text.y,   e.attrAngle, e.attrValue, e.simName.c_str(),
+                       0,      0};
+}
+
+// C_ReadEntry the full way: the component found (and kept), placed at any angle.
+[[gnu::noinline]] int32_t readSchEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     const Kernel& k = K();
     Circuit* c = curCircuit(k);
     Symbol* sym;
     const auto* s = c ? static_cast<const SchComp*>(foundComp(k, *c, 0, id, sym)) : nullptr;
     const Entry* e = s ? symbolEntry(sym, entry) : nullptr;
     if (!e) return 0;
-    // Each field written once: a pass reads every pin here.
     const Placement pl = schPlacement(*s);
     const KPoint at = place(pl, {e->x, e->y});
-    if (e->ekind != 1) {
-        rec = KEntryRecord{e->ekind, e->status, at.x, at.y,    nullptr,     0,
-                           0,        0,         0,    nullptr, e->rotation, e->padStack};
-        return 1;
+    const KPoint text = e->ekind == 1 ? place(pl, {e->x + e->attrX, e->y + e->attrY}) : KPoint{};
+    fillSchEntry(*e, at, text, rec);
+    return 1;
+}
+
+}  // namespace
+
+int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
+    // A pass reads every pin here, each of the component it read last, nearly always placed by a quarter
+    // turn: read with what the kernel keeps, at most finding the component; every other read goes the full
+    // way.
+    Kernel* k = madeKernel();
+    const Kernel::FoundComp* f = k ? keptCurComp(*k, 0, id) : nullptr;
+    if (!f) {
+        Circuit* c = k ? keptCurCircuit(*k) : nullptr;
+        if (!c) return readSchEntry(id, entry, rec);
+        // A pass's first read of a component: found here and kept for the reads of its other pins.
+        f = findCurComp(*k, *c, 0, id);
+        if (!f) return 0;
     }
-    const KPoint text = place(pl, {e->x + e->attrX, e->y + e->attrY});
-    rec = KEntryRecord{1,      e->status, at.x,         at.y,         e->attrText.c_str(),
-                       text.x, text.y,    e->attrAngle, e->attrValue, e->simName.c_str(),
-                       0,      0};
+    const Entry* e = symbolEntry(f->symbol, entry);
+    if (!e) return 0;
+    const Placement pl = compPlacement(*f->comp);
+    KPoint at, text{};
+    if (!placeQuarter(pl, {e->x, e->y}, at)) return readSchEntry(id, entry, rec);
+    if (e->ekind == 1 && !placeQuarter(pl, {e->x + e->attrX, e->y + e->attrY}, text))
+        return readSchEntry(id, entry, rec);
+    fillSchEntry(*e, at, text, rec);
     return 1;
 }
 
@@ -379,24 +424,51 @@ int32_t L_ReadComponent(int32_t id, KLayoutCompRecord& rec) {
     return 1;
 }
 
-int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
+namespace {
+
+// A pad: kind 2 whatever the entry's own, turned with its component; an entry's attribute fields as the
+// symbol holds them.
+inline void fillLayEntry(const Entry& e, const LayComp& l, KPoint at, KEntryRecord& rec) {
+    const int32_t rotation = normAngle(int64_t{e.rotation} + l.angle);
+    if (e.ekind != 1) {
+        rec = KEntryRecord{2, e.status, at.x, at.y, nullptr, 0, 0, 0, 0, nullptr, rotation, e.padStack};
+        return;
+    }
+    rec = KEntryRecord{2,        e.status,  at.x,        at.y,        e.attrText.c_str(),
+                       e.attrX,  e.attrY,   e.attrAngle, e.attrValue, e.simName.c_str(),
+                       rotation, e.padStack};
+}
+
+// L_ReadEntry the full way, as readSchEntry.
+[[gnu::noinline]] int32_t readLayEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     const Kernel& k = K();
     Circuit* c = curCircuit(k);
     Symbol* sym;
     const auto* l = c ? static_cast<const LayComp*>(foundComp(k, *c, 1, id, sym)) : nullptr;
     const Entry* e = l ? symbolEntry(sym, entry) : nullptr;
     if (!e) return 0;
-    // A pad: kind 2 whatever the entry's own, turned with its component; an entry's attribute fields as the
-    // symbol holds them.
-    const KPoint at = place(layPlacement(*l), {e->x, e->y});
-    const int32_t rotation = normAngle(int64_t{e->rotation} + l->angle);
-    if (e->ekind != 1) {
-        rec = KEntryRecord{2, e->status, at.x, at.y, nullptr, 0, 0, 0, 0, nullptr, rotation, e->padStack};
-        return 1;
+    fillLayEntry(*e, *l, place(layPlacement(*l), {e->x, e->y}), rec);
+    return 1;
+}
+
+}  // namespace
+
+int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
+    // As C_ReadEntry: the kept component's pad placed by a quarter turn is read with what the kernel keeps.
+    Kernel* k = madeKernel();
+    const Kernel::FoundComp* f = k ? keptCurComp(*k, 1, id) : nullptr;
+    if (!f) {
+        Circuit* c = k ? keptCurCircuit(*k) : nullptr;
+        if (!c) return readLayEntry(id, entry, rec);
+        f = findCurComp(*k, *c, 1, id);
+        if (!f) return 0;
     }
-    rec = KEntryRecord{2,        e->status,  at.x,         at.y,         e->attrText.c_str(),
-                       e->attrX, e->attrY,   e->attrAngle, e->attrValue, e->simName.c_str(),
-                       rotation, e->padStack};
+    const Entry* e = symbolEntry(f->symbol, entry);
+    if (!e) return 0;
+    const auto& l = *static_cast<const LayComp*>(f->comp);
+    KPoint at;
+    if (!placeQuarter(layPlacement(l), {e->x, e->y}, at)) return readLayEntry(id, entry, rec);
+    fillLayEntry(*e, l, at, rec);
     return 1;
 }
 

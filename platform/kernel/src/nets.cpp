@@ -17,16 +17,19 @@ Node* node(Net* n, int32_t id) {
     return n ? static_cast<Node*>(mapFind(*n->nodes, id)) : nullptr;
 }
 
+// Whether node n of circuit c is held by net netId: the node a pin look-up just gave with its net (a pass
+// reads it next) is, as the index held it, with no look at the net.
+inline bool nodeOfNet(const Kernel& k, const Circuit* c, const Node& n, int32_t netId) {
+    const Kernel::FoundPin& f = k.foundPin;
+    if (f.node == n.id && f.net == netId && f.shape == k.shape && f.circuit == c) return true;
+    return n.net() == netId;
+}
 // The node of a net of the circuit, without touching the net: node ids are unique in the circuit, and every
 // node of the circuit's nets is in its index and holds its net's id.
 Node* netNode(const Kernel& k, Circuit* c, int32_t netId, int32_t nodeId) {
     if (!c) return nullptr;
     Node* n = nodeById(*c, nodeId);
-    if (!n) return nullptr;
-    // The node a pin look-up just gave with its net (a pass reads it next): the index held that net.
-    const Kernel::FoundPin& f = k.foundPin;
-    if (f.node == nodeId && f.net == netId && f.shape == k.shape && f.circuit == c) return n;
-    return n->net() == netId ? n : nullptr;
+    return n && nodeOfNet(k, c, *n, netId) ? n : nullptr;
 }
 
 Bus* bus(Circuit* c, int32_t id) {
@@ -109,7 +112,11 @@ int32_t N_CreateNode(int32_t netId, int32_t id, int32_t schComp, int32_t schEntr
     return insertNode(*c, *n, std::move(nd), id);
 }
 
-int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
+namespace {
+
+// N_ReadNode the full way: the node checked against its net, its component found (and kept), placed at any
+// angle.
+[[gnu::noinline]] int32_t readNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
     const Kernel& k = K();
     Circuit* c = curCircuit(k);
     Node* nd = netNode(k, c, netId, nodeId);
@@ -132,6 +139,42 @@ int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
     return 1;
 }
 
+// N_FindCompEntry the full way.
+[[gnu::noinline]] int32_t findCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
+    netOut = 0;
+    Kernel& k = K();
+    Circuit* c = component != 0 ? curCircuit(k) : nullptr;
+    if (!c) return 0;
+    int32_t net = 0;
+    const int32_t id = firstPinNode(*c, k.nodeView, component, entry, net);
+    if (id == 0) return 0;
+    netOut = net;
+    k.foundPin = Kernel::FoundPin{k.shape, c, id, net};
+    return id;
+}
+
+}  // namespace
+
+int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
+    // A pass reads each pin's node here, on the component of the view it has just read (kept in foundComp,
+    // of the current circuit), nearly always placed by a quarter turn: read with what the kernel keeps and
+    // no call; every other read goes the full way.
+    const Kernel* k = madeKernel();
+    if (!k) return readNode(netId, nodeId, rec);
+    const int32_t view = k->nodeView;
+    const Kernel::FoundComp& f = k->foundComp[view];
+    Node* const* slot = f.currentShape == k->shape ? f.circuit->allNodes.indexed(nodeId) : nullptr;
+    const Node* nd = slot ? *slot : nullptr;
+    // A kept component's id is never 0.
+    if (!nd || (view == 1 ? nd->layComp : nd->schComp) != f.id || !nodeOfNet(*k, f.circuit, *nd, netId))
+        return readNode(netId, nodeId, rec);
+    const Entry* e = symbolEntry(f.symbol, view == 1 ? nd->layEntry : nd->schEntry);
+    KPoint p{};
+    if (e && !placeQuarter(compPlacement(*f.comp), {e->x, e->y}, p)) return readNode(netId, nodeId, rec);
+    rec = KNodeRecord{nd->status, nd->schComp, nd->schEntry, nd->layComp, nd->layEntry, p.x, p.y};
+    return 1;
+}
+
 int32_t N_ChangeNode(int32_t netId, int32_t nodeId, int32_t component, int32_t entry) {
     Circuit* c = curCircuit();
     Node* nd = node(net(c, netId), nodeId);
@@ -146,16 +189,22 @@ int32_t N_ChangeNode(int32_t netId, int32_t nodeId, int32_t component, int32_t e
 }
 
 int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& netOut) {
+    // A pass asks here for each pin of the component of the node view it has just read (kept in foundComp,
+    // of the current circuit), of a few pins in the indexed part: read in turn with no call; every other
+    // look-up goes the full way.
+    Kernel* k = madeKernel();
+    const Kernel::FoundComp* f = k ? keptCurComp(*k, k->nodeView, component) : nullptr;
+    const PinIndex::Pins* pins =
+        f ? (k->nodeView == 1 ? f->circuit->layPins : f->circuit->schPins).indexed(component) : nullptr;
+    if (!pins || pins->size() > 4) return findCompEntry(component, entry, netOut);
     netOut = 0;
-    Kernel& k = K();
-    Circuit* c = component != 0 ? curCircuit(k) : nullptr;
-    if (!c) return 0;
-    int32_t net = 0;
-    const int32_t id = firstPinNode(*c, k.nodeView, component, entry, net);
-    if (id == 0) return 0;
-    netOut = net;
-    k.foundPin = Kernel::FoundPin{k.shape, c, id, net};
-    return id;
+    const PinIndex::Pin* b = pins->begin();
+    const PinIndex::Pin* e = pins->end();
+    while (b != e && b->entry < entry) ++b;
+    if (b == e || b->entry != entry) return 0;
+    netOut = b->net;
+    k->foundPin = Kernel::FoundPin{k->shape, f->circuit, b->node, b->net};
+    return b->node;
 }
 
 int32_t N_ReadCompNets(int32_t component, int32_t count, const int32_t* entries, int32_t* nets) {

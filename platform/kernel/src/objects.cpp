@@ -59,7 +59,10 @@ int32_t OM_GetFirst(int32_t map) {
     return INT32_MIN;
 }
 
-int32_t OM_SearchMask(int32_t map, int32_t& pos, int32_t a, int32_t b) {
+namespace {
+
+// OM_SearchMask the full way.
+[[gnu::noinline]] int32_t searchMask(int32_t map, int32_t& pos, int32_t a, int32_t b) {
     Map* m = lookupMap(map);
     if (!m) return 0;
     // In the indexed run the next id is the slot's, not read from the object: a walk over objects that lie
@@ -82,6 +85,23 @@ int32_t OM_SearchMask(int32_t map, int32_t& pos, int32_t a, int32_t b) {
             return pos;
         }
     }
+}
+
+}  // namespace
+
+int32_t OM_SearchMask(int32_t map, int32_t& pos, int32_t a, int32_t b) {
+    // A walk's step to the next slot of the indexed run of the map looked up last, when its object is one
+    // asked for: with no call (and so no frame); every other step goes the full way.
+    const Kernel* k = madeKernel();
+    if (k && map > 0 && map == k->lastHandle && k->lastObj->kind == Kind::Map) {
+        const Map& m = *static_cast<const Map*>(k->lastObj);
+        const int32_t at = pos;
+        if (const auto* slot = m.objs.nextIndexed(at)) {
+            if (const auto* ahead = m.objs.indexed(at + 1 + kWalkAhead)) __builtin_prefetch(ahead->get());
+            if (selects((*slot)->status, a, b)) return pos = at + 1;
+        }
+    }
+    return searchMask(map, pos, a, b);
 }
 
 int32_t OM_SearchName(int32_t map, int32_t& pos, const char* name) {

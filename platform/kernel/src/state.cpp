@@ -227,8 +227,8 @@ Part::Part()
     : Obj(Kind::Part),
       supply(std::make_unique<Array>(AkSupplyPins, this)),
       groups(std::make_unique<Array>(AkGroups, this)) {}
-SchComp::SchComp() : Obj(Kind::SchComp) {}
-LayComp::LayComp() : Obj(Kind::LayComp) {}
+SchComp::SchComp() : PlacedComp(Kind::SchComp) {}
+LayComp::LayComp() : PlacedComp(Kind::LayComp) {}
 Net::Net() : Obj(Kind::Net), nodes(MkNode, this) {}
 Branch::Branch() : Obj(Kind::Branch), texts(AkBranchTexts, this) {}
 Circuit::Circuit()
@@ -299,9 +299,6 @@ Obj* lookup(int32_t handle) {
     k.lastHandle = handle;
     k.lastObj = it->second;
     return it->second;
-}
-Map* lookupMap(int32_t handle) {
-    return lookupAs<Map>(handle, Kind::Map);
 }
 Array* lookupArray(int32_t handle) {
     return lookupAs<Array>(handle, Kind::Array);

@@ -393,14 +393,20 @@ private:
     mutable std::unique_ptr<Array> made_;
 };
 
+// The placement both kinds of component have, at the same place in each: a read of either view's pin places
+// it with the same code.
+struct PlacedComp : Obj {
+    explicit PlacedComp(Kind k) : Obj(k) {}
+    int32_t x = 0, y = 0, angle = 0;  // mirrored (flipped to the other side on a board): status bit 2
+};
+
 // Components, nets and nodes, which a circuit holds by the ten thousand, take their blocks from the kernel's
 // pools (Kernel): a whole circuit comes and goes without a heap call per object.
-struct SchComp : Obj {
+struct SchComp : PlacedComp {
     SchComp();
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size);
-    int32_t x = 0, y = 0, symbolId = 0, partId = 0, layoutCompId = 0, gate = 0, pageId = 0, further = 0,
-            angle = 0, value = 0;
+    int32_t symbolId = 0, partId = 0, layoutCompId = 0, gate = 0, pageId = 0, further = 0, value = 0;
     LazyArray texts;
 };
 
@@ -430,11 +436,11 @@ private:
     uint32_t size_ = 0, cap_ = 1;
 };
 
-struct LayComp : Obj {
+struct LayComp : PlacedComp {
     LayComp();
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size);
-    int32_t x = 0, y = 0, angle = 0, packageId = 0, partId = 0, value = 0;
+    int32_t packageId = 0, partId = 0, value = 0;
     GateSlots gates;
     LazyArray texts;  // as a schematic component's
 };
@@ -569,6 +575,12 @@ public:
     }
     // The pins of the component, of one entry or (entry 0) of every entry, in (entry, node) order.
     std::pair<const Pin*, const Pin*> pins(int32_t component, int32_t entry) const;
+    // The pins of a component of the indexed part; nullptr for a component held apart (or none there).
+    const Pins* indexed(int32_t component) const {
+        return component >= 1 && static_cast<size_t>(component) < dense_.size()
+                   ? &dense_[static_cast<size_t>(component)]
+                   : nullptr;
+    }
 
     class Pins {
     public:
@@ -580,6 +592,7 @@ public:
         }
         const Pin* begin() const { return cap_ > kInPlace ? far_ : here_; }
         const Pin* end() const { return begin() + size_; }
+        size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
         // False when held already. Pins mostly come in ascending order, into the room there is: then at the
         // end at once.
@@ -707,11 +720,14 @@ struct Kernel {
     // the symbol is missing): a pass reads each pin's entry and node in turn, each of the same component.
     struct FoundComp {
         uint64_t shape = 0;
-        const Circuit* circuit = nullptr;
-        int32_t id = 0;
-        Obj* comp = nullptr;
-        int32_t symbolId = 0;
+        // The shape when the circuit was the current one, else 0: while it holds, so does the current
+        // circuit (every change of it changes the shape), and a read of the current circuit checks this
+        // alone.
+        uint64_t currentShape = 0;
+        Circuit* circuit = nullptr;
+        PlacedComp* comp = nullptr;
         Symbol* symbol = nullptr;
+        int32_t id = 0, symbolId = 0;
     } foundComp[2];
     // The node and net the pin index last gave for a pin: reading that node next needs no look at its net.
     struct FoundPin {
@@ -731,6 +747,15 @@ inline Kernel& K() {
 #else
 Kernel& K();  // checks the calling thread
 #endif
+// The kernel, nullptr before its first use. The quick ways of the pass reads start here: they only read what
+// the kernel keeps, and leave every other case (the kernel not yet made included) to their full way.
+inline Kernel* madeKernel() {
+#ifdef NDEBUG
+    return kernelInstance;
+#else
+    return &K();
+#endif
+}
 void resetSysTables(Kernel& k);  // factory values
 
 // handles
@@ -741,7 +766,12 @@ T* lookupAs(int32_t handle, Kind k) {
     Obj* o = lookup(handle);
     return o && o->kind == k ? static_cast<T*>(o) : nullptr;
 }
-Map* lookupMap(int32_t handle);
+// The handle looked up last inline (a walk asks for its map's at every step), every other through lookup.
+inline Map* lookupMap(int32_t handle) {
+    const Kernel* k = madeKernel();
+    Obj* o = k && handle > 0 && handle == k->lastHandle ? k->lastObj : lookup(handle);
+    return o && o->kind == Kind::Map ? static_cast<Map*>(o) : nullptr;
+}
 Array* lookupArray(int32_t handle);
 int32_t fail(const char* why);
 int32_t fail(int32_t reason, const char* why);  // reason: a KFailReason
@@ -801,8 +831,10 @@ inline void roomForItems(Array& a) {
     if (a.elems.capacity() == 0) a.elems.reserve(kItemRoom);
 }
 inline Obj* arrayAt(Array& a, int32_t index) {  // 1-based
-    if (index < 1 || index > static_cast<int32_t>(a.elems.size())) return nullptr;
-    return a.elems[static_cast<size_t>(index) - 1].get();
+    // Index 0 and below wrap to beyond any size: one comparison.
+    const uint32_t at = static_cast<uint32_t>(index) - 1u;
+    if (at >= a.elems.size()) return nullptr;
+    return a.elems[at].get();
 }
 
 inline Item* itemAt(Obj* o) {  // the element when it is an item
@@ -837,6 +869,10 @@ inline Circuit* circuit(int32_t id) {
     return static_cast<Circuit*>(mapFind(*d->circuits, id));
 }
 Circuit* findCurCircuit();  // finds and keeps it
+// The current circuit as kept, nullptr when it is to be found again (findCurCircuit).
+inline Circuit* keptCurCircuit(const Kernel& k) {
+    return k.curShape == k.circuitShape ? k.cur : nullptr;
+}
 inline Circuit* curCircuit(const Kernel& k) {
     return k.curShape == k.circuitShape ? k.cur : findCurCircuit();
 }
@@ -892,12 +928,11 @@ struct Placement {
 // Any angle and mirror. The placement's parts are passed apart, each in a register: the usual placements
 // (place) assemble nothing for this way out.
 [[gnu::cold]] KPoint placeTurned(int32_t x, int32_t y, int32_t angle, int32_t mirror, KPoint local);
-inline KPoint place(const Placement& p, KPoint local) {
-    // Quarter turns without mirror, the usual placements, in place; every other (and any sum that leaves
-    // the 32-bit range) through placeTurned.
+// Quarter turns without mirror, the usual placements, into out; false for every other (and for any sum that
+// leaves the 32-bit range), which placeTurned places.
+inline bool placeQuarter(const Placement& p, KPoint local, KPoint& out) {
     int64_t dx, dy;
-    if ((p.mirror != 0) | (local.x == INT32_MIN) | (local.y == INT32_MIN))
-        return placeTurned(p.x, p.y, p.angle, p.mirror, local);
+    if ((p.mirror != 0) | (local.x == INT32_MIN) | (local.y == INT32_MIN)) return false;
     switch (p.angle) {
         case 0:
             dx = local.x, dy = local.y;
@@ -912,11 +947,15 @@ inline KPoint place(const Placement& p, KPoint local) {
             dx = local.y, dy = -int64_t{local.x};
             break;
         default:
-            return placeTurned(p.x, p.y, p.angle, p.mirror, local);
+            return false;
     }
     const int64_t x = dx + p.x, y = dy + p.y;
-    if ((x == static_cast<int32_t>(x)) & (y == static_cast<int32_t>(y)))
-        return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    out = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    return (x == static_cast<int32_t>(x)) & (y == static_cast<int32_t>(y));
+}
+inline KPoint place(const Placement& p, KPoint local) {
+    KPoint out;
+    if (placeQuarter(p, local, out)) return out;
     return placeTurned(p.x, p.y, p.angle, p.mirror, local);
 }
 KPoint unplace(const Placement& p, KPoint global);
@@ -946,22 +985,34 @@ inline void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
 
 // Frame of the items whose status has any bit of selector (1 or -1: every item), placed; false when none.
 bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame);
-inline Placement schPlacement(const SchComp& c) {
+inline Placement compPlacement(const PlacedComp& c) {
     return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
 }
+inline Placement schPlacement(const SchComp& c) {
+    return compPlacement(c);
+}
 inline Placement layPlacement(const LayComp& c) {
-    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
+    return compPlacement(c);
 }
 // The component of the circuit in the view (0 schematic, 1 layout) and its symbol (nullptr when missing):
 // the one found last when it is asked for again (a pass reads each pin's entry and then its node's
 // position, every pin of a component in turn), else found and kept (findComp). Inline: every pin read asks.
 Obj* findComp(Circuit& c, int32_t view, int32_t id, Symbol*& sym);
-inline Obj* foundComp(const Kernel& k, Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
+// The component of the view found last, when it is id of circuit c and nothing was inserted or released
+// since (a kept one's shape is never 0); nullptr otherwise.
+inline const Kernel::FoundComp* keptComp(const Kernel& k, const Circuit* c, int32_t view, int32_t id) {
     const Kernel::FoundComp& f = k.foundComp[view];
-    // Nothing is kept under the shape of a design that has changed since (a kept one is never 0).
-    if (f.id == id && f.shape == k.shape && f.circuit == &c) {
-        sym = f.symbol;
-        return f.comp;
+    return f.id == id && f.shape == k.shape && f.circuit == c ? &f : nullptr;
+}
+// The same for the current circuit (the kept one's circuit then).
+inline const Kernel::FoundComp* keptCurComp(const Kernel& k, int32_t view, int32_t id) {
+    const Kernel::FoundComp& f = k.foundComp[view];
+    return f.id == id && f.currentShape == k.shape ? &f : nullptr;
+}
+inline Obj* foundComp(const Kernel& k, Circuit& c, int32_t view, int32_t id, Symbol*& sym) {
+    if (const Kernel::FoundComp* f = keptComp(k, &c, view, id)) {
+        sym = f->symbol;
+        return f->comp;
     }
     return findComp(c, view, id, sym);
 }

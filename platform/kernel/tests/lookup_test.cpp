@@ -398,7 +398,7 @@ TEST_F(LookupTest, ACircuitDeletedWholeIsMadeAgainUnderItsIds) {
 // every read between changes must still answer as the plain reads of the component and its symbol do.
 TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
     struct Pin {
-        int32_t ok = 0, x = 0, node = 0, net = 0, nodeOk = 0, nodeX = 0;
+        int32_t ok = 0, x = 0, y = 0, node = 0, net = 0, nodeOk = 0, nodeX = 0, nodeY = 0;
         bool operator==(const Pin&) const = default;
     };
     // The pass's three calls for one pin.
@@ -408,25 +408,33 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
         KEntryRecord rec;
         p.ok = view == 0 ? C_ReadEntry(comp, entry, rec) : L_ReadEntry(comp, entry, rec);
         p.x = p.ok ? rec.x : 0;
+        p.y = p.ok ? rec.y : 0;
         p.node = N_FindCompEntry(comp, entry, p.net);
         KNodeRecord node;
         p.nodeOk = N_ReadNode(p.net, p.node, node);
         p.nodeX = p.nodeOk ? node.x : 0;
+        p.nodeY = p.nodeOk ? node.y : 0;
         N_SetNodeView(0);
         return p;
     };
-    // The same from the plain reads: the component's position, its symbol's entry, the node map of each net.
+    // The same from the plain reads: the component's placement, its symbol's entry (turned by quarter turns
+    // anticlockwise, then mirrored across the y axis), the node map of each net.
     auto plain = [](int32_t view, int32_t comp, int32_t entry) {
         Pin p;
-        int32_t x = 0, symbol = 0;
+        int32_t x = 0, y = 0, angle = 0, status = 0, symbol = 0;
         KComponentRecord sc;
         KLayoutCompRecord lc;
         if (view == 0 && O_GetName(C_Component(comp)) && C_ReadComponent(comp, sc))
-            x = sc.x, symbol = sc.symbolId;
+            x = sc.x, y = sc.y, angle = sc.angle, status = sc.status, symbol = sc.symbolId;
         if (view == 1 && O_GetName(L_Component(comp)) && L_ReadComponent(comp, lc))
-            x = lc.x, symbol = lc.packageId;
+            x = lc.x, y = lc.y, angle = lc.angle, status = lc.status, symbol = lc.packageId;
         KEntryRecord e;
-        if (symbol != 0 && S_ReadEntry(symbol, entry, e)) p.ok = 1, p.x = x + e.x;
+        if (symbol != 0 && S_ReadEntry(symbol, entry, e)) {
+            int32_t ex = e.x, ey = e.y;
+            for (int32_t turned = 0; turned < angle; turned += 90000) std::tie(ex, ey) = std::pair(-ey, ex);
+            if (status & 2) ex = -ex;
+            p.ok = 1, p.x = x + ex, p.y = y + ey;
+        }
         const int32_t nets = DB_NetMap();
         int32_t pos = OM_GetFirst(nets);
         while (int32_t net = OM_SearchMask(nets, pos, 0, 0)) {
@@ -440,7 +448,7 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
                 if (p.node == 0 || node < p.node) p.node = node, p.net = net;
             }
         }
-        if (p.node != 0) p.nodeOk = 1, p.nodeX = p.ok ? p.x : 0;
+        if (p.node != 0) p.nodeOk = 1, p.nodeX = p.ok ? p.x : 0, p.nodeY = p.ok ? p.y : 0;
         return p;
     };
     // After a change, the pin a pass read just before it is read first: the plain reads make calls of
@@ -451,10 +459,11 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
         pass(view, comp, entry);
     };
     auto expectSame = [](const Pin& got, const Pin& want) {
-        EXPECT_TRUE(got == want) << "read " << got.ok << " " << got.x << " node " << got.node << "/"
-                                 << got.net << " " << got.nodeOk << " " << got.nodeX << ", plainly "
-                                 << want.ok << " " << want.x << " node " << want.node << "/" << want.net
-                                 << " " << want.nodeOk << " " << want.nodeX;
+        EXPECT_TRUE(got == want) << "read " << got.ok << " " << got.x << "," << got.y << " node " << got.node
+                                 << "/" << got.net << " " << got.nodeOk << " " << got.nodeX << ","
+                                 << got.nodeY << ", plainly " << want.ok << " " << want.x << "," << want.y
+                                 << " node " << want.node << "/" << want.net << " " << want.nodeOk << " "
+                                 << want.nodeX << "," << want.nodeY;
     };
     auto check = [&](const char* after) {
         SCOPED_TRACE(after);
@@ -565,6 +574,35 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
     check("changed before the load");
     ASSERT_NE(DB_LoadDataBase(file.c_str()), 0);
     check("loaded");
+    // What places a pin changed in place, with no object made or deleted: a component moved, turned or
+    // mirrored, an entry of its symbol moved, entries inserted before the one read, a node put on another
+    // pin.
+    primed(0, 1, 2);
+    ASSERT_EQ(O_ChangePosition(C_Component(1), 6000, 300), 1);
+    check("component moved");
+    primed(0, 1, 2);
+    ASSERT_EQ(C_ChangeCompDispAttr(1, 90000, 0), 1);
+    check("component turned a quarter");
+    primed(1, 2, 3);
+    ASSERT_EQ(L_ChangeCompDispAttr(2, 180000, 1), 1);
+    check("layout component turned and mirrored");
+    primed(1, 2, 3);
+    ASSERT_EQ(O_ChangePosition(L_Component(2), 7000, -200), 1);
+    check("layout component moved");
+    primed(0, 1, 2);
+    ASSERT_EQ(C_ChangeCompDispAttr(1, 270000, 1), 1);
+    check("component turned back and mirrored");
+    primed(0, 1, 2);
+    ASSERT_EQ(O_ChangePosition(S_Entry(wide, 2), 77, 33), 1);
+    check("entry moved");
+    primed(1, 2, 3);
+    ASSERT_EQ(S_InsertEntry(wide, 1, 5, -40), 1);
+    check("entry inserted before the one read");
+    primed(1, 2, 3);
+    ASSERT_EQ(N_SetNodeView(1), 0);
+    ASSERT_EQ(N_ChangeNode(9, 4, 1, 2), 1);  // the layout pin of node 4 (read just before) moves
+    N_SetNodeView(0);
+    check("node put on another pin");
 }
 
 // Numbered names of one prefix lie next to each other in the name index: names that differ only in their
