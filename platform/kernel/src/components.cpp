@@ -58,6 +58,16 @@ inline const Kernel::FoundComp* findCurComp(Kernel& k, Circuit& c, int32_t view,
     return findComp(c, view, id, sym) ? &f : nullptr;
 }
 
+// The component of a pass's entry read: the one the kernel kept, or found in the current circuit and kept for
+// the reads of its other pins. `full` is set when the kernel keeps no current circuit (the caller reads the
+// full way); nullptr otherwise means there is no component of id.
+inline const Kernel::FoundComp* passComp(Kernel* k, int32_t view, int32_t id, bool& full) {
+    if (const Kernel::FoundComp* f = k ? keptCurComp(*k, view, id) : nullptr) return f;
+    Circuit* c = k ? keptCurCircuit(*k) : nullptr;
+    full = !c;
+    return c ? findCurComp(*k, *c, view, id) : nullptr;
+}
+
 SchComp* sch(int32_t id) {
     return circuitObj<SchComp>(&Circuit::schComps, id);
 }
@@ -203,15 +213,10 @@ int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     // A pass reads every pin here, each of the component it read last, nearly always placed by a quarter
     // turn: read with what the kernel keeps, at most finding the component; every other read goes the full
     // way.
-    Kernel* k = madeKernel();
-    const Kernel::FoundComp* f = k ? keptCurComp(*k, 0, id) : nullptr;
-    if (!f) {
-        Circuit* c = k ? keptCurCircuit(*k) : nullptr;
-        if (!c) return readSchEntry(id, entry, rec);
-        // A pass's first read of a component: found here and kept for the reads of its other pins.
-        f = findCurComp(*k, *c, 0, id);
-        if (!f) return 0;
-    }
+    bool full = false;
+    const Kernel::FoundComp* f = passComp(madeKernel(), 0, id, full);
+    if (full) return readSchEntry(id, entry, rec);
+    if (!f) return 0;
     const Entry* e = symbolEntry(f->symbol, entry);
     if (!e) return 0;
     const Placement pl = compPlacement(*f->comp);
@@ -455,14 +460,10 @@ inline void fillLayEntry(const Entry& e, const LayComp& l, KPoint at, KEntryReco
 
 int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     // As C_ReadEntry: the kept component's pad placed by a quarter turn is read with what the kernel keeps.
-    Kernel* k = madeKernel();
-    const Kernel::FoundComp* f = k ? keptCurComp(*k, 1, id) : nullptr;
-    if (!f) {
-        Circuit* c = k ? keptCurCircuit(*k) : nullptr;
-        if (!c) return readLayEntry(id, entry, rec);
-        f = findCurComp(*k, *c, 1, id);
-        if (!f) return 0;
-    }
+    bool full = false;
+    const Kernel::FoundComp* f = passComp(madeKernel(), 1, id, full);
+    if (full) return readLayEntry(id, entry, rec);
+    if (!f) return 0;
     const Entry* e = symbolEntry(f->symbol, entry);
     if (!e) return 0;
     const auto& l = *static_cast<const LayComp*>(f->comp);
