@@ -10,6 +10,7 @@
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/engines/ngspice/session.h"
+#include "platform/engines/ngspice/text.h"
 
 namespace oxl::ngs {
 
@@ -81,17 +82,6 @@ bool startsTrimmed(std::string_view s, std::string_view prefix) {
     std::size_t i = 0;
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     return s.substr(i).substr(0, prefix.size()) == prefix;
-}
-
-// Whether `s` holds `word` (lower case) in any letter case.
-bool containsNoCase(std::string_view s, std::string_view word) {
-    if (word.empty()) return true;
-    for (std::size_t i = 0; i + word.size() <= s.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && std::tolower(static_cast<unsigned char>(s[i + k])) == word[k]) ++k;
-        if (k == word.size()) return true;
-    }
-    return false;
 }
 
 // A path from a deck: backslashes, drive letters and any letter case still find the file.

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/engines/ngspice/running_window.h"
+#include "platform/engines/ngspice/text.h"
 
 namespace oxl::ngs {
 
@@ -58,13 +59,6 @@ namespace {
 
 constexpr const char* kStandardCodeModels[] = {"spice2poly", "analog",  "digital",
                                                "xtradev",    "xtraevt", "table"};
-
-bool containsNoCase(std::string_view text, std::string_view what) {
-    auto it = std::search(text.begin(), text.end(), what.begin(), what.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-    return it != text.end();
-}
 
 // The engine reports failures only as text; these are the lines that mean a command did not do its work.
 // Convergence aids that fail on the way ("Warning: ... gmin stepping failed") are not failures of the
