@@ -9,12 +9,17 @@
 // `ngspice` program, which streams its vectors to the raw file instead of keeping them; by ngspice's own
 // timing its parse is alike in both, its transient some 15% longer in the library.
 // Both sides hand ngspice the same deck and the same transient (no extra saves or options: the layer's
-// probes here are node voltages, which ngspice keeps anyway). What differs is where the transient runs: the
-// layer runs it in ngspice's background thread (the program stays responsive and can stop it), the
-// baseline in the main thread. Where that costs more depends on where the process's memory lies: a bare
-// program alternating the two on the same deck (no line of the layer's) gave a process's median of
-// background over main anywhere from 0.85 to 1.31, and from 1.00 to 1.09 in processes with their addresses
-// fixed (no randomised layout). One process measures one layout, so the line pools the rounds of five.
+// probes here are node voltages, which ngspice keeps anyway), and both have ngspice run the transient in
+// its background thread, as a program must that stays responsive and can stop a run (no call of the
+// library stops a transient running in the foreground). In one process the two kinds of run do not mix:
+// the same bare program, alternating the foreground and the background transient in one process, made the
+// background runs 1% to 58% slower than the foreground ones (a process's median; most 10% to 20%), while
+// processes running only one kind took the same time (medians 85-90 ms in the background, 87-95 ms in the
+// foreground, six processes each). So
+// the goal line alternates the layer with ngspice's background run in one process, pooled over five
+// processes (each has its own layout of the two sides' memory), and the line after it sets the layer
+// against the foreground run with each side in processes of its own (it informs: the spread between
+// processes is wider than the layer's share of a run).
 // The layer's own share of a run is under 6 ms of some 80 to 150: reading the design and writing the
 // netlist about 3, the results and the state a continued run starts from about 1 to 2.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
@@ -23,8 +28,8 @@
 // hundreds of times that of the 50-copy one. The run ratio holds its goal below 2,000 digital terminals;
 // the lines above that size, ngspice's own load and the preprocess it is part of only inform (5 copies
 // have 191 digital terminals, 50 copies 1,901, 500 copies 19,001).
-// Lines: layer / ngspice's library at 50 copies (goal 1.10; rounds of several processes, each with its own
-// layout of the two sides' memory); layer / ngspice -b at 50 and at 500 copies;
+// Lines: layer / ngspice's library at 50 copies (goal 1.10); the same with ngspice's transient in the
+// foreground, each side in processes of its own; layer / ngspice -b at 50 and at 500 copies;
 // the preprocess, ngspice's load included, of 50 copies against 5; ngspice's own load of the same two
 // decks; the preprocess of 500 copies against 50; the layer's own share of the preprocess (everything but
 // ngspice's load), 50 copies against 5 and 500 against 50 (goal 11x each). A command-line argument runs
@@ -37,11 +42,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_run.h"
@@ -96,6 +104,8 @@ constexpr const char* kTran = "tran 0.5u 100u uic";
 constexpr int kProcesses = 5;
 constexpr int kRoundsPerProcess = 7;
 constexpr const char* kRoundsArgument = "--library-rounds";
+constexpr const char* kLayerAloneArgument = "--layer-alone-rounds";
+constexpr const char* kForegroundAloneArgument = "--foreground-alone-rounds";
 
 // Builds the design with one waveform marker per copy on its capacitor and on its counter's last bit;
 // the number of digital terminals (0 when the design was refused).
@@ -155,30 +165,58 @@ double layerShareOf(int n) {
         [] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
 }
 
-// One run of the deck through ngspice's library called directly: the load and the transient in the
-// foreground, nothing read back. The circuit and plots of the run before are removed first, untimed (the
-// layer removes its circuit and plots before once the program is back in its event loop, untimed too). The
-// layer's records and netlist of the run before are freed in its event loop as well, which runs while it
-// waits for the engine's transient.
-double libraryRun(const std::vector<std::string>& deck) {
+// Where a library run has ngspice run its transient.
+enum class Transient { Background, Foreground };
+
+// One run of the deck through ngspice's library called directly: the load, then the transient, nothing
+// read back. In the background the transient runs in ngspice's own thread, as it must for a program that
+// stays responsive and can stop it (a foreground run can be stopped through no call of the library);
+// ngspice raises its running flag in that thread, so the run waits for the flag to go up and then down,
+// looking every 0.1 ms (the suite hears the end through ngspice's callback, which its session owns in
+// this process; the bare program waited on the callback and on the flag alike). As the layer does, the
+// new circuit loads with the one of the run before still behind it, and that circuit and the plots of the
+// runs before go after the run, untimed (the layer removes them once the program is idle): removed right
+// before the load, they made the bare program's load and run 4% to 10% slower. Every run here follows a
+// preprocess or another run, so one circuit is behind the new one. The layer's records and netlist of the
+// run before are freed in its event loop, which runs while it waits for the engine's transient. 0 when
+// the background run never started.
+double libraryRun(const std::vector<std::string>& deck, Transient where) {
     using Circ = int (*)(char**);
     using Command = int (*)(char*);
+    using Running = bool (*)();
+    using CurPlot = char* (*)();
+    using AllPlots = char** (*)();
     static void* library = dlopen("libngspice.so.0", RTLD_NOW | RTLD_NOLOAD);
-    static const Circ circ = library ? reinterpret_cast<Circ>(dlsym(library, "ngSpice_Circ")) : nullptr;
-    static const Command command =
-        library ? reinterpret_cast<Command>(dlsym(library, "ngSpice_Command")) : nullptr;
-    if (!circ || !command) return 0;
-    std::string remove = "remcirc", destroy = "destroy all", tran = kTran;
-    command(remove.data());
-    command(destroy.data());
+    auto find = [](const char* name) { return library ? dlsym(library, name) : nullptr; };
+    static const auto circ = reinterpret_cast<Circ>(find("ngSpice_Circ"));
+    static const auto command = reinterpret_cast<Command>(find("ngSpice_Command"));
+    static const auto running = reinterpret_cast<Running>(find("ngSpice_running"));
+    static const auto curPlot = reinterpret_cast<CurPlot>(find("ngSpice_CurPlot"));
+    static const auto allPlots = reinterpret_cast<AllPlots>(find("ngSpice_AllPlots"));
+    if (!circ || !command || !running || !curPlot || !allPlots) return 0;
+    std::string tran = where == Transient::Background ? std::string("bg_") + kTran : std::string(kTran);
     std::vector<std::string> lines = deck;
     std::vector<char*> array;
     for (std::string& line : lines) array.push_back(line.data());
     array.push_back(nullptr);
-    return oxl::bench::secondsOf([&] {
+    bool started = true;
+    const double seconds = oxl::bench::secondsOf([&] {
         circ(array.data());
         command(tran.data());
+        if (where == Transient::Foreground) return;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!running() && (started = std::chrono::steady_clock::now() < giveUp))
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (running()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     });
+    std::string previous = "setcirc 2", remove = "remcirc", destroy = "destroy";
+    command(previous.data());
+    command(remove.data());
+    const std::string current = curPlot();
+    for (char** plot = allPlots(); plot && *plot; ++plot)
+        if (current != *plot && std::string(*plot) != "const") destroy += std::string(" ") + *plot;
+    if (destroy != "destroy") command(destroy.data());
+    return started ? seconds : 0;
 }
 
 // One run through the layer: preprocess, background transient, every result record. Then, untimed, the
@@ -238,18 +276,67 @@ double ngspiceBatch(const std::string& deck, const std::string& raw) {
     });
 }
 
-// The rounds of the layer against ngspice's library at 50 copies in this process, each round's pair of
-// times on a line of its own ("@oxl-pair", the layer's first) for the process that started this one.
+// The rounds of the layer against ngspice's library (its transient in the background) at 50 copies in this
+// process, each round's pair of times on a line of its own ("@oxl-pair", the layer's first) for the process
+// that started this one.
 int libraryRounds() {
     prepare(50);
     setTransient();
     const std::vector<std::string> lines = oxl::mm::lastNetlist();
     layerRun();  // first touch left out
-    const auto pairs = oxl::bench::alternatingRounds(oxl::bench::bestOf(3, layerRun),
-                                                     oxl::bench::bestOf(3, [&] { return libraryRun(lines); }),
-                                                     kRoundsPerProcess);
+    const auto pairs = oxl::bench::alternatingRounds(
+        oxl::bench::bestOf(3, layerRun),
+        oxl::bench::bestOf(3, [&] { return libraryRun(lines, Transient::Background); }), kRoundsPerProcess);
     for (const auto& [layer, library] : pairs) std::printf("@oxl-pair\t%.9g\t%.9g\n", layer, library);
     return 0;
+}
+
+// The rounds of one side alone in this process ("@oxl-time" a round): the layer, or ngspice's library with
+// its transient in the foreground.
+int aloneRounds(bool layer) {
+    prepare(50);
+    setTransient();
+    const std::vector<std::string> lines = oxl::mm::lastNetlist();
+    const auto run = layer
+                         ? std::function<double()>(layerRun)
+                         : std::function<double()>([&] { return libraryRun(lines, Transient::Foreground); });
+    run();  // first touch left out
+    for (int r = 0; r < kRoundsPerProcess; ++r)
+        std::printf("@oxl-time\t%.9g\n", oxl::bench::bestOf(3, run)());
+    return 0;
+}
+
+// This program run with `argument`: the times of each of its "@oxl-" lines (empty when it failed).
+std::vector<std::vector<double>> childRows(const char* argument) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {argument});
+    std::vector<std::vector<double>> rows;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) return rows;
+    for (const QByteArray& text : child.readAllStandardOutput().split('\n')) {
+        if (!text.startsWith("@oxl-")) continue;
+        std::vector<double> row;
+        const QList<QByteArray> fields = text.split('\t');
+        for (qsizetype i = 1; i < fields.size(); ++i) row.push_back(fields[i].toDouble());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Prints a process's median ratio and adds its rounds to the pooled pairs.
+void poolProcess(int process, const std::vector<std::pair<double, double>>& rounds,
+                 std::vector<std::pair<double, double>>& pooled) {
+    if (rounds.empty()) {
+        std::printf("  process %d failed\n", process);
+        return;
+    }
+    std::vector<double> ratios;
+    for (const auto& [layer, library] : rounds) {
+        pooled.emplace_back(layer, library);
+        if (library > 0) ratios.push_back(layer / library);
+    }
+    std::printf("  process %d: median %.3f of %zu rounds\n", process, oxl::bench::medianOf(ratios),
+                ratios.size());
 }
 
 // The same rounds in kProcesses processes of this program, one after the other, pooled into one line:
@@ -257,26 +344,27 @@ int libraryRounds() {
 void libraryLine(const std::string& line) {
     std::vector<std::pair<double, double>> pairs;
     for (int p = 0; p < kProcesses; ++p) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {kRoundsArgument});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::printf("  process %d failed\n", p + 1);
-            continue;
-        }
-        std::vector<double> ratios;
-        for (const QByteArray& text : child.readAllStandardOutput().split('\n')) {
-            if (!text.startsWith("@oxl-pair\t")) continue;
-            const QList<QByteArray> f = text.split('\t');
-            if (f.size() < 3) continue;
-            const double layer = f[1].toDouble(), library = f[2].toDouble();
-            pairs.emplace_back(layer, library);
-            if (library > 0) ratios.push_back(layer / library);
-        }
-        std::printf("  process %d: median %.3f of %zu rounds\n", p + 1, oxl::bench::medianOf(ratios),
-                    ratios.size());
+        std::vector<std::pair<double, double>> rounds;
+        for (const auto& row : childRows(kRoundsArgument))
+            if (row.size() >= 2) rounds.emplace_back(row[0], row[1]);
+        poolProcess(p + 1, rounds, pairs);
     }
     oxl::bench::ratioOfPairs(line, pairs, 1.10);
+}
+
+// The layer against ngspice's library with its transient in the foreground, each side in processes of its
+// own (a process alternating the two slows the background transients, see the head comment): the r-th
+// round of the k-th layer process against the r-th round of the k-th library process, pooled.
+void foregroundLine(const std::string& line) {
+    std::vector<std::pair<double, double>> pairs;
+    for (int p = 0; p < kProcesses; ++p) {
+        const auto layer = childRows(kLayerAloneArgument), library = childRows(kForegroundAloneArgument);
+        std::vector<std::pair<double, double>> rounds;
+        for (size_t r = 0; r < std::min(layer.size(), library.size()); ++r)
+            if (!layer[r].empty() && !library[r].empty()) rounds.emplace_back(layer[r][0], library[r][0]);
+        poolProcess(p + 1, rounds, pairs);
+    }
+    oxl::bench::ratioOfPairs(line, pairs, 0);
 }
 
 }  // namespace
@@ -286,6 +374,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == kRoundsArgument) return libraryRounds();
+    if (only == kLayerAloneArgument || only == kForegroundAloneArgument)
+        return aloneRounds(only == kLayerAloneArgument);
     auto wanted = [&](const std::string& line) {
         return only.empty() || line.find(only) != std::string::npos;
     };
@@ -311,12 +401,19 @@ int main(int argc, char** argv) {
         };
     };
     if (const std::string line =
-            "mixed-mode run / ngspice's library called directly, 50 copies (below 2,000 digital terminals)";
+            "mixed-mode run / ngspice's library called directly, its transient in the background, 50 copies "
+            "(below 2,000 digital terminals)";
         wanted(line)) {
         int32_t terminals = prepare(50);
         std::printf("  50 copies: %d digital terminals\n", terminals);
         libraryLine(line);
     }
+    if (const std::string line =
+            "mixed-mode run / ngspice's library, its transient in the foreground, each in processes of its "
+            "own, "
+            "50 copies";
+        wanted(line))
+        foregroundLine(line);
     // The layer does more than the batch run: it reads the design from the kernel, writes the netlist,
     // copies every vector and event node out and hands them over as records; ngspice -b writes the analog
     // vectors only.
