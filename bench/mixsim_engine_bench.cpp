@@ -8,17 +8,16 @@
 // options of its own) takes some 10% (a quiet machine) to 30% (a loaded one) more CPU time than the
 // `ngspice` program, which streams its vectors to the raw file instead of keeping them; by ngspice's own
 // timing its parse is alike in both, its transient some 15% longer in the library.
-// Both sides hand ngspice the same deck and the same transient (no extra saves or options: the layer's
-// probes here are node voltages, which ngspice keeps anyway), and both have ngspice run the transient in
-// its background thread, as a program must that stays responsive and can stop a run (no call of the
-// library stops a transient running in the foreground). In one process the two kinds of run do not mix:
-// the same bare program, alternating the foreground and the background transient in one process, made the
-// background runs 1% to 58% slower than the foreground ones (a process's median; most 10% to 20%), while
-// processes running only one kind took the same time (medians 85-90 ms in the background, 87-95 ms in the
-// foreground, six processes each). So
-// the goal line alternates the layer with ngspice's background run in one process, pooled over five
-// processes (each has its own layout of the two sides' memory), and the line after it sets the layer
-// against the foreground run with each side in processes of its own (it informs: the spread between
+// Both sides hand ngspice the same deck and the same transient (no extra saves or options: the layer's probes
+// here are node voltages, which ngspice keeps anyway), and both have ngspice run the transient in its
+// background thread, as a program must that stays responsive and can stop a run (no call of the library stops
+// a transient running in the foreground). In one process the two kinds of run do not mix: the same bare
+// program, alternating the foreground and the background transient in one process, made the background runs
+// 1% to 58% slower than the foreground ones (a process's median; most 10% to 20%), while processes running
+// only one kind took the same time (medians 85-90 ms in the background, 87-95 ms in the foreground, six
+// processes each). So the goal line alternates the layer with ngspice's background run in one process, pooled
+// over five processes (each has its own layout of the two sides' memory), and the line after it sets the
+// layer against the foreground run with each side in processes of its own (it informs: the spread between
 // processes is wider than the layer's share of a run).
 // The layer's own share of a run is under 6 ms of some 80 to 150: reading the design and writing the
 // netlist about 3, the results and the state a continued run starts from about 1 to 2.
