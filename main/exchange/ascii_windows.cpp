@@ -370,8 +370,8 @@ void OXLLASC::F_Continue_Click() {
         s.ProjectName = reader.ProjectName;
         // The title names the project in this program: the loaded project keeps the name of its file.
         s.ProjectTitle = reader.ProjectName;
-        project_.SetProjectPath(project_.host().JobDir() + u'/' + reader.ProjectName +
-                                QStringLiteral(".OPB"));
+        project_.ProposeProjectPath(project_.host().JobDir() + u'/' + reader.ProjectName +
+                                    QStringLiteral(".OPB"));
         ReadProjectLabel(s.Label);
         result = shared::Msg(ctx_, "Project loaded O.K", "10122");
     } else {

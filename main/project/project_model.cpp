@@ -137,16 +137,22 @@ QString LoadFailureReason(const QString& path) {
     if (!file.exists()) return QStringLiteral("the file does not exist");
     if (!file.isFile()) return QStringLiteral("it is not a file");
     if (!file.isReadable()) return QStringLiteral("no permission to read the file");
-    const QString why = QString::fromUtf8(K_LastError() ? K_LastError() : "").trimmed();
+    QString why = QString::fromUtf8(K_LastError() ? K_LastError() : "").trimmed();
+    const int32_t kind = K_LastFailReason();
+    if (kind == KFailNotProject) return QStringLiteral("it is not a project file");
+    if (kind == KFailVersion) return QStringLiteral("it was written in a format this version does not know");
+    // The kernel's detail may already begin with the reason: the message says it once.
+    static const QLatin1String damaged("the file is damaged");
+    if (why.startsWith(damaged, Qt::CaseInsensitive)) why = why.mid(damaged.size());
+    while (!why.isEmpty() && (why.front() == u':' || why.front().isSpace())) why.remove(0, 1);
     if (why == u"cannot open" || why == u"not a kernel database") {
-        // A file with the database header that the kernel cannot read is a project that got damaged.
+        // Only a file with the database header that the kernel cannot read is a project that got damaged.
         QFile f(path);
-        const bool database = f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
-        return database ? QStringLiteral("the file is damaged") : QStringLiteral("it is not a project file");
+        if (!(f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16)))
+            return QStringLiteral("it is not a project file");
+        why.clear();
     }
-    if (why == u"unknown schema version")
-        return QStringLiteral("it was written in a format this version does not know");
-    if (why.isEmpty()) return QStringLiteral("the file is damaged");
+    if (why.isEmpty()) return damaged;
     return QStringLiteral("the file is damaged (%1)").arg(why);
 }
 
@@ -324,29 +330,27 @@ void ProjectModel::SetProjectPath(const QString& path) {
     pathDatabase_ = DB_DataBase();
 }
 
+void ProjectModel::ProposeProjectPath(const QString& path) {
+    state_.ProjectPath = path;
+    pathDatabase_ = 0;
+}
+
 void ProjectModel::FollowOpenDatabase(const QString& databaseName) {
     state_.ProjectTitle = databaseName;
-    const int32_t db = DB_DataBase();
-    if (db == pathDatabase_) return;
-    // The same name after a replacement is the open project brought back (a failed import's snapshot, a
-    // backup); another name is a new project, whose file is its name in the job folder.
-    if (databaseName.trimmed().compare(state_.ProjectName.trimmed(), Qt::CaseInsensitive) == 0) {
-        pathDatabase_ = db;
+    if (DB_DataBase() == pathDatabase_) return;
+    // Another database than the one the project file holds: an import's new project, or the open one
+    // brought back after a failed import. No file holds it for sure: Save asks before it replaces one.
+    // Under the open project's name it keeps that project's file, else its file is its name in the job
+    // folder.
+    const QString name = databaseName.trimmed();
+    if (!state_.ProjectPath.isEmpty() &&
+        name.compare(state_.ProjectName.trimmed(), Qt::CaseInsensitive) == 0) {
+        ProposeProjectPath(state_.ProjectPath);
         return;
     }
-    const QString name = databaseName.trimmed();
-    SetProjectPath(name.isEmpty() || name == QLatin1String(kUntitled)
-                       ? QString()
-                       : host_.JobDir() + u'/' + name + QStringLiteral(".OPB"));
-}
-
-void ProjectModel::rememberSessionFile(const QString& path) {
-    const QString file = QFileInfo(path).absoluteFilePath();
-    if (!sessionFiles_.contains(file)) sessionFiles_.push_back(file);
-}
-
-bool ProjectModel::isSessionFile(const QString& path) const {
-    return sessionFiles_.contains(QFileInfo(path).absoluteFilePath());
+    ProposeProjectPath(name.isEmpty() || name == QLatin1String(kUntitled)
+                           ? QString()
+                           : host_.JobDir() + u'/' + name + QStringLiteral(".OPB"));
 }
 
 void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
@@ -356,13 +360,11 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
     if (!ask) {
         name = state_.ProjectName;
         path = state_.ProjectPath;
-        // A path kept from a project that another one replaced is never written: the open project's
-        // file is the one of its own name.
-        if (pathDatabase_ != DB_DataBase()) path.clear();
         if (path.isEmpty()) path = host_.JobDir() + u'/' + name + QStringLiteral(".OPB");
-        if (QFileInfo::exists(path) && !isSessionFile(path)) {
-            // A file this session neither opened nor saved: replaced only when the user says so, as the
-            // Save As dialog asks; No lets the user choose another file.
+        if (pathDatabase_ != DB_DataBase() && QFileInfo::exists(path)) {
+            // The file holds another design than the open one (an import named as an earlier project):
+            // replaced only when the user says so, as the Save As dialog asks; No lets the user choose
+            // another file.
             const QString prompt = path + shared::Msg(ctx_, " already exists", "99196") + u'.' + kCrLf +
                                    QStringLiteral("Do you want to replace it?");
             const ui::Answer a = ctx_.ui().msgBox(
@@ -409,7 +411,6 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
     host_.UpdateMainCaption();
     host_.setBusyPointer(false);
     SetProjectPath(path);
-    rememberSessionFile(path);
     error = 0;
 }
 
@@ -466,12 +467,15 @@ bool ProjectModel::CheckProjectPassword(const QString& projectName) {
 // The open database stays in memory, set aside by the kernel when the next load or import replaces it: no
 // copy is written to disk, so that keeping even a large project costs nothing.
 bool ProjectModel::KeepOpenProject() {
+    keptHeldPathFile_ = DB_DataBase() != 0 && DB_DataBase() == pathDatabase_;
     haveKept_ = DB_DataBase() != 0 && K_KeepDataBase() != 0;
     return haveKept_;
 }
 
 bool ProjectModel::BringBackKeptProject() {
     const bool ok = haveKept_ && K_BringBackDataBase() != 0;
+    // The project that came back is the one its file holds, under the new handle the kernel gave it.
+    if (ok && keptHeldPathFile_) pathDatabase_ = DB_DataBase();
     DropKeptProject();
     return ok;
 }
@@ -514,7 +518,6 @@ int ProjectModel::loadProject(const QString& path) {
     }
     DropKeptProject();
     SetProjectPath(path);
-    rememberSessionFile(path);
     state_.ProjectTitle = TitleFromPath(path);
     if (r == 32) {
         E_SetString("OLDDB", "1");
@@ -692,7 +695,17 @@ void ProjectModel::restoreSnapshot(bool toMainPage) {
     FindObjectByName(status, DB_HierarchyMap(), state_.CurHierId, state_.CurHierName);
     if (status == 0 && DB_SetCurHier(state_.CurHierId) != 0) {
         FindObjectByName(status, DB_PageMap(), state_.CurPageId, state_.CurPageName);
+        if (status != 0 && toMainPage) {
+            // A circuit whose pages were renamed has no MAINPAGE: its first page is current.
+            int32_t pos = OM_GetFirst(DB_PageMap());
+            if (const int32_t first = OM_SearchMask(DB_PageMap(), pos, 0, 0); first > 0) {
+                state_.CurPageId = first;
+                state_.CurPageName = ObjectName(DB_Page(first));
+                status = 0;
+            }
+        }
         if (status == 0) DB_SetCurPage(state_.CurPageId);
+        state_.PageOutlineBranch = -100 - state_.CurPageId;
     }
 }
 
@@ -707,8 +720,8 @@ void ProjectModel::Act_AddCircuit() {
         CreateNewHier();
         CreateHiers();
         BuildTree();
-        if (tree_)
-            if (forms::TreeView::Node* n = tree_->Nodes(QStringLiteral("OX3"))) tree_->setSelectedItem(n);
+        // The project node again, and its tasks: the modules' refresh after a new circuit listed the root's.
+        FollowSelectedNode(QStringLiteral("OX3"));
     }
     host_.UpdateMainCaption();
     host_.RouteIfRunning(QStringLiteral("O2KSCHVIEWER"), QStringLiteral("O2KSCHVIEWER,DH"));
@@ -801,7 +814,8 @@ void ProjectModel::Act_Delpage() {
     SetCurheirAndpage(status, state_.CurHierName, state_.CurPageName);
     if (status != 0) return;
     bool upDue = false;
-    if (state_.CurPageName == QLatin1String(kMainPage)) {
+    // A circuit keeps at least one page: its first, and whichever page is left last whatever its name.
+    if (state_.CurPageName == QLatin1String(kMainPage) || OM_GetCount(DB_PageMap()) <= 1) {
         ShowPageError(ctx_, 1, state_.CurPageName, titlePart("Delete page", nullptr));
         host_.NotifyAll(QStringLiteral("UP"));
         return;

@@ -173,8 +173,10 @@ public:
     static QString TitleFromPath(const QString& path);
     // The file of the open project (empty: none yet): Save writes there only while this database is open.
     void SetProjectPath(const QString& path);
-    // "UP" after a module replaced the open database (an import): a project of another name gets its own
-    // file in the job folder, so that Save never writes over the file of the project it replaced.
+    // The file Save offers for a design no file holds yet: Save asks before it replaces an existing one.
+    void ProposeProjectPath(const QString& path);
+    // "UP" after a module replaced the open database (an import): the new project's file is its name in
+    // the job folder, and Save never replaces an existing file there without asking.
     void FollowOpenDatabase(const QString& databaseName);
     // Shows the password prompt for the project of that name (empty: the open one) and checks the typed
     // text; true when the label asks for none. PasswordCancelled tells a Cancel from a wrong password.
@@ -239,14 +241,11 @@ private:
     forms::TreeView* tree_ = nullptr;
     int lastMouseButton_ = 0;
     bool haveKept_ = false;
-    // The database ProjectPath belongs to, and the files this session opened or saved (absolute paths):
-    // Save asks before it replaces any other existing file.
     QString passwordPromptName_;
     bool passwordCancelled_ = false;
+    // The database ProjectPath holds (0: none, Save asks before it replaces an existing file there).
     int32_t pathDatabase_ = 0;
-    QStringList sessionFiles_;
-    void rememberSessionFile(const QString& path);
-    bool isSessionFile(const QString& path) const;
+    bool keptHeldPathFile_ = false;  // the project kept aside is the one ProjectPath holds
 };
 
 }  // namespace oxl::main

@@ -97,6 +97,8 @@ QString ImportErrorText(int32_t code) {
             return QStringLiteral("Unresolved Component References.\r\nImport cancelled.");
         case 24:
             return QStringLiteral("Invalid Pin Number: ");
+        case MsgUnassignedPin:
+            return QStringLiteral("Schematic entry for this Pin is unassigned in Part:");
         default:
             return {};
     }

@@ -42,6 +42,8 @@ enum ImportErrorCode : int32_t {
     ErrUnresolved = 23,
     ErrUnknownPin = 24,
     ErrCreate = 99,
+    // Import message 29, shown at once and logged; the import goes on.
+    MsgUnassignedPin = 129,
 };
 
 // "Invalid record", "Disk Error", ...: the English text of an error code (empty for codes without one).

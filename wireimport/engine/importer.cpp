@@ -222,17 +222,25 @@ struct Importer::Run {
         result.log.push_back(ImportError{code, argument, file, line});
     }
 
-    // Keeps the open project aside so that a failure brings it back whole.
+    // Keeps the open project aside so that a failure brings it back whole. A new project replaces it, so the
+    // kernel keeps the very database (the program still knows it as the file it came from); an appended
+    // import changes it in place, so a copy is written aside.
+    bool keptInKernel = false;
     void keepAside() {
         if (DB_DataBase() == 0) return;
         savedHier = DB_CurHier();
         savedPage = DB_CurPage();
+        if (!opt.append) {
+            keptInKernel = K_KeepDataBase() != 0;
+            if (keptInKernel) return;
+        }
         const QString folder = opt.snapshotFolder.isEmpty() ? tempDir.path() : opt.snapshotFolder;
         const QString path = QDir(folder).filePath(QStringLiteral("wrimp_snapshot.tmp"));
         if (DB_SaveDataBase(ansi(path).constData()) != 0) snapshot = path;
     }
     void restore() {
-        if (!snapshot.isEmpty() && DB_LoadDataBase(ansi(snapshot).constData()) != 0) {
+        if ((keptInKernel && K_BringBackDataBase() != 0) ||
+            (!snapshot.isEmpty() && DB_LoadDataBase(ansi(snapshot).constData()) != 0)) {
             DB_SetCurHier(savedHier);
             DB_SetCurPage(savedPage);
             result.restored = true;
@@ -244,10 +252,15 @@ struct Importer::Run {
         if (!snapshot.isEmpty()) QFile::remove(snapshot);
     }
     void finish() {
-        if (result.status != RunDone)
+        if (result.status != RunDone) {
             restore();
-        else if (!snapshot.isEmpty())
-            QFile::remove(snapshot);
+            return;
+        }
+        if (keptInKernel) K_DropKeptDataBase();
+        if (!snapshot.isEmpty()) QFile::remove(snapshot);
+        // The design now differs from every file: the program asks to save it before it is cleared.
+        const int32_t changed = 1;
+        if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &changed, 4);
     }
 
     RunStatus newProject(const QString& name) {
@@ -586,6 +599,14 @@ struct Importer::Run {
         }
     }
 
+    static bool isSupplyPin(int32_t part, int32_t number) {
+        const int32_t pins = D_SupplyPinArray(part);
+        KPinRecord pin;
+        for (int32_t i = 1; D_ReadPin(pins, i, pin) != 0; ++i)
+            if (pin.number == number) return true;
+        return false;
+    }
+
     // The net holding the entry in the given view, or 0.
     static int32_t pinNet(int32_t view, int32_t component, int32_t entry) {
         N_SetNodeView(view);
@@ -601,7 +622,8 @@ struct Importer::Run {
         if (rec.partId != 0) {
             KDeviceRecord dev;
             int32_t group = 0;
-            if (D_ReadDevice(rec.partId, dev) != 0) {
+            const bool havePart = D_ReadDevice(rec.partId, dev) != 0;
+            if (havePart) {
                 for (int32_t g = 1; g <= dev.groupCount && group == 0; ++g) {
                     const int32_t pins = D_GroupPinArray(rec.partId, g);
                     const int32_t idx = D_SearchPinNo(pins, entry);
@@ -629,6 +651,16 @@ struct Importer::Run {
                     sch =
                         createGate(lay, firstWord(QString::fromLatin1(rec.name)), rec.partId, group, n.line);
                 if (sch == 0) return RunFailed;
+            } else if (havePart && rec.gateSlots > 0 && !isSupplyPin(rec.partId, entry)) {
+                // The node stays on the layout only; the user learns which pin has no gate.
+                const QString number = entry < 0 ? QString::number(entry) : u' ' + QString::number(entry);
+                const ImportError m{MsgUnassignedPin,
+                                    nameOf(D_Device(rec.partId)) + QStringLiteral(" Comp: ") +
+                                        firstWord(QString::fromLatin1(rec.name ? rec.name : "")) + u',' +
+                                        number,
+                                    file, n.line};
+                result.log.push_back(m);
+                if (opt.showMessage) opt.showMessage(m);
             }
         }
         if (N_CreateNode(net, 0, sch, sch ? schEntry : 0, lay, entry) == 0)

@@ -220,6 +220,14 @@ TEST_F(ImporterTest, OrcadNetlistImportsWithUnconnectedAndGridNamedPins) {
 TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
     ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
     const int32_t comps = OM_GetCount(DB_LayCompMap()), nets = OM_GetCount(DB_NetMap());
+    // A failure brings the open project back and leaves the changed counter as it was.
+    const int32_t unchanged = 0;
+    E_MemCopy(E_SysTable(18), &unchanged, 4);
+    auto changed = [] {
+        int32_t v = 0;
+        E_MemCopy(&v, E_SysTable(18), 4);
+        return v != 0;
+    };
     const struct {
         const char* text;
         bool append;
@@ -247,6 +255,7 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
         EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps) << c.text;
         EXPECT_EQ(OM_GetCount(DB_NetMap()), nets) << c.text;
         EXPECT_EQ(netOf(1, layout("U1"), 1), QStringLiteral("IN1")) << c.text;
+        EXPECT_FALSE(changed()) << c.text;
     }
     // Cancel during the read: nothing changes either.
     const ImportResult r = Importer(options).importWireList(data("demo.wrl"), {{}}, {{}},
@@ -264,7 +273,75 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
         EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
         EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
         EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
+        EXPECT_FALSE(changed());
     }
+    // A finished import is a design no file holds yet.
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    EXPECT_TRUE(changed());
+}
+
+// A pin that no group of its part holds and that is no supply pin: the node stays on the layout, and
+// the import says so (logged and shown at once) without stopping.
+TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyNode) {
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    // A one-gate NAND on the 14-pin package: pins 1 to 3 in its group, 14 a supply pin, the rest free.
+    const int32_t part = D_CreateDevice(0, "NANDONE", "U", "DIP14 Single NAND");
+    ASSERT_NE(part, 0);
+    ASSERT_NE(D_AddPin(D_SupplyPinArray(part), 14, "VCC"), 0);
+    const int32_t group = D_AddGroup(part, "A", "NAND2");
+    ASSERT_NE(group, 0);
+    KLayoutCompRecord u1;
+    ASSERT_NE(L_ReadComponent(layout("U1"), u1), 0);  // the 7400: its group A names NAND2's pins
+    KPinRecord pin;
+    for (int32_t i = 1; D_ReadPin(D_GroupPinArray(u1.partId, 1), i, pin) != 0; ++i)
+        ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), pin.number, pin.name), 0);
+    ASSERT_EQ(D_SearchPinNo(D_GroupPinArray(part, group), 3), 3);
+    QFile f(dir.path() + QStringLiteral("/free.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "(PATH,OTHER()\r\n(COMPONENTS\r\nU9,NANDONE\r\n)\r\n(NODES\r\n(N1\r\nU9,1\r\nU9,5\r\n)\r\n"
+        "(N2\r\nU9,14\r\nU9,9\r\nJ1,2\r\n)\r\n)\r\n)\r\n");
+    f.close();
+    ImportOptions o = options;
+    o.append = true;
+    std::vector<ImportError> shown;
+    o.showMessage = [&](const ImportError& m) { shown.push_back(m); };
+    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    const int32_t u9 = layout("U9");
+    ASSERT_NE(u9, 0);
+    const struct {
+        int32_t pin;
+        const char* net;
+        bool message;  // no group holds it, no supply pin
+        int line;
+        bool gate;  // on the schematic too
+    } pins[] = {{1, "N1", false, 7, true},
+                {5, "N1", true, 8, false},
+                {14, "N2", false, 11, false},
+                {9, "N2", true, 12, false}};
+    std::vector<ImportError> expected;
+    for (const auto& c : pins) {
+        SCOPED_TRACE(c.pin);
+        EXPECT_EQ(netOf(1, u9, c.pin), QString::fromLatin1(c.net));
+        if (c.message)
+            expected.push_back(ImportError{
+                MsgUnassignedPin, QStringLiteral("NANDONE Comp: U9, %1").arg(c.pin), f.fileName(), c.line});
+    }
+    EXPECT_NE(schematic("U9/1"), 0) << "the grouped pin has no gate";
+    auto same = [](const std::vector<ImportError>& a, const std::vector<ImportError>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].code != b[i].code || a[i].argument != b[i].argument || a[i].line != b[i].line)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(r.log, expected)) << r.log.size();
+    EXPECT_TRUE(same(shown, expected)) << shown.size();
+    for (const ImportError& e : r.log)
+        EXPECT_TRUE(
+            e.describe().startsWith(QLatin1String("Schematic entry for this Pin is unassigned in Part:")))
+            << e.describe().toStdString();
 }
 
 // Appending onto a project whose library has a grid-labelled package; problems that let the import go on

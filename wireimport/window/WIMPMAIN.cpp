@@ -218,6 +218,10 @@ void WIMPMAIN::F_Continue_Click() {
     options.libraries.packages = ctx_.libraryLists.LayLibList;
     options.packaging = Packaging;
     if (services_.putSettings) options.putSettings = [this] { services_.putSettings(ctx_.settings()); };
+    options.showMessage = [this](const ImportError& m) {
+        ctx_.ui().msgBox(m.describe(), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         msg("Oxlen 2000 - ", "99607") + ModuleTitle);
+    };
     const QString caption = windowTitle();
     setCaption(msg("Importing Wirelist", "3028"));
     const LineProgress progress = [this](int line, int percent) {
