@@ -114,6 +114,46 @@ TEST_F(PagesTest, MainPageIsNeverDeleted) {
     EXPECT_EQ(host.notices, QStringList{QStringLiteral("All,UP")});
 }
 
+// Whatever the pages are called, a circuit's last page stays; another page goes, and the circuit's
+// first page is current afterwards.
+TEST_F(PagesTest, ACircuitsLastPageIsNeverDeletedWhateverItsName) {
+    const struct {
+        const char* first;   // the circuit's first page, renamed
+        const char* second;  // nullptr: the circuit has one page
+        const char* selected;
+        bool deleted;
+        const char* currentAfter;
+    } cases[] = {{"FIRST", nullptr, "FIRST", false, "FIRST"},
+                 {"FIRST", "SECOND", "SECOND", true, "FIRST"},
+                 {"MAINPAGE", "SECOND", "SECOND", true, "MAINPAGE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        DB_DiscardDataBase();
+        std::string hier = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", hier, page), 0);
+        ASSERT_NE(DB_SetCurHier(1), 0);
+        ASSERT_NE(DB_SetCurPage(1), 0);
+        O_Rename(DB_Page(1), c.first);
+        if (c.second) addPage(c.second);
+        model->CreateHiers();
+        model->BuildTree();
+        selectNode(c.second ? QStringLiteral("OX6_1_2") : QStringLiteral("OX6_1_1"));
+        host.notices.clear();
+        if (c.deleted)
+            script.onMessageBox(containing(QStringLiteral("Delete Page: ") + QLatin1String(c.selected)))
+                .answer(Answer::Yes);
+        else
+            script.onMessageBox(containing(QStringLiteral("Can't delete Page: ") + QLatin1String(c.selected)))
+                .answer(Answer::OK);
+        model->Act_Delpage();
+        EXPECT_EQ(OM_FindName(DB_PageMap(), c.selected) == 0, c.deleted);
+        EXPECT_GE(OM_GetCount(DB_PageMap()), 1);
+        EXPECT_EQ(model->state().CurPageName, QLatin1String(c.currentAfter));
+        EXPECT_EQ(ObjectName(DB_Page(DB_CurPage())), QLatin1String(c.currentAfter));
+        EXPECT_EQ(host.notices.count(QStringLiteral("All,UP")), 1);
+    }
+}
+
 TEST_F(PagesTest, ClearingAPageKeepsThePageAndOtherPagesDesign) {
     addPage("SECOND");
     ASSERT_EQ(DB_SetCurPage(2), 2);
