@@ -316,8 +316,9 @@ void NetlistExporter::WriteScicardsNetsList(int32_t& status) {
     forEachObject(DB_NetMap(), [&](int32_t net) {
         KNetRecord rec;
         if (status != 0 || N_ReadNet(net, rec) == 0) return;
+        // The kernel's flags: 4 a net with a name of its own, 2 a power or ground net, which always has one.
         const QByteArray heading =
-            (rec.status & 2) ? "NODENAME " + column(rec.name ? QByteArray(rec.name) : QByteArray(), 16) + '$'
+            (rec.status & 6) ? "NODENAME " + column(rec.name ? QByteArray(rec.name) : QByteArray(), 16) + '$'
                              : "NODE " + column(QByteArray::number(net), 16) + '$';
         bool written = false;
         int n = 0;
