@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBrowser>
@@ -56,7 +57,15 @@ TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsThe
     EXPECT_EQ(w->OptionFlags[3], 1);
     const QString list = home() + QStringLiteral("/Sample parts, checked.txt");
     script.onFileDialog(containing(QStringLiteral("Library List File Name"))).answer(list);
-    script.onMessageBox(containing(QStringLiteral("The list is created in the file"))).answer(Answer::OK);
+    // The message comes once the list is under its name.
+    script
+        .onMessageBox(ui::Matcher{[list](const ui::Shown& s) {
+                                      return s.text.contains(
+                                                 QLatin1String("The list is created in the file")) &&
+                                             QFileInfo(list).isFile();
+                                  },
+                                  QStringLiteral("the list created, its file in place")})
+        .answer(Answer::OK);
     QStringList captions;
     QObject::connect(w, &QWidget::windowTitleChanged, w, [&captions](const QString& t) { captions << t; });
     QTest::mouseClick(w->F_Start, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "liblist/window/LDCMAIN.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -596,13 +597,19 @@ void LDCMAIN::F_Start_Click() {
         ShowRunTimeError(error);
     } else if (status == 0) {
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
-        ctx_.ui().msgBox(msg("The list is created in the file  ", "3166") + QStringLiteral("\r\n") + path,
-                         ui::mb::OKOnly, ModuleTitle);
+        // The list is written beside its file and takes the file's name at the close: only then is it there.
         OutputFile.close();
-        ShowListInViewer(path);
+        if (!OutputFile.errorString().isEmpty() || !QFileInfo(path).isFile()) {
+            shared::ShowWriteError(ctx_, path, OutputFile.errorString());
+        } else {
+            ctx_.ui().msgBox(msg("The list is created in the file  ", "3166") + QStringLiteral("\r\n") + path,
+                             ui::mb::OKOnly, ModuleTitle);
+            ShowListInViewer(path);
+        }
     } else if (status == 2) {
         CancelRequested = false;
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
+        OutputFile.close();
         ctx_.ui().msgBox(msg("The list created in the file   ", "3165") + QStringLiteral("\r\n") + path +
                              msg("  is not Complete", "3136"),
                          ui::mb::OKOnly, ModuleTitle);
