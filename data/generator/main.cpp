@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         bool done = QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
                     oxl::spicedata::BuildSpiceDemo(QString::fromLocal8Bit(argv[3]), QString(), error, true);
         if (done) {
-            done = oxl::data::placeSpiceDemoBoards(QString::fromLocal8Bit(argv[4]), error);
+            done = oxl::data::nameSpiceDemoPins(error) &&
+                   oxl::data::placeSpiceDemoBoards(QString::fromLocal8Bit(argv[4]), error);
             if (done && DB_SaveDataBase(oxl::compat::toAnsi(path).constData()) == 0) {
                 error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
                         QString::fromLocal8Bit(K_LastError());

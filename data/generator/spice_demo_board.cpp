@@ -7,6 +7,7 @@
 // Board positions in half grid steps (1.27 mm).
 #include "data/generator/spice_demo_board.h"
 
+#include <string>
 #include <vector>
 
 #include "data/generator/board_kit.h"
@@ -46,6 +47,23 @@ const std::vector<CircuitBoard>& boards() {
 }
 
 }  // namespace
+
+bool nameSpiceDemoPins(QString& error) {
+    int32_t pos = OM_GetFirst(DB_SymbMap());
+    while (const int32_t symbol = OM_SearchMask(DB_SymbMap(), pos, 0, 0)) {
+        KEntryRecord e;
+        for (int32_t k = 1; S_ReadEntry(symbol, k, e) != 0; ++k) {
+            if (e.attrText && *e.attrText) continue;
+            const std::string text = e.simName && *e.simName ? std::string(e.simName) : std::to_string(k);
+            if (S_ChangeEntryAttrib(symbol, k, text.c_str(), 0) == 0) {
+                error =
+                    QStringLiteral("pin text of symbol ") + QString::fromLatin1(O_GetName(S_Symbol(symbol)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 bool placeSpiceDemoBoards(const QString& libraries, QString& error) {
     putBoardLayers();

@@ -9,4 +9,8 @@ namespace oxl::data {
 // reason on failure.
 bool placeSpiceDemoBoards(const QString& libraries, QString& error);
 
+// Gives every pin of the open sample's schematic symbols a pin text where it has none: its SPICE node name,
+// else its number, so that the netlists name each pin. False with a reason on failure.
+bool nameSpiceDemoPins(QString& error);
+
 }  // namespace oxl::data

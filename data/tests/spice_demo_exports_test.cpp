@@ -41,7 +41,27 @@ TEST_F(SpiceDemoExportsTest, EveryExportOfEachCircuitListsItsPartsAndNets) {
         // The wire list's readers take project names of up to 8 characters: the export says so and goes on.
         script.onMessageBox(ui::containing(QStringLiteral("Project \"SPICEDEMO\": longer than 8 characters")))
             .answer(ui::Answer::OK);
-        expectExportsList(QStringLiteral("SD_") + QLatin1String(c.circuit).left(5), c.parts, c.nets);
+        const QString stem = QStringLiteral("SD_") + QLatin1String(c.circuit).left(5);
+        expectExportsList(stem, c.parts, c.nets);
+        // Scicards: each net under its own name (every net here has one), each pin with its pin text.
+        const QByteArray sci =
+            readAll(dataFolder() + QStringLiteral("/JOB/") + stem + QStringLiteral(".sci"));
+        const QByteArray nets = sci.mid(sci.indexOf("NETS LIST"));
+        for (const auto& [net, pins] : c.nets)
+            EXPECT_TRUE(
+                nets.contains("NODENAME " + QByteArray::fromStdString(net).leftJustified(16, ' ') + '$'))
+                << net;
+        EXPECT_FALSE(nets.contains("\r\nNODE ")) << "a named net exported by number";
+        // Each pin line: "component pin" entries two blanks apart; a pin without its text leaves a blank
+        // before the separator or at the line's end.
+        for (QByteArray line : nets.split('\n')) {
+            line.replace('\r', "");
+            if (!line.startsWith("    ")) continue;
+            const QByteArray entries = line.mid(4);
+            EXPECT_FALSE(entries.contains("   ") || entries.endsWith(' '))
+                << "a pin without its text: " << line.toStdString();
+            EXPECT_EQ(entries.simplified().count(' ') % 2, 1) << line.toStdString();
+        }
     }
 }
 
