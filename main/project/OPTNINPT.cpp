@@ -29,6 +29,9 @@ void OPTNINPT::createControls() {
     F_Rev = forms::makeControl<QLineEdit>(*this, F_Dbase, "F_Rev", {1380, 660, 3135, 315});
     F_Des->setReadOnly(true);
     F_Rev->setReadOnly(true);
+    // The read-only boxes take no Tab stop: the prompt opens with the focus in the password box.
+    F_Des->setFocusPolicy(Qt::ClickFocus);
+    F_Rev->setFocusPolicy(Qt::ClickFocus);
     Frame3D1 = forms::makeControl<QGroupBox>(*this, nullptr, "Frame3D1", {60, 1200, 2895, 735},
                                              QStringLiteral("Password: "), "10220");
     F_Password = forms::makeControl<QLineEdit>(*this, Frame3D1, "F_Password", {120, 300, 2655, 315});
@@ -55,6 +58,7 @@ void OPTNINPT::Form_Load() {
     F_Dbase->setTitle(shared::Msg(ctx_, "Project: ", "10124") + project_.PasswordPromptName() + u' ');
     F_Des->setText(project_.state().Label.Description.trimmed());
     F_Rev->setText(project_.state().Label.Revision.trimmed());
+    F_Password->setFocus();
 }
 
 void OPTNINPT::Form_Resize() {
@@ -75,6 +79,7 @@ void OPTNINPT::Form_Resize() {
 
 void OPTNINPT::Form_Activate() {
     setCaption(shared::Msg(ctx_, "Oxlen 2000 - Project Info", "10145"));
+    F_Password->setFocus();
 }
 
 void OPTNINPT::Form_KeyUp(int& KeyCode, int& Shift) {

@@ -37,6 +37,7 @@
 #include "platform/forms/localise.h"
 #include "platform/forms/registry.h"
 #include "platform/os/help.h"
+#include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/outside/sbmp.h"
 #include "platform/shr/command_channel.h"
@@ -698,6 +699,10 @@ void OXLPRJMAIN::Formfill() {
         top.setTag(QString::fromLatin1(m.number));
         top.setSubBand(&drop);
     }
+    // The usual keys of a desktop program's File menu.
+    for (const auto& [name, key] : {std::pair{"mnuNewdb", Qt::Key_N}, std::pair{"mnuOpendb", Qt::Key_O},
+                                    std::pair{"mnuSavedb", Qt::Key_S}})
+        if (auto* t = atbTask->findTool(QString::fromLatin1(name))) t->setShortcut(key, os::shift::Ctrl);
     if (auto* t = atbTask->findTool(QStringLiteral("mnuTaskLists"))) t->setChecked(TaskListShown);
     if (auto* t = atbTask->findTool(QStringLiteral("mnuTasktools"))) t->setChecked(TaskToolbarShown);
     forms::Band& tasks = atbTask->addBand(QStringLiteral("Tasks"), forms::BandKind::ToolBar);

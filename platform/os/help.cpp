@@ -1,5 +1,6 @@
 #include "platform/os/help.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStyle>
@@ -104,6 +105,15 @@ bool HtmlHelpService::show(QWidget* owner, const QString& helpFile, int32_t cont
         browser_->setAttribute(Qt::WA_DeleteOnClose, false);
         browser_->setOpenExternalLinks(false);
         browser_->resize(480, 640);
+    }
+    // Asked from a modal window (a print preview), the help stands over it and takes the user's input:
+    // a window of the modal one is not blocked by it. Otherwise it is a window of its own.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == browser_) modal = nullptr;
+    if (browser_->parentWidget() != modal) {
+        const QRect kept = browser_->geometry();
+        browser_->setParent(modal, Qt::Window);
+        browser_->setGeometry(kept);
     }
     browser_->setSource(QUrl::fromLocalFile(page));
     browser_->setWindowTitle(browser_->documentTitle().isEmpty() ? QFileInfo(helpFile).completeBaseName()

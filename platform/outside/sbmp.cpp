@@ -378,16 +378,22 @@ WriteResult SubcircuitAdapterDialog::writeChecked() {
 
 ModelAdapterDialog::ModelAdapterDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ModelAdapter"));
-    setWindowTitle(QStringLiteral("Model Parameter Adapter"));
+    setWindowTitle(QStringLiteral("Model Parameter Adapter (stand-in)"));
     auto* layout = new QVBoxLayout(this);
+    // The user learns what this window is: the real adapter is an outside library's dialog.
+    auto* heading = new QLabel(QStringLiteral("<b>Model Parameter Adapter</b> is an outside library's dialog "
+                                              "that is not installed here; this stand-in lists the models "
+                                              "of a SPICE model file."),
+                               this);
+    heading->setObjectName(QStringLiteral("heading"));
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
     auto* open = new QPushButton(QStringLiteral("Model file..."), this);
     layout->addWidget(open);
     list_ = new QPlainTextEdit(this);
     list_->setObjectName(QStringLiteral("models"));
     list_->setReadOnly(true);
     layout->addWidget(list_, 1);
-    auto* note = new QLabel(QStringLiteral("Storing models in a model library is not available yet."), this);
-    layout->addWidget(note);
     resize(480, 360);
     connect(open, &QPushButton::clicked, this, [this] { openModelFile(); });
 }

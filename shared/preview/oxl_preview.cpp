@@ -24,6 +24,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
+#include "shared/modwin/modwin.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
@@ -309,7 +310,11 @@ void OxlPreview::Form_Load() {
         height = Nearest(std::fabs(waHeight));
         if (left >= waWidth) left = Nearest(waWidth / 2);
     }
-    moveForm(left, top, std::max<double>(width, DesignWidth), std::max<double>(height, DesignHeight));
+    // The whole frame, title bar included, stays on the work area whatever was saved or designed.
+    SetWindowFrame(ctx_, *this,
+                   QRect(forms::twipsToPixels(left), forms::twipsToPixels(top),
+                         forms::twipsToPixels(std::max<double>(width, DesignWidth)),
+                         forms::twipsToPixels(std::max<double>(height, DesignHeight))));
     InitPreview();
     UpdateToolTexts();
     Loading = false;

@@ -33,6 +33,7 @@
 #include "platform/outside/standins.h"
 #include "platform/outside/viewer_window.h"
 #include "platform/shr/command_channel.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/preview/oxl_preview.h"
 
 namespace oxl::main::testing {
@@ -213,7 +214,13 @@ TEST_F(MainProgramTest, AddedCircuitIsSavedOnlyWhenTheExitQuestionSaysYes) {
         addPage = addPage || e.command == u"O2KSCHED,ADDPAGE";
     EXPECT_TRUE(addPage) << "the schematic editor never received ADDPAGE";
 
+    // After Add circuit the project node is selected again and the task list shows its tasks.
+    clickExplorerNode(QStringLiteral("OX3"));
+    const QStringList projectTasks = taskIds();
     addCircuit(QStringLiteral("DRIVER"));
+    ASSERT_NE(window().treeExp->SelectedItem(), nullptr);
+    EXPECT_EQ(window().treeExp->SelectedItem()->Key(), u"OX3");
+    EXPECT_EQ(taskIds(), projectTasks);
     // The other circuits' pages stay in view.
     ASSERT_NE(window().treeExp->Nodes(QStringLiteral("OX6_1_1")), nullptr);
     EXPECT_TRUE(window().treeExp->Nodes(QStringLiteral("OX5_1"))->Expanded());
@@ -340,7 +347,8 @@ TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
         clickTask(QStringLiteral("TSK,6"));
         ASSERT_FALSE(script.record().empty());
         const ui::Shown& shown = script.record().back();
-        EXPECT_TRUE(shown.text.contains(QLatin1String(c.reason))) << shown.text.toStdString();
+        // The reason, once.
+        EXPECT_EQ(shown.text.count(QLatin1String(c.reason)), 1) << shown.text.toStdString();
         EXPECT_FALSE(shown.title.contains(QLatin1String("()"))) << shown.title.toStdString();
         EXPECT_TRUE(w.caption().contains(QLatin1String("Whole"))) << "the open project stays";
     }
@@ -362,6 +370,41 @@ TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
     EXPECT_TRUE(help.window()->isVisible());
     EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("Oxlen2000.hlp"), Qt::CaseInsensitive))
         << help.shownFile().toStdString();
+}
+
+// Ctrl+N, Ctrl+O and Ctrl+S on the main window do what the File menu's New, Open and Save do.
+TEST_F(MainProgramTest, CtrlNOAndSDoNewOpenAndSaveInTheMainWindow) {
+    OXLPRJMAIN& w = start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString file = job + QStringLiteral("Keyed.OPB");
+    QFile::remove(file);
+    w.activateWindow();
+    const struct {
+        Qt::Key key;
+        const char* asked;  // the question or file dialog the action starts with
+    } keys[] = {{Qt::Key_S, "Project File Name"},
+                {Qt::Key_N, "will be cleared"},
+                {Qt::Key_O, "Select Project File to Load"}};
+    for (const auto& c : keys) {
+        SCOPED_TRACE(c.asked);
+        const qsizetype shown = script.record().size();
+        if (c.key == Qt::Key_S)
+            script.onFileDialog(containing(QLatin1String(c.asked))).answer(file);
+        else if (c.key == Qt::Key_N)
+            script.onMessageBox(containing(QLatin1String(c.asked))).answer(Answer::No);
+        else
+            script.onFileDialog(containing(QLatin1String(c.asked))).answer(file);
+        QTest::keyClick(&w, c.key, Qt::ControlModifier);
+        settle();
+        ASSERT_GT(script.record().size(), shown) << "the key did nothing";
+        EXPECT_TRUE(script.record().at(shown).title.contains(QLatin1String(c.asked)) ||
+                    script.record().at(shown).text.contains(QLatin1String(c.asked)))
+            << script.record().at(shown).text.toStdString();
+    }
+    // Save wrote the project, and Open brought it back.
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(w.project().state().ProjectPath, file);
+    EXPECT_TRUE(w.caption().contains(QLatin1String("Keyed"))) << w.caption().toStdString();
 }
 
 // The page viewer's print and the print manager's preview reach the shared print preview.
@@ -392,6 +435,21 @@ TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
     auto closePreview = [&](QWidget& w) {
         auto& preview = dynamic_cast<shared::OxlPreview&>(w);
         sheets = preview.pageModel().SheetCount;
+        // The modal preview fits the screen, and its Help stands over it as a window of it.
+        auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(preview.frameGeometry().height(), work.height());
+        EXPECT_LE(preview.frameGeometry().width(), work.width());
+        EXPECT_GE(preview.frameGeometry().top(), work.top());
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_help")));
+        EXPECT_NE(help.window(), nullptr);
+        if (help.window()) {
+            EXPECT_TRUE(help.window()->isVisible());
+            EXPECT_TRUE(help.window()->isWindow());
+            EXPECT_EQ(help.window()->parentWidget(), &preview);
+            EXPECT_EQ(help.window()->windowHandle()->transientParent(), preview.windowHandle());
+        }
         preview.atvPrev->clickTool(
             *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
     };
@@ -419,8 +477,11 @@ TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
     auto* preview = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
         QStringLiteral("preview"));
     ASSERT_NE(preview, nullptr);
+    // The preview runs modal as for the user.
+    script.setLiveModalForms(true);
     script.onModalForm(QStringLiteral("OxlPreview"), closePreview);
     QTest::mouseClick(preview, Qt::LeftButton);
+    script.setLiveModalForms(false);
     EXPECT_GE(sheets, 1);
 }
 
@@ -516,7 +577,7 @@ TEST_F(MainProgramTest, ThePasswordPromptNamesTheProjectBeingOpenedAndCancelIsAC
 
     QString shownName;
     auto prompt = [&](bool cancel) {
-        return [&shownName, cancel](QWidget& w) {
+        return [this, &shownName, cancel](QWidget& w) {
             auto& p = dynamic_cast<OPTNINPT&>(w);
             shownName = p.F_Dbase->title();
             const QRect inside = p.rect();
@@ -528,8 +589,12 @@ TEST_F(MainProgramTest, ThePasswordPromptNamesTheProjectBeingOpenedAndCancelIsAC
             if (cancel) {
                 QTest::mouseClick(p.F_Cancel, Qt::LeftButton);
             } else {
-                QTest::keyClicks(p.F_Password, QStringLiteral("guess"));
-                QTest::keyClick(p.F_Password, Qt::Key_Return);
+                // The prompt opens with the focus in the password box: the user types at once.
+                QWidget* focus = p.focusWidget();
+                ASSERT_EQ(focus, p.F_Password);
+                QTest::keyClicks(focus, QStringLiteral("guess"));
+                QTest::keyClick(focus, Qt::Key_Return);
+                EXPECT_EQ(window().project().state().TypedPassword, u"guess");
             }
         };
     };
@@ -698,8 +763,9 @@ TEST_F(MainProgramTest, TheAdaptersFileButtonsOpenTheirDialogs) {
         const char* task;
         const char* window;
         const char* dialog;
-    } adapters[] = {{"TSK,43", "SubcircuitAdapter", "SPICE library"},
-                    {"TSK,44", "ModelAdapter", "SPICE model file"}};
+        bool standIn;  // the outside library's dialog is not here: the window says so
+    } adapters[] = {{"TSK,43", "SubcircuitAdapter", "SPICE library", false},
+                    {"TSK,44", "ModelAdapter", "SPICE model file", true}};
     for (const auto& a : adapters) {
         SCOPED_TRACE(a.task);
         clickExplorerNode(QStringLiteral("OX2"));
@@ -708,6 +774,10 @@ TEST_F(MainProgramTest, TheAdaptersFileButtonsOpenTheirDialogs) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->objectName() == QLatin1String(a.window)) adapter = w;
         ASSERT_NE(adapter, nullptr);
+        EXPECT_EQ(adapter->windowTitle().contains(QLatin1String("stand-in")), a.standIn)
+            << adapter->windowTitle().toStdString();
+        for (QLabel* l : adapter->findChildren<QLabel*>())
+            EXPECT_FALSE(l->text().contains(QLatin1String("not available yet"))) << l->text().toStdString();
         QPushButton* open = nullptr;
         for (QPushButton* b : adapter->findChildren<QPushButton*>())
             if (b->text().endsWith(QLatin1String("..."))) open = b;
