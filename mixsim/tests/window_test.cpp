@@ -18,6 +18,7 @@
 #include "mixsim/window/sim_settings.h"
 #include "mixsim/window/test_points.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/mixsim/multimeter.h"
 #include "platform/engines/mixsim/oxlsim.h"
@@ -26,6 +27,7 @@
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "shared/family/hier_stack.h"
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/tool_menus.h"
@@ -260,9 +262,10 @@ TEST_F(SimWindowTest, TheCommandTable) {
     shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
 }
 
-// View, Calibrate Ruler, Custom...: the step is asked for; a number from 1 to 10 is taken, anything else
-// keeps the step the ruler had.
-TEST_F(SimWindowTest, TheCustomRulerStepTakesOnlyNumbersFromOneToTen) {
+// View, Calibrate Ruler, Custom...: the step is asked for with the current step and a list of steps; a
+// number above 0 and below 10.1 is taken, 0 or less (or no number) says "Out of Range", 10.1 and above is
+// passed over without a word.
+TEST_F(SimWindowTest, TheCustomRulerStepTakesNumbersAboveZeroAndBelowTenPointOne) {
     start();
     design();
     SIMMAIN* w = open();
@@ -270,18 +273,31 @@ TEST_F(SimWindowTest, TheCustomRulerStepTakesOnlyNumbersFromOneToTen) {
     struct Case {
         const char* answer;
         double step;
+        bool refused;
     };
-    const Case cases[] = {{"4", 4}, {"11", 4}, {"0.5", 4}, {"", 4}, {"ten", 4}, {"10", 10}, {"1", 1}};
+    const Case cases[] = {{"4", 4, false},     {"11", 4, false},    {"0.5", 0.5, false}, {"", 0.5, false},
+                          {"ten", 0.5, true},  {"0", 0.5, true},    {"-3", 0.5, true},   {"10", 10, false},
+                          {"10.1", 10, false}, {"2,5", 2.5, false}, {"1", 1, false}};
     for (const Case& c : cases) {
-        script.onModalForm(QStringLiteral("Oxlquery"), [&c](QWidget& d) {
+        const double before = w->module().view.CustomRulerCalibration;
+        script.onModalForm(QStringLiteral("Oxlquery"), [&c, before](QWidget& d) {
             auto& q = dynamic_cast<shared::Oxlquery&>(d);
-            EXPECT_TRUE(q.lblPrompt->text().contains(QStringLiteral("Custom ruler step")));
-            q.txtText->setText(QString::fromLatin1(c.answer));
+            EXPECT_EQ(q.lblPrompt->text(), QStringLiteral("Set ruler calibration : (Range = 1 to 10)"));
+            EXPECT_EQ(q.cboCombo->currentText(), compat::CStr(before));
+            QStringList list;
+            for (int i = 0; i < q.cboCombo->count(); ++i) list << q.cboCombo->itemText(i);
+            for (const char* choice : {"1", "1.5", "2", "2.5", "5"})
+                EXPECT_TRUE(list.contains(QLatin1String(choice))) << choice;
+            testkit::typeInto(q.cboCombo, QString::fromLatin1(c.answer));
             q.cmdAccept_Click();
         });
+        if (c.refused)
+            script.onMessageBox(ui::containing("Out of Range(Range = 1 to 10)  ")).answer(ui::Answer::OK);
         w->MenuClick(QStringLiteral("mnuCalRulerType3"));
         EXPECT_EQ(w->module().view.RulerType, 3) << c.answer;
         EXPECT_DOUBLE_EQ(w->module().view.CustomRulerCalibration, c.step) << c.answer;
+        EXPECT_TRUE(script.pending().isEmpty())
+            << c.answer << ": " << script.pending().join(u';').toStdString();
     }
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
     // Another type asks nothing and leaves the step as it is.
@@ -291,6 +307,76 @@ TEST_F(SimWindowTest, TheCustomRulerStepTakesOnlyNumbersFromOneToTen) {
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType1"))->checked());
     EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    close();
+}
+
+// The window comes back where and as large as it was closed: reopened five times, and after a restart of
+// the program.
+TEST_F(SimWindowTest, TheWindowReopensWhereItWasClosed) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // Across the work area, lower and shorter than where it opens at first. The screen of the tests is
+    // narrower than the window's tools: the first reopen holds the window on it, and from then on every
+    // reopen, and a restart, gives that same frame.
+    const QRect area = session->platform().workAreaPixels();
+    w->setGeometry(area.left() + 2, area.top() + area.height() / 6, area.width() - 4, area.height() * 3 / 5);
+    settle(10);
+    close();
+    w = open();
+    ASSERT_NE(w, nullptr);
+    settle(10);
+    EXPECT_TRUE(area.contains(w->frameGeometry()));
+    const QRect placed = w->frameGeometry();
+    struct Cycle {
+        const char* what;
+        bool restart;
+    } cycles[] = {{"reopened", false},   {"reopened twice", false}, {"reopened three times", false},
+                  {"four times", false}, {"five times", false},     {"after a restart", true}};
+    for (const Cycle& c : cycles) {
+        SCOPED_TRACE(c.what);
+        close();
+        if (c.restart) {
+            script.onMessageBox(ui::containing("Exit Oxlen 2000")).answer(ui::Answer::Yes);
+            ASSERT_TRUE(exitProgram());
+            start();
+            design();
+        }
+        w = open();
+        ASSERT_NE(w, nullptr);
+        settle(10);
+        EXPECT_EQ(w->frameGeometry(), placed);
+    }
+    close();
+}
+
+// The status bar's "Esc" ends a running pointer operation as the Esc key does; the busy panel rests on its
+// normal picture.
+TEST_F(SimWindowTest, TheStatusBarEscPanelCancelsAPointerOperation) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(20);
+    const QImage normal(QCoreApplication::applicationDirPath() + QStringLiteral("/pictures/ST_NORMAL.png"));
+    ASSERT_FALSE(normal.isNull());
+    EXPECT_EQ(
+        w->staMessage->panel(QStringLiteral("BUSY"))->Picture().toImage().convertToFormat(normal.format()),
+        normal);
+    forms::StatusBar::Panel* esc = w->staMessage->panel(QStringLiteral("ESC"));
+    ASSERT_NE(esc, nullptr);
+    EXPECT_EQ(esc->Text(), QStringLiteral("Esc"));
+    w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, {}, QPoint(120, 100));
+    ASSERT_EQ(w->PointerOperation, 99);
+    QTest::mouseClick(esc->label(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(esc->label()->frameShadow(), QFrame::Sunken);
+    QTest::mouseClick(w->staMessage->panel(QStringLiteral("MSG"))->label(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(esc->label()->frameShadow(), QFrame::Raised);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, {}, QPoint(200, 160));
     close();
 }
 

@@ -274,10 +274,7 @@ void SIMMAIN::Form_Load() {
         m_.FunctionSetCaption.clear();
         if (!ReadMenuProfile(QStringLiteral("SIMFSI.MEN"))) return failStart(9999);
         NormaliseToolShownFlag();
-        if (forms::StatusBar::Panel* esc = staMessage->panel(QStringLiteral("ESC"))) {
-            esc->setText(shared::Msg(ctx_, "Esc", "17110"));
-            esc->setToolTipText(shared::Msg(ctx_, "Click to cancel current operation", "991490"));
-        }
+        InitStatusPanels();
         if (!RefreshSimulatorState()) return failStart(9999);
         InitSettingsPannel();
         shared::LoadCursors(ctx_);
@@ -754,6 +751,7 @@ void SIMMAIN::ATB_ZoomModeValueClick(int mode) {
 void SIMMAIN::ViewPicture_Paint() {
     if (Painting) return;
     FlagGuard painting(Painting);
+    const BusySign busySign(*this);
     shared::PublishModuleState(ctx_, -1, PointerOperation);
     // A dialog over the view may hold the flat circuit current (the parameter window, an analysis run): the
     // view draws the shown circuit all the same, and the dialog gets its circuit back afterwards.
@@ -861,6 +859,7 @@ void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
 void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
     if (Button != 1) return;
+    const BusySign busySign(*this);
     int32_t x = 0, y = 0;
     view.PixelToDesign(X, Y, x, y);
     // The operations end where their preview last followed the snapped pointer.
@@ -1235,7 +1234,9 @@ void SIMMAIN::MenuClick(const QString& n) {
                 qRgb(0xFF, 0xFF, 0x00));
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
-        shared::SelectRulerType(*atvSchema, ctx_, type, m_.view);
+        if (shared::SelectRulerType(*atvSchema, ctx_, type, shared::RulerStepRange::AboveZero, m_.view) ==
+            shared::RulerStepAnswer::OutOfRange)
+            ShowSimKernelError(ctx_, m_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
         RedrawView();
     } else if (n == u"M_ZoomFactor") {
         if (shared::AskZoomFactor(ctx_, view.ZoomFactor)) m_.view.ZoomFactor = view.ZoomFactor;

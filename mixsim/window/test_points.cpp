@@ -1,6 +1,8 @@
 #include "mixsim/window/test_points.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -23,6 +25,7 @@
 #include "shared/module_context.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/modwin/view.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/hierarchy.h"
@@ -1124,13 +1127,35 @@ bool AnalysisResultsPresent(const SimModule& m) {
            m.SensitivityDone || m.FourierDone;
 }
 
+namespace {
+QWidget* multimeterWindow() {
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == u"Multimeter") return t;
+    return nullptr;
+}
+
+// The multimeter beside the simulator window, where it hides neither the menus nor the view; it stays
+// where the user moves it while it is shown.
+void ShowMultimeter(SIMMAIN& w) {
+    const QWidget* before = multimeterWindow();
+    const bool shown = before && before->isVisible();
+    mm::MM_MultimeterActive();
+    QWidget* meter = multimeterWindow();
+    if (!meter || shown) return;
+    const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
+    const QRect work(w.ViewPicture->mapToGlobal(QPoint(0, 0)), w.ViewPicture->size());
+    meter->move(shared::BesideOwner(w.frameGeometry(), work, meter->frameGeometry().size(), area));
+}
+}  // namespace
+
 void SwitchMultimeter(SIMMAIN& w, bool on) {
     const SimModule& m = w.module();
     if (!AnalysisResultsPresent(m)) return;
     if (!on)
         mm::MM_MultiMeterDeactivate();
     else if (!m.AnalysisWindowOpen)
-        mm::MM_MultimeterActive();
+        ShowMultimeter(w);
 }
 
 void ProbeMultimeter(SIMMAIN& w, int32_t x, int32_t y) {

@@ -3,7 +3,6 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/compat/numbers.h"
 #include "platform/forms/controls/command_bar.h"
 #include "shared/module_context.h"
 #include "shared/modwin/modwin.h"
@@ -37,16 +36,12 @@ void SyncViewChecks(forms::CommandBar& bar, int displayUnit, const EditorViewSet
     }
 }
 
-void SelectRulerType(forms::CommandBar& bar, ModuleContext& ctx, int type, EditorViewSettings& v) {
+RulerStepAnswer SelectRulerType(forms::CommandBar& bar, ModuleContext& ctx, int type, RulerStepRange range,
+                                EditorViewSettings& v) {
     v.RulerType = type;
     for (int i = 0; i <= 3; ++i) checkTool(bar, QStringLiteral("mnuCalRulerType%1").arg(i), i == type);
-    if (type == 3) {
-        const QString answer = AskQuery(ctx, Msg(ctx, "Custom ruler step (1 to 10)", "991495"), QString(),
-                                        compat::CStr(v.CustomRulerCalibration))
-                                   .trimmed();
-        const double step = compat::StrToNumber(answer);
-        if (!answer.isEmpty() && step >= 1 && step <= 10) v.CustomRulerCalibration = step;
-    }
+    if (type != 3) return RulerStepAnswer::Unchanged;
+    return AskRulerStep(ctx, range, v.CustomRulerCalibration);
 }
 
 }  // namespace oxl::shared

@@ -3,6 +3,7 @@
 // chosen from them.
 #include "oxlfamily_export.h"
 #include "shared/family/family_module.h"
+#include "shared/modwin/modwin.h"
 
 namespace oxl::forms {
 class CommandBar;
@@ -18,9 +19,8 @@ class ModuleContext;
 OXLFAMILY_EXPORT void SyncViewChecks(forms::CommandBar& bar, int displayUnit, const EditorViewSettings& v);
 
 // Ruler type 0 Auto, 1 Fixed, 2 Grid, 3 Custom chosen from "mnuCalRulerType<type>": the type kept in v, the
-// four items checked; Custom asks for its step ("Custom ruler step (1 to 10)"), a number from 1 to 10
-// taken, anything else keeping the step.
-OXLFAMILY_EXPORT void SelectRulerType(forms::CommandBar& bar, ModuleContext& ctx, int type,
-                                      EditorViewSettings& v);
+// four items checked; Custom asks for its step (AskRulerStep) within range. The caller reports OutOfRange.
+OXLFAMILY_EXPORT RulerStepAnswer SelectRulerType(forms::CommandBar& bar, ModuleContext& ctx, int type,
+                                                 RulerStepRange range, EditorViewSettings& v);
 
 }  // namespace oxl::shared

@@ -100,6 +100,42 @@ void ModuleWindow::CreateSchematicClient() {
     ViewVScroll->setVisible(false);
 }
 
+void ModuleWindow::InitStatusPanels() {
+    const QString folder =
+        compat::paths::join(QCoreApplication::applicationDirPath(), QStringLiteral("pictures"));
+    auto load = [&folder](const char* name) {
+        const QString file = compat::paths::findNoCase(folder, QString::fromLatin1(name));
+        return file.isEmpty() ? QPixmap() : QPixmap(file);
+    };
+    normalPicture_ = load("ST_NORMAL.png");
+    busyPicture_ = load("ST_BUSY.png");
+    ShowBusyPicture(false);
+    if (forms::StatusBar::Panel* esc = staMessage->panel(QStringLiteral("ESC"))) {
+        esc->setText(Msg(ctx_, "Esc", "17110"));
+        esc->setToolTipText(Msg(ctx_, "Click to cancel current operation", "991490"));
+    }
+    connect(staMessage, &forms::StatusBar::MouseDown, this, [this](int, int, float, float) {
+        if (forms::StatusBar::Panel* esc = staMessage->panel(QStringLiteral("ESC"))) esc->setBevel(2);
+    });
+    connect(staMessage, &forms::StatusBar::PanelClick, this, [this](int index) {
+        forms::StatusBar::Panel* p = staMessage->panel(index);
+        if (!p || p->Key.trimmed().toUpper() != u"ESC") return;
+        p->setBevel(1);
+        StatusEscape();
+    });
+}
+
+void ModuleWindow::ShowBusyPicture(bool busy) {
+    if (forms::StatusBar::Panel* p = staMessage ? staMessage->panel(QStringLiteral("BUSY")) : nullptr) {
+        p->setPicture(busy ? busyPicture_ : normalPicture_);
+    }
+}
+
+void ModuleWindow::StatusEscape() {
+    int key = os::vk::Escape, shift = 0;
+    ViewKeyDown(key, shift);
+}
+
 void ModuleWindow::ConnectViewAndBar(bool tabToView) {
     connect(bar_, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) { ToolClick(t); });
     connect(bar_, &forms::CommandBar::ComboSelChange, this, [this](forms::Tool* t) { ComboChosen(t); });

@@ -3,6 +3,7 @@
 // alike. The client area (view picture, scroll bars, status bar) and the view on it, the command bar's and
 // the view's events handed to the window's handlers, the commands to the main program, the start-up's
 // and the unload's common steps, the redraw mode picture and the tool menu profile.
+#include <QPixmap>
 #include <QPointF>
 #include <QRgb>
 #include <QString>
@@ -91,6 +92,25 @@ protected:
     // The schematic windows' client area: white, the scroll bars hidden, the status bar's panels "BUSY"
     // (the state picture), "ESC" (cancel) and the message "MSG" taking the rest.
     void CreateSchematicClient();
+    // The status bar's "ESC" panel gets "Esc" and its tool tip, "BUSY" the resting picture "ST_NORMAL". A
+    // press anywhere on the status bar raises "ESC"; a click on "ESC" sinks it and runs the window's Esc
+    // key (StatusEscape).
+    void InitStatusPanels();
+    // The "BUSY" panel's picture: "ST_BUSY" while busy, else "ST_NORMAL".
+    void ShowBusyPicture(bool busy);
+    // The "ESC" panel's click: the Esc key as the window's key handler takes it.
+    virtual void StatusEscape();
+    // "ST_BUSY" in the "BUSY" panel for as long as the sign lives.
+    class BusySign {
+    public:
+        explicit BusySign(ModuleWindow& window) : window_(window) { window_.ShowBusyPicture(true); }
+        ~BusySign() { window_.ShowBusyPicture(false); }
+        BusySign(const BusySign&) = delete;
+        BusySign& operator=(const BusySign&) = delete;
+
+    private:
+        ModuleWindow& window_;
+    };
     // The bar's clicks, combo choices and menu descriptions and the view's paint, mouse and keys to the
     // handlers. tabToView: Tab (without Ctrl or Alt) goes to the view's key handler instead of moving the
     // focus.
@@ -149,6 +169,7 @@ protected:
 
 private:
     forms::CommandBar* bar_ = nullptr;
+    QPixmap busyPicture_, normalPicture_;
     int minWidth_ = 0, minHeight_ = 0;
 };
 

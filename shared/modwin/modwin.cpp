@@ -1,5 +1,6 @@
 #include "shared/modwin/modwin.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -336,8 +338,71 @@ namespace {
 constexpr int kTitleBarRoom = 30;  // pixels, until the window manager says how tall its frame is
 }
 
+namespace {
+// Once the window manager has framed a window placed before it was framed, the frame is put exactly where it
+// was meant to be: a frame other than the one assumed would move the window and change its size at every
+// opening. Checked when the window is shown or exposed, moved or resized; gone after its first look at a
+// framed window.
+class FrameKeeper : public QObject {
+public:
+    FrameKeeper(ModuleContext& ctx, QWidget& window, const QRect& wanted)
+        : QObject(&window), ctx_(ctx), window_(window), wanted_(wanted) {
+        setObjectName(name());
+        window.installEventFilter(this);
+    }
+    static QString name() { return QStringLiteral("oxlFrameKeeper"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Expose:
+                if (watched == &window_ && window_.windowHandle() && !watching_) {
+                    // The platform window reports its exposure, after the window manager mapped it.
+                    window_.windowHandle()->installEventFilter(this);
+                    watching_ = true;
+                }
+                check();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    void check() {
+        if (done_ || !window_.isVisible()) return;
+        const QRect outer = window_.frameGeometry(), inner = window_.geometry();
+        if (outer == inner) return;  // not framed yet
+        done_ = true;
+        NoteFrameMargins(ctx_, outer, inner);
+        if (outer != wanted_) {
+            const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+            window_.setGeometry(wanted_.marginsRemoved(m));
+        }
+        window_.removeEventFilter(this);
+        if (window_.windowHandle()) window_.windowHandle()->removeEventFilter(this);
+        deleteLater();
+    }
+
+    ModuleContext& ctx_;
+    QWidget& window_;
+    QRect wanted_;
+    bool watching_ = false, done_ = false;
+};
+}  // namespace
+
 void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame) {
     const QRect r = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
+    const bool framedNow = window.isVisible() && window.frameGeometry() != window.geometry();
+    // The latest placement is the one meant.
+    for (QObject* k : window.findChildren<QObject*>(FrameKeeper::name(), Qt::FindDirectChildrenOnly))
+        delete k;
+    if (!framedNow) new FrameKeeper(ctx, window, r);
     const QRect outer = window.frameGeometry(), inner = window.geometry();
     const bool framed = window.isVisible() && outer != inner;
     // Not framed yet: as the window manager framed the windows before it, else a title bar's room above.
@@ -385,6 +450,33 @@ int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
         return 1;
     }
     return 2;
+}
+
+RulerStepAnswer ApplyRulerStepAnswer(const QString& answer, RulerStepRange range, double& step) {
+    const QString text = answer.trimmed();
+    if (text.isEmpty()) return RulerStepAnswer::Unchanged;
+    const double v = compat::StrToNumber(text);
+    if (range == RulerStepRange::OneToTen) {
+        if (v < 1 || v > 10) return RulerStepAnswer::OutOfRange;
+    } else {
+        if (v <= 0) return RulerStepAnswer::OutOfRange;
+        if (v >= 10.1) return RulerStepAnswer::Ignored;
+    }
+    step = v;
+    return RulerStepAnswer::Taken;
+}
+
+RulerStepAnswer AskRulerStep(ModuleContext& ctx, RulerStepRange range, double& step) {
+    QStringList choices{compat::CStr(step),  QStringLiteral("1"),   QStringLiteral("1.5"),
+                        QStringLiteral("2"), QStringLiteral("2.5"), QStringLiteral("5")};
+    int index = 0;
+    const QString answer = AskQueryBeep(
+        ctx, QString(), Msg(ctx, "Set ruler calibration : (Range = 1 to 10)", "991491"), choices, 2, index);
+    return ApplyRulerStepAnswer(answer, range, step);
+}
+
+QString RulerRangeText(ModuleContext& ctx) {
+    return Msg(ctx, "(Range = 1 to 10)", "991492");
 }
 
 bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor) {

@@ -38,4 +38,17 @@ void ClampToAvailableScreen(QWidget& window) {
     w.move(left, w.isVisible() ? top + title - reported : top);
 }
 
+QPoint BesideOwner(const QRect& ownerFrame, const QRect& ownerWork, const QSize& tool,
+                   const QRect& workArea) {
+    int x = ownerFrame.right() + 1;
+    if (x + tool.width() > workArea.right() + 1) {
+        x = ownerFrame.left() - tool.width();
+        if (x < workArea.left()) x = ownerWork.right() + 1 - tool.width();
+    }
+    x = std::clamp(x, workArea.left(), std::max(workArea.left(), workArea.right() + 1 - tool.width()));
+    const int y = std::clamp(ownerWork.top(), workArea.top(),
+                             std::max(workArea.top(), workArea.bottom() + 1 - tool.height()));
+    return {x, y};
+}
+
 }  // namespace oxl::shared

@@ -16,4 +16,10 @@ OXLSHARED_EXPORT int TitleBarRoom(const QWidget& window);
 // style draws.
 OXLSHARED_EXPORT void ClampToAvailableScreen(QWidget& window);
 
+// Where a small tool window's frame goes beside its owner: right of the owner's frame, level with the top of
+// the owner's working area (below its menu bar and tool bars); left of the frame when the right has no room;
+// in the working area's top right corner when neither side has. Held on the work area.
+OXLSHARED_EXPORT QPoint BesideOwner(const QRect& ownerFrame, const QRect& ownerWork, const QSize& tool,
+                                    const QRect& workArea);
+
 }  // namespace oxl::shared

@@ -63,14 +63,48 @@ void NoteFrameMargins(ModuleContext& ctx, const QRect& outer, const QRect& inner
     if (m.top() >= kLeastTitleBar && m.left() >= 0 && m.right() >= 0 && m.bottom() >= 0) ctx.frameMargins = m;
 }
 
+namespace {
+// The frame the window manager drew around the window when it was saved, kept beside its placement: the next
+// start places the window before it is framed, and must frame it as this one was to bring it back where it
+// was.
+QString marginsKey(const QWidget& window) {
+    return window.objectName() + QStringLiteral("_FRAME");
+}
+
+void keepMargins(ModuleContext& ctx, const QWidget& window) {
+    if (!ctx.frameMargins) return;
+    const QMargins& m = *ctx.frameMargins;
+    WriteRegSetting(ctx, appName(), ctx.moduleKey(), marginsKey(window),
+                    QStringLiteral("%1,%2,%3,%4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom()));
+}
+
+void recallMargins(ModuleContext& ctx, const QWidget& window) {
+    if (ctx.frameMargins) return;
+    const QStringList parts =
+        ReadRegSetting(ctx, appName(), ctx.moduleKey(), marginsKey(window), QString()).split(u',');
+    if (parts.size() != 4) return;
+    int v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        // A frame is a few pixels wide: anything else is no frame this program wrote.
+        if (!ok || v[i] < 0 || v[i] > 200) return;
+    }
+    const QRect outer(0, 0, 1000, 1000);
+    NoteFrameMargins(ctx, outer, outer.adjusted(v[0], v[1], -v[2], -v[3]));
+}
+}  // namespace
+
 void SaveFormPlacement(ModuleContext& ctx, QWidget& window) {
     // The saved frame comes back through a window not yet framed: it is framed as this one is.
     if (window.isVisible()) NoteFrameMargins(ctx, window.frameGeometry(), window.geometry());
     const QRect t = frameTwips(window);
     writeRect(ctx, window.objectName(), t.y(), t.x(), t.height(), t.width());
+    keepMargins(ctx, window);
 }
 
 bool RestoreFormPlacement(ModuleContext& ctx, QWidget& window, int& top, int& left, int& width, int& height) {
+    recallMargins(ctx, window);
     bool result = true;
     const QRect area = ctx.platform().workAreaPixels();
     const double wt = compat::Nearest(forms::pixelsToTwips(area.width()));

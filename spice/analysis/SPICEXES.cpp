@@ -12,6 +12,7 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/modwin/modwin.h"
 #include "shared/services/placement.h"
 #include "shared/spicedata/rawfile.h"
 #include "shared/spicedata/spice_numbers.h"
@@ -105,7 +106,11 @@ void SPICEXES::Form_Load() {
         height = int(this->height());
     }
     if (top < 0 || top >= int(forms::pixelsToTwips(work.height()))) top = 0;
-    moveForm(left, top, width, height);
+    // The kept size is the outer frame's: the window manager's frame is taken off before it frames the
+    // console.
+    shared::SetWindowFrame(ctx_, *this,
+                           QRect(forms::twipsToPixels(left), forms::twipsToPixels(top),
+                                 forms::twipsToPixels(width), forms::twipsToPixels(height)));
     F_SimStatus->clear();
     F_SimMessage->clear();
     F_Commands->clear();

@@ -18,7 +18,9 @@
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "shared/preview/oxl_preview.h"
@@ -234,9 +236,11 @@ TEST_F(SpiceWindowTest, ZoomPagesGridAndRulers) {
     const int32_t fit = w->view.ViewZoom;
     EXPECT_GT(fit, 1);
     w->MenuClick(QStringLiteral("ATB_ZoomDn"));
-    EXPECT_EQ(w->view.ViewZoom, int32_t(std::lround(fit / 2.0)));
+    const int32_t out = int32_t(std::lround(fit / 2.0));
+    EXPECT_EQ(w->view.ViewZoom, out);
+    // Zooming in again doubles the rounded scale: the fit itself when it was even.
     w->MenuClick(QStringLiteral("ATB_ZoomUp"));
-    EXPECT_EQ(w->view.ViewZoom, fit);
+    EXPECT_EQ(w->view.ViewZoom, 2 * out);
     EXPECT_FALSE(w->atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"))->text().isEmpty());
     // Component mode centres on the component found by name.
     int32_t id = 0;
@@ -302,6 +306,83 @@ TEST_F(SpiceWindowTest, ViewSettingsSurviveCloseAndReopen) {
     EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("M_Mm"))->checked());
     EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("M_Mono"))->checked());
     EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("mnuCalRulerType2"))->checked());
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// Calibrate Ruler, Custom...: a step from 1 to 10 is taken; any other number says "Out of Range" and keeps
+// the step; an empty answer keeps it silently.
+TEST_F(SpiceWindowTest, TheCustomRulerStepTakesOneToTen) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* answer;
+        double step;
+        bool refused;
+    } cases[] = {{"1", 1, false},  {"10", 10, false}, {"0.5", 10, true},   {"0", 10, true}, {"-3", 10, true},
+                 {"12", 10, true}, {"", 10, false},   {"2,5", 2.5, false}, {"", 2.5, false}};
+    // The question shows the step in use: each answer is read back by the next question.
+    double current = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        script.onModalForm(QStringLiteral("Oxlquery"), [&c, current](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            EXPECT_EQ(q.lblPrompt->text(), QStringLiteral("Set ruler calibration : (Range = 1 to 10)"));
+            EXPECT_EQ(q.cboCombo->currentText(), compat::CStr(current));
+            testkit::typeInto(q.cboCombo, QString::fromLatin1(c.answer));
+            q.cmdAccept_Click();
+        });
+        if (c.refused)
+            script.onMessageBox(ui::containing("Out of Range  (Range = 1 to 10)")).answer(ui::Answer::OK);
+        w->MenuClick(QStringLiteral("mnuCalRulerType3"));
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+        current = c.step;
+    }
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// The editor comes back where and as large as it was closed: reopened five times, and after a restart.
+TEST_F(SpiceWindowTest, TheWindowReopensWhereItWasClosed) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    // Across the work area, lower and shorter than where it opens at first. The screen of the tests is
+    // narrower than the window's tools: the first reopen holds the window on it, and from then on every
+    // reopen, and a restart, gives that same frame.
+    const QRect area = session->platform().workAreaPixels();
+    w->setGeometry(area.left() + 2, area.top() + area.height() / 6, area.width() - 4, area.height() * 3 / 5);
+    settle(10);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    w = open();
+    ASSERT_NE(w, nullptr);
+    settle(10);
+    EXPECT_TRUE(area.contains(w->frameGeometry()));
+    const QRect placed = w->frameGeometry();
+    struct Cycle {
+        const char* what;
+        bool restart;
+    } cycles[] = {{"reopened", false},   {"reopened twice", false}, {"reopened three times", false},
+                  {"four times", false}, {"five times", false},     {"after a restart", true}};
+    for (const Cycle& c : cycles) {
+        SCOPED_TRACE(c.what);
+        route(QStringLiteral("All,EX"));
+        settle(20);
+        if (c.restart) {
+            script.onMessageBox(ui::containing("Exit Oxlen 2000")).answer(ui::Answer::Yes);
+            ASSERT_TRUE(exitProgram());
+            start();
+            build.samplePage();
+        }
+        w = open();
+        ASSERT_NE(w, nullptr);
+        settle(10);
+        EXPECT_EQ(w->frameGeometry(), placed);
+    }
     route(QStringLiteral("All,EX"));
     settle(20);
 }

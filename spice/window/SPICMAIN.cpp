@@ -228,8 +228,9 @@ void SPICMAIN::createControls() {
     // The function and option tool palettes, filled from the menu profile.
     menus.AddLeftBands(bar);
 
-    // The view with its scroll bars and the status bar.
+    // The view with its scroll bars and the status bar; the grid drawn is shown after the message.
     CreateSchematicClient();
+    staMessage->addPanel(QStringLiteral("GRID")).setWidth(1200);
 }
 
 void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
@@ -289,6 +290,7 @@ void SPICMAIN::Form_Load() {
             LoadFailed = true;
             return;
         }
+        InitStatusPanels();
         if (!RefreshEditorState()) {
             RestoreCursors();
             return failStart(0);
@@ -706,7 +708,7 @@ shared::RulerSettings SPICMAIN::rulerSettings() const {
 int32_t SPICMAIN::DrawGridAndReport() {
     const int32_t drawn = DrawCheckedGrid(view.ViewDC, m_.GridMode);
     const double g = drawn / shared::kUnitScale * shared::UnitFactor(view.DisplayUnit);
-    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("ESC")))
+    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("GRID")))
         p->setText(compat::Format(g, shared::UnitFormat(view.DisplayUnit)) +
                    shared::UnitSuffix(view.DisplayUnit));
     return drawn;
@@ -906,7 +908,9 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
         if (m_.view.RulerOn) drawRulers(2);
-        shared::SelectRulerType(*atvOXLSpice, ctx_, type, m_.view);
+        if (shared::SelectRulerType(*atvOXLSpice, ctx_, type, shared::RulerStepRange::OneToTen, m_.view) ==
+            shared::RulerStepAnswer::OutOfRange)
+            ShowKernelError(ctx_, m_, 113, QStringLiteral("  ") + shared::RulerRangeText(ctx_));
         if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"M_Coords" || n == u"ATB_XY" || n == u"ATB_Distance") {
         DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";
@@ -1127,6 +1131,7 @@ void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
         y = SnapPointToGrid(y);
         view.LastPixelX = X;
         view.LastPixelY = Y;
+        const BusySign busy(*this);
         // A click during a pick state fixes the item where it is; else the active tool acts.
         if (m_.PickState != 0) {
             DragPickState(x, y);

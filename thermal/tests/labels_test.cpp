@@ -15,8 +15,9 @@
 namespace oxl::thermal::testing {
 namespace {
 
-TEST(FormatTemperature, BothUnitsSignAndRounding) {
-    QLocale::setDefault(QLocale::c());
+// The same texts whatever locale the user runs: never a decimal comma or a thousands separator.
+TEST(FormatTemperature, BothUnitsSignAndRoundingInEveryLocale) {
+    const QLocale saved;
     const QString deg(QChar(0xB0));
     struct Case {
         double c;
@@ -26,10 +27,15 @@ TEST(FormatTemperature, BothUnitsSignAndRounding) {
                  {25, 0, "77.00\u00B0F"},
                  {-40, 0, "-40.00\u00B0F"},
                  {1234.567, 1, "1234.57\u00B0C"},
+                 {123456.789, 0, "222254.22\u00B0F"},
                  {25, 2, ""},
-                 {-0.004, 1, "-0.00\u00B0C"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(FormatTemperature(c.c, c.unit, deg), QString::fromUtf8(c.text)) << c.c;
+                 {-0.004, 1, "0.00\u00B0C"}};
+    for (const char* locale : {"C", "en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        for (const Case& c : cases)
+            EXPECT_EQ(FormatTemperature(c.c, c.unit, deg), QString::fromUtf8(c.text)) << locale << ' ' << c.c;
+    }
+    QLocale::setDefault(saved);
 }
 
 class Labels : public ThermalTest {

@@ -19,7 +19,9 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/os/help.h"
 #include "platform/os/keys.h"
+#include "platform/os/platform.h"
 #include "platform/os/user_settings.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
@@ -109,7 +111,7 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     // Run (the function tool): isotherms shown, the scale tells the band temperatures.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
-    EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("FT_Isotherms"))->checked(), true);
+    EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("ATB_Isotherms"))->checked(), true);
     EXPECT_EQ(scale->toolCount(), 17);
     const double lowest = thm::THM_A_ColorTempMin() / 50.0;
     EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest, 'f', 2) +
@@ -1084,6 +1086,216 @@ TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {
     EXPECT_TRUE(again->atvTherm->findTool(QStringLiteral("ATB_Ratsnets"))->checked());
     EXPECT_TRUE(again->atvTherm->findTool(QStringLiteral("M_Mirror"))->checked());
     EXPECT_TRUE(again->ShowNotes);
+}
+
+QImage statusPicture(const char* name) {
+    return QImage(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/pictures"))
+                      .filePath(QString::fromLatin1(name)))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage panelPicture(THMMAIN& w) {
+    return w.staMessage->panel(QStringLiteral("BUSY"))
+        ->Picture()
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The status bar: the resting picture, "Esc" that cancels as the Esc key does, and the busy picture while a
+// command runs.
+TEST_F(ThermalWindowTest, TheStatusBarShowsTheBusySignAndItsEscPanelCancels) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const QImage normal = statusPicture("ST_NORMAL.png"), busy = statusPicture("ST_BUSY.png");
+    ASSERT_FALSE(normal.isNull());
+    ASSERT_NE(normal, busy);
+    QStringList keys;
+    for (int i = 1; i <= 3; ++i) keys << w->staMessage->panel(i)->Key;
+    EXPECT_EQ(keys.join(u','), QStringLiteral("BUSY,ESC,MSG"));
+    EXPECT_EQ(panelPicture(*w), normal);
+    forms::StatusBar::Panel* esc = w->staMessage->panel(QStringLiteral("ESC"));
+    EXPECT_EQ(esc->Text(), QStringLiteral("Esc"));
+    EXPECT_EQ(esc->label()->toolTip(), QStringLiteral("Click to cancel current operation"));
+
+    // A command that waits for its dialog shows the busy sign until it is done.
+    bool busySeen = false;
+    script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+        busySeen = panelPicture(*w) == busy;
+        QTest::mouseClick(dynamic_cast<THMACTIV&>(d).cmdCancel, Qt::LeftButton);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
+    EXPECT_TRUE(busySeen);
+    EXPECT_EQ(panelPicture(*w), normal);
+
+    // "Esc" ends an armed box zoom, as the Esc key does; a press elsewhere on the status bar raises it again.
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    ASSERT_TRUE(w->BoxZoomPending);
+    QTest::mouseClick(esc->label(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w->BoxZoomPending);
+    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("ATB_BlockZoom"))->checked());
+    EXPECT_EQ(esc->label()->frameShadow(), QFrame::Sunken);
+    QTest::mouseClick(w->staMessage->panel(QStringLiteral("MSG"))->label(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(esc->label()->frameShadow(), QFrame::Raised);
+    // A running pointer operation is cancelled by it too.
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_EQ(w->ActiveToolOperation, 99);
+    QTest::mouseClick(esc->label(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+}
+
+// View, Toolbars: the entries the window offers and the bands they show and hide.
+TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    forms::Band* toolbars = bar.findTool(QStringLiteral("M_Toolbars"))->subBand();
+    ASSERT_NE(toolbars, nullptr);
+    QStringList entries;
+    for (int i = 0; i < toolbars->toolCount(); ++i) entries << toolbars->toolAt(i)->caption();
+    EXPECT_EQ(entries.join(u','),
+              QStringLiteral("Function Tools,Option Tools,Standard,Position,Layout View,Analysis results"));
+    struct Case {
+        const char* menu;
+        const char* band;
+        bool shown;  // at the start
+    } cases[] = {{"M_TBar", "FunctionTools", true},  {"M_Options", "OptionTools", false},
+                 {"M_Standard", "B_Standard", true}, {"M_Position", "B_Position", true},
+                 {"M_Views", "B_View", true},        {"mnuThermal", "B_Thermal", true},
+                 {"M_Copal", "B_Temparatures", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        forms::Tool& item = *bar.findTool(QLatin1String(c.menu));
+        forms::Band& band = *bar.band(QLatin1String(c.band));
+        EXPECT_EQ(item.checked(), c.shown);
+        EXPECT_EQ(band.visible(), c.shown);
+        bar.clickTool(item);
+        EXPECT_EQ(band.visible(), !c.shown);
+        EXPECT_EQ(item.checked(), !c.shown);
+    }
+    // The option tools stay shown when the function tools are built again.
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    EXPECT_TRUE(bar.band(QStringLiteral("OptionTools"))->visible());
+}
+
+// Edit, Calibrate Ruler, Custom...: a step above 0 and below 10.1 is taken, 0 or less (or no number) is out
+// of range, 10.1 and above is passed over; the rulers show the type chosen.
+TEST_F(ThermalWindowTest, TheCustomRulerStepIsAskedForWithItsChoices) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* answer;
+        double step;
+        bool refused;
+    } cases[] = {{"0.5", 0.5, false}, {"12", 0.5, false}, {"10", 10, false},  {"0", 10, true},
+                 {"x", 10, true},     {"", 10, false},    {"2,5", 2.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const double before = w->CustomRulerStep;
+        script.onModalForm(QStringLiteral("Oxlquery"), [&c, before](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            EXPECT_EQ(q.lblPrompt->text(), QStringLiteral("Set ruler calibration : (Range = 1 to 10)"));
+            EXPECT_EQ(q.cboCombo->currentText(), compat::CStr(before));
+            QStringList list;
+            for (int i = 0; i < q.cboCombo->count(); ++i) list << q.cboCombo->itemText(i);
+            for (const char* choice : {"1", "1.5", "2", "2.5", "5"})
+                EXPECT_TRUE(list.contains(QLatin1String(choice))) << choice;
+            testkit::typeInto(q.cboCombo, QString::fromLatin1(c.answer));
+            q.cmdAccept_Click();
+        });
+        if (c.refused)
+            script.onMessageBox(ui::containing("Out of Range(Range = 1 to 10)  ")).answer(ui::Answer::OK);
+        w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("mnuCalRulerType3")));
+        EXPECT_EQ(w->RulerType, 3);
+        EXPECT_DOUBLE_EQ(w->CustomRulerStep, c.step);
+        EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    }
+}
+
+// Ctrl+F1 shows the thermal analyser's help; End lets a running pointer operation follow the pointer after
+// the view changed under it, and does nothing without one.
+TEST_F(ThermalWindowTest, CtrlF1ShowsTheHelpAndEndReplaysThePointer) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    testkit::pressKey(w->ViewPicture, os::vk::F1, os::shift::Ctrl);
+    settle(10);
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Ktherm.HLP"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
+    help.quit(w, help.shownFile());
+
+    struct Case {
+        bool operation;
+        QPoint at;
+    } cases[] = {{false, {60, 50}}, {true, {90, 70}}};
+    for (const Case& c : cases) {
+        const bool operation = c.operation;
+        const QPoint at = c.at;
+        SCOPED_TRACE(operation ? "during a box zoom" : "without an operation");
+        emit w->ViewPicture->MouseMove(0, 0, float(at.x()), float(at.y()));
+        if (operation) {
+            testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+            QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, at);
+            ASSERT_EQ(w->ActiveToolOperation, 99);
+        }
+        // Tab shows the other view without a pointer move: the point under the pointer is not read again.
+        testkit::pressKey(w->ViewPicture, os::vk::Space);
+        const int32_t centred = w->view.LastPointX;
+        testkit::pressKey(w->ViewPicture, os::vk::Tab);
+        int32_t x = 0, y = 0;
+        w->PixelToDesign(at.x(), at.y(), x, y);
+        ASSERT_NE(x, centred);
+        EXPECT_EQ(w->view.LastPointX, centred);
+        testkit::pressKey(w->ViewPicture, os::vk::End);
+        EXPECT_EQ(w->view.LastPointX, operation ? x : centred);
+        testkit::pressKey(w->ViewPicture, os::vk::Escape);
+        EXPECT_EQ(w->ActiveToolOperation, 0);
+    }
+}
+
+// The window comes back where and as large as it was closed: reopened five times, and after a restart of
+// the program.
+TEST_F(ThermalWindowTest, TheWindowReopensWhereItWasClosed) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    // Somewhere inside the work area, away from where the window opens at first.
+    const QRect area = session->platform().workAreaPixels();
+    w->setGeometry(area.left() + area.width() / 7, area.top() + area.height() / 6, area.width() * 2 / 3,
+                   area.height() * 3 / 5);
+    settle(10);
+    const QRect placed = w->frameGeometry();
+    struct Cycle {
+        const char* what;
+        bool restart;
+    } cycles[] = {{"reopened", false},   {"reopened twice", false}, {"reopened three times", false},
+                  {"four times", false}, {"five times", false},     {"after a restart", true}};
+    for (const Cycle& c : cycles) {
+        SCOPED_TRACE(c.what);
+        window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+        settle(20);
+        if (c.restart) {
+            script.onMessageBox(ui::containing("Exit Oxlen 2000")).answer(ui::Answer::Yes);
+            ASSERT_TRUE(exitProgram());
+            start();
+            board();
+        }
+        w = openThermal();
+        ASSERT_NE(w, nullptr);
+        settle(10);
+        EXPECT_EQ(w->frameGeometry(), placed);
+    }
 }
 
 TEST(SnapValue, RoundsToTheStepHalvesAwayFromZero) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
@@ -26,6 +27,7 @@
 #include "platform/compat/paths.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/forms/registry.h"
+#include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
@@ -33,6 +35,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/window_helpers.h"
 #include "thermal/dialogs/THMACTIV.h"
@@ -49,6 +52,8 @@ using forms::ToolKind;
 
 // Tool names of the menus and the view toolbar.
 const char* const kDisplayTools[5] = {"M_AsDesigned", "M_ColBoard", "M_ColComps", "M_ColBoth", "M_Isotherms"};
+const char* const kDisplayButtons[5] = {"ATB_AsDesigned", "ATB_ColoredBoard", "ATB_ColoredComponent",
+                                        "ATB_ColoredBoardComponents", "ATB_Isotherms"};
 
 QRgb toQRgb(int32_t bgr) {
     return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -265,15 +270,15 @@ void THMMAIN::createControls() {
     builder.add(viewMenu, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
     builder.add(viewMenu, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
     builder.add(viewMenu, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
+    builder.add(viewMenu, "M_Copal", ToolKind::Toggle, msg("Color &Palette", "3928")).setBeginGroup(true);
     forms::Band& toolbars = builder.popup("SB_Toolbars");
-    builder.add(viewMenu, "M_Toolbars", ToolKind::Button, msg("Toolbars", "991253"), &toolbars)
-        .setBeginGroup(true);
+    builder.add(viewMenu, "M_Toolbars", ToolKind::Button, msg("Toolbars", "991253"), &toolbars);
+    builder.add(toolbars, "M_TBar", ToolKind::Toggle, msg("Function Tools", "13539"));
+    builder.add(toolbars, "M_Options", ToolKind::Toggle, msg("Option Tools", "13511"));
     builder.add(toolbars, "M_Standard", ToolKind::Toggle, msg("Standard", "991252"));
     builder.add(toolbars, "M_Position", ToolKind::Toggle, msg("Position", "1051"));
     builder.add(toolbars, "M_Views", ToolKind::Toggle, msg("Layout View", "43200"));
-    builder.add(toolbars, "M_TBar", ToolKind::Toggle, msg("Function Tools", "13539"));
     builder.add(toolbars, "mnuThermal", ToolKind::Toggle, msg("Analysis results", "17376"));
-    builder.add(toolbars, "M_Copal", ToolKind::Toggle, msg("Color &Palette", "3928"));
     builder.add(viewMenu, "M_TrueSize", ToolKind::Toggle, msg("&True Size", "9986")).setBeginGroup(true);
     builder.add(viewMenu, "M_PadFrame", ToolKind::Toggle, msg("&Pad Frames", "9963"));
     builder.add(viewMenu, "M_Copper", ToolKind::Toggle, msg("Co&pper", "99427"));
@@ -442,8 +447,25 @@ void THMMAIN::createControls() {
     tools.setDockState(forms::Top);
     tools.setDockLine(2);
     builder.add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
-    builder.add(tools, "FT_AsDesigned", ToolKind::Toggle, msg("As Designed", "3917")).setBeginGroup(true);
-    builder.add(tools, "FT_Isotherms", ToolKind::Toggle, msg("Isotherms", "3918"));
+    // The display modes, in the order of the view menu's entries (kDisplayButtons).
+    const std::tuple<const char*, const char*, const char*, const char*, const char*> modes[] = {
+        {"ATB_AsDesigned", "Designed", "39149", "View As Designed", "39150"},
+        {"ATB_ColoredBoard", "Colored Board", "3930", "View As Colored Board", "39151"},
+        {"ATB_ColoredComponent", "Colored Components", "3932", "View As Colored Components", "39152"},
+        {"ATB_ColoredBoardComponents", "Colored Board and Components", "39153",
+         "View As Colored Board and Components", "39154"},
+        {"ATB_Isotherms", "Isotherms", "3953", "View Isotherms", "39155"}};
+    for (const auto& [name, tip, tipKey, description, descriptionKey] : modes) {
+        forms::Tool& t = builder.add(tools, name, ToolKind::Toggle, msg(tip, tipKey));
+        t.setDescription(msg(description, descriptionKey));
+        if (QLatin1String(name) == u"ATB_AsDesigned") t.setBeginGroup(true);
+    }
+    static const shared::LetterIconSpec modeIcons[] = {{"ATB_AsDesigned", "D", 0x008080},
+                                                       {"ATB_ColoredBoard", "B", 0x0000FF},
+                                                       {"ATB_ColoredComponent", "C", 0x0000FF},
+                                                       {"ATB_ColoredBoardComponents", "BC", 0x0000FF},
+                                                       {"ATB_Isotherms", "I", 0x008000}};
+    shared::SetLetterIcons(*atvTherm, modeIcons);
     builder.add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Legend", "39171"));
     forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
     scale.setDockState(forms::Top);
@@ -461,6 +483,9 @@ void THMMAIN::createControls() {
         }
     };
 
+    // Widths in twips: room for the state picture and for "Esc".
+    staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
+    staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
     staMessage->addPanel(QStringLiteral("POS"));
     staMessage->addPanel(QStringLiteral("UNIT"));
@@ -522,6 +547,7 @@ void THMMAIN::Form_Load() {
         ShutDown();
         return;
     }
+    InitStatusPanels();
     if (!LoadBoardIntoEngine(ctx_, st_)) {
         StartFailed = true;
         ShutDown();
@@ -719,6 +745,7 @@ void THMMAIN::AP_Shell(const QString& sFileName, int iMode, const QString& Cmd) 
 
 void THMMAIN::ToolClick(forms::Tool* tool) {
     if (!tool) return;
+    const BusySign busy(*this);
     const QString n = tool->name();
     if (n == u"M_Exit") {
         ShutDown();
@@ -736,10 +763,6 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         ThermalSettingsCommand(ctx_, st_, *this, 0);
     } else if (n == u"M_DBoardPal" || n == u"ATB_ColoredBoardPal") {
         SetLegendShown(!LegendShown);
-    } else if (n == u"FT_AsDesigned") {
-        SetDisplayMode(0);
-    } else if (n == u"FT_Isotherms") {
-        SetDisplayMode(4);
     } else if (n == u"M_ZoomIn" || n == u"M_ZoomOut" || n == u"ATB_ZoomUp" || n == u"ATB_ZoomDn") {
         // About the view's centre.
         view.LastPointX = view.ViewOriginX;
@@ -797,7 +820,7 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
                n == u"M_Notes" || n == u"ATB_Notes" || n == u"M_Tooltip" || n == u"ATB_ToolTip") {
         ToggleLayoutSwitch(n);
     } else if (n == u"M_Standard" || n == u"M_Position" || n == u"M_Views" || n == u"M_TBar" ||
-               n == u"mnuThermal" || n == u"M_Copal") {
+               n == u"M_Options" || n == u"mnuThermal" || n == u"M_Copal") {
         ToggleBand(n);
     } else if (n == u"M_PlayerTop" || n == u"M_LayerSq") {
         LayerOrder ^= n == u"M_PlayerTop" ? 1 : 2;
@@ -838,7 +861,8 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         SetTemperatureUnit(0);
     } else {
         for (int m = 0; m < 5; ++m)
-            if (n == QLatin1String(kDisplayTools[m])) SetDisplayMode(m);
+            if (n == QLatin1String(kDisplayTools[m]) || n == QLatin1String(kDisplayButtons[m]))
+                SetDisplayMode(m);
     }
 }
 
@@ -848,12 +872,11 @@ void THMMAIN::UpdateChecks() {
             t->setChecked(st_.DisplayMode == m);
             t->setEnabled(m == 0 || hasResult_);
         }
-    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_AsDesigned")))
-        t->setChecked(st_.DisplayMode == 0);
-    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("FT_Isotherms"))) {
-        t->setChecked(st_.DisplayMode == 4);
-        t->setEnabled(hasResult_);
-    }
+    for (int m = 0; m < 5; ++m)
+        if (forms::Tool* t = atvTherm->findTool(QLatin1String(kDisplayButtons[m]))) {
+            t->setChecked(st_.DisplayMode == m);
+            t->setEnabled(m == 0 || hasResult_);
+        }
     for (const char* name : {"M_DBoardPal", "ATB_ColoredBoardPal"}) {
         forms::Tool* t = atvTherm->findTool(QLatin1String(name));
         t->setChecked(LegendShown);
@@ -891,7 +914,8 @@ void THMMAIN::UpdateChecks() {
     for (const auto& [menu, band] :
          {std::pair{"M_Standard", "B_Standard"}, std::pair{"M_Position", "B_Position"},
           std::pair{"M_Views", "B_View"}, std::pair{"M_TBar", "FunctionTools"},
-          std::pair{"mnuThermal", "B_Thermal"}, std::pair{"M_Copal", "B_Temparatures"}})
+          std::pair{"M_Options", "OptionTools"}, std::pair{"mnuThermal", "B_Thermal"},
+          std::pair{"M_Copal", "B_Temparatures"}})
         atvTherm->findTool(QLatin1String(menu))->setChecked(atvTherm->band(QLatin1String(band))->visible());
     atvTherm->findTool(QStringLiteral("M_SBars"))->setChecked(ShowScrollBars);
     atvTherm->findTool(QStringLiteral("M_PlayerTop"))->setChecked((LayerOrder & 1) != 0);
@@ -1002,8 +1026,8 @@ void THMMAIN::BuildFunctionToolMenu() {
     Menus.functionStrip = QImage(
         compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("pictures/THMFSI_P_FSI.png")));
     Menus.BuildFunctionToolMenu(CurrentMenuRow);
-    // The thermal tools have no options: their band stays out of the way.
-    Menus.optionBand->setVisible(false);
+    // The option tools' band stays out of the way until View, Toolbars, Option Tools shows it.
+    Menus.optionBand->setVisible(ShowOptionToolsBand);
     atvTherm->recalcLayout();
     atvTherm->refresh();
 }
@@ -1130,6 +1154,7 @@ void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const 
 }
 
 void THMMAIN::ViewPicture_Paint() {
+    const BusySign busy(*this);
     if (!FullRepaint || RedrawBusy || ViewDC == 0) return;
     RedrawBusy = true;
     FullRepaint = false;
@@ -1198,29 +1223,9 @@ void THMMAIN::SetGridShown(bool on) {
 
 void THMMAIN::SetRulerType(int type) {
     RulerType = std::clamp(type, 0, 3);
-    if (RulerType == 3) {
-        QStringList choices{QString::number(CustomRulerStep),
-                            QStringLiteral("1"),
-                            QStringLiteral("1.5"),
-                            QStringLiteral("2"),
-                            QStringLiteral("2.5"),
-                            QStringLiteral("5")};
-        int index = 0;
-        const QString answer =
-            shared::AskQueryBeep(ctx_, QString(),
-                                 shared::Msg(ctx_, "Set ruler calibration : (Range = 1 to 10)", "991491"),
-                                 choices, 2, index)
-                .trimmed();
-        if (!answer.isEmpty()) {
-            const double v = compat::StrToNumber(answer);
-            // Steps outside 1 to 10 are refused with the range message.
-            if (v >= 1 && v <= 10)
-                CustomRulerStep = v;
-            else
-                ShowThermalError(ctx_, st_, 113,
-                                 shared::Msg(ctx_, "(Range = 1 to 10)", "991492") + QStringLiteral("  "));
-        }
-    }
+    if (RulerType == 3 && shared::AskRulerStep(ctx_, shared::RulerStepRange::AboveZero, CustomRulerStep) ==
+                              shared::RulerStepAnswer::OutOfRange)
+        ShowThermalError(ctx_, st_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
     UpdateChecks();
     if (ShowRulers) RequestRedraw();
 }
@@ -1357,8 +1362,7 @@ QString THMMAIN::TemperatureReadOut(double px, double py) const {
     double t = 0, tj = 0;
     const int32_t kind = thm::THM_A_TemperatureGet(x, y, comp, t, tj);
     auto show = [&](double c) {
-        const double v = st_.TemperatureUnit != 0 ? c : c / (5.0 / 9.0) + 32;
-        return QString::number(v, 'f', 2) + UnitText();
+        return FormatTemperature(c, st_.TemperatureUnit != 0 ? 1 : 0, shared::Msg(ctx_, "\u00B0", "991511"));
     };
     if (kind == 1) {
         KLayoutCompRecord rec{};
@@ -1430,6 +1434,7 @@ void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     x = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
     y = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
     if (Button == 1) {
+        const BusySign busy(*this);
         lastX_ = X;
         lastY_ = Y;
         view.LastPointX = x;
@@ -1767,23 +1772,56 @@ void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
             ZoomByFactor(-1);
             return;
         }
+        case 8:
+            // Backspace is taken for F1.
+            KeyCode = os::vk::F1;
+            break;
+        case 35:
+            // End: a running pointer operation follows the pointer where it is.
+            if (ActiveToolOperation == 0) return;
+            PointerReplay();
+            break;
         default:
             break;
     }
-    if ((Shift & 1) != 0 && KeyCode >= 'A' && KeyCode <= 'Z') {
+    // Every key from here on is the window's.
+    const int key = KeyCode;
+    KeyCode = 0;
+    if ((Shift & 1) != 0) {
         keyCommandRunning_ = true;
-        if (ShiftKeyCommand(KeyCode)) KeyCode = 0;
+        if (key >= 'A' && key <= 'Z') ShiftKeyCommand(key);
         ShortcutText.clear();
         ShortcutTyping = false;
         keyCommandRunning_ = false;
+        return;
     }
+    // F1 to F11 switch the first, second, ... option tool shown.
+    const int n = key - os::vk::F1;
+    if (n < 0 || n > 10 || (Shift & 2) != 0) return;
+    const int i = Menus.ShownOptionIndex(n);
+    forms::Tool* option = i >= 0 ? Menus.optionTools[size_t(i)] : nullptr;
+    if (!option) return;
+    if (option->enabled()) {
+        const shared::FunctionSetRec& set = Menus.sets[size_t(Menus.currentSet)];
+        const int tool = std::clamp(set.ActiveTool, 0, 10);
+        if (set.Tools[size_t(tool)].Options[size_t(i)].NoKeyToggle == 0)
+            Menus.SetOSTValue(i, !option->checked());
+        ShortcutText.clear();
+        ShortcutTyping = false;
+    }
+    PointerReplay();
 }
 
 void THMMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
-    // Enter with Shift, Ctrl or Alt clicks where the pointer is.
-    if (KeyCode == 13 && (Shift & 7) != 0) {
-        ViewMouseUp(1, Shift, float(lastX_), float(lastY_));
-        PointerReplay();
+    if (KeyCode == os::vk::F1 && Shift == 2) {
+        shared::ShowHelpTopic(ctx_);
+    } else if (KeyCode == 13 && (Shift & 7) != 0) {
+        // Enter with Shift, Ctrl or Alt clicks where the pointer is, while the pointer is over the view.
+        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
+        if (at.x() >= 0 && at.y() >= 0 && at.x() <= ViewPicture->width() && at.y() <= ViewPicture->height()) {
+            ViewMouseUp(1, Shift, float(lastX_), float(lastY_));
+            PointerReplay();
+        }
     }
     KeyCode = 0;
 }

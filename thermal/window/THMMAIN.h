@@ -180,6 +180,7 @@ public:
     KRect LegendFrame{};
     bool StartFailed = false;
     bool FullRepaint = true, RedrawBusy = false;
+    bool ShowOptionToolsBand = false;  // View, Toolbars, Option Tools
     int paintCount = 0;
     int RulerType = 0;  // 0 to 3
     double CustomRulerStep = 2;

@@ -1,11 +1,11 @@
 #include "thermal/window/labels.h"
 
-#include <QLocale>
 #include <cmath>
 #include <vector>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "thermal/engine/analysis.h"
 
@@ -33,7 +33,8 @@ int32_t LabelItemAttribute() {
 QString FormatTemperature(double celsius, int unit, const QString& degree) {
     if (unit != 0 && unit != 1) return {};
     const double v = unit == 1 ? celsius : celsius / (5.0 / 9.0) + 32;
-    return QLocale().toString(v, 'f', 2).trimmed() + degree + (unit == 1 ? u'C' : u'F');
+    // The runtime's own number pattern: the text is the same whatever locale the user runs.
+    return compat::Format(v, u"0.00").trimmed() + degree + (unit == 1 ? u'C' : u'F');
 }
 
 void LabelTextSize(int32_t& size1, int32_t& size2) {

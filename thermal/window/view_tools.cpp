@@ -462,10 +462,12 @@ void THMMAIN::ToggleLayoutSwitch(const QString& n) {
 void THMMAIN::ToggleBand(const QString& menuItem) {
     static const std::pair<const char*, const char*> kBands[] = {
         {"M_Standard", "B_Standard"}, {"M_Position", "B_Position"}, {"M_Views", "B_View"},
-        {"M_TBar", "FunctionTools"},  {"mnuThermal", "B_Thermal"},  {"M_Copal", "B_Temparatures"}};
+        {"M_TBar", "FunctionTools"},  {"M_Options", "OptionTools"}, {"mnuThermal", "B_Thermal"},
+        {"M_Copal", "B_Temparatures"}};
     for (const auto& [menu, name] : kBands)
         if (menuItem == QLatin1String(menu))
             if (forms::Band* band = atvTherm->band(QLatin1String(name))) band->setVisible(!band->visible());
+    ShowOptionToolsBand = atvTherm->band(QStringLiteral("OptionTools"))->visible();
     atvTherm->recalcLayout();
     UpdateChecks();
 }

@@ -91,3 +91,34 @@ TEST_F(FrameMarginsTest, ASavedFrameComesBackWhereItWasSaved) {
         EXPECT_EQ(w.geometry(), saved.marginsRemoved(c.expected));
     }
 }
+
+// A small tool window (the multimeter) opens beside its owner, level with the owner's working area, so that
+// it covers neither the owner's menu bar nor its view; where no side has room it sits in the working area's
+// top right corner, below the menus.
+TEST(PlacementClampTest, AToolWindowOpensBesideItsOwner) {
+    const QRect work(0, 0, 1280, 1024);
+    const QSize tool(200, 120);
+    struct Case {
+        const char* what;
+        QRect ownerFrame, ownerWork;
+        QPoint expected;
+    } cases[] = {
+        {"room on the right", {100, 50, 800, 600}, {104, 120, 790, 520}, {900, 120}},
+        {"no room right: on the left", {400, 50, 870, 600}, {404, 120, 860, 520}, {200, 120}},
+        {"no room either side: inside, below the menus", {10, 0, 1260, 900}, {12, 90, 1250, 800}, {1062, 90}},
+        {"working area low on the screen: held on it",
+         {100, 900, 800, 300},
+         {104, 990, 790, 200},
+         {900, 904}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = BesideOwner(c.ownerFrame, c.ownerWork, tool, work);
+        EXPECT_EQ(at, c.expected);
+        // Never over the owner's menu bar: the tool window's top is at or below the working area's top or
+        // lies outside the owner's frame.
+        const QRect placed(at, tool);
+        EXPECT_TRUE(work.contains(placed));
+        EXPECT_TRUE(!placed.intersects(c.ownerFrame) || placed.top() >= c.ownerWork.top());
+    }
+}
