@@ -7,3 +7,8 @@ if(TARGET OxSpice2000)
   target_include_directories(spice_engine_bench PRIVATE ${NGSPICE_BENCH_INCLUDE_DIRS})
   target_compile_definitions(spice_engine_bench PRIVATE XSPICE)
 endif()
+# A stopped long transient handed over to the viewer's set, against printf and strtod on the same values.
+if(TARGET OxSpice2000 AND TARGET O2Kspcdata)
+  oxl_add_bench(spice_handover_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/spice_handover_bench.cpp
+      LIBS O2Kspcdata OxSpice2000 oxl_ngspice oxl_shr Qt6::Core)
+endif()

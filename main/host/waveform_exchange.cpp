@@ -95,14 +95,18 @@ void WaveformExchange::GetDbaseMcrData() {
 }
 
 void WaveformExchange::SimulationCompleted() {
-    auto* v = viewer();
-    if (!v || !mw_objMcrData_) return;
-    const shr::WaveformData& r = *mw_objMcrData_;
-    v->SetCurves(r.curves());
-    v->SetDiagramName(compat::fromAnsi(QByteArray::fromStdString(r.dataSetName())));
-    v->SetAnalysisType(r.analysisType());
-    v->SetDataKind(r.dataKind());
-    v->ShowDiagram();
+    if (!mw_objMcrData_) return;
+    shr::WaveformData& r = *mw_objMcrData_;
+    if (auto* v = viewer()) {
+        v->SetCurves(r.curves());
+        v->SetDiagramName(compat::fromAnsi(QByteArray::fromStdString(r.dataSetName())));
+        v->SetAnalysisType(r.analysisType());
+        v->SetDataKind(r.dataKind());
+        v->ShowDiagram();
+    }
+    // The viewer holds its own copy now and a set is never shown twice: a long run's curves are not kept
+    // here until the next run.
+    r.setCurves({});
 }
 
 void WaveformExchange::PassMetaFileRecords() {

@@ -515,6 +515,7 @@ void OXLPRJMAIN::LoadPictures() {
     ImgExplist->setMaskColor(kCyan);
     for (int i = 0; i < 11; ++i) ImgExplist->Add(exp.copy((i % 11) * 24 + 1, (i / 11) * 24 + 1, 22, 22));
     imgTasklist->Clear();
+    taskIcons_.clear();
     imgTasklist->setMaskColor(kCyan);
     for (int i = 0; i < 121; ++i) imgTasklist->Add(tsk.copy((i % 11) * 24 + 1, (i / 11) * 24 + 1, 22, 22));
 }
@@ -553,9 +554,19 @@ void OXLPRJMAIN::addTaskTool(forms::Band& band, const TaskRecord& t, int style) 
     tool.setToolTip(t.caption);
     tool.setDisplayStyle(style);
     if (style == 3) tool.setCaption(t.caption);
-    const QPixmap pm = imgTasklist->ListImage(t.picture);
-    if (!pm.isNull()) tool.setPicture(pm.toImage(), kCyan);
+    const QIcon icon = taskIcon(t.picture);
+    if (!icon.isNull()) tool.action()->setIcon(icon);
     tool.setEnabled(t.enabled);
+}
+
+QIcon OXLPRJMAIN::taskIcon(int picture) {
+    if (picture < 1 || picture > imgTasklist->Count()) return {};
+    if (taskIcons_.size() != size_t(imgTasklist->Count()))
+        taskIcons_.assign(size_t(imgTasklist->Count()), {});
+    QIcon& icon = taskIcons_[size_t(picture - 1)];
+    // The list's pictures are masked already (its mask colour is set before they are added).
+    if (icon.isNull()) icon = QIcon(imgTasklist->ListImage(picture));
+    return icon;
 }
 
 void OXLPRJMAIN::CreateTaskList() {
@@ -619,8 +630,8 @@ void OXLPRJMAIN::buildTaskPopup() {
                 forms::Tool& tool =
                     popup->addTool(400 + k, QStringLiteral("RecFile%1").arg(k), forms::ToolKind::Button);
                 if (k == 1) tool.setBeginGroup(true);
-                const QPixmap pm = imgTasklist->ListImage(121);
-                if (!pm.isNull()) tool.setPicture(pm.toImage(), kCyan);
+                const QIcon icon = taskIcon(121);
+                if (!icon.isNull()) tool.action()->setIcon(icon);
                 tool.setCaption(QString());
                 tool.setVisible(false);
             }
@@ -733,6 +744,7 @@ void OXLPRJMAIN::IniImageRead() {
     };
     ImgExplist->Clear();
     imgTasklist->Clear();
+    taskIcons_.clear();
     ImgExplist->setImageSize(size("EXPWIDTH"), size("EXPHEIGHT"));
     // The explorer shows its hierarchy: each level indented and marked for expanding and collapsing.
     treeExp->setIndentation(std::max(16, size("EXPWIDTH") * 3 / 4));

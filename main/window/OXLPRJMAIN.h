@@ -3,6 +3,7 @@
 // and task toolbar of its command bar, the backup timer, the keyboard command entry and the shut-down.
 // It is the module host's main window (HostActions) and the settings store's host (SettingsHost).
 #include <QFrame>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -239,11 +240,15 @@ private:
     void explorerContextMenu(QPoint at);
     void runMenuCommand(const QString& upperName, forms::Tool& tool);
     void addTaskTool(forms::Band& band, const TaskRecord& t, int style);
+    // The task list's picture as an icon, made once per picture: the task buttons are rebuilt at every
+    // explorer click, and an icon made anew each time leaves new scaled copies in the pixmap cache.
+    QIcon taskIcon(int picture);
     void addCustomTools(forms::Band& band);
     QString languageFolder() const;
     QString recentEntry(int k, bool& present, bool& stop);
 
     shared::ModuleContext& ctx_;
+    std::vector<QIcon> taskIcons_;  // by picture - 1; cleared whenever the task list's pictures change
     QString commandLine_;
     SettingsStore store_;
     std::unique_ptr<ModuleHost> host_;

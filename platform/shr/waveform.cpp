@@ -93,9 +93,14 @@ void WaveformData::setCurves(std::vector<WaveCurve> curves) {
 
 void WaveformData::publish() {
     WaveformHub& h = hub();
-    h.last = set_;
     WaveformData* target = h.attached.data();
-    if (!target) return;
+    if (!target) {
+        h.last = set_;
+        return;
+    }
+    // The attached object holds the set: a second copy in the hub would keep a long run's curves in
+    // memory for the rest of the session.
+    h.last.reset();
     if (target != this) target->set_ = set_;
     emit target->simulationCompleted();
 }
@@ -104,7 +109,12 @@ void WaveformData::attachEvents(WaveformData* self) {
     hub().attached = self;
 }
 
+// With an attached object the last set is the one that object holds (the hub keeps no copy of its own).
 std::optional<WaveformResult> WaveformData::lastPublished() {
+    if (const WaveformData* attached = hub().attached.data()) {
+        if (hub().last) return hub().last;
+        return attached->set_;
+    }
     return hub().last;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/compat/numbers.h"
+#include "platform/shr/handover_pulse.h"
 
 namespace oxl::spicedata {
 
@@ -231,9 +232,11 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
                 t.Values.reserve(static_cast<size_t>(std::min<qint64>({expected, file.size() / 2, 1 << 26})) *
                                  static_cast<size_t>(t.ValuesPerVariable));
             std::string_view l;
+            shr::HandOverPulse pulse;
             while (lines < expected && blocks < expected && !in.atEnd()) {
                 // One block: lines up to a blank line.
                 for (;;) {
+                    pulse();
                     if (in.atEnd() || !in.nextView(l)) break;
                     std::string_view f[3];
                     const int count = valueFields(l, f);

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <cstring>
+#include <utility>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -416,8 +418,51 @@ void SPICANAL::cmdAnalSetup_Click(int index) {
 }
 
 namespace {
-// The net and source cells of NOISE, SENS and TF, whose picks are checked and clear one another.
-enum Role { Plain, OutputNet, RefNet, OutputSource, InputSource };
+// The net and source cells of NOISE, SENS and TF, whose picks are checked and clear one another, and the
+// node cells of PZ.
+enum Role { Plain, OutputNet, RefNet, OutputSource, InputSource, PoleZeroNode };
+
+// The message number of a parameter row's caption ("" for the Print and Plot rows, which have none).
+// "Step" is the transient's; the DC sweep's steps take their own number (see buildRows).
+const char* rowMessage(const char* caption) {
+    static const std::pair<const char*, const char*> numbers[] = {
+        {"Variation", "34319"},
+        {"Sweep Parameters", "34291"},
+        {"Total Points", "34298"},
+        {"Start Frequency", "34274"},
+        {"End Frequency", "1720"},
+        {"Temperature", "17214"},
+        {"As Setup", "99220"},
+        {"Results", "14287"},
+        {"First Source", "34124"},
+        {"Second Source", "34372"},
+        {"Start Voltage", "34276"},
+        {"Stop Voltage", "34279"},
+        {"Spectral Analysis", "34373"},
+        {"F2OVERF1", "34269"},
+        {"Points/Summary", "34210"},
+        {"Points", "991059"},
+        {"Select Nodes", "34375"},
+        {"Node 1", "34177"},
+        {"Node 2", "34178"},
+        {"Node 3", "34179"},
+        {"Node 4", "34180"},
+        {"Select Poles/Zeroes", "34376"},
+        {"Transfer Function", "34303"},
+        {"AC Sensitivity", "3444"},
+        {"AC Sensitivity Analysis", "3445"},
+        {"Output Variable", "34203"},
+        {"Input Source", "34140"},
+        {"Step", "34277"},
+        {"Final Time", "34122"},
+        {"Start Time", "34275"},
+        {"Max. Step", "34158"},
+        {"Fourier", "99706"},
+    };
+    for (const auto& [english, number] : numbers)
+        if (std::strcmp(english, caption) == 0) return number;
+    return "";
+}
 }  // namespace
 
 void SPICANAL::buildRows(int32_t a) {
@@ -432,13 +477,17 @@ void SPICANAL::buildRows(int32_t a) {
         rows_.push_back(std::move(r));
         return rows_.size() - 1;
     };
-    auto rowOf = [](const char* caption, int kind) {
+    // The caption as the message service gives it; the English text stays the row's key.
+    auto rowOf = [this](const char* caption, int kind) {
         Row r;
-        r.caption = QString::fromLatin1(caption);
+        r.key = QString::fromLatin1(caption);
+        r.caption = msg(caption, rowMessage(caption));
         r.kind = kind;
         return r;
     };
     auto heading = [&](const char* caption) { add(rowOf(caption, 0)); };
+    // Two cells of a page sharing a caption are told apart by a key of their own.
+    auto keyLast = [&](const char* key) { rows_.back().key = QString::fromLatin1(key); };
     auto number = [&](const char* caption, double& field, double lower = -1e300, bool exclusive = false) {
         Row r = rowOf(caption, 1);
         r.get = [&field] { return field; };
@@ -534,14 +583,23 @@ void SPICANAL::buildRows(int32_t a) {
         }
         case 2: {
             sd::DcAnalysis& r = setup.Dc;
-            ids("Source 1", r.Source1, sources, true, 1);
-            number("Start 1", r.Start1);
-            number("Stop 1", r.Stop1);
-            number("Step 1", r.Step1, 0, true);
-            ids("Source 2", r.Source2, sources, true, 2);
-            number("Start 2", r.Start2);
-            number("Stop 2", r.Stop2);
-            number("Step 2", r.Step2, 0);
+            heading("Sweep Parameters");
+            ids("First Source", r.Source1, sources, true, 1);
+            number("Start Voltage", r.Start1);
+            keyLast("Start Voltage 1");
+            number("Stop Voltage", r.Stop1);
+            keyLast("Stop Voltage 1");
+            number("Step", r.Step1, 0, true);
+            keyLast("Step 1");
+            rows_.back().caption = msg("Step", "34278");
+            ids("Second Source", r.Source2, sources, true, 2);
+            number("Start Voltage", r.Start2);
+            keyLast("Start Voltage 2");
+            number("Stop Voltage", r.Stop2);
+            keyLast("Stop Voltage 2");
+            number("Step", r.Step2, 0);
+            keyLast("Step 2");
+            rows_.back().caption = msg("Step", "34278");
             tail(r.Head, 3);
             break;
         }
@@ -552,8 +610,8 @@ void SPICANAL::buildRows(int32_t a) {
             count("Total Points", r.Points, 1);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
-            check("F2/F1", r.F2OverF1);
-            number("F2/F1 Ratio", r.F2OverF1Ratio, 0, true);
+            check("Spectral Analysis", r.F2OverF1);
+            number("F2OVERF1", r.F2OverF1Ratio, 0, true);
             tail(r.Head, 2);
             break;
         }
@@ -577,20 +635,23 @@ void SPICANAL::buildRows(int32_t a) {
             break;
         }
         case 5:
+            heading("Results");
             choice("Points", setup.OpPointsChoice,
                    {QStringLiteral("As Marked"), QStringLiteral("All Points")}, 1);
             break;
         case 6: {
             sd::PoleZeroAnalysis& r = setup.Pz;
-            ids("Input Node +", r.Nodes[0], nets, true, 1);
-            ids("Input Node -", r.Nodes[1], nets, true, 1);
-            ids("Output Node +", r.Nodes[2], nets, true, 1);
-            ids("Output Node -", r.Nodes[3], nets, true, 1);
-            choice("Analysis", r.Kind,
+            heading("Select Nodes");
+            for (int k = 0; k < 4; ++k) {
+                static const char* const captions[] = {"Node 1", "Node 2", "Node 3", "Node 4"};
+                ids(captions[k], r.Nodes[k], nets, true, 1);
+                rows_.back().role = PoleZeroNode;
+            }
+            heading("Select Poles/Zeroes");
+            choice("Transfer Function", r.Kind,
                    {QStringLiteral("CUR POL"), QStringLiteral("CUR ZER"), QStringLiteral("CUR PZ"),
                     QStringLiteral("VOL POL"), QStringLiteral("VOL ZER"), QStringLiteral("VOL PZ")},
                    2);
-            tail(r.Head, 0);
             break;
         }
         case 7: {
@@ -628,13 +689,16 @@ void SPICANAL::buildRows(int32_t a) {
         }
         case 9: {
             sd::TranAnalysis& r = setup.Tran;
-            heading("Time Parameters");
-            number("Step Time", r.Step, 0, true);
+            number("Step", r.Step, 0, true);
             number("Final Time", r.FinalTime, 0, true);
             number("Start Time", r.StartTime, 0);
-            number("Max Step", r.MaxStep, 0);
+            number("Max. Step", r.MaxStep, 0);
+            heading("Temperature");
+            check("As Setup", r.Head.TempAsSetup);
             check("Fourier", r.Fourier);
-            tail(r.Head, 1);
+            choice("Results", r.Head.ResultsKind, results, 1);
+            check("Print", r.Head.PrintFlag);
+            check("Plot", r.Head.PlotFlag);
             break;
         }
     }
@@ -724,6 +788,10 @@ QString SPICANAL::cellText(const Row& r) const {
         case OutputSource:
             return QStringLiteral("I(") + kernelName(C_Component(id)).trimmed() + QStringLiteral(" [V") +
                    QString::number(id) + QStringLiteral("])");
+        case PoleZeroNode:
+            // The net and its number; the ground net is node 0 of the netlist.
+            return kernelName(N_Net(id)) + QStringLiteral(" [") +
+                   QString::number(id == sd::GroundNet() ? 0 : id) + u']';
         case InputSource: {
             const int32_t kind =
                 setup.CurrentAnalysis == 4 ? setup.Noise.InputSourceKind : setup.Tf.InputSourceKind;
@@ -916,6 +984,19 @@ void SPICANAL::commitNodePick(Row& r, int at) {
                 *outputKind = 1;
             }
             return;
+        case PoleZeroNode: {
+            // Rows 1 to 4 are the nodes; 1 and 2 are one pair, 3 and 4 the other. A net already in the
+            // partner moves here, and the beep says so.
+            const int k = r.row - 1;
+            if (k < 0 || k > 3 || id == 0) return;
+            setup.Pz.Nodes[k] = id;
+            int32_t& partner = setup.Pz.Nodes[k ^ 1];
+            if (partner == id) {
+                partner = 0;
+                ctx_.ui().beep();
+            }
+            return;
+        }
         case InputSource: {
             const QString letter = id != 0 ? sd::SourceLetter(id) : QString();
             if (letter.isEmpty()) return;

@@ -115,15 +115,15 @@ protected:
     // Clicks the console's Stop once the transient has stepped for a while (its progress line shows): a fixed
     // delay from the start can fall before the first time step on a loaded machine or under the sanitizers.
     // The click's time goes to `stoppedAt` when given.
-    void stopOnceStepping(QElapsedTimer* stoppedAt = nullptr) {
+    void stopOnceStepping(QElapsedTimer* stoppedAt = nullptr, int steppingMs = 300) {
         auto* poll = new QTimer(console);
         auto stepping = std::make_shared<QElapsedTimer>();
-        QObject::connect(poll, &QTimer::timeout, console, [this, poll, stepping, stoppedAt] {
+        QObject::connect(poll, &QTimer::timeout, console, [this, poll, stepping, stoppedAt, steppingMs] {
             const int lines = console->F_SimStatus->count();
             const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
             if (!last.startsWith(u"tran") || !last.endsWith(u'%')) return;
             if (!stepping->isValid()) stepping->start();
-            if (stepping->elapsed() < 300) return;
+            if (stepping->elapsed() < steppingMs) return;
             poll->deleteLater();
             poll->stop();
             if (stoppedAt) stoppedAt->start();

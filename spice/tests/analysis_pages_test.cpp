@@ -397,6 +397,67 @@ TEST_F(AnalysisPagesTest, SchematicPicksSelectOutputRowsOrFillAnArmedReferenceLi
 
 }  // namespace
 
+// Each parameter page lists its rows under the captions the user knows from the manual, in its order.
+TEST_F(AnalysisPagesTest, ParameterPagesShowTheirRowsInOrder) {
+    SPICANAL& d = dialog();
+    const struct {
+        const char* key;
+        QStringList captions;
+    } pages[] = {
+        {"TRANAN",
+         {"Step", "Final Time", "Start Time", "Max. Step", "Temperature", "As Setup", "Fourier", "Results",
+          "Print", "Plot"}},
+        {"SMACAN",
+         {"Variation", "Sweep Parameters", "Total Points", "Start Frequency", "End Frequency", "Temperature",
+          "As Setup", "Results", "Print", "Plot"}},
+        {"DCTRFN",
+         {"Sweep Parameters", "First Source", "Start Voltage", "Stop Voltage", "Step", "Second Source",
+          "Start Voltage", "Stop Voltage", "Step", "Temperature", "As Setup", "Results", "Print", "Plot"}},
+        {"DISTAN",
+         {"Variation", "Sweep Parameters", "Total Points", "Start Frequency", "End Frequency",
+          "Spectral Analysis", "F2OVERF1", "Temperature", "As Setup", "Results", "Print", "Plot"}},
+        {"OPERAN", {"Results", "Points"}},
+        {"PLZRAN",
+         {"Select Nodes", "Node 1", "Node 2", "Node 3", "Node 4", "Select Poles/Zeroes",
+          "Transfer Function"}},
+    };
+    for (const auto& page : pages) {
+        d.tvAnalysis_NodeClick(QString::fromLatin1(page.key));
+        forms::O2kGrid& g = *d.F_ANParams;
+        QStringList shown;
+        for (int r = 0; r < g.Rows(); ++r) shown << g.TextMatrix(r, 0).trimmed();
+        EXPECT_EQ(shown, page.captions) << page.key;
+    }
+    // The two sweeps' values are told apart.
+    d.tvAnalysis_NodeClick(QStringLiteral("DCTRFN"));
+    const double stop1 = d.setup.Dc.Stop1;
+    ASSERT_TRUE(d.setParam(QStringLiteral("Stop Voltage 2"), QStringLiteral("7.5")));
+    EXPECT_EQ(d.setup.Dc.Stop2, 7.5);
+    EXPECT_EQ(d.setup.Dc.Stop1, stop1);
+}
+
+// The pole-zero nodes show their net numbers (the ground as node 0); a net picked for a node that its
+// partner of the pair holds moves over, with a beep.
+TEST_F(AnalysisPagesTest, PoleZeroNodesShowTheirNumbersAndMoveWithinAPair) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("PLZRAN"));
+    const QString ground = QString::fromLatin1(O_GetName(N_Net(sd::GroundNet())));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Node 1"), QStringLiteral("OUT")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Node 3"), ground));
+    EXPECT_EQ(d.setup.Pz.Nodes[0], net("OUT"));
+    EXPECT_EQ(d.paramText(QStringLiteral("Node 1")), QStringLiteral("OUT [%1]").arg(net("OUT")));
+    EXPECT_EQ(d.paramText(QStringLiteral("Node 3")), ground + QStringLiteral(" [0]"));
+    const size_t shown = script.record().size();
+    ASSERT_TRUE(d.setParam(QStringLiteral("Node 2"), QStringLiteral("OUT")));
+    EXPECT_EQ(d.setup.Pz.Nodes[1], net("OUT"));
+    EXPECT_EQ(d.setup.Pz.Nodes[0], 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Node 1")), QString());
+    ASSERT_GT(script.record().size(), shown);
+    EXPECT_EQ(script.record().back().kind, ui::Shown::Kind::Beep);
+    // The other pair is left alone.
+    EXPECT_EQ(d.setup.Pz.Nodes[2], sd::GroundNet());
+}
+
 namespace {
 
 // The NOISE and SENS pages: their nets and sources in the node grid above the parameters.
@@ -533,7 +594,7 @@ TEST_F(NodeGridTest, SchematicPicksGoToTheArmedListOnly) {
     forms::O2kGrid& p = *d.F_ANParams;
     d.setSelNet(source("V1"));
     EXPECT_EQ(d.setup.Dc.Source1, 0);
-    leaveListCell(p, 4, 1);  // "Source 2"
+    leaveListCell(p, 5, 1);  // "Second Source"
     d.setSelNet(QStringLiteral("OUT"));
     EXPECT_EQ(d.setup.Dc.Source2, 0);
     d.setSelNet(source("V1"));

@@ -1,5 +1,9 @@
 // RunAnalysis and the console on SPICEDEMO's circuits with the real engine; the viewers are stand-ins that
 // record what reaches them.
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QWidget>
+
 #include "spice/tests/analysis_fixture.h"
 
 namespace {
@@ -205,6 +209,38 @@ TEST_F(RunAnalysisTest, StopEndsALongTransientAndThePartialCurveReachesTheViewer
     EXPECT_LT(t->samples.back(), 50e-3f);
 }
 
+// While a stopped transient's partial curve is written, read back and handed over, the windows keep
+// repainting: a window asking for a repaint every 10 ms gets its paint events during the hand-over (the
+// time the run's raw file exists), not only once the run has returned.
+TEST_F(RunAnalysisTest, WindowsRepaintWhileAStoppedRunsCurveIsHandedOver) {
+    saveList(9, {{{0, 0, net("IN"), 0}, {}}, {{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0};
+    struct Painted : QWidget {
+        int paints = 0, duringHandOver = 0;
+        QString raw;
+        void paintEvent(QPaintEvent*) override {
+            ++paints;
+            if (QFileInfo::exists(raw)) ++duringHandOver;
+        }
+    } window;
+    window.raw = tmp.path() + QStringLiteral("/RAWSPICE.RAW");
+    window.resize(200, 100);
+    window.show();
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, &window, [&window] { window.update(); });
+    ask.start(10);
+    // Two seconds of stepping: enough points that the hand-over spans several pulses.
+    stopOnceStepping(nullptr, 2000);
+    EXPECT_EQ(run(9), RunOutcome::Failed);
+    ask.stop();
+    ASSERT_EQ(published.size(), 1u);
+    const auto* t = curve(0, "time");
+    ASSERT_TRUE(t);
+    std::printf("%zu points handed over; %d paints, %d during the hand-over\n", t->samples.size(),
+                window.paints, window.duringHandOver);
+    EXPECT_GT(window.duringHandOver, 0);
+}
+
 // Each stopped run gives back what the engine held for it once its results are read: ten stopped runs of a
 // transient far longer than they last end below twice the memory the first left in use.
 TEST_F(RunAnalysisTest, TenStoppedLongTransientsKeepTheMemoryOfOne) {
@@ -270,7 +306,7 @@ TEST_F(RunAnalysisTest, AnalysisDialogEditsAcceptsRestoresAndRuns) {
     d.runServices = [this] { return services; };
     d.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
     EXPECT_TRUE(d.F_ANParamFrame->isVisibleTo(&d));
-    ASSERT_TRUE(d.setParam(QStringLiteral("Step Time"), QStringLiteral("20u")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Step"), QStringLiteral("20u")));
     ASSERT_TRUE(d.setParam(QStringLiteral("Final Time"), QStringLiteral("2m")));
     ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Waveform")));
     EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("tran ")));

@@ -400,8 +400,8 @@ TEST_F(EditorPathsTest, AnalysisPagesShowEveryRowWithoutScrolling) {
     QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
 }
 
-// The DC transfer page's source lists as the user works them: a click on "Source 1" opens its list and a
-// click on an entry takes it, as the keys do; then from "Source 2" straight to the schematic: the source
+// The DC transfer page's source lists as the user works them: a click on "First Source" opens its list and a
+// click on an entry takes it, as the keys do; then from "Second Source" straight to the schematic: the source
 // pressed there fills that cell.
 TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
     SPICMAIN* w = openDemo("MAINHIER");
@@ -421,7 +421,7 @@ TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
             if (g.TextMatrix(r, 0).trimmed() == QLatin1String(caption)) return r;
         return -1;
     };
-    const int source1 = rowCaptioned("Source 1"), source2 = rowCaptioned("Source 2");
+    const int source1 = rowCaptioned("First Source"), source2 = rowCaptioned("Second Source");
     ASSERT_GT(source1, -1);
     ASSERT_GT(source2, -1);
     const QString v1Text = QStringLiteral("V1 [V%1]").arg(v1);
@@ -444,7 +444,7 @@ TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
     EXPECT_EQ(dialog->setup.Dc.Source1, v1);
     EXPECT_EQ(g.TextMatrix(source1, 1).trimmed(), v1Text);
 
-    // From the "Source 2" cell straight to the schematic: the editor's window takes the focus, the press
+    // From the "Second Source" cell straight to the schematic: the editor's window takes the focus, the press
     // on V1 fills the cell.
     ASSERT_EQ(dialog->setup.Dc.Source2, 0);
     testkit::clickCell(g, source2, 1);

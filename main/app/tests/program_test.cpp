@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <functional>
+#include <map>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -294,6 +295,33 @@ TEST_F(MainProgramTest, RightButtonSelectsTheNodeListsItsTasksAndOpensThePopup) 
     clickExplorerNode(QStringLiteral("OX3"), Qt::RightButton);
     EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX3"));
     EXPECT_NE(w.atbTask->band(QStringLiteral("PopupTasks"))->tool(QStringLiteral("RecFile1")), nullptr);
+}
+
+// The task buttons are rebuilt at every explorer click; their pictures are the same icons each time (an
+// icon made anew at every click left new scaled copies behind, and the program grew with every click).
+TEST_F(MainProgramTest, TaskButtonsKeepTheirIconsThroughEveryExplorerClick) {
+    OXLPRJMAIN& w = start();
+    auto iconKeys = [&] {
+        std::map<QString, qint64> keys;
+        forms::Band* tasks = w.atbTask->band(QStringLiteral("Tasks"));
+        if (!tasks) return keys;
+        for (int i = 0; i < tasks->toolCount(); ++i)
+            if (forms::Tool* t = tasks->toolAt(i); t && !t->action()->icon().isNull())
+                keys[t->name()] = t->action()->icon().cacheKey();
+        return keys;
+    };
+    std::map<QString, std::map<QString, qint64>> first;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString node : {QStringLiteral("OX1"), QStringLiteral("OX3"), QStringLiteral("OX6_1_1")}) {
+            clickExplorerNode(node);
+            const auto keys = iconKeys();
+            EXPECT_FALSE(keys.empty()) << node.toStdString() << ": no task button with a picture";
+            if (round == 0)
+                first[node] = keys;
+            else
+                EXPECT_EQ(keys, first[node]) << node.toStdString() << " in round " << round;
+        }
+    }
 }
 
 TEST_F(MainProgramTest, TaskListKeysMoveTheSelectionAndEnterRunsTheTask) {

@@ -1,6 +1,10 @@
 // The waveform viewer's diagrams stored in the project and read back, simulation results handed to the
 // viewer, and a damaged stored file refused.
+#include <malloc.h>
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <cstring>
 
 #include "main/host/tests/host_fixture.h"
@@ -172,6 +176,41 @@ TEST_F(WaveformExchangeTest, SimulationResultsGoToTheRunningViewer) {
     EXPECT_EQ(d.dataKind, 2);
     EXPECT_EQ(d.curves, result.curves());
     EXPECT_FALSE(d.stored);
+}
+
+// A stopped long transient hands millions of points over; once the viewer is closed nothing of them stays:
+// neither the hub nor the program's own object keeps a copy after the viewer took the set.
+TEST_F(WaveformExchangeTest, ALongRunsCurvesGoWithTheViewer) {
+    auto heapInUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd);
+    };
+    host->waveform().AttachSimulationResults();
+    WaveformViewerStandIn* viewer = startViewer();
+    ASSERT_NE(viewer, nullptr);
+    std::weak_ptr<com::ModuleClass> held = host->moduleOf(QStringLiteral("O2KDIAGR"));
+    const double before = heapInUse();
+    constexpr size_t kPoints = 3'000'000;
+    {
+        shr::WaveformData result;
+        std::vector<float> time(kPoints), out(kPoints);
+        for (size_t i = 0; i < kPoints; ++i) time[i] = float(i) * 1e-9f, out[i] = float(i % 1000);
+        result.setSource(2);
+        result.setAnalysisType(9);
+        result.setDataSetName("OXS_TRAN_ANALYSIS");
+        result.setCurves({curve(0, "time", "s", std::move(time)), curve(1, "V(OUT)", "V", std::move(out))});
+        result.publish();
+    }
+    ASSERT_EQ(viewer->diagrams().size(), 1u);
+    ASSERT_EQ(viewer->diagrams().front().curves.size(), 2u);
+    EXPECT_EQ(viewer->diagrams().front().curves[1].samples.size(), kPoints);
+    const auto kept = shr::WaveformData::lastPublished();
+    EXPECT_TRUE(!kept || kept->curves.empty()) << "the hub keeps a second copy of the set";
+    viewer->core().window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(held.expired());
+    // The set alone is 24 MB: less than half of it may stay.
+    EXPECT_LT(heapInUse() - before, 12e6) << "before " << before << " bytes";
 }
 
 TEST_F(WaveformExchangeTest, ADescriptionPromisingMoreCurvesThanArrivedStoresTheOnesThatDid) {

@@ -18,6 +18,7 @@
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/commands.h"
 #include "platform/engines/spice/rawfile.h"
+#include "platform/shr/handover_pulse.h"
 
 namespace oxl::oxspice {
 
@@ -236,8 +237,10 @@ void appendRaw(State& s, const RawPlot& plot, RunListener& listener) {
         return;
     }
     s.rawStarted = true;
+    shr::HandOverPulse pulse;
     writeRawPlot(plot, [&](std::string_view chunk) {
         raw.write(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+        pulse.now();
     });
     if (!raw.close()) listener.message("Cannot write " + file.string());
 }

@@ -28,7 +28,7 @@ public:
 
     size_t size() const { return inPlace() ? b_[0] >> 1 : far()->size; }
     bool empty() const { return b_[0] == 0; }  // in place and of length 0 (a block's tag bit is set)
-    const char* data() const { return inPlace() ? reinterpret_cast<const char*>(b_ + 1) : far()->text; }
+    const char* data() const { return inPlace() ? reinterpret_cast<const char*>(b_ + 1) : farText(far()); }
     const char* c_str() const { return data(); }
     std::string_view view() const { return {data(), size()}; }
     operator std::string_view() const { return view(); }  // NOLINT: read as a text wherever one is taken
@@ -38,11 +38,13 @@ public:
 
 private:
     static constexpr size_t kInPlace = 6;
+    // A block: this header, then size bytes and a NUL. The bytes are reached through the block's own
+    // address, never through an array member, so no access lies outside a declared object.
     struct Far {
         uint32_t size;
-        char text[4];  // size bytes and a NUL, the block running on past the struct as needed
     };
-    static size_t blockBytes(size_t size) { return (offsetof(Far, text) + size + 1 + 7) & ~size_t{7}; }
+    static char* farText(Far* f) { return reinterpret_cast<char*>(f) + sizeof(Far); }
+    static size_t blockBytes(size_t size) { return (sizeof(Far) + size + 1 + 7) & ~size_t{7}; }
 
     // In place: byte 0 holds the length times two (even), bytes 1 ... 7 the bytes and a NUL. Else the word
     // holds the block's address with the lowest bit set.
@@ -58,8 +60,9 @@ private:
         }
         auto* f = static_cast<Far*>(takeNameBlock(blockBytes(s.size())));
         f->size = static_cast<uint32_t>(s.size());
-        std::memcpy(f->text, s.data(), s.size());
-        f->text[s.size()] = '\0';
+        char* text = farText(f);
+        std::memcpy(text, s.data(), s.size());
+        text[s.size()] = '\0';
         bits_ = reinterpret_cast<uintptr_t>(f) | 1;
     }
     void release() {

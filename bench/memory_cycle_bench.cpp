@@ -1,0 +1,145 @@
+// A working day in a loop: the real program through its start-up, then, cycle after cycle, the shipped
+// sample SPICEDEMO opened, the SPICE editor on MAINHIER with its transient run from the analysis dialog and
+// the editor closed, the simulator started and closed, an ASCII save and load of the project and a Save As.
+// The resident size is read after every cycle. Lines: the resident size after the last cycle over the size
+// after cycle 50 (goal: at most 1.10), and the growth per cycle after the first 50 in kB (goal: at most 8,
+// a growth that 450 cycles keep within a few megabytes). OXL_MEMORY_CYCLES sets the number of cycles
+// (default 500).
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/bench_run.h"
+#include "main/app/tests/program_fixture.h"
+#include "main/exchange/ascii_windows.h"
+#include "main/host/module_host.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "platform/testkit/testkit.h"
+#include "spice/analysis/SPICANAL.h"
+#include "spice/window/SPICMAIN.h"
+#include "spice/window/clsOxlspced.h"
+
+namespace oxl::main::testing {
+namespace {
+
+long long residentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+class MemoryCycle : public ProgramTest {
+protected:
+    template <class Window>
+    static std::function<void(QWidget&)> runWindow() {
+        return [](QWidget& w) {
+            auto& window = dynamic_cast<Window&>(w);
+            QTest::mouseClick(window.F_Continue, Qt::LeftButton);
+            QTest::mouseClick(window.F_Return, Qt::LeftButton);
+        };
+    }
+    QString nodeOf(const char* circuit) {
+        for (int n = 1; n < 40; ++n) {
+            forms::TreeView::Node* node = window().treeExp->Nodes(QStringLiteral("OX4_%1").arg(n));
+            if (node && node->Text().contains(QLatin1String(circuit))) return QStringLiteral("OX4_%1").arg(n);
+        }
+        return {};
+    }
+    void openProject(const QString& file) {
+        script.onFileDialog().answer(file);
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,6"));
+        settle();
+    }
+    // The editor on MAINHIER, its transient run from the analysis dialog, then File > Exit.
+    void spiceRun() {
+        const QString key = nodeOf("MAINHIER");
+        ASSERT_FALSE(key.isEmpty());
+        clickExplorerNode(key);
+        clickTask(QStringLiteral("TSK,24"));
+        settle();
+        auto* cls = dynamic_cast<spice::clsOxlspced*>(
+            window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
+        ASSERT_TRUE(cls && cls->window());
+        spice::SPICMAIN* w = cls->window();
+        w->MenuClick(QStringLiteral("M_Analysis"));
+        auto* dialog = w->context().forms().find<spice::SPICANAL>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+        QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+        settle(20);
+        auto* frame = qobject_cast<QMainWindow*>(&w->widget());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(), {QStringLiteral("File"), QStringLiteral("Exit")}));
+        settle(20);
+    }
+    void simulatorStartAndClose() {
+        const QString key = nodeOf("MAINHIER");
+        clickExplorerNode(key);
+        clickTask(QStringLiteral("TSK,23"));
+        settle(20);
+        if (window().moduleHost().moduleOf(QStringLiteral("O2KSIM")))
+            window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+        settle(20);
+    }
+    void asciiSaveAndLoad(const QString& file) {
+        script.onFileDialog().answer(file);
+        script.onModalForm(QStringLiteral("OXLSASC"), runWindow<OXLSASC>());
+        clickExplorerNode(QStringLiteral("OX1"));
+        clickTask(QStringLiteral("TSK,9"));
+        script.onFileDialog().answer(file);
+        script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>());
+        clickTask(QStringLiteral("TSK,10"));
+        settle();
+    }
+    void saveAs(const QString& file) {
+        script.onFileDialog().answer(file);
+        clickExplorerNode(QStringLiteral("OX1"));
+        clickTask(QStringLiteral("TSK,8"));
+        settle();
+    }
+};
+
+TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
+    const char* env = std::getenv("OXL_MEMORY_CYCLES");
+    const int cycles = env ? std::max(60, std::atoi(env)) : 500;
+    start();
+    // Questions of the cycle (a changed project, a project to be cleared) take their default answers.
+    script.setLenient(true);
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString sample = job + QStringLiteral("SPICEDEMO.OPB");
+    ASSERT_TRUE(QFile::exists(sample));
+    const QString copy = job + QStringLiteral("CYCLE.OPB"), ascii = job + QStringLiteral("CYCLE.OXA");
+    ASSERT_TRUE(QFile::copy(sample, copy));
+    std::vector<long long> sizes;
+    for (int i = 0; i < cycles; ++i) {
+        openProject(copy);
+        ASSERT_TRUE(window().caption().contains(QLatin1String("CYCLE"))) << window().caption().toStdString();
+        spiceRun();
+        simulatorStartAndClose();
+        asciiSaveAndLoad(ascii);
+        saveAs(copy);
+        if (HasFatalFailure()) return;
+        sizes.push_back(residentKb());
+        if ((i + 1) % 50 == 0) std::printf("cycle %d: resident %lld kB\n", i + 1, sizes.back());
+        std::fflush(stdout);
+    }
+    ASSERT_GT(sizes[49], 0);
+    const double ratio = double(sizes.back()) / double(sizes[49]);
+    const double perCycle = double(sizes.back() - sizes[49]) / double(cycles - 50);
+    std::printf("resident after cycle 1 %lld kB, after cycle 50 %lld kB, after cycle %d %lld kB\n", sizes[0],
+                sizes[49], cycles, sizes.back());
+    bench::printRatioLine("resident size after the last cycle / after cycle 50", ratio, ratio, ratio, 1.10);
+    bench::printRatioLine("resident growth per cycle after the first 50 (kB)", perCycle, perCycle, perCycle,
+                          8);
+}
+
+}  // namespace
+}  // namespace oxl::main::testing
