@@ -293,6 +293,12 @@ TEST_F(BrowserTest, ViewSymbolShowsALibraryCopyThatGoesWithItsViewer) {
     ASSERT_FALSE(journal.empty());
     EXPECT_TRUE(journal.back().command.startsWith(QStringLiteral("O2KSMBVIEWER,LIB,") + libDir()));
     EXPECT_TRUE(journal.back().command.endsWith(QStringLiteral("SAMPLE.SYMBOL")));
+    // The module command "UP" redraws the open symbol viewer.
+    const int redraws = v->viewer().redrawCount();
+    host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,UP"));
+    EXPECT_EQ(v->viewer().redrawCount(), redraws + 1);
+    host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("All,UP"));
+    EXPECT_EQ(v->viewer().redrawCount(), redraws + 2);
     v.reset();
     w->viewer(0)->viewer().core().shutDown();
     QCoreApplication::sendPostedEvents();

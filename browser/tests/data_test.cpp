@@ -99,10 +99,10 @@ TEST_F(BrowserDataTest, RegisteredTypeProfileReadsTheShippedFileAndWritesItBackA
     const QString shipped = QStringLiteral(OXL_SOURCE_DIR "/data/template/SYS/O2KBRWSR.ini");
     ReadRegTypeProfile(*state, status, shipped);
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(state->RegTypeCount[1], 12);
-    EXPECT_EQ(state->RegTypeArrays[1][6],
-              (RegTypeEntry{0, QStringLiteral("5,1"), QStringLiteral("Bipolar")}));
-    EXPECT_EQ(state->RegTypeArrays[8][4].Text, QStringLiteral("Oblong"));
+    ASSERT_EQ(state->RegTypeCount[1], 7);
+    EXPECT_EQ(state->RegTypeArrays[1][6], (RegTypeEntry{0, QStringLiteral("6"), QStringLiteral("Logic")}));
+    EXPECT_EQ(state->RegTypeArrays[4][1].Text, QStringLiteral("Through hole"));
+    EXPECT_EQ(state->RegTypeArrays[8][3].Text, QStringLiteral("Rectangle"));
     const auto arrays = state->RegTypeArrays;
 
     const QString copy = platform.root() + QStringLiteral("/copy.ini");

@@ -1,7 +1,10 @@
 // The library browser as its user meets it: the real program started through its own start-up, the
 // browser opened from its task, every dialog of its menu bar chosen by mouse and closed every way, after
 // which the program takes mouse presses again; parts sent and dragged to the schematic and layout editors.
+#include <functional>
+
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -10,7 +13,9 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWindow>
 
 #include "browser/dialogs/frmRegTypes.h"
@@ -21,6 +26,8 @@
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/list_view.h"
 #include "platform/forms/controls/tree_view.h"
+#include "platform/os/help.h"
+#include "platform/os/platform.h"
 #include "platform/outside/outside_module.h"
 #include "platform/testkit/input.h"
 
@@ -337,6 +344,195 @@ TEST_F(BrowserProgramTest, SendToAndADragCarryTheSelectedPartToTheSchematicAndLa
         settle();
         EXPECT_EQ(action, Qt::CopyAction);
         EXPECT_EQ(editorInfo(key), QStringLiteral("Received 1 record(s): ") + other);
+    }
+}
+
+// Every character a person types reaches the search cells, from the main keyboard (shifted or not) as
+// from the keypad, and a typed pattern finds what the same pattern pasted finds.
+TEST_F(BrowserProgramTest, EveryTypedCharacterReachesTheSearchCells) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b, 5000));
+    struct Key {
+        char c;
+        Qt::KeyboardModifiers mods;
+    };
+    const Qt::KeyboardModifiers main = Qt::NoModifier, shifted = Qt::ShiftModifier, pad = Qt::KeypadModifier;
+    const Key keys[] = {
+        {'*', shifted}, {'?', shifted}, {'#', shifted}, {'[', main},    {']', main},    {'!', shifted},
+        {'(', shifted}, {')', shifted}, {'/', main},    {'_', shifted}, {'-', main},    {'.', main},
+        {'+', shifted}, {',', main},    {';', main},    {':', shifted}, {'\'', main},   {'"', shifted},
+        {'&', shifted}, {'%', shifted}, {'$', shifted}, {'@', shifted}, {'=', main},    {'<', shifted},
+        {'>', shifted}, {'~', shifted}, {'\\', main},   {'{', shifted}, {'}', shifted}, {'|', shifted},
+        {'^', shifted}, {'`', main},    {' ', main},    {'*', pad},     {'/', pad},     {'+', pad},
+        {'-', pad},     {'.', pad},     {'0', pad},     {'7', pad},
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        b->tabBrowser->setTab(kind);
+        settle();
+        forms::O2kGrid& grid = *b->optionGrid(kind);
+        for (const Key& k : keys) {
+            SCOPED_TRACE(QStringLiteral("tab %1, '%2'%3")
+                             .arg(kind)
+                             .arg(QChar::fromLatin1(k.c))
+                             .arg(k.mods == pad ? QStringLiteral(" on the keypad") : QString())
+                             .toStdString());
+            grid.setTextMatrix(1, 1, QString());
+            pressCell(grid, 1, 1);
+            settle();
+            ASSERT_NE(grid.cellEditor(), nullptr);
+            QWindow* win = b->windowHandle();
+            QTest::keyClick(win, 'R', Qt::ShiftModifier);
+            QTest::keyClick(win, '1');
+            QTest::keyClick(win, k.c, k.mods);
+            QTest::keyClick(win, Qt::Key_Return);
+            settle();
+            EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("R1") + QChar::fromLatin1(k.c));
+        }
+    }
+
+    // R1* typed key by key and R1* pasted find the same parts, and more than the plain name R1 does.
+    auto partsFound = [&](const std::function<void(forms::O2kGrid&)>& enterName) {
+        b->tabBrowser->setTab(0);
+        forms::O2kGrid& grid = *b->optionGrid(0);
+        b->cmdNewSearch->click();
+        grid.setTextMatrix(2, 1, QStringLiteral("[ALL LIBRARIES]"));
+        grid.setTextMatrix(1, 1, QString());
+        pressCell(grid, 1, 1);
+        settle();
+        enterName(grid);
+        QTest::keyClick(b->windowHandle(), Qt::Key_Return);
+        settle();
+        testkit::click(b->cmdFindNow);
+        settle();
+        QStringList names;
+        forms::ListView* list = b->resultList(0);
+        for (int i = 1; i <= list->ItemCount(); ++i) names << list->ItemAt(i)->Text();
+        return names;
+    };
+    auto typeKeys = [&](forms::O2kGrid&) {
+        QTest::keyClick(b->windowHandle(), 'R', Qt::ShiftModifier);
+        QTest::keyClick(b->windowHandle(), '1');
+    };
+    const QStringList typed = partsFound([&](forms::O2kGrid& g) {
+        typeKeys(g);
+        QTest::keyClick(b->windowHandle(), '*', Qt::ShiftModifier);
+    });
+    QApplication::clipboard()->setText(QStringLiteral("R1*"));
+    const QStringList pasted = partsFound(
+        [&](forms::O2kGrid&) { QTest::keyClick(b->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
+    // The history now completes R1 to R1*: Delete takes the completed tail away, as a person does.
+    const QStringList plain = partsFound([&](forms::O2kGrid& g) {
+        typeKeys(g);
+        QTest::keyClick(b->windowHandle(), Qt::Key_Delete);
+    });
+    EXPECT_EQ(b->optionGrid(0)->TextMatrix(1, 1), QStringLiteral("R1"));
+    ASSERT_FALSE(pasted.isEmpty());
+    EXPECT_EQ(typed, pasted);
+    for (const QString& name : typed)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("R1"))) << name.toStdString();
+    EXPECT_GT(typed.size(), plain.size());
+}
+
+// Every type a picker of the search grids offers is held by some object of the shipped libraries: picked
+// by mouse with every other option empty and all conditions required, it finds at least one object.
+TEST_F(BrowserProgramTest, EveryPickedRegisteredTypeFindsObjectsOfTheShippedLibraries) {
+    start();
+    script.setLiveModalForms(true);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    struct Entry {
+        int kind, row;
+        const char* form;
+        int tab;
+    };
+    const Entry entries[] = {
+        {0, 6, "frmPartRegTypes", 3}, {0, 7, "frmPartRegTypes", 1}, {0, 8, "frmPartRegTypes", 2},
+        {0, 9, "frmPartRegTypes", 0}, {1, 4, "frmSymRegTypes", 0},  {2, 4, "frmPkgRegTypes", 0},
+        {3, 3, "frmPadRegTypes", 0},  {3, 4, "frmPadRegTypes", 1},
+    };
+    b->chkSearchCond->setChecked(true);
+    for (const Entry& e : entries) {
+        b->tabBrowser->setTab(e.kind);
+        settle();
+        forms::O2kGrid& grid = *b->optionGrid(e.kind);
+        // The picker's page, opened once to count what it offers.
+        int offered = 0;
+        script.onModalForm(QString::fromLatin1(e.form), [&](QWidget& w) {
+            offered = dynamic_cast<frmRegTypes&>(w).trees[size_t(e.tab)]->NodeCount();
+            testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdCancel")));
+        });
+        pressCell(grid, e.row, 1);
+        settle();
+        EXPECT_GT(offered, 0) << e.form << " page " << e.tab;
+        for (int n = 1; n <= offered; ++n) {
+            b->cmdNewSearch->click();
+            settle();
+            QString picked;
+            script.onModalForm(QString::fromLatin1(e.form), [&](QWidget& w) {
+                forms::TreeView* tree = dynamic_cast<frmRegTypes&>(w).trees[size_t(e.tab)];
+                forms::TreeView::Node* node = tree->NodeAt(n);
+                tree->scrollTo(node->index());
+                testkit::pressThroughWindow(tree->viewport(), tree->visualRect(node->index()).center());
+                picked = node->FullPath();
+                testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+            });
+            pressCell(grid, e.row, 1);
+            settle();
+            SCOPED_TRACE(QStringLiteral("%1 page %2: %3")
+                             .arg(QString::fromLatin1(e.form))
+                             .arg(e.tab)
+                             .arg(picked)
+                             .toStdString());
+            ASSERT_EQ(grid.TextMatrix(e.row, 1), picked);
+            grid.setTextMatrix(1, 1, QStringLiteral("*"));
+            grid.setTextMatrix(2, 1, QStringLiteral("[ALL LIBRARIES]"));
+            testkit::click(b->cmdFindNow);
+            settle();
+            EXPECT_GT(b->resultList(e.kind)->ItemCount(), 0);
+        }
+    }
+}
+
+// Help > Help Topics shows the browser's own help page, not the main program's nor an empty window.
+TEST_F(BrowserProgramTest, HelpTopicsShowsTheBrowsersOwnHelpPage) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Help"), QStringLiteral("Help Topics")}));
+    settle();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Kbrwsr.HLP"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
+    EXPECT_TRUE(help.window()->source().toLocalFile().endsWith(QLatin1String("O2Kbrwsr.help/index.html")))
+        << help.window()->source().toString().toStdString();
+    EXPECT_EQ(help.window()->documentTitle(), QStringLiteral("Library Browser"));
+    EXPECT_TRUE(help.window()->toPlainText().contains(QLatin1String("Find Now")));
+}
+
+// At the size the browser opens with, every search-option grid shows its whole labels and a value column
+// within its panel: no label cut short, nothing to scroll sideways to.
+TEST_F(BrowserProgramTest, AtItsOpeningSizeEveryOptionGridShowsItsLabelsAndValues) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        b->tabBrowser->setTab(kind);
+        settle();
+        forms::O2kGrid& grid = *b->optionGrid(kind);
+        const QFontMetrics fm(grid.font());
+        int widest = 0;
+        for (int r = 1; r < grid.Rows(); ++r)
+            widest = std::max(widest, fm.horizontalAdvance(grid.TextMatrix(r, 0)));
+        EXPECT_GE(grid.columnWidth(0), widest);
+        EXPECT_GE(grid.columnWidth(1), fm.horizontalAdvance(QStringLiteral("[ALL LIBRARIES]")));
+        EXPECT_LE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
     }
 }
 

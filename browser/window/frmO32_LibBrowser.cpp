@@ -21,6 +21,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
+#include "platform/outside/viewer_window.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
@@ -557,6 +558,11 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
         setWindowState(forms::WindowState::Minimised);
     } else if (verb == u"DF") {
         setWindowState(forms::WindowState::Normal);
+    } else if (verb == u"UP") {
+        // The design changed elsewhere: the symbol and package viewers draw again (the padstack viewer
+        // is left as it is).
+        for (int kind : {0, 1})
+            if (viewers_[static_cast<size_t>(kind)]) viewers_[static_cast<size_t>(kind)]->refresh();
     } else if (verb == u"SSQ") {
         ReadBrowserFolders(s_);
         ReadBrowserLibraryLists(s_);

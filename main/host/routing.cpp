@@ -7,6 +7,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/shr/command_channel.h"
 #include "platform/shr/tokenizer.h"
@@ -25,8 +26,7 @@ void ModuleHost::RouteCommand(const QString& target, const QString& command) {
 }
 
 void ModuleHost::BroadcastNotify(const QString& command) {
-    for (const auto& e : collection_.snapshot())
-        if (e.module && collection_.find(e.key) == e.module) e.module->NotifyMe(QString(), command);
+    collection_.notifyAll(QString(), command);
 }
 
 void ModuleHost::NotifyAll(const QString& command) {
@@ -64,7 +64,8 @@ void ModuleHost::ExitModule(const QString& key) {
 
 void ModuleHost::CloseAllModules() {
     // The broadcast of the registered message "Oxlen2000" reaches nothing here: no deliverable handles it.
-    platform_.help().quit(nullptr, GetServerPath() + QStringLiteral("/OXLEN2000.HLP"));
+    os::CallWinHelp(platform_.help(), nullptr, GetServerPath() + QStringLiteral("/OXLEN2000.HLP"), 2, 0,
+                    QString());
     for (const QString& app : programList) {
         if (app == u"Oxlen2000") continue;
         if (!KernelString(app).isEmpty()) ExitModule(app);

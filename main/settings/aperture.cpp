@@ -11,6 +11,7 @@
 #include "platform/compat/textfile.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
 
 namespace oxl::main {
 
@@ -166,7 +167,7 @@ void ShowFileError(const SettingsService& svc, SettingsHost& host, int32_t code,
                   text;
         style += kExclamation;
     }
-    host.ui().msgBox(message, style, host.MessageTitle());
+    host.ui().msgBox(shared::CopyText(message), style, host.MessageTitle());
 }
 
 }  // namespace oxl::main

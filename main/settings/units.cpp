@@ -3,6 +3,7 @@
 #include "main/settings/settingshost.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
 
 namespace oxl::main {
 
@@ -22,8 +23,8 @@ QString BrowseForFolder(SettingsHost& host, const QString& title) {
 }
 
 void AskYesNoCancel(SettingsHost& host, int32_t& answer, const QString& prompt, const QString& title) {
-    answer = int32_t(
-        host.ui().msgBox(prompt, ui::mb::YesNoCancel + ui::mb::Question + ui::mb::SystemModal, title));
+    answer = int32_t(host.ui().msgBox(shared::CopyText(prompt),
+                                      ui::mb::YesNoCancel + ui::mb::Question + ui::mb::SystemModal, title));
 }
 
 }  // namespace oxl::main

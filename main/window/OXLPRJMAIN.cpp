@@ -23,6 +23,7 @@
 #include "main/project/project_model.h"
 #include "main/settings/frame.h"
 #include "main/settings/kerneltables.h"
+#include "main/settings/modaldialog.h"
 #include "main/settings/sections.h"
 #include "main/window/OXLLABEL.h"
 #include "oxlkrn/draw.h"
@@ -343,7 +344,7 @@ void OXLPRJMAIN::Form_Load() {
         setBusyPointer(true);
         OXLLABEL& splash = ctx_.forms().loadNew<OXLLABEL>(ctx_, store_, GetServerPath());
         splash.showSplashFace();
-        splash.centreOnScreen();
+        PlaceFormOnScreen(splash);
         splash.show();
         ctx_.platform().setTopmost(splash, true);
         splash.repaint();
@@ -801,8 +802,9 @@ void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
     } else if (n == u"MNUEXIT") {
         ShutDown();
     } else if (n == u"MNUOXLENHELP") {
-        ctx_.platform().help().showContents(
-            this, compat::paths::join(GetServerPath(), QStringLiteral("OXLEN2000.HLP")));
+        os::CallWinHelp(ctx_.platform().help(), this,
+                        compat::paths::join(GetServerPath(), QStringLiteral("OXLEN2000.HLP")), 3, 0,
+                        QString());
     } else if (n == u"MNUTUTORIAL") {
         ctx_.platform().help().showContents(
             this, compat::paths::join(GetServerPath(), QStringLiteral("O2KTUT.HLP")));

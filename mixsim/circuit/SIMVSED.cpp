@@ -15,6 +15,7 @@
 #include "shared/modal.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
+#include "shared/services/window_helpers.h"
 
 namespace oxl::mixsim {
 
@@ -207,7 +208,7 @@ void SIMVSED::MarkPickedEntry(int32_t dc, bool on) {
 
 void SIMVSED::ViewPicture_Paint() {
     if (CopySymbolId == 0) {
-        ViewPicture->Cls();
+        shared::SetDrawingMapping(*ViewPicture);
         return;
     }
     if (!redraw_) return;

@@ -278,6 +278,7 @@ void SIMMAIN::Form_Load() {
         if (!RefreshSimulatorState()) return failStart(9999);
         InitSettingsPannel();
         shared::LoadCursors(ctx_);
+        shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
         FixPageOutline();
         show();
         RestoreCursors();
@@ -348,6 +349,7 @@ void SIMMAIN::Form_Unload(int& Cancel) {
     if (!LoadFailed || settingsRead_) {
         shared::PublishModuleState(ctx_, 0, 0);
         if (view.ViewKernelDC) G_FreeThickPen(view.ViewKernelDC, 0, 0);
+        shared::SetViewCursor(ctx_, ViewPicture, 1);
         PointerOperation = 0;
         shared::PublishModuleState(ctx_, 0, 0);
         shared::CloseHelp(ctx_, this, HelpFile);
@@ -821,6 +823,8 @@ void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     view.LastPixelX = X;
     view.LastPixelY = Y;
     if (ViewNotReady || Painting) return;
+    // The pick box while an operation follows the pointer, the cross-hair otherwise.
+    shared::SetViewCursor(ctx_, ViewPicture, PointerOperation != 0 ? 0 : 1);
     view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
     ShowCursorPosition(X, Y);
     // Shift held switches snapping off for this move.
@@ -828,7 +832,7 @@ void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 }
 
 void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
-    Q_UNUSED(Shift);
+    if (Button == 2 && (Shift & 1) == 0) shared::SetViewCursor(ctx_, ViewPicture, 8);
     // The multimeter takes its reading at every left press, even while the view repaints.
     if (Button == 1) {
         int32_t px = 0, py = 0;
@@ -873,6 +877,7 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
         tps.tracked = false;
         blockZoomArmed_ = false;
         PointerOperation = 0;
+        shared::SetViewCursor(ctx_, ViewPicture, -1);
         setCheck("ATB_BlockZoom", false);
         view.BoxCornerX = x;
         view.BoxCornerY = y;
@@ -898,6 +903,7 @@ void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     // A net or pin display outlives the release of the press that started it.
     if (PointerOperation == 90 || PointerOperation == 91) return;
     if (PointerOperation != 0) FinishPointerOperation(*this, x, y);
+    if (PointerOperation == 0) shared::SetViewCursor(ctx_, ViewPicture, -1);
 }
 
 void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {

@@ -55,7 +55,11 @@ void ModuleCollection::forEach(const std::function<void(const QString&, ModuleCl
 }
 
 void ModuleCollection::notifyAll(const QString& Aname, const QString& sCommand) const {
-    forEach([&](const QString&, ModuleClass& m) { m.NotifyMe(Aname, sCommand); });
+    // A module removed while an earlier one handled the command (its "SHUTDOWN" came back inside NotifyMe)
+    // gets nothing more.
+    forEach([&](const QString& key, ModuleClass& m) {
+        if (find(key).get() == &m) m.NotifyMe(Aname, sCommand);
+    });
 }
 
 }  // namespace oxl::com

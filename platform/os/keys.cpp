@@ -26,6 +26,30 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Comma, vk::OemComma},   {Qt::Key_Minus, vk::OemMinus}, {Qt::Key_Period, vk::OemPeriod},
 };
 
+// The punctuation keys with codes of their own (US layout: ; / ` [ \ ] '), by either character the key
+// carries. The shifted digit row (! # * ( ) ...) has no code of its own here: those keys arrive by their
+// character only.
+constexpr int Oem1 = 186, Oem2 = 191, Oem3 = 192, Oem4 = 219, Oem5 = 220, Oem6 = 221, Oem7 = 222;
+constexpr KeyPair kPunctuation[] = {
+    {Qt::Key_Semicolon, Oem1},
+    {Qt::Key_Colon, Oem1},
+    {Qt::Key_Slash, Oem2},
+    {Qt::Key_Question, Oem2},
+    {Qt::Key_QuoteLeft, Oem3},
+    {Qt::Key_AsciiTilde, Oem3},
+    {Qt::Key_BracketLeft, Oem4},
+    {Qt::Key_BraceLeft, Oem4},
+    {Qt::Key_Backslash, Oem5},
+    {Qt::Key_Bar, Oem5},
+    {Qt::Key_BracketRight, Oem6},
+    {Qt::Key_BraceRight, Oem6},
+    {Qt::Key_Apostrophe, Oem7},
+    {Qt::Key_QuoteDbl, Oem7},
+    {Qt::Key_Underscore, vk::OemMinus},
+    {Qt::Key_Less, vk::OemComma},
+    {Qt::Key_Greater, vk::OemPeriod},
+};
+
 // Keypad keys (Qt marks them with KeypadModifier).
 constexpr KeyPair kKeypad[] = {
     {Qt::Key_Asterisk, vk::Multiply}, {Qt::Key_Plus, vk::Add},      {Qt::Key_Minus, vk::Subtract},
@@ -60,6 +84,8 @@ int toVirtualKey(int key, Qt::KeyboardModifiers modifiers) {
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;  // 48 ... 57
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return vk::F1 + (key - Qt::Key_F1);
     for (const auto& p : kKeys)
+        if (p.qt == key) return p.vk;
+    for (const auto& p : kPunctuation)
         if (p.qt == key) return p.vk;
     return 0;
 }
@@ -107,6 +133,8 @@ int toQtKey(int virtualKey, Qt::KeyboardModifiers* modifiers) {
             return p.qt;
         }
     for (const auto& p : kKeys)
+        if (p.vk == virtualKey) return p.qt;
+    for (const auto& p : kPunctuation)
         if (p.vk == virtualKey) return p.qt;
     return Qt::Key_unknown;
 }

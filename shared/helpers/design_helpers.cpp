@@ -101,11 +101,6 @@ double TextToFloat(const QString& text) {
     return E_GetFloatValue(compat::toAnsi(t).constData());
 }
 
-QString TextBeforeNul(const QString& text) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return nul < 0 ? text : text.left(nul);
-}
-
 QString CopyName(const QString& text) {
     return text;
 }

@@ -26,8 +26,6 @@ OXLSHARED_EXPORT void GetEntryPitch(int32_t symbol, const KRect& frame, KPoint& 
 OXLSHARED_EXPORT void CombineRect(KRect& result, const KRect& a, const KRect& b);
 // The kernel's reading of the trimmed text ("" reads as "0"); engineering suffixes included.
 OXLSHARED_EXPORT double TextToFloat(const QString& text);
-// The part of a fixed-length text before its first NUL.
-OXLSHARED_EXPORT QString TextBeforeNul(const QString& text);
 // Copies of the argument, for building arguments.
 OXLSHARED_EXPORT QString CopyName(const QString& text);
 OXLSHARED_EXPORT QString CopyText(const QString& text);

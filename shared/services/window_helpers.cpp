@@ -28,6 +28,10 @@ void SetControlCursor(ModuleContext& ctx, QWidget& control, int& number) {
     SetClassCursor(control, ctx.cursorTable[static_cast<size_t>(entry)]);
 }
 
+void SetViewCursor(ModuleContext& ctx, QWidget* view, int number) {
+    if (view) SetControlCursor(ctx, *view, number);
+}
+
 bool IsF10Down() {
     return os::BreakKey::IsF10Down();
 }

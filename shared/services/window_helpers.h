@@ -23,6 +23,9 @@ OXLSHARED_EXPORT void SetClassCursor(QWidget& window, int32_t cursor);
 // number is made absolute (and written back); 1 selects entry 0, 0 entry 1, 2 to 8 their own entry. A
 // number above 8 has no entry: the control keeps its cursor.
 OXLSHARED_EXPORT void SetControlCursor(ModuleContext& ctx, QWidget& control, int& number);
+// A view's pointer from a cursor number as SetControlCursor takes it (1 the cross-hair, 0 the pick box
+// while something follows the pointer, -1 the cross-hair once an operation ends); no view, no change.
+OXLSHARED_EXPORT void SetViewCursor(ModuleContext& ctx, QWidget* view, int number);
 // F10 is down now or was pressed since the last question.
 OXLSHARED_EXPORT bool IsF10Down();
 OXLSHARED_EXPORT bool HasPrinters(ModuleContext& ctx);

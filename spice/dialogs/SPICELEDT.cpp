@@ -12,6 +12,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/spice_records.h"
+#include "shared/services/window_helpers.h"
 #include "shared/spicedata/spice_tag.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/symbol_items.h"
@@ -220,7 +221,7 @@ void SPICELEDT::ClosePreviewDC() {
 void SPICELEDT::ViewPicture_Paint() {
     if (initPending_ || !dc_) return;
     if (a_.SymbolId == 0) {
-        ViewPicture->Cls();
+        shared::SetDrawingMapping(*ViewPicture);
         return;
     }
     if (!redrawRequested_) return;

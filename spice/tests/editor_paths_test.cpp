@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/forms/controls/tests/control_input.h"
@@ -229,6 +230,30 @@ TEST_F(EditorPathsTest, LabelToolAddsAGroundTagAndNeverMovesTheGround) {
     EXPECT_EQ(CountGndTags(ground), tags + 1);
     EXPECT_EQ(CountGndTags(in), 0);
     EXPECT_EQ(netlistText(), before);
+}
+
+// The view's pointer comes from the kernel's cursor table: the cross-hair while nothing follows the pointer,
+// the pick box while a placed tag does, the cross-hair again once it is put down.
+TEST_F(EditorPathsTest, TheViewPointerFollowsTheOperationFromTheKernelCursors) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    const QCursor cross = G_Cursor(G_SelectCur(1)), pickBox = G_Cursor(G_SelectCur(2));
+    ASSERT_NE(cross.shape(), pickBox.shape());
+    EXPECT_EQ(w->ViewPicture->cursor().shape(), cross.shape());
+    const int32_t ground = sd::GroundNet();
+    ASSERT_NE(ground, 0);
+    selectTool(*w, 6);
+    options(*w, {0});
+    const QPoint at = wireOf(ground);
+    move(*w, at.x(), at.y());
+    EXPECT_EQ(w->ViewPicture->cursor().shape(), cross.shape());
+    press(*w, at);
+    ASSERT_EQ(w->pickState(), 7);
+    move(*w, at.x() + 254000, at.y() + 254000);
+    EXPECT_EQ(w->ViewPicture->cursor().shape(), pickBox.shape());
+    press(*w, QPoint(at.x() + 254000, at.y() + 254000));
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->ViewPicture->cursor().shape(), cross.shape());
 }
 
 // From inside DIVIDER, descended through SUBTEST's X2: marks placed on IN and TAP, an operating point "As

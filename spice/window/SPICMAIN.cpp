@@ -297,6 +297,7 @@ void SPICMAIN::Form_Load() {
         }
         shared::LoadCursors(ctx_);
         InitSettingsPannel();
+        shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
         show();
         RestoreCursors();
         ViewPicture->setEnabled(true);
@@ -463,6 +464,7 @@ void SPICMAIN::Form_Unload(int& Cancel) {
         shared::PublishModuleState(ctx_, 0, 0);
         RefreshTagsAtUnload();
         if (view.ViewKernelDC) G_FreeThickPen(view.ViewKernelDC, 0, 0);
+        shared::SetViewCursor(ctx_, ViewPicture, -1);
         oxspice::ShutdownEngine();  // the editor's circuit and results leave the engine with it
         shared::PublishModuleState(ctx_, 0, 0);
     }
@@ -888,7 +890,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         BoxCopyArmed = true;
         boxDragging_ = false;
         blockZoomArmed_ = true;
-        ViewPicture->setCursor(Qt::CrossCursor);
+        shared::SetViewCursor(ctx_, ViewPicture, 1);
         EditMessageline(shared::Msg(ctx_, "Select box copy area", "991171"));
     } else if (n == u"M_Tsave") {
         M_Tsave_Click();
@@ -979,7 +981,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         OperationState = 0;
         EditMessageline(shared::Msg(ctx_, "Select a block to zoom", "13228"));
         view.BoxAnchorX = view.BoxAnchorY = 0;
-        ViewPicture->setCursor(Qt::CrossCursor);
+        shared::SetViewCursor(ctx_, ViewPicture, 1);
         blockZoomArmed_ = true;
     } else if (n == u"ATB_Grid" || n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
         if (n == u"ATB_Grid")
@@ -1111,6 +1113,8 @@ void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     ToolbarUpdating = false;
     view.LastPixelX = X;
     view.LastPixelY = Y;
+    // The pick box while an item or a box follows the pointer, the cross-hair otherwise.
+    shared::SetViewCursor(ctx_, ViewPicture, m_.PickState != 0 || boxDragging_ ? 0 : 1);
     view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
     if (boxDragging_) {
         view.BoxCornerX = view.LastPointX;
@@ -1121,7 +1125,7 @@ void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 }
 
 void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
-    Q_UNUSED(Shift);
+    if (Button == 2 && (Shift & 1) == 0) shared::SetViewCursor(ctx_, ViewPicture, 8);
     if (Button != 1) return;
     if (!blockZoomArmed_) {
         if (view.DrawingBusy || m_.Busy) return;
@@ -1151,10 +1155,11 @@ void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
 void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Shift);
     ToolbarUpdating = false;
+    if (Button == 1 && m_.PickState == 0 && !boxDragging_) shared::SetViewCursor(ctx_, ViewPicture, -1);
     if (Button != 1 || !boxDragging_) return;
     boxDragging_ = false;
     blockZoomArmed_ = false;
-    ViewPicture->unsetCursor();
+    shared::SetViewCursor(ctx_, ViewPicture, -1);
     view.PixelToDesign(X, Y, view.BoxCornerX, view.BoxCornerY);
     EditMessageline(QString());
     if (BoxCopyArmed) {
@@ -1375,7 +1380,7 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
                 BoxCopyArmed = KeyCode == 'S';
                 boxDragging_ = false;
                 blockZoomArmed_ = true;
-                ViewPicture->setCursor(Qt::CrossCursor);
+                shared::SetViewCursor(ctx_, ViewPicture, 1);
                 EditMessageline(KeyCode == 'S' ? shared::Msg(ctx_, "Select box copy area", "991171")
                                                : shared::Msg(ctx_, "Select box zoom area", "991172"));
                 return true;
@@ -2096,6 +2101,7 @@ void SPICMAIN::EndPickState(bool cancel) {
     Highlight.end();
     if (!cancel && state != 90) MarkDesignChanged();
     shared::PublishModuleState(ctx_, -1, 0);
+    shared::SetViewCursor(ctx_, ViewPicture, -1);
     RequestRedraw();
 }
 

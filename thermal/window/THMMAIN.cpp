@@ -595,6 +595,8 @@ void THMMAIN::Form_Load() {
     FillZoomList();
     FillGridSnapLists();
     UpdateChecks();
+    shared::LoadCursors(ctx_);
+    shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
     show();
     ZoomAll();
     AlternateView = {view.ViewZoom, view.ViewOriginX, view.ViewOriginY};
@@ -1389,6 +1391,8 @@ void THMMAIN::PointerReplay() {
 void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Button);
     suppressToolbarEvents_ = false;
+    // The pick box while a box or a label follows the pointer, the cross-hair otherwise.
+    shared::SetViewCursor(ctx_, ViewPicture, ActiveToolOperation != 0 ? 0 : 1);
     lastX_ = X;
     lastY_ = Y;
     int32_t x = 0, y = 0;
@@ -1601,7 +1605,7 @@ void THMMAIN::EndPointerOperation(bool cancelled) {
     ShowStatusMessage(QString());
     EnableFunctionTools(true);
     shared::PublishModuleState(ctx_, -1, 0);
-    ViewPicture->unsetCursor();
+    shared::SetViewCursor(ctx_, ViewPicture, -1);
     if (ViewDC) G_CloseDC(ViewDC, 1);
     if (operation == 99 && !cancelled) {
         // A cancelled box copy stays armed for the next box.

@@ -491,7 +491,7 @@ void THMMAIN::StartBox(int32_t x, int32_t y, double px, double py) {
     ActiveToolOperation = 99;
     EnableFunctionTools(false);
     shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
-    ViewPicture->setCursor(Qt::CrossCursor);
+    shared::SetViewCursor(ctx_, ViewPicture, 0);
 }
 
 void THMMAIN::TrackRubberBox(int32_t x, int32_t y, bool unsnapped) {

@@ -1144,7 +1144,9 @@ bool O2kGrid::handleEditorKey(QKeyEvent* e) {
         emit ListKeyPress(listCell_ ? std::get<0>(*listCell_) : 0, key, col, row);
         return key == 0;
     }
-    if (editKind_ == CellKind::Combo && editCombo_) {
+    // A key without a key code of its own (the shifted digit row: * ( ) ! #) still types its character:
+    // only a handler that clears a code swallows the key.
+    if (editKind_ == CellKind::Combo && editCombo_ && vk != 0) {
         int code = vk;
         emit ComboKeyDown(editCombo_, code);
         if (code == 0) return true;

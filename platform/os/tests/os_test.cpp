@@ -78,6 +78,14 @@ TEST(Keys, QtKeysBecomeTheRuntimeCodes) {
         {Qt::Key_Minus, Qt::KeypadModifier, vk::Subtract, 0},
         {Qt::Key_5, Qt::KeypadModifier, vk::Numpad0 + 5, 0},
         {Qt::Key_5, Qt::NoModifier, '5', 0},
+        // The punctuation keys by either of their characters; on the keypad their own codes.
+        {Qt::Key_Slash, Qt::NoModifier, 191, 0},
+        {Qt::Key_Question, Qt::ShiftModifier, 191, 1},
+        {Qt::Key_Slash, Qt::KeypadModifier, vk::Divide, 0},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, vk::Multiply, 0},
+        {Qt::Key_BracketLeft, Qt::NoModifier, 219, 0},
+        {Qt::Key_BraceRight, Qt::ShiftModifier, 221, 1},
+        {Qt::Key_Underscore, Qt::ShiftModifier, vk::OemMinus, 1},
     };
     for (const auto& c : cases) {
         QKeyEvent e(QEvent::KeyPress, c.qt, c.mods);

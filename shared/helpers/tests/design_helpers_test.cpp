@@ -127,9 +127,6 @@ TEST(TextHelpersTest, KernelNumbersAndFixedTexts) {
     for (const auto& n : numbers)
         EXPECT_DOUBLE_EQ(TextToFloat(QString::fromLatin1(n.text)), n.value) << n.text;
 
-    EXPECT_EQ(TextBeforeNul(QString::fromLatin1("R12\0\0\0", 6)), QStringLiteral("R12"));
-    EXPECT_EQ(TextBeforeNul(QStringLiteral("R12")), QStringLiteral("R12"));
-    EXPECT_EQ(TextBeforeNul(QString::fromLatin1("\0R", 2)), QString());
     EXPECT_EQ(CopyName(QStringLiteral(" a ")), QStringLiteral(" a "));
     EXPECT_EQ(CopyText(QStringLiteral("x,y")), QStringLiteral("x,y"));
 }
