@@ -232,6 +232,7 @@ void frmSimAnalysis::Form_Unload(int& Cancel) {
     records.DCParamListText.assign(ParamListLength, ' ');
     window_.module().AnalysisWindowOpen = false;
     setPickFlags(nullptr);
+    window_.analysisWindowClosed();
 }
 
 void frmSimAnalysis::FormFill() {

@@ -1206,7 +1206,7 @@ void SaveTestPointFile(SIMMAIN& w) {
     shared::ModuleContext& ctx = w.context();
     if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
         ctx.ui().beep();
-        w.EditMsgLine(shared::Msg(ctx, "No Test Point values recorded", "17297"));
+        w.EditMsgLine(shared::Msg(ctx, "No Recorded Test Point values to Save", "17297"));
         return;
     }
     ui::FileDialogRequest r;
