@@ -360,11 +360,15 @@ void frmSimAnalysis::tvwAnlys_NodeClick(const QString& key) {
 
 void frmSimAnalysis::fitColumns() {
     ogrdAnalysis->fitColumn(0);
-    // Column 1 takes the rest of the grid, less the vertical scroll bar when the rows need one.
-    const bool scrolling = ogrdAnalysis->verticalScrollBar()->isVisible();
-    const int width = static_cast<int>(forms::pixelsToTwips(ogrdAnalysis->width()));
-    ogrdAnalysis->setColWidth(
-        1, std::max(600, std::abs(width - ogrdAnalysis->ColWidth(0) - (scrolling ? 320 : 90))));
+    // Column 1 takes what the grid shows beside column 0, less the vertical scroll bar when the rows need
+    // one, so the grid never scrolls sideways and the labels stay in sight whichever cell is chosen.
+    int rowsHigh = 0;
+    for (int r = 0; r < ogrdAnalysis->Rows(); ++r) rowsHigh += ogrdAnalysis->rowHeight(r);
+    int shown = ogrdAnalysis->viewport()->width();
+    QScrollBar* bar = ogrdAnalysis->verticalScrollBar();
+    if (rowsHigh > ogrdAnalysis->viewport()->height() && !bar->isVisible()) shown -= bar->sizeHint().width();
+    const int width = static_cast<int>(forms::pixelsToTwips(std::max(0, shown)));
+    ogrdAnalysis->setColWidth(1, std::max(600, width - ogrdAnalysis->ColWidth(0) - 15));
 }
 
 // ---- page helpers --------------------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 // frmSimAnalysis on a fake simulator window: tree, pages, pick flags, value checks, buttons and runs.
+#include <QApplication>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -97,6 +99,28 @@ TEST_F(AnalysisWindow, OpensOnTheSelectionPageWithTheTree) {
     EXPECT_EQ(tree.currentItem(), transient->child(1));
     EXPECT_FALSE(f.cmdAccept->isHidden());
     EXPECT_TRUE(f.cmdStart->isHidden());
+}
+
+// At the window's own size no page scrolls sideways: choosing a value cell keeps the labels in sight.
+TEST_F(AnalysisWindow, EveryPageKeepsItsLabelsInSight) {
+    frmSimAnalysis& f = open();
+    f.widget().show();
+    QApplication::processEvents();
+    for (const char* node :
+         {"ANLYIS", "GENRAL", "TRNSNT", "PARAMS", "FOURIR", "DCSWEP", "ACSWEP", "MNTCLO", "SENSTY"}) {
+        f.SelectNode(QString::fromLatin1(node));
+        QApplication::processEvents();
+        forms::O2kGrid& g = *f.ogrdAnalysis;
+        for (int row = 0; row < g.Rows(); ++row) {
+            if (g.rowHeight(row) == 0) continue;
+            g.setCurrentIndex(g.model()->index(row, 1));
+            g.scrollTo(g.model()->index(row, 1));
+            QApplication::processEvents();
+            EXPECT_EQ(g.horizontalScrollBar()->value(), 0) << node << " row " << row;
+        }
+        EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0) << node;
+        EXPECT_GE(g.columnWidth(0), g.fontMetrics().horizontalAdvance(g.TextMatrix(1, 0))) << node;
+    }
 }
 
 TEST_F(AnalysisWindow, PickFlagsFollowThePageAndAreClearedAtClose) {
