@@ -258,6 +258,32 @@ TEST_F(AnalysisWindow, PicksFillTheShownPage) {
     EXPECT_EQ(f.ogrdAnalysis->TextMatrix(1, 1), QStringLiteral("R2"));
 }
 
+// The "Parameter Name" row shows the parameter the user picked in the list below it, and keeps it.
+TEST_F(AnalysisWindow, TheParameterNameRowKeepsThePickedName) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    struct Case {
+        const char* node;
+        AnalysisPick pick;
+        int component, list, nameRow;
+    } cases[] = {{"DCSWEP", AnalysisPick::DcSweep, 0, 18, 3}, {"MNTCLO", AnalysisPick::MonteCarlo, 2, 8, 2}};
+    for (const Case& c : cases) {
+        f.SelectNode(QString::fromLatin1(c.node));
+        pick(c.pick, c.component);
+        ASSERT_GT(g.ListItemCount(c.list), 0) << c.node;
+        for (int i = g.ListItemCount(c.list) - 1; i >= 0; --i) {
+            g.setListIndex(c.list, i);
+            EXPECT_EQ(g.TextMatrix(c.nameRow, 1).trimmed(), g.ListItemText(c.list, i).trimmed())
+                << c.node << " entry " << i;
+        }
+        // Another page and back: still the picked name.
+        const QString picked = g.TextMatrix(c.nameRow, 1);
+        f.SelectNode(QStringLiteral("GENRAL"));
+        f.SelectNode(QString::fromLatin1(c.node));
+        EXPECT_EQ(g.TextMatrix(c.nameRow, 1), picked) << c.node;
+    }
+}
+
 TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {
     probe(0x4080, "OUT");
     frmSimAnalysis& f = open();
