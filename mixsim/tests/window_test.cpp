@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "mixsim/tests/sim_program_fixture.h"
@@ -1685,6 +1686,62 @@ TEST_F(SimWindowTest, TheNetAndPinToolHighlightsUntilTheNextPress) {
     EXPECT_EQ(w->PointerOperation, 90);
     close();
     EXPECT_EQ(words(), before);
+}
+
+}  // namespace
+}  // namespace oxl::mixsim::testing
+
+namespace oxl::mixsim::testing {
+namespace {
+
+// Each kind of marker shows its label as text that stands out from its filled frame (the waveform marker's
+// grey frame once hid its label in a grey block).
+TEST_F(SimWindowTest, EveryMarkersLabelStandsOutFromItsFrame) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const std::pair<int, const char*> placed[] = {{2, "R1"}, {3, "R2"}};  // test point, waveform marker
+    for (const auto& [tool, component] : placed) {
+        chooseTool(*w, tool, {0});
+        double px = 0, py = 0;
+        w->view.DesignToPixel(pin(component, 1).first, pin(component, 1).second, px, py);
+        const QPoint at{int(std::lround(px)), int(std::lround(py))};
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), w->ViewPicture->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->ViewPicture, &e);
+            settle(10);
+        }
+    }
+    ASSERT_EQ(mm::MM_TpCount(), 2);
+    w->RedrawView();
+    settle(50);
+    const QImage view = w->ViewPicture->composed();
+    ReloadTestPoints(*w);
+    for (const TestPoint& tp : w->tps.list) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        w->view.DesignToPixel(tp.x, tp.y, x1, y1);
+        w->view.DesignToPixel(tp.x + tp.boxWidth, tp.y + tp.boxHeight, x2, y2);
+        const QRect box = QRect(QPoint(int(std::min(x1, x2)) + 1, int(std::min(y1, y2)) + 1),
+                                QPoint(int(std::max(x1, x2)) - 1, int(std::max(y1, y2)) - 1))
+                              .intersected(view.rect());
+        ASSERT_FALSE(box.isEmpty()) << tp.label.toStdString();
+        std::map<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) ++counts[view.pixel(x, y)];
+        const QRgb fill = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        int standing = 0;
+        for (const auto& [colour, n] : counts)
+            if (std::abs(qGray(colour) - qGray(fill)) >= 96) standing += n;
+        EXPECT_GE(standing, 10) << tp.label.toStdString() << " kind " << tp.kind;
+    }
+    w->grab().save(QDir::tempPath() + QStringLiteral("/simwin_markers.png"));
+    close();
 }
 
 }  // namespace
