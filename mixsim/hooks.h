@@ -45,6 +45,9 @@ public:
     // band "B_Progress" (on: shown with "B_Position"/"B_View" hidden; off: those two back as their menu
     // checks say). percent < 0 clears the bar.
     virtual void setSimMenuEnabled(bool enabled) { (void)enabled; }
+    // The analysis set-up window has gone (Cancel, a run, a close): the menu items and the page selector
+    // that its opening took away come back.
+    virtual void analysisWindowClosed() {}
     virtual void drawTestPointFrames() {}
     virtual void showProgressBand(bool on) { (void)on; }
     virtual void drawProgressBar(const QString& text, int percent) {

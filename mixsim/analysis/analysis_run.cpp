@@ -397,6 +397,13 @@ void SimAnalysisRun::RunDCSweep(int32_t RunMode, int32_t hierarchy) {
 
 void SimAnalysisRun::RunACSweep(int32_t RunMode) {
     SimModule& m = window_.module();
+    // A sweep that does not rise gives no frequency points: the user learns why rather than seeing it abort.
+    if (!(r_.ACSim.endFreq > r_.ACSim.startFreq)) {
+        refuse("The AC sweep has no points: its End Frequency must be above its Start Frequency.", "",
+               "Simulation Error", "1788");
+        status("AC Sweep Analysis aborted ...", "17337");
+        return;
+    }
     m.ResultsPresent = true;
     ResultSetName = MakeMmsName(timeText(), msg("AC Sweep", "17303"));
     status("AC Sweep Analysis in progress ...", "17336");

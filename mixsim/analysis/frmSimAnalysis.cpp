@@ -89,6 +89,14 @@ int32_t clampInt(double v, double low, double high) {
     return static_cast<int32_t>(std::nearbyint(v));
 }
 
+// The name the "Parameter Name" row shows: the engine's, or, while the engine knows none (before a run has
+// translated the circuit), the entry picked in the parameter list, so the row never goes blank on a pick.
+QString PickedParamName(const std::string& engineName, const QStringList& params, int32_t index) {
+    const QString name = QString::fromLatin1(engineName.c_str()).trimmed();
+    if (!name.isEmpty()) return name;
+    return index >= 0 && index < params.size() ? params.at(index).trimmed() : QString();
+}
+
 }  // namespace
 
 frmSimAnalysis* FindAnalysisWindow(SimWindowApi& window) {
@@ -232,6 +240,7 @@ void frmSimAnalysis::Form_Unload(int& Cancel) {
     records.DCParamListText.assign(ParamListLength, ' ');
     window_.module().AnalysisWindowOpen = false;
     setPickFlags(nullptr);
+    window_.analysisWindowClosed();
 }
 
 void frmSimAnalysis::FormFill() {
@@ -359,11 +368,15 @@ void frmSimAnalysis::tvwAnlys_NodeClick(const QString& key) {
 
 void frmSimAnalysis::fitColumns() {
     ogrdAnalysis->fitColumn(0);
-    // Column 1 takes the rest of the grid, less the vertical scroll bar when the rows need one.
-    const bool scrolling = ogrdAnalysis->verticalScrollBar()->isVisible();
-    const int width = static_cast<int>(forms::pixelsToTwips(ogrdAnalysis->width()));
-    ogrdAnalysis->setColWidth(
-        1, std::max(600, std::abs(width - ogrdAnalysis->ColWidth(0) - (scrolling ? 320 : 90))));
+    // Column 1 takes what the grid shows beside column 0, less the vertical scroll bar when the rows need
+    // one, so the grid never scrolls sideways and the labels stay in sight whichever cell is chosen.
+    int rowsHigh = 0;
+    for (int r = 0; r < ogrdAnalysis->Rows(); ++r) rowsHigh += ogrdAnalysis->rowHeight(r);
+    int shown = ogrdAnalysis->viewport()->width();
+    QScrollBar* bar = ogrdAnalysis->verticalScrollBar();
+    if (rowsHigh > ogrdAnalysis->viewport()->height() && !bar->isVisible()) shown -= bar->sizeHint().width();
+    const int width = static_cast<int>(forms::pixelsToTwips(std::max(0, shown)));
+    ogrdAnalysis->setColWidth(1, std::max(600, width - ogrdAnalysis->ColWidth(0) - 15));
 }
 
 // ---- page helpers --------------------------------------------------------------------------------------
@@ -677,10 +690,10 @@ void frmSimAnalysis::DCLoadValue() {
     GridFilling = true;
     const bool temperature = d.sweepVar1 == 1;
     valueRow(2, "Comp. Name", "99437", componentName(d.comp1), false);
-    valueRow(3, "Parameter Name", "17356", QString::fromLatin1(d.paramName1.c_str()), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(records.DCParamListText))
         params << QString::fromLatin1(e.c_str());
+    valueRow(3, "Parameter Name", "17356", PickedParamName(d.paramName1, params, d.paramIndex1), false);
     listRow(4, "Parameter Value", "17357", 18, params, d.paramIndex1);
     for (int r = 2; r <= 4; ++r) showRow(r, !temperature);
     const QString unit = sweepUnit(temperature, d.unitText1);
@@ -706,9 +719,9 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     GridFilling = true;
     heading(9, msg("Component[2]", "17316"));
     valueRow(10, "Comp. Name", "99437", componentName(d.comp2), false);
-    valueRow(11, "Parameter Name", "17356", QString::fromLatin1(d.paramName2.c_str()), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list2)) params << QString::fromLatin1(e.c_str());
+    valueRow(11, "Parameter Name", "17356", PickedParamName(d.paramName2, params, d.paramIndex2), false);
     listRow(12, "Parameter Value", "17357", 21, params, d.paramIndex2);
     const QString unit = QString::fromLatin1(d.unitText2.c_str());
     valueRow(13, "Start Value", "17353", FormatGridValue(d.start2, unit, -1));
@@ -748,9 +761,9 @@ void frmSimAnalysis::LoadMonteCarloRows() {
     MCGetCompParam(list, 0);
     GridFilling = true;
     valueRow(1, "Comp. Name", "99437", componentName(m.comp1), false);
-    valueRow(2, "Parameter Name", "17356", QString::fromLatin1(m.paramName1.c_str()), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    valueRow(2, "Parameter Name", "17356", PickedParamName(m.paramName1, params, m.paramIndex1), false);
     listRow(3, "Parameter Value", "17357", 8, params, m.paramIndex1);
     valueRow(4, "Tolerance", "17345", QString::number(m.tolerance1) + QStringLiteral(" %"));
     valueRow(5, "No. of Samples", "1814", QString::number(m.samples1));
@@ -772,9 +785,9 @@ void frmSimAnalysis::ShowMonteCarloRows2() {
     records.MCCompParamText = list;
     GridFilling = true;
     valueRow(7, "Comp. Name", "99437", componentName(m.comp2), false);
-    valueRow(8, "Parameter Name", "17356", QString::fromLatin1(m.paramName2.c_str()), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    valueRow(8, "Parameter Name", "17356", PickedParamName(m.paramName2, params, m.paramIndex2), false);
     listRow(9, "Parameter Value", "17357", 9, params, m.paramIndex2);
     valueRow(10, "Tolerance", "17345", QString::number(m.tolerance2) + QStringLiteral(" %"));
     valueRow(11, "No. of Samples", "1814", QString::number(m.samples2));
@@ -1074,7 +1087,8 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
             mm::MM_MonteCarlo_GetValue(r.MonteCarlo);
             ogrdAnalysis->setTextMatrix(
                 list == 8 ? 2 : 8, 1,
-                QString::fromLatin1((list == 8 ? r.MonteCarlo.paramName1 : r.MonteCarlo.paramName2).c_str()));
+                PickedParamName(list == 8 ? r.MonteCarlo.paramName1 : r.MonteCarlo.paramName2,
+                                {ogrdAnalysis->ListItemText(list, i)}, 0));
             break;
         case 10:
             r.MonteCarlo.deviation = static_cast<uint8_t>(i);

@@ -490,7 +490,14 @@ void frmSimulation::lvwSimulation_Click() {
 }
 
 void frmSimulation::cmdOK_Click() {
-    if (ChosenCode != 0 && copy_ != 0) S_ChangeSimCode(copy_, ChosenCode);
+    // Nothing chosen (Enter on the window): the chooser says so and stays.
+    if (ChosenCode == 0) {
+        cmdOK->setEnabled(false);
+        ctx_.ui().msgBox(ctx_.message(QStringLiteral("Select Simulation Function"), QStringLiteral("991193")),
+                         0, windowTitle());
+        return;
+    }
+    if (copy_ != 0) S_ChangeSimCode(copy_, ChosenCode);
     ctx_.forms().unload(*this);
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <cmath>
+#include <functional>
 
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/tests/sim_program_fixture.h"
@@ -99,6 +100,53 @@ TEST_F(AnalysisProgramTest, StartFromTheSimulatorReachesBothViewers) {
     // The pick flags are all "0" once the window has closed.
     for (const char* flag : {"DCSWEEP", "MONTECARLO", "PARAMSWEEP"})
         EXPECT_EQ(shared::KernelString(QString::fromLatin1(flag)), QStringLiteral("0")) << flag;
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// Opening the set-up takes File, Preprocess and the page selector away; whichever way it goes again, they
+// come back with Analysis.
+TEST_F(AnalysisProgramTest, TheMenusComeBackWhenTheSetUpGoes) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    auto tool = [&](const char* name) { return w->atvSchema->findTool(QString::fromLatin1(name)); };
+    const char* const taken[] = {"M_Preprocess", "M_File", "ATB_PagesValue"};
+    struct Way {
+        const char* name;
+        std::function<void(frmSimAnalysis&)> end;
+    } ways[] = {
+        {"Cancel", [](frmSimAnalysis& f) { f.cmdCancel->click(); }},
+        {"a run",
+         [&](frmSimAnalysis& f) {
+             for (int row = 0; row < 8; ++row) tick(f, row, row == 0);
+             ASSERT_TRUE(f.cmdStart->isEnabled());
+             f.cmdStart->click();
+         }},
+        {"the close box", [&](frmSimAnalysis& f) { f.close(); }},
+    };
+    for (const Way& way : ways) {
+        forms::Tool* sim = tool("M_Sim");
+        ASSERT_NE(sim, nullptr);
+        w->atvSchema->clickTool(*sim);
+        settle(10);
+        frmSimAnalysis* f = FindAnalysisWindow(*w);
+        ASSERT_NE(f, nullptr) << way.name;
+        for (const char* name : taken) {
+            ASSERT_NE(tool(name), nullptr) << name;
+            EXPECT_FALSE(tool(name)->enabled()) << name << " while the set-up is open";
+        }
+        way.end(*f);
+        settle(50);
+        EXPECT_EQ(FindAnalysisWindow(*w), nullptr) << way.name;
+        EXPECT_FALSE(w->module().AnalysisWindowOpen) << way.name;
+        for (const char* name : taken) EXPECT_TRUE(tool(name)->enabled()) << name << " after " << way.name;
+        EXPECT_TRUE(sim->enabled()) << way.name;
+    }
+    EXPECT_TRUE(w->module().BiasPointDone);
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
 }

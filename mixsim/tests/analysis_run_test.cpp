@@ -200,6 +200,37 @@ TEST_F(AnalysisRun, AcSweepCornerOfTheRc) {
     EXPECT_NEAR(at(set->curves, 2, fc), -45, 0.45);
 }
 
+// An AC sweep whose end frequency is not above its start has no points: the run says why and runs nothing;
+// a sweep that rises by the smallest step still runs.
+TEST_F(AnalysisRun, AnAcSweepThatDoesNotRiseSaysWhy) {
+    build(rcCircuit());
+    probe(0x4080, "OUT");
+    struct Case {
+        float start, end;
+        bool runs;
+    } cases[] = {{1e3f, 1e3f, false}, {1e3f, 10.f, false}, {1e3f, 2e3f, true}};
+    for (const Case& c : cases) {
+        window.statusLines.clear();
+        window.module_.ACSweepDone = false;
+        if (!c.runs)
+            script
+                .onMessageBox(
+                    ui::containing(QStringLiteral("End Frequency must be above its Start Frequency")))
+                .answer(ui::Answer::OK);
+        run(BitACSweep, [&](AnalysisRecords& r) {
+            r.ACSim.startFreq = c.start;
+            r.ACSim.endFreq = c.end;
+            r.ACSim.pointsPerDecade = 10;
+            r.ACSim.outputMask = 4;
+            r.ACSim.showWaveform = 0;
+        });
+        EXPECT_EQ(window.module_.ACSweepDone, c.runs) << c.start << " " << c.end;
+        EXPECT_EQ(window.statusLines.contains(QStringLiteral("AC Sweep Analysis in progress ...")), c.runs)
+            << window.statusLines.join('\n').toStdString();
+        EXPECT_TRUE(script.pending().isEmpty()) << c.start << " " << c.end;
+    }
+}
+
 TEST_F(AnalysisRun, DcSweepSingleNestedAndItsChecks) {
     build(dividerCircuit());
     probe(0x4080, "OUT");

@@ -1,4 +1,6 @@
 // frmSimAnalysis on a fake simulator window: tree, pages, pick flags, value checks, buttons and runs.
+#include <QApplication>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -97,6 +99,28 @@ TEST_F(AnalysisWindow, OpensOnTheSelectionPageWithTheTree) {
     EXPECT_EQ(tree.currentItem(), transient->child(1));
     EXPECT_FALSE(f.cmdAccept->isHidden());
     EXPECT_TRUE(f.cmdStart->isHidden());
+}
+
+// At the window's own size no page scrolls sideways: choosing a value cell keeps the labels in sight.
+TEST_F(AnalysisWindow, EveryPageKeepsItsLabelsInSight) {
+    frmSimAnalysis& f = open();
+    f.widget().show();
+    QApplication::processEvents();
+    for (const char* node :
+         {"ANLYIS", "GENRAL", "TRNSNT", "PARAMS", "FOURIR", "DCSWEP", "ACSWEP", "MNTCLO", "SENSTY"}) {
+        f.SelectNode(QString::fromLatin1(node));
+        QApplication::processEvents();
+        forms::O2kGrid& g = *f.ogrdAnalysis;
+        for (int row = 0; row < g.Rows(); ++row) {
+            if (g.rowHeight(row) == 0) continue;
+            g.setCurrentIndex(g.model()->index(row, 1));
+            g.scrollTo(g.model()->index(row, 1));
+            QApplication::processEvents();
+            EXPECT_EQ(g.horizontalScrollBar()->value(), 0) << node << " row " << row;
+        }
+        EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0) << node;
+        EXPECT_GE(g.columnWidth(0), g.fontMetrics().horizontalAdvance(g.TextMatrix(1, 0))) << node;
+    }
 }
 
 TEST_F(AnalysisWindow, PickFlagsFollowThePageAndAreClearedAtClose) {
@@ -232,6 +256,32 @@ TEST_F(AnalysisWindow, PicksFillTheShownPage) {
     pick(AnalysisPick::MonteCarlo, 2);
     EXPECT_EQ(f.records.MonteCarlo.comp1, mm::testing::componentId("R2"));
     EXPECT_EQ(f.ogrdAnalysis->TextMatrix(1, 1), QStringLiteral("R2"));
+}
+
+// The "Parameter Name" row shows the parameter the user picked in the list below it, and keeps it.
+TEST_F(AnalysisWindow, TheParameterNameRowKeepsThePickedName) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    struct Case {
+        const char* node;
+        AnalysisPick pick;
+        int component, list, nameRow;
+    } cases[] = {{"DCSWEP", AnalysisPick::DcSweep, 0, 18, 3}, {"MNTCLO", AnalysisPick::MonteCarlo, 2, 8, 2}};
+    for (const Case& c : cases) {
+        f.SelectNode(QString::fromLatin1(c.node));
+        pick(c.pick, c.component);
+        ASSERT_GT(g.ListItemCount(c.list), 0) << c.node;
+        for (int i = g.ListItemCount(c.list) - 1; i >= 0; --i) {
+            g.setListIndex(c.list, i);
+            EXPECT_EQ(g.TextMatrix(c.nameRow, 1).trimmed(), g.ListItemText(c.list, i).trimmed())
+                << c.node << " entry " << i;
+        }
+        // Another page and back: still the picked name.
+        const QString picked = g.TextMatrix(c.nameRow, 1);
+        f.SelectNode(QStringLiteral("GENRAL"));
+        f.SelectNode(QString::fromLatin1(c.node));
+        EXPECT_EQ(g.TextMatrix(c.nameRow, 1), picked) << c.node;
+    }
 }
 
 TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {

@@ -49,9 +49,18 @@ protected:
         f.F_Simlist_Click();
         EXPECT_FALSE(f.F_SPan->isEnabled());
     }
-    void chooseNand() {
-        script.onModalForm(QStringLiteral("frmSimulation"), [](QWidget& w) {
+    // emptyAccept: Accept is tried first with no row chosen, which says so and keeps the chooser open.
+    void chooseNand(bool emptyAccept = false) {
+        if (emptyAccept)
+            script.onMessageBox(oxl::ui::containing(QStringLiteral("Select Simulation Function")))
+                .answer(Answer::OK);
+        script.onModalForm(QStringLiteral("frmSimulation"), [emptyAccept](QWidget& w) {
             auto& c = static_cast<frmSimulation&>(w);
+            if (emptyAccept) {
+                c.cmdOK_Click();
+                EXPECT_FALSE(c.isUnloaded());
+                EXPECT_FALSE(c.cmdOK->isEnabled());
+            }
             EXPECT_FALSE(c.chkAnalog->isChecked());
             EXPECT_FALSE(c.chkDigital->isChecked());
             c.chkDigital->setChecked(true);
@@ -101,7 +110,7 @@ TEST_F(EditorTest, ChosenFunctionAndClickedNamesReachTheSymbolAndThePreprocess) 
         name(f, f.CopySymbolId, 3, QStringLiteral("Y"));
         f.F_Accept->click();
     });
-    chooseNand();
+    chooseNand(true);
     hooks.ShowFunctionEditor(window);
     EXPECT_EQ(code(), 4);
     EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "Y"}));

@@ -2,13 +2,16 @@
 // the engine's fixture in the open design with a page outline, the "Mixed-mode simulator" task clicked.
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "mixsim/tests/sim_program_fixture.h"
@@ -720,21 +723,35 @@ TEST_F(SimWindowTest, AFailedPreprocessGivesTheUsersCircuitBack) {
     close();
 }
 
+// The folders come from the settings file that the program's first start wrote: Temp Save and Temp Load use
+// the user's job folder, and the simulation functions are read from the user's library folder.
 TEST_F(SimWindowTest, TempSaveAndLoadRoundTripAndADamagedBackupKeepsTheProject) {
     start();
     design();
-    window().context().settings().WriteSetting(QStringLiteral("JobDir"), QStringLiteral("Oxlen2K"), home());
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->JobDir, home());
-    w->M_Tsave_Click();
-    const QString file = QDir(home()).filePath(QStringLiteral("Oxlen2K.TMP"));
+    const QString job = QDir(dataFolder()).filePath(QStringLiteral("JOB"));
+    ASSERT_TRUE(QFileInfo(job).isDir());
+    EXPECT_EQ(QDir(w->JobDir).canonicalPath(), QDir(job).canonicalPath()) << w->JobDir.toStdString();
+    EXPECT_EQ(QDir(w->LibDir).canonicalPath(),
+              QDir(QDir(dataFolder()).filePath(QStringLiteral("LIB"))).canonicalPath());
+    EXPECT_EQ(QDir(w->ModDir).canonicalPath(),
+              QDir(QDir(dataFolder()).filePath(QStringLiteral("OXS_MOD"))).canonicalPath());
+    EXPECT_GT(w->SimFunctions.size(), 1u) << "no functions read from " << w->LibDir.toStdString();
+    auto menu = [&](const char* name) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        ASSERT_NE(t, nullptr) << name;
+        w->atvSchema->clickTool(*t);
+        settle(10);
+    };
+    menu("M_Tsave");
+    const QString file = QDir(job).filePath(QStringLiteral("Oxlen2K.TMP"));
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(status(*w), QStringLiteral("Temporary Backup saved O.K"));
     const int32_t components = OM_GetCount(DB_SchCompMap());
     ASSERT_GT(C_CreateComponent(0, "R77", 1, 0, 0, 1, kStep, kStep, 0), 0);
     script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
-    w->M_TLoad_Click();
+    menu("M_TLoad");
     settle(20);
     EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components);
     w = cls() ? cls()->mainWindow() : nullptr;
@@ -1038,7 +1055,17 @@ TEST_F(SimWindowTest, ClosingDuringARunSaysTheRunIsBusy) {
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Analysis running"))) << status(*w).toStdString();
+    // The view repainting meanwhile does not take the reason away.
+    const int paints = w->paintCount;
+    w->RedrawView();
+    settle(50);
+    ASSERT_GT(w->paintCount, paints);
+    EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Analysis running"))) << status(*w).toStdString();
+    // Once the run has ended, a repaint is an ordinary one again.
     w->module().AnalysesRunning = false;
+    w->RedrawView();
+    settle(50);
+    EXPECT_FALSE(status(*w).startsWith(QStringLiteral("Analysis running"))) << status(*w).toStdString();
     close();
     EXPECT_EQ(cls(), nullptr);
 }
@@ -1079,6 +1106,16 @@ TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {
     key(Qt::Key_Home, 0);
     EXPECT_EQ(w->view.ViewOriginX, 1234567);
     EXPECT_EQ(w->view.ViewOriginY, 765432);
+    // Space: no zoom, the view re-centres at the pointer.
+    const int32_t zoom = w->view.ViewZoom;
+    w->view.LastPointX = 2540000;
+    w->view.LastPointY = -1270000;
+    key(Qt::Key_Space, 0);
+    EXPECT_EQ(w->view.ViewOriginX, 2540000);
+    EXPECT_EQ(w->view.ViewOriginY, 1270000);
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+    w->view.LastPointX = 1234567;
+    w->view.LastPointY = -765432;
     key(Qt::Key_R, 1);
     EXPECT_FALSE(w->RefMarkShown);
     EXPECT_EQ(w->ReferenceDatum().x, 0);
@@ -1268,6 +1305,112 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
     const KPoint corner = w->SnapPoint(designOf(second).x, designOf(second).y);
     EXPECT_EQ(w->view.BoxCornerX, corner.x);
     EXPECT_EQ(w->view.BoxCornerY, corner.y);
+    close();
+}
+
+// Preferences > Zoom Factor: an answer out of range keeps the factor and is told in the simulator's own error
+// box, under the simulator's title; a decimal comma is read; an empty answer changes nothing, silently.
+TEST_F(SimWindowTest, TheZoomFactorDialogAndItsRefusal) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* item = w->atvSchema->findTool(QStringLiteral("M_ZoomFactor"));
+    ASSERT_NE(item, nullptr);
+    const QString title = SimKernelErrorCaption(w->module());
+    ASSERT_TRUE(title.startsWith(QStringLiteral("Oxlen 2000 - "))) << title.toStdString();
+    struct Case {
+        const char* answer;
+        double factor;  // 0: refused
+    } cases[] = {{"1,5", 1.5}, {"10.1", 0}, {"1", 0}, {"abc", 0}, {"10", 10}, {"", 10}, {"1.1", 1.1}};
+    for (const Case& c : cases) {
+        const double before = w->view.ZoomFactor;
+        const QString answer = QString::fromLatin1(c.answer);
+        script.onModalForm(QStringLiteral("Oxlquery"), [answer](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            q.txtText->setText(answer);
+            q.cmdAccept_Click();
+        });
+        if (c.factor == 0)
+            script
+                .onMessageBox({[title](const ui::Shown& b) {
+                                   return b.title == title &&
+                                          b.text.startsWith(QStringLiteral("Out of Range")) &&
+                                          b.text.contains(QStringLiteral("(Range = 1.1 to 10)"));
+                               },
+                               QStringLiteral("Out of Range under the simulator's title")})
+                .answer(ui::Answer::OK);
+        w->atvSchema->clickTool(*item);
+        settle(10);
+        EXPECT_TRUE(script.pending().isEmpty())
+            << c.answer << ": " << script.pending().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor == 0 ? before : c.factor) << c.answer;
+    }
+    close();
+}
+
+// Keys let go of on the view: Ctrl+F1 shows the simulator's help (its key down chooses no option tool), and
+// Enter with Shift, Ctrl or Alt clicks where the pointer stands, while Enter alone does nothing.
+TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    chooseTool(*w, 2, {0});
+    const std::vector<bool> options = [&] {
+        std::vector<bool> v;
+        for (forms::Tool* t : w->menus.optionTools) v.push_back(t && t->checked());
+        return v;
+    }();
+    QTest::keyClick(w->ViewPicture, Qt::Key_F1, Qt::ControlModifier);
+    settle(10);
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Ksim.HLP"), Qt::CaseInsensitive));
+    help.quit(w, help.shownFile());
+    for (size_t i = 0; i < options.size(); ++i) {
+        forms::Tool* t = w->menus.optionTools[i];
+        EXPECT_EQ(t && t->checked(), options[i]) << "option " << i << " changed by Ctrl+F1";
+    }
+
+    // Backspace chooses as F1 does: the first shown option tool, pressed and let go again.
+    ASSERT_NE(w->menus.optionTools[0], nullptr);
+    for (bool expected : {!options[0], bool(options[0])}) {
+        QTest::keyClick(w->ViewPicture, Qt::Key_Backspace);
+        EXPECT_EQ(w->menus.optionTools[0]->checked(), expected);
+    }
+
+    // The pointer on a pin: each keyed click places one test point there.
+    double px = 0, py = 0;
+    w->view.DesignToPixel(pin("R2", 1).first, pin("R2", 1).second, px, py);
+    const QPoint at(int(std::lround(px)), int(std::lround(py)));
+    QCursor::setPos(w->ViewPicture->mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), w->ViewPicture->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->ViewPicture, &move);
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        bool clicks;
+    } cases[] = {{Qt::NoModifier, false},
+                 {Qt::ShiftModifier, true},
+                 {Qt::ControlModifier, true},
+                 {Qt::AltModifier, true}};
+    for (const Case& c : cases) {
+        const int32_t before = mm::MM_TpCount();
+        QTest::keyClick(w->ViewPicture, Qt::Key_Return, c.mods);
+        settle(10);
+        EXPECT_EQ(w->PointerOperation, 0) << c.mods.toInt();
+        EXPECT_EQ(mm::MM_TpCount(), before + (c.clicks ? 1 : 0)) << c.mods.toInt();
+    }
+    // Off the view, a keyed click does nothing.
+    QCursor::setPos(w->ViewPicture->mapToGlobal(QPoint(-40, -40)));
+    const int32_t before = mm::MM_TpCount();
+    QTest::keyClick(w->ViewPicture, Qt::Key_Return, Qt::ShiftModifier);
+    settle(10);
+    EXPECT_EQ(mm::MM_TpCount(), before);
     close();
 }
 
@@ -1629,6 +1772,62 @@ TEST_F(SimWindowTest, TheNetAndPinToolHighlightsUntilTheNextPress) {
     EXPECT_EQ(w->PointerOperation, 90);
     close();
     EXPECT_EQ(words(), before);
+}
+
+}  // namespace
+}  // namespace oxl::mixsim::testing
+
+namespace oxl::mixsim::testing {
+namespace {
+
+// Each kind of marker shows its label as text that stands out from its filled frame (the waveform marker's
+// grey frame once hid its label in a grey block).
+TEST_F(SimWindowTest, EveryMarkersLabelStandsOutFromItsFrame) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const std::pair<int, const char*> placed[] = {{2, "R1"}, {3, "R2"}};  // test point, waveform marker
+    for (const auto& [tool, component] : placed) {
+        chooseTool(*w, tool, {0});
+        double px = 0, py = 0;
+        w->view.DesignToPixel(pin(component, 1).first, pin(component, 1).second, px, py);
+        const QPoint at{int(std::lround(px)), int(std::lround(py))};
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), w->ViewPicture->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->ViewPicture, &e);
+            settle(10);
+        }
+    }
+    ASSERT_EQ(mm::MM_TpCount(), 2);
+    w->RedrawView();
+    settle(50);
+    const QImage view = w->ViewPicture->composed();
+    ReloadTestPoints(*w);
+    for (const TestPoint& tp : w->tps.list) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        w->view.DesignToPixel(tp.x, tp.y, x1, y1);
+        w->view.DesignToPixel(tp.x + tp.boxWidth, tp.y + tp.boxHeight, x2, y2);
+        const QRect box = QRect(QPoint(int(std::min(x1, x2)) + 1, int(std::min(y1, y2)) + 1),
+                                QPoint(int(std::max(x1, x2)) - 1, int(std::max(y1, y2)) - 1))
+                              .intersected(view.rect());
+        ASSERT_FALSE(box.isEmpty()) << tp.label.toStdString();
+        std::map<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) ++counts[view.pixel(x, y)];
+        const QRgb fill = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        int standing = 0;
+        for (const auto& [colour, n] : counts)
+            if (std::abs(qGray(colour) - qGray(fill)) >= 96) standing += n;
+        EXPECT_GE(standing, 10) << tp.label.toStdString() << " kind " << tp.kind;
+    }
+    w->grab().save(QDir::tempPath() + QStringLiteral("/simwin_markers.png"));
+    close();
 }
 
 }  // namespace

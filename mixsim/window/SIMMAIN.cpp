@@ -330,8 +330,9 @@ void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
     if (m_.AnalysesRunning) {
         // The window stays: the user learns why.
         ctx_.ui().beep();
-        EditMsgLine(
-            QStringLiteral("Analysis running: wait for its end or press Abort, then close the window"));
+        RunBusyMessage =
+            QStringLiteral("Analysis running: wait for its end or press Abort, then close the window");
+        EditMsgLine(RunBusyMessage);
     }
 }
 
@@ -669,6 +670,13 @@ void SIMMAIN::setSimMenuEnabled(bool enabled) {
     if (forms::Tool* t = tool("M_Sim")) t->setEnabled(enabled);
 }
 
+void SIMMAIN::analysisWindowClosed() {
+    m_.AnalysisWindowOpen = false;
+    if (isUnloaded()) return;
+    for (const char* name : {"M_Preprocess", "M_File", "M_Sim", "ATB_PagesValue"})
+        if (forms::Tool* t = tool(name)) t->setEnabled(true);
+}
+
 void SIMMAIN::drawTestPointFrames() {
     int32_t dc = 0;
     DrawTestPointFrames(*this, dc);
@@ -784,6 +792,9 @@ void SIMMAIN::ViewPicture_Paint() {
         DrawReferenceMarks(*this, dc);
     }
     ReportRedrawEnd(RedrawCancelled);
+    // A refused close during a run stays readable until the run ends, whatever the view repaints.
+    if (!m_.AnalysesRunning) RunBusyMessage.clear();
+    if (!RunBusyMessage.isEmpty()) EditMsgLine(RunBusyMessage);
     ViewNotReady = false;
     if (designCircuit) {
         DrawProbeHighlight(*this, dc, !RedrawCancelled);
@@ -930,6 +941,21 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     if (!shortcut_.isEmpty()) return;
     forms::Tool* pages = tool("ATB_PagesValue");
     switch (KeyCode) {
+        case os::vk::Back:
+            // Backspace chooses as F1 does.
+            KeyCode = os::vk::F1;
+            break;
+        case os::vk::Space:
+            // No zoom: the view re-centres at the pointer.
+            view.ZoomInOut(-1);
+            KeyCode = 0;
+            return;
+        case os::vk::End:
+            // The running operation follows the pointer where it stands, as at a mouse move.
+            if (PointerOperation == 0) return;
+            ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+            KeyCode = 0;
+            return;
         case os::vk::Tab: {
             std::swap(view.ViewZoom, PreviousZoom);
             std::swap(view.ViewOriginX, PreviousOriginX);
@@ -1028,6 +1054,24 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         }
         shortcut_.clear();
     }
+}
+
+void SIMMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
+    if (Painting) return;
+    if (os::isCtrlF1(KeyCode, Shift)) {
+        shared::ShowHelpTopic(ctx_);
+    } else if (KeyCode == os::vk::Return && (Shift & 7) != 0) {
+        // A click from the keyboard where the pointer stands, when it stands on the view (edges included).
+        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
+        const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
+        if (area.contains(at)) {
+            const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
+            ViewMouseDown(1, 0, x, y);
+            ViewMouseUp(1, 0, x, y);
+            ViewMouseMove(1, 1, x, y);
+        }
+    }
+    KeyCode = 0;
 }
 
 void SIMMAIN::MovePointerByKey(int keyCode) {
@@ -1245,7 +1289,9 @@ void SIMMAIN::MenuClick(const QString& n) {
             ShowSimKernelError(ctx_, m_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
         RedrawView();
     } else if (n == u"M_ZoomFactor") {
-        if (shared::AskZoomFactor(ctx_, view.ZoomFactor)) m_.view.ZoomFactor = view.ZoomFactor;
+        // A refused factor is told in the simulator's own error box, under the simulator's title.
+        const auto refused = [this](const QString& item) { ShowSimKernelError(ctx_, m_, 113, item); };
+        if (shared::AskZoomFactor(ctx_, view.ZoomFactor, refused)) m_.view.ZoomFactor = view.ZoomFactor;
     } else if (n == u"M_Tools") {
         // The tools of the circuit: the function tools and their options, shown or hidden together.
         const bool show = !(bands.functions && bands.options);

@@ -57,6 +57,7 @@ public:
     void setInputBlocked(bool blocked) override;
     designinfo::DesignInfoHost& designInfoHost() override { return *this; }
     void setSimMenuEnabled(bool enabled) override;
+    void analysisWindowClosed() override;
     void drawTestPointFrames() override;
     void showProgressBand(bool on) override;
     void drawProgressBar(const QString& text, int percent) override;
@@ -120,6 +121,7 @@ public:
     bool TypeShortcut(QChar c);
     // Keys in the view: Esc, Tab, Page Up/Down, Home, Shift+letters, F1 to F11 for the option tools.
     void ViewKeyDown(int& KeyCode, int& Shift) override;
+    void ViewKeyUp(int& KeyCode, int& Shift) override;
 
     // The simulation functions of the library folder (element 0 the placeholder).
     std::vector<mm::SimFunctionInfo> SimFunctions;
@@ -173,6 +175,7 @@ public:
     std::array<bool, 7> AnalysisRunFlags{};
     bool TestPointValuesRecorded = false;
     bool SimulationRunning = false;
+    QString RunBusyMessage;  // the refused close's reason, kept on the status line while the run lasts
     int32_t LastPercent = 0;
     shared::ToolMenus menus;
     TestPointState tps;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/compat/paths.h"
 #include "platform/shr/settings.h"
 #include "shared/module_context.h"
 #include "shared/modwin/modwin.h"
@@ -20,10 +21,15 @@ QString SimCaption(shared::ModuleContext& ctx, const QString& circuitName) {
 SimFolders ReadSimFolders(shared::ModuleContext& ctx) {
     shr::SettingsService& s = ctx.settings();
     const QString section = QStringLiteral("Oxlen2K");
+    // Stored folders may carry the other platform's separators or a case the file system does not share.
+    auto folder = [&](const char* key, const char* deflt) {
+        const QString stored = s.ReadSetting(section, QString::fromLatin1(key), QString::fromLatin1(deflt));
+        return compat::paths::resolvePathNoCase(compat::paths::fromStored(stored.trimmed()));
+    };
     SimFolders f;
-    f.job = s.ReadSetting(QStringLiteral("JobDir"), section, QStringLiteral("\\Oxlen 2000\\JOB"));
-    f.lib = s.ReadSetting(QStringLiteral("LibDir"), section, QStringLiteral("\\Oxlen 2000\\LIB"));
-    f.models = s.ReadSetting(QStringLiteral("OXSmod"), section, QStringLiteral("\\Oxlen 2000\\OXS_MOD"));
+    f.job = folder("JobDir", "\\Oxlen 2000\\JOB");
+    f.lib = folder("LibDir", "\\Oxlen 2000\\LIB");
+    f.models = folder("OXSmod", "\\Oxlen 2000\\OXS_MOD");
     return f;
 }
 

@@ -1,5 +1,7 @@
 #include "mixsim/window/test_points.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -330,6 +332,23 @@ void ReloadTestPoints(TestPointState& s, const SimModule& m) {
     }
 }
 
+namespace {
+
+// The colour the kernel paints for a colour code: the code's entry of the colour table (codes 32 to 95
+// through the category table), inverted when bit 128 is set.
+QRgb KernelColour(int32_t code) {
+    const uint8_t* colours = E_SysTable(0);
+    const uint8_t* categories = E_SysTable(1);
+    if (!colours || !categories) return qRgb(0, 0, 0);
+    const int32_t c = code & 127;
+    const int32_t index = c >= 96 ? (c & 31) : c >= 32 ? (categories[c - 32] & 31) : c;
+    QRgb rgb = qRgb(colours[4 * index], colours[4 * index + 1], colours[4 * index + 2]);
+    if (code & 128) rgb = qRgb(255 - qRed(rgb), 255 - qGreen(rgb), 255 - qBlue(rgb));
+    return rgb;
+}
+
+}  // namespace
+
 void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t index, const TestPoint& tp,
                    bool mark) {
     if (mark && (tp.flags & 0x100) != 0) return;
@@ -346,7 +365,13 @@ void DrawTestPoint(TestPointState& s, const SimModule& m, int32_t dc, int32_t in
     G_SetWidth(dc, 1);
     G_SetStyle(dc, style);
     G_Rectangle(dc, tp.x, tp.y, tp.boxWidth, tp.boxHeight, tp.angle);
-    G_SetColor(dc, label);
+    // The frame is painted filled; a label colour that is the frame's inverted is unreadable on a mid grey
+    // frame, so such a label is written in black or white, whichever stands out.
+    const QRgb back = KernelColour(frame), fore = KernelColour(label);
+    if (v.MonochromeMode == 0 && std::abs(qGray(back) - qGray(fore)) < 96)
+        G_SetRgbColor(dc, qGray(back) >= 128 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    else
+        G_SetColor(dc, label);
     G_SetTextMode(dc, tp.angle, tp.textWidth, tp.textHeight);
     // The text's place inside the frame turns with the frame.
     const KPoint at = TurnedLabelPoint(tp, 12700, 12700);
@@ -1231,7 +1256,7 @@ void SaveTestPointFile(SIMMAIN& w) {
     shared::ModuleContext& ctx = w.context();
     if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
         ctx.ui().beep();
-        w.EditMsgLine(shared::Msg(ctx, "No Test Point values recorded", "17297"));
+        w.EditMsgLine(shared::Msg(ctx, "No Recorded Test Point values to Save", "17297"));
         return;
     }
     ui::FileDialogRequest r;

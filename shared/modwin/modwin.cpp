@@ -479,7 +479,8 @@ QString RulerRangeText(ModuleContext& ctx) {
     return Msg(ctx, "(Range = 1 to 10)", "991492");
 }
 
-bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor) {
+bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
+                   const std::function<void(const QString& item)>& outOfRange) {
     QStringList choices{QStringLiteral("1.5"), QStringLiteral("2"), QStringLiteral("2.5"),
                         QStringLiteral("3"), QStringLiteral("4")};
     // The box starts with the current factor.
@@ -493,7 +494,9 @@ bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor) {
         AskQueryBeep(ctx, Msg(ctx, "Zoom Factor", "13518"),
                      Msg(ctx, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"), choices, 1, index);
     const int r = ApplyZoomFactorAnswer(answer, zoomFactor);
-    if (r == 2)
+    if (r == 2 && outOfRange)
+        outOfRange(Msg(ctx, "(Range = 1.1 to 10)", "13517") + QStringLiteral("  "));
+    else if (r == 2)
         ctx.ui().msgBox(Msg(ctx, "Out of Range", "99113") + u' ' + Msg(ctx, "(Range = 1.1 to 10)", "13517") +
                             QStringLiteral("  "),
                         48, ctx.libraryName());

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRgb>
 #include <QString>
+#include <functional>
 #include <span>
 
 #include "oxlshared_export.h"
@@ -155,8 +156,10 @@ OXLSHARED_EXPORT void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, con
 OXLSHARED_EXPORT void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey);
 // "Set Zoom Factor : (Range = 1.1 to 10)" with the current factor and five choices; an empty answer keeps
 // it, a number above 1 and below 10.1 becomes the factor, any other number says "Out of Range". True
-// when the factor changed.
-OXLSHARED_EXPORT bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor);
+// when the factor changed. A window with error boxes of its own reports the refusal through outOfRange
+// (given the item text "(Range = 1.1 to 10)  ").
+OXLSHARED_EXPORT bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
+                                    const std::function<void(const QString& item)>& outOfRange = {});
 // The answer of the zoom-factor question applied: 0 unchanged (empty), 1 taken, 2 out of range.
 OXLSHARED_EXPORT int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor);
 
