@@ -56,7 +56,7 @@ QByteArrayView LibraryDirectory::block(int e) const {
 LibraryDirectory ReadLibraryDirectory(const QString& path) {
     LibraryDirectory dir;
     // A FIFO or device picked as a library would block or never end.
-    if (!compat::ReadFileBounded(path, qint64(1) << 30, dir.bytes, &dir.reason)) return dir;
+    if (!compat::ReadFileBounded(path, kMaxLibraryBytes, dir.bytes, &dir.reason)) return dir;
     const qsizetype size = dir.bytes.size();
     auto damaged = [&dir](const char* why) {
         dir.status = LibraryDirectory::Damaged;

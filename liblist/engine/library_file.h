@@ -15,6 +15,8 @@ namespace oxl::liblist {
 constexpr int kNameWidth = 64;   // directory names, references and the list's fixed fields
 constexpr int kHeaderSize = 20;  // signature, reserved, directory offset, entry count
 constexpr int kEntrySize = 72;   // name, position, length
+// A library larger than this is refused as too large, never read.
+constexpr qint64 kMaxLibraryBytes = qint64(1) << 30;
 
 // A text padded with blanks or cut to width bytes.
 O2KLIBDC_EXPORT QByteArray Fixed(QByteArrayView text, int width = kNameWidth);

@@ -8,6 +8,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/shr/tokenizer.h"
 
 namespace oxl::liblist {
@@ -105,14 +106,15 @@ int ListGenerator::CountLibraryParts() const {
     int total = 0;
     for (const ListFileEntry& e : req_.files) {
         if (!req_.covers(e)) continue;
-        QFile f(compat::paths::join(req_.LibraryFolders[0], e.name));
-        if (!f.open(QIODevice::ReadOnly)) continue;  // the list itself reports the file
+        // Opened as the list reads it: a FIFO, device or folder is refused at once, never waited for.
+        compat::BoundedFileReader f(compat::paths::join(req_.LibraryFolders[0], e.name), kMaxLibraryBytes);
+        if (!f.open()) continue;  // the list itself reports the file
         const QByteArray header = f.read(kHeaderSize);
         if (header.size() < kHeaderSize) continue;
         int32_t count = 0;
         for (int i = 3; i >= 0; --i) count = (count << 8) | static_cast<uint8_t>(header[16 + i]);
         // A damaged header adds nothing: the list skips that library.
-        if (count > 0 && int64_t{kEntrySize} * count <= f.size()) total += count;
+        if (count > 0 && int64_t{kEntrySize} * count <= f.openedSize()) total += count;
     }
     return total;
 }

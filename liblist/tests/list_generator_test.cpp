@@ -5,12 +5,15 @@
 #include <sys/resource.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 
 #include "liblist/engine/list_generator.h"
 #include "liblist/tests/liblist_fixture.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
+#include "platform/testkit/planted.h"
 
 namespace oxl::liblist::test {
 namespace {
@@ -245,6 +248,39 @@ TEST_F(GeneratorTest, CountOfPartsOverTheCoveredLibraries) {
     ListFile none;
     EXPECT_EQ(ListGenerator(host, none, RequestFor(0, folder), cancel).CountLibraryParts(), 4);
     EXPECT_EQ(ListGenerator(host, none, RequestFor(0, folder, {"B.PART"}), cancel).CountLibraryParts(), 2);
+}
+
+// Names planted among the libraries (links to a private file or a device node, a FIFO, a device node, a
+// folder) are not listed, and one planted after the list was made is refused without blocking: the count
+// and the list take what is regular only.
+TEST_F(GeneratorTest, PlantedLibraryNamesAreNeitherListedNorWaitedFor) {
+    writeCrossReferenceLibraries();
+    const QString scratch = folder + QStringLiteral("/../scratch");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const ListRequest clean = RequestFor(0, folder);
+    ListRequest late = clean;
+    int n = 0;
+    QStringList planted;
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        const QString name = QStringLiteral("P%1.PART").arg(++n);
+        if (!t.plant(folder + u'/' + name)) continue;
+        // A link to the private file is a regular file to a reader: listed and found damaged.
+        if (QFileInfo(folder + u'/' + name).isFile()) continue;
+        planted << name;
+        late.files.push_back({name, false});
+    }
+    ASSERT_GE(planted.size(), 3);
+    for (const QString& f : compat::paths::listFiles(folder, QStringLiteral("*.PART")))
+        EXPECT_FALSE(planted.contains(compat::paths::fileName(f))) << f.toStdString();
+    bool cancel = false;
+    ListFile none;
+    EXPECT_EQ(ListGenerator(host, none, late, cancel).CountLibraryParts(), 4);
+    for (const QString& name : planted) {
+        SCOPED_TRACE(name.toStdString());
+        const LibraryDirectory dir = ReadLibraryDirectory(folder + u'/' + name);
+        EXPECT_EQ(dir.status, LibraryDirectory::Unreadable);
+    }
+    EXPECT_EQ(testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
 }
 
 }  // namespace

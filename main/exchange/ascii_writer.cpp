@@ -60,13 +60,15 @@ void AsciiProjectWriter::pageCaption(const char* english, const char* number) {
 void AsciiProjectWriter::SaveAsciiProject(int32_t& status, const QString& path) {
     status = 0;
     file_ = std::make_unique<compat::SafeFileWriter>(path);
+    // The name and the reason: a full disk, a refused permission, a link or FIFO planted at the name.
     auto cannotWrite = [&] {
-        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create/write to file: ", "99335") + path,
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create/write to file: ", "99335") + path +
+                             QStringLiteral("\r\n") + file_->error(),
                          ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
     };
     if (!file_->open()) {
-        file_.reset();
         cannotWrite();
+        file_.reset();
         status = 1;
         return;
     }
@@ -187,9 +189,9 @@ void AsciiProjectWriter::WriteAsciiRecord(int32_t& status, int fieldCount) {
     }
     line += "\r\n";
     if (!file_ || !file_->write(line)) {
-        ctx_.ui().msgBox(
-            shared::Msg(ctx_, "Can't create/write to file: ", "99335") + (file_ ? file_->path() : QString()),
-            ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create/write to file: ", "99335") +
+                             (file_ ? file_->path() + QStringLiteral("\r\n") + file_->error() : QString()),
+                         ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
         status = 1;
     }
 }

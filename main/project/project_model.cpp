@@ -157,6 +157,8 @@ QString LoadFailureReason(const QString& path) {
 }
 
 QString SaveFailureReason(const QString& path) {
+    // A planted link, FIFO, device or folder: the kernel refused it before writing and says which.
+    if (K_LastFailReason() == KFailMissing) return QString::fromUtf8(K_LastError());
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
     if (!folder.exists()) return QStringLiteral("the folder does not exist");

@@ -30,6 +30,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/com/viewers.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/inifile.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/mixsim/oxlsim.h"
@@ -321,6 +322,11 @@ void OXLPRJMAIN::Form_Load() {
         SetKernelString(QStringLiteral("IniFile"), iniPath_);
         shr::SettingsService& svc = ctx_.settings();
         svc.SetFileName(iniPath_);
+        // A settings file that cannot keep settings is named now, before the first change is lost.
+        if (const QString why = compat::IniFile::open(iniPath_)->problem(); !why.isEmpty())
+            ctx_.ui().msgBox(QStringLiteral("Settings file %1: %2.\r\nSettings changes will not be saved.")
+                                 .arg(iniPath_, why),
+                             ui::mb::OKOnly | ui::mb::Exclamation, QStringLiteral("Oxlen 2000"));
 
         SetServerPath(store_, *this);
         ReadLanguageTable(store_, svc);

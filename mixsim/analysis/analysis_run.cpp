@@ -11,6 +11,7 @@
 #include "mixsim/hooks.h"
 #include "oxlkrn/kernel.h"
 #include "platform/com/module.h"
+#include "platform/compat/safefile.h"
 #include "platform/shr/waveform.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
@@ -21,6 +22,8 @@ namespace oxl::mixsim {
 namespace {
 
 constexpr int kExclamation = 48;
+// The engine's text output is only tried here, the text viewer reads it.
+constexpr qint64 kMaxViewedFileBytes = qint64(1) << 30;
 constexpr int kSystemModalExclamation = 4144;
 const char* const kWaveformViewer = "O2KDIAGR";
 const char* const kTextViewer = "O2Kspcvr";
@@ -521,11 +524,14 @@ int SimAnalysisRun::ShowAnalysisDiagram(int32_t Ignored, int32_t Kind) {
 
 void SimAnalysisRun::ViewFile(int32_t& ErrorFlag, const QString& FileName) {
     ErrorFlag = 0;
-    QFile file(FileName);
-    // Only a regular file: opening a FIFO would block.
-    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
-        window_.context().ui().msgBox(msg("Can't read file: ", "99365") + FileName, kExclamation,
-                                      file.errorString());
+    // Only a regular file: opening a FIFO would block. A name planted there (a link, FIFO, folder or
+    // device) kept the engine from writing it: the box says so, with the name.
+    const QString planted = compat::NonRegularKind(FileName);
+    compat::BoundedFileReader file(FileName, kMaxViewedFileBytes);
+    if (!planted.isEmpty() || !file.open()) {
+        const QString why = planted.isEmpty() ? file.errorString() : QStringLiteral("the name is ") + planted;
+        window_.context().ui().msgBox(
+            msg("Can't read file: ", "99365") + FileName + QStringLiteral("\r\n") + why, kExclamation, why);
         ErrorFlag = 1;
         return;
     }

@@ -1,4 +1,5 @@
 // RunAnalyses, the runners and the hand-off against the real engine on small circuits.
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "mixsim/analysis/analysis_run.h"
 #include "mixsim/tests/analysis_fixture.h"
 #include "platform/shr/waveform.h"
+#include "platform/testkit/planted.h"
 
 using namespace oxl;
 using namespace oxl::mixsim;
@@ -388,6 +390,34 @@ TEST_F(AnalysisRun, HandOffWithoutRecordsShowsNothingAndMissingFilesAreSaid) {
     runner.ViewFile(error, jobDir + QStringLiteral("/missing.out"));
     EXPECT_EQ(error, 1);
     EXPECT_TRUE(main.calls.isEmpty());
+}
+
+// A "MixMode.out" planted in the job folder (a link to a private file or a device node, a FIFO, a device
+// node, a folder) kept the engine from writing its output: the box names the file and says what is there,
+// and nothing is handed to the viewer.
+TEST_F(AnalysisRun, APlantedTextOutputIsNamedWithWhatIsThere) {
+    const QString scratch = jobDir + QStringLiteral("/../scratch");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    QFile::remove(mixModeOut());
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        if (!t.plant(mixModeOut())) continue;
+        const testkit::FileIdentity before = testkit::IdentityOf(mixModeOut());
+        script.clearRecord();
+        script.onMessageBox(ui::containing(QStringLiteral("Can't read file: ") + mixModeOut()))
+            .answer(ui::Answer::OK);
+        int32_t error = 0;
+        runner.ViewFile(error, mixModeOut());
+        EXPECT_EQ(error, 1);
+        ASSERT_FALSE(script.record().empty());
+        EXPECT_TRUE(
+            script.record().back().text.contains(QStringLiteral("the name is ") + QLatin1String(t.kind)))
+            << script.record().back().text.toStdString();
+        EXPECT_TRUE(main.calls.isEmpty());
+        EXPECT_EQ(testkit::IdentityOf(mixModeOut()), before);
+        testkit::RemovePlanted(mixModeOut());
+    }
+    EXPECT_EQ(testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
 }
 
 TEST_F(AnalysisRun, ProgressBarClearsWhenThePercentFalls) {

@@ -31,6 +31,7 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "platform/testkit/planted.h"
 #include "shared/family/hier_stack.h"
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/tool_menus.h"
@@ -764,6 +765,45 @@ TEST_F(SimWindowTest, TempSaveAndLoadRoundTripAndADamagedBackupKeepsTheProject) 
     w->M_TLoad_Click();
     EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components + 1);
     EXPECT_EQ(status(*w), QStringLiteral("Temporary Backup Load Failed"));
+    close();
+}
+
+// The simulator's Temp Save writes the same fixed name: a name planted there is refused with a box naming
+// the file and the reason, and left as it was; the design stays open.
+TEST_F(SimWindowTest, TempSaveRefusesANamePlantedInTheJobFolder) {
+    start();
+    design();
+    const QString job = home() + QStringLiteral("/job"), scratch = home() + QStringLiteral("/scratch");
+    ASSERT_TRUE(QDir().mkpath(job));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->JobDir = job;
+    const QString backup = job + QStringLiteral("/Oxlen2K.TMP");
+    const int32_t database = DB_DataBase();
+    const int32_t components = OM_GetCount(DB_SchCompMap());
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        if (!t.plant(backup)) continue;
+        const testkit::FileIdentity before = testkit::IdentityOf(backup);
+        script.clearRecord();
+        script.onMessageBox(ui::containing(QStringLiteral("Can't save Temporary Backup: ")))
+            .answer(ui::Answer::OK);
+        w->MenuClick(QStringLiteral("M_Tsave"));
+        ASSERT_FALSE(script.record().empty());
+        const QString shown = script.record().back().text;
+        EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(t.kind).mid(2))) << shown.toStdString();
+        EXPECT_EQ(testkit::IdentityOf(backup), before);
+        EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".tmp~")));
+        EXPECT_EQ(DB_DataBase(), database);
+        EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components);
+        testkit::RemovePlanted(backup);
+    }
+    EXPECT_EQ(testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+    w->MenuClick(QStringLiteral("M_Tsave"));
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_EQ(status(*w), QStringLiteral("Temporary Backup saved O.K"));
     close();
 }
 

@@ -257,6 +257,18 @@ QString IniFile::path() const {
     return d->path;
 }
 
+QString IniFile::problem() const {
+    const QString kind = NonRegularKind(d->path);
+    if (!kind.isEmpty()) return QStringLiteral("it is %1, not a regular file").arg(kind);
+    const QFileInfo info(d->path);
+    if (!info.exists()) return {};
+    if (info.size() > kMaxSettingsBytes)
+        return QStringLiteral("it is larger than %1 MB").arg(kMaxSettingsBytes >> 20);
+    d->reloadIfChanged();
+    if (d->unreadable) return QStringLiteral("it cannot be read");
+    return {};
+}
+
 QString IniFile::read(const QString& section, const QString& key, const QString& defaultValue) const {
     d->reloadIfChanged();
     std::size_t at = 0;

@@ -20,6 +20,10 @@ public:
     QStringList sections() const;
     QStringList keys(const QString& section) const;
     QString path() const;
+    // Why the file cannot keep settings, for a message naming it: "" when it is a readable regular file of
+    // allowed size, or no file yet. A link, folder, FIFO, device or a file too large is read as empty (or
+    // through the link) and never written.
+    QString problem() const;
 
     ~IniFile();
     IniFile(const IniFile&) = delete;

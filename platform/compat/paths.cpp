@@ -243,7 +243,10 @@ QStringList listFiles(const QString& folder, const QString& patterns) {
     if (wanted.isEmpty()) wanted << QStringLiteral("*");
     const QDir dir(folder);
     QStringList out;
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    // Regular files (and links to them) only: a FIFO, device or socket is nothing a list may offer.
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!info.isFile()) continue;  // a link to a device is listed as a file otherwise
+        const QString entry = info.fileName();
         for (const QString& pattern : wanted)
             if (wildcardMatch(entry, pattern)) {
                 out << entry;

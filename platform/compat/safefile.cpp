@@ -288,7 +288,10 @@ namespace {
 int openBounded(const QString& path, qint64 maxBytes, QString& why) {
     const std::string p = QFile::encodeName(path).toStdString();
     if (p.empty()) return why = kFileNotFound, -1;
-    // Not blocking: a FIFO opens at once and is then refused as no regular file.
+    // A device is refused before it is opened: opening one may already do something.
+    struct stat named {};
+    if (::stat(p.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return why = kAccessError, -1;
+    // Not blocking: a FIFO planted after the look opens at once and is then refused as no regular file.
     const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
@@ -373,6 +376,7 @@ bool BoundedFileReader::open(OpenMode mode) {
         return false;
     }
     taken_ = 0;
+    size_ = fileSize(fd_);
     ended_ = false;
     setErrorString(QString());
     return QIODevice::open(ReadOnly | Unbuffered);
@@ -415,6 +419,17 @@ qint64 BoundedFileReader::readData(char* data, qint64 maxSize) {
 
 qint64 BoundedFileReader::writeData(const char*, qint64) {
     return -1;
+}
+
+QString NonRegularKind(const QString& path) {
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (p.isEmpty() || ::lstat(p.constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("a symbolic link");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("a FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("a device");
+    return QStringLiteral("a socket");
 }
 
 QString QuotedExcerpt(const QString& text) {

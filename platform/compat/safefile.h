@@ -4,8 +4,8 @@
 // Writing: the bytes go to "<target>.tmp~" (one fixed name per target, so a killed writer leaves at most that
 // one file, replaced by the next run) and are renamed over the target when complete: the target is either the
 // old file or the new one, never a cut one. A final symbolic link is refused unless the caller follows links
-// (the project save does); a target that is not a regular file (a folder, FIFO or device) is always refused;
-// a replaced file keeps its permissions.
+// (no writer of the suite does); a target that is not a regular file (a folder, FIFO or device) is always
+// refused; a replaced file keeps its permissions.
 //
 // Reading: only a regular file (a link to one counts as one), never more than the format can hold; a FIFO
 // would block and a device never end.
@@ -92,6 +92,7 @@ public:
     void close() override;
     bool isSequential() const override { return true; }  // read once, front to back
     bool atEnd() const override;
+    qint64 openedSize() const { return size_; }  // the size the opened file had when it was opened
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -102,8 +103,14 @@ private:
     qint64 maxBytes_;
     int fd_ = -1;
     qint64 taken_ = 0;
+    qint64 size_ = 0;
     bool ended_ = false;
 };
+
+// What stands at path when it is no regular file, for a message: "a symbolic link", "a folder", "a FIFO",
+// "a device", "a socket"; empty for a regular file and for nothing at all. A link is named whatever it
+// points to: the writers refuse every final link.
+OXL_COMPAT_EXPORT QString NonRegularKind(const QString& path);
 
 // At most the first 200 characters of text, with "..." when it was longer: a message quotes a line of a
 // damaged file without becoming as large as the line.

@@ -277,7 +277,9 @@ void FamilyWindow::SaveTemporaryBackup(const QString& folder, const BackupTexts&
     if (beforeSave) beforeSave();
     const QString path = compat::paths::join(folder, QStringLiteral("Oxlen2K.TMP"));
     if (DB_SaveDataBase(path.toLocal8Bit().constData()) == 0) {
-        ReportKernelError(80, path);
+        // The kernel says why: a planted link, FIFO or device is refused, a full disk named.
+        const QString why = QString::fromLocal8Bit(K_LastError()).trimmed();
+        ReportKernelError(80, why.isEmpty() ? path : path + QStringLiteral(" (") + why + u')');
         EditStatusLine(Msg(ctx_, texts.saveFailed, "991302"));
     } else {
         EditStatusLine(Msg(ctx_, texts.saved, "991303"));

@@ -9,6 +9,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "shared/spicedata/data_state.h"
 
 namespace oxl::spicedata {
@@ -1155,8 +1156,9 @@ void ReadModelFile(int32_t& status, int32_t component, StateFileRecord& record) 
     In in(b);
     const int32_t reserved = in.l();
     const QString file = in.text(60);
-    QFile f(compat::paths::resolvePathNoCase(file));
-    if (!file.isEmpty() && f.open(QIODevice::ReadOnly)) {
+    // Only tried, never read here; a FIFO would block the open and a device is no state file.
+    compat::BoundedFileReader f(compat::paths::resolvePathNoCase(file), kMaxStateFileBytes);
+    if (!file.isEmpty() && f.open()) {
         record.Reserved = reserved;
         record.StateFile = file;
         status = 0;

@@ -218,6 +218,8 @@ O2KSPCDATA_EXPORT void SavePolySource(int32_t& status, int32_t component, PolyHe
                                       const std::vector<PolyControl>& controls,
                                       const std::vector<double>& coefficients);
 // status 2: the record names a file that cannot be opened (the state file is blanked).
+// The largest state file a model may name: a larger one, like a folder, FIFO or device, reads status 2.
+inline constexpr qint64 kMaxStateFileBytes = qint64(256) << 20;
 O2KSPCDATA_EXPORT void ReadModelFile(int32_t& status, int32_t component, StateFileRecord& record);
 O2KSPCDATA_EXPORT void SaveModelFile(int32_t& status, int32_t component, const StateFileRecord& record);
 // `nodes` holds the element's node definitions with their profile bridges; a stored map of another node count

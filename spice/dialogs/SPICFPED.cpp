@@ -2,14 +2,14 @@
 #include "spice/dialogs/SPICFPED.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTextStream>
 
+#include "platform/compat/safefile.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
+#include "shared/helpers/files.h"
 #include "shared/spicedata/spice_numbers.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/dialogs/dialog_show.h"
@@ -28,25 +28,59 @@ bool isSpiceNumber(const QString& text) {
 }
 }  // namespace
 
-bool ReadPwlPairs(const QString& path, std::vector<std::pair<double, double>>& pairs) {
+bool ReadPwlPairs(const QString& path, std::vector<std::pair<double, double>>& pairs, QString* error) {
     pairs.clear();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
-    QTextStream in(&f);
+    // Never blocks on a FIFO, never reads a device, never holds more than one short line.
+    compat::BoundedFileReader f(path, kMaxPwlFileBytes);
+    if (!f.open()) {
+        if (error) *error = f.errorString();
+        return false;
+    }
     double last = 0;
-    while (!in.atEnd() && static_cast<int>(pairs.size()) < kMaxFunctionRepeats) {
-        const QString line = in.readLine();
-        if (line.trimmed().isEmpty()) continue;
+    auto takeLine = [&](QByteArrayView bytes) {
+        const QString line = QString::fromLatin1(bytes).trimmed();
+        if (line.isEmpty()) return;
         const QStringList fields = line.split(u',');
-        if (fields.size() < 2) continue;
+        if (fields.size() < 2) return;
         // A line whose fields are no numbers (a heading, a note) is no pair.
-        if (!isSpiceNumber(fields[0].trimmed()) || !isSpiceNumber(fields[1].trimmed())) continue;
+        if (!isSpiceNumber(fields[0].trimmed()) || !isSpiceNumber(fields[1].trimmed())) return;
         const double t = shared::TextToFloat(fields[0].trimmed());
         const double v = shared::TextToFloat(fields[1].trimmed());
         // Time never goes back; the first time is not negative.
-        if (t < last) continue;
+        if (t < last) return;
         last = t;
         pairs.emplace_back(t, v);
+    };
+    QByteArray line;
+    bool overlong = false;  // a line longer than any pair is no pair: its rest is skipped, not kept
+    std::vector<char> buffer(65536);
+    while (static_cast<int>(pairs.size()) < kMaxFunctionRepeats) {
+        const qint64 n = f.read(buffer.data(), qint64(buffer.size()));
+        if (n < 0) {
+            if (error) *error = f.errorString();
+            pairs.clear();
+            return false;
+        }
+        if (n == 0) {
+            if (!overlong) takeLine(line);
+            break;
+        }
+        QByteArrayView rest(buffer.data(), n);
+        while (!rest.isEmpty() && static_cast<int>(pairs.size()) < kMaxFunctionRepeats) {
+            const qsizetype end = rest.indexOf('\n');
+            const QByteArrayView piece = end < 0 ? rest : rest.first(end);
+            if (!overlong) {
+                if (line.size() + piece.size() > kMaxPwlLineBytes)
+                    overlong = true, line.clear();
+                else
+                    line.append(piece);
+            }
+            if (end < 0) break;
+            if (!overlong) takeLine(line);
+            line.clear();
+            overlong = false;
+            rest = rest.sliced(end + 1);
+        }
     }
     return true;
 }
@@ -275,7 +309,11 @@ void SPICFPED::CommitRepeats() {
 bool SPICFPED::LoadValuesFile(const QString& path) {
     filePath = path;
     std::vector<std::pair<double, double>> pairs;
-    if (!ReadPwlPairs(path, pairs)) return false;
+    QString why;
+    if (!ReadPwlPairs(path, pairs, &why)) {
+        shared::ShowReadError(ctx_, path, why);
+        return false;
+    }
     int32_t status = 1;
     sd::LoadFunctionDefaults(status, sd::ProfileTables(), head, rows);
     if (status != 0) return false;

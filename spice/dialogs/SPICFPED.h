@@ -24,9 +24,16 @@ namespace oxl::spice {
 // At most this many parameter groups (and time/value pairs of a values file).
 inline constexpr int kMaxFunctionRepeats = 2000;
 
-// The time/value pairs of a PWL values file: lines "time,value"; empty and short lines and pairs that go back
-// in time are skipped; at most kMaxFunctionRepeats pairs. False when the file cannot be opened.
-O2KSPCED_EXPORT bool ReadPwlPairs(const QString& path, std::vector<std::pair<double, double>>& pairs);
+// A values file is read up to this many bytes; a line longer than any pair is skipped.
+inline constexpr qint64 kMaxPwlFileBytes = qint64(64) << 20;
+inline constexpr qsizetype kMaxPwlLineBytes = 4096;
+
+// The time/value pairs of a PWL values file: lines "time,value"; empty, short and overlong lines and pairs
+// that go back in time are skipped; at most kMaxFunctionRepeats pairs. False, and why in error (may be null),
+// when the file is missing, no regular file (a folder, FIFO, device) or larger than kMaxPwlFileBytes before
+// its pairs were read.
+O2KSPCED_EXPORT bool ReadPwlPairs(const QString& path, std::vector<std::pair<double, double>>& pairs,
+                                  QString* error = nullptr);
 
 class O2KSPCED_EXPORT SPICFPED : public forms::DialogForm {
     Q_OBJECT

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
+#include "platform/testkit/planted.h"
 #include "shared/spicedata/records.h"
 
 using namespace oxl::spicedata;
@@ -415,6 +417,42 @@ TEST_F(RecordsTest, NodeMapOfAnotherNodeCountIsNotApplied) {
     EXPECT_EQ(four[0].PortPrefix, "");
     EXPECT_EQ(four[0].Bridge, "DEF");
     EXPECT_EQ(raw("!SNM", C_Component(r1)).size(), 3 * 59);  // kept for the next write
+}
+
+// The state file a model names is tried without blocking: a FIFO, a device node, a folder, a dangling link
+// or a file beyond the bound reads status 2 at once; a regular file (also through a link) is kept.
+TEST_F(RecordsTest, AStateFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
+    QTemporaryDir dir(QStringLiteral("/tmp/st-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QString scratch = dir.filePath(QStringLiteral("s"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    int n = 0;
+    for (const oxl::testkit::PlantedTarget& t : oxl::testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        const QString named = dir.filePath(QStringLiteral("p%1").arg(++n));
+        if (!t.plant(named)) continue;
+        SaveModelFile(status, r1, StateFileRecord{0, named});
+        ASSERT_EQ(status, 0);
+        StateFileRecord read;
+        ReadModelFile(status, r1, read);
+        const bool regular = QFileInfo(named).isFile();  // the link to the private file
+        EXPECT_EQ(status, regular ? 0 : 2);
+        EXPECT_EQ(read.StateFile, regular ? named : QString());
+    }
+    const QString big = dir.filePath(QStringLiteral("big"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxStateFileBytes + 1));  // sparse: nothing is written
+    }
+    SaveModelFile(status, r1, StateFileRecord{0, big});
+    StateFileRecord read;
+    ReadModelFile(status, r1, read);
+    EXPECT_EQ(status, 2);
+    ASSERT_TRUE(QFile::resize(big, kMaxStateFileBytes));
+    ReadModelFile(status, r1, read);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read.StateFile, big);
 }
 
 TEST_F(RecordsTest, PolySourceWithoutControlsKeepsTheOldRecord) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <functional>
 
@@ -16,6 +17,7 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "platform/testkit/planted.h"
 #include "shared/helpers/lookups.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/subindex.h"
@@ -665,6 +667,60 @@ TEST_F(SpiceDialogs, PwlValuesFileTakesAtMostTheLimitOfPairs) {
     ASSERT_TRUE(ReadPwlPairs(writeFile(QStringLiteral("neg.pwl"), "-1,3\n0,1\n1,2\n0.5,9\n"), pairs));
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_DOUBLE_EQ(pairs[0].second, 1);
+}
+
+// A values file the user picks is opened without blocking and read up to a bound: a name that is no regular
+// file, or a file too large, is refused with a box naming it and the reason; a line of megabytes without an
+// end is skipped without being held, and the pairs after it are read.
+TEST_F(SpiceDialogs, PwlValuesFileThatIsNoFileOrTooLargeIsRefusedWithItsName) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2);
+    const int32_t v1 = comp("V1", vsym, {N_CreateNet(0, 5, "A"), ground});
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    auto load = [&](const QString& path, std::function<void(SPICFPED&)> check) {
+        script.onFileDialog().answer(path);
+        ElementEdit e;
+        ASSERT_TRUE(editFunction(v1, e, [&](SPICFPED& f) {
+            f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
+            testkit::click(f.F_FileLoad);
+            check(f);
+            testkit::click(f.F_Cancel);
+        }));
+    };
+    const QString planted = dir.filePath(QStringLiteral("planted.pwl"));
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        if (!t.plant(planted)) continue;
+        // A link to a regular file is read as that file; everything else is refused.
+        const bool readable = QFileInfo(planted).isFile();
+        if (!readable)
+            script.onMessageBox(containing(QStringLiteral("Can't read file: ") + planted))
+                .answer(ui::Answer::OK);
+        else
+            script.onMessageBox(containing(QStringLiteral("No time/value pairs read from file: ")))
+                .answer(ui::Answer::OK);
+        load(planted, [](SPICFPED& f) { EXPECT_EQ(f.rows.size(), 2u); });
+        testkit::RemovePlanted(planted);
+    }
+    // Larger than the bound (a sparse file: nothing is written to the disk).
+    const QString large = writeFile(QStringLiteral("large.pwl"), "0,1\n");
+    ASSERT_TRUE(QFile::resize(large, kMaxPwlFileBytes + 1));
+    std::vector<std::pair<double, double>> pairs;
+    QString why;
+    EXPECT_FALSE(ReadPwlPairs(large, pairs, &why));
+    EXPECT_EQ(why, QStringLiteral("File too large"));
+    script.onMessageBox(containing(QStringLiteral("Can't read file: ") + large)).answer(ui::Answer::OK);
+    load(large, [](SPICFPED& f) { EXPECT_EQ(f.rows.size(), 2u); });
+    // A line of 10 MB without an end among pairs: skipped, the pairs around it read.
+    QByteArray text = "0,1\n";
+    text += QByteArray(10 << 20, '7');
+    text += "\n1m,2\n2m,3";
+    const QString longLine = writeFile(QStringLiteral("longline.pwl"), text);
+    ASSERT_TRUE(ReadPwlPairs(longLine, pairs, &why));
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_DOUBLE_EQ(pairs[1].first, 1e-3);
+    EXPECT_DOUBLE_EQ(pairs[2].second, 3);
+    load(longLine, [](SPICFPED& f) { EXPECT_EQ(f.F_Repeats->text(), "3"); });
 }
 
 TEST_F(SpiceDialogs, TwoDimensionPolynomialSourceRunsInNgspice) {

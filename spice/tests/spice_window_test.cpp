@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -23,6 +24,7 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "platform/testkit/planted.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
@@ -441,6 +443,49 @@ TEST_F(SpiceWindowTest, TempSaveAndTempLoad) {
     w->M_Tload_Click();
     EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components + 1);
     EXPECT_TRUE(statusText(*w).contains(QStringLiteral("Temporary backup load failed")));
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// Temp Save writes a fixed name in the job folder: whatever is planted there (a link to a private file or
+// to a device node, a FIFO, a device node, a folder) is refused with a box naming the file and the reason;
+// the planted name and what it names stay as they were, and the design stays open and unsaved.
+TEST_F(SpiceWindowTest, TempSaveRefusesANamePlantedInTheJobFolder) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const QString job = home() + QStringLiteral("/job"), scratch = home() + QStringLiteral("/scratch");
+    ASSERT_TRUE(QDir().mkpath(job));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    w->JobDir = job;
+    const QString backup = job + QStringLiteral("/Oxlen2K.TMP");
+    const int32_t database = DB_DataBase();
+    const int32_t components = OM_GetCount(DB_SchCompMap());
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        if (!t.plant(backup)) continue;
+        const testkit::FileIdentity before = testkit::IdentityOf(backup);
+        script.clearRecord();
+        script.onMessageBox(ui::containing(QStringLiteral("Can't save Temporary Backup: ")))
+            .answer(ui::Answer::OK);
+        w->MenuClick(QStringLiteral("M_Tsave"));
+        ASSERT_FALSE(script.record().empty());
+        const QString shown = script.record().back().text;
+        EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(t.kind).mid(2))) << shown.toStdString();
+        EXPECT_TRUE(statusText(*w).contains(QStringLiteral("Temporary backup save failed")));
+        EXPECT_EQ(testkit::IdentityOf(backup), before);
+        EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".tmp~")));
+        EXPECT_EQ(DB_DataBase(), database);
+        EXPECT_EQ(OM_GetCount(DB_SchCompMap()), components);
+        testkit::RemovePlanted(backup);
+    }
+    EXPECT_EQ(testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+    // Nothing planted: the backup is written.
+    w->MenuClick(QStringLiteral("M_Tsave"));
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_TRUE(statusText(*w).contains(QStringLiteral("Temporary backup saved OK")));
     route(QStringLiteral("All,EX"));
     settle(20);
 }

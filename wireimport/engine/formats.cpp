@@ -187,9 +187,11 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
         status = RunFailed;
         return false;
     };
+    // The offending line is quoted, never more than its start: a line of megabytes would make a box
+    // that takes minutes to lay out.
     auto fail = [&](int32_t code, const QString& argument) {
         error.code = code;
-        error.argument = argument;
+        error.argument = compat::QuotedExcerpt(argument);
         error.line = lineNo;
         return RunFailed;
     };
@@ -363,7 +365,7 @@ RunStatus ParseOrcadNet(const QByteArray& data, const QString& file, const NameD
     }
     auto fail = [&](int32_t code, const QString& argument, int line) {
         error.code = code;
-        error.argument = argument;
+        error.argument = compat::QuotedExcerpt(argument);
         error.line = line;
         return RunFailed;
     };

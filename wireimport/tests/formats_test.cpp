@@ -87,6 +87,38 @@ TEST(WireListReader, MalformedFilesNameTheirLine) {
     }
 }
 
+// A damaged line of megabytes is quoted by its first 200 characters only: the box stays small and shows
+// at once.
+TEST(WireListReader, AnOffendingLineIsQuotedByItsFirst200Characters) {
+    const QByteArray huge(10 << 20, 'U');
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool orcad;
+    } cases[] = {
+        {"component line", "(PATH,X()\n(COMPONENTS\n" + huge + "\n)\n)\n", false},
+        {"node line", "(PATH,X()\n(NODES\n" + huge + ",1\n)\n)\n", false},
+        {"netlist word", "(\n( " + huge + "\n)\n)\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportError error;
+        if (c.orcad) {
+            OrcadNetlist net;
+            ASSERT_EQ(ParseOrcadNet(c.text, QStringLiteral("bad.net"), {{}}, net, error), RunFailed);
+        } else {
+            WireList list;
+            ASSERT_EQ(ParseWireList(c.text, QStringLiteral("/job/bad.wrl"), {{}}, {{}}, list, error),
+                      RunFailed);
+        }
+        const QString text = error.describe();
+        EXPECT_LT(text.size(), 400) << text.left(400).toStdString();
+        EXPECT_TRUE(text.contains(QString(200, u'U') + QStringLiteral("...")))
+            << text.left(400).toStdString();
+        EXPECT_FALSE(text.contains(QString(201, u'U')));
+    }
+}
+
 // A file that is no wire list, a binary one above all, is refused by its name, never by its bytes.
 TEST(WireListReader, AFileThatIsNoWireListIsRefusedByItsName) {
     static const char raw[] =

@@ -34,6 +34,8 @@
 #include "platform/outside/standins.h"
 #include "platform/outside/viewer_window.h"
 #include "platform/shr/command_channel.h"
+#include "platform/shr/settings.h"
+#include "platform/testkit/planted.h"
 #include "shared/modwin/screen_clamp.h"
 #include "shared/preview/oxl_preview.h"
 
@@ -583,6 +585,96 @@ TEST_F(MainProgramTest, TheTaskListFollowsTheSelectedNodeAfterSaveAsAndARecentOp
     EXPECT_EQ(taskIds(), rootTasks) << "first click on the root after the recent open";
     addCircuit(QStringLiteral("FOLLOW"));
     EXPECT_TRUE(circuitNodeText(2).contains(QLatin1String("FOLLOW")));
+}
+
+// Save Project As to a name where something is planted (a link to a private file or to a device node, a
+// FIFO, a device node, a folder): refused with a box naming the file and the reason, nothing written, the
+// open project keeps its name and file.
+TEST_F(MainProgramTest, SaveAsRefusesANamePlantedWhereTheProjectGoes) {
+    start();
+    clickExplorerNode(QStringLiteral("OX3"));
+    const QString job = dataFolder() + QStringLiteral("/JOB"), scratch = home() + QStringLiteral("/scratch");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const QString target = job + QStringLiteral("/Planted.OPB");
+    const QString pathBefore = window().project().state().ProjectPath;
+    const QString nameBefore = window().project().state().ProjectName;
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        if (!t.plant(target)) continue;
+        const testkit::FileIdentity planted = testkit::IdentityOf(target);
+        script.clearRecord();
+        script.onFileDialog().answer(target);
+        script.onMessageBox(containing(target)).answer(Answer::OK);
+        clickTask(QStringLiteral("TSK,8"));
+        ASSERT_FALSE(script.record().empty());
+        const QString shown = script.record().back().text;
+        EXPECT_TRUE(shown.contains(QLatin1String(t.kind).mid(2))) << shown.toStdString();
+        EXPECT_EQ(testkit::IdentityOf(target), planted);
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp~")));
+        EXPECT_EQ(window().project().state().ProjectPath, pathBefore);
+        EXPECT_EQ(window().project().state().ProjectName, nameBefore);
+        testkit::RemovePlanted(target);
+    }
+    EXPECT_EQ(testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+    script.onFileDialog().answer(target);
+    clickTask(QStringLiteral("TSK,8"));
+    EXPECT_EQ(window().project().state().ProjectPath, target);
+    EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
+// A settings file that cannot keep settings (a link, a FIFO, a folder, one far too large) is named with
+// the reason at start-up, before any change is lost without a word; a link's target is never written.
+TEST_F(MainProgramTest, ASettingsFileThatCannotKeepSettingsIsNamedAtStartUp) {
+    start();
+    closeQuietly();
+    const QString ini = settingsFile(), kept = home() + QStringLiteral("/kept.ini");
+    ASSERT_TRUE(QFile::rename(ini, kept));
+    const QByteArray keptBytes = [&] {
+        QFile f(kept);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    struct Case {
+        const char* label;
+        const char* reason;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"link", "symbolic link", [&] { return QFile::link(kept, ini); }},
+        {"FIFO", "FIFO", [&] { return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0; }},
+        {"folder", "folder", [&] { return QDir().mkpath(ini); }},
+        {"too large", "larger than",
+         [&] {
+             QFile f(ini);
+             return f.open(QIODevice::WriteOnly) && f.write(keptBytes) > 0 && f.resize(qint64(65) << 20);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(c.plant());
+        // Other boxes may follow when the settings cannot be read: they take their default answer.
+        script.setLenient(true);
+        script.clearRecord();
+        StartupOptions options;
+        options.interaction = &script;
+        session = std::make_unique<ProgramSession>(options);
+        session->start();
+        settle();
+        bool named = false;
+        for (const ui::Shown& shown : script.record())
+            if (shown.text.contains(ini) && shown.text.contains(QLatin1String(c.reason))) named = true;
+        EXPECT_TRUE(named);
+        if (session->window() && !session->window()->isUnloaded())
+            session->window()->context().settings().WriteSetting(
+                QStringLiteral("Oxlen2K"), QStringLiteral("Planted"), QStringLiteral("1"));
+        closeQuietly();
+        script.setLenient(false);
+        if (QFileInfo(ini).isDir())
+            QDir(ini).removeRecursively();
+        else
+            QFile::remove(ini);
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), keptBytes) << "the link's target was written";
+    }
 }
 
 // The password prompt of a project being opened names that project, lays its controls out inside

@@ -1,3 +1,8 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -10,6 +15,33 @@ namespace {
 QByteArray Name(const char* p) {
     return p ? QByteArray(p) : QByteArray();
 }
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// While it lives, no file of this process grows past `bytes`: a write there fails as on a full disk (the
+// signal the system sends for it is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &kept_);
+        keptSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit now = kept_;
+        now.rlim_cur = std::min(bytes, kept_.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &kept_);
+        ::signal(SIGXFSZ, keptSignal_);
+    }
+
+private:
+    rlimit kept_{};
+    sighandler_t keptSignal_ = SIG_DFL;
+};
 
 // A file whose reads fail once it has given `good` bytes, as a failing disk does.
 class FailingDevice : public QBuffer {
@@ -232,6 +264,46 @@ TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {
     writer.SaveAsciiProject(status, nowhere);
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+// A save that cannot write names the file and says why: a name planted as a link, FIFO or folder, and a
+// disk that fills up halfway (a file size limit stands in for the full disk). No file is left behind.
+TEST_F(ExchangeTest, ASaveRefusedNamesTheFileAndTheReason) {
+    BuildDesign();
+    writeFile(path(QStringLiteral("private.txt")), "precious data");
+    ASSERT_EQ(::symlink("private.txt", QFile::encodeName(path(QStringLiteral("L.OPA"))).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("F.OPA"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("D.OPA"))));
+    struct Case {
+        const char* name;
+        const char* reason;
+        rlim_t sizeLimit;
+    } cases[] = {{"L.OPA", "Path/File access error", RLIM_INFINITY},
+                 {"F.OPA", "Path/File access error", RLIM_INFINITY},
+                 {"D.OPA", "Path/File access error", RLIM_INFINITY},
+                 {"FULL.OPA", "Disk full", 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = path(QString::fromLatin1(c.name));
+        const QFileInfo before(target);
+        platform.script().clearRecord();
+        platform.script().onMessageBox(ui::containing(QStringLiteral("Can't create/write to file: ")));
+        AsciiProjectWriter writer(ctx, run, &store);
+        int32_t status = -1;
+        {
+            FileSizeLimit limit(c.sizeLimit);
+            writer.SaveAsciiProject(status, target);
+        }
+        EXPECT_EQ(status, 1);
+        ASSERT_FALSE(platform.script().record().empty());
+        const QString shown = platform.script().record().back().text;
+        EXPECT_TRUE(shown.contains(target)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
+        EXPECT_EQ(QFileInfo(target).exists(), before.exists());
+        EXPECT_EQ(QFileInfo(target).isSymLink(), before.isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp~")));
+    }
+    EXPECT_EQ(readAll(path(QStringLiteral("private.txt"))), QByteArray("precious data"));
 }
 
 // The design open before a load comes back whole after the load failed: written to a temporary file, or

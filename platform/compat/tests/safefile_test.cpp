@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
+#include "platform/compat/inifile.h"
 #include "platform/compat/tests/file_bytes.h"
 #include "platform/compat/textfile.h"
+#include "platform/testkit/planted.h"
 
 using namespace oxl::compat;
 using namespace oxl::compat::test;
@@ -278,4 +281,30 @@ TEST_F(SafeFileTest, TextLinesLongerThanAnyFormatEndTheInputWithTheirLineNumber)
     EXPECT_TRUE(f.atEnd());
     EXPECT_EQ(QuotedExcerpt(QString(1 << 20, u'y')).size(), 203);
     EXPECT_EQ(QuotedExcerpt(QStringLiteral("short")), QStringLiteral("short"));
+}
+
+// Every planted kind is named as what it is, a regular file or nothing at all is not; a settings file
+// planted so is named with the reason it cannot keep settings, and never written.
+TEST_F(SafeFileTest, PlantedNamesAreNamedAsWhatTheyAre) {
+    const QString scratch = outside.path();
+    int n = 0;
+    for (const oxl::testkit::PlantedTarget& t : oxl::testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        const QString target = in("planted") + QString::number(++n);
+        if (!t.plant(target)) continue;
+        EXPECT_EQ(NonRegularKind(target), QString::fromLatin1(t.kind));
+        const QString problem = IniFile::open(target)->problem();
+        EXPECT_TRUE(problem.contains(QString::fromLatin1(t.kind))) << problem.toStdString();
+        EXPECT_FALSE(
+            IniFile::open(target)->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")));
+        EXPECT_EQ(oxl::testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+    }
+    const QString plain = in("plain.ini");
+    EXPECT_EQ(NonRegularKind(plain), QString());
+    EXPECT_EQ(IniFile::open(plain)->problem(), QString());
+    writeBytes(plain, "[S]\nK=1\n");
+    EXPECT_EQ(NonRegularKind(plain), QString());
+    EXPECT_EQ(IniFile::open(plain)->problem(), QString());
+    ASSERT_TRUE(QFile::resize(plain, (qint64(64) << 20) + 1));
+    EXPECT_TRUE(IniFile::open(plain)->problem().contains(QStringLiteral("larger than")));
 }

@@ -19,6 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxIncludeDepth = 16;
+// The depth alone does not bound a deck: a file that includes itself a few times per level grows as a
+// power of the depth. The whole expansion is bounded too.
+constexpr int kMaxIncludedFiles = 1000;
+constexpr std::size_t kMaxIncludedBytes = std::size_t(64) << 20;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -125,6 +129,9 @@ struct Preparer {
     const NetlistOptions& options;
     PreparedNetlist& out;
     int stagedFiles = 0;
+    int includedFiles = 0;
+    std::size_t includedBytes = 0;
+    bool overflowed = false;  // the bound was met: no further file is read
 
     // Control blocks go first, per file, so the note names the file that held them. The lines are moved,
     // not copied: a deck's lines are copied once, into the prepared netlist.
@@ -177,8 +184,22 @@ struct Preparer {
                 const fs::path target = resolveFile(w[1], base);
                 std::error_code ec;
                 std::string bytes;
+                if (!overflowed &&
+                    (includedFiles >= kMaxIncludedFiles || includedBytes > kMaxIncludedBytes)) {
+                    overflowed = true;
+                    out.messages.push_back("Includes stopped at " + w[1] + ": more than " +
+                                           std::to_string(kMaxIncludedFiles) + " files or " +
+                                           std::to_string(kMaxIncludedBytes >> 20) + " MB included");
+                }
+                if (overflowed) {
+                    out.missingFiles.push_back(w[1]);
+                    result.push_back("* " + line);
+                    continue;
+                }
                 // A library call names a file; a bare ".lib name" inside a library file is a section header.
                 if (depth < kMaxIncludeDepth && fs::is_regular_file(target, ec) && readBytes(target, bytes)) {
+                    ++includedFiles;
+                    includedBytes += bytes.size();
                     auto inner = splitLines(bytes);
                     if (lib && w.size() == 3) inner = librarySection(inner, w[2]);
                     expand(std::move(inner), target, 0, depth + 1, result);

@@ -73,6 +73,64 @@ bool bypassesRefusals(std::string_view lowered, std::string_view word) {
            lowered.find("unixcom") != std::string_view::npos;
 }
 
+// The line as the engine's command reader sees it after its own unquoting: a backslash takes the next
+// character as it is, quotes are dropped around what they hold (sh\ell, 'shell' and s"hel"l are all
+// "shell").
+std::string unquoted(std::string_view lowered) {
+    std::string out;
+    out.reserve(lowered.size());
+    char quote = 0;
+    for (std::size_t i = 0; i < lowered.size(); ++i) {
+        const char c = lowered[i];
+        if (c == '\\' && quote != '\'' && i + 1 < lowered.size()) {
+            out += lowered[++i];
+        } else if (quote && c == quote) {
+            quote = 0;
+        } else if (!quote && (c == '"' || c == '\'')) {
+            quote = c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isRefusedWord(std::string_view word) {
+    return std::find(std::begin(kRefused), std::end(kRefused), word) != std::end(kRefused) ||
+           word.rfind("bg_", 0) == 0;
+}
+
+// The first word of a line, up to a blank or "(".
+std::string firstWordOf(std::string_view l) {
+    std::size_t b = 0;
+    while (b < l.size() && std::isspace(static_cast<unsigned char>(l[b]))) ++b;
+    std::size_t end = b;
+    while (end < l.size() && !std::isspace(static_cast<unsigned char>(l[end])) && l[end] != '(') ++end;
+    return std::string(l.substr(b, end - b));
+}
+
+// A refused command however it is spelt: its name quoted or escaped, "unixcom" escaped in a "set", or a
+// ".control" block built line by line with "circbyline" (the engine runs that block when the circuit is
+// complete).
+bool refusedAfterUnquoting(std::string_view lowered) {
+    const std::string plain = unquoted(lowered);
+    const std::string word = firstWordOf(plain);
+    if (isRefusedWord(word)) return true;
+    if ((word == "set" || word == "unset" || word == "option" || word == "setcs") &&
+        plain.find("unixcom") != std::string::npos)
+        return true;
+    if (word == "circbyline") {
+        std::string_view rest = std::string_view(plain).substr(plain.find(word) + word.size());
+        const std::string inner = firstWordOf(rest);
+        if (inner == ".control" || inner == ".endc") return true;
+        // "*#" lines run as commands too, a "*ng_script" title makes every line one, and an included file
+        // would bring its own control block past the check.
+        if (inner.rfind("*#", 0) == 0 || inner.rfind("*ng_script", 0) == 0) return true;
+        if (inner == ".include" || inner == ".inc" || inner == ".lib") return true;
+    }
+    return false;
+}
+
 bool isDelimiter(char c) {
     return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == ',' || c == '=';
 }
@@ -117,7 +175,7 @@ CommandLine classifyLine(std::string_view raw) {
     while (end < l.size() && !std::isspace(static_cast<unsigned char>(l[end])) && l[end] != '(') ++end;
     c.word = l.substr(0, end);
     c.argument = std::string(trim(line.substr(end)));
-    if (bypassesRefusals(l, c.word))
+    if (bypassesRefusals(l, c.word) || refusedAfterUnquoting(l))
         c.kind = LineKind::Refused;
     else if (c.word == "source")
         c.kind = LineKind::Source;

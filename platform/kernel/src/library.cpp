@@ -18,8 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QFile>
+
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/library_batch.h"
+#include "platform/compat/safefile.h"
 #include "platform/kernel/src/library_format.h"
 #include "platform/kernel/src/state.h"
 
@@ -138,12 +141,6 @@ std::string osPath(const char* path) {
     return s;
 }
 
-std::string folderOf(const std::string& p) {
-    const size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : p.substr(0, slash);
-}
-
 bool validSignature(const char* signature) {
     return signature && strnlen(signature, kSignatureSize + 1) == kSignatureSize;
 }
@@ -231,44 +228,22 @@ LibraryContentPtr loadContent(const std::string& path, const std::string& signat
     return content;
 }
 
-bool syncPath(const std::string& p, bool dir) {
-    const int fd = ::open(p.c_str(), (dir ? (O_RDONLY | O_DIRECTORY) : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool good = ::fsync(fd) == 0;
-    ::close(fd);
-    return good;
-}
-
-// Writes the library file atomically; on failure the file on disk is as it was.
+// Writes the library file through the safe writer; on failure the file on disk is as it was.
 bool writeFile(const std::string& path, const LibraryContent& content, FileStamp& stamp) {
     std::string bytes;
     if (!serializeLibrary(content, bytes)) return fail("library too large") != 0;
-    // A file the user may not write is not replaced behind his back; a replaced file keeps its permissions.
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && ::access(path.c_str(), W_OK) != 0) return fail("library file is read-only") != 0;
-    const std::string temp = path + ".tmp~";
-    std::remove(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail("cannot create the temporary library file") != 0;
-    bool good = !exists || ::fchmod(fd, old.st_mode & 07777) == 0;
-    size_t at = 0;
-    while (good && at < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            good = false;
-        else
-            at += static_cast<size_t>(n);
+    if (::lstat(path.c_str(), &old) == 0) {
+        // A link would make the save replace whatever it names; a FIFO or device is no library.
+        if (S_ISLNK(old.st_mode)) return fail("the library file is a symbolic link") != 0;
+        if (!S_ISREG(old.st_mode)) return fail("the library file is not a regular file") != 0;
+        // A file the user may not write is not replaced behind his back.
+        if (::access(path.c_str(), W_OK) != 0) return fail("library file is read-only") != 0;
     }
-    good = good && ::fsync(fd) == 0;
-    if (::close(fd) != 0) good = false;
-    if (good && std::rename(temp.c_str(), path.c_str()) != 0) good = false;
-    if (!good) {
-        std::remove(temp.c_str());
-        return fail("cannot write the library file") != 0;
-    }
-    syncPath(folderOf(path), true);
+    QString error;
+    if (!oxl::compat::WriteFileSafely(QFile::decodeName(path.c_str()),
+                                      QByteArray(bytes.data(), qsizetype(bytes.size())), &error))
+        return fail(("cannot write the library file: " + error.toLower().toStdString()).c_str()) != 0;
     struct stat st {};
     stamp = ::stat(path.c_str(), &st) == 0 ? stampOf(st) : FileStamp{};
     LS().cache.erase(path);

@@ -14,7 +14,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include <QFile>
+
 #include "oxlkrn/kernel.h"
+#include "platform/compat/file_errors.h"
+#include "platform/compat/safefile.h"
 #include "platform/kernel/src/state.h"
 
 namespace oxlkrn {
@@ -396,18 +400,13 @@ bool exec(sqlite3* s, const char* q) {
     return sqlite3_exec(s, q, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool syncPath(const std::string& p, bool dir) {
-    const int fd = ::open(p.c_str(), dir ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-    if (fd < 0) return false;
-    const bool good = ::fsync(fd) == 0;
-    ::close(fd);
-    return good;
-}
-
-std::string folderOf(const std::string& p) {
-    const size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : p.substr(0, slash);
+// Why a name that is not a regular file cannot take a saved project.
+const char* notRegularFile(mode_t mode) {
+    if (S_ISLNK(mode)) return "the name is a symbolic link";
+    if (S_ISDIR(mode)) return "the name is a folder";
+    if (S_ISFIFO(mode)) return "the name is a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "the name is a device";
+    return "the name is not a regular file";
 }
 
 // ---- checks before anything of a project file is trusted ----
@@ -555,21 +554,6 @@ std::map<std::string, std::string> expectedTables() {
         at = end + 1;
     }
     return out;
-}
-
-// Where a save writes: a symbolic link is followed to the file it names, so that the link stays a link and
-// its target is replaced. Empty when the links go round in a loop.
-std::string followLinks(std::string p) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return {};
-        target.resize(static_cast<size_t>(n));
-        p = target[0] == '/' ? target : folderOf(p) + "/" + target;
-    }
-    return {};
 }
 
 // ---- loading ----
@@ -1237,26 +1221,24 @@ using namespace oxlkrn;
 int32_t DB_SaveDataBase(const char* path) {
     Database* d = db();
     if (!d || !path || !*path) return fail("no database or path");
-    const std::string target = followLinks(osPath(path));
-    if (target.empty()) return fail("too many symbolic links");
-    // A file the user may not write is not replaced behind his back (not even by root, who could); a
-    // replaced file keeps its permissions and, where the user may set them, its owner and group.
+    const std::string target = osPath(path);
+    // Refused before anything is written: a link would make the save replace whatever it names (a private
+    // file, a device), and a FIFO or device is no place for a project.
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
-        return fail(KFailReadOnly, "the file is read-only");
-    const std::string temp = target + ".tmp~";
-    std::remove(temp.c_str());
-    // The temporary file is private until it has the old file's permissions.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd < 0) return fail("cannot create the temporary file");
-    ::close(fd);
+    if (::lstat(target.c_str(), &old) == 0) {
+        if (!S_ISREG(old.st_mode)) return fail(KFailMissing, notRegularFile(old.st_mode));
+        // A file the user may not write is not replaced behind his back (not even by root, who could).
+        if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
+            return fail(KFailReadOnly, "the file is read-only");
+    }
+    // The database is built in memory and handed whole to the safe writer, which writes a temporary file
+    // beside the target and renames it over the target: a killed save leaves the old file or the new one.
     sqlite3* s = nullptr;
     bool good =
-        sqlite3_open_v2(temp.c_str(), &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
-    std::string why = "cannot create the temporary file";
+        sqlite3_open_v2(":memory:", &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    std::string why = "out of memory";
     if (good) {
-        good = exec(s, "PRAGMA journal_mode=OFF") && exec(s, "PRAGMA synchronous=OFF") &&
+        good = exec(s, "PRAGMA journal_mode=OFF") &&
                exec(s, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str()) &&
                exec(s, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str()) &&
                exec(s, "BEGIN") && exec(s, kSchema);
@@ -1271,22 +1253,29 @@ int32_t DB_SaveDataBase(const char* path) {
         good = good && exec(s, "COMMIT");
         if (!good) why = sqlite3_errmsg(s);
     }
-    if (sqlite3_close(s) != SQLITE_OK) good = false;
-    if (good && exists) {
-        if (::chown(temp.c_str(), old.st_uid, old.st_gid) != 0 &&
-            ::chown(temp.c_str(), -1, old.st_gid) != 0) {
-            // not the user's to give: the new file is his
-        }
-        if (::chmod(temp.c_str(), old.st_mode & 07777) != 0)
-            good = false, why = "cannot keep the permissions";
+    QByteArray bytes;
+    if (good) {
+        sqlite3_int64 size = 0;
+        unsigned char* image = sqlite3_serialize(s, "main", &size, 0);
+        if (image && size > 0)
+            bytes = QByteArray(reinterpret_cast<const char*>(image), qsizetype(size));
+        else
+            good = false;
+        sqlite3_free(image);
     }
-    if (good && !syncPath(temp, false)) good = false, why = "cannot flush";
-    if (good && std::rename(temp.c_str(), target.c_str()) != 0) good = false, why = "cannot rename";
-    if (!good) {
-        std::remove(temp.c_str());
-        return fail(why.c_str());
+    sqlite3_close(s);
+    if (!good) return fail(why.c_str());
+    QString error;
+    if (!oxl::compat::WriteFileSafely(QFile::decodeName(target.c_str()), bytes, &error)) {
+        // Planted between the look above and the write: the writer refused it all the same.
+        struct stat now {};
+        if (::lstat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
+            return fail(KFailMissing, notRegularFile(now.st_mode));
+        if (error == oxl::compat::file_errors::kPermissionDenied)
+            return fail(KFailReadOnly, "permission denied");
+        return fail(error == oxl::compat::file_errors::kDiskFull ? "the disk is full"
+                                                                 : error.toLower().toStdString().c_str());
     }
-    syncPath(folderOf(target), true);
     return 1;
 }
 

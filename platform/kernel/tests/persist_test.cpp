@@ -1,6 +1,7 @@
 // The project file: round trips, damaged files and atomic saves.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "platform/kernel/tests/kernel_fixture.h"
 #include "platform/testkit/cpu_time.h"
@@ -434,7 +436,7 @@ TEST_F(PersistTest, HostileFilesAreRefusedQuicklyAndTheOpenProjectKept) {
     checkCore();
 }
 
-TEST_F(PersistTest, SaveKeepsPermissionsRefusesReadOnlyAndFollowsLinks) {
+TEST_F(PersistTest, SaveKeepsPermissionsAndRefusesReadOnly) {
     const std::string file = path("PRIVATE.OPB");
     ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
@@ -454,32 +456,71 @@ TEST_F(PersistTest, SaveKeepsPermissionsRefusesReadOnlyAndFollowsLinks) {
     EXPECT_EQ(K_LastFailReason(), KFailReadOnly);
     EXPECT_EQ(fileBytes(locked), before);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(locked + ".tmp~")));
+}
 
-    // Links, relative and absolute, stay links; their target gets the new content and keeps its mode.
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("real"))));
-    const std::string target = path("real/TARGET.OPB");
-    ASSERT_EQ(DB_SaveDataBase(target.c_str()), 1);
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    ASSERT_EQ(::symlink("real/TARGET.OPB", path("REL.OPB").c_str()), 0);
-    ASSERT_EQ(::symlink(path("REL.OPB").c_str(), path("ABS.OPB").c_str()), 0);
-    for (const char* link : {"REL.OPB", "ABS.OPB"}) {
-        SCOPED_TRACE(link);
-        ASSERT_NE(F_CreateFile(0, link), 0);
-        ASSERT_EQ(DB_SaveDataBase(path(link).c_str()), 1);
-        struct stat ls {};
-        ASSERT_EQ(::lstat(path(link).c_str(), &ls), 0);
-        EXPECT_TRUE(S_ISLNK(ls.st_mode));
-        ASSERT_EQ(::stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u);
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(path(link) + ".tmp~")));
-        DB_DiscardDataBase();
-        ASSERT_EQ(DB_LoadDataBase(target.c_str()), 2000);
-        EXPECT_NE(OM_FindName(DB_FileMap(), link), 0);
+// A name planted where a project is saved (a link to a private file or to a device node, a FIFO, a folder)
+// is refused before anything is written: the planted thing and what it names stay as they were, no
+// temporary file is left, and the open project stays open.
+TEST_F(PersistTest, SaveRefusesEveryTargetThatIsNoRegularFile) {
+    const std::string privateFile = path("private.txt");
+    writeBytes(privateFile, "precious data");
+    ASSERT_EQ(::mkdir(path("scratch").c_str(), 0700), 0);
+    // A node of the harmless null device, made in a scratch folder; never opened by a refused save.
+    const bool device = ::mknod(path("scratch/node").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> plant;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"LINK.OPB", [&](const std::string& p) { return ::symlink(privateFile.c_str(), p.c_str()) == 0; },
+         "symbolic link"},
+        {"RELLINK.OPB", [&](const std::string& p) { return ::symlink("private.txt", p.c_str()) == 0; },
+         "symbolic link"},
+        {"DANGLING.OPB", [&](const std::string& p) { return ::symlink("nothing.txt", p.c_str()) == 0; },
+         "symbolic link"},
+        {"DEVLINK.OPB",
+         [&](const std::string& p) {
+             return device && ::symlink(path("scratch/node").c_str(), p.c_str()) == 0;
+         },
+         "symbolic link"},
+        {"DEVICE.OPB",
+         [&](const std::string& p) {
+             return device && ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+         },
+         "device"},
+        {"FIFO.OPB", [&](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "FIFO"},
+        {"FOLDER.OPB", [&](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, "folder"},
+    };
+    const int32_t handle = DB_DataBase();
+    ASSERT_EQ(F_CreateFile(0, "Unsaved"), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = path(c.name);
+        if (!c.plant(target)) {
+            EXPECT_FALSE(device) << "only a device node may be beyond this system";
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+        EXPECT_EQ(DB_SaveDataBase(target.c_str()), 0);
+        EXPECT_EQ(K_LastFailReason(), KFailMissing);
+        EXPECT_NE(std::string(K_LastError()).find(c.reason), std::string::npos) << K_LastError();
+        struct stat after {};
+        ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(target + ".tmp~")));
+        EXPECT_EQ(DB_DataBase(), handle);
+        EXPECT_EQ(OM_FindName(DB_FileMap(), "Unsaved"), 1);
     }
-    // A loop of links is refused.
-    ASSERT_EQ(::symlink(path("LOOP2").c_str(), path("LOOP1").c_str()), 0);
-    ASSERT_EQ(::symlink(path("LOOP1").c_str(), path("LOOP2").c_str()), 0);
-    EXPECT_EQ(DB_SaveDataBase(path("LOOP1").c_str()), 0);
+    EXPECT_EQ(fileBytes(privateFile), "precious data");
+    // A regular file at the same place is saved as ever.
+    EXPECT_EQ(DB_SaveDataBase(path("PLAIN.OPB").c_str()), 1);
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(path("PLAIN.OPB").c_str()), 2000);
+    EXPECT_EQ(OM_FindName(DB_FileMap(), "Unsaved"), 1);
 }
 
 TEST_F(PersistTest, FailedSaveLeavesTheOldFile) {

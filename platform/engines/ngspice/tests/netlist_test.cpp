@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <fstream>
 
 #include "platform/engines/ngspice/netlist.h"
@@ -75,6 +76,42 @@ TEST_F(NetlistPreparation, IncludesAndLibrarySections) {
                                                  "D1 1 0 dslow", ".end"}));
     EXPECT_EQ(p.missingFiles, (std::vector<std::string>{"nowhere.inc"}));
     EXPECT_EQ(p.messages, (std::vector<std::string>{"Include file not found: nowhere.inc"}));
+}
+
+// Depth alone does not bound a deck: a file including itself four times per level would make 4^16 copies.
+// The expansion stops at a bound of files (and of bytes), says so, and keeps what it read; a deck of many
+// includes below the bound is expanded whole.
+TEST_F(NetlistPreparation, IncludesAreBoundedInFilesAndBytesNotOnlyInDepth) {
+    write("Deck Folder/self.inc",
+          "R1 1 0 1k\n.include self.inc\n.include self.inc\n.include self.inc\n"
+          ".include self.inc\n");
+    const auto p = prepare("t\n.include self.inc\n.end\n");
+    EXPECT_LE(p.lines.size(), 4u * 1000u + 10u);
+    EXPECT_EQ(std::count(p.lines.begin(), p.lines.end(), "R1 1 0 1k"), 1000);
+    EXPECT_FALSE(p.missingFiles.empty());
+    EXPECT_EQ(
+        std::count_if(p.messages.begin(), p.messages.end(),
+                      [](const std::string& m) { return m.rfind("Includes stopped at self.inc", 0) == 0; }),
+        1);
+
+    // Bytes: eight files of 10 MB each stop after the bound of 64 MB is passed.
+    std::string big(10 << 20, '*');
+    big += "\nC1 1 0 1p\n";
+    std::string deck = "t\n";
+    for (int i = 0; i < 8; ++i) {
+        write("Deck Folder/big" + std::to_string(i) + ".inc", big);
+        deck += ".include big" + std::to_string(i) + ".inc\n";
+    }
+    const auto b = prepare(deck + ".end\n");
+    EXPECT_EQ(std::count(b.lines.begin(), b.lines.end(), "C1 1 0 1p"), 7);
+    EXPECT_EQ(b.missingFiles, std::vector<std::string>{"big7.inc"});
+
+    std::string many = "t\n";
+    for (int i = 0; i < 999; ++i) many += ".include one.inc\n";
+    write("Deck Folder/one.inc", "R2 2 0 1k\n");
+    const auto m = prepare(many + ".end\n");
+    EXPECT_EQ(std::count(m.lines.begin(), m.lines.end(), "R2 2 0 1k"), 999);
+    EXPECT_TRUE(m.missingFiles.empty());
 }
 
 TEST_F(NetlistPreparation, CodeModelOptionsAreTakenOut) {

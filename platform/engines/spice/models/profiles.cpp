@@ -15,6 +15,10 @@ namespace {
 
 using compat::TextFile;
 
+// The suite's own profiles hold some hundred records on a few hundred lines; far more is no profile.
+constexpr int64_t kMaxProfileRecords = 10000;
+constexpr int64_t kMaxProfileLines = 200000;
+
 // One profile being read: the open file and where a failure is reported.
 class Reader {
 public:
@@ -22,6 +26,8 @@ public:
         : code_(code), message_(message), error_(error) {}
 
     bool open(const QString& path) {
+        path_ = path;
+        lines_ = 0;
         if (file_.open(path, TextFile::Mode::Input)) return true;
         report(0, 99365, path);
         return false;
@@ -29,6 +35,7 @@ public:
     bool atEnd() const { return file_.atEnd(); }
     // The next line; false (reported) when none can be read.
     bool next(QString& line) {
+        if (++lines_ > kMaxProfileLines) return tooLarge(QStringLiteral("lines"), kMaxProfileLines);
         if (file_.atEnd() || !file_.readLine(line)) {
             QString why = file_.errorDescription();
             if (why == u"Line too long") why += QStringLiteral(" (line %1)").arg(file_.lineNumber());
@@ -51,6 +58,12 @@ public:
         return false;
     }
     void close() { file_.close(false); }
+    // A profile holding more than a bound of anything: refused with the file's name, before it takes
+    // minutes and gigabytes.
+    bool tooLarge(const QString& what, int64_t bound) {
+        report(code_, message_, QStringLiteral("%1: more than %2 %3").arg(path_).arg(bound).arg(what));
+        return false;
+    }
 
 private:
     void report(int32_t code, int32_t message, const QString& detail) {
@@ -58,6 +71,8 @@ private:
     }
 
     TextFile file_;
+    QString path_;
+    int64_t lines_ = 0;
     int32_t code_, message_;
     ProfileError* error_;
 };
@@ -78,10 +93,15 @@ void readRecords(int32_t& status, const QString& path, Reader& reader, size_t mi
                  const std::function<bool(const std::vector<QString>&, const QString&)>& record) {
     status = 1;
     if (!reader.open(path)) return;
+    int64_t records = 0;
     while (!reader.atEnd()) {
         QString line;
         if (!reader.next(line)) return reader.close();
         if (!line.contains(u'*')) continue;
+        if (++records > kMaxProfileRecords) {
+            reader.tooLarge(QStringLiteral("records"), kMaxProfileRecords);
+            return reader.close();
+        }
         const std::vector<QString> f = SplitProfileFields(line);
         if (f.size() < minimum) {
             reader.invalid(line);

@@ -164,6 +164,46 @@ TEST_F(ProfileTest, ManyKindsAreAllKept) {
     EXPECT_EQ(t.ElementKinds[300].FirstParam, 301);
 }
 
+// A profile holding far more than any real one (a million element kinds or options, or a million
+// parameter lines for one kind) is refused at the bound with the file named, before it takes minutes and
+// gigabytes; what sits just below the bound is read whole.
+TEST_F(ProfileTest, ProfilesAreBoundedAndTheRefusalNamesTheFile) {
+    auto repeat = [](const QByteArray& head, const QByteArray& line, int n) {
+        QByteArray out = head;
+        out.reserve(head.size() + line.size() * n);
+        for (int i = 0; i < n; ++i) out += line;
+        return out;
+    };
+    struct Case {
+        const char* file;
+        QByteArray content;
+        void (*parse)(int32_t&, const QString&, Profiles&, ProfileError*);
+        int32_t code;
+        const char* what;
+    } cases[] = {
+        {"kinds.spc", repeat({}, "*K,d,,,0,0\r\n", 10001), ParseElementProfile, 120, "10000 records"},
+        {"options.spc", repeat({}, "*Abstol,ABSTOL,A,,\r\n", 10001), ParseOptionProfile, 123,
+         "10000 records"},
+        {"modifiers.spc", repeat({}, "*%v,x\r\n", 10001), ParseModifierProfile, 124, "10000 records"},
+        {"params.spc", repeat("*K,d,,,0,1000000\r\n", "1,1,0,a,,,,0,0,0\r\n", 200001), ParseElementProfile,
+         120, "200000 lines"},
+        {"comments.spc", repeat({}, "no record here\r\n", 200001), ParseOptionProfile, 123, "200000 lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        err = ProfileError{};
+        const QString path = write(c.file, c.content);
+        c.parse(status, path, t, &err);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err.code, c.code);
+        EXPECT_TRUE(err.detail.startsWith(path + QStringLiteral(": more than "))) << err.detail.toStdString();
+        EXPECT_TRUE(err.detail.endsWith(QLatin1String(c.what))) << err.detail.toStdString();
+    }
+    ParseOptionProfile(status, write("full.spc", repeat({}, "*Abstol,ABSTOL,A,,\r\n", 10000)), t, &err);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(t.SimOptions.size(), 10000u);
+}
+
 TEST_F(ProfileTest, SecondReadingReplacesTheFirst) {
     const QString p = write("o.spc", "*Abstol,ABSTOL,A,,\r\n");
     ParseOptionProfile(status, p, t, &err);
