@@ -307,7 +307,8 @@ double ngspiceBatch(const std::string& deck, const std::string& raw) {
 }
 
 // The rounds of one side alone in this process ("@oxl-time" a round): the layer on its design of 50
-// copies, or ngspice's library on the deck the layer wrote for it (read from `deckFile`, a line a line).
+// copies, or ngspice's library on the deck the layer wrote for it (read from `deckFile`, one line of the deck
+// a line).
 int aloneRounds(const std::string& side, const std::string& deckFile) {
     std::function<double()> run;
     BareLibrary library;
