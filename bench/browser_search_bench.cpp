@@ -1,19 +1,23 @@
 // The library browser's part search, driven through its window offscreen: Find Now for "74*" (about 1 % of
-// the parts) over 50 libraries of 2,000 parts each, measured against a plain scan that reads every file and
-// visits each 72-byte directory entry once (the baseline, in alternating rounds; goal <= 5; the search
-// also decodes the parts it lists, matches every name and fills the result list). The match-everything
-// search lists every part: its time per listed row should stay flat as the libraries grow.
-// The longest gap between two turns of the event loop during a search is reported too (target <= 100 ms).
-// A search reads each library through the kernel once and keeps what it needs while the file is unchanged:
-// the lines are of searches over libraries read before, but the first-search line.
+// the parts) over 30 and 50 libraries of 2,000 parts each, measured against a plain scan that reads only what
+// the search reads (in alternating rounds; goal <= 5; the search also decodes the parts it lists, matches
+// every name and fills the result list). A search reads each library through the kernel once and keeps what
+// it needs while the file is unchanged: against a search over libraries read before, the plain scan keeps
+// each file's bytes too and, per library, asks for the file's status and visits each 72-byte directory
+// entry once; against the first search of a session, the plain scan reads every file whole and visits each
+// entry. The match-everything search lists every part: its time per listed row should stay flat as the
+// libraries grow. The longest gap between two turns of the event loop during a search (the window's
+// longest stall) is a line of its own (goal <= 100 ms).
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -112,27 +116,57 @@ struct Fixture {
         return {seconds, static_cast<double>(longest)};
     }
 
-    // The baseline: every file read whole into one reused buffer, every directory entry visited once.
-    int64_t plainScan(int count = kLibraries) const {
-        static std::vector<char> bytes;
+    // Each directory entry of a library file's bytes visited once.
+    static int64_t visitEntries(const std::vector<char>& bytes, size_t got) {
+        if (got < 20) return 0;
+        int32_t offset = 0, entries = 0;
+        std::memcpy(&offset, bytes.data() + 12, 4);
+        std::memcpy(&entries, bytes.data() + 16, 4);
+        if (offset < 0 || entries < 0 || size_t(offset) + size_t(entries) * 72 > got) return 0;
         int64_t sum = 0;
-        for (const QString& name : libraries.mid(0, count)) {
-            const size_t got = oxl::bench::readWholeFile(
-                (dir.path() + QStringLiteral("/LIB/") + name).toLocal8Bit().constData(), bytes);
-            if (got < 20) continue;
-            int32_t offset = 0, entries = 0;
-            std::memcpy(&offset, bytes.data() + 12, 4);
-            std::memcpy(&entries, bytes.data() + 16, 4);
-            if (offset < 0 || entries < 0 || size_t(offset) + size_t(entries) * 72 > got) continue;
-            for (int32_t i = 0; i < entries; ++i) {
-                const char* entry = bytes.data() + offset + 72 * i;
-                int32_t length = 0;
-                std::memcpy(&length, entry + 68, 4);
-                sum += static_cast<unsigned char>(entry[0]) + length;
-            }
+        for (int32_t i = 0; i < entries; ++i) {
+            const char* entry = bytes.data() + offset + 72 * i;
+            int32_t length = 0;
+            std::memcpy(&length, entry + 68, 4);
+            sum += static_cast<unsigned char>(entry[0]) + length;
         }
         return sum;
     }
+
+    QByteArray libraryPath(const QString& name) const {
+        return (dir.path() + QStringLiteral("/LIB/") + name).toLocal8Bit();
+    }
+
+    // The baseline of a first search: every file read whole into one reused buffer, every directory entry
+    // visited once.
+    int64_t plainScan(int count = kLibraries) const {
+        static std::vector<char> bytes;
+        int64_t sum = 0;
+        for (const QString& name : libraries.mid(0, count))
+            sum += visitEntries(bytes, oxl::bench::readWholeFile(libraryPath(name).constData(), bytes));
+        return sum;
+    }
+
+    // The baseline of a search over libraries read before: each file's bytes kept from a first read; per
+    // library the file's status asked (is it unchanged?) and every directory entry visited once.
+    int64_t keptScan(int count = kLibraries) {
+        if (kept.empty()) {
+            for (const QString& name : libraries) {
+                std::vector<char> bytes;
+                const size_t got = oxl::bench::readWholeFile(libraryPath(name).constData(), bytes);
+                bytes.resize(got);
+                kept.push_back(std::move(bytes));
+            }
+        }
+        int64_t sum = 0;
+        for (int i = 0; i < count && i < int(kept.size()); ++i) {
+            struct stat st {};
+            if (::stat(libraryPath(libraries[i]).constData(), &st) != 0) continue;
+            sum += visitEntries(kept[size_t(i)], kept[size_t(i)].size()) + st.st_size;
+        }
+        return sum;
+    }
+    std::vector<std::vector<char>> kept;
 };
 
 Fixture& fixture() {
@@ -218,17 +252,44 @@ int main(int argc, char** argv) {
         return
             [&f, libraries] { return secondsOf([&] { benchmark::DoNotOptimize(f.plainScan(libraries)); }); };
     };
+    auto keptScan = [&f](int libraries) {
+        return
+            [&f, libraries] { return secondsOf([&] { benchmark::DoNotOptimize(f.keptScan(libraries)); }); };
+    };
     // Searches over libraries read before (the browser keeps what it needs of an unchanged file).
     findNow74(kLibraries, true);
     compareRounds(
-        "library search 74* / plain scan, 30 libraries", [] { return findNow74(30, false); }, scan(30), 5, 7);
+        "library search 74* / plain scan of kept files, 30 libraries", [] { return findNow74(30, false); },
+        keptScan(30), 5, 7);
     compareRounds(
-        "library search 74* / plain scan, 50 libraries", [] { return findNow74(kLibraries, false); },
-        scan(kLibraries), 5, 7);
-    compareRounds("library alias search / plain scan, 50 libraries", aliasSearch, scan(kLibraries), 5, 5);
-    // The first search of a session decodes every library through the kernel.
+        "library search 74* / plain scan of kept files, 50 libraries",
+        [] { return findNow74(kLibraries, false); }, keptScan(kLibraries), 5, 7);
+    compareRounds("library alias search / plain scan of kept files, 50 libraries", aliasSearch,
+                  keptScan(kLibraries), 5, 5);
+    // The first search of a session decodes every library through the kernel; the plain scan reads every
+    // file.
+    compareRounds(
+        "library first search 74* / plain scan, 30 libraries", [] { return findNow74(30, true); }, scan(30),
+        5, 5);
     compareRounds(
         "library first search 74* / plain scan, 50 libraries", [] { return findNow74(kLibraries, true); },
-        scan(kLibraries), 0, 5);
+        scan(kLibraries), 5, 5);
+    // The window's longest stall: searches for "74*" and for every part, first searches and searches over
+    // libraries read before, in three rounds.
+    {
+        std::vector<double> stalls;
+        for (int round = 0; round < 3; ++round) {
+            double longest = 0;
+            for (const bool fresh : {true, false})
+                for (const char* name : {"74*", "*"}) {
+                    if (fresh) f.window->libraryInfo.clear();
+                    longest = std::max(longest, f.search(QString::fromLatin1(name)).second);
+                }
+            stalls.push_back(longest);
+        }
+        printRatioLine("library search longest event-loop stall (ms), 50 libraries",
+                       *std::min_element(stalls.begin(), stalls.end()), medianOf(stalls),
+                       *std::max_element(stalls.begin(), stalls.end()), 100);
+    }
     return 0;
 }

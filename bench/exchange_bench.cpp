@@ -7,15 +7,21 @@
 // one, both sizes in the same rounds (linear: about 10).
 // The loads go through the program's own load of a file (AsciiProjectReader::LoadAsciiFile: the bounded
 // open and checks, the file read in pieces as its records are read).
+// The user's whole wait for File > Load ASCII with a same-size project open, at 50,000 and 500,000
+// components, against the load alone (which frees the design it replaces): the open design set aside as the
+// program sets it aside (in memory where there is room for a second design, else on disk), the load, then
+// the kept design dropped (a load that succeeds) or given back (a load refused at the file's last record, the
+// longest wait a failed load can cause). Goal 2.
 // Memory: the peak resident memory of a load as the user runs it (the open design set aside, the file's
-// records read) against the resident memory of the loaded design; the open design at the start
-// is the same design, so the peak is never below 1.
+// records read) against the resident memory of the loaded design, at 50,000 and 500,000 components; the open
+// design at the start is the same design, so the peak is never below 1. Goal 2.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -118,6 +124,8 @@ int main(int argc, char** argv) {
     useOffscreenPlatform();
     QApplication app(argc, argv);
     oxl::testkit::FakePlatform platform;
+    // The refused record's message takes its default answer.
+    platform.script().setLenient(true);
     oxl::shared::ModuleContext ctx{QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"), platform};
     QTemporaryDir dir;
     bool failed = false;
@@ -129,6 +137,15 @@ int main(int argc, char** argv) {
         const double s = secondsOf([&] { writer.SaveAsciiProject(status, path); });
         failed |= status != 0;
         return s;
+    };
+    // A load's status (0 loaded, 1 refused), untimed.
+    auto loadStatus = [&](const QString& path) {
+        oxl::main::AsciiRun run;
+        oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
+        int32_t status = 0;
+        QString error;
+        failed |= !reader.LoadAsciiFile(status, path, error);
+        return status;
     };
     auto load = [&](const QString& path) {
         oxl::main::AsciiRun run;
@@ -161,38 +178,76 @@ int main(int argc, char** argv) {
             [&] { return save(copies[i]); },
             [&] { return plainWrite(copies[i].toStdString() + ".plain", texts[i]); }, 0, 5);
     }
-    // The peak of a load over the loaded design, in five rounds.
-    {
-        const int i = 1;
-        std::vector<double> ratios, keepCost;
-        for (int round = 0; round < 5; ++round) {
+    // The user's whole wait and the peak memory of a load with a same-size project open.
+    auto keepAside = [](oxl::main::KeptDesign& kept) {
+        return oxl::main::KeptDesign::RoomForSecondDesign() ? kept.KeepInMemory() : kept.Keep();
+    };
+    const int32_t waitSizes[2] = {50000, 500000};
+    for (const int32_t size : waitSizes) {
+        const std::string n = std::to_string(size / 1000) + "k";
+        const QString file = dir.filePath(QStringLiteral("wait%1.OPA").arg(size));
+        const QString refused = dir.filePath(QStringLiteral("refused%1.OPA").arg(size));
+        buildDesign(size);
+        save(file);
+        std::string text = fileText(file.toStdString());
+        // The same file with a record the load refuses just before its end.
+        const size_t end = text.rfind("9999,End");
+        failed |= end == std::string::npos;
+        text.insert(end == std::string::npos ? 0 : end, "1234, 1\r\n");
+        {
+            std::ofstream out(refused.toStdString(), std::ios::binary);
+            out << text;
+        }
+        std::string().swap(text);
+        load(file);
+        compareRounds(
+            "ASCII project load, whole wait / load alone, " + n + " components",
+            [&] {
+                return secondsOf([&] {
+                    oxl::main::KeptDesign kept;
+                    keepAside(kept);
+                    load(file);
+                    kept.Drop();
+                });
+            },
+            [&] { return load(file); }, 2, 5);
+        compareRounds(
+            "ASCII project load refused at its end, whole wait / load alone, " + n + " components",
+            [&] {
+                return secondsOf([&] {
+                    oxl::main::KeptDesign kept;
+                    keepAside(kept);
+                    failed |= loadStatus(refused) != 1;
+                    failed |= !kept.BringBack();
+                });
+            },
+            [&] { return load(file); }, 2, 5);
+        // The peak of a load as the user runs it over the loaded design, in three rounds.
+        std::vector<double> ratios;
+        for (int round = 0; round < 3; ++round) {
             DB_DiscardDataBase();
             malloc_trim(0);
             const double empty = statusBytes("VmRSS");
-            load(files[i]);
+            load(file);
             malloc_trim(0);
             const double design = statusBytes("VmRSS") - empty;
             resetPeak();
             {
                 oxl::main::KeptDesign kept;
-                const double keep = secondsOf([&] { kept.Keep(); });
-                keepCost.push_back(keep / load(files[i]));
+                keepAside(kept);
+                load(file);
                 kept.Drop();
             }
             ratios.push_back((statusBytes("VmHWM") - empty) / design);
             if (round == 0)
                 std::printf("loaded design %.1f MB resident, file %.1f MB\n", design / 1e6,
-                            double(texts[i].size()) / 1e6);
+                            double(QFileInfo(file).size()) / 1e6);
         }
-        printRatioLine(
-            "ASCII project load peak memory / loaded design, " + std::to_string(sizes[i]) + " components",
-            *std::min_element(ratios.begin(), ratios.end()), medianOf(ratios),
-            *std::max_element(ratios.begin(), ratios.end()), 2.0);
-        // The price of that peak: the open design is written to a temporary file before the load.
-        printRatioLine("ASCII project load: setting the open design aside / the load, " +
-                           std::to_string(sizes[i]) + " components",
-                       *std::min_element(keepCost.begin(), keepCost.end()), medianOf(keepCost),
-                       *std::max_element(keepCost.begin(), keepCost.end()), 0);
+        printRatioLine("ASCII project load peak memory / loaded design, " + n + " components",
+                       *std::min_element(ratios.begin(), ratios.end()), medianOf(ratios),
+                       *std::max_element(ratios.begin(), ratios.end()), 2.0);
+        QFile::remove(file);
+        QFile::remove(refused);
     }
     growthRounds(
         "ASCII project load 50k / 5k components", [&] { return load(files[0]); },

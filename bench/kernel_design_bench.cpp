@@ -7,10 +7,11 @@
 // (keeping only the component, node and net it found last, until the design changes).
 //
 // Lines: the kernel pass against the flat pass at 10,000 and 100,000 components (goal 20x; the median of
-// alternating rounds), the kernel pass's growth from 10,000 to 100,000 components (both circuits in one
-// database, timed in the same rounds; goal 11x), name look-ups of every component (goal 11x), the heap
-// the design takes per component (goal: 550 bytes, half of what it was) and, as a figure, the heap three
-// texts take on each component.
+// alternating rounds), the same at 100,000 components standing at the eight 45 degree steps on both views,
+// a third of them mirrored on the board (goal 20x), the kernel pass's growth from 10,000 to 100,000
+// components (both circuits in one database, timed in the same rounds; goal 11x), name look-ups of every
+// component (goal 11x), the heap the design takes per component (goal: 550 bytes, half of what it was) and,
+// as a figure, the heap three texts take on each component.
 #include <malloc.h>
 
 #include <algorithm>
@@ -31,13 +32,16 @@ size_t heapInUse() {
 }
 
 // n two-pin components on the circuit's page and board, each pin on a net shared with the next component;
-// the symbols 1 (schematic) and 2 (package) are made by the caller.
-void addRing(int32_t n) {
+// the symbols 1 (schematic) and 2 (package) are made by the caller. Each schematic part stands at a quarter
+// turn; with `eighths`, each part on both views stands at one of the eight 45 degree steps in turn and every
+// third one on the board is mirrored (its bottom side).
+void addRing(int32_t n, bool eighths = false) {
     for (int32_t i = 1; i <= n; ++i) {
         const std::string name = "R" + std::to_string(i);
         const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;  // inside the drawing area
-        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, (i % 4) * 90000);
-        L_CreateComponent(i, name.c_str(), 1, 0, 2, 1, x, y, 0);
+        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, eighths ? (i % 8) * 45000 : (i % 4) * 90000);
+        L_CreateComponent(i, name.c_str(), eighths && i % 3 == 0 ? 3 : 1, 0, 2, 1, x, y,
+                          eighths ? (i / 8 % 8) * 45000 : 0);
         L_AddSchCompId(i, i);
         N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
     }
@@ -149,6 +153,12 @@ int main() {
     addRing(kLarge);
     const double bytes = double(heapInUse() - before) / kLarge;
     const FlatDesign flatLarge = flatten();
+    // Circuit 3: the large design again, its parts at quarter turns and 45 degree steps mixed.
+    const int32_t turnedCircuit = DB_CreateHierarchy(0, "TURNED");
+    DB_SetCurHier(turnedCircuit);
+    DB_SetCurPage(DB_CreatePage(0, "TURNEDPAGE"));
+    addRing(kLarge, true);
+    const FlatDesign flatTurned = flatten();
 
     // Each round keeps the fastest of five passes of each kind.
     auto pass = [](int32_t circuitId) {
@@ -166,6 +176,9 @@ int main() {
                   9);
     compareRounds("whole-design pass / flat arrays, 100k components", pass(largeCircuit), flat(flatLarge), 20,
                   7);
+    pass(turnedCircuit)();
+    compareRounds("whole-design pass / flat arrays, 100k components at 45 degree steps", pass(turnedCircuit),
+                  flat(flatTurned), 20, 7);
     growthRounds("whole-design pass 100k / 10k components", pass(smallCircuit), pass(largeCircuit), 11, 7);
 
     std::vector<std::string> small, large;

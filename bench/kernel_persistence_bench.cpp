@@ -1,10 +1,11 @@
-// Saves and loads a design of 100,000 objects through the kernel and, in the same run, writes and reads the
-// same rows with plain SQLite statements: one transaction, prepared statements, the same flushes and rename
-// as the kernel's save, the same pragmas, connections without mutexes, rows read into flat structs without an
-// allocation per cell. Lines, from alternating rounds: save and load against the plain program (goal: at
-// most 1.3), the saves and the loads alone, and the heap the design takes when loaded against when built by
-// calls (a load must take no more). The kernel does more: it checks the whole file before it trusts it and
-// builds the design's objects and indexes from the rows.
+// Saves and loads designs of 100,000 and 1,000,000 objects through the kernel and, in the same run, writes
+// and reads the same rows with plain SQLite statements: one transaction, prepared statements, the same
+// flushes and rename as the kernel's save, the same pragmas (pages read in place on load), connections
+// without mutexes, rows read into flat structs without an allocation per cell. Lines, from alternating
+// rounds, at each size: save and load against the plain program (goal: at most 1.15), the saves and the
+// loads alone; and the heap the design takes when loaded against when built by calls (a load must take no
+// more). The kernel does more: it reads the file into memory once and checks it whole before it trusts it,
+// and builds the design's objects and indexes from the rows. Each round's times are printed too.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -98,6 +99,9 @@ void readAll(const std::string& file, std::vector<FlatTable>& tables) {
         for (const char* t : kTables) tables.push_back({t, 0, {}, {}});
     sqlite3* s = nullptr;
     sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Pages read in place, as the kernel's load reads them.
+    sqlite3_exec(s, ("PRAGMA mmap_size=" + std::to_string(std::filesystem::file_size(file))).c_str(), nullptr,
+                 nullptr, nullptr);
     for (FlatTable& t : tables) readInto(s, t);
     sqlite3_close(s);
 }
@@ -170,15 +174,14 @@ size_t heapInUse() {
     return m.uordblks + m.hblkhd;
 }
 
-}  // namespace
-
-int main() {
+// Save and load rounds at one size: the lines "project save and load / plain SQLite, <label> objects" (goal)
+// and, with `parts`, the saves and the loads alone. Returns the heap the design took when built.
+size_t measure(int32_t objects, const char* label, int rounds, double goal, bool parts,
+               const std::string& kernelFile, const std::string& plainFile) {
     using namespace oxl::bench;
-    const int32_t objects = 100000;
-    const std::string kernelFile = oxl::bench::tempFolder().file("BENCH.OPB");
-    const std::string plainFile = oxl::bench::tempFolder().file("PLAIN.OPB");
     const std::string folder = std::filesystem::path(kernelFile).parent_path().string();
     DB_DiscardDataBase();
+    malloc_trim(0);
     const size_t empty = heapInUse();
     buildDesign(objects);
     const size_t built = heapInUse() - empty;
@@ -188,7 +191,7 @@ int main() {
     const std::string schema = schemaOf(kernelFile);
     // Alternating rounds; each round's save, load and both against the plain program's.
     std::vector<double> saves, loads, both;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         double kernelSave = 0, kernelLoad = 0, plainSave = 0, plainLoad = 0;
         auto kernel = [&] {
             kernelSave = secondsOf([&] { DB_SaveDataBase(kernelFile.c_str()); });
@@ -205,18 +208,31 @@ int main() {
             kernel(), plain();
         else
             plain(), kernel();
+        std::printf("  round %d: kernel save %.3f s, load %.3f s; plain save %.3f s, load %.3f s\n", r,
+                    kernelSave, kernelLoad, plainSave, plainLoad);
         saves.push_back(kernelSave / plainSave);
         loads.push_back(kernelLoad / plainLoad);
         both.push_back((kernelSave + kernelLoad) / (plainSave + plainLoad));
     }
-    auto line = [](const std::string& name, const std::vector<double>& v, double goal) {
+    auto line = [](const std::string& name, const std::vector<double>& v, double g) {
         printRatioLine(name, *std::min_element(v.begin(), v.end()), medianOf(v),
-                       *std::max_element(v.begin(), v.end()), goal);
+                       *std::max_element(v.begin(), v.end()), g);
     };
-    line("project save and load / plain SQLite, 100k objects", both, 1.3);
-    line("project save / plain SQLite", saves, 0);
-    line("project load / plain SQLite", loads, 0);
-    rows.clear(), readBack.clear();
+    line(std::string("project save and load / plain SQLite, ") + label + " objects", both, goal);
+    if (parts) {
+        line(std::string("project save / plain SQLite, ") + label + " objects", saves, 0);
+        line(std::string("project load / plain SQLite, ") + label + " objects", loads, 0);
+    }
+    return built;
+}
+
+}  // namespace
+
+int main() {
+    using namespace oxl::bench;
+    const std::string kernelFile = oxl::bench::tempFolder().file("BENCH.OPB");
+    const std::string plainFile = oxl::bench::tempFolder().file("PLAIN.OPB");
+    const size_t built = measure(100000, "100k", 7, 1.15, true, kernelFile, plainFile);
     DB_DiscardDataBase();
     malloc_trim(0);
     const size_t before = heapInUse();
@@ -224,6 +240,8 @@ int main() {
     const double loaded = double(heapInUse() - before);
     std::printf("heap of the design: built %.1f MB, loaded %.1f MB\n", double(built) / 1e6, loaded / 1e6);
     printFigureLine("project load heap / heap of the built design", loaded / double(built), 1.0);
+    // Ten times the design: the load reads the file into memory once and SQLite reads its pages in place.
+    measure(1000000, "1M", 3, 1.15, true, kernelFile, plainFile);
     DB_DiscardDataBase();
     return 0;
 }

@@ -1,24 +1,19 @@
 // A generated mixed circuit (copies of a 555-style astable clocking a four-bit ripple counter) run through
 // the mixed-mode layer (preprocess, background transient, every result record) against ngspice alone on
-// the netlist the layer wrote: its shared library called directly in this process (the goal line), and
+// the netlist the layer wrote: its shared library in a process of its own (the goal line), and
 // `ngspice -b -r` as a child process timed alone (its start on an empty deck taken off; the line informs).
-// The suite has to run ngspice in its own process, and the library is the fastest plain way to do that:
-// on the same deck, in child processes on the same two cores, a bare program that loads the library,
-// hands it the lines and runs the transient in the foreground (no output callbacks but empty ones, no
-// options of its own) takes some 10% (a quiet machine) to 30% (a loaded one) more CPU time than the
-// `ngspice` program, which streams its vectors to the raw file instead of keeping them; by ngspice's own
-// timing its parse is alike in both, its transient some 15% longer in the library.
-// Both sides hand ngspice the same deck and the same transient (no extra saves or options: the layer's probes
-// here are node voltages, which ngspice keeps anyway), and both have ngspice run the transient in its
-// background thread, as a program must that stays responsive and can stop a run (no call of the library stops
-// a transient running in the foreground). In one process the two kinds of run do not mix: the same bare
-// program, alternating the foreground and the background transient in one process, made the background runs
-// 1% to 58% slower than the foreground ones (a process's median; most 10% to 20%), while processes running
-// only one kind took the same time (medians 85-90 ms in the background, 87-95 ms in the foreground, six
-// processes each). So the goal line alternates the layer with ngspice's background run in one process, pooled
-// over five processes (each has its own layout of the two sides' memory), and the line after it sets the
-// layer against the foreground run with each side in processes of its own (it informs: the spread between
-// processes is wider than the layer's share of a run).
+// The suite has to run ngspice in its own process, and the library is the fastest plain way to do that.
+// The library's process is a bare one, as a program of its own would be: it loads the library, starts it
+// with its own callbacks (empty but for the end of a background run) and hands it the deck and the
+// transient, no options of its own. Both sides hand ngspice the same deck and the same transient (no extra
+// saves or options: the layer's probes here are node voltages, which ngspice keeps anyway). The goal line's
+// baseline runs the transient in ngspice's background thread and waits on ngspice's end callback, as a
+// program must that stays responsive and can stop a run (no call of the library stops a transient running
+// in the foreground); the line beside it sets the layer against the transient run in the foreground. In
+// one process the two kinds of run do not mix (alternating them slowed the background runs 1% to 58%), and
+// the spread between processes (each has its own layout of memory) is wider than the layer's share of a
+// run: so each side runs in processes of its own, five of each, taking turns, and the r-th round of a
+// layer process is set against the r-th round of the library process after it.
 // The layer's own share of a run is under 6 ms of some 80 to 150: reading the design and writing the
 // netlist about 3, the results and the state a continued run starts from about 1 to 2.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
@@ -27,8 +22,8 @@
 // hundreds of times that of the 50-copy one. The run ratio holds its goal below 2,000 digital terminals;
 // the lines above that size, ngspice's own load and the preprocess it is part of only inform (5 copies
 // have 191 digital terminals, 50 copies 1,901, 500 copies 19,001).
-// Lines: layer / ngspice's library at 50 copies (goal 1.10); the same with ngspice's transient in the
-// foreground, each side in processes of its own; layer / ngspice -b at 50 and at 500 copies;
+// Lines: layer / ngspice's library in the background at 50 copies (goal 1.10); the same with ngspice's
+// transient in the foreground (informs); layer / ngspice -b at 50 and at 500 copies;
 // the preprocess, ngspice's load included, of 50 copies against 5; ngspice's own load of the same two
 // decks; the preprocess of 500 copies against 50; the layer's own share of the preprocess (everything but
 // ngspice's load), 50 copies against 5 and 500 against 50 (goal 11x each). A command-line argument runs
@@ -42,14 +37,19 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <type_traits>
 #include <vector>
+
+#include <ngspice/sharedspice.h>
 
 #include "bench/bench_run.h"
 #include "platform/engines/mixsim/oxlsim.h"
@@ -99,11 +99,12 @@ std::vector<Part> copies(int n) {
 
 constexpr const char* kTran = "tran 0.5u 100u uic";
 
-// The library line's processes, the rounds of each, and the argument that makes a process one of them.
+// The library lines' processes of each side, the rounds of each, and the arguments that make a process one
+// of them.
 constexpr int kProcesses = 5;
 constexpr int kRoundsPerProcess = 7;
-constexpr const char* kRoundsArgument = "--library-rounds";
 constexpr const char* kLayerAloneArgument = "--layer-alone-rounds";
+constexpr const char* kBackgroundAloneArgument = "--background-alone-rounds";
 constexpr const char* kForegroundAloneArgument = "--foreground-alone-rounds";
 
 // Builds the design with one waveform marker per copy on its capacitor and on its counter's last bit;
@@ -167,56 +168,86 @@ double layerShareOf(int n) {
 // Where a library run has ngspice run its transient.
 enum class Transient { Background, Foreground };
 
-// One run of the deck through ngspice's library called directly: the load, then the transient, nothing
-// read back. In the background the transient runs in ngspice's own thread, as it must for a program that
-// stays responsive and can stop it (a foreground run can be stopped through no call of the library);
-// ngspice raises its running flag in that thread, so the run waits for the flag to go up and then down,
-// looking every 0.1 ms (the suite hears the end through ngspice's callback, which its session owns in
-// this process; the bare program waited on the callback and on the flag alike). As the layer does, the
-// new circuit loads with the one of the run before still behind it, and that circuit and the plots of the
-// runs before go after the run, untimed (the layer removes them once the program is idle): removed right
-// before the load, they made the bare program's load and run 4% to 10% slower. Every run here follows a
-// preprocess or another run, so one circuit is behind the new one. The layer's records and netlist of the
-// run before are freed in its event loop, which runs while it waits for the engine's transient. 0 when
-// the background run never started.
-double libraryRun(const std::vector<std::string>& deck, Transient where) {
-    using Circ = int (*)(char**);
-    using Command = int (*)(char*);
-    using Running = bool (*)();
-    using CurPlot = char* (*)();
-    using AllPlots = char** (*)();
-    static void* library = dlopen("libngspice.so.0", RTLD_NOW | RTLD_NOLOAD);
-    auto find = [](const char* name) { return library ? dlsym(library, name) : nullptr; };
-    static const auto circ = reinterpret_cast<Circ>(find("ngSpice_Circ"));
-    static const auto command = reinterpret_cast<Command>(find("ngSpice_Command"));
-    static const auto running = reinterpret_cast<Running>(find("ngSpice_running"));
-    static const auto curPlot = reinterpret_cast<CurPlot>(find("ngSpice_CurPlot"));
-    static const auto allPlots = reinterpret_cast<AllPlots>(find("ngSpice_AllPlots"));
-    if (!circ || !command || !running || !curPlot || !allPlots) return 0;
-    std::string tran = where == Transient::Background ? std::string("bg_") + kTran : std::string(kTran);
-    std::vector<std::string> lines = deck;
-    std::vector<char*> array;
-    for (std::string& line : lines) array.push_back(line.data());
-    array.push_back(nullptr);
-    bool started = true;
-    const double seconds = oxl::bench::secondsOf([&] {
-        circ(array.data());
-        command(tran.data());
-        if (where == Transient::Foreground) return;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (!running() && (started = std::chrono::steady_clock::now() < giveUp))
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        while (running()) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    });
-    std::string previous = "setcirc 2", remove = "remcirc", destroy = "destroy";
-    command(previous.data());
-    command(remove.data());
-    const std::string current = curPlot();
-    for (char** plot = allPlots(); plot && *plot; ++plot)
-        if (current != *plot && std::string(*plot) != "const") destroy += std::string(" ") + *plot;
-    if (destroy != "destroy") command(destroy.data());
-    return started ? seconds : 0;
-}
+// ngspice's library in a process of its own, as a bare program would use it: loaded and started with its
+// own callbacks (empty but for the end of a background run), in an empty folder, so that it reads no
+// ".spiceinit" of the folder the bench runs in.
+struct BareLibrary {
+    decltype(&::ngSpice_Circ) circ = nullptr;
+    decltype(&::ngSpice_Command) command = nullptr;
+    decltype(&::ngSpice_CurPlot) curPlot = nullptr;
+    decltype(&::ngSpice_AllPlots) allPlots = nullptr;
+    std::mutex mutex;
+    std::condition_variable ended;
+    int runsEnded = 0;
+
+    static int sendChar(char*, int, void*) { return 0; }
+    static int sendStat(char*, int, void*) { return 0; }
+    static int controlledExit(int, NG_BOOL, NG_BOOL, int, void*) { return 0; }
+    static int initData(pvecinfoall, int, void*) { return 0; }
+    // ngspice passes true when its background thread is not (or no longer) running.
+    static int threadRunning(NG_BOOL notRunning, int, void* user) {
+        if (!notRunning) return 0;
+        auto* self = static_cast<BareLibrary*>(user);
+        {
+            std::lock_guard lock(self->mutex);
+            ++self->runsEnded;
+        }
+        self->ended.notify_all();
+        return 0;
+    }
+
+    bool start() {
+        const char* override = std::getenv("OXLEN_NGSPICE_LIBRARY");
+        void* library = dlopen(override && *override ? override : "libngspice.so.0", RTLD_NOW);
+        if (!library) return false;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(library, name));
+            return fn != nullptr;
+        };
+        decltype(&::ngSpice_Init) init = nullptr;
+        if (!find(init, "ngSpice_Init") || !find(circ, "ngSpice_Circ") || !find(command, "ngSpice_Command") ||
+            !find(curPlot, "ngSpice_CurPlot") || !find(allPlots, "ngSpice_AllPlots"))
+            return false;
+        QTemporaryDir empty;
+        const std::filesystem::path kept = std::filesystem::current_path();
+        std::filesystem::current_path(empty.path().toStdString());
+        init(&sendChar, &sendStat, &controlledExit, nullptr, &initData, &threadRunning, this);
+        std::filesystem::current_path(kept);
+        return true;
+    }
+
+    // One run of the deck: the load, then the transient, nothing read back; in the background the run
+    // waits on ngspice's end callback, as a program that stays responsive and can stop the run does. As
+    // the layer does, the new circuit loads with the one of the run before still behind it, and that
+    // circuit and the plots of the runs before go after the run, untimed (the layer removes them once the
+    // program is idle). 0 when a background run never ended.
+    double run(const std::vector<std::string>& deck, Transient where) {
+        std::string tran = where == Transient::Background ? std::string("bg_") + kTran : std::string(kTran);
+        std::vector<std::string> lines = deck;
+        std::vector<char*> array;
+        for (std::string& line : lines) array.push_back(line.data());
+        array.push_back(nullptr);
+        bool done = true;
+        const double seconds = oxl::bench::secondsOf([&] {
+            std::unique_lock lock(mutex);
+            const int before = runsEnded;
+            lock.unlock();
+            circ(array.data());
+            command(tran.data());
+            if (where == Transient::Foreground) return;
+            lock.lock();
+            done = ended.wait_for(lock, std::chrono::seconds(30), [&] { return runsEnded > before; });
+        });
+        std::string previous = "setcirc 2", remove = "remcirc", destroy = "destroy";
+        command(previous.data());
+        command(remove.data());
+        const std::string current = curPlot();
+        for (char** plot = allPlots(); plot && *plot; ++plot)
+            if (current != *plot && std::string(*plot) != "const") destroy += std::string(" ") + *plot;
+        if (destroy != "destroy") command(destroy.data());
+        return done ? seconds : 0;
+    }
+};
 
 // One run through the layer: preprocess, background transient, every result record. Then, untimed, the
 // program's return to its event loop, where the layer removes the circuit of the run before (the
@@ -275,41 +306,36 @@ double ngspiceBatch(const std::string& deck, const std::string& raw) {
     });
 }
 
-// The rounds of the layer against ngspice's library (its transient in the background) at 50 copies in this
-// process, each round's pair of times on a line of its own ("@oxl-pair", the layer's first) for the process
-// that started this one.
-int libraryRounds() {
-    prepare(50);
-    setTransient();
-    const std::vector<std::string> lines = oxl::mm::lastNetlist();
-    layerRun();  // first touch left out
-    const auto pairs = oxl::bench::alternatingRounds(
-        oxl::bench::bestOf(3, layerRun),
-        oxl::bench::bestOf(3, [&] { return libraryRun(lines, Transient::Background); }), kRoundsPerProcess);
-    for (const auto& [layer, library] : pairs) std::printf("@oxl-pair\t%.9g\t%.9g\n", layer, library);
-    return 0;
-}
-
-// The rounds of one side alone in this process ("@oxl-time" a round): the layer, or ngspice's library with
-// its transient in the foreground.
-int aloneRounds(bool layer) {
-    prepare(50);
-    setTransient();
-    const std::vector<std::string> lines = oxl::mm::lastNetlist();
-    const auto run = layer
-                         ? std::function<double()>(layerRun)
-                         : std::function<double()>([&] { return libraryRun(lines, Transient::Foreground); });
+// The rounds of one side alone in this process ("@oxl-time" a round): the layer on its design of 50
+// copies, or ngspice's library on the deck the layer wrote for it (read from `deckFile`, one line of the deck
+// a line).
+int aloneRounds(const std::string& side, const std::string& deckFile) {
+    std::function<double()> run;
+    BareLibrary library;
+    std::vector<std::string> deck;
+    if (side == kLayerAloneArgument) {
+        prepare(50);
+        setTransient();
+        run = layerRun;
+    } else {
+        std::ifstream in(deckFile);
+        for (std::string line; std::getline(in, line);) deck.push_back(line);
+        if (deck.empty() || !library.start()) return 1;
+        const Transient where =
+            side == kBackgroundAloneArgument ? Transient::Background : Transient::Foreground;
+        run = [&, where] { return library.run(deck, where); };
+    }
     run();  // first touch left out
     for (int r = 0; r < kRoundsPerProcess; ++r)
         std::printf("@oxl-time\t%.9g\n", oxl::bench::bestOf(3, run)());
     return 0;
 }
 
-// This program run with `argument`: the times of each of its "@oxl-" lines (empty when it failed).
-std::vector<std::vector<double>> childRows(const char* argument) {
+// This program run with `arguments`: the times of each of its "@oxl-" lines (empty when it failed).
+std::vector<std::vector<double>> childRows(const QStringList& arguments) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {argument});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     std::vector<std::vector<double>> rows;
     if (!child.waitForFinished(-1) || child.exitCode() != 0) return rows;
     for (const QByteArray& text : child.readAllStandardOutput().split('\n')) {
@@ -338,32 +364,28 @@ void poolProcess(int process, const std::vector<std::pair<double, double>>& roun
                 ratios.size());
 }
 
-// The same rounds in kProcesses processes of this program, one after the other, pooled into one line:
-// each process has its own memory layout (see the head comment).
-void libraryLine(const std::string& line) {
-    std::vector<std::pair<double, double>> pairs;
+// The layer against ngspice's library, each side in processes of its own (see the head comment): the r-th
+// round of the k-th layer process against the r-th round of the k-th library process, pooled over
+// kProcesses of each, the library's transient in the background (the goal line) and in the foreground (the
+// line beside it). The processes take turns, so that the machine's load falls on every side alike.
+void libraryLines(const std::string& background, const std::string& foreground, const QString& deckFile) {
+    std::vector<std::pair<double, double>> pooledBackground, pooledForeground;
     for (int p = 0; p < kProcesses; ++p) {
-        std::vector<std::pair<double, double>> rounds;
-        for (const auto& row : childRows(kRoundsArgument))
-            if (row.size() >= 2) rounds.emplace_back(row[0], row[1]);
-        poolProcess(p + 1, rounds, pairs);
+        const auto layer = childRows({kLayerAloneArgument});
+        const auto inBackground = childRows({kBackgroundAloneArgument, deckFile});
+        const auto inForeground = childRows({kForegroundAloneArgument, deckFile});
+        for (const auto& [library, pooled] :
+             {std::pair{&inBackground, &pooledBackground}, std::pair{&inForeground, &pooledForeground}}) {
+            std::vector<std::pair<double, double>> rounds;
+            for (size_t r = 0; r < std::min(layer.size(), library->size()); ++r)
+                if (!layer[r].empty() && !(*library)[r].empty() && (*library)[r][0] > 0)
+                    rounds.emplace_back(layer[r][0], (*library)[r][0]);
+            std::printf("%s ", library == &inBackground ? "background" : "foreground");
+            poolProcess(p + 1, rounds, *pooled);
+        }
     }
-    oxl::bench::ratioOfPairs(line, pairs, 1.10);
-}
-
-// The layer against ngspice's library with its transient in the foreground, each side in processes of its
-// own (a process alternating the two slows the background transients, see the head comment): the r-th
-// round of the k-th layer process against the r-th round of the k-th library process, pooled.
-void foregroundLine(const std::string& line) {
-    std::vector<std::pair<double, double>> pairs;
-    for (int p = 0; p < kProcesses; ++p) {
-        const auto layer = childRows(kLayerAloneArgument), library = childRows(kForegroundAloneArgument);
-        std::vector<std::pair<double, double>> rounds;
-        for (size_t r = 0; r < std::min(layer.size(), library.size()); ++r)
-            if (!layer[r].empty() && !library[r].empty()) rounds.emplace_back(layer[r][0], library[r][0]);
-        poolProcess(p + 1, rounds, pairs);
-    }
-    oxl::bench::ratioOfPairs(line, pairs, 0);
+    oxl::bench::ratioOfPairs(background, pooledBackground, 1.10);
+    oxl::bench::ratioOfPairs(foreground, pooledForeground, 0);
 }
 
 }  // namespace
@@ -372,9 +394,8 @@ int main(int argc, char** argv) {
     using namespace oxl::bench;
     QApplication app(argc, argv);
     const std::string only = argc > 1 ? argv[1] : "";
-    if (only == kRoundsArgument) return libraryRounds();
-    if (only == kLayerAloneArgument || only == kForegroundAloneArgument)
-        return aloneRounds(only == kLayerAloneArgument);
+    if (only == kLayerAloneArgument || only == kBackgroundAloneArgument || only == kForegroundAloneArgument)
+        return aloneRounds(only, argc > 2 ? argv[2] : "");
     auto wanted = [&](const std::string& line) {
         return only.empty() || line.find(only) != std::string::npos;
     };
@@ -399,20 +420,19 @@ int main(int argc, char** argv) {
             return 0.0;
         };
     };
-    if (const std::string line =
-            "mixed-mode run / ngspice's library called directly, its transient in the background, 50 copies "
-            "(below 2,000 digital terminals)";
-        wanted(line)) {
+    if (const std::string background =
+            "mixed-mode run / ngspice's library in a process of its own, its transient in the background, 50 "
+            "copies (below 2,000 digital terminals)",
+        foreground = "mixed-mode run / the same, its transient in the foreground (beside the line above)";
+        wanted(background) || wanted(foreground)) {
         int32_t terminals = prepare(50);
         std::printf("  50 copies: %d digital terminals\n", terminals);
-        libraryLine(line);
+        const QString deckFile = dir.filePath(QStringLiteral("deck50.lines"));
+        std::ofstream out(deckFile.toStdString());
+        for (const std::string& line : oxl::mm::lastNetlist()) out << line << "\n";
+        out.close();
+        libraryLines(background, foreground, deckFile);
     }
-    if (const std::string line =
-            "mixed-mode run / ngspice's library, its transient in the foreground, each in processes of its "
-            "own, "
-            "50 copies";
-        wanted(line))
-        foregroundLine(line);
     // The layer does more than the batch run: it reads the design from the kernel, writes the netlist,
     // copies every vector and event node out and hands them over as records; ngspice -b writes the analog
     // vectors only.

@@ -1,5 +1,6 @@
 #include "main/app/startup.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -213,6 +214,17 @@ private:
     size_t index_ = 0, shot_ = 0;
 };
 
+// With OXLEN_EXIT_AT_FIRST_IDLE set, the program leaves the first time its event loop has nothing left to do:
+// the moment a user could first work with it. The start-up bench times the whole program to that moment.
+void exitAtFirstIdleWhenAsked() {
+    if (!qEnvironmentVariableIsSet("OXLEN_EXIT_AT_FIRST_IDLE")) return;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
+    });
+}
+
 }  // namespace
 
 int runOxlen2000(int argc, char** argv) {
@@ -241,6 +253,7 @@ int runOxlen2000(int argc, char** argv) {
     } else if (!options.steps.empty()) {
         QTimer::singleShot(0, session.window(), [&session] { session.runSteps(); });
     }
+    exitAtFirstIdleWhenAsked();
     return QApplication::exec();
 }
 

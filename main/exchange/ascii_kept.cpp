@@ -1,5 +1,5 @@
-// The open design kept while an ASCII load replaces it: a copy on disk, so that the load's peak memory is one
-// design and the file, not two designs.
+// The open design kept while an ASCII load replaces it: in memory where there is room for two designs, else a
+// copy on disk, so that the load's peak memory is one design and the file.
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,6 +20,38 @@ KeptDesign::KeptDesign() = default;
 
 KeptDesign::~KeptDesign() {
     Drop();
+}
+
+namespace {
+
+// A figure of a /proc file's "Key:   <n> kB" line, in bytes; -1 when it is missing.
+double procBytes(const char* file, const char* key) {
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine()) {
+        if (!line.startsWith(prefix)) continue;
+        bool ok = false;
+        const double kb = line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble(&ok);
+        return ok ? kb * 1024 : -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool KeptDesign::RoomForSecondDesign() {
+    const double free = procBytes("/proc/meminfo", "MemAvailable");
+    const double used = procBytes("/proc/self/status", "VmRSS");
+    return free >= 0 && used >= 0 && free > used;
+}
+
+bool KeptDesign::KeepInMemory() {
+    Drop();
+    openDataBase_ = DB_DataBase();
+    if (openDataBase_ == 0) return false;
+    inMemory_ = kept_ = K_KeepDataBase() != 0;
+    return kept_;
 }
 
 bool KeptDesign::Keep() {

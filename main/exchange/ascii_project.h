@@ -211,7 +211,9 @@ private:
     bool categoriesRead_ = false;
 };
 
-// The open design set aside while a load replaces it, so that a failed load brings it back whole. It is
+// The open design set aside while a load replaces it, so that a failed load brings it back whole. Where the
+// machine has room for a second design it is kept in memory as it is: nothing is copied, the load does not
+// free it, and giving it back or dropping it costs no more than the load's own freeing would. Otherwise it is
 // written to a private temporary file through the kernel's own save and left open: the load frees it when it
 // starts, so a load never holds two designs at once. When it cannot be written it is kept in memory instead.
 class OXLEN_MAIN_EXPORT KeptDesign {
@@ -221,7 +223,12 @@ public:
     KeptDesign(const KeptDesign&) = delete;
     KeptDesign& operator=(const KeptDesign&) = delete;
 
+    // True when the memory the system has free holds the program's whole resident memory again (and so
+    // the open design a second time).
+    static bool RoomForSecondDesign();
     // False when no design was open.
+    bool KeepInMemory();
+    // On disk; in memory when no temporary file can be written. False when no design was open.
     bool Keep();
     // Makes the kept design the open one again (it stays when it was never replaced); false when it could
     // not (or none was open when Keep ran). What was kept is forgotten.

@@ -459,15 +459,19 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
         return;
     }
 
-    // The open project is kept aside whole (a copy on disk: the load never holds two designs) and comes back
-    // after a refused record, a failed conversion or Cancel.
+    // The open project is kept aside whole and comes back after a refused record, a failed conversion or
+    // Cancel: in memory as it is where there is room for a second design (no wait), else a copy on disk.
     const ProjectState keptState = pm.state();
     const bool keptChanged = pm.IsProjectChanged();
     const SettingsStore keptStore = main.store();
     KeptDesign kept;
-    pm.host().setBusyPointer(true);
-    kept.Keep();
-    pm.host().setBusyPointer(false);
+    if (KeptDesign::RoomForSecondDesign()) {
+        kept.KeepInMemory();
+    } else {
+        pm.host().setBusyPointer(true);
+        kept.Keep();
+        pm.host().setBusyPointer(false);
+    }
     bool restored = false;
     int32_t result = -1;
     OXLLASC& window = ctx.forms().loadNew<OXLLASC>(ctx, pm, main.store(), *chosen);

@@ -306,8 +306,8 @@ TEST_F(ExchangeTest, ASaveRefusedNamesTheFileAndTheReason) {
     EXPECT_EQ(readAll(path(QStringLiteral("private.txt"))), QByteArray("precious data"));
 }
 
-// The design open before a load comes back whole after the load failed: written to a temporary file, or
-// kept in memory when no temporary file can be made.
+// The design open before a load comes back whole after the load failed: written to a temporary file, kept in
+// memory when no temporary file can be made, or kept in memory as it is where there is room for it.
 TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
     BuildDesign();
     const QString before = path(QStringLiteral("Before.OPA")), after = path(QStringLiteral("After.OPA"));
@@ -318,11 +318,16 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
     const QString temp = path(QStringLiteral("temp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     auto copies = [&] { return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
-    for (const bool onDisk : {true, false}) {
-        SCOPED_TRACE(onDisk ? "written to a temporary file" : "kept in memory");
-        qputenv("TMPDIR", QFile::encodeName(onDisk ? temp : path(QStringLiteral("missing/folder"))));
+    enum class Way { Disk, NoDisk, Memory };
+    for (const Way way : {Way::Disk, Way::NoDisk, Way::Memory}) {
+        const bool onDisk = way == Way::Disk;
+        SCOPED_TRACE(onDisk               ? "written to a temporary file"
+                     : way == Way::NoDisk ? "kept in memory, no temporary file"
+                                          : "kept in memory");
+        qputenv("TMPDIR",
+                QFile::encodeName(way == Way::NoDisk ? path(QStringLiteral("missing/folder")) : temp));
         KeptDesign kept;
-        ASSERT_TRUE(kept.Keep());
+        ASSERT_TRUE(way == Way::Memory ? kept.KeepInMemory() : kept.Keep());
         if (keptTemp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -335,16 +340,19 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
         ASSERT_EQ(save(after), 0);
         EXPECT_EQ(readAll(after), readAll(before));
     }
-    // A design never replaced stays open as it is.
-    const int32_t open = DB_DataBase();
-    KeptDesign kept;
-    ASSERT_TRUE(kept.Keep());
-    EXPECT_TRUE(kept.BringBack());
-    EXPECT_EQ(DB_DataBase(), open);
-    // Nothing open: nothing to bring back.
-    DB_DiscardDataBase();
-    EXPECT_FALSE(kept.Keep());
-    EXPECT_FALSE(kept.BringBack());
+    // A design never replaced stays open as it is; with nothing open there is nothing to bring back.
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "kept in memory" : "written to a temporary file");
+        if (DB_DataBase() == 0) ASSERT_TRUE(model->CreateEmptyProject());
+        const int32_t open = DB_DataBase();
+        KeptDesign kept;
+        ASSERT_TRUE(inMemory ? kept.KeepInMemory() : kept.Keep());
+        EXPECT_TRUE(kept.BringBack());
+        EXPECT_EQ(DB_DataBase(), open);
+        DB_DiscardDataBase();
+        EXPECT_FALSE(inMemory ? kept.KeepInMemory() : kept.Keep());
+        EXPECT_FALSE(kept.BringBack());
+    }
 }
 
 TEST_F(ExchangeTest, CancelDuringALargeLoadIsSeenBeforeTheNextLine) {

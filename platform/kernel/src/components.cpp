@@ -221,9 +221,10 @@ int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     if (!e) return 0;
     const Placement pl = compPlacement(*f->comp);
     KPoint at, text{};
-    if (!placeQuarter(pl, {e->x, e->y}, at)) return readSchEntry(id, entry, rec);
+    // Any other turn or a mirror is placed the long way, still from the kept component.
+    if (!placeQuarter(pl, {e->x, e->y}, at)) at = placeTurned(pl.x, pl.y, pl.angle, pl.mirror, {e->x, e->y});
     if (e->ekind == 1 && !placeQuarter(pl, {e->x + e->attrX, e->y + e->attrY}, text))
-        return readSchEntry(id, entry, rec);
+        text = placeTurned(pl.x, pl.y, pl.angle, pl.mirror, {e->x + e->attrX, e->y + e->attrY});
     fillSchEntry(*e, at, text, rec);
     return 1;
 }
@@ -467,8 +468,9 @@ int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     const Entry* e = symbolEntry(f->symbol, entry);
     if (!e) return 0;
     const auto& l = *static_cast<const LayComp*>(f->comp);
+    const Placement pl = layPlacement(l);
     KPoint at;
-    if (!placeQuarter(layPlacement(l), {e->x, e->y}, at)) return readLayEntry(id, entry, rec);
+    if (!placeQuarter(pl, {e->x, e->y}, at)) at = placeTurned(pl.x, pl.y, pl.angle, pl.mirror, {e->x, e->y});
     fillLayEntry(*e, l, at, rec);
     return 1;
 }

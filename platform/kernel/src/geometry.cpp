@@ -1,5 +1,6 @@
 // Placement of symbol-local points and the frames of items.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -23,6 +24,44 @@ int32_t normAngle(int64_t a) {
     return static_cast<int32_t>(a);
 }
 
+struct CosSin {
+    double c = 1, s = 0;
+};
+
+CosSin computeCosSin(int32_t a) {
+    const double r = a / 1000.0 * M_PI / 180.0;
+    return {std::cos(r), std::sin(r)};
+}
+
+std::array<CosSin, 8> eighthTurns() {
+    std::array<CosSin, 8> t;
+    for (int i = 0; i < 8; ++i) t[size_t(i)] = computeCosSin(i * 45000);
+    return t;
+}
+const std::array<CosSin, 8> kEighthTurns = eighthTurns();
+
+// The cosine and sine of a turn, worked out once per angle: a pass turns every pin of a component by the
+// same angle, and parts stand mostly at 45 degree steps. The values are the ones computed on every call
+// before, so placed points stay the same to the last unit.
+CosSin cosSinOf(int32_t a) {
+    if (a % 45000 == 0) return kEighthTurns[size_t(a / 45000)];
+    thread_local int32_t lastAngle = -1;
+    thread_local CosSin last;
+    if (a != lastAngle) {
+        last = computeCosSin(a);
+        lastAngle = a;
+    }
+    return last;
+}
+
+// std::llround without the library call, for the magnitudes a turned point has (well below 2^53): the
+// truncation and the fraction left are exact, halves go away from zero.
+int64_t roundHalfAway(double v) {
+    const auto t = static_cast<int64_t>(v);
+    const double fraction = v - static_cast<double>(t);
+    return t + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
+
 // Counter-clockwise turn; exact for multiples of 90 degrees.
 KPoint turn(KPoint p, int32_t angle) {
     const int32_t a = normAngle(angle);
@@ -38,9 +77,8 @@ KPoint turn(KPoint p, int32_t angle) {
         default:
             break;
     }
-    const double r = a / 1000.0 * M_PI / 180.0;
-    const double c = std::cos(r), s = std::sin(r);
-    return {sat(std::llround(p.x * c - p.y * s)), sat(std::llround(p.x * s + p.y * c))};
+    const CosSin t = cosSinOf(a);
+    return {sat(roundHalfAway(p.x * t.c - p.y * t.s)), sat(roundHalfAway(p.x * t.s + p.y * t.c))};
 }
 
 }  // namespace

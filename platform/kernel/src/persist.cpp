@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -412,14 +413,39 @@ const char* notRegularFile(mode_t mode) {
 // ---- checks before anything of a project file is trusted ----
 
 // The bytes of a project file, read whole; SQLite reads them from memory, so what was checked is what is read
-// and no journal, lock or side file next to the project takes part.
+// and no journal, lock or side file next to the project takes part. The image must outlive the connection
+// opened over it.
 struct ProjectImage {
-    unsigned char* bytes = nullptr;  // sqlite3_malloc64, handed to SQLite by openProjectImage
+    unsigned char* bytes = nullptr;  // inside mapping
     sqlite3_int64 size = 0;
+    void* mapping = nullptr;
+    size_t mapped = 0;
     ProjectImage() = default;
     ProjectImage(const ProjectImage&) = delete;
     ProjectImage& operator=(const ProjectImage&) = delete;
-    ~ProjectImage() { sqlite3_free(bytes); }
+    ~ProjectImage() { release(); }
+    void release() {
+        if (mapping) ::munmap(mapping, mapped);
+        mapping = nullptr, bytes = nullptr;
+    }
+    // Room for size bytes on pages of their own, in large pages where the system gives them: the fresh
+    // pages of a large project's file otherwise cost the system a fault each, several times the read itself.
+    bool allocate(sqlite3_int64 n) {
+        constexpr size_t kLargePage = size_t{2} << 20;
+        const auto want = static_cast<size_t>(n);
+        mapped = ((want + kLargePage - 1) & ~(kLargePage - 1)) + kLargePage;
+        mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) {
+            mapping = nullptr;
+            return false;
+        }
+        const auto at = reinterpret_cast<uintptr_t>(mapping);
+        bytes = reinterpret_cast<unsigned char*>((at + kLargePage - 1) & ~uintptr_t{kLargePage - 1});
+        ::madvise(bytes, mapped - static_cast<size_t>(bytes - static_cast<unsigned char*>(mapping)),
+                  MADV_HUGEPAGE);
+        size = n;
+        return true;
+    }
 };
 
 uint32_t bigEndian(const unsigned char* p, int n) {
@@ -452,9 +478,7 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
     reason = KFailNotProject;
     why = "not a kernel database";
     if (st.st_size < static_cast<off_t>(sizeof kMagic)) return false;
-    image.size = static_cast<sqlite3_int64>(st.st_size);
-    image.bytes = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(image.size)));
-    if (!image.bytes) {
+    if (!image.allocate(static_cast<sqlite3_int64>(st.st_size))) {
         reason = KFailOther;
         why = "not enough memory for the file";
         return false;
@@ -502,8 +526,9 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
     return true;
 }
 
-// An in-memory, read-only database over the image. Views and triggers are switched off and the schema is
-// not trusted to run functions, so that nothing in the file can make a read compute.
+// An in-memory, read-only database over the image, which must stay until the connection is closed. Views and
+// triggers are switched off and the schema is not trusted to run functions, so that nothing in the file can
+// make a read compute.
 sqlite3* openProjectImage(ProjectImage& image) {
     sqlite3* s = nullptr;
     if (sqlite3_open_v2(":memory:", &s,
@@ -519,13 +544,16 @@ sqlite3* openProjectImage(ProjectImage& image) {
     sqlite3_db_config(s, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // No value read may be larger than the file itself.
     sqlite3_limit(s, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<sqlite3_int64>(image.size, INT_MAX)));
-    const int rc = sqlite3_deserialize(s, "main", image.bytes, image.size, image.size,
-                                       SQLITE_DESERIALIZE_READONLY | SQLITE_DESERIALIZE_FREEONCLOSE);
-    image.bytes = nullptr;  // SQLite owns (and on failure has freed) the bytes now
+    const int rc =
+        sqlite3_deserialize(s, "main", image.bytes, image.size, image.size, SQLITE_DESERIALIZE_READONLY);
     if (rc != SQLITE_OK) {
         sqlite3_close(s);
         return nullptr;
     }
+    // Pages are read in place from the image rather than copied into SQLite's page cache: the file is in
+    // memory once, however large.
+    const std::string inPlace = "PRAGMA mmap_size=" + std::to_string(image.size);
+    sqlite3_exec(s, inPlace.c_str(), nullptr, nullptr, nullptr);
     return s;
 }
 
@@ -1293,6 +1321,7 @@ int32_t DB_LoadDataBase(const char* path) {
     loader.fileSize = size;
     const bool good = loader.load(s);
     sqlite3_close(s);
+    image.release();
     if (!good) return failLoad(loader.reason, loader.why.empty() ? "unreadable" : loader.why);
 
     discardDatabase();

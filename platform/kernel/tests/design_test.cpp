@@ -893,6 +893,70 @@ TEST_F(DesignTest, PlacementTurnsMirrorsAndMoves) {
     EXPECT_EQ(p.y, 707);
 }
 
+// Points turned by other than a quarter round to the nearest unit, halves away from zero; sines and cosines
+// a hair below one half round down.
+TEST_F(DesignTest, TurnedPointsRoundToTheNearestUnit) {
+    struct Case {
+        int32_t angle, mirror;
+        KPoint local, placed;
+    } cases[] = {
+        {45000, 0, {1000, 0}, {707, 707}},   {45000, 0, {1000000, 0}, {707107, 707107}},
+        {135000, 0, {1000, 0}, {-707, 707}}, {315000, 1, {1000, 0}, {-707, -707}},
+        {30000, 0, {0, 1}, {0, 1}},          {30000, 0, {1, 0}, {1, 0}},
+        {30000, 0, {0, -1}, {0, -1}},        {60000, 0, {1, 0}, {1, 1}},
+        {45000, 0, {-3, 0}, {-2, -2}},       {12345, 0, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        S_SetCompLocation(0, 0, c.angle, c.mirror);
+        KPoint p = c.local;
+        I_LPtoAP(p);
+        EXPECT_EQ(p.x, c.placed.x) << c.angle << " " << c.local.x << "," << c.local.y;
+        EXPECT_EQ(p.y, c.placed.y) << c.angle << " " << c.local.x << "," << c.local.y;
+    }
+}
+
+// A pass reads the pins of the component it read last the quick way: at every angle and mirror the pins and
+// their nodes stand where the placement of any other point of the component puts them.
+TEST_F(DesignTest, PinsOfAKeptComponentStandWhereThePlacementPutsThem) {
+    buildDesign();
+    for (int32_t step = 0; step < 16; ++step) {
+        const int32_t angle = step < 8 ? step * 45000 : (step - 8) * 37500 + 1;
+        const int32_t mirror = step % 3 == 0 ? 1 : 0;
+        SCOPED_TRACE(testing::Message() << "angle " << angle << " mirror " << mirror);
+        ASSERT_EQ(C_ChangeCompDispAttr(4, angle, mirror), 1);
+        ASSERT_EQ(L_ChangeCompDispAttr(1, angle, mirror), 1);
+        KComponentRecord sc;
+        ASSERT_EQ(C_ReadComponent(4, sc), 1);
+        KLayoutCompRecord lc;
+        ASSERT_EQ(L_ReadComponent(1, lc), 1);
+        // Twice each: the first read finds the component, the second takes the kept one.
+        for (int read = 0; read < 2; ++read) {
+            for (int32_t entry = 1; entry <= 2; ++entry) {
+                KEntryRecord e;
+                ASSERT_EQ(C_ReadEntry(4, entry, e), 1);
+                KEntryRecord local;
+                ASSERT_EQ(S_ReadEntry(10, entry, local), 1);
+                S_SetCompLocation(sc.x, sc.y, angle, mirror);
+                KPoint at{local.x, local.y}, text{local.x + local.attrX, local.y + local.attrY};
+                I_LPtoAP(at);
+                I_LPtoAP(text);
+                EXPECT_EQ(e.x, at.x);
+                EXPECT_EQ(e.y, at.y);
+                EXPECT_EQ(e.attrX, text.x);
+                EXPECT_EQ(e.attrY, text.y);
+
+                ASSERT_EQ(L_ReadEntry(1, entry, e), 1);
+                ASSERT_EQ(S_ReadEntry(20, entry, local), 1);
+                S_SetCompLocation(lc.x, lc.y, angle, mirror);
+                KPoint pad{local.x, local.y};
+                I_LPtoAP(pad);
+                EXPECT_EQ(e.x, pad.x);
+                EXPECT_EQ(e.y, pad.y);
+            }
+        }
+    }
+}
+
 TEST_F(DesignTest, ComponentEntriesFramesAndCoverFollowThePlacement) {
     buildDesign();
     KEntryRecord e;

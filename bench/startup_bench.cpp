@@ -1,0 +1,159 @@
+// The start-up a user waits for: Oxlen2000 launched and timed whole up to its first idle (the first time its
+// event loop has nothing left to do; OXLEN_EXIT_AT_FIRST_IDLE makes it leave there) against a bare Qt main
+// window of the same make-up launched and timed the same way: a program of Qt alone (this one, run with
+// --bare) that builds the same menus, task tool bar, explorer and task trees on a tab and status bar and
+// leaves at its first idle. Both are child processes on the same cores, in the same rounds, taking turns;
+// each side of a round is the fastest of three launches. The program runs with a settings folder it has
+// started from once already (its first start seeds the user's folders; that start is not timed).
+// Line: Oxlen2000 / bare main window (goal 1.5).
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFrame>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/bench_run.h"
+
+namespace {
+
+// The main window's make-up as the program starts with its shipped settings.
+constexpr const char* kMenus[][12] = {
+    {"&File", "&New Project", "&Open Project...", "&Save Project", "Save Project &As...",
+     "Project ASCII Save...", "Project ASCII Load...", "1", "2", "3", "4", "E&xit"},
+    {"&View", "TaskLists", "Task Toolbar", "Auto &Help"},
+    {"&Help", "&Oxlen2000 Help", "&Tutorial", "&About Oxlen2000"},
+};
+constexpr int kTasks = 11;
+constexpr int kExplorerNodes = 7;
+
+// A strip of numbered 24-pixel pictures, cut into the icons of the tool bar and the trees.
+std::vector<QIcon> pictures(int count) {
+    QImage strip(264, 264, QImage::Format_RGB32);
+    strip.fill(QColor(0, 255, 255));
+    QPainter g(&strip);
+    for (int i = 0; i < 121; ++i) {
+        const QRect cell((i % 11) * 24 + 2, (i / 11) * 24 + 2, 20, 20);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor::fromRgb(0x000080 + i * 0x10203));
+        g.drawRoundedRect(cell, 4, 4);
+        g.setPen(Qt::white);
+        g.drawText(cell, Qt::AlignCenter, QString::number(i + 1));
+    }
+    g.end();
+    std::vector<QIcon> icons;
+    for (int i = 0; i < count; ++i)
+        icons.emplace_back(QPixmap::fromImage(strip.copy((i % 11) * 24, (i / 11) * 24, 24, 24)));
+    return icons;
+}
+
+void leaveAtFirstIdle() {
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+}
+
+int bareWindow() {
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Oxlen 2000"));
+    window.resize(300, 533);
+    const std::vector<QIcon> icons = pictures(kTasks + kExplorerNodes);
+    for (const auto& menu : kMenus) {
+        QMenu* drop = window.menuBar()->addMenu(QString::fromLatin1(menu[0]));
+        for (int i = 1; i < 12 && menu[i]; ++i) drop->addAction(QString::fromLatin1(menu[i]));
+    }
+    auto* tools = new QToolBar(QStringLiteral("Task Toolbar"));
+    window.addToolBar(Qt::RightToolBarArea, tools);
+    auto* tabs = new QTabWidget;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* explorer = new QTreeWidget;
+    auto* tasks = new QTreeWidget;
+    for (QTreeWidget* tree : {explorer, tasks}) tree->setHeaderHidden(true);
+    auto* separator = new QFrame;
+    separator->setFrameShape(QFrame::HLine);
+    layout->addWidget(explorer);
+    layout->addWidget(separator);
+    layout->addWidget(tasks);
+    tabs->addTab(page, QStringLiteral("Explorer"));
+    window.setCentralWidget(tabs);
+    QTreeWidgetItem* parent = nullptr;
+    for (int i = 0; i < kExplorerNodes; ++i) {
+        auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(explorer);
+        node->setText(0, QStringLiteral("Node %1").arg(i + 1));
+        node->setIcon(0, icons[size_t(kTasks + i)]);
+        if (!parent) parent = node;
+    }
+    explorer->expandAll();
+    for (int i = 0; i < kTasks; ++i) {
+        auto* task = new QTreeWidgetItem(tasks);
+        task->setText(0, QStringLiteral("Task %1").arg(i + 1));
+        task->setIcon(0, icons[size_t(i)]);
+        tools->addAction(icons[size_t(i)], QStringLiteral("Task %1").arg(i + 1));
+    }
+    window.statusBar()->showMessage(QStringLiteral("Ready"));
+    window.show();
+    leaveAtFirstIdle();
+    return QApplication::exec();
+}
+
+// One launch of a program up to its exit, timed whole; 0 when it failed.
+double launch(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    bool ok = false;
+    const double seconds = oxl::bench::secondsOf([&] {
+        child.start(program, arguments);
+        ok = child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit &&
+             child.exitCode() == 0;
+    });
+    return ok ? seconds : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--bare") return bareWindow();
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("OXLEN_EXIT_AT_FIRST_IDLE"), QStringLiteral("1"));
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/Oxlen2000");
+    const QStringList suiteArguments = {QStringLiteral("--unattended")};
+    const QString bare = QCoreApplication::applicationFilePath();
+    // The first start, untimed; then one launch of each side, untimed, so that both find their files in
+    // the page cache.
+    if (launch(program, suiteArguments, env) <= 0 || launch(bare, {QStringLiteral("--bare")}, env) <= 0) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return 1;
+    }
+    launch(program, suiteArguments, env);
+    bool failed = false;
+    auto checked = [&failed](double seconds) {
+        failed = failed || seconds <= 0;
+        return seconds;
+    };
+    oxl::bench::compareRounds(
+        "start-up to the first idle / a bare Qt main window of the same make-up",
+        oxl::bench::bestOf(3, [&] { return checked(launch(program, suiteArguments, env)); }),
+        oxl::bench::bestOf(3, [&] { return checked(launch(bare, {QStringLiteral("--bare")}, env)); }), 1.5,
+        7);
+    return failed ? 1 : 0;
+}
