@@ -5,15 +5,21 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
 #include "platform/testkit/input.h"
+#include "shared/services/module_state.h"
 #include "shared/spicedata/records.h"
+#include "spice/analysis/SPICANAL.h"
+#include "spice/analysis/SPICEXES.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/SPICSSVE.h"
@@ -170,13 +176,17 @@ TEST_F(EditorStepsTest, SaveSymbolsListsTheDesignsSymbolsAndSavesTheChosenOnes) 
     SPICMAIN* w = openDemo("MAINHIER");
     ASSERT_NE(w, nullptr);
     QStringList listed;
-    QString count, folder;
+    QString count, folder, up, drive;
     script.onModalForm(QStringLiteral("SPICSSVE"), [&](QWidget& d) {
         auto& f = dynamic_cast<SPICSSVE&>(d);
         QApplication::processEvents();
         listed = f.F_BrowseList->Texts();
         count = f.F_Count->text().trimmed();
         folder = f.F_Dir->Path();
+        // The folder list leads up from the library folder; the drive list names the folders drives stand
+        // for.
+        up = f.F_Dir->ListCount() > 0 && f.F_Dir->item(0)->text() == u".." ? f.F_Dir->List(0) : QString();
+        drive = f.F_Drive->ListCount() > 0 ? f.F_Drive->List(f.F_Drive->currentRow()) : QString();
         f.F_Lib->setFocus();
         f.F_Lib->selectAll();
         QTest::keyClicks(f.F_Lib, QStringLiteral("MYSYMS"));
@@ -199,6 +209,8 @@ TEST_F(EditorStepsTest, SaveSymbolsListsTheDesignsSymbolsAndSavesTheChosenOnes) 
     for (const char* name : {"SPICE_R", "SPICE_C", "SPICE_V", "SPICE_NPN", "SPICE_OPAMP1"})
         EXPECT_TRUE(listed.contains(QLatin1String(name))) << name << ": " << listed.join(u' ').toStdString();
     EXPECT_EQ(count, QStringLiteral("%1 item(s)").arg(listed.size()));
+    EXPECT_EQ(up, QFileInfo(folder).absolutePath());
+    EXPECT_EQ(drive, QStringLiteral("c: ") + compat::paths::driveRoot(u'C'));
     const QString library = QDir(folder).filePath(QStringLiteral("MYSYMS.SYMBOL"));
     ASSERT_TRUE(QFile::exists(library)) << library.toStdString();
     const int32_t lib = E_OpenLibrary(library.toLocal8Bit().constData(), "OxlenSLL20", 0);
@@ -421,6 +433,72 @@ TEST_F(EditorStepsTest, HelpEntriesOpenTheirOwnTopics) {
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->windowTitle(), QLatin1String(title));
     }
+}
+
+// While a transient of the editor runs, the editor is published busy: closing the main window names it and
+// asks "Exit Anyway", and No keeps the program; the editor's own close is refused with the reason in its
+// status line. Once the run has been stopped the editor is idle again for the main window's check.
+TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
+    SPICMAIN* w = openDemo("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    const int32_t tap = netNamed("IN");
+    ASSERT_NE(tap, 0);
+    // A transient of far more steps than the test lasts, IN saved for the waveform viewer.
+    int32_t status = 1;
+    sd::SaveAnalysisTran(status, sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0});
+    ASSERT_EQ(status, 0);
+    std::vector<sd::OutputRequest> saved{{{0, 0, tap, 0}, {}}};
+    status = 1;
+    sd::SaveOutputRequests(status, 0, 9, 0, saved);
+    ASSERT_EQ(status, 0);
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    ASSERT_TRUE(dialog->cmdRunanalysis->isEnabled());
+
+    struct Seen {
+        bool stepping = false, mainClosed = true, editorClosed = true;
+        int published = 0;
+        QString editorStatus;
+    } seen;
+    QWidget& main = window().widget();
+    auto* poll = new QTimer(&main);
+    QObject::connect(poll, &QTimer::timeout, &main, [&, poll] {
+        SPICEXES* console = w->context().forms().find<SPICEXES>();
+        const int lines = console ? console->F_SimStatus->count() : 0;
+        const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+        if (!last.startsWith(u"tran") || !last.endsWith(u'%')) return;
+        poll->stop();
+        poll->deleteLater();
+        seen.stepping = true;
+        seen.published = shared::ReadAppState(w->context(), QStringLiteral("O2KSPCED")).busy;
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
+        script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
+        seen.mainClosed = main.close();
+        seen.editorClosed = w->widget().close();
+        seen.editorStatus = statusText(*w);
+        console->cmdStop_Click();
+    });
+    poll->start(20);
+    QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+    settle(50);
+    ASSERT_TRUE(seen.stepping) << "the transient never showed its progress";
+    EXPECT_EQ(seen.published, -1);
+    EXPECT_FALSE(seen.mainClosed);
+    EXPECT_FALSE(seen.editorClosed);
+    EXPECT_EQ(seen.editorStatus,
+              QStringLiteral("Finish current operation for: OxSpice Simulation in progress ..."));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(window().isUnloaded());
+    EXPECT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
+    // The stopped run leaves the editor idle for the main window's check.
+    EXPECT_EQ(shared::ReadAppState(w->context(), QStringLiteral("O2KSPCED")).busy, 0);
+    int flag = 1;
+    QString busy;
+    window().moduleHost().CheckModulesBusy(flag, busy);
+    EXPECT_EQ(flag, 0) << busy.toStdString();
 }
 
 }  // namespace

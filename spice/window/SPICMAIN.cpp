@@ -449,7 +449,7 @@ void SPICMAIN::RefreshTagsAtUnload() {
 }
 
 void SPICMAIN::Form_Resize() {
-    shared::PublishModuleState(ctx_, -1, OperationState);
+    shared::PublishModuleState(ctx_, -1, RunBusy ? -1 : OperationState);
     ResizePending = true;
     if (windowState() == forms::WindowState::Minimised) return;
     FlagGuard resizing(ResizeInProgress);
@@ -467,8 +467,8 @@ void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
     // A close during an operation is refused; "EX" clears both first.
     if (OperationState != 0 || FollowUp || view.DrawingBusy || m_.Busy) Cancel = 1;
     if (RunBusy)
-        ShowStatusMessage(QStringLiteral("A simulation run is busy: the window closes when it has ended or "
-                                         "has been stopped (F12 in the OxSpice console)"),
+        ShowStatusMessage(shared::Msg(ctx_, "Finish current operation for: ", "99688") +
+                              shared::Msg(ctx_, "OxSpice Simulation in progress ...", "9849"),
                           true);
 }
 
