@@ -130,7 +130,8 @@ void dropNamePlace(int32_t symbol) {
 int32_t DemoBuilder::symbol(const QString& name, const QString& tag, int pins) {
     if (auto it = symbols_.find(name); it != symbols_.end()) return it->second;
     const int32_t id = S_CreateSymbol(0, ansi(name).c_str());
-    if (id == 0) return 0;
+    // Status 1: a schematic symbol, as the symbol walks of the editors select them.
+    if (id == 0 || O_Mask(S_Symbol(id), 1, -1) == 0) return 0;
     const int32_t items = S_SymbolItemArray(id);
     OA_Add(items, I_MakeText(0, 0, 0, 100, 100, ansi(tag).c_str(), 32, 0, 0));
     for (int k = 1; k <= pins; ++k) {
@@ -146,7 +147,9 @@ int32_t DemoBuilder::symbol(const QString& name, const QString& tag, int pins) {
 int32_t DemoBuilder::symbol(const QString& name, const QString& tag, const DemoLook& look) {
     if (auto it = symbols_.find(name); it != symbols_.end()) return it->second;
     const int32_t id = S_CreateSymbol(0, ansi(name).c_str());
-    if (id == 0 || (look.function != 0 && S_ChangeSimCode(id, look.function) == 0)) return 0;
+    if (id == 0 || O_Mask(S_Symbol(id), 1, -1) == 0 ||
+        (look.function != 0 && S_ChangeSimCode(id, look.function) == 0))
+        return 0;
     const int32_t items = S_SymbolItemArray(id);
     // The SPICE texts first and as the text-only symbols carry them: hidden, the tag, then one node text
     // per pin linked to it.

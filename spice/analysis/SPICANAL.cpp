@@ -19,6 +19,7 @@
 #include "shared/spicedata/statements.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/data/kernel_errors.h"
+#include "spice/tools/gnd_node.h"
 #include "spice/window/SPICMAIN.h"
 
 namespace oxl::spice {
@@ -938,7 +939,7 @@ void SPICANAL::commitNodePick(Row& r, int at) {
     int32_t* outputKind = a == 7 ? &setup.Sens.OutputKind : a == 8 ? &setup.Tf.OutputKind : nullptr;
     int32_t& ref = a == 4 ? setup.Noise.RefNet : a == 7 ? setup.Sens.RefNet : setup.Tf.RefNet;
     auto refusal = [&](int32_t net, bool ioAllowed) {
-        if (net == sd::GroundNet()) return 170;
+        if (net == NodeZeroNet()) return 170;
         if (ioAllowed) return 0;
         int32_t status = 1;
         std::vector<sd::SubcircuitNode> io;

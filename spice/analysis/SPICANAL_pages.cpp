@@ -17,6 +17,7 @@
 #include "shared/spicedata/statements.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/data/kernel_errors.h"
+#include "spice/tools/gnd_node.h"
 
 namespace oxl::spice {
 
@@ -34,9 +35,11 @@ std::vector<std::pair<QString, int32_t>> netsInMapOrder() {
     std::vector<std::pair<QString, int32_t>> out;
     const int32_t map = DB_NetMap();
     out.reserve(size_t(std::max(0, OM_GetCount(map))));
+    // Node 0 as the netlist writes it: without a GND tag the net "SPL0" is still the ground.
+    const int32_t ground = NodeZeroNet();
     int32_t pos = OM_GetFirst(map);
     while (const int32_t net = OM_SearchMask(map, pos, 0, 0))
-        if (net != sd::GroundNet()) out.push_back({nameOf(N_Net(net)), net});
+        if (net != ground) out.push_back({nameOf(N_Net(net)), net});
     return out;
 }
 

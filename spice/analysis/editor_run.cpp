@@ -153,10 +153,12 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     s.messageBox = [c](const QString& t) {
         c->ui().msgBox(t, ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Oxlen 2000"));
     };
-    s.setEditorEnabled = [e, mod](bool on) {
-        // While the engine runs, a close of the editor is refused with the reason.
+    s.setEditorEnabled = [e, mod, c](bool on) {
+        // While the engine runs, a close of the editor is refused with the reason, and the published busy
+        // value lets the main window and the other modules see the run.
         e->RunBusy = !on;
         mod->Busy = !on;
+        shared::PublishModuleState(*c, -1, on ? 0 : -1);
         e->setEnabled(on);
         if (on)
             QApplication::restoreOverrideCursor();

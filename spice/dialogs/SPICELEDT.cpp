@@ -135,8 +135,9 @@ void SPICELEDT::Form_Load() {
 void SPICELEDT::FitSymbolView() {
     S_SetCompLocation(0, 0, 0, 0);
     KRect f{}, e{};
-    if (!S_FrameSymbolItems(a_.SymbolId, 0, f)) f = KRect{};
-    if (S_FrameSymbolEntries(a_.SymbolId, 0, e)) {
+    // Every item and every entry (selector -1): the whole symbol is framed.
+    if (!S_FrameSymbolItems(a_.SymbolId, -1, f)) f = KRect{};
+    if (S_FrameSymbolEntries(a_.SymbolId, -1, e)) {
         f.x1 = std::min(f.x1, e.x1);
         f.y1 = std::min(f.y1, e.y1);
         f.x2 = std::max(f.x2, e.x2);
@@ -238,7 +239,7 @@ void SPICELEDT::ViewPicture_Paint() {
 
 void SPICELEDT::DrawEntryLabels(int32_t mode, int32_t mask) {
     KRect f{};
-    if (!S_FrameSymbolEntries(a_.SymbolId, 0, f)) f = KRect{};
+    if (!S_FrameSymbolEntries(a_.SymbolId, -1, f)) f = KRect{};
     const int32_t centreX = roundEven(f.x1 + (f.x2 - f.x1) / 2.0);
     const double unit = ctx_.settings().GetUnitScale();
     const int32_t gap = roundEven(0.635 * (unit > 0 ? unit : 100000));

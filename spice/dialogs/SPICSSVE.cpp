@@ -70,7 +70,11 @@ void SPICSSVE::connectHandlers() {
     connect(F_Drive, &forms::DriveListBox::Change, this, [this] {
         F_Lib->clear();
         libraryFile.clear();
-        F_Dir->setPath(F_Drive->Drive());
+        F_Dir->setPath(F_Drive->driveRoot());
+    });
+    connect(F_Dir, &QListWidget::itemActivated, this, [this](QListWidgetItem*) {
+        const int i = F_Dir->currentRow();
+        if (i >= 0) F_Dir->setPath(F_Dir->List(i));
     });
     connect(F_Dir, &forms::DirListBox::Change, this, [this] {
         F_Lib->clear();

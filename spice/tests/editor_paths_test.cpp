@@ -24,7 +24,7 @@
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/SPICIPED.h"
-#include "spice/tests/fixtures/spice_window_fixture.h"
+#include "spice/tests/fixtures/editor_paths_fixture.h"
 #include "spice/tools/gnd_node.h"
 #include "spice/window/SPICMAIN.h"
 
@@ -32,109 +32,6 @@ namespace oxl::spice::testing {
 namespace {
 
 namespace sd = spicedata;
-
-class EditorPathsTest : public SpiceProgramTest {
-protected:
-    // SPICEDEMO as the first start copied it, opened as the user opens a project, then the editor on the
-    // circuit of that name (its explorer node, its task).
-    // beforeEditor: runs once the program is up, before the editor starts (and reads its profiles).
-    SPICMAIN* openDemo(const char* circuit, const std::function<void()>& beforeEditor = {}) {
-        start();
-        const QString sample = dataFolder() + QStringLiteral("/JOB/SPICEDEMO.OPB");
-        if (!QFile::exists(sample)) {
-            ADD_FAILURE() << "no shipped sample at " << sample.toStdString();
-            return nullptr;
-        }
-        script.onFileDialog().answer(sample);
-        clickExplorerNode(QStringLiteral("OX3"));
-        clickTask(QStringLiteral("TSK,6"));
-        settle();
-        if (!window().caption().contains(QLatin1String("SPICEDEMO"))) {
-            ADD_FAILURE() << "sample not opened: " << window().caption().toStdString();
-            return nullptr;
-        }
-        QString key;
-        for (int n = 1; n < 20 && key.isEmpty(); ++n) {
-            forms::TreeView::Node* node = window().treeExp->Nodes(QStringLiteral("OX4_%1").arg(n));
-            if (node && node->Text().contains(QLatin1String(circuit))) key = QStringLiteral("OX4_%1").arg(n);
-        }
-        if (key.isEmpty()) {
-            ADD_FAILURE() << "no explorer node for " << circuit;
-            return nullptr;
-        }
-        if (beforeEditor) beforeEditor();
-        return openEditor(key, circuit);
-    }
-    // The editor started from the task of the circuit's explorer node.
-    SPICMAIN* openEditor(const QString& key, const char* circuit) {
-        clickExplorerNode(key);
-        clickTask(QStringLiteral("TSK,24"));
-        settle();
-        auto* cls =
-            dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
-        SPICMAIN* w = cls ? cls->window() : nullptr;
-        if (w && circuitName() != QLatin1String(circuit)) {
-            ADD_FAILURE() << "the editor shows " << circuitName().toStdString();
-            return nullptr;
-        }
-        return w;
-    }
-    static QString circuitName() {
-        const char* n = O_GetName(OM_Object(DB_HierarchyMap(), DB_CurHier()));
-        return QString::fromLatin1(n ? n : "").trimmed();
-    }
-    static int32_t componentNamed(const char* name) {
-        const int32_t map = DB_SchCompMap();
-        int32_t pos = OM_GetFirst(map);
-        while (const int32_t c = OM_SearchMask(map, pos, 0, 0))
-            if (QString::fromLatin1(O_GetName(C_Component(c))).trimmed() == QLatin1String(name)) return c;
-        return 0;
-    }
-    static int32_t netNamed(const char* name) { return OM_FindName(DB_NetMap(), name); }
-    // A press on the view where the point is drawn (the point must be in sight).
-    void press(SPICMAIN& w, QPoint at) {
-        const QPoint p = pixel(w, at.x(), at.y());
-        ASSERT_TRUE(w.ViewPicture->rect().contains(p)) << at.x() << "," << at.y() << " not in sight";
-        click(w, at.x(), at.y());
-        settle();
-    }
-    // Where the component is drawn: its origin.
-    static QPoint componentAt(int32_t c) {
-        KComponentRecord rec;
-        EXPECT_GT(C_ReadComponent(c, rec), 0);
-        return QPoint(rec.x, rec.y);
-    }
-    // The middle of the longest wire of the net on the current page.
-    static QPoint wireOf(int32_t net) {
-        QPoint best;
-        int64_t length = -1;
-        int32_t pos = OM_GetFirst(DB_BranchMap());
-        while (const int32_t b = B_SearchNetPage(pos, 0, net, 0)) {
-            KBranchPointRecord a, c;
-            for (int32_t i = 1; B_ReadRecord(b, i, a) != 0 && B_ReadRecord(b, i + 1, c) != 0; ++i) {
-                const int64_t l = std::abs(int64_t(a.x) - c.x) + std::abs(int64_t(a.y) - c.y);
-                if (l > length) length = l, best = QPoint((a.x + c.x) / 2, (a.y + c.y) / 2);
-            }
-        }
-        EXPECT_GT(length, 0) << "no wire of net " << net;
-        return best;
-    }
-    static QString netlistText() {
-        int32_t status = 1;
-        sd::NetlistRequest request;
-        request.FromStackTop = true;
-        std::string bytes;
-        sd::NetlistError error;
-        sd::WriteSpiceNetlistText(status, request, bytes, error);
-        EXPECT_EQ(status, 0) << error.Code << " " << error.Text.toStdString();
-        return QString::fromLatin1(bytes);
-    }
-    static void options(SPICMAIN& w, std::initializer_list<int> on) {
-        for (int o = 0; o <= 10; ++o)
-            if (w.menus.optionTools[size_t(o)]) w.menus.optionTools[size_t(o)]->setChecked(false);
-        for (int o : on) w.menus.SetOSTValue(o, true);
-    }
-};
 
 // Element tool: a press on R1 opens its parameters; Accept writes them and the netlist shows the new value.
 // With option 1 on the library op-amp, the subcircuit pick and then its node check open for it.
@@ -270,7 +167,8 @@ TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
     settle(20);
     ASSERT_EQ(circuitName(), QStringLiteral("DIVIDER"));
     // The preprocessing report names the stack and checks the circuit the runs simulate.
-    EXPECT_TRUE(w->LastReport.startsWith(QStringLiteral("*** Hierarchy Stack: ***")))
+    EXPECT_TRUE(
+        w->LastReport.startsWith(QStringLiteral("Circuit Preprocessing:\r\n*** Hierarchy Stack: ***")))
         << w->LastReport.toStdString();
     EXPECT_TRUE(w->LastReport.contains(QStringLiteral("From hierarchy: SUBTEST")))
         << w->LastReport.toStdString();

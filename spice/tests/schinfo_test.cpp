@@ -111,6 +111,9 @@ TEST_F(SchInfoTest, EveryTabListsAndCountsItsEntries) {
 
     // Schematic symbols only (status 1), the bullets left out in any letter case.
     const int32_t smap = DB_SymbMap();
+    // The sample's symbols are all schematic ones: only SPICE_R keeps that status here.
+    int32_t pos = OM_GetFirst(smap);
+    while (const int32_t s = OM_SearchMask(smap, pos, 0, 0)) O_Mask(OM_Object(smap, s), 0, 3);
     O_Mask(OM_Object(smap, OM_FindName(smap, "SPICE_R")), 1, 3);
     for (const char* name : {"#bullet1", "BULLET"}) O_Mask(OM_Object(smap, S_CreateSymbol(0, name)), 1, 3);
     tab(f, 3);
@@ -283,6 +286,9 @@ TEST_F(SchInfoTest, EachTabShowsTheDetailsOfItsEntry) {
 
     // Symbols: the SPICE tag's fields, and each component with its SPICE identifier.
     const int32_t smap = DB_SymbMap();
+    // The sample's symbols are all schematic ones: only SPICE_R keeps that status here.
+    int32_t pos = OM_GetFirst(smap);
+    while (const int32_t s = OM_SearchMask(smap, pos, 0, 0)) O_Mask(OM_Object(smap, s), 0, 3);
     O_Mask(OM_Object(smap, OM_FindName(smap, "SPICE_R")), 1, 3);  // a schematic symbol
     tab(f, 3);
     select(f, "SPICE_R");

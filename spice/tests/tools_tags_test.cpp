@@ -1353,11 +1353,15 @@ TEST_F(ToolsTagsTest, DraggedTextsTurnAndSizeByTheOptionToolsAndEscPutsAllBack) 
     EXPECT_NEAR(r.k2, kMm, kMm / 10);
     EXPECT_GE(r.k1, 1);
     testkit::pressKey(w->ViewPicture, os::vk::F3);
-    // F4: the standard size of the text size list (its first entry), at once.
+    // F4: the standard size of the text size list (its first entry, table entry 1: 0.06 inch high, six
+    // times 25400), at once.
+    forms::Tool* sizes = w->atvOXLSpice->findTool(QStringLiteral("ATB_TextSizesValue"));
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_EQ(sizes->listIndex(), 0);
     testkit::pressKey(w->ViewPicture, os::vk::F4);
     I_ReadItem(item, r);
-    EXPECT_EQ(r.k1, 15240);
-    EXPECT_EQ(r.k2, 15240);
+    EXPECT_EQ(r.k1, 25400);
+    EXPECT_EQ(r.k2, 25400);
     EXPECT_FALSE(w->menus.optionTools[4]->checked());
     // Esc: place, rotation and size as they were.
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);

@@ -87,6 +87,11 @@ int32_t SetGndNode(GndPlacement& p, int mode, int32_t x, int32_t y) {
     }
 }
 
+int32_t NodeZeroNet() {
+    const int32_t g = spicedata::GroundNet();
+    return g != 0 ? g : OM_FindName(DB_NetMap(), "SPL0");
+}
+
 bool MoveGndTag(const GndPlacement& p, int32_t x, int32_t y) {
     if (!p.index) return false;
     const int32_t item = B_BranchText(p.branch, p.index);

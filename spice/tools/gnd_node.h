@@ -31,6 +31,8 @@ O2KSPCED_EXPORT int32_t AddBranchTag(GndPlacement& p, int32_t x, int32_t y, cons
 // Committing or deleting removes the tags of the previous ground net on every page, so no page keeps a
 // ground its netlist no longer has.
 O2KSPCED_EXPORT int32_t SetGndNode(GndPlacement& p, int mode, int32_t x, int32_t y);
+// The net the netlist writes as node 0: the ground net, else (no GND tag) the net named "SPL0"; 0 when none.
+O2KSPCED_EXPORT int32_t NodeZeroNet();
 // Moves the tag being placed.
 O2KSPCED_EXPORT bool MoveGndTag(const GndPlacement& p, int32_t x, int32_t y);
 // mode 0: renews every GND tag's text from its net's current name and finds the ground net (the first tag's

@@ -1,5 +1,6 @@
 #include "spice/tools/info_texts.h"
 
+#include <cmath>
 #include <vector>
 
 #include "oxlkrn/kernel.h"
@@ -235,6 +236,15 @@ QString TextDragText(int32_t rotation, int32_t width, int32_t height, const Info
            msg(options, "\u00B0", "991511") + msg(options, " Height:", "99745") +
            compat::Format(6.0 * height * f, fmt) + suffix + msg(options, " Width:", "991402") +
            compat::Format(6.0 * width * f, fmt) + suffix;
+}
+
+QString BoxDragText(int32_t width, int32_t height, const InfoOptions& options) {
+    const double f = shared::UnitFactor(options.displayUnit) / shared::kUnitScale;
+    // The width always with three decimals, the height in the unit's own format.
+    return msg(options, "Block: ", "99248 ") +
+           compat::Format(std::abs(double(width)) * f, QStringLiteral("#0.000")) + QStringLiteral(" x") +
+           compat::Format(std::abs(double(height)) * f, shared::UnitFormat(options.displayUnit)) +
+           shared::UnitSuffix(options.displayUnit);
 }
 
 }  // namespace oxl::spice

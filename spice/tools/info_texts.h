@@ -31,6 +31,10 @@ O2KSPCED_EXPORT QString ComponentTextDragText(const QString& componentName, int3
 O2KSPCED_EXPORT QString TextDragText(int32_t rotation, int32_t width, int32_t height,
                                      const InfoOptions& options);
 
+// The status line while a box is spanned: "Block: " and the box's width and height (absolute) in the display
+// unit.
+O2KSPCED_EXPORT QString BoxDragText(int32_t width, int32_t height, const InfoOptions& options);
+
 // The SPICE node number of a net: 0 for the ground net, else its id.
 O2KSPCED_EXPORT int32_t SpiceNodeNumber(int32_t net, int32_t groundNet);
 

@@ -484,8 +484,9 @@ PreprocessStack CheckHierStack(shared::FamilyModule& m, const ReportMessage& mes
         return message ? message(english, number) : QString::fromLatin1(english);
     };
     shared::ReadHierStack(m);
-    if (m.HierStack.size() < 2) return stack;
+    // The listing at the top circuit too: it then names the current circuit alone.
     shared::ShowHierStack(m, stack.listing, msg);
+    if (m.HierStack.size() < 2) return stack;
     const int32_t current = DB_CurHier();
     int32_t below = current;  // the circuit the entry's component must open
     for (size_t i = 1; i < m.HierStack.size() && stack.valid; ++i) {
@@ -530,10 +531,10 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
     // The circuit the runs simulate: the top of the hierarchy stack when the user descended.
     const int32_t start = stack.nominal > 0 && DB_SetCurHier(stack.nominal) != 0 ? stack.nominal : current;
     const QString startName = circuitName(start);
-    // The stack first, then the heading: the report is built in place, never copied to put it in front.
-    if (!stack.listing.isEmpty()) run.report += stack.listing + kNl;
+    // The heading, the stack listing, then the findings.
     run.report += run.msg("Circuit Preprocessing:", "3471");
     run.report += kNl;
+    run.report += stack.listing;
     run.report += QStringLiteral("***************************") + kNl;
     if (!stack.valid)
         run.report += kNl + run.msg("WARNING!", "991398") + kNl + run.msg("Current Hierarchy: ", "3483") +

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -240,6 +241,25 @@ void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
 
+namespace {
+// A view that changes size (the window, or a tool bar or palette beside it shown or hidden) starts from a
+// blank picture: the next paint draws the page again instead of leaving it blank until Redraw.
+class RedrawWhenResized : public QObject {
+public:
+    RedrawWhenResized(QObject* view, shared::ModuleView& state) : QObject(view), state_(state) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) {
+            const auto* r = static_cast<QResizeEvent*>(e);
+            if (r->size() != r->oldSize()) state_.RedrawRequested = true;
+        }
+        return false;
+    }
+
+private:
+    shared::ModuleView& state_;
+};
+}  // namespace
+
 void SPICMAIN::Form_Load() {
     ctx_.mainWindow = this;
     m_.statusLine = [this](const QString& text) { EditMessageline(text); };
@@ -257,6 +277,7 @@ void SPICMAIN::Form_Load() {
         if (OtherInstanceLoaded()) return failStart(0);
         view.ViewKernelDC = G_GetDC(ViewPicture->hDC());
         view.RedrawRequested = true;
+        ViewPicture->installEventFilter(new RedrawWhenResized(ViewPicture, view));
         ApplyLanguage();
         int32_t db = 0;
         if (!LoadDesignContext(m_, db)) return failStart(100);
@@ -291,6 +312,9 @@ void SPICMAIN::Form_Load() {
             return;
         }
         InitStatusPanels();
+        // The view starts snapping, its button pressed.
+        SnapOff = false;
+        setCheck("ATB_Snap", true);
         if (!RefreshEditorState()) {
             RestoreCursors();
             return failStart(0);
@@ -428,7 +452,7 @@ void SPICMAIN::RefreshTagsAtUnload() {
 }
 
 void SPICMAIN::Form_Resize() {
-    shared::PublishModuleState(ctx_, -1, OperationState);
+    shared::PublishModuleState(ctx_, -1, RunBusy ? -1 : OperationState);
     ResizePending = true;
     if (windowState() == forms::WindowState::Minimised) return;
     FlagGuard resizing(ResizeInProgress);
@@ -446,8 +470,8 @@ void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
     // A close during an operation is refused; "EX" clears both first.
     if (OperationState != 0 || FollowUp || view.DrawingBusy || m_.Busy) Cancel = 1;
     if (RunBusy)
-        ShowStatusMessage(QStringLiteral("A simulation run is busy: the window closes when it has ended or "
-                                         "has been stopped (F12 in the OxSpice console)"),
+        ShowStatusMessage(shared::Msg(ctx_, "Finish current operation for: ", "99688") +
+                              shared::Msg(ctx_, "OxSpice Simulation in progress ...", "9849"),
                           true);
 }
 
@@ -546,6 +570,7 @@ public:
 private:
     SPICMAIN& editor_;
 };
+
 }  // namespace
 
 void SPICMAIN::showInfoBox(const QString& text) {
@@ -807,6 +832,7 @@ bool SPICMAIN::RefreshEditorState() {
         for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == 0);
         FillPagesCombo();
         FillGridSnapLists();
+        SetTextSize();
         view.ViewZoom = m_.tables.Precision;
         FillPrecisionList();
         GetBranchFrame(m_);
@@ -862,6 +888,13 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         return;
     }
     if (tool->id() >= 4000 && tool->id() <= 4010) {
+        // The options as the user left them are the tool's own: they come back when its menu is built again
+        // (after a mark or tag placed with it, or a change of tool).
+        shared::FunctionSetRec& set = menus.sets[size_t(menus.currentSet)];
+        if (set.ActiveTool >= 0 && set.ActiveTool <= 10)
+            for (size_t o = 0; o < 10; ++o)
+                if (const forms::Tool* t = menus.optionTools[o])
+                    set.Tools[size_t(set.ActiveTool)].Options[o].Pressed = t->checked() ? -1 : 0;
         // Option 0 of the descent is a command: back to the parent circuit. Other options keep their
         // pressed state for the next click.
         if (tool->id() == 4000 && CurrentFunctionSet == 1 && menus.sets[1].ActiveTool == 2) {
@@ -935,6 +968,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         if (changed) {
             FillGridSnapLists();
             FillPrecisionList();
+            SetTextSize();
             if (m_.view.RulerOn) drawRulers(0);
         }
     } else if (n == u"M_Nodes" || n == u"ATB_Nodes") {
@@ -983,6 +1017,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         view.BoxAnchorX = view.BoxAnchorY = 0;
         shared::SetViewCursor(ctx_, ViewPicture, 1);
         blockZoomArmed_ = true;
+    } else if (n == u"ATB_Snap") {
+        ToggleSnap();
     } else if (n == u"ATB_Grid" || n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
         if (n == u"ATB_Grid")
             m_.GridMode = m_.GridMode != 0 ? 0 : std::max(1, lastGridKind_);
@@ -999,7 +1035,13 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         ShowSchInfo(host, this);
     } else if (n == u"M_HierStructure") {
         ShowHierStructure(std::make_shared<SpiceHierTreeHost>(ctx_, m_), this);
-    } else if (n == u"M_Help" || n == u"M_OxSpiceRef" || n == u"M_OxSpiceSE") {
+    } else if (n == u"M_OxSpiceRef") {
+        // The reference is a help file of its own; the module's help file comes back afterwards.
+        const QString kept = ctx_.helpFile;
+        ctx_.helpFile = compat::paths::join(m_.ProgramFolder, QStringLiteral("O2KSpice.HLP"));
+        shared::ShowContextHelp(ctx_, 0, 0, 0, 0, true);
+        ctx_.helpFile = kept;
+    } else if (n == u"M_Help" || n == u"M_OxSpiceSE") {
         shared::ShowContextHelp(ctx_, n == u"M_OxSpiceSE" ? 7 : 0, n == u"M_OxSpiceSE" ? 3 : 0, 0, 0, true);
     } else if (n == u"M_Bridges") {
         EditDefaultBridges(ctx_, m_);
@@ -1034,6 +1076,11 @@ void SPICMAIN::ComboChosen(forms::Tool* tool) {
             ShowKernelError(ctx_, m_, 61, tool->text());
             FillPagesCombo();
         }
+    } else if (n == u"ATB_TextSizesValue") {
+        // Only a chosen entry counts; the list is refilled without changing the size.
+        const int index = tool->listIndex();
+        if (!textSizeFilling_ && index >= 0) m_.TextSizeIndex = index + 1;
+        ViewPicture->setFocus();
     } else if (n == u"ATB_GridValue") {
         const int index = tool->listIndex();
         if (index >= 0 && index + 15 < int(m_.tables.GridTable.size())) {
@@ -1116,12 +1163,32 @@ void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     // The pick box while an item or a box follows the pointer, the cross-hair otherwise.
     shared::SetViewCursor(ctx_, ViewPicture, m_.PickState != 0 || boxDragging_ ? 0 : 1);
     view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
-    if (boxDragging_) {
-        view.BoxCornerX = view.LastPointX;
-        view.BoxCornerY = view.LastPointY;
-    }
+    if (boxDragging_) DragBox(Shift, view.LastPointX, view.LastPointY);
     if (m_.PickState != 0) DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
     ShowCursorPosition(X, Y);
+}
+
+void SPICMAIN::DragBox(int Shift, int32_t x, int32_t y) {
+    // Shift takes the pointer as it is; otherwise a move inside one snap cell changes nothing.
+    if ((Shift & os::shift::Shift) == 0) {
+        x = SnapPointToGrid(x);
+        y = SnapPointToGrid(y);
+        if (x == view.BoxCornerX && y == view.BoxCornerY) return;
+    }
+    view.BoxCornerX = x;
+    view.BoxCornerY = y;
+    view.BoxWidth = view.BoxAnchorX - x;
+    view.BoxHeight = view.BoxAnchorY - y;
+    int32_t dc = 0;
+    OpenDC(dc, 0);
+    G_SetDrawMode(dc, 24);
+    G_SetColor(dc, m_.tables.HighlightColour);
+    G_SetWidth(dc, 1);
+    G_SetStyle(dc, 0);
+    G_Rectangle(dc, x, y, view.BoxWidth, view.BoxHeight, G_AngleAdj(0));
+    DrawDragCursor(dc);
+    G_CloseDC(dc, 0);
+    ShowStatusMessage(BoxDragText(view.BoxWidth, view.BoxHeight, infoOptions()));
 }
 
 void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
@@ -1146,6 +1213,11 @@ void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
         return;
     }
     view.PixelToDesign(X, Y, view.BoxAnchorX, view.BoxAnchorY);
+    // The anchor on the snap grid, unless Shift takes the pointer as it is.
+    if ((Shift & os::shift::Shift) == 0) {
+        view.BoxAnchorX = SnapPointToGrid(view.BoxAnchorX);
+        view.BoxAnchorY = SnapPointToGrid(view.BoxAnchorY);
+    }
     view.BoxCornerX = view.BoxAnchorX;
     view.BoxCornerY = view.BoxAnchorY;
     BoxCopyFrom = QPoint(int(std::lround(X)), int(std::lround(Y)));
@@ -1159,6 +1231,8 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     if (Button != 1 || !boxDragging_) return;
     boxDragging_ = false;
     blockZoomArmed_ = false;
+    // The spanned box goes before the picture is copied or zoomed.
+    if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
     shared::SetViewCursor(ctx_, ViewPicture, -1);
     view.PixelToDesign(X, Y, view.BoxCornerX, view.BoxCornerY);
     EditMessageline(QString());
@@ -1290,6 +1364,16 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         ToolbarUpdating = false;
         return;
     }
+    // Esc also gives up a box zoom or box copy, armed or being spanned.
+    if (KeyCode == vk::Escape && blockZoomArmed_) {
+        boxDragging_ = blockZoomArmed_ = BoxCopyArmed = false;
+        if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
+        shared::SetViewCursor(ctx_, ViewPicture, -1);
+        EditMessageline(QString());
+        KeyCode = 0;
+        ToolbarUpdating = false;
+        return;
+    }
     // The arrows move the pointer one pixel over the view (kept inside it); the pointer handler follows, so
     // a drag goes on from the keyboard.
     if (KeyCode >= vk::Left && KeyCode <= vk::Down) {
@@ -1398,7 +1482,7 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
                 ToggleReferencePoint(2);
                 return true;
             case 'O':
-                SnapOff = !SnapOff;
+                ToggleSnap();
                 return true;
             default:
                 return false;
@@ -1458,6 +1542,26 @@ void SPICMAIN::SetBusyState(bool busy, const QString& message) {
         shared::PublishModuleState(ctx_, -1, 0);
     }
     m_.RedrawCancelled = false;
+}
+
+void SPICMAIN::ToggleSnap() {
+    // The button shows pressed exactly while snapping is on, whichever of button and key toggled it.
+    setCheck("ATB_Snap", SnapOff);
+    SnapOff = !SnapOff;
+}
+
+void SPICMAIN::SetTextSize() {
+    forms::Tool* t = atvOXLSpice->findTool(QStringLiteral("ATB_TextSizesValue"));
+    if (!t) return;
+    FlagGuard guard(textSizeFilling_);
+    t->clearList();
+    const double f = shared::UnitFactor(view.DisplayUnit) / shared::kUnitScale;
+    // Table entries 1 to 15 (the schematic sizes); the height is six times the record's height field.
+    for (size_t i = 1; i <= 15; ++i)
+        t->addItem(compat::Format(6.0 * m_.tables.TextSizeTable[i * 3 + 1] * f,
+                                  shared::UnitFormat(view.DisplayUnit)) +
+                   shared::UnitSuffix(view.DisplayUnit));
+    t->setListIndex(std::clamp(m_.TextSizeIndex, 1, 15) - 1);
 }
 
 int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
@@ -1524,7 +1628,12 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         SelectedNet = rec.netOrBus;
         return SelectedNet;
     };
-    const auto refuse = [&](const QString& text) { ShowStatusMessage(text, true); };
+    // A refusal stays in the status line: no redraw follows it (a paint clears the line).
+    bool refused = false;
+    const auto refuse = [&](const QString& text) {
+        refused = true;
+        ShowStatusMessage(text, true);
+    };
     switch (tool) {
         case 0: {  // element assignment
             LibrarySubcircuitMode = false;
@@ -1575,7 +1684,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                     NetlistUpToDate = false;
             }
             menus.SetOSTValue(0, option0);
-            RequestRedraw();
+            if (!refused) RequestRedraw();
             return;
         }
         case 1:
@@ -1892,7 +2001,7 @@ InfoOptions SPICMAIN::infoOptions() {
         return shared::Msg(ctx_, english, number);
     };
     o.displayUnit = view.DisplayUnit;
-    o.groundNet = spicedata::GroundNet();
+    o.groundNet = NodeZeroNet();
     for (size_t i = m_.HierStack.size(); i-- > 1;)
         o.pathPrefix += QString::number(m_.HierStack[i].CompId) + u':';
     return o;
@@ -1940,7 +2049,7 @@ bool SPICMAIN::changeDraggedText(shared::TextDragOption option, int32_t x, int32
     using shared::TextDragOption;
     shared::TextDragParams p;
     p.angleSnap = SnapOff ? 0 : m_.tables.AngleSnap;
-    const size_t row = size_t(std::clamp(m_.TextSizeIndex, 1, 32) - 1) * 3;
+    const size_t row = size_t(std::clamp(m_.TextSizeIndex, 1, 31)) * 3;
     p.standard = {m_.tables.TextSizeTable[row], m_.tables.TextSizeTable[row + 1],
                   m_.tables.TextSizeTable[row + 2]};
     // The one-shot tools are released once they acted.

@@ -149,7 +149,13 @@ public:
     bool ExitAnyWay = false;
     int OperationState = 0;
     bool FollowUp = false;
-    bool SnapOff = false;  // Shift+O: points are taken as pointed, not snapped
+    bool SnapOff = false;  // Shift+O or the Snap button: points are taken as pointed, not snapped
+    void ToggleSnap();
+    // A pointer move while a box zoom or box copy is spanned: the box as an overlay and its size in the
+    // status line.
+    void DragBox(int Shift, int32_t x, int32_t y);
+    // Fills the tool bar's text size list (entries 1 to 15 in the display unit) and selects TextSizeIndex.
+    void SetTextSize();
     // The reference point: Shift+P at the pointer, Shift+G at the snapped pointer, Shift+R typed in; the
     // same keys clear a point that is set.
     void ToggleReferencePoint(int mode);
@@ -226,6 +232,7 @@ private:
     QString shortcutBuffer_;
     bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
+    bool textSizeFilling_ = false;  // the text size list is being refilled: its change events are no pick
     int lastGridKind_ = 2;
     bool firstResize_ = true;
 };

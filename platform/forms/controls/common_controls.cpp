@@ -274,6 +274,13 @@ QString DirListBox::List(int index) const {
 void DirListBox::Refresh() {
     clear();
     if (path_.isEmpty()) return;
+    // ".." leads to the folder above, so the list never strands the user below the folder it opened at.
+    const QString here = path_.size() > 1 ? compat::paths::withoutTrailingSeparator(path_) : path_;
+    const QString parent = compat::paths::folderOf(here);
+    if (!parent.isEmpty() && parent != here) {
+        auto* up = new QListWidgetItem(QStringLiteral(".."), this);
+        up->setData(Qt::UserRole, parent);
+    }
     for (const QString& f : compat::paths::listFolders(path_)) {
         const QString full = f.contains(QLatin1Char('/')) ? f : compat::paths::join(path_, f);
         auto* it = new QListWidgetItem(compat::paths::fileName(full), this);
@@ -283,6 +290,9 @@ void DirListBox::Refresh() {
 
 DriveListBox::DriveListBox(QWidget* parent) : QListWidget(parent) {
     Refresh();
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) setDrive(List(row));
+    });
 }
 
 void DriveListBox::setDrive(const QString& drive) {
@@ -290,6 +300,11 @@ void DriveListBox::setDrive(const QString& drive) {
     if (d.size() < 2 || !d[0].isLetter() || d[1] != QLatin1Char(':')) return;
     const bool changed = d != drive_;
     drive_ = d;
+    for (int i = 0; i < count(); ++i)
+        if (List(i).left(2) == d && currentRow() != i) {
+            const QSignalBlocker quiet(this);
+            setCurrentRow(i);
+        }
     if (changed) emit Change();
 }
 
@@ -298,13 +313,18 @@ QString DriveListBox::driveRoot() const {
 }
 
 void DriveListBox::Refresh() {
+    const QSignalBlocker quiet(this);
     clear();
+    // Each drive shows the folder it stands for: a bare letter means nothing on this system.
     for (char c = 'a'; c <= 'z'; ++c) {
         const bool mapped =
             c == 'c' ||
             qEnvironmentVariableIsSet(QStringLiteral("OXLEN_DRIVE_%1").arg(QChar(c).toUpper()).toLatin1());
-        if (mapped) addItem(QStringLiteral("%1:").arg(QChar(c)));
+        if (mapped)
+            addItem(QStringLiteral("%1: %2").arg(QChar(c), compat::paths::driveRoot(QChar(c).toUpper())));
     }
+    for (int i = 0; i < count(); ++i)
+        if (List(i).left(2) == drive_) setCurrentRow(i);
 }
 
 }  // namespace oxl::forms

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 #include "platform/forms/controls/common_controls.h"
+#include "platform/testkit/env_guard.h"
 #include "platform/testkit/testkit.h"
 
 namespace oxl::forms {
@@ -253,8 +255,67 @@ TEST(ListBoxTest, SortedInsertionAndFileLists) {
     EXPECT_EQ(files.ListCount(), 3);
     DirListBox dirs;
     dirs.setPath(dir.path());
-    ASSERT_EQ(dirs.ListCount(), 1);
-    EXPECT_EQ(dirs.List(0), dir.path() + "/sub");
+    ASSERT_EQ(dirs.ListCount(), 2);
+    EXPECT_EQ(dirs.List(1), dir.path() + "/sub");
+}
+
+// The folder list shows ".." to the folder above (none at the root), then the sub-folders, each row's
+// List the full path it leads to; the drive list names the folder each drive stands for and a pick of a row
+// makes that drive current.
+TEST(ListBoxes, FolderListLeadsUpAndDrivesShowTheirFolders) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Sub One/deeper"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("two"));
+    const QString parent = QFileInfo(dir.path()).absolutePath();
+    struct Case {
+        QString start;
+        QStringList texts;
+        QStringList paths;
+    };
+    const std::vector<Case> cases{
+        {dir.path(), {"..", "Sub One", "two"}, {parent, dir.path() + "/Sub One", dir.path() + "/two"}},
+        {dir.path() + "/", {"..", "Sub One", "two"}, {parent, dir.path() + "/Sub One", dir.path() + "/two"}},
+        {dir.path() + "/Sub One", {"..", "deeper"}, {dir.path(), dir.path() + "/Sub One/deeper"}},
+        {dir.path() + "/two", {".."}, {dir.path()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        DirListBox dirs;
+        int changes = 0;
+        QObject::connect(&dirs, &DirListBox::Change, [&] { ++changes; });
+        dirs.setPath(c.start);
+        EXPECT_EQ(changes, 1);
+        QStringList texts, paths;
+        for (int i = 0; i < dirs.ListCount(); ++i) {
+            texts << dirs.item(i)->text();
+            paths << dirs.List(i);
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(paths, c.paths);
+    }
+    DirListBox root;
+    root.setPath("/");
+    ASSERT_GT(root.ListCount(), 0);
+    EXPECT_NE(root.item(0)->text(), "..");
+    EXPECT_TRUE(root.List(0).startsWith('/'));
+
+    testkit::EnvGuard env;
+    env.unset("OXLEN_DRIVE_C");
+    env.set("OXLEN_DRIVE_D", dir.path().toLocal8Bit());
+    DriveListBox drives;
+    QStringList shown;
+    for (int i = 0; i < drives.ListCount(); ++i) shown << drives.List(i);
+    EXPECT_EQ(shown, (QStringList{"c: " + QDir::homePath(), "d: " + dir.path()}));
+    EXPECT_EQ(drives.currentRow(), 0);
+    int changes = 0;
+    QObject::connect(&drives, &DriveListBox::Change, [&] { ++changes; });
+    drives.setCurrentRow(1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(drives.Drive(), "d:");
+    EXPECT_EQ(drives.driveRoot(), dir.path());
+    drives.setDrive("c:");
+    EXPECT_EQ(drives.currentRow(), 0);
+    EXPECT_EQ(drives.driveRoot(), QDir::homePath());
 }
 
 }  // namespace

@@ -1,0 +1,505 @@
+// The SPICE editor's smaller steps as the user takes them on the shipped samples: the element dialog's symbol
+// preview and its pin assignment, Save Symbol(s), the tool bar's text sizes and snap button, the box being
+// spanned, the element tool's refusals, the option palette, the preprocessing report and the help entries.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
+#include "platform/testkit/input.h"
+#include "shared/services/module_state.h"
+#include "shared/spicedata/records.h"
+#include "spice/analysis/SPICANAL.h"
+#include "spice/analysis/SPICEXES.h"
+#include "spice/dialogs/SPICELEDT.h"
+#include "spice/dialogs/SPICESUB.h"
+#include "spice/dialogs/SPICSSVE.h"
+#include "spice/tests/fixtures/editor_paths_fixture.h"
+#include "spice/tools/gnd_node.h"
+#include "spice/window/SPICMAIN.h"
+#include "spice/window/clsOxlspced.h"
+
+namespace oxl::spice::testing {
+namespace {
+
+class EditorStepsTest : public EditorPathsTest {
+protected:
+    // The element line of the component in the netlist, split at blanks ("R12", node, node, ...).
+    static QStringList elementLine(const QString& letter, int32_t c) {
+        const QString head = letter + QString::number(c) + u' ';
+        for (const QString& line : netlistText().split(QStringLiteral("\n")))
+            if (line.startsWith(head)) return line.trimmed().split(u' ', Qt::SkipEmptyParts);
+        return {};
+    }
+    static QString statusText(SPICMAIN& w) {
+        forms::StatusBar::Panel* p = w.staMessage->panel(QStringLiteral("MSG"));
+        return p ? p->Text().trimmed() : QString();
+    }
+    // What the picture shows besides its background colour (taken at a corner): the bounding box of the
+    // drawing and how much of that box is drawn on.
+    struct Drawing {
+        QRect box;
+        double filled = 0;
+    };
+    static Drawing drawingOf(QWidget& picture) {
+        const QImage img = picture.grab().toImage();
+        const QRgb bg = img.pixel(0, 0);
+        QRect box;
+        int drawn = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != bg) {
+                    box |= QRect(x, y, 1, 1);
+                    ++drawn;
+                }
+        return {box, box.isEmpty() ? 0.0 : double(drawn) / (box.width() * box.height())};
+    }
+    // Where a symbol-local point (the preview draws the symbol at the origin) shows in the preview.
+    static QPoint previewPixel(SPICELEDT& f, int32_t x, int32_t y) {
+        const double s = f.ViewScale;
+        return QPoint(int(std::lround(f.ViewPicture->width() / 2.0 + (x - f.ViewCentreX) / s)),
+                      int(std::lround(f.ViewPicture->height() / 2.0 - (y - f.ViewCentreY) / s)));
+    }
+    static void clickNode(SPICELEDT& f, int node) {
+        ASSERT_LE(node, f.F_Simlist->count());
+        QTest::mouseClick(f.F_Simlist->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          f.F_Simlist->visualRect(f.F_Simlist->model()->index(node - 1, 0)).center());
+        QApplication::processEvents();
+    }
+};
+
+// The element dialog's preview shows the whole symbol (not a line, not a block), "+" and "-" zoom it and
+// Redraw draws it again; a click on the entry of node 1 and then on node 2 in the list, and the same the
+// other way round, swap the two pins, which the netlist's element line shows. A resistor and a transistor
+// in symbol mode, a library subcircuit in its node check after the subcircuit pick.
+struct PreviewCase {
+    const char* project;
+    const char* circuit;
+    const char* component;
+    const char* letter;
+    bool librarySubcircuit;  // option 1: the subcircuit pick first, then the node check
+};
+
+class ElementPreviewTest : public EditorStepsTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(ElementPreviewTest, ShowsTheSymbolAndItsPinsTakeNodesByMouse) {
+    const PreviewCase& k = GetParam();
+    SPICMAIN* w = openDemo(k.circuit, {}, k.project);
+    ASSERT_NE(w, nullptr);
+    const int32_t c = componentNamed(k.component);
+    ASSERT_NE(c, 0);
+    sd::SpiceDefinition def;
+    std::vector<sd::NodeDefinition> nodes;
+    ASSERT_EQ(sd::ReadComponentSpiceDef(c, def, nodes), 0);
+    ASSERT_GE(nodes.size(), 3u);  // row 0 is no node
+    KComponentRecord rec;
+    ASSERT_GT(C_ReadComponent(c, rec), 0);
+    KEntryRecord e1{}, e2{};
+    ASSERT_NE(S_ReadEntry(rec.symbolId, nodes[1].Entry, e1), 0);
+    ASSERT_NE(S_ReadEntry(rec.symbolId, nodes[2].Entry, e2), 0);
+    const QStringList before = elementLine(QLatin1String(k.letter), c);
+    ASSERT_GE(before.size(), 3) << netlistText().toStdString();
+
+    selectTool(*w, 0);
+    options(*w, {k.librarySubcircuit ? 1 : 0});
+    if (k.librarySubcircuit)
+        script.onModalForm(QStringLiteral("SPICESUB"), [&](QWidget& d) {
+            QApplication::processEvents();
+            testkit::click(dynamic_cast<SPICESUB&>(d).F_Accept);
+        });
+    Drawing fitted, zoomedIn;
+    int32_t fittedScale = 0, inScale = 0, outScale = 0;
+    int redrawn = 0;
+    bool picked = false;
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICELEDT&>(d);
+        QApplication::processEvents();
+        fitted = drawingOf(*f.ViewPicture);
+        fittedScale = f.ViewScale;
+        QTest::keyClick(&f, Qt::Key_Plus);
+        inScale = f.ViewScale;
+        zoomedIn = drawingOf(*f.ViewPicture);
+        QTest::keyClick(&f, Qt::Key_Minus);
+        QTest::keyClick(&f, Qt::Key_Minus);
+        outScale = f.ViewScale;
+        const int paints = f.paints;
+        testkit::click(f.F_REDRAW);
+        redrawn = f.paints - paints;
+        // Back to the fitted scale about the symbol, then the two pins swapped by mouse.
+        QTest::keyClick(&f, Qt::Key_Plus);
+        testkit::click(f.F_REDRAW);
+        QTest::mouseClick(f.ViewPicture, Qt::LeftButton, Qt::NoModifier, previewPixel(f, e1.x, e1.y));
+        picked = f.PickMode && f.F_SPan->isEnabled() && !f.F_Accept->isVisible();
+        clickNode(f, 2);
+        QTest::mouseClick(f.ViewPicture, Qt::LeftButton, Qt::NoModifier, previewPixel(f, e2.x, e2.y));
+        clickNode(f, 1);
+        testkit::click(f.F_Accept);
+    });
+    press(*w, componentAt(c));
+    // The symbol fills a good part of the preview and is drawn in lines, not as one block.
+    EXPECT_GT(std::max(fitted.box.width(), fitted.box.height()), 100)
+        << fitted.box.width() << "x" << fitted.box.height();
+    EXPECT_GT(std::min(fitted.box.width(), fitted.box.height()), 10);
+    EXPECT_LT(fitted.filled, 0.5);
+    EXPECT_LT(inScale, fittedScale);
+    EXPECT_GT(outScale, fittedScale);
+    EXPECT_GT(zoomedIn.box.width() * zoomedIn.box.height(), fitted.box.width() * fitted.box.height());
+    EXPECT_EQ(redrawn, 1);
+    EXPECT_TRUE(picked);
+    EXPECT_TRUE(w->DialogAccepted);
+    const QStringList after = elementLine(QLatin1String(k.letter), c);
+    ASSERT_GE(after.size(), 3) << netlistText().toStdString();
+    EXPECT_EQ(after[1], before[2]);
+    EXPECT_EQ(after[2], before[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, ElementPreviewTest,
+                         ::testing::Values(PreviewCase{"SPICEDEMO", "MAINHIER", "R1", "R", false},
+                                           PreviewCase{"SPICEDEMO", "SUBTEST", "U1", "X", true},
+                                           PreviewCase{"BOARDEMO", "MAINHIER", "Q1", "Q", false}),
+                         [](const ::testing::TestParamInfo<PreviewCase>& i) {
+                             return std::string(i.param.project) + "_" + i.param.component;
+                         });
+
+// File > Save Symbol(s) lists the design's schematic symbols; two of them selected and "Save Sel." into a
+// new library named in the box are then in that library.
+TEST_F(EditorStepsTest, SaveSymbolsListsTheDesignsSymbolsAndSavesTheChosenOnes) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    QStringList listed;
+    QString count, folder, up, drive;
+    script.onModalForm(QStringLiteral("SPICSSVE"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICSSVE&>(d);
+        QApplication::processEvents();
+        listed = f.F_BrowseList->Texts();
+        count = f.F_Count->text().trimmed();
+        folder = f.F_Dir->Path();
+        // The folder list leads up from the library folder; the drive list names the folders drives stand
+        // for.
+        up = f.F_Dir->ListCount() > 0 && f.F_Dir->item(0)->text() == u".." ? f.F_Dir->List(0) : QString();
+        drive = f.F_Drive->ListCount() > 0 ? f.F_Drive->List(f.F_Drive->currentRow()) : QString();
+        f.F_Lib->setFocus();
+        f.F_Lib->selectAll();
+        QTest::keyClicks(f.F_Lib, QStringLiteral("MYSYMS"));
+        QTest::keyClick(f.F_Lib, Qt::Key_Return);
+        f.F_BrowseList->clearSelection();
+        for (const char* name : {"SPICE_C", "SPICE_R"}) {
+            const int row = int(listed.indexOf(QLatin1String(name)));
+            if (row < 0) continue;
+            f.F_BrowseList->scrollTo(f.F_BrowseList->model()->index(row, 0));
+            QTest::mouseClick(f.F_BrowseList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              f.F_BrowseList->visualRect(f.F_BrowseList->model()->index(row, 0)).center());
+        }
+        testkit::click(f.F_SaveSel);
+        testkit::click(f.F_Return);
+    });
+    auto* frame = qobject_cast<QMainWindow*>(&w->widget());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(),
+                                    {QStringLiteral("File"), QStringLiteral("Save Symbol(s)...")}));
+    for (const char* name : {"SPICE_R", "SPICE_C", "SPICE_V", "SPICE_NPN", "SPICE_OPAMP1"})
+        EXPECT_TRUE(listed.contains(QLatin1String(name))) << name << ": " << listed.join(u' ').toStdString();
+    EXPECT_EQ(count, QStringLiteral("%1 item(s)").arg(listed.size()));
+    EXPECT_EQ(up, QFileInfo(folder).absolutePath());
+    EXPECT_EQ(drive, QStringLiteral("c: ") + compat::paths::driveRoot(u'C'));
+    const QString library = QDir(folder).filePath(QStringLiteral("MYSYMS.SYMBOL"));
+    ASSERT_TRUE(QFile::exists(library)) << library.toStdString();
+    const int32_t lib = E_OpenLibrary(library.toLocal8Bit().constData(), "OxlenSLL20", 0);
+    ASSERT_NE(lib, 0);
+    EXPECT_NE(E_OpenLibToRead(lib, "SPICE_R"), 0);
+    EXPECT_NE(E_OpenLibToRead(lib, "SPICE_C"), 0);
+    EXPECT_EQ(E_OpenLibToRead(lib, "SPICE_V"), 0);
+    E_CloseLibrary(lib);
+}
+
+// The tool bar: the Snap button starts pressed and follows snapping whether the button or Shift+O toggles it;
+// the text size list holds the fifteen schematic sizes in the display unit and a pick sets the size used.
+// A box zoom or box copy shows the box's size in the status line while it is spanned, in either unit, from
+// snapped corners; with snapping off the corner follows the pointer.
+TEST_F(EditorStepsTest, ToolBarSnapTextSizesAndTheSpannedBoxSize) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    auto* cls = dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
+    ASSERT_NE(cls, nullptr);
+    forms::Tool* snap = w->atvOXLSpice->findTool(QStringLiteral("ATB_Snap"));
+    forms::Tool* sizes = w->atvOXLSpice->findTool(QStringLiteral("ATB_TextSizesValue"));
+    ASSERT_NE(snap, nullptr);
+    ASSERT_NE(sizes, nullptr);
+    EXPECT_TRUE(snap->checked());
+    EXPECT_FALSE(w->SnapOff);
+    w->atvOXLSpice->clickTool(*snap);
+    EXPECT_FALSE(snap->checked());
+    EXPECT_TRUE(w->SnapOff);
+    QTest::keyClick(w->ViewPicture, Qt::Key_O, Qt::ShiftModifier);
+    EXPECT_TRUE(snap->checked());
+    EXPECT_FALSE(w->SnapOff);
+
+    ASSERT_EQ(sizes->listCount(), 15);
+    EXPECT_EQ(sizes->listIndex(), 0);
+    ASSERT_NE(sizes->combo(), nullptr);
+    QTest::keyClick(sizes->combo(), Qt::Key_Down);
+    QTest::keyClick(sizes->combo(), Qt::Key_Down);
+    EXPECT_EQ(cls->state().TextSizeIndex, 3);
+
+    // The grid on (points snap on a view with its grid), and pixels well inside a snap cell, so that points
+    // pressed on the grid are the grid's.
+    forms::Tool* grid = w->atvOXLSpice->findTool(QStringLiteral("ATB_Grid"));
+    ASSERT_NE(grid, nullptr);
+    if (!grid->checked()) w->MenuClick(QStringLiteral("ATB_Grid"));
+    ASSERT_TRUE(grid->checked());
+    const int32_t snapStep = cls->state().tables.SnapSpacing;
+    ASSERT_EQ(snapStep, 203200);  // 0.08 inch, the first start's snap
+    for (int i = 0; i < 30 && w->view.ViewZoom * 4 > snapStep; ++i)
+        QTest::keyClick(w->ViewPicture, Qt::Key_Plus);
+    ASSERT_LE(w->view.ViewZoom * 4, snapStep);
+    struct Box {
+        const char* unitTool;
+        const char* armTool;
+        const char* suffix;
+        QString text;
+    };
+    // Two snap steps wide, one high.
+    const Box boxes[] = {{"ATB_Millimeters", "ATB_BlockZoom", "mm", QStringLiteral("Block: 4.064 x2.032mm")},
+                         {"ATB_Inches", "M_BScopy", "\"", QStringLiteral("Block: 0.160 x0.0800\"")}};
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.armTool);
+        w->MenuClick(QLatin1String(b.unitTool));
+        // The size list follows the unit and keeps the size picked.
+        EXPECT_TRUE(sizes->listItem(0).endsWith(QLatin1String(b.suffix))) << sizes->listItem(0).toStdString();
+        EXPECT_EQ(sizes->listIndex(), 2);
+        const int32_t zoom = w->view.ViewZoom;
+        const int32_t step = snapStep;
+        const QPoint a(int(std::lround(double(w->view.ViewOriginX) / step)) * step,
+                       int(std::lround(double(-w->view.ViewOriginY) / step)) * step);
+        const QPoint c(a.x() + 2 * step, a.y() - step);
+        QGuiApplication::clipboard()->clear();
+        w->MenuClick(QLatin1String(b.armTool));
+        QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(*w, a.x(), a.y()));
+        QTest::mouseMove(w->ViewPicture, pixel(*w, c.x(), c.y()));
+        EXPECT_EQ(statusText(*w), b.text);
+        // A pixel further stays in the same snap cell: the box keeps its corner.
+        QTest::mouseMove(w->ViewPicture, pixel(*w, c.x(), c.y()) + QPoint(1, 0));
+        EXPECT_EQ(w->view.BoxCornerX, c.x());
+        QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(*w, c.x(), c.y()));
+        settle();
+        if (QLatin1String(b.armTool) == QLatin1String("ATB_BlockZoom")) {
+            EXPECT_LT(w->view.ViewZoom, zoom);
+        } else {
+            EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+        }
+    }
+    // Snapping off: the corner is where the pointer is.
+    w->atvOXLSpice->clickTool(*snap);
+    ASSERT_TRUE(w->SnapOff);
+    w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    const QPoint from(w->ViewPicture->width() / 3, w->ViewPicture->height() / 3);
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(w->ViewPicture, from + QPoint(40, 30));
+    const int32_t corner = w->view.BoxCornerX;
+    QTest::mouseMove(w->ViewPicture, from + QPoint(41, 30));
+    EXPECT_NE(w->view.BoxCornerX, corner);
+    // Esc gives the box up: the release zooms nowhere and the status line is cleared.
+    const int32_t zoom = w->view.ViewZoom;
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_TRUE(statusText(*w).isEmpty()) << statusText(*w).toStdString();
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from + QPoint(41, 30));
+    settle();
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+}
+
+// The element tool's refusals stay in the status line, after the view has settled.
+TEST_F(EditorStepsTest, ElementToolRefusalsAreShown) {
+    SPICMAIN* w = openDemo("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    struct Refusal {
+        const char* component;
+        int option;  // -1: none (instance parameters)
+        QString text;
+    };
+    const int32_t u1 = componentNamed("U1"), v1 = componentNamed("V1");
+    ASSERT_NE(u1, 0);
+    ASSERT_NE(v1, 0);
+    const Refusal cases[] = {{"U1", -1, QStringLiteral("X%1 is a Subcircuit. No parameters to set.").arg(u1)},
+                             {"V1", 1, QStringLiteral("V%1 is not a Subcircuit.").arg(v1)}};
+    selectTool(*w, 0);
+    for (const Refusal& r : cases) {
+        SCOPED_TRACE(r.component);
+        if (r.option < 0)
+            options(*w, {});
+        else
+            options(*w, {r.option});
+        press(*w, componentAt(componentNamed(r.component)));
+        settle(20);
+        EXPECT_EQ(statusText(*w), r.text);
+    }
+}
+
+// The view keeps its drawing when a tool change shows or hides the option palette; the tag and mark tool
+// keeps the option the user pressed after a mark is placed with it.
+TEST_F(EditorStepsTest, ViewKeepsItsPictureAndTheMarkToolItsOption) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    for (int tool : {1, 6, 1}) {
+        SCOPED_TRACE(tool);
+        const QSize before = w->ViewPicture->size();
+        const int paints = w->paintCount;
+        selectTool(*w, tool);
+        // The palette's layout settles first, then the view's paint.
+        settle(20);
+        settle(20);
+        EXPECT_GT(w->paintCount, paints);
+        const Drawing d = drawingOf(*w->ViewPicture);
+        EXPECT_GT(d.box.width(), w->ViewPicture->width() / 4)
+            << before.width() << " -> " << w->ViewPicture->width();
+    }
+    selectTool(*w, 6);
+    options(*w, {});
+    forms::Tool* voltage = w->menus.optionTools[1];
+    ASSERT_NE(voltage, nullptr);
+    ASSERT_TRUE(voltage->visible());
+    w->atvOXLSpice->clickTool(*voltage);
+    ASSERT_TRUE(voltage->checked());
+    const size_t marks = w->Marks().size();
+    const int32_t out = netNamed("OUT");
+    ASSERT_NE(out, 0);
+    const QPoint at = wireOf(out);
+    press(*w, at);
+    ASSERT_EQ(w->pickState(), 20);
+    move(*w, at.x(), at.y() + 254000);
+    press(*w, QPoint(at.x(), at.y() + 254000));
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(w->Marks().size(), marks + 1);
+    ASSERT_NE(w->menus.optionTools[1], nullptr);
+    EXPECT_TRUE(w->menus.optionTools[1]->checked());
+}
+
+// The preprocessing report at the top circuit: its heading, the stack listing naming the circuit, then the
+// findings. With the GND tag deleted the net "SPL0" is still node 0, as the netlist writes it, and the net
+// information says so.
+TEST_F(EditorStepsTest, PreprocessingReportAndNodeZeroWithoutAGndTag) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    auto* frame = qobject_cast<QMainWindow*>(&w->widget());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(),
+                                    {QStringLiteral("Simulation"), QStringLiteral("Preprocess...")}));
+    EXPECT_TRUE(w->LastReport.startsWith(QStringLiteral(
+        "Circuit Preprocessing:\r\n*** Hierarchy Stack: ***\r\n\r\nCurrent hierarchy: MAINHIER       \r\n"
+        "***************************\r\n")))
+        << w->LastReport.toStdString();
+    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("Nominal Circuit: MAINHIER")))
+        << w->LastReport.toStdString();
+
+    const int32_t spl0 = netNamed("SPL0");
+    ASSERT_NE(spl0, 0);
+    ASSERT_NE(sd::GroundNet(), 0);
+    selectTool(*w, 3);
+    options(*w, {0});
+    script.onMessageBox(ui::containing(QStringLiteral("Delete GND Node setting?"))).answer(ui::Answer::Yes);
+    press(*w, wireOf(spl0));
+    ASSERT_EQ(sd::GroundNet(), 0);
+    EXPECT_TRUE(netlistText().contains(QRegularExpression(QStringLiteral("\\nC\\d+ \\d+ 0 "))))
+        << netlistText().toStdString();
+    selectTool(*w, 9);
+    press(*w, wireOf(spl0));
+    EXPECT_TRUE(w->LastInfoText.contains(QRegularExpression(QStringLiteral("Oxspice Node Id:\\s+0 \\]"))))
+        << w->LastInfoText.toStdString();
+}
+
+// Help > OxSpice Reference and Help > Simulation Engine open their own pages, How to use OxSpice the
+// editor's.
+TEST_F(EditorStepsTest, HelpEntriesOpenTheirOwnTopics) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    auto* frame = qobject_cast<QMainWindow*>(&w->widget());
+    ASSERT_NE(frame, nullptr);
+    const std::pair<const char*, const char*> entries[] = {{"OxSpice Reference", "SPICE reference"},
+                                                           {"Simulation Engine", "Simulation engine"},
+                                                           {"How to use OxSpice", "SPICE editor"}};
+    for (const auto& [entry, title] : entries) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(), {QStringLiteral("Help"), QLatin1String(entry)}));
+        settle();
+        QWidget* help = topLevelTitled(QLatin1String(title));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->windowTitle(), QLatin1String(title));
+    }
+}
+
+// While a transient of the editor runs, the editor is published busy: closing the main window names it and
+// asks "Exit Anyway", and No keeps the program; the editor's own close is refused with the reason in its
+// status line. Once the run has been stopped the editor is idle again for the main window's check.
+TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
+    SPICMAIN* w = openDemo("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    const int32_t tap = netNamed("IN");
+    ASSERT_NE(tap, 0);
+    // A transient of far more steps than the test lasts, IN saved for the waveform viewer.
+    int32_t status = 1;
+    sd::SaveAnalysisTran(status, sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0});
+    ASSERT_EQ(status, 0);
+    std::vector<sd::OutputRequest> saved{{{0, 0, tap, 0}, {}}};
+    status = 1;
+    sd::SaveOutputRequests(status, 0, 9, 0, saved);
+    ASSERT_EQ(status, 0);
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    ASSERT_TRUE(dialog->cmdRunanalysis->isEnabled());
+
+    struct Seen {
+        bool stepping = false, mainClosed = true, editorClosed = true;
+        int published = 0;
+        QString editorStatus;
+    } seen;
+    QWidget& main = window().widget();
+    auto* poll = new QTimer(&main);
+    QObject::connect(poll, &QTimer::timeout, &main, [&, poll] {
+        SPICEXES* console = w->context().forms().find<SPICEXES>();
+        const int lines = console ? console->F_SimStatus->count() : 0;
+        const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+        if (!last.startsWith(u"tran") || !last.endsWith(u'%')) return;
+        poll->stop();
+        poll->deleteLater();
+        seen.stepping = true;
+        seen.published = shared::ReadAppState(w->context(), QStringLiteral("O2KSPCED")).busy;
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
+        script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
+        seen.mainClosed = main.close();
+        seen.editorClosed = w->widget().close();
+        seen.editorStatus = statusText(*w);
+        console->cmdStop_Click();
+    });
+    poll->start(20);
+    QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+    settle(50);
+    ASSERT_TRUE(seen.stepping) << "the transient never showed its progress";
+    EXPECT_EQ(seen.published, -1);
+    EXPECT_FALSE(seen.mainClosed);
+    EXPECT_FALSE(seen.editorClosed);
+    EXPECT_EQ(seen.editorStatus,
+              QStringLiteral("Finish current operation for: OxSpice Simulation in progress ..."));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(window().isUnloaded());
+    EXPECT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
+    // The stopped run leaves the editor idle for the main window's check.
+    EXPECT_EQ(shared::ReadAppState(w->context(), QStringLiteral("O2KSPCED")).busy, 0);
+    int flag = 1;
+    QString busy;
+    window().moduleHost().CheckModulesBusy(flag, busy);
+    EXPECT_EQ(flag, 0) << busy.toStdString();
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
