@@ -226,7 +226,8 @@ TEST_F(BrowserTest, CodePageNamesListAsTheKernelHoldsThem) {
     EXPECT_EQ(f.staStatus->panel(2)->Text(), "Part: RES0805   ");
     EXPECT_TRUE(window->errors.isEmpty()) << window->errors.join(u',').toStdString();
     tab(f, 5);
-    EXPECT_EQ(entries(f), (QStringList{"SPICE_R", QString::fromUtf8("S\u20AC")}));
+    // The sample's own symbols are schematic ones too.
+    EXPECT_EQ(entries(f), (QStringList{"SPICE_A", "SPICE_LONE", "SPICE_R", QString::fromUtf8("S\u20AC")}));
 }
 
 TEST_F(BrowserTest, ComponentDetailsGivePinsNetsAndBothSidesOfTheConnection) {

@@ -907,8 +907,9 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
             if (!v || !v->isVisible()) continue;
             const QImage img = v->composed();
             const QRgb first = img.pixel(0, 0);
-            for (int y = 0; y < img.height() && !previewed; y += 3)
-                for (int x = 0; x < img.width() && !previewed; x += 3) previewed = img.pixel(x, y) != first;
+            // Every pixel: the page's thin lines fall anywhere at the preview's size.
+            for (int y = 0; y < img.height() && !previewed; ++y)
+                for (int x = 0; x < img.width() && !previewed; ++x) previewed = img.pixel(x, y) != first;
         }
         preview.atvPrev->clickTool(
             *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));

@@ -145,7 +145,8 @@ int32_t THM_G_GetDeviceParameters(std::string_view partName, ThermalDeviceRecord
         const auto parts = ReadThermalLibrary(file, &why);
         if (!parts) {
             // The search goes on; the caller can tell the user which library was skipped.
-            if (e.errorMessage.empty())
+            // Another kind of file is skipped without a word; a refused library is named.
+            if (e.errorMessage.empty() && !why.empty())
                 e.fail(kErrBoardNotLoaded, kFnLibrary, "Cannot read thermal library " + why);
             continue;
         }

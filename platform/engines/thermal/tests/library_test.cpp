@@ -106,15 +106,14 @@ TEST_F(ThermalLibrary, SelectedLibrarySearchesOnlyItself) {
     EXPECT_EQ(THM_L_DeviceSearch("R1K", rec), 0);
 }
 
-// A library that is a link to a device, a FIFO, or has a line no part record can be is refused at once and
-// named; the search goes on in the other libraries.
+// A library that is a link to a device or a FIFO is no file the folder's list offers: the search passes it
+// over without opening it. One with a line no part record can be is refused and named. Either way the search
+// goes on in the other libraries, and selecting the name itself is refused and named.
 TEST_F(ThermalLibrary, HostileLibrariesAreRefusedAndNamed) {
     struct {
         const char* file;
         const char* why;
-    } const cases[] = {{"/0ZERO.TAL", "Path/File access error"},
-                       {"/0FIFO.TAL", "Path/File access error"},
-                       {"/0LONG.TAL", "line 3 is longer"}};
+    } const cases[] = {{"/0ZERO.TAL", nullptr}, {"/0FIFO.TAL", nullptr}, {"/0LONG.TAL", "line 3 is longer"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = lib + QString::fromLatin1(c.file);
@@ -125,8 +124,12 @@ TEST_F(ThermalLibrary, HostileLibrariesAreRefusedAndNamed) {
             write(path, "OXTAL 1\nR1K,1,0,1,1,1\n" + QByteArray(1 << 20, '9'));
         ThermalDeviceRecord rec;
         EXPECT_EQ(THM_G_GetDeviceParameters("NOSUCH", rec), 0);
-        EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString() + ": " + c.why), std::string::npos)
-            << THM_A_ErrorMessage();
+        if (c.why)
+            EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString() + ": " + c.why), std::string::npos)
+                << THM_A_ErrorMessage();
+        else
+            EXPECT_EQ(THM_A_ErrorMessage().find(path.toStdString()), std::string::npos)
+                << THM_A_ErrorMessage();
         ASSERT_EQ(THM_G_GetDeviceParameters("LM317", rec), 1);  // found in a library after it
         EXPECT_EQ(rec.packageCode, 23);
         EXPECT_NE(THM_L_LibrarySelect(path.toStdString()), 0);
