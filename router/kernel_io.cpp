@@ -282,7 +282,7 @@ bool Orthogonal(const KernelBranch& b) {
 extern "C" {
 
 int32_t SCR_LoadComponentsAndSymbols() {
-    ClearError();
+    ExportErrorScope errorScope;
     Router& r = R();
     if (r.loaded || r.pages.size() > 1 || r.comps.size() > 1) {
         SetError(11, 1100);  // the tables of an earlier load must be freed first
@@ -307,7 +307,7 @@ int32_t SCR_LoadComponentsAndSymbols() {
 }
 
 int32_t LD_PreLoadBranchesAndBPoints() {
-    ClearError();
+    ExportErrorScope errorScope;
     Router& r = R();
     if (!r.loaded || !r.grid.built) return Fail(3, 1400) ? 1 : 0;
     if (r.preloaded) return Fail(5, 1400) ? 1 : 0;  // the wires are in already
@@ -489,7 +489,7 @@ void SetPage(int32_t page) {
 extern "C" {
 
 int32_t LD_SaveShemaToOxlen() {
-    ClearError();
+    ExportErrorScope errorScope;
     Router& r = R();
     if (!r.loaded) return Fail(1, 5000) ? 1 : 0;
     try {

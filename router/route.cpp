@@ -183,7 +183,7 @@ using namespace oxl::router;
 extern "C" {
 
 int32_t SCR_InitNodeForRoute() {
-    ClearError();
+    ExportErrorScope errorScope;
     R().runCursor = 0;
     return 1;
 }
@@ -198,14 +198,14 @@ int32_t MR_FreeAllProjectBuffers() {
 }
 
 int32_t SCR_RouteAllWiresInPage(int32_t* status, char* message, int32_t messageSize) {
-    ClearError();
+    ExportErrorScope errorScope;
     GUARD_BEGIN
     return RouteRun(Run::All, status, message, messageSize, 0);
     GUARD_END(0)
 }
 
 int32_t SCR_RouteSingleNetInPage(int32_t* status, char* message, int32_t messageSize, int32_t net) {
-    ClearError();
+    ExportErrorScope errorScope;
     GUARD_BEGIN
     return RouteRun(Run::Net, status, message, messageSize, net);
     GUARD_END(0)
@@ -213,7 +213,7 @@ int32_t SCR_RouteSingleNetInPage(int32_t* status, char* message, int32_t message
 
 int32_t SCR_RouteOneComponentPairInPage(int32_t* status, char* message, int32_t messageSize,
                                         int32_t component) {
-    ClearError();
+    ExportErrorScope errorScope;
     GUARD_BEGIN
     return RouteRun(Run::Comp, status, message, messageSize, component);
     GUARD_END(0)
@@ -221,7 +221,7 @@ int32_t SCR_RouteOneComponentPairInPage(int32_t* status, char* message, int32_t 
 
 int32_t SCR_RouteBlokPairInPage(int32_t* status, char* message, int32_t messageSize, const SCR_Point* a,
                                 const SCR_Point* b) {
-    ClearError();
+    ExportErrorScope errorScope;
     GUARD_BEGIN
     Router& r = R();
     if (r.runCursor == 0) {
@@ -236,7 +236,7 @@ int32_t SCR_RouteBlokPairInPage(int32_t* status, char* message, int32_t messageS
 }
 
 int32_t SCR_RouteOnePairInPage(int32_t* status, char* message, int32_t messageSize, int32_t node) {
-    ClearError();
+    ExportErrorScope errorScope;
     GUARD_BEGIN
     Router& r = R();
     int32_t dummy = 0;

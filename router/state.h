@@ -207,9 +207,21 @@ struct Router {
 
 Router& R();
 
-// Error pair: set by failing steps, cleared at the start of every export.
+// Error pair: set by failing steps. The editor reads it after any later call, so it tells the last failure
+// since the library was loaded: an export clears it for its own steps (which test it) and puts the earlier
+// failure back when it sets none itself.
 void SetError(int32_t code, int32_t func);
 void ClearError();
+class ExportErrorScope {
+public:
+    ExportErrorScope();
+    ~ExportErrorScope();
+    ExportErrorScope(const ExportErrorScope&) = delete;
+    ExportErrorScope& operator=(const ExportErrorScope&) = delete;
+
+private:
+    int32_t code_, func_;
+};
 
 // Memory counter bookkeeping for the tables.
 void CountMemory(int64_t delta);

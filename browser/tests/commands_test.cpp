@@ -6,6 +6,7 @@
 #include "platform/shr/settings.h"
 
 #include <QCoreApplication>
+#include "browser/dialogs/frmSearchSeq.h"
 #include "browser/tests/browser_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -251,8 +252,19 @@ TEST_F(BrowserTest, MenuBarExplorerAndChangeLibPath) {
     script.onFolderDialog().answer(root + QStringLiteral("/missing"));
     w->RunMenuTool(QStringLiteral("mnuChgLibPth"));
     EXPECT_EQ(state().LibDir, libDir());
+    // A new folder: the search sequence must be accepted (Cancel is disabled) before the browser goes on.
     script.onFolderDialog().answer(other);
+    bool cancelEnabled = true;
+    script.onModalForm(QStringLiteral("frmSearchSeq"), [&](QWidget& dlg) {
+        auto& d = dynamic_cast<frmSearchSeq&>(dlg);
+        cancelEnabled = d.cmdCancel->isEnabled();
+        d.cmdCancel->click();
+        EXPECT_TRUE(d.isVisible());
+        d.cmdOK->click();
+    });
     w->atvBrowser->clickTool(*w->atvBrowser->findTool(QStringLiteral("mnuChgLibPth")));
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_TRUE(script.pending().isEmpty()) << "the search sequence dialog was shown";
     EXPECT_EQ(state().LibDir, other);
     EXPECT_EQ(
         state().ctx.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString()),

@@ -169,6 +169,8 @@ void frmO32_LibBrowser::ChangeLibraryPath() {
             FillLibraryChoosers();
             setWindowTitle(QStringLiteral("Library Browser : ( ") + s_.LibDir + QStringLiteral(" )"));
         }
+        // The new folder's libraries must be put in order before the browser searches them.
+        RunSearchSequenceDialog(true);
         shared::SendAppCommand(s_.ctx, QStringLiteral("O2KEXPLR"), QStringLiteral("SSQ"));
     }
     forms::ScreenPointer::set(forms::ScreenPointer::Default);

@@ -66,7 +66,7 @@ TEST_F(BoardExportsTest, EveryExportListsEveryComponentAndNetAndTheWireListImpor
     ASSERT_NE(w, nullptr);
     importWireList(*w, wrl);
     ASSERT_EQ(w->LastResult.status, wireimport::RunDone) << w->LastResult.error.describe().toStdString();
-    EXPECT_TRUE(w->F_Status->text().contains(QStringLiteral("imported O.K")));
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("imported O.K")));
     EXPECT_EQ(boardComponents(), components);
     EXPECT_EQ(boardNets(), nets);
     w->AP_ExeCmd(QStringLiteral("O2KWRIMP,EX"));

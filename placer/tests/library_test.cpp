@@ -291,7 +291,9 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     ASSERT_EQ(api.PlaceLocked(target), 1);
     ASSERT_EQ(api.PlaceFirstComponent(target), 1);
     for (int32_t c = 3; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, 0);  // the locked ones stand in
-    ASSERT_EQ(api.PlaceNextComponent(target), 1) << api.GetErrorCode() << "," << api.GetErrorFunction();
+    // The call always returns 0; the pair (21, 14) says everything is placed.
+    EXPECT_EQ(api.PlaceNextComponent(target), 0);
+    ASSERT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
     G_CloseDC(target, 1);
     EXPECT_NE(image, empty);
     G_DeleteDC(target);
@@ -348,7 +350,8 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     EXPECT_EQ(itemsFrame(3).x1, 11 * kStep);
     EXPECT_EQ(itemsFrame(3).y1, 11 * kStep);
     EXPECT_EQ(read(3).angle, 270000);
-    ASSERT_EQ(api.PlaceNextComponent(0), 1);
+    EXPECT_EQ(api.PlaceNextComponent(0), 0);
+    ASSERT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
     for (int32_t c = 1; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, 8) << c;
 }
 
@@ -440,7 +443,8 @@ TEST_F(PlacerLibrary, TablesGrowWithLargeIds) {
     EXPECT_EQ(api.GetSizeOfSymbol(), (1500 + 1) * 4);
     EXPECT_EQ(api.GetStatus(7000), 16);
     ASSERT_EQ(api.PlaceFirstComponent(0), 1);
-    ASSERT_EQ(api.PlaceNextComponent(0), 1);
+    EXPECT_EQ(api.PlaceNextComponent(0), 0);
+    ASSERT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
     EXPECT_EQ(api.GetStatus(6000) & 8, 8);
     EXPECT_EQ(api.GetStatus(6001) & 8, 8);
     EXPECT_EQ(api.GetStatus(7000), 16 | 64);

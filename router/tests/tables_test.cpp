@@ -18,15 +18,17 @@ TEST(Settings, StepScaleAndErrorPair) {
     EXPECT_EQ(SCR_SetScale(2540), 2540000);
     EXPECT_EQ(SCR_SetScale(1000), 100000);
     SCR_SetScale(2540);
-    // a failing export leaves its pair; the next export starts clean
+    // a failing export leaves its pair, and later successful calls keep it until another failure
     SCR_DBaseFree();
     EXPECT_EQ(SCR_LoadFields(), 0);
-    EXPECT_NE(SCR_ErrorFunc(), 0);
+    const int32_t code = SCR_ErrorCode(), func = SCR_ErrorFunc();
+    EXPECT_NE(func, 0);
     SCR_SetPreloadBits(5);
-    EXPECT_EQ(SCR_ErrorCode(), 0);
-    EXPECT_EQ(SCR_ErrorFunc(), 0);
+    SCR_ChangePage(0);
     EXPECT_EQ(SCR_DBaseFree(), 1);
     EXPECT_EQ(SCR_DBaseFree(), 1);
+    EXPECT_EQ(SCR_ErrorCode(), code);
+    EXPECT_EQ(SCR_ErrorFunc(), func);
 }
 
 TEST(Settings, RouteBuffersCountOnceInTheMemoryCounter) {

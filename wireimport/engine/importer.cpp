@@ -833,6 +833,7 @@ bool readAll(const QString& path, QByteArray& data, ImportResult& result) {
     QString why;
     if (!compat::ReadFileBounded(path, qint64(512) << 20, data, &why)) {
         result.status = RunFailed;
+        result.fileRead = false;
         result.error = ImportError{
             ErrRead, QStringLiteral("Can't read file: ") + path + QStringLiteral(" (") + why + u')', path, 0};
         return false;

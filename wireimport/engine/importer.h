@@ -70,6 +70,7 @@ struct ImportResult {
     QStringList unresolved;        // the listing of unresolved references, when error 23 stopped it
     QString project;               // name of the new project
     bool restored = false;         // the open project came back after a failure or Cancel
+    bool fileRead = true;          // false: the file could not be read, nothing was imported
 };
 
 // What the main program lends the module: its library search, and its settings store's readers (the

@@ -2,8 +2,9 @@
 // window with the libraries the first start installs, and closed by its commands.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
-#include <QRadioButton>
+#include <QTextBrowser>
 #include <QTest>
 
 #include "main/app/tests/program_fixture.h"
@@ -11,8 +12,12 @@
 #include "main/project/project_model.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
+#include "platform/os/help.h"
+#include "platform/os/platform.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "shared/helpers/lookups.h"
+#include "shared/services/info_box.h"
 #include "wireimport/window/WIMPMAIN.h"
 #include "wireimport/window/clsOxlwrimp.h"
 
@@ -45,7 +50,9 @@ protected:
     // Imports the file through the module's window (format 0 wire list, 1 OrCad PCB II netlist) into a
     // new project, the clear question answered Yes.
     void importFile(WIMPMAIN& w, const QString& file, int format) {
-        QTest::mouseClick(w.F_Format[format], Qt::LeftButton);
+        ASSERT_TRUE(testkit::chooseMenu(
+            *w.menuBar(), {QStringLiteral("Format"),
+                           format == 0 ? QStringLiteral("Tarvex/Oxlen") : QStringLiteral("OrCad PCB II")}));
         script.onFileDialog().answer(file);
         QTest::mouseClick(w.F_InpFile[0], Qt::LeftButton);
         script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
@@ -114,7 +121,7 @@ TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsComma
     EXPECT_STREQ(name.fontName, "Arial");
     EXPECT_TRUE(w->F_Continue->isVisible());
     EXPECT_FALSE(w->F_Cancel->isVisible());
-    EXPECT_TRUE(w->F_Status->text().contains(QStringLiteral("imported O.K")));
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("imported O.K")));
 
     // Key and verb compare with exact case.
     w->AP_ExeCmd(QStringLiteral("o2kwrimp,EX"));
@@ -147,6 +154,18 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
     EXPECT_EQ(w->LastResult.status, RunFailed);
     EXPECT_EQ(O_GetName(DB_DataBase()), before);
     EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
+    // The unresolved references are listed in the information window, not in the message box.
+    EXPECT_FALSE(script.record().back().text.contains(QLatin1String("NOSUCHPART")))
+        << script.record().back().text.toStdString();
+    shared::InfoBox* info = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<shared::InfoBox*>(top); box && box->isVisible()) info = box;
+    ASSERT_NE(info, nullptr);
+    const QStringList listing = info->F_TxtBuffer->toPlainText().split(u'\n');
+    ASSERT_GE(listing.size(), 2);
+    EXPECT_EQ(listing[0].trimmed(), QStringLiteral("Wirelist Import - Unresolved Component References:"));
+    EXPECT_TRUE(listing[1].startsWith(QStringLiteral("U1             \tPart not found: NOSUCHPART")))
+        << listing[1].toStdString();
 
     // A binary file chosen as a wire list is refused by its name, never shown byte by byte.
     const QString binary = dataFolder() + QStringLiteral("/JOB/picture.wrl");
@@ -244,6 +263,71 @@ TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotT
     saveProject();
     EXPECT_NE(readAll(own), QByteArray("kept"));
     EXPECT_EQ(readAll(before), beforeBytes);
+    w->AP_ExeCmd(QStringLiteral("All,EX"));
+    settle();
+}
+
+// The Format menu names the format in the caption and shows only what that format uses; Help Topics shows
+// the module's own page; Import with no file chosen says the file cannot be read and changes nothing.
+TEST_F(WireImportProgramTest, FormatMenuHelpAndAnImportWithoutAFile) {
+    start();
+    const std::string before = O_GetName(DB_DataBase());
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* wrl = w->mnuBar->findTool(QStringLiteral("M_Format1"));
+    forms::Tool* net = w->mnuBar->findTool(QStringLiteral("M_Format2"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Oxlen 2000 - Wirelist Import (Tarvex3/Oxlen 2000 format)"));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral("Select File"));
+    EXPECT_TRUE(wrl->checked());
+    EXPECT_FALSE(net->checked());
+    EXPECT_EQ(w->F_InpFile[0]->text(), QStringLiteral("Select"));
+    EXPECT_EQ(w->F_Append->text(), QStringLiteral("Append Wirelist Mode"));
+    struct Step {
+        const char* entry;
+        const char* caption;
+        bool netlist;
+    };
+    const Step steps[] = {
+        {"OrCad PCB II", "Oxlen 2000 - Wirelist Import (OrCad PCB II format)", true},
+        {"OrCad PCB II", "Oxlen 2000 - Wirelist Import (OrCad PCB II format)", true},
+        {"Tarvex/Oxlen", "Oxlen 2000 - Wirelist Import (Tarvex3/Oxlen 2000 format)", false}};
+    QTest::mouseClick(w->F_Append, Qt::LeftButton);
+    ASSERT_TRUE(w->AppendMode);
+    for (const Step& step : steps) {
+        ASSERT_TRUE(
+            testkit::chooseMenu(*w->menuBar(), {QStringLiteral("Format"), QString::fromLatin1(step.entry)}));
+        EXPECT_EQ(w->ImportMode, step.netlist ? 1 : 0) << step.entry;
+        EXPECT_EQ(w->windowTitle(), QString::fromLatin1(step.caption));
+        EXPECT_EQ(net->checked(), step.netlist);
+        EXPECT_EQ(wrl->checked(), !step.netlist);
+        EXPECT_EQ(w->F_FileSELFrame[2]->isVisible(), !step.netlist) << "symbol/package dictionary";
+        EXPECT_EQ(w->F_Append->isVisible(), !step.netlist);
+        EXPECT_TRUE(w->F_FileSELFrame[1]->isVisible());
+        EXPECT_TRUE(w->AppendMode) << "the box keeps its value";
+    }
+    QTest::mouseClick(w->F_Append, Qt::LeftButton);
+    ASSERT_FALSE(w->AppendMode);
+
+    ASSERT_TRUE(testkit::chooseMenu(*w->menuBar(), {QStringLiteral("Help"), QStringLiteral("Help Topics")}));
+    settle();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->source().toLocalFile().endsWith(QLatin1String("O2Kwrimp.help/index.html")))
+        << help.window()->source().toString().toStdString();
+    EXPECT_EQ(help.window()->documentTitle(), QStringLiteral("Wirelist Import"));
+
+    // No file chosen: the reader never runs, the project stays, the window is idle again.
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onMessageBox(containing(QStringLiteral("Can't read file: "))).answer(Answer::OK);
+    QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(w->LastResult.status, RunFailed);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QString());
+    EXPECT_EQ(O_GetName(DB_DataBase()), before);
+    EXPECT_TRUE(w->F_Continue->isVisible());
+    EXPECT_FALSE(w->F_Cancel->isVisible());
     w->AP_ExeCmd(QStringLiteral("All,EX"));
     settle();
 }

@@ -4,14 +4,21 @@
 #include <QFileInfo>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/registry.h"
+#include "platform/forms/runtime.h"
+#include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/lookups.h"
+#include "shared/module_context.h"
+#include "shared/services/fonts.h"
+#include "shared/services/help.h"
 #include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
+#include "shared/services/placement.h"
 
 namespace oxl::wireimport {
 
@@ -34,12 +41,44 @@ QString WIMPMAIN::msg(const char* english, const char* number) {
 
 void WIMPMAIN::createControls() {
     using forms::makeControl;
-    setCaption(QStringLiteral("Oxlen 2000 - Wirelist Import"));
-    const char* formats[2] = {"Tarvex/Oxlen 2000 Wirelist", "OrCad PCB II Netlist"};
-    for (int i = 0; i < 2; ++i)
-        F_Format.add(i,
-                     makeControl<QRadioButton>(*this, nullptr, "F_Format", {120.0 + i * 3300, 120, 3200, 300},
-                                               QString::fromLatin1(formats[i])));
+    setCaption(QStringLiteral("Oxlen 2000 - Wirelist Import (Tarvex3/Oxlen 2000 format)"));
+    setTag(QStringLiteral("3020"));
+    mnuBar = new forms::CommandBar(*this, QStringLiteral("mnuBar"));
+    forms::Band& bar = mnuBar->addBand(QStringLiteral("MainMenu"), forms::BandKind::MenuBar);
+    bar.setDockState(forms::Top);
+    const struct {
+        const char* band;
+        const char* name;
+        const char* number;
+        const char* english;
+    } items[] = {{"M_FormatBand", "M_Format1", "301", "&Tarvex/Oxlen"},
+                 {"M_FormatBand", "M_Format2", "302", "&OrCad PCB II"},
+                 {"M_HelpBand", "mnuHelpTopics", "10334", "&Help Topics"}};
+    int id = 100;
+    for (const char* b : {"M_FormatBand", "M_HelpBand"})
+        mnuBar->addBand(QString::fromLatin1(b), forms::BandKind::Popup);
+    for (const auto& item : items) {
+        forms::Tool& t = mnuBar->band(QString::fromLatin1(item.band))
+                             ->addTool(id++, QString::fromLatin1(item.name), forms::ToolKind::Button);
+        t.setCaption(QString::fromLatin1(item.english));
+        t.setTag(QString::fromLatin1(item.number));
+    }
+    const struct {
+        const char* name;
+        const char* number;
+        const char* english;
+        const char* band;
+    } menus[] = {{"M_Format", "3025", "Fo&rmat", "M_FormatBand"}, {"M_Help", "9944", "&Help", "M_HelpBand"}};
+    for (const auto& m : menus) {
+        forms::Tool& top = bar.addTool(id++, QString::fromLatin1(m.name), forms::ToolKind::DropDown);
+        top.setCaption(QString::fromLatin1(m.english));
+        top.setTag(QString::fromLatin1(m.number));
+        top.setSubBand(mnuBar->band(QString::fromLatin1(m.band)));
+    }
+    // The checked format entry is the current format.
+    mnuBar->findTool(QStringLiteral("M_Format1"))->setKind(forms::ToolKind::Toggle);
+    mnuBar->findTool(QStringLiteral("M_Format2"))->setKind(forms::ToolKind::Toggle);
+
     const struct {
         const char* caption;
         const char* tag;
@@ -47,29 +86,31 @@ void WIMPMAIN::createControls() {
                    {"Dictionary file for Part Names: ", "99568"},
                    {"Dictionary file for Symbol/Package Names: ", "99569"}};
     for (int i = 0; i < 3; ++i) {
-        const double top = 540 + i * 960;
-        QGroupBox* frame = makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame", {120, top, 6840, 900},
+        const double top = 60 + i * 840;
+        QGroupBox* frame = makeControl<QGroupBox>(*this, nullptr, "F_FileSELFrame", {120, top, 6840, 800},
                                                   QString::fromLatin1(frames[i].caption), frames[i].tag);
         F_FileSELFrame.add(i, frame);
         F_InpFile.add(i, makeControl<QPushButton>(*this, frame, "F_InpFile", {120, 300, 1100, 360},
-                                                  QStringLiteral("Select...")));
+                                                  QStringLiteral("Select"), "991166"));
         F_InpFileName.add(i, makeControl<QLabel>(*this, frame, "F_InpFileName", {1320, 330, 5400, 300}));
     }
-    F_Append = makeControl<QCheckBox>(*this, F_FileSELFrame[0], "F_Append", {5400, 0, 1400, 300},
-                                      QStringLiteral("Append"));
-    F_Continue = makeControl<QPushButton>(*this, nullptr, "F_Continue", {3600, 3480, 1600, 420},
-                                          QStringLiteral("Import"));
-    F_Return = makeControl<QPushButton>(*this, nullptr, "F_Return", {5360, 3480, 1600, 420},
-                                        QStringLiteral("Close"));
-    F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {5360, 3480, 1600, 420},
-                                        QStringLiteral("Cancel"));
-    F_Status = makeControl<QLabel>(*this, nullptr, "F_Status", {120, 4020, 6840, 300});
-    moveForm(0, 0, 7200, 4900);
+    F_Append = makeControl<QCheckBox>(*this, F_FileSELFrame[0], "F_Append", {4440, 0, 2300, 300},
+                                      QStringLiteral("Append Wirelist Mode"), "3047");
+    F_Continue = makeControl<QPushButton>(*this, nullptr, "F_Continue", {3600, 2620, 1600, 380},
+                                          QStringLiteral("Import"), "3026");
+    F_Return = makeControl<QPushButton>(*this, nullptr, "F_Return", {5360, 2620, 1600, 380},
+                                        QStringLiteral("Close"), "99422");
+    F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {5360, 2620, 1600, 380},
+                                        QStringLiteral("Cancel"), "99388");
+    staMessage = makeControl<forms::StatusBar>(*this, nullptr, "staMessage", {0, 3080, 7080, 285});
+    staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    moveForm(0, 0, 7200, 4095);
 }
 
 void WIMPMAIN::connectHandlers() {
-    for (int i = 0; i < 2; ++i)
-        connect(F_Format[i], &QRadioButton::clicked, this, [this, i] { F_Format_Click(i); });
+    connect(mnuBar, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) {
+        if (t) RunMenuTool(t->name());
+    });
     for (int i = 0; i < 3; ++i)
         connect(F_InpFile[i], &QPushButton::clicked, this, [this, i] { F_InpFile_Click(i); });
     connect(F_Append, &QCheckBox::clicked, this, [this] { F_Append_Click(); });
@@ -80,26 +121,42 @@ void WIMPMAIN::connectHandlers() {
 
 void WIMPMAIN::Form_Load() {
     ctx_.mainWindow = this;
+    ModuleTitle = msg("Wirelist Import", "3041");
     if (ctx_.platform().previousInstanceRunning()) {
         ShutDown();
         return;
     }
-    ModuleTitle = msg("Wirelist Import", "3041");
+    shared::SelectUiFont(ctx_, *this);
+    shared::LocaliseFormFonts(ctx_, *this);
+    shared::InitAppMessaging(ctx_);
+    forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
     const shr::SettingsService& s = ctx_.settings();
     JobDir = s.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), {});
     LibDir = s.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), {});
     SysDir = s.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), {});
+    ctx_.helpFile =
+        compat::paths::join(owner_.severPath().trimmed(), QStringLiteral("O2Kwrimp.HLP")).trimmed();
     // The packaging preferences as the window opens; the other settings go in after each import.
     if (services_.readPackaging) Packaging = services_.readPackaging(s);
     shared::LoadLibraryLists(ctx_);
-    F_Format[0]->setChecked(true);
+    ImportMode = 0;
+    setCaption(formatCaption());
+    mnuBar->findTool(QStringLiteral("M_Format1"))->setChecked(true);
+    mnuBar->findTool(QStringLiteral("M_Format2"))->setChecked(false);
+    centreOnScreen();
+    shared::SetTopmost(ctx_, *this, true);
+    F_Continue->setVisible(true);
+    F_Return->setVisible(true);
     F_Cancel->setVisible(false);
+    showStatus(msg("Select File", "991178"));
     showPath(0, JobDir);
     showPath(1, SysDir);
     showPath(2, SysDir);
-    centreOnScreen();
+    Running = false;
     show();
+    forms::ScreenPointer::set(forms::ScreenPointer::Default);
     shared::PublishModuleState(ctx_, -1, 0);
+    shared::ShowContextHelp(ctx_, 0, 0, 0, 0, false);
 }
 
 void WIMPMAIN::Form_Unload(int& Cancel) {
@@ -134,9 +191,64 @@ void WIMPMAIN::AP_SendCmdAll(const QString& sCommand) {
     emit NotifyClass(QString::fromLatin1(kModuleKey), sCommand);
 }
 
-void WIMPMAIN::F_Format_Click(int Index) {
-    ImportMode = Index;
-    F_Append->setEnabled(Index == 0);
+QString WIMPMAIN::formatCaption() {
+    return ImportMode == 0 ? msg("Oxlen 2000 - Wirelist Import (Tarvex3/Oxlen 2000 format)", "3020")
+                           : msg("Oxlen 2000 - Wirelist Import (OrCad PCB II format)", "3021");
+}
+
+void WIMPMAIN::M_Format1_Click() {
+    ImportMode = 0;
+    setCaption(formatCaption());
+    mnuBar->findTool(QStringLiteral("M_Format1"))->setChecked(true);
+    mnuBar->findTool(QStringLiteral("M_Format2"))->setChecked(false);
+    showStatus(msg("Select File", "991178"));
+    showPath(0, JobDir);
+    F_FileSELFrame[1]->setVisible(true);
+    F_FileSELFrame[2]->setVisible(true);
+    F_Append->setVisible(true);
+}
+
+void WIMPMAIN::M_Format2_Click() {
+    // A netlist names no symbols or packages of its own and always replaces the open project: the
+    // second dictionary and the append box go; the box keeps its value for the wire list.
+    ImportMode = 1;
+    setCaption(formatCaption());
+    mnuBar->findTool(QStringLiteral("M_Format2"))->setChecked(true);
+    mnuBar->findTool(QStringLiteral("M_Format1"))->setChecked(false);
+    showStatus(msg("Select File", "991178"));
+    showPath(0, JobDir);
+    F_FileSELFrame[1]->setVisible(true);
+    F_FileSELFrame[2]->setVisible(false);
+    F_Append->setVisible(false);
+}
+
+void WIMPMAIN::mnuHelpTopics_Click() {
+    shared::ShowContextHelp(ctx_, 0, 0, 0, 0, true);
+}
+
+void WIMPMAIN::RunMenuTool(const QString& name) {
+    if (Running) return;  // the menus wait for the import
+    if (name == u"M_Format1")
+        M_Format1_Click();
+    else if (name == u"M_Format2")
+        M_Format2_Click();
+    else if (name == u"mnuHelpTopics")
+        mnuHelpTopics_Click();
+}
+
+void WIMPMAIN::Form_KeyDown(int& KeyCode, int& Shift) {
+    if (mnuBar && mnuBar->handleKey(KeyCode, Shift)) {
+        KeyCode = 0;
+        Shift = 0;
+    }
+}
+
+void WIMPMAIN::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (os::isCtrlF1(KeyCode, Shift)) shared::ShowHelpTopic(ctx_);
+}
+
+void WIMPMAIN::showStatus(const QString& text) {
+    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"))) p->setText(text);
 }
 
 void WIMPMAIN::F_InpFile_Click(int Index) {
@@ -163,15 +275,20 @@ void WIMPMAIN::F_InpFile_Click(int Index) {
     if (Index == 0) {
         if (chosen) InputFile = dlg.FileName;
         showPath(0, chosen ? InputFile : JobDir);
+        showStatus(QString());
         return;
     }
     NameDictionary& dict = Index == 1 ? PartNameDictionary : PackageNameDictionary;
+    if (chosen)
+        showStatus(Index == 1 ? msg("Parsing Part Dictionary File", "991016")
+                              : msg("Parsing Symbol/Package Dictionary File", "991017"));
     if (chosen && ReadNameDictionary(dlg.FileName, dict)) {
         showPath(Index, dlg.FileName);
     } else {
         dict.assign(1, {});
         showPath(Index, SysDir);
     }
+    showStatus(QString());
 }
 
 void WIMPMAIN::showPath(int index, const QString& path) {
@@ -191,8 +308,7 @@ void WIMPMAIN::setRunning(bool on) {
     F_Return->setVisible(!on);
     F_Cancel->setVisible(on);
     for (int i = 0; i < 3; ++i) F_FileSELFrame[i]->setEnabled(!on);
-    F_Format[0]->setEnabled(!on);
-    F_Format[1]->setEnabled(!on);
+    mnuBar->findTool(QStringLiteral("M_Format"))->setEnabled(!on);
     shared::PublishModuleState(ctx_, -1, on ? -1 : 0);
 }
 
@@ -208,6 +324,7 @@ void WIMPMAIN::F_Continue_Click() {
             return;
     }
     CancelFlag = false;
+    shared::ShowContextHelp(ctx_, 11, 50, 1, 2, false);
     setRunning(true);
     ImportOptions options;
     options.append = append;
@@ -222,11 +339,10 @@ void WIMPMAIN::F_Continue_Click() {
         ctx_.ui().msgBox(m.describe(), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
                          msg("Oxlen 2000 - ", "99607") + ModuleTitle);
     };
-    const QString caption = windowTitle();
     setCaption(msg("Importing Wirelist", "3028"));
     const LineProgress progress = [this](int line, int percent) {
-        F_Status->setText(percent < 0 ? QStringLiteral("Line %1").arg(line)
-                                      : QStringLiteral("Line %1 (%2%)").arg(line).arg(percent));
+        showStatus(percent < 0 ? QStringLiteral("Line %1").arg(line)
+                               : QStringLiteral("Line %1 (%2%)").arg(line).arg(percent));
         QCoreApplication::processEvents();
         return !CancelFlag;
     };
@@ -234,26 +350,36 @@ void WIMPMAIN::F_Continue_Click() {
     LastResult = ImportMode == 0
                      ? importer.importWireList(InputFile, PartNameDictionary, PackageNameDictionary, progress)
                      : importer.importOrcadNet(InputFile, PartNameDictionary, progress);
-    setCaption(caption);
+    setCaption(formatCaption());
+    // The listing of unresolved references and the problems that did not stop the import, in the
+    // information window before the result is told.
+    QString text;
+    if (!LastResult.unresolved.isEmpty())
+        text = msg("Wirelist Import - Unresolved Component References:", "3042") + QStringLiteral("\r\n") +
+               LastResult.unresolved.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
+    for (const ImportError& e : LastResult.log)
+        text += e.describe().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + QStringLiteral("\r\n");
+    if (!text.isEmpty()) shared::ShowInfoText(ctx_, text);
     QString status;
-    if (LastResult.status == RunDone) {
+    if (!LastResult.fileRead) {
+        // The file could not be read: the reader never ran, so there is no result to show.
+        ctx_.ui().msgBox(LastResult.error.describe(),
+                         ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         msg("Oxlen 2000 - ", "99607") + ModuleTitle);
+    } else if (LastResult.status == RunDone) {
         status = msg(" Wirelist imported O.K", "3045");
     } else if (LastResult.status == RunCancelled) {
         status = msg(" Wirelist Import cancelled", "3043");
     } else {
         status = msg(" Wirelist Import failed - Disk/Data Error", "3044");
-        ctx_.ui().msgBox(LastResult.error.describe(),
-                         ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+        ImportError shown = LastResult.error;
+        // The unresolved references can be many: they are listed in the information window, the
+        // message box says only why the import stopped.
+        if (!LastResult.unresolved.isEmpty()) shown.argument.clear();
+        ctx_.ui().msgBox(shown.describe(), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
                          msg("Wirelist Load Error: ", "3046"));
     }
-    if (!LastResult.log.empty()) {
-        QString text;
-        for (const ImportError& e : LastResult.log)
-            text +=
-                e.describe().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + QStringLiteral("\r\n");
-        shared::ShowInfoText(ctx_, text);
-    }
-    F_Status->setText(status);
+    showStatus(status);
     MakeHeap(1, 0);
     MakeHeap(2, 0);
     MakeHeap(3, 0);
