@@ -834,8 +834,8 @@ bool readAll(const QString& path, QByteArray& data, ImportResult& result) {
     if (!compat::ReadFileBounded(path, qint64(512) << 20, data, &why)) {
         result.status = RunFailed;
         result.fileRead = false;
-        result.error = ImportError{
-            ErrRead, QStringLiteral("Can't read file: ") + path + QStringLiteral(" (") + why + u')', path, 0};
+        // The argument is the system's reason; the window shows it as the title of "Can't read file: ".
+        result.error = ImportError{ErrRead, why, path, 0};
         return false;
     }
     return true;

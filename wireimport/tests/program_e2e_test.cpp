@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -318,12 +318,23 @@ TEST_F(WireImportProgramTest, FormatMenuHelpAndAnImportWithoutAFile) {
         << help.window()->source().toString().toStdString();
     EXPECT_EQ(help.window()->documentTitle(), QStringLiteral("Wirelist Import"));
 
+    // A dictionary that cannot be read is said so and dropped; its label shows the start folder again.
+    const QString gone = dataFolder() + QStringLiteral("/SYS/GONE.OXD");
+    script.onFileDialog(containing(QStringLiteral("Select Dictionary file for Part Names:"))).answer(gone);
+    script.onMessageBox(containing(QStringLiteral("Can't read file: ") + gone)).answer(Answer::OK);
+    QTest::mouseClick(w->F_InpFile[1], Qt::LeftButton);
+    EXPECT_EQ(w->PartNameDictionary.size(), 1u);
+    EXPECT_EQ(w->F_InpFileName[1]->toolTip(), w->SysDir);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QString());
+
     // No file chosen: the reader never runs, the project stays, the window is idle again.
     script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
     script.onMessageBox(containing(QStringLiteral("Can't read file: "))).answer(Answer::OK);
     QTest::mouseClick(w->F_Continue, Qt::LeftButton);
     settle();
     EXPECT_EQ(w->LastResult.status, RunFailed);
+    EXPECT_EQ(script.record().back().text, QStringLiteral("Can't read file: "));
+    EXPECT_FALSE(script.record().back().title.isEmpty());
     EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QString());
     EXPECT_EQ(O_GetName(DB_DataBase()), before);
     EXPECT_TRUE(w->F_Continue->isVisible());

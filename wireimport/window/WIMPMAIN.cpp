@@ -103,6 +103,7 @@ void WIMPMAIN::createControls() {
     F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {5360, 2620, 1600, 380},
                                         QStringLiteral("Cancel"), "99388");
     staMessage = makeControl<forms::StatusBar>(*this, nullptr, "staMessage", {0, 3080, 7080, 285});
+    staMessage->setProperty("AlignBottom", true);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
     moveForm(0, 0, 7200, 4095);
 }
@@ -285,6 +286,11 @@ void WIMPMAIN::F_InpFile_Click(int Index) {
     if (chosen && ReadNameDictionary(dlg.FileName, dict)) {
         showPath(Index, dlg.FileName);
     } else {
+        if (chosen)
+            ctx_.ui().msgBox(msg("Can't read file: ", "99365") + dlg.FileName,
+                             ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                             QFileInfo::exists(dlg.FileName) ? QStringLiteral("Path/File access error")
+                                                             : QStringLiteral("File not found"));
         dict.assign(1, {});
         showPath(Index, SysDir);
     }
@@ -363,9 +369,9 @@ void WIMPMAIN::F_Continue_Click() {
     QString status;
     if (!LastResult.fileRead) {
         // The file could not be read: the reader never ran, so there is no result to show.
-        ctx_.ui().msgBox(LastResult.error.describe(),
+        ctx_.ui().msgBox(msg("Can't read file: ", "99365") + LastResult.error.file,
                          ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
-                         msg("Oxlen 2000 - ", "99607") + ModuleTitle);
+                         LastResult.error.argument);
     } else if (LastResult.status == RunDone) {
         status = msg(" Wirelist imported O.K", "3045");
     } else if (LastResult.status == RunCancelled) {
