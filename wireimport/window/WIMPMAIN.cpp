@@ -155,6 +155,7 @@ void WIMPMAIN::Form_Load() {
     showPath(2, SysDir);
     Running = false;
     show();
+    placeAlignedControls();  // the status bar at the foot of the window as it opened
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     shared::PublishModuleState(ctx_, -1, 0);
     shared::ShowContextHelp(ctx_, 0, 0, 0, 0, false);
