@@ -339,8 +339,11 @@ TEST_F(WireImportProgramTest, FormatMenuHelpAndAnImportWithoutAFile) {
     EXPECT_EQ(O_GetName(DB_DataBase()), before);
     EXPECT_TRUE(w->F_Continue->isVisible());
     EXPECT_FALSE(w->F_Cancel->isVisible());
+    // Closing the module closes its help.
+    ASSERT_TRUE(help.window()->isVisible());
     w->AP_ExeCmd(QStringLiteral("All,EX"));
     settle();
+    EXPECT_TRUE(help.window() == nullptr || !help.window()->isVisible());
 }
 
 }  // namespace

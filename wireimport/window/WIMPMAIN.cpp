@@ -165,6 +165,7 @@ void WIMPMAIN::Form_Unload(int& Cancel) {
     (void)Cancel;
     CancelFlag = true;  // a run in progress stops at its next line
     shared::PublishModuleState(ctx_, 0, 0);
+    shared::CloseHelp(ctx_, this, ctx_.helpFile);
     ctx_.forms().unloadAllBut(*this);
     if (ctx_.mainWindow == this) ctx_.mainWindow = nullptr;
     emit NotifyClass(QString::fromLatin1(kModuleKey), QStringLiteral("SHUTDOWN"));
