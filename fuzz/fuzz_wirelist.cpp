@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const NameDictionary packages{{}, {QStringLiteral("SOT23"), QStringLiteral("SOT-23")}};
     ImportError error;
     const int lines = int(bytes.count('\n') + bytes.count('\r')) + 2;
-    auto progress = [lines](int line, int percent) {
+    auto progress = [lines](int line, int percent, const QString&) {
         // Lines are counted from 1 and never past the file; the share stays a share.
         if (line < 1 || line > lines || percent < -1 || percent > 100) std::abort();
         return true;

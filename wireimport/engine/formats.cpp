@@ -173,7 +173,7 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
             lineNo = ++index;
             text = QString::fromLatin1(raw);
             text.remove(u' ');
-            if (progress && !progress(lineNo, percentOf(consumed, data.size()))) {
+            if (progress && !progress(lineNo, percentOf(consumed, data.size()), text)) {
                 status = RunCancelled;
                 return false;
             }
@@ -336,8 +336,8 @@ RunStatus ParseOrcadNet(const QByteArray& data, const QString& file, const NameD
     int commentLine = 0;
     for (int i = 0; i < lines.size(); ++i) {
         consumed += lines[i].size() + 2;
-        if (progress && !progress(i + 1, percentOf(consumed, data.size()))) return RunCancelled;
         const QString line = QString::fromLatin1(lines[i]);
+        if (progress && !progress(i + 1, percentOf(consumed, data.size()), line)) return RunCancelled;
         QString word;
         auto flush = [&]() {
             if (!word.isEmpty()) tokens.push_back({Token::Word, word, i + 1});

@@ -69,9 +69,9 @@ O2KWRIMP_EXPORT QString LookupImportName(const NameDictionary& dictionary, const
 // The comma splitter of the importer: fields separated by ","; a field in double quotes may hold commas.
 O2KWRIMP_EXPORT std::vector<QString> SplitCsvLine(const QString& line);
 
-// Called once per line read: the line number and the share of the file read (-1 when the file is too
-// small for a percentage). Returning false cancels the read.
-using LineProgress = std::function<bool(int line, int percent)>;
+// Called once per line read: the line number, the share of the file read (-1 when the file is too small
+// for a percentage) and the line's text (empty while the design is built). Returning false cancels.
+using LineProgress = std::function<bool(int line, int percent, const QString& text)>;
 
 struct WrlComponent {
     QString reference, name;

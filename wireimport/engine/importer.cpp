@@ -208,7 +208,7 @@ struct Importer::Run {
 
     // The build yields per line too, so Cancel is seen while a large design is built.
     bool cancelled(int line) {
-        if (!progress || progress(line, -1)) return false;
+        if (!progress || progress(line, -1, QString())) return false;
         result.status = RunCancelled;
         return true;
     }

@@ -142,21 +142,25 @@ TEST(WireListReader, CancelStopsAtTheNextLineAndSmallFilesShowNoPercentage) {
     WireList list;
     ImportError error;
     std::vector<int> percents;
+    QStringList texts;
     int calls = 0;
-    EXPECT_EQ(ParseWireList("(PATH,X()\n(COMPONENTS\nU1,7400\n)\n)\n", {}, {{}}, {{}}, list, error,
-                            [&](int, int percent) {
+    EXPECT_EQ(ParseWireList("(PATH,X()\n(COMPONENTS\nU1, 7400\n)\n)\n", {}, {{}}, {{}}, list, error,
+                            [&](int, int percent, const QString& text) {
                                 percents.push_back(percent);
+                                texts << text;
                                 return ++calls < 3;
                             }),
               RunCancelled);
     EXPECT_EQ(calls, 3);
+    // Each line is shown as read, its blanks gone.
+    EXPECT_EQ(texts, (QStringList{"(PATH,X()", "(COMPONENTS", "U1,7400"}));
     for (int p : percents) EXPECT_EQ(p, -1);  // 40 bytes: no scale
     QByteArray big = "(PATH,X()\n(VALUES\n";
     for (int i = 0; i < 100; ++i) big += "R" + QByteArray::number(i) + ",1k\n";
     big += ")\n)\n";
     percents.clear();
     EXPECT_EQ(ParseWireList(big, {}, {{}}, {{}}, list, error,
-                            [&](int, int p) {
+                            [&](int, int p, const QString&) {
                                 percents.push_back(p);
                                 return true;
                             }),

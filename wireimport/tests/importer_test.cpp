@@ -258,16 +258,16 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
         EXPECT_FALSE(changed()) << c.text;
     }
     // Cancel during the read: nothing changes either.
-    const ImportResult r = Importer(options).importWireList(data("demo.wrl"), {{}}, {{}},
-                                                            [](int line, int) { return line < 10; });
+    const ImportResult r = Importer(options).importWireList(
+        data("demo.wrl"), {{}}, {{}}, [](int line, int, const QString&) { return line < 10; });
     EXPECT_EQ(r.status, RunCancelled);
     EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
     // Cancel while the design is built (the build asks without a percentage), append mode included.
     for (bool append : {false, true}) {
         ImportOptions o = options;
         o.append = append;
-        const ImportResult b = Importer(o).importWireList(data("demo.wrl"), {{}}, {{}},
-                                                          [](int, int percent) { return percent >= 0; });
+        const ImportResult b = Importer(o).importWireList(
+            data("demo.wrl"), {{}}, {{}}, [](int, int percent, const QString&) { return percent >= 0; });
         EXPECT_EQ(b.status, RunCancelled);
         EXPECT_TRUE(b.restored);
         EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));

@@ -348,9 +348,12 @@ void WIMPMAIN::F_Continue_Click() {
                          msg("Oxlen 2000 - ", "99607") + ModuleTitle);
     };
     setCaption(msg("Importing Wirelist", "3028"));
-    const LineProgress progress = [this](int line, int percent) {
-        showStatus(percent < 0 ? QStringLiteral("Line %1").arg(line)
-                               : QStringLiteral("Line %1 (%2%)").arg(line).arg(percent));
+    // The line being read, then its share of the file: "U1,7400 ( 51%)".
+    const LineProgress progress = [this](int, int percent, const QString& text) {
+        if (!text.isEmpty())
+            showStatus(percent < 0
+                           ? text
+                           : text + QStringLiteral(" ( ") + QString::number(percent) + QStringLiteral("%)"));
         QCoreApplication::processEvents();
         return !CancelFlag;
     };
