@@ -139,7 +139,7 @@ void startPointerOperation(SIMMAIN& w, int32_t op) {
     w.tps.tracked = false;
     w.FirstMove = true;
     shared::PublishModuleState(w.context(), -1, op);
-    for (const char* name : {"M_File", "M_Preprocess"})
+    for (const char* name : {"M_File", "M_Preprocess", "M_Sim", "ATB_PagesValue"})
         if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(false);
 }
 
@@ -149,8 +149,9 @@ void endPointerOperation(SIMMAIN& w) {
     w.tps.cancel = false;
     w.tps.tracked = false;
     if (!w.module().AnalysisWindowOpen)
-        for (const char* name : {"M_File", "M_Preprocess"})
+        for (const char* name : {"M_File", "M_Preprocess", "ATB_PagesValue"})
             if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(true);
+    if (forms::Tool* t = w.atvSchema->findTool(QStringLiteral("M_Sim"))) t->setEnabled(true);
     shared::PublishModuleState(w.context(), -1, 0);
     w.EditMsgLine(QString());
 }
@@ -1048,6 +1049,10 @@ void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     s.previewShown = true;
 }
 
+void StartPointerOperation(SIMMAIN& w, int32_t op) {
+    startPointerOperation(w, op);
+}
+
 void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
     SimModule& m = w.module();
     TestPointState& s = w.tps;
@@ -1127,6 +1132,8 @@ void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
             break;
     }
     endPointerOperation(w);
+    // The release that ends a shown net or pin is a click of its own as well.
+    if ((op == OpNet || op == OpPin) && !cancelled) w.RepeatClick = true;
 }
 
 void CancelPointerOperation(SIMMAIN& w) {
