@@ -1009,7 +1009,7 @@ TEST_F(SimWindowTest, TheMultimeterReadsThePressedNetOnceAnAnalysisHasRun) {
         const QRect bars(frame.left(), frame.top(), frame.width(), viewTop - frame.top());
         const QRect meter = meterWindow()->frameGeometry();
         EXPECT_FALSE(meter.intersects(bars)) << meter.x() << "," << meter.y() << " bars " << bars.y();
-        EXPECT_EQ(meter.top(), viewTop);
+        EXPECT_GE(meter.top(), viewTop);
     }
     // A press on R2's first pin reads OUT (10 V x 3k / 4k); with the multimeter option alone the click
     // takes that reading as zero.

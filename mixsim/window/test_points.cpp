@@ -25,6 +25,7 @@
 #include "shared/family/text_drag.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
+#include "shared/modwin/modwin.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/modwin/screen_clamp.h"
@@ -1177,7 +1178,12 @@ void ShowMultimeter(SIMMAIN& w) {
     const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
     const QRect work(w.ViewPicture->mapToGlobal(QPoint(0, 0)), w.ViewPicture->size());
-    meter->move(shared::BesideOwner(w.frameGeometry(), work, meter->frameGeometry().size(), area));
+    // Its outer frame goes there, title bar included, also while the window manager has not framed it yet.
+    const bool framed = meter->frameGeometry() != meter->geometry();
+    const QSize size = framed ? meter->frameGeometry().size()
+                              : meter->size().grownBy(w.context().frameMargins.value_or(QMargins()));
+    shared::SetWindowFrame(w.context(), *meter,
+                           QRect(shared::BesideOwner(w.frameGeometry(), work, size, area), size));
 }
 }  // namespace
 
