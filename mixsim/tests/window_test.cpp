@@ -1361,6 +1361,18 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
     EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("ATB_BlockZoom"))->checked());
     mouse(QEvent::MouseMove, second - QPoint(30, 30), Qt::NoModifier);
     mouse(QEvent::MouseMove, second, Qt::NoModifier);
+    {
+        // The status line gives the block's size as it is drawn, in the display unit.
+        const KPoint at = w->SnapPoint(designOf(second).x, designOf(second).y);
+        const int unit = w->view.DisplayUnit;
+        auto size = [unit](int32_t v) {
+            return compat::Format(std::abs(double(v)) / shared::kUnitScale * shared::UnitFactor(unit),
+                                  QStringLiteral("#0.000"));
+        };
+        EXPECT_EQ(status(*w), QStringLiteral("Block: ") + size(at.x - w->view.BoxAnchorX) +
+                                  QStringLiteral(" x") + size(at.y - w->view.BoxAnchorY) +
+                                  shared::UnitSuffix(unit));
+    }
     mouse(QEvent::MouseButtonPress, second + QPoint(2, 2), Qt::NoModifier);
     mouse(QEvent::MouseButtonRelease, second + QPoint(2, 2), Qt::NoModifier);
     EXPECT_EQ(w->PointerOperation, 0);

@@ -1048,6 +1048,14 @@ void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     s.previewPointer = {x, y};
     invertPreview(w, r, s.previewPointer);
     s.previewShown = true;
+    // The block's size as it is drawn, in the display unit.
+    const int unit = w.view.DisplayUnit;
+    auto size = [unit](int32_t v) {
+        return compat::Format(std::abs(double(v)) / shared::kUnitScale * shared::UnitFactor(unit),
+                              QStringLiteral("#0.000"));
+    };
+    w.EditMsgLine(shared::Msg(w.context(), "Block: ", "99248") + size(r.x2) + QStringLiteral(" x") +
+                  size(r.y2) + shared::UnitSuffix(unit));
 }
 
 void StartPointerOperation(SIMMAIN& w, int32_t op) {

@@ -488,7 +488,8 @@ QString ZoomRefusalTitle(ModuleContext& ctx) {
     const QString head = Msg(ctx, "Oxlen 2000 - ", "99607");
     const auto* window = dynamic_cast<const QWidget*>(ctx.mainWindow);
     if (!window || window->windowTitle().isEmpty()) return head.trimmed().chopped(1).trimmed();
-    return head + window->windowTitle();
+    const QString caption = window->windowTitle();
+    return caption.startsWith(head) ? caption : head + caption;
 }
 }  // namespace
 
