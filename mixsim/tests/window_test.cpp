@@ -1355,6 +1355,7 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
 
     // The block zoom's frame snaps too: its corner is the snapped pointer of the last move.
     w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    const int32_t zoomBefore = w->view.ViewZoom;
     mouse(QEvent::MouseButtonPress, first, Qt::NoModifier);
     mouse(QEvent::MouseButtonRelease, first, Qt::NoModifier);
     ASSERT_EQ(w->PointerOperation, 99);
@@ -1373,12 +1374,17 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
                                   QStringLiteral(" x") + size(at.y - w->view.BoxAnchorY) +
                                   shared::UnitSuffix(unit));
     }
+    // The corner where the frame was drawn (the view changes with the zoom).
+    const KPoint corner = w->SnapPoint(designOf(second).x, designOf(second).y);
     mouse(QEvent::MouseButtonPress, second + QPoint(2, 2), Qt::NoModifier);
     mouse(QEvent::MouseButtonRelease, second + QPoint(2, 2), Qt::NoModifier);
     EXPECT_EQ(w->PointerOperation, 0);
-    const KPoint corner = w->SnapPoint(designOf(second).x, designOf(second).y);
     EXPECT_EQ(w->view.BoxCornerX, corner.x);
     EXPECT_EQ(w->view.BoxCornerY, corner.y);
+    // The view shows the box, its anchor left of its corner: centred on it, closer.
+    EXPECT_LT(w->view.ViewZoom, zoomBefore);
+    EXPECT_NEAR(w->view.ViewOriginX, (w->view.BoxAnchorX + corner.x) / 2, 1);
+    EXPECT_NEAR(-w->view.ViewOriginY, (w->view.BoxAnchorY + corner.y) / 2, 1);
     close();
 }
 

@@ -964,17 +964,7 @@ void SIMMAIN::FinishBoxOperation(int32_t x, int32_t y) {
         CopyScreen(true);
         return;
     }
-    view.BoxWidth = view.BoxAnchorX - x;
-    view.BoxHeight = view.BoxAnchorY - y;
-    // The box's anchor is its upper right corner whichever way it was drawn.
-    if (view.BoxWidth < 0) {
-        view.BoxAnchorX = x;
-        view.BoxWidth = -view.BoxWidth;
-    }
-    if (view.BoxHeight < 0) {
-        view.BoxAnchorY = y;
-        view.BoxHeight = -view.BoxHeight;
-    }
+    // The box's width and height are signed (anchor less corner): it may be drawn either way.
     ZoomToBox();
 }
 
