@@ -231,6 +231,14 @@ protected:
         QTest::mouseRelease(w.ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
         settle(10);
     }
+    // A probe placed by two clicks on the same point: the first starts the placement, the second sets it
+    // down.
+    static void place(SIMMAIN& w, std::pair<int32_t, int32_t> at) {
+        press(w, at);
+        EXPECT_NE(w.PointerOperation, 0);
+        press(w, at);
+        EXPECT_EQ(w.PointerOperation, 0);
+    }
     static void chooseTool(SIMMAIN& w, int tool, std::initializer_list<int> options) {
         w.SelectFunctionTool(tool);
         for (forms::Tool* t : w.menus.optionTools)
@@ -285,11 +293,11 @@ TEST_F(SampleCircuitTest, NetsBetweenSubCircuitBlocksReadTheirOwnValues) {
     EXPECT_TRUE(analog.contains(QStringLiteral("LOW"))) << analog.join(u' ').toStdString();
     const auto mid = onWire("MID"), low = onWire("LOW");
     chooseTool(*w, 2, {0});
-    press(*w, mid);
-    press(*w, low);
+    place(*w, mid);
+    place(*w, low);
     ASSERT_EQ(mm::MM_TpCount(), 2);
     chooseTool(*w, 3, {0});
-    press(*w, mid);
+    place(*w, mid);
     ASSERT_EQ(mm::MM_TpCount(), 3);
 
     ASSERT_NO_FATAL_FAILURE(runTransient(*w, "10u", "1m", true));
@@ -510,7 +518,7 @@ TEST_F(ClockBlocksTest, TheClockBetweenTwoBlocksTogglesWithTheAstablesPeriod) {
     EXPECT_TRUE(digital.contains(QStringLiteral("CLK"))) << digital.join(u' ').toStdString();
 
     chooseTool(*w, 3, {0});
-    press(*w, onWire("CLK"));
+    place(*w, onWire("CLK"));
     ASSERT_EQ(mm::MM_TpCount(), 1);
     ASSERT_NO_FATAL_FAILURE(runTransient(*w, "1u", "2m", false));
     ASSERT_TRUE(w->module().TransientDone);

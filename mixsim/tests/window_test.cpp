@@ -373,14 +373,13 @@ TEST_F(SimWindowTest, TheStatusBarEscPanelCancelsAPointerOperation) {
     ASSERT_NE(esc, nullptr);
     EXPECT_EQ(esc->Text(), QStringLiteral("Esc"));
     w->MenuClick(QStringLiteral("ATB_BlockZoom"));
-    QTest::mousePress(w->ViewPicture, Qt::LeftButton, {}, QPoint(120, 100));
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(120, 100));
     ASSERT_EQ(w->PointerOperation, 99);
     QTest::mouseClick(esc->label(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(w->PointerOperation, 0);
     EXPECT_EQ(esc->label()->frameShadow(), QFrame::Sunken);
     QTest::mouseClick(w->staMessage->panel(QStringLiteral("MSG"))->label(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(esc->label()->frameShadow(), QFrame::Raised);
-    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, {}, QPoint(200, 160));
     close();
 }
 
@@ -1002,6 +1001,16 @@ TEST_F(SimWindowTest, TheMultimeterReadsThePressedNetOnceAnAnalysisHasRun) {
     EXPECT_TRUE(w->menus.optionTools[3]->checked());
     ASSERT_NE(meterWindow(), nullptr);
     EXPECT_TRUE(meterWindow()->isVisible());
+    // The meter opens beside the simulator, level with the view: the menu bar and tool bars above the view
+    // stay in sight.
+    {
+        const QRect frame = w->frameGeometry();
+        const int viewTop = w->ViewPicture->mapToGlobal(QPoint(0, 0)).y();
+        const QRect bars(frame.left(), frame.top(), frame.width(), viewTop - frame.top());
+        const QRect meter = meterWindow()->frameGeometry();
+        EXPECT_FALSE(meter.intersects(bars)) << meter.x() << "," << meter.y() << " bars " << bars.y();
+        EXPECT_GE(meter.top(), viewTop);
+    }
     // A press on R2's first pin reads OUT (10 V x 3k / 4k); with the multimeter option alone the click
     // takes that reading as zero.
     press(pin("R2", 1));
@@ -1018,6 +1027,9 @@ TEST_F(SimWindowTest, TheMultimeterReadsThePressedNetOnceAnAnalysisHasRun) {
     EXPECT_EQ(m->placeText(), QStringLiteral("Net IN"));
     EXPECT_EQ(m->valueText(), QStringLiteral("10.000 V"));
     EXPECT_EQ(m->relativeText(), QStringLiteral("Rel: 2.500 V"));
+    EXPECT_EQ(w->PointerOperation, 20);
+    press(pin("R1", 1));
+    EXPECT_EQ(w->PointerOperation, 0);
     EXPECT_EQ(mm::MM_TpCount(), 1);
     // While the analysis window is open the press reads nothing.
     w->module().AnalysisWindowOpen = true;
@@ -1301,7 +1313,10 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
         mm::MM_DeleteAllTp();
         w->SnapOff = c.snapOff;
         chooseTool(*w, 2, {0});
+        // The press alone does nothing; its release is the click that starts the placement.
         mouse(QEvent::MouseButtonPress, press, Qt::NoModifier);
+        ASSERT_EQ(w->PointerOperation, 0);
+        mouse(QEvent::MouseButtonRelease, press, Qt::NoModifier);
         ASSERT_EQ(w->PointerOperation, 20);
         // The first move is never snapped.
         mouse(QEvent::MouseMove, first, Qt::NoModifier);
@@ -1324,7 +1339,10 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
                 break;
             }
         }
-        // The release a few pixels on, without a move, places the test point where the preview stood.
+        // The next click a few pixels on, without a move, places the test point where the preview stood;
+        // its press leaves the placement running.
+        mouse(QEvent::MouseButtonPress, second + QPoint(3, 3), Qt::NoModifier);
+        EXPECT_EQ(w->PointerOperation, 20);
         mouse(QEvent::MouseButtonRelease, second + QPoint(3, 3), Qt::NoModifier);
         EXPECT_EQ(w->PointerOperation, 0);
         ASSERT_EQ(mm::MM_TpCount(), 1);
@@ -1337,15 +1355,36 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
 
     // The block zoom's frame snaps too: its corner is the snapped pointer of the last move.
     w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    const int32_t zoomBefore = w->view.ViewZoom;
     mouse(QEvent::MouseButtonPress, first, Qt::NoModifier);
+    mouse(QEvent::MouseButtonRelease, first, Qt::NoModifier);
     ASSERT_EQ(w->PointerOperation, 99);
+    EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("ATB_BlockZoom"))->checked());
     mouse(QEvent::MouseMove, second - QPoint(30, 30), Qt::NoModifier);
     mouse(QEvent::MouseMove, second, Qt::NoModifier);
+    {
+        // The status line gives the block's size as it is drawn, in the display unit.
+        const KPoint at = w->SnapPoint(designOf(second).x, designOf(second).y);
+        const int unit = w->view.DisplayUnit;
+        auto size = [unit](int32_t v) {
+            return compat::Format(std::abs(double(v)) / shared::kUnitScale * shared::UnitFactor(unit),
+                                  QStringLiteral("#0.000"));
+        };
+        EXPECT_EQ(status(*w), QStringLiteral("Block: ") + size(at.x - w->view.BoxAnchorX) +
+                                  QStringLiteral(" x") + size(at.y - w->view.BoxAnchorY) +
+                                  shared::UnitSuffix(unit));
+    }
+    // The corner where the frame was drawn (the view changes with the zoom).
+    const KPoint corner = w->SnapPoint(designOf(second).x, designOf(second).y);
+    mouse(QEvent::MouseButtonPress, second + QPoint(2, 2), Qt::NoModifier);
     mouse(QEvent::MouseButtonRelease, second + QPoint(2, 2), Qt::NoModifier);
     EXPECT_EQ(w->PointerOperation, 0);
-    const KPoint corner = w->SnapPoint(designOf(second).x, designOf(second).y);
     EXPECT_EQ(w->view.BoxCornerX, corner.x);
     EXPECT_EQ(w->view.BoxCornerY, corner.y);
+    // The view shows the box, its anchor left of its corner: centred on it, closer.
+    EXPECT_LT(w->view.ViewZoom, zoomBefore);
+    EXPECT_NEAR(w->view.ViewOriginX, (w->view.BoxAnchorX + corner.x) / 2, 1);
+    EXPECT_NEAR(-w->view.ViewOriginY, (w->view.BoxAnchorY + corner.y) / 2, 1);
     close();
 }
 
@@ -1363,13 +1402,26 @@ TEST_F(SimWindowTest, TheZoomFactorDialogAndItsRefusal) {
     struct Case {
         const char* answer;
         double factor;  // 0: refused
-    } cases[] = {{"1,5", 1.5}, {"10.1", 0}, {"1", 0}, {"abc", 0}, {"10", 10}, {"", 10}, {"1.1", 1.1}};
+    } cases[] = {{"1,5", 1.5}, {"10.1", 0}, {"1", 0},     {"abc", 0},
+                 {"10", 10},   {"", 10},    {"1.1", 1.1}, {"2.5", 2.5}};
     for (const Case& c : cases) {
         const double before = w->view.ZoomFactor;
         const QString answer = QString::fromLatin1(c.answer);
-        script.onModalForm(QStringLiteral("Oxlquery"), [answer](QWidget& d) {
+        const double shown = w->view.ZoomFactor;
+        script.onModalForm(QStringLiteral("Oxlquery"), [answer, shown](QWidget& d) {
             auto& q = dynamic_cast<shared::Oxlquery&>(d);
-            q.txtText->setText(answer);
+            // An editable box under the question as caption, no prompt: the current factor, then the
+            // usual steps to pick.
+            EXPECT_EQ(q.windowTitle(), QStringLiteral("Set Zoom Factor : (Range = 1.1 to 10)"));
+            EXPECT_TRUE(q.lblPrompt->text().isEmpty());
+            EXPECT_TRUE(q.cboCombo->isVisibleTo(&q));
+            EXPECT_FALSE(q.txtText->isVisibleTo(&q));
+            EXPECT_TRUE(q.cboCombo->isEditable());
+            EXPECT_EQ(q.cboCombo->currentText(), compat::CStr(shown));
+            QStringList items;
+            for (int i = 0; i < q.cboCombo->count(); ++i) items << q.cboCombo->itemText(i);
+            EXPECT_EQ(items, QStringList({"1.5", "2", "2.5", "3", "4"}));
+            q.cboCombo->setEditText(answer);
             q.cmdAccept_Click();
         });
         if (c.factor == 0)
@@ -1387,6 +1439,82 @@ TEST_F(SimWindowTest, TheZoomFactorDialogAndItsRefusal) {
             << c.answer << ": " << script.pending().join('|').toStdString();
         EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor == 0 ? before : c.factor) << c.answer;
     }
+    close();
+}
+
+// The view acts on the release of a plain left press; a press with Shift or Ctrl, or the right button's menu,
+// leaves its release idle; the middle button and Shift with the right button centre the view at the point.
+TEST_F(SimWindowTest, TheViewClicksOnReleaseAndTheRightButtonShowsTheTools) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    // The view takes no clicks until it has been painted at its size.
+    w->RedrawView();
+    settle(20);
+    ASSERT_FALSE(w->ViewNotReady);
+    const int32_t originX = w->view.ViewOriginX, originY = w->view.ViewOriginY;
+    auto band = [](const char* name) {
+        const QString n = QString::fromLatin1(name);
+        return ui::Matcher{[n](const ui::Shown& s) { return s.formName == n; }, QStringLiteral("band ") + n};
+    };
+    // Every press and release on R2's first pin, wherever the view stands.
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+        double px = 0, py = 0;
+        w->view.DesignToPixel(pin("R2", 1).first, pin("R2", 1).second, px, py);
+        const QPoint at(int(std::lround(px)), int(std::lround(py)));
+        QMouseEvent e(type, QPointF(at), w->ViewPicture->mapToGlobal(QPointF(at)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, mods);
+        QApplication::sendEvent(w->ViewPicture, &e);
+    };
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers mods;
+        const char* popup;  // the context menu the press shows (cancelled), or none
+        int32_t operation;  // after the release
+        bool centres;
+    } cases[] = {{"plain left", Qt::LeftButton, Qt::NoModifier, nullptr, 20, false},
+                 {"Shift left", Qt::LeftButton, Qt::ShiftModifier, nullptr, 0, false},
+                 {"Ctrl left", Qt::LeftButton, Qt::ControlModifier, nullptr, 0, false},
+                 {"right", Qt::RightButton, Qt::NoModifier, "SB_FunctionToolsProp", 0, false},
+                 {"Shift right", Qt::RightButton, Qt::ShiftModifier, nullptr, 0, true},
+                 {"middle", Qt::MiddleButton, Qt::NoModifier, nullptr, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseTool(*w, 2, {0});
+        w->view.ViewOriginX = originX;
+        w->view.ViewOriginY = originY;
+        if (c.popup) script.onPopup(band(c.popup)).cancel();
+        send(QEvent::MouseButtonPress, c.button, c.mods);
+        EXPECT_EQ(w->PointerOperation, 0);
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join('|').toStdString();
+        send(QEvent::MouseButtonRelease, c.button, c.mods);
+        settle(5);
+        EXPECT_EQ(w->PointerOperation, c.operation);
+        EXPECT_EQ(w->view.ViewOriginX != originX, c.centres);
+        if (c.centres) EXPECT_NEAR(w->view.ViewOriginX, pin("R2", 1).first, w->view.ViewZoom);
+        // While the placement runs the right button offers its options; Escape ends it.
+        if (w->PointerOperation != 0) {
+            script.onPopup(band("SB_OptionToolsProp")).cancel();
+            send(QEvent::MouseButtonPress, Qt::RightButton, Qt::NoModifier);
+            EXPECT_TRUE(script.pending().isEmpty());
+            send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoModifier);
+            EXPECT_EQ(w->PointerOperation, 20);
+            QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+            ASSERT_EQ(w->PointerOperation, 0);
+        }
+    }
+    // A tool chosen from the right button's menu is the tool of the next click.
+    chooseTool(*w, 2, {0});
+    script.onPopup(band("SB_FunctionToolsProp")).choose(w->menus.functionTools[1]->caption());
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::NoModifier);
+    EXPECT_TRUE(w->menus.functionTools[1]->checked());
+    EXPECT_FALSE(w->menus.functionTools[2]->checked());
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoModifier);
+
     close();
 }
 
@@ -1424,7 +1552,7 @@ TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
         EXPECT_EQ(w->menus.optionTools[0]->checked(), expected);
     }
 
-    // The pointer on a pin: each keyed click places one test point there.
+    // The pointer on a pin: a keyed click starts a placement there and the next one places the test point.
     double px = 0, py = 0;
     w->view.DesignToPixel(pin("R2", 1).first, pin("R2", 1).second, px, py);
     const QPoint at(int(std::lround(px)), int(std::lround(py)));
@@ -1441,6 +1569,9 @@ TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
                  {Qt::AltModifier, true}};
     for (const Case& c : cases) {
         const int32_t before = mm::MM_TpCount();
+        QTest::keyClick(w->ViewPicture, Qt::Key_Return, c.mods);
+        settle(10);
+        EXPECT_EQ(w->PointerOperation, c.clicks ? 20 : 0) << c.mods.toInt();
         QTest::keyClick(w->ViewPicture, Qt::Key_Return, c.mods);
         settle(10);
         EXPECT_EQ(w->PointerOperation, 0) << c.mods.toInt();
@@ -1475,6 +1606,11 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
         QApplication::sendEvent(w->ViewPicture, &e);
     };
+    // A click: an operation starts at a click's release and ends at the next one's.
+    auto click = [&](QPoint p) {
+        mouse(QEvent::MouseButtonPress, p);
+        mouse(QEvent::MouseButtonRelease, p);
+    };
     auto key = [&](Qt::Key k) { QTest::keyClick(w->ViewPicture, k); };
     auto engineLabel = [](int i) {
         mm::ProbeRecord r;
@@ -1500,7 +1636,7 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
 
     // Placing: the test-point tool hands over to the Move tool's options while the label follows the pointer.
     chooseTool(*w, 2, {0});
-    mouse(QEvent::MouseButtonPress, pixelOf({pin("R2", 1).first, pin("R2", 1).second}));
+    click(pixelOf({pin("R2", 1).first, pin("R2", 1).second}));
     ASSERT_EQ(w->PointerOperation, 20);
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
     const char* captions[] = {"Rotate", "Rotate by pointer", nullptr, "Size by pointer", "Standard size"};
@@ -1517,7 +1653,7 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
     EXPECT_EQ(w->tps.scratch.angle, 90000);
     EXPECT_FALSE(w->menus.optionTools[0]->checked());
     EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Text rot:90.0"))) << status(*w).toStdString();
-    mouse(QEvent::MouseButtonRelease, pixelOf(spot) + QPoint(2, 2));
+    click(pixelOf(spot) + QPoint(2, 2));
     EXPECT_EQ(w->PointerOperation, 0);
     ASSERT_EQ(mm::MM_TpCount(), 1);
     EXPECT_EQ(engineLabel(0).angle, 90000);
@@ -1547,20 +1683,23 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
         FindTestPointAt(*w, tp.boxX + int32_t(tp.boxWidth * 0.8), tp.boxY + tp.boxHeight / 2, hit, found));
 
     // Moving it: the turn by the pointer (F2) snaps to 15 degrees, Shift frees it, Esc puts all back.
+    // The click that picks the label up also carries it to the pointer.
     chooseTool(*w, 7, {});
-    mouse(QEvent::MouseButtonPress, pixelOf(alongTurned));
+    click(pixelOf(alongTurned));
     ASSERT_EQ(w->PointerOperation, 23);
+    KPoint held{w->tps.scratch.x, w->tps.scratch.y};
+    EXPECT_NEAR(held.x, alongTurned.x, w->view.ViewZoom);
     key(Qt::Key_F2);
     EXPECT_TRUE(w->menus.optionTools[1]->checked());
     const double r = 80.0 * w->view.ViewZoom;
     auto towards = [&](double degrees) {
         const double a = degrees * std::numbers::pi / 180.0;
-        return KPoint{int32_t(tp.x + r * std::cos(a)), int32_t(tp.y + r * std::sin(a))};
+        return KPoint{int32_t(held.x + r * std::cos(a)), int32_t(held.y + r * std::sin(a))};
     };
     mouse(QEvent::MouseMove, pixelOf(towards(40)));
     mouse(QEvent::MouseMove, pixelOf(towards(47)));
     EXPECT_EQ(w->tps.scratch.angle, 45000);
-    EXPECT_EQ(w->tps.scratch.x, tp.x);  // turned about its place
+    EXPECT_EQ(w->tps.scratch.x, held.x);  // turned about its place
     mouse(QEvent::MouseMove, pixelOf(towards(52)), Qt::ShiftModifier);
     EXPECT_NEAR(w->tps.scratch.angle, 52000, 1500);
     EXPECT_NE(w->tps.scratch.angle % 15000, 0);
@@ -1571,13 +1710,14 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
 
     // Again, turned to 45 degrees and kept.
     chooseTool(*w, 7, {1});
-    mouse(QEvent::MouseButtonPress, pixelOf(alongTurned));
+    click(pixelOf(alongTurned));
     ASSERT_EQ(w->PointerOperation, 23);
+    held = {w->tps.scratch.x, w->tps.scratch.y};
     mouse(QEvent::MouseMove, pixelOf(towards(40)));
     mouse(QEvent::MouseMove, pixelOf(towards(46)));
-    mouse(QEvent::MouseButtonRelease, pixelOf(towards(46)));
+    click(pixelOf(towards(46)));
     EXPECT_EQ(engineLabel(0).angle, 45000);
-    EXPECT_EQ(engineLabel(0).x, tp.x);
+    EXPECT_EQ(engineLabel(0).x, held.x);
     EXPECT_EQ(mm::MM_TpCount(), 1);
     const QRect diagonal = drawnExtent(placed);
 
@@ -1586,19 +1726,20 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
     const TestPoint half = w->tps.list[0];
     chooseTool(*w, 7, {});
     const KPoint inside = inBox(half, 0.5, 0.5);
-    mouse(QEvent::MouseButtonPress, pixelOf(inside));
+    click(pixelOf(inside));
     ASSERT_EQ(w->PointerOperation, 23);
+    const TestPoint picked = w->tps.scratch;
     key(Qt::Key_F3);
     EXPECT_TRUE(w->menus.optionTools[3]->checked());
     const int chars = int(half.label.size());
-    const KPoint corner = TurnedLabelPoint(half, 6.0 * chars * 2 * defaultWidth, 6.0 * 3 * defaultHeight);
+    const KPoint corner = TurnedLabelPoint(picked, 6.0 * chars * 2 * defaultWidth, 6.0 * 3 * defaultHeight);
     mouse(QEvent::MouseMove, pixelOf(corner) + QPoint(5, 5));
     mouse(QEvent::MouseMove, pixelOf(corner), Qt::ShiftModifier);
     EXPECT_NEAR(w->tps.scratch.textHeight, 3 * defaultHeight, defaultHeight / 4 + w->view.ViewZoom);
     EXPECT_NEAR(w->tps.scratch.textWidth, 2 * defaultWidth, defaultWidth / 4 + w->view.ViewZoom);
     EXPECT_TRUE(status(*w).contains(QStringLiteral(" Height:"))) << status(*w).toStdString();
     const TestPoint sized = w->tps.scratch;
-    mouse(QEvent::MouseButtonRelease, pixelOf(corner));
+    click(pixelOf(corner));
     EXPECT_EQ(engineLabel(0).textWidth, sized.textWidth);
     EXPECT_EQ(engineLabel(0).textHeight, sized.textHeight);
     EXPECT_EQ(engineLabel(0).angle, 45000);
@@ -1611,13 +1752,13 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
     chooseTool(*w, 7, {});
     ReloadTestPoints(*w);
     const KPoint again = inBox(w->tps.list[0], 0.5, 0.5);
-    mouse(QEvent::MouseButtonPress, pixelOf(again));
+    click(pixelOf(again));
     ASSERT_EQ(w->PointerOperation, 23);
     key(Qt::Key_F4);
     EXPECT_EQ(w->tps.scratch.textWidth, defaultWidth);
     EXPECT_EQ(w->tps.scratch.textHeight, defaultHeight);
     EXPECT_FALSE(w->menus.optionTools[4]->checked());
-    mouse(QEvent::MouseButtonRelease, pixelOf(again));
+    click(pixelOf(again));
     EXPECT_EQ(engineLabel(0).textWidth, 0);
     EXPECT_EQ(engineLabel(0).textHeight, 0);
     EXPECT_EQ(engineLabel(0).angle, 45000);
@@ -1629,11 +1770,11 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
     chooseTool(*w, 7, {});
     ReloadTestPoints(*w);
     const KPoint to{24 * kStep, 6 * kStep};
-    mouse(QEvent::MouseButtonPress, pixelOf(inBox(w->tps.list[0], 0.5, 0.5)));
+    click(pixelOf(inBox(w->tps.list[0], 0.5, 0.5)));
     ASSERT_EQ(w->PointerOperation, 23);
     mouse(QEvent::MouseMove, pixelOf(to) + QPoint(7, 7));
     mouse(QEvent::MouseMove, pixelOf(to), Qt::ShiftModifier);
-    mouse(QEvent::MouseButtonRelease, pixelOf(to));
+    click(pixelOf(to));
     EXPECT_EQ(w->PointerOperation, 0);
     EXPECT_NEAR(engineLabel(0).x, to.x, w->view.ViewZoom);
     EXPECT_EQ(engineLabel(0).angle, 45000);
@@ -1836,7 +1977,9 @@ TEST_F(SimWindowTest, EveryMarkersLabelStandsOutFromItsFrame) {
         double px = 0, py = 0;
         w->view.DesignToPixel(pin(component, 1).first, pin(component, 1).second, px, py);
         const QPoint at{int(std::lround(px)), int(std::lround(py))};
-        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        // The first click starts the placement, the second sets the label down.
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                          QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, QPointF(at), w->ViewPicture->mapToGlobal(QPointF(at)), Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(w->ViewPicture, &e);

@@ -843,78 +843,129 @@ void SIMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 }
 
 void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
-    if (Button == 2 && (Shift & 1) == 0) shared::SetViewCursor(ctx_, ViewPicture, 8);
+    // While the analysis set-up is open a press reads nothing, not even the multimeter; its release still
+    // picks the sweep components, whatever an earlier press left behind.
+    if (m_.AnalysisWindowOpen) {
+        ClickConsumed = false;
+        return;
+    }
     // The multimeter takes its reading at every left press, even while the view repaints.
     if (Button == 1) {
         int32_t px = 0, py = 0;
         view.PixelToDesign(X, Y, px, py);
         ProbeMultimeter(*this, px, py);
     }
-    if (Painting || Button != 1) return;
+    if (Painting) return;
     FitOnResize = false;
-    int32_t x = 0, y = 0;
-    view.PixelToDesign(X, Y, x, y);
-    view.LastPointX = x;
-    view.LastPointY = y;
-    if (blockZoomArmed_) {
-        boxDragging_ = true;
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
-        PointerOperation = 99;
-        FirstMove = true;
-        tps.tracked = false;
+    view.LastPixelX = X;
+    view.LastPixelY = Y;
+    view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
+    ClickConsumed = false;
+    if (Button == 1) {
+        // A plain press waits for its release, which does the click; Shift or Ctrl keeps it from clicking.
+        if (PointerOperation != 0) return;
+        if ((Shift & 3) != 0) ClickConsumed = true;
         return;
     }
-    // A shown net or pin stays until the next press, which ends it and then counts as a click of its own.
-    if (PointerOperation == 90 || PointerOperation == 91) FinishPointerOperation(*this, x, y);
-    if (PointerOperation != 0) return;
-    if (CurrentMenuGroup == 1) ExecFunctionTool(x, y);
+    if (Button != 2 || (Shift & 1) != 0) return;
+    shared::SetViewCursor(ctx_, ViewPicture, 8);
+    // The tools as a context menu: the options while an operation runs (when any is shown), else the
+    // function tools.
+    forms::Band* band = nullptr;
+    if (PointerOperation != 0) {
+        if (menus.optionPopup)
+            for (int i = 0; i < menus.optionPopup->toolCount(); ++i)
+                if (menus.optionPopup->toolAt(i)->visible()) band = menus.optionPopup;
+    } else {
+        band = menus.functionPopup;
+    }
+    ClickConsumed = true;
+    if (band) atvSchema->popupBand(*band, ViewPicture->mapToGlobal(QPoint(int(X), int(Y))));
 }
 
 void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
-    Q_UNUSED(Shift);
-    if (Button != 1) return;
-    const BusySign busySign(*this);
+    if (ClickConsumed || ViewNotReady) return;
+    ComboGuard = false;
+    shared::PublishModuleState(ctx_, -1, PointerOperation);
+    view.LastPixelX = X;
+    view.LastPixelY = Y;
     int32_t x = 0, y = 0;
     view.PixelToDesign(X, Y, x, y);
-    // The operations end where their preview last followed the snapped pointer.
-    if (tps.tracked) {
-        x = tps.trackedPointer.x;
-        y = tps.trackedPointer.y;
-    }
-    if (boxDragging_) {
-        boxDragging_ = false;
-        ErasePointerPreview(*this);
-        tps.tracked = false;
-        blockZoomArmed_ = false;
-        PointerOperation = 0;
-        shared::SetViewCursor(ctx_, ViewPicture, -1);
-        setCheck("ATB_BlockZoom", false);
-        view.BoxCornerX = x;
-        view.BoxCornerY = y;
-        if (BoxCopyPending) {
-            BoxCopyPending = false;
-            CopyScreen(true);
-            return;
+    if (Button == 1) {
+        view.LastPointX = x;
+        view.LastPointY = y;
+        const BusySign busySign(*this);
+        if (PointerOperation > 0) {
+            // The operations end where their preview last followed the snapped pointer.
+            if (tps.tracked) {
+                x = tps.trackedPointer.x;
+                y = tps.trackedPointer.y;
+            }
+            ViewPicture->setEnabled(false);
+            if (PointerOperation == 99)
+                FinishBoxOperation(x, y);
+            else
+                FinishPointerOperation(*this, x, y);
+            ViewPicture->setEnabled(true);
+            // A net or pin display ends at this release, which then counts as a click of its own.
+            if (RepeatClick) DispatchViewClick(x, y);
+        } else {
+            DispatchViewClick(x, y);
         }
-        view.BoxWidth = view.BoxAnchorX - x;
-        view.BoxHeight = view.BoxAnchorY - y;
-        // The box's anchor is its upper right corner whichever way it was dragged.
-        if (view.BoxWidth < 0) {
-            view.BoxAnchorX = x;
-            view.BoxWidth = -view.BoxWidth;
-        }
-        if (view.BoxHeight < 0) {
-            view.BoxAnchorY = y;
-            view.BoxHeight = -view.BoxHeight;
-        }
-        ZoomToBox();
+        if (PointerOperation == 0) shared::SetViewCursor(ctx_, ViewPicture, -1);
+        ViewPicture->setFocus();
         return;
     }
-    // A net or pin display outlives the release of the press that started it.
-    if (PointerOperation == 90 || PointerOperation == 91) return;
-    if (PointerOperation != 0) FinishPointerOperation(*this, x, y);
-    if (PointerOperation == 0) shared::SetViewCursor(ctx_, ViewPicture, -1);
+    if (Button == 2 && (Shift & 1) == 0) return;
+    // A middle click, or Shift with the right button, centres the view at the point.
+    view.CentreOn(x, y);
+    view.UpdateZoomValueText();
+    RedrawView();
+}
+
+void SIMMAIN::DispatchViewClick(int32_t x, int32_t y) {
+    if (!NoModuleBusy()) return;
+    setMenusForOperation(false);
+    RepeatClick = false;
+    if (BoxZoomPending) {
+        BoxZoomPending = false;
+        setCheck("ATB_BlockZoom", false);
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        StartPointerOperation(*this, 99);
+    } else if (BoxCopyPending) {
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        StartPointerOperation(*this, 99);
+    } else if (CurrentMenuGroup == 1) {
+        ExecFunctionTool(x, y);
+    }
+    if (PointerOperation == 0) setMenusForOperation(true);
+    ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+}
+
+void SIMMAIN::setMenusForOperation(bool enabled) {
+    const bool fileMenus = enabled && !m_.AnalysisWindowOpen;
+    for (const char* name : {"M_File", "M_Preprocess", "ATB_PagesValue"})
+        if (forms::Tool* t = tool(name)) t->setEnabled(fileMenus);
+    if (forms::Tool* t = tool("M_Sim")) t->setEnabled(enabled);
+}
+
+void SIMMAIN::FinishBoxOperation(int32_t x, int32_t y) {
+    ErasePointerPreview(*this);
+    const bool cancelled = tps.cancel;
+    const bool copy = BoxCopyPending;
+    BoxCopyPending = false;
+    FinishPointerOperation(*this, x, y);
+    if (cancelled) return;
+    view.BoxCornerX = x;
+    view.BoxCornerY = y;
+    if (copy) {
+        CopyScreen(true);
+        return;
+    }
+    // The box's width and height are signed (anchor less corner): it may be drawn either way.
+    ZoomToBox();
 }
 
 void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
@@ -1012,12 +1063,11 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
                 view.ZoomInOut(-1);
                 break;
             case Qt::Key_B:
-                blockZoomArmed_ = true;
+                BoxZoomPending = true;
                 setCheck("ATB_BlockZoom", true);
                 EditMsgLine(shared::Msg(ctx_, "Select Box Zoom Area", "991172"));
                 break;
             case Qt::Key_S:
-                blockZoomArmed_ = true;
                 BoxCopyPending = true;
                 EditMsgLine(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
                 break;
@@ -1066,8 +1116,8 @@ void SIMMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
         const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
         if (area.contains(at)) {
             const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
-            ViewMouseDown(1, 0, x, y);
-            ViewMouseUp(1, 0, x, y);
+            ClickConsumed = false;
+            ViewMouseUp(1, Shift, x, y);
             ViewMouseMove(1, 1, x, y);
         }
     }
@@ -1218,6 +1268,18 @@ void SIMMAIN::toggleView(const QString& n) {
 
 void SIMMAIN::ToolClick(forms::Tool* t) {
     if (!t) return;
+    // The view's context menus hold copies of the function and option tools.
+    if (&t->band() == menus.functionPopup) {
+        MenuClick(QString::number(t->id()));
+        return;
+    }
+    if (&t->band() == menus.optionPopup) {
+        const int option = t->id() - 4000;
+        if (option < 0 || option > 10 || !menus.optionTools[size_t(option)]) return;
+        menus.optionTools[size_t(option)]->setChecked(t->checked());
+        OptionToolChosen(*this, option);
+        return;
+    }
     MenuClick(t->name());
 }
 
@@ -1254,8 +1316,9 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"ATB_ZoomDn") {
         view.ZoomInOut(0);
     } else if (n == u"ATB_BlockZoom") {
-        blockZoomArmed_ = !blockZoomArmed_;
-        setCheck("ATB_BlockZoom", blockZoomArmed_);
+        BoxZoomPending = true;
+        setCheck("ATB_BlockZoom", true);
+        EditMsgLine(QStringLiteral("Select Box Zoom Area"));
     } else if (n == u"ATB_Grid") {
         GridOn = !GridOn;
         setCheck("ATB_Grid", GridOn);
@@ -1324,10 +1387,9 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"M_Scopy") {
         CopyScreen(false);
     } else if (n == u"M_BScopy") {
-        // The next box of the block-zoom tool is copied instead of zoomed to.
+        // The next box drawn in the view is copied.
         BoxCopyPending = true;
-        blockZoomArmed_ = true;
-        setCheck("ATB_BlockZoom", true);
+        EditMsgLine(shared::Msg(ctx_, "Select Box Copy Area", "991171"));
     } else if (n == u"M_Yes" || n == u"M_No") {
         PopupAnswer = n == u"M_Yes" ? -1 : 0;
     } else if (n == u"ATB_Break") {

@@ -141,6 +141,12 @@ public:
     bool RepeatClick = false;
     bool PageChangePending = false;
     bool BoxCopyPending = false;
+    // The next click in the view starts a zoom box (the block-zoom tool, Shift+B).
+    bool BoxZoomPending = false;
+    // The press was handled itself (Shift or Ctrl held, the right button's menu): its release does nothing.
+    bool ClickConsumed = false;
+    // A left click in the view: a pending box zoom or copy starts its box here, else the function tool acts.
+    void DispatchViewClick(int32_t x, int32_t y);
     bool KeyGuard = false;
     bool SnapOff = false;  // snapping off (ATB_Snap released)
     // The reference point of Shift+P, Shift+G and Shift+R: window state only, the datum of the position
@@ -203,6 +209,10 @@ private:
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;
     void ViewKeyPress(int& KeyAscii) override;
     void toggleView(const QString& name);
+    // File, Preprocess and the page selector stay disabled while an operation runs (and while the analysis
+    // set-up is open); Analysis comes back with the operation's end.
+    void setMenusForOperation(bool enabled);
+    void FinishBoxOperation(int32_t x, int32_t y);
     void ShowCursorPosition(double px, double py);
     void LoadSimSettings();
     void SaveSimSettings();
@@ -218,9 +228,7 @@ private:
     com::ModuleClass& owner_;
     SimModule& m_;
     SimHooks& hooks_;
-    QString shortcut_;  // "*" and what followed it
-    bool boxDragging_ = false;
-    bool blockZoomArmed_ = false;
+    QString shortcut_;           // "*" and what followed it
     bool settingsRead_ = false;  // the unload writes back only what the start-up has read
     bool barLayoutRestored_ = false;
 };

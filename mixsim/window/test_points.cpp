@@ -25,6 +25,7 @@
 #include "shared/family/text_drag.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
+#include "shared/modwin/modwin.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/modwin/screen_clamp.h"
@@ -139,7 +140,7 @@ void startPointerOperation(SIMMAIN& w, int32_t op) {
     w.tps.tracked = false;
     w.FirstMove = true;
     shared::PublishModuleState(w.context(), -1, op);
-    for (const char* name : {"M_File", "M_Preprocess"})
+    for (const char* name : {"M_File", "M_Preprocess", "M_Sim", "ATB_PagesValue"})
         if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(false);
 }
 
@@ -149,8 +150,9 @@ void endPointerOperation(SIMMAIN& w) {
     w.tps.cancel = false;
     w.tps.tracked = false;
     if (!w.module().AnalysisWindowOpen)
-        for (const char* name : {"M_File", "M_Preprocess"})
+        for (const char* name : {"M_File", "M_Preprocess", "ATB_PagesValue"})
             if (forms::Tool* t = w.atvSchema->findTool(QString::fromLatin1(name))) t->setEnabled(true);
+    if (forms::Tool* t = w.atvSchema->findTool(QStringLiteral("M_Sim"))) t->setEnabled(true);
     shared::PublishModuleState(w.context(), -1, 0);
     w.EditMsgLine(QString());
 }
@@ -1046,6 +1048,18 @@ void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
     s.previewPointer = {x, y};
     invertPreview(w, r, s.previewPointer);
     s.previewShown = true;
+    // The block's size as it is drawn, in the display unit.
+    const int unit = w.view.DisplayUnit;
+    auto size = [unit](int32_t v) {
+        return compat::Format(std::abs(double(v)) / shared::kUnitScale * shared::UnitFactor(unit),
+                              QStringLiteral("#0.000"));
+    };
+    w.EditMsgLine(shared::Msg(w.context(), "Block: ", "99248") + size(r.x2) + QStringLiteral(" x") +
+                  size(r.y2) + shared::UnitSuffix(unit));
+}
+
+void StartPointerOperation(SIMMAIN& w, int32_t op) {
+    startPointerOperation(w, op);
 }
 
 void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
@@ -1127,6 +1141,8 @@ void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y) {
             break;
     }
     endPointerOperation(w);
+    // The release that ends a shown net or pin is a click of its own as well.
+    if ((op == OpNet || op == OpPin) && !cancelled) w.RepeatClick = true;
 }
 
 void CancelPointerOperation(SIMMAIN& w) {
@@ -1170,7 +1186,12 @@ void ShowMultimeter(SIMMAIN& w) {
     const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
     const QRect work(w.ViewPicture->mapToGlobal(QPoint(0, 0)), w.ViewPicture->size());
-    meter->move(shared::BesideOwner(w.frameGeometry(), work, meter->frameGeometry().size(), area));
+    // Its outer frame goes there, title bar included, also while the window manager has not framed it yet.
+    const bool framed = meter->frameGeometry() != meter->geometry();
+    const QSize size = framed ? meter->frameGeometry().size()
+                              : meter->size().grownBy(w.context().frameMargins.value_or(QMargins()));
+    shared::SetWindowFrame(w.context(), *meter,
+                           QRect(shared::BesideOwner(w.frameGeometry(), work, size, area), size));
 }
 }  // namespace
 

@@ -101,6 +101,8 @@ O2KSIM_EXPORT void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y);
 O2KSIM_EXPORT void TrackPointerOperation(SIMMAIN& w, int32_t x, int32_t y, bool shift = false);
 // Removes the preview of the pointer operation from the view (before a screen copy).
 O2KSIM_EXPORT void ErasePointerPreview(SIMMAIN& w);
+// Arms a pointer operation: the menus that would disturb it are disabled until it ends.
+O2KSIM_EXPORT void StartPointerOperation(SIMMAIN& w, int32_t op);
 O2KSIM_EXPORT void FinishPointerOperation(SIMMAIN& w, int32_t x, int32_t y);
 O2KSIM_EXPORT void CancelPointerOperation(SIMMAIN& w);
 O2KSIM_EXPORT void FunctionToolChosen(SIMMAIN& w, int tool);

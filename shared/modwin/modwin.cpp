@@ -13,12 +13,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/com/module.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/picture_box.h"
 #include "platform/os/platform.h"
 #include "platform/ui/interaction.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
@@ -479,27 +481,34 @@ QString RulerRangeText(ModuleContext& ctx) {
     return Msg(ctx, "(Range = 1 to 10)", "991492");
 }
 
+namespace {
+// A refusal told without the window's own error box still carries the product's title and the asking
+// window's caption, as that window's own error boxes do.
+QString ZoomRefusalTitle(ModuleContext& ctx) {
+    const QString head = Msg(ctx, "Oxlen 2000 - ", "99607");
+    const auto* window = dynamic_cast<const QWidget*>(ctx.mainWindow);
+    if (!window || window->windowTitle().isEmpty()) return head.trimmed().chopped(1).trimmed();
+    const QString caption = window->windowTitle();
+    return caption.startsWith(head) ? caption : head + caption;
+}
+}  // namespace
+
 bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
                    const std::function<void(const QString& item)>& outOfRange) {
-    QStringList choices{QStringLiteral("1.5"), QStringLiteral("2"), QStringLiteral("2.5"),
-                        QStringLiteral("3"), QStringLiteral("4")};
-    // The box starts with the current factor.
-    const QString current = QString::number(zoomFactor);
-    int index = int(choices.indexOf(current));
-    if (index < 0) {
-        choices.prepend(current);
-        index = 0;
-    }
-    const QString answer =
-        AskQueryBeep(ctx, Msg(ctx, "Zoom Factor", "13518"),
-                     Msg(ctx, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"), choices, 1, index);
+    ShowContextHelp(ctx, 2, 1, 0, 0);
+    // The box starts with the current factor; the list offers the usual steps.
+    QStringList choices{compat::CStr(zoomFactor), QStringLiteral("1.5"), QStringLiteral("2"),
+                        QStringLiteral("2.5"),    QStringLiteral("3"),   QStringLiteral("4")};
+    int index = 0;
+    const QString answer = AskQueryBeep(ctx, Msg(ctx, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"),
+                                        QString(), choices, 2, index);
     const int r = ApplyZoomFactorAnswer(answer, zoomFactor);
     if (r == 2 && outOfRange)
         outOfRange(Msg(ctx, "(Range = 1.1 to 10)", "13517") + QStringLiteral("  "));
     else if (r == 2)
         ctx.ui().msgBox(Msg(ctx, "Out of Range", "99113") + u' ' + Msg(ctx, "(Range = 1.1 to 10)", "13517") +
                             QStringLiteral("  "),
-                        48, ctx.libraryName());
+                        48, ZoomRefusalTitle(ctx));
     return r == 1;
 }
 

@@ -154,10 +154,11 @@ OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const 
 // the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.
 OXLSHARED_EXPORT void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey);
 OXLSHARED_EXPORT void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey);
-// "Set Zoom Factor : (Range = 1.1 to 10)" with the current factor and five choices; an empty answer keeps
-// it, a number above 1 and below 10.1 becomes the factor, any other number says "Out of Range". True
-// when the factor changed. A window with error boxes of its own reports the refusal through outOfRange
-// (given the item text "(Range = 1.1 to 10)  ").
+// The "Set Zoom Factor : (Range = 1.1 to 10)" box: an editable combo starting with the current factor,
+// offering 1.5, 2, 2.5, 3 and 4; an empty answer keeps it, a number above 1 and below 10.1 becomes the
+// factor, anything else says "Out of Range". True when the factor changed. A window with error boxes of
+// its own reports the refusal through outOfRange (given the item text "(Range = 1.1 to 10)  "); else the
+// box is titled "Oxlen 2000 - " and the window's caption.
 OXLSHARED_EXPORT bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
                                     const std::function<void(const QString& item)>& outOfRange = {});
 // The answer of the zoom-factor question applied: 0 unchanged (empty), 1 taken, 2 out of range.
