@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
 #include "thermal/dialogs/THMACTIV.h"
@@ -87,7 +89,7 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->caption(), QStringLiteral("Thermal Analyzer"));
+    EXPECT_EQ(w->caption(), QStringLiteral("Oxlen 2000 - Thermal Analyzer"));
     ASSERT_NE(w->atvTherm->band(QStringLiteral("FunctionTools")), nullptr);
     forms::Band* scale = w->atvTherm->band(QStringLiteral("B_Temparatures"));
     ASSERT_NE(scale, nullptr);
@@ -105,9 +107,9 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     const QRgb boardBefore = pixelAt(*w, 52 * kMm, 34 * kMm);
     EXPECT_EQ(boardBefore, background) << "empty board area as designed";
     // The result displays wait for a run.
-    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("M_ColBoard"))->enabled());
+    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("M_DBoard"))->enabled());
 
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     // Run (the function tool): isotherms shown, the scale tells the band temperatures.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
@@ -119,7 +121,7 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
         << scale->toolAt(16)->description().toStdString();
 
     // Coloured board: the empty board area now carries a band colour.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_board.png"));
     EXPECT_NE(coloured, background);
@@ -143,7 +145,7 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
     EXPECT_EQ(pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4), background);
     // As designed again: the area is empty once more.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_AsDesigned")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DDesigned")));
     EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), background);
 
     // Read-out under the pointer: a component, then the bare board.
@@ -274,7 +276,7 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     // Positions count from the centre again, and the board is shown as designed.
     EXPECT_EQ(w->CoordOrigin, 0);
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_XYMeasure0"))->checked());
-    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_AsDesigned"))->checked());
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_DDesigned"))->checked());
     // The labels went with the result; the design text stays.
     EXPECT_EQ(CountLabelItems(), 0);
     EXPECT_EQ(OA_GetCount(texts), 1);
@@ -381,7 +383,7 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     E_SysTable(11)[1] |= 0x80;
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     forms::Band* tools = w->atvTherm->band(QStringLiteral("FunctionTools"));
     w->atvTherm->clickTool(*tools->toolAt(6));
     ASSERT_EQ(w->CurrentTool(), 6);
@@ -404,10 +406,10 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     ASSERT_TRUE(w->HasResult());
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_isotherms.png"));
     // The coloured board display takes no labels either.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     click(10 * kMm, 35 * kMm);
     EXPECT_EQ(w->ActiveToolOperation, 0);
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Isotherms")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DIso")));
     // A click on a component places nothing; on the bare board the text hangs on the pointer.
     click(40 * kMm, 20 * kMm);
     EXPECT_EQ(w->ActiveToolOperation, 0);
@@ -496,7 +498,7 @@ TEST_F(ThermalWindowTest, MonochromeDrawsGreyLevelsAndActiveLayersChoosesTheLaye
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mono")));
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_Mono"))->checked());
     EXPECT_EQ(w->ViewPicture->BackColor() & 0xFFFFFF, 0xFFFFFFu);
@@ -548,7 +550,7 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
     // F10 pressed (latched by the application) before the redraw: the layout is not drawn.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
@@ -667,6 +669,10 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
     bar.clickTool(tool("ATB_Millimeters"));
     ASSERT_EQ(w->lengthUnit(), 1);
+    // The scroll bars wait for View, Scroll Bars.
+    EXPECT_FALSE(w->ViewHScroll->isVisible());
+    EXPECT_FALSE(tool("M_SBars").checked());
+    bar.clickTool(tool("M_SBars"));
     ASSERT_TRUE(w->ViewHScroll->isVisible());
     w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_window.png"));
     forms::Tool& zoomBox = tool("ATB_ZoomValue");
@@ -1180,6 +1186,146 @@ TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
     // The option tools stay shown when the function tools are built again.
     bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
     EXPECT_TRUE(bar.band(QStringLiteral("OptionTools"))->visible());
+}
+
+// The menus as the user opens them: units, layout switches and the result pictures are sub-menus of View,
+// the function menu and the ruler calibration lead the Edit menu, Help ends the bar.
+TEST_F(ThermalWindowTest, TheMenusHoldTheirEntriesInTheirPlaces) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto captions = [](const forms::Band* band) {
+        QStringList list;
+        for (int i = 0; band && i < band->toolCount(); ++i) list << band->toolAt(i)->caption();
+        return list.join(u',');
+    };
+    auto sub = [&bar](const char* item) {
+        forms::Tool* t = bar.findTool(QLatin1String(item));
+        return t ? t->subBand() : nullptr;
+    };
+    EXPECT_EQ(captions(bar.band(QStringLiteral("MenuBar"))),
+              QStringLiteral("&File,&Edit,&Analysis,&View,&Help"));
+    const struct {
+        const char* item;
+        const char* entries;
+    } menus[] = {
+        {"M_View",
+         "Color &Palette,Toolbars,&Unit,&Layout,Analysis results,Scroll Bars,Tooltip Text,Ruler,Long &Cursor,"
+         "Zoom &In,Zoom &Out,Zoom &All,Zoom Factor"},
+        {"M_UnitMenu", "&Fahrenheit,&Centigrade,Inches,Millimetres"},
+        {"M_Layout",
+         "&Active Layers...,&True Size,&Pad Frames,&Nodes,&Ratsnest,Co&pper,N&otes,&Mirror,&Dimensions,"
+         "Mono&chrome"},
+        {"M_Thermal",
+         "As Designed,Colored Board,Colored Components,Colored Board + Components,Isotherms,"
+         "Color P&alette Legend"},
+        {"M_Edit",
+         "&Components,Calibrate Ruler,Active Layer On &Top,&Stacked Layers,X/Y Coords:,&Centre,&Board Datum,"
+         "&RefPoint"},
+        {"M_Analysis", "&Run,&Settings..."},
+        {"M_Help", "&Help Topics"},
+    };
+    for (const auto& m : menus) EXPECT_EQ(captions(sub(m.item)), QLatin1String(m.entries)) << m.item;
+
+    // The unit entries carry the unit in use and switch it.
+    forms::Tool& fahrenheit = *bar.findTool(QStringLiteral("M_Fahrenheit"));
+    forms::Tool& centigrade = *bar.findTool(QStringLiteral("M_Centigrade"));
+    bar.clickTool(centigrade);
+    EXPECT_TRUE(centigrade.checked());
+    EXPECT_FALSE(fahrenheit.checked());
+    bar.clickTool(fahrenheit);
+    EXPECT_TRUE(fahrenheit.checked());
+    EXPECT_FALSE(centigrade.checked());
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Mm")));
+    EXPECT_FALSE(bar.findTool(QStringLiteral("M_Inches"))->checked());
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("UNIT"))->Text().contains(QStringLiteral("mm")));
+}
+
+// Each command remembers its own help topic first (Ctrl+F1 shows it), whether it changes anything or not.
+TEST_F(ThermalWindowTest, EachCommandRemembersItsHelpTopic) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto module = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+    shared::ModuleContext& ctx = dynamic_cast<clsOxltherm&>(*module).context();
+    const struct {
+        const char* tool;
+        int menu, item, subItem;
+    } cases[] = {
+        {"M_Scopy", 1, 2, 0},          {"M_BScopy", 1, 3, 0},     {"M_PlayerTop", 2, 3, 0},
+        {"M_LayerSq", 2, 4, 0},        {"M_Coords", 2, 5, 0},     {"M_XYMeasure1", 2, 7, 0},
+        {"mnuCalRulerType2", 2, 2, 3}, {"M_Copal", 4, 1, 0},      {"M_Views", 4, 2, 4},
+        {"mnuThermal", 4, 2, 5},       {"M_Fahrenheit", 4, 3, 1}, {"M_Fahrenheit", 4, 3, 1},
+        {"M_Centigrade", 4, 3, 2},     {"M_Inches", 4, 3, 3},     {"ATB_Millimeters", 4, 3, 4},
+        {"M_TrueSize", 4, 4, 2},       {"M_PadFrame", 4, 4, 3},   {"M_Nodes", 4, 4, 4},
+        {"ATB_Ratsnets", 4, 4, 5},     {"M_Copper", 4, 4, 6},     {"M_Notes", 4, 4, 7},
+        {"M_Mirror", 4, 4, 8},         {"M_Dims", 4, 4, 9},       {"M_Mono", 4, 4, 10},
+        {"M_DDesigned", 4, 5, 1},      {"M_SBars", 4, 6, 0},      {"M_Tooltip", 4, 7, 0},
+        {"M_Ruler", 4, 8, 0},          {"M_LCursor", 4, 9, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ctx.helpContext = -1;
+        w->atvTherm->clickTool(*w->atvTherm->findTool(QLatin1String(c.tool)));
+        EXPECT_EQ(ctx.helpContext, shared::HelpContextNumber(c.menu, c.item, c.subItem, 0));
+        if (w->ActiveToolOperation != 0 || w->BoxCopyPending)
+            testkit::pressKey(w->ViewPicture, os::vk::Escape);
+        w->BoxCopyPending = false;
+    }
+    // Option Tools has no topic of its own, nor has the select tool; the other function tools have theirs.
+    forms::Band& functions = *w->atvTherm->band(QStringLiteral("FunctionTools"));
+    const struct {
+        forms::Tool* tool;
+        int32_t topic;
+    } quiet[] = {{w->atvTherm->findTool(QStringLiteral("M_Options")), -1},
+                 {functions.toolAt(9), -1},
+                 {functions.toolAt(6), shared::HelpContextNumber(11, 1, 7, 0)}};
+    for (const auto& q : quiet) {
+        SCOPED_TRACE(q.tool->name().toStdString());
+        ctx.helpContext = -1;
+        w->atvTherm->clickTool(*q.tool);
+        EXPECT_EQ(ctx.helpContext, q.topic);
+    }
+}
+
+// The shortcut box: a text that starts with "+" builds the function tools again, names the function menu
+// and shows its prompt, whatever the number; any other text does nothing. Edit, Components does the same.
+TEST_F(ThermalWindowTest, TheShortcutBoxAndTheComponentsMenuReactivateTheFunctionTools) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto module = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+    ThermalModuleState& st = dynamic_cast<clsOxltherm&>(*module).state();
+    ASSERT_NE(w->F_Short, nullptr);
+    EXPECT_TRUE(w->F_Short->isVisible());
+    forms::Band& functions = *w->atvTherm->band(QStringLiteral("FunctionTools"));
+    const QString prompt = QStringLiteral(" Select a thermal analysis tool");
+    const struct {
+        const char* typed;
+        bool acts;
+    } cases[] = {{"+1", true}, {"+7", true}, {"3", false}, {"a+1", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->F_Short->clear();
+        st.CurrentFunctionName = QStringLiteral("before");
+        w->ShowStatusMessage(QStringLiteral("before"));
+        // A rebuild makes new tools: a marked tool shows whether the band was built again.
+        functions.toolAt(0)->setTag(QStringLiteral("old"));
+        QTest::keyClicks(w->F_Short, QLatin1String(c.typed));
+        EXPECT_EQ(st.CurrentFunctionName, c.acts ? QStringLiteral("Components") : QStringLiteral("before"));
+        EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(),
+                  c.acts ? prompt : QStringLiteral(" before"));
+        EXPECT_EQ(functions.toolAt(0)->tag() == QStringLiteral("old"), !c.acts);
+        EXPECT_EQ(functions.toolCount(), 11);
+    }
+    st.CurrentFunctionName.clear();
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_FSI1")));
+    EXPECT_EQ(st.CurrentFunctionName, QStringLiteral("Components"));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), prompt);
 }
 
 // Edit, Calibrate Ruler, Custom...: a step above 0 and below 10.1 is taken, 0 or less (or no number) is out
