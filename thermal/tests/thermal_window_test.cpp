@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <tuple>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -152,11 +153,24 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     double px = 0, py = 0;
     w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
     QTest::mouseMove(w->ViewPicture, QPoint(int(px), int(py)));
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("U1")))
-        << w->TemperatureReadOut(px, py).toStdString();
+    // The engine's own temperatures at the design point under the pixel, in the read-out's words.
+    auto engineAt = [&](double x, double y, int32_t& kind) {
+        int32_t dx = 0, dy = 0, comp = 0;
+        double t = 0, tj = 0;
+        w->PixelToDesign(x, y, dx, dy);
+        kind = thm::THM_A_TemperatureGet(dx, dy, comp, t, tj);
+        return std::pair{QString::number(t, 'f', 2) + QStringLiteral("\u00B0C"),
+                         QString::number(tj, 'f', 2) + QStringLiteral("\u00B0C")};
+    };
+    int32_t kind = 0;
+    auto [t1, t2] = engineAt(px, py, kind);
+    ASSERT_EQ(kind, 1);
+    EXPECT_EQ(w->TemperatureReadOut(px, py),
+              QStringLiteral("Comp. U1: ") + t1 + QStringLiteral(" Junction: ") + t2);
     w->DesignToPixel(55 * kMm, 36 * kMm, px, py);
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("Board")))
-        << w->TemperatureReadOut(px, py).toStdString();
+    std::tie(t1, t2) = engineAt(px, py, kind);
+    ASSERT_EQ(kind, 2);
+    EXPECT_EQ(w->TemperatureReadOut(px, py), QStringLiteral("Board: ") + t1);
 
     // Fahrenheit: the scale is written in °F.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
@@ -1224,7 +1238,7 @@ TEST_F(ThermalWindowTest, TheMenusHoldTheirEntriesInTheirPlaces) {
         {"M_Edit",
          "&Components,Calibrate Ruler,Active Layer On &Top,&Stacked Layers,X/Y Coords:,&Centre,&Board Datum,"
          "&RefPoint"},
-        {"M_Analysis", "&Run,&Settings..."},
+        {"M_Analysis", "Settings...,Run Thermal Analysis"},
         {"M_Help", "&Help Topics"},
     };
     for (const auto& m : menus) EXPECT_EQ(captions(sub(m.item)), QLatin1String(m.entries)) << m.item;
@@ -1255,16 +1269,36 @@ TEST_F(ThermalWindowTest, EachCommandRemembersItsHelpTopic) {
         const char* tool;
         int menu, item, subItem;
     } cases[] = {
-        {"M_Scopy", 1, 2, 0},          {"M_BScopy", 1, 3, 0},     {"M_PlayerTop", 2, 3, 0},
-        {"M_LayerSq", 2, 4, 0},        {"M_Coords", 2, 5, 0},     {"M_XYMeasure1", 2, 7, 0},
-        {"mnuCalRulerType2", 2, 2, 3}, {"M_Copal", 4, 1, 0},      {"M_Views", 4, 2, 4},
-        {"mnuThermal", 4, 2, 5},       {"M_Fahrenheit", 4, 3, 1}, {"M_Fahrenheit", 4, 3, 1},
-        {"M_Centigrade", 4, 3, 2},     {"M_Inches", 4, 3, 3},     {"ATB_Millimeters", 4, 3, 4},
-        {"M_TrueSize", 4, 4, 2},       {"M_PadFrame", 4, 4, 3},   {"M_Nodes", 4, 4, 4},
-        {"ATB_Ratsnets", 4, 4, 5},     {"M_Copper", 4, 4, 6},     {"M_Notes", 4, 4, 7},
-        {"M_Mirror", 4, 4, 8},         {"M_Dims", 4, 4, 9},       {"M_Mono", 4, 4, 10},
-        {"M_DDesigned", 4, 5, 1},      {"M_SBars", 4, 6, 0},      {"M_Tooltip", 4, 7, 0},
-        {"M_Ruler", 4, 8, 0},          {"M_LCursor", 4, 9, 0},
+        {"M_Scopy", 1, 2, 0},
+        {"M_BScopy", 1, 3, 0},
+        {"M_PlayerTop", 2, 3, 0},
+        {"M_LayerSq", 2, 4, 0},
+        {"M_Coords", 2, 5, 0},
+        {"M_XYMeasure1", 2, 7, 0},
+        {"mnuCalRulerType2", 2, 2, 3},
+        {"M_Copal", 4, 1, 0},
+        {"M_Views", 4, 2, 4},
+        {"mnuThermal", 4, 2, 5},
+        {"M_Fahrenheit", 4, 3, 1},
+        {"M_Fahrenheit", 4, 3, 1},
+        {"M_Centigrade", 4, 3, 2},
+        {"M_Inches", 4, 3, 3},
+        {"ATB_Millimeters", 4, 3, 4},
+        {"M_TrueSize", 4, 4, 2},
+        {"M_PadFrame", 4, 4, 3},
+        {"M_Nodes", 4, 4, 4},
+        {"ATB_Ratsnets", 4, 4, 5},
+        {"M_Copper", 4, 4, 6},
+        {"M_Notes", 4, 4, 7},
+        {"M_Mirror", 4, 4, 8},
+        {"M_Dims", 4, 4, 9},
+        {"M_Mono", 4, 4, 10},
+        {"M_DDesigned", 4, 5, 1},
+        {"M_SBars", 4, 6, 0},
+        {"M_Tooltip", 4, 7, 0},
+        {"M_Ruler", 4, 8, 0},
+        {"mnuRunThmAnalysis", 3, 2, 0},
+        {"M_LCursor", 4, 9, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -1275,6 +1309,7 @@ TEST_F(ThermalWindowTest, EachCommandRemembersItsHelpTopic) {
             testkit::pressKey(w->ViewPicture, os::vk::Escape);
         w->BoxCopyPending = false;
     }
+    EXPECT_TRUE(w->HasResult());
     // Option Tools has no topic of its own, nor has the select tool; the other function tools have theirs.
     forms::Band& functions = *w->atvTherm->band(QStringLiteral("FunctionTools"));
     const struct {
@@ -1326,6 +1361,28 @@ TEST_F(ThermalWindowTest, TheShortcutBoxAndTheComponentsMenuReactivateTheFunctio
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_FSI1")));
     EXPECT_EQ(st.CurrentFunctionName, QStringLiteral("Components"));
     EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), prompt);
+}
+
+// The right button pops up the function tools while nothing runs; during a box it offers the option tools,
+// and only when the current tool has some to show (the thermal tools have none).
+TEST_F(ThermalWindowTest, TheRightButtonPopsUpTheToolsItCanOffer) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    script.onPopup().cancel();
+    QTest::mousePress(w->ViewPicture, Qt::RightButton, {}, QPoint(50, 50));
+    QTest::mouseRelease(w->ViewPicture, Qt::RightButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_EQ(w->ActiveToolOperation, 99);
+    // Unscripted, a pop-up here would fail the test.
+    QTest::mousePress(w->ViewPicture, Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseRelease(w->ViewPicture, Qt::RightButton, {}, QPoint(60, 60));
+    EXPECT_EQ(w->ActiveToolOperation, 99);
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
 }
 
 // Edit, Calibrate Ruler, Custom...: a step above 0 and below 10.1 is taken, 0 or less (or no number) is out

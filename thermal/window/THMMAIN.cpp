@@ -344,8 +344,8 @@ void THMMAIN::createControls() {
     builder.add(edit, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
     builder.add(edit, "M_XYMeasure1", ToolKind::Toggle, msg("&Board Datum", "9913"));
     builder.add(edit, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
-    builder.add(analysis, "M_Run", ToolKind::Button, msg("&Run", "3903"));
-    builder.add(analysis, "M_Settings", ToolKind::Button, msg("&Settings...", "3904"));
+    builder.add(analysis, "mnuThmSettings", ToolKind::Button, msg("Settings...", "3904"));
+    builder.add(analysis, "mnuRunThmAnalysis", ToolKind::Button, msg("Run Thermal Analysis", "3903"));
     // View: palette, toolbars, units, layout, results, then the window's own switches.
     builder.add(viewMenu, "M_Copal", ToolKind::Toggle, msg("Color &Palette", "3928"));
     forms::Band& toolbars = builder.popup("SB_Toolbars");
@@ -857,7 +857,7 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         ShutDown();
     } else if (n == u"M_Print") {
         PrintThermalView();
-    } else if (n == u"M_Run" || n == u"FT_Run") {
+    } else if (n == u"mnuRunThmAnalysis" || n == u"FT_Run") {
         st_.CurrentFunctionName = tool->caption();
         if (RunThermalAnalysis(ctx_, st_, *this)) {
             hasResult_ = true;
@@ -865,7 +865,7 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
             ShowStatusMessage(TemperatureReadOut(lastX_, lastY_));
         }
         UpdateChecks();
-    } else if (n == u"M_Settings" || n == u"FT_Settings") {
+    } else if (n == u"mnuThmSettings" || n == u"FT_Settings") {
         ThermalSettingsCommand(ctx_, st_, *this, 0);
     } else if (n == u"M_DBoardPal" || n == u"ATB_ColoredBoardPal") {
         SetLegendShown(!LegendShown);
@@ -1509,11 +1509,10 @@ QString THMMAIN::TemperatureReadOut(double px, double py) const {
         KLayoutCompRecord rec{};
         const QString name =
             L_ReadComponent(comp, rec) && rec.name ? QString::fromLatin1(rec.name) : QString();
-        return shared::Msg(ctx_, "Component", "3933 ") + u' ' + name + u' ' +
-               shared::Msg(ctx_, "Case:", "3931") + u' ' + show(t) + u' ' +
-               shared::Msg(ctx_, "Junction:", "3932") + u' ' + show(tj);
+        return shared::Msg(ctx_, "Comp. ", "3933 ") + name + QStringLiteral(": ") + show(t) +
+               shared::Msg(ctx_, " Junction: ", "3956") + show(tj);
     }
-    if (kind == 2) return shared::Msg(ctx_, "Board temperature:", "3922 ") + u' ' + show(t);
+    if (kind == 2) return shared::Msg(ctx_, "Board: ", "3922 ") + show(t);
     return {};
 }
 
@@ -1565,8 +1564,13 @@ void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     PixelToDesign(X, Y, x, y);
     view.LastPointX = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
     view.LastPointY = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
-    if (Button == 2 && (Shift & 1) == 0 && ActiveToolOperation == 0) {
-        if (forms::Band* b = atvTherm->band(QStringLiteral("SB_FunctionToolsProp"))) atvTherm->popupBand(*b);
+    if (Button == 2 && (Shift & 1) == 0) {
+        // The function tools, or during an operation its options (when there are any to offer).
+        forms::Band* b = atvTherm->band(ActiveToolOperation == 0 ? QStringLiteral("SB_FunctionToolsProp")
+                                                                 : QStringLiteral("SB_OptionToolsProp"));
+        bool offered = b && ActiveToolOperation == 0;
+        for (int i = 0; b && !offered && i < b->toolCount(); ++i) offered = b->toolAt(i)->visible();
+        if (offered) atvTherm->popupBand(*b);
     }
 }
 
