@@ -285,8 +285,17 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     ASSERT_EQ(CountLabelItems(), 1);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_XYMeasure1")));
     ASSERT_EQ(w->CoordOrigin, 1);
+    ThermalModuleState& st = dynamic_cast<clsOxltherm&>(*host.moduleOf(QStringLiteral("O2KTHERM"))).state();
+    st.CurrentFunctionName = QStringLiteral("Components");
+    // After an undo only the engine's board is renewed: the design data of the view stay.
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP,UNDO"));
+    EXPECT_FALSE(w->HasResult());
+    EXPECT_EQ(CountLabelItems(), 1);
+    EXPECT_EQ(w->CoordOrigin, 1);
+    EXPECT_EQ(st.CurrentFunctionName, QStringLiteral("Components"));
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
     EXPECT_FALSE(w->HasResult());
+    EXPECT_TRUE(st.CurrentFunctionName.isEmpty());
     // Positions count from the centre again, and the board is shown as designed.
     EXPECT_EQ(w->CoordOrigin, 0);
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_XYMeasure0"))->checked());
@@ -1381,8 +1390,16 @@ TEST_F(ThermalWindowTest, TheRightButtonPopsUpTheToolsItCanOffer) {
     QTest::mousePress(w->ViewPicture, Qt::RightButton, {}, QPoint(60, 60));
     QTest::mouseRelease(w->ViewPicture, Qt::RightButton, {}, QPoint(60, 60));
     EXPECT_EQ(w->ActiveToolOperation, 99);
+    // Minimised while the box is open, the window comes back at once; without an operation it stays down.
+    w->setWindowState(forms::WindowState::Minimised);
+    settle(20);
+    EXPECT_EQ(w->windowState(), forms::WindowState::Normal);
     testkit::pressKey(w->ViewPicture, os::vk::Escape);
     EXPECT_EQ(w->ActiveToolOperation, 0);
+    w->setWindowState(forms::WindowState::Minimised);
+    settle(20);
+    EXPECT_EQ(w->windowState(), forms::WindowState::Minimised);
+    w->setWindowState(forms::WindowState::Normal);
 }
 
 // Edit, Calibrate Ruler, Custom...: a step above 0 and below 10.1 is taken, 0 or less (or no number) is out

@@ -622,6 +622,14 @@ bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
     return forms::MainForm::eventFilter(watched, event);
 }
 
+void THMMAIN::changeEvent(QEvent* event) {
+    forms::MainForm::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && ActiveToolOperation != 0)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && ActiveToolOperation != 0) setWindowState(forms::WindowState::Normal);
+        });
+}
+
 // ---- start-up and shut-down ------------------------------------------------------------------------------
 
 void THMMAIN::Form_Load() {
@@ -794,12 +802,18 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             return;
         }
         thm::THM_A_LoadParameters();
-        // The labels of the old result go with it; positions count from the centre again.
-        if (DeleteTemperatureLabels() > 0) markProjectChanged();
-        CoordOrigin = 0;
+        // The engine's result went with its board: only the design can be shown.
         SetDisplayMode(0);
-        ReadStepTables();
-        FillGridSnapLists();
+        // After an undo only the engine's board and the picture are renewed.
+        if (f.value(2) != u"UNDO") {
+            // The labels of the old result go with it; positions count from the centre again.
+            if (DeleteTemperatureLabels() > 0) markProjectChanged();
+            CoordOrigin = 0;
+            st_.CurrentFunctionName.clear();
+            ReadStepTables();
+            FillGridSnapLists();
+            UpdateChecks();
+        }
         RequestRedraw();
     } else if (verb == u"EX") {
         if (ActiveToolOperation != 0) EndPointerOperation(true);

@@ -199,6 +199,8 @@ protected:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A window minimised while a pointer operation runs comes back at once: the operation needs the view.
+    void changeEvent(QEvent* event) override;
 
 private:
     void ToolClick(forms::Tool* tool) override;
