@@ -1366,7 +1366,12 @@ TEST_F(ThermalWindowTest, TheShortcutBoxAndTheComponentsMenuReactivateTheFunctio
         EXPECT_EQ(functions.toolAt(0)->tag() == QStringLiteral("old"), !c.acts);
         EXPECT_EQ(functions.toolCount(), 11);
     }
+    // Off a tool the message line shows the prompt again.
+    w->ShowStatusMessage(QStringLiteral("a tool's description"));
+    emit w->atvTherm->MenuItemExit(w->atvTherm->findTool(QStringLiteral("ATB_ZoomUp")));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), prompt);
     st.CurrentFunctionName.clear();
+    w->ShowStatusMessage(QString());
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_FSI1")));
     EXPECT_EQ(st.CurrentFunctionName, QStringLiteral("Components"));
     EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), prompt);
