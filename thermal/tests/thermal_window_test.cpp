@@ -117,9 +117,10 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("ATB_Isotherms"))->checked(), true);
     EXPECT_EQ(scale->toolCount(), 17);
     const double lowest = thm::THM_A_ColorTempMin() / 50.0;
-    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest, 'f', 2) +
-                                                          QStringLiteral("\u00B0C")))
-        << scale->toolAt(16)->description().toStdString();
+    // At least two digits before the point: a scale that starts below ten degrees reads 0x.xx.
+    ASSERT_GE(lowest, 0);
+    EXPECT_EQ(scale->toolAt(16)->description(),
+              QStringLiteral("Temparature color for %1\u00B0C").arg(lowest, 5, 'f', 2, u'0'));
 
     // Coloured board: the empty board area now carries a band colour.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
@@ -174,8 +175,9 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
 
     // Fahrenheit: the scale is written in °F.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
-    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest / (5.0 / 9.0) + 32, 'f', 2) +
-                                                          QStringLiteral("\u00B0F")));
+    EXPECT_EQ(
+        scale->toolAt(16)->description(),
+        QStringLiteral("Temparature color for %1\u00B0F").arg(lowest / (5.0 / 9.0) + 32, 5, 'f', 2, u'0'));
     EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("\u00B0F")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mm")));
 

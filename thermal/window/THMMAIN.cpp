@@ -135,9 +135,13 @@ QRgb toQRgb(int32_t bgr) {
     return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// Band temperature from the number itself: the sign is kept and no digits are cut.
+// Band temperature from the number itself, at least two digits before the point and two after it (7.5
+// reads 07.50): the sign is kept and no digits are cut.
 QString bandText(double value) {
-    return QString::number(value, 'f', 2);
+    QString text = QString::number(std::abs(value), 'f', 2);
+    if (text.indexOf(u'.') < 2) text.prepend(u'0');
+    if (value < 0 && text != u"00.00") text.prepend(u'-');
+    return text;
 }
 
 // The colour of a category record (kernel tables 1 and 0).
