@@ -1,5 +1,6 @@
 // The thermal analyser as its user meets it: the main program started through its own start-up, a board
 // of sample-library parts in the open project, the thermal task clicked in the task list.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 #include <cstring>
 #include <iostream>
@@ -1208,6 +1210,17 @@ TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
         EXPECT_EQ(band.visible(), !c.shown);
         EXPECT_EQ(item.checked(), !c.shown);
     }
+    // A band closed by the user (the tool bar area's own menu) loses its menu check.
+    forms::Band& layoutView = *bar.band(QStringLiteral("B_View"));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Views")));
+    ASSERT_TRUE(layoutView.visible());
+    ASSERT_NE(layoutView.toolBar(), nullptr);
+    layoutView.toolBar()->toggleViewAction()->trigger();
+    EXPECT_FALSE(layoutView.visible());
+    EXPECT_FALSE(bar.findTool(QStringLiteral("M_Views"))->checked());
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Views")));
+    EXPECT_TRUE(layoutView.visible());
+    EXPECT_TRUE(bar.findTool(QStringLiteral("M_Views"))->checked());
     // The option tools stay shown when the function tools are built again.
     bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
     EXPECT_TRUE(bar.band(QStringLiteral("OptionTools"))->visible());

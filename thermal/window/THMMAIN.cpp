@@ -593,6 +593,11 @@ void THMMAIN::connectHandlers() {
     ConnectViewAndBar(false);
     connect(atvTherm, &forms::CommandBar::ComboLostFocus, this, &THMMAIN::ComboLeft);
     connect(F_Short, &QLineEdit::textChanged, this, [this] { F_Short_Change(); });
+    // A band the user closes takes its menu check with it.
+    connect(atvTherm, &forms::CommandBar::BandClose, this, [this] {
+        ShowOptionToolsBand = atvTherm->band(QStringLiteral("OptionTools"))->visible();
+        UpdateChecks();
+    });
     // Off a tool the message line goes back to the prompt of the function menu in use.
     connect(atvTherm, &forms::CommandBar::MenuItemExit, this,
             [this] { ShowStatusMessage(Menus.sets[size_t(CurrentMenuRow)].SetTitle); });
