@@ -55,8 +55,8 @@ bool RunThermalAnalysis(shared::ModuleContext& ctx, ThermalModuleState& st, Ther
 }
 
 void ThermalSettingsCommand(shared::ModuleContext& ctx, ThermalModuleState& st, ThermalWindowHost& host,
-                            int page) {
-    shared::ShowContextHelp(ctx, 3, 1, 0, 0, 0);
+                            int page, bool menuHelp) {
+    if (menuHelp) shared::ShowContextHelp(ctx, 3, 1, 0, 0, 0);
     EditThermalSettings(ctx, st, page);
     SendColorTable(st);
     host.DrawColorScale();

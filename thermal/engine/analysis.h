@@ -35,9 +35,10 @@ O2KTHERM_EXPORT bool RunThermalAnalysis(shared::ModuleContext& ctx, ThermalModul
 
 // Analysis, Settings (and the settings function tools): the settings dialog on one page (0 board,
 // 1 cooling, 2 temperatures, 3 display), then, whatever its outcome, the colours to the engine and the
-// scale and view redrawn. The analysis is not run again.
+// scale and view redrawn. The analysis is not run again. The menu command (menuHelp) has a help topic of
+// its own; a function tool has given the tool's.
 O2KTHERM_EXPORT void ThermalSettingsCommand(shared::ModuleContext& ctx, ThermalModuleState& st,
-                                            ThermalWindowHost& host, int page);
+                                            ThermalWindowHost& host, int page, bool menuHelp = true);
 
 // Shows a dialog modally, counting it in the module state, and unloads it afterwards.
 O2KTHERM_EXPORT void ShowFormModal(shared::ModuleContext& ctx, forms::FormBase& form, bool centred);

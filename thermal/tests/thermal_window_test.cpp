@@ -1,18 +1,22 @@
 // The thermal analyser as its user meets it: the main program started through its own start-up, a board
 // of sample-library parts in the open project, the thermal task clicked in the task list.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QUrl>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <tuple>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -29,6 +33,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
 #include "thermal/dialogs/THMACTIV.h"
@@ -87,7 +92,7 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->caption(), QStringLiteral("Thermal Analyzer"));
+    EXPECT_EQ(w->caption(), QStringLiteral("Oxlen 2000 - Thermal Analyzer"));
     ASSERT_NE(w->atvTherm->band(QStringLiteral("FunctionTools")), nullptr);
     forms::Band* scale = w->atvTherm->band(QStringLiteral("B_Temparatures"));
     ASSERT_NE(scale, nullptr);
@@ -105,21 +110,22 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     const QRgb boardBefore = pixelAt(*w, 52 * kMm, 34 * kMm);
     EXPECT_EQ(boardBefore, background) << "empty board area as designed";
     // The result displays wait for a run.
-    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("M_ColBoard"))->enabled());
+    EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("M_DBoard"))->enabled());
 
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     // Run (the function tool): isotherms shown, the scale tells the band temperatures.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
     EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("ATB_Isotherms"))->checked(), true);
     EXPECT_EQ(scale->toolCount(), 17);
     const double lowest = thm::THM_A_ColorTempMin() / 50.0;
-    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest, 'f', 2) +
-                                                          QStringLiteral("\u00B0C")))
-        << scale->toolAt(16)->description().toStdString();
+    // At least two digits before the point: a scale that starts below ten degrees reads 0x.xx.
+    ASSERT_GE(lowest, 0);
+    EXPECT_EQ(scale->toolAt(16)->description(),
+              QStringLiteral("Temparature color for %1\u00B0C").arg(lowest, 5, 'f', 2, u'0'));
 
     // Coloured board: the empty board area now carries a band colour.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_board.png"));
     EXPECT_NE(coloured, background);
@@ -143,23 +149,37 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
     EXPECT_EQ(pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4), background);
     // As designed again: the area is empty once more.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_AsDesigned")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DDesigned")));
     EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), background);
 
     // Read-out under the pointer: a component, then the bare board.
     double px = 0, py = 0;
     w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
     QTest::mouseMove(w->ViewPicture, QPoint(int(px), int(py)));
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("U1")))
-        << w->TemperatureReadOut(px, py).toStdString();
+    // The engine's own temperatures at the design point under the pixel, in the read-out's words.
+    auto engineAt = [&](double x, double y, int32_t& kind) {
+        int32_t dx = 0, dy = 0, comp = 0;
+        double t = 0, tj = 0;
+        w->PixelToDesign(x, y, dx, dy);
+        kind = thm::THM_A_TemperatureGet(dx, dy, comp, t, tj);
+        return std::pair{QString::number(t, 'f', 2) + QStringLiteral("\u00B0C"),
+                         QString::number(tj, 'f', 2) + QStringLiteral("\u00B0C")};
+    };
+    int32_t kind = 0;
+    auto [t1, t2] = engineAt(px, py, kind);
+    ASSERT_EQ(kind, 1);
+    EXPECT_EQ(w->TemperatureReadOut(px, py),
+              QStringLiteral("Comp. U1: ") + t1 + QStringLiteral(" Junction: ") + t2);
     w->DesignToPixel(55 * kMm, 36 * kMm, px, py);
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("Board")))
-        << w->TemperatureReadOut(px, py).toStdString();
+    std::tie(t1, t2) = engineAt(px, py, kind);
+    ASSERT_EQ(kind, 2);
+    EXPECT_EQ(w->TemperatureReadOut(px, py), QStringLiteral("Board: ") + t1);
 
     // Fahrenheit: the scale is written in °F.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
-    EXPECT_TRUE(scale->toolAt(16)->description().endsWith(QString::number(lowest / (5.0 / 9.0) + 32, 'f', 2) +
-                                                          QStringLiteral("\u00B0F")));
+    EXPECT_EQ(
+        scale->toolAt(16)->description(),
+        QStringLiteral("Temparature color for %1\u00B0F").arg(lowest / (5.0 / 9.0) + 32, 5, 'f', 2, u'0'));
     EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("\u00B0F")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mm")));
 
@@ -269,12 +289,21 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     ASSERT_EQ(CountLabelItems(), 1);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_XYMeasure1")));
     ASSERT_EQ(w->CoordOrigin, 1);
+    ThermalModuleState& st = dynamic_cast<clsOxltherm&>(*host.moduleOf(QStringLiteral("O2KTHERM"))).state();
+    st.CurrentFunctionName = QStringLiteral("Components");
+    // After an undo only the engine's board is renewed: the design data of the view stay.
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP,UNDO"));
+    EXPECT_FALSE(w->HasResult());
+    EXPECT_EQ(CountLabelItems(), 1);
+    EXPECT_EQ(w->CoordOrigin, 1);
+    EXPECT_EQ(st.CurrentFunctionName, QStringLiteral("Components"));
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
     EXPECT_FALSE(w->HasResult());
+    EXPECT_TRUE(st.CurrentFunctionName.isEmpty());
     // Positions count from the centre again, and the board is shown as designed.
     EXPECT_EQ(w->CoordOrigin, 0);
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_XYMeasure0"))->checked());
-    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_AsDesigned"))->checked());
+    EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_DDesigned"))->checked());
     // The labels went with the result; the design text stays.
     EXPECT_EQ(CountLabelItems(), 0);
     EXPECT_EQ(OA_GetCount(texts), 1);
@@ -381,7 +410,7 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     E_SysTable(11)[1] |= 0x80;
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     forms::Band* tools = w->atvTherm->band(QStringLiteral("FunctionTools"));
     w->atvTherm->clickTool(*tools->toolAt(6));
     ASSERT_EQ(w->CurrentTool(), 6);
@@ -404,10 +433,10 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     ASSERT_TRUE(w->HasResult());
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_isotherms.png"));
     // The coloured board display takes no labels either.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     click(10 * kMm, 35 * kMm);
     EXPECT_EQ(w->ActiveToolOperation, 0);
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Isotherms")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DIso")));
     // A click on a component places nothing; on the bare board the text hangs on the pointer.
     click(40 * kMm, 20 * kMm);
     EXPECT_EQ(w->ActiveToolOperation, 0);
@@ -496,7 +525,7 @@ TEST_F(ThermalWindowTest, MonochromeDrawsGreyLevelsAndActiveLayersChoosesTheLaye
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mono")));
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("M_Mono"))->checked());
     EXPECT_EQ(w->ViewPicture->BackColor() & 0xFFFFFF, 0xFFFFFFu);
@@ -548,7 +577,7 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
     // F10 pressed (latched by the application) before the redraw: the layout is not drawn.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
@@ -667,6 +696,10 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
     bar.clickTool(tool("ATB_Millimeters"));
     ASSERT_EQ(w->lengthUnit(), 1);
+    // The scroll bars wait for View, Scroll Bars.
+    EXPECT_FALSE(w->ViewHScroll->isVisible());
+    EXPECT_FALSE(tool("M_SBars").checked());
+    bar.clickTool(tool("M_SBars"));
     ASSERT_TRUE(w->ViewHScroll->isVisible());
     w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_window.png"));
     forms::Tool& zoomBox = tool("ATB_ZoomValue");
@@ -1177,9 +1210,216 @@ TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
         EXPECT_EQ(band.visible(), !c.shown);
         EXPECT_EQ(item.checked(), !c.shown);
     }
+    // A band closed by the user (the tool bar area's own menu) loses its menu check.
+    forms::Band& layoutView = *bar.band(QStringLiteral("B_View"));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Views")));
+    ASSERT_TRUE(layoutView.visible());
+    ASSERT_NE(layoutView.toolBar(), nullptr);
+    layoutView.toolBar()->toggleViewAction()->trigger();
+    EXPECT_FALSE(layoutView.visible());
+    EXPECT_FALSE(bar.findTool(QStringLiteral("M_Views"))->checked());
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Views")));
+    EXPECT_TRUE(layoutView.visible());
+    EXPECT_TRUE(bar.findTool(QStringLiteral("M_Views"))->checked());
     // The option tools stay shown when the function tools are built again.
     bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
     EXPECT_TRUE(bar.band(QStringLiteral("OptionTools"))->visible());
+}
+
+// The menus as the user opens them: units, layout switches and the result pictures are sub-menus of View,
+// the function menu and the ruler calibration lead the Edit menu, Help ends the bar.
+TEST_F(ThermalWindowTest, TheMenusHoldTheirEntriesInTheirPlaces) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto captions = [](const forms::Band* band) {
+        QStringList list;
+        for (int i = 0; band && i < band->toolCount(); ++i) list << band->toolAt(i)->caption();
+        return list.join(u',');
+    };
+    auto sub = [&bar](const char* item) {
+        forms::Tool* t = bar.findTool(QLatin1String(item));
+        return t ? t->subBand() : nullptr;
+    };
+    EXPECT_EQ(captions(bar.band(QStringLiteral("MenuBar"))),
+              QStringLiteral("&File,&Edit,&Analysis,&View,&Help"));
+    const struct {
+        const char* item;
+        const char* entries;
+    } menus[] = {
+        {"M_View",
+         "Color &Palette,Toolbars,&Unit,&Layout,Analysis results,Scroll Bars,Tooltip Text,Ruler,Long &Cursor,"
+         "Zoom &In,Zoom &Out,Zoom &All,Zoom Factor"},
+        {"M_UnitMenu", "&Fahrenheit,&Centigrade,Inches,Millimetres"},
+        {"M_Layout",
+         "&Active Layers...,&True Size,&Pad Frames,&Nodes,&Ratsnest,Co&pper,N&otes,&Mirror,&Dimensions,"
+         "Mono&chrome"},
+        {"M_Thermal",
+         "As Designed,Colored Board,Colored Components,Colored Board + Components,Isotherms,"
+         "Color P&alette Legend"},
+        {"M_Edit",
+         "&Components,Calibrate Ruler,Active Layer On &Top,&Stacked Layers,X/Y Coords:,&Centre,&Board Datum,"
+         "&RefPoint"},
+        {"M_Analysis", "Settings...,Run Thermal Analysis"},
+        {"M_Help", "&Help Topics"},
+    };
+    for (const auto& m : menus) EXPECT_EQ(captions(sub(m.item)), QLatin1String(m.entries)) << m.item;
+
+    // The unit entries carry the unit in use and switch it.
+    forms::Tool& fahrenheit = *bar.findTool(QStringLiteral("M_Fahrenheit"));
+    forms::Tool& centigrade = *bar.findTool(QStringLiteral("M_Centigrade"));
+    bar.clickTool(centigrade);
+    EXPECT_TRUE(centigrade.checked());
+    EXPECT_FALSE(fahrenheit.checked());
+    bar.clickTool(fahrenheit);
+    EXPECT_TRUE(fahrenheit.checked());
+    EXPECT_FALSE(centigrade.checked());
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Mm")));
+    EXPECT_FALSE(bar.findTool(QStringLiteral("M_Inches"))->checked());
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("UNIT"))->Text().contains(QStringLiteral("mm")));
+}
+
+// Each command remembers its own help topic first (Ctrl+F1 shows it), whether it changes anything or not.
+TEST_F(ThermalWindowTest, EachCommandRemembersItsHelpTopic) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto module = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+    shared::ModuleContext& ctx = dynamic_cast<clsOxltherm&>(*module).context();
+    const struct {
+        const char* tool;
+        int menu, item, subItem;
+    } cases[] = {
+        {"M_Scopy", 1, 2, 0},
+        {"M_BScopy", 1, 3, 0},
+        {"M_PlayerTop", 2, 3, 0},
+        {"M_LayerSq", 2, 4, 0},
+        {"M_Coords", 2, 5, 0},
+        {"M_XYMeasure1", 2, 7, 0},
+        {"mnuCalRulerType2", 2, 2, 3},
+        {"M_Copal", 4, 1, 0},
+        {"M_Views", 4, 2, 4},
+        {"mnuThermal", 4, 2, 5},
+        {"M_Fahrenheit", 4, 3, 1},
+        {"M_Fahrenheit", 4, 3, 1},
+        {"M_Centigrade", 4, 3, 2},
+        {"M_Inches", 4, 3, 3},
+        {"ATB_Millimeters", 4, 3, 4},
+        {"M_TrueSize", 4, 4, 2},
+        {"M_PadFrame", 4, 4, 3},
+        {"M_Nodes", 4, 4, 4},
+        {"ATB_Ratsnets", 4, 4, 5},
+        {"M_Copper", 4, 4, 6},
+        {"M_Notes", 4, 4, 7},
+        {"M_Mirror", 4, 4, 8},
+        {"M_Dims", 4, 4, 9},
+        {"M_Mono", 4, 4, 10},
+        {"M_DDesigned", 4, 5, 1},
+        {"M_SBars", 4, 6, 0},
+        {"M_Tooltip", 4, 7, 0},
+        {"M_Ruler", 4, 8, 0},
+        {"mnuRunThmAnalysis", 3, 2, 0},
+        {"M_LCursor", 4, 9, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ctx.helpContext = -1;
+        w->atvTherm->clickTool(*w->atvTherm->findTool(QLatin1String(c.tool)));
+        EXPECT_EQ(ctx.helpContext, shared::HelpContextNumber(c.menu, c.item, c.subItem, 0));
+        if (w->ActiveToolOperation != 0 || w->BoxCopyPending)
+            testkit::pressKey(w->ViewPicture, os::vk::Escape);
+        w->BoxCopyPending = false;
+    }
+    EXPECT_TRUE(w->HasResult());
+    // Option Tools has no topic of its own, nor has the select tool; the other function tools have theirs.
+    forms::Band& functions = *w->atvTherm->band(QStringLiteral("FunctionTools"));
+    const struct {
+        forms::Tool* tool;
+        int32_t topic;
+    } quiet[] = {{w->atvTherm->findTool(QStringLiteral("M_Options")), -1},
+                 {functions.toolAt(9), -1},
+                 {functions.toolAt(6), shared::HelpContextNumber(11, 1, 7, 0)}};
+    for (const auto& q : quiet) {
+        SCOPED_TRACE(q.tool->name().toStdString());
+        ctx.helpContext = -1;
+        w->atvTherm->clickTool(*q.tool);
+        EXPECT_EQ(ctx.helpContext, q.topic);
+    }
+}
+
+// The shortcut box: a text that starts with "+" builds the function tools again, names the function menu
+// and shows its prompt, whatever the number; any other text does nothing. Edit, Components does the same.
+TEST_F(ThermalWindowTest, TheShortcutBoxAndTheComponentsMenuReactivateTheFunctionTools) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto module = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+    ThermalModuleState& st = dynamic_cast<clsOxltherm&>(*module).state();
+    ASSERT_NE(w->F_Short, nullptr);
+    EXPECT_TRUE(w->F_Short->isVisible());
+    forms::Band& functions = *w->atvTherm->band(QStringLiteral("FunctionTools"));
+    const QString prompt = QStringLiteral(" Select a thermal analysis tool");
+    const struct {
+        const char* typed;
+        bool acts;
+    } cases[] = {{"+1", true}, {"+7", true}, {"3", false}, {"a+1", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->F_Short->clear();
+        st.CurrentFunctionName = QStringLiteral("before");
+        w->ShowStatusMessage(QStringLiteral("before"));
+        // A rebuild makes new tools: a marked tool shows whether the band was built again.
+        functions.toolAt(0)->setTag(QStringLiteral("old"));
+        QTest::keyClicks(w->F_Short, QLatin1String(c.typed));
+        EXPECT_EQ(st.CurrentFunctionName, c.acts ? QStringLiteral("Components") : QStringLiteral("before"));
+        EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(),
+                  c.acts ? prompt : QStringLiteral(" before"));
+        EXPECT_EQ(functions.toolAt(0)->tag() == QStringLiteral("old"), !c.acts);
+        EXPECT_EQ(functions.toolCount(), 11);
+    }
+    // Off a tool the message line shows the prompt again.
+    w->ShowStatusMessage(QStringLiteral("a tool's description"));
+    emit w->atvTherm->MenuItemExit(w->atvTherm->findTool(QStringLiteral("ATB_ZoomUp")));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), prompt);
+    st.CurrentFunctionName.clear();
+    w->ShowStatusMessage(QString());
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_FSI1")));
+    EXPECT_EQ(st.CurrentFunctionName, QStringLiteral("Components"));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), prompt);
+}
+
+// The right button pops up the function tools while nothing runs; during a box it offers the option tools,
+// and only when the current tool has some to show (the thermal tools have none).
+TEST_F(ThermalWindowTest, TheRightButtonPopsUpTheToolsItCanOffer) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    script.onPopup().cancel();
+    QTest::mousePress(w->ViewPicture, Qt::RightButton, {}, QPoint(50, 50));
+    QTest::mouseRelease(w->ViewPicture, Qt::RightButton, {}, QPoint(50, 50));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_EQ(w->ActiveToolOperation, 99);
+    // Unscripted, a pop-up here would fail the test.
+    QTest::mousePress(w->ViewPicture, Qt::RightButton, {}, QPoint(60, 60));
+    QTest::mouseRelease(w->ViewPicture, Qt::RightButton, {}, QPoint(60, 60));
+    EXPECT_EQ(w->ActiveToolOperation, 99);
+    // Minimised while the box is open, the window comes back at once; without an operation it stays down.
+    w->setWindowState(forms::WindowState::Minimised);
+    settle(20);
+    EXPECT_EQ(w->windowState(), forms::WindowState::Normal);
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    w->setWindowState(forms::WindowState::Minimised);
+    settle(20);
+    EXPECT_EQ(w->windowState(), forms::WindowState::Minimised);
+    w->setWindowState(forms::WindowState::Normal);
 }
 
 // Edit, Calibrate Ruler, Custom...: a step above 0 and below 10.1 is taken, 0 or less (or no number) is out

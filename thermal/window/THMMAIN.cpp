@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +32,7 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/view.h"
@@ -51,17 +53,95 @@ using forms::BandKind;
 using forms::ToolKind;
 
 // Tool names of the menus and the view toolbar.
-const char* const kDisplayTools[5] = {"M_AsDesigned", "M_ColBoard", "M_ColComps", "M_ColBoth", "M_Isotherms"};
+const char* const kDisplayTools[5] = {"M_DDesigned", "M_DBoard", "M_DComp", "M_DBoardComp", "M_DIso"};
 const char* const kDisplayButtons[5] = {"ATB_AsDesigned", "ATB_ColoredBoard", "ATB_ColoredComponent",
                                         "ATB_ColoredBoardComponents", "ATB_Isotherms"};
+
+// The help topic of each command (menu, item, sub-item), shown first while automatic help is on. A tool
+// that runs a menu command has the command's numbers.
+struct CommandHelp {
+    const char* name;
+    int menu, item, subItem;
+};
+const CommandHelp kCommandHelp[] = {
+    {"M_Print", 1, 1, 0},
+    {"M_Scopy", 1, 2, 0},
+    {"M_BScopy", 1, 3, 0},
+    {"M_PlayerTop", 2, 3, 0},
+    {"M_LayerSq", 2, 4, 0},
+    {"M_Coords", 2, 5, 0},
+    {"ATB_XY", 2, 5, 0},
+    {"ATB_Distance", 2, 5, 0},
+    {"M_XYMeasure0", 2, 6, 0},
+    {"M_XYMeasure1", 2, 7, 0},
+    {"M_XYMeasure2", 2, 8, 0},
+    {"mnuCalRulerType0", 2, 2, 1},
+    {"mnuCalRulerType1", 2, 2, 2},
+    {"mnuCalRulerType2", 2, 2, 3},
+    {"mnuCalRulerType3", 2, 2, 4},
+    {"M_Copal", 4, 1, 0},
+    {"M_TBar", 4, 2, 1},
+    {"M_Standard", 4, 2, 2},
+    {"M_Position", 4, 2, 3},
+    {"M_Views", 4, 2, 4},
+    {"mnuThermal", 4, 2, 5},
+    {"M_Fahrenheit", 4, 3, 1},
+    {"ATB_Farenheit", 4, 3, 1},
+    {"M_Centigrade", 4, 3, 2},
+    {"ATB_Centigrade", 4, 3, 2},
+    {"M_Inches", 4, 3, 3},
+    {"ATB_Inches", 4, 3, 3},
+    {"M_Mm", 4, 3, 4},
+    {"ATB_Millimeters", 4, 3, 4},
+    {"M_ActiveLayers", 4, 4, 1},
+    {"ATB_ActiveLayers", 4, 4, 1},
+    {"M_TrueSize", 4, 4, 2},
+    {"ATB_TrueSize", 4, 4, 2},
+    {"M_PadFrame", 4, 4, 3},
+    {"ATB_PadFrames", 4, 4, 3},
+    {"M_Ratsnest", 4, 4, 5},
+    {"ATB_Ratsnets", 4, 4, 5},
+    {"M_Copper", 4, 4, 6},
+    {"ATB_ViewCopper", 4, 4, 6},
+    {"M_Notes", 4, 4, 7},
+    {"ATB_Notes", 4, 4, 7},
+    {"M_Mirror", 4, 4, 8},
+    {"ATB_Mirror", 4, 4, 8},
+    {"M_Dims", 4, 4, 9},
+    {"ATB_Dimension", 4, 4, 9},
+    {"M_Mono", 4, 4, 10},
+    {"ATB_Monochrome", 4, 4, 10},
+    {"M_DDesigned", 4, 5, 1},
+    {"ATB_AsDesigned", 4, 5, 1},
+    {"M_DBoard", 4, 5, 2},
+    {"ATB_ColoredBoard", 4, 5, 2},
+    {"M_DComp", 4, 5, 3},
+    {"ATB_ColoredComponent", 4, 5, 3},
+    {"M_DBoardComp", 4, 5, 4},
+    {"ATB_ColoredBoardComponents", 4, 5, 4},
+    {"M_DIso", 4, 5, 5},
+    {"ATB_Isotherms", 4, 5, 5},
+    {"M_DBoardPal", 4, 5, 6},
+    {"ATB_ColoredBoardPal", 4, 5, 6},
+    {"M_SBars", 4, 6, 0},
+    {"M_Tooltip", 4, 7, 0},
+    {"ATB_ToolTip", 4, 7, 0},
+    {"M_Ruler", 4, 8, 0},
+    {"ATB_Ruler", 4, 8, 0},
+    {"M_LCursor", 4, 9, 0},
+};
 
 QRgb toQRgb(int32_t bgr) {
     return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// Band temperature from the number itself: the sign is kept and no digits are cut.
+// Band temperature from the number itself, at least two digits before the point and two after it (7.5
+// reads 07.50): the sign is kept and no digits are cut.
 QString bandText(double value) {
-    return QString::number(value, 'f', 2);
+    QString text = QString::number(std::abs(value), 'f', 2);
+    if (text.indexOf(u'.') < 2) text.prepend(u'0');
+    if (value < 0 && text != u"00.00") text.prepend(u'-');
+    return text;
 }
 
 // The colour of a category record (kernel tables 1 and 0).
@@ -232,7 +312,8 @@ THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
 THMMAIN::~THMMAIN() = default;
 
 void THMMAIN::createControls() {
-    atvTherm = &NewCommandBar(QStringLiteral("Thermal Analyzer"), 900, 640, QStringLiteral("atvTherm"));
+    atvTherm = &NewCommandBar(shared::Msg(ctx_, "Oxlen 2000 - Thermal Analyzer", "3944"), 900, 640,
+                              QStringLiteral("atvTherm"));
     forms::Band& menu = atvTherm->addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     shared::BarBuilder builder(*atvTherm);
     auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
@@ -240,37 +321,37 @@ void THMMAIN::createControls() {
     forms::Band& edit = builder.popup("SB_Edit");
     forms::Band& analysis = builder.popup("SB_Analysis");
     forms::Band& viewMenu = builder.popup("SB_View");
-    forms::Band& units = builder.popup("SB_Units");
     builder.add(menu, "M_File", ToolKind::Button, msg("&File", "99300"), &file);
     builder.add(menu, "M_Edit", ToolKind::Button, msg("&Edit", "99301"), &edit);
     builder.add(menu, "M_Analysis", ToolKind::Button, msg("&Analysis", "3901"), &analysis);
     builder.add(menu, "M_View", ToolKind::Button, msg("&View", "99304"), &viewMenu);
-    builder.add(menu, "M_Units", ToolKind::Button, msg("&Units", "3902"), &units);
+    forms::Band& help = builder.popup("SB_Help");
+    builder.add(menu, "M_Help", ToolKind::Button, msg("&Help", "9944"), &help);
+    builder.add(help, "mnuHelpTopics", ToolKind::Button, msg("&Help Topics", "10334"));
     builder.add(file, "M_Print", ToolKind::Button, msg("&Print...", "99307"));
     builder.add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492"))
         .setBeginGroup(true);
     builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
     builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309")).setBeginGroup(true);
-    builder.add(edit, "M_PlayerTop", ToolKind::Toggle, msg("Active Layer On &Top", "99178"));
+    // The function menu: one entry, the profile row the window uses.
+    builder.add(edit, "M_FSI1", ToolKind::Button, msg("&Components", "9922"));
+    forms::Band& calibrate = builder.popup("SB_CalRuler");
+    builder.add(edit, "mnuCalibrateRuler", ToolKind::Button, msg("Calibrate Ruler", "991493"), &calibrate);
+    builder.add(calibrate, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
+    builder.add(calibrate, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
+    builder.add(calibrate, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
+    builder.add(calibrate, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
+    builder.add(edit, "M_PlayerTop", ToolKind::Toggle, msg("Active Layer On &Top", "99178"))
+        .setBeginGroup(true);
     builder.add(edit, "M_LayerSq", ToolKind::Toggle, msg("&Stacked Layers", "9982"));
     builder.add(edit, "M_Coords", ToolKind::Button, msg("X/Y Coords:", "991417")).setBeginGroup(true);
     builder.add(edit, "M_XYMeasure0", ToolKind::Toggle, msg("&Centre", "9916"));
     builder.add(edit, "M_XYMeasure1", ToolKind::Toggle, msg("&Board Datum", "9913"));
     builder.add(edit, "M_XYMeasure2", ToolKind::Toggle, msg("&RefPoint", "9969"));
-    builder.add(analysis, "M_Run", ToolKind::Button, msg("&Run", "3903"));
-    builder.add(analysis, "M_Settings", ToolKind::Button, msg("&Settings...", "3904"));
-    builder.add(analysis, "M_DBoardPal", ToolKind::Toggle, msg("Color P&alette Legend", "39170"))
-        .setBeginGroup(true);
-    builder.add(viewMenu, "M_AsDesigned", ToolKind::Toggle, msg("As &Designed", "3905"));
-    builder.add(viewMenu, "M_ColBoard", ToolKind::Toggle, msg("&Board Temperatures", "3906"));
-    builder.add(viewMenu, "M_ColComps", ToolKind::Toggle, msg("&Component Temperatures", "3907"));
-    builder.add(viewMenu, "M_ColBoth", ToolKind::Toggle, msg("Board &and Components", "3908"));
-    builder.add(viewMenu, "M_Isotherms", ToolKind::Toggle, msg("&Isotherms", "3909"));
-    builder.add(viewMenu, "M_ZoomIn", ToolKind::Button, msg("Zoom &In", "13510")).setBeginGroup(true);
-    builder.add(viewMenu, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
-    builder.add(viewMenu, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
-    builder.add(viewMenu, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
-    builder.add(viewMenu, "M_Copal", ToolKind::Toggle, msg("Color &Palette", "3928")).setBeginGroup(true);
+    builder.add(analysis, "mnuThmSettings", ToolKind::Button, msg("Settings...", "3904"));
+    builder.add(analysis, "mnuRunThmAnalysis", ToolKind::Button, msg("Run Thermal Analysis", "3903"));
+    // View: palette, toolbars, units, layout, results, then the window's own switches.
+    builder.add(viewMenu, "M_Copal", ToolKind::Toggle, msg("Color &Palette", "3928"));
     forms::Band& toolbars = builder.popup("SB_Toolbars");
     builder.add(viewMenu, "M_Toolbars", ToolKind::Button, msg("Toolbars", "991253"), &toolbars);
     builder.add(toolbars, "M_TBar", ToolKind::Toggle, msg("Function Tools", "13539"));
@@ -279,31 +360,42 @@ void THMMAIN::createControls() {
     builder.add(toolbars, "M_Position", ToolKind::Toggle, msg("Position", "1051"));
     builder.add(toolbars, "M_Views", ToolKind::Toggle, msg("Layout View", "43200"));
     builder.add(toolbars, "mnuThermal", ToolKind::Toggle, msg("Analysis results", "17376"));
-    builder.add(viewMenu, "M_TrueSize", ToolKind::Toggle, msg("&True Size", "9986")).setBeginGroup(true);
-    builder.add(viewMenu, "M_PadFrame", ToolKind::Toggle, msg("&Pad Frames", "9963"));
-    builder.add(viewMenu, "M_Copper", ToolKind::Toggle, msg("Co&pper", "99427"));
-    builder.add(viewMenu, "M_Notes", ToolKind::Toggle, msg("N&otes", "15293"));
-    builder.add(viewMenu, "M_Mirror", ToolKind::Toggle, msg("&Mirror", "9953"));
-    builder.add(viewMenu, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959")).setBeginGroup(true);
-    builder.add(viewMenu, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
-    builder.add(viewMenu, "M_Dims", ToolKind::Toggle, msg("&Dimensions", "157"));
-    builder.add(viewMenu, "M_Mono", ToolKind::Toggle, msg("Mono&chrome", "15291")).setBeginGroup(true);
-    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("Ruler", "13286"));
-    forms::Band& calibrate = builder.popup("SB_CalRuler");
-    builder.add(viewMenu, "mnuCalibrateRuler", ToolKind::Button, msg("Calibrate Ruler", "991493"),
-                &calibrate);
-    builder.add(calibrate, "mnuCalRulerType0", ToolKind::Toggle, msg("Auto", "11264"));
-    builder.add(calibrate, "mnuCalRulerType1", ToolKind::Toggle, msg("Fixed", "99696"));
-    builder.add(calibrate, "mnuCalRulerType2", ToolKind::Toggle, msg("Grid", "99728"));
-    builder.add(calibrate, "mnuCalRulerType3", ToolKind::Toggle, msg("Custom...", "991494"));
-    builder.add(viewMenu, "M_ActiveLayers", ToolKind::Button, msg("Active &Layers...", "991169"));
+    forms::Band& units = builder.popup("SB_UnitMenu");
+    builder.add(viewMenu, "M_UnitMenu", ToolKind::Button, msg("&Unit", "9988"), &units);
+    builder.add(units, "M_Fahrenheit", ToolKind::Toggle, msg("&Fahrenheit", "396"));
+    builder.add(units, "M_Centigrade", ToolKind::Toggle, msg("&Centigrade", "394"));
+    builder.add(units, "M_Inches", ToolKind::Toggle, msg("Inches", "39126")).setBeginGroup(true);
+    builder.add(units, "M_Mm", ToolKind::Toggle, msg("Millimetres", "39127"));
+    forms::Band& layout = builder.popup("SB_Layout");
+    // The sub-menu has no text of its own in the message table.
+    builder.add(viewMenu, "M_Layout", ToolKind::Button, QStringLiteral("&Layout"), &layout);
+    builder.add(layout, "M_ActiveLayers", ToolKind::Button, msg("&Active Layers...", "998"));
+    builder.add(layout, "M_TrueSize", ToolKind::Toggle, msg("&True Size", "9986"));
+    builder.add(layout, "M_PadFrame", ToolKind::Toggle, msg("&Pad Frames", "9963"));
+    builder.add(layout, "M_Nodes", ToolKind::Toggle, msg("&Nodes", "9959"));
+    builder.add(layout, "M_Ratsnest", ToolKind::Toggle, msg("&Ratsnest", "9967"));
+    builder.add(layout, "M_Copper", ToolKind::Toggle, msg("Co&pper", "99427"));
+    builder.add(layout, "M_Notes", ToolKind::Toggle, msg("N&otes", "15293"));
+    builder.add(layout, "M_Mirror", ToolKind::Toggle, msg("&Mirror", "9953"));
+    builder.add(layout, "M_Dims", ToolKind::Toggle, msg("&Dimensions", "157"));
+    builder.add(layout, "M_Mono", ToolKind::Toggle, msg("Mono&chrome", "15291"));
+    forms::Band& results = builder.popup("SB_Thermal");
+    builder.add(viewMenu, "M_Thermal", ToolKind::Button, msg("Analysis results", "17376"), &results);
+    builder.add(results, "M_DDesigned", ToolKind::Toggle, msg("As Designed", "3915"));
+    builder.add(results, "M_DBoard", ToolKind::Toggle, msg("Colored Board", "3930"));
+    builder.add(results, "M_DComp", ToolKind::Toggle, msg("Colored Components", "3932"));
+    builder.add(results, "M_DBoardComp", ToolKind::Toggle, msg("Colored Board + Components", "3931"));
+    builder.add(results, "M_DIso", ToolKind::Toggle, msg("Isotherms", "3953"));
+    builder.add(results, "M_DBoardPal", ToolKind::Toggle, msg("Color P&alette Legend", "39170"))
+        .setBeginGroup(true);
     builder.add(viewMenu, "M_SBars", ToolKind::Toggle, msg("Scroll Bars", "991161")).setBeginGroup(true);
-    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
     builder.add(viewMenu, "M_Tooltip", ToolKind::Toggle, msg("Tooltip Text", "14393"));
-    builder.add(units, "M_Celsius", ToolKind::Toggle, msg("Degrees &Celsius", "3910"));
-    builder.add(units, "M_Fahrenheit", ToolKind::Toggle, msg("Degrees &Fahrenheit", "3911"));
-    builder.add(units, "M_Inch", ToolKind::Toggle, msg("&Inch", "3912")).setBeginGroup(true);
-    builder.add(units, "M_Mm", ToolKind::Toggle, msg("&Millimetre", "3913"));
+    builder.add(viewMenu, "M_Ruler", ToolKind::Toggle, msg("Ruler", "13286"));
+    builder.add(viewMenu, "M_LCursor", ToolKind::Toggle, msg("Long &Cursor", "13515"));
+    builder.add(viewMenu, "M_ZoomIn", ToolKind::Button, msg("Zoom &In", "13510")).setBeginGroup(true);
+    builder.add(viewMenu, "M_ZoomOut", ToolKind::Button, msg("Zoom &Out", "13511"));
+    builder.add(viewMenu, "M_ZoomAll", ToolKind::Button, msg("Zoom &All", "13512"));
+    builder.add(viewMenu, "M_ZoomFactor", ToolKind::Button, msg("Zoom Factor", "13518"));
 
     // Tools with a tip and the description the status line shows while the pointer is on them.
     auto& texts = shared::Tipped;
@@ -466,7 +558,8 @@ void THMMAIN::createControls() {
                                                        {"ATB_ColoredBoardComponents", "BC", 0x0000FF},
                                                        {"ATB_Isotherms", "I", 0x008000}};
     shared::SetLetterIcons(*atvTherm, modeIcons);
-    builder.add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Legend", "39171"));
+    texts(builder.add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Color Palette Legend", "43243")),
+          msg("Color Palette Legend", "43243"), msg("View Color Palette Legend", "43244"));
     forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
     scale.setDockState(forms::Top);
     scale.setDockLine(3);
@@ -489,12 +582,25 @@ void THMMAIN::createControls() {
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
     staMessage->addPanel(QStringLiteral("POS"));
     staMessage->addPanel(QStringLiteral("UNIT"));
+    F_Short = new QLineEdit(staMessage);
+    F_Short->setObjectName(QStringLiteral("F_Short"));
+    F_Short->setFixedWidth(36);
+    staMessage->layout()->addWidget(F_Short);
 }
 
 void THMMAIN::connectHandlers() {
     // Tab reaches the view through the event filter.
     ConnectViewAndBar(false);
     connect(atvTherm, &forms::CommandBar::ComboLostFocus, this, &THMMAIN::ComboLeft);
+    connect(F_Short, &QLineEdit::textChanged, this, [this] { F_Short_Change(); });
+    // A band the user closes takes its menu check with it.
+    connect(atvTherm, &forms::CommandBar::BandClose, this, [this] {
+        ShowOptionToolsBand = atvTherm->band(QStringLiteral("OptionTools"))->visible();
+        UpdateChecks();
+    });
+    // Off a tool the message line goes back to the prompt of the function menu in use.
+    connect(atvTherm, &forms::CommandBar::MenuItemExit, this,
+            [this] { ShowStatusMessage(Menus.sets[size_t(CurrentMenuRow)].SetTitle); });
     connect(
         ViewPicture, &forms::PictureBox::OLEDragOver, this,
         [this](forms::DataObject& d, int& effect, int, int, float, float, int) { ViewDragOver(d, effect); });
@@ -525,6 +631,14 @@ bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
     return forms::MainForm::eventFilter(watched, event);
 }
 
+void THMMAIN::changeEvent(QEvent* event) {
+    forms::MainForm::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && ActiveToolOperation != 0)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && ActiveToolOperation != 0) setWindowState(forms::WindowState::Normal);
+        });
+}
+
 // ---- start-up and shut-down ------------------------------------------------------------------------------
 
 void THMMAIN::Form_Load() {
@@ -548,6 +662,9 @@ void THMMAIN::Form_Load() {
         return;
     }
     InitStatusPanels();
+    // The scroll bars are off until View, Scroll Bars shows them.
+    ViewHScroll->setVisible(ShowScrollBars);
+    ViewVScroll->setVisible(ShowScrollBars);
     if (!LoadBoardIntoEngine(ctx_, st_)) {
         StartFailed = true;
         ShutDown();
@@ -562,7 +679,6 @@ void THMMAIN::Form_Load() {
     ViewPicture->setBackColor(back);
     shr::SettingsService& s = ctx_.settings();
     st_.ModuleTitle = shared::Msg(ctx_, "Thermal Analyzer", "3998");
-    setCaption(st_.ModuleTitle);
     view.ZoomFactor = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QStringLiteral("2"))
                           .replace(u',', u'.')
                           .toDouble();
@@ -695,12 +811,18 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             return;
         }
         thm::THM_A_LoadParameters();
-        // The labels of the old result go with it; positions count from the centre again.
-        if (DeleteTemperatureLabels() > 0) markProjectChanged();
-        CoordOrigin = 0;
+        // The engine's result went with its board: only the design can be shown.
         SetDisplayMode(0);
-        ReadStepTables();
-        FillGridSnapLists();
+        // After an undo only the engine's board and the picture are renewed.
+        if (f.value(2) != u"UNDO") {
+            // The labels of the old result go with it; positions count from the centre again.
+            if (DeleteTemperatureLabels() > 0) markProjectChanged();
+            CoordOrigin = 0;
+            st_.CurrentFunctionName.clear();
+            ReadStepTables();
+            FillGridSnapLists();
+            UpdateChecks();
+        }
         RequestRedraw();
     } else if (verb == u"EX") {
         if (ActiveToolOperation != 0) EndPointerOperation(true);
@@ -749,11 +871,16 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
     if (!tool) return;
     const BusySign busy(*this);
     const QString n = tool->name();
+    for (const CommandHelp& h : kCommandHelp)
+        if (n == QLatin1String(h.name)) shared::ShowContextHelp(ctx_, h.menu, h.item, h.subItem, 0);
+    // Nodes gives its help only when it acts (not while the kernel is busy elsewhere).
+    if ((n == u"M_Nodes" || n == u"ATB_Nodes") && shared::GetSysTable17() == 0)
+        shared::ShowContextHelp(ctx_, 4, 4, 4, 0);
     if (n == u"M_Exit") {
         ShutDown();
     } else if (n == u"M_Print") {
         PrintThermalView();
-    } else if (n == u"M_Run" || n == u"FT_Run") {
+    } else if (n == u"mnuRunThmAnalysis" || n == u"FT_Run") {
         st_.CurrentFunctionName = tool->caption();
         if (RunThermalAnalysis(ctx_, st_, *this)) {
             hasResult_ = true;
@@ -761,7 +888,7 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
             ShowStatusMessage(TemperatureReadOut(lastX_, lastY_));
         }
         UpdateChecks();
-    } else if (n == u"M_Settings" || n == u"FT_Settings") {
+    } else if (n == u"mnuThmSettings" || n == u"FT_Settings") {
         ThermalSettingsCommand(ctx_, st_, *this, 0);
     } else if (n == u"M_DBoardPal" || n == u"ATB_ColoredBoardPal") {
         SetLegendShown(!LegendShown);
@@ -796,7 +923,7 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
                                             0x800000),
                          shared::kLetterIconMask);
         SetGridShown(true);
-    } else if (n == u"ATB_Inches" || n == u"M_Inch") {
+    } else if (n == u"ATB_Inches" || n == u"M_Inches") {
         SetLengthUnit(0);
     } else if (n == u"ATB_Millimeters" || n == u"M_Mm") {
         SetLengthUnit(1);
@@ -855,9 +982,14 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         SetMonochrome(!Monochrome());
     } else if (n == u"M_ActiveLayers") {
         ShowActiveLayers();
+    } else if (n == u"M_FSI1") {
+        M_FSI_Click(1);
+    } else if (n == u"mnuHelpTopics") {
+        // The window's own topic, also while automatic help is off.
+        shared::ShowContextHelp(ctx_, 0, 0, 0, 0, true);
     } else if (n == u"M_ZoomFactor") {
         shared::AskZoomFactor(ctx_, view.ZoomFactor);
-    } else if (n == u"M_Celsius") {
+    } else if (n == u"M_Centigrade") {
         SetTemperatureUnit(1);
     } else if (n == u"M_Fahrenheit") {
         SetTemperatureUnit(0);
@@ -891,9 +1023,9 @@ void THMMAIN::UpdateChecks() {
     atvTherm->findTool(QStringLiteral("ATB_Snap"))->setChecked(!SnapSuspended);
     for (int k = 0; k < 4; ++k)
         atvTherm->findTool(QStringLiteral("mnuCalRulerType%1").arg(k))->setChecked(RulerType == k);
-    atvTherm->findTool(QStringLiteral("M_Celsius"))->setChecked(st_.TemperatureUnit != 0);
+    atvTherm->findTool(QStringLiteral("M_Centigrade"))->setChecked(st_.TemperatureUnit != 0);
     atvTherm->findTool(QStringLiteral("M_Fahrenheit"))->setChecked(st_.TemperatureUnit == 0);
-    atvTherm->findTool(QStringLiteral("M_Inch"))->setChecked(st_.LengthUnit == 0);
+    atvTherm->findTool(QStringLiteral("M_Inches"))->setChecked(st_.LengthUnit == 0);
     atvTherm->findTool(QStringLiteral("M_Mm"))->setChecked(st_.LengthUnit != 0);
     atvTherm->findTool(QStringLiteral("ATB_Monochrome"))->setChecked(Monochrome());
     for (int k = 0; k < 3; ++k)
@@ -977,10 +1109,12 @@ void THMMAIN::ShowStatusMessage(const QString& text) {
 
 void THMMAIN::SelectFunctionTool(int tool) {
     if (tool < 0 || tool > 10) return;
+    // Every tool but the select tool has a help topic.
+    if (tool != 9) shared::ShowContextHelp(ctx_, 11, CurrentMenuRow, tool + 1, 0);
     ShowStatusMessage(Menus.SetOptionToolsMenu(tool, true));
     st_.CurrentFunctionName = Menus.sets[size_t(CurrentMenuRow)].Tools[size_t(tool)].ToolName;
     if (tool >= 2 && tool <= 5) {
-        ThermalSettingsCommand(ctx_, st_, *this, tool - 2);
+        ThermalSettingsCommand(ctx_, st_, *this, tool - 2, false);
         CheckFunctionTool(9);
     } else if (tool == 7) {
         if (RunThermalAnalysis(ctx_, st_, *this)) {
@@ -1028,17 +1162,45 @@ void THMMAIN::BuildFunctionToolMenu() {
     Menus.functionStrip = QImage(
         compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("pictures/THMFSI_P_FSI.png")));
     Menus.BuildFunctionToolMenu(CurrentMenuRow);
+    // This window's panels are named by the row's title (the profile's fifth field); its sixth is the
+    // prompt.
+    const QString caption = Menus.sets[size_t(CurrentMenuRow)].SetName.toUpper() + QStringLiteral(" TOOLS");
+    Menus.functionBand->setCaption(caption);
+    Menus.functionPopup->setCaption(caption);
     // The option tools' band stays out of the way until View, Toolbars, Option Tools shows it.
     Menus.optionBand->setVisible(ShowOptionToolsBand);
     atvTherm->recalcLayout();
     atvTherm->refresh();
 }
 
+void THMMAIN::M_FSI_Click(int index) {
+    Q_UNUSED(index);
+    BuildFunctionToolMenu();
+    QString caption;
+    if (forms::Tool* t = atvTherm->findTool(QStringLiteral("M_FSI%1").arg(CurrentMenuRow)))
+        caption = t->caption();
+    const int amp = caption.indexOf(u'&');
+    if (amp >= 0) caption.remove(amp, 1);
+    st_.CurrentFunctionName = caption;
+    ShowStatusMessage(Menus.sets[size_t(CurrentMenuRow)].SetTitle);
+}
+
+void THMMAIN::F_Short_Change() {
+    const QString text = F_Short->text();
+    if (!text.startsWith(u'+')) return;
+    // The text read as a number: the digits after the sign.
+    int value = 0;
+    for (int i = 1; i < text.size() && text[i].isDigit() && value < 100000; ++i)
+        value = value * 10 + text[i].digitValue();
+    M_FSI_Click(value);
+}
+
 void THMMAIN::EnableFunctionTools(bool on) {
     for (const char* name : {"FunctionTools", "SB_FunctionToolsProp"})
         if (forms::Band* band = atvTherm->band(QLatin1String(name)))
             for (int i = 0; i < band->toolCount(); ++i) band->toolAt(i)->setEnabled(on);
-    for (const char* name : {"M_File", "M_Analysis"})
+    // The analysis menu goes with them: a run under a label that follows the pointer would lose it.
+    for (const char* name : {"M_File", "M_Edit", "M_Analysis"})
         if (forms::Tool* t = atvTherm->findTool(QLatin1String(name))) t->setEnabled(on);
 }
 
@@ -1352,7 +1514,7 @@ void THMMAIN::PrintThermalView() {
     extent = {extent[0] - 25400, extent[1] - 25400, extent[2] + 25400, extent[3] + 25400};
     const int mode = hasResult_ ? st_.DisplayMode : 0;
     const int32_t code = mode == 1 ? 1 : mode == 2 ? 2 : mode == 3 ? 4 : mode == 4 ? 8 : 0;
-    shared::OxlPreview::ShowPreview(ctx_, *this, extent, st_.ModuleTitle, viewOptionBits_ | 4, code,
+    shared::OxlPreview::ShowPreview(ctx_, *this, extent, caption(), viewOptionBits_ | 4, code,
                                     LegendShown ? -1 : 0, 0);
 }
 
@@ -1370,11 +1532,10 @@ QString THMMAIN::TemperatureReadOut(double px, double py) const {
         KLayoutCompRecord rec{};
         const QString name =
             L_ReadComponent(comp, rec) && rec.name ? QString::fromLatin1(rec.name) : QString();
-        return shared::Msg(ctx_, "Component", "3933 ") + u' ' + name + u' ' +
-               shared::Msg(ctx_, "Case:", "3931") + u' ' + show(t) + u' ' +
-               shared::Msg(ctx_, "Junction:", "3932") + u' ' + show(tj);
+        return shared::Msg(ctx_, "Comp. ", "3933 ") + name + QStringLiteral(": ") + show(t) +
+               shared::Msg(ctx_, " Junction: ", "3956") + show(tj);
     }
-    if (kind == 2) return shared::Msg(ctx_, "Board temperature:", "3922 ") + u' ' + show(t);
+    if (kind == 2) return shared::Msg(ctx_, "Board: ", "3922 ") + show(t);
     return {};
 }
 
@@ -1426,8 +1587,13 @@ void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     PixelToDesign(X, Y, x, y);
     view.LastPointX = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
     view.LastPointY = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
-    if (Button == 2 && (Shift & 1) == 0 && ActiveToolOperation == 0) {
-        if (forms::Band* b = atvTherm->band(QStringLiteral("SB_FunctionToolsProp"))) atvTherm->popupBand(*b);
+    if (Button == 2 && (Shift & 1) == 0) {
+        // The function tools, or during an operation its options (when there are any to offer).
+        forms::Band* b = atvTherm->band(ActiveToolOperation == 0 ? QStringLiteral("SB_FunctionToolsProp")
+                                                                 : QStringLiteral("SB_OptionToolsProp"));
+        bool offered = b && ActiveToolOperation == 0;
+        for (int i = 0; b && !offered && i < b->toolCount(); ++i) offered = b->toolAt(i)->visible();
+        if (offered) atvTherm->popupBand(*b);
     }
 }
 

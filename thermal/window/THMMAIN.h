@@ -22,6 +22,8 @@
 #include "thermal/engine/state.h"
 #include "thermal/window/labels.h"
 
+class QLineEdit;
+
 namespace oxl::thermal {
 
 // One display of the thermal view on a drawing context: mode 0 as designed, 1 board, 2 components, 3 both
@@ -152,7 +154,7 @@ public:
     void M_Nodes_Click();
     void M_Ratsnest_Click();
     void M_Dims_Click();
-    bool ShowScrollBars = true, LongCursor = false;
+    bool ShowScrollBars = false, LongCursor = false;
     // Edit, Active Layer On Top (1) and Stacked Layers (2).
     int LayerOrder = 0;
     // The box zoom and the box copy are armed: the next click on the view starts the box.
@@ -174,6 +176,12 @@ public:
     void EndPointerOperation(bool cancelled);
     QString ShortcutText;
     bool ShortcutTyping = false;
+    // The shortcut box: a text starting with "+" re-activates the function menu.
+    QLineEdit* F_Short = nullptr;
+    void F_Short_Change();
+    // Edit, Components: the function tools of the row in use built again, its name and prompt shown. The
+    // index is not used: the window has one function menu entry, the row in use.
+    void M_FSI_Click(int index);
     void DrawTemperatureLegend(int32_t dc);
     bool LegendShown = false;
     int32_t legendColourNumber(int band) const { return st_.ColorIndexTable[size_t(band)]; }
@@ -191,6 +199,8 @@ protected:
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A window minimised while a pointer operation runs comes back at once: the operation needs the view.
+    void changeEvent(QEvent* event) override;
 
 private:
     void ToolClick(forms::Tool* tool) override;
