@@ -1,27 +1,17 @@
-// The font list: Qt's font database (fontconfig) in place of the window system's font enumeration.
+// The font list: the platform's outline font families in place of the window system's font enumeration.
 #include "main/options/fontlist.h"
 
-#include <QFontDatabase>
-#include <algorithm>
-
 #include "main/options/optionpages.h"
+#include "platform/os/platform.h"
 
 namespace oxl::main::options {
 
 void ListTrueTypeFonts(QStringList& names, bool withVectorFont) {
-    QStringList fonts;
-    for (const QString& family : QFontDatabase::families()) {
-        // Outline fonts only, as the label texts are drawn at any size; the private families Qt keeps for
-        // itself are not offered.
-        if (QFontDatabase::isPrivateFamily(family) || !QFontDatabase::isSmoothlyScalable(family)) continue;
-        if (family == kVectorFont || fonts.contains(family)) continue;
-        fonts << family;
-    }
-    std::sort(fonts.begin(), fonts.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    // Outline fonts only, as the label texts are drawn at any size; in the platform's order (the font
+    // database reports them sorted by name).
     names.clear();
     if (withVectorFont) names << kVectorFont;
-    names << fonts;
+    names << os::Platform::current().scalableFontFamilies();
 }
 
 }  // namespace oxl::main::options

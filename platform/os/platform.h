@@ -46,6 +46,7 @@ public:
     virtual int userLocaleCharset() const = 0;
     virtual QString systemUiFontFamily() const = 0;
     virtual bool fontExists(QString& face) const = 0;  // replaces face by the database's spelling
+    // The outline font families a user may pick for texts drawn at any size (no private families).
     virtual QStringList scalableFontFamilies() const = 0;
     // The first font family that shows the script of a language (Chinese, Japanese, Korean ...); "" when
     // the font database has none. The user-interface font falls back to it before the Western faces.
@@ -53,15 +54,13 @@ public:
     // windows
     virtual void setTopmost(QWidget& window, bool on) = 0;
     virtual bool activateWindowByTitle(const QString& title) = 0;
-    virtual QWidget* findTopLevelByTitle(const QString& title) const = 0;
     // registries
     virtual int registerWindowMessage(const QString& name) = 0;
     virtual int registerClipboardFormat(const QString& name) = 0;
     virtual QString mimeTypeOfFormat(int format) const = 0;
-    // printers, processes, time, locations
+    // printers, time, locations
     virtual QStringList printerNames() const = 0;
     virtual PrinterMetrics printerMetrics(const QString& printer) const = 0;
-    virtual bool startProcess(const QString& program, const QStringList& args) = 0;
     virtual QDateTime now() const = 0;
     virtual bool previousInstanceRunning() = 0;
     virtual QString programFolder() const = 0;

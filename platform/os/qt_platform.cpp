@@ -6,7 +6,6 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QScreen>
 
 namespace oxl::os {
@@ -62,7 +61,7 @@ bool fontDatabaseHas(QString& face) {
 QStringList fontDatabaseScalableFamilies() {
     QStringList out;
     for (const QString& f : QFontDatabase::families())
-        if (QFontDatabase::isScalable(f)) out << f;
+        if (!QFontDatabase::isPrivateFamily(f) && QFontDatabase::isSmoothlyScalable(f)) out << f;
     return out;
 }
 
@@ -133,11 +132,6 @@ PrinterMetrics QtPlatform::printerMetrics(const QString& printer) const {
     m.printableWidthDots = r.width();
     m.printableHeightDots = r.height();
     return m;
-}
-
-bool QtPlatform::startProcess(const QString& program, const QStringList& args) {
-    if (program.isEmpty()) return false;
-    return QProcess::startDetached(program, args);
 }
 
 QString QtPlatform::tempFolder() const {

@@ -36,15 +36,11 @@ public:
     QString familyForLanguage(int languageId) const override;
     void setTopmost(QWidget& window, bool on) override { applyTopmost(window, on); }
     bool activateWindowByTitle(const QString& title) override { return activateTopLevelByTitle(title); }
-    QWidget* findTopLevelByTitle(const QString& title) const override {
-        return findTopLevelWidgetByTitle(title);
-    }
     int registerWindowMessage(const QString& name) override { return messages_.registerName(name); }
     int registerClipboardFormat(const QString& name) override { return formats_.registerName(name); }
     QString mimeTypeOfFormat(int format) const override;
     QStringList printerNames() const override;
     PrinterMetrics printerMetrics(const QString& printer) const override;
-    bool startProcess(const QString& program, const QStringList& args) override;
     QDateTime now() const override { return QDateTime::currentDateTime(); }
     bool previousInstanceRunning() override { return lock_.anotherInstanceRunning(); }
     QString programFolder() const override { return defaultProgramFolder(); }

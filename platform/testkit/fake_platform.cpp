@@ -61,10 +61,6 @@ bool FakePlatform::activateWindowByTitle(const QString& title) {
     return os::activateTopLevelByTitle(title);
 }
 
-QWidget* FakePlatform::findTopLevelByTitle(const QString& title) const {
-    return os::findTopLevelWidgetByTitle(title);
-}
-
 QString FakePlatform::mimeTypeOfFormat(int format) const {
     const QString name = formats_.nameOf(format);
     return name.isEmpty() ? QString() : os::clipboardMimeType(name);
@@ -80,11 +76,6 @@ os::PrinterMetrics FakePlatform::printerMetrics(const QString& printer) const {
     if (auto it = printers.find(printer); it != printers.end()) return it->second;
     if (!printers.empty() && printer.isEmpty()) return printers.begin()->second;
     return os::PrinterMetrics{printer, 600, 600, 4800, 6600};  // a PDF printer of A4-like size
-}
-
-bool FakePlatform::startProcess(const QString& prog, const QStringList& args) {
-    processes.push_back({prog, args});
-    return processesStart && !prog.isEmpty();
 }
 
 }  // namespace oxl::testkit

@@ -1,6 +1,6 @@
 #pragma once
-// The platform of tests: fixed work area, locale, fonts, printers and clock; processes, help calls and
-// window activations are recorded, not carried out. Owns a strict ScriptedInteraction and per-user
+// The platform of tests: fixed work area, locale, fonts, printers and clock; help calls and window
+// activations are recorded, not carried out. Owns a strict ScriptedInteraction and per-user
 // settings in a temporary folder. Becomes the current platform while it exists.
 #include <QTemporaryDir>
 #include <map>
@@ -48,14 +48,7 @@ public:
     QDateTime clock{QDate(2026, 1, 15), QTime(10, 30, 0)};
     bool anotherInstance = false;
     QString program, config, data;  // folders; default: below the temporary folder
-
-    struct Process {
-        QString program;
-        QStringList args;
-    };
-    std::vector<Process> processes;  // started processes
-    bool processesStart = true;      // what startProcess reports
-    QStringList activations;         // titles asked for by activateWindowByTitle
+    QStringList activations;        // titles asked for by activateWindowByTitle
     std::vector<std::pair<QWidget*, bool>> topmostCalls;
 
     ScriptedInteraction& script() { return interaction_; }
@@ -76,13 +69,11 @@ public:
     QString familyForLanguage(int languageId) const override;
     void setTopmost(QWidget& window, bool on) override;
     bool activateWindowByTitle(const QString& title) override;
-    QWidget* findTopLevelByTitle(const QString& title) const override;
     int registerWindowMessage(const QString& name) override { return messages_.registerName(name); }
     int registerClipboardFormat(const QString& name) override { return formats_.registerName(name); }
     QString mimeTypeOfFormat(int format) const override;
     QStringList printerNames() const override;
     os::PrinterMetrics printerMetrics(const QString& printer) const override;
-    bool startProcess(const QString& program, const QStringList& args) override;
     QDateTime now() const override { return clock; }
     bool previousInstanceRunning() override { return anotherInstance; }
     QString programFolder() const override { return program; }

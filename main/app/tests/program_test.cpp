@@ -402,9 +402,38 @@ TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
         << help.shownFile().toStdString();
 }
 
-// Ctrl+N, Ctrl+O and Ctrl+S on the main window do what the File menu's New, Open and Save do.
+// Ctrl+N, Ctrl+O and Ctrl+S on the main window do what the File menu's New, Open and Save do, and the
+// menu shows the keys beside them.
 TEST_F(MainProgramTest, CtrlNOAndSDoNewOpenAndSaveInTheMainWindow) {
     OXLPRJMAIN& w = start();
+    forms::Band* fileMenu = w.atbTask->band(QStringLiteral("File1"));
+    ASSERT_NE(fileMenu, nullptr);
+    ASSERT_NE(fileMenu->menu(), nullptr);
+    const auto menuText = [&](const char* name) {
+        for (QAction* a : fileMenu->menu()->actions())
+            if (a->objectName() == QLatin1String(name)) return a->text();
+        return QString();
+    };
+    const struct {
+        const char* tool;
+        const char* shown;
+    } entries[] = {{"mnuNewdb", "&New Project\tCtrl+N"},
+                   {"mnuOpendb", "&Open Project...\tCtrl+O"},
+                   {"mnuSavedb", "&Save Project\tCtrl+S"},
+                   {"mnuSavedbas", "Save Project &As..."},
+                   {"mnuExit", "E&xit"}};
+    for (int relabelled = 0; relabelled < 2; ++relabelled) {
+        for (const auto& e : entries) {
+            EXPECT_EQ(menuText(e.tool), QLatin1String(e.shown)) << e.tool;
+            // The caption the program reads and localises has no key text in it.
+            const QString caption = QString::fromLatin1(e.shown).section(QLatin1Char('\t'), 0, 0);
+            EXPECT_EQ(w.atbTask->findTool(QLatin1String(e.tool))->caption(), caption);
+            // Nor has the status line's text of the entry under the pointer.
+            EXPECT_EQ(w.atbTask->findTool(QLatin1String(e.tool))->toolTip(),
+                      QString(caption).remove(u'&').remove(QStringLiteral("...")));
+        }
+        w.RelabelMenus();  // as after a change of language
+    }
     const QString job = dataFolder() + QStringLiteral("/JOB/");
     const QString file = job + QStringLiteral("Keyed.OPB");
     QFile::remove(file);

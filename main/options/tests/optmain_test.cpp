@@ -284,14 +284,24 @@ TEST_F(OptionsDialog, TextPreviewKeepsItsScale) {
 }
 
 TEST_F(OptionsDialog, FontListStartsWithTheVectorFont) {
-    QStringList names;
+    // The platform's outline families follow the vector font in the platform's order, in the label
+    // page's font list of the opened dialog.
+    platform.fonts = {QStringLiteral("Zeta Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
+    const QStringList expected{QStringLiteral("Oxlen 2000 Vector Font"), QStringLiteral("Zeta Sans"),
+                               QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
+    load();
+    OPTMAIN& f = open(0);
+    QStringList shown;
+    for (int i = 0; i < f.ogrdOpt->ListItemCount(1); ++i) shown << f.ogrdOpt->ListItemText(1, i);
+    EXPECT_EQ(shown, expected);
+    QStringList names{QStringLiteral("left over")};
     options::ListTrueTypeFonts(names, true);
-    ASSERT_FALSE(names.isEmpty());
-    EXPECT_EQ(names.first(), QStringLiteral("Oxlen 2000 Vector Font"));
-    EXPECT_TRUE(names.contains(QStringLiteral("DejaVu Sans")));
-    for (int i = 2; i < names.size(); ++i) EXPECT_LE(names[i - 1].compare(names[i], Qt::CaseInsensitive), 0);
+    EXPECT_EQ(names, expected);
     options::ListTrueTypeFonts(names, false);
-    EXPECT_FALSE(names.contains(QStringLiteral("Oxlen 2000 Vector Font")));
+    EXPECT_EQ(names, platform.fonts);
+    platform.fonts.clear();
+    options::ListTrueTypeFonts(names, true);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Oxlen 2000 Vector Font")});
 }
 
 TEST_F(OptionsDialog, ApplyWithAnotherLanguageRecaptions) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -73,8 +74,8 @@ Tool::~Tool() {
 
 void Tool::makeAction() {
     QWidget* owner = &band_.bar().host().widget();
-    const QString text = action_ ? action_->text() : QString();
-    const QString tip = action_ ? action_->toolTip() : QString();
+    const QString text = action_ ? caption() : QString();
+    const QString tip = action_ ? toolTip() : QString();
     const bool en = action_ ? action_->isEnabled() : true;
     const bool vis = action_ ? action_->isVisible() : true;
     const QString tg = action_ ? tagOf(action_) : QString();
@@ -102,7 +103,7 @@ void Tool::makeAction() {
         action_ = new QAction(owner);
     }
     action_->setObjectName(objectName());
-    action_->setText(text);
+    action_->setText(withKeyText(text));
     action_->setToolTip(tip);
     action_->setEnabled(en);
     action_->setVisible(vis);
@@ -123,14 +124,29 @@ void Tool::setKind(ToolKind kind) {
 }
 
 QString Tool::caption() const {
-    return action_->text();
+    const QString text = action_->text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? text : text.left(tab);
 }
 void Tool::setCaption(const QString& text) {
-    action_->setText(text);
+    action_->setText(withKeyText(text));
     if (label_) label_->setText(text);
 }
+// A menu entry shows its key after a tab, right-aligned as in every desktop menu; the key itself is
+// handled by the bar (matchesKey), not by a Qt shortcut.
+QString Tool::withKeyText(const QString& caption) const {
+    if (keyCode_ == 0 || band_.kind() != BandKind::Popup) return caption;
+    Qt::KeyboardModifiers keypad;
+    const int key = os::toQtKey(keyCode_, &keypad);
+    if (key == Qt::Key_unknown) return caption;
+    const QKeySequence seq(QKeyCombination(os::toQtModifiers(keyShift_) | keypad, Qt::Key(key)));
+    return caption + QLatin1Char('\t') + seq.toString(QKeySequence::NativeText);
+}
 QString Tool::toolTip() const {
-    return action_->toolTip();
+    // Without a tip of its own an action offers its text, which must not bring the key text along.
+    const QString tip = action_->toolTip();
+    const qsizetype tab = tip.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? tip : tip.left(tab);
 }
 void Tool::setToolTip(const QString& text) {
     action_->setToolTip(text);
@@ -181,10 +197,12 @@ void Tool::setShortcutIndex(int index) {
     } else {
         keyCode_ = 0;
     }
+    action_->setText(withKeyText(caption()));
 }
 void Tool::setShortcut(int keyCode, int shift) {
     keyCode_ = keyCode;
     keyShift_ = shift;
+    action_->setText(withKeyText(caption()));
 }
 bool Tool::matchesKey(int keyCode, int shift) const {
     return keyCode_ != 0 && keyCode == keyCode_ && shift == keyShift_;

@@ -87,6 +87,7 @@ public:
 
 private:
     void makeAction();
+    QString withKeyText(const QString& caption) const;
     Band& band_;
     int id_;
     ToolKind kind_;

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QThread>
 #include <QWidget>
 
 #include "platform/os/help.h"
@@ -342,7 +342,7 @@ namespace oxl::os {
 namespace {
 
 // The real platform, with its per-user files in a temporary folder.
-TEST(QtPlatformTest, ProcessesGetTheirArgumentsVerbatimAndTheRestAnswers) {
+TEST(QtPlatformTest, AnswersFromTheRealSession) {
     QTemporaryDir dir;
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
@@ -360,13 +360,12 @@ TEST(QtPlatformTest, ProcessesGetTheirArgumentsVerbatimAndTheRestAnswers) {
         EXPECT_EQ(platform.mimeTypeOfFormat(0xC000), QStringLiteral("application/x-oxlen-olepartlibformat"));
         EXPECT_EQ(platform.mimeTypeOfFormat(0xC001), QString());
 
-        // An argument is one argument: no shell sees it, so ";", blanks and quotes stay part of the name.
-        const QString odd = dir.path() + QStringLiteral("/a b;touch \"x\"");
-        ASSERT_TRUE(platform.startProcess(QStringLiteral("touch"), {odd}));
-        for (int i = 0; i < 200 && !QFile::exists(odd); ++i) QThread::msleep(10);
-        EXPECT_TRUE(QFile::exists(odd));
-        EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/x")));
-        EXPECT_FALSE(platform.startProcess(QString(), {}));
+        // The offered families are real, outline and public ones: each is found again by name.
+        const QStringList families = platform.scalableFontFamilies();
+        for (QString face : families) {
+            EXPECT_TRUE(platform.fontExists(face)) << face.toStdString();
+            EXPECT_FALSE(QFontDatabase::isPrivateFamily(face)) << face.toStdString();
+        }
     }
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }
