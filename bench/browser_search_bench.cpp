@@ -283,7 +283,10 @@ int main(int argc, char** argv) {
             for (const bool fresh : {true, false})
                 for (const char* name : {"74*", "*"}) {
                     if (fresh) f.window->libraryInfo.clear();
-                    longest = std::max(longest, f.search(QString::fromLatin1(name)).second);
+                    const double stall = f.search(QString::fromLatin1(name)).second;
+                    std::printf("  stall of \"%s\", %s: %.0f ms\n", name,
+                                fresh ? "first search" : "read before", stall);
+                    longest = std::max(longest, stall);
                 }
             stalls.push_back(longest);
         }

@@ -15,9 +15,12 @@
 // Memory: the peak resident memory of a load as the user runs it (the open design set aside, the file's
 // records read) against the resident memory of the loaded design, at 50,000 and 500,000 components; the open
 // design at the start is the same design, so the peak is never below 1. Goal 2.
+// Both again with a project its file holds as it is (opened from it or saved, unchanged since), which the
+// program opens again from that file when a load fails: nothing is kept beside the load.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QFile>
@@ -112,6 +115,13 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Minor page faults of the process so far: the fresh memory a side asks of the system.
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -200,6 +210,20 @@ int main(int argc, char** argv) {
         }
         std::string().swap(text);
         load(file);
+        {
+            // The fresh pages each side asks of the system (what a design kept beside the load costs).
+            long f0 = minorFaults();
+            load(file);
+            const long alone = minorFaults() - f0;
+            f0 = minorFaults();
+            {
+                oxl::main::KeptDesign kept;
+                keepAside(kept);
+                load(file);
+                kept.Drop();
+            }
+            std::printf("minor page faults, load alone %ld, whole wait %ld\n", alone, minorFaults() - f0);
+        }
         compareRounds(
             "ASCII project load, whole wait / load alone, " + n + " components",
             [&] {
@@ -222,6 +246,55 @@ int main(int argc, char** argv) {
                 });
             },
             [&] { return load(file); }, 2, 5);
+        // The same with a project that its file holds as it is (opened from it or saved, unchanged since):
+        // the file is the kept copy, a failed load opens it again.
+        const QString projectFile = dir.filePath(QStringLiteral("open%1.OPB").arg(size));
+        failed |= DB_SaveDataBase(QFile::encodeName(projectFile).constData()) == 0;
+        compareRounds(
+            "ASCII load, project held by its file, whole wait / load alone, " + n,
+            [&] {
+                return secondsOf([&] {
+                    oxl::main::KeptDesign kept;
+                    failed |= !kept.KeepAsItsFile(projectFile);
+                    load(file);
+                    kept.Drop();
+                });
+            },
+            [&] { return load(file); }, 2, 5);
+        compareRounds(
+            "ASCII load refused at its end, project held by its file, whole wait / load alone, " + n,
+            [&] {
+                return secondsOf([&] {
+                    oxl::main::KeptDesign kept;
+                    failed |= !kept.KeepAsItsFile(projectFile);
+                    failed |= loadStatus(refused) != 1;
+                    failed |= !kept.BringBack();
+                });
+            },
+            [&] { return load(file); }, 2, 5);
+        {
+            std::vector<double> fileRatios;
+            for (int round = 0; round < 3; ++round) {
+                DB_DiscardDataBase();
+                malloc_trim(0);
+                const double empty = statusBytes("VmRSS");
+                load(file);
+                malloc_trim(0);
+                const double design = statusBytes("VmRSS") - empty;
+                resetPeak();
+                {
+                    oxl::main::KeptDesign kept;
+                    failed |= !kept.KeepAsItsFile(projectFile);
+                    load(file);
+                    kept.Drop();
+                }
+                fileRatios.push_back((statusBytes("VmHWM") - empty) / design);
+            }
+            printRatioLine("ASCII load peak memory, project held by its file / loaded design, " + n,
+                           *std::min_element(fileRatios.begin(), fileRatios.end()), medianOf(fileRatios),
+                           *std::max_element(fileRatios.begin(), fileRatios.end()), 2.0);
+        }
+        QFile::remove(projectFile);
         // The peak of a load as the user runs it over the loaded design, in three rounds.
         std::vector<double> ratios;
         for (int round = 0; round < 3; ++round) {

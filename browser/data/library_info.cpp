@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "oxlkrn/kernel.h"
+#include "oxlkrn/library_steps.h"
 #include "platform/compat/codec.h"
 
 namespace oxl::browser {
@@ -51,7 +52,8 @@ const LibraryInfoRows* LibraryInfoCache::kept(const QString& path, Kind kind) {
     return use(hit->second);
 }
 
-const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, int32_t count) {
+const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, int32_t count,
+                                              const std::function<bool()>& between) {
     if (count < 0) return nullptr;
     Stamp stamp;
     const bool stamped = stampOf(path, stamp);
@@ -69,9 +71,18 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
     }
     if (infos_.size() < static_cast<size_t>(count)) infos_.resize(static_cast<size_t>(count));
     const QByteArray local = compat::toAnsi(path);
-    const int32_t got = kind == Kind::Parts ? E_GetPartInfo(local.constData(), count, infos_.data())
-                                            : E_GetSymbolInfo(local.constData(), count, infos_.data());
-    if (got != count) return nullptr;
+    for (int32_t start = 0; start < count;) {
+        if (start > 0 && between && !between()) return nullptr;
+        const int32_t step = std::min(kStep, count - start);
+        KLibObjectInfo* at = infos_.data() + start;
+        // The first step reads and checks the file, the others take up where it left off.
+        const int32_t got = start == 0 ? (kind == Kind::Parts ? E_GetPartInfo(local.constData(), step, at)
+                                                              : E_GetSymbolInfo(local.constData(), step, at))
+                            : kind == Kind::Parts ? E_GetPartInfoFrom(local.constData(), start, step, at)
+                                                  : E_GetSymbolInfoFrom(local.constData(), start, step, at);
+        if (got != step) return nullptr;
+        start += got;
+    }
     size_t size = 0;
     for (int32_t i = 0; i < count; ++i) {
         const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];

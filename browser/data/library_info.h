@@ -6,6 +6,7 @@
 // decode every object again.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,8 +48,12 @@ public:
 
     // The rows of the library file at path (count objects, as its header says). From the cache while the
     // file is unchanged; else read through the kernel (E_GetPartInfo or E_GetSymbolInfo). Null when the
-    // kernel refuses the file or gives another count.
-    const LibraryInfoRows* rows(const QString& path, Kind kind, int32_t count);
+    // kernel refuses the file or gives another count. A library read through the kernel is read in steps of
+    // kStep objects, `between` asked after each but the last: false stops the read (null then too), so that
+    // the caller's window stays live and its Stop works during a large library.
+    const LibraryInfoRows* rows(const QString& path, Kind kind, int32_t count,
+                                const std::function<bool()>& between = {});
+    static constexpr int32_t kStep = 256;
 
     // Forgets every library (a refresh, or a library the browser itself changed).
     void clear();

@@ -173,7 +173,13 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                         refresh();
                         continue;
                     }
-                    rows = libraryInfo.rows(path, infoKind, count);
+                    // Read in steps with the event loop turning between them: a large library never
+                    // freezes the window, and Stop ends the search within a step.
+                    rows = libraryInfo.rows(path, infoKind, count, [&] {
+                        op.yield();
+                        return !StopRequested;
+                    });
+                    if (!rows && StopRequested) break;
                     if (!rows) {
                         // The kernel refused the file (another kind of library, or a damaged one).
                         ShowBrowserError(s_, 80, path);

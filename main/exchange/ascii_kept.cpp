@@ -1,10 +1,12 @@
 // The open design kept while an ASCII load replaces it: in memory where there is room for two designs, else a
 // copy on disk, so that the load's peak memory is one design and the file.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "main/exchange/ascii_project.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 
 namespace oxl::main {
 
@@ -71,6 +73,15 @@ bool KeptDesign::Keep() {
     return kept_;
 }
 
+bool KeptDesign::KeepAsItsFile(const QString& path) {
+    Drop();
+    openDataBase_ = DB_DataBase();
+    if (openDataBase_ == 0 || path.isEmpty() || !QFileInfo(path).isFile()) return false;
+    file_ = path;
+    kept_ = true;
+    return true;
+}
+
 bool KeptDesign::BringBack() {
     bool back = false;
     if (!kept_) {
@@ -79,6 +90,8 @@ bool KeptDesign::BringBack() {
         back = K_BringBackDataBase() != 0;
     } else if (DB_DataBase() == openDataBase_) {
         back = true;  // never replaced: it is still open
+    } else if (!file_.isEmpty()) {
+        back = DB_LoadDataBase(compat::toAnsi(file_).constData()) != 0;
     } else {
         back = dir_ && DB_LoadDataBase(CopyPath(*dir_).constData()) != 0;
     }
@@ -91,6 +104,7 @@ void KeptDesign::Drop() {
     inMemory_ = kept_ = false;
     openDataBase_ = 0;
     dir_.reset();
+    file_.clear();
 }
 
 }  // namespace oxl::main

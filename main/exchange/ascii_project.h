@@ -230,6 +230,11 @@ public:
     bool KeepInMemory();
     // On disk; in memory when no temporary file can be written. False when no design was open.
     bool Keep();
+    // The open design is the one the project file at path holds (loaded from or saved to it, unchanged
+    // since): nothing is copied, the load frees it as a load alone does, and a failed load opens the file
+    // again. False when no design was open or there is no such file.
+    bool KeepAsItsFile(const QString& path);
+    bool KeptAsFile() const { return !file_.isEmpty(); }
     // Makes the kept design the open one again (it stays when it was never replaced); false when it could
     // not (or none was open when Keep ran). What was kept is forgotten.
     bool BringBack();
@@ -237,6 +242,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;  // the written copy, when there is one
+    QString file_;                        // the project file holding the kept design, when it is one
     bool inMemory_ = false;
     bool kept_ = false;
     int32_t openDataBase_ = 0;  // the design's handle when it was kept: handles are never given twice

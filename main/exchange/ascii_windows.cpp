@@ -460,12 +460,16 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
     }
 
     // The open project is kept aside whole and comes back after a refused record, a failed conversion or
-    // Cancel: in memory as it is where there is room for a second design (no wait), else a copy on disk.
+    // Cancel: where its file holds it as it is, that file is the copy (nothing kept, the load frees it as a
+    // load alone does, a failure opens the file again); else in memory as it is where there is room for a
+    // second design (no wait), else a copy on disk.
     const ProjectState keptState = pm.state();
     const bool keptChanged = pm.IsProjectChanged();
     const SettingsStore keptStore = main.store();
     KeptDesign kept;
-    if (KeptDesign::RoomForSecondDesign()) {
+    if (pm.FileHoldsOpenDesign() && kept.KeepAsItsFile(keptState.ProjectPath)) {
+        // nothing to copy
+    } else if (KeptDesign::RoomForSecondDesign()) {
         kept.KeepInMemory();
     } else {
         pm.host().setBusyPointer(true);
@@ -476,11 +480,14 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
     int32_t result = -1;
     OXLLASC& window = ctx.forms().loadNew<OXLLASC>(ctx, pm, main.store(), *chosen);
     window.RestoreOpenProject = [&] {
+        const bool fromFile = kept.KeptAsFile();
         const bool back = kept.BringBack();
         if (!back) pm.CreateEmptyProject();
         pm.state() = keptState;
         main.store() = keptStore;
         pm.SetProjectChanged(keptChanged ? 1 : 0);
+        // Opened again from its file: that file holds it, Save writes there without asking.
+        if (back && fromFile) pm.SetProjectPath(keptState.ProjectPath);
         if (!back) {
             // The design is lost: the empty one in its place is not that file's content, and Save must
             // never write it over the file.

@@ -332,6 +332,11 @@ void ProjectModel::SetProjectPath(const QString& path) {
     pathDatabase_ = DB_DataBase();
 }
 
+bool ProjectModel::FileHoldsOpenDesign() const {
+    return DB_DataBase() != 0 && DB_DataBase() == pathDatabase_ && !state_.ProjectPath.isEmpty() &&
+           !IsProjectChanged() && QFileInfo(state_.ProjectPath).isFile();
+}
+
 void ProjectModel::ProposeProjectPath(const QString& path) {
     state_.ProjectPath = path;
     pathDatabase_ = 0;

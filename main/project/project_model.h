@@ -173,6 +173,8 @@ public:
     static QString TitleFromPath(const QString& path);
     // The file of the open project (empty: none yet): Save writes there only while this database is open.
     void SetProjectPath(const QString& path);
+    // True while the project's file holds the open design as it is: loaded from or saved to it, unchanged.
+    bool FileHoldsOpenDesign() const;
     // The file Save offers for a design no file holds yet: Save asks before it replaces an existing one.
     void ProposeProjectPath(const QString& path);
     // "UP" after a module replaced the open database (an import): the new project's file is its name in

@@ -1,5 +1,7 @@
 #include "platform/outside/outside_module.h"
 
+#include <malloc.h>
+
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -273,6 +275,10 @@ void StandInCore::finishClose() {
     open_ = false;
     exitPending_ = false;
     publishState();
+    // A viewer closed after a large result (a stopped long transient's millions of points, read and drawn in
+    // many small blocks) leaves hundreds of MB free inside the heap, which the allocator would keep: give
+    // them back to the system now.
+    malloc_trim(0);
     if (shutdownRaised_) return;
     shutdownRaised_ = true;
     ++shutdownCount_;

@@ -222,20 +222,49 @@ void WaveformPlot::paintEvent(QPaintEvent*) {
             p.setPen(QPen(curveColour(int(i)), 2));
             QPainterPath path;
             bool open = false;
+            // The points of one pixel column go into the path as the column's first, lowest, highest and
+            // last point: a stopped long transient's millions of points draw as a few thousand segments that
+            // cover the same pixels, in a moment and without a path of millions of elements.
+            struct Column {
+                bool any = false;
+                long x = 0;
+                double sx = 0, first = 0, lo = 0, hi = 0, last = 0;
+            } col;
+            auto add = [&](double x, double y) {
+                if (open)
+                    path.lineTo(QPointF(x, y));
+                else
+                    path.moveTo(QPointF(x, y));
+                open = true;
+            };
+            auto flush = [&] {
+                if (!col.any) return;
+                add(col.sx, col.first);
+                if (col.lo != col.first) add(col.sx, col.lo);
+                if (col.hi != col.lo) add(col.sx, col.hi);
+                if (col.last != col.hi) add(col.sx, col.last);
+                col.any = false;
+            };
             const size_t n = xc ? std::min(points, c.samples.size()) : c.samples.size();
             for (size_t k = 0; k < n; ++k) {
                 const double x = xAt(k), y = c.samples[k];
                 if (!std::isfinite(x) || !std::isfinite(y)) {
+                    flush();
                     open = false;
                     continue;
                 }
-                const QPointF pt(px(aa, x), py(y));
-                if (open)
-                    path.lineTo(pt);
-                else
-                    path.moveTo(pt);
-                open = true;
+                const double sx = px(aa, x), sy = py(y);
+                const long column = std::lround(sx);
+                if (col.any && column == col.x) {
+                    col.lo = std::min(col.lo, sy);
+                    col.hi = std::max(col.hi, sy);
+                    col.last = sy;
+                    continue;
+                }
+                flush();
+                col = Column{true, column, sx, sy, sy, sy, sy};
             }
+            flush();
             p.drawPath(path);
         }
         p.restore();

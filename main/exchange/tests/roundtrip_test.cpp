@@ -318,16 +318,23 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
     const QString temp = path(QStringLiteral("temp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     auto copies = [&] { return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
-    enum class Way { Disk, NoDisk, Memory };
-    for (const Way way : {Way::Disk, Way::NoDisk, Way::Memory}) {
+    // The project file that holds the open design, for the way that opens it again.
+    const QString projectFile = path(QStringLiteral("Open.OPB"));
+    enum class Way { Disk, NoDisk, Memory, ItsFile };
+    for (const Way way : {Way::Disk, Way::NoDisk, Way::Memory, Way::ItsFile}) {
         const bool onDisk = way == Way::Disk;
         SCOPED_TRACE(onDisk               ? "written to a temporary file"
                      : way == Way::NoDisk ? "kept in memory, no temporary file"
-                                          : "kept in memory");
+                     : way == Way::Memory ? "kept in memory"
+                                          : "opened again from its project file");
+        if (way == Way::ItsFile) ASSERT_NE(DB_SaveDataBase(QFile::encodeName(projectFile).constData()), 0);
         qputenv("TMPDIR",
                 QFile::encodeName(way == Way::NoDisk ? path(QStringLiteral("missing/folder")) : temp));
         KeptDesign kept;
-        ASSERT_TRUE(way == Way::Memory ? kept.KeepInMemory() : kept.Keep());
+        ASSERT_TRUE(way == Way::Memory    ? kept.KeepInMemory()
+                    : way == Way::ItsFile ? kept.KeepAsItsFile(projectFile)
+                                          : kept.Keep());
+        EXPECT_EQ(kept.KeptAsFile(), way == Way::ItsFile);
         if (keptTemp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -341,18 +348,28 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
         EXPECT_EQ(readAll(after), readAll(before));
     }
     // A design never replaced stays open as it is; with nothing open there is nothing to bring back.
-    for (const bool inMemory : {false, true}) {
-        SCOPED_TRACE(inMemory ? "kept in memory" : "written to a temporary file");
+    for (const Way way : {Way::Disk, Way::Memory, Way::ItsFile}) {
+        SCOPED_TRACE(int(way));
+        auto keep = [&](KeptDesign& kept) {
+            return way == Way::Memory    ? kept.KeepInMemory()
+                   : way == Way::ItsFile ? kept.KeepAsItsFile(projectFile)
+                                         : kept.Keep();
+        };
         if (DB_DataBase() == 0) ASSERT_TRUE(model->CreateEmptyProject());
         const int32_t open = DB_DataBase();
         KeptDesign kept;
-        ASSERT_TRUE(inMemory ? kept.KeepInMemory() : kept.Keep());
+        ASSERT_TRUE(keep(kept));
         EXPECT_TRUE(kept.BringBack());
         EXPECT_EQ(DB_DataBase(), open);
         DB_DiscardDataBase();
-        EXPECT_FALSE(inMemory ? kept.KeepInMemory() : kept.Keep());
+        EXPECT_FALSE(keep(kept));
         EXPECT_FALSE(kept.BringBack());
     }
+    // No project file, nothing to open again.
+    KeptDesign kept;
+    ASSERT_TRUE(model->CreateEmptyProject());
+    EXPECT_FALSE(kept.KeepAsItsFile(path(QStringLiteral("none.OPB"))));
+    EXPECT_FALSE(kept.KeptAsFile());
 }
 
 TEST_F(ExchangeTest, CancelDuringALargeLoadIsSeenBeforeTheNextLine) {

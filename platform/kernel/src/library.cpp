@@ -22,6 +22,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/library_batch.h"
+#include "oxlkrn/library_steps.h"
 #include "platform/compat/safefile.h"
 #include "platform/kernel/src/library_format.h"
 #include "platform/kernel/src/state.h"
@@ -107,6 +108,10 @@ struct LibraryState {
     std::unique_ptr<char[]> scratch;
     size_t scratchSize = 0;
     std::vector<DirectoryEntry> directory;
+    // The file whose checked directory `directory` holds (its entries point into scratch), so that a read
+    // in steps (E_GetPartInfoFrom) reads and checks the file once; empty when none.
+    std::string directoryPath, directorySignature;
+    FileStamp directoryStamp;
 };
 
 void releaseAll();
@@ -129,6 +134,7 @@ void releaseAll() {
     s.scratch.reset();
     s.scratchSize = 0;
     s.directory = {};
+    s.directoryPath.clear();
 }
 
 int32_t newHandle() {
@@ -453,23 +459,26 @@ const char* E_GetLibDirName(int32_t handle, int32_t index) {
 
 namespace {
 
-// Fills up to count records with each entry's name and what `describe` reads from its block; a block that
-// cannot be read leaves its texts empty and its value 0. A library the kernel keeps is described from its
-// kept content; any other is read into a reused buffer and checked as a whole, but not kept: a search over
-// many libraries then holds one file at a time and builds no name index.
+// Fills up to count records, from the entry `start` on, with each entry's name and what `describe` reads from
+// its block; a block that cannot be read leaves its texts empty and its value 0. A library the kernel keeps
+// is described from its kept content; any other is read into a reused buffer and checked as a whole, but not
+// kept: a search over many libraries then holds one file at a time and builds no name index. The last file
+// read that way stays checked while it is unchanged, so that a caller reading it in steps (to let its window
+// breathe between them) reads it once.
 template <class Describe>
-int32_t readLibraryInfo(const char* path, const char* signature, int32_t count, KLibObjectInfo* first,
-                        Describe describe) {
-    if (!path || !*path || count <= 0 || !first) return 0;
+int32_t readLibraryInfo(const char* path, const char* signature, int32_t start, int32_t count,
+                        KLibObjectInfo* first, Describe describe) {
+    if (!path || !*path || count <= 0 || start < 0 || !first) return 0;
     const auto fill = [&](const auto& entries) {
-        const size_t k = std::min(static_cast<size_t>(count), entries.size());
+        const size_t from = std::min(static_cast<size_t>(start), entries.size());
+        const size_t k = std::min(static_cast<size_t>(count), entries.size() - from);
         for (size_t i = 0; i < k; ++i) {
             KLibObjectInfo& info = first[i];
-            info.name = entries[i].name;
+            info.name = entries[from + i].name;
             info.text1.clear();
             info.text2.clear();
             info.value = 0;
-            describe(entries[i].block, info);
+            describe(entries[from + i].block, info);
         }
         return static_cast<int32_t>(k);
     };
@@ -486,6 +495,10 @@ int32_t readLibraryInfo(const char* path, const char* signature, int32_t count, 
         hit->second.used = ++s.clock;
         return fill(hit->second.content->entries);
     }
+    if (!s.directoryPath.empty() && s.directoryPath == p && s.directoryStamp == stampOf(st) &&
+        s.directorySignature == signature)
+        return fill(s.directory);
+    s.directoryPath.clear();
     size_t size = 0;
     FileStamp stamp;
     bool missing = false;
@@ -500,43 +513,58 @@ int32_t readLibraryInfo(const char* path, const char* signature, int32_t count, 
     const bool good = readWhole(p, buffer, size, stamp, missing, why) &&
                       readDirectory(std::string_view(s.scratch.get(), size), signature, s.directory, why);
     const int32_t filled = good ? fill(s.directory) : fail(why.c_str());
-    s.directory.clear();
     // A very large library does not keep its size in memory after the read.
     constexpr size_t kKeptScratch = size_t{64} << 20;
-    if (s.scratchSize > kKeptScratch) {
-        s.scratch.reset();
-        s.scratchSize = 0;
+    if (!good || s.scratchSize > kKeptScratch) {
         s.directory = {};
+        if (s.scratchSize > kKeptScratch) {
+            s.scratch.reset();
+            s.scratchSize = 0;
+        }
+    } else {
+        s.directoryPath = p;
+        s.directorySignature = signature;
+        s.directoryStamp = stamp;
     }
     return filled;
 }
 
+const auto describePart = [](std::string_view block, KLibObjectInfo& info) {
+    // A token peek: a library search asks this of every part of every library.
+    int32_t groups = 0;
+    if (peekPart(block, info.text1, info.text2, groups)) {
+        info.value = groups;
+    } else {
+        info.text1.clear();
+        info.text2.clear();
+    }
+};
+
+const auto describeSymbol = [](std::string_view block, KLibObjectInfo& info) {
+    int32_t status = 0;
+    std::string prop;
+    if (peekSymbol(block, status, prop)) {
+        info.text1 = std::move(prop);
+        info.value = status;
+    }
+};
+
 }  // namespace
 
 int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
-    return readLibraryInfo(path, kPartSignature, count, first,
-                           [](std::string_view block, KLibObjectInfo& info) {
-                               // A token peek: a library search asks this of every part of every library.
-                               int32_t groups = 0;
-                               if (peekPart(block, info.text1, info.text2, groups)) {
-                                   info.value = groups;
-                               } else {
-                                   info.text1.clear();
-                                   info.text2.clear();
-                               }
-                           });
+    return readLibraryInfo(path, kPartSignature, 0, count, first, describePart);
+}
+
+int32_t E_GetPartInfoFrom(const char* path, int32_t start, int32_t count, KLibObjectInfo* first) {
+    return readLibraryInfo(path, kPartSignature, start, count, first, describePart);
 }
 
 int32_t E_GetSymbolInfo(const char* path, int32_t count, KLibObjectInfo* first) {
-    return readLibraryInfo(path, kSymbolSignature, count, first,
-                           [](std::string_view block, KLibObjectInfo& info) {
-                               int32_t status = 0;
-                               std::string prop;
-                               if (peekSymbol(block, status, prop)) {
-                                   info.text1 = std::move(prop);
-                                   info.value = status;
-                               }
-                           });
+    return readLibraryInfo(path, kSymbolSignature, 0, count, first, describeSymbol);
+}
+
+int32_t E_GetSymbolInfoFrom(const char* path, int32_t start, int32_t count, KLibObjectInfo* first) {
+    return readLibraryInfo(path, kSymbolSignature, start, count, first, describeSymbol);
 }
 
 namespace {

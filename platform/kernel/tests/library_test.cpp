@@ -17,6 +17,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/library_batch.h"
+#include "oxlkrn/library_steps.h"
 #include "platform/kernel/tests/kernel_fixture.h"
 #include "platform/testkit/cpu_time.h"
 
@@ -480,6 +481,27 @@ TEST_F(LibraryTest, ListReadersFindHeaderDirectoryAndPartTokens) {
     EXPECT_EQ(E_GetPartInfo(lib.c_str(), 1, one.data()), 1);
     EXPECT_TRUE(one[1].name.empty());
     EXPECT_EQ(E_GetSymbolInfo(lib.c_str(), 3, info.data()), 0);  // a part library is no symbol library
+
+    // Read in steps from any entry on, it gives what the whole read gives; past the last entry nothing.
+    for (int32_t start = 0; start < 3; ++start) {
+        std::vector<KLibObjectInfo> step(2);
+        ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), start, 2, step.data()), std::min(2, 3 - start)) << start;
+        EXPECT_EQ(step[0].name, info[size_t(start)].name);
+        EXPECT_EQ(step[0].text2, info[size_t(start)].text2);
+        EXPECT_EQ(step[0].value, info[size_t(start)].value);
+    }
+    std::vector<KLibObjectInfo> step(1);
+    EXPECT_EQ(E_GetPartInfoFrom(lib.c_str(), 3, 1, step.data()), 0);
+    EXPECT_EQ(E_GetSymbolInfoFrom(lib.c_str(), 1, 1, step.data()), 0);
+    // A file changed between two steps is read again: the next step sees the new directory.
+    ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), 0, 1, step.data()), 1);
+    EXPECT_EQ(step[0].name, "7400");
+    ASSERT_EQ(storePart(lib, D_CreateDevice(0, "1000", "U", "First now"), "1000"), 1);
+    ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), 1, 1, step.data()), 1);
+    EXPECT_EQ(step[0].name, "7400");
+    ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), 0, 1, step.data()), 1);
+    EXPECT_EQ(step[0].name, "1000");
+    EXPECT_EQ(step[0].text2, "First now");
 }
 
 TEST_F(LibraryTest, SymbolInfoGivesPropertyTextAndStatus) {

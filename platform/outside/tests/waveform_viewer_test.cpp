@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -288,6 +291,40 @@ TEST_F(WaveformViewerTest, StoreWaitsForTheBusyFlagAndGivesUpWhenItIsTaken) {
     // An answer that arrives later, when nobody waits for it, starts nothing.
     viewer.NotifyMe(QStringLiteral("O2KDIAGR"), QStringLiteral("O2KDIAGR,DIAGR_BUSY,1"));
     EXPECT_EQ(host.events.size(), 1);
+}
+
+// A stopped long transient hands the viewer millions of points, read in many small pieces; once the viewer is
+// closed, what was freed goes back to the system, not only to the heap's free lists: the program's resident
+// memory comes back within half again of what it was before the set came.
+TEST_F(WaveformViewerTest, ClosingTheViewerAfterALargeSetGivesItsMemoryBack) {
+    auto residentKb = [] {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly)) return 0LL;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0LL;
+    };
+    ASSERT_TRUE(viewer.Load(0));
+    viewer.core().window()->resize(800, 500);
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    const long long before = residentKb();
+    // Made and dropped in pieces below what stays, as a hand-over's reading leaves the heap.
+    std::vector<float> stays;
+    {
+        std::vector<std::vector<float>> pieces;
+        for (int i = 0; i < 200000; ++i) pieces.emplace_back(size_t(64 + i % 64), float(i));
+        stays.assign(16, 1.0f);
+        host.show("OXS_TRAN_ANALYSIS", 6, 0, transientSet(100000));
+        viewer.core().window()->grab();
+    }
+    const long long shown = residentKb();
+    viewer.core().window()->close();
+    ASSERT_FALSE(viewer.core().isOpen());
+    const long long after = residentKb();
+    std::printf("resident: %lld kB before, %lld kB shown, %lld kB after the close\n", before, shown, after);
+    EXPECT_LE(double(after), 1.5 * double(before));
+    EXPECT_EQ(stays.size(), 16u);
 }
 
 TEST_F(WaveformViewerTest, CanShutdownKeepsTheViewerOpenWhileBusy) {
