@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -250,12 +252,12 @@ TEST_F(EditorStepsTest, ToolBarSnapTextSizesAndTheSpannedBoxSize) {
     QTest::keyClick(sizes->combo(), Qt::Key_Down);
     EXPECT_EQ(cls->state().TextSizeIndex, 3);
 
-    // The grid on (points snap on a view with its grid), and pixels well inside a snap cell, so that points
-    // pressed on the grid are the grid's.
+    // The grid hidden (snapping follows the Snap button alone), and pixels well inside a snap cell, so that
+    // points pressed on the snap grid are the grid's.
     forms::Tool* grid = w->atvOXLSpice->findTool(QStringLiteral("ATB_Grid"));
     ASSERT_NE(grid, nullptr);
-    if (!grid->checked()) w->MenuClick(QStringLiteral("ATB_Grid"));
-    ASSERT_TRUE(grid->checked());
+    if (grid->checked()) w->MenuClick(QStringLiteral("ATB_Grid"));
+    ASSERT_FALSE(grid->checked());
     const int32_t snapStep = cls->state().tables.SnapSpacing;
     ASSERT_EQ(snapStep, 203200);  // 0.08 inch, the first start's snap
     for (int i = 0; i < 30 && w->view.ViewZoom * 4 > snapStep; ++i)
@@ -314,6 +316,152 @@ TEST_F(EditorStepsTest, ToolBarSnapTextSizesAndTheSpannedBoxSize) {
     QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from + QPoint(41, 30));
     settle();
     EXPECT_EQ(w->view.ViewZoom, zoom);
+}
+
+// A box dragged with the mouse for View > Zoom box fills the view with its centre at the view's centre, with
+// and without the scroll bars, dragged either way and from a view already zoomed in; the centre stays there
+// after the window has settled (the scroll bars show the new place without moving it to one of their steps).
+TEST_F(EditorStepsTest, BoxZoomCentresTheBox) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    struct Drag {
+        bool scrollBars;
+        bool snap;         // corners on the snap grid, as the box shows them while it is spanned
+        QPointF from, to;  // fractions of the picture's width and height
+    };
+    // Snapped boxes first, while the snap step is small against the view.
+    const Drag drags[] = {{false, true, {0.30, 0.35}, {0.55, 0.60}},
+                          {true, true, {0.45, 0.40}, {0.62, 0.57}},
+                          {false, false, {0.71, 0.66}, {0.52, 0.41}},
+                          {false, false, {0.60, 0.20}, {0.66, 0.23}},
+                          {true, false, {0.33, 0.62}, {0.41, 0.70}}};
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3,%4")
+                         .arg(d.scrollBars)
+                         .arg(d.snap)
+                         .arg(d.from.x())
+                         .arg(d.from.y())
+                         .toStdString());
+        if (w->ViewHScroll->isVisible() != d.scrollBars) w->MenuClick(QStringLiteral("M_Sbars"));
+        if (w->SnapOff == d.snap) QTest::keyClick(w->ViewPicture, Qt::Key_O, Qt::ShiftModifier);
+        settle();
+        ASSERT_EQ(w->ViewHScroll->isVisible(), d.scrollBars);
+        ASSERT_EQ(w->SnapOff, !d.snap);
+        const QSize size = w->ViewPicture->size();
+        const QPoint from(int(size.width() * d.from.x()), int(size.height() * d.from.y()));
+        const QPoint to(int(size.width() * d.to.x()), int(size.height() * d.to.y()));
+        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        w->view.PixelToDesign(from.x(), from.y(), x1, y1);
+        w->view.PixelToDesign(to.x(), to.y(), x2, y2);
+        for (int32_t* v : {&x1, &y1, &x2, &y2}) *v = w->SnapPointToGrid(*v);
+        const int32_t zoom = w->view.ViewZoom;
+        w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+        QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(w->ViewPicture, (from + to) / 2);
+        QTest::mouseMove(w->ViewPicture, to);
+        QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+        ASSERT_LT(w->view.ViewZoom, zoom);
+        double cx = 0, cy = 0;
+        w->view.DesignToPixel((x1 + x2) / 2, (y1 + y2) / 2, cx, cy);
+        EXPECT_NEAR(cx, w->ViewPicture->width() / 2.0, 2.0);
+        EXPECT_NEAR(cy, w->ViewPicture->height() / 2.0, 2.0);
+        // The box fills the view along its longer side.
+        const double fill = std::max(std::abs(x2 - x1) / double(w->ViewPicture->width()),
+                                     std::abs(y2 - y1) / double(w->ViewPicture->height()));
+        EXPECT_NEAR(w->view.ViewZoom, fill, 1.0);
+    }
+    // A step of a scroll bar still moves the view by one step from where it is.
+    ASSERT_TRUE(w->ViewHScroll->isVisible());
+    const int32_t x = w->view.ViewOriginX;
+    w->ViewHScroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(w->view.ViewOriginX, (w->ViewHScroll->value()) * 6875);
+    EXPECT_NEAR(w->view.ViewOriginX, x + 100 * 6875, 6875);
+}
+
+// The other buttons on the view: the right button offers the function tools at the pointer and a pick from
+// that menu makes the tool current; the middle button, and Shift with the right one, centre the view on the
+// pointer; Shift with the left button runs no tool.
+TEST_F(EditorStepsTest, RightMiddleAndShiftClicksOnTheView) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->menus.functionTools[4], nullptr);
+    const QString caption = w->menus.functionTools[4]->caption();
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_FALSE(w->menus.functionTools[4]->checked());
+    script.onPopup().choose(caption);
+    const QPoint inside(w->ViewPicture->width() / 3, w->ViewPicture->height() / 3);
+    QTest::mouseClick(w->ViewPicture, Qt::RightButton, Qt::NoModifier, inside);
+    settle();
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    EXPECT_TRUE(w->menus.functionTools[4]->checked());
+    EXPECT_EQ(w->menus.sets[size_t(w->CurrentFunctionSet)].ActiveTool, 4);
+
+    struct Centre {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QPointF at;
+    };
+    for (const Centre& c : {Centre{Qt::MiddleButton, Qt::NoModifier, {0.2, 0.7}},
+                            Centre{Qt::RightButton, Qt::ShiftModifier, {0.8, 0.25}}}) {
+        const QPoint p(int(w->ViewPicture->width() * c.at.x()), int(w->ViewPicture->height() * c.at.y()));
+        int32_t x = 0, y = 0;
+        w->view.PixelToDesign(p.x(), p.y(), x, y);
+        const int32_t zoom = w->view.ViewZoom;
+        QTest::mouseClick(w->ViewPicture, c.button, c.modifiers, p);
+        settle();
+        EXPECT_EQ(w->view.ViewOriginX, x);
+        EXPECT_EQ(w->view.ViewOriginY, -y);
+        EXPECT_EQ(w->view.ViewZoom, zoom);
+    }
+
+    // The element tool on R1: with Shift no element dialog (the strict script would fail on it), without
+    // it the dialog.
+    QTest::keyClick(w->ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    const int32_t r1 = componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    const QPoint at = componentAt(r1);
+    selectTool(*w, 0);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, pixel(*w, at.x(), at.y()));
+    settle();
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(u',').toStdString();
+    EXPECT_EQ(w->pickState(), 0);
+    int opened = 0;
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        ++opened;
+        testkit::click(dynamic_cast<SPICELEDT&>(d).F_EXIT);
+    });
+    press(*w, at);
+    EXPECT_EQ(opened, 1);
+}
+
+// While the editor loads, its picture shows what is being read: the element and model profiles, then the
+// subcircuit references; it is gone once the window is up.
+TEST_F(EditorStepsTest, StartUpShowsWhatIsReadOnTheModulesPicture) {
+    struct Watch : QObject {
+        QStringList texts;
+        bool shown = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->objectName() == u"frmSplash") shown = true;
+            auto* label = qobject_cast<QLabel*>(o);
+            if (e->type() == QEvent::Paint && label && label->objectName() == u"lblMsg" &&
+                label->window()->objectName() == u"frmSplash") {
+                const QString t = label->text();
+                if (texts.isEmpty() || texts.back() != t) texts << t;
+            }
+            return false;
+        }
+    } watch;
+    SPICMAIN* w = openDemo("MAINHIER", [&] { qApp->installEventFilter(&watch); });
+    qApp->removeEventFilter(&watch);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(watch.shown);
+    EXPECT_EQ(watch.texts, QStringList({QStringLiteral("Parsing Spice Circuit Element Profiles ..."),
+                                        QStringLiteral("Parsing Spice Model Profiles ..."),
+                                        QStringLiteral("Building Spice Subcircuit References ...")}));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == u"frmSplash" && top->isVisible());
 }
 
 // The element tool's refusals stay in the status line, after the view has settled.
@@ -404,7 +552,8 @@ TEST_F(EditorStepsTest, PreprocessingReportAndNodeZeroWithoutAGndTag) {
     ASSERT_NE(sd::GroundNet(), 0);
     selectTool(*w, 3);
     options(*w, {0});
-    script.onMessageBox(ui::containing(QStringLiteral("Delete GND Node setting?"))).answer(ui::Answer::Yes);
+    script.onPopup(ui::containing(QStringLiteral("Delete GND Node setting?")))
+        .choose(QStringLiteral("M_Yes"));
     press(*w, wireOf(spl0));
     ASSERT_EQ(sd::GroundNet(), 0);
     EXPECT_TRUE(netlistText().contains(QRegularExpression(QStringLiteral("\\nC\\d+ \\d+ 0 "))))

@@ -115,7 +115,7 @@ TEST_F(SpiceToolsTest, DeletingTheGndSettingRemovesTheTagsOfEveryPage) {
     EXPECT_EQ(CountGndTags(gnd), 2);
     selectTool(*w, 3);
     w->menus.SetOSTValue(0, true);
-    script.onMessageBox(ui::containing("Delete GND Node setting?")).answer(ui::Answer::Yes);
+    script.onPopup(ui::containing("Delete GND Node setting?")).choose(QStringLiteral("M_Yes"));
     click(*w, 100 * kMm, 100 * kMm);
     EXPECT_EQ(spicedata::GroundNet(), 0);
     EXPECT_EQ(CountGndTags(0), 0);

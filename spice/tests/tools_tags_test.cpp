@@ -28,6 +28,7 @@
 #include "spice/tools/subckt_nodes.h"
 #include "spice/tools/tags_marks.h"
 #include "spice/window/SPICMAIN.h"
+#include "spice/window/clsOxlspced.h"
 
 namespace oxl::spice::testing {
 namespace {
@@ -204,8 +205,15 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_EQ(stored[0].Flags & ~128, MarkVoltage & ~128);
     EXPECT_EQ(stored[0].Target, n1);
     EXPECT_EQ(stored[0].Page, page);
-    EXPECT_NEAR(stored[0].TextX, 95 * kMm, kMm);
-    EXPECT_NEAR(stored[0].TextY, 70 * kMm, kMm);
+    // Where it was clicked, on the snap grid (snapping is on, the grid hidden).
+    auto* cls = dynamic_cast<clsOxlspced*>(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
+    ASSERT_NE(cls, nullptr);
+    const int32_t snapStep = cls->state().tables.SnapSpacing;
+    ASSERT_GT(snapStep, kMm);
+    EXPECT_NEAR(stored[0].TextX, 95 * kMm, snapStep);
+    EXPECT_NEAR(stored[0].TextY, 70 * kMm, snapStep);
+    EXPECT_EQ(stored[0].TextX % snapStep, 0);
+    EXPECT_EQ(stored[0].TextY % snapStep, 0);
     EXPECT_EQ(ResultMarkText(w->Marks()[0]), QStringLiteral("V[N1]"));
     // Options 1 and 3 together: a logic state mark; Esc places nothing and the record stays.
     options(*w, {1, 3});
@@ -242,7 +250,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     // Delete: asked, then gone from the page and from the record.
     selectTool(*w, 8);
     const spicedata::ResultMark moved = w->Marks()[0];
-    script.onMessageBox(ui::containing("Delete Node Voltage marker ?")).answer(ui::Answer::Yes);
+    script.onPopup(ui::containing("Delete Node Voltage marker ?")).choose(QStringLiteral("M_Yes"));
     click(*w, moved.FrameX + moved.FrameWidth / 2, moved.FrameY + moved.FrameHeight / 2);
     EXPECT_TRUE(w->Marks().empty());
     EXPECT_TRUE(storedMarks().empty());
@@ -289,14 +297,14 @@ TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFir
     EXPECT_NEAR(y, 115 * kMm, kMm);
     // Delete: a "No" keeps it, a "Yes" removes it.
     selectTool(*w, 8);
-    script.onMessageBox(ui::containing("Delete R1OXspice Comp. id tag ?")).answer(ui::Answer::No);
+    script.onPopup(ui::containing("Delete R1OXspice Comp. id tag ?")).choose(QStringLiteral("M_No"));
     click(*w, 31 * kMm, 115 * kMm);
     EXPECT_GT(FindElementIdTag(r1), 0);
-    script.onMessageBox(ui::containing("Delete R1OXspice Comp. id tag ?")).answer(ui::Answer::Yes);
+    script.onPopup(ui::containing("Delete R1OXspice Comp. id tag ?")).choose(QStringLiteral("M_Yes"));
     click(*w, 31 * kMm, 115 * kMm);
     EXPECT_EQ(FindElementIdTag(r1), 0);
     // The branch text: labelled by its kind (none for a plain text).
-    script.onMessageBox(ui::containing("Delete  ?")).answer(ui::Answer::Yes);
+    script.onPopup(ui::containing("Delete  ?")).choose(QStringLiteral("M_Yes"));
     click(*w, 61 * kMm, 121 * kMm);
     EXPECT_EQ(OA_GetCount(B_BranchTextArray(branch)), 0);
 }
@@ -312,7 +320,7 @@ TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView)
     // The node view the tools find is the one they leave.
     N_SetNodeView(1);
     // Snapping off, so the click lands where it is aimed.
-    if (w->SnapPointToGrid(12345) != 12345) w->MenuClick(QStringLiteral("ATB_Grid"));
+    if (!w->SnapOff) testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
     ASSERT_EQ(w->SnapPointToGrid(12345), 12345);
     selectTool(*w, 10);
     // The body: the component's lines (a pin end lies on the body's frame, so a pin is read below).

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -49,6 +50,7 @@
 #include "shared/services/page_bitmaps.h"
 #include "shared/services/placement.h"
 #include "shared/services/query_dialog.h"
+#include "shared/services/splash.h"
 #include "shared/services/window_helpers.h"
 #include "shared/spicedata/hierarchy.h"
 #include "shared/spicedata/netlist.h"
@@ -119,7 +121,11 @@ void SPICMAIN::createControls() {
     forms::Band& fview = builder.popup("SB_Fview");
     forms::Band& setup = builder.popup("SB_Edit");
     auto [prefs, ruler, sim, info, viewMenu, tbar, unit, schem, help] = shared::AddSchematicPopups(builder);
-    builder.popup("M_Conf");
+    // The question asked at the pointer: the question, then Yes and No.
+    forms::Band& confirm = builder.popup("M_Conf");
+    builder.add(confirm, "M_Query", ToolKind::Button, QStringLiteral(" "));
+    builder.add(confirm, "M_Yes", ToolKind::Button, msg("Yes", "991426")).setBeginGroup(true);
+    builder.add(confirm, "M_No", ToolKind::Button, msg("No", "99938"));
     builder.add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
     builder.add(menu, "M_Edit", ToolKind::DropDown, msg("&Setup", "9979"), &setup);
     builder.add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
@@ -292,7 +298,18 @@ void SPICMAIN::Form_Load() {
             compat::paths::join(m_.ProgramFolder, ctx_.libraryName() + QStringLiteral(".HLP")).trimmed();
         LoadSpiceSettings(ctx_, m_.view);
         view.DisplayUnit = m_.view.unit();
-        if (!LoadSpiceDirectories() || !ParseSpiceProfiles() || !BuildSubcircuitIndex()) {
+        if (!LoadSpiceDirectories()) {
+            RestoreCursors();
+            return failStart(0);
+        }
+        // The profiles and the subcircuit index take a while: the module's picture says what is read.
+        const bool profilesRead = ParseSpiceProfiles();
+        if (profilesRead) {
+            SetSplashStatus(shared::Msg(ctx_, "Building Spice Subcircuit References ...", "3372"));
+            BuildSubcircuitIndex();
+        }
+        CloseSplash();
+        if (!profilesRead) {
             RestoreCursors();
             return failStart(0);
         }
@@ -395,10 +412,45 @@ bool SPICMAIN::ParseSpiceProfiles() {
             QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), QStringLiteral("\\Oxlen 2000\\SYS"))));
     int32_t status = 1;
     spicemodels::ProfileError error;
-    spicemodels::ParseAllProfiles(status, sys, spicedata::ProfileTables(), &error);
+    spicemodels::Profiles& tables = spicedata::ProfileTables();
+    const auto file = [&sys](const char* name) { return compat::paths::join(sys, QLatin1String(name)); };
+    ShowSplash(shared::Msg(ctx_, "Parsing Spice Circuit Element Profiles ...", "3370"));
+    spicemodels::ParseElementProfile(status, file("elements.spc"), tables, &error);
+    if (status == 0) spicemodels::ParseFunctionProfile(status, file("functns.spc"), tables, &error);
+    if (status == 0) {
+        SetSplashStatus(shared::Msg(ctx_, "Parsing Spice Model Profiles ...", "3371"));
+        spicemodels::ParseModelProfile(status, file("models.spc"), tables, &error);
+    }
+    if (status == 0) spicemodels::ParseOptionProfile(status, file("options.spc"), tables, &error);
+    if (status == 0) spicemodels::ParseModifierProfile(status, file("modifirs.spc"), tables, &error);
     if (status == 0) return true;
+    CloseSplash();
     ShowKernelError(ctx_, m_, error.code != 0 ? error.code : 120, error.detail);
     return false;
+}
+void SPICMAIN::ShowSplash(const QString& text) {
+    if (splash_) return SetSplashStatus(text);
+    const QImage picture(
+        compat::paths::findNoCase(compat::paths::join(m_.ProgramFolder, QStringLiteral("pictures")),
+                                  QStringLiteral("frmSplash-O2KSPCED.png")));
+    if (picture.isNull()) return;
+    splash_ = &ctx_.forms().loadNew<shared::frmSplash>(ctx_, picture);
+    splash_->lblMsg->setText(text);
+    splash_->ShowAsSplash(true);
+    // The reading below keeps the event loop waiting: the picture must reach the screen first.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+void SPICMAIN::SetSplashStatus(const QString& text) {
+    if (!splash_) return;
+    splash_->lblMsg->setText(text);
+    splash_->lblMsg->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+void SPICMAIN::CloseSplash() {
+    if (!splash_) return;
+    shared::frmSplash* shown = splash_;
+    splash_ = nullptr;
+    ctx_.forms().unload(*shown);
 }
 // The subcircuit index of the subcircuit folder (read, or rebuilt when missing); its result is not a
 // reason to stop: the folders dialog says what is wrong with the folder.
@@ -547,8 +599,21 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
     }
 }
 
+// A question about what was just clicked, asked where it was clicked: a menu of the question, Yes and No;
+// leaving the menu is No.
 bool SPICMAIN::QuestionBox(const QString& prompt) {
-    return ctx_.ui().msgBox(prompt, 4 + 32, m_.FunctionSetCaption) == ui::Answer::Yes;
+    forms::Band* confirm = atvOXLSpice->band(QStringLiteral("M_Conf"));
+    forms::Tool* query = atvOXLSpice->findTool(QStringLiteral("M_Query"));
+    if (!confirm || !query) return ctx_.ui().msgBox(prompt, 4 + 32, m_.FunctionSetCaption) == ui::Answer::Yes;
+    ConfirmAnswer = false;
+    const QString kept = query->caption();
+    query->setCaption(prompt);
+    confirm->setCaption(prompt);
+    const QPoint at(int(std::lround(view.LastPixelX)), int(std::lround(view.LastPixelY)));
+    atvOXLSpice->popupBand(*confirm, ViewPicture->mapToGlobal(at));
+    query->setCaption(kept);
+    confirm->setCaption(QString());
+    return ConfirmAnswer;
 }
 
 // ---- view -----------------------------------------------------------------------------------------------
@@ -907,6 +972,10 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         return;
     }
     if (CommonToolClick(n, bands, "m_ViewS")) return;
+    if (n == u"M_Yes" || n == u"M_No") {
+        ConfirmAnswer = n == u"M_Yes";
+        return;
+    }
     if (n == u"M_Print") {
         GetBranchFrame(m_);
         PreviewPrintPage();
@@ -1192,7 +1261,11 @@ void SPICMAIN::DragBox(int Shift, int32_t x, int32_t y) {
 }
 
 void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
-    if (Button == 2 && (Shift & 1) == 0) shared::SetViewCursor(ctx_, ViewPicture, 8);
+    if (Button == 2 && (Shift & os::shift::Shift) == 0) {
+        shared::SetViewCursor(ctx_, ViewPicture, 8);
+        PopUpToolMenu(QPoint(int(std::lround(X)), int(std::lround(Y))));
+        return;
+    }
     if (Button != 1) return;
     if (!blockZoomArmed_) {
         if (view.DrawingBusy || m_.Busy) return;
@@ -1200,6 +1273,12 @@ void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
         view.PixelToDesign(X, Y, x, y);
         x = SnapPointToGrid(x);
         y = SnapPointToGrid(y);
+        // Shift with the left button only marks a point: no tool acts on it.
+        if ((Shift & os::shift::Shift) != 0 && m_.PickState == 0) {
+            view.BoxAnchorX = x;
+            view.BoxAnchorY = y;
+            return;
+        }
         view.LastPixelX = X;
         view.LastPixelY = Y;
         const BusySign busy(*this);
@@ -1224,17 +1303,50 @@ void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     boxDragging_ = true;
 }
 
+// The right button's menu at the pointer: the option tools while an item follows the pointer (when any is
+// shown), else the function tools, unless the analysis set-up is picking nets on the view.
+void SPICMAIN::PopUpToolMenu(QPoint at) {
+    const QPoint screen = ViewPicture->mapToGlobal(at);
+    if (m_.PickState != 0 || boxDragging_) {
+        forms::Band* options = menus.optionPopup;
+        bool shown = false;
+        for (int o = 0; options && o < options->toolCount(); ++o)
+            shown = shown || options->toolAt(o)->visible();
+        if (shown) atvOXLSpice->popupBand(*options, screen);
+        return;
+    }
+    if (const SPICANAL* analysis = ctx_.forms().find<SPICANAL>())
+        if (analysis->SchematicPickMode() != 0) return;
+    if (menus.functionPopup) atvOXLSpice->popupBand(*menus.functionPopup, screen);
+}
+
 void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
-    Q_UNUSED(Shift);
     ToolbarUpdating = false;
     if (Button == 1 && m_.PickState == 0 && !boxDragging_) shared::SetViewCursor(ctx_, ViewPicture, -1);
+    // The middle button, or Shift with the right one, centres the view on the pointer.
+    if (Button == 4 || (Button == 2 && (Shift & os::shift::Shift) != 0)) {
+        int32_t x = 0, y = 0;
+        view.PixelToDesign(X, Y, x, y);
+        view.CentreOn(std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea),
+                      std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea));
+        RequestRedraw();
+        return;
+    }
     if (Button != 1 || !boxDragging_) return;
     boxDragging_ = false;
     blockZoomArmed_ = false;
     // The spanned box goes before the picture is copied or zoomed.
     if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
     shared::SetViewCursor(ctx_, ViewPicture, -1);
-    view.PixelToDesign(X, Y, view.BoxCornerX, view.BoxCornerY);
+    // The box zoomed to is the box shown: its corner snapped as the drag snapped it, unless Shift.
+    int32_t x = 0, y = 0;
+    view.PixelToDesign(X, Y, x, y);
+    if ((Shift & os::shift::Shift) == 0) {
+        x = SnapPointToGrid(x);
+        y = SnapPointToGrid(y);
+    }
+    view.BoxCornerX = x;
+    view.BoxCornerY = y;
     EditMessageline(QString());
     if (BoxCopyArmed) {
         BoxCopyArmed = false;
@@ -1512,7 +1624,8 @@ void SPICMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
         const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
         if (ViewPicture->underMouse() || area.contains(at)) {
             const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
-            ViewMouseDown(1, Shift, x, y);
+            // The modifier only makes Enter a click: the press is a plain one.
+            ViewMouseDown(1, Shift & ~os::shift::Shift, x, y);
             ViewMouseUp(1, Shift, x, y);
             ViewMouseMove(1, 1, x, y);
         }
@@ -1566,7 +1679,8 @@ void SPICMAIN::SetTextSize() {
 
 int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
     const int32_t s = m_.tables.SnapSpacing;
-    if (s <= 0 || m_.GridMode == 0 || SnapOff) return v;
+    // Snapping follows the Snap switch alone; a hidden grid still snaps.
+    if (s <= 0 || SnapOff) return v;
     const double q = std::round(double(v) / s);
     return int32_t(q * s);
 }

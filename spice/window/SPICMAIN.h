@@ -29,6 +29,10 @@
 
 class QScrollBar;
 
+namespace oxl::shared {
+class frmSplash;
+}
+
 namespace oxl::spice {
 
 class O2KSPCED_EXPORT SPICMAIN : public shared::FamilyWindow {
@@ -207,10 +211,17 @@ private:
     void toggleView(const QString& name);
     void ShowCursorPosition(double px, double py);
     bool QuestionBox(const QString& prompt);
+    bool ConfirmAnswer = false;  // the answer of the last question asked at the pointer
     // Steps filled by the later SPICE work (profiles, subcircuit index, bridges, preprocessing, marks).
     bool LoadSpiceDirectories();
     bool ParseSpiceProfiles();
     bool BuildSubcircuitIndex();
+    // The module's picture while the window loads, with what is being read.
+    void PopUpToolMenu(QPoint at);
+    void ShowSplash(const QString& text);
+    void SetSplashStatus(const QString& text);
+    void CloseSplash();
+    shared::frmSplash* splash_ = nullptr;
     void CheckHierarchySymbols();
     void ShowPreprocessReport();
     void RefreshTagsAtUnload();
