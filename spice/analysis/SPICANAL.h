@@ -134,6 +134,9 @@ private:
         double lower = -1e300;
         bool lowerExclusive = false;
         bool whole = false;
+        // Counts (points) read the leading number of the text as its absolute value: 1 into a Double,
+        // 2 into a Long (halves to the even neighbour); 0 a value read by TextToFloat.
+        int count = 0;
         int list = 0;
         int grid = 0;  // 0 F_ANParams, 1 F_AnNode
         int row = 0, col = 1;
@@ -203,6 +206,10 @@ private:
     std::map<std::pair<int, int>, std::pair<int, int>> armedCell_;  // (grid, list) -> the (row, col) left
     int32_t waveformAnalysis_ = 0;
     bool fourierTyped_ = false;
+    // The stored Fourier statement (engine form, on a line of its own) that the TRAN preview adds while
+    // "Fourier" is ticked.
+    QString FourierCommandText;
+    void readFourierCommand();
 };
 
 // The Analysis menu entry: the dialog modeless and on top, the editing menus off while it is open.
