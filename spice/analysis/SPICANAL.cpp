@@ -21,6 +21,7 @@
 #include "shared/spicedata/statements.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/data/kernel_errors.h"
+#include "spice/dialogs/dialog_show.h"
 #include "spice/tools/gnd_node.h"
 #include "spice/window/SPICMAIN.h"
 
@@ -120,6 +121,7 @@ void SPICANAL::createControls() {
     using forms::makeControl;
     resize(forms::twipsToPixels(9000), forms::twipsToPixels(5000));
     setBorderStyle(4);
+    KeyPreview = true;  // Ctrl+F1 from any control
     setCaption(QStringLiteral("Analysis Setup  :"));
     setTag(QStringLiteral("34383"));
     tvAnalysis = makeControl<QTreeWidget>(*this, nullptr, "tvAnalysis", {60, 60, 3700, 4300});
@@ -277,6 +279,10 @@ void SPICANAL::Form_Load() {
     EventDataAsLogic = RunState(m_).EventDataAsLogic;
     ReadAnalysisSetup(setup);
     tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
+}
+
+void SPICANAL::Form_KeyUp(int& KeyCode, int& Shift) {
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 void SPICANAL::Form_Unload(int&) {
@@ -1129,7 +1135,21 @@ bool SPICANAL::setParam(const QString& caption, const QString& text) {
 
 int32_t SPICANAL::SchematicPickMode() const {
     if (!isVisible()) return 0;
-    if (F_ANParamFrame->isVisibleTo(this)) return 2;
+    if (F_ANParamFrame->isVisibleTo(this)) {
+        // Only the pages with net or source cells pick; on the others a click edits the schematic.
+        switch (setup.CurrentAnalysis) {
+            case 2:  // DC: sources
+            case 7:  // SENS: nets and voltage sources
+                return 2;
+            case 4:  // NOISE and TF: nets and sources
+            case 8:
+                return 4;
+            case 6:  // PZ: nets
+                return 1;
+            default:
+                return 10;
+        }
+    }
     if (F_WVNodeFrame->isVisibleTo(this) || F_PPNodeFrame->isVisibleTo(this)) return 3;
     return 10;
 }

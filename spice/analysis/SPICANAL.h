@@ -109,8 +109,9 @@ public:
     // not, as a click in its box does.
     bool setWaveformVector(const QString& name, bool ticked);
 
-    // What a click in the schematic picks for the page shown: 2 a net or an independent source (parameter
-    // pages), 3 a net or a voltage source (waveform pages), 10 nothing (the overview).
+    // What a click in the schematic picks for the page shown: 1 a net (PZ), 2 or 4 a net or an independent
+    // source (DC, SENS; NOISE, TF), 3 a net or a voltage source (output pages), 10 nothing (the overview,
+    // the option pages and the analyses without net or source cells).
     int32_t SchematicPickMode() const;
     // A pick from the schematic: a net name, or a source as "NAME [V12]". A parameter page picks it in the
     // net or source list that the user armed by leaving one of its cells (the cell left takes it); an
@@ -122,6 +123,7 @@ public:
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
 
 private:
     struct Row {

@@ -1,5 +1,6 @@
 // The analysis dialog's option, node voltage, print, plot and Fourier pages: what each stores, the netlist
 // lines the stored records give, and that the engine takes them.
+#include "platform/os/keys.h"
 #include "spice/tests/analysis_fixture.h"
 
 namespace {
@@ -526,6 +527,12 @@ TEST_F(AnalysisPagesTest, TransientPreviewCarriesTheFourierLineAndTheOverviewKee
     sd::SaveAnalysisAc(status, ac);
     ASSERT_EQ(status, 0);
     SPICANAL& d = dialog();
+    // Ctrl+F1 from the tree shows the module's help; F1 alone does not.
+    const size_t helpCalls = platform.helpRecord().calls.size();
+    testkit::pressKey(d.tvAnalysis, os::vk::F1);
+    EXPECT_EQ(platform.helpRecord().calls.size(), helpCalls);
+    testkit::pressKey(d.tvAnalysis, os::vk::F1, os::shift::Ctrl);
+    EXPECT_GT(platform.helpRecord().calls.size(), helpCalls);
     const QString fourier = QStringLiteral("fourier 1k V(%1)").arg(net("OUT"));
     d.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
     EXPECT_FALSE(d.F_Command->text().contains(u"fourier"));
