@@ -3,11 +3,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
@@ -19,6 +21,7 @@
 #include "shared/spicedata/statements.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/data/kernel_errors.h"
+#include "spice/dialogs/dialog_show.h"
 #include "spice/tools/gnd_node.h"
 #include "spice/window/SPICMAIN.h"
 
@@ -118,6 +121,7 @@ void SPICANAL::createControls() {
     using forms::makeControl;
     resize(forms::twipsToPixels(9000), forms::twipsToPixels(5000));
     setBorderStyle(4);
+    KeyPreview = true;  // Ctrl+F1 from any control
     setCaption(QStringLiteral("Analysis Setup  :"));
     setTag(QStringLiteral("34383"));
     tvAnalysis = makeControl<QTreeWidget>(*this, nullptr, "tvAnalysis", {60, 60, 3700, 4300});
@@ -277,6 +281,10 @@ void SPICANAL::Form_Load() {
     tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
 }
 
+void SPICANAL::Form_KeyUp(int& KeyCode, int& Shift) {
+    HelpKeyUp(ctx_, KeyCode, Shift);
+}
+
 void SPICANAL::Form_Unload(int&) {
     CurrentNodeKey.clear();
     ShowingOptions = false;
@@ -324,12 +332,14 @@ void SPICANAL::RefreshAnalysisChecks() {
     AnalysisSetup stored;
     ReadAnalysisSetup(stored);
     std::swap(stored, setup);
-    for (int i = 0; i < 9; ++i) {
-        const bool complete = !statementOf(kBoxAnalysis[i]).isEmpty();
-        chkAnalyses[i]->setEnabled(complete);
-        if (!complete) chkAnalyses[i]->setChecked(false);
-    }
+    // The boxes keep their ticks: a disabled box is not run (see the Run button).
+    for (int i = 0; i < 9; ++i) chkAnalyses[i]->setEnabled(!statementOf(kBoxAnalysis[i]).isEmpty());
     std::swap(stored, setup);
+    // The preview line ends showing the stored transient with its Fourier statement.
+    readFourierCommand();
+    QString tran = sd::BuildTranCommand(stored.Tran);
+    if (!tran.isEmpty() && stored.Tran.Fourier != 0) tran += FourierCommandText;
+    F_Command->setText(tran);
 }
 
 void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
@@ -408,6 +418,7 @@ void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
     stored.AllAnalysesPage = false;
     stored.OpPointsChoice = op;
     setup = stored;
+    if (n->analysis == 9) readFourierCommand();
     buildRows(n->analysis);
     fillGrid();
     showPage(1);
@@ -497,12 +508,19 @@ void SPICANAL::buildRows(int32_t a) {
         r.lowerExclusive = exclusive;
         add(r);
     };
-    auto count = [&](const char* caption, int32_t& field, double lower) {
+    auto count = [&](const char* caption, int32_t& field) {
         Row r = rowOf(caption, 1);
         r.get = [&field] { return double(field); };
         r.set = [&field](double v) { field = int32_t(v); };
-        r.lower = lower;
         r.whole = true;
+        r.count = 2;
+        add(r);
+    };
+    auto points = [&](const char* caption, double& field) {
+        Row r = rowOf(caption, 1);
+        r.get = [&field] { return field; };
+        r.set = [&field](double v) { field = v; };
+        r.count = 1;
         add(r);
     };
     auto check = [&](const char* caption, int32_t& field) {
@@ -563,20 +581,27 @@ void SPICANAL::buildRows(int32_t a) {
     const QStringList waveOnly = results.mid(0, 2);
     const auto nets = circuitNets();
     const auto sources = circuitSources(false), vsources = circuitSources(true);
+    // The Print and Plot rows only while "Standard Output" is the results choice; their flags stay.
+    auto printPlot = [&](sd::AnalysisHead& h) {
+        if (h.ResultsKind != 2) return;
+        check("Print", h.PrintFlag);
+        rows_.back().caption = QStringLiteral("Print");
+        check("Plot", h.PlotFlag);
+        rows_.back().caption = QStringLiteral("Plot");
+    };
     auto tail = [&](sd::AnalysisHead& h, int resultsList) {
         heading("Temperature");
         check("As Setup", h.TempAsSetup);
         if (resultsList == 0) return;
         choice("Results", h.ResultsKind, results, resultsList);
-        check("Print", h.PrintFlag);
-        check("Plot", h.PlotFlag);
+        printPlot(h);
     };
     switch (a) {
         case 1: {
             sd::AcAnalysis& r = setup.Ac;
             choice("Variation", r.Variation, variation, 1);
             heading("Sweep Parameters");
-            number("Total Points", r.Points, 1);
+            points("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
             tail(r.Head, 2);
@@ -608,7 +633,7 @@ void SPICANAL::buildRows(int32_t a) {
             sd::DistoAnalysis& r = setup.Disto;
             choice("Variation", r.Variation, variation, 1);
             heading("Sweep Parameters");
-            count("Total Points", r.Points, 1);
+            count("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
             check("Spectral Analysis", r.F2OverF1);
@@ -626,10 +651,10 @@ void SPICANAL::buildRows(int32_t a) {
             grid = 0;
             choice("Variation", r.Variation, variation, 1);
             heading("Sweep Parameters");
-            number("Total Points", r.Points, 1);
+            points("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
-            count("Points/Summary", r.PointsPerSummary, 0);
+            count("Points/Summary", r.PointsPerSummary);
             heading("Temperature");
             check("As Setup", r.Head.TempAsSetup);
             choice("Results", r.Head.ResultsKind, waveOnly, 2);
@@ -672,7 +697,7 @@ void SPICANAL::buildRows(int32_t a) {
             heading("AC Sensitivity Analysis");
             choice("Variation", r.Variation, variation, 1);
             heading("Sweep Parameters");
-            number("Total Points", r.Points, 1);
+            points("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
             break;
@@ -698,8 +723,7 @@ void SPICANAL::buildRows(int32_t a) {
             check("As Setup", r.Head.TempAsSetup);
             check("Fourier", r.Fourier);
             choice("Results", r.Head.ResultsKind, results, 1);
-            check("Print", r.Head.PrintFlag);
-            check("Plot", r.Head.PlotFlag);
+            printPlot(r.Head);
             break;
         }
     }
@@ -807,6 +831,13 @@ QString SPICANAL::cellText(const Row& r) const {
 }
 
 void SPICANAL::writeCells() {
+    if (setup.CurrentAnalysis == 2) {
+        // The sweep takes independent sources only, and a second source other than the first.
+        auto source = [](int32_t c) { return c != 0 && !sd::SourceLetter(c).isEmpty() ? c : 0; };
+        const int32_t first = setup.Dc.Source1;
+        setup.Dc.Source1 = source(first);
+        setup.Dc.Source2 = setup.Dc.Source2 == first ? 0 : source(setup.Dc.Source2);
+    }
     for (const Row& r : rows_) {
         forms::O2kGrid& g = gridOf(r);
         if (r.kind == 2)
@@ -829,7 +860,10 @@ int SPICANAL::gridHeight(const forms::O2kGrid& g, int rows) {
 // The frames, the tree and the buttons made tall enough for the page with the most rows, so that the
 // dialog's own size shows every page without scrolling.
 void SPICANAL::fitTallestPage() {
-    const int32_t shown = setup.CurrentAnalysis;
+    const AnalysisSetup kept = setup;
+    // Measured with the Print and Plot rows, which "Standard Output" adds.
+    for (sd::AnalysisHead* h : {&setup.Ac.Head, &setup.Dc.Head, &setup.Disto.Head, &setup.Tran.Head})
+        h->ResultsKind = 2;
     int need = 0;
     for (int32_t a = 1; a <= 9; ++a) {
         buildRows(a);
@@ -839,7 +873,7 @@ void SPICANAL::fitTallestPage() {
     }
     rows_.clear();
     armedCell_.clear();
-    setup.CurrentAnalysis = shown;
+    setup = kept;
     const int extra = need - F_ANParamFrame->height();
     if (extra <= 0) return;
     for (QWidget* w :
@@ -879,14 +913,41 @@ void SPICANAL::fillGrid() {
 }
 
 void SPICANAL::showPreview() {
-    F_Command->setText(statementOf(setup.CurrentAnalysis));
+    QString text = statementOf(setup.CurrentAnalysis);
+    // The transient's Fourier statement stands on a second line while "Fourier" is ticked.
+    if (setup.CurrentAnalysis == 9 && !text.isEmpty() && setup.Tran.Fourier != 0) text += FourierCommandText;
+    F_Command->setText(text);
+}
+
+void SPICANAL::readFourierCommand() {
+    int32_t status = 1;
+    double frequency = 0;
+    std::vector<sd::OutputVector> list;
+    sd::ReadAnalysisFourier(status, frequency, list);
+    FourierCommandText = sd::BuildFourierCommand(frequency, list, false);
+    if (!FourierCommandText.isEmpty()) FourierCommandText.prepend(QStringLiteral("\r\n"));
 }
 
 void SPICANAL::commitNumber(int cell) {
     if (cell < 0 || cell >= int(rows_.size()) || rows_[size_t(cell)].kind != 1) return;
     Row& r = rows_[size_t(cell)];
     forms::O2kGrid& g = gridOf(r);
-    const QString text = g.TextMatrix(r.row, r.col).trimmed();
+    const QString text = CommaToPoint(g.TextMatrix(r.row, r.col)).trimmed();
+    if (r.count != 0) {
+        // A count takes the leading number as typed ("1k" is 1, letters 0), without its sign.
+        double v = std::fabs(compat::Val(text));
+        const bool fits = r.count == 1 || v <= 2147483647.0;
+        if (fits) r.set(r.count == 2 ? double(compat::Nearest(v)) : v);
+        g.setTextMatrix(r.row, r.col, cellText(r));
+        showPreview();
+        if (!fits) {
+            // Beyond a Long: the record keeps its count, and the preview line says why.
+            ctx_.ui().beep();
+            F_Command->setText(r.caption.trimmed() + QStringLiteral(" \"") + text +
+                               QStringLiteral("\" refused: too large"));
+        }
+        return;
+    }
     const double v = shared::TextToFloat(text);
     // A value outside the row's range is refused in the cell: the record keeps its value.
     const bool below = r.lowerExclusive ? !(v > r.lower) : v < r.lower;
@@ -921,8 +982,12 @@ void SPICANAL::commitList(int cell) {
     if (r.role != Plain) {
         commitNodePick(r, at);
         writeCells();
+    } else if (r.kind == 4) {
+        // A swept source: the refill drops what the sweep cannot take.
+        r.set(double(r.ids[size_t(at)]));
+        writeCells();
     } else {
-        r.set(r.kind == 3 ? double(at) : double(r.ids[size_t(at)]));
+        r.set(double(at));
         g.setTextMatrix(r.row, r.col, cellText(r));
     }
     showPreview();
@@ -1017,6 +1082,18 @@ void SPICANAL::onListPick(int grid, int list, int col, int row) {
     forms::O2kGrid& g = grid == 1 ? *F_AnNode : *F_ANParams;
     if (cell >= 0 && rows_[size_t(cell)].list == list) commitList(cell);
     g.EndListPick();
+    // A results choice to or from "Standard Output" shows or hides the Print and Plot rows.
+    const bool printRows = rowOf(QStringLiteral("Print")) >= 0;
+    const int32_t a = setup.CurrentAnalysis;
+    const sd::AnalysisHead* head = a == 1   ? &setup.Ac.Head
+                                   : a == 2 ? &setup.Dc.Head
+                                   : a == 3 ? &setup.Disto.Head
+                                   : a == 9 ? &setup.Tran.Head
+                                            : nullptr;
+    if (head && printRows != (head->ResultsKind == 2)) {
+        buildRows(a);
+        fillGrid();
+    }
 }
 
 void SPICANAL::commitCheck(int cell, bool ticked) {
@@ -1069,7 +1146,21 @@ bool SPICANAL::setParam(const QString& caption, const QString& text) {
 
 int32_t SPICANAL::SchematicPickMode() const {
     if (!isVisible()) return 0;
-    if (F_ANParamFrame->isVisibleTo(this)) return 2;
+    if (F_ANParamFrame->isVisibleTo(this)) {
+        // Only the pages with net or source cells pick; on the others a click edits the schematic.
+        switch (setup.CurrentAnalysis) {
+            case 2:  // DC: sources
+            case 7:  // SENS: nets and voltage sources
+                return 2;
+            case 4:  // NOISE and TF: nets and sources
+            case 8:
+                return 4;
+            case 6:  // PZ: nets
+                return 1;
+            default:
+                return 10;
+        }
+    }
     if (F_WVNodeFrame->isVisibleTo(this) || F_PPNodeFrame->isVisibleTo(this)) return 3;
     return 10;
 }

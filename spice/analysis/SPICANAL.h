@@ -109,8 +109,9 @@ public:
     // not, as a click in its box does.
     bool setWaveformVector(const QString& name, bool ticked);
 
-    // What a click in the schematic picks for the page shown: 2 a net or an independent source (parameter
-    // pages), 3 a net or a voltage source (waveform pages), 10 nothing (the overview).
+    // What a click in the schematic picks for the page shown: 1 a net (PZ), 2 or 4 a net or an independent
+    // source (DC, SENS; NOISE, TF), 3 a net or a voltage source (output pages), 10 nothing (the overview,
+    // the option pages and the analyses without net or source cells).
     int32_t SchematicPickMode() const;
     // A pick from the schematic: a net name, or a source as "NAME [V12]". A parameter page picks it in the
     // net or source list that the user armed by leaving one of its cells (the cell left takes it); an
@@ -122,6 +123,7 @@ public:
 
     void Form_Load() override;
     void Form_Unload(int& Cancel) override;
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
 
 private:
     struct Row {
@@ -134,6 +136,9 @@ private:
         double lower = -1e300;
         bool lowerExclusive = false;
         bool whole = false;
+        // Counts (points) read the leading number of the text as its absolute value: 1 into a Double,
+        // 2 into a Long (halves to the even neighbour); 0 a value read by TextToFloat.
+        int count = 0;
         int list = 0;
         int grid = 0;  // 0 F_ANParams, 1 F_AnNode
         int row = 0, col = 1;
@@ -203,6 +208,10 @@ private:
     std::map<std::pair<int, int>, std::pair<int, int>> armedCell_;  // (grid, list) -> the (row, col) left
     int32_t waveformAnalysis_ = 0;
     bool fourierTyped_ = false;
+    // The stored Fourier statement (engine form, on a line of its own) that the TRAN preview adds while
+    // "Fourier" is ticked.
+    QString FourierCommandText;
+    void readFourierCommand();
 };
 
 // The Analysis menu entry: the dialog modeless and on top, the editing menus off while it is open.

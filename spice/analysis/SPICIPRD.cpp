@@ -16,6 +16,7 @@
 #include "spice/analysis/SPICEXES.h"
 #include "spice/analysis/editor_run.h"
 #include "spice/data/kernel_errors.h"
+#include "spice/dialogs/dialog_show.h"
 #include "spice/window/SPICMAIN.h"
 
 namespace oxl::spice {
@@ -33,6 +34,7 @@ void SPICIPRD::createControls() {
     using forms::makeControl;
     resize(forms::twipsToPixels(9400), forms::twipsToPixels(5200));
     setBorderStyle(3);
+    KeyPreview = true;  // Ctrl+F1 from any control
     Label3 = makeControl<QLabel>(*this, nullptr, "Label3", {120, 120, 900, 285}, QStringLiteral("Element:"),
                                  "34116");
     F_CurrentC = makeControl<QLabel>(*this, nullptr, "F_CurrentC", {1060, 120, 500, 285});
@@ -327,6 +329,10 @@ void SPICIPRD::showMeasuredValues(const std::vector<sd::ResultEntry>& values) {
         }
     }
     fillMeasureGrid(true);
+}
+
+void SPICIPRD::Form_KeyUp(int& KeyCode, int& Shift) {
+    HelpKeyUp(ctx_, KeyCode, Shift);
 }
 
 void SPICIPRD::F_Cancel_Click() {

@@ -50,6 +50,7 @@ public:
     void F_Params_CellClick(int row);
     void F_Accept_Click(int index);  // 0 transient, 1 operating point
     void F_Cancel_Click();
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
     // " @q12[ic] @q12[gm]" with "save" in front; "" when no ticked quantity has an engine name.
     QString BuildMeasureSaveCommand() const;
     // The grid row of a quantity by its engine name ("ic"); -1 when it is not listed.

@@ -88,15 +88,24 @@ void SPICDIRS::createControls() {
                                  {"Models Library", "99903"},
                                  {"Subcircuits Library", "991268"},
                                  {"Circuits", "99412"}};
+    const char* labels[5][2] = {{"CM DLLs Library:", "99425"},
+                                {"UDN DLLs Library:", "991350"},
+                                {"Models Library:", "99904"},
+                                {"Subcircuits Library:", "991269"},
+                                {"Circuits:", "99413"}};
     for (int i = 0; i < 5; ++i) {
         const QByteArray name = "SelDsk(" + QByteArray::number(i) + ")";
         SelDsk[i] =
             makeControl<QPushButton>(*this, Frame3D2, name.constData(), {120, 300.0 + i * 700, 1800, 375},
                                      QString::fromLatin1(buttons[i][0]), buttons[i][1]);
         SelDsk[i]->setAutoDefault(false);
+        const QByteArray caption = "CurDiskCaption(" + QByteArray::number(i) + ")";
+        CurDiskCaption[i] =
+            makeControl<QLabel>(*this, Frame3D3, caption.constData(), {120, 300.0 + i * 700, 2760, 240},
+                                QString::fromLatin1(labels[i][0]), labels[i][1]);
         const QByteArray label = "CurDisk(" + QByteArray::number(i) + ")";
         CurDisk[i] =
-            makeControl<QLabel>(*this, Frame3D3, label.constData(), {120, 300.0 + i * 700, 2760, 600});
+            makeControl<QLabel>(*this, Frame3D3, label.constData(), {120, 540.0 + i * 700, 2760, 420});
         CurDisk[i]->setWordWrap(true);
     }
     DskAccept = makeControl<QPushButton>(*this, nullptr, "DskAccept", {5640, 4920, 1260, 375},

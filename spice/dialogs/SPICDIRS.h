@@ -36,6 +36,7 @@ public:
     forms::Ctl<QLineEdit> CurPath;
     std::array<forms::Ctl<QPushButton>, 5> SelDsk;
     std::array<forms::Ctl<QLabel>, 5> CurDisk;
+    std::array<forms::Ctl<QLabel>, 5> CurDiskCaption;  // "Models Library:" ... above each folder
     forms::Ctl<QPushButton> DskAccept, F_Cancel;
 
     std::array<QString, 5> folders;

@@ -1,5 +1,6 @@
 // The measure dialog on the amplifier's transistor: an operating point shows the collector current, the
 // transient saves exactly the ticked quantities.
+#include "platform/os/keys.h"
 #include "shared/helpers/design_helpers.h"
 #include "spice/analysis/SPICIPRD.h"
 #include "spice/tests/analysis_fixture.h"
@@ -41,6 +42,13 @@ TEST_F(MeasureTest, OperatingPointShowsTheCollectorCurrentOfThisRunOnly) {
     EXPECT_EQ(d.F_Params->TextMatrix(ic, 0), QStringLiteral("Collector current [ic]"));
     EXPECT_EQ(d.F_Params->TextMatrix(ic, 2), QStringLiteral("A"));
     EXPECT_EQ(d.F_Params->TextMatrix(ic, 3), QStringLiteral("No"));
+    // Ctrl+F1 from the grid shows the module's help.
+    d.show();
+    const size_t helpCalls = platform.helpRecord().calls.size();
+    testkit::pressKey(d.F_Params, os::vk::F1);
+    EXPECT_EQ(platform.helpRecord().calls.size(), helpCalls);
+    testkit::pressKey(d.F_Params, os::vk::F1, os::shift::Ctrl);
+    EXPECT_GT(platform.helpRecord().calls.size(), helpCalls);
     // Nothing ticked: message 301, no run; the marks are stored all the same.
     script.onMessageBox(ui::containing(QStringLiteral("No Output Parameter selected for measurement")))
         .answer(ui::Answer::OK);

@@ -1,5 +1,8 @@
 // The analysis dialog's option, node voltage, print, plot and Fourier pages: what each stores, the netlist
 // lines the stored records give, and that the engine takes them.
+#include <QRegularExpression>
+
+#include "platform/os/keys.h"
 #include "spice/tests/analysis_fixture.h"
 
 namespace {
@@ -423,6 +426,9 @@ TEST_F(AnalysisPagesTest, ParameterPagesShowTheirRowsInOrder) {
     };
     for (const auto& page : pages) {
         d.tvAnalysis_NodeClick(QString::fromLatin1(page.key));
+        // Print and Plot stand below Results while the results are standard output.
+        if (page.captions.contains(QStringLiteral("Print")))
+            ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Standard Output"))) << page.key;
         forms::O2kGrid& g = *d.F_ANParams;
         QStringList shown;
         for (int r = 0; r < g.Rows(); ++r) shown << g.TextMatrix(r, 0).trimmed();
@@ -434,6 +440,123 @@ TEST_F(AnalysisPagesTest, ParameterPagesShowTheirRowsInOrder) {
     ASSERT_TRUE(d.setParam(QStringLiteral("Stop Voltage 2"), QStringLiteral("7.5")));
     EXPECT_EQ(d.setup.Dc.Stop2, 7.5);
     EXPECT_EQ(d.setup.Dc.Stop1, stop1);
+}
+
+// Typed counts take the leading number without its sign (a Long one rounded halves to even); a results
+// choice of "Standard Output" shows the Print and Plot rows, another hides them and keeps their flags.
+TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
+    SPICANAL& d = dialog();
+    const struct {
+        const char* page;
+        const char* text;
+        double stored;
+    } counts[] = {
+        {"DISTAN", "12.6", 13}, {"DISTAN", "12.5", 12}, {"DISTAN", "13.5", 14},   {"DISTAN", "-20", 20},
+        {"DISTAN", "abc", 0},   {"DISTAN", "1k", 1},    {"SMACAN", "12.6", 12.6}, {"SMACAN", "12,5", 12.5},
+        {"SMACAN", "-20", 20},  {"NOISAN", "7.5", 7.5},
+    };
+    for (const auto& c : counts) {
+        d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
+        ASSERT_TRUE(d.setParam(QStringLiteral("Total Points"), QString::fromLatin1(c.text))) << c.page;
+        const double stored = QByteArrayView(c.page) == "DISTAN"   ? double(d.setup.Disto.Points)
+                              : QByteArrayView(c.page) == "SMACAN" ? d.setup.Ac.Points
+                                                                   : d.setup.Noise.Points;
+        EXPECT_EQ(stored, c.stored) << c.page << " " << c.text;
+    }
+    d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Points/Summary"), QStringLiteral("-4.5")));
+    EXPECT_EQ(d.setup.Noise.PointsPerSummary, 4);
+
+    // A decimal comma and a suffix in a value row; the cell shows the stored value, the preview its line.
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Total Points"), QStringLiteral("10")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Start Frequency"), QStringLiteral("1,5k")));
+    EXPECT_DOUBLE_EQ(d.setup.Ac.StartFrequency, 1500);
+    EXPECT_EQ(d.paramText(QStringLiteral("Start Frequency")), QStringLiteral("1.5k"));
+    EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("ac ")));
+    EXPECT_TRUE(d.F_Command->text().contains(QStringLiteral("1.5k")));
+
+    auto captions = [&d] {
+        QStringList shown;
+        for (int r = 0; r < d.F_ANParams->Rows(); ++r) shown << d.F_ANParams->TextMatrix(r, 0).trimmed();
+        return shown;
+    };
+    const struct {
+        const char* page;
+        int printRow;
+        sd::AnalysisHead* head;
+    } pages[] = {{"SMACAN", 8, &d.setup.Ac.Head},
+                 {"DCTRFN", 12, &d.setup.Dc.Head},
+                 {"DISTAN", 10, &d.setup.Disto.Head},
+                 {"TRANAN", 8, &d.setup.Tran.Head}};
+    for (const auto& p : pages) {
+        d.tvAnalysis_NodeClick(QString::fromLatin1(p.page));
+        ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Waveform"))) << p.page;
+        EXPECT_FALSE(captions().contains(QStringLiteral("Print"))) << p.page;
+        ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Standard Output")));
+        ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Standard Output")));  // rows once
+        QStringList shown = captions();
+        ASSERT_EQ(shown.count(QStringLiteral("Print")), 1) << p.page;
+        EXPECT_EQ(shown.indexOf(QStringLiteral("Print")), p.printRow) << p.page;
+        EXPECT_EQ(shown.indexOf(QStringLiteral("Plot")), p.printRow + 1) << p.page;
+        EXPECT_EQ(shown.size(), p.printRow + 2) << p.page;
+        ASSERT_TRUE(d.setParam(QStringLiteral("Print"), QStringLiteral("1")));
+        ASSERT_TRUE(d.setParam(QStringLiteral("Plot"), QStringLiteral("0")));
+        ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("No Output")));
+        EXPECT_FALSE(captions().contains(QStringLiteral("Plot"))) << p.page;
+        EXPECT_EQ(p.head->PrintFlag, 1) << p.page;
+        EXPECT_EQ(p.head->PlotFlag, 0) << p.page;
+        ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Standard Output")));
+        EXPECT_TRUE(d.F_ANParams->CellChecked(1, p.printRow)) << p.page;
+        EXPECT_FALSE(d.F_ANParams->CellChecked(1, p.printRow + 1)) << p.page;
+    }
+    // NOISE offers no standard output, so never these rows.
+    d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
+    EXPECT_FALSE(d.setParam(QStringLiteral("Results"), QStringLiteral("Standard Output")));
+    EXPECT_FALSE(captions().contains(QStringLiteral("Print")));
+}
+
+// The transient's preview adds the stored Fourier statement on a second line while "Fourier" is ticked;
+// the overview enables only the analyses whose stored record gives a statement and keeps the ticks.
+TEST_F(AnalysisPagesTest, TransientPreviewCarriesTheFourierLineAndTheOverviewKeepsTicks) {
+    int32_t status = 1;
+    sd::SaveAnalysisFourier(status, 1000, {{0, 0, net("OUT"), 0}});
+    ASSERT_EQ(status, 0);
+    sd::TranAnalysis tran{{1, 0, 0, 0}, 0, 1e-5, 2e-3, 0, 0};
+    sd::SaveAnalysisTran(status, tran);
+    sd::AcAnalysis ac = setup.Ac;
+    ac.Points = 0;
+    sd::SaveAnalysisAc(status, ac);
+    ASSERT_EQ(status, 0);
+    SPICANAL& d = dialog();
+    // Ctrl+F1 from the tree shows the module's help; F1 alone does not.
+    const size_t helpCalls = platform.helpRecord().calls.size();
+    testkit::pressKey(d.tvAnalysis, os::vk::F1);
+    EXPECT_EQ(platform.helpRecord().calls.size(), helpCalls);
+    testkit::pressKey(d.tvAnalysis, os::vk::F1, os::shift::Ctrl);
+    EXPECT_GT(platform.helpRecord().calls.size(), helpCalls);
+    const QString fourier = QStringLiteral("fourier 1k V(%1)").arg(net("OUT"));
+    d.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    EXPECT_FALSE(d.F_Command->text().contains(u"fourier"));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Fourier"), QStringLiteral("1")));
+    const QStringList lines = d.F_Command->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2) << d.F_Command->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("tran ")));
+    EXPECT_EQ(lines[1], fourier);
+    ASSERT_TRUE(d.setParam(QStringLiteral("As Setup"), QStringLiteral("1")));
+    EXPECT_EQ(d.F_Command->text().split(QStringLiteral("\r\n")), lines);
+    ASSERT_TRUE(d.setParam(QStringLiteral("Fourier"), QStringLiteral("0")));
+    EXPECT_FALSE(d.F_Command->text().contains(u"fourier"));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Fourier"), QStringLiteral("1")));
+    d.cmdAnaccept_Click();
+
+    d.chkAnalyses[1]->setChecked(true);  // AC, ticked while it still ran
+    d.tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
+    EXPECT_FALSE(d.chkAnalyses[1]->isEnabled());
+    EXPECT_TRUE(d.chkAnalyses[1]->isChecked());
+    EXPECT_TRUE(d.chkAnalyses[0]->isEnabled());
+    EXPECT_TRUE(d.chkAnalyses[4]->isEnabled());  // OP always
+    EXPECT_TRUE(d.F_Command->text().endsWith(QStringLiteral("\r\n") + fourier));
 }
 
 // The pole-zero nodes show their net numbers (the ground as node 0); a net picked for a node that its
@@ -600,6 +723,15 @@ TEST_F(NodeGridTest, SchematicPicksGoToTheArmedListOnly) {
     d.setSelNet(source("V1"));
     EXPECT_EQ(d.setup.Dc.Source2, comp("V1"));
     EXPECT_EQ(d.setup.Dc.Source1, 0);
+    // The same source for both sweeps: the second is dropped, the cell emptied, the preview sweeps once.
+    ASSERT_TRUE(d.setParam(QStringLiteral("First Source"), source("V1")));
+    EXPECT_EQ(d.setup.Dc.Source1, comp("V1"));
+    EXPECT_EQ(d.setup.Dc.Source2, 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Second Source")), QString());
+    EXPECT_EQ(d.paramText(QStringLiteral("First Source")), source("V1"));
+    const QRegularExpression v1(QStringLiteral("\\bv%1\\b").arg(comp("V1")),
+                                QRegularExpression::CaseInsensitiveOption);
+    EXPECT_LE(d.F_Command->text().count(v1), 1) << d.F_Command->text().toStdString();
 }
 
 TEST_F(NodeGridTest, AClickInTheWaveformGridMovesTheCurrentCellToTheName) {

@@ -359,7 +359,7 @@ TEST_F(RunAnalysisTest, SchematicPicksFillTheNoiseCellsAndTickWaveformRows) {
     SPICANAL& d = ctx.forms().load<SPICANAL>(ctx, m);
     d.show();
     d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
-    EXPECT_EQ(d.SchematicPickMode(), 2);
+    EXPECT_EQ(d.SchematicPickMode(), 4);
     d.F_AnNode->setListArmed(1, true);  // as leaving a cell of the net list does
     d.setSelNet(QStringLiteral("OUT"));
     EXPECT_EQ(d.setup.Noise.OutputNet, net("OUT"));

@@ -59,8 +59,19 @@ TEST_F(AnalysisWindowTest, MenusOpenTheConsoleTheTemperaturesAndTheAnalysisDialo
     EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(enabled(*w, "M_Sim"));
     EXPECT_FALSE(enabled(*w, "M_File"));
+    // Only the pages with net or source cells take schematic picks; the transient's leaves clicks to the
+    // editor.
     dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
-    EXPECT_EQ(dialog->SchematicPickMode(), 2);
+    EXPECT_EQ(dialog->SchematicPickMode(), 10);
+    const struct {
+        const char* key;
+        int mode;
+    } picks[] = {{"SMACAN", 10}, {"DISTAN", 10}, {"OPERAN", 10}, {"DCTRFN", 2},
+                 {"DCACSE", 2},  {"NOISAN", 4},  {"TRFNAN", 4},  {"PLZRAN", 1}};
+    for (const auto& p : picks) {
+        dialog->tvAnalysis_NodeClick(QString::fromLatin1(p.key));
+        EXPECT_EQ(dialog->SchematicPickMode(), p.mode) << p.key;
+    }
     // The options page lists the installed option profile; the output pages pick nets.
     dialog->tvAnalysis_NodeClick(QStringLiteral("SIMVAR"));
     EXPECT_GT(dialog->optionRow(QStringLiteral("RELTOL=")), 0);

@@ -464,6 +464,15 @@ TEST_F(SpiceDialogs, FoldersKeepTheirCaseAndOnlyExistingOnesAreAssigned) {
     script.onModalForm(QStringLiteral("SPICDIRS"), [&](QWidget& w) {
         auto& f = dynamic_cast<SPICDIRS&>(w);
         QApplication::processEvents();
+        // Each current folder under the name of what it holds.
+        const char* captions[5] = {
+            "CM DLLs Library:", "UDN DLLs Library:", "Models Library:", "Subcircuits Library:", "Circuits:"};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(f.CurDiskCaption[size_t(i)]->text(), QString::fromLatin1(captions[i]));
+            EXPECT_TRUE(f.CurDiskCaption[size_t(i)]->isVisible());
+            EXPECT_LT(f.CurDiskCaption[size_t(i)]->geometry().bottom(),
+                      f.CurDisk[size_t(i)]->geometry().top());
+        }
         testkit::simulateEdit(f.CurPath, dir.filePath(QStringLiteral("nowhere")));
         testkit::click(f.SelDsk[2]);  // refused: the old folder stays
         EXPECT_EQ(f.folders[2], f.CurDisk[2]->text());
