@@ -445,6 +445,8 @@ void OPTMAIN::mapPageOntoGrid() {
     g.setRows(page_.rowCount());
     g.setCols(page_.colCount());
     g.setFixedRows(1);
+    // Clearing the cells empties every list: the font list, filled once per initialisation, comes back.
+    FillFontList();
     for (int l = 2; l <= 7; ++l) g.ClearList(l);
     for (const auto& [list, items] : page_.lists)
         for (int i = 0; i < items.size(); ++i) g.AddListItem(list, items[i], i);

@@ -291,9 +291,24 @@ TEST_F(OptionsDialog, FontListStartsWithTheVectorFont) {
                                QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
     load();
     OPTMAIN& f = open(0);
-    QStringList shown;
-    for (int i = 0; i < f.ogrdOpt->ListItemCount(1); ++i) shown << f.ogrdOpt->ListItemText(1, i);
-    EXPECT_EQ(shown, expected);
+    const auto shownFonts = [&] {
+        QStringList shown;
+        for (int i = 0; i < f.ogrdOpt->ListItemCount(1); ++i) shown << f.ogrdOpt->ListItemText(1, i);
+        return shown;
+    };
+    EXPECT_EQ(shownFonts(), expected);
+    // The pages that offer the fonts still have them after other pages were shown.
+    for (const char* key : {"Siz~21", "Lbl~1", "Gen~2", "Pck~1", "Lbl~2"}) {
+        select(f, key);
+        EXPECT_EQ(shownFonts(), expected) << key;
+    }
+    // A font picked in the name row of the schematic label page is the label's font.
+    select(f, "Lbl~1");
+    f.ogrdOpt->setRow(8);
+    f.ogrdOpt->setCol(1);
+    f.ogrdOpt->setListIndex(1, 2);
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(8, 1), QStringLiteral("Arial"));
+    EXPECT_EQ(window->store().packaging.CompLabelPrefs.FontName, QStringLiteral("Arial"));
     QStringList names{QStringLiteral("left over")};
     options::ListTrueTypeFonts(names, true);
     EXPECT_EQ(names, expected);
