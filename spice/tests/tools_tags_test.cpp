@@ -181,6 +181,15 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     options(*w, {0});
     click(*w, 140 * kMm, 60 * kMm);
     ASSERT_EQ(w->pickState(), 7);
+    // The right button offers the dragged tag's option tools, not the function tools; leaving the menu
+    // keeps the drag.
+    script
+        .onPopup(ui::Matcher{[](const ui::Shown& s) { return s.formName == u"SB_OptionToolsProp"; },
+                             QStringLiteral("the option tools")})
+        .cancel();
+    QTest::mouseClick(w->ViewPicture, Qt::RightButton, Qt::NoModifier, pixel(*w, 140 * kMm, 63 * kMm));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    ASSERT_EQ(w->pickState(), 7);
     click(*w, 140 * kMm, 65 * kMm);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(spicedata::GroundNet(), build.nets["GND"]);
