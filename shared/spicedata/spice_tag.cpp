@@ -2,6 +2,8 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
+#include "shared/spicedata/device_fields.h"
 
 namespace oxl::spice {
 
@@ -122,6 +124,25 @@ void WriteSymbolSpiceTag(int32_t& status, int32_t ownerKind, int32_t owner, cons
     Q_UNUSED(oldCount);
     if (ownerKind == OwnerSymbol) O_Mask(S_Symbol(owner), kSpiceTextMask, kSpiceTextMask);
     status = 0;
+}
+
+DeviceFields SplitDeviceText(const QByteArray& text) {
+    DeviceFields f;
+    const QByteArray t = text.trimmed();
+    const qsizetype blank = t.indexOf(' ');
+    if (blank < 0) return f;
+    // Split before decoding: 0x80 is the separator, not the character the code page makes of it.
+    for (const QByteArray& field : t.mid(blank + 1).split('\x80')) {
+        f.texts << compat::fromAnsi(field);
+        f.numbers.push_back(compat::StrToNumber(f.texts.back()));
+    }
+    return f;
+}
+
+DeviceFields ReadDeviceFields(int32_t deviceId) {
+    KDeviceRecord rec{};
+    if (deviceId == 0 || D_ReadDevice(deviceId, rec) == 0 || !rec.thirdText) return {};
+    return SplitDeviceText(QByteArray(rec.thirdText));
 }
 
 }  // namespace oxl::spice

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "oxlkrn/kernel.h"
+#include "shared/spicedata/device_fields.h"
 #include "shared/spicedata/spice_tag.h"
 #include "spice/data/design_context.h"
 #include "spice/data/symbol_items.h"
@@ -31,6 +32,39 @@ protected:
         return OA_Add(OwnerItemList(kind, owner), item);
     }
 };
+
+// A part's text: a first word, a blank, then fields separated by the byte 0x80, kept as written.
+TEST_F(SpiceTagTest, DeviceTextFieldsKeepBlanksAndEmptyFields) {
+    const struct {
+        const char* text;
+        QStringList texts;
+        std::vector<double> numbers;
+    } cases[] = {
+        {"PKG a\x80"
+         "1,5\x80",
+         {"a", "1,5", ""},
+         {0, 1.5, 0}},
+        {"PKG abc", {"abc"}, {0}},
+        {"  PKG  ", {}, {}},
+        {"PKG  abc", {" abc"}, {0}},
+        {"PKG x\x80\x80"
+         "2",
+         {"x", "", "2"},
+         {0, 0, 2}},
+        {"SO8 Dual op amp\x80\x80@OPAMP", {"Dual op amp", "", "@OPAMP"}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const DeviceFields f = SplitDeviceText(QByteArray(c.text));
+        EXPECT_EQ(f.texts, c.texts) << c.text;
+        EXPECT_EQ(f.numbers, c.numbers) << c.text;
+    }
+    // Through the kernel: a part that cannot be read gives no fields.
+    const int32_t part = D_CreateDevice(0, "P1", "U", "SO8 Dual op amp\x80\x80@OPAMP");
+    ASSERT_GT(part, 0);
+    EXPECT_EQ(ReadDeviceFields(part).texts, (QStringList{"Dual op amp", "", "@OPAMP"}));
+    EXPECT_TRUE(ReadDeviceFields(0).texts.isEmpty());
+    EXPECT_TRUE(ReadDeviceFields(part + 1000).texts.isEmpty());
+}
 
 TEST_F(SpiceTagTest, WriteReadAndRewrite) {
     const int32_t sym = S_CreateSymbol(0, "TAGGED");

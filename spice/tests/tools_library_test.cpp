@@ -38,7 +38,9 @@ protected:
     void TearDown() override { spicedata::Folders() = saved_; }
     // A part whose device text carries the SPICE reference as word 3.
     static int32_t partWithReference(const char* name, const char* reference) {
-        const std::string third = std::string("TO92\x80") + "W1\x80" + "W2\x80" + reference;
+        // Package, blank, then the fields: a description of several words, an empty index code, the
+        // reference.
+        const std::string third = std::string("TO92 ") + "NPN general purpose\x80" + "\x80" + reference;
         const int32_t part = D_CreateDevice(0, name, "Q", third.c_str());
         EXPECT_GT(part, 0);
         return part;
@@ -90,7 +92,7 @@ TEST_F(ToolsLibraryTest, PartReferencesAreReadApartAndUnsafeNamesRefused) {
         EXPECT_EQ(r.family, QString::fromLatin1(c.family)) << c.word;
     }
     const int32_t part = partWithReference("QREF", "LIB.Q2N#A");
-    EXPECT_EQ(PartWords(part), (QStringList{"W1", "W2", "LIB.Q2N#A"}));
+    EXPECT_EQ(PartWords(part), (QStringList{"NPN general purpose", "", "LIB.Q2N#A"}));
     EXPECT_TRUE(PartWords(0).isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/spice/models/modelsymbol.h"
+#include "shared/spicedata/device_fields.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/spice_tag.h"
@@ -21,13 +22,8 @@ bool safeName(const QString& name) {
 }  // namespace
 
 QStringList PartWords(int32_t part) {
-    KDeviceRecord rec;
-    if (part == 0 || D_ReadDevice(part, rec) == 0 || !rec.thirdText) return {};
-    QString text = QString::fromLatin1(rec.thirdText);
-    text.replace(QChar(0x80), u' ');
-    QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    if (!words.isEmpty()) words.removeFirst();
-    return words;
+    // The fields as written: a description of several words, or an empty field, moves no later field.
+    return ReadDeviceFields(part).texts;
 }
 
 PartReference ParsePartReference(const QString& word3) {

@@ -12,8 +12,8 @@
 
 namespace oxl::spice {
 
-// The words of a part's device text after its first (the package name), split at blanks and at the
-// property separator 0x80. Empty for no part.
+// The fields of a part's device text (ReadDeviceFields): the SPICE reference is the third. Empty for no
+// part.
 O2KSPCED_EXPORT QStringList PartWords(int32_t part);
 
 // A part's SPICE reference (its word 3) taken apart. Names are upper case.
