@@ -8,9 +8,15 @@
 #include <QtEndian>
 
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/strings.h"
 
 namespace oxl::browser {
+
+namespace {
+// Far beyond any library the suite makes; a larger file is not read as one.
+constexpr int64_t kMaxLibraryBytes = int64_t(1) << 30;
+}  // namespace
 
 int32_t CheckFileOpen(const QString& path) {
     if (path.isEmpty()) return 1;
@@ -18,10 +24,12 @@ int32_t CheckFileOpen(const QString& path) {
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
     if (::stat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;  // a folder holds no library
-    const int fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    // Not waiting: a FIFO put there after the look opens at once and is refused below.
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 1;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxLibraryBytes;
     ::close(fd);
-    return 0;
+    return regular ? 0 : 1;
 }
 
 QString LibraryPath(const QString& libDir, const QString& entry) {
@@ -31,15 +39,15 @@ QString LibraryPath(const QString& libDir, const QString& entry) {
 bool ReadLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count) {
     directoryOffset = 0;
     count = 0;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const int64_t size = f.size();
+    // Only a regular file of bounded size, opened without waiting.
+    compat::BoundedFileReader f(path, kMaxLibraryBytes);
+    if (!f.open()) return false;
+    const int64_t size = f.openedSize();
     if (size < LibraryHeaderBytes) return false;
-    if (!f.seek(12)) return false;
-    const QByteArray bytes = f.read(8);
-    if (bytes.size() != 8) return false;
-    directoryOffset = qFromLittleEndian<int32_t>(bytes.constData());
-    count = qFromLittleEndian<int32_t>(bytes.constData() + 4);
+    const QByteArray bytes = f.read(LibraryHeaderBytes);
+    if (bytes.size() != LibraryHeaderBytes) return false;
+    directoryOffset = qFromLittleEndian<int32_t>(bytes.constData() + 12);
+    count = qFromLittleEndian<int32_t>(bytes.constData() + 16);
     if (count < 0) return false;
     const int64_t directoryBytes = LibraryDirEntryBytes * count;
     return directoryOffset >= LibraryHeaderBytes && directoryOffset <= size &&

@@ -1,12 +1,13 @@
 // The display options dialog.
 #include "browser/dialogs/frmOptions.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "browser/data/errors.h"
 #include "browser/data/profiles.h"
 #include "browser/dialogs/dialog_common.h"
+#include "platform/compat/file_errors.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/registry.h"
@@ -42,11 +43,16 @@ int findLine(const forms::ListBox& list, const QString& caption) {
 }  // namespace
 
 bool SettingsFileWritable(const QString& path, QString& why) {
+    // Looked at, never opened: opening a FIFO would wait and a device may act. The settings are written
+    // only to a regular file, never through a link.
+    if (const QString kind = compat::NonRegularKind(path); !kind.isEmpty()) {
+        why = QStringLiteral("%1 (%2)").arg(compat::file_errors::kAccessError, kind);
+        return false;
+    }
     const QFileInfo info(path);
     if (info.exists()) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadWrite)) return true;
-        why = f.errorString();
+        if (info.isWritable()) return true;
+        why = compat::file_errors::kPermissionDenied;
         return false;
     }
     const QFileInfo folder(info.absolutePath());

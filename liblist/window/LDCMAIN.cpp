@@ -12,6 +12,7 @@
 #include "liblist/engine/comma_list.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/forms/registry.h"
 #include "platform/forms/runtime.h"
 #include "platform/os/help.h"
@@ -31,6 +32,8 @@ namespace {
 const char* const kModuleKey = "O2KLIBDC";
 const char* const kPatterns[3] = {"*.PART", "*.SYMBOL", "*.PACKAGE"};
 constexpr int kCreatePrompt = 0x2000, kHideReadOnly = 4, kOverwritePrompt = 2;
+// Far beyond any part list the generator writes; a larger file is not printed.
+constexpr qint64 kMaxPrintedFileBytes = qint64(256) << 20;
 
 }  // namespace
 
@@ -691,12 +694,11 @@ void LDCMAIN::F_Print_Click() {
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     if (!chosen || F_Fselect.FileName.isEmpty()) return;
     const QString path = F_Fselect.FileName;
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        shared::ShowReadError(ctx_, path, probe.errorString());
+    // Only a regular file of bounded size, opened without waiting: a FIFO would block the printing.
+    if (QString why; !compat::CanReadFileBounded(path, kMaxPrintedFileBytes, &why)) {
+        shared::ShowReadError(ctx_, path, compat::ReadRefusalReason(path, why));
         return;
     }
-    probe.close();
     F_PrnDlg.DialogTitle = msg("Print", "9965");
     F_PrnDlg.InitDir = diskFolder(0);
     F_PrnDlg.Flags = 262147;

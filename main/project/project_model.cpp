@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <exception>
+#include <limits>
 
 #include "main/project/OPTNINPT.h"
 #include "main/project/OXLHIER.h"
@@ -10,6 +11,7 @@
 #include "main/project/project_helpers.h"
 #include "oxlkrn/kernel.h"
 #include "platform/com/viewers.h"
+#include "platform/compat/safefile.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/data_object.h"
 #include "platform/forms/registry.h"
@@ -150,8 +152,9 @@ QString LoadFailureReason(const QString& path) {
     while (!why.isEmpty() && (why.front() == u':' || why.front().isSpace())) why.remove(0, 1);
     if (why == u"cannot open" || why == u"not a kernel database") {
         // Only a file with the database header that the kernel cannot read is a project that got damaged.
-        QFile f(path);
-        if (!(f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16)))
+        // Opened without waiting: the name may have become a FIFO since the kernel looked at it.
+        compat::BoundedFileReader f(path, std::numeric_limits<qint64>::max());
+        if (!(f.open() && f.read(16) == QByteArray("SQLite format 3", 16)))
             return QStringLiteral("it is not a project file");
         why.clear();
     }

@@ -199,15 +199,22 @@ OXLPRJMAIN::OXLPRJMAIN(shared::ModuleContext& ctx, QString commandLine)
     h.fileName = [this] {
         return BackupFileName(JobDir(), project_->state().ProjectName, project_->state().ProjectPath);
     };
-    h.save = [](const QString& path) { return int(DB_SaveDataBase(QFile::encodeName(path).constData())); };
-    h.failed = [this](const QString& path) {
-        ctx_.ui().msgBox(msg("Can't save project", "99374") + QLatin1Char(' ') + path, ui::mb::Exclamation,
-                         QStringLiteral("Oxlen 2000"));
+    h.save = [](const QString& path, QString& why) {
+        if (DB_SaveDataBase(QFile::encodeName(path).constData()) != 0) return true;
+        why = QString::fromLocal8Bit(K_LastError()).trimmed();
+        return false;
+    };
+    h.failed = [this](const QString& path, const QString& why) {
+        QString text = msg("Can't save project", "99374") + QLatin1Char(' ') + path;
+        if (!why.isEmpty()) text += QStringLiteral(" (%1)").arg(why);
+        ctx_.ui().msgBox(text, ui::mb::Exclamation, QStringLiteral("Oxlen 2000"));
     };
     backup_ = std::make_unique<ProjectBackup>(std::move(h));
 }
 
-OXLPRJMAIN::~OXLPRJMAIN() = default;
+OXLPRJMAIN::~OXLPRJMAIN() {
+    if (refusalHandlerSet_) compat::IniFile::setRefusalHandler(std::move(previousRefusalHandler_));
+}
 
 QString OXLPRJMAIN::msg(const char* english, const char* number) {
     return ctx_.message(QString::fromUtf8(english), QString::fromLatin1(number));
@@ -323,10 +330,16 @@ void OXLPRJMAIN::Form_Load() {
         shr::SettingsService& svc = ctx_.settings();
         svc.SetFileName(iniPath_);
         // A settings file that cannot keep settings is named now, before the first change is lost.
+        auto settingsRefused = [this](const QString& path, const QString& why) {
+            ctx_.ui().msgBox(
+                QStringLiteral("Settings file %1: %2.\r\nSettings changes will not be saved.").arg(path, why),
+                ui::mb::OKOnly | ui::mb::Exclamation, QStringLiteral("Oxlen 2000"));
+        };
         if (const QString why = compat::IniFile::open(iniPath_)->problem(); !why.isEmpty())
-            ctx_.ui().msgBox(QStringLiteral("Settings file %1: %2.\r\nSettings changes will not be saved.")
-                                 .arg(iniPath_, why),
-                             ui::mb::OKOnly | ui::mb::Exclamation, QStringLiteral("Oxlen 2000"));
+            settingsRefused(iniPath_, why);
+        // A write refused later (the file replaced by a link or a FIFO meanwhile) is named when it happens.
+        previousRefusalHandler_ = compat::IniFile::setRefusalHandler(settingsRefused);
+        refusalHandlerSet_ = true;
 
         SetServerPath(store_, *this);
         ReadLanguageTable(store_, svc);

@@ -20,6 +20,7 @@
 #include "main/window/backup.h"
 #include "main/window/profile.h"
 #include "oxlen_main_export.h"
+#include "platform/compat/inifile.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
@@ -257,6 +258,9 @@ private:
     ExplorerProfile profile_;
     KeyboardCommandEntry keyEntry_;
     QString iniPath_;
+    // The settings writes' refusal handler set at start-up, and the one it replaced.
+    compat::IniFile::RefusalHandler previousRefusalHandler_;
+    bool refusalHandlerSet_ = false;
     QString titleText_;
     QString startupFailure_;
     int32_t UniqueIdCounter = 0;

@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/compat/safefile.h"
 
 namespace oxl::main {
 
@@ -23,20 +24,31 @@ QString BackupFileName(const QString& jobFolder, const QString& projectName, con
     return QDir(jobFolder).filePath(name + QStringLiteral(".BAK"));
 }
 
-bool WriteBackupAtomically(const QString& path, const std::function<int(const QString&)>& save) {
+bool WriteBackupAtomically(const QString& path, const SaveFunction& save, QString* why) {
+    auto fail = [&](const QString& text) {
+        if (why) *why = text;
+        return false;
+    };
     const QFileInfo target(path);
-    if (!target.absoluteDir().exists()) return false;
+    if (!target.absoluteDir().exists()) return fail(QStringLiteral("the job folder does not exist"));
+    // A link, folder, FIFO or device planted where the backup goes is named, never replaced.
+    auto planted = [](const QString& p) {
+        const QString kind = compat::NonRegularKind(p);
+        return kind.isEmpty() ? QString() : QStringLiteral("the name is ") + kind;
+    };
+    if (const QString kind = planted(path); !kind.isEmpty()) return fail(kind);
     const QString temp = target.absoluteDir().filePath(QStringLiteral(".%1.part").arg(target.fileName()));
-    QFile::remove(temp);
-    if (save(temp) == 0 || !QFileInfo::exists(temp)) {
+    QString error;
+    QFile::remove(temp);  // left by a killed backup; a link there is removed, never followed
+    if (!save(temp, error) || !QFileInfo(temp).isFile()) {
         QFile::remove(temp);
-        return false;
+        return fail(error.isEmpty() ? QStringLiteral("the project could not be written") : error);
     }
-    // rename replaces the old backup in one step on the same file system.
-    if (std::rename(QFile::encodeName(temp).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    // The complete backup replaces the old one in one step on the same file system.
+    if (!compat::MoveFileSafely(temp, target.absoluteFilePath(), compat::ExistingTarget::Replace, &error)) {
         QFile::remove(temp);
-        return false;
+        const QString kind = planted(path);
+        return fail(kind.isEmpty() ? error : kind);
     }
     return true;
 }
@@ -58,8 +70,9 @@ bool ProjectBackup::tick() {
     const QString file = hooks_.fileName();
     if (hooks_.hourglass) hooks_.hourglass(true);
     if (hooks_.beforeSave) hooks_.beforeSave();
-    const bool ok = WriteBackupAtomically(file, hooks_.save);
-    if (!ok && hooks_.failed) hooks_.failed(file);
+    QString why;
+    const bool ok = WriteBackupAtomically(file, hooks_.save, &why);
+    if (!ok && hooks_.failed) hooks_.failed(file, why);
     if (hooks_.hourglass) hooks_.hourglass(false);
     minutes_ = 0;
     if (hooks_.publishBusy) hooks_.publishBusy(false);

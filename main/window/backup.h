@@ -15,11 +15,14 @@ namespace oxl::main {
 OXLEN_MAIN_EXPORT QString BackupFileName(const QString& jobFolder, const QString& projectName,
                                          const QString& projectFile);
 
+// The kernel's writer: false and why on failure.
+using SaveFunction = std::function<bool(const QString& path, QString& why)>;
+
 // Writes the database to path through a temporary file in the same folder that replaces the old backup
-// only once complete; save is the kernel's writer (non-zero on success). False when anything failed; the
-// old backup then stays as it was.
-OXLEN_MAIN_EXPORT bool WriteBackupAtomically(const QString& path,
-                                             const std::function<int(const QString&)>& save);
+// only once complete. False and why (may be null) when anything failed: the old backup then stays as it
+// was, and a link, folder, FIFO or device at path is left untouched.
+OXLEN_MAIN_EXPORT bool WriteBackupAtomically(const QString& path, const SaveFunction& save,
+                                             QString* why = nullptr);
 
 class OXLEN_MAIN_EXPORT ProjectBackup {
 public:
@@ -27,10 +30,10 @@ public:
         std::function<bool()> moduleBusy;            // a loaded module reports itself busy
         std::function<void(bool busy)> publishBusy;  // the main program's state
         std::function<void(bool on)> hourglass;
-        std::function<void()> beforeSave;                 // undo heaps and the simulator's work
-        std::function<QString()> fileName;                // the backup file of the open project
-        std::function<int(const QString& path)> save;     // the kernel's writer; 0 on failure
-        std::function<void(const QString& path)> failed;  // "Can't save project" and the file
+        std::function<void()> beforeSave;   // undo heaps and the simulator's work
+        std::function<QString()> fileName;  // the backup file of the open project
+        SaveFunction save;                  // the kernel's writer
+        std::function<void(const QString& path, const QString& why)> failed;  // "Can't save project"
     };
     explicit ProjectBackup(Hooks hooks) : hooks_(std::move(hooks)) {}
 

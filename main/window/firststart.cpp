@@ -11,18 +11,36 @@ namespace oxl::main {
 
 namespace {
 
+// Far beyond any file of the installation's template or settings template.
+constexpr qint64 kMaxTemplateFileBytes = qint64(256) << 20;
+
+// A file of the installation: only a regular one, opened without waiting, of bounded size.
+bool readTemplate(const QString& src, QByteArray& bytes, QStringList& problems) {
+    QString why;
+    if (compat::ReadFileBounded(src, kMaxTemplateFileBytes, bytes, &why)) return true;
+    problems << QStringLiteral("cannot read %1 (%2)").arg(src, compat::ReadRefusalReason(src, why));
+    return false;
+}
+
 void copyTree(const QString& from, const QString& to, QStringList& problems) {
     QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString src = it.next();
         const QString dst = QDir(to).filePath(QDir(from).relativeFilePath(src));
-        if (QFileInfo::exists(dst)) continue;
-        if (!QDir().mkpath(QFileInfo(dst).absolutePath()) || !QFile::copy(src, dst)) {
-            problems << QStringLiteral("cannot copy %1 to %2").arg(src, dst);
+        // The user's own file stays; a link, FIFO or device standing there is named and left alone.
+        if (const QString kind = compat::NonRegularKind(dst); !kind.isEmpty()) {
+            problems << QStringLiteral("%1 is %2, not copied").arg(dst, kind);
             continue;
         }
-        // The template may be read-only; the user's copy is the user's.
-        QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
+        if (QFileInfo::exists(dst)) continue;
+        QByteArray bytes;
+        if (!readTemplate(src, bytes, problems)) continue;
+        QString why;
+        if (!QDir().mkpath(QFileInfo(dst).absolutePath()) || !compat::WriteFileSafely(dst, bytes, &why)) {
+            problems << QStringLiteral("cannot copy %1 to %2 (%3)")
+                            .arg(src, dst, why.isEmpty() ? QStringLiteral("Path not found") : why);
+            continue;
+        }
     }
 }
 
@@ -45,19 +63,16 @@ FirstStartResult SeedUserFolders(const QString& programFolder, const QString& da
     const QString templ = QDir(programFolder).filePath(QStringLiteral("template"));
     if (QFileInfo(templ).isDir()) copyTree(templ, data, r.problems);
 
-    QFile in(QDir(programFolder).filePath(QStringLiteral("OXLEN2K.INI.in")));
-    if (!in.open(QIODevice::ReadOnly)) {
-        r.problems << QStringLiteral("cannot read %1").arg(in.fileName());
+    QByteArray text;
+    if (!readTemplate(QDir(programFolder).filePath(QStringLiteral("OXLEN2K.INI.in")), text, r.problems))
         return r;
-    }
-    QByteArray text = in.readAll();
     text.replace("<data>", QFile::encodeName(data));
     if (!QDir().mkpath(QFileInfo(settingsFile).absolutePath())) {
         r.problems << QStringLiteral("cannot create %1").arg(QFileInfo(settingsFile).absolutePath());
         return r;
     }
-    if (!compat::WriteFileSafely(settingsFile, text)) {
-        r.problems << QStringLiteral("cannot write %1").arg(settingsFile);
+    if (QString why; !compat::WriteFileSafely(settingsFile, text, &why)) {
+        r.problems << QStringLiteral("cannot write %1 (%2)").arg(settingsFile, why);
         return r;
     }
     r.seeded = true;

@@ -8,9 +8,11 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/compat/codec.h"
+#include "platform/compat/file_errors.h"
 #include "platform/compat/safefile.h"
 
 namespace oxl::compat {
@@ -77,6 +79,11 @@ struct SectionIndex {
 
 // The shared instances of this thread, by absolute path. The program runs on one thread; a second thread
 // gets instances of its own instead of sharing unguarded ones.
+IniFile::RefusalHandler& refusalHandler() {
+    thread_local IniFile::RefusalHandler handler;
+    return handler;
+}
+
 std::map<QString, std::weak_ptr<IniFile>>& instanceCache() {
     thread_local std::map<QString, std::weak_ptr<IniFile>> cache;
     return cache;
@@ -96,7 +103,36 @@ struct IniFile::Impl {
     QHash<QString, SectionIndex> sectionIndex;  // folded section name -> its first block
     QStringList sectionOrder;                   // each section once, as first spelled, in file order
 
+    QString reported;  // the reason last named for this file; "" after a write that succeeded
+
     void changed() { indexed = false; }
+
+    // Why the file cannot keep settings as it stands now: "" for a regular, readable file of allowed size
+    // or no file yet.
+    QString problemNow() {
+        const QString kind = NonRegularKind(path);
+        if (!kind.isEmpty()) return QStringLiteral("it is %1, not a regular file").arg(kind);
+        const QFileInfo info(path);
+        if (!info.exists()) return {};
+        if (info.size() > kMaxSettingsBytes)
+            return QStringLiteral("it is larger than %1 MB").arg(kMaxSettingsBytes >> 20);
+        reloadIfChanged();
+        if (unreadable) return QStringLiteral("it cannot be read");
+        return {};
+    }
+
+    // A change that is lost is named once for each new reason, at the moment it is refused.
+    bool refused(const QString& writeError = {}) {
+        QString why = problemNow();
+        if (why.isEmpty())
+            why = QStringLiteral("it cannot be written (%1)")
+                      .arg(writeError.isEmpty() ? file_errors::kAccessError : writeError);
+        if (why != reported) {
+            reported = why;
+            if (const RefusalHandler& h = refusalHandler()) h(path, why);
+        }
+        return false;
+    }
 
     void buildIndex() {
         if (indexed) return;
@@ -216,13 +252,15 @@ struct IniFile::Impl {
         }
         // Atomic or not at all: when the folder takes no temporary file the setting is not saved, rather than
         // the file being cut and rewritten in place, where a kill would leave it empty.
-        if (!WriteFileSafely(path, bytes)) {
+        QString error;
+        if (!WriteFileSafely(path, bytes, &error)) {
             // Let the next access read what is really on disk.
             loaded = false;
             changed();
-            return false;
+            return refused(error);
         }
         stamp = stampOf(path);
+        reported.clear();
         return true;
     }
 
@@ -258,15 +296,14 @@ QString IniFile::path() const {
 }
 
 QString IniFile::problem() const {
-    const QString kind = NonRegularKind(d->path);
-    if (!kind.isEmpty()) return QStringLiteral("it is %1, not a regular file").arg(kind);
-    const QFileInfo info(d->path);
-    if (!info.exists()) return {};
-    if (info.size() > kMaxSettingsBytes)
-        return QStringLiteral("it is larger than %1 MB").arg(kMaxSettingsBytes >> 20);
-    d->reloadIfChanged();
-    if (d->unreadable) return QStringLiteral("it cannot be read");
-    return {};
+    const QString why = d->problemNow();
+    // Named by the caller now: a refused write for the same reason is not named again.
+    if (!why.isEmpty()) d->reported = why;
+    return why;
+}
+
+IniFile::RefusalHandler IniFile::setRefusalHandler(RefusalHandler handler) {
+    return std::exchange(refusalHandler(), std::move(handler));
 }
 
 QString IniFile::read(const QString& section, const QString& key, const QString& defaultValue) const {
@@ -290,7 +327,7 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
         k.contains(u'=') || k.startsWith(u'[') || k.startsWith(u';'))
         return false;
     d->reloadIfChanged();
-    if (d->unreadable) return false;
+    if (d->unreadable) return d->refused();
     const QString entry = k.toString() + u'=' + value;
     std::size_t header = 0, end = 0, at = 0;
     if (!d->findSection(s, header, end)) {
@@ -323,7 +360,7 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
 
 bool IniFile::deleteKey(const QString& section, const QString& key) {
     d->reloadIfChanged();
-    if (d->unreadable) return false;
+    if (d->unreadable) return d->refused();
     std::size_t header = 0, end = 0;
     if (!d->findSection(trimmedBlanks(section), header, end)) return true;
     const QStringView k = trimmedBlanks(key);
@@ -341,7 +378,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key) {
 
 bool IniFile::deleteSection(const QString& section) {
     d->reloadIfChanged();
-    if (d->unreadable) return false;
+    if (d->unreadable) return d->refused();
     const QStringView wanted = trimmedBlanks(section);
     // Every block of the section goes, in one pass.
     std::vector<Line> kept;

@@ -2,6 +2,7 @@
 // Settings files with the profile-string semantics the suite's readers rely on.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "oxl_compat_export.h"
@@ -24,6 +25,13 @@ public:
     // allowed size, or no file yet. A link, folder, FIFO, device or a file too large is read as empty (or
     // through the link) and never written.
     QString problem() const;
+
+    // Called on this thread when a write is refused (the file became a link, FIFO, device or too large, or
+    // the disk refused it): once for each new reason until a write succeeds again, so that a lost settings
+    // change is named when it happens. A reason problem() gave is not repeated. Returns the handler that
+    // was set before.
+    using RefusalHandler = std::function<void(const QString& path, const QString& why)>;
+    static RefusalHandler setRefusalHandler(RefusalHandler handler);
 
     ~IniFile();
     IniFile(const IniFile&) = delete;

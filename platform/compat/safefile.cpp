@@ -17,6 +17,7 @@ namespace {
 using namespace file_errors;
 
 const QString kTooLarge = QStringLiteral("File too large");
+const QString kFileExists = QStringLiteral("File already exists");
 
 std::string folderOf(const std::string& p) {
     const size_t slash = p.rfind('/');
@@ -281,6 +282,38 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     return ok;
 }
 
+bool MoveFileSafely(const QString& from, const QString& to, ExistingTarget existing, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    const std::string source = QFile::encodeName(from).toStdString();
+    const std::string target = QFile::encodeName(to).toStdString();
+    if (source.empty() || target.empty()) return fail(kPathNotFound);
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return fail(errno == ENOENT ? kFileNotFound : kPathNotFound);
+    if (!S_ISREG(st.st_mode)) return fail(kAccessError);
+    if (!isFolder(folderOf(target))) return fail(kPathNotFound);
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return fail(kAccessError);
+        if (existing == ExistingTarget::Keep) return fail(kFileExists);
+        if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return fail(kPermissionDenied);
+        // rename replaces the name itself: a link or device put there meanwhile is replaced, never written.
+        if (std::rename(source.c_str(), target.c_str()) != 0) return fail(errnoDescription(errno));
+    } else if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        // Whatever was planted there meanwhile stays as it was.
+        const int e = errno;
+        if (e == EEXIST) return fail(kAccessError);
+        if (e != EINVAL && e != ENOSYS) return fail(errnoDescription(e));
+        // A file system without the flag: a hard link never replaces a name either.
+        if (::link(source.c_str(), target.c_str()) != 0)
+            return fail(errno == EEXIST ? kAccessError : errnoDescription(errno));
+        ::unlink(source.c_str());
+    }
+    syncFolder(folderOf(target));
+    return true;
+}
+
 namespace {
 
 // The descriptor of path when it names a regular file of at most maxBytes (looked at after the open: what is
@@ -356,6 +389,17 @@ bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
     return true;
 }
 
+bool CanReadFileBounded(const QString& path, qint64 maxBytes, QString* error) {
+    QString why;
+    const int fd = openBounded(path, maxBytes, why);
+    if (fd < 0) {
+        if (error) *error = why;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 BoundedFileReader::BoundedFileReader(QString path, qint64 maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes) {}
 
@@ -426,6 +470,16 @@ QString NonRegularKind(const QString& path) {
     struct stat st {};
     if (p.isEmpty() || ::lstat(p.constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
     if (S_ISLNK(st.st_mode)) return QStringLiteral("a symbolic link");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("a FIFO");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("a device");
+    return QStringLiteral("a socket");
+}
+
+QString ReadRefusalReason(const QString& path, const QString& error) {
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (p.isEmpty() || ::stat(p.constData(), &st) != 0 || S_ISREG(st.st_mode)) return error;
     if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder");
     if (S_ISFIFO(st.st_mode)) return QStringLiteral("a FIFO");
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("a device");

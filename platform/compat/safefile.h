@@ -71,11 +71,23 @@ private:
 OXL_COMPAT_EXPORT bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                                        FinalLink links = FinalLink::Refuse);
 
+// Gives a finished file its final name (an engine's results, a file written beside its target): only a
+// regular file is moved, never a link; a regular file at `to` is replaced only with ExistingTarget::Replace
+// and when the user may write it; a link, folder, FIFO or device at `to` is always refused, never replaced.
+// error (may be null) as SafeFileWriter::error(), "File already exists" for a kept target.
+enum class ExistingTarget { Replace, Keep };
+OXL_COMPAT_EXPORT bool MoveFileSafely(const QString& from, const QString& to, ExistingTarget existing,
+                                      QString* error = nullptr);
+
 // Reads the whole of path into bytes when it is a regular file of at most maxBytes. error (may be null):
 // "File not found", "Path not found", "Permission denied", "Path/File access error" (a folder, FIFO or
 // device), "File too large".
 OXL_COMPAT_EXPORT bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes,
                                        QString* error = nullptr);
+
+// Whether path could be read by ReadFileBounded, without reading it: opened without waiting and closed
+// again. For a file handed on to another reader (a viewer, a printer); error as ReadFileBounded's.
+OXL_COMPAT_EXPORT bool CanReadFileBounded(const QString& path, qint64 maxBytes, QString* error = nullptr);
 
 // The same file read in pieces, for a reader that need not hold the whole of it: open() makes the checks of
 // ReadFileBounded on the descriptor it opened (its errors are errorString()), and no read ever goes past
@@ -111,6 +123,10 @@ private:
 // "a device", "a socket"; empty for a regular file and for nothing at all. A link is named whatever it
 // points to: the writers refuse every final link.
 OXL_COMPAT_EXPORT QString NonRegularKind(const QString& path);
+
+// Why a read of path was refused, for a message: what stands there when it is no regular file, links
+// followed ("a FIFO", "a device", "a folder", "a socket"), else error as the reader gave it.
+OXL_COMPAT_EXPORT QString ReadRefusalReason(const QString& path, const QString& error);
 
 // At most the first 200 characters of text, with "..." when it was longer: a message quotes a line of a
 // damaged file without becoming as large as the line.

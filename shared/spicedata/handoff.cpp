@@ -1,14 +1,16 @@
 #include "shared/spicedata/handoff.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cmath>
 
 #include "platform/compat/numbers.h"
+#include "platform/compat/safefile.h"
 
 namespace oxl::spicedata {
 
 namespace {
+
+// The results of a run the text viewer shows; a larger file is refused.
+constexpr qint64 kMaxViewedFileBytes = qint64(2) << 30;
 
 struct AnalysisNames {
     const char* name;
@@ -285,10 +287,8 @@ bool SendResultsToWaveformViewer(const shr::ViewerSignals& signalSet, const QStr
 }
 
 int32_t ViewTextFile(const QString& path, const ViewerPort& port) {
-    QFile f(path);
-    // Only a regular file: opening a FIFO would block.
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return 1;
-    f.close();
+    // Only a regular file, opened without waiting: a FIFO would block and a device never end.
+    if (!compat::CanReadFileBounded(path, kMaxViewedFileBytes)) return 1;
     return port.showTextFile && port.showTextFile(path) ? 0 : 1;
 }
 

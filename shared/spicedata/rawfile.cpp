@@ -1,7 +1,5 @@
 #include "shared/spicedata/rawfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <string_view>
 
 #include "platform/compat/numbers.h"
+#include "platform/compat/safefile.h"
 #include "platform/shr/handover_pulse.h"
 
 namespace oxl::spicedata {
@@ -31,8 +30,8 @@ namespace {
 class LineReader {
 public:
     // A small file gets a buffer of its own size: results of an operating point are a few hundred bytes.
-    explicit LineReader(QFile& f)
-        : file_(f), buf_(static_cast<size_t>(std::clamp<qint64>(f.size(), 4096, qint64(1) << 20))) {}
+    explicit LineReader(compat::BoundedFileReader& f)
+        : file_(f), buf_(static_cast<size_t>(std::clamp<qint64>(f.openedSize(), 4096, qint64(1) << 20))) {}
     bool atEnd() const { return pos_ >= size_ && file_.atEnd(); }
     // The next line's bytes, valid until the next call; false when nothing could be read.
     bool nextView(std::string_view& line) {
@@ -45,7 +44,11 @@ public:
                     return true;
                 }
                 const qint64 got = file_.read(buf_.data(), static_cast<qint64>(buf_.size()));
-                if (got <= 0) return false;
+                if (got < 0) {
+                    failed_ = true;
+                    return false;
+                }
+                if (got == 0) continue;  // the end, seen only now
                 size_ = static_cast<size_t>(got);
                 pos_ = 0;
                 nextLf_ = kUnknown;
@@ -99,15 +102,16 @@ public:
         return true;
     }
     bool binary() const { return binary_; }
+    bool failed() const { return failed_; }  // the file refused a read (or grew past its bound)
 
 private:
-    QFile& file_;
+    compat::BoundedFileReader& file_;
     std::vector<char> buf_;
     std::string carry_;
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
     static constexpr size_t kMaxLineBytes = size_t{16} << 20;
     size_t pos_ = 0, size_ = 0, nextLf_ = kUnknown;  // nextLf_: size_ when the chunk has none
-    bool binary_ = false, pendingLf_ = false;
+    bool binary_ = false, pendingLf_ = false, failed_ = false;
 };
 
 // The fields of a value line: blanks, tabs and commas separate, empty fields dropped (as the normalised line
@@ -134,6 +138,9 @@ double fieldNumber(std::string_view f) {
     return compat::Val(QString::fromLatin1(f.data(), static_cast<qsizetype>(f.size())));
 }
 
+// Far beyond the ASCII results of any run the editor makes; a larger file is refused, not read into memory.
+constexpr qint64 kMaxRawFileBytes = qint64(2) << 30;
+
 double number(const QString& text) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
@@ -159,18 +166,24 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
         return;
     }
     if (path.isEmpty()) return fail(QStringLiteral("no raw file"));
-    QFile file(path);
-    // Only a regular file: a FIFO would block and a device never end.
-    if (!QFileInfo(path).isFile() || file.size() == 0)
-        return fail(QStringLiteral("Can't read file: ") + path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Can't read file: ") + path);
+    // Only a regular file, opened without waiting: a FIFO would block and a device never end.
+    compat::BoundedFileReader file(path, kMaxRawFileBytes);
+    if (!file.open())
+        return fail(QStringLiteral("Can't read file: %1 (%2)")
+                        .arg(path, compat::ReadRefusalReason(path, file.errorString())));
+    if (file.openedSize() == 0) return fail(QStringLiteral("Can't read file: ") + path);
     LineReader in(file);
+    // A file that grew past the bound while it was read says so.
+    auto readFailure = [&] {
+        return in.failed() ? QStringLiteral("Can't read file: %1 (%2)").arg(path, file.errorString())
+                           : QStringLiteral("Can't read file: ") + path;
+    };
     status = 0;
     RawPlotHeader* plot = nullptr;
     auto fields = [](const QString& normalized) { return normalized.split(u',', Qt::SkipEmptyParts); };
     while (!in.atEnd()) {
         QString raw;
-        if (!in.next(raw)) return fail(QStringLiteral("Can't read file: ") + path);
+        if (!in.next(raw)) return fail(readFailure());
         const QStringList f = fields(NormalizeRawLine(raw));
         if (f.isEmpty()) continue;
         const QString key = f[0].toLower();
@@ -229,8 +242,9 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
             // The header's counts say how much to reserve, but never more than the file can hold (a value
             // takes a digit and a line end at least): a damaged header must not take the machine's memory.
             if (t.DataKind == 1 || t.DataKind == 2)
-                t.Values.reserve(static_cast<size_t>(std::min<qint64>({expected, file.size() / 2, 1 << 26})) *
-                                 static_cast<size_t>(t.ValuesPerVariable));
+                t.Values.reserve(
+                    static_cast<size_t>(std::min<qint64>({expected, file.openedSize() / 2, 1 << 26})) *
+                    static_cast<size_t>(t.ValuesPerVariable));
             std::string_view l;
             shr::HandOverPulse pulse;
             while (lines < expected && blocks < expected && !in.atEnd()) {
@@ -259,6 +273,7 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
                 ++blocks;
             }
             complete = lines >= expected;
+            if (in.failed()) return fail(readFailure());
             if (in.binary()) return fail(QStringLiteral("Not an ASCII raw file: ") + path);
             const int32_t index = static_cast<int32_t>(t.Plots.size()) - 1;
             if (plot->PointCount >= 2) {

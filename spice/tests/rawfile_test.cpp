@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/engines/spice/rawfile.h"
+#include "platform/testkit/planted.h"
 #include "shared/spicedata/rawfile.h"
 
 using namespace oxl::spicedata;
@@ -198,6 +199,29 @@ TEST_F(RawTest, MissingEmptyAndBinaryFilesAreReported) {
     // Nothing asked for: nothing read, no failure.
     read(QDir(dir.path()).filePath("none.raw"), 0);
     EXPECT_EQ(status, 0);
+}
+
+// A planted FIFO, device or folder is refused before anything is read, never waited on, and the message
+// says what stands there.
+TEST_F(RawTest, PlantedNamesAreRefusedWithWhatTheyAre) {
+    QTemporaryDir scratch;
+    int n = 0;
+    for (const oxl::testkit::PlantedTarget& t : oxl::testkit::PlantedTargets(scratch.path())) {
+        SCOPED_TRACE(t.label);
+        const QString p = QDir(dir.path()).filePath(QStringLiteral("planted%1.raw").arg(++n));
+        if (!t.plant(p)) continue;
+        read(p);
+        EXPECT_EQ(status, 1);
+        const QString label = QString::fromLatin1(t.label);
+        QString reason = QLatin1String(t.kind);
+        if (label == u"link to a device node") reason = QStringLiteral("a device");
+        if (label == u"dangling link") reason = QStringLiteral("File not found");
+        if (label == u"link to a private file")
+            EXPECT_TRUE(error.startsWith(QStringLiteral("No plot in raw file: "))) << error.toStdString();
+        else
+            EXPECT_EQ(error, QStringLiteral("Can't read file: %1 (%2)").arg(p, reason));
+        EXPECT_TRUE(waveforms.empty());
+    }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/spcomm.h"
+#include "platform/testkit/planted.h"
 #include "shared/spicedata/demo_design.h"
 #include "shared/spicedata/result_marks.h"
 #include "shared/spicedata/run.h"
@@ -123,6 +126,73 @@ TEST_F(RunTest, KeptResultFilesGetUniqueNames) {
     const QStringList files = QDir(work).entryList({"TRAN_*"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{"TRAN_12_13_2026 16_45_00.OUT", "TRAN_12_13_2026 16_45_00.RAW",
                                   "TRAN_12_13_2026 16_45_00_2.OUT", "TRAN_12_13_2026 16_45_00_2.RAW"}));
+}
+
+// An engine that leaves what it is told to at the raw results' name.
+class PlantingRunner : public EngineRunner {
+public:
+    explicit PlantingRunner(std::function<void()> plant) : plant_(std::move(plant)) {}
+    void runLines(const QStringList&, RunLineSink&, RunLineSink&) override { plant_(); }
+
+private:
+    std::function<void()> plant_;
+};
+
+// Results kept by an all-analyses run: a link, FIFO, device or folder standing at the engine's results is
+// named with what it is and never moved or opened; one standing at a kept name is passed over, as it was.
+TEST_F(RunTest, PlantedResultNamesAreNamedAndLeftAsTheyWere) {
+    const QString raw = work + QStringLiteral("/RAWSPICE.RAW"), scratch = work + QStringLiteral("/scratch");
+    const QString kept = work + QStringLiteral("/TRAN_12_13_2026 16_45_00.RAW");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    RunVariables v = variables(3, QStringLiteral("op"));
+    v.AllAnalysesRun = true;
+    for (const oxl::testkit::PlantedTarget& t : oxl::testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        RunServices s;
+        QStringList shown;
+        s.showMessage = [&](const QString& m) { shown << m; };
+        bool planted = false;
+        PlantingRunner plantRaw([&] { planted = t.plant(raw); });
+        int32_t st = -1;
+        RunSimulationAndImport(st, v, plantRaw, status, messages, s);
+        if (!planted) continue;
+        const oxl::testkit::FileIdentity before = oxl::testkit::IdentityOf(raw);
+        EXPECT_EQ(st, 1);
+        const QString label = QString::fromLatin1(t.label);
+        if (label == u"dangling link")
+            EXPECT_TRUE(shown.isEmpty());  // no results: the engine's own failure
+        else if (label == u"link to a private file")
+            EXPECT_EQ(
+                shown,
+                QStringList{QStringLiteral("Can't rename %1 to %2 (%1 is a symbolic link)").arg(raw, kept)});
+        else
+            EXPECT_EQ(shown,
+                      QStringList{QStringLiteral("Can't read file: %1 (%2)")
+                                      .arg(raw, label == u"link to a device node" ? QStringLiteral("a device")
+                                                                                  : QLatin1String(t.kind))});
+        EXPECT_EQ(oxl::testkit::IdentityOf(raw), before);
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        oxl::testkit::RemovePlanted(raw);
+
+        // Planted at the kept name: the results take the next name.
+        ASSERT_TRUE(t.plant(kept));
+        const oxl::testkit::FileIdentity keptBefore = oxl::testkit::IdentityOf(kept);
+        PlantingRunner writeRaw([&] {
+            QFile f(raw);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("results\n");
+        });
+        shown.clear();
+        RunSimulationAndImport(st, v, writeRaw, status, messages, s);
+        EXPECT_EQ(st, 0);
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_EQ(oxl::testkit::IdentityOf(kept), keptBefore);
+        const QString next = work + QStringLiteral("/TRAN_12_13_2026 16_45_00_2.RAW");
+        EXPECT_TRUE(QFileInfo(next).isFile());
+        QFile::remove(next);
+        oxl::testkit::RemovePlanted(kept);
+    }
+    EXPECT_EQ(oxl::testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
 }
 
 TEST_F(RunTest, NothingToImportLeavesStatusAlone) {

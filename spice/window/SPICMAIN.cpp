@@ -21,8 +21,10 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/textfile.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/engines/spice/spcomm.h"
@@ -89,6 +91,8 @@ using forms::BandKind;
 using forms::ToolKind;
 
 constexpr const char* kKey = "O2KSPCED";
+// The results of a run the text viewer shows; a larger file is refused.
+constexpr qint64 kMaxViewedFileBytes = qint64(2) << 30;
 
 using shared::FlagGuard;
 using shared::NodeViewGuard;
@@ -1358,13 +1362,16 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
 }
 
 int32_t SPICMAIN::ViewTextFile(const QString& path) {
-    QFile f(path);
-    // Only a regular file: opening a FIFO would block.
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
-        ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99365") + path, 48, m_.ModuleTitle);
+    // Only a regular file, opened without waiting: a FIFO would block and a device never end.
+    QString why;
+    if (!compat::CanReadFileBounded(path, kMaxViewedFileBytes, &why)) {
+        QString text = shared::Msg(ctx_, "Can't read file: ", "99365") + path;
+        if (why != compat::file_errors::kFileNotFound) {
+            text += QStringLiteral(" (%1)").arg(compat::ReadRefusalReason(path, why));
+        }
+        ctx_.ui().msgBox(text, 48, m_.ModuleTitle);
         return 1;
     }
-    f.close();
     if (shared::IsModuleLoaded(ctx_, QStringLiteral("O2KSPCVR")))
         AP_SendCmd(QStringLiteral("O2KSPCVR"), QStringLiteral("O2KSPCVR,NF,") + path);
     else

@@ -26,6 +26,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
@@ -1142,12 +1143,12 @@ bool THMMAIN::ReadToolProfile() {
     folder = compat::paths::resolvePathNoCase(compat::paths::fromStored(folder.trimmed()));
     QString path = compat::paths::findNoCase(folder, QStringLiteral("THMFSI.MEN"));
     if (path.isEmpty()) path = compat::paths::join(folder, QStringLiteral("THMFSI.MEN"));
-    QFile f(path);
     QStringList lines;
-    // The profile is a small text file; anything bigger is not one.
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& raw : f.read(1 << 20).split('\n')) lines << compat::fromAnsi(raw).trimmed();
+    QByteArray bytes;
     QString reason;
+    // The profile is a small text file; anything bigger, a FIFO or a device is not one.
+    if (compat::ReadFileBounded(path, 1 << 20, bytes, &reason))
+        for (const QByteArray& raw : bytes.split('\n')) lines << compat::fromAnsi(raw).trimmed();
     if (!lines.isEmpty() && shared::ParseMenuProfile(lines, Menus.sets, reason)) return true;
     qWarning("%s: %s", qPrintable(path), qPrintable(reason));
     return false;

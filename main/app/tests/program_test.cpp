@@ -706,6 +706,37 @@ TEST_F(MainProgramTest, ASettingsFileThatCannotKeepSettingsIsNamedAtStartUp) {
     }
 }
 
+// A settings file replaced after start-up (by a link, a FIFO, a device, a folder) cannot take the settings
+// the program writes at its exit: the user is told once, with the file and the reason, and what stands
+// there is left as it was.
+TEST_F(MainProgramTest, ASettingsWriteRefusedAfterStartUpIsNamedWhenItHappens) {
+    const QString ini = settingsFile(), scratch = home() + QStringLiteral("/scratch");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        start();
+        ASSERT_TRUE(QFile::remove(ini));
+        if (!t.plant(ini)) {
+            closeQuietly();
+            continue;
+        }
+        const testkit::FileIdentity planted = testkit::IdentityOf(ini);
+        script.clearRecord();
+        script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+        script.onMessageBox(containing(ini)).answer(Answer::OK);
+        ASSERT_TRUE(exitProgram());
+        QStringList named;
+        for (const ui::Shown& shown : script.record())
+            if (shown.text.contains(ini)) named << shown.text;
+        EXPECT_EQ(named, QStringList{QStringLiteral("Settings file %1: it is %2, not a regular file.\r\n"
+                                                    "Settings changes will not be saved.")
+                                         .arg(ini, QLatin1String(t.kind))});
+        EXPECT_EQ(testkit::IdentityOf(ini), planted);
+        EXPECT_EQ(testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+        testkit::RemovePlanted(ini);
+    }
+}
+
 // The password prompt of a project being opened names that project, lays its controls out inside
 // itself, and its Cancel is no wrong password: the open project stays without a message.
 TEST_F(MainProgramTest, ThePasswordPromptNamesTheProjectBeingOpenedAndCancelIsACancel) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "main/window/backup.h"
+#include "platform/testkit/planted.h"
 
 namespace oxl::main {
 namespace {
@@ -15,20 +16,26 @@ struct BackupRig {
     bool busy = false;
     bool failSave = false;
     QStringList log;
+    QStringList reasons;
     ProjectBackup backup{
         ProjectBackup::Hooks{[this] { return busy; },
                              [this](bool b) { log << (b ? QStringLiteral("busy") : QStringLiteral("idle")); },
                              {},
                              [this] { log << QStringLiteral("heaps"); },
                              [this] { return BackupFileName(dir.path(), QStringLiteral("Untitled"), {}); },
-                             [this](const QString& path) {
-                                 if (failSave) return 0;
+                             [this](const QString& path, QString& why) {
                                  QFile f(path);
-                                 if (!f.open(QIODevice::WriteOnly)) return 0;
+                                 if (failSave || !f.open(QIODevice::WriteOnly)) {
+                                     why = QStringLiteral("the disk is full");
+                                     return false;
+                                 }
                                  f.write("project " + QByteArray::number(log.size()));
-                                 return 1;
+                                 return true;
                              },
-                             [this](const QString& path) { log << QStringLiteral("failed:") + path; }}};
+                             [this](const QString& path, const QString& why) {
+                                 log << QStringLiteral("failed:") + path;
+                                 reasons << why;
+                             }}};
     // The ticks (1-based) on which a backup was written.
     std::vector<int> run(int ticks, std::function<void(int)> before = {}) {
         std::vector<int> at;
@@ -88,10 +95,32 @@ TEST(ProjectBackup, AFailedSaveKeepsTheOldBackupAndReports) {
     r.failSave = true;
     EXPECT_TRUE(r.run(1).empty());
     EXPECT_TRUE(r.log.contains(QStringLiteral("failed:") + file));
+    EXPECT_EQ(r.reasons, QStringList{QStringLiteral("the disk is full")});
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(r.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
     EXPECT_FLOAT_EQ(r.backup.minutes(), 0.0f);
+}
+
+TEST(ProjectBackup, APlantedNameIsNamedAndLeftAsItWas) {
+    QTemporaryDir scratch;
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch.path())) {
+        SCOPED_TRACE(t.label);
+        BackupRig r;
+        r.backup.setInterval(1);
+        const QString file = QDir(r.dir.path()).filePath(QStringLiteral("Untitled.BAK"));
+        if (!t.plant(file)) continue;
+        const testkit::FileIdentity before = testkit::IdentityOf(file);
+        EXPECT_TRUE(r.run(1).empty());
+        EXPECT_EQ(r.log.filter(QStringLiteral("failed:")), QStringList{QStringLiteral("failed:") + file});
+        EXPECT_EQ(r.reasons, QStringList{QStringLiteral("the name is ") + QString::fromLatin1(t.kind)});
+        EXPECT_EQ(testkit::IdentityOf(file), before);
+        EXPECT_EQ(testkit::PrivateFileBytes(scratch.path()), QByteArray("precious data"));
+        EXPECT_EQ(QDir(r.dir.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("Untitled.BAK")})
+            << "no temporary file left";
+    }
 }
 
 TEST(BackupFileName, ProjectsOfOneNameInTwoFoldersDoNotCollide) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "platform/outside/standins.h"
 #include "platform/outside/viewer_window.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/planted.h"
 #include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
 
@@ -238,6 +240,35 @@ TEST_F(MainWindowTest, BackupTicksWriteTheUntitledProjectIntoTheJobFolder) {
     EXPECT_TRUE(QFile::exists(bak));
     EXPECT_NE(DB_LoadDataBase(QFile::encodeName(bak).constData()), 0) << "the backup is a readable project";
     EXPECT_FALSE(w.IsProjectChanged());
+}
+
+TEST_F(MainWindowTest, ABackupOverAPlantedNameSaysWhyAndLeavesItAsItWas) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    const QString bak = QDir(platform.data).filePath(QStringLiteral("JOB/Untitled.BAK"));
+    const QString scratch = QDir(platform.data).filePath(QStringLiteral("scratch"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        if (!t.plant(bak)) continue;
+        const testkit::FileIdentity before = testkit::IdentityOf(bak);
+        script.clearRecord();
+        script.onMessageBox(containing(QStringLiteral("Can't save project"))).answer(Answer::OK);
+        for (int i = 0; i < 5; ++i) w.F_BackUp_Timer();
+        ASSERT_EQ(script.record().size(), 1u);
+        EXPECT_EQ(script.record().back().text,
+                  QStringLiteral("Can't save project %1 (the name is %2)").arg(bak, QLatin1String(t.kind)));
+        EXPECT_EQ(testkit::IdentityOf(bak), before);
+        EXPECT_EQ(QDir(QFileInfo(bak).path())
+                      .entryList(QDir::Hidden | QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                      .filter(QStringLiteral("Untitled.BAK")),
+                  QStringList{QStringLiteral("Untitled.BAK")})
+            << "no temporary file left";
+        testkit::RemovePlanted(bak);
+    }
+    EXPECT_EQ(testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+    for (int i = 0; i < 5; ++i) w.F_BackUp_Timer();
+    EXPECT_TRUE(QFileInfo(bak).isFile());
 }
 
 TEST_F(MainWindowTest, ABackupWithTheSimulatorLoadedSavesItsWork) {

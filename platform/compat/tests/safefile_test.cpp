@@ -308,3 +308,114 @@ TEST_F(SafeFileTest, PlantedNamesAreNamedAsWhatTheyAre) {
     ASSERT_TRUE(QFile::resize(plain, (qint64(64) << 20) + 1));
     EXPECT_TRUE(IniFile::open(plain)->problem().contains(QStringLiteral("larger than")));
 }
+
+// A finished file takes its final name only when it is a regular file and nothing but a regular file stands
+// at that name; a kept name is never replaced, and whatever was planted is left as it was.
+TEST_F(SafeFileTest, AMoveTakesOnlyARegularFileAndNeverReplacesAPlantedName) {
+    const QString scratch = outside.path();
+    int n = 0;
+    for (const oxl::testkit::PlantedTarget& t : oxl::testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        const QString from = in("from") + QString::number(++n), to = in("to") + QString::number(n);
+        writeBytes(from, "results");
+        // Planted at the final name: refused for either wish, the planted name and the file as they were.
+        if (!t.plant(to)) continue;
+        const oxl::testkit::FileIdentity planted = oxl::testkit::IdentityOf(to);
+        for (ExistingTarget existing : {ExistingTarget::Replace, ExistingTarget::Keep}) {
+            QString error;
+            EXPECT_FALSE(MoveFileSafely(from, to, existing, &error));
+            EXPECT_EQ(error, QStringLiteral("Path/File access error"));
+            EXPECT_EQ(oxl::testkit::IdentityOf(to), planted);
+            EXPECT_EQ(readBytes(from), QByteArray("results"));
+        }
+        // Planted as the file to move: refused, nothing appears at the final name.
+        const QString source = in("source") + QString::number(n), free = in("free") + QString::number(n);
+        ASSERT_TRUE(t.plant(source));
+        QString error;
+        EXPECT_FALSE(MoveFileSafely(source, free, ExistingTarget::Replace, &error));
+        EXPECT_EQ(error, QStringLiteral("Path/File access error"));
+        EXPECT_EQ(NonRegularKind(free), QString());
+        EXPECT_FALSE(QFileInfo::exists(free));
+        EXPECT_EQ(oxl::testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+    }
+    const QString from = in("plain"), to = in("plain.RAW");
+    writeBytes(from, "one");
+    EXPECT_TRUE(MoveFileSafely(from, to, ExistingTarget::Keep));
+    EXPECT_EQ(readBytes(to), QByteArray("one"));
+    EXPECT_FALSE(QFileInfo::exists(from));
+    writeBytes(from, "two");
+    QString error;
+    EXPECT_FALSE(MoveFileSafely(from, to, ExistingTarget::Keep, &error));
+    EXPECT_EQ(error, QStringLiteral("File already exists"));
+    EXPECT_EQ(readBytes(to), QByteArray("one"));
+    EXPECT_TRUE(MoveFileSafely(from, to, ExistingTarget::Replace));
+    EXPECT_EQ(readBytes(to), QByteArray("two"));
+    EXPECT_FALSE(MoveFileSafely(in("missing"), to, ExistingTarget::Replace, &error));
+    EXPECT_EQ(error, QStringLiteral("File not found"));
+}
+
+// A file handed to another reader is looked at the way the bounded reader would read it, without waiting
+// on a FIFO; the reason of a refusal says what stands there.
+TEST_F(SafeFileTest, AFileHandedOnIsCheckedAsTheBoundedReaderWouldReadIt) {
+    const QString scratch = outside.path();
+    int n = 0;
+    for (const oxl::testkit::PlantedTarget& t : oxl::testkit::PlantedTargets(scratch)) {
+        SCOPED_TRACE(t.label);
+        const QString target = in("handed") + QString::number(++n);
+        if (!t.plant(target)) continue;
+        QString error;
+        const bool readable = CanReadFileBounded(target, 1 << 20, &error);
+        EXPECT_EQ(readable, QString::fromLatin1(t.label) == u"link to a private file");
+        if (readable) continue;
+        const QString reason = ReadRefusalReason(target, error);
+        if (QString::fromLatin1(t.label) == u"dangling link")
+            EXPECT_EQ(reason, QStringLiteral("File not found"));
+        else
+            EXPECT_TRUE(reason == u"a FIFO" || reason == u"a device" || reason == u"a folder")
+                << reason.toStdString();
+    }
+    const QString big = in("big");
+    writeBytes(big, QByteArray(100, 'x'));
+    QString error;
+    EXPECT_TRUE(CanReadFileBounded(big, 100, &error));
+    EXPECT_FALSE(CanReadFileBounded(big, 99, &error));
+    EXPECT_EQ(ReadRefusalReason(big, error), QStringLiteral("File too large"));
+}
+
+// A settings write refused after the file was named well at first is reported once for each new reason,
+// until a write succeeds again; a reason already given by problem() is not repeated.
+TEST_F(SafeFileTest, ARefusedSettingsWriteIsReportedOnceForEachNewReason) {
+    QStringList reported;
+    const IniFile::RefusalHandler before = IniFile::setRefusalHandler(
+        [&](const QString& path, const QString& why) { reported << path + u'|' + why; });
+    const QString ini = in("settings.ini");
+    writeBytes(ini, "[S]\nK=1\n");
+    std::shared_ptr<IniFile> f = IniFile::open(ini);
+    EXPECT_TRUE(f->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2")));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    EXPECT_FALSE(f->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("3")));
+    EXPECT_FALSE(f->write(QStringLiteral("S"), QStringLiteral("L"), QStringLiteral("4")));
+    EXPECT_FALSE(f->deleteKey(QStringLiteral("S"), QStringLiteral("K")));
+    EXPECT_EQ(reported, QStringList{ini + QStringLiteral("|it is a FIFO, not a regular file")});
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    EXPECT_FALSE(f->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("5")));
+    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.value(1), ini + QStringLiteral("|it is a folder, not a regular file"));
+    ASSERT_TRUE(QDir().rmdir(ini));
+    EXPECT_TRUE(f->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("6")));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    EXPECT_FALSE(f->problem().isEmpty());  // named by its caller
+    EXPECT_FALSE(f->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("7")));
+    EXPECT_EQ(reported.size(), 2);
+    ASSERT_TRUE(QFile::remove(ini));
+    EXPECT_TRUE(f->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("8")));
+    QFile::link(outside.filePath("elsewhere"), in("dangling"));
+    EXPECT_FALSE(
+        IniFile::open(in("dangling"))->write(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("9")));
+    EXPECT_EQ(reported.size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath("elsewhere")));
+    IniFile::setRefusalHandler(before);
+}
