@@ -1459,6 +1459,46 @@ TEST_F(ThermalWindowTest, TheCustomRulerStepIsAskedForWithItsChoices) {
     }
 }
 
+// View, Zoom Factor: the editable box with its steps; a refused factor is told in the thermal window's own
+// box (its title names the product, never the old module name) and keeps the factor.
+TEST_F(ThermalWindowTest, AZoomFactorOutOfRangeIsToldUnderTheThermalTitle) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* item = w->atvTherm->findTool(QStringLiteral("M_ZoomFactor"));
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        const char* answer;
+        double factor;  // 0: refused
+    } cases[] = {{"3", 3}, {"12", 0}, {"", 3}, {"1", 0}, {"2,5", 2.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const double before = w->view.ZoomFactor;
+        const QString answer = QString::fromLatin1(c.answer);
+        script.onModalForm(QStringLiteral("Oxlquery"), [answer](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            EXPECT_EQ(q.windowTitle(), QStringLiteral("Set Zoom Factor : (Range = 1.1 to 10)"));
+            EXPECT_TRUE(q.cboCombo->isEditable());
+            q.cboCombo->setEditText(answer);
+            q.cmdAccept_Click();
+        });
+        if (c.factor == 0)
+            script
+                .onMessageBox({[](const ui::Shown& b) {
+                                   return b.title.startsWith(QStringLiteral("Oxlen 2000 - ")) &&
+                                          b.text.startsWith(QStringLiteral("Out of Range")) &&
+                                          b.text.contains(QStringLiteral("(Range = 1.1 to 10)"));
+                               },
+                               QStringLiteral("Out of Range under the thermal window's title")})
+                .answer(ui::Answer::OK);
+        w->atvTherm->clickTool(*item);
+        settle(10);
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+        EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor == 0 ? before : c.factor);
+    }
+}
+
 // Ctrl+F1 shows the thermal analyser's help; End lets a running pointer operation follow the pointer after
 // the view changed under it, and does nothing without one.
 TEST_F(ThermalWindowTest, CtrlF1ShowsTheHelpAndEndReplaysThePointer) {

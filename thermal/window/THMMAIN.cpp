@@ -989,7 +989,9 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         // The window's own topic, also while automatic help is off.
         shared::ShowContextHelp(ctx_, 0, 0, 0, 0, true);
     } else if (n == u"M_ZoomFactor") {
-        shared::AskZoomFactor(ctx_, view.ZoomFactor);
+        // A refused factor is told in the thermal window's own error box, under its own title.
+        shared::AskZoomFactor(ctx_, view.ZoomFactor,
+                              [this](const QString& item) { ShowThermalError(ctx_, st_, 113, item); });
     } else if (n == u"M_Centigrade") {
         SetTemperatureUnit(1);
     } else if (n == u"M_Fahrenheit") {
