@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -272,8 +273,11 @@ int main(int argc, char** argv) {
                 });
             },
             [&] { return load(file); }, 2, 5);
-        {
-            std::vector<double> fileRatios;
+        // The peak of a load as the user runs it over the loaded design, in three rounds, with the open
+        // project kept as keep() keeps it.
+        const auto peakLine = [&](const std::string& name,
+                                  const std::function<void(oxl::main::KeptDesign&)>& keep, bool tellDesign) {
+            std::vector<double> ratios;
             for (int round = 0; round < 3; ++round) {
                 DB_DiscardDataBase();
                 malloc_trim(0);
@@ -284,41 +288,23 @@ int main(int argc, char** argv) {
                 resetPeak();
                 {
                     oxl::main::KeptDesign kept;
-                    failed |= !kept.KeepAsItsFile(projectFile);
+                    keep(kept);
                     load(file);
                     kept.Drop();
                 }
-                fileRatios.push_back((statusBytes("VmHWM") - empty) / design);
+                ratios.push_back((statusBytes("VmHWM") - empty) / design);
+                if (round == 0 && tellDesign)
+                    std::printf("loaded design %.1f MB resident, file %.1f MB\n", design / 1e6,
+                                double(QFileInfo(file).size()) / 1e6);
             }
-            printRatioLine("ASCII load peak memory, project held by its file / loaded design, " + n,
-                           *std::min_element(fileRatios.begin(), fileRatios.end()), medianOf(fileRatios),
-                           *std::max_element(fileRatios.begin(), fileRatios.end()), 2.0);
-        }
+            printRatioLine(name, *std::min_element(ratios.begin(), ratios.end()), medianOf(ratios),
+                           *std::max_element(ratios.begin(), ratios.end()), 2.0);
+        };
+        peakLine(
+            "ASCII load peak memory, project held by its file / loaded design, " + n,
+            [&](oxl::main::KeptDesign& kept) { failed |= !kept.KeepAsItsFile(projectFile); }, false);
         QFile::remove(projectFile);
-        // The peak of a load as the user runs it over the loaded design, in three rounds.
-        std::vector<double> ratios;
-        for (int round = 0; round < 3; ++round) {
-            DB_DiscardDataBase();
-            malloc_trim(0);
-            const double empty = statusBytes("VmRSS");
-            load(file);
-            malloc_trim(0);
-            const double design = statusBytes("VmRSS") - empty;
-            resetPeak();
-            {
-                oxl::main::KeptDesign kept;
-                keepAside(kept);
-                load(file);
-                kept.Drop();
-            }
-            ratios.push_back((statusBytes("VmHWM") - empty) / design);
-            if (round == 0)
-                std::printf("loaded design %.1f MB resident, file %.1f MB\n", design / 1e6,
-                            double(QFileInfo(file).size()) / 1e6);
-        }
-        printRatioLine("ASCII project load peak memory / loaded design, " + n + " components",
-                       *std::min_element(ratios.begin(), ratios.end()), medianOf(ratios),
-                       *std::max_element(ratios.begin(), ratios.end()), 2.0);
+        peakLine("ASCII project load peak memory / loaded design, " + n + " components", keepAside, true);
         QFile::remove(file);
         QFile::remove(refused);
     }

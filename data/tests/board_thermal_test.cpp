@@ -69,7 +69,7 @@ TEST_F(BoardThermalTest, AsDesignedShowsThePartsAndTheTracesOfBothCopperSides) {
     openSample();
     thermal::THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(w->atvTherm->findTool(QStringLiteral("M_AsDesigned"))->checked());
+    ASSERT_TRUE(w->atvTherm->findTool(QStringLiteral("M_DDesigned"))->checked());
     settle();
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/board_sample_designed.png"));
     const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
@@ -107,7 +107,7 @@ TEST_F(BoardThermalTest, TheMapHasItsHotSpotAtThePowerPartAndFollowsTheBoardsSym
     thermal::THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->isVisible());
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Celsius")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
     thm::TemperatureParams tp;
@@ -148,7 +148,7 @@ TEST_F(BoardThermalTest, TheMapHasItsHotSpotAtThePowerPartAndFollowsTheBoardsSym
 
     // The coloured board shows it: the power part in another colour than a far corner; the read-out under
     // the pointer names the part.
-    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ColBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/board_sample_thermal.png"));
     EXPECT_NE(pixelAt(*w, 12 * kStep, 7 * kStep), pixelAt(*w, kStep / 4, kStep / 4));
     double px = 0, py = 0;

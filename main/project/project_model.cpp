@@ -27,9 +27,6 @@ constexpr char kMainHier[] = "MAINHIER";
 constexpr char kMainPage[] = "MAINPAGE";
 const QString kFilter = QStringLiteral("Oxlen 2000 Project Files (*.OPB)|*.OPB");
 const QString kCrLf = QStringLiteral("\r\n");
-// The open database when it was reworked right after its file was read (an older version upgraded, the
-// project library cleaned up): until it is saved, its file no longer holds it as it is.
-int32_t reworkedDatabase = 0;
 }  // namespace
 
 ProjectHost::~ProjectHost() = default;
@@ -336,11 +333,11 @@ void ProjectModel::Act_NewProj() {
 void ProjectModel::SetProjectPath(const QString& path) {
     state_.ProjectPath = path;
     pathDatabase_ = DB_DataBase();
-    reworkedDatabase = 0;
+    reworkedDatabase_ = 0;
 }
 
 bool ProjectModel::FileHoldsOpenDesign() const {
-    return DB_DataBase() != 0 && DB_DataBase() == pathDatabase_ && DB_DataBase() != reworkedDatabase &&
+    return DB_DataBase() != 0 && DB_DataBase() == pathDatabase_ && DB_DataBase() != reworkedDatabase_ &&
            !state_.ProjectPath.isEmpty() && !IsProjectChanged() && QFileInfo(state_.ProjectPath).isFile();
 }
 
@@ -536,10 +533,10 @@ int ProjectModel::loadProject(const QString& path) {
     if (r == 32) {
         E_SetString("OLDDB", "1");
         host_.UpgradeOlderDatabase();
-        reworkedDatabase = DB_DataBase();
+        reworkedDatabase_ = DB_DataBase();
     } else if (r == 2000) {
         host_.CleanUpProjectLibrary();
-        reworkedDatabase = DB_DataBase();
+        reworkedDatabase_ = DB_DataBase();
     }
     return 0;
 }

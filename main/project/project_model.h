@@ -247,6 +247,9 @@ private:
     bool passwordCancelled_ = false;
     // The database ProjectPath holds (0: none, Save asks before it replaces an existing file there).
     int32_t pathDatabase_ = 0;
+    // The open database when it was reworked right after its file was read (an older version upgraded, the
+    // project library cleaned up): until it is saved, its file no longer holds it as it is.
+    int32_t reworkedDatabase_ = 0;
     bool keptHeldPathFile_ = false;  // the project kept aside is the one ProjectPath holds
 };
 

@@ -142,7 +142,8 @@ namespace {
 
 QAction* entryOf(const QList<QAction*>& actions, const QString& caption) {
     for (QAction* a : actions) {
-        QString text = a->text();
+        // An entry with a key shows it after a tab; the caption is what comes before.
+        QString text = a->text().section(QLatin1Char('\t'), 0, 0);
         text.remove(QLatin1Char('&'));
         if (!a->isSeparator() && a->isVisible() && text.trimmed() == caption) return a;
     }
