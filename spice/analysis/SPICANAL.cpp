@@ -831,6 +831,13 @@ QString SPICANAL::cellText(const Row& r) const {
 }
 
 void SPICANAL::writeCells() {
+    if (setup.CurrentAnalysis == 2) {
+        // The sweep takes independent sources only, and a second source other than the first.
+        auto source = [](int32_t c) { return c != 0 && !sd::SourceLetter(c).isEmpty() ? c : 0; };
+        const int32_t first = setup.Dc.Source1;
+        setup.Dc.Source1 = source(first);
+        setup.Dc.Source2 = setup.Dc.Source2 == first ? 0 : source(setup.Dc.Source2);
+    }
     for (const Row& r : rows_) {
         forms::O2kGrid& g = gridOf(r);
         if (r.kind == 2)
@@ -975,8 +982,12 @@ void SPICANAL::commitList(int cell) {
     if (r.role != Plain) {
         commitNodePick(r, at);
         writeCells();
+    } else if (r.kind == 4) {
+        // A swept source: the refill drops what the sweep cannot take.
+        r.set(double(r.ids[size_t(at)]));
+        writeCells();
     } else {
-        r.set(r.kind == 3 ? double(at) : double(r.ids[size_t(at)]));
+        r.set(double(at));
         g.setTextMatrix(r.row, r.col, cellText(r));
     }
     showPreview();

@@ -1,5 +1,7 @@
 // The analysis dialog's option, node voltage, print, plot and Fourier pages: what each stores, the netlist
 // lines the stored records give, and that the engine takes them.
+#include <QRegularExpression>
+
 #include "platform/os/keys.h"
 #include "spice/tests/analysis_fixture.h"
 
@@ -721,6 +723,15 @@ TEST_F(NodeGridTest, SchematicPicksGoToTheArmedListOnly) {
     d.setSelNet(source("V1"));
     EXPECT_EQ(d.setup.Dc.Source2, comp("V1"));
     EXPECT_EQ(d.setup.Dc.Source1, 0);
+    // The same source for both sweeps: the second is dropped, the cell emptied, the preview sweeps once.
+    ASSERT_TRUE(d.setParam(QStringLiteral("First Source"), source("V1")));
+    EXPECT_EQ(d.setup.Dc.Source1, comp("V1"));
+    EXPECT_EQ(d.setup.Dc.Source2, 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Second Source")), QString());
+    EXPECT_EQ(d.paramText(QStringLiteral("First Source")), source("V1"));
+    const QRegularExpression v1(QStringLiteral("\\bv%1\\b").arg(comp("V1")),
+                                QRegularExpression::CaseInsensitiveOption);
+    EXPECT_LE(d.F_Command->text().count(v1), 1) << d.F_Command->text().toStdString();
 }
 
 TEST_F(NodeGridTest, AClickInTheWaveformGridMovesTheCurrentCellToTheName) {

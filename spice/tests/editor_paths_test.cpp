@@ -349,7 +349,25 @@ TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
     ASSERT_GT(source2, -1);
     const QString v1Text = QStringLiteral("V1 [V%1]").arg(v1);
 
-    // The mouse: the cell's list opened with a click, the entry clicked.
+    // From the "Second Source" cell straight to the schematic: the editor's window takes the focus, the press
+    // on V1 fills the cell.
+    ASSERT_EQ(dialog->setup.Dc.Source1, 0);
+    ASSERT_EQ(dialog->setup.Dc.Source2, 0);
+    testkit::clickCell(g, source2, 1);
+    ASSERT_NE(g.cellEditor(), nullptr);
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    w->ViewPicture->setFocus(Qt::ActiveWindowFocusReason);
+    settle();
+    press(*w, componentAt(v1));
+    EXPECT_EQ(dialog->setup.Dc.Source2, v1);
+    EXPECT_EQ(g.TextMatrix(source2, 1).trimmed(), v1Text);
+
+    // The mouse: the first cell's list opened with a click, the entry clicked. The same source cannot be
+    // swept twice, so the refill empties the second cell.
+    QApplication::setActiveWindow(dialog);
+    dialog->activateWindow();
+    settle();
     testkit::clickCell(g, source1, 1);
     auto* list = qobject_cast<QComboBox*>(g.cellEditor());
     ASSERT_NE(list, nullptr);
@@ -366,20 +384,8 @@ TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
     settle();
     EXPECT_EQ(dialog->setup.Dc.Source1, v1);
     EXPECT_EQ(g.TextMatrix(source1, 1).trimmed(), v1Text);
-
-    // From the "Second Source" cell straight to the schematic: the editor's window takes the focus, the press
-    // on V1 fills the cell.
-    ASSERT_EQ(dialog->setup.Dc.Source2, 0);
-    testkit::clickCell(g, source2, 1);
-    ASSERT_NE(g.cellEditor(), nullptr);
-    QApplication::setActiveWindow(w);
-    w->activateWindow();
-    w->ViewPicture->setFocus(Qt::ActiveWindowFocusReason);
-    settle();
-    press(*w, componentAt(v1));
-    EXPECT_EQ(dialog->setup.Dc.Source2, v1);
-    EXPECT_EQ(g.TextMatrix(source2, 1).trimmed(), v1Text);
-    EXPECT_EQ(dialog->setup.Dc.Source1, v1);  // the first cell keeps its pick
+    EXPECT_EQ(dialog->setup.Dc.Source2, 0);
+    EXPECT_TRUE(g.TextMatrix(source2, 1).trimmed().isEmpty());
     QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
 }
 
