@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -213,8 +214,21 @@ void Tool::setSubBand(Band* band) {
     band_.rebuild();
 }
 void Tool::setPicture(const QImage& picture, QRgb maskColour) {
-    QPixmap pm = QPixmap::fromImage(picture);
-    pm.setMask(QBitmap::fromImage(picture.createMaskFromColor(maskColour | 0xFF000000u, Qt::MaskInColor)));
+    // Bands are rebuilt with freshly drawn pictures at every state change. One pixmap per distinct picture
+    // keeps the icon engine's scaled copies, which Qt caches per pixmap, from piling up a set per rebuild.
+    const QString key = QStringLiteral("oxl-tool:%1:%2x%3:%4:%5")
+                            .arg(qHashBits(picture.constBits(), size_t(picture.sizeInBytes())))
+                            .arg(picture.width())
+                            .arg(picture.height())
+                            .arg(int(picture.format()))
+                            .arg(maskColour);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = QPixmap::fromImage(picture);
+        pm.setMask(
+            QBitmap::fromImage(picture.createMaskFromColor(maskColour | 0xFF000000u, Qt::MaskInColor)));
+        QPixmapCache::insert(key, pm);
+    }
     action_->setIcon(QIcon(pm));
 }
 QString Tool::tag() const {

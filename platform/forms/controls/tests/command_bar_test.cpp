@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -87,6 +89,34 @@ TEST_F(CommandBarTest, BandsAndToolsAreFoundByNameIdAndPosition) {
     EXPECT_TRUE(bar.bandStateText("tbTools").startsWith("0,1,"));
     bar.removeBand("mnuFile");
     EXPECT_EQ(bar.band("mnuMain")->tool("ATB_File")->subBand(), nullptr);
+}
+
+// Bands are rebuilt with freshly drawn pictures; an equal picture must come back as the same pixmap, or every
+// rebuild leaves another set of scaled icons in Qt's pixmap cache.
+TEST_F(CommandBarTest, AnEqualPictureDrawnAgainSharesItsPixmap) {
+    test::EmptyMainForm form(host);
+    CommandBar bar(form, "atvTest");
+    build(bar);
+    Tool& tool = *bar.band("tbTools")->tool("ATB_ZoomUp");
+    const auto draw = [](QRgb ink) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(qRgb(0xC0, 0xC0, 0xC0));
+        for (int i = 2; i < 14; ++i) image.setPixel(i, i, ink);
+        return image;
+    };
+    const auto shown = [&] { return tool.action()->icon().pixmap(QSize(16, 16)).cacheKey(); };
+    tool.setPicture(draw(qRgb(0, 0, 0x80)), qRgb(0xC0, 0xC0, 0xC0));
+    const qint64 first = shown();
+    tool.setPicture(draw(qRgb(0, 0, 0x80)), qRgb(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(shown(), first);
+    tool.setPicture(draw(qRgb(0x80, 0, 0)), qRgb(0xC0, 0xC0, 0xC0));
+    EXPECT_NE(shown(), first);
+    // The same pixels under another mask colour are another picture.
+    tool.setPicture(draw(qRgb(0, 0, 0x80)), qRgb(0, 0, 0x80));
+    EXPECT_NE(shown(), first);
+    QImage masked = tool.action()->icon().pixmap(QSize(16, 16)).toImage();
+    EXPECT_EQ(qAlpha(masked.pixel(5, 5)), 0);
+    EXPECT_NE(qAlpha(masked.pixel(5, 6)), 0);
 }
 
 TEST_F(CommandBarTest, ClicksTogglesShortcutsAndEnabledState) {
