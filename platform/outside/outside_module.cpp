@@ -108,6 +108,7 @@ bool StandInBehaviour::allowUserClose() {
     return true;
 }
 void StandInBehaviour::relabel() {}
+void StandInBehaviour::closed() {}
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -275,6 +276,7 @@ void StandInCore::finishClose() {
     open_ = false;
     exitPending_ = false;
     publishState();
+    behaviour_.closed();
     // A viewer closed after a large result (a stopped long transient's millions of points, read and drawn in
     // many small blocks) leaves hundreds of MB free inside the heap, which the allocator would keep: give
     // them back to the system now.

@@ -83,6 +83,8 @@ public:
     virtual bool allowUserClose();
     // "LZ": caption texts read again.
     virtual void relabel();
+    // The window has closed: the program a stand-in plays would end here, so what it holds goes.
+    virtual void closed();
 };
 
 class OXL_OUTSIDE_EXPORT StandInCore {

@@ -361,6 +361,16 @@ void WaveformViewerStandIn::loaded(int, const QVariant&) {
     loadFromProject();
 }
 
+void WaveformViewerStandIn::closed() {
+    // A closed viewer keeps no sets: the next Load reads the stored ones from the project again, and a
+    // stopped long transient's millions of points are not held for a window nobody sees.
+    diagrams_ = {};
+    pending_ = {};
+    current_ = -1;
+    if (plot_) plot_->setDiagram(nullptr);  // it points into the sets
+    refreshLists();
+}
+
 void WaveformViewerStandIn::SetCurves(const std::vector<shr::WaveCurve>& curves) {
     pending_.curves.clear();
     for (const auto& c : curves) pending_.curves.push_back(shr::normalisedCurve(c));

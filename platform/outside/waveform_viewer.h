@@ -96,6 +96,7 @@ protected:
     void loaded(int iMode, const QVariant& extra) override;
     bool handleVerb(const QString& verb, const CommandFields& command) override;
     bool allowUserClose() override;
+    void closed() override;
 
 private:
     enum class Store { Idle, AwaitingBusy, Writing };

@@ -274,6 +274,14 @@ TEST_F(WaveformViewerTest, StoreRaisesTheEventsInOrderAndTheProjectGivesTheCurve
     EXPECT_EQ(second.diagrams()[0].name, QStringLiteral("NEW"));
     EXPECT_EQ(secondHost.events.count(QStringLiteral("fetch")), 3);
     second.ShutDown();
+    EXPECT_TRUE(second.diagrams().empty());
+
+    // Ended and opened again, a viewer finds the stored sets in the project, not the set it was shown.
+    ASSERT_TRUE(second.Load(0));
+    ASSERT_EQ(second.diagrams().size(), 2u);
+    EXPECT_EQ(second.diagrams()[0].name, QStringLiteral("TRAN"));
+    EXPECT_TRUE(second.diagrams()[0].stored && second.diagrams()[1].stored);
+    second.ShutDown();
 }
 
 TEST_F(WaveformViewerTest, StoreWaitsForTheBusyFlagAndGivesUpWhenItIsTaken) {
@@ -325,6 +333,12 @@ TEST_F(WaveformViewerTest, ClosingTheViewerAfterALargeSetGivesItsMemoryBack) {
     std::printf("resident: %lld kB before, %lld kB shown, %lld kB after the close\n", before, shown, after);
     EXPECT_LE(double(after), 1.5 * double(before));
     EXPECT_EQ(stays.size(), 16u);
+    // The closed viewer holds no set (a set not stored is gone, as with the program it stands for); opened
+    // again it draws an empty plot.
+    EXPECT_TRUE(viewer.diagrams().empty());
+    ASSERT_TRUE(viewer.Load(0));
+    EXPECT_EQ(viewer.currentDiagram(), -1);
+    EXPECT_FALSE(viewer.plot()->grab().toImage().isNull());
 }
 
 TEST_F(WaveformViewerTest, CanShutdownKeepsTheViewerOpenWhileBusy) {
