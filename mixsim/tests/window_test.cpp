@@ -737,7 +737,7 @@ TEST_F(SimWindowTest, TempSaveAndLoadRoundTripAndADamagedBackupKeepsTheProject) 
               QDir(QDir(dataFolder()).filePath(QStringLiteral("LIB"))).canonicalPath());
     EXPECT_EQ(QDir(w->ModDir).canonicalPath(),
               QDir(QDir(dataFolder()).filePath(QStringLiteral("OXS_MOD"))).canonicalPath());
-    EXPECT_GT(w->SimFunctions.size(), 1u) << "no functions read from " << w->LibDir.toStdString();
+    EXPECT_GT(w->module().SimFunctionInfo.size(), 1u) << "no functions read from " << w->LibDir.toStdString();
     auto menu = [&](const char* name) {
         forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
         ASSERT_NE(t, nullptr) << name;

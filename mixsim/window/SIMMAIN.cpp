@@ -545,7 +545,9 @@ void SIMMAIN::LoadModuleFolders() {
 }
 
 void SIMMAIN::ScanSimFunctionLibraries() {
-    SimFunctions = ScanSimFunctions(LibDir);
+    m_.SimFunctionInfo.assign(1, mm::SimFunctionInfo{});
+    if (CheckDirectory(ctx_, m_, LibDir) != 0) return;
+    m_.SimFunctionInfo = ScanSimFunctions(LibDir);
 }
 
 bool SIMMAIN::ReadMenuProfile(const QString& profileName) {
@@ -576,6 +578,8 @@ bool SIMMAIN::RefreshSimulatorState() {
         if (!ReadCurrentDesign()) return false;
         shared::GetIniFileName(ctx_);
         LoadKernelTables(m_);
+        // The simulator keeps the kernel's text sizes as they are, row 0 included.
+        if (const uint8_t* sizes = DB_TextSizeTable()) E_MemCopy(m_.tables.TextSizeTable.data(), sizes, 384);
         LoadModuleFolders();
         shared::LoadLibraryLists(ctx_);
         ScanSimFunctionLibraries();
