@@ -444,6 +444,7 @@ void frmSimulation::connectHandlers() {
             if (!loading_) LoadSymbolAndFill();
         });
     connect(lvwSimulation, &QTreeWidget::itemClicked, this, [this] { lvwSimulation_Click(); });
+    lvwSimulation->header()->setSectionsClickable(true);
     connect(lvwSimulation->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { lvwSimulation_ColumnClick(column + 1); });
     lvwSimulation->viewport()->setMouseTracking(true);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/SIMVSED.h"
@@ -170,9 +171,11 @@ TEST_F(CircuitWindowTest, TheEditorListsTheFunctionsOfTheLastRefresh) {
                 return l;
             };
             EXPECT_EQ(codes(), (QStringList{"+3", "+12", "-1"}));
-            emit c.lvwSimulation->header()->sectionClicked(0);
+            QHeaderView* header = c.lvwSimulation->header();
+            const QPoint column1(header->sectionViewportPosition(0) + 10, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, column1);
             EXPECT_EQ(codes(), (QStringList{"-1", "+12", "+3"}));
-            emit c.lvwSimulation->header()->sectionClicked(0);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, column1);
             EXPECT_EQ(codes(), (QStringList{"+3", "+12", "-1"}));
             const QRect row = c.lvwSimulation->visualItemRect(c.lvwSimulation->topLevelItem(1));
             c.lvwSimulation_MouseMove(float(row.center().x()), float(row.center().y()));
