@@ -288,6 +288,8 @@ void SIMVSED::ViewPicture_MouseMove(int, int, float X, float Y) {
         EntryPicked ? ctx_.message(QStringLiteral("Select Sim. Text for Entry #"), QStringLiteral("12177")) +
                           u' ' + QString::number(PickedEntry)
                     : ctx_.message(QStringLiteral("Select Entry"), QStringLiteral("991177")));
+    // The view takes the keys (zoom and recentre at the pointer) once the pointer is over it.
+    ViewPicture->setFocus();
     pictureToDesign(X, Y, MouseX, MouseY);
 }
 

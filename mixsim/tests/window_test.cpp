@@ -786,9 +786,20 @@ TEST_F(SimWindowTest, TempSaveRefusesANamePlantedInTheJobFolder) {
         if (!t.plant(backup)) continue;
         const testkit::FileIdentity before = testkit::IdentityOf(backup);
         script.clearRecord();
-        script.onMessageBox(ui::containing(QStringLiteral("Can't save Temporary Backup: ")))
+        // The refusal is told while the hourglass of the save still shows; the default pointer comes back.
+        bool hourglass = false;
+        const ui::Matcher refusal = ui::containing(QStringLiteral("Can't save Temporary Backup: "));
+        script
+            .onMessageBox({[&hourglass, refusal](const ui::Shown& shown) {
+                               const QCursor* c = QApplication::overrideCursor();
+                               hourglass = c && c->shape() == Qt::WaitCursor;
+                               return refusal.test(shown);
+                           },
+                           refusal.description})
             .answer(ui::Answer::OK);
         w->MenuClick(QStringLiteral("M_Tsave"));
+        EXPECT_TRUE(hourglass);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         ASSERT_FALSE(script.record().empty());
         const QString shown = script.record().back().text;
         EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();

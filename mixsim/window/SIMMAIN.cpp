@@ -1545,10 +1545,19 @@ namespace {
 const shared::FamilyWindow::BackupTexts kBackupTexts{
     "Saving Temporary Backup",  "Temporary Backup Save Failed", "Temporary Backup saved O.K",
     "Loading Temporary Backup", "Temporary Backup Load Failed", "Temporary Backup loaded O.K"};
+
+// The hourglass while the kernel writes the whole design; the default pointer after.
+struct HourglassPointer {
+    HourglassPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassPointer() { QApplication::restoreOverrideCursor(); }
+    HourglassPointer(const HourglassPointer&) = delete;
+    HourglassPointer& operator=(const HourglassPointer&) = delete;
+};
 }  // namespace
 
 void SIMMAIN::M_Tsave_Click() {
     if (PointerOperation != 0 || RepeatClick || !NoModuleBusy()) return;
+    const HourglassPointer hourglass;
     SaveTemporaryBackup(JobDir, kBackupTexts, [] { mm::MM_SaveWork(); });
 }
 
