@@ -1,11 +1,13 @@
 #include "mixsim/circuit/SIMVSED.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <cmath>
 
 #include "mixsim/circuit/sim_functions.h"
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/hooks.h"
+#include "mixsim/window/sim_symbol_labels.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/family/symbol_items.h"
 #include "shared/modal.h"
+#include "shared/modwin/scope_guards.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
@@ -22,7 +25,7 @@ namespace oxl::mixsim {
 namespace {
 
 constexpr int32_t kDrawingLimit = 220000000;
-constexpr int32_t kLabelBit = 1024;  // entries the view labels with their simulation names
+constexpr int32_t kLabelBit = kEntryLabelBit;
 constexpr int32_t kMarkColour = 191;
 
 int32_t nearest(double v) {
@@ -32,8 +35,7 @@ int32_t clampDrawing(int32_t v) {
     return std::clamp(v, -kDrawingLimit, kDrawingLimit);
 }
 
-const mm::SimFunctionInfo& functionOf(int32_t code) {
-    const auto& list = SimFunctionList();
+const mm::SimFunctionInfo& functionOf(const std::vector<mm::SimFunctionInfo>& list, int32_t code) {
     for (size_t i = 1; i < list.size(); ++i)
         if (list[i].Number == code) return list[i];
     return list[0];
@@ -124,6 +126,7 @@ void SIMVSED::Form_Load() {
     redraw_ = true;
     shared::LocaliseFormFonts(ctx_, *this);
     AnalogFilter = DigitalFilter = 0;
+    ViewPicture->setBackColor(shared::BgrToRgb(api_.module().tables.CategoryColours[31].Rgb));
     F_SPan->setEnabled(false);
     if (CopySymbolId != 0) OA_MaskAll(S_SymbolEntryArray(CopySymbolId), kLabelBit, kLabelBit);
     FitSymbolView();
@@ -137,6 +140,7 @@ void SIMVSED::Form_Load() {
         AnalogFilter = code < 0 ? 1 : 0;
         DigitalFilter = code > 0 ? 1 : 0;
         setCaption(caption() + u' ' + EditSymbolName);
+        InitUnitScale(ctx_, api_.module());
     }
 }
 
@@ -177,12 +181,20 @@ void SIMVSED::FillSimNameList() {
     const int32_t code = simCode();
     if (CopySymbolId == 0 || code == 0) return;
     F_Simcode0->setCaption(QString::number(code));
-    const mm::SimFunctionInfo& f = functionOf(code);
+    const mm::SimFunctionInfo& f = functionOf(api_.module().SimFunctionInfo, code);
     if (f.Items.empty()) return;
     F_Simcode1->setCaption(QString::fromStdString(f.Text));
     F_Simlist->addItem(QString());
     for (const QString& name : compat::fromAnsi(QByteArray::fromStdString(f.Items)).split(u','))
         F_Simlist->addItem(name);
+}
+
+int32_t SIMVSED::PickAperture() const {
+    // The current pick size of the system options (picture units) at the view's scale.
+    const auto& picks = api_.module().tables.PickTable;
+    const int32_t index = picks[0];
+    const int32_t size = index >= 1 && index <= 4 ? picks[size_t(index)] : 0;
+    return size * Scale;
 }
 
 KViewRecord SIMVSED::viewRecord() const {
@@ -216,19 +228,8 @@ void SIMVSED::ViewPicture_Paint() {
     G_OpenDC(dc, viewRecord(), 1);
     G_ChangeBackgroundColor(dc, 63);
     shared::DrawSymbolAt(dc, CopySymbolId, 0, 0, 0, 0, 1, 1536);
-    // Every labelled entry shows its simulation name in parentheses.
-    KSymbolRecord sym;
-    if (S_ReadSymbol(CopySymbolId, sym) != 0) {
-        G_SetDrawMode(dc, 0);
-        G_SetColor(dc, kMarkColour);
-        G_SetTextMode(dc, 0, 8 * Scale, 8 * Scale);
-        for (int32_t i = 1; i <= sym.entryCount; ++i) {
-            KEntryRecord e;
-            if (S_ReadEntry(CopySymbolId, i, e) == 0 || !e.simName || !*e.simName) continue;
-            const QByteArray label = "(" + QByteArray(e.simName) + ")";
-            G_Text(dc, e.x + 3 * Scale, e.y + 3 * Scale, label.constData());
-        }
-    }
+    // Every marked entry shows its simulation name in parentheses around the entry frame.
+    FrameSymbolEntries(ctx_, api_.module(), dc, CopySymbolId, 0);
     if (EntryPicked) MarkPickedEntry(dc, true);
     redraw_ = false;
     G_CloseDC(dc, 1);
@@ -254,8 +255,7 @@ void SIMVSED::PickEntryAt(int32_t x, int32_t y) {
     F_SPan->setEnabled(false);
     PickedKind = PickedEntry = 0;
     if (CopySymbolId == 0) return;
-    const int32_t pickSize = 6;  // picture units around the click
-    const int32_t hit = OA_Cover(S_SymbolEntryArray(CopySymbolId), 1, x, y, pickSize * Scale, 0, 0, 0);
+    const int32_t hit = OA_Cover(S_SymbolEntryArray(CopySymbolId), 1, x, y, PickAperture(), 0, 0, 0);
     if (hit == 0) return;
     KEntryRecord e;
     if (S_ReadEntry(CopySymbolId, hit, e) == 0) return;
@@ -288,6 +288,8 @@ void SIMVSED::ViewPicture_MouseMove(int, int, float X, float Y) {
         EntryPicked ? ctx_.message(QStringLiteral("Select Sim. Text for Entry #"), QStringLiteral("12177")) +
                           u' ' + QString::number(PickedEntry)
                     : ctx_.message(QStringLiteral("Select Entry"), QStringLiteral("991177")));
+    // The view takes the keys (zoom and recentre at the pointer) once the pointer is over it.
+    ViewPicture->setFocus();
     pictureToDesign(X, Y, MouseX, MouseY);
 }
 
@@ -349,9 +351,12 @@ void SIMVSED::F_Restore_Click() {
 }
 
 void SIMVSED::F_Asimc_Click() {
-    frmSimulation& chooser =
-        ctx_.forms().load<frmSimulation>(ctx_, CopySymbolId, AnalogFilter, DigitalFilter);
-    shared::ShowModal(ctx_, chooser, shared::ModalOptions::overMainWindow());
+    frmSimulation& chooser = ctx_.forms().load<frmSimulation>(ctx_, api_.module().SimFunctionInfo,
+                                                              CopySymbolId, AnalogFilter, DigitalFilter);
+    // Where the user left it last, else over the main window.
+    shared::ModalOptions place = shared::ModalOptions::overMainWindow();
+    if (chooser.PlacementRestored) place.place = shared::ModalOptions::Place::AsDesigned;
+    shared::ShowModal(ctx_, chooser, place);
     if (simCode() == 0) {
         F_Simlist->clear();
         F_Simcode0->setCaption(QStringLiteral("0"));
@@ -368,7 +373,7 @@ void SIMVSED::F_Cancel_Click() {
 void SIMVSED::F_Accept_Click() {
     if (CopySymbolId != 0) {
         int32_t status = 0;
-        FixEntrySimNames(status, 0, CopySymbolId, SimFunctionList());
+        FixEntrySimNames(status, 0, CopySymbolId, api_.module().SimFunctionInfo);
         if ((status & FixHasSimCode) && (status & (FixUnknownName | FixDoubledName | FixNoFunction))) {
             const ui::Answer a = ctx_.ui().msgBox(
                 ctx_.message(QStringLiteral("Simulation parameters incomplete. Return to Edit?"),
@@ -398,10 +403,11 @@ void SIMVSED::F_Accept_Click() {
 
 // ---- frmSimulation ----
 
-frmSimulation::frmSimulation(shared::ModuleContext& ctx, int32_t copySymbolId, int32_t analogFilter,
-                             int32_t digitalFilter)
+frmSimulation::frmSimulation(shared::ModuleContext& ctx, const std::vector<mm::SimFunctionInfo>& functions,
+                             int32_t copySymbolId, int32_t analogFilter, int32_t digitalFilter)
     : forms::DialogForm(ctx, QStringLiteral("frmSimulation")),
       ctx_(ctx),
+      functions_(functions),
       copy_(copySymbolId),
       analog_(analogFilter),
       digital_(digitalFilter) {}
@@ -440,10 +446,26 @@ void frmSimulation::connectHandlers() {
             if (!loading_) LoadSymbolAndFill();
         });
     connect(lvwSimulation, &QTreeWidget::itemClicked, this, [this] { lvwSimulation_Click(); });
+    lvwSimulation->header()->setSectionsClickable(true);
+    connect(lvwSimulation->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { lvwSimulation_ColumnClick(column + 1); });
+    lvwSimulation->viewport()->setMouseTracking(true);
+    lvwSimulation->viewport()->installEventFilter(this);
+}
+
+bool frmSimulation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lvwSimulation->viewport() && event->type() == QEvent::MouseMove) {
+        const QPointF at = static_cast<QMouseEvent*>(event)->position();
+        lvwSimulation_MouseMove(float(at.x()), float(at.y()));
+    }
+    return forms::DialogForm::eventFilter(watched, event);
 }
 
 void frmSimulation::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
+    int top = 0, left = 0, width = 0, height = 0;
+    PlacementRestored = shared::RestoreFormPlacement(ctx_, *this, top, left, width, height);
+    if (PlacementRestored) moveForm(left, top, width, height);
     tabSimulation->setTabText(0, ctx_.message(QStringLiteral("Simulation function"), QStringLiteral("5013")));
     chkAnalog->setChecked(analog_ != 0);
     chkDigital->setChecked(digital_ != 0);
@@ -469,7 +491,7 @@ void frmSimulation::FillSimFunctionList(int32_t entryCount) {
     for (int c = 0; c < 3; ++c) lvwSimulation->setColumnWidth(c, forms::twipsToPixels(2000));
     const bool analog = chkAnalog->isChecked(), digital = chkDigital->isChecked(),
                match = F_Match->isChecked();
-    const auto& list = SimFunctionList();
+    const auto& list = functions_;
     for (size_t i = 1; i < list.size(); ++i) {
         const mm::SimFunctionInfo& f = list[i];
         if (!((f.Number < 0 && analog) || (f.Number > 0 && digital))) continue;
@@ -479,7 +501,27 @@ void frmSimulation::FillSimFunctionList(int32_t entryCount) {
         row->setText(1, QString::fromStdString(f.Text).trimmed());
         row->setText(2, QString::fromStdString(f.LibraryFile).trimmed());
     }
-    lvwSimulation->sortItems(0, Qt::AscendingOrder);
+    SortColumn = 0;
+    SortOrder = Qt::AscendingOrder;
+    lvwSimulation->sortItems(SortColumn, SortOrder);
+}
+
+void frmSimulation::lvwSimulation_ColumnClick(int index) {
+    // A second click on the same header reverses the order again.
+    SortColumn = index - 1;
+    SortOrder = SortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lvwSimulation->sortItems(SortColumn, SortOrder);
+}
+
+void frmSimulation::lvwSimulation_MouseMove(float X, float Y) {
+    const QTreeWidgetItem* row = lvwSimulation->itemAt(QPoint(int(X), int(Y)));
+    lvwSimulation->setToolTip(row ? row->text(1) : QString());
+}
+
+void frmSimulation::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
+    Q_UNUSED(Cancel);
+    Q_UNUSED(mode);
+    shared::SaveFormPlacement(ctx_, *this);
 }
 
 void frmSimulation::lvwSimulation_Click() {

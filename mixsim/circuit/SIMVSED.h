@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "o2ksim_export.h"
+#include "platform/engines/mixsim/sfl.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/picture_box.h"
@@ -72,6 +73,7 @@ private:
     void MarkPickedEntry(int32_t dc, bool on);
     int32_t simCode() const;
     KViewRecord viewRecord() const;
+    int32_t PickAperture() const;
     shared::ModuleContext& ctx_;
     SimWindowApi& api_;
     int32_t viewDC_ = 0;
@@ -83,29 +85,39 @@ private:
 class O2KSIM_EXPORT frmSimulation : public forms::DialogForm {
     Q_OBJECT
 public:
-    frmSimulation(shared::ModuleContext& ctx, int32_t copySymbolId, int32_t analogFilter,
-                  int32_t digitalFilter);
+    frmSimulation(shared::ModuleContext& ctx, const std::vector<mm::SimFunctionInfo>& functions,
+                  int32_t copySymbolId, int32_t analogFilter, int32_t digitalFilter);
 
     forms::Ctl<QPushButton> cmdOK, cmdCancel;
     forms::Ctl<QTabWidget> tabSimulation;
     forms::Ctl<QCheckBox> F_Match, chkAnalog, chkDigital;
     forms::Ctl<QTreeWidget> lvwSimulation;
     int32_t ChosenCode = 0;
+    int SortColumn = 0;
+    Qt::SortOrder SortOrder = Qt::AscendingOrder;
+    bool PlacementRestored = false;  // the load found the placement the last close saved
 
     void FillSimFunctionList(int32_t entryCount);
     void cmdOK_Click();
     void cmdCancel_Click();
     void lvwSimulation_Click();
+    // index counts the columns from 1.
+    void lvwSimulation_ColumnClick(int index);
+    // The row under the pointer (list pixels) gives the list's tool tip its description.
+    void lvwSimulation_MouseMove(float X, float Y);
 
 protected:
     void Form_Load() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls() override;
     void connectHandlers() override;
     void LoadSymbolAndFill();
     shared::ModuleContext& ctx_;
+    const std::vector<mm::SimFunctionInfo>& functions_;  // the module's list, element 0 unused
     int32_t copy_;
     int32_t analog_, digital_;
     bool loading_ = true;

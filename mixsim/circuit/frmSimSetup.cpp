@@ -13,6 +13,8 @@
 #include "platform/compat/paths.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/registry.h"
+#include "platform/os/help.h"
+#include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/symbol_items.h"
@@ -448,7 +450,10 @@ void frmSimSetup::cmdSetup_Click() {
 void frmSimSetup::cmdHelp_Click() {
     std::string file(1024, ' '), key(1024, ' ');
     mm::MM_HelpFile(file, key);
-    shared::ShowHelpTopic(ctx_);
+    // The function's own help file in the library folder, opened at the engine's key word.
+    const QString name = compat::fromAnsi(QByteArray::fromStdString(file)).trimmed();
+    os::CallWinHelp(ctx_.platform().help(), api_.widget(), compat::paths::join(libraryFolder(), name), 0x0101,
+                    0, compat::fromAnsi(QByteArray::fromStdString(key)).trimmed());
 }
 
 void frmSimSetup::cmdAccept_Click() {

@@ -5,8 +5,6 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
-#include "platform/compat/paths.h"
-#include "platform/shr/settings.h"
 
 namespace oxl::mixsim {
 
@@ -18,39 +16,7 @@ QString entryName(int32_t symbol, int32_t entry, bool& readable) {
     return readable && rec.simName ? compat::fromAnsi(rec.simName) : QString();
 }
 
-struct FunctionList {
-    std::filesystem::path folder;
-    std::vector<mm::SimFunctionInfo> list;
-    bool read = false;
-};
-FunctionList& functionList() {
-    static FunctionList f;  // oxl-globals: allowed (the function files of the one engine of the process)
-    return f;
-}
-
 }  // namespace
-
-void SetSimFunctionFolder(const std::filesystem::path& folder) {
-    functionList() = FunctionList{folder, {}, false};
-}
-
-const std::vector<mm::SimFunctionInfo>& SimFunctionList() {
-    FunctionList& f = functionList();
-    if (!f.read) {
-        std::filesystem::path folder = f.folder;
-        if (folder.empty()) {
-            shr::SettingsService settings;
-            const QString lib =
-                settings.ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString());
-            if (!lib.trimmed().isEmpty())
-                folder = compat::paths::resolvePathNoCase(lib.trimmed()).toStdString();
-        }
-        f.list = folder.empty() ? std::vector<mm::SimFunctionInfo>(1) : mm::scanSimFunctionLibraries(folder);
-        if (f.list.empty()) f.list.resize(1);
-        f.read = true;
-    }
-    return f.list;
-}
 
 void FixEntrySimNames(int32_t& status, int32_t fix, int32_t symbol,
                       const std::vector<mm::SimFunctionInfo>& functions) {

@@ -2,7 +2,6 @@
 // The check of a symbol's entry simulation names against its simulation function, which the function
 // editor runs on its working copy before it writes the copy over the symbol.
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "o2ksim_export.h"
@@ -21,11 +20,6 @@ enum EntryNameFix : int32_t {
 // Checks and repairs the entry names of `symbol` against `functions` (element 0 unused); status gets the
 // bits above. With fix non-zero a symbol with anything to repair also loses its simulation code (and
 // then every entry name). A symbol the kernel cannot read gives 0 and nothing is written.
-// The functions of the simulation-function libraries (element 0 empty), read once from the folder set
-// here, else from the library folder of the settings ("LibDir").
-O2KSIM_EXPORT const std::vector<mm::SimFunctionInfo>& SimFunctionList();
-O2KSIM_EXPORT void SetSimFunctionFolder(const std::filesystem::path& folder);
-
 O2KSIM_EXPORT void FixEntrySimNames(int32_t& status, int32_t fix, int32_t symbol,
                                     const std::vector<mm::SimFunctionInfo>& functions);
 

@@ -3,10 +3,14 @@
 // Restore, Cancel, and the question when names are missing. The working copy never outlives the window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mixsim/circuit/SIMVSED.h"
 #include "mixsim/circuit/sim_functions.h"
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/tests/circuit_fixture.h"
+#include "mixsim/window/sim_symbol_labels.h"
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 
 using namespace oxl::mixsim;
@@ -18,7 +22,8 @@ namespace {
 class EditorTest : public CircuitTest {
 protected:
     void SetUp() override {
-        SetSimFunctionFolder(std::filesystem::path(OXL_SOURCE_DIR) / "data/template/LIB");
+        window.module().SimFunctionInfo =
+            oxl::mm::scanSimFunctionLibraries(std::filesystem::path(OXL_SOURCE_DIR) / "data/template/LIB");
         newDesign();
         comp("K1", 21, {{"Y", "ONE"}});
         nand = comp("U1", 0, {{"", "ONE"}, {"", "ONE"}, {"", "OUT"}});
@@ -28,10 +33,6 @@ protected:
         window.module().cpDCid = nand;
         InstallSimHooks(hooks);
         ASSERT_TRUE(hooks.ShowFunctionEditor);
-    }
-    void TearDown() override {
-        SetSimFunctionFolder({});
-        CircuitTest::TearDown();
     }
     // Picks entry `entry` by a click on it in the view, then its name in the list.
     static void name(SIMVSED& f, int32_t symbolId, int32_t entry, const QString& simName) {
@@ -167,3 +168,76 @@ TEST(FunctionCode, SignAndSevenColumns) {
 }
 
 }  // namespace
+
+// The labels of the editor's view stand outside the entry frame of the marked entries: beside an entry on
+// the left or right (an entry on the centre line counts as left), turned upright below the bottom and above
+// the top edge, corners kept level; a blank name gives an empty label; an unmarked entry neither is labelled
+// nor widens the frame.
+TEST_F(EditorTest, EntryLabelsStandOutsideTheFrameAndTurnOnItsTopAndBottom) {
+    const int32_t s = S_CreateSymbol(0, "LABELS");
+    ASSERT_NE(s, 0);
+    struct Case {
+        int32_t x, y;
+        const char* name;
+        enum { Left, Right, Below, Above } side;
+    };
+    const Case cases[] = {
+        {0, 500000, "A", Case::Left},      {1000000, 500000, "B", Case::Right},
+        {500000, 0, "C", Case::Below},     {500000, 1000000, "D", Case::Above},
+        {0, 0, "E", Case::Left},           {1000000, 1000000, "G", Case::Right},
+        {500000, 500000, "F", Case::Left}, {1000000, 800000, "  ", Case::Right},
+    };
+    int32_t e = 0;
+    for (const Case& c : cases) {
+        ASSERT_NE(S_InsertEntry(s, ++e, c.x, c.y), 0);
+        ASSERT_NE(S_ChangeEntrySimName(s, e, c.name), 0);
+    }
+    ASSERT_NE(S_InsertEntry(s, ++e, 3000000, 3000000), 0);  // unmarked, far out
+    OA_MaskAll(S_SymbolEntryArray(s), kEntryLabelBit, kEntryLabelBit);
+    O_Mask(OA_Object(S_SymbolEntryArray(s), e), 0, kEntryLabelBit);
+
+    SimModule& m = window.module();
+    m.tables.TextSizeTable[0] = 25400;
+    m.tables.TextSizeTable[1] = 50800;
+    InitUnitScale(ctx, m);
+    EXPECT_EQ(m.CurrentTextSizeIndex, 0);
+    const std::vector<EntryLabel> labels = EntryLabels(m, s, 100000);
+    ASSERT_EQ(labels.size(), std::size(cases));
+    const int32_t gap = 63500;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const Case& c = cases[i];
+        const EntryLabel& l = labels[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(l.entry, int32_t(i + 1));
+        const QByteArray text =
+            QByteArray(c.name).trimmed().isEmpty() ? QByteArray() : "(" + QByteArray(c.name) + ")";
+        EXPECT_EQ(l.text, text);
+        int32_t extent[2] = {0, 0};
+        G_GetTextSize(25400, 50800, int32_t(text.size()), extent);
+        const int32_t w = extent[0], h = extent[1];
+        ASSERT_GT(h, 0);
+        const auto half = [](int32_t v, int32_t hgt) { return int32_t(std::nearbyint(v - hgt / 2.0)); };
+        switch (c.side) {
+            case Case::Left:
+                EXPECT_EQ(l.angle, 0);
+                EXPECT_EQ(l.x + w, c.x - gap);
+                EXPECT_EQ(l.y, half(c.y, h));
+                break;
+            case Case::Right:
+                EXPECT_EQ(l.angle, 0);
+                EXPECT_EQ(l.x, c.x + gap);
+                EXPECT_EQ(l.y, half(c.y, h));
+                break;
+            case Case::Below:
+                EXPECT_EQ(l.angle, 90000);
+                EXPECT_EQ(l.x, half(c.x, -h));
+                EXPECT_EQ(l.y + w, c.y - gap);
+                break;
+            case Case::Above:
+                EXPECT_EQ(l.angle, 90000);
+                EXPECT_EQ(l.x, half(c.x, -h));
+                EXPECT_EQ(l.y, c.y + gap);
+                break;
+        }
+    }
+}

@@ -123,6 +123,17 @@ TEST_F(SetupTest, CancelAndTheCloseBoxKeepTheEnginesValue) {
     divider();
     openAndDrive([&](frmSimSetup& f) {
         type(f, rowOf(f, QStringLiteral("R")), QStringLiteral("4.7k"));
+        // The engine offers neither of its buttons; its help would open the function's file in the
+        // library folder at its key word, not the module's help.
+        EXPECT_TRUE(f.cmdHelp->isHidden());
+        EXPECT_TRUE(f.cmdSetup->isHidden());
+        platform.helpRecord().calls.clear();
+        f.cmdHelp_Click();
+        ASSERT_EQ(platform.helpRecord().calls.size(), 1u);
+        EXPECT_EQ(platform.helpRecord().calls[0].what, QStringLiteral("contents"));
+        EXPECT_FALSE(
+            platform.helpRecord().calls[0].helpFile.endsWith(QStringLiteral(".HLP"), Qt::CaseInsensitive))
+            << platform.helpRecord().calls[0].helpFile.toStdString();
         f.cmdCancel->click();
     });
     EXPECT_EQ(biasAtOut(), "7.500 V");

@@ -2,6 +2,11 @@
 // start-up preprocess window, the parameter tool (option 0) and the function editor (option 1) on a
 // component of the engine's fixture divider.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/SIMVSED.h"
@@ -14,6 +19,7 @@
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
 #include "platform/forms/registry.h"
+#include "platform/shr/settings.h"
 
 namespace oxl::mixsim::testing {
 namespace {
@@ -92,6 +98,108 @@ TEST_F(CircuitWindowTest, StartUpPreprocessParameterToolAndFunctionEditor) {
     });
     clickOn(*w, "R1");
     EXPECT_EQ(OM_FindName(DB_SymbMap(), "@COPY@"), 0);
+}
+
+// A library of functions -1 (A, B) and the given digital ones (pins I, O) as a user writes one.
+void writeLibrary(const QString& folder, const QString& description, const std::vector<int>& digital) {
+    QString text = QStringLiteral("[Library]\nFormat=OXSFL 1\n[ExportStatus]\n1=SIMFUNCM1\n");
+    for (size_t i = 0; i < digital.size(); ++i)
+        text += QStringLiteral("%1=SIMFUNC%2\n").arg(i + 2).arg(digital[i]);
+    text += QStringLiteral(
+                "[SIMFUNCM1]\nDescription=%1\nItems=A,B\nPins=A:analog,B:analog\n"
+                "Template=R{N} {A} {B} {R}\nParam1=R|1k|Ohm|Resistance|number|\n")
+                .arg(description);
+    for (int n : digital)
+        text += QStringLiteral(
+                    "[SIMFUNC%1]\nDescription=Gate %1\nItems=I,O\nPins=I:in,O:out\n"
+                    "Template=a{N} {I} {O} g{N}\n")
+                    .arg(n);
+    QFile f(QDir(folder).filePath(QStringLiteral("MINE.SFL")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toLatin1());
+}
+
+// The editor and its chooser list what the window's last refresh read from the library folder: a missing
+// folder is said and lists nothing; a library written later is read at the next "UP".
+TEST_F(CircuitWindowTest, TheEditorListsTheFunctionsOfTheLastRefresh) {
+    start();
+    design();
+    QTemporaryDir home;
+    const QString lib = QDir(home.path()).filePath(QStringLiteral("SimLib"));
+    window().context().settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), lib);
+    script
+        .onMessageBox(
+            ui::containing(QStringLiteral("Path: ") + lib.toUpper() + QStringLiteral(" not available")))
+        .answer(ui::Answer::OK);
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->module().SimFunctionInfo.size(), 1u);
+    chooseTool(*w, 0, 1);
+    script.onModalForm(QStringLiteral("SIMVSED"), [](QWidget& form) {
+        auto& f = static_cast<SIMVSED&>(form);
+        EXPECT_EQ(f.F_Simcode0->Caption(), QStringLiteral("-1"));
+        EXPECT_EQ(f.F_Simlist->count(), 0);  // no library knows function -1
+        f.F_Cancel->click();
+    });
+    clickOn(*w, "R1");
+
+    ASSERT_TRUE(QDir().mkpath(lib));
+    writeLibrary(lib, QStringLiteral("My resistor"), {12, 3});
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,UP"));
+    settle(20);
+    ASSERT_EQ(w->module().SimFunctionInfo.size(), 4u);
+    EXPECT_EQ(w->module().SimFunctionInfo[1].Number, -1);
+    EXPECT_EQ(w->module().SimFunctionInfo[2].Number, 3);
+    EXPECT_EQ(w->module().SimFunctionInfo[3].Number, 12);
+    chooseTool(*w, 0, 1);  // the refresh built the tool menus again
+
+    // The chooser: both kinds ticked, the header sorts and sorts back, the row under the pointer names its
+    // function, and the place the user gave it comes back at the next opening.
+    QRect placed;
+    script.onModalForm(QStringLiteral("SIMVSED"), [&placed, this](QWidget& form) {
+        auto& f = static_cast<SIMVSED&>(form);
+        EXPECT_EQ(f.F_Simcode1->Caption(), QStringLiteral("My resistor"));
+        EXPECT_EQ(f.F_Simlist->count(), 3);
+        script.onModalForm(QStringLiteral("frmSimulation"), [&placed](QWidget& w2) {
+            auto& c = static_cast<frmSimulation&>(w2);
+            c.chkDigital->setChecked(true);
+            ASSERT_EQ(c.lvwSimulation->topLevelItemCount(), 3);
+            auto codes = [&c] {
+                QStringList l;
+                for (int i = 0; i < c.lvwSimulation->topLevelItemCount(); ++i)
+                    l << c.lvwSimulation->topLevelItem(i)->text(0).remove(u' ');
+                return l;
+            };
+            EXPECT_EQ(codes(), (QStringList{"+3", "+12", "-1"}));
+            QHeaderView* header = c.lvwSimulation->header();
+            const QPoint column1(header->sectionViewportPosition(0) + 10, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, column1);
+            EXPECT_EQ(codes(), (QStringList{"-1", "+12", "+3"}));
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, column1);
+            EXPECT_EQ(codes(), (QStringList{"+3", "+12", "-1"}));
+            const QRect row = c.lvwSimulation->visualItemRect(c.lvwSimulation->topLevelItem(1));
+            c.lvwSimulation_MouseMove(float(row.center().x()), float(row.center().y()));
+            EXPECT_EQ(c.lvwSimulation->toolTip(), QStringLiteral("Gate 12"));
+            c.lvwSimulation_MouseMove(2.0f, float(c.lvwSimulation->viewport()->height() - 2));
+            EXPECT_EQ(c.lvwSimulation->toolTip(), QString());
+            c.lvwSimulation->setCurrentItem(c.lvwSimulation->topLevelItem(1));
+            c.lvwSimulation_Click();
+            EXPECT_EQ(c.ChosenCode, 12);
+            const QPoint first = c.frameGeometry().topLeft();
+            c.moveForm(600, 900);
+            placed = c.frameGeometry();
+            EXPECT_NE(placed.topLeft(), first);
+            c.cmdCancel->click();
+        });
+        f.F_Asimc->click();
+        script.onModalForm(QStringLiteral("frmSimulation"), [&placed](QWidget& w2) {
+            EXPECT_EQ(w2.frameGeometry().topLeft(), placed.topLeft());
+            static_cast<frmSimulation&>(w2).cmdCancel->click();
+        });
+        f.F_Asimc->click();
+        f.F_Cancel->click();
+    });
+    clickOn(*w, "R1");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
-#include "mixsim/circuit/sim_functions.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
 #include "oxlkrn/kernel.h"
@@ -125,17 +124,8 @@ protected:
     int flatBuilds = 0;
 };
 
-// With the simulation functions of the shipped library, as the circuit part reads them.
-class SimProgramWithFunctionsTest : public SimProgramTest {
-protected:
-    void SetUp() override {
-        SimProgramTest::SetUp();
-        SetSimFunctionFolder(kLib.toStdString());
-    }
-    void TearDown() override {
-        SimProgramTest::TearDown();
-        SetSimFunctionFolder({});
-    }
-};
+// The simulation functions are those of the user's library folder, which the first start filled from the
+// shipped library; the window reads them at every refresh.
+using SimProgramWithFunctionsTest = SimProgramTest;
 
 }  // namespace oxl::mixsim::testing

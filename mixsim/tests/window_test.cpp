@@ -737,7 +737,7 @@ TEST_F(SimWindowTest, TempSaveAndLoadRoundTripAndADamagedBackupKeepsTheProject) 
               QDir(QDir(dataFolder()).filePath(QStringLiteral("LIB"))).canonicalPath());
     EXPECT_EQ(QDir(w->ModDir).canonicalPath(),
               QDir(QDir(dataFolder()).filePath(QStringLiteral("OXS_MOD"))).canonicalPath());
-    EXPECT_GT(w->SimFunctions.size(), 1u) << "no functions read from " << w->LibDir.toStdString();
+    EXPECT_GT(w->module().SimFunctionInfo.size(), 1u) << "no functions read from " << w->LibDir.toStdString();
     auto menu = [&](const char* name) {
         forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
         ASSERT_NE(t, nullptr) << name;
@@ -786,9 +786,20 @@ TEST_F(SimWindowTest, TempSaveRefusesANamePlantedInTheJobFolder) {
         if (!t.plant(backup)) continue;
         const testkit::FileIdentity before = testkit::IdentityOf(backup);
         script.clearRecord();
-        script.onMessageBox(ui::containing(QStringLiteral("Can't save Temporary Backup: ")))
+        // The refusal is told while the hourglass of the save still shows; the default pointer comes back.
+        bool hourglass = false;
+        const ui::Matcher refusal = ui::containing(QStringLiteral("Can't save Temporary Backup: "));
+        script
+            .onMessageBox({[&hourglass, refusal](const ui::Shown& shown) {
+                               const QCursor* c = QApplication::overrideCursor();
+                               hourglass = c && c->shape() == Qt::WaitCursor;
+                               return refusal.test(shown);
+                           },
+                           refusal.description})
             .answer(ui::Answer::OK);
         w->MenuClick(QStringLiteral("M_Tsave"));
+        EXPECT_TRUE(hourglass);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         ASSERT_FALSE(script.record().empty());
         const QString shown = script.record().back().text;
         EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();

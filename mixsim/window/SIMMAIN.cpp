@@ -545,7 +545,9 @@ void SIMMAIN::LoadModuleFolders() {
 }
 
 void SIMMAIN::ScanSimFunctionLibraries() {
-    SimFunctions = ScanSimFunctions(LibDir);
+    m_.SimFunctionInfo.assign(1, mm::SimFunctionInfo{});
+    if (CheckDirectory(ctx_, m_, LibDir) != 0) return;
+    m_.SimFunctionInfo = ScanSimFunctions(LibDir);
 }
 
 bool SIMMAIN::ReadMenuProfile(const QString& profileName) {
@@ -576,6 +578,8 @@ bool SIMMAIN::RefreshSimulatorState() {
         if (!ReadCurrentDesign()) return false;
         shared::GetIniFileName(ctx_);
         LoadKernelTables(m_);
+        // The simulator keeps the kernel's text sizes as they are, row 0 included.
+        if (const uint8_t* sizes = DB_TextSizeTable()) E_MemCopy(m_.tables.TextSizeTable.data(), sizes, 384);
         LoadModuleFolders();
         shared::LoadLibraryLists(ctx_);
         ScanSimFunctionLibraries();
@@ -1541,10 +1545,19 @@ namespace {
 const shared::FamilyWindow::BackupTexts kBackupTexts{
     "Saving Temporary Backup",  "Temporary Backup Save Failed", "Temporary Backup saved O.K",
     "Loading Temporary Backup", "Temporary Backup Load Failed", "Temporary Backup loaded O.K"};
+
+// The hourglass while the kernel writes the whole design; the default pointer after.
+struct HourglassPointer {
+    HourglassPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassPointer() { QApplication::restoreOverrideCursor(); }
+    HourglassPointer(const HourglassPointer&) = delete;
+    HourglassPointer& operator=(const HourglassPointer&) = delete;
+};
 }  // namespace
 
 void SIMMAIN::M_Tsave_Click() {
     if (PointerOperation != 0 || RepeatClick || !NoModuleBusy()) return;
+    const HourglassPointer hourglass;
     SaveTemporaryBackup(JobDir, kBackupTexts, [] { mm::MM_SaveWork(); });
 }
 

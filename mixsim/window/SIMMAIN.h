@@ -124,7 +124,6 @@ public:
     void ViewKeyUp(int& KeyCode, int& Shift) override;
 
     // The simulation functions of the library folder (element 0 the placeholder).
-    std::vector<mm::SimFunctionInfo> SimFunctions;
     void ScanSimFunctionLibraries();
 
     // Window state.

@@ -5,9 +5,11 @@
 // as long as the module's class; the window owns it.
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "o2ksim_export.h"
 #include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/mixsim/sfl.h"
 #include "shared/family/family_module.h"
 
 namespace oxl::mixsim {
@@ -31,6 +33,16 @@ struct SimModule : shared::FamilyModule {
     QString SimSymbolName;
     int32_t SimFunctionNumber = 0;
     int32_t SimParamCount = 0;
+
+    // The functions of the simulation-function libraries of the library folder, sorted by number; element
+    // 0 is an empty placeholder. The window's refresh reads them again; the function editor and its
+    // chooser list and look up functions here.
+    std::vector<mm::SimFunctionInfo> SimFunctionInfo{mm::SimFunctionInfo{}};
+
+    // What the symbol simulation editor's entry labels are drawn with: the text size row added to each
+    // lookup, and the unit factors (inches, millimetres) of a millimetre.
+    int32_t CurrentTextSizeIndex = 0;
+    double UnitFactors[2] = {1 / 25.4, 1.0};
 
     // The user's circuit and the simulator's flat circuit (-100) in the kernel.
     int32_t UserHierId = 0;

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "mixsim/window/sim_module.h"
 #include "platform/compat/paths.h"
+#include "platform/compat/strings.h"
 #include "platform/shr/settings.h"
+#include "platform/ui/interaction.h"
 #include "shared/module_context.h"
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/screen_clamp.h"
@@ -36,6 +39,15 @@ SimFolders ReadSimFolders(shared::ModuleContext& ctx) {
 std::vector<mm::SimFunctionInfo> ScanSimFunctions(const QString& folder) {
     if (folder.trimmed().isEmpty() || !QDir(folder).exists()) return {mm::SimFunctionInfo{}};
     return mm::scanSimFunctionLibraries(QDir(folder).filesystemAbsolutePath());
+}
+
+int32_t CheckDirectory(shared::ModuleContext& ctx, const SimModule& m, const QString& folder) {
+    if (!folder.trimmed().isEmpty() && compat::paths::isUsableFolder(folder)) return 0;
+    ctx.ui().msgBox(shared::Msg(ctx, "Path: ", "991019") + compat::UCase(folder) +
+                        shared::Msg(ctx, " not available", "99961"),
+                    ui::mb::Exclamation | ui::mb::SystemModal,
+                    QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle);
+    return 1;
 }
 
 void CenterFormLowered(QWidget& form, const QWidget& parent) {

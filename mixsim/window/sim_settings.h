@@ -16,6 +16,8 @@ class ModuleContext;
 
 namespace oxl::mixsim {
 
+struct SimModule;
+
 inline constexpr const char* kSimSettingsKey = "MIXSIM";
 
 // "Oxlen 2000 - Mixed Mode Simulator (CIRCUIT: " + circuit + ")".
@@ -30,6 +32,10 @@ O2KSIM_EXPORT SimFolders ReadSimFolders(shared::ModuleContext& ctx);
 // The simulation functions of the "*.SFL" files of a folder, sorted by number, after the empty placeholder
 // (element 0); a missing or empty folder gives the placeholder only. The files are read as data.
 O2KSIM_EXPORT std::vector<mm::SimFunctionInfo> ScanSimFunctions(const QString& folder);
+
+// 0 when the folder can be used; otherwise the system-modal box
+// "Path: <FOLDER> not available" (upper-cased) and 1.
+O2KSIM_EXPORT int32_t CheckDirectory(shared::ModuleContext& ctx, const SimModule& m, const QString& folder);
 
 // Places form centred over parent's window, 700 twips lower, on the screen (the preprocess window).
 O2KSIM_EXPORT void CenterFormLowered(QWidget& form, const QWidget& parent);

@@ -2,6 +2,7 @@ list(APPEND O2KSIM_SOURCES
   window/sim_module.cpp
   window/sim_errors.cpp
   window/sim_settings.cpp
+  window/sim_symbol_labels.cpp
   window/test_points.cpp
   window/SIMMAIN.cpp
   window/clsOxlsim.cpp)
