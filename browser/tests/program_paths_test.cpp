@@ -21,7 +21,9 @@
 #include "browser/dialogs/frmRegTypes.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/list_view.h"
@@ -182,6 +184,72 @@ TEST_F(BrowserProgramTest, EveryMenuDialogShowsActiveAndEveryWayOfClosingGivesTh
             const QString target = nodes[presses++ % 2];
             EXPECT_EQ(pressExplorerNode(target), target);
         }
+}
+
+// Changed library settings (the options' commit sets "SSQ"): the browser shows the search sequence before
+// anything else, without a usable Cancel, whether it starts then or is already running ("RF").
+TEST_F(BrowserProgramTest, ChangedLibrarySettingsShowTheSearchSequenceFirstWithoutCancel) {
+    start();
+    script.setLiveModalForms(true);
+    struct Seen {
+        int shown = 0;
+        bool cancelEnabled = true;
+        bool browserShown = false;
+    } seen;
+    auto accept = [&seen](QWidget& w) {
+        ++seen.shown;
+        seen.cancelEnabled = w.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isEnabled();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<frmO32_LibBrowser*>(top) && top->isVisible()) seen.browserShown = true;
+        // The close box does nothing here; Accept is the way out.
+        testkit::closeBox(&w);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.isVisible());
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+    };
+    E_SetString("SSQ", "1");
+    script.onModalForm(QStringLiteral("frmSearchSeq"), accept);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_FALSE(seen.cancelEnabled);
+    EXPECT_FALSE(seen.browserShown);  // before anything else
+    EXPECT_STREQ(E_GetString("SSQ"), "0");
+    // Closed by its Exit command the browser only hides; shown again it asks nothing.
+    ASSERT_TRUE(testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Library"), QStringLiteral("Exit")}));
+    settle();
+    EXPECT_FALSE(b->isVisible());
+    ASSERT_EQ(openBrowser(), b);
+    EXPECT_EQ(seen.shown, 1);
+
+    // Running, the browser hears "RF" from the main program: a flag that reads as a number other than 0
+    // forces the same sequence; "0" and a text without a number are no change.
+    for (const char* flag : {"0", "no", " 2,5"}) {
+        SCOPED_TRACE(flag);
+        E_SetString("SSQ", flag);
+        seen = Seen{};
+        const bool forced = QByteArray(flag) == " 2,5";
+        if (forced) script.onModalForm(QStringLiteral("frmSearchSeq"), accept);
+        window().moduleHost().SendIfLoaded(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,RF"));
+        settle();
+        EXPECT_EQ(seen.shown, forced ? 1 : 0);
+        if (forced) {
+            EXPECT_FALSE(seen.cancelEnabled);
+            EXPECT_TRUE(seen.browserShown);
+            EXPECT_STREQ(E_GetString("SSQ"), "0");
+        }
+    }
+
+    // Opened from its menu the dialog has its Cancel again.
+    seen = Seen{};
+    script.onModalForm(QStringLiteral("frmSearchSeq"), [&seen](QWidget& w) {
+        seen.cancelEnabled = w.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isEnabled();
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdCancel")));
+    });
+    ASSERT_TRUE(
+        testkit::chooseMenu(*b->menuBar(), {QStringLiteral("View"), QStringLiteral("Search Sequence")}));
+    settle();
+    EXPECT_TRUE(seen.cancelEnabled);
 }
 
 TEST_F(BrowserProgramTest, EveryGridPickerShowsActiveAndEveryWayOfClosingGivesTheProgramBack) {

@@ -444,8 +444,7 @@ void frmO32_LibBrowser::FormUpdate() {
 }
 
 void frmO32_LibBrowser::RunForcedSearchSequence() {
-    const QString flag = compat::Trim(shared::KernelString(QStringLiteral("SSQ")));
-    if (flag.isEmpty() || flag == u"0") return;
+    if (compat::Nearest(compat::StrToNumber(shared::KernelString(QStringLiteral("SSQ")))) == 0) return;
     RunSearchSequenceDialog(true);
     shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));
 }
