@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
@@ -584,6 +585,41 @@ TEST_F(BrowserProgramTest, HelpTopicsShowsTheBrowsersOwnHelpPage) {
 
 // At the size the browser opens with, every search-option grid shows its whole labels and a value column
 // within its panel: no label cut short, nothing to scroll sideways to.
+// With automatic help on, the browser shows its help when it opens and when the user changes tabs; each
+// tab also becomes the topic that Ctrl+F1 shows. With it off, a tab change shows nothing.
+TEST_F(BrowserProgramTest, AutomaticHelpFollowsTheBrowserAndItsTabs) {
+    start();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    clickTool(QStringLiteral("mnuAutoHelp"));
+    if (help.window()) help.window()->close();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Kbrwsr.HLP"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
+    auto pressTab = [&](int tab) {
+        QTabBar* bar = b->tabBrowser->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        settle();
+        EXPECT_EQ(b->tabBrowser->Tab(), tab);
+    };
+    // Topic numbers of the tabs: the four help positions of tab t are all t + 1.
+    const int32_t topics[4] = {4, 13451, 26898, 40345};
+    for (int tab : {1, 3, 0, 2}) {
+        SCOPED_TRACE(tab);
+        help.window()->close();
+        pressTab(tab);
+        EXPECT_TRUE(help.window()->isVisible());
+        EXPECT_EQ(b->state().ctx.helpContext, topics[tab]);
+    }
+    clickTool(QStringLiteral("mnuAutoHelp"));  // off
+    help.window()->close();
+    pressTab(1);
+    EXPECT_FALSE(help.window()->isVisible());
+    EXPECT_EQ(b->state().ctx.helpContext, topics[1]);
+}
+
 TEST_F(BrowserProgramTest, AtItsOpeningSizeEveryOptionGridShowsItsLabelsAndValues) {
     start();
     frmO32_LibBrowser* b = openBrowser();

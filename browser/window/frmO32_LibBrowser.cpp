@@ -381,6 +381,8 @@ void frmO32_LibBrowser::Form_Load() {
     // Library settings changed by another module are confirmed in the search sequence dialog first.
     RunForcedSearchSequence();
     ShowBrowserMessage(ctx.message(QStringLiteral("Enter Search Options"), QStringLiteral("5038")));
+    // The window's own topic, shown while automatic help is on.
+    shared::ShowContextHelp(ctx, 0, 0, 0, 0, false);
 }
 
 void frmO32_LibBrowser::FormUpdate() {
@@ -635,6 +637,8 @@ void frmO32_LibBrowser::tabBrowser_Click(int) {
         ShowBrowserMessage(QString());
         return;
     }
+    // The tab's topic: shown while automatic help is on, and the one Ctrl+F1 shows.
+    shared::ShowContextHelp(s_.ctx, t + 1, t + 1, t + 1, t + 1, false);
     const char* texts[4][2] = {{" Part(s) found ", "3323 "},
                                {" Symbol(s) found ", "3355 "},
                                {" Package(s) found ", "3340 "},
