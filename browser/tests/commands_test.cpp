@@ -244,9 +244,12 @@ TEST_F(BrowserTest, MenuBarExplorerAndChangeLibPath) {
     EXPECT_NE(host->moduleOf(QStringLiteral("O2KEXPLR")), nullptr);
 
     // The folder that is already set changes nothing; a new one is written and read back.
+    findNow(0, QStringLiteral("74*"));
+    ASSERT_EQ(listedNames(0).size(), 3);
     script.onFolderDialog().answer(libDir());
     w->RunMenuTool(QStringLiteral("mnuChgLibPth"));
     EXPECT_EQ(status(w), QStringLiteral("Enter Search Options"));
+    EXPECT_EQ(listedNames(0).size(), 3);
     const QString other = root + QStringLiteral("/OTHERLIB");
     ASSERT_TRUE(QDir().mkpath(other));
     script.onFolderDialog().answer(root + QStringLiteral("/missing"));
@@ -270,6 +273,17 @@ TEST_F(BrowserTest, MenuBarExplorerAndChangeLibPath) {
         state().ctx.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString()),
         other);
     EXPECT_TRUE(w->windowTitle().contains(other));
+    // The window starts anew in the new folder: no rows of the old one, empty criteria, and the library
+    // explorer hears of the change.
+    EXPECT_TRUE(listedNames(0).isEmpty());
+    EXPECT_EQ(state().PartResults.size(), 1u);
+    EXPECT_TRUE(w->optionGrid(0)->TextMatrix(1, 1).isEmpty());
+    EXPECT_EQ(w->optionGrid(0)->TextMatrix(2, 1), QStringLiteral("[ALL LIBRARIES]"));
+    auto* explorer = dynamic_cast<outside::OutsideModule*>(host->moduleOf(QStringLiteral("O2KEXPLR")).get());
+    ASSERT_NE(explorer, nullptr);
+    QStringList heard;
+    for (const auto& e : explorer->core().journal()) heard << e.command;
+    EXPECT_TRUE(heard.contains(QStringLiteral("O2KEXPLR,SSQ"))) << heard.join(u'|').toStdString();
 }
 
 TEST_F(BrowserTest, RefreshRebuildsTheCurrentListsColumnsAndRows) {

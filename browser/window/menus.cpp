@@ -165,10 +165,8 @@ void frmO32_LibBrowser::ChangeLibraryPath() {
         s_.LibDir = folder;
         SaveDirs();
         FormUpdate();
-        if (startupOk_) {
-            FillLibraryChoosers();
-            setWindowTitle(QStringLiteral("Library Browser : ( ") + s_.LibDir + QStringLiteral(" )"));
-        }
+        // The grids and result lists start anew: rows found in the old folder would name its libraries.
+        if (startupOk_) SetupBrowserWindow();
         // The new folder's libraries must be put in order before the browser searches them.
         RunSearchSequenceDialog(true);
         shared::SendAppCommand(s_.ctx, QStringLiteral("O2KEXPLR"), QStringLiteral("SSQ"));
