@@ -362,6 +362,45 @@ TEST_F(BrowserProgramTest, TheResultListPopUpAsksItsQuestionsAndGivesTheProgramB
     EXPECT_EQ(pressExplorerNode(QStringLiteral("OX3")), QStringLiteral("OX3"));
 }
 
+// Closing the browser (Exit, the close box) only hides it: its viewers and its help window close with it,
+// the module stays loaded and the next start shows the same results.
+TEST_F(BrowserProgramTest, ClosingTheBrowserClosesItsViewersAndHelpAndKeepsItsResults) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    findParts(*b, QStringLiteral("74*"));
+    forms::ListView& list = *b->resultList(0);
+    ASSERT_GE(list.ItemCount(), 2);
+    const int rows = list.ItemCount();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    for (const bool byCloseBox : {false, true}) {
+        SCOPED_TRACE(byCloseBox ? "the close box" : "Exit");
+        clickRow(list, 1, Qt::LeftButton);
+        script.onPopup().choose(QStringLiteral("ATB_PartViewSymbol"));
+        clickRow(list, 1, Qt::RightButton);
+        ASSERT_NE(topLevelTitled(QStringLiteral("O2KSMBVIEWER")), nullptr);
+        ASSERT_TRUE(
+            testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Help"), QStringLiteral("Help Topics")}));
+        settle();
+        ASSERT_NE(help.window(), nullptr);
+        ASSERT_TRUE(help.window()->isVisible());
+
+        if (byCloseBox)
+            testkit::closeBox(b);
+        else
+            ASSERT_TRUE(
+                testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Library"), QStringLiteral("Exit")}));
+        settle();
+        EXPECT_FALSE(b->isVisible());
+        EXPECT_EQ(topLevelTitled(QStringLiteral("O2KSMBVIEWER")), nullptr);
+        EXPECT_FALSE(help.window()->isVisible());
+        EXPECT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KBRWSR")), nullptr);
+
+        ASSERT_EQ(openBrowser(), b);
+        EXPECT_EQ(list.ItemCount(), rows);
+    }
+}
+
 TEST_F(BrowserProgramTest, SendToAndADragCarryTheSelectedPartToTheSchematicAndLayoutEditors) {
     start();
     // The two editors, from the tasks of the page and of the circuit.

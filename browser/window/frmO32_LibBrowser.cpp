@@ -521,14 +521,22 @@ void frmO32_LibBrowser::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
         return;
     }
     s_.ctx.publishState(-1, 0);
+    shared::CloseHelp(s_.ctx, this, s_.HelpFilePath);
     Cancel = s_.ModuleClosing ? 0 : 1;
     hide();
+    ReleaseViewers();
 }
 
 void frmO32_LibBrowser::Form_Unload(int&) {
     if (startupOk_) PersistComboHistory(false);
     s_.ctx.forms().unloadAllBut(*this);
+    ReleaseViewers();
     emit NotifyClass(QString::fromLatin1(BrowserKey), QStringLiteral("SHUTDOWN"));
+}
+
+void frmO32_LibBrowser::ReleaseViewers() {
+    // Symbol, package, padstack: a released viewer closes its window.
+    for (auto& viewer : viewers_) viewer.reset();
 }
 
 void frmO32_LibBrowser::Form_KeyUp(int& KeyCode, int& Shift) {

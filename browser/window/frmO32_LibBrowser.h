@@ -120,6 +120,8 @@ public:
     void LoadViewerObject(int32_t& failed, int kind, const QString& name, int32_t& id, QString& label);
     void ViewObject(int kind, const QString& name);
     void ViewFromRow(int listKind, int viewKind, bool packageOfPart);
+    // Lets go of the viewer objects; a close request of the window does so.
+    void ReleaseViewers();
     // Makes the viewer objects; tests put their own here.
     std::function<std::shared_ptr<outside::LibraryViewerObject>(int kind)> viewerFactory;
     std::shared_ptr<outside::LibraryViewerObject> viewer(int kind) const {
