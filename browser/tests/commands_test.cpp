@@ -325,7 +325,36 @@ TEST_F(BrowserTest, ViewSymbolShowsALibraryCopyThatGoesWithItsViewer) {
     EXPECT_EQ(v->viewer().redrawCount(), redraws + 1);
     host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("All,UP"));
     EXPECT_EQ(v->viewer().redrawCount(), redraws + 2);
+    // A viewer's other commands go on to the module they name, only while it runs; "SHELL" and "ALL"
+    // are not passed on, and the notice of another viewer's key releases nothing.
+    QStringList sent;
+    QObject receiver;  // the connection ends with the test
+    QObject::connect(w, &frmO32_LibBrowser::NotifyClass, &receiver,
+                     [&sent](const QString& a, const QString& c) { sent << a + u'|' + c; });
+    emit v->notifyServer(QStringLiteral("O2KSCHED"), QStringLiteral("UP"));
+    EXPECT_TRUE(sent.isEmpty());
+    ASSERT_TRUE(host->InitializeApp(QStringLiteral("O2KSCHED"), 0));
+    auto* sched = dynamic_cast<outside::EditorStandIn*>(host->moduleOf(QStringLiteral("O2KSCHED")).get());
+    ASSERT_NE(sched, nullptr);
+    for (const char* c : {"UP", "shell,0,x", "All,UP"})
+        emit v->notifyServer(QStringLiteral("O2KSCHED"), QString::fromLatin1(c));
+    EXPECT_EQ(sent, QStringList{QStringLiteral("O2KSCHED|O2KSCHED,UP")});
+    EXPECT_EQ(sched->core().journal().back().command, QStringLiteral("O2KSCHED,UP"));
+    emit v->notifyServer(QStringLiteral("O2KPACKAGEVIEWER"), QStringLiteral("SHUTDOWN"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->viewer(0), v);
+    // Its own "SHUTDOWN", in any letter case, releases it and the copy it showed.
+    emit v->notifyServer(QStringLiteral("o2ksmbviewer"), QStringLiteral(" shutdown"));
     v.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->viewer(0), nullptr);
+    EXPECT_EQ(S_Symbol(-2000), 0);
+
+    // Shown again, the viewer closed by its window goes the same way.
+    w->RunBrowserTool(QStringLiteral("ATB_SymViewSymbol"));
+    ASSERT_NE(w->viewer(0), nullptr);
+    ASSERT_NE(S_Symbol(-2000), 0);
     w->viewer(0)->viewer().core().shutDown();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
