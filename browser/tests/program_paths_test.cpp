@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 #include <QWindow>
 
+#include "browser/dialogs/frmOptions.h"
 #include "browser/dialogs/frmRegTypes.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "main/app/tests/program_fixture.h"
@@ -652,6 +653,23 @@ TEST_F(BrowserProgramTest, AutomaticHelpFollowsTheBrowserAndItsTabs) {
         EXPECT_TRUE(help.window()->isVisible());
         EXPECT_EQ(b->state().ctx.helpContext, topics[tab]);
     }
+    // Options accepted with a change refresh the list as Refresh does, with the Refresh topic; closed
+    // without one they leave the Options topic.
+    const int32_t optionsTopic = 13702, refreshTopic = 13569;
+    script.setLiveModalForms(true);
+    for (const bool change : {false, true}) {
+        script.onModalForm(QStringLiteral("frmOptions"), [change](QWidget& w) {
+            auto& d = dynamic_cast<frmOptions&>(w);
+            if (change) d.atvOptions_ToolClick(QStringLiteral("ATB_UnSelectAll"));
+            testkit::pressThroughWindow(change ? d.cmdOK.data() : d.cmdCancel.data());
+        });
+        ASSERT_TRUE(
+            testkit::chooseMenu(*b->menuBar(), {QStringLiteral("View"), QStringLiteral("Options...")}));
+        settle();
+        EXPECT_EQ(b->state().ctx.helpContext, change ? refreshTopic : optionsTopic);
+    }
+    EXPECT_EQ(b->resultList(2)->columnCount(), 1);  // the package tab: only "Name" is left
+
     clickTool(QStringLiteral("mnuAutoHelp"));  // off
     help.window()->close();
     pressTab(1);

@@ -131,7 +131,8 @@ bool frmO32_LibBrowser::RunMenuTool(const QString& name) {
         shared::ShowContextHelp(s_.ctx, 2, 2, 0, 0);
         RunSearchSequenceDialog(false);
     } else if (n == u"MNUOPTIONS") {
-        if (RunDisplayOptions(s_, tabBrowser->Tab())) RefreshResultColumns();
+        // Changed options refresh as the Refresh command does, its help included.
+        if (RunDisplayOptions(s_, tabBrowser->Tab())) RunMenuTool(QStringLiteral("mnuRefresh"));
     } else {
         RunRegTypeEditor(s_, e->c - 1);
     }
