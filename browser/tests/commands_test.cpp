@@ -325,6 +325,10 @@ TEST_F(BrowserTest, ViewSymbolShowsALibraryCopyThatGoesWithItsViewer) {
     EXPECT_EQ(v->viewer().redrawCount(), redraws + 1);
     host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("All,UP"));
     EXPECT_EQ(v->viewer().redrawCount(), redraws + 2);
+    // The full refresh "RF" ends the same way.
+    host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,RF"));
+    EXPECT_EQ(v->viewer().redrawCount(), redraws + 3);
+    EXPECT_EQ(w->viewer(0), v);
     // A viewer's other commands go on to the module they name, only while it runs; "SHELL" and "ALL"
     // are not passed on, and the notice of another viewer's key releases nothing.
     QStringList sent;

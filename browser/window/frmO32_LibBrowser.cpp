@@ -534,6 +534,13 @@ void frmO32_LibBrowser::Form_Unload(int&) {
     emit NotifyClass(QString::fromLatin1(BrowserKey), QStringLiteral("SHUTDOWN"));
 }
 
+void frmO32_LibBrowser::RefreshViewers() {
+    // The design changed elsewhere: the symbol and package viewers draw again (the padstack viewer is
+    // left as it is).
+    for (int kind : {0, 1})
+        if (viewers_[static_cast<size_t>(kind)]) viewers_[static_cast<size_t>(kind)]->refresh();
+}
+
 void frmO32_LibBrowser::ReleaseViewers() {
     // Symbol, package, padstack: a released viewer closes its window.
     for (auto& viewer : viewers_) viewer.reset();
@@ -568,10 +575,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
     } else if (verb == u"DF") {
         setWindowState(forms::WindowState::Normal);
     } else if (verb == u"UP") {
-        // The design changed elsewhere: the symbol and package viewers draw again (the padstack viewer
-        // is left as it is).
-        for (int kind : {0, 1})
-            if (viewers_[static_cast<size_t>(kind)]) viewers_[static_cast<size_t>(kind)]->refresh();
+        RefreshViewers();
     } else if (verb == u"SSQ") {
         ReadBrowserFolders(s_);
         ReadBrowserLibraryLists(s_);
@@ -583,6 +587,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
         if (startupOk_) FillLibraryChoosers();
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         if (startupOk_) RunForcedSearchSequence();
+        RefreshViewers();
     } else if (verb == u"LZ") {
         s_.CurrentLanguagePath = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
         shared::SelectUiFont(s_.ctx, *this);

@@ -123,6 +123,7 @@ public:
     // A viewer's notice: "SHUTDOWN" releases it, other commands go on to the module they name.
     void HandleViewerNotice(const QString& Aname, const QString& sCommand);
     void ReleaseViewer(const QString& Aname);
+    void RefreshViewers();
     // Lets go of the viewer objects; a close request of the window does so.
     void ReleaseViewers();
     // Makes the viewer objects; tests put their own here.
