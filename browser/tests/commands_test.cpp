@@ -182,7 +182,7 @@ TEST_F(BrowserTest, ShiftDeleteDeletesFromTheLibraryFileAfterTheQuestion) {
     EXPECT_EQ(forms::ScreenPointer::get(), forms::ScreenPointer::Default);
 }
 
-TEST_F(BrowserTest, AFailedLibraryDeleteSaysSoAndKeepsTheRow) {
+TEST_F(BrowserTest, AFailedLibraryDeleteSaysSoAndTheRowStillLeavesTheList) {
     ASSERT_TRUE(startFromTask());
     frmO32_LibBrowser* w = window();
     findNow(0, QStringLiteral("74*"));
@@ -195,12 +195,12 @@ TEST_F(BrowserTest, AFailedLibraryDeleteSaysSoAndKeepsTheRow) {
     script.onMessageBox(containing(QStringLiteral("Can't delete Part: 7404 from disk library")))
         .answer(ui::Answer::OK);
     w->RunBrowserTool(QStringLiteral("ATB_PartDelete"));
-    EXPECT_EQ(listedNames(0),
-              (QStringList{QStringLiteral("7400"), QStringLiteral("7404"), QStringLiteral("7474")}));
+    EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7474")});
+    EXPECT_EQ(w->resultList(0)->ItemAt(1)->Key(), QStringLiteral("PART|3|1"));
     EXPECT_TRUE(w->resultList(0)->isEnabled());
 }
 
-TEST_F(BrowserTest, AProjectPartKeptByTheUserKeepsItsRow) {
+TEST_F(BrowserTest, AProjectPartKeptByTheUserStaysInTheDesignAndItsRowLeavesTheList) {
     const int32_t nand = addPart(QStringLiteral("7400"));
     const int32_t symbol = addSymbol(QStringLiteral("NAND2"), 1);
     ASSERT_NE(C_CreateComponent(0, "U1", 1, nand, symbol, 0, 0, 0, 0), 0);
@@ -212,7 +212,7 @@ TEST_F(BrowserTest, AProjectPartKeptByTheUserKeepsItsRow) {
     script.onMessageBox(containing(QStringLiteral("Permanently Delete"))).answer(ui::Answer::Yes);
     script.onMessageBox(containing(QStringLiteral("Delete anyway"))).answer(ui::Answer::No);
     w->RunBrowserTool(QStringLiteral("ATB_PartDelete"));
-    EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7400")});
+    EXPECT_TRUE(listedNames(0).isEmpty());
     EXPECT_EQ(OM_GetCount(DB_DeviceMap()), 1);
 }
 
@@ -244,9 +244,12 @@ TEST_F(BrowserTest, MenuBarExplorerAndChangeLibPath) {
     EXPECT_NE(host->moduleOf(QStringLiteral("O2KEXPLR")), nullptr);
 
     // The folder that is already set changes nothing; a new one is written and read back.
+    findNow(0, QStringLiteral("74*"));
+    ASSERT_EQ(listedNames(0).size(), 3);
     script.onFolderDialog().answer(libDir());
     w->RunMenuTool(QStringLiteral("mnuChgLibPth"));
     EXPECT_EQ(status(w), QStringLiteral("Enter Search Options"));
+    EXPECT_EQ(listedNames(0).size(), 3);
     const QString other = root + QStringLiteral("/OTHERLIB");
     ASSERT_TRUE(QDir().mkpath(other));
     script.onFolderDialog().answer(root + QStringLiteral("/missing"));
@@ -270,6 +273,17 @@ TEST_F(BrowserTest, MenuBarExplorerAndChangeLibPath) {
         state().ctx.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString()),
         other);
     EXPECT_TRUE(w->windowTitle().contains(other));
+    // The window starts anew in the new folder: no rows of the old one, empty criteria, and the library
+    // explorer hears of the change.
+    EXPECT_TRUE(listedNames(0).isEmpty());
+    EXPECT_EQ(state().PartResults.size(), 1u);
+    EXPECT_TRUE(w->optionGrid(0)->TextMatrix(1, 1).isEmpty());
+    EXPECT_EQ(w->optionGrid(0)->TextMatrix(2, 1), QStringLiteral("[ALL LIBRARIES]"));
+    auto* explorer = dynamic_cast<outside::OutsideModule*>(host->moduleOf(QStringLiteral("O2KEXPLR")).get());
+    ASSERT_NE(explorer, nullptr);
+    QStringList heard;
+    for (const auto& e : explorer->core().journal()) heard << e.command;
+    EXPECT_TRUE(heard.contains(QStringLiteral("O2KEXPLR,SSQ"))) << heard.join(u'|').toStdString();
 }
 
 TEST_F(BrowserTest, RefreshRebuildsTheCurrentListsColumnsAndRows) {
@@ -311,7 +325,40 @@ TEST_F(BrowserTest, ViewSymbolShowsALibraryCopyThatGoesWithItsViewer) {
     EXPECT_EQ(v->viewer().redrawCount(), redraws + 1);
     host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("All,UP"));
     EXPECT_EQ(v->viewer().redrawCount(), redraws + 2);
+    // The full refresh "RF" ends the same way.
+    host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,RF"));
+    EXPECT_EQ(v->viewer().redrawCount(), redraws + 3);
+    EXPECT_EQ(w->viewer(0), v);
+    // A viewer's other commands go on to the module they name, only while it runs; "SHELL" and "ALL"
+    // are not passed on, and the notice of another viewer's key releases nothing.
+    QStringList sent;
+    QObject receiver;  // the connection ends with the test
+    QObject::connect(w, &frmO32_LibBrowser::NotifyClass, &receiver,
+                     [&sent](const QString& a, const QString& c) { sent << a + u'|' + c; });
+    emit v->notifyServer(QStringLiteral("O2KSCHED"), QStringLiteral("UP"));
+    EXPECT_TRUE(sent.isEmpty());
+    ASSERT_TRUE(host->InitializeApp(QStringLiteral("O2KSCHED"), 0));
+    auto* sched = dynamic_cast<outside::EditorStandIn*>(host->moduleOf(QStringLiteral("O2KSCHED")).get());
+    ASSERT_NE(sched, nullptr);
+    for (const char* c : {"UP", "shell,0,x", "All,UP"})
+        emit v->notifyServer(QStringLiteral("O2KSCHED"), QString::fromLatin1(c));
+    EXPECT_EQ(sent, QStringList{QStringLiteral("O2KSCHED|O2KSCHED,UP")});
+    EXPECT_EQ(sched->core().journal().back().command, QStringLiteral("O2KSCHED,UP"));
+    emit v->notifyServer(QStringLiteral("O2KPACKAGEVIEWER"), QStringLiteral("SHUTDOWN"));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->viewer(0), v);
+    // Its own "SHUTDOWN", in any letter case, releases it and the copy it showed.
+    emit v->notifyServer(QStringLiteral("o2ksmbviewer"), QStringLiteral(" shutdown"));
     v.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->viewer(0), nullptr);
+    EXPECT_EQ(S_Symbol(-2000), 0);
+
+    // Shown again, the viewer closed by its window goes the same way.
+    w->RunBrowserTool(QStringLiteral("ATB_SymViewSymbol"));
+    ASSERT_NE(w->viewer(0), nullptr);
+    ASSERT_NE(S_Symbol(-2000), 0);
     w->viewer(0)->viewer().core().shutDown();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

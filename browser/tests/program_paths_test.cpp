@@ -14,14 +14,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWindow>
 
+#include "browser/dialogs/frmOptions.h"
 #include "browser/dialogs/frmRegTypes.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/list_view.h"
@@ -184,6 +188,72 @@ TEST_F(BrowserProgramTest, EveryMenuDialogShowsActiveAndEveryWayOfClosingGivesTh
         }
 }
 
+// Changed library settings (the options' commit sets "SSQ"): the browser shows the search sequence before
+// anything else, without a usable Cancel, whether it starts then or is already running ("RF").
+TEST_F(BrowserProgramTest, ChangedLibrarySettingsShowTheSearchSequenceFirstWithoutCancel) {
+    start();
+    script.setLiveModalForms(true);
+    struct Seen {
+        int shown = 0;
+        bool cancelEnabled = true;
+        bool browserShown = false;
+    } seen;
+    auto accept = [&seen](QWidget& w) {
+        ++seen.shown;
+        seen.cancelEnabled = w.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isEnabled();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<frmO32_LibBrowser*>(top) && top->isVisible()) seen.browserShown = true;
+        // The close box does nothing here; Accept is the way out.
+        testkit::closeBox(&w);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.isVisible());
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+    };
+    E_SetString("SSQ", "1");
+    script.onModalForm(QStringLiteral("frmSearchSeq"), accept);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_FALSE(seen.cancelEnabled);
+    EXPECT_FALSE(seen.browserShown);  // before anything else
+    EXPECT_STREQ(E_GetString("SSQ"), "0");
+    // Closed by its Exit command the browser only hides; shown again it asks nothing.
+    ASSERT_TRUE(testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Library"), QStringLiteral("Exit")}));
+    settle();
+    EXPECT_FALSE(b->isVisible());
+    ASSERT_EQ(openBrowser(), b);
+    EXPECT_EQ(seen.shown, 1);
+
+    // Running, the browser hears "RF" from the main program: a flag that reads as a number other than 0
+    // forces the same sequence; "0" and a text without a number are no change.
+    for (const char* flag : {"0", "no", " 2,5"}) {
+        SCOPED_TRACE(flag);
+        E_SetString("SSQ", flag);
+        seen = Seen{};
+        const bool forced = QByteArray(flag) == " 2,5";
+        if (forced) script.onModalForm(QStringLiteral("frmSearchSeq"), accept);
+        window().moduleHost().SendIfLoaded(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,RF"));
+        settle();
+        EXPECT_EQ(seen.shown, forced ? 1 : 0);
+        if (forced) {
+            EXPECT_FALSE(seen.cancelEnabled);
+            EXPECT_TRUE(seen.browserShown);
+            EXPECT_STREQ(E_GetString("SSQ"), "0");
+        }
+    }
+
+    // Opened from its menu the dialog has its Cancel again.
+    seen = Seen{};
+    script.onModalForm(QStringLiteral("frmSearchSeq"), [&seen](QWidget& w) {
+        seen.cancelEnabled = w.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isEnabled();
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdCancel")));
+    });
+    ASSERT_TRUE(
+        testkit::chooseMenu(*b->menuBar(), {QStringLiteral("View"), QStringLiteral("Search Sequence")}));
+    settle();
+    EXPECT_TRUE(seen.cancelEnabled);
+}
+
 TEST_F(BrowserProgramTest, EveryGridPickerShowsActiveAndEveryWayOfClosingGivesTheProgramBack) {
     start();
     script.setLiveModalForms(true);
@@ -291,6 +361,45 @@ TEST_F(BrowserProgramTest, TheResultListPopUpAsksItsQuestionsAndGivesTheProgramB
     clickRow(list, 2, Qt::RightButton);
     EXPECT_EQ(list.ItemCount(), rows - 1);
     EXPECT_EQ(pressExplorerNode(QStringLiteral("OX3")), QStringLiteral("OX3"));
+}
+
+// Closing the browser (Exit, the close box) only hides it: its viewers and its help window close with it,
+// the module stays loaded and the next start shows the same results.
+TEST_F(BrowserProgramTest, ClosingTheBrowserClosesItsViewersAndHelpAndKeepsItsResults) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    findParts(*b, QStringLiteral("74*"));
+    forms::ListView& list = *b->resultList(0);
+    ASSERT_GE(list.ItemCount(), 2);
+    const int rows = list.ItemCount();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    for (const bool byCloseBox : {false, true}) {
+        SCOPED_TRACE(byCloseBox ? "the close box" : "Exit");
+        clickRow(list, 1, Qt::LeftButton);
+        script.onPopup().choose(QStringLiteral("ATB_PartViewSymbol"));
+        clickRow(list, 1, Qt::RightButton);
+        ASSERT_NE(topLevelTitled(QStringLiteral("O2KSMBVIEWER")), nullptr);
+        ASSERT_TRUE(
+            testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Help"), QStringLiteral("Help Topics")}));
+        settle();
+        ASSERT_NE(help.window(), nullptr);
+        ASSERT_TRUE(help.window()->isVisible());
+
+        if (byCloseBox)
+            testkit::closeBox(b);
+        else
+            ASSERT_TRUE(
+                testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Library"), QStringLiteral("Exit")}));
+        settle();
+        EXPECT_FALSE(b->isVisible());
+        EXPECT_EQ(topLevelTitled(QStringLiteral("O2KSMBVIEWER")), nullptr);
+        EXPECT_FALSE(help.window()->isVisible());
+        EXPECT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KBRWSR")), nullptr);
+
+        ASSERT_EQ(openBrowser(), b);
+        EXPECT_EQ(list.ItemCount(), rows);
+    }
 }
 
 TEST_F(BrowserProgramTest, SendToAndADragCarryTheSelectedPartToTheSchematicAndLayoutEditors) {
@@ -516,6 +625,58 @@ TEST_F(BrowserProgramTest, HelpTopicsShowsTheBrowsersOwnHelpPage) {
 
 // At the size the browser opens with, every search-option grid shows its whole labels and a value column
 // within its panel: no label cut short, nothing to scroll sideways to.
+// With automatic help on, the browser shows its help when it opens and when the user changes tabs; each
+// tab also becomes the topic that Ctrl+F1 shows. With it off, a tab change shows nothing.
+TEST_F(BrowserProgramTest, AutomaticHelpFollowsTheBrowserAndItsTabs) {
+    start();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    clickTool(QStringLiteral("mnuAutoHelp"));
+    if (help.window()) help.window()->close();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Kbrwsr.HLP"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
+    auto pressTab = [&](int tab) {
+        QTabBar* bar = b->tabBrowser->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        settle();
+        EXPECT_EQ(b->tabBrowser->Tab(), tab);
+    };
+    // Topic numbers of the tabs: the four help positions of tab t are all t + 1.
+    const int32_t topics[4] = {4, 13451, 26898, 40345};
+    for (int tab : {1, 3, 0, 2}) {
+        SCOPED_TRACE(tab);
+        help.window()->close();
+        pressTab(tab);
+        EXPECT_TRUE(help.window()->isVisible());
+        EXPECT_EQ(b->state().ctx.helpContext, topics[tab]);
+    }
+    // Options accepted with a change refresh the list as Refresh does, with the Refresh topic; closed
+    // without one they leave the Options topic.
+    const int32_t optionsTopic = 13702, refreshTopic = 13569;
+    script.setLiveModalForms(true);
+    for (const bool change : {false, true}) {
+        script.onModalForm(QStringLiteral("frmOptions"), [change](QWidget& w) {
+            auto& d = dynamic_cast<frmOptions&>(w);
+            if (change) d.atvOptions_ToolClick(QStringLiteral("ATB_UnSelectAll"));
+            testkit::pressThroughWindow(change ? d.cmdOK.data() : d.cmdCancel.data());
+        });
+        ASSERT_TRUE(
+            testkit::chooseMenu(*b->menuBar(), {QStringLiteral("View"), QStringLiteral("Options...")}));
+        settle();
+        EXPECT_EQ(b->state().ctx.helpContext, change ? refreshTopic : optionsTopic);
+    }
+    EXPECT_EQ(b->resultList(2)->columnCount(), 1);  // the package tab: only "Name" is left
+
+    clickTool(QStringLiteral("mnuAutoHelp"));  // off
+    help.window()->close();
+    pressTab(1);
+    EXPECT_FALSE(help.window()->isVisible());
+    EXPECT_EQ(b->state().ctx.helpContext, topics[1]);
+}
+
 TEST_F(BrowserProgramTest, AtItsOpeningSizeEveryOptionGridShowsItsLabelsAndValues) {
     start();
     frmO32_LibBrowser* b = openBrowser();

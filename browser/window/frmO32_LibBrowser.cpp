@@ -381,6 +381,8 @@ void frmO32_LibBrowser::Form_Load() {
     // Library settings changed by another module are confirmed in the search sequence dialog first.
     RunForcedSearchSequence();
     ShowBrowserMessage(ctx.message(QStringLiteral("Enter Search Options"), QStringLiteral("5038")));
+    // The window's own topic, shown while automatic help is on.
+    shared::ShowContextHelp(ctx, 0, 0, 0, 0, false);
 }
 
 void frmO32_LibBrowser::FormUpdate() {
@@ -444,8 +446,7 @@ void frmO32_LibBrowser::FormUpdate() {
 }
 
 void frmO32_LibBrowser::RunForcedSearchSequence() {
-    const QString flag = compat::Trim(shared::KernelString(QStringLiteral("SSQ")));
-    if (flag.isEmpty() || flag == u"0") return;
+    if (compat::Nearest(compat::StrToNumber(shared::KernelString(QStringLiteral("SSQ")))) == 0) return;
     RunSearchSequenceDialog(true);
     shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));
 }
@@ -520,14 +521,29 @@ void frmO32_LibBrowser::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
         return;
     }
     s_.ctx.publishState(-1, 0);
+    shared::CloseHelp(s_.ctx, this, s_.HelpFilePath);
     Cancel = s_.ModuleClosing ? 0 : 1;
     hide();
+    ReleaseViewers();
 }
 
 void frmO32_LibBrowser::Form_Unload(int&) {
     if (startupOk_) PersistComboHistory(false);
     s_.ctx.forms().unloadAllBut(*this);
+    ReleaseViewers();
     emit NotifyClass(QString::fromLatin1(BrowserKey), QStringLiteral("SHUTDOWN"));
+}
+
+void frmO32_LibBrowser::RefreshViewers() {
+    // The design changed elsewhere: the symbol and package viewers draw again (the padstack viewer is
+    // left as it is).
+    for (int kind : {0, 1})
+        if (viewers_[static_cast<size_t>(kind)]) viewers_[static_cast<size_t>(kind)]->refresh();
+}
+
+void frmO32_LibBrowser::ReleaseViewers() {
+    // Symbol, package, padstack: a released viewer closes its window.
+    for (auto& viewer : viewers_) viewer.reset();
 }
 
 void frmO32_LibBrowser::Form_KeyUp(int& KeyCode, int& Shift) {
@@ -559,10 +575,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
     } else if (verb == u"DF") {
         setWindowState(forms::WindowState::Normal);
     } else if (verb == u"UP") {
-        // The design changed elsewhere: the symbol and package viewers draw again (the padstack viewer
-        // is left as it is).
-        for (int kind : {0, 1})
-            if (viewers_[static_cast<size_t>(kind)]) viewers_[static_cast<size_t>(kind)]->refresh();
+        RefreshViewers();
     } else if (verb == u"SSQ") {
         ReadBrowserFolders(s_);
         ReadBrowserLibraryLists(s_);
@@ -574,6 +587,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
         if (startupOk_) FillLibraryChoosers();
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         if (startupOk_) RunForcedSearchSequence();
+        RefreshViewers();
     } else if (verb == u"LZ") {
         s_.CurrentLanguagePath = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
         shared::SelectUiFont(s_.ctx, *this);
@@ -636,6 +650,8 @@ void frmO32_LibBrowser::tabBrowser_Click(int) {
         ShowBrowserMessage(QString());
         return;
     }
+    // The tab's topic: shown while automatic help is on, and the one Ctrl+F1 shows.
+    shared::ShowContextHelp(s_.ctx, t + 1, t + 1, t + 1, t + 1, false);
     const char* texts[4][2] = {{" Part(s) found ", "3323 "},
                                {" Symbol(s) found ", "3355 "},
                                {" Package(s) found ", "3340 "},

@@ -120,6 +120,12 @@ public:
     void LoadViewerObject(int32_t& failed, int kind, const QString& name, int32_t& id, QString& label);
     void ViewObject(int kind, const QString& name);
     void ViewFromRow(int listKind, int viewKind, bool packageOfPart);
+    // A viewer's notice: "SHUTDOWN" releases it, other commands go on to the module they name.
+    void HandleViewerNotice(const QString& Aname, const QString& sCommand);
+    void ReleaseViewer(const QString& Aname);
+    void RefreshViewers();
+    // Lets go of the viewer objects; a close request of the window does so.
+    void ReleaseViewers();
     // Makes the viewer objects; tests put their own here.
     std::function<std::shared_ptr<outside::LibraryViewerObject>(int kind)> viewerFactory;
     std::shared_ptr<outside::LibraryViewerObject> viewer(int kind) const {

@@ -131,7 +131,8 @@ bool frmO32_LibBrowser::RunMenuTool(const QString& name) {
         shared::ShowContextHelp(s_.ctx, 2, 2, 0, 0);
         RunSearchSequenceDialog(false);
     } else if (n == u"MNUOPTIONS") {
-        if (RunDisplayOptions(s_, tabBrowser->Tab())) RefreshResultColumns();
+        // Changed options refresh as the Refresh command does, its help included.
+        if (RunDisplayOptions(s_, tabBrowser->Tab())) RunMenuTool(QStringLiteral("mnuRefresh"));
     } else {
         RunRegTypeEditor(s_, e->c - 1);
     }
@@ -165,10 +166,8 @@ void frmO32_LibBrowser::ChangeLibraryPath() {
         s_.LibDir = folder;
         SaveDirs();
         FormUpdate();
-        if (startupOk_) {
-            FillLibraryChoosers();
-            setWindowTitle(QStringLiteral("Library Browser : ( ") + s_.LibDir + QStringLiteral(" )"));
-        }
+        // The grids and result lists start anew: rows found in the old folder would name its libraries.
+        if (startupOk_) SetupBrowserWindow();
         // The new folder's libraries must be put in order before the browser searches them.
         RunSearchSequenceDialog(true);
         shared::SendAppCommand(s_.ctx, QStringLiteral("O2KEXPLR"), QStringLiteral("SSQ"));

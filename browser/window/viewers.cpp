@@ -2,6 +2,7 @@
 // temporary copy loaded from the first library of the kind's search list that holds it.
 #include "browser/data/errors.h"
 #include "browser/data/library_file.h"
+#include "browser/data/lists.h"
 #include "browser/window/frmO32_LibBrowser.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -10,6 +11,7 @@
 #include "platform/outside/viewer_window.h"
 #include "platform/shr/tokenizer.h"
 #include "shared/helpers/lookups.h"
+#include "shared/services/module_state.h"
 
 namespace oxl::browser {
 
@@ -74,17 +76,8 @@ void frmO32_LibBrowser::ViewObject(int kind, const QString& name) {
         return;
     }
     outside::LibraryViewerObject* v = slot.get();
-    // The viewer's "SHUTDOWN" releases it and, with it, the temporary copy it showed.
     connect(v, &outside::LibraryViewerObject::notifyServer, this,
-            [this, kind, v](const QString&, const QString& sCommand) {
-                if (!compat::UCase(sCommand).contains(QStringLiteral("SHUTDOWN"))) return;
-                std::shared_ptr<outside::LibraryViewerObject>& s = viewers_[static_cast<size_t>(kind)];
-                if (s.get() != v) return;
-                dropTemporary(temporaryId(kind));
-                // Released after the event has returned to the viewer.
-                QMetaObject::invokeMethod(
-                    this, [keep = std::move(s)] {}, Qt::QueuedConnection);
-            });
+            [this](const QString& Aname, const QString& sCommand) { HandleViewerNotice(Aname, sCommand); });
     static const char* const keys[3] = {"O2KSMBVIEWER", "O2KPACKAGEVIEWER", "O2KPSTACKVIEWER"};
     const QString key = QString::fromLatin1(keys[kind]);
     // A field that holds a comma is quoted, so the command keeps its number of fields.
@@ -97,6 +90,32 @@ void frmO32_LibBrowser::ViewObject(int kind, const QString& name) {
         v->setObject(id, name, 0, 0);
         v->display(true);
         v->notifyMe(key, key + QStringLiteral(",LIB,") + field(label));
+    }
+}
+
+void frmO32_LibBrowser::HandleViewerNotice(const QString& Aname, const QString& sCommand) {
+    SplitCommand(s_, sCommand);
+    if (s_.ctx.fields.count() == 0) return;
+    const QString verb = compat::UCase(compat::Trim(s_.ctx.fields.FieldTexts[1]));
+    if (verb == u"SHUTDOWN")
+        ReleaseViewer(Aname);
+    else if (verb != u"SHELL" && verb != u"ALL")
+        shared::SendAppCommand(s_.ctx, Aname, sCommand);
+}
+
+void frmO32_LibBrowser::ReleaseViewer(const QString& Aname) {
+    static const char* const keys[3] = {"O2KSMBVIEWER", "O2KPACKAGEVIEWER", "O2KPSTACKVIEWER"};
+    const QString key = compat::UCase(Aname);
+    for (int kind = 0; kind < 3; ++kind) {
+        if (key != QLatin1String(keys[kind])) continue;
+        std::shared_ptr<outside::LibraryViewerObject>& slot = viewers_[static_cast<size_t>(kind)];
+        if (!slot) return;
+        // The temporary copy the viewer showed goes with it.
+        dropTemporary(temporaryId(kind));
+        // Released after the event has returned to the viewer.
+        QMetaObject::invokeMethod(
+            this, [keep = std::move(slot)] {}, Qt::QueuedConnection);
+        return;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/outside/text_viewer.h"
@@ -105,6 +106,35 @@ TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsThe
     QTest::mouseClick(w->F_Close, Qt::LeftButton);
     settle();
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KLIBDC")), nullptr);
+}
+
+// While its window is loaded the list generator counts as working: the main program holds its project
+// actions back and names the generator; once the window is closed they go on again.
+TEST_F(LibListProgramTest, WhileTheGeneratorIsOpenTheProgramsProjectActionsWait) {
+    start();
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,41"));
+    LDCMAIN* w = listWindow();
+    ASSERT_NE(w, nullptr);
+    const QStringList state = QString::fromLatin1(E_GetString("O2KLIBDC")).split(u',');
+    ASSERT_EQ(state.size(), 5);
+    EXPECT_EQ(state[2].trimmed(), QStringLiteral("-1"));  // working
+    EXPECT_EQ(state[3].trimmed(), QStringLiteral("0"));   // idle
+
+    // Open project: refused with the generator's name, no file dialog.
+    script.onMessageBox(containing(QStringLiteral("Finish current operation for: "))).answer(Answer::OK);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,6"));
+    ASSERT_FALSE(script.record().empty());
+    EXPECT_TRUE(script.record().back().text.endsWith(w->windowTitle()))
+        << script.record().back().text.toStdString();
+
+    QTest::mouseClick(w->F_Close, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KLIBDC")), nullptr);
+    EXPECT_STREQ(E_GetString("O2KLIBDC"), "");
+    script.onFileDialog().cancel();
+    clickTask(QStringLiteral("TSK,6"));
 }
 
 }  // namespace

@@ -217,6 +217,9 @@ void LDCMAIN::Form_Load() {
             compat::paths::join(ProgramFolder, QStringLiteral("pictures")), QStringLiteral("O2KLIBDC.png"));
         if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
         centreOnScreen();
+        // The working marker stays set while the window is loaded: the main program treats the list
+        // generator as working and keeps its project actions back until the window closes.
+        ctx_.workingMarker = -1;
         shared::PublishModuleState(ctx_, -1, -1);
         const QString folder = ctx_.settings().ReadSetting(
             QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QStringLiteral("C:\\Oxlen 2000\\LIB"));
