@@ -221,6 +221,14 @@ struct Importer::Run {
     void log(int32_t code, const QString& argument, int line) {
         result.log.push_back(ImportError{code, argument, file, line});
     }
+    // An import message: shown at once, the import goes on.
+    void message(int32_t code, const QString& argument, int line) {
+        if (opt.showMessage) opt.showMessage(ImportError{code, argument, file, line});
+    }
+    QString text(const char* english, const char* number) const {
+        const QString e = QString::fromLatin1(english);
+        return opt.localise ? opt.localise(e, number) : e;
+    }
 
     // Keeps the open project aside so that a failure brings it back whole. A new project replaces it, so the
     // kernel keeps the very database (the program still knows it as the file it came from); an appended
@@ -393,14 +401,17 @@ struct Importer::Run {
         }
         const int32_t sch = C_CreateComponent(0, ansi(name).constData(), 1, part, symbol, 1, 0, 0, 0);
         if (sch == 0) {
-            fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, line);
+            fail(MsgCreateComponent, name, line);
             return 0;
         }
         O_Rename(C_Component(sch), ansi(name + u'/' + QString::number(g)).constData());
         C_ChangeCompPackInfo(sch, lay, g);
         placeComponentTexts(sch, lay, name, part, g, symbol, grp, line);
         if (L_AddSchCompId(lay, sch) == 0) {
-            log(ErrCreate, QStringLiteral("Can't create gate within Component: ") + name, line);
+            // The part text of the gate: the part name's first word, "," and the group name.
+            const QString partText = firstWord(nameOf(D_Device(part))) + u',' +
+                                     QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+            message(MsgCreateGate, firstWord(partText) + u'/' + name, line);
         }
         return sch;
     }
@@ -416,7 +427,7 @@ struct Importer::Run {
         bool hadOld = takeOldText(array, OA_SearchMask(array, 1, 2), old, oldText);
         KItemRecord tmpl = textTemplate(symbol, 2, 1, 33);
         if (p.name.on && !addText(array, tmpl, hadOld ? &old : nullptr, p.name, name, 130, 33))
-            log(ErrCreate, QStringLiteral("Can't create Component: ") + name, line);
+            message(MsgCreateComponent, name, line);
         // Description and group name.
         hadOld = takeOldText(array, OA_SearchMask(array, 1, 4), old, oldText);
         tmpl = textTemplate(symbol, 4, 1, 34);
@@ -458,13 +469,22 @@ struct Importer::Run {
         KItemRecord pinTmpl;
         pinTmpl.kind = 6;
         textSize(1, pinTmpl.k1, pinTmpl.k2, pinTmpl.width);
+        const QString partName = nameOf(D_Device(part)).trimmed();
+        const QString partText =
+            firstWord(partName) + u',' + QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
         for (int32_t k = 1; k <= grp.pinCount; ++k) {
             KPinRecord pin;
-            if (D_ReadPin(pins, k, pin) == 0) continue;
+            if (D_ReadPin(pins, k, pin) == 0) {
+                message(MsgReadPin, partName + u'/' + partText + u'/' + QString::number(k), line);
+                continue;
+            }
             const QString pinName = QString::fromLatin1(pin.name ? pin.name : "");
             const int32_t entry = findEntryByName(symbol, pinName);
             KEntryRecord e;
-            if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) continue;
+            if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) {
+                message(MsgFindEntry, nameOf(S_Symbol(symbol)).trimmed() + u'/' + pinName.trimmed(), line);
+                continue;
+            }
             pinTmpl.x = e.x + e.attrX;
             pinTmpl.y = e.y + e.attrY;
             pinTmpl.angle = e.attrAngle;
@@ -496,10 +516,10 @@ struct Importer::Run {
             if (status == 0) continue;  // the design has it already
             const int32_t lay = L_CreateComponent(0, ansi(name).constData(), 1, c.part, c.package, 1,
                                                   boardOriginX, boardOriginY, 0);
-            if (lay == 0) return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+            if (lay == 0) return fail(MsgCreateComponent, name, c.line);
             if (!putText(L_CompTextArray(lay), textTemplate(c.package, 2, 17, 96), name, 2, 2, 96)) {
                 OM_Delete(DB_LayCompMap(), lay);
-                return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+                return fail(MsgCreateComponent, name, c.line);
             }
             if (c.part == 0) continue;
             KDeviceRecord dev;
@@ -539,7 +559,7 @@ struct Importer::Run {
         if (points.size() < 3) {
             for (int32_t bp : points) OM_Delete(DB_BendPointMap(), bp);
             if (T_Trace(-1) != 0) OM_Delete(DB_TraceMap(), -1);
-            log(ErrBoardCorners, QStringLiteral("Less than 3 corners"), line);
+            log(ErrBoardCorners, text("Less than 3 corners", "3030"), line);
             return RunDone;
         }
         const int32_t rec = T_InsertRecord(-1, -1, 5, points.front(), 0, width);
@@ -565,7 +585,7 @@ struct Importer::Run {
         if (points.size() < 3) {
             for (int32_t j : points) OM_Delete(DB_JunctMap(), j);
             if (B_Branch(outline) != 0) OM_Delete(DB_BranchMap(), outline);
-            log(ErrPageCorners, QStringLiteral("Less than 3 corners"), line);
+            log(ErrPageCorners, text("Less than 3 corners", "3030"), line);
             return RunDone;
         }
         if (B_InsertRecord(outline, -1, 5, points.front()) == 0) return fail(ErrPageOutline, {}, line);
@@ -664,7 +684,7 @@ struct Importer::Run {
             }
         }
         if (N_CreateNode(net, 0, sch, sch ? schEntry : 0, lay, entry) == 0)
-            return fail(ErrCreate, QStringLiteral("Can't create node: ") + n.text, n.line);
+            return fail(MsgCreateNode, n.text, n.line);
         return RunDone;
     }
 
@@ -724,8 +744,8 @@ struct Importer::Run {
         if (const int32_t other = pinNet(1, lay, entry)) {
             const QString otherName = nameOf(N_Net(other));
             if (otherName != netName)
-                log(ErrPinInOtherNet,
-                    netName + u':' + n.text + QStringLiteral(" (also in: ") + otherName + u')', n.line);
+                log(ErrPinInOtherNet, netName + u':' + n.text + text(" (also in: ", "303") + otherName + u')',
+                    n.line);
             return RunDone;
         }
         return connect(net, lay, rec, entry, n);

@@ -58,8 +58,11 @@ struct ImportOptions {
     // import built, or into the empty project left after a failure; the main program's settings store
     // does it.
     std::function<void()> putSettings;
-    // Shows an import message at once (a pin no group of its part holds); the import goes on.
+    // Shows an import message at once (a gate, pin or pin text that cannot be made, a pin no group of
+    // its part holds); the import goes on.
     std::function<void(const ImportError&)> showMessage;
+    // The texts that go into the arguments of errors, in the user's language (English without it).
+    LocaliseFn localise;
 };
 
 // Outcome of one run: the status, the error that stopped it, and the problems logged on the way.

@@ -344,6 +344,39 @@ TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyN
             << e.describe().toStdString();
 }
 
+// A part pin whose name no entry of its group's symbol bears gets no pin text: the import tells it at once
+// with the symbol and the pin, and goes on.
+TEST_F(ImporterTest, APartPinTheSymbolHasNoEntryForIsToldAtOnceAndTheGateIsStillMade) {
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    const int32_t part = D_CreateDevice(0, "NANDODD", "U", "DIP14 Odd NAND");
+    ASSERT_NE(part, 0);
+    const int32_t group = D_AddGroup(part, "A", "NAND2");
+    ASSERT_NE(group, 0);
+    KLayoutCompRecord u1;
+    ASSERT_NE(L_ReadComponent(layout("U1"), u1), 0);  // the 7400: its group A names NAND2's pins
+    KPinRecord pin;
+    ASSERT_NE(D_ReadPin(D_GroupPinArray(u1.partId, 1), 1, pin), 0);
+    ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), pin.number, pin.name), 0);
+    ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), 2, "NOSUCH"), 0);
+    QFile f(dir.path() + QStringLiteral("/odd.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("(PATH,OTHER()\r\n(COMPONENTS\r\nU8,NANDODD\r\n)\r\n(NODES\r\n(N8\r\nU8,1\r\n)\r\n)\r\n)\r\n");
+    f.close();
+    ImportOptions o = options;
+    o.append = true;
+    std::vector<ImportError> shown;
+    o.showMessage = [&](const ImportError& m) { shown.push_back(m); };
+    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    EXPECT_NE(schematic("U8/1"), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].code, MsgFindEntry);
+    EXPECT_EQ(shown[0].argument, QStringLiteral("NAND2/NOSUCH"));
+    EXPECT_TRUE(shown[0].describe().startsWith(QLatin1String("Can't find entry in Symbol: \r\nNAND2/NOSUCH")))
+        << shown[0].describe().toStdString();
+    EXPECT_TRUE(r.log.empty()) << "an import message goes to no log";
+}
+
 // Appending onto a project whose library has a grid-labelled package; problems that let the import go on
 // are logged with their lines.
 TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) {
