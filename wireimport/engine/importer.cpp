@@ -221,6 +221,14 @@ struct Importer::Run {
     void log(int32_t code, const QString& argument, int line) {
         result.log.push_back(ImportError{code, argument, file, line});
     }
+    // An error of the board, page and positions sections: told at once, the import goes on. Without a
+    // box to show it in, it goes to the log.
+    void reportNow(int32_t code, const QString& argument, int line) {
+        if (opt.showError)
+            opt.showError(ImportError{code, argument, file, line});
+        else
+            log(code, argument, line);
+    }
     // An import message: shown at once, the import goes on.
     void message(int32_t code, const QString& argument, int line) {
         if (opt.showMessage) opt.showMessage(ImportError{code, argument, file, line});
@@ -546,7 +554,7 @@ struct Importer::Run {
         for (const WrlPoint& p : o.corners) {
             int32_t x = 0, y = 0;
             if (!convert(p.x, o.metric, 0, x) || !convert(p.y, o.metric, 0, y)) {
-                log(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
+                reportNow(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
                 continue;
             }
             if (points.empty() && T_CreateTrace(-1, 2, 0) == 0) return fail(ErrBoardOutline, {}, p.line);
@@ -559,7 +567,7 @@ struct Importer::Run {
         if (points.size() < 3) {
             for (int32_t bp : points) OM_Delete(DB_BendPointMap(), bp);
             if (T_Trace(-1) != 0) OM_Delete(DB_TraceMap(), -1);
-            log(ErrBoardCorners, text("Less than 3 corners", "3030"), line);
+            reportNow(ErrBoardCorners, text("Less than 3 corners", "3030"), line);
             return RunDone;
         }
         const int32_t rec = T_InsertRecord(-1, -1, 5, points.front(), 0, width);
@@ -574,7 +582,7 @@ struct Importer::Run {
         for (const WrlPoint& p : o.corners) {
             int32_t x = 0, y = 0;
             if (!convert(p.x, o.metric, 0, x) || !convert(p.y, o.metric, 0, y)) {
-                log(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
+                reportNow(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
                 continue;
             }
             if (points.empty() && B_CreateBranch(outline, 4, 0) == 0) return fail(ErrPageOutline, {}, p.line);
@@ -585,7 +593,7 @@ struct Importer::Run {
         if (points.size() < 3) {
             for (int32_t j : points) OM_Delete(DB_JunctMap(), j);
             if (B_Branch(outline) != 0) OM_Delete(DB_BranchMap(), outline);
-            log(ErrPageCorners, text("Less than 3 corners", "3030"), line);
+            reportNow(ErrPageCorners, text("Less than 3 corners", "3030"), line);
             return RunDone;
         }
         if (B_InsertRecord(outline, -1, 5, points.front()) == 0) return fail(ErrPageOutline, {}, line);
@@ -598,7 +606,7 @@ struct Importer::Run {
             int32_t status = 1, id = 0;
             shared::FindComponentByName(status, 1, id, firstWord(p.reference));
             if (status != 0) {
-                log(ErrNoComponent, p.text, p.line);
+                reportNow(ErrNoComponent, p.text, p.line);
                 continue;
             }
             KLayoutCompRecord rec;
@@ -606,11 +614,11 @@ struct Importer::Run {
             int32_t x = 0, y = 0;
             if (!convert(p.x, p.metric, p.relative ? boardOriginX : 0, x) ||
                 !convert(p.y, p.metric, p.relative ? boardOriginY : 0, y)) {
-                log(ErrCoordinates, p.text, p.line);
+                reportNow(ErrCoordinates, p.text, p.line);
                 continue;
             }
             if (std::fabs(p.angle) > 360) {
-                log(ErrRotation, p.text, p.line);
+                reportNow(ErrRotation, p.text, p.line);
                 continue;
             }
             O_ChangePosition(L_Component(id), x, y);

@@ -406,18 +406,27 @@ TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) 
     f.close();
     ImportOptions o = options;
     o.append = true;
+    std::vector<ImportError> shown;
+    o.showError = [&](const ImportError& e) { shown.push_back(e); };
     const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
     EXPECT_EQ(netOf(1, layout("J5"), 7), QStringLiteral("N1"));
     EXPECT_EQ(T_Trace(-1), 0);  // fewer than three corners: no outline
-    const std::vector<std::pair<int32_t, int>> expected = {
-        {ErrBoardCorners, 6}, {ErrRotation, 11},       {ErrCoordinates, 12}, {ErrNoComponent, 13},
-        {ErrUnknownPin, 18},  {ErrPinPastPackage, 19}, {ErrNoComponent, 20}};
-    ASSERT_EQ(r.log.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(r.log[i].code, expected[i].first) << i;
-        EXPECT_EQ(r.log[i].line, expected[i].second) << i;
-    }
+    // The board and positions sections tell their problems at once, the nets section logs its own.
+    const std::vector<std::pair<int32_t, int>> told = {
+        {ErrBoardCorners, 6}, {ErrRotation, 11}, {ErrCoordinates, 12}, {ErrNoComponent, 13}};
+    const std::vector<std::pair<int32_t, int>> logged = {
+        {ErrUnknownPin, 18}, {ErrPinPastPackage, 19}, {ErrNoComponent, 20}};
+    auto same = [](const std::vector<ImportError>& got, const std::vector<std::pair<int32_t, int>>& want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (got[i].code != want[i].first || got[i].line != want[i].second) return false;
+        return true;
+    };
+    EXPECT_TRUE(same(shown, told)) << shown.size();
+    EXPECT_TRUE(same(r.log, logged)) << r.log.size();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].argument, QStringLiteral("Less than 3 corners"));
     KLayoutCompRecord j5;
     L_ReadComponent(layout("J5"), j5);
     EXPECT_EQ(j5.angle, 0);  // the rotated line was skipped

@@ -350,6 +350,10 @@ void WIMPMAIN::F_Continue_Click() {
     // An import message's box: "Oxlen 2000 - Oxlen 2000 (Wirelist Import)".
     const QString messageTitle =
         msg("Oxlen 2000 - ", "99607") + QStringLiteral("Oxlen 2000 (") + ModuleTitle + u')';
+    options.showError = [this, localise](const ImportError& e) {
+        ctx_.ui().msgBox(e.describe(localise), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         msg("Wirelist Load Error: ", "3046"));
+    };
     options.showMessage = [this, localise, messageTitle](const ImportError& m) {
         ctx_.ui().msgBox(m.describe(localise), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
                          messageTitle);
