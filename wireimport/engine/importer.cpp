@@ -729,14 +729,18 @@ struct Importer::Run {
         return RunDone;
     }
 
+    // A wire list logs a pin it cannot connect and goes on; a netlist stops at it (fatal), and there a pin
+    // given twice stops the import even within the same net.
     RunStatus addNode(int32_t net, const QString& netName, const QString& reference, const QString& pinText,
-                      const WrlNode& n) {
+                      const WrlNode& n, bool fatal = false) {
+        const auto refuse = [&](int32_t code, const QString& argument) {
+            if (fatal) return fail(code, argument, n.line);
+            log(code, argument, n.line);
+            return RunDone;
+        };
         int32_t status = 1, lay = 0;
         shared::FindComponentByName(status, 1, lay, firstWord(reference));
-        if (status != 0) {
-            log(ErrNoComponent, reference, n.line);
-            return RunDone;
-        }
+        if (status != 0) return refuse(ErrNoComponent, reference);
         KLayoutCompRecord rec;
         L_ReadComponent(lay, rec);
         const int32_t entry = std::abs(PinToEntryNumber(rec.packageId, pinText));
@@ -745,15 +749,12 @@ struct Importer::Run {
             log(ErrUnknownPin, n.text, n.line);
             return RunDone;
         }
-        if (entry > count) {
-            log(ErrPinPastPackage, n.text, n.line);
-            return RunDone;
-        }
+        if (entry > count) return refuse(ErrPinPastPackage, n.text);
         if (const int32_t other = pinNet(1, lay, entry)) {
             const QString otherName = nameOf(N_Net(other));
-            if (otherName != netName)
-                log(ErrPinInOtherNet, netName + u':' + n.text + text(" (also in: ", "303") + otherName + u')',
-                    n.line);
+            if (otherName != netName || fatal)
+                return refuse(ErrPinInOtherNet, (fatal ? n.text : netName + u':' + n.text) +
+                                                    text(" (also in: ", "303") + otherName + u')');
             return RunDone;
         }
         return connect(net, lay, rec, entry, n);
@@ -844,7 +845,7 @@ ImportResult Importer::buildOrcadNet(const OrcadNetlist& netlist, const QString&
                     if (net == 0) return run.fail(ErrCreateNet, p.net, p.line);
                 }
                 const WrlNode node{c.reference, p.pin, p.line, c.reference + u':' + p.pin + u' ' + p.net};
-                if (run.addNode(net, p.net, c.reference, p.pin, node) != RunDone) return RunFailed;
+                if (run.addNode(net, p.net, c.reference, p.pin, node, true) != RunDone) return RunFailed;
             }
         }
         Run::deleteEmptyNets();

@@ -280,6 +280,33 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
     EXPECT_TRUE(changed());
 }
 
+// In a netlist a pin past its package or given twice, also within one net, stops the import; the project
+// that was open comes back.
+TEST_F(ImporterTest, ANetlistPinPastThePackageOrGivenTwiceStopsTheImport) {
+    const struct {
+        const char* pins;
+        int32_t code;
+        const char* argument;
+    } cases[] = {{" ( 3 OUT )\r\n ( 3 OUT )\r\n", ErrPinInOtherNet, "U1:3 OUT (also in: OUT)"},
+                 {" ( 15 OUT )\r\n", ErrPinPastPackage, "U1:15 OUT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("KEPT", circuit, page), 0);
+        QFile f(dir.path() + QStringLiteral("/twice.net"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("({ test\r\n}\r\n( 00000001 DIP14 U1 7400\r\n ( 1 IN1 )\r\n") + c.pins +
+                ")\r\n)\r\n");
+        f.close();
+        const ImportResult r = Importer(options).importOrcadNet(f.fileName(), {{}});
+        EXPECT_EQ(r.status, RunFailed);
+        EXPECT_EQ(r.error.code, c.code);
+        EXPECT_EQ(r.error.argument, QString::fromLatin1(c.argument));
+        EXPECT_TRUE(r.log.empty());
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("KEPT"));
+    }
+}
+
 // A pin that no group of its part holds and that is no supply pin: the node stays on the layout, and
 // the import says so (logged and shown at once) without stopping.
 TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyNode) {
