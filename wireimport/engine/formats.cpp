@@ -97,6 +97,10 @@ QString ImportErrorText(int32_t code) {
             return QStringLiteral("Unresolved Component References.\r\nImport cancelled.");
         case 24:
             return QStringLiteral("Invalid Pin Number: ");
+        case MsgSymbolPackage:
+            return QStringLiteral("Can't find Symbol/Package: ");
+        case MsgReadGroup:
+            return QStringLiteral("Can't read group in Part: ");
         case MsgCreateComponent:
             return QStringLiteral("Can't create Component: ");
         case MsgCreateGate:
@@ -143,7 +147,9 @@ const char* ImportErrorNumber(int32_t code) {
                     {22, "3034"},
                     {24, "3029"},
                     {MsgCreateComponent, "99300"},
+                    {MsgSymbolPackage, "99350"},
                     {MsgCreateGate, "99303"},
+                    {MsgReadGroup, "99366"},
                     {MsgReadPin, "99371"},
                     {MsgFindEntry, "99346"},
                     {MsgUnassignedPin, "991156"},

@@ -42,8 +42,10 @@ enum ImportErrorCode : int32_t {
     ErrUnresolved = 23,
     ErrUnknownPin = 24,
     // Import messages: 100 plus the message's own code. Each is shown at once in a box of its own.
+    MsgSymbolPackage = 106,
     MsgCreateComponent = 115,
     MsgCreateGate = 117,
+    MsgReadGroup = 118,
     MsgReadPin = 119,
     MsgFindEntry = 120,
     MsgUnassignedPin = 129,  // logged too; the import goes on

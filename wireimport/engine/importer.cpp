@@ -396,15 +396,24 @@ struct Importer::Run {
     }
 
     // A schematic gate of group g, named "<component>/<g>" and linked to the layout component.
-    int32_t createGate(int32_t lay, const QString& name, int32_t part, int32_t g, int line) {
+    // A gate made for a pin of a node line (byNode) tells a missing group or symbol as an import message.
+    int32_t createGate(int32_t lay, const QString& name, int32_t part, int32_t g, int line,
+                       bool byNode = false) {
         KGroupRecord grp;
         if (D_ReadGroup(part, g, grp) == 0) {
-            fail(ErrGroupRead, nameOf(D_Device(part)), line);
+            if (byNode)
+                fail(MsgReadGroup,
+                     nameOf(D_Device(part)) + u'/' + (g < 0 ? QString() : QStringLiteral(" ")) +
+                         QString::number(g),
+                     line);
+            else
+                fail(ErrGroupRead, nameOf(D_Device(part)), line);
             return 0;
         }
         const int32_t symbol = loadSymbol(0, QString::fromLatin1(grp.name2 ? grp.name2 : ""));
         if (symbol == 0) {
-            fail(ErrSymbolLoad, QString::fromLatin1(grp.name2 ? grp.name2 : ""), line);
+            fail(byNode ? MsgSymbolPackage : ErrSymbolLoad, QString::fromLatin1(grp.name2 ? grp.name2 : ""),
+                 line);
             return 0;
         }
         const int32_t sch = C_CreateComponent(0, ansi(name).constData(), 1, part, symbol, 1, 0, 0, 0);
@@ -676,8 +685,8 @@ struct Importer::Run {
                     if (id != 0 && C_ReadComponent(id, c) != 0 && c.gate == group) sch = id;
                 }
                 if (sch == 0)
-                    sch =
-                        createGate(lay, firstWord(QString::fromLatin1(rec.name)), rec.partId, group, n.line);
+                    sch = createGate(lay, firstWord(QString::fromLatin1(rec.name)), rec.partId, group, n.line,
+                                     true);
                 if (sch == 0) return RunFailed;
             } else if (havePart && rec.gateSlots > 0 && !isSupplyPin(rec.partId, entry)) {
                 // The node stays on the layout only; the user learns which pin has no gate.
