@@ -4,7 +4,11 @@
 #include <set>
 #include <unordered_map>
 
+#include <QString>
+
 #include "oxlkrn/kernel.h"
+#include "platform/os/platform.h"
+#include "platform/ui/interaction.h"
 #include "router/ops.h"
 #include "router/oxlschrt.h"
 
@@ -33,6 +37,14 @@ std::string KernelComponentName(int32_t kernelId) {
 bool Fail(int32_t code, int32_t func) {
     SetError(code, func);
     return false;
+}
+
+// The one failure the editor's user is told of at once: an OK box without an owner window. A process that
+// has no platform has nobody to show it to; the error pair still tells the editor.
+void ShowLoadFailure(const char* text) {
+    if (!oxl::os::Platform::hasCurrent()) return;
+    oxl::os::Platform::current().interaction().msgBox(QString::fromLatin1(text), oxl::ui::mb::OKOnly,
+                                                      QStringLiteral("SCR_LoadComponentsAndSymbols"));
 }
 
 bool LoadPages() {
@@ -293,8 +305,17 @@ int32_t SCR_LoadComponentsAndSymbols() {
         r.kernelName = &KernelComponentName;
         KernelScope scope;
         r.curPage = DB_CurPage();
-        if (!LoadPages()) return 0;
-        if (!LoadComponents()) return 0;
+        if (!LoadPages()) {
+            ShowLoadFailure("Bad SCR_LoadPages");
+            return 0;
+        }
+        try {
+            if (!LoadComponents()) return 0;
+        } catch (const std::bad_alloc&) {
+            SetError(1, 1000);
+            ShowLoadFailure("Bad AllocateFullMemoryForComponents");
+            return 0;
+        }
         if (!LoadNets()) return 0;
         if (!LoadOutlines()) return 0;
         r.loaded = true;

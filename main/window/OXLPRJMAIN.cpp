@@ -440,7 +440,11 @@ void OXLPRJMAIN::Form_Load() {
         if (store_.AutoHelp != 0) shared::PositionMainHelpWindow(ctx_, this, HelpFile);
         if (auto* t = atbTask->findTool(QStringLiteral("mnuAutoHelp"))) t->setChecked(store_.AutoHelp != 0);
 
-        if (!LoadExplProfile()) return;  // reported and shut down
+        if (!LoadExplProfile()) {
+            // Without its profile the program cannot offer a task: the start-up ends, saying where and why.
+            startupFailed(profileFailure_);
+            return;
+        }
         BuildTree();
         if (auto* root = treeExp->Nodes(QStringLiteral("OX1"))) treeExp->setSelectedItem(root);
         setTaskListNodeKind(QStringLiteral("OX1"));
@@ -520,8 +524,7 @@ bool OXLPRJMAIN::LoadExplProfile() {
     LoadPictures();
     ProfileError error;
     if (ReadExplorerProfile(path, profile_, error)) return true;
-    // Without its profile the program cannot offer a task: the start-up ends, saying where and why.
-    startupFailed(msg("Error Loading Explorer Profile", "10325") + QStringLiteral("\n") + error.text());
+    profileFailure_ = msg("Error Loading Explorer Profile", "10325") + QStringLiteral("\n") + error.text();
     return false;
 }
 
@@ -1335,14 +1338,25 @@ void OXLPRJMAIN::LinkCommandClients() {
 }
 void OXLPRJMAIN::FormUpdate() {
     F_BackUp->setEnabled(false);
+    // Folders, recovery and language may have changed since the start: they are read again.
+    shr::SettingsService& svc = ctx_.settings();
+    ReadFolders(store_, svc);
+    ReadRecoverySettings(store_, svc);
+    ReadLanguageTable(store_, svc);
+    SetLanguagePath(store_, svc);
+    SetBackupTimer(true);
     IniImageRead();
-    if (!LoadExplProfile()) return;
+    if (!LoadExplProfile()) {
+        // The refresh stops here; the program and its open project go on.
+        ctx_.ui().msgBox(profileFailure_, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         QStringLiteral("Oxlen 2000"));
+        return;
+    }
     BuildTree();
     if (auto* root = treeExp->Nodes(QStringLiteral("OX1"))) treeExp->setSelectedItem(root);
     if (taskListNodeKind() != u"OX1") CreateTaskList();
     setTaskListNodeKind(QStringLiteral("OX1"));
     UpdateMainCaption();
-    SetBackupTimer(true);
 }
 void OXLPRJMAIN::Act_DefOptions() {
     options::OpenOptionsDialog(ctx_, store_, *this, 0, this);

@@ -263,6 +263,7 @@ private:
     bool refusalHandlerSet_ = false;
     QString titleText_;
     QString startupFailure_;
+    QString profileFailure_;  // why the explorer profile could not be read
     int32_t UniqueIdCounter = 0;
     double splitFraction_ = 0.5;
     Placement placed_;  // where the start-up put the window, frame included (twips)

@@ -97,15 +97,79 @@ QString ImportErrorText(int32_t code) {
             return QStringLiteral("Unresolved Component References.\r\nImport cancelled.");
         case 24:
             return QStringLiteral("Invalid Pin Number: ");
+        case MsgSymbolPackage:
+            return QStringLiteral("Can't find Symbol/Package: ");
+        case MsgReadGroup:
+            return QStringLiteral("Can't read group in Part: ");
+        case MsgCreateComponent:
+            return QStringLiteral("Can't create Component: ");
+        case MsgCreateGate:
+            return QStringLiteral("Can't create gate within Component: ");
+        case MsgReadPin:
+            return QStringLiteral("Can't read pin in Part: ");
+        case MsgFindEntry:
+            return QStringLiteral("Can't find entry in Symbol: ");
         case MsgUnassignedPin:
             return QStringLiteral("Schematic entry for this Pin is unassigned in Part:");
+        case MsgCreateNode:
+            return QStringLiteral("Can't create node: ");
         default:
             return {};
     }
 }
 
+const char* ImportErrorNumber(int32_t code) {
+    static constexpr struct {
+        int32_t code;
+        const char* number;
+    } kNumbers[] = {{0, "3019"},
+                    {1, "99782"},
+                    {2, "3024"},
+                    {3, "99773"},
+                    {4, "99301"},
+                    {5, "99345"},
+                    {6, "3012"},
+                    {7, "3013"},
+                    {8, "99366"},
+                    {9, "3031"},
+                    {10, "309"},
+                    {11, "295"},
+                    {12, "3032"},
+                    {13, "3035"},
+                    {14, "305"},
+                    {15, "308"},
+                    {16, "306"},
+                    {17, "3016"},
+                    {18, "3036"},
+                    {19, "307"},
+                    {20, "304"},
+                    {21, "3010"},
+                    {22, "3034"},
+                    {24, "3029"},
+                    {MsgCreateComponent, "99300"},
+                    {MsgSymbolPackage, "99350"},
+                    {MsgCreateGate, "99303"},
+                    {MsgReadGroup, "99366"},
+                    {MsgReadPin, "99371"},
+                    {MsgFindEntry, "99346"},
+                    {MsgUnassignedPin, "991156"},
+                    {MsgCreateNode, "99313"}};
+    for (const auto& n : kNumbers)
+        if (n.code == code) return n.number;
+    return "";
+}
+
 QString ImportError::describe() const {
-    QString text = ImportErrorText(code);
+    return describe([](const QString& english, const char*) { return english; });
+}
+
+QString ImportError::describe(const LocaliseFn& localise) const {
+    // Error 23 is two messages, one on each line.
+    QString text = code == ErrUnresolved
+                       ? localise(QStringLiteral("Unresolved Component References."), "3039") +
+                             QStringLiteral("\r\n") + localise(QStringLiteral("Import cancelled."), "3027")
+                       : ImportErrorText(code);
+    if (code != ErrUnresolved && !text.isEmpty()) text = localise(text, ImportErrorNumber(code));
     if (!argument.isEmpty()) text += QStringLiteral("\r\n") + argument;
     if (!file.isEmpty()) {
         text += QStringLiteral("\r\nFile: ") + QFileInfo(file).fileName();

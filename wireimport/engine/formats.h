@@ -41,13 +41,26 @@ enum ImportErrorCode : int32_t {
     ErrPageCorners = 22,
     ErrUnresolved = 23,
     ErrUnknownPin = 24,
-    ErrCreate = 99,
-    // Import message 29, shown at once and logged; the import goes on.
-    MsgUnassignedPin = 129,
+    // Import messages: 100 plus the message's own code. Each is shown at once in a box of its own.
+    MsgSymbolPackage = 106,
+    MsgCreateComponent = 115,
+    MsgCreateGate = 117,
+    MsgReadGroup = 118,
+    MsgReadPin = 119,
+    MsgFindEntry = 120,
+    MsgUnassignedPin = 129,  // logged too; the import goes on
+    MsgCreateNode = 134,
 };
 
 // "Invalid record", "Disk Error", ...: the English text of an error code (empty for codes without one).
 O2KWRIMP_EXPORT QString ImportErrorText(int32_t code);
+// The message number under which the settings-and-message service holds that text ("" without one).
+O2KWRIMP_EXPORT const char* ImportErrorNumber(int32_t code);
+inline bool IsImportMessage(int32_t code) {
+    return code > 100;
+}
+// A text in the user's language: the service's message of that number, the English text by default.
+using LocaliseFn = std::function<QString(const QString& english, const char* number)>;
 
 // Where and why a run stopped, or one logged problem: the file and its line (0 when no line applies).
 struct O2KWRIMP_EXPORT ImportError {
@@ -57,6 +70,8 @@ struct O2KWRIMP_EXPORT ImportError {
     int line = 0;
     // The error's text, the argument, then "File: <name>, line <n>" so the user can find the place.
     QString describe() const;
+    // The same with the texts in the user's language.
+    QString describe(const LocaliseFn& localise) const;
 };
 
 // A name dictionary: pairs {suite name, other system's name}; element 0 is empty.

@@ -221,6 +221,22 @@ struct Importer::Run {
     void log(int32_t code, const QString& argument, int line) {
         result.log.push_back(ImportError{code, argument, file, line});
     }
+    // An error of the board, page and positions sections: told at once, the import goes on. Without a
+    // box to show it in, it goes to the log.
+    void reportNow(int32_t code, const QString& argument, int line) {
+        if (opt.showError)
+            opt.showError(ImportError{code, argument, file, line});
+        else
+            log(code, argument, line);
+    }
+    // An import message: shown at once, the import goes on.
+    void message(int32_t code, const QString& argument, int line) {
+        if (opt.showMessage) opt.showMessage(ImportError{code, argument, file, line});
+    }
+    QString text(const char* english, const char* number) const {
+        const QString e = QString::fromLatin1(english);
+        return opt.localise ? opt.localise(e, number) : e;
+    }
 
     // Keeps the open project aside so that a failure brings it back whole. A new project replaces it, so the
     // kernel keeps the very database (the program still knows it as the file it came from); an appended
@@ -380,27 +396,39 @@ struct Importer::Run {
     }
 
     // A schematic gate of group g, named "<component>/<g>" and linked to the layout component.
-    int32_t createGate(int32_t lay, const QString& name, int32_t part, int32_t g, int line) {
+    // A gate made for a pin of a node line (byNode) tells a missing group or symbol as an import message.
+    int32_t createGate(int32_t lay, const QString& name, int32_t part, int32_t g, int line,
+                       bool byNode = false) {
         KGroupRecord grp;
         if (D_ReadGroup(part, g, grp) == 0) {
-            fail(ErrGroupRead, nameOf(D_Device(part)), line);
+            if (byNode)
+                fail(MsgReadGroup,
+                     nameOf(D_Device(part)) + u'/' + (g < 0 ? QString() : QStringLiteral(" ")) +
+                         QString::number(g),
+                     line);
+            else
+                fail(ErrGroupRead, nameOf(D_Device(part)), line);
             return 0;
         }
         const int32_t symbol = loadSymbol(0, QString::fromLatin1(grp.name2 ? grp.name2 : ""));
         if (symbol == 0) {
-            fail(ErrSymbolLoad, QString::fromLatin1(grp.name2 ? grp.name2 : ""), line);
+            fail(byNode ? MsgSymbolPackage : ErrSymbolLoad, QString::fromLatin1(grp.name2 ? grp.name2 : ""),
+                 line);
             return 0;
         }
         const int32_t sch = C_CreateComponent(0, ansi(name).constData(), 1, part, symbol, 1, 0, 0, 0);
         if (sch == 0) {
-            fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, line);
+            fail(MsgCreateComponent, name, line);
             return 0;
         }
         O_Rename(C_Component(sch), ansi(name + u'/' + QString::number(g)).constData());
         C_ChangeCompPackInfo(sch, lay, g);
         placeComponentTexts(sch, lay, name, part, g, symbol, grp, line);
         if (L_AddSchCompId(lay, sch) == 0) {
-            log(ErrCreate, QStringLiteral("Can't create gate within Component: ") + name, line);
+            // The part text of the gate: the part name's first word, "," and the group name.
+            const QString partText = firstWord(nameOf(D_Device(part))) + u',' +
+                                     QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+            message(MsgCreateGate, firstWord(partText) + u'/' + name, line);
         }
         return sch;
     }
@@ -416,7 +444,7 @@ struct Importer::Run {
         bool hadOld = takeOldText(array, OA_SearchMask(array, 1, 2), old, oldText);
         KItemRecord tmpl = textTemplate(symbol, 2, 1, 33);
         if (p.name.on && !addText(array, tmpl, hadOld ? &old : nullptr, p.name, name, 130, 33))
-            log(ErrCreate, QStringLiteral("Can't create Component: ") + name, line);
+            message(MsgCreateComponent, name, line);
         // Description and group name.
         hadOld = takeOldText(array, OA_SearchMask(array, 1, 4), old, oldText);
         tmpl = textTemplate(symbol, 4, 1, 34);
@@ -458,13 +486,22 @@ struct Importer::Run {
         KItemRecord pinTmpl;
         pinTmpl.kind = 6;
         textSize(1, pinTmpl.k1, pinTmpl.k2, pinTmpl.width);
+        const QString partName = nameOf(D_Device(part)).trimmed();
+        const QString partText =
+            firstWord(partName) + u',' + QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
         for (int32_t k = 1; k <= grp.pinCount; ++k) {
             KPinRecord pin;
-            if (D_ReadPin(pins, k, pin) == 0) continue;
+            if (D_ReadPin(pins, k, pin) == 0) {
+                message(MsgReadPin, partName + u'/' + partText + u'/' + QString::number(k), line);
+                continue;
+            }
             const QString pinName = QString::fromLatin1(pin.name ? pin.name : "");
             const int32_t entry = findEntryByName(symbol, pinName);
             KEntryRecord e;
-            if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) continue;
+            if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) {
+                message(MsgFindEntry, nameOf(S_Symbol(symbol)).trimmed() + u'/' + pinName.trimmed(), line);
+                continue;
+            }
             pinTmpl.x = e.x + e.attrX;
             pinTmpl.y = e.y + e.attrY;
             pinTmpl.angle = e.attrAngle;
@@ -496,10 +533,10 @@ struct Importer::Run {
             if (status == 0) continue;  // the design has it already
             const int32_t lay = L_CreateComponent(0, ansi(name).constData(), 1, c.part, c.package, 1,
                                                   boardOriginX, boardOriginY, 0);
-            if (lay == 0) return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+            if (lay == 0) return fail(MsgCreateComponent, name, c.line);
             if (!putText(L_CompTextArray(lay), textTemplate(c.package, 2, 17, 96), name, 2, 2, 96)) {
                 OM_Delete(DB_LayCompMap(), lay);
-                return fail(ErrCreate, QStringLiteral("Can't create Component: ") + name, c.line);
+                return fail(MsgCreateComponent, name, c.line);
             }
             if (c.part == 0) continue;
             KDeviceRecord dev;
@@ -526,7 +563,7 @@ struct Importer::Run {
         for (const WrlPoint& p : o.corners) {
             int32_t x = 0, y = 0;
             if (!convert(p.x, o.metric, 0, x) || !convert(p.y, o.metric, 0, y)) {
-                log(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
+                reportNow(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
                 continue;
             }
             if (points.empty() && T_CreateTrace(-1, 2, 0) == 0) return fail(ErrBoardOutline, {}, p.line);
@@ -539,7 +576,7 @@ struct Importer::Run {
         if (points.size() < 3) {
             for (int32_t bp : points) OM_Delete(DB_BendPointMap(), bp);
             if (T_Trace(-1) != 0) OM_Delete(DB_TraceMap(), -1);
-            log(ErrBoardCorners, QStringLiteral("Less than 3 corners"), line);
+            reportNow(ErrBoardCorners, text("Less than 3 corners", "3030"), line);
             return RunDone;
         }
         const int32_t rec = T_InsertRecord(-1, -1, 5, points.front(), 0, width);
@@ -554,7 +591,7 @@ struct Importer::Run {
         for (const WrlPoint& p : o.corners) {
             int32_t x = 0, y = 0;
             if (!convert(p.x, o.metric, 0, x) || !convert(p.y, o.metric, 0, y)) {
-                log(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
+                reportNow(ErrCoordinates, QStringLiteral("%1,%2").arg(p.x).arg(p.y), p.line);
                 continue;
             }
             if (points.empty() && B_CreateBranch(outline, 4, 0) == 0) return fail(ErrPageOutline, {}, p.line);
@@ -565,7 +602,7 @@ struct Importer::Run {
         if (points.size() < 3) {
             for (int32_t j : points) OM_Delete(DB_JunctMap(), j);
             if (B_Branch(outline) != 0) OM_Delete(DB_BranchMap(), outline);
-            log(ErrPageCorners, QStringLiteral("Less than 3 corners"), line);
+            reportNow(ErrPageCorners, text("Less than 3 corners", "3030"), line);
             return RunDone;
         }
         if (B_InsertRecord(outline, -1, 5, points.front()) == 0) return fail(ErrPageOutline, {}, line);
@@ -578,7 +615,7 @@ struct Importer::Run {
             int32_t status = 1, id = 0;
             shared::FindComponentByName(status, 1, id, firstWord(p.reference));
             if (status != 0) {
-                log(ErrNoComponent, p.text, p.line);
+                reportNow(ErrNoComponent, p.text, p.line);
                 continue;
             }
             KLayoutCompRecord rec;
@@ -586,11 +623,11 @@ struct Importer::Run {
             int32_t x = 0, y = 0;
             if (!convert(p.x, p.metric, p.relative ? boardOriginX : 0, x) ||
                 !convert(p.y, p.metric, p.relative ? boardOriginY : 0, y)) {
-                log(ErrCoordinates, p.text, p.line);
+                reportNow(ErrCoordinates, p.text, p.line);
                 continue;
             }
             if (std::fabs(p.angle) > 360) {
-                log(ErrRotation, p.text, p.line);
+                reportNow(ErrRotation, p.text, p.line);
                 continue;
             }
             O_ChangePosition(L_Component(id), x, y);
@@ -648,8 +685,8 @@ struct Importer::Run {
                     if (id != 0 && C_ReadComponent(id, c) != 0 && c.gate == group) sch = id;
                 }
                 if (sch == 0)
-                    sch =
-                        createGate(lay, firstWord(QString::fromLatin1(rec.name)), rec.partId, group, n.line);
+                    sch = createGate(lay, firstWord(QString::fromLatin1(rec.name)), rec.partId, group, n.line,
+                                     true);
                 if (sch == 0) return RunFailed;
             } else if (havePart && rec.gateSlots > 0 && !isSupplyPin(rec.partId, entry)) {
                 // The node stays on the layout only; the user learns which pin has no gate.
@@ -664,7 +701,7 @@ struct Importer::Run {
             }
         }
         if (N_CreateNode(net, 0, sch, sch ? schEntry : 0, lay, entry) == 0)
-            return fail(ErrCreate, QStringLiteral("Can't create node: ") + n.text, n.line);
+            return fail(MsgCreateNode, n.text, n.line);
         return RunDone;
     }
 
@@ -701,14 +738,18 @@ struct Importer::Run {
         return RunDone;
     }
 
+    // A wire list logs a pin it cannot connect and goes on; a netlist stops at it (fatal), and there a pin
+    // given twice stops the import even within the same net.
     RunStatus addNode(int32_t net, const QString& netName, const QString& reference, const QString& pinText,
-                      const WrlNode& n) {
+                      const WrlNode& n, bool fatal = false) {
+        const auto refuse = [&](int32_t code, const QString& argument) {
+            if (fatal) return fail(code, argument, n.line);
+            log(code, argument, n.line);
+            return RunDone;
+        };
         int32_t status = 1, lay = 0;
         shared::FindComponentByName(status, 1, lay, firstWord(reference));
-        if (status != 0) {
-            log(ErrNoComponent, reference, n.line);
-            return RunDone;
-        }
+        if (status != 0) return refuse(ErrNoComponent, reference);
         KLayoutCompRecord rec;
         L_ReadComponent(lay, rec);
         const int32_t entry = std::abs(PinToEntryNumber(rec.packageId, pinText));
@@ -717,15 +758,12 @@ struct Importer::Run {
             log(ErrUnknownPin, n.text, n.line);
             return RunDone;
         }
-        if (entry > count) {
-            log(ErrPinPastPackage, n.text, n.line);
-            return RunDone;
-        }
+        if (entry > count) return refuse(ErrPinPastPackage, n.text);
         if (const int32_t other = pinNet(1, lay, entry)) {
             const QString otherName = nameOf(N_Net(other));
-            if (otherName != netName)
-                log(ErrPinInOtherNet,
-                    netName + u':' + n.text + QStringLiteral(" (also in: ") + otherName + u')', n.line);
+            if (otherName != netName || fatal)
+                return refuse(ErrPinInOtherNet, (fatal ? n.text : netName + u':' + n.text) +
+                                                    text(" (also in: ", "303") + otherName + u')');
             return RunDone;
         }
         return connect(net, lay, rec, entry, n);
@@ -816,7 +854,7 @@ ImportResult Importer::buildOrcadNet(const OrcadNetlist& netlist, const QString&
                     if (net == 0) return run.fail(ErrCreateNet, p.net, p.line);
                 }
                 const WrlNode node{c.reference, p.pin, p.line, c.reference + u':' + p.pin + u' ' + p.net};
-                if (run.addNode(net, p.net, c.reference, p.pin, node) != RunDone) return RunFailed;
+                if (run.addNode(net, p.net, c.reference, p.pin, node, true) != RunDone) return RunFailed;
             }
         }
         Run::deleteEmptyNets();

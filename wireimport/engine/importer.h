@@ -58,8 +58,15 @@ struct ImportOptions {
     // import built, or into the empty project left after a failure; the main program's settings store
     // does it.
     std::function<void()> putSettings;
-    // Shows an import message at once (a pin no group of its part holds); the import goes on.
+    // Shows an import message at once (a gate, pin or pin text that cannot be made, a pin no group of
+    // its part holds); the import goes on.
     std::function<void(const ImportError&)> showMessage;
+    // Tells at once an error of the board, page or positions section that lets the import go on (a
+    // coordinate or angle out of range, an outline of fewer than 3 corners, a position of a missing
+    // component); without it such errors are logged.
+    std::function<void(const ImportError&)> showError;
+    // The texts that go into the arguments of errors, in the user's language (English without it).
+    LocaliseFn localise;
 };
 
 // Outcome of one run: the status, the error that stopped it, and the problems logged on the way.

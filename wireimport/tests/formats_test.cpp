@@ -15,6 +15,40 @@ QByteArray fixture(const char* name) {
     return f.readAll();
 }
 
+// Every text the user reads comes from the message table by its number; the English text is the default.
+TEST(ImportErrorText, EachCodeIsLocalisedByItsMessageNumber) {
+    const LocaliseFn numbered = [](const QString&, const char* number) {
+        return QStringLiteral("<%1>").arg(QString::fromLatin1(number));
+    };
+    const struct {
+        int32_t code;
+        const char* text;
+    } cases[] = {{ErrRead, "<3019>"},
+                 {ErrInvalidRecord, "<99782>"},
+                 {ErrPartLoad, "<99345>"},
+                 {ErrPinInOtherNet, "<3032>"},
+                 {ErrPageCorners, "<3034>"},
+                 {ErrUnresolved, "<3039>\r\n<3027>"},
+                 {MsgSymbolPackage, "<99350>"},
+                 {MsgCreateComponent, "<99300>"},
+                 {MsgReadGroup, "<99366>"},
+                 {MsgCreateGate, "<99303>"},
+                 {MsgReadPin, "<99371>"},
+                 {MsgFindEntry, "<99346>"},
+                 {MsgUnassignedPin, "<991156>"},
+                 {MsgCreateNode, "<99313>"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const ImportError e{c.code, QStringLiteral("ARG"), QStringLiteral("/x/a.wrl"), 4};
+        EXPECT_EQ(e.describe(numbered),
+                  QString::fromLatin1(c.text) + QStringLiteral("\r\nARG\r\nFile: a.wrl, line 4"));
+        EXPECT_EQ(IsImportMessage(c.code), c.code > 100);
+    }
+    // Without a translation the English text stands.
+    EXPECT_EQ((ImportError{MsgCreateNode, QStringLiteral("U1,3"), {}, 0}.describe()),
+              QStringLiteral("Can't create node: \r\nU1,3"));
+}
+
 TEST(WireListReader, ReadsEverySectionOfTheFixture) {
     WireList list;
     ImportError error;

@@ -280,6 +280,33 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
     EXPECT_TRUE(changed());
 }
 
+// In a netlist a pin past its package or given twice, also within one net, stops the import; the project
+// that was open comes back.
+TEST_F(ImporterTest, ANetlistPinPastThePackageOrGivenTwiceStopsTheImport) {
+    const struct {
+        const char* pins;
+        int32_t code;
+        const char* argument;
+    } cases[] = {{" ( 3 OUT )\r\n ( 3 OUT )\r\n", ErrPinInOtherNet, "U1:3 OUT (also in: OUT)"},
+                 {" ( 15 OUT )\r\n", ErrPinPastPackage, "U1:15 OUT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("KEPT", circuit, page), 0);
+        QFile f(dir.path() + QStringLiteral("/twice.net"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("({ test\r\n}\r\n( 00000001 DIP14 U1 7400\r\n ( 1 IN1 )\r\n") + c.pins +
+                ")\r\n)\r\n");
+        f.close();
+        const ImportResult r = Importer(options).importOrcadNet(f.fileName(), {{}});
+        EXPECT_EQ(r.status, RunFailed);
+        EXPECT_EQ(r.error.code, c.code);
+        EXPECT_EQ(r.error.argument, QString::fromLatin1(c.argument));
+        EXPECT_TRUE(r.log.empty());
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("KEPT"));
+    }
+}
+
 // A pin that no group of its part holds and that is no supply pin: the node stays on the layout, and
 // the import says so (logged and shown at once) without stopping.
 TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyNode) {
@@ -344,6 +371,39 @@ TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyN
             << e.describe().toStdString();
 }
 
+// A part pin whose name no entry of its group's symbol bears gets no pin text: the import tells it at once
+// with the symbol and the pin, and goes on.
+TEST_F(ImporterTest, APartPinTheSymbolHasNoEntryForIsToldAtOnceAndTheGateIsStillMade) {
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    const int32_t part = D_CreateDevice(0, "NANDODD", "U", "DIP14 Odd NAND");
+    ASSERT_NE(part, 0);
+    const int32_t group = D_AddGroup(part, "A", "NAND2");
+    ASSERT_NE(group, 0);
+    KLayoutCompRecord u1;
+    ASSERT_NE(L_ReadComponent(layout("U1"), u1), 0);  // the 7400: its group A names NAND2's pins
+    KPinRecord pin;
+    ASSERT_NE(D_ReadPin(D_GroupPinArray(u1.partId, 1), 1, pin), 0);
+    ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), pin.number, pin.name), 0);
+    ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), 2, "NOSUCH"), 0);
+    QFile f(dir.path() + QStringLiteral("/odd.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("(PATH,OTHER()\r\n(COMPONENTS\r\nU8,NANDODD\r\n)\r\n(NODES\r\n(N8\r\nU8,1\r\n)\r\n)\r\n)\r\n");
+    f.close();
+    ImportOptions o = options;
+    o.append = true;
+    std::vector<ImportError> shown;
+    o.showMessage = [&](const ImportError& m) { shown.push_back(m); };
+    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    EXPECT_NE(schematic("U8/1"), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].code, MsgFindEntry);
+    EXPECT_EQ(shown[0].argument, QStringLiteral("NAND2/NOSUCH"));
+    EXPECT_TRUE(shown[0].describe().startsWith(QLatin1String("Can't find entry in Symbol: \r\nNAND2/NOSUCH")))
+        << shown[0].describe().toStdString();
+    EXPECT_TRUE(r.log.empty()) << "an import message goes to no log";
+}
+
 // Appending onto a project whose library has a grid-labelled package; problems that let the import go on
 // are logged with their lines.
 TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) {
@@ -373,18 +433,27 @@ TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) 
     f.close();
     ImportOptions o = options;
     o.append = true;
+    std::vector<ImportError> shown;
+    o.showError = [&](const ImportError& e) { shown.push_back(e); };
     const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
     EXPECT_EQ(netOf(1, layout("J5"), 7), QStringLiteral("N1"));
     EXPECT_EQ(T_Trace(-1), 0);  // fewer than three corners: no outline
-    const std::vector<std::pair<int32_t, int>> expected = {
-        {ErrBoardCorners, 6}, {ErrRotation, 11},       {ErrCoordinates, 12}, {ErrNoComponent, 13},
-        {ErrUnknownPin, 18},  {ErrPinPastPackage, 19}, {ErrNoComponent, 20}};
-    ASSERT_EQ(r.log.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(r.log[i].code, expected[i].first) << i;
-        EXPECT_EQ(r.log[i].line, expected[i].second) << i;
-    }
+    // The board and positions sections tell their problems at once, the nets section logs its own.
+    const std::vector<std::pair<int32_t, int>> told = {
+        {ErrBoardCorners, 6}, {ErrRotation, 11}, {ErrCoordinates, 12}, {ErrNoComponent, 13}};
+    const std::vector<std::pair<int32_t, int>> logged = {
+        {ErrUnknownPin, 18}, {ErrPinPastPackage, 19}, {ErrNoComponent, 20}};
+    auto same = [](const std::vector<ImportError>& got, const std::vector<std::pair<int32_t, int>>& want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (got[i].code != want[i].first || got[i].line != want[i].second) return false;
+        return true;
+    };
+    EXPECT_TRUE(same(shown, told)) << shown.size();
+    EXPECT_TRUE(same(r.log, logged)) << r.log.size();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].argument, QStringLiteral("Less than 3 corners"));
     KLayoutCompRecord j5;
     L_ReadComponent(layout("J5"), j5);
     EXPECT_EQ(j5.angle, 0);  // the rotated line was skipped

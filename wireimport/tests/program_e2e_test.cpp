@@ -191,6 +191,87 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP")), nullptr);
 }
 
+// A pin text that cannot be placed is told at once in the import's own message box, and the import goes
+// on: the wire list is appended and the gate is made.
+TEST_F(WireImportProgramTest, AnAppendedPartWhosePinTheSymbolLacksIsToldInTheImportMessageBox) {
+    start();
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QString demo = dataFolder() + QStringLiteral("/JOB/demo.wrl");
+    QFile::remove(demo);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"), demo));
+    importFile(*w, demo, 0);
+    ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+    // A one-gate part of the project whose second pin no entry of the gate's symbol bears.
+    const int32_t part = D_CreateDevice(0, "NANDODD", "U", "DIP14 Odd NAND");
+    ASSERT_NE(part, 0);
+    const int32_t group = D_AddGroup(part, "A", "NAND2");
+    ASSERT_NE(group, 0);
+    KLayoutCompRecord u1;
+    ASSERT_NE(L_ReadComponent(layout("U1"), u1), 0);
+    KPinRecord pin;
+    ASSERT_NE(D_ReadPin(D_GroupPinArray(u1.partId, 1), 1, pin), 0);
+    ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), pin.number, pin.name), 0);
+    ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), 2, "NOSUCH"), 0);
+    const QString odd = dataFolder() + QStringLiteral("/JOB/odd.wrl");
+    QFile f(odd);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("(PATH,OTHER()\r\n(COMPONENTS\r\nU8,NANDODD\r\n)\r\n(NODES\r\n(N8\r\nU8,1\r\n)\r\n)\r\n)\r\n");
+    f.close();
+    script.onFileDialog().answer(odd);
+    QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+    QTest::mouseClick(w->F_Append, Qt::LeftButton);
+    script.onMessageBox(ui::titled(QStringLiteral("Oxlen 2000 - Oxlen 2000 (Wirelist Import)")))
+        .answer(Answer::OK);
+    QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+    const ui::Shown& told = script.record().back();
+    EXPECT_TRUE(told.text.startsWith(QLatin1String("Can't find entry in Symbol: \r\nNAND2/NOSUCH")))
+        << told.text.toStdString();
+    EXPECT_NE(layout("U8"), 0);
+    EXPECT_NE(layout("U1"), 0) << "appended, not replaced";
+    EXPECT_EQ(w->F_Continue->isVisible(), true);
+}
+
+// A board outline of two corners and a position of a component the list lacks are told at once in the
+// load-error box, each in its turn, and the import goes on to its end.
+TEST_F(WireImportProgramTest, BoardAndPositionProblemsAreToldAtOnceAndTheImportGoesOn) {
+    start();
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QString file = dataFolder() + QStringLiteral("/JOB/told.wrl");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "(PATH,TOLD()\r\n(COMPONENTS\r\nR1,R1K\r\n)\r\n(BOARD,0.01,0.02\r\n0,0\r\n1,1\r\n)\r\n"
+        "(POSITIONS\r\nJ9,1,1,0\r\n)\r\n)\r\n");
+    f.close();
+    script.onFileDialog().answer(file);
+    QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onMessageBox(ui::titled(QStringLiteral("Wirelist Load Error: "))).answer(Answer::OK).times(2);
+    QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+    EXPECT_STREQ(O_GetName(DB_DataBase()), "TOLD");
+    EXPECT_NE(layout("R1"), 0);
+    std::vector<ui::Shown> boxes;
+    for (const ui::Shown& s : script.record())
+        if (s.kind == ui::Shown::Kind::MessageBox && s.title == u"Wirelist Load Error: ") boxes.push_back(s);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QLatin1String("Board Outline Definition Invalid\r\nLess than 3 corners\r\nFile: told.wrl, line 5")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.startsWith(QLatin1String("Can't find component:\r\nJ9,1,1,0")))
+        << boxes[1].text.toStdString();
+    EXPECT_TRUE(w->LastResult.log.empty());
+}
+
 // Each import makes a new project: Save writes the imported project's own file in the job folder, never
 // the file of the project that was open before; an existing file this session did not write is replaced
 // only when the user says so.

@@ -343,9 +343,20 @@ void WIMPMAIN::F_Continue_Click() {
     options.libraries.packages = ctx_.libraryLists.LayLibList;
     options.packaging = Packaging;
     if (services_.putSettings) options.putSettings = [this] { services_.putSettings(ctx_.settings()); };
-    options.showMessage = [this](const ImportError& m) {
-        ctx_.ui().msgBox(m.describe(), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
-                         msg("Oxlen 2000 - ", "99607") + ModuleTitle);
+    const LocaliseFn localise = [this](const QString& english, const char* number) {
+        return shared::Msg(ctx_, english.toLatin1().constData(), number);
+    };
+    options.localise = localise;
+    // An import message's box: "Oxlen 2000 - Oxlen 2000 (Wirelist Import)".
+    const QString messageTitle =
+        msg("Oxlen 2000 - ", "99607") + QStringLiteral("Oxlen 2000 (") + ModuleTitle + u')';
+    options.showError = [this, localise](const ImportError& e) {
+        ctx_.ui().msgBox(e.describe(localise), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         msg("Wirelist Load Error: ", "3046"));
+    };
+    options.showMessage = [this, localise, messageTitle](const ImportError& m) {
+        ctx_.ui().msgBox(m.describe(localise), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         messageTitle);
     };
     setCaption(msg("Importing Wirelist", "3028"));
     // The line being read, then its share of the file: "U1,7400 ( 51%)".
@@ -369,7 +380,8 @@ void WIMPMAIN::F_Continue_Click() {
         text = msg("Wirelist Import - Unresolved Component References:", "3042") + QStringLiteral("\r\n") +
                LastResult.unresolved.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
     for (const ImportError& e : LastResult.log)
-        text += e.describe().replace(QStringLiteral("\r\n"), QStringLiteral(" ")) + QStringLiteral("\r\n");
+        text += e.describe(localise).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                QStringLiteral("\r\n");
     if (!text.isEmpty()) shared::ShowInfoText(ctx_, text);
     QString status;
     if (!LastResult.fileRead) {
@@ -387,8 +399,10 @@ void WIMPMAIN::F_Continue_Click() {
         // The unresolved references can be many: they are listed in the information window, the
         // message box says only why the import stopped.
         if (!LastResult.unresolved.isEmpty()) shown.argument.clear();
-        ctx_.ui().msgBox(shown.describe(), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
-                         msg("Wirelist Load Error: ", "3046"));
+        // A component or node the kernel refused is told as an import message, any other failure as a
+        // load error.
+        ctx_.ui().msgBox(shown.describe(localise), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         IsImportMessage(shown.code) ? messageTitle : msg("Wirelist Load Error: ", "3046"));
     }
     showStatus(status);
     MakeHeap(1, 0);

@@ -337,6 +337,35 @@ TEST_F(MainWindowTest, AMalformedProfileStopsTheStartUpNamingFileAndLine) {
     EXPECT_EQ(DB_DataBase(), 0) << "the empty project made before is released";
 }
 
+// A refresh reads the language again; a profile it then cannot read is told, and the program goes on with
+// its open project. Once the profile can be read again the next refresh rebuilds everything.
+TEST_F(MainWindowTest, ARefreshThatCannotReadTheProfileTellsItAndTheProgramGoesOn) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    const int32_t database = DB_DataBase();
+    shr::SettingsService& svc = ctx->settings();
+    const QString number =
+        svc.ReadSetting(QStringLiteral("COUNTRY"), QStringLiteral("Number"), QStringLiteral("1"));
+    svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Number"), QStringLiteral("2"));
+    svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("2"), QStringLiteral("Nowhere,Nowhere,65535"));
+    svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Default"), QStringLiteral("2"));
+    script.onMessageBox(containing(QStringLiteral("Error Loading Explorer Profile"))).answer(Answer::OK);
+    w.MainWindowExeCmd(QStringLiteral("Oxlen2000,UP"));
+    EXPECT_TRUE(script.pending().isEmpty());
+    EXPECT_FALSE(w.isUnloaded()) << "a refresh never ends the program";
+    EXPECT_EQ(DB_DataBase(), database);
+    EXPECT_TRUE(w.store().LanguagePath.endsWith(QLatin1String("Nowhere"), Qt::CaseInsensitive))
+        << w.store().LanguagePath.toStdString();
+    EXPECT_NE(w.treeExp->Nodes(QStringLiteral("OX3")), nullptr) << "the explorer stays as it was";
+
+    svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Number"), number);
+    svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Default"), QStringLiteral("1"));
+    w.MainWindowExeCmd(QStringLiteral("Oxlen2000,UP"));
+    EXPECT_FALSE(w.isUnloaded());
+    EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX1"));
+    EXPECT_FALSE(taskKeys().isEmpty());
+}
+
 TEST_F(MainWindowTest, ASecondInstanceLeavesSilently) {
     platform.anotherInstance = true;
     const QByteArray before = [&] {
