@@ -18,6 +18,7 @@
 #include "platform/testkit/input.h"
 #include "shared/helpers/lookups.h"
 #include "shared/services/info_box.h"
+#include "shared/services/module_state.h"
 #include "wireimport/window/WIMPMAIN.h"
 #include "wireimport/window/clsOxlwrimp.h"
 
@@ -66,6 +67,11 @@ protected:
     static QByteArray readAll(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static shared::AppState stateOfImport() {
+        shared::AppState state;
+        shared::ParseModuleStateText(shared::KernelString(QStringLiteral("O2KWRIMP")), state);
+        return state;
     }
     static int32_t layout(const char* name) {
         int32_t status = 1, id = 0;
@@ -254,10 +260,20 @@ TEST_F(WireImportProgramTest, BoardAndPositionProblemsAreToldAtOnceAndTheImportG
     script.onFileDialog().answer(file);
     QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
     script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
-    script.onMessageBox(ui::titled(QStringLiteral("Wirelist Load Error: "))).answer(Answer::OK).times(2);
+    // While a box of the running import is up, the module's state says it is working (field 3).
+    QStringList working;
+    const ui::Matcher loadError{[&](const ui::Shown& s) {
+                                    if (s.title != u"Wirelist Load Error: ") return false;
+                                    working << QString::number(stateOfImport().working);
+                                    return true;
+                                },
+                                QStringLiteral("load error box")};
+    script.onMessageBox(loadError).answer(Answer::OK).times(2);
     QTest::mouseClick(w->F_Continue, Qt::LeftButton);
     settle();
     ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+    EXPECT_EQ(working, (QStringList{QStringLiteral("-1"), QStringLiteral("-1")}));
+    EXPECT_EQ(stateOfImport().working, 0);
     EXPECT_STREQ(O_GetName(DB_DataBase()), "TOLD");
     EXPECT_NE(layout("R1"), 0);
     std::vector<ui::Shown> boxes;

@@ -154,6 +154,7 @@ void WIMPMAIN::Form_Load() {
     showPath(1, SysDir);
     showPath(2, SysDir);
     Running = false;
+    ctx_.workingMarker = 0;
     show();
     placeAlignedControls();  // the status bar at the foot of the window as it opened
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
@@ -317,6 +318,8 @@ void WIMPMAIN::setRunning(bool on) {
     F_Cancel->setVisible(on);
     for (int i = 0; i < 3; ++i) F_FileSELFrame[i]->setEnabled(!on);
     mnuBar->findTool(QStringLiteral("M_Format"))->setEnabled(!on);
+    // The working marker tells the main program an import is under way (its project actions wait).
+    ctx_.workingMarker = on ? -1 : 0;
     shared::PublishModuleState(ctx_, -1, on ? -1 : 0);
 }
 
