@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!created) std::abort();
     const std::string path = oxl::fuzz::writeInput("P.OPB", data, size);
-    const int32_t before = DB_DataBase();
+    const int32_t before = DB_DataBase(), currentBefore = DB_CurHier();
     if (DB_LoadDataBase(path.c_str()) == 0) {
-        // The open database is kept whole.
-        if (DB_DataBase() != before || DB_CurHier() == 0) std::abort();
+        // The open database is kept whole, its current circuit too (none, for a project whose circuits were
+        // all deleted before it was saved).
+        if (DB_DataBase() != before || DB_CurHier() != currentBefore) std::abort();
         return 0;
     }
     // A loaded project must be usable and savable.
