@@ -514,8 +514,26 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
         for (int r = 1; r < g.Rows(); ++r)
             if (g.TextMatrix(r, 0) == QStringLiteral("DAC_BRIDGE#CMOS5")) dac = r;
         ASSERT_GT(dac, 0);
+        // Every listed model of a known kind shows its description without " unknown!".
+        for (int r = 1; r < g.Rows(); ++r) EXPECT_FALSE(g.TextMatrix(r, 1).contains(u"unknown!")) << r;
+        EXPECT_FALSE(d.TextMatrix(1, 2).isEmpty());  // the default's own description
         testkit::clickCell(g, dac, 0);
         EXPECT_FALSE(f.F_ChangeBridge->isEnabled());  // no default row chosen yet
+        // The model clicked last scrolled out of the grid's view: a beep, nothing changes.
+        ASSERT_GE(g.Rows(), 4);
+        const int last = g.Rows() - 1;
+        g.resize(g.width(), forms::twipsToPixels(g.RowHeight(1) * 3));
+        testkit::clickCell(g, last, 0);
+        testkit::clickCell(d, 2, 1);
+        g.setTopRow(1);
+        QApplication::processEvents();
+        ASSERT_EQ(g.TopRow(), 1);
+        testkit::click(f.F_ChangeBridge);
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 1);
+        EXPECT_EQ(d.TextMatrix(2, 1), "DAC_BRIDGE#TTL");
+        g.resize(g.width(), forms::twipsToPixels(2880));
+        QApplication::processEvents();
+
         testkit::clickCell(d, 1, 1);
         testkit::clickCell(g, dac, 0);
         testkit::click(f.F_ChangeBridge);  // a DA bridge for digital inputs: refused
