@@ -1313,6 +1313,8 @@ TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement)
     ASSERT_TRUE(LoadAssignData(x1, a));
     script.onMessageBox(containing(QStringLiteral("Family Name Invalid A/B"))).answer(ui::Answer::OK);
     script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
     script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
         auto& f = dynamic_cast<SPICELEDT&>(w);
         QApplication::processEvents();
@@ -1327,9 +1329,21 @@ TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement)
             s.F_Family->setEditText(QStringLiteral("NOPE"));
             s.F_Family_Click();
             EXPECT_EQ(s.CurrentFamily, "OPAMPS");
-            s.F_Family->setEditText(QStringLiteral("opamps"));  // lower case is taken in upper case
-            s.F_Family_Click();
+            // Typed as a person types: an unknown family is refused whether Enter or leaving the box ends
+            // it, and the box does not take it into its list.
+            testkit::typeInto(s.F_Family->lineEdit(), QStringLiteral("NOPE"));
+            testkit::pressKey(s.F_Family->lineEdit(), 13);
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            EXPECT_EQ(s.F_Family->count(), 1);
             EXPECT_EQ(s.F_Family->currentText(), "OPAMPS");
+            testkit::simulateEdit(s.F_Family->lineEdit(), QStringLiteral("NONE"));
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            EXPECT_EQ(s.F_Family->count(), 1);
+            testkit::typeInto(s.F_Family->lineEdit(), QStringLiteral("opamps"));  // taken in upper case
+            testkit::pressKey(s.F_Family->lineEdit(), 13);
+            EXPECT_EQ(s.F_Family->currentText(), "OPAMPS");
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            EXPECT_EQ(s.F_Family->count(), 1);
             const int row = s.RowOf(QStringLiteral("AMP1"));
             ASSERT_GT(row, 0);
             s.F_FPrefix->setChecked(true);
