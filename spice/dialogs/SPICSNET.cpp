@@ -93,6 +93,8 @@ void SPICSNET::createControls() {
     F_SelNet = makeControl<QLineEdit>(*this, nullptr, "F_SelNet", {0, 0, 100, 100});
     F_SelNet->setVisible(false);
     F_Netlist->setEditable(true);
+    // The list holds the circuit's nets only: a typed name is never taken into it.
+    F_Netlist->setInsertPolicy(QComboBox::NoInsert);
     for (QPushButton* b : {F_Add.data(), F_Insert.data(), F_Delete.data(), F_Accept.data(), F_Cancel.data()})
         b->setAutoDefault(false);
     KeyPreview = true;

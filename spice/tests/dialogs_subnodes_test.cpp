@@ -78,6 +78,14 @@ TEST_F(SubcircuitNodes, NetsPickedListedTypedAndStoredOnAccept) {
     EXPECT_EQ(column(f, 0), (std::vector<QString>{" 1", " 2"}));
     EXPECT_EQ(column(f, 3), (std::vector<QString>{"Dig.Input", "N/A"}));
     EXPECT_EQ(f.F_PNode->TextMatrix(0, 3), "Type");
+    // A name typed into the net box and ended with Enter selects a listed net; any other text neither
+    // selects nor joins the box's list of nets.
+    typeInto(f.F_Netlist->lineEdit(), QStringLiteral("BOGUS"), true);
+    EXPECT_EQ(f.SelectedNet, 0);
+    EXPECT_EQ(f.F_Netlist->count(), 3);
+    typeInto(f.F_Netlist->lineEdit(), QStringLiteral("OUT"), true);
+    EXPECT_EQ(f.SelectedNet, other);
+    EXPECT_EQ(f.F_Netlist->count(), 3);
 
     // The ground net and an unknown name are refused and leave no net selected.
     script.onMessageBox(containing(QStringLiteral(" is 'GND' net"))).answer(ui::Answer::OK);
