@@ -131,7 +131,8 @@ void SPICFPED::createControls() {
 
 void SPICFPED::connectHandlers() {
     connect(F_BrowseList, &forms::ListBox::itemSelectionChanged, this, [this] { F_BrowseList_Click(); });
-    connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
+    // A pick copies, also of the entry already shown (the only one, when one other component has values).
+    connect(F_Copy, &QComboBox::activated, this, [this] { F_Copy_Click(); });
     connect(F_Attach, &QCheckBox::clicked, this, [this] { F_Attach_Click(); });
     connect(F_FileLoad, &QPushButton::clicked, this, [this] { F_FileLoad_Click(); });
     connect(F_Unselect, &QPushButton::clicked, this, [this] { F_Unselect_Click(); });

@@ -68,7 +68,8 @@ void SPICMPED::connectHandlers() {
     connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
     connect(F_Load, &QPushButton::clicked, this, [this] { F_Load_Click(); });
     connect(F_Save, &QPushButton::clicked, this, [this] { F_Save_Click(); });
-    connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
+    // A pick copies, also of the entry already shown (the only one, when one other component has values).
+    connect(F_Copy, &QComboBox::activated, this, [this] { F_Copy_Click(); });
     ConnectParamGridHandlers(*this);
 }
 

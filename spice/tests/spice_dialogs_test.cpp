@@ -170,6 +170,33 @@ protected:
     int32_t ground = 0;
 };
 
+TEST_F(SpiceDialogs, InstanceValuesCopiedFromTheOnlyOtherComponentOfTheSymbolThatHasThem) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    const int32_t r1 = comp("R1", rsym, {a, ground}), r2 = comp("R2", rsym, {a, ground});
+    comp("R3", rsym, {a, ground});  // no values stored: not offered
+    ElementEdit e2, e1;
+    ASSERT_TRUE(edit(r2, e2, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        testkit::simulateEdit(g, gridRow(g, QStringLiteral("Resistance")), 1, "2.2k");
+        testkit::click(f.F_Accept);
+    }));
+    ASSERT_TRUE(edit(r1, e1, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        const int row = gridRow(g, QStringLiteral("Resistance"));
+        ASSERT_TRUE(f.F_CopyPan->isVisibleTo(&f));
+        ASSERT_EQ(f.F_Copy->count(), 1);  // neither the component itself nor one without values
+        EXPECT_EQ(f.F_Copy->itemText(0), QStringLiteral("R%1 [R2]").arg(r2));
+        EXPECT_EQ(g.TextMatrix(row, 1), " ");  // the entry shown on opening copies nothing
+        // Picking the entry already shown copies its values.
+        testkit::simulateListPick(f.F_Copy, 0);
+        EXPECT_NE(g.TextMatrix(row, 1).trimmed(), QString());
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_TRUE(e1.ElementValueSet);
+    EXPECT_DOUBLE_EQ(e1.ElementValue, 2200);
+}
+
 TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
     const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
                   dsym = symbol("DIODE", "D,D,", 2);
