@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 
+#include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
@@ -295,8 +296,8 @@ void SPICFPED::CommitFunctionCell(int gridRow, const QString& text) {
 
 void SPICFPED::CommitRepeats() {
     repeatsEditing = false;
-    QString text = CommaToPoint(F_Repeats->text().trimmed());
-    double r = text.toDouble();
+    // The count is the number the text begins with ("3 groups" is 3).
+    double r = compat::Val(CommaToPoint(F_Repeats->text().trimmed()));
     if (r < 1) r = 1;
     // More than the limit is refused: the old count comes back.
     if (r <= kMaxFunctionRepeats) {

@@ -678,6 +678,13 @@ TEST_F(SpiceDialogs, FunctionRepeatsZerosUnselectAndAnEmptyValuesFile) {
         f.F_Repeats->setText(QStringLiteral("0"));
         emit f.F_Repeats->returnPressed();
         EXPECT_EQ(f.F_Repeats->text(), "1");
+        // Typed as a person types: the count is the number the text begins with.
+        testkit::typeInto(f.F_Repeats, QStringLiteral("2 pairs"));
+        testkit::pressKey(f.F_Repeats, 13);
+        EXPECT_EQ(f.F_Repeats->text(), "2");
+        EXPECT_EQ(f.rows.size(), 4u);
+        f.F_Repeats->setText(QStringLiteral("1"));
+        emit f.F_Repeats->returnPressed();
         testkit::click(f.F_FileLoad);  // the file holds no pair: said, defaults kept
         EXPECT_EQ(f.rows.size(), 2u);
         testkit::click(f.F_Accept);  // every value 0
