@@ -388,9 +388,8 @@ void SPICMPED::F_Copy_Click() {
     StateFileRecord f;
     spicedata::ReadModelFile(status, id, f);
     if (status == 0) file = f;
-    std::vector<MStringEntry> s;
-    spicedata::ReadModelString(status, id, s);
-    if (status == 0) strings = s;
+    // The text parameters are the copied component's, none when it has none.
+    spicedata::ReadModelString(status, id, strings);
     FillModelGrid();
 }
 

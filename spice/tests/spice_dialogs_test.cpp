@@ -197,6 +197,42 @@ TEST_F(SpiceDialogs, InstanceValuesCopiedFromTheOnlyOtherComponentOfTheSymbolTha
     EXPECT_DOUBLE_EQ(e1.ElementValue, 2200);
 }
 
+TEST_F(SpiceDialogs, ModelCopiedFromAnotherComponentTakesItsTextParametersEvenWhenItHasNone) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    const int32_t d1 = comp("D1", dsym, {a, ground}), d2 = comp("D2", dsym, {a, ground});
+    ElementEdit e2, e1;
+    ASSERT_TRUE(LoadElementData(d2, e2));
+    ASSERT_FALSE(e2.ModelParamRows.empty());
+    bool set = false;
+    for (sm::ParamValueRow& r : e2.ModelParamRows) {
+        const auto* d = sm::row(sd::ProfileTables().ModelParamDefs, r.DefIndex);
+        if (!set && d && d->Keyword.trimmed().compare(QLatin1String("IS="), Qt::CaseInsensitive) == 0) {
+            r.Value = 2e-14;
+            r.Mark = sm::kMarkAlwaysWrite;
+            set = true;
+        }
+    }
+    ASSERT_TRUE(set);
+    int32_t status = 1;
+    sd::SaveParams(status, d2, 1, e2.ModelParamRows);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(LoadElementData(d1, e1));
+    e1.ModelStrings = {{QStringLiteral("extra"), QStringLiteral("value")}};
+    script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMPED&>(w);
+        QApplication::processEvents();
+        ASSERT_EQ(f.F_Copy->count(), 1);
+        EXPECT_EQ(f.strings.size(), 1u);  // nothing copied on opening
+        testkit::simulateListPick(f.F_Copy, 0);
+        EXPECT_TRUE(f.strings.empty());  // D2 has no text parameters: none are left
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(EditModelParameters(ctx, m, e1));
+    EXPECT_TRUE(e1.ModelStrings.empty());
+    EXPECT_DOUBLE_EQ(modelValue(e1.ModelParamRows, "IS="), 2e-14);
+}
+
 TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
     const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
                   dsym = symbol("DIODE", "D,D,", 2);
