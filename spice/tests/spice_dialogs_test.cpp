@@ -436,6 +436,46 @@ TEST_F(SpiceDialogs, ModelSavedUnderANewNameIntoANewLibraryReadsBackEqual) {
               sm::ModelKeywordValues(sd::ProfileTables(), x.LibModelRows));
 }
 
+TEST_F(SpiceDialogs, ModelSavedIntoALibraryPickedInTheListKeepsThatLibrarysName) {
+    // A library whose name the typed-name rule would not take: longer than eight letters, lower case.
+    ASSERT_TRUE(QFile::copy(models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                            models->filePath(QStringLiteral("standardlib.SPARAM"))));
+    sm::LibraryModel generic;
+    int32_t status = 1;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                         QStringLiteral("D#GENERIC"), sd::ProfileTables(), generic);
+    ASSERT_EQ(status, 0);
+    ModelExchange x;
+    x.LibModelKind = generic.Model;
+    x.LibModelRows = generic.Rows;
+    script.onModalForm(QStringLiteral("SPICMSVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMSVE&>(w);
+        QApplication::processEvents();
+        int row = -1;
+        for (int i = 0; i < f.F_Files->count(); ++i)
+            if (f.F_Files->List(i) == "standardlib.SPARAM") row = i;
+        ASSERT_GE(row, 0);
+        f.F_Files->setCurrentRow(row);
+        EXPECT_EQ(f.F_Lib->text(), "standardlib.SPARAM");
+        emit f.F_Lib->editingFinished();  // left without typing: taken as it stands, no beep
+        EXPECT_EQ(f.libraryFile, "standardlib.SPARAM");
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 0);
+        testkit::typeInto(f.F_MLidID, QStringLiteral("slow"));
+        testkit::pressKey(f.F_MLidID, 13);
+        EXPECT_EQ(f.F_LibName->text(), "D#SLOW");
+        testkit::simulateEdit(f.F_LCmnt, "slow diode");
+        testkit::click(f.F_Save);
+        testkit::click(f.F_Return);
+    });
+    SaveModelToLibrary(ctx, m, x);
+    EXPECT_FALSE(QFile::exists(models->filePath(QStringLiteral("standardl.SPARAM"))));
+    sm::LibraryModel back;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("standardlib.SPARAM")),
+                         QStringLiteral("D#SLOW"), sd::ProfileTables(), back);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(back.Description, "slow diode");
+}
+
 TEST_F(SpiceDialogs, DamagedLibraryListsNothingAndSaysWhich) {
     for (const QString& f : QDir(models->path()).entryList({QStringLiteral("*.SPARAM")}, QDir::Files))
         QFile::remove(models->filePath(f));
