@@ -165,7 +165,7 @@ void SPICESUB::FillSubcircuitGrid() {
     for (const sd::SubcircuitIndexRec& r : index)
         if (CurrentFamily == u"ALL" || r.Variant.trimmed().toUpper() == CurrentFamily.toUpper())
             lines << r.Variant + u'|' + r.Code + u'|' + r.Description;
-    lines.sort();
+    lines.sort(Qt::CaseInsensitive);  // as a sorted list box orders them
     forms::O2kGrid& g = *F_SpiceLibGrid;
     g.setFixedRows(1);
     g.setRows(2);

@@ -1227,6 +1227,15 @@ protected:
         testing_script->onModalForm(QStringLiteral("SPICECOD"), [=](QWidget& w) {
             auto& c = dynamic_cast<SPICECOD&>(w);
             QApplication::processEvents();
+            // The kinds in alphabetical order of their lines, letter case ignored (d_and before DAC_BRIDGE).
+            forms::O2kGrid& g = *c.F_BrowseList;
+            auto line = [&](int r) {
+                return QStringList{g.TextMatrix(r, 0), g.TextMatrix(r, 1), g.TextMatrix(r, 2),
+                                   g.TextMatrix(r, 3)}
+                    .join(u',');
+            };
+            for (int r = 2; r < g.Rows(); ++r)
+                EXPECT_LE(line(r - 1).compare(line(r), Qt::CaseInsensitive), 0) << r;
             const int row =
                 c.RowOf(QString::fromLatin1(letter), QString::fromLatin1(code), QString::fromLatin1(variant));
             ASSERT_GT(row, 0);
