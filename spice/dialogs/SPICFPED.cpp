@@ -281,7 +281,7 @@ void SPICFPED::F_Params_CellKeyPress(int& key, int, int) {
 }
 
 void SPICFPED::F_Params_EditEnd(int col, int row) {
-    if (grid.editing) CommitFunctionCell(row, F_Params->TextMatrix(row, col));
+    if (grid.editToTake(*F_Params, row, col)) CommitFunctionCell(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICFPED::CommitFunctionCell(int gridRow, const QString& text) {

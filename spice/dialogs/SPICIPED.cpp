@@ -400,7 +400,7 @@ void SPICIPED::F_Params_CellKeyPress(int& key, int, int) {
 
 void SPICIPED::F_Params_EditEnd(int col, int row) {
     enableButtons(true);
-    if (grid.editing) CommitCellText(row, F_Params->TextMatrix(row, col));
+    if (grid.editToTake(*F_Params, row, col)) CommitCellText(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICIPED::CommitCellText(int gridRow, const QString& text) {

@@ -326,7 +326,7 @@ void SPICMPED::F_Params_CellKeyPress(int& key, int, int) {
 
 void SPICMPED::F_Params_EditEnd(int col, int row) {
     enableButtons(true);
-    if (grid.editing) CommitModelCellText(row, F_Params->TextMatrix(row, col));
+    if (grid.editToTake(*F_Params, row, col)) CommitModelCellText(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {

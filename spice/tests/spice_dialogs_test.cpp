@@ -253,6 +253,15 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
         EXPECT_EQ(g.TextMatrix(row, 1), " ");      // never given: empty
         testkit::simulateEdit(g, row, 1, "1,5k");  // a decimal comma reads as a point
         EXPECT_EQ(g.TextMatrix(row, 2), "Ohm");
+        // Emptied with the Delete key: the value is unset again; typed once more it is taken.
+        testkit::clickCell(g, row, 1);
+        ASSERT_NE(g.cellEditor(), nullptr);
+        QTest::keyClick(g.cellEditor(), Qt::Key_Delete);
+        QTest::keyClick(g.cellEditor(), Qt::Key_Return);
+        EXPECT_EQ(g.TextMatrix(row, 1), " ");
+        EXPECT_EQ(er.InstParamRows[size_t(f.grid.rowToParam[row]) - 1].Value, 0);
+        EXPECT_EQ(er.InstParamRows[size_t(f.grid.rowToParam[row]) - 1].Mark, 0);
+        testkit::simulateEdit(g, row, 1, "1,5k");
         testkit::click(f.F_Accept);
     }));
     EXPECT_TRUE(er.ElementValueSet);
