@@ -210,21 +210,24 @@ QString FindSbcFile(const QString& name, const QString& family, QString* foundFa
     const QString root = Folders().Subcircuits;
     if (root.isEmpty() || !p::isSafeComponent(name)) return QString();
     const QString file = name + QStringLiteral(".SBC");
-    QStringList families;
+    if (!family.isEmpty() && !p::isSafeComponent(family)) return QString();
+    // The named family first; then the subcircuit folder itself and each of its family folders in turn.
+    auto tryFolder = [&](const QString& folder, const QString& fam) {
+        const QString path = folder.isEmpty() ? QString() : p::findNoCase(folder, file);
+        if (path.isEmpty() || !p::isInside(root, path)) return QString();
+        if (foundFamily) *foundFamily = fam;
+        return path;
+    };
     if (!family.isEmpty()) {
-        if (!p::isSafeComponent(family)) return QString();
-        families << family;
-    } else {
-        families = p::listFolders(root);
+        const QString folder = p::findNoCase(root, family);
+        const QString path = tryFolder(folder, p::fileName(folder).toUpper());
+        if (!path.isEmpty()) return path;
     }
-    for (const QString& fam : families) {
+    if (const QString path = tryFolder(root, QString()); !path.isEmpty()) return path;
+    for (const QString& fam : p::listFolders(root)) {
         const QString folder = p::findNoCase(root, fam);
-        if (folder.isEmpty()) continue;
-        const QString path = p::findNoCase(folder, file);
-        if (!path.isEmpty() && p::isInside(root, path)) {
-            if (foundFamily) *foundFamily = p::fileName(folder).toUpper();
-            return path;
-        }
+        const QString path = tryFolder(folder, p::fileName(folder).toUpper());
+        if (!path.isEmpty()) return path;
     }
     return QString();
 }
@@ -256,26 +259,48 @@ bool ReadSubcircuitBlocks(const QString& path, std::vector<SubcircuitBlock>& blo
 
 namespace {
 
-// The node count of a library subcircuit: the words of its ".SUBCKT" line after the name.
-int32_t sbcNodeCount(const QString& path, QString* description) {
+// The next line that is not empty (the editor's own saves put an empty line after every line).
+bool filledLine(compat::TextFile& f, QString& line) {
+    while (!f.atEnd() && f.readLine(line))
+        if (!line.trimmed().isEmpty()) return true;
+    return false;
+}
+
+// The node count of a library subcircuit: the words of its ".SUBCKT" line after the name. Its description
+// line gives the description, and its "*Node k,name[,direction[,digital]]" lines, when all n are there in
+// order, the node rows.
+int32_t sbcNodeCount(const QString& path, QString* description, std::vector<NodeDefinition>* rows) {
     compat::TextFile f;
     if (!f.open(path, compat::TextFile::Mode::Input)) return -1;
     QString line;
     int32_t n = -1;
-    while (!f.atEnd() && f.readLine(line)) {
-        if (line.trimmed().isEmpty()) continue;
+    if (filledLine(f, line)) {
         const QStringList w = line.trimmed().split(u' ', Qt::SkipEmptyParts);
-        if (w.isEmpty() || w[0].toUpper() != u".SUBCKT") break;
-        n = static_cast<int32_t>(w.size()) - 2;
-        if (f.readLine(line) && description) *description = line.mid(1).section(u',', 0, 0).trimmed();
-        break;
+        if (!w.isEmpty() && w[0].toUpper() == u".SUBCKT") {
+            n = static_cast<int32_t>(w.size()) - 2;
+            if (filledLine(f, line) && description) *description = line.mid(1).section(u',', 0, 0).trimmed();
+            std::vector<NodeDefinition> read;
+            for (int32_t k = 1; k <= n && filledLine(f, line); ++k) {
+                const QStringList nf = line.split(u',');
+                if (nf.size() < 2 ||
+                    nf[0].trimmed().compare(QStringLiteral("*Node %1").arg(k), Qt::CaseInsensitive) != 0)
+                    break;
+                NodeDefinition d;
+                d.Name = nf[1].trimmed();
+                if (nf.size() > 2) d.Direction = compat::Nearest(compat::StrToNumber(nf[2]));
+                if (nf.size() > 3) d.Digital = compat::Nearest(compat::StrToNumber(nf[3]));
+                read.push_back(d);
+            }
+            if (rows && static_cast<int32_t>(read.size()) == n) *rows = std::move(read);
+        }
     }
     f.close();
     return n;
 }
 
-// The circuit's subcircuit node count, read with that circuit current.
-int32_t hierarchyNodeCount(int32_t hier, QString* description) {
+// The circuit's subcircuit node count, read with that circuit current; the rows are named after the nodes'
+// descriptions, and a digital input or output on a digital net is a digital terminal of that direction.
+int32_t hierarchyNodeCount(int32_t hier, QString* description, std::vector<NodeDefinition>* rows) {
     const int32_t keep = DB_CurHier();
     if (DB_SetCurHier(hier) == 0) return -1;
     int32_t status = 1;
@@ -284,7 +309,19 @@ int32_t hierarchyNodeCount(int32_t hier, QString* description) {
     SubcircuitDesc desc;
     int32_t s2 = 1;
     ReadSubcircuitDesc(s2, desc);
-    if (description && s2 == 0) *description = desc.Description;
+    if (description && s2 == 0) *description = desc.Description.trimmed();
+    if (rows && status == 0) {
+        rows->clear();
+        for (const SubcircuitNode& n : nodes) {
+            NodeDefinition d;
+            d.Name = n.Description.trimmed();
+            if ((n.NodeType == 1 || n.NodeType == 2) && IsDigitalNet(n.Net)) {
+                d.Direction = n.NodeType;
+                d.Digital = 1;
+            }
+            rows->push_back(d);
+        }
+    }
     DB_SetCurHier(keep);
     return status == 0 ? static_cast<int32_t>(nodes.size()) : -1;
 }
@@ -341,6 +378,7 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
     def.Source = field(2);
     def.Family = field(3);
     int32_t count = 0;
+    std::vector<NodeDefinition> rows;
     if (def.Kind.toUpper() == u"X") {
         def.Kind = QStringLiteral("X");
         if (def.Source.toLower() == u"hierarchy") {
@@ -353,13 +391,14 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
                 auto it = cache->Circuits.find(hier);
                 if (it == cache->Circuits.end()) {
                     SbcHeaderCache::Header h;
-                    h.Count = hierarchyNodeCount(hier, &h.Description);
+                    h.Count = hierarchyNodeCount(hier, &h.Description, &h.Rows);
                     it = cache->Circuits.insert(hier, h);
                 }
                 count = it->Count;
                 def.Description = it->Description;
+                rows = it->Rows;
             } else {
-                count = hierarchyNodeCount(hier, &def.Description);
+                count = hierarchyNodeCount(hier, &def.Description, &rows);
             }
         } else {
             def.Source = QStringLiteral("library");
@@ -367,7 +406,7 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
             auto readHeader = [&] {
                 SbcHeaderCache::Header h;
                 h.Path = FindSbcFile(def.TypeName, def.Family, &h.Family);
-                h.Count = h.Path.isEmpty() ? 0 : sbcNodeCount(h.Path, &h.Description);
+                h.Count = h.Path.isEmpty() ? 0 : sbcNodeCount(h.Path, &h.Description, &h.Rows);
                 return h;
             };
             SbcHeaderCache::Header h;
@@ -383,13 +422,18 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
                 def.Family = h.Family;
                 def.Description = h.Description;
             }
+            rows = h.Rows;
             count = h.Count;
             def.TerminalCount = std::max(count, 0);
             def.FirstParam = fromComponent ? 1 : 0;
         }
         if (count < 0) return 1;
         nodes.resize(static_cast<size_t>(count) + 1);
-        for (int32_t k = 1; k <= count; ++k) nodes[static_cast<size_t>(k)].Name = QString::number(k);
+        // The subcircuit's own node rows; its node numbers when it names none.
+        const bool named = rows.size() == static_cast<size_t>(count);
+        for (int32_t k = 1; k <= count; ++k)
+            nodes[static_cast<size_t>(k)] =
+                named ? rows[static_cast<size_t>(k) - 1] : NodeDefinition{0, QString::number(k)};
     } else {
         int32_t row = 0;
         if (cache) {

@@ -58,6 +58,7 @@ struct SbcHeaderCache {
     struct Header {
         QString Path, Family, Description;
         int32_t Count = -1;
+        std::vector<NodeDefinition> Rows;  // the nodes 1..Count as the header or the circuit names them
     };
     QHash<QString, Header> Library;
     QHash<int32_t, Header> Circuits;
@@ -113,8 +114,9 @@ O2KSPCDATA_EXPORT void WriteSpiceNetlistText(int32_t& status, NetlistRequest& re
 O2KSPCDATA_EXPORT void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QString& path,
                                              NetlistError& error);
 
-// The ".SBC" file of a library subcircuit: `family` the folder below the subcircuit folder ("" searches every
-// family). Names are never taken as path parts unchecked. "" when none.
+// The ".SBC" file of a library subcircuit: in the family folder `family` below the subcircuit folder, else
+// in the subcircuit folder itself or the first of its family folders that holds it (`foundFamily` "" for the
+// folder itself). Names are never taken as path parts unchecked. "" when none.
 O2KSPCDATA_EXPORT QString FindSbcFile(const QString& name, const QString& family,
                                       QString* foundFamily = nullptr);
 // The ".SUBCKT" blocks of a file: name (upper case) → lines from ".SUBCKT" to ".ENDS" inclusive.

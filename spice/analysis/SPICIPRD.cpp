@@ -72,7 +72,8 @@ void SPICIPRD::connectHandlers() {
     connect(F_Params, &forms::O2kGrid::CellClick, this, [this] { F_Params_CellClick(F_Params->Row()); });
     connect(F_ANParams, &forms::O2kGrid::CellKeyPress, this, [this](int&, int, int) { typed_ = true; });
     connect(F_ANParams, &forms::O2kGrid::EditEnd, this, [this](int, int row) {
-        if (typed_) commitMeasureTranValue(row);
+        // A cell emptied with Delete or pasted into raises no key press: its changed text counts as typed.
+        if (typed_ || tranTextChanged(row)) commitMeasureTranValue(row);
     });
     connect(F_ANParams, &forms::O2kGrid::CheckToggled, this, [this](int, int row, bool ticked) {
         if (row == 5) TranRecord.Head.TempAsSetup = ticked ? 1 : 0;
@@ -223,6 +224,14 @@ void SPICIPRD::fillMeasureTranGrid() {
         F_ANParams->setTextMatrix(row, 1, FormatSpiceValue(values[row], QStringLiteral("s"), -6, 0));
     F_ANParams->setCellChecked(1, 5, r.Head.TempAsSetup != 0);
     F_ANParams->setCellChecked(1, 6, r.Fourier != 0);
+}
+
+bool SPICIPRD::tranTextChanged(int row) const {
+    if (row < 0 || row > 3) return false;
+    const sd::TranAnalysis& r = TranRecord;
+    const double values[4] = {r.Step, r.FinalTime, r.StartTime, r.MaxStep};
+    return F_ANParams->TextMatrix(row, 1).trimmed() !=
+           FormatSpiceValue(values[row], QStringLiteral("s"), -6, 0).trimmed();
 }
 
 void SPICIPRD::showMeasureTranPreview() {

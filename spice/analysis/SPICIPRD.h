@@ -67,6 +67,7 @@ private:
     void fillMeasureTranGrid();
     void showMeasureTranPreview();
     void commitMeasureTranValue(int row);
+    bool tranTextChanged(int row) const;
     void showMeasuredValues(const std::vector<spicedata::ResultEntry>& values);
     QString msg(const char* english, const char* number) const;
 

@@ -39,6 +39,8 @@ void SPICTEMP::createControls() {
 void SPICTEMP::connectHandlers() {
     connect(F_Accept, &QPushButton::clicked, this, [this] { F_Accept_Click(); });
     connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
+    // Any edit counts as typed, a deletion or a paste as well as a key that gives a character.
+    connect(F_NodeDesc, &QLineEdit::textEdited, this, [this] { TextTyped = 1; });
 }
 
 bool SPICTEMP::eventFilter(QObject* watched, QEvent* event) {

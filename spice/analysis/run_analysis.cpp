@@ -239,8 +239,10 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
                     int32_t status = 1;
                     double fundamental = 0;
                     std::vector<sd::OutputVector> list;
+                    // The vectors still in the design: one whose net or source went does not take the
+                    // others with it (the dialog's preview shows the same statement).
                     sd::ReadAnalysisFourier(status, fundamental, list);
-                    if (status == 0) fourier = sd::BuildFourierCommand(fundamental, list);
+                    fourier = sd::BuildFourierCommand(fundamental, list);
                     if (!fourier.isEmpty()) {
                         setup.Tran.Fourier = 1;
                         st.RunTitle += QStringLiteral("(Fourier Analysis)");

@@ -7,6 +7,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/engines/spice/models/modelsymbol.h"
+#include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
@@ -35,14 +36,19 @@ std::vector<BridgeModel> LoadBridgeModels() {
         out.push_back({compat::fromAnsi(n), QString()});
     }
     E_CloseLibrary(lib);
-    // Each description is read when the list is made; the scratch symbol goes again after each one.
+    // Each description is read when the list is made; the scratch symbol goes again after each one. An entry
+    // that does not load keeps no description; one whose model kind is unknown says so after its description.
     for (BridgeModel& b : out) {
-        sm::LibraryModel model;
+        if (!sm::LoadModelSymbol(path, b.Name)) continue;
         int32_t status = 1;
-        sm::ReadLibraryModel(status, path, b.Name, spicedata::ProfileTables(), model);
-        b.Description =
-            model.Description +
-            (status != 0 && !model.Description.isEmpty() ? QStringLiteral(" unknown!") : QString());
+        sm::ModelRecord model;
+        std::vector<sm::ParamValueRow> rows;
+        sm::StateFileRecord stateFile;
+        std::vector<sm::MStringEntry> strings;
+        sm::LoadLibraryModel(status, 0, spicedata::ProfileTables(), b.Description, model, rows, stateFile,
+                             strings);
+        sm::DeleteModelSymbol();
+        if (status != 0) b.Description += QStringLiteral(" unknown!");
     }
     std::stable_sort(out.begin(), out.end(), [](const BridgeModel& a, const BridgeModel& b) {
         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
@@ -119,6 +125,7 @@ void SPICDBRG::Form_Load() {
     }
     F_ChangeBridge->setEnabled(false);
     selectedDefault = 0;
+    selectedModel = 0;
 }
 
 QString SPICDBRG::descriptionOf(const QString& name) const {
@@ -146,12 +153,26 @@ void SPICDBRG::F_Brglist_Click(int index) {
     if (index == 0) {
         selectedDefault = g.Row();
         F_ChangeBridge->setEnabled(true);
+    } else {
+        selectedModel = g.Row();
     }
+}
+
+// The model row last clicked lies within the rows that the models grid shows.
+bool SPICDBRG::modelRowInView() const {
+    const forms::O2kGrid& g = *F_Brglist1;
+    if (selectedModel < 1 || selectedModel >= g.Rows()) return false;
+    const int rowHeight = std::max(1, g.RowHeight(1));
+    const int visible = static_cast<int>(forms::pixelsToTwips(g.height())) / rowHeight - 2;
+    if (visible <= 0) return true;  // a grid not laid out yet shows its first rows
+    const int top = g.TopRow();
+    return selectedModel >= top && selectedModel <= top + visible;
 }
 
 void SPICDBRG::F_ChangeBridge_Click() {
     forms::O2kGrid& g = *F_Brglist1;
-    if (g.Row() < 1) return ctx_.ui().beep();
+    // The model must be one the user chose and can still see.
+    if (!modelRowInView() || g.Row() < 1) return ctx_.ui().beep();
     const QString name = g.TextMatrix(g.Row(), 0).trimmed().toUpper();
     const qsizetype hash = name.indexOf(u'#');
     if (hash < 1 || selectedDefault == 0) return;

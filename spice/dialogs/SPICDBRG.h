@@ -31,6 +31,7 @@ public:
 
     spicedata::InsertedBridges record;  // the dialog's copy
     int selectedDefault = 0;            // 1 to Inputs, 2 from Outputs
+    int selectedModel = 0;              // the models grid's row last clicked, 0 none
     std::vector<BridgeModel> models;
 
     void Form_Load() override;
@@ -45,6 +46,7 @@ private:
     void connectHandlers() override;
     void ShowDefaultBridges();
     QString descriptionOf(const QString& name) const;
+    bool modelRowInView() const;
     QString msg(const char* english, const char* number) const;
     shared::ModuleContext& ctx_;
     SpiceModule& m_;

@@ -107,7 +107,7 @@ void SPICECOD::FillElementList() {
     for (const spicemodels::ElementKindRec& k : sd::ProfileTables().ElementKinds)
         lines << k.Kind.trimmed() + u',' + k.Code.trimmed() + u',' + k.Source.trimmed() + u',' +
                      k.Description.trimmed();
-    lines.sort();
+    lines.sort(Qt::CaseInsensitive);  // as a sorted list box orders them
     forms::O2kGrid& g = *F_BrowseList;
     g.setRows(2);
     for (int c = 0; c < 4; ++c) g.setTextMatrix(1, c, QString());

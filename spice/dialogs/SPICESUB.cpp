@@ -60,6 +60,8 @@ void SPICESUB::createControls() {
                                       QStringLiteral("Family: "), "991446");
     F_Family = makeControl<QComboBox>(*this, Frame3D2, "F_Family", {120, 280, 3000, 315});
     F_Family->setEditable(true);
+    // A typed family is checked against the folders; the box never takes it into its list itself.
+    F_Family->setInsertPolicy(QComboBox::NoInsert);
     F_FPrefix = makeControl<QCheckBox>(*this, Frame3D2, "F_FPrefix", {3300, 280, 3000, 315},
                                        QStringLiteral("Add family prefix"), "991445");
     Frame3D1 = makeControl<QGroupBox>(*this, nullptr, "Frame3D1", {120, 900, 8760, 4000},
@@ -163,7 +165,7 @@ void SPICESUB::FillSubcircuitGrid() {
     for (const sd::SubcircuitIndexRec& r : index)
         if (CurrentFamily == u"ALL" || r.Variant.trimmed().toUpper() == CurrentFamily.toUpper())
             lines << r.Variant + u'|' + r.Code + u'|' + r.Description;
-    lines.sort();
+    lines.sort(Qt::CaseInsensitive);  // as a sorted list box orders them
     forms::O2kGrid& g = *F_SpiceLibGrid;
     g.setFixedRows(1);
     g.setRows(2);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 
+#include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
@@ -131,7 +132,8 @@ void SPICFPED::createControls() {
 
 void SPICFPED::connectHandlers() {
     connect(F_BrowseList, &forms::ListBox::itemSelectionChanged, this, [this] { F_BrowseList_Click(); });
-    connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
+    // A pick copies, also of the entry already shown (the only one, when one other component has values).
+    connect(F_Copy, &QComboBox::activated, this, [this] { F_Copy_Click(); });
     connect(F_Attach, &QCheckBox::clicked, this, [this] { F_Attach_Click(); });
     connect(F_FileLoad, &QPushButton::clicked, this, [this] { F_FileLoad_Click(); });
     connect(F_Unselect, &QPushButton::clicked, this, [this] { F_Unselect_Click(); });
@@ -279,7 +281,7 @@ void SPICFPED::F_Params_CellKeyPress(int& key, int, int) {
 }
 
 void SPICFPED::F_Params_EditEnd(int col, int row) {
-    if (grid.editing) CommitFunctionCell(row, F_Params->TextMatrix(row, col));
+    if (grid.editToTake(*F_Params, row, col)) CommitFunctionCell(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICFPED::CommitFunctionCell(int gridRow, const QString& text) {
@@ -294,8 +296,8 @@ void SPICFPED::CommitFunctionCell(int gridRow, const QString& text) {
 
 void SPICFPED::CommitRepeats() {
     repeatsEditing = false;
-    QString text = CommaToPoint(F_Repeats->text().trimmed());
-    double r = text.toDouble();
+    // The count is the number the text begins with ("3 groups" is 3).
+    double r = compat::Val(CommaToPoint(F_Repeats->text().trimmed()));
     if (r < 1) r = 1;
     // More than the limit is refused: the old count comes back.
     if (r <= kMaxFunctionRepeats) {

@@ -68,7 +68,8 @@ void SPICIPED::connectHandlers() {
     connect(F_Accept, &QPushButton::clicked, this, [this] { F_Accept_Click(); });
     connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
     connect(F_NodeSetup, &QPushButton::clicked, this, [this] { F_NodeSetup_Click(); });
-    connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
+    // A pick copies, also of the entry already shown (the only one, when one other component has values).
+    connect(F_Copy, &QComboBox::activated, this, [this] { F_Copy_Click(); });
     connect(F_Expr, &QLineEdit::returnPressed, this, [this] { CommitExpression(); });
     connect(F_Expr, &QLineEdit::textEdited, this, [this] { grid.editing = true; });
     connect(F_Expr, &QLineEdit::editingFinished, this, [this] {
@@ -399,7 +400,7 @@ void SPICIPED::F_Params_CellKeyPress(int& key, int, int) {
 
 void SPICIPED::F_Params_EditEnd(int col, int row) {
     enableButtons(true);
-    if (grid.editing) CommitCellText(row, F_Params->TextMatrix(row, col));
+    if (grid.editToTake(*F_Params, row, col)) CommitCellText(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICIPED::CommitCellText(int gridRow, const QString& text) {

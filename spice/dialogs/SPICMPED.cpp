@@ -68,7 +68,8 @@ void SPICMPED::connectHandlers() {
     connect(F_Cancel, &QPushButton::clicked, this, [this] { F_Cancel_Click(); });
     connect(F_Load, &QPushButton::clicked, this, [this] { F_Load_Click(); });
     connect(F_Save, &QPushButton::clicked, this, [this] { F_Save_Click(); });
-    connect(F_Copy, &QComboBox::currentIndexChanged, this, [this] { F_Copy_Click(); });
+    // A pick copies, also of the entry already shown (the only one, when one other component has values).
+    connect(F_Copy, &QComboBox::activated, this, [this] { F_Copy_Click(); });
     ConnectParamGridHandlers(*this);
 }
 
@@ -325,7 +326,7 @@ void SPICMPED::F_Params_CellKeyPress(int& key, int, int) {
 
 void SPICMPED::F_Params_EditEnd(int col, int row) {
     enableButtons(true);
-    if (grid.editing) CommitModelCellText(row, F_Params->TextMatrix(row, col));
+    if (grid.editToTake(*F_Params, row, col)) CommitModelCellText(row, F_Params->TextMatrix(row, col));
 }
 
 void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
@@ -387,9 +388,8 @@ void SPICMPED::F_Copy_Click() {
     StateFileRecord f;
     spicedata::ReadModelFile(status, id, f);
     if (status == 0) file = f;
-    std::vector<MStringEntry> s;
-    spicedata::ReadModelString(status, id, s);
-    if (status == 0) strings = s;
+    // The text parameters are the copied component's, none when it has none.
+    spicedata::ReadModelString(status, id, strings);
     FillModelGrid();
 }
 

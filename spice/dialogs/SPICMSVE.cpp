@@ -72,8 +72,18 @@ void SPICMSVE::connectHandlers() {
         if (i >= 0) F_Dir->setPath(F_Dir->List(i));
     });
     connect(F_Files, &QListWidget::currentRowChanged, this, [this] { F_Files_Click(); });
-    connect(F_Lib, &QLineEdit::editingFinished, this, [this] { NormaliseLibraryFileName(); });
-    connect(F_MLidID, &QLineEdit::editingFinished, this, [this] { NormaliseModelLibId(); });
+    // Each box is taken on Enter, and on leaving it only when it was typed in: a library picked in the list
+    // keeps its name as it stands.
+    connect(F_Lib, &QLineEdit::textEdited, this, [this] { libEdited = true; });
+    connect(F_Lib, &QLineEdit::returnPressed, this, [this] { NormaliseLibraryFileName(); });
+    connect(F_Lib, &QLineEdit::editingFinished, this, [this] {
+        if (libEdited) NormaliseLibraryFileName();
+    });
+    connect(F_MLidID, &QLineEdit::textEdited, this, [this] { idEdited = true; });
+    connect(F_MLidID, &QLineEdit::returnPressed, this, [this] { NormaliseModelLibId(); });
+    connect(F_MLidID, &QLineEdit::editingFinished, this, [this] {
+        if (idEdited) NormaliseModelLibId();
+    });
     connect(F_Save, &QPushButton::clicked, this, [this] { F_Save_Click(); });
     connect(F_Return, &QPushButton::clicked, this, [this] { F_Return_Click(); });
 }
@@ -96,11 +106,13 @@ void SPICMSVE::Form_Load() {
 }
 
 void SPICMSVE::F_Files_Click() {
+    libEdited = false;
     F_Lib->setText(F_Files->FileName());
     libraryFile = F_Files->FileName();
 }
 
 void SPICMSVE::NormaliseModelLibId() {
+    idEdited = false;
     QString id = F_MLidID->text().toUpper();
     modelName.clear();
     if (!id.isEmpty()) {
@@ -115,6 +127,7 @@ void SPICMSVE::NormaliseModelLibId() {
 }
 
 void SPICMSVE::NormaliseLibraryFileName() {
+    libEdited = false;
     const QString word = F_Lib->text().trimmed().section(u' ', 0, 0);
     const QString base = word.section(u'.', 0, 0);
     // A library name is a plain file name in the shown folder: no folder part of either kind.

@@ -29,8 +29,9 @@ public:
     forms::Ctl<forms::FileListBox> F_Files;
     forms::Ctl<QPushButton> F_Save, F_Return;
 
-    QString libraryFile;  // the file name in the shown folder
-    QString modelName;    // CODE#id, at most 15 characters
+    QString libraryFile;                       // the file name in the shown folder
+    QString modelName;                         // CODE#id, at most 15 characters
+    bool libEdited = false, idEdited = false;  // typed in since the box was last taken
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;

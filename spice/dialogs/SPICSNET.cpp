@@ -3,6 +3,7 @@
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <cmath>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -93,6 +94,8 @@ void SPICSNET::createControls() {
     F_SelNet = makeControl<QLineEdit>(*this, nullptr, "F_SelNet", {0, 0, 100, 100});
     F_SelNet->setVisible(false);
     F_Netlist->setEditable(true);
+    // The list holds the circuit's nets only: a typed name is never taken into it.
+    F_Netlist->setInsertPolicy(QComboBox::NoInsert);
     for (QPushButton* b : {F_Add.data(), F_Insert.data(), F_Delete.data(), F_Accept.data(), F_Cancel.data()})
         b->setAutoDefault(false);
     KeyPreview = true;
@@ -159,7 +162,7 @@ void SPICSNET::SetUpNodeGrid() {
     for (int c = 0; c < 4; ++c) g.setColAlignment(c, c == 0 || c == kTypeCol ? 4 : 1);
     g.setColWidth(0, 700);
     g.setColWidth(1, 2000);
-    g.setColWidth(kDescCol, int(forms::pixelsToTwips(textWidth(QString(25, u'B')))));
+    g.setColWidth(kDescCol, int(std::lround(textWidth(QString(25, u'B')))));  // textWidth is in twips
     g.setColWidth(kTypeCol, 1300);
     g.setTextMatrix(0, 0, msg("Node", "99947"));
     g.setTextMatrix(0, 1, msg("Net", "99920"));

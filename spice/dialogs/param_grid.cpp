@@ -30,6 +30,7 @@ int ParamGridState::clickedValueCell(const forms::O2kGrid& g) {
     }
     if (g.Row() < 1 || g.Col() != kParamValueCol) return 0;
     clickedRow = g.Row();
+    clickedText = g.TextMatrix(clickedRow, kParamValueCol);
     const auto it = rowToParam.find(clickedRow);
     if (it == rowToParam.end()) return 0;
     return clickedParam = it->second;

@@ -34,6 +34,7 @@ void SetUpParamGrid(forms::O2kGrid& g, const QString& nameHeader, const QString&
 struct ParamGridState {
     std::map<int, int> rowToParam;  // grid row -> parameter (from 1)
     int clickedRow = 0, clickedParam = 0;
+    QString clickedText;  // the value cell's text when it was clicked
     bool editing = false, ignoreClick = false;
 
     // A click of another button than the left one is not a cell click.
@@ -47,6 +48,11 @@ struct ParamGridState {
     // The parameter of the value cell just clicked, 0 when the click does not pick one. Sets clickedRow and
     // clickedParam.
     int clickedValueCell(const forms::O2kGrid& g);
+    // An edit of the value cell (row, col) that is to be taken: a key that gives a character was typed, or
+    // the text differs from the one the cell showed when it was clicked (emptied with Delete, pasted).
+    bool editToTake(const forms::O2kGrid& g, int row, int col) const {
+        return editing || (row == clickedRow && g.TextMatrix(row, col).trimmed() != clickedText.trimmed());
+    }
 };
 
 // Connects the grid events both dialogs handle alike to the dialog's handlers of the same names.

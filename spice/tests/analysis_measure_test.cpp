@@ -1,7 +1,11 @@
 // The measure dialog on the amplifier's transistor: an operating point shows the collector current, the
 // transient saves exactly the ticked quantities.
+#include <QApplication>
+
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/os/keys.h"
 #include "shared/helpers/design_helpers.h"
+#include "shared/spicedata/spice_numbers.h"
 #include "spice/analysis/SPICIPRD.h"
 #include "spice/tests/analysis_fixture.h"
 
@@ -110,6 +114,19 @@ TEST_F(MeasureTest, TransientSavesExactlyTheTickedQuantities) {
     d.typeTranValue(2, QStringLiteral("5m"));  // past the final time: start and max step become 0
     EXPECT_EQ(d.TranRecord.StartTime, 0);
     EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("tran ")));
+    // A time emptied with the Delete key is taken as 0 when the cell is left, as the preview then shows.
+    d.show();
+    QApplication::processEvents();
+    testkit::clickCell(*d.F_ANParams, 3, 1);
+    ASSERT_NE(d.F_ANParams->cellEditor(), nullptr);
+    d.TranRecord.MaxStep = 1e-6;  // as if stored before
+    d.F_ANParams->setTextMatrix(3, 1, FormatSpiceValue(1e-6, QStringLiteral("s"), -6, 0));
+    testkit::clickCell(*d.F_ANParams, 3, 1);
+    ASSERT_NE(d.F_ANParams->cellEditor(), nullptr);
+    QTest::keyClick(d.F_ANParams->cellEditor(), Qt::Key_Delete);
+    testkit::clickCell(*d.F_ANParams, 0, 1);  // left for another cell, without Enter
+    EXPECT_EQ(d.TranRecord.MaxStep, 0);
+    EXPECT_FALSE(d.F_ANParams->TextMatrix(3, 1).trimmed().isEmpty());
     d.F_Accept_Click(0);
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(RunState(m).RunRequested);

@@ -44,6 +44,21 @@ TEST_F(RunAnalysisTest, TransientOfTheRcLowPassReachesTheWaveformViewer) {
     EXPECT_EQ(RunAnalysis(setup, RunState(m), services), RunOutcome::NotRun);
 }
 
+TEST_F(RunAnalysisTest, FourierKeepsItsVectorsWhenOneOfThemNamesANetThatWent) {
+    saveList(9, {{{0, 0, net("OUT"), 0}, {}}});
+    int32_t status = 1;
+    const int32_t gone = N_CreateNet(0, 5, "GONE");
+    sd::SaveAnalysisFourier(status, 1000, {{0, 0, gone, 0}, {0, 0, net("OUT"), 0}});
+    ASSERT_EQ(status, 0);
+    OM_Delete(DB_NetMap(), gone);
+    ASSERT_EQ(N_Net(gone), 0);
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 1, 1e-5, 3e-3, 0, 0};
+    ASSERT_EQ(run(9), RunOutcome::Done) << console->F_SimMessage->count();
+    EXPECT_TRUE(RunState(m).EngineCommands.contains(QStringLiteral("fourier 1k V(%1)").arg(net("OUT"))))
+        << RunState(m).EngineCommands.join(u'|').toStdString();
+    EXPECT_TRUE(RunState(m).RunTitle.contains(QStringLiteral("(Fourier Analysis)")));
+}
+
 TEST_F(RunAnalysisTest, WaveformOutputWithoutVectorsRunsNothing) {
     setup.Ac.Head.ResultsKind = 1;
     EXPECT_EQ(run(1), RunOutcome::NotRun);

@@ -51,6 +51,19 @@ TEST_F(AnalysisWindowTest, MenusOpenTheConsoleTheTemperaturesAndTheAnalysisDialo
     int32_t status = 1;
     spicedata::ReadTemperatures(status, temps);
     EXPECT_EQ(temps, (std::vector<double>{27, 50}));
+    // The list emptied with the Delete key and accepted: no temperature stays stored.
+    script.onModalForm(QStringLiteral("SPICTEMP"), [&](QWidget& d) {
+        auto* box = d.findChild<QLineEdit*>(QStringLiteral("F_NodeDesc"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("27, 50"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("F_Accept")), Qt::LeftButton);
+    });
+    w->MenuClick(QStringLiteral("M_Temps"));
+    spicedata::ReadTemperatures(status, temps);
+    EXPECT_TRUE(temps.empty());
     // Analysis: modeless and on top; the editing menus wait until it closes.
     w->MenuClick(QStringLiteral("M_Analysis"));
     SPICANAL* dialog = w->context().forms().find<SPICANAL>();

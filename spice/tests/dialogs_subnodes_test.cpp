@@ -7,6 +7,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/testkit/input.h"
 #include "shared/spicedata/records.h"
@@ -78,6 +79,20 @@ TEST_F(SubcircuitNodes, NetsPickedListedTypedAndStoredOnAccept) {
     EXPECT_EQ(column(f, 0), (std::vector<QString>{" 1", " 2"}));
     EXPECT_EQ(column(f, 3), (std::vector<QString>{"Dig.Input", "N/A"}));
     EXPECT_EQ(f.F_PNode->TextMatrix(0, 3), "Type");
+    // The four columns, the description as wide as 25 letters, are all in sight: the Type column is
+    // clicked to set a node's direction.
+    int columns = 0;
+    for (int c = 0; c < 4; ++c) columns += f.F_PNode->ColWidth(c);
+    EXPECT_LE(columns, forms::pixelsToTwips(f.F_PNode->viewport()->width()));
+    EXPECT_GE(f.F_PNode->ColWidth(2), 25 * 60);  // 25 letters, at least four points each
+    // A name typed into the net box and ended with Enter selects a listed net; any other text neither
+    // selects nor joins the box's list of nets.
+    typeInto(f.F_Netlist->lineEdit(), QStringLiteral("BOGUS"), true);
+    EXPECT_EQ(f.SelectedNet, 0);
+    EXPECT_EQ(f.F_Netlist->count(), 3);
+    typeInto(f.F_Netlist->lineEdit(), QStringLiteral("OUT"), true);
+    EXPECT_EQ(f.SelectedNet, other);
+    EXPECT_EQ(f.F_Netlist->count(), 3);
 
     // The ground net and an unknown name are refused and leave no net selected.
     script.onMessageBox(containing(QStringLiteral(" is 'GND' net"))).answer(ui::Answer::OK);

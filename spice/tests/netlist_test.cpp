@@ -597,6 +597,61 @@ TEST_F(BridgeTest, InverterBetweenAnalogNetsGetsAnAdAndADaBridge) {
     }
 }
 
+TEST_F(BridgeTest, DigitalNodesOfASubcircuitOnMixedNetsGetBridgesAsAnElementsTerminalsDo) {
+    // A library subcircuit saved as the editor saves one (an empty line after every line), whose first
+    // node is a digital input and second a digital output.
+    QDir(dir.path()).mkpath(QStringLiteral("SBK"));
+    Folders().Subcircuits = dir.filePath(QStringLiteral("SBK"));
+    QFile f(dir.filePath(QStringLiteral("SBK/DIGBUF.SBC")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        ".SUBCKT DIGBUF 1 2\r\n\r\n*digital buffer,  2\r\n\r\n*Node 1,in,1,1\r\n\r\n"
+        "*Node 2,out,2,1\r\n\r\n*\r\n\r\nA1 1 2 BUF\r\n\r\n.MODEL BUF d_buffer\r\n\r\n"
+        ".ENDS DIGBUF\r\n");
+    f.close();
+    const int32_t a = mixedNet("A"), b = mixedNet("B");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {a, ground}), {{1, 5}});
+    const int32_t x = comp("X1", symbol("BUFSYM", "X,DIGBUF,library", 2), {a, b});
+    values(comp("R1", symbol("RES", "R,,", 2), {b, ground}), {{1, 1000}});
+    SpiceDefinition def;
+    std::vector<NodeDefinition> nodes;
+    ASSERT_EQ(ReadComponentSpiceDef(x, def, nodes), 0);
+    EXPECT_EQ(def.Description, "digital buffer");
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[1].Name, "in");
+    EXPECT_EQ(nodes[1].Direction, 1);
+    EXPECT_EQ(nodes[1].Digital, 1);
+    EXPECT_EQ(nodes[2].Name, "out");
+    EXPECT_EQ(nodes[2].Direction, 2);
+    const QString text = netlist();
+    const QString id = QString::number(x);
+    EXPECT_TRUE(text.contains(QStringLiteral("X%1 X%1N1 X%1N2 DIGBUF").arg(id))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("AI1 [%1] [X%2N1] IB1\r\n").arg(a).arg(id)));
+    EXPECT_TRUE(text.contains(QStringLiteral("AI2 [X%1N2] [%2] IB2\r\n").arg(id).arg(b)));
+
+    // A circuit used as a subcircuit: its nodes are named after their descriptions, and a digital output
+    // counts only on a digital net of that circuit.
+    ASSERT_NE(DB_CreateHierarchy(2, "SUBDIG"), 0);
+    const int32_t main = DB_CurHier();
+    ASSERT_NE(DB_SetCurHier(2), 0);
+    ASSERT_NE(DB_SetCurPage(DB_CreatePage(0, "P1")), 0);
+    const int32_t in = N_CreateNet(1, 5 | 64, "DIN"), out = N_CreateNet(2, 5, "AOUT");
+    int32_t s = 1;
+    SaveSubcircuitNodes(s, {{in, "", "data in", 1}, {out, "", "level out", 2}});
+    ASSERT_EQ(s, 0);
+    SaveSubcircuitDesc(s, SubcircuitDesc{0, "SUBDIG", "  digital sheet "});
+    ASSERT_NE(DB_SetCurHier(main), 0);
+    const int32_t h = comp("X2", symbol("SHEETSYM", "X,SUBDIG,hierarchy", 2), {a, b});
+    ASSERT_EQ(ReadComponentSpiceDef(h, def, nodes), 0);
+    EXPECT_EQ(def.Description, "digital sheet");
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[1].Name, "data in");
+    EXPECT_EQ(nodes[1].Direction, 1);
+    EXPECT_EQ(nodes[1].Digital, 1);
+    EXPECT_EQ(nodes[2].Name, "level out");
+    EXPECT_EQ(nodes[2].Digital, 0);  // an analog net inside
+}
+
 TEST_F(BridgeTest, TerminalsSharingABridgeModelGetOneModelAndABridgeEach) {
     // Both inputs of an AND gate on one mixed net: bridges I1 and I2, one model IB1; the output on a purely
     // digital net and a terminal on a purely analog net get none.

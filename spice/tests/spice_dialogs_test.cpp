@@ -170,6 +170,69 @@ protected:
     int32_t ground = 0;
 };
 
+TEST_F(SpiceDialogs, InstanceValuesCopiedFromTheOnlyOtherComponentOfTheSymbolThatHasThem) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    const int32_t r1 = comp("R1", rsym, {a, ground}), r2 = comp("R2", rsym, {a, ground});
+    comp("R3", rsym, {a, ground});  // no values stored: not offered
+    ElementEdit e2, e1;
+    ASSERT_TRUE(edit(r2, e2, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        testkit::simulateEdit(g, gridRow(g, QStringLiteral("Resistance")), 1, "2.2k");
+        testkit::click(f.F_Accept);
+    }));
+    ASSERT_TRUE(edit(r1, e1, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        const int row = gridRow(g, QStringLiteral("Resistance"));
+        ASSERT_TRUE(f.F_CopyPan->isVisibleTo(&f));
+        ASSERT_EQ(f.F_Copy->count(), 1);  // neither the component itself nor one without values
+        EXPECT_EQ(f.F_Copy->itemText(0), QStringLiteral("R%1 [R2]").arg(r2));
+        EXPECT_EQ(g.TextMatrix(row, 1), " ");  // the entry shown on opening copies nothing
+        // Picking the entry already shown copies its values.
+        testkit::simulateListPick(f.F_Copy, 0);
+        EXPECT_NE(g.TextMatrix(row, 1).trimmed(), QString());
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_TRUE(e1.ElementValueSet);
+    EXPECT_DOUBLE_EQ(e1.ElementValue, 2200);
+}
+
+TEST_F(SpiceDialogs, ModelCopiedFromAnotherComponentTakesItsTextParametersEvenWhenItHasNone) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    const int32_t d1 = comp("D1", dsym, {a, ground}), d2 = comp("D2", dsym, {a, ground});
+    ElementEdit e2, e1;
+    ASSERT_TRUE(LoadElementData(d2, e2));
+    ASSERT_FALSE(e2.ModelParamRows.empty());
+    bool set = false;
+    for (sm::ParamValueRow& r : e2.ModelParamRows) {
+        const auto* d = sm::row(sd::ProfileTables().ModelParamDefs, r.DefIndex);
+        if (!set && d && d->Keyword.trimmed().compare(QLatin1String("IS="), Qt::CaseInsensitive) == 0) {
+            r.Value = 2e-14;
+            r.Mark = sm::kMarkAlwaysWrite;
+            set = true;
+        }
+    }
+    ASSERT_TRUE(set);
+    int32_t status = 1;
+    sd::SaveParams(status, d2, 1, e2.ModelParamRows);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(LoadElementData(d1, e1));
+    e1.ModelStrings = {{QStringLiteral("extra"), QStringLiteral("value")}};
+    script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMPED&>(w);
+        QApplication::processEvents();
+        ASSERT_EQ(f.F_Copy->count(), 1);
+        EXPECT_EQ(f.strings.size(), 1u);  // nothing copied on opening
+        testkit::simulateListPick(f.F_Copy, 0);
+        EXPECT_TRUE(f.strings.empty());  // D2 has no text parameters: none are left
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(EditModelParameters(ctx, m, e1));
+    EXPECT_TRUE(e1.ModelStrings.empty());
+    EXPECT_DOUBLE_EQ(modelValue(e1.ModelParamRows, "IS="), 2e-14);
+}
+
 TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
     const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),
                   dsym = symbol("DIODE", "D,D,", 2);
@@ -190,6 +253,15 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
         EXPECT_EQ(g.TextMatrix(row, 1), " ");      // never given: empty
         testkit::simulateEdit(g, row, 1, "1,5k");  // a decimal comma reads as a point
         EXPECT_EQ(g.TextMatrix(row, 2), "Ohm");
+        // Emptied with the Delete key: the value is unset again; typed once more it is taken.
+        testkit::clickCell(g, row, 1);
+        ASSERT_NE(g.cellEditor(), nullptr);
+        QTest::keyClick(g.cellEditor(), Qt::Key_Delete);
+        QTest::keyClick(g.cellEditor(), Qt::Key_Return);
+        EXPECT_EQ(g.TextMatrix(row, 1), " ");
+        EXPECT_EQ(er.InstParamRows[size_t(f.grid.rowToParam[row]) - 1].Value, 0);
+        EXPECT_EQ(er.InstParamRows[size_t(f.grid.rowToParam[row]) - 1].Mark, 0);
+        testkit::simulateEdit(g, row, 1, "1,5k");
         testkit::click(f.F_Accept);
     }));
     EXPECT_TRUE(er.ElementValueSet);
@@ -373,6 +445,46 @@ TEST_F(SpiceDialogs, ModelSavedUnderANewNameIntoANewLibraryReadsBackEqual) {
               sm::ModelKeywordValues(sd::ProfileTables(), x.LibModelRows));
 }
 
+TEST_F(SpiceDialogs, ModelSavedIntoALibraryPickedInTheListKeepsThatLibrarysName) {
+    // A library whose name the typed-name rule would not take: longer than eight letters, lower case.
+    ASSERT_TRUE(QFile::copy(models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                            models->filePath(QStringLiteral("standardlib.SPARAM"))));
+    sm::LibraryModel generic;
+    int32_t status = 1;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("STANDARD.SPARAM")),
+                         QStringLiteral("D#GENERIC"), sd::ProfileTables(), generic);
+    ASSERT_EQ(status, 0);
+    ModelExchange x;
+    x.LibModelKind = generic.Model;
+    x.LibModelRows = generic.Rows;
+    script.onModalForm(QStringLiteral("SPICMSVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICMSVE&>(w);
+        QApplication::processEvents();
+        int row = -1;
+        for (int i = 0; i < f.F_Files->count(); ++i)
+            if (f.F_Files->List(i) == "standardlib.SPARAM") row = i;
+        ASSERT_GE(row, 0);
+        f.F_Files->setCurrentRow(row);
+        EXPECT_EQ(f.F_Lib->text(), "standardlib.SPARAM");
+        emit f.F_Lib->editingFinished();  // left without typing: taken as it stands, no beep
+        EXPECT_EQ(f.libraryFile, "standardlib.SPARAM");
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 0);
+        testkit::typeInto(f.F_MLidID, QStringLiteral("slow"));
+        testkit::pressKey(f.F_MLidID, 13);
+        EXPECT_EQ(f.F_LibName->text(), "D#SLOW");
+        testkit::simulateEdit(f.F_LCmnt, "slow diode");
+        testkit::click(f.F_Save);
+        testkit::click(f.F_Return);
+    });
+    SaveModelToLibrary(ctx, m, x);
+    EXPECT_FALSE(QFile::exists(models->filePath(QStringLiteral("standardl.SPARAM"))));
+    sm::LibraryModel back;
+    sm::ReadLibraryModel(status, models->filePath(QStringLiteral("standardlib.SPARAM")),
+                         QStringLiteral("D#SLOW"), sd::ProfileTables(), back);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(back.Description, "slow diode");
+}
+
 TEST_F(SpiceDialogs, DamagedLibraryListsNothingAndSaysWhich) {
     for (const QString& f : QDir(models->path()).entryList({QStringLiteral("*.SPARAM")}, QDir::Files))
         QFile::remove(models->filePath(f));
@@ -514,8 +626,26 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
         for (int r = 1; r < g.Rows(); ++r)
             if (g.TextMatrix(r, 0) == QStringLiteral("DAC_BRIDGE#CMOS5")) dac = r;
         ASSERT_GT(dac, 0);
+        // Every listed model of a known kind shows its description without " unknown!".
+        for (int r = 1; r < g.Rows(); ++r) EXPECT_FALSE(g.TextMatrix(r, 1).contains(u"unknown!")) << r;
+        EXPECT_FALSE(d.TextMatrix(1, 2).isEmpty());  // the default's own description
         testkit::clickCell(g, dac, 0);
         EXPECT_FALSE(f.F_ChangeBridge->isEnabled());  // no default row chosen yet
+        // The model clicked last scrolled out of the grid's view: a beep, nothing changes.
+        ASSERT_GE(g.Rows(), 4);
+        const int last = g.Rows() - 1;
+        g.resize(g.width(), forms::twipsToPixels(g.RowHeight(1) * 3));
+        testkit::clickCell(g, last, 0);
+        testkit::clickCell(d, 2, 1);
+        g.setTopRow(1);
+        QApplication::processEvents();
+        ASSERT_EQ(g.TopRow(), 1);
+        testkit::click(f.F_ChangeBridge);
+        EXPECT_EQ(countShown(Shown::Kind::Beep), 1);
+        EXPECT_EQ(d.TextMatrix(2, 1), "DAC_BRIDGE#TTL");
+        g.resize(g.width(), forms::twipsToPixels(2880));
+        QApplication::processEvents();
+
         testkit::clickCell(d, 1, 1);
         testkit::clickCell(g, dac, 0);
         testkit::click(f.F_ChangeBridge);  // a DA bridge for digital inputs: refused
@@ -633,6 +763,13 @@ TEST_F(SpiceDialogs, FunctionRepeatsZerosUnselectAndAnEmptyValuesFile) {
         f.F_Repeats->setText(QStringLiteral("0"));
         emit f.F_Repeats->returnPressed();
         EXPECT_EQ(f.F_Repeats->text(), "1");
+        // Typed as a person types: the count is the number the text begins with.
+        testkit::typeInto(f.F_Repeats, QStringLiteral("2 pairs"));
+        testkit::pressKey(f.F_Repeats, 13);
+        EXPECT_EQ(f.F_Repeats->text(), "2");
+        EXPECT_EQ(f.rows.size(), 4u);
+        f.F_Repeats->setText(QStringLiteral("1"));
+        emit f.F_Repeats->returnPressed();
         testkit::click(f.F_FileLoad);  // the file holds no pair: said, defaults kept
         EXPECT_EQ(f.rows.size(), 2u);
         testkit::click(f.F_Accept);  // every value 0
@@ -1099,6 +1236,15 @@ protected:
         testing_script->onModalForm(QStringLiteral("SPICECOD"), [=](QWidget& w) {
             auto& c = dynamic_cast<SPICECOD&>(w);
             QApplication::processEvents();
+            // The kinds in alphabetical order of their lines, letter case ignored (d_and before DAC_BRIDGE).
+            forms::O2kGrid& g = *c.F_BrowseList;
+            auto line = [&](int r) {
+                return QStringList{g.TextMatrix(r, 0), g.TextMatrix(r, 1), g.TextMatrix(r, 2),
+                                   g.TextMatrix(r, 3)}
+                    .join(u',');
+            };
+            for (int r = 2; r < g.Rows(); ++r)
+                EXPECT_LE(line(r - 1).compare(line(r), Qt::CaseInsensitive), 0) << r;
             const int row =
                 c.RowOf(QString::fromLatin1(letter), QString::fromLatin1(code), QString::fromLatin1(variant));
             ASSERT_GT(row, 0);
@@ -1295,6 +1441,8 @@ TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement)
     ASSERT_TRUE(LoadAssignData(x1, a));
     script.onMessageBox(containing(QStringLiteral("Family Name Invalid A/B"))).answer(ui::Answer::OK);
     script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Family Name Invalid "))).answer(ui::Answer::OK);
     script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
         auto& f = dynamic_cast<SPICELEDT&>(w);
         QApplication::processEvents();
@@ -1309,9 +1457,21 @@ TEST_F(SpiceAssignTest, LibrarySubcircuitPickedByFamilyBecomesTheSymbolsElement)
             s.F_Family->setEditText(QStringLiteral("NOPE"));
             s.F_Family_Click();
             EXPECT_EQ(s.CurrentFamily, "OPAMPS");
-            s.F_Family->setEditText(QStringLiteral("opamps"));  // lower case is taken in upper case
-            s.F_Family_Click();
+            // Typed as a person types: an unknown family is refused whether Enter or leaving the box ends
+            // it, and the box does not take it into its list.
+            testkit::typeInto(s.F_Family->lineEdit(), QStringLiteral("NOPE"));
+            testkit::pressKey(s.F_Family->lineEdit(), 13);
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            EXPECT_EQ(s.F_Family->count(), 1);
             EXPECT_EQ(s.F_Family->currentText(), "OPAMPS");
+            testkit::simulateEdit(s.F_Family->lineEdit(), QStringLiteral("NONE"));
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            EXPECT_EQ(s.F_Family->count(), 1);
+            testkit::typeInto(s.F_Family->lineEdit(), QStringLiteral("opamps"));  // taken in upper case
+            testkit::pressKey(s.F_Family->lineEdit(), 13);
+            EXPECT_EQ(s.F_Family->currentText(), "OPAMPS");
+            EXPECT_EQ(s.CurrentFamily, "OPAMPS");
+            EXPECT_EQ(s.F_Family->count(), 1);
             const int row = s.RowOf(QStringLiteral("AMP1"));
             ASSERT_GT(row, 0);
             s.F_FPrefix->setChecked(true);
