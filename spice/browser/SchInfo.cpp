@@ -130,7 +130,7 @@ void SchInfo::SizeControls(double X) {
             moveCtl(F_List, CL, CT, LW, std::abs(CH - frameHeight - buttonHeight - 120));
             const double listHeight = forms::controlRect(F_List).height;
             moveCtl(cmdSort, CL, listHeight + CT + 60, LW, buttonHeight);
-            moveCtl(fraFrame, CL, listHeight + CT + buttonHeight + 120, LW, frameHeight);
+            moveCtl(fraFrame, CL, listHeight + CT + buttonHeight + 60, LW, frameHeight);
         } else {
             moveCtl(F_List, CL, CT, LW, std::abs(CH - frameHeight));
             moveCtl(fraFrame, CL, forms::controlRect(F_List).height + CT, LW, frameHeight);

@@ -336,6 +336,11 @@ TEST_F(SchInfoTest, SplitStaysWithinItsLimitsAndThePlacementSurvivesAReopen) {
     // The right pane starts at the bar's right edge.
     EXPECT_NEAR(forms::controlRect(f.lvwInfo).left,
                 forms::controlRect(f.picSplitter).left + forms::controlRect(f.picSplitter).width, 15);
+    // Tab 1: the sort button 60 below the list, the find frame right below the button.
+    const forms::TwipRect list = forms::controlRect(f.F_List), sort = forms::controlRect(f.cmdSort),
+                          find = forms::controlRect(f.fraFrame);
+    EXPECT_NEAR(sort.top, list.top + list.height + 60, 15);
+    EXPECT_NEAR(find.top, sort.top + sort.height, 15);
     f.SizeControls(3000);
     f.moveForm(300, 300, 1000, 1000);  // springs back to the least size
     EXPECT_GE(f.width(), 6000 - 15);
