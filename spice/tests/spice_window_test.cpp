@@ -611,9 +611,12 @@ TEST_F(SpiceWindowTest, BoxCopyPutsTheDraggedBoxOnTheClipboardAndBusyStateBlocks
     w->MenuClick(QStringLiteral("M_BScopy"));
     EXPECT_TRUE(w->BoxCopyArmed);
     EXPECT_EQ(statusText(*w).trimmed(), QStringLiteral("Select box copy area"));
-    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    // The view painted after its last layout, as before a person's click.
+    for (int i = 0; i < 50 && w->ResizePending; ++i) QCoreApplication::processEvents();
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    EXPECT_EQ(w->pickState(), 99);
     QTest::mouseMove(w->ViewPicture, QPoint(110, 70));
-    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(110, 70));
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(110, 70));
     EXPECT_FALSE(w->BoxCopyArmed);
     // The box, not a zoom: the view stays, the clipboard holds the picture of the box.
     EXPECT_EQ(w->view.ViewZoom, zoom);

@@ -815,6 +815,9 @@ void SPICMAIN::ViewPicture_Paint() {
     int32_t dc = view.ViewKernelDC;
     // The request and the context always end with the paint, whatever happens while drawing.
     shared::PaintEnd exit(view, dc);
+    // The picture is laid out anew and painted (or about to be, at the end of the resize): the pointer
+    // counts again.
+    ResizePending = false;
     if (ResizeInProgress) {
         ResizeInProgress = false;
         return;
@@ -834,11 +837,10 @@ void SPICMAIN::ViewPicture_Paint() {
         if (m_.RefPointShown[3])
             shared::DrawReferenceMark(dc, m_.RefPoints[3], view.ViewZoom, m_.tables.DragColour, 0);
         BranchLit.draw(dc, m_.tables.HighlightColour);
-        if (m_.PickState != 0) DrawDragCursor(dc);
+        if (PickDragActive) DrawDragCursor(dc);
     }
     ReportRedrawEnd(m_.RedrawCancelled);
     m_.RedrawCancelled = false;
-    ResizePending = false;
     ++paintCount;
     if (designCircuit) DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
 }
@@ -971,8 +973,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
             if (OperationState == 0) ReturnToParentCircuit();
         }
         // A dragged text shows the option at once.
-        if (m_.PickState != 0 && m_.PickState != 90)
-            DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
+        if (m_.PickState != 0 && m_.PickState != 90) DragPickState(0, view.LastPointX, view.LastPointY);
         return;
     }
     if (CommonToolClick(n, bands, "m_ViewS")) return;
@@ -992,10 +993,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n.startsWith(QStringLiteral("M_FileViews"))) {
         M_FileViews_Click(n.right(1).toInt());
     } else if (n == u"M_BScopy") {
-        // The next box dragged on the view goes to the clipboard.
+        // The next box spanned on the view goes to the clipboard.
         BoxCopyArmed = true;
-        boxDragging_ = false;
-        blockZoomArmed_ = true;
         shared::SetViewCursor(ctx_, ViewPicture, 1);
         EditMessageline(shared::Msg(ctx_, "Select box copy area", "991171"));
     } else if (n == u"M_Tsave") {
@@ -1084,8 +1083,6 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         // The up button zooms out (coarser precision), the down button in.
         ZoomInOut(n == u"ATB_ZoomUp" ? 1 : 0);
     } else if (n == u"ATB_BlockZoom") {
-        boxDragging_ = false;
-        OperationState = 0;
         EditMessageline(shared::Msg(ctx_, "Select a block to zoom", "13228"));
         view.BoxAnchorX = view.BoxAnchorY = 0;
         shared::SetViewCursor(ctx_, ViewPicture, 1);
@@ -1203,7 +1200,7 @@ void SPICMAIN::DrawDragCursor(int32_t dc) {
 
 void SPICMAIN::ToggleReferencePoint(int mode) {
     // Not while the view draws or an item is dragged.
-    if (view.DrawingBusy || m_.PickState != 0 || OperationState != 0 || boxDragging_) return;
+    if (view.DrawingBusy || m_.PickState != 0 || OperationState != 0) return;
     if (m_.RefPointShown[3]) {
         m_.RefPointShown[3] = false;
         m_.RefPoints[3] = KPoint{};
@@ -1227,26 +1224,41 @@ void SPICMAIN::ExchangeKeptView() {
     RequestRedraw();
 }
 
-void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
-    Q_UNUSED(Button);
-    Q_UNUSED(Shift);
-    ToolbarUpdating = false;
+void SPICMAIN::PointerToDesign(float X, float Y, int32_t& x, int32_t& y) {
     view.LastPixelX = X;
     view.LastPixelY = Y;
+    // Whole pixels first (halves to the even neighbour), as the kernel converts them.
+    view.PixelToDesign(std::nearbyint(double(X)), std::nearbyint(double(Y)), x, y);
+    x = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
+    y = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
+}
+
+void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Button);
+    ToolbarUpdating = false;
+    // The picture is laid out anew: the pointer's place means nothing until it is drawn.
+    if (ResizePending) return;
+    shared::PublishModuleState(ctx_, -1, m_.PickState);
     // The pick box while an item or a box follows the pointer, the cross-hair otherwise.
-    shared::SetViewCursor(ctx_, ViewPicture, m_.PickState != 0 || boxDragging_ ? 0 : 1);
-    view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
-    if (boxDragging_) DragBox(Shift, view.LastPointX, view.LastPointY);
-    if (m_.PickState != 0) DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
+    shared::SetViewCursor(ctx_, ViewPicture, PickDragActive ? 0 : 1);
     ShowCursorPosition(X, Y);
+    int32_t x = 0, y = 0;
+    PointerToDesign(X, Y, x, y);
+    view.LastPointX = ClickPointX = x;
+    view.LastPointY = ClickPointY = y;
+    if (EndPickPending) {
+        EndPickState(false);
+    } else if (m_.PickState != 0) {
+        DragPickState(Shift, ClickPointX, ClickPointY);
+    }
 }
 
 void SPICMAIN::DragBox(int Shift, int32_t x, int32_t y) {
     // Shift takes the pointer as it is; otherwise a move inside one snap cell changes nothing.
     if ((Shift & os::shift::Shift) == 0) {
-        x = SnapPointToGrid(x);
-        y = SnapPointToGrid(y);
-        if (x == view.BoxCornerX && y == view.BoxCornerY) return;
+        int32_t unchanged = 0;
+        SnapPointToGrid(unchanged, x, y);
+        if (unchanged != 0) return;
     }
     view.BoxCornerX = x;
     view.BoxCornerY = y;
@@ -1265,53 +1277,32 @@ void SPICMAIN::DragBox(int Shift, int32_t x, int32_t y) {
 }
 
 void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
+    int32_t x = 0, y = 0;
+    PointerToDesign(X, Y, x, y);
+    view.LastPointX = ClickPointX = x;
+    view.LastPointY = ClickPointY = y;
+    if (Button == 1) {
+        // A left click acts on the release; the press only anchors a box while Shift is held.
+        if (m_.PickState != 0 || (Shift & os::shift::Shift) == 0) return;
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        int32_t unchanged = 0;
+        SnapPointToGrid(unchanged, view.BoxAnchorX, view.BoxAnchorY);
+        SetPickState(1000);
+        ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+        return;
+    }
     if (Button == 2 && (Shift & os::shift::Shift) == 0) {
         shared::SetViewCursor(ctx_, ViewPicture, 8);
         PopUpToolMenu(QPoint(int(std::lround(X)), int(std::lround(Y))));
-        return;
     }
-    if (Button != 1) return;
-    if (!blockZoomArmed_) {
-        if (view.DrawingBusy || m_.Busy) return;
-        int32_t x = 0, y = 0;
-        view.PixelToDesign(X, Y, x, y);
-        x = SnapPointToGrid(x);
-        y = SnapPointToGrid(y);
-        // Shift with the left button only marks a point: no tool acts on it.
-        if ((Shift & os::shift::Shift) != 0 && m_.PickState == 0) {
-            view.BoxAnchorX = x;
-            view.BoxAnchorY = y;
-            return;
-        }
-        view.LastPixelX = X;
-        view.LastPixelY = Y;
-        const BusySign busy(*this);
-        // A click during a pick state fixes the item where it is; else the active tool acts.
-        if (m_.PickState != 0) {
-            DragPickState(x, y);
-            EndPickState(false);
-        } else if (CurrentFunctionSet == 1) {
-            ExecuteFunctionTool(x, y);
-        }
-        return;
-    }
-    view.PixelToDesign(X, Y, view.BoxAnchorX, view.BoxAnchorY);
-    // The anchor on the snap grid, unless Shift takes the pointer as it is.
-    if ((Shift & os::shift::Shift) == 0) {
-        view.BoxAnchorX = SnapPointToGrid(view.BoxAnchorX);
-        view.BoxAnchorY = SnapPointToGrid(view.BoxAnchorY);
-    }
-    view.BoxCornerX = view.BoxAnchorX;
-    view.BoxCornerY = view.BoxAnchorY;
-    BoxCopyFrom = QPoint(int(std::lround(X)), int(std::lround(Y)));
-    boxDragging_ = true;
 }
 
 // The right button's menu at the pointer: the option tools while an item follows the pointer (when any is
 // shown), else the function tools, unless the analysis set-up is picking nets on the view.
 void SPICMAIN::PopUpToolMenu(QPoint at) {
     const QPoint screen = ViewPicture->mapToGlobal(at);
-    if (m_.PickState != 0 || boxDragging_) {
+    if (m_.PickState != 0) {
         forms::Band* options = menus.optionPopup;
         bool shown = false;
         for (int o = 0; options && o < options->toolCount(); ++o)
@@ -1326,39 +1317,81 @@ void SPICMAIN::PopUpToolMenu(QPoint at) {
 
 void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     ToolbarUpdating = false;
-    if (Button == 1 && m_.PickState == 0 && !boxDragging_) shared::SetViewCursor(ctx_, ViewPicture, -1);
-    // The middle button, or Shift with the right one, centres the view on the pointer.
-    if (Button == 4 || (Button == 2 && (Shift & os::shift::Shift) != 0)) {
-        int32_t x = 0, y = 0;
-        view.PixelToDesign(X, Y, x, y);
-        view.CentreOn(std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea),
-                      std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea));
-        RequestRedraw();
-        return;
-    }
-    if (Button != 1 || !boxDragging_) return;
-    boxDragging_ = false;
-    blockZoomArmed_ = false;
-    // The spanned box goes before the picture is copied or zoomed.
-    if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
-    shared::SetViewCursor(ctx_, ViewPicture, -1);
-    // The box zoomed to is the box shown: its corner snapped as the drag snapped it, unless Shift.
+    if (ResizePending) return;
+    shared::PublishModuleState(ctx_, -1, m_.PickState);
     int32_t x = 0, y = 0;
-    view.PixelToDesign(X, Y, x, y);
-    if ((Shift & os::shift::Shift) == 0) {
-        x = SnapPointToGrid(x);
-        y = SnapPointToGrid(y);
-    }
-    view.BoxCornerX = x;
-    view.BoxCornerY = y;
-    EditMessageline(QString());
-    if (BoxCopyArmed) {
-        BoxCopyArmed = false;
-        BoxCopyTo = QPoint(int(std::lround(X)), int(std::lround(Y)));
-        CopyBoxToClipboard();
+    PointerToDesign(X, Y, x, y);
+    if (Button == 1) {
+        view.LastPointX = ClickPointX = x;
+        view.LastPointY = ClickPointY = y;
+        {
+            const BusySign busy(*this);
+            if (m_.PickState > 0) {
+                // No further pointer event while the state ends.
+                ViewPicture->setEnabled(false);
+                DragPickState(Shift, ClickPointX, ClickPointY);
+                if (m_.PickState > 0) EndPickState(false);
+                ViewPicture->setEnabled(true);
+                if (ClickAgain) ClickOnDrawing(ClickPointX, ClickPointY);
+            } else {
+                ClickOnDrawing(ClickPointX, ClickPointY);
+            }
+        }
+        if (!PickDragActive) shared::SetViewCursor(ctx_, ViewPicture, -1);
+        if (ViewPicture->isVisible()) ViewPicture->setFocus();
         return;
     }
-    ZoomToBox();
+    if (Button == 2 && (Shift & os::shift::Shift) == 0) return;
+    // The middle button, or Shift with the right one, centres the view on the pointer.
+    view.CentreOn(x, y);
+    RequestRedraw();
+}
+
+void SPICMAIN::ClickOnDrawing(int32_t x, int32_t y) {
+    // Another module busy has said so; the click does nothing more.
+    if (!NoModuleBusy() || view.DrawingBusy || m_.Busy) return;
+    SetClickMenusEnabled(false);
+    ClickAgain = false;
+    if (blockZoomArmed_) {
+        // A box zoom armed wins over a box copy and over the function tool.
+        blockZoomArmed_ = false;
+        setCheck("ATB_BlockZoom", false);
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        boxIsCopy_ = false;
+        SetPickState(99);
+    } else if (BoxCopyArmed) {
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        BoxCopyFrom = QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
+        boxIsCopy_ = true;
+        SetPickState(99);
+    } else if (CurrentFunctionSet == 1) {
+        int32_t px = x, py = y;
+        ExecuteFunctionTool(px, py);
+    }
+    // With a pick state running the menus stay off until it ends.
+    if (m_.PickState == 0) SetClickMenusEnabled(true);
+    // The new state shows at once.
+    ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+}
+
+void SPICMAIN::SetFunctionToolsEnabled(bool on) {
+    for (forms::Tool* t : menus.functionTools)
+        if (t) t->setEnabled(on);
+    if (menus.functionPopup)
+        for (int i = 0; i < menus.functionPopup->toolCount(); ++i)
+            menus.functionPopup->toolAt(i)->setEnabled(on);
+}
+
+void SPICMAIN::SetClickMenusEnabled(bool on) {
+    // A tool window that picks on the view (analysis set-up, subcircuit nodes) keeps the menus off; only
+    // the page list comes back.
+    const bool picking = ctx_.forms().find<SPICANAL>() != nullptr || ctx_.forms().find<SPICSNET>() != nullptr;
+    if (!on || !picking)
+        for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+            if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(menu))) t->setEnabled(on);
+    if (forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"))) pages->setEnabled(on);
 }
 
 int32_t SPICMAIN::ViewTextFile(const QString& path) {
@@ -1483,10 +1516,10 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         ToolbarUpdating = false;
         return;
     }
-    // Esc also gives up a box zoom or box copy, armed or being spanned.
-    if (KeyCode == vk::Escape && blockZoomArmed_) {
-        boxDragging_ = blockZoomArmed_ = BoxCopyArmed = false;
-        if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
+    // Esc also gives up a box zoom or box copy armed for the next click.
+    if (KeyCode == vk::Escape && (blockZoomArmed_ || BoxCopyArmed)) {
+        blockZoomArmed_ = BoxCopyArmed = false;
+        setCheck("ATB_BlockZoom", false);
         shared::SetViewCursor(ctx_, ViewPicture, -1);
         EditMessageline(QString());
         KeyCode = 0;
@@ -1579,10 +1612,9 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
                 return true;
             case 'B':
             case 'S':
-                // The next box dragged on the view is zoomed to, or copied to the clipboard.
+                // The next box spanned on the view is zoomed to, or copied to the clipboard.
                 BoxCopyArmed = KeyCode == 'S';
-                boxDragging_ = false;
-                blockZoomArmed_ = true;
+                blockZoomArmed_ = KeyCode == 'B';
                 shared::SetViewCursor(ctx_, ViewPicture, 1);
                 EditMessageline(KeyCode == 'S' ? shared::Msg(ctx_, "Select box copy area", "991171")
                                                : shared::Msg(ctx_, "Select box zoom area", "991172"));
@@ -1631,9 +1663,8 @@ void SPICMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
         const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
         if (ViewPicture->underMouse() || area.contains(at)) {
             const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
-            // The modifier only makes Enter a click: the press is a plain one.
-            ViewMouseDown(1, Shift & ~os::shift::Shift, x, y);
-            ViewMouseUp(1, Shift, x, y);
+            // The modifier only makes Enter a click: there is no press, only the release that clicks.
+            ViewMouseUp(1, Shift & ~os::shift::Shift, x, y);
             ViewMouseMove(1, 1, x, y);
         }
     }
@@ -1687,9 +1718,28 @@ void SPICMAIN::SetTextSize() {
 int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
     const int32_t s = m_.tables.SnapSpacing;
     // Snapping follows the Snap switch alone; a hidden grid still snaps.
-    if (s <= 0 || SnapOff) return v;
+    if (s <= 1 || SnapOff) return v;
     const double q = std::round(double(v) / s);
     return int32_t(q * s);
+}
+
+void SPICMAIN::SnapPointToGrid(int32_t& unchanged, int32_t& x, int32_t& y) {
+    if (SnapOff) {
+        SnapRestart = false;
+        return;
+    }
+    // The first point of a pick state is taken as pointed, so the item does not jump on entry.
+    if (m_.tables.SnapSpacing <= 1 || SnapRestart) {
+        SnapRestart = false;
+        lastSnap_ = {x, y};
+        return;
+    }
+    x = SnapPointToGrid(x);
+    y = SnapPointToGrid(y);
+    if (x == lastSnap_.x && y == lastSnap_.y)
+        unchanged = 1;
+    else
+        lastSnap_ = {x, y};
 }
 
 void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
@@ -2131,7 +2181,30 @@ InfoOptions SPICMAIN::infoOptions() {
 void SPICMAIN::SetPickState(int state) {
     m_.PickState = state;
     OperationState = state;
+    SnapRestart = true;
+    SetFunctionToolsEnabled(false);
     shared::PublishModuleState(ctx_, -1, state);
+    switch (state) {
+        case 5:
+        case 6:
+        case 7:
+        case 10:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 38:
+        case 99:
+            PickDragActive = true;
+            break;
+        default:
+            PickDragActive = false;
+            break;
+    }
+    // Net information leaves the pages free to look at.
+    if (state == 90)
+        if (forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue")))
+            pages->setEnabled(true);
     // Where a moved item started, so Esc can put it back.
     pickStartX_ = pickStartY_ = 0;
     if (state == 5) ComponentTextPosition(PickedComponent, PickedTextIndex, pickStartX_, pickStartY_);
@@ -2216,9 +2289,24 @@ bool SPICMAIN::changeDraggedText(shared::TextDragOption option, int32_t x, int32
     return true;
 }
 
-void SPICMAIN::DragPickState(int32_t x, int32_t y) {
+void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
+    const int state = m_.PickState;
+    if (state == 99) {
+        DragBox(Shift, x, y);
+        return;
+    }
+    if (!PickDragActive) return;
     bool moved = false;
     const shared::TextDragOption option = dragOption();
+    // The one-shot options act at once; the item and the size by the pointer take the snapped point, and a
+    // move inside one snap cell changes nothing. Shift takes the pointer as it is.
+    const bool pointed =
+        option == shared::TextDragOption::None || option == shared::TextDragOption::SizeByPointer;
+    if (pointed && (Shift & os::shift::Shift) == 0) {
+        int32_t unchanged = 0;
+        SnapPointToGrid(unchanged, x, y);
+        if (unchanged != 0) return;
+    }
     switch (option != shared::TextDragOption::None ? -1 : m_.PickState) {
         case -1:
             moved = changeDraggedText(option, x, y);
@@ -2276,11 +2364,33 @@ void SPICMAIN::DragPickState(int32_t x, int32_t y) {
 
 void SPICMAIN::EndPickState(bool cancel) {
     const int state = m_.PickState;
+    const bool endAsked = EndPickPending;
     m_.PickState = 0;
+    EndPickPending = false;
+    PickDragActive = false;
     BranchLit.end();
     OperationState = 0;
     int32_t status = 0;
     switch (state) {
+        case 99:
+            // The spanned box goes before the picture is copied or zoomed.
+            if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
+            EditMessageline(QString());
+            if (boxIsCopy_) {
+                BoxCopyArmed = false;
+                if (!cancel) {
+                    BoxCopyTo =
+                        QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
+                    CopyBoxToClipboard();
+                }
+            } else if (!cancel) {
+                ZoomToBox();
+            }
+            break;
+        case 90:
+            // The click that ends the net information is a click of its own.
+            ClickAgain = !cancel && !endAsked;
+            break;
         case 6:
             SetGndNode(gndPlacement, cancel ? 2 : 1, 0, 0);
             NetlistUpToDate = false;
@@ -2329,7 +2439,9 @@ void SPICMAIN::EndPickState(bool cancel) {
             break;
     }
     Highlight.end();
-    if (!cancel && state != 90) MarkDesignChanged();
+    if (!cancel && state != 90 && state != 99 && state != 1000) MarkDesignChanged();
+    SetFunctionToolsEnabled(true);
+    SetClickMenusEnabled(true);
     shared::PublishModuleState(ctx_, -1, 0);
     shared::SetViewCursor(ctx_, ViewPicture, -1);
     RequestRedraw();
