@@ -524,6 +524,9 @@ TEST_F(EditorStepsTest, TheLeftButtonClicksOnItsRelease) {
     const QPoint snapped(w->SnapPointToGrid(designOf(q2).x()), w->SnapPointToGrid(designOf(q2).y()));
     ASSERT_NE(snapped, designOf(q2));
     EXPECT_EQ(tagAt(), snapped);
+    // The tag is drawn anew on each move; its rotation and size stay in the status line.
+    settle();
+    EXPECT_TRUE(statusText(*w).startsWith(QStringLiteral("Text rot:"))) << statusText(*w).toStdString();
     QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, q2);
     EXPECT_EQ(w->pickState(), 7);
     viewShown(*w);

@@ -840,6 +840,8 @@ void SPICMAIN::ViewPicture_Paint() {
         if (PickDragActive) DrawDragCursor(dc);
     }
     ReportRedrawEnd(m_.RedrawCancelled);
+    // A dragged text is drawn anew on each move: what it shows of it stays in the status line.
+    if (PickDragActive && !m_.RedrawCancelled && !dragStatus_.isEmpty()) EditMessageline(dragStatus_);
     m_.RedrawCancelled = false;
     ++paintCount;
     if (designCircuit) DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
@@ -2182,6 +2184,7 @@ void SPICMAIN::SetPickState(int state) {
     m_.PickState = state;
     OperationState = state;
     SnapRestart = true;
+    dragStatus_.clear();
     SetFunctionToolsEnabled(false);
     shared::PublishModuleState(ctx_, -1, state);
     switch (state) {
@@ -2333,6 +2336,7 @@ void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
             break;
     }
     if (!moved) return;
+    dragStatus_.clear();
     // What is dragged, in the status line: a component text's owner, kind and rotation; a branch text's or
     // a mark label's rotation and size.
     KItemRecord text;
@@ -2342,8 +2346,8 @@ void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
         case 10:
             if (C_ReadComponent(PickedComponent, owner) &&
                 I_ReadItem(C_CompText(PickedComponent, PickedTextIndex), text) == 6)
-                ShowStatusMessage(ComponentTextDragText(QString::fromLatin1(owner.name).trimmed(),
-                                                        text.attribute, text.angle, infoOptions()));
+                dragStatus_ = ComponentTextDragText(QString::fromLatin1(owner.name).trimmed(), text.attribute,
+                                                    text.angle, infoOptions());
             break;
         case 6:
         case 7:
@@ -2351,14 +2355,15 @@ void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
             const int32_t item = m_.PickState == 38 ? B_BranchText(PickedBranch, PickedBranchText)
                                                     : B_BranchText(gndPlacement.branch, gndPlacement.index);
             if (I_ReadItem(item, text) == 6)
-                ShowStatusMessage(TextDragText(text.angle, text.k1, text.k2, infoOptions()));
+                dragStatus_ = TextDragText(text.angle, text.k1, text.k2, infoOptions());
             break;
         }
         default:
-            ShowStatusMessage(
-                TextDragText(WorkingMark.Angle, WorkingMark.TextMode1, WorkingMark.TextMode2, infoOptions()));
+            dragStatus_ =
+                TextDragText(WorkingMark.Angle, WorkingMark.TextMode1, WorkingMark.TextMode2, infoOptions());
             break;
     }
+    if (!dragStatus_.isEmpty()) ShowStatusMessage(dragStatus_);
     RequestRedraw();
 }
 
@@ -2368,6 +2373,7 @@ void SPICMAIN::EndPickState(bool cancel) {
     m_.PickState = 0;
     EndPickPending = false;
     PickDragActive = false;
+    dragStatus_.clear();
     BranchLit.end();
     OperationState = 0;
     int32_t status = 0;
