@@ -286,11 +286,18 @@ TEST_F(EditorStepsTest, ToolBarSnapTextSizesAndTheSpannedBoxSize) {
         const QPoint c(a.x() + 2 * step, a.y() - step);
         QGuiApplication::clipboard()->clear();
         w->MenuClick(QLatin1String(b.armTool));
+        forms::Tool* blockZoom = w->atvOXLSpice->findTool(QStringLiteral("ATB_BlockZoom"));
+        ASSERT_NE(blockZoom, nullptr);
+        const bool zooming = QLatin1String(b.armTool) == QLatin1String("ATB_BlockZoom");
+        EXPECT_EQ(blockZoom->checked(), zooming);
+        EXPECT_EQ(statusText(*w),
+                  zooming ? QStringLiteral("Select box zoom area") : QStringLiteral("Select box copy area"));
         viewShown(*w);
         // The first click takes its point as the anchor, as clicked; the box follows the pointer.
         const QPoint anchorPixel = pixel(*w, a.x(), a.y());
         QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, anchorPixel);
         ASSERT_EQ(w->pickState(), 99);
+        EXPECT_FALSE(blockZoom->checked());
         viewShown(*w);
         int32_t ax = 0, ay = 0;
         w->view.PixelToDesign(anchorPixel.x(), anchorPixel.y(), ax, ay);
@@ -432,6 +439,11 @@ TEST_F(EditorStepsTest, RightMiddleAndShiftClicksOnTheView) {
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
     EXPECT_TRUE(w->menus.functionTools[4]->checked());
     EXPECT_EQ(w->menus.sets[size_t(w->CurrentFunctionSet)].ActiveTool, 4);
+    // Off a menu item the status line shows the function set's title again.
+    w->ShowStatusMessage(QString());
+    emit w->atvOXLSpice->MenuItemExit(w->menus.functionTools[4]);
+    EXPECT_EQ(statusText(*w), w->menus.sets[size_t(w->CurrentFunctionSet)].SetTitle.trimmed());
+    EXPECT_FALSE(statusText(*w).isEmpty());
 
     struct Centre {
         Qt::MouseButton button;

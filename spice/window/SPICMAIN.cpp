@@ -191,7 +191,8 @@ void SPICMAIN::createControls() {
 
     // Tool bars.
     forms::Band *redraw = nullptr, *grids = nullptr;
-    forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Button, redraw, grids);
+    // The box zoom button stays pressed until the box's first corner is clicked.
+    forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Toggle, redraw, grids);
     shared::Tipped(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
                    QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
         .setBeginGroup(true);
@@ -242,6 +243,9 @@ void SPICMAIN::createControls() {
     // The view with its scroll bars and the status bar; the grid drawn is shown after the message.
     CreateSchematicClient();
     staMessage->addPanel(QStringLiteral("GRID")).setWidth(1200);
+    // Off a menu item the status line goes back to the title of the function set in use.
+    connect(atvOXLSpice, &forms::CommandBar::MenuItemExit, this,
+            [this] { ShowStatusMessage(menus.sets[size_t(CurrentFunctionSet)].SetTitle); });
 }
 
 void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
@@ -368,6 +372,7 @@ void SPICMAIN::Form_Load() {
         shared::PublishModuleState(ctx_, -1, 0);
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
         ShowPreprocessReport();
+        shared::ShowContextHelp(ctx_, 0, 0, 0, 0);
     } catch (const std::exception& e) {
         RestoreCursors();
         // The failure says what stopped the start rather than only that it stopped.
@@ -1085,7 +1090,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         // The up button zooms out (coarser precision), the down button in.
         ZoomInOut(n == u"ATB_ZoomUp" ? 1 : 0);
     } else if (n == u"ATB_BlockZoom") {
-        EditMessageline(shared::Msg(ctx_, "Select a block to zoom", "13228"));
+        setCheck("ATB_BlockZoom", true);
+        ShowStatusMessage(shared::Msg(ctx_, "Select box zoom area", "991172"));
         view.BoxAnchorX = view.BoxAnchorY = 0;
         shared::SetViewCursor(ctx_, ViewPicture, 1);
         blockZoomArmed_ = true;
@@ -1617,6 +1623,7 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
                 // The next box spanned on the view is zoomed to, or copied to the clipboard.
                 BoxCopyArmed = KeyCode == 'S';
                 blockZoomArmed_ = KeyCode == 'B';
+                setCheck("ATB_BlockZoom", blockZoomArmed_);
                 shared::SetViewCursor(ctx_, ViewPicture, 1);
                 EditMessageline(KeyCode == 'S' ? shared::Msg(ctx_, "Select box copy area", "991171")
                                                : shared::Msg(ctx_, "Select box zoom area", "991172"));
