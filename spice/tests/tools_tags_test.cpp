@@ -288,6 +288,22 @@ TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFir
     I_ReadItem(B_BranchText(branch, text), back);
     EXPECT_EQ(back.x, start.x);
     EXPECT_EQ(back.y, start.y);
+    // The end option tool gives the drag up as Esc does; pressed with nothing dragged it springs back.
+    ASSERT_NE(w->menus.optionTools[10], nullptr);
+    w->menus.SetOSTValue(10, true);
+    w->MenuClick(QStringLiteral("4010"));
+    EXPECT_FALSE(w->menus.optionTools[10]->checked());
+    EXPECT_EQ(w->pickState(), 0);
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    move(*w, 60 * kMm, 120 * kMm);
+    w->menus.SetOSTValue(10, true);
+    w->MenuClick(QStringLiteral("4010"));
+    EXPECT_FALSE(w->menus.optionTools[10]->checked());
+    EXPECT_EQ(w->pickState(), 0);
+    I_ReadItem(B_BranchText(branch, text), back);
+    EXPECT_EQ(back.x, start.x);
+    EXPECT_EQ(back.y, start.y);
     // Moved for good.
     click(*w, 56 * kMm, 103 * kMm);
     ASSERT_EQ(w->pickState(), 38);

@@ -979,8 +979,11 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
             menus.SetOSTValue(0, false);
             if (OperationState == 0) ReturnToParentCircuit();
         }
-        // A dragged text shows the option at once.
-        if (m_.PickState != 0 && m_.PickState != 90) DragPickState(0, view.LastPointX, view.LastPointY);
+        // The end button acts only on something that follows the pointer: pressed without one it is
+        // released at once.
+        if (tool->id() == 4010 && m_.PickState == 0) menus.SetOSTValue(10, false);
+        // A drag shows the option at once.
+        if (m_.PickState != 0) DragPickState(0, view.LastPointX, view.LastPointY);
         return;
     }
     if (CommonToolClick(n, bands, "m_ViewS")) return;
@@ -2301,6 +2304,13 @@ bool SPICMAIN::changeDraggedText(shared::TextDragOption option, int32_t x, int32
 
 void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
     const int state = m_.PickState;
+    // The end button gives the drag up: the item goes back to where it was picked.
+    if (const forms::Tool* end = menus.optionTools[10]; end && end->checked() && state != 1000) {
+        menus.SetOSTValue(10, false);
+        EndPickPending = true;
+        EndPickState(true);
+        return;
+    }
     if (state == 99) {
         DragBox(Shift, x, y);
         return;
@@ -2453,6 +2463,7 @@ void SPICMAIN::EndPickState(bool cancel) {
     }
     Highlight.end();
     if (!cancel && state != 90 && state != 99 && state != 1000) MarkDesignChanged();
+    ShowStatusMessage(QString());
     SetFunctionToolsEnabled(true);
     SetClickMenusEnabled(true);
     shared::PublishModuleState(ctx_, -1, 0);
