@@ -762,6 +762,10 @@ bool SPICMAIN::ChangePage(const QString& pageName) {
     } else {
         ATB_RedrawButtonClick(2, none);
     }
+    // A simulator window open on the circuit follows the page change.
+    shared::SendAppCommand(ctx_, QStringLiteral("O2KSPCED"), QStringLiteral("UP"));
+    shared::SendAppCommand(ctx_, QStringLiteral("O2KSIM"), QStringLiteral("UP"));
+    if (ViewPicture->isVisible()) ViewPicture->setFocus();
     return true;
 }
 
@@ -890,6 +894,10 @@ bool SPICMAIN::RefreshEditorState() {
             return false;
         }
         setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+        // A SPICE folder that has gone is chosen anew before anything is written to it.
+        const std::array<QString, 5> folders = oxl::spice::LoadSpiceDirectories(ctx_);
+        if (!std::all_of(folders.begin(), folders.end(), [](const QString& f) { return CheckDirectory(f); }))
+            ShowDialogAtMain(QStringLiteral("SPICDIRS"));
         LoadKernelTables(m_);
         shared::LoadLibraryLists(ctx_);
         m_.TextStyleByte = 32;
