@@ -551,6 +551,70 @@ TEST_F(EditorStepsTest, TheLeftButtonClicksOnItsRelease) {
     EXPECT_TRUE(w->menus.functionTools[6]->enabled());
 }
 
+// The view ignores the pointer while its new layout waits to be painted; a box zoom armed wins over a box
+// copy armed and over the function tool, and lets its button go at the first corner; in a function set other
+// than the SPICE elements' a click runs no tool but gives the menus back.
+TEST_F(EditorStepsTest, WhatALeftClickOnTheViewRuns) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    settle();
+    viewShown(*w);
+    const int32_t r1 = componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    const QPoint at = componentAt(r1);
+    selectTool(*w, 0);
+    // Laid out anew and not yet painted: a move and a release change nothing (the strict script would
+    // fail on the element dialog).
+    w->resize(w->width() + 8, w->height());
+    ASSERT_TRUE(w->ResizePending);
+    const int32_t lastX = w->view.LastPointX;
+    const QPoint p = pixel(*w, at.x(), at.y());
+    QTest::mouseMove(w->ViewPicture, p + QPoint(5, 5));
+    EXPECT_EQ(w->view.LastPointX, lastX);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(u',').toStdString();
+    viewShown(*w);
+    EXPECT_FALSE(w->ResizePending);
+
+    // Both boxes armed: the click starts the zoom box and lets the button go, the tool does not run.
+    forms::Tool* blockZoom = w->atvOXLSpice->findTool(QStringLiteral("ATB_BlockZoom"));
+    ASSERT_NE(blockZoom, nullptr);
+    w->MenuClick(QStringLiteral("M_BScopy"));
+    w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    ASSERT_TRUE(blockZoom->checked());
+    const int32_t zoom = w->view.ViewZoom;
+    const QPoint from(w->ViewPicture->width() / 3, w->ViewPicture->height() / 3);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
+    ASSERT_EQ(w->pickState(), 99);
+    EXPECT_FALSE(blockZoom->checked());
+    viewShown(*w);
+    QTest::mouseMove(w->ViewPicture, from + QPoint(60, 40));
+    QTest::mouseMove(w->ViewPicture, from + QPoint(80, 50));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from + QPoint(80, 50));
+    settle();
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_LT(w->view.ViewZoom, zoom);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+    // The copy stays armed for the next box.
+    EXPECT_TRUE(w->BoxCopyArmed);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_FALSE(w->BoxCopyArmed);
+
+    // Another function set: the click runs no tool and the menus come back.
+    QTest::keyClick(w->ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    viewShown(*w);
+    w->CurrentFunctionSet = 2;
+    click(*w, at.x(), at.y());
+    settle();
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(u',').toStdString();
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("M_File"))->enabled());
+    w->CurrentFunctionSet = 1;
+}
+
 // While the editor loads, its picture shows what is being read: the element and model profiles, then the
 // subcircuit references; it is gone once the window is up.
 TEST_F(EditorStepsTest, StartUpShowsWhatIsReadOnTheModulesPicture) {
