@@ -1040,6 +1040,10 @@ TEST_F(ToolsTagsTest, NodeListAcceptedInTheDialogRenumbersTheNetsStoresTheListAn
     w->MenuClick(QStringLiteral("M_SubNodes"));
     SPICSNET* f = w->context().forms().find<SPICSNET>();
     ASSERT_NE(f, nullptr);
+    // While it picks nets on the view the right button offers no function tools (an unscripted pop-up
+    // would fail the test).
+    QTest::mouseClick(w->ViewPicture, Qt::RightButton, Qt::NoModifier, pixel(*w, 175 * kMm, 120 * kMm));
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(u',').toStdString();
     click(*w, 175 * kMm, 120 * kMm);
     EXPECT_EQ(f->SelectedNetName, "OUT");
     testkit::clickCell(*f->F_PNode, 1, 1);

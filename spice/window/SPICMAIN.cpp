@@ -1331,6 +1331,8 @@ void SPICMAIN::PopUpToolMenu(QPoint at) {
     }
     if (const SPICANAL* analysis = ctx_.forms().find<SPICANAL>())
         if (analysis->SchematicPickMode() != 0) return;
+    // The subcircuit node list picks nets on the view as well.
+    if (ctx_.forms().find<SPICSNET>()) return;
     if (menus.functionPopup) atvOXLSpice->popupBand(*menus.functionPopup, screen);
 }
 
