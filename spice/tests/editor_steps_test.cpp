@@ -506,12 +506,13 @@ TEST_F(EditorStepsTest, TheLeftButtonClicksOnItsRelease) {
     w->activateWindow();
     settle();
     viewShown(*w);
-    const QPoint p = pixel(*w, at.x(), at.y());
-    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(*w, at.x(), at.y()));
     settle();
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_EQ(CountGndTags(ground), tags);
+    // Where the wire shows once the window has settled (the press may have brought it to the front).
     viewShown(*w);
+    const QPoint p = pixel(*w, at.x(), at.y());
     QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
     settle();
     ASSERT_EQ(w->pickState(), 7);

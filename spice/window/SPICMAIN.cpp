@@ -846,6 +846,15 @@ void SPICMAIN::ViewPicture_Paint() {
         if (m_.RefPointShown[3])
             shared::DrawReferenceMark(dc, m_.RefPoints[3], view.ViewZoom, m_.tables.DragColour, 0);
         BranchLit.draw(dc, m_.tables.HighlightColour);
+        // The component whose text or mark is dragged stands out while it is.
+        const int state = m_.PickState;
+        if ((state == 5 || state == 10 || state == 21 || state == 23) && PickedComponent > 0) {
+            G_SetStyle(dc, 0);
+            G_SetColor(dc, m_.tables.HighlightColour);
+            G_SetDrawMode(dc, 8);
+            C_DrawComponent(dc, PickedComponent);
+            G_SetDrawMode(dc, 0);
+        }
         if (PickDragActive) DrawDragCursor(dc);
     }
     ReportRedrawEnd(m_.RedrawCancelled);
