@@ -2406,6 +2406,7 @@ void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
 void SPICMAIN::EndPickState(bool cancel) {
     const int state = m_.PickState;
     const bool endAsked = EndPickPending;
+    ClickAgain = false;
     m_.PickState = 0;
     EndPickPending = false;
     PickDragActive = false;

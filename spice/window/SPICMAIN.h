@@ -254,9 +254,8 @@ private:
     int32_t draggedTextItem() const;  // a Shift+letter command runs (its question may be open)
     QString shortcutBuffer_;
     bool blockZoomArmed_ = false;
-    bool boxIsCopy_ = false;
-    QString dragStatus_;  // the dragged text's rotation and size, shown again after each redraw  // the box
-                          // of pick state 99 goes to the clipboard, not to the zoom
+    bool boxIsCopy_ = false;  // the box of pick state 99 goes to the clipboard, not to the zoom
+    QString dragStatus_;      // the dragged text's rotation and size, shown again after each redraw
     KPoint lastSnap_{};
     // The pointer's pixel stored, converted to design units and kept inside the drawing area.
     void PointerToDesign(float X, float Y, int32_t& x, int32_t& y);
