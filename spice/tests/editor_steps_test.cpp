@@ -18,6 +18,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/testkit/input.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/records.h"
 #include "spice/analysis/SPICANAL.h"
@@ -500,6 +501,8 @@ TEST_F(EditorStepsTest, TheLeftButtonClicksOnItsRelease) {
     ASSERT_NE(file, nullptr);
     ASSERT_NE(pages, nullptr);
     selectTool(*w, 6);
+    // The tool's help topic is the one Ctrl+F1 shows.
+    EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(11, 1, 7, 0));
     options(*w, {0});
     const QPoint at = wireOf(ground);
     // The editor in front at its own size, as a person sees it before pointing at the wire.

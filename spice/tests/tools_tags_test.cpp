@@ -14,6 +14,7 @@
 #include "platform/os/keys.h"
 #include "platform/outside/text_viewer.h"
 #include "platform/testkit/input.h"
+#include "shared/services/help.h"
 #include "shared/services/query_dialog.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
@@ -294,6 +295,8 @@ TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFir
     w->MenuClick(QStringLiteral("4010"));
     EXPECT_FALSE(w->menus.optionTools[10]->checked());
     EXPECT_EQ(w->pickState(), 0);
+    // A pressed option names its help topic under its tool's (the move tool, entry 7).
+    EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(11, 1, 8, 11));
     click(*w, 56 * kMm, 103 * kMm);
     ASSERT_EQ(w->pickState(), 38);
     move(*w, 60 * kMm, 120 * kMm);

@@ -980,9 +980,15 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     if (tool->id() >= 3000 && tool->id() <= 3010) {
         const QString status = menus.SetOptionToolsMenu(tool->id() - 3000, true);
         EditMessageline(status);
+        shared::ShowContextHelp(ctx_, 11, CurrentFunctionSet, tool->id() - 3000 + 1, 0);
+        if (ViewPicture->isVisible()) ViewPicture->setFocus();
         return;
     }
     if (tool->id() >= 4000 && tool->id() <= 4010) {
+        // The tool bar may be rebuilt below (the return to the parent circuit): the tool is not used again.
+        const int option = tool->id() - 4000;
+        const bool pressed =
+            menus.optionTools[size_t(option)] && menus.optionTools[size_t(option)]->checked();
         // The options as the user left them are the tool's own: they come back when its menu is built again
         // (after a mark or tag placed with it, or a change of tool).
         shared::FunctionSetRec& set = menus.sets[size_t(menus.currentSet)];
@@ -990,19 +996,24 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
             for (size_t o = 0; o < 10; ++o)
                 if (const forms::Tool* t = menus.optionTools[o])
                     set.Tools[size_t(set.ActiveTool)].Options[o].Pressed = t->checked() ? -1 : 0;
+        if (pressed && set.ActiveTool >= 0)
+            shared::ShowContextHelp(ctx_, 11, CurrentFunctionSet, set.ActiveTool + 1, option + 1);
         // Option 0 of the descent is a command: back to the parent circuit. Other options keep their
         // pressed state for the next click.
-        if (tool->id() == 4000 && CurrentFunctionSet == 1 && menus.sets[1].ActiveTool == 2) {
+        if (option == 0 && CurrentFunctionSet == 1 && menus.sets[1].ActiveTool == 2) {
             menus.SetOSTValue(0, false);
             if (OperationState == 0) ReturnToParentCircuit();
+            return;
         }
         // The end button acts only on something that follows the pointer: pressed without one it is
         // released at once.
-        if (tool->id() == 4010 && m_.PickState == 0) menus.SetOSTValue(10, false);
+        if (option == 10 && m_.PickState == 0) menus.SetOSTValue(10, false);
         // A drag shows the option at once.
         if (m_.PickState != 0) DragPickState(0, view.LastPointX, view.LastPointY);
+        if (ViewPicture->isVisible()) ViewPicture->setFocus();
         return;
     }
+
     if (CommonToolClick(n, bands, "m_ViewS")) return;
     if (n == u"M_Yes" || n == u"M_No") {
         ConfirmAnswer = n == u"M_Yes";
