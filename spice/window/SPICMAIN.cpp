@@ -978,9 +978,10 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     if (!tool || isUnloaded()) return;
     const QString n = tool->name();
     if (tool->id() >= 3000 && tool->id() <= 3010) {
-        const QString status = menus.SetOptionToolsMenu(tool->id() - 3000, true);
+        const int entry = tool->id() - 3000;
+        const QString status = menus.SetOptionToolsMenu(entry, true);
         EditMessageline(status);
-        shared::ShowContextHelp(ctx_, 11, CurrentFunctionSet, tool->id() - 3000 + 1, 0);
+        shared::ShowContextHelp(ctx_, 11, CurrentFunctionSet, entry + 1, 0);
         if (ViewPicture->isVisible()) ViewPicture->setFocus();
         return;
     }
