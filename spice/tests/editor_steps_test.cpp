@@ -18,6 +18,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
 #include "platform/testkit/input.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/records.h"
 #include "spice/analysis/SPICANAL.h"
@@ -267,11 +268,12 @@ TEST_F(EditorStepsTest, ToolBarSnapTextSizesAndTheSpannedBoxSize) {
         const char* unitTool;
         const char* armTool;
         const char* suffix;
-        QString text;
+        double unit;         // design units of the display unit
+        int heightDecimals;  // at least, in the unit's own format
     };
-    // Two snap steps wide, one high.
-    const Box boxes[] = {{"ATB_Millimeters", "ATB_BlockZoom", "mm", QStringLiteral("Block: 4.064 x2.032mm")},
-                         {"ATB_Inches", "M_BScopy", "\"", QStringLiteral("Block: 0.160 x0.0800\"")}};
+    // The copy first: the zoom leaves the next box out of sight.
+    const Box boxes[] = {{"ATB_Inches", "M_BScopy", "\"", 2540000.0, 4},
+                         {"ATB_Millimeters", "ATB_BlockZoom", "mm", 100000.0, 3}};
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.armTool);
         w->MenuClick(QLatin1String(b.unitTool));
@@ -285,13 +287,51 @@ TEST_F(EditorStepsTest, ToolBarSnapTextSizesAndTheSpannedBoxSize) {
         const QPoint c(a.x() + 2 * step, a.y() - step);
         QGuiApplication::clipboard()->clear();
         w->MenuClick(QLatin1String(b.armTool));
-        QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(*w, a.x(), a.y()));
+        forms::Tool* blockZoom = w->atvOXLSpice->findTool(QStringLiteral("ATB_BlockZoom"));
+        ASSERT_NE(blockZoom, nullptr);
+        const bool zooming = QLatin1String(b.armTool) == QLatin1String("ATB_BlockZoom");
+        EXPECT_EQ(blockZoom->checked(), zooming);
+        EXPECT_EQ(statusText(*w),
+                  zooming ? QStringLiteral("Select box zoom area") : QStringLiteral("Select box copy area"));
+        viewShown(*w);
+        // The first click takes its point as the anchor, as clicked; the box follows the pointer.
+        const QPoint anchorPixel = pixel(*w, a.x(), a.y());
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, anchorPixel);
+        ASSERT_EQ(w->pickState(), 99);
+        EXPECT_FALSE(blockZoom->checked());
+        viewShown(*w);
+        int32_t ax = 0, ay = 0;
+        w->view.PixelToDesign(anchorPixel.x(), anchorPixel.y(), ax, ay);
+        EXPECT_EQ(w->view.BoxAnchorX, ax);
+        EXPECT_EQ(w->view.BoxAnchorY, ay);
+        // The first move is taken as pointed; the next ones on the snap grid.
+        const QPoint first = pixel(*w, c.x(), c.y()) + QPoint(0, 1);
+        QTest::mouseMove(w->ViewPicture, first);
+        int32_t fx = 0, fy = 0;
+        w->view.PixelToDesign(first.x(), first.y(), fx, fy);
+        EXPECT_EQ(w->view.BoxCornerX, fx);
+        EXPECT_EQ(w->view.BoxCornerY, fy);
         QTest::mouseMove(w->ViewPicture, pixel(*w, c.x(), c.y()));
-        EXPECT_EQ(statusText(*w), b.text);
-        // A pixel further stays in the same snap cell: the box keeps its corner.
+        EXPECT_EQ(w->view.BoxCornerX, c.x());
+        EXPECT_EQ(w->view.BoxCornerY, c.y());
+        // The size of the box as spanned: the width with three decimals, the height in the unit's format.
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^Block: (\\d+\\.\\d{3}) x(\\d+\\.\\d{%1,})%2$")
+                                   .arg(b.heightDecimals)
+                                   .arg(QRegularExpression::escape(QLatin1String(b.suffix))))
+                .match(statusText(*w));
+        ASSERT_TRUE(m.hasMatch()) << statusText(*w).toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), std::abs(ax - c.x()) / b.unit, 0.0005);
+        EXPECT_NEAR(m.captured(2).toDouble(), std::abs(ay - c.y()) / b.unit,
+                    0.5 * std::pow(10.0, -b.heightDecimals));
+        // A pixel further stays in the same snap cell: the box keeps its corner and its text.
+        w->ShowStatusMessage(QString());
         QTest::mouseMove(w->ViewPicture, pixel(*w, c.x(), c.y()) + QPoint(1, 0));
         EXPECT_EQ(w->view.BoxCornerX, c.x());
-        QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(*w, c.x(), c.y()));
+        EXPECT_TRUE(statusText(*w).isEmpty()) << statusText(*w).toStdString();
+        // The second click ends the box.
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(*w, c.x(), c.y()));
+        EXPECT_EQ(w->pickState(), 0);
         settle();
         if (QLatin1String(b.armTool) == QLatin1String("ATB_BlockZoom")) {
             EXPECT_LT(w->view.ViewZoom, zoom);
@@ -303,17 +343,19 @@ TEST_F(EditorStepsTest, ToolBarSnapTextSizesAndTheSpannedBoxSize) {
     w->atvOXLSpice->clickTool(*snap);
     ASSERT_TRUE(w->SnapOff);
     w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    viewShown(*w);
     const QPoint from(w->ViewPicture->width() / 3, w->ViewPicture->height() / 3);
-    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(w->ViewPicture, from + QPoint(40, 30));
-    const int32_t corner = w->view.BoxCornerX;
     QTest::mouseMove(w->ViewPicture, from + QPoint(41, 30));
+    const int32_t corner = w->view.BoxCornerX;
+    QTest::mouseMove(w->ViewPicture, from + QPoint(42, 30));
     EXPECT_NE(w->view.BoxCornerX, corner);
-    // Esc gives the box up: the release zooms nowhere and the status line is cleared.
+    // Esc gives the box up: nothing is zoomed, the status line is cleared and the next click is a click.
     const int32_t zoom = w->view.ViewZoom;
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
     EXPECT_TRUE(statusText(*w).isEmpty()) << statusText(*w).toStdString();
-    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from + QPoint(41, 30));
     settle();
     EXPECT_EQ(w->view.ViewZoom, zoom);
 }
@@ -350,16 +392,18 @@ TEST_F(EditorStepsTest, BoxZoomCentresTheBox) {
         const QSize size = w->ViewPicture->size();
         const QPoint from(int(size.width() * d.from.x()), int(size.height() * d.from.y()));
         const QPoint to(int(size.width() * d.to.x()), int(size.height() * d.to.y()));
+        // The anchor is the point clicked; the far corner snapped as the box showed it.
         int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         w->view.PixelToDesign(from.x(), from.y(), x1, y1);
         w->view.PixelToDesign(to.x(), to.y(), x2, y2);
-        for (int32_t* v : {&x1, &y1, &x2, &y2}) *v = w->SnapPointToGrid(*v);
+        for (int32_t* v : {&x2, &y2}) *v = w->SnapPointToGrid(*v);
         const int32_t zoom = w->view.ViewZoom;
         w->MenuClick(QStringLiteral("ATB_BlockZoom"));
-        QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
+        viewShown(*w);
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
         QTest::mouseMove(w->ViewPicture, (from + to) / 2);
         QTest::mouseMove(w->ViewPicture, to);
-        QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, to);
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, to);
         settle();
         ASSERT_LT(w->view.ViewZoom, zoom);
         double cx = 0, cy = 0;
@@ -396,6 +440,11 @@ TEST_F(EditorStepsTest, RightMiddleAndShiftClicksOnTheView) {
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
     EXPECT_TRUE(w->menus.functionTools[4]->checked());
     EXPECT_EQ(w->menus.sets[size_t(w->CurrentFunctionSet)].ActiveTool, 4);
+    // Off a menu item the status line shows the function set's title again.
+    w->ShowStatusMessage(QString());
+    emit w->atvOXLSpice->MenuItemExit(w->menus.functionTools[4]);
+    EXPECT_EQ(statusText(*w), w->menus.sets[size_t(w->CurrentFunctionSet)].SetTitle.trimmed());
+    EXPECT_FALSE(statusText(*w).isEmpty());
 
     struct Centre {
         Qt::MouseButton button;
@@ -408,6 +457,7 @@ TEST_F(EditorStepsTest, RightMiddleAndShiftClicksOnTheView) {
         int32_t x = 0, y = 0;
         w->view.PixelToDesign(p.x(), p.y(), x, y);
         const int32_t zoom = w->view.ViewZoom;
+        viewShown(*w);
         QTest::mouseClick(w->ViewPicture, c.button, c.modifiers, p);
         settle();
         EXPECT_EQ(w->view.ViewOriginX, x);
@@ -434,6 +484,139 @@ TEST_F(EditorStepsTest, RightMiddleAndShiftClicksOnTheView) {
     });
     press(*w, at);
     EXPECT_EQ(opened, 1);
+}
+
+// A left click acts on the release: the press alone runs no tool. The tag the click makes follows the
+// pointer, its first move taken as pointed and the next ones on the snap grid; a press leaves it where it
+// is and the next release puts it down. While it follows, the function tools and the menus are off.
+TEST_F(EditorStepsTest, TheLeftButtonClicksOnItsRelease) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->SnapOff);
+    const int32_t ground = sd::GroundNet();
+    ASSERT_NE(ground, 0);
+    const int32_t tags = CountGndTags(ground);
+    forms::Tool* file = w->atvOXLSpice->findTool(QStringLiteral("M_File"));
+    forms::Tool* pages = w->atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(pages, nullptr);
+    selectTool(*w, 6);
+    // The tool's help topic is the one Ctrl+F1 shows.
+    EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(11, 1, 7, 0));
+    options(*w, {0});
+    const QPoint at = wireOf(ground);
+    // The editor in front at its own size, as a person sees it before pointing at the wire.
+    w->activateWindow();
+    settle();
+    viewShown(*w);
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, pixel(*w, at.x(), at.y()));
+    settle();
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(CountGndTags(ground), tags);
+    // Where the wire shows once the window has settled (the press may have brought it to the front).
+    viewShown(*w);
+    const QPoint p = pixel(*w, at.x(), at.y());
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+    settle();
+    ASSERT_EQ(w->pickState(), 7);
+    EXPECT_FALSE(file->enabled());
+    EXPECT_FALSE(pages->enabled());
+    EXPECT_FALSE(w->menus.functionTools[6]->enabled());
+    const auto tagAt = [&] {
+        KItemRecord rec;
+        EXPECT_EQ(I_ReadItem(B_BranchText(w->gndPlacement.branch, w->gndPlacement.index), rec), 6);
+        return QPoint(rec.x, rec.y);
+    };
+    const auto designOf = [&](QPoint px) {
+        int32_t x = 0, y = 0;
+        w->view.PixelToDesign(px.x(), px.y(), x, y);
+        return QPoint(x, y);
+    };
+    const QPoint q = p + QPoint(37, 23), q2 = q + QPoint(1, 0);
+    viewShown(*w);
+    QTest::mouseMove(w->ViewPicture, q);
+    EXPECT_EQ(tagAt(), designOf(q));
+    QTest::mouseMove(w->ViewPicture, q2);
+    const QPoint snapped(w->SnapPointToGrid(designOf(q2).x()), w->SnapPointToGrid(designOf(q2).y()));
+    ASSERT_NE(snapped, designOf(q2));
+    EXPECT_EQ(tagAt(), snapped);
+    // The tag is drawn anew on each move; its rotation and size stay in the status line.
+    settle();
+    EXPECT_TRUE(statusText(*w).startsWith(QStringLiteral("Text rot:"))) << statusText(*w).toStdString();
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, q2);
+    EXPECT_EQ(w->pickState(), 7);
+    viewShown(*w);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, q2);
+    settle();
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(CountGndTags(ground), tags + 1);
+    EXPECT_TRUE(file->enabled());
+    EXPECT_TRUE(pages->enabled());
+    EXPECT_TRUE(w->menus.functionTools[6]->enabled());
+}
+
+// The view ignores the pointer while its new layout waits to be painted; a box zoom armed wins over a box
+// copy armed and over the function tool, and lets its button go at the first corner; in a function set other
+// than the SPICE elements' a click runs no tool but gives the menus back.
+TEST_F(EditorStepsTest, WhatALeftClickOnTheViewRuns) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    settle();
+    viewShown(*w);
+    const int32_t r1 = componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    const QPoint at = componentAt(r1);
+    selectTool(*w, 0);
+    // Laid out anew and not yet painted: a move and a release change nothing (the strict script would
+    // fail on the element dialog).
+    w->resize(w->width() + 8, w->height());
+    ASSERT_TRUE(w->ResizePending);
+    const int32_t lastX = w->view.LastPointX;
+    const QPoint p = pixel(*w, at.x(), at.y());
+    QTest::mouseMove(w->ViewPicture, p + QPoint(5, 5));
+    EXPECT_EQ(w->view.LastPointX, lastX);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(u',').toStdString();
+    viewShown(*w);
+    EXPECT_FALSE(w->ResizePending);
+
+    // Both boxes armed: the click starts the zoom box and lets the button go, the tool does not run.
+    forms::Tool* blockZoom = w->atvOXLSpice->findTool(QStringLiteral("ATB_BlockZoom"));
+    ASSERT_NE(blockZoom, nullptr);
+    w->MenuClick(QStringLiteral("M_BScopy"));
+    w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+    ASSERT_TRUE(blockZoom->checked());
+    const int32_t zoom = w->view.ViewZoom;
+    const QPoint from(w->ViewPicture->width() / 3, w->ViewPicture->height() / 3);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from);
+    ASSERT_EQ(w->pickState(), 99);
+    EXPECT_FALSE(blockZoom->checked());
+    viewShown(*w);
+    QTest::mouseMove(w->ViewPicture, from + QPoint(60, 40));
+    QTest::mouseMove(w->ViewPicture, from + QPoint(80, 50));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, from + QPoint(80, 50));
+    settle();
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_LT(w->view.ViewZoom, zoom);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+    // The copy stays armed for the next box.
+    EXPECT_TRUE(w->BoxCopyArmed);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_FALSE(w->BoxCopyArmed);
+
+    // Another function set: the click runs no tool and the menus come back.
+    QTest::keyClick(w->ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    viewShown(*w);
+    w->CurrentFunctionSet = 2;
+    click(*w, at.x(), at.y());
+    settle();
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(u',').toStdString();
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("M_File"))->enabled());
+    w->CurrentFunctionSet = 1;
 }
 
 // While the editor loads, its picture shows what is being read: the element and model profiles, then the

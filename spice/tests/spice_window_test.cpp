@@ -28,6 +28,7 @@
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
+#include "spice/dialogs/SPICDIRS.h"
 #include "spice/tests/fixtures/spice_fixture.h"
 #include "spice/window/SPICMAIN.h"
 #include "spice/window/clsOxlspced.h"
@@ -205,6 +206,23 @@ TEST_F(SpiceWindowTest, ModuleCommands) {
         EXPECT_FALSE(w->isUnloaded()) << c.command.toStdString();
         EXPECT_EQ(w->paintCount > before, c.paints) << c.command.toStdString();
     }
+    // A SPICE folder gone since the start: "UP" asks for the folders before it refreshes; "UP,UNDO" does not
+    // refresh and asks nothing.
+    const QString kept =
+        w->context().settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("OXSwrk"), QString());
+    w->context().settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("OXSwrk"),
+                                         home() + QStringLiteral("/gone"));
+    int asked = 0;
+    script.onModalForm(QStringLiteral("SPICDIRS"), [&](QWidget& d) {
+        ++asked;
+        testkit::click(dynamic_cast<SPICDIRS&>(d).F_Cancel);
+    });
+    route(QStringLiteral("O2KSPCED,UP,UNDO"));
+    EXPECT_EQ(asked, 0);
+    route(QStringLiteral("O2KSPCED,UP"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(w->isUnloaded());
+    w->context().settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("OXSwrk"), kept);
     // FS on the current page moves the view; on another page it switches; another hierarchy changes nothing.
     route(QStringLiteral("O2KSPCED,FS,1000,2000,%1,%2").arg(hier).arg(w->view.ViewOriginX == 0 ? 1 : 1));
     EXPECT_EQ(w->view.ViewOriginX, 1000);
@@ -611,9 +629,12 @@ TEST_F(SpiceWindowTest, BoxCopyPutsTheDraggedBoxOnTheClipboardAndBusyStateBlocks
     w->MenuClick(QStringLiteral("M_BScopy"));
     EXPECT_TRUE(w->BoxCopyArmed);
     EXPECT_EQ(statusText(*w).trimmed(), QStringLiteral("Select box copy area"));
-    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    // The view painted after its last layout, as before a person's click.
+    for (int i = 0; i < 50 && w->ResizePending; ++i) QCoreApplication::processEvents();
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    EXPECT_EQ(w->pickState(), 99);
     QTest::mouseMove(w->ViewPicture, QPoint(110, 70));
-    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(110, 70));
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(110, 70));
     EXPECT_FALSE(w->BoxCopyArmed);
     // The box, not a zoom: the view stays, the clipboard holds the picture of the box.
     EXPECT_EQ(w->view.ViewZoom, zoom);

@@ -14,6 +14,7 @@
 #include "platform/os/keys.h"
 #include "platform/outside/text_viewer.h"
 #include "platform/testkit/input.h"
+#include "shared/services/help.h"
 #include "shared/services/query_dialog.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
@@ -268,19 +269,41 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
 TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFirst) {
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
-    // The net text "IN" on the N1 wire at (55, 102) mm.
+    // The net text "IN" on the N1 wire at (55, 102) mm. Picked, it is at the pointer at once.
     selectTool(*w, 7);
     click(*w, 56 * kMm, 103 * kMm);
     ASSERT_EQ(w->pickState(), 38);
     const int32_t branch = w->PickedBranch, text = w->PickedBranchText;
     KItemRecord start;
     ASSERT_EQ(I_ReadItem(B_BranchText(branch, text), start), 6);
+    EXPECT_NEAR(start.x, 56 * kMm, kMm / 2);
+    EXPECT_NEAR(start.y, 103 * kMm, kMm / 2);
+    start.x = 55 * kMm;
+    start.y = 102 * kMm;
     move(*w, 60 * kMm, 120 * kMm);
     KItemRecord dragged;
     I_ReadItem(B_BranchText(branch, text), dragged);
     EXPECT_NEAR(dragged.x, 60 * kMm, kMm);
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
     KItemRecord back;
+    I_ReadItem(B_BranchText(branch, text), back);
+    EXPECT_EQ(back.x, start.x);
+    EXPECT_EQ(back.y, start.y);
+    // The end option tool gives the drag up as Esc does; pressed with nothing dragged it springs back.
+    ASSERT_NE(w->menus.optionTools[10], nullptr);
+    w->menus.SetOSTValue(10, true);
+    w->MenuClick(QStringLiteral("4010"));
+    EXPECT_FALSE(w->menus.optionTools[10]->checked());
+    EXPECT_EQ(w->pickState(), 0);
+    // A pressed option names its help topic under its tool's (the move tool, entry 7).
+    EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(11, 1, 8, 11));
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    move(*w, 60 * kMm, 120 * kMm);
+    w->menus.SetOSTValue(10, true);
+    w->MenuClick(QStringLiteral("4010"));
+    EXPECT_FALSE(w->menus.optionTools[10]->checked());
+    EXPECT_EQ(w->pickState(), 0);
     I_ReadItem(B_BranchText(branch, text), back);
     EXPECT_EQ(back.x, start.x);
     EXPECT_EQ(back.y, start.y);
@@ -387,7 +410,11 @@ TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView)
     EXPECT_TRUE(net.contains(QStringLiteral("C1, 2 [ C%1, ").arg(c1))) << net.toStdString();
     EXPECT_TRUE(net.contains(QStringLiteral("Q1, 3 [ Q%1, ").arg(q1))) << net.toStdString();
     EXPECT_TRUE(net.endsWith(QStringLiteral("END\r\n")));
+    // The next click ends it and is a click of its own: nowhere near a net the user is asked for one, and
+    // an empty name does nothing more.
+    answerQuery(QString());
     click(*w, 10 * kMm, 10 * kMm);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_FALSE(w->Highlight.active());
     EXPECT_EQ(branchStatus(), before);
@@ -395,7 +422,15 @@ TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView)
     answerQuery(QStringLiteral("N1"));
     click(*w, 10 * kMm, 140 * kMm);
     EXPECT_TRUE(w->LastInfoText.startsWith(QStringLiteral("Net: N1 "))) << w->LastInfoText.toStdString();
-    click(*w, 10 * kMm, 10 * kMm);
+    ASSERT_EQ(w->pickState(), 90);
+    // A click on the GND wire ends N1's information and shows GND's; Esc ends it without a click.
+    click(*w, 140 * kMm, 60 * kMm);
+    EXPECT_TRUE(w->LastInfoText.startsWith(QStringLiteral("Net: GND "))) << w->LastInfoText.toStdString();
+    EXPECT_EQ(w->pickState(), 90);
+    EXPECT_EQ(w->Highlight.net(), gnd);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
     answerQuery(QString());
     w->LastInfoText.clear();
     click(*w, 10 * kMm, 140 * kMm);
@@ -1008,6 +1043,10 @@ TEST_F(ToolsTagsTest, NodeListAcceptedInTheDialogRenumbersTheNetsStoresTheListAn
     w->MenuClick(QStringLiteral("M_SubNodes"));
     SPICSNET* f = w->context().forms().find<SPICSNET>();
     ASSERT_NE(f, nullptr);
+    // While it picks nets on the view the right button offers no function tools (an unscripted pop-up
+    // would fail the test).
+    QTest::mouseClick(w->ViewPicture, Qt::RightButton, Qt::NoModifier, pixel(*w, 175 * kMm, 120 * kMm));
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(u',').toStdString();
     click(*w, 175 * kMm, 120 * kMm);
     EXPECT_EQ(f->SelectedNetName, "OUT");
     testkit::clickCell(*f->F_PNode, 1, 1);
@@ -1230,9 +1269,10 @@ TEST_F(ToolsTagsTest, ShiftLettersReferencePointCoordinatesTabAndKeyboardClick) 
     testkit::pressKey(w->ViewPicture, 'D', os::shift::Shift);
     EXPECT_NEAR(w->view.ViewZoom, whole, 1);
     testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
-    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx - 20, cy - 20));
+    viewShown(*w);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx - 20, cy - 20));
     QTest::mouseMove(w->ViewPicture, QPoint(cx + 20, cy + 20));
-    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx + 20, cy + 20));
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, QPoint(cx + 20, cy + 20));
     EXPECT_LT(w->view.ViewZoom, whole / 4);
     testkit::pressKey(w->ViewPicture, os::vk::Home, os::shift::Ctrl);
 
@@ -1380,7 +1420,7 @@ TEST_F(ToolsTagsTest, DraggedTextsTurnAndSizeByTheOptionToolsAndEscPutsAllBack) 
     EXPECT_EQ(r.k1, 25400);
     EXPECT_EQ(r.k2, 25400);
     EXPECT_FALSE(w->menus.optionTools[4]->checked());
-    // Esc: place, rotation and size as they were.
+    // Esc: place (as built, before the pick took it to the pointer), rotation and size as they were.
     QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
     EXPECT_EQ(w->pickState(), 0);
     EXPECT_FALSE(w->BranchLit.active());
@@ -1389,8 +1429,8 @@ TEST_F(ToolsTagsTest, DraggedTextsTurnAndSizeByTheOptionToolsAndEscPutsAllBack) 
     EXPECT_EQ(r.angle, startAngle);
     EXPECT_EQ(r.k1, startW);
     EXPECT_EQ(r.k2, startH);
-    EXPECT_EQ(r.x, sx);
-    EXPECT_EQ(r.y, sy);
+    EXPECT_EQ(r.x, 55 * kMm);
+    EXPECT_EQ(r.y, 102 * kMm);
     // Turned and kept: a click ends the drag with the new rotation.
     click(*w, 56 * kMm, 103 * kMm);
     ASSERT_EQ(w->pickState(), 38);

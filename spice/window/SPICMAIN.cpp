@@ -191,7 +191,8 @@ void SPICMAIN::createControls() {
 
     // Tool bars.
     forms::Band *redraw = nullptr, *grids = nullptr;
-    forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Button, redraw, grids);
+    // The box zoom button stays pressed until the box's first corner is clicked.
+    forms::Band& std = shared::AddStandardBand(builder, ctx_, bar, ToolKind::Toggle, redraw, grids);
     shared::Tipped(builder.add(std, "ATB_AngularSnap", ToolKind::Label, QStringLiteral("ASnap")),
                    QStringLiteral("Angular Snap"), QStringLiteral("Angular Snap"))
         .setBeginGroup(true);
@@ -242,6 +243,9 @@ void SPICMAIN::createControls() {
     // The view with its scroll bars and the status bar; the grid drawn is shown after the message.
     CreateSchematicClient();
     staMessage->addPanel(QStringLiteral("GRID")).setWidth(1200);
+    // Off a menu item the status line goes back to the title of the function set in use.
+    connect(atvOXLSpice, &forms::CommandBar::MenuItemExit, this,
+            [this] { ShowStatusMessage(menus.sets[size_t(CurrentFunctionSet)].SetTitle); });
 }
 
 void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
@@ -368,6 +372,7 @@ void SPICMAIN::Form_Load() {
         shared::PublishModuleState(ctx_, -1, 0);
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
         ShowPreprocessReport();
+        shared::ShowContextHelp(ctx_, 0, 0, 0, 0);
     } catch (const std::exception& e) {
         RestoreCursors();
         // The failure says what stopped the start rather than only that it stopped.
@@ -757,6 +762,10 @@ bool SPICMAIN::ChangePage(const QString& pageName) {
     } else {
         ATB_RedrawButtonClick(2, none);
     }
+    // A simulator window open on the circuit follows the page change.
+    shared::SendAppCommand(ctx_, QStringLiteral("O2KSPCED"), QStringLiteral("UP"));
+    shared::SendAppCommand(ctx_, QStringLiteral("O2KSIM"), QStringLiteral("UP"));
+    if (ViewPicture->isVisible()) ViewPicture->setFocus();
     return true;
 }
 
@@ -815,6 +824,9 @@ void SPICMAIN::ViewPicture_Paint() {
     int32_t dc = view.ViewKernelDC;
     // The request and the context always end with the paint, whatever happens while drawing.
     shared::PaintEnd exit(view, dc);
+    // The picture is laid out anew and painted (or about to be, at the end of the resize): the pointer
+    // counts again.
+    ResizePending = false;
     if (ResizeInProgress) {
         ResizeInProgress = false;
         return;
@@ -834,11 +846,21 @@ void SPICMAIN::ViewPicture_Paint() {
         if (m_.RefPointShown[3])
             shared::DrawReferenceMark(dc, m_.RefPoints[3], view.ViewZoom, m_.tables.DragColour, 0);
         BranchLit.draw(dc, m_.tables.HighlightColour);
-        if (m_.PickState != 0) DrawDragCursor(dc);
+        // The component whose text or mark is dragged stands out while it is.
+        const int state = m_.PickState;
+        if ((state == 5 || state == 10 || state == 21 || state == 23) && PickedComponent > 0) {
+            G_SetStyle(dc, 0);
+            G_SetColor(dc, m_.tables.HighlightColour);
+            G_SetDrawMode(dc, 8);
+            C_DrawComponent(dc, PickedComponent);
+            G_SetDrawMode(dc, 0);
+        }
+        if (PickDragActive) DrawDragCursor(dc);
     }
     ReportRedrawEnd(m_.RedrawCancelled);
+    // A dragged text is drawn anew on each move: what it shows of it stays in the status line.
+    if (PickDragActive && !m_.RedrawCancelled && !dragStatus_.isEmpty()) EditMessageline(dragStatus_);
     m_.RedrawCancelled = false;
-    ResizePending = false;
     ++paintCount;
     if (designCircuit) DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
 }
@@ -881,6 +903,10 @@ bool SPICMAIN::RefreshEditorState() {
             return false;
         }
         setCaption(HierarchyCaption(ctx_, m_.CurHierName));
+        // A SPICE folder that has gone is chosen anew before anything is written to it.
+        const std::array<QString, 5> folders = oxl::spice::LoadSpiceDirectories(ctx_);
+        if (!std::all_of(folders.begin(), folders.end(), [](const QString& f) { return CheckDirectory(f); }))
+            ShowDialogAtMain(QStringLiteral("SPICDIRS"));
         LoadKernelTables(m_);
         shared::LoadLibraryLists(ctx_);
         m_.TextStyleByte = 32;
@@ -952,11 +978,18 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     if (!tool || isUnloaded()) return;
     const QString n = tool->name();
     if (tool->id() >= 3000 && tool->id() <= 3010) {
-        const QString status = menus.SetOptionToolsMenu(tool->id() - 3000, true);
+        const int entry = tool->id() - 3000;
+        const QString status = menus.SetOptionToolsMenu(entry, true);
         EditMessageline(status);
+        shared::ShowContextHelp(ctx_, 11, CurrentFunctionSet, entry + 1, 0);
+        if (ViewPicture->isVisible()) ViewPicture->setFocus();
         return;
     }
     if (tool->id() >= 4000 && tool->id() <= 4010) {
+        // The tool bar may be rebuilt below (the return to the parent circuit): the tool is not used again.
+        const int option = tool->id() - 4000;
+        const bool pressed =
+            menus.optionTools[size_t(option)] && menus.optionTools[size_t(option)]->checked();
         // The options as the user left them are the tool's own: they come back when its menu is built again
         // (after a mark or tag placed with it, or a change of tool).
         shared::FunctionSetRec& set = menus.sets[size_t(menus.currentSet)];
@@ -964,17 +997,24 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
             for (size_t o = 0; o < 10; ++o)
                 if (const forms::Tool* t = menus.optionTools[o])
                     set.Tools[size_t(set.ActiveTool)].Options[o].Pressed = t->checked() ? -1 : 0;
+        if (pressed && set.ActiveTool >= 0)
+            shared::ShowContextHelp(ctx_, 11, CurrentFunctionSet, set.ActiveTool + 1, option + 1);
         // Option 0 of the descent is a command: back to the parent circuit. Other options keep their
         // pressed state for the next click.
-        if (tool->id() == 4000 && CurrentFunctionSet == 1 && menus.sets[1].ActiveTool == 2) {
+        if (option == 0 && CurrentFunctionSet == 1 && menus.sets[1].ActiveTool == 2) {
             menus.SetOSTValue(0, false);
             if (OperationState == 0) ReturnToParentCircuit();
+            return;
         }
-        // A dragged text shows the option at once.
-        if (m_.PickState != 0 && m_.PickState != 90)
-            DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
+        // The end button acts only on something that follows the pointer: pressed without one it is
+        // released at once.
+        if (option == 10 && m_.PickState == 0) menus.SetOSTValue(10, false);
+        // A drag shows the option at once.
+        if (m_.PickState != 0) DragPickState(0, view.LastPointX, view.LastPointY);
+        if (ViewPicture->isVisible()) ViewPicture->setFocus();
         return;
     }
+
     if (CommonToolClick(n, bands, "m_ViewS")) return;
     if (n == u"M_Yes" || n == u"M_No") {
         ConfirmAnswer = n == u"M_Yes";
@@ -992,10 +1032,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n.startsWith(QStringLiteral("M_FileViews"))) {
         M_FileViews_Click(n.right(1).toInt());
     } else if (n == u"M_BScopy") {
-        // The next box dragged on the view goes to the clipboard.
+        // The next box spanned on the view goes to the clipboard.
         BoxCopyArmed = true;
-        boxDragging_ = false;
-        blockZoomArmed_ = true;
         shared::SetViewCursor(ctx_, ViewPicture, 1);
         EditMessageline(shared::Msg(ctx_, "Select box copy area", "991171"));
     } else if (n == u"M_Tsave") {
@@ -1084,9 +1122,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         // The up button zooms out (coarser precision), the down button in.
         ZoomInOut(n == u"ATB_ZoomUp" ? 1 : 0);
     } else if (n == u"ATB_BlockZoom") {
-        boxDragging_ = false;
-        OperationState = 0;
-        EditMessageline(shared::Msg(ctx_, "Select a block to zoom", "13228"));
+        setCheck("ATB_BlockZoom", true);
+        ShowStatusMessage(shared::Msg(ctx_, "Select box zoom area", "991172"));
         view.BoxAnchorX = view.BoxAnchorY = 0;
         shared::SetViewCursor(ctx_, ViewPicture, 1);
         blockZoomArmed_ = true;
@@ -1203,7 +1240,7 @@ void SPICMAIN::DrawDragCursor(int32_t dc) {
 
 void SPICMAIN::ToggleReferencePoint(int mode) {
     // Not while the view draws or an item is dragged.
-    if (view.DrawingBusy || m_.PickState != 0 || OperationState != 0 || boxDragging_) return;
+    if (view.DrawingBusy || m_.PickState != 0 || OperationState != 0) return;
     if (m_.RefPointShown[3]) {
         m_.RefPointShown[3] = false;
         m_.RefPoints[3] = KPoint{};
@@ -1227,26 +1264,41 @@ void SPICMAIN::ExchangeKeptView() {
     RequestRedraw();
 }
 
-void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
-    Q_UNUSED(Button);
-    Q_UNUSED(Shift);
-    ToolbarUpdating = false;
+void SPICMAIN::PointerToDesign(float X, float Y, int32_t& x, int32_t& y) {
     view.LastPixelX = X;
     view.LastPixelY = Y;
+    // Whole pixels first (halves to the even neighbour), as the kernel converts them.
+    view.PixelToDesign(std::nearbyint(double(X)), std::nearbyint(double(Y)), x, y);
+    x = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
+    y = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
+}
+
+void SPICMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
+    Q_UNUSED(Button);
+    ToolbarUpdating = false;
+    // The picture is laid out anew: the pointer's place means nothing until it is drawn.
+    if (ResizePending) return;
+    shared::PublishModuleState(ctx_, -1, m_.PickState);
     // The pick box while an item or a box follows the pointer, the cross-hair otherwise.
-    shared::SetViewCursor(ctx_, ViewPicture, m_.PickState != 0 || boxDragging_ ? 0 : 1);
-    view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
-    if (boxDragging_) DragBox(Shift, view.LastPointX, view.LastPointY);
-    if (m_.PickState != 0) DragPickState(SnapPointToGrid(view.LastPointX), SnapPointToGrid(view.LastPointY));
+    shared::SetViewCursor(ctx_, ViewPicture, PickDragActive ? 0 : 1);
     ShowCursorPosition(X, Y);
+    int32_t x = 0, y = 0;
+    PointerToDesign(X, Y, x, y);
+    view.LastPointX = ClickPointX = x;
+    view.LastPointY = ClickPointY = y;
+    if (EndPickPending) {
+        EndPickState(false);
+    } else if (m_.PickState != 0) {
+        DragPickState(Shift, ClickPointX, ClickPointY);
+    }
 }
 
 void SPICMAIN::DragBox(int Shift, int32_t x, int32_t y) {
     // Shift takes the pointer as it is; otherwise a move inside one snap cell changes nothing.
     if ((Shift & os::shift::Shift) == 0) {
-        x = SnapPointToGrid(x);
-        y = SnapPointToGrid(y);
-        if (x == view.BoxCornerX && y == view.BoxCornerY) return;
+        int32_t unchanged = 0;
+        SnapPointToGrid(unchanged, x, y);
+        if (unchanged != 0) return;
     }
     view.BoxCornerX = x;
     view.BoxCornerY = y;
@@ -1265,53 +1317,32 @@ void SPICMAIN::DragBox(int Shift, int32_t x, int32_t y) {
 }
 
 void SPICMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
+    int32_t x = 0, y = 0;
+    PointerToDesign(X, Y, x, y);
+    view.LastPointX = ClickPointX = x;
+    view.LastPointY = ClickPointY = y;
+    if (Button == 1) {
+        // A left click acts on the release; the press only anchors a box while Shift is held.
+        if (m_.PickState != 0 || (Shift & os::shift::Shift) == 0) return;
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        int32_t unchanged = 0;
+        SnapPointToGrid(unchanged, view.BoxAnchorX, view.BoxAnchorY);
+        SetPickState(1000);
+        ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+        return;
+    }
     if (Button == 2 && (Shift & os::shift::Shift) == 0) {
         shared::SetViewCursor(ctx_, ViewPicture, 8);
         PopUpToolMenu(QPoint(int(std::lround(X)), int(std::lround(Y))));
-        return;
     }
-    if (Button != 1) return;
-    if (!blockZoomArmed_) {
-        if (view.DrawingBusy || m_.Busy) return;
-        int32_t x = 0, y = 0;
-        view.PixelToDesign(X, Y, x, y);
-        x = SnapPointToGrid(x);
-        y = SnapPointToGrid(y);
-        // Shift with the left button only marks a point: no tool acts on it.
-        if ((Shift & os::shift::Shift) != 0 && m_.PickState == 0) {
-            view.BoxAnchorX = x;
-            view.BoxAnchorY = y;
-            return;
-        }
-        view.LastPixelX = X;
-        view.LastPixelY = Y;
-        const BusySign busy(*this);
-        // A click during a pick state fixes the item where it is; else the active tool acts.
-        if (m_.PickState != 0) {
-            DragPickState(x, y);
-            EndPickState(false);
-        } else if (CurrentFunctionSet == 1) {
-            ExecuteFunctionTool(x, y);
-        }
-        return;
-    }
-    view.PixelToDesign(X, Y, view.BoxAnchorX, view.BoxAnchorY);
-    // The anchor on the snap grid, unless Shift takes the pointer as it is.
-    if ((Shift & os::shift::Shift) == 0) {
-        view.BoxAnchorX = SnapPointToGrid(view.BoxAnchorX);
-        view.BoxAnchorY = SnapPointToGrid(view.BoxAnchorY);
-    }
-    view.BoxCornerX = view.BoxAnchorX;
-    view.BoxCornerY = view.BoxAnchorY;
-    BoxCopyFrom = QPoint(int(std::lround(X)), int(std::lround(Y)));
-    boxDragging_ = true;
 }
 
 // The right button's menu at the pointer: the option tools while an item follows the pointer (when any is
 // shown), else the function tools, unless the analysis set-up is picking nets on the view.
 void SPICMAIN::PopUpToolMenu(QPoint at) {
     const QPoint screen = ViewPicture->mapToGlobal(at);
-    if (m_.PickState != 0 || boxDragging_) {
+    if (m_.PickState != 0) {
         forms::Band* options = menus.optionPopup;
         bool shown = false;
         for (int o = 0; options && o < options->toolCount(); ++o)
@@ -1321,44 +1352,88 @@ void SPICMAIN::PopUpToolMenu(QPoint at) {
     }
     if (const SPICANAL* analysis = ctx_.forms().find<SPICANAL>())
         if (analysis->SchematicPickMode() != 0) return;
+    // The subcircuit node list picks nets on the view as well.
+    if (ctx_.forms().find<SPICSNET>()) return;
     if (menus.functionPopup) atvOXLSpice->popupBand(*menus.functionPopup, screen);
 }
 
 void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     ToolbarUpdating = false;
-    if (Button == 1 && m_.PickState == 0 && !boxDragging_) shared::SetViewCursor(ctx_, ViewPicture, -1);
-    // The middle button, or Shift with the right one, centres the view on the pointer.
-    if (Button == 4 || (Button == 2 && (Shift & os::shift::Shift) != 0)) {
-        int32_t x = 0, y = 0;
-        view.PixelToDesign(X, Y, x, y);
-        view.CentreOn(std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea),
-                      std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea));
-        RequestRedraw();
-        return;
-    }
-    if (Button != 1 || !boxDragging_) return;
-    boxDragging_ = false;
-    blockZoomArmed_ = false;
-    // The spanned box goes before the picture is copied or zoomed.
-    if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
-    shared::SetViewCursor(ctx_, ViewPicture, -1);
-    // The box zoomed to is the box shown: its corner snapped as the drag snapped it, unless Shift.
+    if (ResizePending) return;
+    shared::PublishModuleState(ctx_, -1, m_.PickState);
     int32_t x = 0, y = 0;
-    view.PixelToDesign(X, Y, x, y);
-    if ((Shift & os::shift::Shift) == 0) {
-        x = SnapPointToGrid(x);
-        y = SnapPointToGrid(y);
-    }
-    view.BoxCornerX = x;
-    view.BoxCornerY = y;
-    EditMessageline(QString());
-    if (BoxCopyArmed) {
-        BoxCopyArmed = false;
-        BoxCopyTo = QPoint(int(std::lround(X)), int(std::lround(Y)));
-        CopyBoxToClipboard();
+    PointerToDesign(X, Y, x, y);
+    if (Button == 1) {
+        view.LastPointX = ClickPointX = x;
+        view.LastPointY = ClickPointY = y;
+        {
+            const BusySign busy(*this);
+            if (m_.PickState > 0) {
+                // No further pointer event while the state ends.
+                ViewPicture->setEnabled(false);
+                DragPickState(Shift, ClickPointX, ClickPointY);
+                if (m_.PickState > 0) EndPickState(false);
+                ViewPicture->setEnabled(true);
+                if (ClickAgain) ClickOnDrawing(ClickPointX, ClickPointY);
+            } else {
+                ClickOnDrawing(ClickPointX, ClickPointY);
+            }
+        }
+        if (!PickDragActive) shared::SetViewCursor(ctx_, ViewPicture, -1);
+        if (ViewPicture->isVisible()) ViewPicture->setFocus();
         return;
     }
-    ZoomToBox();
+    if (Button == 2 && (Shift & os::shift::Shift) == 0) return;
+    // The middle button, or Shift with the right one, centres the view on the pointer.
+    view.CentreOn(x, y);
+    RequestRedraw();
+}
+
+void SPICMAIN::ClickOnDrawing(int32_t x, int32_t y) {
+    // Another module busy has said so; the click does nothing more.
+    if (!NoModuleBusy() || view.DrawingBusy || m_.Busy) return;
+    SetClickMenusEnabled(false);
+    ClickAgain = false;
+    if (blockZoomArmed_) {
+        // A box zoom armed wins over a box copy and over the function tool.
+        blockZoomArmed_ = false;
+        setCheck("ATB_BlockZoom", false);
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        boxIsCopy_ = false;
+        SetPickState(99);
+    } else if (BoxCopyArmed) {
+        view.BoxAnchorX = x;
+        view.BoxAnchorY = y;
+        BoxCopyFrom = QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
+        boxIsCopy_ = true;
+        SetPickState(99);
+    } else if (CurrentFunctionSet == 1) {
+        int32_t px = x, py = y;
+        ExecuteFunctionTool(px, py);
+    }
+    // With a pick state running the menus stay off until it ends.
+    if (m_.PickState == 0) SetClickMenusEnabled(true);
+    // The new state shows at once.
+    ViewMouseMove(1, 1, float(view.LastPixelX), float(view.LastPixelY));
+}
+
+void SPICMAIN::SetFunctionToolsEnabled(bool on) {
+    for (forms::Tool* t : menus.functionTools)
+        if (t) t->setEnabled(on);
+    if (menus.functionPopup)
+        for (int i = 0; i < menus.functionPopup->toolCount(); ++i)
+            menus.functionPopup->toolAt(i)->setEnabled(on);
+}
+
+void SPICMAIN::SetClickMenusEnabled(bool on) {
+    // A tool window that picks on the view (analysis set-up, subcircuit nodes) keeps the menus off; only
+    // the page list comes back.
+    const bool picking = ctx_.forms().find<SPICANAL>() != nullptr || ctx_.forms().find<SPICSNET>() != nullptr;
+    if (!on || !picking)
+        for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+            if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(menu))) t->setEnabled(on);
+    if (forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"))) pages->setEnabled(on);
 }
 
 int32_t SPICMAIN::ViewTextFile(const QString& path) {
@@ -1483,10 +1558,10 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         ToolbarUpdating = false;
         return;
     }
-    // Esc also gives up a box zoom or box copy, armed or being spanned.
-    if (KeyCode == vk::Escape && blockZoomArmed_) {
-        boxDragging_ = blockZoomArmed_ = BoxCopyArmed = false;
-        if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
+    // Esc also gives up a box zoom or box copy armed for the next click.
+    if (KeyCode == vk::Escape && (blockZoomArmed_ || BoxCopyArmed)) {
+        blockZoomArmed_ = BoxCopyArmed = false;
+        setCheck("ATB_BlockZoom", false);
         shared::SetViewCursor(ctx_, ViewPicture, -1);
         EditMessageline(QString());
         KeyCode = 0;
@@ -1579,10 +1654,10 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
                 return true;
             case 'B':
             case 'S':
-                // The next box dragged on the view is zoomed to, or copied to the clipboard.
+                // The next box spanned on the view is zoomed to, or copied to the clipboard.
                 BoxCopyArmed = KeyCode == 'S';
-                boxDragging_ = false;
-                blockZoomArmed_ = true;
+                blockZoomArmed_ = KeyCode == 'B';
+                setCheck("ATB_BlockZoom", blockZoomArmed_);
                 shared::SetViewCursor(ctx_, ViewPicture, 1);
                 EditMessageline(KeyCode == 'S' ? shared::Msg(ctx_, "Select box copy area", "991171")
                                                : shared::Msg(ctx_, "Select box zoom area", "991172"));
@@ -1631,9 +1706,8 @@ void SPICMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
         const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
         if (ViewPicture->underMouse() || area.contains(at)) {
             const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
-            // The modifier only makes Enter a click: the press is a plain one.
-            ViewMouseDown(1, Shift & ~os::shift::Shift, x, y);
-            ViewMouseUp(1, Shift, x, y);
+            // The modifier only makes Enter a click: there is no press, only the release that clicks.
+            ViewMouseUp(1, Shift & ~os::shift::Shift, x, y);
             ViewMouseMove(1, 1, x, y);
         }
     }
@@ -1687,9 +1761,28 @@ void SPICMAIN::SetTextSize() {
 int32_t SPICMAIN::SnapPointToGrid(int32_t v) const {
     const int32_t s = m_.tables.SnapSpacing;
     // Snapping follows the Snap switch alone; a hidden grid still snaps.
-    if (s <= 0 || SnapOff) return v;
+    if (s <= 1 || SnapOff) return v;
     const double q = std::round(double(v) / s);
     return int32_t(q * s);
+}
+
+void SPICMAIN::SnapPointToGrid(int32_t& unchanged, int32_t& x, int32_t& y) {
+    if (SnapOff) {
+        SnapRestart = false;
+        return;
+    }
+    // The first point of a pick state is taken as pointed, so the item does not jump on entry.
+    if (m_.tables.SnapSpacing <= 1 || SnapRestart) {
+        SnapRestart = false;
+        lastSnap_ = {x, y};
+        return;
+    }
+    x = SnapPointToGrid(x);
+    y = SnapPointToGrid(y);
+    if (x == lastSnap_.x && y == lastSnap_.y)
+        unchanged = 1;
+    else
+        lastSnap_ = {x, y};
 }
 
 void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
@@ -2131,7 +2224,31 @@ InfoOptions SPICMAIN::infoOptions() {
 void SPICMAIN::SetPickState(int state) {
     m_.PickState = state;
     OperationState = state;
+    SnapRestart = true;
+    dragStatus_.clear();
+    SetFunctionToolsEnabled(false);
     shared::PublishModuleState(ctx_, -1, state);
+    switch (state) {
+        case 5:
+        case 6:
+        case 7:
+        case 10:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 38:
+        case 99:
+            PickDragActive = true;
+            break;
+        default:
+            PickDragActive = false;
+            break;
+    }
+    // Net information leaves the pages free to look at.
+    if (state == 90)
+        if (forms::Tool* pages = atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue")))
+            pages->setEnabled(true);
     // Where a moved item started, so Esc can put it back.
     pickStartX_ = pickStartY_ = 0;
     if (state == 5) ComponentTextPosition(PickedComponent, PickedTextIndex, pickStartX_, pickStartY_);
@@ -2216,9 +2333,31 @@ bool SPICMAIN::changeDraggedText(shared::TextDragOption option, int32_t x, int32
     return true;
 }
 
-void SPICMAIN::DragPickState(int32_t x, int32_t y) {
+void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
+    const int state = m_.PickState;
+    // The end button gives the drag up: the item goes back to where it was picked.
+    if (const forms::Tool* end = menus.optionTools[10]; end && end->checked() && state != 1000) {
+        menus.SetOSTValue(10, false);
+        EndPickPending = true;
+        EndPickState(true);
+        return;
+    }
+    if (state == 99) {
+        DragBox(Shift, x, y);
+        return;
+    }
+    if (!PickDragActive) return;
     bool moved = false;
     const shared::TextDragOption option = dragOption();
+    // The one-shot options act at once; the item and the size by the pointer take the snapped point, and a
+    // move inside one snap cell changes nothing. Shift takes the pointer as it is.
+    const bool pointed =
+        option == shared::TextDragOption::None || option == shared::TextDragOption::SizeByPointer;
+    if (pointed && (Shift & os::shift::Shift) == 0) {
+        int32_t unchanged = 0;
+        SnapPointToGrid(unchanged, x, y);
+        if (unchanged != 0) return;
+    }
     switch (option != shared::TextDragOption::None ? -1 : m_.PickState) {
         case -1:
             moved = changeDraggedText(option, x, y);
@@ -2245,6 +2384,7 @@ void SPICMAIN::DragPickState(int32_t x, int32_t y) {
             break;
     }
     if (!moved) return;
+    dragStatus_.clear();
     // What is dragged, in the status line: a component text's owner, kind and rotation; a branch text's or
     // a mark label's rotation and size.
     KItemRecord text;
@@ -2254,8 +2394,8 @@ void SPICMAIN::DragPickState(int32_t x, int32_t y) {
         case 10:
             if (C_ReadComponent(PickedComponent, owner) &&
                 I_ReadItem(C_CompText(PickedComponent, PickedTextIndex), text) == 6)
-                ShowStatusMessage(ComponentTextDragText(QString::fromLatin1(owner.name).trimmed(),
-                                                        text.attribute, text.angle, infoOptions()));
+                dragStatus_ = ComponentTextDragText(QString::fromLatin1(owner.name).trimmed(), text.attribute,
+                                                    text.angle, infoOptions());
             break;
         case 6:
         case 7:
@@ -2263,24 +2403,49 @@ void SPICMAIN::DragPickState(int32_t x, int32_t y) {
             const int32_t item = m_.PickState == 38 ? B_BranchText(PickedBranch, PickedBranchText)
                                                     : B_BranchText(gndPlacement.branch, gndPlacement.index);
             if (I_ReadItem(item, text) == 6)
-                ShowStatusMessage(TextDragText(text.angle, text.k1, text.k2, infoOptions()));
+                dragStatus_ = TextDragText(text.angle, text.k1, text.k2, infoOptions());
             break;
         }
         default:
-            ShowStatusMessage(
-                TextDragText(WorkingMark.Angle, WorkingMark.TextMode1, WorkingMark.TextMode2, infoOptions()));
+            dragStatus_ =
+                TextDragText(WorkingMark.Angle, WorkingMark.TextMode1, WorkingMark.TextMode2, infoOptions());
             break;
     }
+    if (!dragStatus_.isEmpty()) ShowStatusMessage(dragStatus_);
     RequestRedraw();
 }
 
 void SPICMAIN::EndPickState(bool cancel) {
     const int state = m_.PickState;
+    const bool endAsked = EndPickPending;
+    ClickAgain = false;
     m_.PickState = 0;
+    EndPickPending = false;
+    PickDragActive = false;
+    dragStatus_.clear();
     BranchLit.end();
     OperationState = 0;
     int32_t status = 0;
     switch (state) {
+        case 99:
+            // The spanned box goes before the picture is copied or zoomed.
+            if (view.ViewKernelDC) G_CloseDC(view.ViewKernelDC, 1);
+            EditMessageline(QString());
+            if (boxIsCopy_) {
+                BoxCopyArmed = false;
+                if (!cancel) {
+                    BoxCopyTo =
+                        QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
+                    CopyBoxToClipboard();
+                }
+            } else if (!cancel) {
+                ZoomToBox();
+            }
+            break;
+        case 90:
+            // The click that ends the net information is a click of its own.
+            ClickAgain = !cancel && !endAsked;
+            break;
         case 6:
             SetGndNode(gndPlacement, cancel ? 2 : 1, 0, 0);
             NetlistUpToDate = false;
@@ -2329,7 +2494,10 @@ void SPICMAIN::EndPickState(bool cancel) {
             break;
     }
     Highlight.end();
-    if (!cancel && state != 90) MarkDesignChanged();
+    if (!cancel && state != 90 && state != 99 && state != 1000) MarkDesignChanged();
+    ShowStatusMessage(QString());
+    SetFunctionToolsEnabled(true);
+    SetClickMenusEnabled(true);
     shared::PublishModuleState(ctx_, -1, 0);
     shared::SetViewCursor(ctx_, ViewPicture, -1);
     RequestRedraw();

@@ -83,15 +83,27 @@ public:
     void M_Tsave_Click();
     void M_Tload_Click();
 
+    // One left click on the drawing (the release of the button): a pending box zoom or box copy takes the
+    // point as its first corner, else the active function tool of set 1 acts there.
+    void ClickOnDrawing(int32_t x, int32_t y);
     // Function tools (set 1): one left click on the drawing with the active tool.
     void ExecuteFunctionTool(int32_t& x, int32_t& y);
     // Pick states: the picked or new item follows the pointer until the next click (commit) or Esc (cancel).
+    // 99 is a box being spanned, 1000 Shift held with the left button.
     void SetPickState(int state);
     void EndPickState(bool cancel);
-    void DragPickState(int32_t x, int32_t y);
+    void DragPickState(int Shift, int32_t x, int32_t y);
     // The option tool that turns or sizes a dragged text (the first pressed of 0, 1, 3 and 4).
     shared::TextDragOption dragOption() const;
     int32_t SnapPointToGrid(int32_t v) const;
+    // Snaps the point in place; unchanged := 1 when it is the point snapped last. After SnapRestart the
+    // point is taken as it is, once, and only remembered.
+    void SnapPointToGrid(int32_t& unchanged, int32_t& x, int32_t& y);
+    bool SnapRestart = false;     // set on entering a pick state
+    bool ClickAgain = false;      // the release that ended a pick state also clicks
+    bool PickDragActive = false;  // the pick state shows a dragged item or box
+    bool EndPickPending = false;  // the next move ends the pick state
+    int32_t ClickPointX = 0, ClickPointY = 0;
     // Dialogs of the element, model, subcircuit and analysis work, by form name (dialog launcher); a dialog
     // nobody registered says "not yet available". ShowDialogAtMain: modal at the lower right of the
     // editor, true when the dialog was shown. ShowToolWindow: modeless and on top, the editing menus off.
@@ -241,8 +253,15 @@ private:
     bool changeDraggedText(shared::TextDragOption option, int32_t x, int32_t y);
     int32_t draggedTextItem() const;  // a Shift+letter command runs (its question may be open)
     QString shortcutBuffer_;
-    bool boxDragging_ = false;
     bool blockZoomArmed_ = false;
+    bool boxIsCopy_ = false;  // the box of pick state 99 goes to the clipboard, not to the zoom
+    QString dragStatus_;      // the dragged text's rotation and size, shown again after each redraw
+    KPoint lastSnap_{};
+    // The pointer's pixel stored, converted to design units and kept inside the drawing area.
+    void PointerToDesign(float X, float Y, int32_t& x, int32_t& y);
+    void SetFunctionToolsEnabled(bool on);
+    // The menus a click or a pick state holds off (File, Setup, Preprocess, Simulation) and the page list.
+    void SetClickMenusEnabled(bool on);
     bool textSizeFilling_ = false;  // the text size list is being refilled: its change events are no pick
     int lastGridKind_ = 2;
     bool firstResize_ = true;
