@@ -975,6 +975,81 @@ TEST_F(ThermalWindowTest, GridSnapPositionReadOutAndReferencePoint) {
     EXPECT_FALSE(w->SnapSuspended);
 }
 
+TEST_F(ThermalWindowTest, ThePointerIsReadOnlyOverAFocusedCurrentViewAndShiftPressAnchorsOnTheSnapStep) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    bar.clickTool(tool("ATB_Millimeters"));
+    testkit::typeInto(tool("ATB_SnapValue").combo(), QStringLiteral("1"));
+    testkit::pressKey(tool("ATB_SnapValue").combo(), os::vk::Return);
+    ASSERT_EQ(w->SnapStep(), kMm);
+    auto pixel = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    };
+    auto move = [&](QPoint p) { emit w->ViewPicture->MouseMove(0, 0, float(p.x()), float(p.y())); };
+    const QPoint offGrid = pixel(20 * kMm + 30000, 10 * kMm - 40000);
+
+    // Shift with the left button: the box anchor at the press, on the snap step; no operation starts.
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    EXPECT_EQ(w->view.BoxAnchorX, 20 * kMm);
+    EXPECT_EQ(w->view.BoxAnchorY, 10 * kMm);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    // With snapping suspended (Shift+O) the anchor and the reference point of Shift+G are the pointer
+    // itself; snapping on again, Shift+G puts the reference point on the step.
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    ASSERT_TRUE(w->SnapSuspended);
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    EXPECT_EQ(w->view.BoxAnchorX, w->view.LastPointX);
+    ASSERT_NE(w->view.LastPointX % kMm, 0);
+    move(offGrid);
+    testkit::pressKey(w->ViewPicture, 'G', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    EXPECT_EQ(w->MarkRecords[3].X, w->view.LastPointX);
+    EXPECT_EQ(w->MarkRecords[3].Y, w->view.LastPointY);
+    testkit::pressKey(w->ViewPicture, 'G', os::shift::Shift);  // takes it away
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    testkit::pressKey(w->ViewPicture, 'G', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    EXPECT_EQ(w->MarkRecords[3].X, 20 * kMm);
+    EXPECT_EQ(w->MarkRecords[3].Y, 10 * kMm);
+
+    // While the keyboard works in the zoom box, moves over the view read nothing.
+    const int32_t x0 = w->view.LastPointX;
+    const QString read0 = tool("ATB_XPos").caption();
+    tool("ATB_ZoomValue").combo()->setFocus();
+    move(pixel(40 * kMm, 30 * kMm));
+    EXPECT_EQ(w->view.LastPointX, x0);
+    EXPECT_EQ(tool("ATB_XPos").caption(), read0);
+    w->ViewPicture->setFocus();
+    move(pixel(40 * kMm, 30 * kMm));
+    EXPECT_NE(w->view.LastPointX, x0);
+    EXPECT_NE(tool("ATB_XPos").caption(), read0);
+
+    // A new size of the view: moves and releases wait for the paint that shows it.
+    const int32_t x1 = w->view.LastPointX;
+    w->resize(w->width() + 60, w->height() + 40);
+    ASSERT_TRUE(w->IgnorePointer);
+    move(pixel(10 * kMm, 10 * kMm));
+    EXPECT_EQ(w->view.LastPointX, x1);
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixel(10 * kMm, 10 * kMm));
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_TRUE(w->BoxZoomPending);
+    settle();
+    w->RequestRedraw();
+    EXPECT_FALSE(w->IgnorePointer);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixel(10 * kMm, 10 * kMm));
+    EXPECT_EQ(w->ActiveToolOperation, 99);
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+}
+
 TEST_F(ThermalWindowTest, KeysOfTheView) {
     start();
     board();
@@ -1578,12 +1653,24 @@ TEST_F(ThermalWindowTest, TheWindowReopensWhereItWasClosed) {
     }
 }
 
-TEST(SnapValue, RoundsToTheStepHalvesAwayFromZero) {
+TEST(SnapValue, AddsHalfAStepRoundsAndKeepsTheWholeSteps) {
     struct Case {
         int32_t value, step, snapped;
-    } cases[] = {
-        {149, 100, 100}, {150, 100, 200}, {-150, 100, -200}, {-149, 100, -100},
-        {0, 100, 0},     {1234, 0, 1234}, {1234, -5, 1234},  {254000 * 3 + 127000, 254000, 254000 * 4}};
+    } cases[] = {{149, 100, 100},
+                 {150, 100, 200},
+                 {-150, 100, -200},
+                 {-149, 100, -100},
+                 {0, 100, 0},
+                 {1234, 0, 1234},
+                 {1234, -5, 1234},
+                 {254000 * 3 + 127000, 254000, 254000 * 4},
+                 // An odd step: the half step added first is rounded to even, which can tip the result.
+                 {4, 3, 6},
+                 {5, 3, 6},
+                 {-4, 3, -6},
+                 {3, 1, 4},
+                 {4, 1, 4},
+                 {-3, 1, -4}};
     for (const Case& c : cases) EXPECT_EQ(THMMAIN::SnapValue(c.value, c.step), c.snapped) << c.value;
 }
 

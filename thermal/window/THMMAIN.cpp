@@ -624,6 +624,7 @@ bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == ViewPicture && event->type() == QEvent::Resize) {
         FullRepaint = true;
+        IgnorePointer = true;
         if (fitPending_) {
             FitBoard();
             view.UpdateZoomValueText();
@@ -1340,6 +1341,8 @@ void THMMAIN::ViewPicture_Paint() {
     if (complete) {
         DrawGridAndRulers();
         DrawShownMarks();
+        // The pointer's positions count again now that they meet the picture the user sees.
+        IgnorePointer = false;
     }
     G_CloseDC(ViewDC, 1);
     if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
@@ -1348,7 +1351,21 @@ void THMMAIN::ViewPicture_Paint() {
 
 int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
     if (step <= 0) return value;
-    return int32_t(std::clamp<double>(std::round(double(value) / step) * step, INT32_MIN, INT32_MAX));
+    // Half a step towards the sign, rounded (halves to even), then the whole steps in it: for an odd step the
+    // rounding of the half can tip the result one step further.
+    const double half = value > 0 ? step / 2.0 : value < 0 ? -step / 2.0 : 0.0;
+    const double steps = std::trunc(std::nearbyint(value + half) / step);
+    return int32_t(std::clamp<double>(steps * step, INT32_MIN, INT32_MAX));
+}
+
+bool THMMAIN::SnapPoint(int32_t& x, int32_t& y) {
+    if (SnapSuspended) return false;
+    x = SnapValue(x, SnapStep());
+    y = SnapValue(y, SnapStep());
+    if (x == lastSnapX_ && y == lastSnapY_) return true;
+    lastSnapX_ = x;
+    lastSnapY_ = y;
+    return false;
 }
 
 void THMMAIN::DrawGridAndRulers() {
@@ -1554,6 +1571,9 @@ void THMMAIN::PointerReplay() {
 
 void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Button);
+    if (IgnorePointer) return;
+    // While the keyboard works in another control (a toolbar box), the pointer over the view is not read.
+    if (!qobject_cast<forms::PictureBox*>(focusWidget())) return;
     suppressToolbarEvents_ = false;
     // The pick box while a box or a label follows the pointer, the cross-hair otherwise.
     shared::SetViewCursor(ctx_, ViewPicture, ActiveToolOperation != 0 ? 0 : 1);
@@ -1590,17 +1610,30 @@ void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     PixelToDesign(X, Y, x, y);
     view.LastPointX = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
     view.LastPointY = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
+    if (Button == 1 && ActiveToolOperation == 0 && (Shift & 1) != 0) {
+        // Shift with the left button sets the box anchor on the snap grid; the click itself comes with the
+        // release.
+        int32_t ax = view.LastPointX, ay = view.LastPointY;
+        SnapPoint(ax, ay);
+        view.BoxAnchorX = ax;
+        view.BoxAnchorY = ay;
+        PointerReplay();
+        return;
+    }
     if (Button == 2 && (Shift & 1) == 0) {
         // The function tools, or during an operation its options (when there are any to offer).
         forms::Band* b = atvTherm->band(ActiveToolOperation == 0 ? QStringLiteral("SB_FunctionToolsProp")
                                                                  : QStringLiteral("SB_OptionToolsProp"));
         bool offered = b && ActiveToolOperation == 0;
         for (int i = 0; b && !offered && i < b->toolCount(); ++i) offered = b->toolAt(i)->visible();
+        shared::SetViewCursor(ctx_, ViewPicture, 8);
         if (offered) atvTherm->popupBand(*b);
+        shared::SetViewCursor(ctx_, ViewPicture, 1);
     }
 }
 
 void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
+    if (IgnorePointer) return;
     suppressToolbarEvents_ = false;
     int32_t x = 0, y = 0;
     PixelToDesign(X, Y, x, y);
@@ -1710,6 +1743,7 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
         return;
     }
     ReadItemText(Label.item, Label);
+    lastSnapX_ = lastSnapY_ = INT32_MIN;
     ActiveToolOperation = 7;
     EnableFunctionTools(false);
     shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
@@ -1720,11 +1754,9 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
 
 void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
     if (ActiveToolOperation != 7 || ViewDC == 0) return;
-    // The text is put on the snap grid unless snapping is suspended or Shift is held.
-    if (!SnapSuspended && !unsnapped) {
-        x = SnapValue(x, SnapStep());
-        y = SnapValue(y, SnapStep());
-    }
+    // The text is put on the snap grid unless snapping is suspended or Shift is held; the same snapped
+    // point as before leaves the drawing as it is.
+    if (!unsnapped && SnapPoint(x, y)) return;
     Label.current.x = x;
     Label.current.y = y;
     WriteItemRecord(Label.item, Label.current);

@@ -165,6 +165,8 @@ public:
     std::array<int32_t, 3> AlternateView{};
     // round(value / step) x step, halves away from zero; a step of 0 or less leaves the value.
     static int32_t SnapValue(int32_t value, int32_t step);
+    // The point on the snap step unless snapping is suspended; true when that is the last snapped point.
+    bool SnapPoint(int32_t& x, int32_t& y);
     void CheckFunctionTool(int tool);
     void BuildFunctionToolMenu();
     // A click on the view with the current function tool at a design point.
@@ -188,6 +190,8 @@ public:
     KRect LegendFrame{};
     bool StartFailed = false;
     bool FullRepaint = true, RedrawBusy = false;
+    // From a new size of the view until a paint has drawn it: the pointer's positions would be stale.
+    bool IgnorePointer = false;
     bool ShowOptionToolsBand = false;  // View, Toolbars, Option Tools
     int paintCount = 0;
     int RulerType = 0;  // 0 to 3
