@@ -1702,8 +1702,14 @@ void THMMAIN::ViewClick(int32_t x, int32_t y) {
             y = SnapValue(y, snapStep_);
         }
         StartBox(x, y, lastX_, lastY_);
-        return;
+    } else {
+        HandleViewClick(x, y);
     }
+    // The read-out, the marks and a just started operation follow the pointer.
+    PointerReplay();
+}
+
+void THMMAIN::HandleViewClick(int32_t x, int32_t y) {
     const int tool = CurrentTool();
     if (tool == 1) {
         const int32_t id = ComponentAt(x, y);

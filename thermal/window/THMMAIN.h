@@ -171,6 +171,8 @@ public:
     void BuildFunctionToolMenu();
     // A click on the view with the current function tool at a design point.
     void ViewClick(int32_t x, int32_t y);
+    // The click of the current function tool: component parameters (1) or a temperature label (6).
+    void HandleViewClick(int32_t x, int32_t y);
     // 0 none, 7 a new temperature label follows the pointer, 99 a box.
     int ActiveToolOperation = 0;
     LabelWork Label;
