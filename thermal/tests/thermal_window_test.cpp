@@ -107,6 +107,12 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     for (int dy = -2 * 100000; dy <= 2 * 100000 && !outlineSeen; dy += 10000)
         outlineSeen = pixelAt(*w, 30 * kMm, dy) != background;
     EXPECT_TRUE(outlineSeen) << "outline not drawn";
+    // The reference square on the outline's first corner: its right edge crosses empty board.
+    bool markSeen = false;
+    for (int dx = -20000; dx <= 20000 && !markSeen; dx += 5000)
+        markSeen = pixelAt(*w, 78740 + dx, 40000) != background;
+    EXPECT_TRUE(markSeen) << "reference mark not drawn";
+    EXPECT_EQ(pixelAt(*w, 78740 + 5 * kMm, 40000), background);
     const QRgb boardBefore = pixelAt(*w, 52 * kMm, 34 * kMm);
     EXPECT_EQ(boardBefore, background) << "empty board area as designed";
     // The result displays wait for a run.

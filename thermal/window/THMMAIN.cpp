@@ -233,6 +233,17 @@ bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits, const Boar
     G_SetDrawMode(dc, viewBits | printBits | 12);
     T_DrawAllRecords(dc, -1, 1);
     G_SetWidth(dc, 1);
+    if (sw.referenceMarks) {
+        // A square on the outline's first corner and one turned by 45 degrees on the board frame's lower
+        // left corner.
+        KTraceRecord outline{};
+        KTracePointRecord corner{};
+        if (T_ReadTrace(-1, outline) != 0 && (outline.status & 256) == 0 && T_ReadRecord(-1, 1, corner) != 0)
+            G_Rectangle(dc, corner.x - 78740, corner.y - 78740, 157480, 157480, 0);
+        KRect frame{};
+        if (T_FrameTraceLines(-1, -1, frame) != 0)
+            G_Rectangle(dc, frame.x1, frame.y1 - 111355, 157480, 157480, 45000);
+    }
     writeLayerBits(saved);
     G_SetDrawMode(dc, viewBits | printBits | 4);
     auto broken = [] { return shared::IsF10Down(); };
@@ -1332,8 +1343,7 @@ void THMMAIN::ViewPicture_Paint() {
     // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
     G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
-    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes, LayerOrder};
-    const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, sw);
+    const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, boardSwitches());
     if (complete && LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
         DrawTemperatureLegend(ViewDC);
@@ -1507,10 +1517,17 @@ QRgb THMMAIN::screenColour(int index) const {
     return ViewPicture->BackColor();
 }
 
+BoardSwitches THMMAIN::boardSwitches() const {
+    // The reference marks stay off the view and the paper while the print preview is open.
+    return {ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper,
+            ShowNotes,      !previewOpen_,     LayerOrder};
+}
+
 int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) {
     Q_UNUSED(arg3);
     const int mode = !hasResult_ ? 0 : code == 1 ? 1 : code == 2 ? 2 : code == 4 ? 3 : code == 8 ? 4 : 0;
-    const bool complete = DrawThermalView(dc, mode, flags & ~64, printDrawBits_);
+    // The paper shows the layout with the switches of the view.
+    const bool complete = DrawThermalView(dc, mode, flags & ~64, printDrawBits_, boardSwitches());
     if (complete && hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
         G_SetDrawMode(dc, flags | 4);
         DrawTemperatureLegend(dc);

@@ -32,7 +32,8 @@ namespace oxl::thermal {
 // The board drawing's switches: nodes, ratsnest and the board dimensions over the layout.
 struct BoardSwitches {
     bool nodes = false, ratsnest = false, dimensions = false, copper = false, notes = false;
-    int layerOrder = 0;  // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
+    bool referenceMarks = false;  // the two squares on the outline's first corner and the frame's corner
+    int layerOrder = 0;           // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
 };
 O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
                                      const BoardSwitches& switches = {});
@@ -241,6 +242,7 @@ private:
     void UpdateChecks();
     void UpdatePositionPanel(double px, double py);
     QString UnitText() const;
+    BoardSwitches boardSwitches() const;
 
     ThermalModuleState& st_;
     int32_t ViewDC = 0;
