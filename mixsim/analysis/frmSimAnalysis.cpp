@@ -1149,14 +1149,16 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
 void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
     if (GridFilling || col != 1) return;
     const int32_t v = ticked ? 1 : 0;
+    // The general and transient switches are stored as the engine's true (-1).
+    const int32_t truth = ticked ? -1 : 0;
     AnalysisRecords& r = records;
     switch (CurrentPage) {
         case 0:
-            if (row == 8) r.SimOption.showIterErrors = v;
-            if (row == 9) r.SimOption.showTpValues = v;
+            if (row == 8) r.SimOption.showIterErrors = truth;
+            if (row == 9) r.SimOption.showTpValues = truth;
             break;
         case 1:
-            if (row == 3) r.TDSim.showWaveform = v;
+            if (row == 3) r.TDSim.showWaveform = truth;
             break;
         case 2:
             if (row == 9) r.ParamAnalysis.showWaveform = v;

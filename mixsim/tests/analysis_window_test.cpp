@@ -317,6 +317,23 @@ TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
     f.SelectNode(QStringLiteral("ACSWEP"));
     for (int row = 8; row <= 12; ++row) tick(f, row, row == 8 || row == 12);
     EXPECT_EQ(f.records.ACSim.outputMask, 17);
+    // The general and transient switches store -1 when ticked, the waveform switch of the parameter
+    // analysis 1.
+    f.SelectNode(QStringLiteral("GENRAL"));
+    tick(f, 8, true);
+    EXPECT_EQ(f.records.SimOption.showIterErrors, -1);
+    tick(f, 9, false);
+    EXPECT_EQ(f.records.SimOption.showTpValues, 0);
+    tick(f, 9, true);
+    EXPECT_EQ(f.records.SimOption.showTpValues, -1);
+    f.SelectNode(QStringLiteral("TRNSNT"));
+    tick(f, 3, false);
+    EXPECT_EQ(f.records.TDSim.showWaveform, 0);
+    tick(f, 3, true);
+    EXPECT_EQ(f.records.TDSim.showWaveform, -1);
+    f.SelectNode(QStringLiteral("PARAMS"));
+    tick(f, 9, true);
+    EXPECT_EQ(f.records.ParamAnalysis.showWaveform, 1);
     f.SelectNode(QStringLiteral("GENRAL"));
     EXPECT_EQ(f.ogrdAnalysis->ListItemCount(2), 7);
     EXPECT_EQ(f.ogrdAnalysis->ListItemText(2, 4), QStringLiteral("\u00B5V"));
