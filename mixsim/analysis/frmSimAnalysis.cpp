@@ -487,8 +487,10 @@ void frmSimAnalysis::ShowSensitivityPage() {
 }
 
 void frmSimAnalysis::ShowFourierPage() {
+    // The page shows what the engine holds, as the general settings page does.
+    mm::MM_Fourier_GetValue(records.Fourier);
     const mm::Fourier& f = records.Fourier;
-    valueRow(0, "Fundamental Frequency", "17385", FormatGridValue(f.fundFreq, QStringLiteral("Hz"), 0));
+    valueRow(0, "Fundamental Frequency", "17385", FormatGridValue(f.fundFreq, QStringLiteral("Hz"), -1));
     valueRow(1, "No. of Harmonics (nfreq)", "17386", QString::number(f.harmonics));
     valueRow(2, "Deg. of Polynomial (polydegree)", "17387", QString::number(f.polyDegree));
 }

@@ -175,6 +175,16 @@ TEST_F(AnalysisWindow, ValueChecksCorrectSilentlyAndKeepIntegersExact) {
             EXPECT_EQ(f.ogrdAnalysis->TextMatrix(c.row, 1), QString::fromLatin1(c.shown)) << c.typed;
         }
     }
+    // The Fourier page is built from the engine's record: an edit not handed over is gone when the page
+    // comes back; the frequency is shown with its unit prefix apart from the number.
+    f.SelectNode(QStringLiteral("FOURIR"));
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(0, 1), QStringLiteral("1 kHz"));
+    type(f, 0, QStringLiteral("2k"));
+    EXPECT_EQ(f.records.Fourier.fundFreq, 2000);
+    f.SelectNode(QStringLiteral("SENSTY"));
+    f.SelectNode(QStringLiteral("FOURIR"));
+    EXPECT_EQ(f.records.Fourier.fundFreq, 1000);
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(0, 1), QStringLiteral("1 kHz"));
     // A temperature is shown with its unit.
     f.SelectNode(QStringLiteral("GENRAL"));
     type(f, 1, QStringLiteral("-300"));
