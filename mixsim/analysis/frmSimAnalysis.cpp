@@ -676,7 +676,8 @@ void frmSimAnalysis::ShowDCSweepPage() {
     listRow(16, "Sweep Mode", "17200", 19, {msg("Linear", "1876"), msg("Logarithmic", "1879")}, d.sweepMode1);
     checkRow(17, "Display Waveform", "17104", d.showWaveform != 0);
     GridFilling = false;
-    cmdComp1->setVisible(true);
+    // The buttons assign a pick only while two components are swept; alone, a pick is component 1.
+    cmdComp1->setVisible(d.useComp2 != 0);
     cmdComp1->setEnabled(d.sweepVar1 != 1);
     cmdComp2->setVisible(d.useComp2 == 1);
     DCLoadValue();
@@ -713,6 +714,8 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     mm::DCSim& d = records.DCSim;
     const bool on = d.useComp2 == 1;
     for (int r = 9; r <= 15; ++r) showRow(r, on);
+    cmdComp1->setVisible(d.useComp2 != 0);
+    cmdComp1->setEnabled(d.sweepVar1 != 1);
     cmdComp2->setVisible(on);
     if (!on) return;
     std::string list2(ParamListLength, ' ');
@@ -753,7 +756,6 @@ void frmSimAnalysis::ShowMonteCarloPage() {
     valueRow(16, "Voltage", "991396", FormatGridValue(m.voltage, QStringLiteral("V"), 0));
     valueRow(17, "Current", "17407", FormatGridValue(m.current, QStringLiteral("Amps"), 0));
     GridFilling = false;
-    cmdComp1->setVisible(true);
     LoadMonteCarloRows();
 }
 
@@ -780,6 +782,9 @@ void frmSimAnalysis::ShowMonteCarloRows2() {
     const mm::MonteCarlo& m = records.MonteCarlo;
     const bool on = m.useComp2 != 0;
     for (int r = 7; r <= 11; ++r) showRow(r, on);
+    // With one component a pick fills it at once; the buttons are for choosing between two.
+    cmdComp1->setVisible(on);
+    cmdComp1->setEnabled(true);
     cmdComp2->setVisible(on);
     if (!on) return;
     std::string list(ParamListLength, ' ');

@@ -244,6 +244,38 @@ TEST_F(AnalysisWindow, ComponentChecksOnTheSelectionPage) {
     EXPECT_TRUE(f.cmdStart->isEnabled());
 }
 
+TEST_F(AnalysisWindow, TheComponentButtonsShowOnlyWhileTwoComponentsAreSwept) {
+    frmSimAnalysis& f = open();
+    struct Page {
+        const char* node;
+        int componentTwoRow;
+    };
+    for (const Page& p : {Page{"DCSWEP", 8}, Page{"MNTCLO", 6}}) {
+        f.SelectNode(QString::fromLatin1(p.node));
+        ASSERT_FALSE(f.ogrdAnalysis->CellChecked(1, p.componentTwoRow)) << p.node;
+        EXPECT_FALSE(f.cmdComp1->isVisibleTo(&f)) << p.node;
+        EXPECT_FALSE(f.cmdComp2->isVisibleTo(&f)) << p.node;
+        tick(f, p.componentTwoRow, true);
+        EXPECT_TRUE(f.cmdComp1->isVisibleTo(&f)) << p.node;
+        EXPECT_TRUE(f.cmdComp2->isVisibleTo(&f)) << p.node;
+        tick(f, p.componentTwoRow, false);
+        EXPECT_FALSE(f.cmdComp1->isVisibleTo(&f)) << p.node;
+        EXPECT_FALSE(f.cmdComp2->isVisibleTo(&f)) << p.node;
+    }
+    // Two components over the temperature: "Fill Comp(1)" is shown but has nothing to fill.
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    f.ogrdAnalysis->setListIndex(17, 0);
+    tick(f, 8, true);
+    EXPECT_TRUE(f.cmdComp1->isVisibleTo(&f));
+    EXPECT_FALSE(f.cmdComp1->isEnabled());
+    // The page built again with two components shows both buttons at once.
+    f.SelectNode(QStringLiteral("GENRAL"));
+    EXPECT_FALSE(f.cmdComp1->isVisibleTo(&f));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_TRUE(f.cmdComp1->isVisibleTo(&f));
+    EXPECT_TRUE(f.cmdComp2->isVisibleTo(&f));
+}
+
 TEST_F(AnalysisWindow, PicksFillTheShownPage) {
     frmSimAnalysis& f = open();
     f.SelectNode(QStringLiteral("DCSWEP"));
