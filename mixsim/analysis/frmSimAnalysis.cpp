@@ -91,6 +91,13 @@ int32_t clampInt(double v, double low, double high) {
 
 // The name the "Parameter Name" row shows: the engine's, or, while the engine knows none (before a run has
 // translated the circuit), the entry picked in the parameter list, so the row never goes blank on a pick.
+// A stored entry at or beyond the end of the engine's list falls back to its first entry; without a list
+// the stored entry stays.
+template <typename List>
+void fitEntryIndex(int32_t& index, const List& entries) {
+    if (!entries.empty() && index >= static_cast<int32_t>(entries.size())) index = 0;
+}
+
 QString PickedParamName(const std::string& engineName, const QStringList& params, int32_t index) {
     const QString name = QString::fromLatin1(engineName.c_str()).trimmed();
     if (!name.isEmpty()) return name;
@@ -619,6 +626,7 @@ void frmSimAnalysis::ParameterLoadValue() {
     ogrdAnalysis->ClearList(13);
     const auto entries = ParamListEntries(records.ParamSweepCompParamText);
     for (const std::string& e : entries) ogrdAnalysis->AddListItem(13, QString::fromLatin1(e.c_str()));
+    fitEntryIndex(p.paramIndex, entries);
     ogrdAnalysis->setListIndex(13, p.paramIndex);
     ogrdAnalysis->setTextMatrix(3, 1, ogrdAnalysis->ListItemText(13, p.paramIndex));
     GridFilling = false;
@@ -696,6 +704,7 @@ void frmSimAnalysis::DCLoadValue() {
     QStringList params;
     for (const std::string& e : ParamListEntries(records.DCParamListText))
         params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(d.paramIndex1, params);
     valueRow(3, "Parameter Name", "17356", PickedParamName(d.paramName1, params, d.paramIndex1), false);
     listRow(4, "Parameter Value", "17357", 18, params, d.paramIndex1);
     for (int r = 2; r <= 4; ++r) showRow(r, !temperature);
@@ -726,6 +735,7 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     valueRow(10, "Comp. Name", "99437", componentName(d.comp2), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list2)) params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(d.paramIndex2, params);
     valueRow(11, "Parameter Name", "17356", PickedParamName(d.paramName2, params, d.paramIndex2), false);
     listRow(12, "Parameter Value", "17357", 21, params, d.paramIndex2);
     const QString unit = QString::fromLatin1(d.unitText2.c_str());
@@ -767,6 +777,7 @@ void frmSimAnalysis::LoadMonteCarloRows() {
     valueRow(1, "Comp. Name", "99437", componentName(m.comp1), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(records.MonteCarlo.paramIndex1, params);
     valueRow(2, "Parameter Name", "17356", PickedParamName(m.paramName1, params, m.paramIndex1), false);
     listRow(3, "Parameter Value", "17357", 8, params, m.paramIndex1);
     valueRow(4, "Tolerance", "17345", QString::number(m.tolerance1) + QStringLiteral(" %"));
@@ -794,6 +805,7 @@ void frmSimAnalysis::ShowMonteCarloRows2() {
     valueRow(7, "Comp. Name", "99437", componentName(m.comp2), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(records.MonteCarlo.paramIndex2, params);
     valueRow(8, "Parameter Name", "17356", PickedParamName(m.paramName2, params, m.paramIndex2), false);
     listRow(9, "Parameter Value", "17357", 9, params, m.paramIndex2);
     valueRow(10, "Tolerance", "17345", QString::number(m.tolerance2) + QStringLiteral(" %"));

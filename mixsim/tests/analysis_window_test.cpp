@@ -300,6 +300,28 @@ TEST_F(AnalysisWindow, PicksFillTheShownPage) {
     EXPECT_EQ(f.ogrdAnalysis->TextMatrix(1, 1), QStringLiteral("R2"));
 }
 
+// A stored entry beyond the component's parameter list falls back to the first entry when the page is built.
+TEST_F(AnalysisWindow, AStoredEntryBeyondTheListFallsBackToTheFirst) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    pick(AnalysisPick::DcSweep, 0);  // V1
+    ASSERT_GT(g.ListItemCount(18), 0);
+    f.records.DCSim.paramIndex1 = 99;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(f.records.DCSim.paramIndex1, 0);
+    EXPECT_EQ(g.TextMatrix(4, 1), g.ListItemText(18, 0));
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    pick(AnalysisPick::MonteCarlo, 2);  // R2
+    ASSERT_GT(g.ListItemCount(8), 0);
+    f.records.MonteCarlo.paramIndex1 = 99;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    EXPECT_EQ(f.records.MonteCarlo.paramIndex1, 0);
+    EXPECT_EQ(g.TextMatrix(3, 1), g.ListItemText(8, 0));
+}
+
 // The "Parameter Name" row shows the parameter the user picked in the list below it, and keeps it.
 TEST_F(AnalysisWindow, TheParameterNameRowKeepsThePickedName) {
     frmSimAnalysis& f = open();
