@@ -89,8 +89,6 @@ int32_t clampInt(double v, double low, double high) {
     return static_cast<int32_t>(std::nearbyint(v));
 }
 
-// The name the "Parameter Name" row shows: the engine's, or, while the engine knows none (before a run has
-// translated the circuit), the entry picked in the parameter list, so the row never goes blank on a pick.
 // A stored entry at or beyond the end of the engine's list falls back to its first entry; without a list
 // the stored entry stays.
 template <typename List>
@@ -98,6 +96,8 @@ void fitEntryIndex(int32_t& index, const List& entries) {
     if (!entries.empty() && index >= static_cast<int32_t>(entries.size())) index = 0;
 }
 
+// The name the "Parameter Name" row shows: the engine's, or, while the engine knows none (before a run has
+// translated the circuit), the entry picked in the parameter list, so the row never goes blank on a pick.
 QString PickedParamName(const std::string& engineName, const QStringList& params, int32_t index) {
     const QString name = QString::fromLatin1(engineName.c_str()).trimmed();
     if (!name.isEmpty()) return name;
