@@ -731,7 +731,9 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     GetDCSweepCompParam(list2, 1);
     records.DCParamListText = list2;
     GridFilling = true;
-    heading(9, msg("Component[2]", "17316"));
+    // Component 2 always sweeps a parameter, in the sweep mode of the page.
+    valueRow(9, "Sweep Variable", "17201", msg("Comp. Parameter", "3936"), false);
+    d.sweepMode2 = ogrdAnalysis->ListIndex(19) > 0 ? 1 : 0;
     valueRow(10, "Comp. Name", "99437", componentName(d.comp2), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list2)) params << QString::fromLatin1(e.c_str());
@@ -741,7 +743,7 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     const QString unit = QString::fromLatin1(d.unitText2.c_str());
     valueRow(13, "Start Value", "17353", FormatGridValue(d.start2, unit, -1));
     valueRow(14, "End Value", "1721", FormatGridValue(d.end2, unit, -1));
-    if (d.sweepMode1 == 0)
+    if (d.sweepMode2 == 0)
         valueRow(15, "Steps", "4396", FormatGridValue(d.step2, unit, -1));
     else
         valueRow(15, "Pts/Dec.", "17355", QString::number(d.pointsPerDecade2));

@@ -300,6 +300,24 @@ TEST_F(AnalysisWindow, PicksFillTheShownPage) {
     EXPECT_EQ(f.ogrdAnalysis->TextMatrix(1, 1), QStringLiteral("R2"));
 }
 
+// Component 2 of a nested DC sweep sweeps a parameter in the page's sweep mode.
+TEST_F(AnalysisWindow, TheSecondDCComponentTakesThePagesSweepMode) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.records.DCSim.useComp2 = 1;
+    f.records.DCSim.sweepMode1 = 1;
+    f.records.DCSim.sweepMode2 = 0;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    ASSERT_GT(g.RowHeight(9), 0);
+    EXPECT_EQ(g.TextMatrix(9, 0), QStringLiteral("Sweep Variable"));
+    EXPECT_EQ(g.TextMatrix(9, 1), QStringLiteral("Comp. Parameter"));
+    EXPECT_EQ(f.records.DCSim.sweepMode2, 1);
+    EXPECT_EQ(g.TextMatrix(15, 0), QStringLiteral("Pts/Dec."));
+    g.setListIndex(19, 0);
+    EXPECT_EQ(f.records.DCSim.sweepMode2, 0);
+    EXPECT_EQ(g.TextMatrix(15, 0), QStringLiteral("Steps"));
+}
+
 // A stored entry beyond the component's parameter list falls back to the first entry when the page is built.
 TEST_F(AnalysisWindow, AStoredEntryBeyondTheListFallsBackToTheFirst) {
     frmSimAnalysis& f = open();
