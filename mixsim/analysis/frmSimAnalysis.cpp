@@ -31,6 +31,8 @@ namespace {
 constexpr double kTop = 420;
 constexpr QRgb kHeadingColour = 0xFF0000FF;      // Windows 16711680: blue
 constexpr QRgb kDisabledSweepMode = 0xFFFFFFEF;  // Windows 15728639
+// The least start or end of a logarithmic sweep.
+constexpr float kTinySweepValue = 1e-18f;
 
 struct NodeDef {
     const char* key;
@@ -635,9 +637,19 @@ void frmSimAnalysis::ParameterLoadValue() {
         valueRow(6, "Step Value", "17346", QString());
         ShowStepValues();
     } else {
+        // Only a range above 0 offers the logarithmic sweep; one that touches 0 is linear.
+        GridFilling = true;
+        if (p.start > 0 && p.end > 0) ogrdAnalysis->SetListCell(1, 5, 14, true);
+        if ((p.start == 0 || p.end == 0) && p.sweepMode == 0) disableSweepMode(14, 5);
+        const bool tinyRange = p.start < kTinySweepValue || p.end < kTinySweepValue;
+        ogrdAnalysis->setTextMatrix(
+            5, 1, ogrdAnalysis->ListItemText(14, tinyRange ? 0 : ogrdAnalysis->ListIndex(14)));
+        if (p.sweepMode <= 1) ogrdAnalysis->setListIndex(14, p.sweepMode);
+        GridFilling = false;
+        if (p.sweepMode == 1 && p.start < kTinySweepValue) p.start = kTinySweepValue;
         valueRow(6, "Start Value", "17353", FormatGridValue(p.start, unit, -1));
         valueRow(7, "End Value", "1721", FormatGridValue(p.end, unit, -1));
-        if (p.sweepMode == 0)
+        if (ogrdAnalysis->ListIndex(14) == 0)
             valueRow(8, "Steps", "4396", FormatGridValue(p.step, unit, -1));
         else
             valueRow(8, "Pts/Dec.", "17355", QString::number(p.pointsPerDecade));
@@ -709,9 +721,24 @@ void frmSimAnalysis::DCLoadValue() {
     listRow(4, "Parameter Value", "17357", 18, params, d.paramIndex1);
     for (int r = 2; r <= 4; ++r) showRow(r, !temperature);
     const QString unit = sweepUnit(temperature, d.unitText1);
+    // Only a range above 0 offers the logarithmic sweep: below, the mode cell is switched off and marked.
+    if (d.start1 < kTinySweepValue || d.end1 < kTinySweepValue) {
+        ogrdAnalysis->SetListCell(1, 16, 19, false);
+        ogrdAnalysis->setTextMatrix(16, 1, ogrdAnalysis->ListItemText(19, 0));
+        ogrdAnalysis->setRow(16);
+        ogrdAnalysis->setCol(1);
+        ogrdAnalysis->setCellBackColor(16, 1, kDisabledSweepMode);
+    } else {
+        ogrdAnalysis->SetListCell(1, 16, 19, true);
+    }
+    if (d.sweepMode1 <= 1) {
+        ogrdAnalysis->setListIndex(19, d.sweepMode1);
+        ogrdAnalysis->setTextMatrix(16, 1, ogrdAnalysis->ListItemText(19, d.sweepMode1));
+    }
+    if (d.sweepMode1 == 1 && d.start1 < kTinySweepValue) d.start1 = kTinySweepValue;
     valueRow(5, "Start Value", "17353", FormatGridValue(d.start1, unit, -1));
     valueRow(6, "End Value", "1721", FormatGridValue(d.end1, unit, -1));
-    if (d.sweepMode1 == 0)
+    if (ogrdAnalysis->ListIndex(19) == 0)
         valueRow(7, "Steps", "4396", FormatGridValue(d.step1, unit, -1));
     else
         valueRow(7, "Pts/Dec.", "17355", QString::number(d.pointsPerDecade1));
@@ -727,6 +754,15 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     cmdComp1->setEnabled(d.sweepVar1 != 1);
     cmdComp2->setVisible(on);
     if (!on) return;
+    // Both ranges must lie above 0 for a logarithmic sweep; else the page is linear, as if the user had
+    // chosen it.
+    if ((d.start2 < kTinySweepValue || d.start1 < kTinySweepValue || d.end2 < kTinySweepValue ||
+         d.end1 < kTinySweepValue) &&
+        ogrdAnalysis->ListIndex(19) != 0) {
+        d.sweepMode1 = d.sweepMode2 = 0;
+        DCLoadValue();
+        return;
+    }
     std::string list2(ParamListLength, ' ');
     GetDCSweepCompParam(list2, 1);
     records.DCParamListText = list2;
@@ -734,6 +770,12 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     // Component 2 always sweeps a parameter, in the sweep mode of the page.
     valueRow(9, "Sweep Variable", "17201", msg("Comp. Parameter", "3936"), false);
     d.sweepMode2 = ogrdAnalysis->ListIndex(19) > 0 ? 1 : 0;
+    ogrdAnalysis->setTextMatrix(16, 1, ogrdAnalysis->ListItemText(19, d.sweepMode2));
+    if (d.sweepMode2 == 1) {
+        if (d.start2 < kTinySweepValue) d.start2 = kTinySweepValue;
+        if (d.end2 < kTinySweepValue) d.end2 = kTinySweepValue;
+    }
+    ogrdAnalysis->setTextMatrix(7, 0, d.sweepMode2 == 0 ? msg("Steps", "4396") : msg("Pts/Dec.", "17355"));
     valueRow(10, "Comp. Name", "99437", componentName(d.comp2), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list2)) params << QString::fromLatin1(e.c_str());

@@ -304,9 +304,11 @@ TEST_F(AnalysisWindow, PicksFillTheShownPage) {
 TEST_F(AnalysisWindow, TheSecondDCComponentTakesThePagesSweepMode) {
     frmSimAnalysis& f = open();
     forms::O2kGrid& g = *f.ogrdAnalysis;
-    f.records.DCSim.useComp2 = 1;
-    f.records.DCSim.sweepMode1 = 1;
-    f.records.DCSim.sweepMode2 = 0;
+    mm::DCSim& d = f.records.DCSim;
+    d.useComp2 = 1;
+    d.sweepMode1 = 1;
+    d.sweepMode2 = 0;
+    d.start1 = 1, d.end1 = 100, d.start2 = 1, d.end2 = 10;
     f.SelectNode(QStringLiteral("DCSWEP"));
     ASSERT_GT(g.RowHeight(9), 0);
     EXPECT_EQ(g.TextMatrix(9, 0), QStringLiteral("Sweep Variable"));
@@ -316,6 +318,60 @@ TEST_F(AnalysisWindow, TheSecondDCComponentTakesThePagesSweepMode) {
     g.setListIndex(19, 0);
     EXPECT_EQ(f.records.DCSim.sweepMode2, 0);
     EXPECT_EQ(g.TextMatrix(15, 0), QStringLiteral("Steps"));
+    // A range of component 2 that touches 0 makes the whole page linear.
+    g.setListIndex(19, 1);
+    ASSERT_EQ(d.sweepMode1, 1);
+    d.end2 = 0;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(g.ListIndex(19), 0);
+    EXPECT_EQ(d.sweepMode1, 0);
+    EXPECT_EQ(d.sweepMode2, 0);
+    EXPECT_EQ(g.TextMatrix(16, 1), QStringLiteral("Linear"));
+    EXPECT_EQ(g.TextMatrix(7, 0), QStringLiteral("Steps"));
+}
+
+// The sweep rows are drawn from the record: a logarithmic sweep keeps its start above 0, and a range
+// that is not above 0 switches the mode cell off.
+TEST_F(AnalysisWindow, SweepRowsFollowTheRecordWhenThePageIsBuilt) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    auto modeCellMarked = [&](int row) {
+        return g.model()->index(row, 1).data(Qt::BackgroundRole).value<QBrush>().color().rgb() ==
+               QColor(255, 255, 239).rgb();
+    };
+    mm::DCSim& d = f.records.DCSim;
+    d.sweepVar1 = 0;
+    d.sweepMode1 = 1;
+    d.start1 = 0;
+    d.end1 = 50;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_FLOAT_EQ(d.start1, 1e-18f);
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_TRUE(modeCellMarked(16));
+    EXPECT_EQ(g.TextMatrix(16, 1), QStringLiteral("Logarithmic"));
+    EXPECT_EQ(g.TextMatrix(7, 0), QStringLiteral("Pts/Dec."));
+    // Both ends above 0: the mode list is offered.
+    d.start1 = 2;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    // Parameter analysis from -1 to 5, linear: the mode cell neither offered anew nor marked; it reads
+    // "Linear".
+    mm::ParamAnalysis& p = f.records.ParamAnalysis;
+    p.analysisType = 0;
+    p.sweepMode = 0;
+    p.start = -1;
+    p.end = 5;
+    f.SelectNode(QStringLiteral("PARAMS"));
+    EXPECT_FALSE(modeCellMarked(5));
+    EXPECT_EQ(g.TextMatrix(5, 1), QStringLiteral("Linear"));
+    // From 0: switched off and marked.
+    p.start = 0;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("PARAMS"));
+    EXPECT_NE(g.cellKind(5, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_TRUE(modeCellMarked(5));
 }
 
 // A stored entry beyond the component's parameter list falls back to the first entry when the page is built.
@@ -453,11 +509,13 @@ TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
     f.SelectNode(QStringLiteral("DCSWEP"));
     f.ogrdAnalysis->setListIndex(17, 1);  // a component parameter
     forms::O2kGrid& g = *f.ogrdAnalysis;
+    // The page starts from 0: a linear sweep whose mode cell is switched off.
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
     // -5 to 10, linear: stored as typed, the mode row as it was.
     type(f, 5, QStringLiteral("-5"));
     type(f, 6, QStringLiteral("10"));
     EXPECT_FLOAT_EQ(f.records.DCSim.start1, -5);
-    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
     // A start of 0 in a linear sweep: "Linear", the list switched off and marked, the cell current.
     type(f, 5, QStringLiteral("0"));
     EXPECT_EQ(g.ListIndex(19), 0);
