@@ -199,6 +199,20 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
     QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
     EXPECT_TRUE(title.contains(QStringLiteral("U1"))) << title.toStdString();
+    {
+        // A pixel beyond the component's outline is still within the pick tolerance.
+        KRect f{};
+        ASSERT_NE(L_FrameCompItems(u1, f), 0);
+        double ex = 0, ey = 0;
+        w->DesignToPixel(f.x2, (f.y1 + f.y2) / 2, ex, ey);
+        title.clear();
+        script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+            title = d.windowTitle();
+            QTest::mouseClick(dynamic_cast<frmCmpThmParams&>(d).cmdCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(std::lround(ex)) + 1, int(ey)));
+        EXPECT_TRUE(title.contains(QStringLiteral("U1"))) << title.toStdString();
+    }
 
     // EX while the dialog is open waits until it closes.
     bool stayedWhileOpen = false;

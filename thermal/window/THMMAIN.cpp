@@ -1613,13 +1613,10 @@ void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 }
 
 int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
-    const int32_t map = DB_LayCompMap();
-    int32_t pos = OM_GetFirst(map);
-    for (int32_t id; (id = OM_SearchMask(map, pos, 0, 0)) != 0;) {
-        KRect f{};
-        if (id > 0 && L_FrameCompItems(id, f) && x >= f.x1 && x <= f.x2 && y >= f.y1 && y <= f.y2) return id;
-    }
-    return 0;
+    // Within the pick tolerance, by the outlines the view draws: scaled, with pad frames, or the pads.
+    const int32_t viewFlag = (viewOptionBits_ & 32) != 0 ? 13 : (viewOptionBits_ & 128) != 0 ? 15 : 14;
+    int32_t entry = 1;
+    return L_CoverComponent(x, y, PickTolerance(), entry, viewFlag, 0, 0);
 }
 
 void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {

@@ -101,7 +101,7 @@ public:
     void SetLengthUnit(int unit);
     // The read-out of the board or junction temperature at a pixel of the view ("" off the board).
     QString TemperatureReadOut(double px, double py) const;
-    // The layout component whose frame holds the design point (0: none).
+    // The layout component under the design point within the pick tolerance (0: none).
     int32_t ComponentAt(int32_t x, int32_t y) const;
     // The design point under a pixel of the view.
     void PixelToDesign(double px, double py, int32_t& x, int32_t& y) const;
