@@ -38,6 +38,7 @@
 #include "shared/services/query_dialog.h"
 #include "thermal/dialogs/THMACTIV.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
+#include "thermal/dialogs/frmTASettings.h"
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
 #include "thermal/window/labels.h"
@@ -404,14 +405,26 @@ TEST_F(ThermalWindowTest, FunctionToolsComeFromTheProfile) {
 
     // A settings tool opens its page; afterwards the select tool shows pressed, the command stays current.
     bool opened = false;
-    script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& d) {
+    int pagesShown = 0;
+    auto countPages = [&](QWidget& d) {
         opened = true;
+        pagesShown = 0;
+        for (int i = 0; i < 4; ++i)
+            pagesShown += dynamic_cast<frmTASettings&>(d).tabTASettings->isTabVisible(i);
         QMetaObject::invokeMethod(&d, "reject");
-    });
+    };
+    script.onModalForm(QStringLiteral("frmTASettings"), countPages);
     w->atvTherm->clickTool(*tools->toolAt(3));
     EXPECT_TRUE(opened);
+    EXPECT_EQ(pagesShown, 1);
     EXPECT_TRUE(tools->toolAt(9)->checked());
     EXPECT_FALSE(tools->toolAt(3)->checked());
+    // Analysis, Settings... shows the whole form.
+    opened = false;
+    script.onModalForm(QStringLiteral("frmTASettings"), countPages);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("mnuThmSettings")));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(pagesShown, 4);
 
     // The run tool; then the label tool by its shortcut "*L".
     w->atvTherm->clickTool(*tools->toolAt(7));

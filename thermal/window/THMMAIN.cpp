@@ -902,7 +902,8 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         }
         UpdateChecks();
     } else if (n == u"mnuThmSettings" || n == u"FT_Settings") {
-        ThermalSettingsCommand(ctx_, st_, *this, 0);
+        // The menu shows the whole form; the function tools show one page each.
+        ThermalSettingsCommand(ctx_, st_, *this, -1);
     } else if (n == u"M_DBoardPal" || n == u"ATB_ColoredBoardPal") {
         SetLegendShown(!LegendShown);
     } else if (n == u"M_ZoomIn" || n == u"M_ZoomOut" || n == u"ATB_ZoomUp" || n == u"ATB_ZoomDn") {
