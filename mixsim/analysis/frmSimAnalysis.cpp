@@ -621,7 +621,11 @@ void frmSimAnalysis::ShowParamRows() {
 void frmSimAnalysis::ParameterLoadValue() {
     if (CurrentPage != 2) return;
     mm::ParamAnalysis& p = records.ParamAnalysis;
+    // The engine takes the page's record before it lists the component's parameters and gives back the
+    // names and unit of the chosen one; the step list goes along, so it is kept.
+    mm::MM_ParamAnalysis_SetValue(p, records.stepsForEngine());
     GetParamAnalysisSweepCompParam(records.ParamSweepCompParamText);
+    mm::MM_ParamAnalysis_GetValue(p);
     GridFilling = true;
     ogrdAnalysis->setTextMatrix(1, 1, componentName(p.comp));
     ogrdAnalysis->setTextMatrix(2, 1, QString::fromLatin1(p.paramName.c_str()));

@@ -374,6 +374,25 @@ TEST_F(AnalysisWindow, SweepRowsFollowTheRecordWhenThePageIsBuilt) {
     EXPECT_TRUE(modeCellMarked(5));
 }
 
+// The parameter page hands its record, step list included, to the engine before it asks for the parameter
+// list, and takes the engine's record back.
+TEST_F(AnalysisWindow, TheParameterPageExchangesItsRecordWithTheEngine) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("PARAMS"));
+    g.setListIndex(15, 1);  // Step
+    type(f, 6, QStringLiteral("1, 2, 5"));
+    g.setListIndex(12, 1);  // a component parameter
+    mm::ParamAnalysis engine;
+    mm::MM_ParamAnalysis_GetValue(engine);
+    EXPECT_EQ(engine.sweepVar, 0);
+    EXPECT_EQ(engine.analysisType, 1);
+    std::vector<float> steps;
+    mm::MM_ParamAnalysis_GetSteps(steps);
+    EXPECT_EQ(steps, (std::vector<float>{1, 2, 5}));
+    EXPECT_EQ(g.TextMatrix(6, 1), QStringLiteral("1, 2, 5"));
+}
+
 // A stored entry beyond the component's parameter list falls back to the first entry when the page is built.
 TEST_F(AnalysisWindow, AStoredEntryBeyondTheListFallsBackToTheFirst) {
     frmSimAnalysis& f = open();
