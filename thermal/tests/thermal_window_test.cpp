@@ -439,10 +439,10 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     board();
     const int32_t texts = DB_LayoutTextArray();
     ASSERT_GT(OA_Add(texts, I_MakeText(5 * kMm, 5 * kMm, 0, 10, 10, "BOARD TEXT", 4, 15, 0)), 0);
-    // Labels lie on layer 16: it is shown here (the design hides it).
-    E_SysTable(11)[1] |= 0x80;
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
+    // The labels' layer hidden as a design may have it: the labels are drawn all the same.
+    E_SysTable(11)[1] &= 0x7F;
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     forms::Band* tools = w->atvTherm->band(QStringLiteral("FunctionTools"));
     w->atvTherm->clickTool(*tools->toolAt(6));
@@ -498,7 +498,9 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_label.png"));
     {
-        // The label is drawn: its text stands where the drag left it, in the label colour.
+        // The label is drawn: its text stands where the drag left it, in the label colour, though the
+        // labels' layer is hidden.
+        ASSERT_EQ(E_SysTable(11)[1] & 0x80, 0);
         const QImage img = w->ViewPicture->composed();
         double px = 0, py = 0;
         w->DesignToPixel(w->Label.current.x, w->Label.current.y, px, py);

@@ -1793,7 +1793,10 @@ void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
     G_SetColor(ViewDC, Monochrome() ? 0 : 223);
     G_SetStyle(ViewDC, 0);
     G_SetWidth(ViewDC, 1);
-    T_DrawLayoutText(ViewDC, Label.item);
+    {
+        const LabelLayerShown labelLayer;
+        T_DrawLayoutText(ViewDC, Label.item);
+    }
     const int32_t x1 = x < sx ? x + w + cw : x - cw;
     G_Line(ViewDC, x1, y + int32_t(std::lround(ch / 2.0)), sx, sy);
     G_Rectangle(ViewDC, x1, y - int32_t(std::lround(ch / 2.0)), x < sx ? -(2 * cw + w) : 2 * cw + w, 2 * ch,
