@@ -482,6 +482,21 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
     move(20 * kMm, 30 * kMm);
     EXPECT_FALSE(w->ViewPicture->previewGroup().isEmpty());
+    {
+        // The text that follows the pointer is not part of the picture under it: a repaint leaves no copy
+        // of it there.
+        w->RequestRedraw();
+        const QImage& base = w->ViewPicture->baseImage();
+        double px = 0, py = 0;
+        w->DesignToPixel(w->Label.current.x, w->Label.current.y, px, py);
+        int lit = 0;
+        for (int dx = 0; dx < 40; ++dx)
+            for (int dy = -12; dy <= 2; ++dy)
+                lit += (base.pixel(int(px) + dx, int(py) + dy) & 0xFFFFFF) !=
+                       (w->ViewPicture->BackColor() & 0xFFFFFF);
+        EXPECT_EQ(lit, 0);
+        move(20 * kMm, 30 * kMm);
+    }
     KItemRecord rec{};
     I_ReadItem(T_LayoutText(w->Label.item), rec);
     EXPECT_EQ(rec.x, w->Label.current.x);

@@ -311,7 +311,7 @@ bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
         G_SetDrawMode(dc, viewBits | printBits | 4);
         G_SetColor(dc, (viewBits & 8) ? 0 : 223);
         thm::THM_A_DisplayIsotherms(dc);
-        DrawTempLabels(dc, viewBits | printBits);
+        DrawTempLabels(dc, viewBits | printBits, switches.labelInWork);
         G_SetDrawMode(dc, viewBits | printBits);
         G_SetStyle(dc, 16);
     }
@@ -1520,8 +1520,10 @@ QRgb THMMAIN::screenColour(int index) const {
 
 BoardSwitches THMMAIN::boardSwitches() const {
     // The reference marks stay off the view and the paper while the print preview is open.
-    return {ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper,
-            ShowNotes,      !previewOpen_,     LayerOrder};
+    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes, !previewOpen_};
+    sw.labelInWork = ActiveToolOperation == 7 ? Label.item : 0;
+    sw.layerOrder = LayerOrder;
+    return sw;
 }
 
 int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) {

@@ -33,6 +33,7 @@ namespace oxl::thermal {
 struct BoardSwitches {
     bool nodes = false, ratsnest = false, dimensions = false, copper = false, notes = false;
     bool referenceMarks = false;  // the two squares on the outline's first corner and the frame's corner
+    int32_t labelInWork = 0;      // the label text that follows the pointer: not part of the picture
     int layerOrder = 0;           // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
 };
 O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,

@@ -200,7 +200,7 @@ bool TempLabelsExtent(KRect& rect) {
     return found;
 }
 
-void DrawTempLabels(int32_t dc, int32_t viewBits) {
+void DrawTempLabels(int32_t dc, int32_t viewBits, int32_t skipItem) {
     const LabelLayerShown labelLayer;
     const int32_t texts = DB_LayoutTextArray();
     G_SetDrawMode(dc, viewBits | 12);
@@ -208,7 +208,7 @@ void DrawTempLabels(int32_t dc, int32_t viewBits) {
     G_SetStyle(dc, 0);
     for (int32_t i = 1, n = OA_GetCount(texts); i <= n; ++i) {
         KItemRecord rec{};
-        if (isLabelItem(texts, i, rec)) T_DrawLayoutText(dc, i);
+        if (i != skipItem && isLabelItem(texts, i, rec)) T_DrawLayoutText(dc, i);
     }
 }
 

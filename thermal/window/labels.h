@@ -68,8 +68,9 @@ private:
     bool held_ = false;
 };
 
-// Draws all label items on a drawing context in the label colour (0 on single-colour views, else 223).
-O2KTHERM_EXPORT void DrawTempLabels(int32_t dc, int32_t viewBits);
+// Draws all label items but skipItem on a drawing context in the label colour (0 on single-colour views,
+// else 223).
+O2KTHERM_EXPORT void DrawTempLabels(int32_t dc, int32_t viewBits, int32_t skipItem = 0);
 // Rewrites the text of every label with the temperature at its marker in the given unit; a text whose
 // marker is gone or off the board is dropped. How many texts were written.
 O2KTHERM_EXPORT int32_t UpdateTempLabels(int unit);
