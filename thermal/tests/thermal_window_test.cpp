@@ -552,10 +552,11 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
         I_ReadItem(OA_Object(texts, i), r);
         if ((r.attribute & kTemperatureLabelBit) && r.kind == 3) frameX = r.x, frameY = r.y + r.k2 / 2;
     }
-    script.onMessageBox(ui::containing(QStringLiteral("Delete temp label text?"))).answer(ui::Answer::No);
+    // The question pops up at the pointer with its Yes and No.
+    script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("No"));
     click(frameX, frameY);
     EXPECT_EQ(CountLabelItems(), 4);
-    script.onMessageBox(ui::containing(QStringLiteral("Delete temp label text?"))).answer(ui::Answer::Yes);
+    script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("Yes"));
     click(frameX, frameY);
     EXPECT_EQ(CountLabelItems(), 0);
     // A new label goes with the next run; the board text stays throughout.

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -1726,6 +1727,18 @@ void THMMAIN::ViewClick(int32_t x, int32_t y) {
     PointerReplay();
 }
 
+bool THMMAIN::AskAtPointer(const QString& question, double x, double y) {
+    // A pop-up at the point of the view: the question, then Yes and No.
+    QMenu M_Conf(this);
+    M_Conf.setObjectName(QStringLiteral("M_Conf"));
+    M_Conf.setTitle(question);
+    M_Conf.addAction(question)->setObjectName(QStringLiteral("M_Query"));
+    QAction* yes = M_Conf.addAction(shared::Msg(ctx_, "Yes", "991426"));
+    yes->setObjectName(QStringLiteral("M_Yes"));
+    M_Conf.addAction(shared::Msg(ctx_, "No", "99938"))->setObjectName(QStringLiteral("M_no"));
+    return ctx_.ui().popupMenu(M_Conf, ViewPicture->mapToGlobal(QPoint(int(x), int(y)))) == yes;
+}
+
 void THMMAIN::HandleViewClick(int32_t x, int32_t y) {
     const int tool = CurrentTool();
     if (tool == 1) {
@@ -1743,9 +1756,7 @@ void THMMAIN::HandleViewClick(int32_t x, int32_t y) {
             I_ReadItem(T_LayoutText(item), rec);
             // Only label items are deleted: a design text under the pointer is left alone.
             if ((rec.attribute & kTemperatureLabelBit) == 0) return;
-            if (ctx_.ui().msgBox(shared::Msg(ctx_, "Delete temp label text?", "3942"), 4 + 32,
-                                 st_.ModuleTitle) != ui::Answer::Yes)
-                return;
+            if (!AskAtPointer(shared::Msg(ctx_, "Delete temp label text?", "3942"), lastX_, lastY_)) return;
             DeleteLabelGroup(rec.link);
             markProjectChanged();
             RequestRedraw();

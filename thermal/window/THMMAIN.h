@@ -175,6 +175,8 @@ public:
     void ViewClick(int32_t x, int32_t y);
     // The click of the current function tool: component parameters (1) or a temperature label (6).
     void HandleViewClick(int32_t x, int32_t y);
+    // A yes-or-no question as a pop-up at a point of the view (pixels); true for Yes.
+    bool AskAtPointer(const QString& question, double x, double y);
     // 0 none, 7 a new temperature label follows the pointer, 99 a box.
     int ActiveToolOperation = 0;
     LabelWork Label;
