@@ -635,11 +635,14 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
     QApplication::processEvents();
+    // A new size waits for the paint; one that F10 breaks still lets the pointer count again.
+    w->IgnorePointer = true;
     w->RequestRedraw();
     EXPECT_TRUE(
         w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Redraw Cancelled")))
         << w->staMessage->panel(QStringLiteral("MSG"))->Text().toStdString();
     EXPECT_FALSE(w->RedrawBusy);
+    EXPECT_FALSE(w->IgnorePointer);
     // The next redraw is complete again.
     w->RequestRedraw();
     EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), coloured);

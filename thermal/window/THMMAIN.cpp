@@ -1353,9 +1353,10 @@ void THMMAIN::ViewPicture_Paint() {
     if (complete) {
         DrawGridAndRulers();
         DrawShownMarks();
-        // The pointer's positions count again now that they meet the picture the user sees.
-        IgnorePointer = false;
     }
+    // The pointer's positions count again now that the view has been drawn for its size, also when F10
+    // broke the drawing.
+    IgnorePointer = false;
     G_CloseDC(ViewDC, 1);
     if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
