@@ -373,6 +373,8 @@ void frmSimAnalysis::tvwAnlys_NodeClick(const QString& key) {
     }
     fitColumns();
     ogrdAnalysis->setVisible(true);
+    // A page opens at its first row, wherever its building left the current cell.
+    ogrdAnalysis->scrollToTop();
 }
 
 void frmSimAnalysis::fitColumns() {

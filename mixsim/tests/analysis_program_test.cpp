@@ -190,6 +190,8 @@ TEST_F(AnalysisProgramTest, TheDCSweepPageOffersItsComponentButtonsForTwoCompone
     ASSERT_LT(f->records.DCSim.start1, 1e-18f);
     EXPECT_NE(f->ogrdAnalysis->cellKind(16, 1), forms::O2kGrid::CellKind::List);
     EXPECT_EQ(f->ogrdAnalysis->TextMatrix(16, 1), QStringLiteral("Linear"));
+    // The page opens at its first row.
+    EXPECT_EQ(f->ogrdAnalysis->rowAt(0), 0);
     tick(*f, 8, true);
     EXPECT_TRUE(f->cmdComp1->isVisible());
     EXPECT_TRUE(f->cmdComp2->isVisible());
