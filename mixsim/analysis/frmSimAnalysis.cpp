@@ -31,6 +31,8 @@ namespace {
 constexpr double kTop = 420;
 constexpr QRgb kHeadingColour = 0xFF0000FF;      // Windows 16711680: blue
 constexpr QRgb kDisabledSweepMode = 0xFFFFFFEF;  // Windows 15728639
+// The least start or end of a logarithmic sweep.
+constexpr float kTinySweepValue = 1e-18f;
 
 struct NodeDef {
     const char* key;
@@ -87,6 +89,13 @@ const QStringList& unitList(bool voltage) {
 int32_t clampInt(double v, double low, double high) {
     v = std::clamp(v, low, high);
     return static_cast<int32_t>(std::nearbyint(v));
+}
+
+// A stored entry at or beyond the end of the engine's list falls back to its first entry; without a list
+// the stored entry stays.
+template <typename List>
+void fitEntryIndex(int32_t& index, const List& entries) {
+    if (!entries.empty() && index >= static_cast<int32_t>(entries.size())) index = 0;
 }
 
 // The name the "Parameter Name" row shows: the engine's, or, while the engine knows none (before a run has
@@ -364,6 +373,8 @@ void frmSimAnalysis::tvwAnlys_NodeClick(const QString& key) {
     }
     fitColumns();
     ogrdAnalysis->setVisible(true);
+    // A page opens at its first row, wherever its building left the current cell.
+    ogrdAnalysis->scrollToTop();
 }
 
 void frmSimAnalysis::fitColumns() {
@@ -487,8 +498,10 @@ void frmSimAnalysis::ShowSensitivityPage() {
 }
 
 void frmSimAnalysis::ShowFourierPage() {
+    // The page shows what the engine holds, as the general settings page does.
+    mm::MM_Fourier_GetValue(records.Fourier);
     const mm::Fourier& f = records.Fourier;
-    valueRow(0, "Fundamental Frequency", "17385", FormatGridValue(f.fundFreq, QStringLiteral("Hz"), 0));
+    valueRow(0, "Fundamental Frequency", "17385", FormatGridValue(f.fundFreq, QStringLiteral("Hz"), -1));
     valueRow(1, "No. of Harmonics (nfreq)", "17386", QString::number(f.harmonics));
     valueRow(2, "Deg. of Polynomial (polydegree)", "17387", QString::number(f.polyDegree));
 }
@@ -610,13 +623,18 @@ void frmSimAnalysis::ShowParamRows() {
 void frmSimAnalysis::ParameterLoadValue() {
     if (CurrentPage != 2) return;
     mm::ParamAnalysis& p = records.ParamAnalysis;
+    // The engine takes the page's record before it lists the component's parameters and gives back the
+    // names and unit of the chosen one; the step list goes along, so it is kept.
+    mm::MM_ParamAnalysis_SetValue(p, records.stepsForEngine());
     GetParamAnalysisSweepCompParam(records.ParamSweepCompParamText);
+    mm::MM_ParamAnalysis_GetValue(p);
     GridFilling = true;
     ogrdAnalysis->setTextMatrix(1, 1, componentName(p.comp));
     ogrdAnalysis->setTextMatrix(2, 1, QString::fromLatin1(p.paramName.c_str()));
     ogrdAnalysis->ClearList(13);
     const auto entries = ParamListEntries(records.ParamSweepCompParamText);
     for (const std::string& e : entries) ogrdAnalysis->AddListItem(13, QString::fromLatin1(e.c_str()));
+    fitEntryIndex(p.paramIndex, entries);
     ogrdAnalysis->setListIndex(13, p.paramIndex);
     ogrdAnalysis->setTextMatrix(3, 1, ogrdAnalysis->ListItemText(13, p.paramIndex));
     GridFilling = false;
@@ -625,9 +643,19 @@ void frmSimAnalysis::ParameterLoadValue() {
         valueRow(6, "Step Value", "17346", QString());
         ShowStepValues();
     } else {
+        // Only a range above 0 offers the logarithmic sweep; one that touches 0 is linear.
+        GridFilling = true;
+        if (p.start > 0 && p.end > 0) ogrdAnalysis->SetListCell(1, 5, 14, true);
+        if ((p.start == 0 || p.end == 0) && p.sweepMode == 0) disableSweepMode(14, 5);
+        const bool tinyRange = p.start < kTinySweepValue || p.end < kTinySweepValue;
+        ogrdAnalysis->setTextMatrix(
+            5, 1, ogrdAnalysis->ListItemText(14, tinyRange ? 0 : ogrdAnalysis->ListIndex(14)));
+        if (p.sweepMode <= 1) ogrdAnalysis->setListIndex(14, p.sweepMode);
+        GridFilling = false;
+        if (p.sweepMode == 1 && p.start < kTinySweepValue) p.start = kTinySweepValue;
         valueRow(6, "Start Value", "17353", FormatGridValue(p.start, unit, -1));
         valueRow(7, "End Value", "1721", FormatGridValue(p.end, unit, -1));
-        if (p.sweepMode == 0)
+        if (ogrdAnalysis->ListIndex(14) == 0)
             valueRow(8, "Steps", "4396", FormatGridValue(p.step, unit, -1));
         else
             valueRow(8, "Pts/Dec.", "17355", QString::number(p.pointsPerDecade));
@@ -674,7 +702,8 @@ void frmSimAnalysis::ShowDCSweepPage() {
     listRow(16, "Sweep Mode", "17200", 19, {msg("Linear", "1876"), msg("Logarithmic", "1879")}, d.sweepMode1);
     checkRow(17, "Display Waveform", "17104", d.showWaveform != 0);
     GridFilling = false;
-    cmdComp1->setVisible(true);
+    // The buttons assign a pick only while two components are swept; alone, a pick is component 1.
+    cmdComp1->setVisible(d.useComp2 != 0);
     cmdComp1->setEnabled(d.sweepVar1 != 1);
     cmdComp2->setVisible(d.useComp2 == 1);
     DCLoadValue();
@@ -693,13 +722,29 @@ void frmSimAnalysis::DCLoadValue() {
     QStringList params;
     for (const std::string& e : ParamListEntries(records.DCParamListText))
         params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(d.paramIndex1, params);
     valueRow(3, "Parameter Name", "17356", PickedParamName(d.paramName1, params, d.paramIndex1), false);
     listRow(4, "Parameter Value", "17357", 18, params, d.paramIndex1);
     for (int r = 2; r <= 4; ++r) showRow(r, !temperature);
     const QString unit = sweepUnit(temperature, d.unitText1);
+    // Only a range above 0 offers the logarithmic sweep: below, the mode cell is switched off and marked.
+    if (d.start1 < kTinySweepValue || d.end1 < kTinySweepValue) {
+        ogrdAnalysis->SetListCell(1, 16, 19, false);
+        ogrdAnalysis->setTextMatrix(16, 1, ogrdAnalysis->ListItemText(19, 0));
+        ogrdAnalysis->setRow(16);
+        ogrdAnalysis->setCol(1);
+        ogrdAnalysis->setCellBackColor(16, 1, kDisabledSweepMode);
+    } else {
+        ogrdAnalysis->SetListCell(1, 16, 19, true);
+    }
+    if (d.sweepMode1 <= 1) {
+        ogrdAnalysis->setListIndex(19, d.sweepMode1);
+        ogrdAnalysis->setTextMatrix(16, 1, ogrdAnalysis->ListItemText(19, d.sweepMode1));
+    }
+    if (d.sweepMode1 == 1 && d.start1 < kTinySweepValue) d.start1 = kTinySweepValue;
     valueRow(5, "Start Value", "17353", FormatGridValue(d.start1, unit, -1));
     valueRow(6, "End Value", "1721", FormatGridValue(d.end1, unit, -1));
-    if (d.sweepMode1 == 0)
+    if (ogrdAnalysis->ListIndex(19) == 0)
         valueRow(7, "Steps", "4396", FormatGridValue(d.step1, unit, -1));
     else
         valueRow(7, "Pts/Dec.", "17355", QString::number(d.pointsPerDecade1));
@@ -711,22 +756,42 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     mm::DCSim& d = records.DCSim;
     const bool on = d.useComp2 == 1;
     for (int r = 9; r <= 15; ++r) showRow(r, on);
+    cmdComp1->setVisible(d.useComp2 != 0);
+    cmdComp1->setEnabled(d.sweepVar1 != 1);
     cmdComp2->setVisible(on);
     if (!on) return;
+    // Both ranges must lie above 0 for a logarithmic sweep; else the page is linear, as if the user had
+    // chosen it.
+    if ((d.start2 < kTinySweepValue || d.start1 < kTinySweepValue || d.end2 < kTinySweepValue ||
+         d.end1 < kTinySweepValue) &&
+        ogrdAnalysis->ListIndex(19) != 0) {
+        d.sweepMode1 = d.sweepMode2 = 0;
+        DCLoadValue();
+        return;
+    }
     std::string list2(ParamListLength, ' ');
     GetDCSweepCompParam(list2, 1);
     records.DCParamListText = list2;
     GridFilling = true;
-    heading(9, msg("Component[2]", "17316"));
+    // Component 2 always sweeps a parameter, in the sweep mode of the page.
+    valueRow(9, "Sweep Variable", "17201", msg("Comp. Parameter", "3936"), false);
+    d.sweepMode2 = ogrdAnalysis->ListIndex(19) > 0 ? 1 : 0;
+    ogrdAnalysis->setTextMatrix(16, 1, ogrdAnalysis->ListItemText(19, d.sweepMode2));
+    if (d.sweepMode2 == 1) {
+        if (d.start2 < kTinySweepValue) d.start2 = kTinySweepValue;
+        if (d.end2 < kTinySweepValue) d.end2 = kTinySweepValue;
+    }
+    ogrdAnalysis->setTextMatrix(7, 0, d.sweepMode2 == 0 ? msg("Steps", "4396") : msg("Pts/Dec.", "17355"));
     valueRow(10, "Comp. Name", "99437", componentName(d.comp2), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list2)) params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(d.paramIndex2, params);
     valueRow(11, "Parameter Name", "17356", PickedParamName(d.paramName2, params, d.paramIndex2), false);
     listRow(12, "Parameter Value", "17357", 21, params, d.paramIndex2);
     const QString unit = QString::fromLatin1(d.unitText2.c_str());
     valueRow(13, "Start Value", "17353", FormatGridValue(d.start2, unit, -1));
     valueRow(14, "End Value", "1721", FormatGridValue(d.end2, unit, -1));
-    if (d.sweepMode1 == 0)
+    if (d.sweepMode2 == 0)
         valueRow(15, "Steps", "4396", FormatGridValue(d.step2, unit, -1));
     else
         valueRow(15, "Pts/Dec.", "17355", QString::number(d.pointsPerDecade2));
@@ -751,7 +816,6 @@ void frmSimAnalysis::ShowMonteCarloPage() {
     valueRow(16, "Voltage", "991396", FormatGridValue(m.voltage, QStringLiteral("V"), 0));
     valueRow(17, "Current", "17407", FormatGridValue(m.current, QStringLiteral("Amps"), 0));
     GridFilling = false;
-    cmdComp1->setVisible(true);
     LoadMonteCarloRows();
 }
 
@@ -763,6 +827,7 @@ void frmSimAnalysis::LoadMonteCarloRows() {
     valueRow(1, "Comp. Name", "99437", componentName(m.comp1), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(records.MonteCarlo.paramIndex1, params);
     valueRow(2, "Parameter Name", "17356", PickedParamName(m.paramName1, params, m.paramIndex1), false);
     listRow(3, "Parameter Value", "17357", 8, params, m.paramIndex1);
     valueRow(4, "Tolerance", "17345", QString::number(m.tolerance1) + QStringLiteral(" %"));
@@ -778,6 +843,9 @@ void frmSimAnalysis::ShowMonteCarloRows2() {
     const mm::MonteCarlo& m = records.MonteCarlo;
     const bool on = m.useComp2 != 0;
     for (int r = 7; r <= 11; ++r) showRow(r, on);
+    // With one component a pick fills it at once; the buttons are for choosing between two.
+    cmdComp1->setVisible(on);
+    cmdComp1->setEnabled(true);
     cmdComp2->setVisible(on);
     if (!on) return;
     std::string list(ParamListLength, ' ');
@@ -787,6 +855,7 @@ void frmSimAnalysis::ShowMonteCarloRows2() {
     valueRow(7, "Comp. Name", "99437", componentName(m.comp2), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    fitEntryIndex(records.MonteCarlo.paramIndex2, params);
     valueRow(8, "Parameter Name", "17356", PickedParamName(m.paramName2, params, m.paramIndex2), false);
     listRow(9, "Parameter Value", "17357", 9, params, m.paramIndex2);
     valueRow(10, "Tolerance", "17345", QString::number(m.tolerance2) + QStringLiteral(" %"));
@@ -1149,14 +1218,16 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
 void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
     if (GridFilling || col != 1) return;
     const int32_t v = ticked ? 1 : 0;
+    // The general and transient switches are stored as the engine's true (-1).
+    const int32_t truth = ticked ? -1 : 0;
     AnalysisRecords& r = records;
     switch (CurrentPage) {
         case 0:
-            if (row == 8) r.SimOption.showIterErrors = v;
-            if (row == 9) r.SimOption.showTpValues = v;
+            if (row == 8) r.SimOption.showIterErrors = truth;
+            if (row == 9) r.SimOption.showTpValues = truth;
             break;
         case 1:
-            if (row == 3) r.TDSim.showWaveform = v;
+            if (row == 3) r.TDSim.showWaveform = truth;
             break;
         case 2:
             if (row == 9) r.ParamAnalysis.showWaveform = v;

@@ -174,5 +174,34 @@ TEST_F(AnalysisProgramTest, ARefusedCircuitRunsNothingAndTheSimulatorClosesNorma
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")), nullptr);
 }
 
+// From the simulator's Simulation menu: the DC sweep page offers "Fill Comp(1)" and "Fill Comp(2)" only
+// while it sweeps two components, and starts linear from a start value of 0 with its mode cell switched off.
+TEST_F(AnalysisProgramTest, TheDCSweepPageOffersItsComponentButtonsForTwoComponents) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    f->SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_FALSE(f->cmdComp1->isVisible());
+    EXPECT_FALSE(f->cmdComp2->isVisible());
+    ASSERT_LT(f->records.DCSim.start1, 1e-18f);
+    EXPECT_NE(f->ogrdAnalysis->cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_EQ(f->ogrdAnalysis->TextMatrix(16, 1), QStringLiteral("Linear"));
+    // The page opens at its first row.
+    EXPECT_EQ(f->ogrdAnalysis->rowAt(0), 0);
+    tick(*f, 8, true);
+    EXPECT_TRUE(f->cmdComp1->isVisible());
+    EXPECT_TRUE(f->cmdComp2->isVisible());
+    tick(*f, 8, false);
+    EXPECT_FALSE(f->cmdComp1->isVisible());
+    EXPECT_FALSE(f->cmdComp2->isVisible());
+    f->cmdCancel->click();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
 }  // namespace
 }  // namespace oxl::mixsim::testing

@@ -175,6 +175,16 @@ TEST_F(AnalysisWindow, ValueChecksCorrectSilentlyAndKeepIntegersExact) {
             EXPECT_EQ(f.ogrdAnalysis->TextMatrix(c.row, 1), QString::fromLatin1(c.shown)) << c.typed;
         }
     }
+    // The Fourier page is built from the engine's record: an edit not handed over is gone when the page
+    // comes back; the frequency is shown with its unit prefix apart from the number.
+    f.SelectNode(QStringLiteral("FOURIR"));
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(0, 1), QStringLiteral("1 kHz"));
+    type(f, 0, QStringLiteral("2k"));
+    EXPECT_EQ(f.records.Fourier.fundFreq, 2000);
+    f.SelectNode(QStringLiteral("SENSTY"));
+    f.SelectNode(QStringLiteral("FOURIR"));
+    EXPECT_EQ(f.records.Fourier.fundFreq, 1000);
+    EXPECT_EQ(f.ogrdAnalysis->TextMatrix(0, 1), QStringLiteral("1 kHz"));
     // A temperature is shown with its unit.
     f.SelectNode(QStringLiteral("GENRAL"));
     type(f, 1, QStringLiteral("-300"));
@@ -234,6 +244,38 @@ TEST_F(AnalysisWindow, ComponentChecksOnTheSelectionPage) {
     EXPECT_TRUE(f.cmdStart->isEnabled());
 }
 
+TEST_F(AnalysisWindow, TheComponentButtonsShowOnlyWhileTwoComponentsAreSwept) {
+    frmSimAnalysis& f = open();
+    struct Page {
+        const char* node;
+        int componentTwoRow;
+    };
+    for (const Page& p : {Page{"DCSWEP", 8}, Page{"MNTCLO", 6}}) {
+        f.SelectNode(QString::fromLatin1(p.node));
+        ASSERT_FALSE(f.ogrdAnalysis->CellChecked(1, p.componentTwoRow)) << p.node;
+        EXPECT_FALSE(f.cmdComp1->isVisibleTo(&f)) << p.node;
+        EXPECT_FALSE(f.cmdComp2->isVisibleTo(&f)) << p.node;
+        tick(f, p.componentTwoRow, true);
+        EXPECT_TRUE(f.cmdComp1->isVisibleTo(&f)) << p.node;
+        EXPECT_TRUE(f.cmdComp2->isVisibleTo(&f)) << p.node;
+        tick(f, p.componentTwoRow, false);
+        EXPECT_FALSE(f.cmdComp1->isVisibleTo(&f)) << p.node;
+        EXPECT_FALSE(f.cmdComp2->isVisibleTo(&f)) << p.node;
+    }
+    // Two components over the temperature: "Fill Comp(1)" is shown but has nothing to fill.
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    f.ogrdAnalysis->setListIndex(17, 0);
+    tick(f, 8, true);
+    EXPECT_TRUE(f.cmdComp1->isVisibleTo(&f));
+    EXPECT_FALSE(f.cmdComp1->isEnabled());
+    // The page built again with two components shows both buttons at once.
+    f.SelectNode(QStringLiteral("GENRAL"));
+    EXPECT_FALSE(f.cmdComp1->isVisibleTo(&f));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_TRUE(f.cmdComp1->isVisibleTo(&f));
+    EXPECT_TRUE(f.cmdComp2->isVisibleTo(&f));
+}
+
 TEST_F(AnalysisWindow, PicksFillTheShownPage) {
     frmSimAnalysis& f = open();
     f.SelectNode(QStringLiteral("DCSWEP"));
@@ -256,6 +298,121 @@ TEST_F(AnalysisWindow, PicksFillTheShownPage) {
     pick(AnalysisPick::MonteCarlo, 2);
     EXPECT_EQ(f.records.MonteCarlo.comp1, mm::testing::componentId("R2"));
     EXPECT_EQ(f.ogrdAnalysis->TextMatrix(1, 1), QStringLiteral("R2"));
+}
+
+// Component 2 of a nested DC sweep sweeps a parameter in the page's sweep mode.
+TEST_F(AnalysisWindow, TheSecondDCComponentTakesThePagesSweepMode) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    mm::DCSim& d = f.records.DCSim;
+    d.useComp2 = 1;
+    d.sweepMode1 = 1;
+    d.sweepMode2 = 0;
+    d.start1 = 1, d.end1 = 100, d.start2 = 1, d.end2 = 10;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    ASSERT_GT(g.RowHeight(9), 0);
+    EXPECT_EQ(g.TextMatrix(9, 0), QStringLiteral("Sweep Variable"));
+    EXPECT_EQ(g.TextMatrix(9, 1), QStringLiteral("Comp. Parameter"));
+    EXPECT_EQ(f.records.DCSim.sweepMode2, 1);
+    EXPECT_EQ(g.TextMatrix(15, 0), QStringLiteral("Pts/Dec."));
+    g.setListIndex(19, 0);
+    EXPECT_EQ(f.records.DCSim.sweepMode2, 0);
+    EXPECT_EQ(g.TextMatrix(15, 0), QStringLiteral("Steps"));
+    // A range of component 2 that touches 0 makes the whole page linear.
+    g.setListIndex(19, 1);
+    ASSERT_EQ(d.sweepMode1, 1);
+    d.end2 = 0;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(g.ListIndex(19), 0);
+    EXPECT_EQ(d.sweepMode1, 0);
+    EXPECT_EQ(d.sweepMode2, 0);
+    EXPECT_EQ(g.TextMatrix(16, 1), QStringLiteral("Linear"));
+    EXPECT_EQ(g.TextMatrix(7, 0), QStringLiteral("Steps"));
+}
+
+// The sweep rows are drawn from the record: a logarithmic sweep keeps its start above 0, and a range
+// that is not above 0 switches the mode cell off.
+TEST_F(AnalysisWindow, SweepRowsFollowTheRecordWhenThePageIsBuilt) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    auto modeCellMarked = [&](int row) {
+        return g.model()->index(row, 1).data(Qt::BackgroundRole).value<QBrush>().color().rgb() ==
+               QColor(255, 255, 239).rgb();
+    };
+    mm::DCSim& d = f.records.DCSim;
+    d.sweepVar1 = 0;
+    d.sweepMode1 = 1;
+    d.start1 = 0;
+    d.end1 = 50;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_FLOAT_EQ(d.start1, 1e-18f);
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_TRUE(modeCellMarked(16));
+    EXPECT_EQ(g.TextMatrix(16, 1), QStringLiteral("Logarithmic"));
+    EXPECT_EQ(g.TextMatrix(7, 0), QStringLiteral("Pts/Dec."));
+    // Both ends above 0: the mode list is offered.
+    d.start1 = 2;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    // Parameter analysis from -1 to 5, linear: the mode cell neither offered anew nor marked; it reads
+    // "Linear".
+    mm::ParamAnalysis& p = f.records.ParamAnalysis;
+    p.analysisType = 0;
+    p.sweepMode = 0;
+    p.start = -1;
+    p.end = 5;
+    f.SelectNode(QStringLiteral("PARAMS"));
+    EXPECT_FALSE(modeCellMarked(5));
+    EXPECT_EQ(g.TextMatrix(5, 1), QStringLiteral("Linear"));
+    // From 0: switched off and marked.
+    p.start = 0;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("PARAMS"));
+    EXPECT_NE(g.cellKind(5, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_TRUE(modeCellMarked(5));
+}
+
+// The parameter page hands its record, step list included, to the engine before it asks for the parameter
+// list, and takes the engine's record back.
+TEST_F(AnalysisWindow, TheParameterPageExchangesItsRecordWithTheEngine) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("PARAMS"));
+    g.setListIndex(15, 1);  // Step
+    type(f, 6, QStringLiteral("1, 2, 5"));
+    g.setListIndex(12, 1);  // a component parameter
+    mm::ParamAnalysis engine;
+    mm::MM_ParamAnalysis_GetValue(engine);
+    EXPECT_EQ(engine.sweepVar, 0);
+    EXPECT_EQ(engine.analysisType, 1);
+    std::vector<float> steps;
+    mm::MM_ParamAnalysis_GetSteps(steps);
+    EXPECT_EQ(steps, (std::vector<float>{1, 2, 5}));
+    EXPECT_EQ(g.TextMatrix(6, 1), QStringLiteral("1, 2, 5"));
+}
+
+// A stored entry beyond the component's parameter list falls back to the first entry when the page is built.
+TEST_F(AnalysisWindow, AStoredEntryBeyondTheListFallsBackToTheFirst) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    pick(AnalysisPick::DcSweep, 0);  // V1
+    ASSERT_GT(g.ListItemCount(18), 0);
+    f.records.DCSim.paramIndex1 = 99;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(f.records.DCSim.paramIndex1, 0);
+    EXPECT_EQ(g.TextMatrix(4, 1), g.ListItemText(18, 0));
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    pick(AnalysisPick::MonteCarlo, 2);  // R2
+    ASSERT_GT(g.ListItemCount(8), 0);
+    f.records.MonteCarlo.paramIndex1 = 99;
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    EXPECT_EQ(f.records.MonteCarlo.paramIndex1, 0);
+    EXPECT_EQ(g.TextMatrix(3, 1), g.ListItemText(8, 0));
 }
 
 // The "Parameter Name" row shows the parameter the user picked in the list below it, and keeps it.
@@ -317,6 +474,23 @@ TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
     f.SelectNode(QStringLiteral("ACSWEP"));
     for (int row = 8; row <= 12; ++row) tick(f, row, row == 8 || row == 12);
     EXPECT_EQ(f.records.ACSim.outputMask, 17);
+    // The general and transient switches store -1 when ticked, the waveform switch of the parameter
+    // analysis 1.
+    f.SelectNode(QStringLiteral("GENRAL"));
+    tick(f, 8, true);
+    EXPECT_EQ(f.records.SimOption.showIterErrors, -1);
+    tick(f, 9, false);
+    EXPECT_EQ(f.records.SimOption.showTpValues, 0);
+    tick(f, 9, true);
+    EXPECT_EQ(f.records.SimOption.showTpValues, -1);
+    f.SelectNode(QStringLiteral("TRNSNT"));
+    tick(f, 3, false);
+    EXPECT_EQ(f.records.TDSim.showWaveform, 0);
+    tick(f, 3, true);
+    EXPECT_EQ(f.records.TDSim.showWaveform, -1);
+    f.SelectNode(QStringLiteral("PARAMS"));
+    tick(f, 9, true);
+    EXPECT_EQ(f.records.ParamAnalysis.showWaveform, 1);
     f.SelectNode(QStringLiteral("GENRAL"));
     EXPECT_EQ(f.ogrdAnalysis->ListItemCount(2), 7);
     EXPECT_EQ(f.ogrdAnalysis->ListItemText(2, 4), QStringLiteral("\u00B5V"));
@@ -354,11 +528,13 @@ TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
     f.SelectNode(QStringLiteral("DCSWEP"));
     f.ogrdAnalysis->setListIndex(17, 1);  // a component parameter
     forms::O2kGrid& g = *f.ogrdAnalysis;
+    // The page starts from 0: a linear sweep whose mode cell is switched off.
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
     // -5 to 10, linear: stored as typed, the mode row as it was.
     type(f, 5, QStringLiteral("-5"));
     type(f, 6, QStringLiteral("10"));
     EXPECT_FLOAT_EQ(f.records.DCSim.start1, -5);
-    EXPECT_EQ(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_NE(g.cellKind(16, 1), forms::O2kGrid::CellKind::List);
     // A start of 0 in a linear sweep: "Linear", the list switched off and marked, the cell current.
     type(f, 5, QStringLiteral("0"));
     EXPECT_EQ(g.ListIndex(19), 0);

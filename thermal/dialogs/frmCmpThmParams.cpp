@@ -264,12 +264,7 @@ void frmCmpThmParams::ogrdCmpThmParams_EditEnd(int col, int row) {
         FormUpdate();
         return;
     }
-    if (text.startsWith(u'-')) {
-        // A negative value is no value of these quantities: refused, the old value stays.
-        ShowThermalError(ctx_, st_, 113, QStringLiteral(": ") + text);
-        FormUpdate();
-        return;
-    }
+    // None of these quantities has a sign: a typed minus is dropped.
     double v = std::abs(compat::StrToNumber(text));
     const bool fahrenheit = st_.TemperatureUnit != 1;
     thm::ComponentThermalParams& p = record;

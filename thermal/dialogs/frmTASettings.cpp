@@ -502,12 +502,18 @@ void frmTASettings::InitializeControls_Display() {
 }
 
 void frmTASettings::showPage(int page) {
-    for (int i = 0; i < tabTASettings->Tabs(); ++i) tabTASettings->setTabVisible(i, i == page);
+    // A page below 0: every page, as the form is designed, the first one selected.
+    for (int i = 0; i < tabTASettings->Tabs(); ++i) tabTASettings->setTabVisible(i, page < 0 || i == page);
     QFrame* frames[4] = {fraTASettings_BoardParams, fraTASettings_CoolingParams, fraTASettings_Temperatures,
                          fraTASettings_Display};
-    frames[page]->setVisible(true);
-    tabTASettings->setTab(page);
+    for (int i = 0; i < 4; ++i)
+        if (page < 0 || i == page) frames[i]->setVisible(true);
+    tabTASettings->setTab(std::max(page, 0));
     ShowFormModal(ctx_, *this, true);
+}
+
+void frmTASettings::ShowAllPages() {
+    showPage(-1);
 }
 
 void frmTASettings::EditSettings_BoardParams() {
@@ -743,8 +749,11 @@ bool EditThermalSettings(shared::ModuleContext& ctx, ThermalModuleState& st, int
         case 2:
             f.EditSettings_Temperatures();
             break;
-        default:
+        case 3:
             f.EditSettings_Display();
+            break;
+        default:
+            f.ShowAllPages();
             break;
     }
     return accepted;

@@ -91,6 +91,8 @@ public:
     void EditSettings_CoolingParams();
     void EditSettings_Temperatures();
     void EditSettings_Display();
+    // The Analysis menu's settings: the form with all four pages.
+    void ShowAllPages();
 
     void InitializeControls_BoardParams();
     void InitializeControls_CoolingParams();
@@ -137,8 +139,8 @@ private:
     bool loading_ = false;
 };
 
-// Loads a fresh settings dialog and shows it on one page (0 board, 1 cooling, 2 temperatures, 3 display);
-// true when OK handed the values to the engine.
+// Loads a fresh settings dialog and shows it on one page (0 board, 1 cooling, 2 temperatures, 3 display),
+// or with all four (any other page); true when OK handed the values to the engine.
 O2KTHERM_EXPORT bool EditThermalSettings(shared::ModuleContext& ctx, ThermalModuleState& st, int page);
 
 }  // namespace oxl::thermal

@@ -82,7 +82,7 @@ TEST_F(ComponentDialog, ShowsTheRecordAndOkChangesTheNextResult) {
     EXPECT_GT(now, before + 5);
 }
 
-TEST_F(ComponentDialog, EditsAreConvertedClampedAndMinusIsRefused) {
+TEST_F(ComponentDialog, EditsAreConvertedClampedAndTheSignIsDropped) {
     thm::ComponentThermalParams p = engineRecord();
     p.packageCode = 3;
     p.minPower = 0.2;
@@ -90,14 +90,18 @@ TEST_F(ComponentDialog, EditsAreConvertedClampedAndMinusIsRefused) {
     setRecord(p);
     st.TemperatureUnit = 0;
     st.LengthUnit = 0;
-    script.onMessageBox(containing("Out of Range")).answer(ui::Answer::OK);
     EXPECT_FALSE(edit([&](frmCmpThmParams& f) {
         forms::O2kGrid& g = *f.ogrdCmpThmParams;
         EXPECT_EQ(g.TextMatrix(1, 1), "Flatpack (SMD) Plastic");
         EXPECT_EQ(f.record.packageCode, 30);
-        testkit::simulateEdit(g, 3, 1, "-5");  // refused: the old value stays
-        EXPECT_EQ(f.record.maxPower, 1);
-        EXPECT_EQ(g.TextMatrix(3, 1), "1.0 W");
+        testkit::simulateEdit(g, 3, 1, "-5");  // the sign is dropped
+        EXPECT_EQ(f.record.maxPower, 5);
+        EXPECT_EQ(g.TextMatrix(3, 1), "5.0 W");
+        testkit::simulateEdit(g, 2, 1, "-0.3");
+        EXPECT_DOUBLE_EQ(f.record.minPower, 0.3);
+        testkit::simulateEdit(g, 2, 1, "-7");  // above the maximum power
+        EXPECT_EQ(f.record.minPower, 5);
+        testkit::simulateEdit(g, 2, 1, "0.2");
         testkit::simulateEdit(g, 3, 1, "0.1");  // below the minimum power
         EXPECT_EQ(f.record.maxPower, 0.2);
         testkit::simulateEdit(g, 4, 1, "90");  // °F/W

@@ -292,6 +292,19 @@ TEST_F(SettingsDialog, SettingsCommandSendsTheColoursEvenAfterCancel) {
     EXPECT_EQ(ctx.dialogCount, 0);
     EXPECT_EQ(st.ColorIndexTable[0], 15);
     EXPECT_EQ(host.calls, (QStringList{"scale", "redraw"}));
+    // The menu's command shows the form with all four pages, the first one selected.
+    bool allShown = false;
+    int selected = -1;
+    script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& w) {
+        auto& f = dynamic_cast<frmTASettings&>(w);
+        allShown = true;
+        for (int i = 0; i < 4; ++i) allShown = allShown && f.tabTASettings->isTabVisible(i);
+        selected = f.tabTASettings->Tab();
+        testkit::click(f.cmdCancel);
+    });
+    ThermalSettingsCommand(ctx, st, host, -1);
+    EXPECT_TRUE(allShown);
+    EXPECT_EQ(selected, 0);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "shared/services/query_dialog.h"
 #include "thermal/dialogs/THMACTIV.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
+#include "thermal/dialogs/frmTASettings.h"
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
 #include "thermal/window/labels.h"
@@ -107,6 +108,12 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     for (int dy = -2 * 100000; dy <= 2 * 100000 && !outlineSeen; dy += 10000)
         outlineSeen = pixelAt(*w, 30 * kMm, dy) != background;
     EXPECT_TRUE(outlineSeen) << "outline not drawn";
+    // The reference square on the outline's first corner: its right edge crosses empty board.
+    bool markSeen = false;
+    for (int dx = -20000; dx <= 20000 && !markSeen; dx += 5000)
+        markSeen = pixelAt(*w, 78740 + dx, 40000) != background;
+    EXPECT_TRUE(markSeen) << "reference mark not drawn";
+    EXPECT_EQ(pixelAt(*w, 78740 + 5 * kMm, 40000), background);
     const QRgb boardBefore = pixelAt(*w, 52 * kMm, 34 * kMm);
     EXPECT_EQ(boardBefore, background) << "empty board area as designed";
     // The result displays wait for a run.
@@ -193,6 +200,20 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
     QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
     EXPECT_TRUE(title.contains(QStringLiteral("U1"))) << title.toStdString();
+    {
+        // A pixel beyond the component's outline is still within the pick tolerance.
+        KRect f{};
+        ASSERT_NE(L_FrameCompItems(u1, f), 0);
+        double ex = 0, ey = 0;
+        w->DesignToPixel(f.x2, (f.y1 + f.y2) / 2, ex, ey);
+        title.clear();
+        script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+            title = d.windowTitle();
+            QTest::mouseClick(dynamic_cast<frmCmpThmParams&>(d).cmdCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(std::lround(ex)) + 1, int(ey)));
+        EXPECT_TRUE(title.contains(QStringLiteral("U1"))) << title.toStdString();
+    }
 
     // EX while the dialog is open waits until it closes.
     bool stayedWhileOpen = false;
@@ -384,14 +405,26 @@ TEST_F(ThermalWindowTest, FunctionToolsComeFromTheProfile) {
 
     // A settings tool opens its page; afterwards the select tool shows pressed, the command stays current.
     bool opened = false;
-    script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& d) {
+    int pagesShown = 0;
+    auto countPages = [&](QWidget& d) {
         opened = true;
+        pagesShown = 0;
+        for (int i = 0; i < 4; ++i)
+            pagesShown += dynamic_cast<frmTASettings&>(d).tabTASettings->isTabVisible(i);
         QMetaObject::invokeMethod(&d, "reject");
-    });
+    };
+    script.onModalForm(QStringLiteral("frmTASettings"), countPages);
     w->atvTherm->clickTool(*tools->toolAt(3));
     EXPECT_TRUE(opened);
+    EXPECT_EQ(pagesShown, 1);
     EXPECT_TRUE(tools->toolAt(9)->checked());
     EXPECT_FALSE(tools->toolAt(3)->checked());
+    // Analysis, Settings... shows the whole form.
+    opened = false;
+    script.onModalForm(QStringLiteral("frmTASettings"), countPages);
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("mnuThmSettings")));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(pagesShown, 4);
 
     // The run tool; then the label tool by its shortcut "*L".
     w->atvTherm->clickTool(*tools->toolAt(7));
@@ -406,10 +439,10 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     board();
     const int32_t texts = DB_LayoutTextArray();
     ASSERT_GT(OA_Add(texts, I_MakeText(5 * kMm, 5 * kMm, 0, 10, 10, "BOARD TEXT", 4, 15, 0)), 0);
-    // Labels lie on layer 16: it is shown here (the design hides it).
-    E_SysTable(11)[1] |= 0x80;
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
+    // The labels' layer hidden as a design may have it: the labels are drawn all the same.
+    E_SysTable(11)[1] &= 0x7F;
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     forms::Band* tools = w->atvTherm->band(QStringLiteral("FunctionTools"));
     w->atvTherm->clickTool(*tools->toolAt(6));
@@ -449,6 +482,21 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
     move(20 * kMm, 30 * kMm);
     EXPECT_FALSE(w->ViewPicture->previewGroup().isEmpty());
+    {
+        // The text that follows the pointer is not part of the picture under it: a repaint leaves no copy
+        // of it there.
+        w->RequestRedraw();
+        const QImage& base = w->ViewPicture->baseImage();
+        double px = 0, py = 0;
+        w->DesignToPixel(w->Label.current.x, w->Label.current.y, px, py);
+        int lit = 0;
+        for (int dx = 0; dx < 40; ++dx)
+            for (int dy = -12; dy <= 2; ++dy)
+                lit += (base.pixel(int(px) + dx, int(py) + dy) & 0xFFFFFF) !=
+                       (w->ViewPicture->BackColor() & 0xFFFFFF);
+        EXPECT_EQ(lit, 0);
+        move(20 * kMm, 30 * kMm);
+    }
     KItemRecord rec{};
     I_ReadItem(T_LayoutText(w->Label.item), rec);
     EXPECT_EQ(rec.x, w->Label.current.x);
@@ -465,7 +513,9 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_label.png"));
     {
-        // The label is drawn: its text stands where the drag left it, in the label colour.
+        // The label is drawn: its text stands where the drag left it, in the label colour, though the
+        // labels' layer is hidden.
+        ASSERT_EQ(E_SysTable(11)[1] & 0x80, 0);
         const QImage img = w->ViewPicture->composed();
         double px = 0, py = 0;
         w->DesignToPixel(w->Label.current.x, w->Label.current.y, px, py);
@@ -502,10 +552,11 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
         I_ReadItem(OA_Object(texts, i), r);
         if ((r.attribute & kTemperatureLabelBit) && r.kind == 3) frameX = r.x, frameY = r.y + r.k2 / 2;
     }
-    script.onMessageBox(ui::containing(QStringLiteral("Delete temp label text?"))).answer(ui::Answer::No);
+    // The question pops up at the pointer with its Yes and No.
+    script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("No"));
     click(frameX, frameY);
     EXPECT_EQ(CountLabelItems(), 4);
-    script.onMessageBox(ui::containing(QStringLiteral("Delete temp label text?"))).answer(ui::Answer::Yes);
+    script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("Yes"));
     click(frameX, frameY);
     EXPECT_EQ(CountLabelItems(), 0);
     // A new label goes with the next run; the board text stays throughout.
@@ -584,11 +635,14 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
     QApplication::processEvents();
+    // A new size waits for the paint; one that F10 breaks still lets the pointer count again.
+    w->IgnorePointer = true;
     w->RequestRedraw();
     EXPECT_TRUE(
         w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Redraw Cancelled")))
         << w->staMessage->panel(QStringLiteral("MSG"))->Text().toStdString();
     EXPECT_FALSE(w->RedrawBusy);
+    EXPECT_FALSE(w->IgnorePointer);
     // The next redraw is complete again.
     w->RequestRedraw();
     EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), coloured);
@@ -973,6 +1027,81 @@ TEST_F(ThermalWindowTest, GridSnapPositionReadOutAndReferencePoint) {
     EXPECT_FALSE(tool("ATB_Snap").checked());
     testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
     EXPECT_FALSE(w->SnapSuspended);
+}
+
+TEST_F(ThermalWindowTest, ThePointerIsReadOnlyOverAFocusedCurrentViewAndShiftPressAnchorsOnTheSnapStep) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    bar.clickTool(tool("ATB_Millimeters"));
+    testkit::typeInto(tool("ATB_SnapValue").combo(), QStringLiteral("1"));
+    testkit::pressKey(tool("ATB_SnapValue").combo(), os::vk::Return);
+    ASSERT_EQ(w->SnapStep(), kMm);
+    auto pixel = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    };
+    auto move = [&](QPoint p) { emit w->ViewPicture->MouseMove(0, 0, float(p.x()), float(p.y())); };
+    const QPoint offGrid = pixel(20 * kMm + 30000, 10 * kMm - 40000);
+
+    // Shift with the left button: the box anchor at the press, on the snap step; no operation starts.
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    EXPECT_EQ(w->view.BoxAnchorX, 20 * kMm);
+    EXPECT_EQ(w->view.BoxAnchorY, 10 * kMm);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    // With snapping suspended (Shift+O) the anchor and the reference point of Shift+G are the pointer
+    // itself; snapping on again, Shift+G puts the reference point on the step.
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    ASSERT_TRUE(w->SnapSuspended);
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::ShiftModifier, offGrid);
+    EXPECT_EQ(w->view.BoxAnchorX, w->view.LastPointX);
+    ASSERT_NE(w->view.LastPointX % kMm, 0);
+    move(offGrid);
+    testkit::pressKey(w->ViewPicture, 'G', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    EXPECT_EQ(w->MarkRecords[3].X, w->view.LastPointX);
+    EXPECT_EQ(w->MarkRecords[3].Y, w->view.LastPointY);
+    testkit::pressKey(w->ViewPicture, 'G', os::shift::Shift);  // takes it away
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    testkit::pressKey(w->ViewPicture, 'G', os::shift::Shift);
+    ASSERT_TRUE(w->MarkRecords[3].Shown);
+    EXPECT_EQ(w->MarkRecords[3].X, 20 * kMm);
+    EXPECT_EQ(w->MarkRecords[3].Y, 10 * kMm);
+
+    // While the keyboard works in the zoom box, moves over the view read nothing.
+    const int32_t x0 = w->view.LastPointX;
+    const QString read0 = tool("ATB_XPos").caption();
+    tool("ATB_ZoomValue").combo()->setFocus();
+    move(pixel(40 * kMm, 30 * kMm));
+    EXPECT_EQ(w->view.LastPointX, x0);
+    EXPECT_EQ(tool("ATB_XPos").caption(), read0);
+    w->ViewPicture->setFocus();
+    move(pixel(40 * kMm, 30 * kMm));
+    EXPECT_NE(w->view.LastPointX, x0);
+    EXPECT_NE(tool("ATB_XPos").caption(), read0);
+
+    // A new size of the view: moves and releases wait for the paint that shows it.
+    const int32_t x1 = w->view.LastPointX;
+    w->resize(w->width() + 60, w->height() + 40);
+    ASSERT_TRUE(w->IgnorePointer);
+    move(pixel(10 * kMm, 10 * kMm));
+    EXPECT_EQ(w->view.LastPointX, x1);
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixel(10 * kMm, 10 * kMm));
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_TRUE(w->BoxZoomPending);
+    settle();
+    w->RequestRedraw();
+    EXPECT_FALSE(w->IgnorePointer);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixel(10 * kMm, 10 * kMm));
+    EXPECT_EQ(w->ActiveToolOperation, 99);
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
 }
 
 TEST_F(ThermalWindowTest, KeysOfTheView) {
@@ -1578,12 +1707,24 @@ TEST_F(ThermalWindowTest, TheWindowReopensWhereItWasClosed) {
     }
 }
 
-TEST(SnapValue, RoundsToTheStepHalvesAwayFromZero) {
+TEST(SnapValue, AddsHalfAStepRoundsAndKeepsTheWholeSteps) {
     struct Case {
         int32_t value, step, snapped;
-    } cases[] = {
-        {149, 100, 100}, {150, 100, 200}, {-150, 100, -200}, {-149, 100, -100},
-        {0, 100, 0},     {1234, 0, 1234}, {1234, -5, 1234},  {254000 * 3 + 127000, 254000, 254000 * 4}};
+    } cases[] = {{149, 100, 100},
+                 {150, 100, 200},
+                 {-150, 100, -200},
+                 {-149, 100, -100},
+                 {0, 100, 0},
+                 {1234, 0, 1234},
+                 {1234, -5, 1234},
+                 {254000 * 3 + 127000, 254000, 254000 * 4},
+                 // An odd step: the half step added first is rounded to even, which can tip the result.
+                 {4, 3, 6},
+                 {5, 3, 6},
+                 {-4, 3, -6},
+                 {3, 1, 4},
+                 {4, 1, 4},
+                 {-3, 1, -4}};
     for (const Case& c : cases) EXPECT_EQ(THMMAIN::SnapValue(c.value, c.step), c.snapped) << c.value;
 }
 

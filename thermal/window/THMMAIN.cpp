@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -233,6 +234,17 @@ bool drawBoardLayout(int32_t dc, int32_t viewBits, int32_t printBits, const Boar
     G_SetDrawMode(dc, viewBits | printBits | 12);
     T_DrawAllRecords(dc, -1, 1);
     G_SetWidth(dc, 1);
+    if (sw.referenceMarks) {
+        // A square on the outline's first corner and one turned by 45 degrees on the board frame's lower
+        // left corner.
+        KTraceRecord outline{};
+        KTracePointRecord corner{};
+        if (T_ReadTrace(-1, outline) != 0 && (outline.status & 256) == 0 && T_ReadRecord(-1, 1, corner) != 0)
+            G_Rectangle(dc, corner.x - 78740, corner.y - 78740, 157480, 157480, 0);
+        KRect frame{};
+        if (T_FrameTraceLines(-1, -1, frame) != 0)
+            G_Rectangle(dc, frame.x1, frame.y1 - 111355, 157480, 157480, 45000);
+    }
     writeLayerBits(saved);
     G_SetDrawMode(dc, viewBits | printBits | 4);
     auto broken = [] { return shared::IsF10Down(); };
@@ -300,7 +312,7 @@ bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
         G_SetDrawMode(dc, viewBits | printBits | 4);
         G_SetColor(dc, (viewBits & 8) ? 0 : 223);
         thm::THM_A_DisplayIsotherms(dc);
-        DrawTempLabels(dc, viewBits | printBits);
+        DrawTempLabels(dc, viewBits | printBits, switches.labelInWork);
         G_SetDrawMode(dc, viewBits | printBits);
         G_SetStyle(dc, 16);
     }
@@ -624,6 +636,7 @@ bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == ViewPicture && event->type() == QEvent::Resize) {
         FullRepaint = true;
+        IgnorePointer = true;
         if (fitPending_) {
             FitBoard();
             view.UpdateZoomValueText();
@@ -890,7 +903,8 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         }
         UpdateChecks();
     } else if (n == u"mnuThmSettings" || n == u"FT_Settings") {
-        ThermalSettingsCommand(ctx_, st_, *this, 0);
+        // The menu shows the whole form; the function tools show one page each.
+        ThermalSettingsCommand(ctx_, st_, *this, -1);
     } else if (n == u"M_DBoardPal" || n == u"ATB_ColoredBoardPal") {
         SetLegendShown(!LegendShown);
     } else if (n == u"M_ZoomIn" || n == u"M_ZoomOut" || n == u"ATB_ZoomUp" || n == u"ATB_ZoomDn") {
@@ -1331,8 +1345,7 @@ void THMMAIN::ViewPicture_Paint() {
     // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
     G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
-    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes, LayerOrder};
-    const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, sw);
+    const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, boardSwitches());
     if (complete && LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
         DrawTemperatureLegend(ViewDC);
@@ -1341,6 +1354,9 @@ void THMMAIN::ViewPicture_Paint() {
         DrawGridAndRulers();
         DrawShownMarks();
     }
+    // The pointer's positions count again now that the view has been drawn for its size, also when F10
+    // broke the drawing.
+    IgnorePointer = false;
     G_CloseDC(ViewDC, 1);
     if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
@@ -1348,7 +1364,21 @@ void THMMAIN::ViewPicture_Paint() {
 
 int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
     if (step <= 0) return value;
-    return int32_t(std::clamp<double>(std::round(double(value) / step) * step, INT32_MIN, INT32_MAX));
+    // Half a step towards the sign, rounded (halves to even), then the whole steps in it: for an odd step the
+    // rounding of the half can tip the result one step further.
+    const double half = value > 0 ? step / 2.0 : value < 0 ? -step / 2.0 : 0.0;
+    const double steps = std::trunc(std::nearbyint(value + half) / step);
+    return int32_t(std::clamp<double>(steps * step, INT32_MIN, INT32_MAX));
+}
+
+bool THMMAIN::SnapPoint(int32_t& x, int32_t& y) {
+    if (SnapSuspended) return false;
+    x = SnapValue(x, SnapStep());
+    y = SnapValue(y, SnapStep());
+    if (x == lastSnapX_ && y == lastSnapY_) return true;
+    lastSnapX_ = x;
+    lastSnapY_ = y;
+    return false;
 }
 
 void THMMAIN::DrawGridAndRulers() {
@@ -1490,10 +1520,19 @@ QRgb THMMAIN::screenColour(int index) const {
     return ViewPicture->BackColor();
 }
 
+BoardSwitches THMMAIN::boardSwitches() const {
+    // The reference marks stay off the view and the paper while the print preview is open.
+    BoardSwitches sw{ShowNodes != 0, ShowRatsnest != 0, ShowDimensions, ShowCopper, ShowNotes, !previewOpen_};
+    sw.labelInWork = ActiveToolOperation == 7 ? Label.item : 0;
+    sw.layerOrder = LayerOrder;
+    return sw;
+}
+
 int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) {
     Q_UNUSED(arg3);
     const int mode = !hasResult_ ? 0 : code == 1 ? 1 : code == 2 ? 2 : code == 4 ? 3 : code == 8 ? 4 : 0;
-    const bool complete = DrawThermalView(dc, mode, flags & ~64, printDrawBits_);
+    // The paper shows the layout with the switches of the view.
+    const bool complete = DrawThermalView(dc, mode, flags & ~64, printDrawBits_, boardSwitches());
     if (complete && hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
         G_SetDrawMode(dc, flags | 4);
         DrawTemperatureLegend(dc);
@@ -1554,6 +1593,9 @@ void THMMAIN::PointerReplay() {
 
 void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     Q_UNUSED(Button);
+    if (IgnorePointer) return;
+    // While the keyboard works in another control (a toolbar box), the pointer over the view is not read.
+    if (!qobject_cast<forms::PictureBox*>(focusWidget())) return;
     suppressToolbarEvents_ = false;
     // The pick box while a box or a label follows the pointer, the cross-hair otherwise.
     shared::SetViewCursor(ctx_, ViewPicture, ActiveToolOperation != 0 ? 0 : 1);
@@ -1576,13 +1618,10 @@ void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
 }
 
 int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
-    const int32_t map = DB_LayCompMap();
-    int32_t pos = OM_GetFirst(map);
-    for (int32_t id; (id = OM_SearchMask(map, pos, 0, 0)) != 0;) {
-        KRect f{};
-        if (id > 0 && L_FrameCompItems(id, f) && x >= f.x1 && x <= f.x2 && y >= f.y1 && y <= f.y2) return id;
-    }
-    return 0;
+    // Within the pick tolerance, by the outlines the view draws: scaled, with pad frames, or the pads.
+    const int32_t viewFlag = (viewOptionBits_ & 32) != 0 ? 13 : (viewOptionBits_ & 128) != 0 ? 15 : 14;
+    int32_t entry = 1;
+    return L_CoverComponent(x, y, PickTolerance(), entry, viewFlag, 0, 0);
 }
 
 void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
@@ -1590,17 +1629,30 @@ void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     PixelToDesign(X, Y, x, y);
     view.LastPointX = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
     view.LastPointY = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
+    if (Button == 1 && ActiveToolOperation == 0 && (Shift & 1) != 0) {
+        // Shift with the left button sets the box anchor on the snap grid; the click itself comes with the
+        // release.
+        int32_t ax = view.LastPointX, ay = view.LastPointY;
+        SnapPoint(ax, ay);
+        view.BoxAnchorX = ax;
+        view.BoxAnchorY = ay;
+        PointerReplay();
+        return;
+    }
     if (Button == 2 && (Shift & 1) == 0) {
         // The function tools, or during an operation its options (when there are any to offer).
         forms::Band* b = atvTherm->band(ActiveToolOperation == 0 ? QStringLiteral("SB_FunctionToolsProp")
                                                                  : QStringLiteral("SB_OptionToolsProp"));
         bool offered = b && ActiveToolOperation == 0;
         for (int i = 0; b && !offered && i < b->toolCount(); ++i) offered = b->toolAt(i)->visible();
+        shared::SetViewCursor(ctx_, ViewPicture, 8);
         if (offered) atvTherm->popupBand(*b);
+        shared::SetViewCursor(ctx_, ViewPicture, 1);
     }
 }
 
 void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
+    if (IgnorePointer) return;
     suppressToolbarEvents_ = false;
     int32_t x = 0, y = 0;
     PixelToDesign(X, Y, x, y);
@@ -1669,8 +1721,26 @@ void THMMAIN::ViewClick(int32_t x, int32_t y) {
             y = SnapValue(y, snapStep_);
         }
         StartBox(x, y, lastX_, lastY_);
-        return;
+    } else {
+        HandleViewClick(x, y);
     }
+    // The read-out, the marks and a just started operation follow the pointer.
+    PointerReplay();
+}
+
+bool THMMAIN::AskAtPointer(const QString& question, double x, double y) {
+    // A pop-up at the point of the view: the question, then Yes and No.
+    QMenu M_Conf(this);
+    M_Conf.setObjectName(QStringLiteral("M_Conf"));
+    M_Conf.setTitle(question);
+    M_Conf.addAction(question)->setObjectName(QStringLiteral("M_Query"));
+    QAction* yes = M_Conf.addAction(shared::Msg(ctx_, "Yes", "991426"));
+    yes->setObjectName(QStringLiteral("M_Yes"));
+    M_Conf.addAction(shared::Msg(ctx_, "No", "99938"))->setObjectName(QStringLiteral("M_no"));
+    return ctx_.ui().popupMenu(M_Conf, ViewPicture->mapToGlobal(QPoint(int(x), int(y)))) == yes;
+}
+
+void THMMAIN::HandleViewClick(int32_t x, int32_t y) {
     const int tool = CurrentTool();
     if (tool == 1) {
         const int32_t id = ComponentAt(x, y);
@@ -1687,9 +1757,7 @@ void THMMAIN::ViewClick(int32_t x, int32_t y) {
             I_ReadItem(T_LayoutText(item), rec);
             // Only label items are deleted: a design text under the pointer is left alone.
             if ((rec.attribute & kTemperatureLabelBit) == 0) return;
-            if (ctx_.ui().msgBox(shared::Msg(ctx_, "Delete temp label text?", "3942"), 4 + 32,
-                                 st_.ModuleTitle) != ui::Answer::Yes)
-                return;
+            if (!AskAtPointer(shared::Msg(ctx_, "Delete temp label text?", "3942"), lastX_, lastY_)) return;
             DeleteLabelGroup(rec.link);
             markProjectChanged();
             RequestRedraw();
@@ -1710,6 +1778,7 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
         return;
     }
     ReadItemText(Label.item, Label);
+    lastSnapX_ = lastSnapY_ = INT32_MIN;
     ActiveToolOperation = 7;
     EnableFunctionTools(false);
     shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
@@ -1720,11 +1789,9 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
 
 void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
     if (ActiveToolOperation != 7 || ViewDC == 0) return;
-    // The text is put on the snap grid unless snapping is suspended or Shift is held.
-    if (!SnapSuspended && !unsnapped) {
-        x = SnapValue(x, SnapStep());
-        y = SnapValue(y, SnapStep());
-    }
+    // The text is put on the snap grid unless snapping is suspended or Shift is held; the same snapped
+    // point as before leaves the drawing as it is.
+    if (!unsnapped && SnapPoint(x, y)) return;
     Label.current.x = x;
     Label.current.y = y;
     WriteItemRecord(Label.item, Label.current);
@@ -1740,7 +1807,10 @@ void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
     G_SetColor(ViewDC, Monochrome() ? 0 : 223);
     G_SetStyle(ViewDC, 0);
     G_SetWidth(ViewDC, 1);
-    T_DrawLayoutText(ViewDC, Label.item);
+    {
+        const LabelLayerShown labelLayer;
+        T_DrawLayoutText(ViewDC, Label.item);
+    }
     const int32_t x1 = x < sx ? x + w + cw : x - cw;
     G_Line(ViewDC, x1, y + int32_t(std::lround(ch / 2.0)), sx, sy);
     G_Rectangle(ViewDC, x1, y - int32_t(std::lround(ch / 2.0)), x < sx ? -(2 * cw + w) : 2 * cw + w, 2 * ch,

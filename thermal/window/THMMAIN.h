@@ -32,7 +32,9 @@ namespace oxl::thermal {
 // The board drawing's switches: nodes, ratsnest and the board dimensions over the layout.
 struct BoardSwitches {
     bool nodes = false, ratsnest = false, dimensions = false, copper = false, notes = false;
-    int layerOrder = 0;  // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
+    bool referenceMarks = false;  // the two squares on the outline's first corner and the frame's corner
+    int32_t labelInWork = 0;      // the label text that follows the pointer: not part of the picture
+    int layerOrder = 0;           // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
 };
 O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
                                      const BoardSwitches& switches = {});
@@ -100,7 +102,7 @@ public:
     void SetLengthUnit(int unit);
     // The read-out of the board or junction temperature at a pixel of the view ("" off the board).
     QString TemperatureReadOut(double px, double py) const;
-    // The layout component whose frame holds the design point (0: none).
+    // The layout component under the design point within the pick tolerance (0: none).
     int32_t ComponentAt(int32_t x, int32_t y) const;
     // The design point under a pixel of the view.
     void PixelToDesign(double px, double py, int32_t& x, int32_t& y) const;
@@ -165,10 +167,16 @@ public:
     std::array<int32_t, 3> AlternateView{};
     // round(value / step) x step, halves away from zero; a step of 0 or less leaves the value.
     static int32_t SnapValue(int32_t value, int32_t step);
+    // The point on the snap step unless snapping is suspended; true when that is the last snapped point.
+    bool SnapPoint(int32_t& x, int32_t& y);
     void CheckFunctionTool(int tool);
     void BuildFunctionToolMenu();
     // A click on the view with the current function tool at a design point.
     void ViewClick(int32_t x, int32_t y);
+    // The click of the current function tool: component parameters (1) or a temperature label (6).
+    void HandleViewClick(int32_t x, int32_t y);
+    // A yes-or-no question as a pop-up at a point of the view (pixels); true for Yes.
+    bool AskAtPointer(const QString& question, double x, double y);
     // 0 none, 7 a new temperature label follows the pointer, 99 a box.
     int ActiveToolOperation = 0;
     LabelWork Label;
@@ -188,6 +196,8 @@ public:
     KRect LegendFrame{};
     bool StartFailed = false;
     bool FullRepaint = true, RedrawBusy = false;
+    // From a new size of the view until a paint has drawn it: the pointer's positions would be stale.
+    bool IgnorePointer = false;
     bool ShowOptionToolsBand = false;  // View, Toolbars, Option Tools
     int paintCount = 0;
     int RulerType = 0;  // 0 to 3
@@ -235,6 +245,7 @@ private:
     void UpdateChecks();
     void UpdatePositionPanel(double px, double py);
     QString UnitText() const;
+    BoardSwitches boardSwitches() const;
 
     ThermalModuleState& st_;
     int32_t ViewDC = 0;

@@ -26,6 +26,21 @@ void charSize(const KItemRecord& rec, int32_t& cw, int32_t& ch) {
 
 }  // namespace
 
+LabelLayerShown::LabelLayerShown() {
+    uint8_t* table = E_SysTable(11);
+    if (!table) return;
+    E_MemCopy(saved_, table, 4);
+    uint8_t shown[4];
+    E_MemCopy(shown, saved_, 4);
+    shown[1] |= 0x80;  // layer 15: bit 15 of the first word
+    E_MemCopy(table, shown, 4);
+    held_ = true;
+}
+
+LabelLayerShown::~LabelLayerShown() {
+    if (uint8_t* table = E_SysTable(11); table && held_) E_MemCopy(table, saved_, 4);
+}
+
 int32_t LabelItemAttribute() {
     return 4 | kTemperatureLabelBit;
 }
@@ -185,14 +200,15 @@ bool TempLabelsExtent(KRect& rect) {
     return found;
 }
 
-void DrawTempLabels(int32_t dc, int32_t viewBits) {
+void DrawTempLabels(int32_t dc, int32_t viewBits, int32_t skipItem) {
+    const LabelLayerShown labelLayer;
     const int32_t texts = DB_LayoutTextArray();
     G_SetDrawMode(dc, viewBits | 12);
     G_SetColor(dc, (viewBits & 8) ? 0 : 223);
     G_SetStyle(dc, 0);
     for (int32_t i = 1, n = OA_GetCount(texts); i <= n; ++i) {
         KItemRecord rec{};
-        if (isLabelItem(texts, i, rec)) T_DrawLayoutText(dc, i);
+        if (i != skipItem && isLabelItem(texts, i, rec)) T_DrawLayoutText(dc, i);
     }
 }
 

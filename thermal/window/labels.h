@@ -54,8 +54,23 @@ O2KTHERM_EXPORT void WriteItemRecord(int32_t index, const KItemRecord& rec);
 O2KTHERM_EXPORT int32_t DeleteLabelGroup(int32_t link);
 // Widens rect (x1, y1, x2, y2) to the frames of all label items; false when there is none.
 O2KTHERM_EXPORT bool TempLabelsExtent(KRect& rect);
-// Draws all label items on a drawing context in the label colour (0 on single-colour views, else 223).
-O2KTHERM_EXPORT void DrawTempLabels(int32_t dc, int32_t viewBits);
+// While it lives, the kernel shows the labels' layer (15) whatever the view shows of the design's layers:
+// the labels are the analyser's own and are drawn with it; the layers shown before come back after.
+class O2KTHERM_EXPORT LabelLayerShown {
+public:
+    LabelLayerShown();
+    ~LabelLayerShown();
+    LabelLayerShown(const LabelLayerShown&) = delete;
+    LabelLayerShown& operator=(const LabelLayerShown&) = delete;
+
+private:
+    uint8_t saved_[4] = {};
+    bool held_ = false;
+};
+
+// Draws all label items but skipItem on a drawing context in the label colour (0 on single-colour views,
+// else 223).
+O2KTHERM_EXPORT void DrawTempLabels(int32_t dc, int32_t viewBits, int32_t skipItem = 0);
 // Rewrites the text of every label with the temperature at its marker in the given unit; a text whose
 // marker is gone or off the board is dropped. How many texts were written.
 O2KTHERM_EXPORT int32_t UpdateTempLabels(int unit);

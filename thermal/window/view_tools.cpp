@@ -277,8 +277,7 @@ void THMMAIN::SetReferencePoint(int how) {
     }
     int32_t x = view.LastPointX, y = view.LastPointY;
     if (how == 1) {
-        x = SnapValue(x, snapStep_);
-        y = SnapValue(y, snapStep_);
+        SnapPoint(x, y);
     } else if (how == 2) {
         const QString prompt = shared::Msg(ctx_, "Ref.point X,Y (", "991098") +
                                (st_.LengthUnit == 0 ? QStringLiteral("inch") : QStringLiteral("mm")) +
@@ -320,6 +319,7 @@ void THMMAIN::ClearMarks(bool all) {
     G_OpenDC(ViewDC, view.mapping(viewOptionBits_), 1);
     bool done = false;
     if (!all) {
+        Menus.SetOSTValue(3, false);
         for (int i = 0; i < 3 && !done; ++i) {
             forms::Tool* t = Menus.optionTools[size_t(i)];
             if (t && t->checked()) {
@@ -496,13 +496,7 @@ void THMMAIN::StartBox(int32_t x, int32_t y, double px, double py) {
 
 void THMMAIN::TrackRubberBox(int32_t x, int32_t y, bool unsnapped) {
     if (ActiveToolOperation != 99 || ViewDC == 0) return;
-    if (!unsnapped && !SnapSuspended) {
-        x = SnapValue(x, snapStep_);
-        y = SnapValue(y, snapStep_);
-        if (x == lastSnapX_ && y == lastSnapY_) return;
-        lastSnapX_ = x;
-        lastSnapY_ = y;
-    }
+    if (!unsnapped && SnapPoint(x, y)) return;
     view.BoxCornerX = x;
     view.BoxCornerY = y;
     view.BoxWidth = view.BoxAnchorX - x;
