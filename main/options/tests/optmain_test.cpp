@@ -303,6 +303,18 @@ TEST_F(OptionsDialog, TextPreviewKeepsItsScale) {
     EXPECT_EQ(f.previewLetter(), first);
 }
 
+TEST_F(OptionsDialog, FontListWithoutOutlineFamilies) {
+    platform.fonts = {};
+    QStringList names{QStringLiteral("left over")};
+    options::ListTrueTypeFonts(names, true);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Oxlen 2000 Vector Font")});
+    options::ListTrueTypeFonts(names, false);
+    EXPECT_EQ(names, QStringList{QString()});
+    platform.fonts = {QStringLiteral("Arial")};
+    options::ListTrueTypeFonts(names, false);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Arial")});
+}
+
 TEST_F(OptionsDialog, FontListStartsWithTheVectorFont) {
     // The platform's outline families follow the vector font in the platform's order, in the label
     // page's font list of the opened dialog.
