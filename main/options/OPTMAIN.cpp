@@ -25,6 +25,7 @@
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
+#include "shared/services/window_helpers.h"
 
 namespace oxl::main {
 
@@ -283,6 +284,8 @@ void OPTMAIN::Form_Load() {
     // The main program has handed the settings file to the service; the kernel string names the same file.
     if (!detail::GetKernelString("IniFile").isEmpty()) SetSettingsFileName(ctx_.settings());
     InitOptionsDialog();
+    shared::LoadCursors(ctx_);
+    shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
     shared::ShowContextHelp(ctx_, 1, 1, 0, 0, false);
 }
 
@@ -819,6 +822,7 @@ void OPTMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
 
 void OPTMAIN::Form_Unload(int&) {
     shared::CloseHelp(ctx_, shared::HelpOwner(ctx_), ctx_.helpFile);
+    for (size_t i = 0; i < 2; ++i) ctx_.cursorTable[i] = G_DelCur(ctx_.cursorTable[i]);
     if (preview_.dc) G_DeleteDC(preview_.dc);
     preview_.dc = 0;
     // The preview symbols were only borrowed: a later save must not store them with the project.

@@ -12,6 +12,8 @@ void ListTrueTypeFonts(QStringList& names, bool withVectorFont) {
     names.clear();
     if (withVectorFont) names << kVectorFont;
     names << os::Platform::current().scalableFontFamilies();
+    // The list is never empty: with nothing to offer it holds one empty name.
+    if (names.isEmpty()) names << QString();
 }
 
 }  // namespace oxl::main::options

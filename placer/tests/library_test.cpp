@@ -312,7 +312,13 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
         EXPECT_EQ(now.status, before[c].status);
     }
     std::map<int32_t, Rect> bodies;
+    // H1 has no pins: it is never chosen and keeps its place.
+    const int32_t pinless = 30;
+    EXPECT_EQ(api.GetStatus(pinless) & 8, 0);
+    EXPECT_EQ(read(pinless).x, before[pinless].x);
+    EXPECT_EQ(read(pinless).y, before[pinless].y);
     for (int32_t c = 1; c <= last; ++c) {
+        if (c == pinless) continue;
         EXPECT_NE(api.GetStatus(c) & 8, 0) << c;
         bodies[c] = itemsFrame(c);
         if (c <= 2) continue;
@@ -330,7 +336,7 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     }
     for (int32_t a = 1; a <= last; ++a)
         for (int32_t b = a + 1; b <= last; ++b)
-            if ((read(a).status & 2) == (read(b).status & 2)) {
+            if (a != pinless && b != pinless && (read(a).status & 2) == (read(b).status & 2)) {
                 EXPECT_FALSE(oxl::placer::overlaps(bodies[a], bodies[b])) << a << " / " << b;
             }
 
@@ -352,7 +358,7 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     EXPECT_EQ(read(3).angle, 270000);
     EXPECT_EQ(api.PlaceNextComponent(0), 0);
     ASSERT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
-    for (int32_t c = 1; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, 8) << c;
+    for (int32_t c = 1; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, c == pinless ? 0 : 8) << c;
 }
 
 TEST_F(PlacerLibrary, FailuresSetTheirPair) {

@@ -209,6 +209,26 @@ TEST_F(OptionsDialog, CancelDiscardsAndRestoreReloads) {
     EXPECT_EQ(again.ogrdOpt->TextMatrix(2, 1), before);
 }
 
+// The preview shows the kernel's cross pointer while the dialog is open; closing it gives the first two
+// kernel cursors of the table back.
+TEST_F(OptionsDialog, PreviewPointerIsTheKernelCursorAndUnloadReleasesIt) {
+    load();
+    OPTMAIN& f = open(0);
+    ASSERT_NE(ctx->cursorTable[0], 0);
+    ASSERT_NE(ctx->cursorTable[1], 0);
+    EXPECT_EQ(f.ViewPicture->cursor().shape(), Qt::CrossCursor);
+    const int32_t third = ctx->cursorTable[2];
+    f.cmdCmd[1]->click();  // Cancel
+    ASSERT_EQ(ctx->forms().find<OPTMAIN>(), nullptr);
+    EXPECT_EQ(ctx->cursorTable[0], 0);
+    EXPECT_EQ(ctx->cursorTable[1], 0);
+    EXPECT_EQ(ctx->cursorTable[2], third) << "only the first two are released";
+    // Opening again loads them anew.
+    OPTMAIN& again = open(1);
+    EXPECT_NE(ctx->cursorTable[0], 0);
+    EXPECT_EQ(again.ViewPicture->cursor().shape(), Qt::CrossCursor);
+}
+
 TEST_F(OptionsDialog, PaletteAndColourPreview) {
     load();
     const QByteArray categories(reinterpret_cast<const char*>(E_SysTable(1)), 64);
@@ -281,6 +301,18 @@ TEST_F(OptionsDialog, TextPreviewKeepsItsScale) {
     f.seedPreviewRandom(7);
     clickCell(f, 1, 0, 0);
     EXPECT_EQ(f.previewLetter(), first);
+}
+
+TEST_F(OptionsDialog, FontListWithoutOutlineFamilies) {
+    platform.fonts = {};
+    QStringList names{QStringLiteral("left over")};
+    options::ListTrueTypeFonts(names, true);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Oxlen 2000 Vector Font")});
+    options::ListTrueTypeFonts(names, false);
+    EXPECT_EQ(names, QStringList{QString()});
+    platform.fonts = {QStringLiteral("Arial")};
+    options::ListTrueTypeFonts(names, false);
+    EXPECT_EQ(names, QStringList{QStringLiteral("Arial")});
 }
 
 TEST_F(OptionsDialog, FontListStartsWithTheVectorFont) {
