@@ -1,6 +1,8 @@
 // The SPICE editor's smaller steps as the user takes them on the shipped samples: the element dialog's symbol
 // preview and its pin assignment, Save Symbol(s), the tool bar's text sizes and snap button, the box being
 // spanned, the element tool's refusals, the option palette, the preprocessing report and the help entries.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -15,8 +17,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "main/host/module_host.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
+#include "platform/outside/waveform_viewer.h"
 #include "platform/testkit/input.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
@@ -831,6 +835,77 @@ TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
     QString busy;
     window().moduleHost().CheckModulesBusy(flag, busy);
     EXPECT_EQ(flag, 0) << busy.toStdString();
+}
+
+// A long transient stopped after some three million points: the partial curve reaches the waveform viewer
+// whole, and once the viewer is closed the program's resident size comes back to within half again of what it
+// was before the run.
+TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
+    const auto residentKb = [] {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly)) return 0LL;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        return 0LL;
+    };
+    SPICMAIN* w = openDemo("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    const int32_t tap = netNamed("IN");
+    ASSERT_NE(tap, 0);
+    int32_t status = 1;
+    sd::SaveAnalysisTran(status, sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0});
+    ASSERT_EQ(status, 0);
+    std::vector<sd::OutputRequest> saved{{{0, 0, tap, 0}, {}}};
+    status = 1;
+    sd::SaveOutputRequests(status, 0, 9, 0, saved);
+    ASSERT_EQ(status, 0);
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    malloc_trim(0);
+    const long long before = residentKb();
+
+    // Stopped once the console shows 6 % of the fifty million steps.
+    QString stoppedAt;
+    QWidget& main = window().widget();
+    auto* poll = new QTimer(&main);
+    QObject::connect(poll, &QTimer::timeout, &main, [&, poll] {
+        SPICEXES* console = w->context().forms().find<SPICEXES>();
+        const int lines = console ? console->F_SimStatus->count() : 0;
+        const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+        if (!last.startsWith(u"tran") || !last.endsWith(u'%')) return;
+        QString digits = last;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+        if (digits.toDouble() < 6) return;
+        poll->stop();
+        poll->deleteLater();
+        stoppedAt = last;
+        console->cmdStop_Click();
+    });
+    poll->start(20);
+    QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+    const auto viewerOf = [&] {
+        return std::dynamic_pointer_cast<outside::WaveformViewerStandIn>(
+            window().moduleHost().moduleOf(QStringLiteral("O2KDIAGR")));
+    };
+    for (int i = 0; i < 6000 && !viewerOf(); ++i) QTest::qWait(20);
+    settle(20);
+    ASSERT_FALSE(stoppedAt.isEmpty()) << "the transient never reached 6 %";
+    std::shared_ptr<outside::WaveformViewerStandIn> viewer = viewerOf();
+    ASSERT_TRUE(viewer) << "the stopped run's curve never reached the viewer";
+    ASSERT_FALSE(viewer->diagrams().empty());
+    const outside::DiagramSet& set = viewer->diagrams().back();
+    ASSERT_FALSE(set.curves.empty());
+    EXPECT_GT(set.curves[0].samples.size(), 2'500'000u) << qPrintable(stoppedAt);
+    const long long shown = residentKb();
+    viewer->core().window()->close();
+    viewer.reset();
+    settle(20);
+    const long long after = residentKb();
+    std::printf("resident: %lld kB before the run, %lld kB shown, %lld kB after the viewer's close\n", before,
+                shown, after);
+    EXPECT_LE(double(after), 1.5 * double(before));
 }
 
 }  // namespace
