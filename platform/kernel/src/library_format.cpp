@@ -154,9 +154,9 @@ class TokenReader {
 public:
     TokenReader(std::string_view block, std::string_view blockTag, std::string_view known)
         : block_(block), known_(known) {
-        // The block ends with the NUL of its last token.
+        // The block ends with the NUL of its last token: tokens are left while the read position is inside.
         if (block.empty() || block.back() != '\0') return;
-        left_ = static_cast<size_t>(std::count(block.begin(), block.end(), '\0'));
+        end_ = block.size();
         find();
         if (current() != blockTag) return;
         advance();
@@ -168,7 +168,7 @@ public:
         if (!ok_) return false;
         skip();
         const std::string_view tok = current();
-        if (!left_ || tok == kEnd || tok[1] != t) return ok_ = false;
+        if (!more() || tok == kEnd || tok[1] != t) return ok_ = false;
         value = tok.substr(2);
         advance();
         return true;
@@ -188,45 +188,58 @@ public:
     // A count of elements that each need at least one more token.
     bool takeCount(char t, int32_t& n) {
         if (!takeInt(t, n)) return false;
-        if (n < 0 || static_cast<size_t>(n) > left_) return ok_ = false;
+        if (n < 0 || static_cast<size_t>(n) > left()) return ok_ = false;
         return true;
     }
     bool next(char t) {
         if (!ok_) return false;
         skip();
         const std::string_view tok = current();
-        return left_ && tok != kEnd && tok[1] == t;
+        return more() && tok != kEnd && tok[1] == t;
     }
     // Passes over the list readers' copy of a value, which the writer put next.
     void skipCopy(std::string_view value, bool written) {
-        if (ok_ && written && left_ && current() == value) advance();
+        if (ok_ && written && more() && current() == value) advance();
     }
     bool finish() {
         if (!ok_) return false;
         skip();
-        return ok_ = left_ && current() == kEnd;
+        return ok_ = more() && current() == kEnd;
     }
     void damaged() { ok_ = false; }
 
 private:
+    bool more() const { return at_ < end_; }
+    // Tokens from the read position on, counted when a count first asks (a peek at the first tokens of a
+    // block never counts them all) and kept up to date from then on.
+    size_t left() {
+        if (!counted_) {
+            left_ = static_cast<size_t>(
+                std::count(block_.begin() + static_cast<ptrdiff_t>(std::min(at_, end_)), block_.end(), '\0'));
+            counted_ = true;
+        }
+        return left_;
+    }
     // The token at the read position; empty past the last. Each token's end is searched for once.
     std::string_view current() const { return current_; }
-    void find() { current_ = left_ ? block_.substr(at_, block_.find('\0', at_) - at_) : std::string_view(); }
+    void find() { current_ = more() ? block_.substr(at_, block_.find('\0', at_) - at_) : std::string_view(); }
     void advance() {
         at_ += current_.size() + 1;
-        --left_;
+        if (counted_) --left_;
         find();
     }
     bool kernelToken(std::string_view t) const {
         return t == kEnd || (t.size() >= 2 && t[0] == '+' && known_.find(t[1]) != std::string_view::npos);
     }
     void skip() {
-        while (left_ && !kernelToken(current())) advance();
+        while (more() && !kernelToken(current())) advance();
     }
 
     std::string_view block_, known_, current_;
     size_t at_ = 0;    // first byte of the next token
-    size_t left_ = 0;  // tokens from the read position on
+    size_t end_ = 0;   // the block's size when it ends with a NUL, else 0 (no tokens)
+    size_t left_ = 0;  // tokens from the read position on, once counted
+    bool counted_ = false;
     bool ok_ = false;
 };
 
