@@ -17,8 +17,23 @@ namespace {
 constexpr std::string_view kPartTag = "+OXLPART 1";
 constexpr std::string_view kSymbolTag = "+OXLSYM 1";
 constexpr std::string_view kEnd = "+END";
-constexpr std::string_view kPartTags = "SNRDQ#=HGYFfsx";
-constexpr std::string_view kSymbolTags = "SNCDEeamItiopKkFfsx";
+
+// The tag letters a token reader knows, one bit per byte value: asked of every token.
+class TagSet {
+public:
+    constexpr explicit TagSet(std::string_view tags) {
+        for (const char c : tags)
+            bits_[static_cast<uint8_t>(c) >> 6] |= uint64_t{1} << (static_cast<uint8_t>(c) & 63);
+    }
+    constexpr bool has(char c) const {
+        return (bits_[static_cast<uint8_t>(c) >> 6] >> (static_cast<uint8_t>(c) & 63)) & 1;
+    }
+
+private:
+    uint64_t bits_[4] = {};
+};
+constexpr TagSet kPartTags("SNRDQ#=HGYFfsx");
+constexpr TagSet kSymbolTags("SNCDEeamItiopKkFfsx");
 
 int32_t readLe(std::string_view b, size_t at) {
     uint32_t v = 0;
@@ -152,7 +167,7 @@ bool parseBytes(std::string_view s, std::vector<uint8_t>& out) {
 // "+END" is damage.
 class TokenReader {
 public:
-    TokenReader(std::string_view block, std::string_view blockTag, std::string_view known)
+    TokenReader(std::string_view block, std::string_view blockTag, const TagSet& known)
         : block_(block), known_(known) {
         // The block ends with the NUL of its last token: tokens are left while the read position is inside.
         if (block.empty() || block.back() != '\0') return;
@@ -222,20 +237,39 @@ private:
     }
     // The token at the read position; empty past the last. Each token's end is searched for once.
     std::string_view current() const { return current_; }
-    void find() { current_ = more() ? block_.substr(at_, block_.find('\0', at_) - at_) : std::string_view(); }
+    void find() {
+        if (!more()) {
+            current_ = std::string_view();
+            return;
+        }
+        // Most tokens are a few bytes long: their first bytes are looked at here, a longer one is searched.
+        // The block ends with a NUL, so neither runs past it.
+        const char* from = block_.data() + at_;
+        const size_t left = end_ - at_;
+        const size_t near = std::min<size_t>(left, 8);
+        for (size_t i = 0; i < near; ++i) {
+            if (from[i] == '\0') {
+                current_ = std::string_view(from, i);
+                return;
+            }
+        }
+        const auto* nul = static_cast<const char*>(std::memchr(from + near, '\0', left - near));
+        current_ = std::string_view(from, static_cast<size_t>(nul - from));
+    }
     void advance() {
         at_ += current_.size() + 1;
         if (counted_) --left_;
         find();
     }
     bool kernelToken(std::string_view t) const {
-        return t == kEnd || (t.size() >= 2 && t[0] == '+' && known_.find(t[1]) != std::string_view::npos);
+        return t.size() >= 2 && t[0] == '+' && (known_.has(t[1]) || t == kEnd);
     }
     void skip() {
         while (more() && !kernelToken(current())) advance();
     }
 
-    std::string_view block_, known_, current_;
+    std::string_view block_, current_;
+    const TagSet& known_;
     size_t at_ = 0;    // first byte of the next token
     size_t end_ = 0;   // the block's size when it ends with a NUL, else 0 (no tokens)
     size_t left_ = 0;  // tokens from the read position on, once counted
