@@ -55,8 +55,10 @@ QString prepared(const QString& field, const SearchOptions& o) {
     return o.CaseSensitive ? field : compat::UCase(field);
 }
 
-QString crit(const Criteria& c, int row) {
-    return row < c.size() ? c[row] : QString();
+// A criterion without a copy: every search row asks for each of them.
+const QString& crit(const Criteria& c, int row) {
+    static const QString none;
+    return row < c.size() ? c[row] : none;
 }
 
 bool multi(const QString& field, const QString& lookUp) {

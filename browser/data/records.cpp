@@ -3,6 +3,8 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/strings.h"
 
+#include <algorithm>
+
 namespace oxl::browser {
 namespace {
 
@@ -27,12 +29,29 @@ private:
     qsizetype from_;
 };
 
-}  // namespace
+// The same fields of a property text in the library's 8-bit code, each field converted on its own: the text
+// as a whole is never made.
+class AnsiFields {
+public:
+    AnsiFields(std::string_view text, size_t from) : text_(text), from_(from) {}
+    QString next() {
+        if (from_ > text_.size()) return QString();
+        size_t end = text_.find('\x80', from_);
+        if (end == std::string_view::npos) end = text_.size();
+        QString field =
+            compat::fromAnsi(QByteArrayView(text_.data() + from_, static_cast<qsizetype>(end - from_)));
+        from_ = end + 1;
+        return field;
+    }
 
-void SetPartProperties(PartResult& r, const QString& text) {
-    const int blank = compat::InStr(1, text, u" ");
-    r.Package = blank > 0 ? text.left(blank - 1) : text;
-    Fields t(text, blank > 0 ? blank : 0);
+private:
+    std::string_view text_;
+    size_t from_;
+};
+
+template <class Text, class Package>
+void setPart(PartResult& r, Text& t, Package package) {
+    r.Package = package();
     r.Description = t.next();
     r.ExternalIndexCode = t.next();
     r.SpiceSimulationRef = t.next();
@@ -44,6 +63,23 @@ void SetPartProperties(PartResult& r, const QString& text) {
     r.SpiceRefs = t.next();
     r.Symbols = t.next();
     r.FirstSymbol = r.Symbols.left(r.Symbols.indexOf(u','));
+}
+
+}  // namespace
+
+void SetPartProperties(PartResult& r, const QString& text) {
+    const int blank = compat::InStr(1, text, u" ");
+    Fields t(text, blank > 0 ? blank : 0);
+    setPart(r, t, [&] { return blank > 0 ? text.left(blank - 1) : text; });
+}
+
+void SetPartProperties(PartResult& r, std::string_view ansi) {
+    const size_t blank = ansi.find(' ');
+    AnsiFields t(ansi, blank == std::string_view::npos ? 0 : blank + 1);
+    setPart(r, t, [&] {
+        return compat::fromAnsi(
+            QByteArrayView(ansi.data(), static_cast<qsizetype>(std::min(blank, ansi.size()))));
+    });
 }
 
 void SetSymbolProperties(SymbolResult& r, const QString& text, bool withSpares) {

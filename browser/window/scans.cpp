@@ -277,7 +277,7 @@ void frmO32_LibBrowser::ScanPartLibraries(int32_t& lStatus) {
             PartResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetPartProperties(r, compat::fromAnsi(info.text));
+            SetPartProperties(r, info.text);
             return r;
         },
         [&](const PartResult& r) { return MatchPartCriteria(r, c, o); });
