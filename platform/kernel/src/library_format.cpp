@@ -6,6 +6,7 @@
 #include "platform/kernel/src/library_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -242,16 +243,21 @@ private:
             current_ = std::string_view();
             return;
         }
-        // Most tokens are a few bytes long: their first bytes are looked at here, a longer one is searched.
-        // The block ends with a NUL, so neither runs past it.
+        // Most tokens are a few bytes long: their first eight bytes are looked at in one word, a longer one
+        // is searched. The block ends with a NUL, so neither runs past it.
         const char* from = block_.data() + at_;
         const size_t left = end_ - at_;
-        const size_t near = std::min<size_t>(left, 8);
-        for (size_t i = 0; i < near; ++i) {
-            if (from[i] == '\0') {
-                current_ = std::string_view(from, i);
+        size_t near = 0;
+        if (std::endian::native == std::endian::little && left >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, from, 8);
+            const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+            if (zero) {
+                // The lowest marked byte is the first NUL (bytes of a little-endian word, first byte lowest).
+                current_ = std::string_view(from, static_cast<size_t>(std::countr_zero(zero) / 8));
                 return;
             }
+            near = 8;
         }
         const auto* nul = static_cast<const char*>(std::memchr(from + near, '\0', left - near));
         current_ = std::string_view(from, static_cast<size_t>(nul - from));
