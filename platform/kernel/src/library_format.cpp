@@ -130,6 +130,11 @@ bool symbolTokenWritten(std::string_view name) {
 
 bool parseInt(std::string_view s, int32_t& v) {
     if (s.empty()) return false;
+    // Most values are one digit: read as the full parse reads them.
+    if (s.size() == 1 && s[0] >= '0' && s[0] <= '9') {
+        v = s[0] - '0';
+        return true;
+    }
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, v);
     return ec == std::errc() && p == end;
