@@ -239,6 +239,8 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     r.Status = projectIndex.status(kind, r.Name);
                     found.push_back(std::move(r));
                 }
+                // A turn that is due comes before this library's rows are listed, not after.
+                if (!StopRequested) turn();
                 std::move(found.begin(), found.end(), std::back_inserter(results));
                 found.clear();
                 libraryDone();
