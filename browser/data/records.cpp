@@ -38,6 +38,11 @@ public:
         if (from_ > text_.size()) return QString();
         size_t end = text_.find('\x80', from_);
         if (end == std::string_view::npos) end = text_.size();
+        if (end == from_) {
+            // Empty, not null, as a split gives it, and nothing allocated.
+            from_ = end + 1;
+            return QString(reinterpret_cast<const QChar*>(u""), 0);
+        }
         QString field =
             compat::fromAnsi(QByteArrayView(text_.data() + from_, static_cast<qsizetype>(end - from_)));
         from_ = end + 1;
