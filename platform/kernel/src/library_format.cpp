@@ -168,6 +168,23 @@ bool parseBytes(std::string_view s, std::vector<uint8_t>& out) {
     return true;
 }
 
+// The length of the token at from, `left` bytes before the end of a block that ends with a NUL. Most tokens
+// are a few bytes long: their first eight bytes are looked at in one word, a longer one is searched. Neither
+// runs past the block's last NUL.
+size_t tokenLength(const char* from, size_t left) {
+    size_t near = 0;
+    if (std::endian::native == std::endian::little && left >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, from, 8);
+        const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+        // The lowest marked byte is the first NUL (bytes of a little-endian word, first byte lowest).
+        if (zero) return static_cast<size_t>(std::countr_zero(zero) / 8);
+        near = 8;
+    }
+    const auto* nul = static_cast<const char*>(std::memchr(from + near, '\0', left - near));
+    return static_cast<size_t>(nul - from);
+}
+
 // Walks the tokens of one block without copying them. Tokens that are not the kernel's, and tags this reader
 // does not know, are passed over; a known tag out of its place, a bad value or a block that ends before
 // "+END" is damage.
@@ -248,24 +265,7 @@ private:
             current_ = std::string_view();
             return;
         }
-        // Most tokens are a few bytes long: their first eight bytes are looked at in one word, a longer one
-        // is searched. The block ends with a NUL, so neither runs past it.
-        const char* from = block_.data() + at_;
-        const size_t left = end_ - at_;
-        size_t near = 0;
-        if (std::endian::native == std::endian::little && left >= 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, from, 8);
-            const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-            if (zero) {
-                // The lowest marked byte is the first NUL (bytes of a little-endian word, first byte lowest).
-                current_ = std::string_view(from, static_cast<size_t>(std::countr_zero(zero) / 8));
-                return;
-            }
-            near = 8;
-        }
-        const auto* nul = static_cast<const char*>(std::memchr(from + near, '\0', left - near));
-        current_ = std::string_view(from, static_cast<size_t>(nul - from));
+        current_ = std::string_view(block_.data() + at_, tokenLength(block_.data() + at_, end_ - at_));
     }
     void advance() {
         at_ += current_.size() + 1;
@@ -682,7 +682,56 @@ bool peekSymbol(std::string_view block, int32_t& status, std::string& prop) {
     return true;
 }
 
+namespace {
+
+// The peek at a part block laid out as this kernel writes it (block tag, status, name, second name, third
+// text and its copy, "AS", the supply pins, the group count), read token after token in their places. False
+// when the block is laid out otherwise, and the general reader decides; true only where the general reader
+// finds the same.
+bool peekWrittenPart(std::string_view block, std::string_view& second, std::string_view& third,
+                     int32_t& groups) {
+    if (block.empty() || block.back() != '\0') return false;
+    const char* bytes = block.data();
+    const size_t end = block.size();
+    size_t at = 0;
+    auto next = [&](std::string_view& token) {
+        if (at >= end) return false;
+        const size_t n = tokenLength(bytes + at, end - at);
+        token = std::string_view(bytes + at, n);
+        at += n + 1;
+        return true;
+    };
+    auto tagged = [&](char tag, std::string_view& value) {
+        std::string_view token;
+        if (!next(token) || token.size() < 2 || token[0] != '+' || token[1] != tag) return false;
+        value = token.substr(2);
+        return true;
+    };
+    std::string_view token, value;
+    int32_t number = 0, pins = 0;
+    if (!next(token) || token != kPartTag) return false;
+    if (!tagged('S', value) || !parseInt(value, number)) return false;
+    if (!tagged('N', value) || !tagged('R', second) || !tagged('D', third)) return false;
+    if (third.size() > kMaxLongText) return false;
+    if (!third.empty() && (!next(token) || token != third)) return false;
+    if (!next(token) || token != "AS") return false;
+    if (!tagged('Q', value) || !parseInt(value, pins) || pins < 0) return false;
+    for (int32_t i = 0; i < pins; ++i)
+        if (!tagged('#', value) || !parseInt(value, number) || !tagged('=', value)) return false;
+    if (!tagged('H', value) || !parseInt(value, groups) || groups < 0) return false;
+    // As many tokens after the count as it says, at least.
+    return static_cast<size_t>(groups) <= static_cast<size_t>(std::count(bytes + at, bytes + end, '\0'));
+}
+
+}  // namespace
+
 bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+    std::string_view written2, written3;
+    if (peekWrittenPart(block, written2, written3, groups)) {
+        second.assign(written2.substr(0, static_cast<size_t>(kMaxName)));
+        third.assign(written3);
+        return true;
+    }
     // Views into the block until the end: only the two texts asked for are copied, once.
     TokenReader r(block, kPartTag, kPartTags);
     std::string_view name, r2, d, value;
