@@ -256,8 +256,10 @@ int main(int argc, char** argv) {
         return
             [&f, libraries] { return secondsOf([&] { benchmark::DoNotOptimize(f.keptScan(libraries)); }); };
     };
-    // Searches over libraries read before (the browser keeps what it needs of an unchanged file).
+    // Searches over libraries read before (the browser keeps what it needs of an unchanged file), against the
+    // plain scan of files it read before: both read their files once before the rounds.
     findNow74(kLibraries, true);
+    f.keptScan(0);
     compareRounds(
         "library search 74* / plain scan of kept files, 30 libraries", [] { return findNow74(30, false); },
         keptScan(30), 5, 7);

@@ -26,7 +26,7 @@ void LibraryInfoCache::makeRoom(size_t bytes) {
         auto oldest =
             std::min_element(libraries_.begin(), libraries_.end(),
                              [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-        bytes_ -= oldest->second.bytes.size();
+        bytes_ -= oldest->second.bytes();
         libraries_.erase(oldest);
     }
 }
@@ -38,8 +38,9 @@ void LibraryInfoCache::clear() {
 
 const LibraryInfoRows* LibraryInfoCache::use(Library& lib) {
     lib.used = ++clock_;
-    lib.view.bytes_ = &lib.bytes;
-    lib.view.bounds_ = &lib.bounds;
+    lib.view.names_ = &lib.names;
+    lib.view.texts_ = &lib.texts;
+    lib.view.ends_ = &lib.ends;
     return &lib.view;
 }
 
@@ -59,8 +60,8 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
     const bool stamped = stampOf(path, stamp);
     auto hit = libraries_.find(path);
     if (hit != libraries_.end() && (!stamped || !(hit->second.stamp == stamp) || hit->second.kind != kind ||
-                                    hit->second.bounds.size() != static_cast<size_t>(count) * 3)) {
-        bytes_ -= hit->second.bytes.size();
+                                    hit->second.ends.size() != static_cast<size_t>(count) * 2)) {
+        bytes_ -= hit->second.bytes();
         libraries_.erase(hit);
         hit = libraries_.end();
     }
@@ -83,34 +84,35 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
         if (got != step) return nullptr;
         start += got;
     }
-    size_t size = 0;
+    size_t names = 0, texts = 0;
     for (int32_t i = 0; i < count; ++i) {
         const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
-        size += info.name.size() + (kind == Kind::Parts ? info.text2 : info.text1).size();
+        names += info.name.size();
+        texts += (kind == Kind::Parts ? info.text2 : info.text1).size();
     }
-    // The offsets are 32-bit: names and texts of 4 GB or more cannot be listed.
-    if (size >= (size_t{1} << 32)) return nullptr;
+    // The offsets are 32-bit: names or texts of 4 GB or more cannot be listed.
+    if (names >= (size_t{1} << 32) || texts >= (size_t{1} << 32)) return nullptr;
     // A library whose file cannot be told apart from a changed one later, or a huge one, is read again
     // each time.
-    const bool keep = stamped && size < (size_t{1} << 31);
+    const bool keep = stamped && names + texts < (size_t{1} << 31);
     Library fresh;
     Library& lib = keep ? fresh : unkept_;
     lib = Library{};
     lib.kind = kind;
     lib.stamp = stamp;
-    lib.bytes.reserve(size);
-    lib.bounds.reserve(static_cast<size_t>(count) * 3);
+    lib.names.reserve(names);
+    lib.texts.reserve(texts);
+    lib.ends.reserve(static_cast<size_t>(count) * 2);
     for (int32_t i = 0; i < count; ++i) {
         const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
-        lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
-        lib.bytes += info.name;
-        lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
-        lib.bytes += kind == Kind::Parts ? info.text2 : info.text1;
-        lib.bounds.push_back(static_cast<uint32_t>(lib.bytes.size()));
+        lib.names += info.name;
+        lib.ends.push_back(static_cast<uint32_t>(lib.names.size()));
+        lib.texts += kind == Kind::Parts ? info.text2 : info.text1;
+        lib.ends.push_back(static_cast<uint32_t>(lib.texts.size()));
     }
     if (!keep) return use(unkept_);
-    makeRoom(lib.bytes.size());
-    bytes_ += lib.bytes.size();
+    makeRoom(lib.bytes());
+    bytes_ += lib.bytes();
     return use(libraries_.emplace(path, std::move(fresh)).first->second);
 }
 

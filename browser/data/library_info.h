@@ -22,20 +22,28 @@ struct LibraryInfoRow {
 };
 
 // The rows of one library as the cache keeps them: each row's name and text point into the kept bytes,
-// nothing is copied per row. Valid until the cache reads or drops that library.
+// nothing is copied per row. The names lie one after the other apart from the texts, so that a search that
+// looks at the names first reads little. Valid until the cache reads or drops that library.
 class LibraryInfoRows {
 public:
-    size_t size() const { return bounds_ ? bounds_->size() / 3 : 0; }
-    LibraryInfoRow operator[](size_t i) const {
-        const uint32_t* b = bounds_->data() + 3 * i;
-        const char* base = bytes_->data();
-        return {std::string_view(base + b[0], b[1] - b[0]), std::string_view(base + b[1], b[2] - b[1])};
+    size_t size() const { return ends_ ? ends_->size() / 2 : 0; }
+    std::string_view name(size_t i) const {
+        const uint32_t* e = ends_->data() + 2 * i;
+        const uint32_t from = i == 0 ? 0 : e[-2];
+        return std::string_view(names_->data() + from, e[0] - from);
     }
+    std::string_view text(size_t i) const {
+        const uint32_t* e = ends_->data() + 2 * i;
+        const uint32_t from = i == 0 ? 0 : e[-1];
+        return std::string_view(texts_->data() + from, e[1] - from);
+    }
+    LibraryInfoRow operator[](size_t i) const { return {name(i), text(i)}; }
 
 private:
     friend class LibraryInfoCache;
-    const std::string* bytes_ = nullptr;
-    const std::vector<uint32_t>* bounds_ = nullptr;
+    const std::string* names_ = nullptr;
+    const std::string* texts_ = nullptr;
+    const std::vector<uint32_t>* ends_ = nullptr;
 };
 
 class O2KBRWSR_EXPORT LibraryInfoCache {
@@ -70,10 +78,11 @@ private:
     struct Library {
         Stamp stamp;
         Kind kind = Kind::Parts;
-        std::string bytes;             // every name and text, one after the other
-        std::vector<uint32_t> bounds;  // per row: where its name begins, its text begins, its text ends
+        std::string names, texts;    // every name, one after the other; every text likewise
+        std::vector<uint32_t> ends;  // per row: where its name ends in names, its text in texts
         uint64_t used = 0;
-        LibraryInfoRows view;  // points into bytes and bounds (their buffers move with the library)
+        LibraryInfoRows view;  // points into names, texts and ends (their buffers move with the library)
+        size_t bytes() const { return names.size() + texts.size(); }
     };
     const LibraryInfoRows* use(Library& lib);
     static bool stampOf(const QString& path, Stamp& stamp);

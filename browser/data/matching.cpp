@@ -52,11 +52,17 @@ private:
 };
 
 QString prepared(const QString& field, const SearchOptions& o) {
-    return o.CaseSensitive ? field : compat::UCase(field);
+    if (o.CaseSensitive) return field;
+    // A field of ASCII without small letters (the usual name) is its own upper case: no copy is made.
+    for (const QChar ch : field)
+        if (ch.unicode() >= 0x80 || (ch >= u'a' && ch <= u'z')) return compat::UCase(field);
+    return field;
 }
 
-QString crit(const Criteria& c, int row) {
-    return row < c.size() ? c[row] : QString();
+// A criterion without a copy: every search row asks for each of them.
+const QString& crit(const Criteria& c, int row) {
+    static const QString none;
+    return row < c.size() ? c[row] : none;
 }
 
 bool multi(const QString& field, const QString& lookUp) {

@@ -52,16 +52,19 @@ void ProjectIndex::Build() {
 }
 
 int32_t ProjectIndex::partId(const QString& name) const {
+    if (parts_.empty()) return 0;  // no name to make
     auto it = parts_.find(compat::toAnsi(name));
     return it == parts_.end() ? 0 : it->second;
 }
 
 int32_t ProjectIndex::symbolId(const QString& name) const {
+    if (symbols_.empty()) return 0;  // no name to make
     auto it = symbols_.find(compat::toAnsi(name));
     return it == symbols_.end() ? 0 : it->second;
 }
 
 int32_t ProjectIndex::packageId(const QString& name) const {
+    if (packages_.empty()) return 0;  // no name to make
     auto it = packages_.find(compat::toAnsi(name));
     return it == packages_.end() ? 0 : it->second;
 }

@@ -3,66 +3,107 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/strings.h"
 
+#include <algorithm>
+
 namespace oxl::browser {
 namespace {
 
-// The fields of a property text, separated by character 128; empty fields count. One split instead of a
-// tokenizer that grows each field a character at a time: every search row goes through here.
+// The fields of a property text from a start on, separated by character 128; empty fields count. Each field
+// is cut from the text in turn, as a split would give it, without a list of them: every search row goes
+// through here.
 class Fields {
 public:
-    explicit Fields(const QString& text) : fields_(text.split(QChar(compat::AnsiChar128))) {}
-    QString Token(int i) const { return i >= 1 && i <= fields_.size() ? fields_.at(i - 1) : QString(); }
+    explicit Fields(const QString& text, qsizetype from = 0) : text_(text), from_(from) {}
+    // The next field; a null text once every field has been given.
+    QString next() {
+        if (from_ > text_.size()) return QString();
+        qsizetype end = text_.indexOf(QChar(compat::AnsiChar128), from_);
+        if (end < 0) end = text_.size();
+        QString field = text_.sliced(from_, end - from_);
+        from_ = end + 1;
+        return field;
+    }
 
 private:
-    QStringList fields_;
+    const QString text_;  // shared, not copied: the text may be a field of the record being set
+    qsizetype from_;
 };
 
-Fields splitProperties(const QString& text) {
-    return Fields(text);
+// The same fields of a property text in the library's 8-bit code, each field converted on its own: the text
+// as a whole is never made.
+class AnsiFields {
+public:
+    AnsiFields(std::string_view text, size_t from) : text_(text), from_(from) {}
+    QString next() {
+        if (from_ > text_.size()) return QString();
+        size_t end = text_.find('\x80', from_);
+        if (end == std::string_view::npos) end = text_.size();
+        if (end == from_) {
+            // Empty, not null, as a split gives it, and nothing allocated.
+            from_ = end + 1;
+            return QString(reinterpret_cast<const QChar*>(u""), 0);
+        }
+        QString field =
+            compat::fromAnsi(QByteArrayView(text_.data() + from_, static_cast<qsizetype>(end - from_)));
+        from_ = end + 1;
+        return field;
+    }
+
+private:
+    std::string_view text_;
+    size_t from_;
+};
+
+template <class Text, class Package>
+void setPart(PartResult& r, Text& t, Package package) {
+    r.Package = package();
+    r.Description = t.next();
+    r.ExternalIndexCode = t.next();
+    r.SpiceSimulationRef = t.next();
+    r.Manufacturer = t.next();
+    r.Type = t.next();
+    r.Technology = t.next();
+    r.PackageType = t.next();
+    r.SimulationFunction = t.next();
+    r.SpiceRefs = t.next();
+    r.Symbols = t.next();
+    r.FirstSymbol = r.Symbols.left(r.Symbols.indexOf(u','));
 }
 
 }  // namespace
 
 void SetPartProperties(PartResult& r, const QString& text) {
-    QString properties = text;
     const int blank = compat::InStr(1, text, u" ");
-    if (blank > 0) {
-        r.Package = text.left(blank - 1);
-        properties = text.mid(blank);
-    } else {
-        r.Package = text;
-    }
-    const Fields t = splitProperties(properties);
-    r.Description = t.Token(1);
-    r.ExternalIndexCode = t.Token(2);
-    r.SpiceSimulationRef = t.Token(3);
-    r.Manufacturer = t.Token(4);
-    r.Type = t.Token(5);
-    r.Technology = t.Token(6);
-    r.PackageType = t.Token(7);
-    r.SimulationFunction = t.Token(8);
-    r.SpiceRefs = t.Token(9);
-    r.Symbols = t.Token(10);
-    r.FirstSymbol = r.Symbols.left(r.Symbols.indexOf(u','));
+    Fields t(text, blank > 0 ? blank : 0);
+    setPart(r, t, [&] { return blank > 0 ? text.left(blank - 1) : text; });
+}
+
+void SetPartProperties(PartResult& r, std::string_view ansi) {
+    const size_t blank = ansi.find(' ');
+    AnsiFields t(ansi, blank == std::string_view::npos ? 0 : blank + 1);
+    setPart(r, t, [&] {
+        return compat::fromAnsi(
+            QByteArrayView(ansi.data(), static_cast<qsizetype>(std::min(blank, ansi.size()))));
+    });
 }
 
 void SetSymbolProperties(SymbolResult& r, const QString& text, bool withSpares) {
-    const Fields t = splitProperties(text);
-    r.Description = t.Token(1);
-    r.Type = t.Token(2);
-    r.SimulationFunction = t.Token(3);
-    r.SpiceRefs = t.Token(4);
+    Fields t(text);
+    r.Description = t.next();
+    r.Type = t.next();
+    r.SimulationFunction = t.next();
+    r.SpiceRefs = t.next();
     if (withSpares) {
-        r.Spare1 = t.Token(5);
-        r.Spare2 = t.Token(6);
+        r.Spare1 = t.next();
+        r.Spare2 = t.next();
     }
 }
 
 void SetPackageProperties(PackageResult& r, const QString& text) {
-    const Fields t = splitProperties(text);
-    r.Description = t.Token(1);
-    r.Type = t.Token(2);
-    r.JedecOrShape = t.Token(3);
+    Fields t(text);
+    r.Description = t.next();
+    r.Type = t.next();
+    r.JedecOrShape = t.next();
 }
 
 }  // namespace oxl::browser

@@ -4,6 +4,7 @@
 // properties. Properties are separated by the character of byte 0x80.
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 #include "o2kbrwsr_export.h"
 
@@ -33,6 +34,8 @@ struct PackageResult {
 // Package before the first blank, then the ten properties; without a blank the whole text is both the
 // package and the property text. FirstSymbol is the first of the ","-separated symbols.
 O2KBRWSR_EXPORT void SetPartProperties(PartResult& r, const QString& text);
+// The same from the text in the library's 8-bit code, as a library search reads it.
+O2KBRWSR_EXPORT void SetPartProperties(PartResult& r, std::string_view ansi);
 // Symbol: description, type, simulation function, SPICE references (and two more of project symbols).
 O2KBRWSR_EXPORT void SetSymbolProperties(SymbolResult& r, const QString& text, bool withSpares);
 // Package: description, type, JEDEC name; padstack: description, type, shape.

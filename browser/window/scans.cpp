@@ -2,8 +2,10 @@
 // the open project's library. A scan runs inside one long operation: the window is disabled but Stop, the
 // module reports itself busy, and events run at the yields only.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 #include "browser/data/errors.h"
 #include "browser/data/library_file.h"
@@ -110,6 +112,41 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
         FillResultList(kind);
         raiseAfterResults(kind);
     };
+    // The window is seen only when the event loop turns: the list and the status bar are brought up to
+    // date just before a turn and at the end, as they stand after the last library read (and with the
+    // library being read named), instead of after every library. The first turn comes 50 ms after the
+    // search began, the others at most every 50 ms, so that a short search runs without a repaint between.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    bool refreshDue = false;
+    QString scanning, scanningPath;  // the library being read, named on the status bar at a turn
+    int scanningDone = 0, total = 0;
+    auto present = [&] {
+        if (refreshDue) {
+            refreshDue = false;
+            refresh();
+        }
+        if (!scanningPath.isEmpty())
+            ShowBrowserMessage(scanning + scanningPath +
+                               QStringLiteral("   (%1 / %2)").arg(scanningDone).arg(total));
+    };
+    auto turn = [&] {
+        if (sinceTurn.elapsed() < 50) return;
+        present();
+        op.yield();
+        sinceTurn.restart();
+    };
+    // After a library: its records are listed at the next turn, except the first rows of the list (they
+    // size its columns) and a large batch (listed at once, as the next turn would hold the window longer).
+    auto libraryDone = [&] {
+        refreshDue = true;
+        scanningPath.clear();
+        const int listed = resultList(kind)->ItemCount(), unlisted = s_.resultCount(kind) - listed;
+        if (unlisted > 0 && (listed == 0 || unlisted >= 1024)) present();
+    };
+    // The records of the library being read join the results when it is done, so that a turn inside it
+    // lists only the libraries before.
+    std::vector<Result> found;
     try {
         if (FindInListMode) {
             ResultMark[kind] = 0;
@@ -141,27 +178,29 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 }
             }
             const QStringList& libs = s_.libraryList(kind);
-            const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
+            scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
             // Library names compare without regard to case, whatever Match Case says.
             auto selected = [&](int i) {
                 return library == u"[ALL LIBRARIES]" || library == compat::UCase(compat::Trim(libs[i]));
             };
-            int total = 0, done = 0;
+            int done = 0;
             for (int i = 1; i < libs.size(); ++i) total += selected(i) ? 1 : 0;
             for (int i = 1; i < libs.size() && !StopRequested; ++i) {
                 if (!selected(i)) continue;
                 const QString entry = compat::Trim(libs[i]);
                 ++done;
-                op.yield();
+                turn();
                 if (StopRequested) break;
                 const QString path = LibraryPath(s_.LibDir, entry);
                 s_.CurrentFile = path;
                 if (CheckFileOpen(path) != 0) {
+                    present();
                     ShowBrowserError(s_, 200, path);
-                    refresh();
+                    libraryDone();
                     continue;
                 }
-                ShowBrowserMessage(scanning + path + QStringLiteral("   (%1 / %2)").arg(done).arg(total));
+                scanningPath = path;
+                scanningDone = done;
                 const auto infoKind =
                     kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
                 // A library read before and unchanged since has the header it had then.
@@ -169,42 +208,48 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 if (!rows) {
                     int32_t directory = 0, count = 0;
                     if (!ReadLibraryHeader(path, directory, count)) {
+                        present();
                         ShowBrowserError(s_, 80, path);
-                        refresh();
+                        libraryDone();
                         continue;
                     }
                     // Read in steps with the event loop turning between them: a large library never
                     // freezes the window, and Stop ends the search within a step.
                     rows = libraryInfo.rows(path, infoKind, count, [&] {
-                        op.yield();
+                        turn();
                         return !StopRequested;
                     });
                     if (!rows && StopRequested) break;
                     if (!rows) {
                         // The kernel refused the file (another kind of library, or a damaged one).
+                        present();
                         ShowBrowserError(s_, 80, path);
-                        refresh();
+                        libraryDone();
                         continue;
                     }
                 }
                 const size_t count = rows->size();
                 for (size_t j = 0; j < count; ++j) {
                     if (StopRequested) break;
-                    // The yield lets events through at most every 50 ms; asking the clock every few
-                    // entries is enough for that.
-                    if ((j & 63) == 0) op.yield();
-                    const LibraryInfoRow info = (*rows)[j];
-                    if (prefilter.rejects(info.name)) continue;
-                    Result r = build(info, entry);
+                    // Asking the clock every few entries is enough for a turn every 50 ms.
+                    if ((j & 255) == 0) turn();
+                    if (prefilter.rejects(rows->name(j))) continue;
+                    Result r = build((*rows)[j], entry);
                     if (!match(r)) continue;
                     r.Status = projectIndex.status(kind, r.Name);
-                    results.push_back(std::move(r));
+                    found.push_back(std::move(r));
                 }
-                refresh();
+                // A turn that is due comes before this library's rows are listed, not after.
+                if (!StopRequested) turn();
+                std::move(found.begin(), found.end(), std::back_inserter(results));
+                found.clear();
+                libraryDone();
             }
         }
     } catch (const std::exception& e) {
         // A failure ends the search with its reason; the long operation gives the window back.
+        present();
+        std::move(found.begin(), found.end(), std::back_inserter(results));
         ShowBrowserMessage(QString());
         s_.ctx.ui().msgBox(QString::fromUtf8(e.what()), ui::mb::Exclamation, BrowserErrorTitle(s_));
     }
@@ -234,7 +279,7 @@ void frmO32_LibBrowser::ScanPartLibraries(int32_t& lStatus) {
             PartResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetPartProperties(r, compat::fromAnsi(info.text));
+            SetPartProperties(r, info.text);
             return r;
         },
         [&](const PartResult& r) { return MatchPartCriteria(r, c, o); });

@@ -6,6 +6,7 @@
 #include "platform/kernel/src/library_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -17,8 +18,23 @@ namespace {
 constexpr std::string_view kPartTag = "+OXLPART 1";
 constexpr std::string_view kSymbolTag = "+OXLSYM 1";
 constexpr std::string_view kEnd = "+END";
-constexpr std::string_view kPartTags = "SNRDQ#=HGYFfsx";
-constexpr std::string_view kSymbolTags = "SNCDEeamItiopKkFfsx";
+
+// The tag letters a token reader knows, one bit per byte value: asked of every token.
+class TagSet {
+public:
+    constexpr explicit TagSet(std::string_view tags) {
+        for (const char c : tags)
+            bits_[static_cast<uint8_t>(c) >> 6] |= uint64_t{1} << (static_cast<uint8_t>(c) & 63);
+    }
+    constexpr bool has(char c) const {
+        return (bits_[static_cast<uint8_t>(c) >> 6] >> (static_cast<uint8_t>(c) & 63)) & 1;
+    }
+
+private:
+    uint64_t bits_[4] = {};
+};
+constexpr TagSet kPartTags("SNRDQ#=HGYFfsx");
+constexpr TagSet kSymbolTags("SNCDEeamItiopKkFfsx");
 
 int32_t readLe(std::string_view b, size_t at) {
     uint32_t v = 0;
@@ -114,6 +130,11 @@ bool symbolTokenWritten(std::string_view name) {
 
 bool parseInt(std::string_view s, int32_t& v) {
     if (s.empty()) return false;
+    // Most values are one digit: read as the full parse reads them.
+    if (s.size() == 1 && s[0] >= '0' && s[0] <= '9') {
+        v = s[0] - '0';
+        return true;
+    }
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, v);
     return ec == std::errc() && p == end;
@@ -147,16 +168,33 @@ bool parseBytes(std::string_view s, std::vector<uint8_t>& out) {
     return true;
 }
 
+// The length of the token at from, `left` bytes before the end of a block that ends with a NUL. Most tokens
+// are a few bytes long: their first eight bytes are looked at in one word, a longer one is searched. Neither
+// runs past the block's last NUL.
+size_t tokenLength(const char* from, size_t left) {
+    size_t near = 0;
+    if (std::endian::native == std::endian::little && left >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, from, 8);
+        const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+        // The lowest marked byte is the first NUL (bytes of a little-endian word, first byte lowest).
+        if (zero) return static_cast<size_t>(std::countr_zero(zero) / 8);
+        near = 8;
+    }
+    const auto* nul = static_cast<const char*>(std::memchr(from + near, '\0', left - near));
+    return static_cast<size_t>(nul - from);
+}
+
 // Walks the tokens of one block without copying them. Tokens that are not the kernel's, and tags this reader
 // does not know, are passed over; a known tag out of its place, a bad value or a block that ends before
 // "+END" is damage.
 class TokenReader {
 public:
-    TokenReader(std::string_view block, std::string_view blockTag, std::string_view known)
+    TokenReader(std::string_view block, std::string_view blockTag, const TagSet& known)
         : block_(block), known_(known) {
-        // The block ends with the NUL of its last token.
+        // The block ends with the NUL of its last token: tokens are left while the read position is inside.
         if (block.empty() || block.back() != '\0') return;
-        left_ = static_cast<size_t>(std::count(block.begin(), block.end(), '\0'));
+        end_ = block.size();
         find();
         if (current() != blockTag) return;
         advance();
@@ -168,7 +206,7 @@ public:
         if (!ok_) return false;
         skip();
         const std::string_view tok = current();
-        if (!left_ || tok == kEnd || tok[1] != t) return ok_ = false;
+        if (!more() || tok == kEnd || tok[1] != t) return ok_ = false;
         value = tok.substr(2);
         advance();
         return true;
@@ -188,45 +226,65 @@ public:
     // A count of elements that each need at least one more token.
     bool takeCount(char t, int32_t& n) {
         if (!takeInt(t, n)) return false;
-        if (n < 0 || static_cast<size_t>(n) > left_) return ok_ = false;
+        if (n < 0 || static_cast<size_t>(n) > left()) return ok_ = false;
         return true;
     }
     bool next(char t) {
         if (!ok_) return false;
         skip();
         const std::string_view tok = current();
-        return left_ && tok != kEnd && tok[1] == t;
+        return more() && tok != kEnd && tok[1] == t;
     }
     // Passes over the list readers' copy of a value, which the writer put next.
     void skipCopy(std::string_view value, bool written) {
-        if (ok_ && written && left_ && current() == value) advance();
+        if (ok_ && written && more() && current() == value) advance();
     }
     bool finish() {
         if (!ok_) return false;
         skip();
-        return ok_ = left_ && current() == kEnd;
+        return ok_ = more() && current() == kEnd;
     }
     void damaged() { ok_ = false; }
 
 private:
+    bool more() const { return at_ < end_; }
+    // Tokens from the read position on, counted when a count first asks (a peek at the first tokens of a
+    // block never counts them all) and kept up to date from then on.
+    size_t left() {
+        if (!counted_) {
+            left_ = static_cast<size_t>(
+                std::count(block_.begin() + static_cast<ptrdiff_t>(std::min(at_, end_)), block_.end(), '\0'));
+            counted_ = true;
+        }
+        return left_;
+    }
     // The token at the read position; empty past the last. Each token's end is searched for once.
     std::string_view current() const { return current_; }
-    void find() { current_ = left_ ? block_.substr(at_, block_.find('\0', at_) - at_) : std::string_view(); }
+    void find() {
+        if (!more()) {
+            current_ = std::string_view();
+            return;
+        }
+        current_ = std::string_view(block_.data() + at_, tokenLength(block_.data() + at_, end_ - at_));
+    }
     void advance() {
         at_ += current_.size() + 1;
-        --left_;
+        if (counted_) --left_;
         find();
     }
     bool kernelToken(std::string_view t) const {
-        return t == kEnd || (t.size() >= 2 && t[0] == '+' && known_.find(t[1]) != std::string_view::npos);
+        return t.size() >= 2 && t[0] == '+' && (known_.has(t[1]) || t == kEnd);
     }
     void skip() {
-        while (left_ && !kernelToken(current())) advance();
+        while (more() && !kernelToken(current())) advance();
     }
 
-    std::string_view block_, known_, current_;
+    std::string_view block_, current_;
+    const TagSet& known_;
     size_t at_ = 0;    // first byte of the next token
-    size_t left_ = 0;  // tokens from the read position on
+    size_t end_ = 0;   // the block's size when it ends with a NUL, else 0 (no tokens)
+    size_t left_ = 0;  // tokens from the read position on, once counted
+    bool counted_ = false;
     bool ok_ = false;
 };
 
@@ -624,7 +682,56 @@ bool peekSymbol(std::string_view block, int32_t& status, std::string& prop) {
     return true;
 }
 
+namespace {
+
+// The peek at a part block laid out as this kernel writes it (block tag, status, name, second name, third
+// text and its copy, "AS", the supply pins, the group count), read token after token in their places. False
+// when the block is laid out otherwise, and the general reader decides; true only where the general reader
+// finds the same.
+bool peekWrittenPart(std::string_view block, std::string_view& second, std::string_view& third,
+                     int32_t& groups) {
+    if (block.empty() || block.back() != '\0') return false;
+    const char* bytes = block.data();
+    const size_t end = block.size();
+    size_t at = 0;
+    auto next = [&](std::string_view& token) {
+        if (at >= end) return false;
+        const size_t n = tokenLength(bytes + at, end - at);
+        token = std::string_view(bytes + at, n);
+        at += n + 1;
+        return true;
+    };
+    auto tagged = [&](char tag, std::string_view& value) {
+        std::string_view token;
+        if (!next(token) || token.size() < 2 || token[0] != '+' || token[1] != tag) return false;
+        value = token.substr(2);
+        return true;
+    };
+    std::string_view token, value;
+    int32_t number = 0, pins = 0;
+    if (!next(token) || token != kPartTag) return false;
+    if (!tagged('S', value) || !parseInt(value, number)) return false;
+    if (!tagged('N', value) || !tagged('R', second) || !tagged('D', third)) return false;
+    if (third.size() > kMaxLongText) return false;
+    if (!third.empty() && (!next(token) || token != third)) return false;
+    if (!next(token) || token != "AS") return false;
+    if (!tagged('Q', value) || !parseInt(value, pins) || pins < 0) return false;
+    for (int32_t i = 0; i < pins; ++i)
+        if (!tagged('#', value) || !parseInt(value, number) || !tagged('=', value)) return false;
+    if (!tagged('H', value) || !parseInt(value, groups) || groups < 0) return false;
+    // As many tokens after the count as it says, at least.
+    return static_cast<size_t>(groups) <= static_cast<size_t>(std::count(bytes + at, bytes + end, '\0'));
+}
+
+}  // namespace
+
 bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+    std::string_view written2, written3;
+    if (peekWrittenPart(block, written2, written3, groups)) {
+        second.assign(written2.substr(0, static_cast<size_t>(kMaxName)));
+        third.assign(written3);
+        return true;
+    }
     // Views into the block until the end: only the two texts asked for are copied, once.
     TokenReader r(block, kPartTag, kPartTags);
     std::string_view name, r2, d, value;

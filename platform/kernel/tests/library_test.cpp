@@ -980,24 +980,37 @@ TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {
         if (at != std::string::npos) b.replace(at, from.size(), to);
         return b;
     };
+    // The search's peek reads a block up to its group count: damage before it leaves the part's texts empty
+    // and its group count 0, damage after it does not change what the peek gives.
+    std::vector<KLibObjectInfo> good(1);
+    {
+        const std::string p = path("GOOD.PART");
+        writeBytes(p, bytes);
+        ASSERT_EQ(E_GetPartInfo(p.c_str(), 1, good.data()), 1);
+        ASSERT_GT(good[0].value, 0);
+        ASSERT_FALSE(good[0].text2.empty());
+    }
     struct Case {
         const char* what;
         std::string block;
+        bool peeked;  // the peek still gives the texts and the group count
     };
     const std::vector<Case> cases = {
-        {"empty block", ""},
-        {"no closing NUL", block.substr(0, block.size() - 1)},
-        {"cut before +END", block.substr(0, block.rfind(std::string("+END", 4)))},
-        {"unknown block tag", replaced("+OXLPART 1", "+OXLPART 9")},
-        {"symbol block in a part library", replaced("+OXLPART 1", "+OXLSYM 1")},
-        {"negative supply count", replaced(std::string("\0+Q2\0", 5), std::string("\0+Q-2\0", 6))},
-        {"count beyond the block", replaced(std::string("\0+H4\0", 5), std::string("\0+H2147483647\0", 14))},
-        {"number not a number", replaced(std::string("\0+#14\0", 6), std::string("\0+#1x4\0", 7))},
-        {"number too large", replaced(std::string("\0+#14\0", 6), std::string("\0+#99999999999\0", 15))},
-        {"tag out of its place", replaced(std::string("\0+RU\0", 5), std::string("\0+HU\0", 5))},
-        {"odd hex digits", replaced(std::string("\0+x00", 5), std::string("\0+x0", 4))},
-        {"bad hex digit", replaced(std::string("\0+x00", 5), std::string("\0+xG0", 5))},
-        {"empty file name", replaced("+f$PART_THERMO", "+f")},
+        {"empty block", "", false},
+        {"no closing NUL", block.substr(0, block.size() - 1), false},
+        {"cut before +END", block.substr(0, block.rfind(std::string("+END", 4))), true},
+        {"unknown block tag", replaced("+OXLPART 1", "+OXLPART 9"), false},
+        {"symbol block in a part library", replaced("+OXLPART 1", "+OXLSYM 1"), false},
+        {"negative supply count", replaced(std::string("\0+Q2\0", 5), std::string("\0+Q-2\0", 6)), false},
+        {"count beyond the block", replaced(std::string("\0+H4\0", 5), std::string("\0+H2147483647\0", 14)),
+         false},
+        {"number not a number", replaced(std::string("\0+#14\0", 6), std::string("\0+#1x4\0", 7)), false},
+        {"number too large", replaced(std::string("\0+#14\0", 6), std::string("\0+#99999999999\0", 15)),
+         false},
+        {"tag out of its place", replaced(std::string("\0+RU\0", 5), std::string("\0+HU\0", 5)), false},
+        {"odd hex digits", replaced(std::string("\0+x00", 5), std::string("\0+x0", 4)), true},
+        {"bad hex digit", replaced(std::string("\0+x00", 5), std::string("\0+xG0", 5)), true},
+        {"empty file name", replaced("+f$PART_THERMO", "+f"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1020,6 +1033,9 @@ TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {
         std::vector<KLibObjectInfo> info(2);
         EXPECT_EQ(E_GetPartInfo(p.c_str(), 2, info.data()), 2);
         EXPECT_EQ(info[0].name, "7400");
+        EXPECT_EQ(info[0].value, c.peeked ? good[0].value : 0);
+        EXPECT_EQ(info[0].text1, c.peeked ? good[0].text1 : "");
+        EXPECT_EQ(info[0].text2, c.peeked ? good[0].text2 : "");
         EXPECT_EQ(info[1].value, 4);
         OM_DeleteAll(DB_DeviceMap());
     }
