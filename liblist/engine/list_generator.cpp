@@ -51,6 +51,17 @@ QByteArray kernelPath(const QString& path) {
 
 ListHost::~ListHost() = default;
 
+void SortReferenceRecords(std::vector<ReferenceRecord>& records, size_t lo, size_t hi) {
+    if (hi >= records.size() || lo >= hi) return;
+    // A range already in order takes no exchange: one pass tells, and large libraries skip the square.
+    bool ordered = true;
+    for (size_t k = lo; k < hi && ordered; ++k) ordered = !(records[k + 1].key < records[k].key);
+    if (ordered) return;
+    for (size_t i = lo; i < hi; ++i)
+        for (size_t j = i + 1; j <= hi; ++j)
+            if (records[j].key < records[i].key) std::swap(records[i], records[j]);
+}
+
 ListGenerator::ListGenerator(ListHost& host, ListFile& file, ListRequest request, const bool& cancel)
     : host_(host), file_(file), req_(std::move(request)), cancel_(cancel) {
     file_.cancelRequested = &cancel_;
@@ -450,7 +461,7 @@ int ListGenerator::CollectReferences(int listKind) {
     merged_.clear();
     for (const QString& name : req_.libraryFiles[0]) {
         const QString path = compat::paths::join(req_.LibraryFolders[0], name);
-        host_.setRunCaption(text("Collecting references from: ", "3114") + path);
+        host_.setRunCaption(text("Collecting references from: ", "3114") + path.toLower());
         const LibraryDirectory dir = ReadLibraryDirectory(path);
         if (dir.status == LibraryDirectory::Unreadable) {
             failure_ = path;
@@ -484,8 +495,7 @@ int ListGenerator::CollectReferences(int listKind) {
         }
         host_.setRunCaption(text("Sorting ", "3161") + numberText(static_cast<double>(perLibrary_.size())) +
                             text(" references...", "3153"));
-        std::stable_sort(perLibrary_.begin(), perLibrary_.end(),
-                         [](const ReferenceRecord& a, const ReferenceRecord& b) { return a.key < b.key; });
+        if (!perLibrary_.empty()) SortReferenceRecords(perLibrary_, 0, perLibrary_.size() - 1);
         host_.setRunCaption(text("Merging ", "3142") +
                             numberText(static_cast<double>(merged_.size() + perLibrary_.size())) +
                             text(" references...", "3153"));
