@@ -33,6 +33,7 @@
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/outside/outside_module.h"
+#include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 
 namespace oxl::browser::test {
@@ -186,6 +187,38 @@ TEST_F(BrowserProgramTest, EveryMenuDialogShowsActiveAndEveryWayOfClosingGivesTh
             const QString target = nodes[presses++ % 2];
             EXPECT_EQ(pressExplorerNode(target), target);
         }
+}
+
+// An accepted registered-type editor writes the profile; when it cannot be written the user is told which
+// file, then that the browser profile failed, and the program goes on.
+TEST_F(BrowserProgramTest, ARegisteredTypeProfileThatCannotBeWrittenIsToldTwice) {
+    start();
+    script.setLiveModalForms(true);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    const QString profile = shr::SettingsService::ResolveFileName(b->state().RegTypeProfilePath);
+    ASSERT_TRUE(QFile::exists(profile)) << profile.toStdString();
+    // A folder in the profile's place with something in it: no file can take that name.
+    ASSERT_TRUE(QFile::remove(profile));
+    ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/held")));
+    script.onModalForm(QStringLiteral("frmPartRegTypes"), [](QWidget& w) {
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+    });
+    script.onMessageBox(ui::containing(QStringLiteral("Can't create/write to file: ")))
+        .answer(ui::Answer::OK);
+    script.onMessageBox(ui::containing(QStringLiteral("Can't Read Browser Profile"))).answer(ui::Answer::OK);
+    const size_t before = script.record().size();
+    ASSERT_TRUE(testkit::chooseMenu(
+        *b->menuBar(), {QStringLiteral("View"), QStringLiteral("Register"), QStringLiteral("Part Types")}));
+    settle();
+    std::vector<QString> boxes;
+    for (size_t i = before; i < script.record().size(); ++i)
+        if (script.record()[i].text.contains(u"Can't")) boxes.push_back(script.record()[i].text);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].contains(profile)) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], QStringLiteral("Can't Read Browser Profile"));
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_EQ(pressExplorerNode(QStringLiteral("OX3")), QStringLiteral("OX3"));
 }
 
 // Changed library settings (the options' commit sets "SSQ"): the browser shows the search sequence before
