@@ -730,5 +730,33 @@ TEST_F(BrowserProgramTest, AtItsOpeningSizeEveryOptionGridShowsItsLabelsAndValue
     }
 }
 
+// The mouse moved over a search-option grid shows the text of the cell under it as the grid's tool tip:
+// the label over the label column, the value over the value column, on every tab.
+TEST_F(BrowserProgramTest, TheOptionGridsToolTipFollowsTheMouse) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    const int rows[4] = {3, 3, 5, 4};  // Description, Description, JEDEC Name, Shape
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        b->tabBrowser->setTab(kind);
+        settle();
+        forms::O2kGrid& grid = *b->optionGrid(kind);
+        const QString value = QStringLiteral("A value of tab %1, longer than its cell is wide").arg(kind);
+        grid.setTextMatrix(rows[kind], 1, value);
+        for (int col : {0, 1, 0}) {
+            const QModelIndex at = grid.model()->index(rows[kind], col);
+            grid.scrollTo(at);
+            const QPoint p = grid.viewport()->mapTo(grid.window(), grid.visualRect(at).center());
+            // A hand moves across the cell: the first move into a window only enters it.
+            QTest::mouseMove(grid.window()->windowHandle(), p - QPoint(3, 0));
+            QTest::mouseMove(grid.window()->windowHandle(), p);
+            settle();
+            EXPECT_EQ(grid.toolTip(), col == 0 ? grid.TextMatrix(rows[kind], 0) : value) << col;
+        }
+        EXPECT_FALSE(grid.TextMatrix(rows[kind], 0).isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace oxl::browser::test
