@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <random>
 
 #include "liblist/engine/list_generator.h"
 #include "liblist/tests/liblist_fixture.h"
@@ -162,6 +163,33 @@ TEST_F(GeneratorTest, ReferencesOfOneLibraryFollowTheExchangeOrder) {
     EXPECT_EQ(parts(), "2314");  // C,B,B: the first B takes C's place, C moves on past the second
     SortReferenceRecords(r, 0, 3);
     EXPECT_EQ(parts(), "4321");  // A takes the first B's place: the B's end the other way round
+}
+
+// The sort gives exactly what the plain exchange sort gives, equal references included, over ranges of
+// many sizes and few or many distinct references.
+TEST(ReferenceSort, EqualsThePlainExchangeSort) {
+    std::mt19937 random(2000);
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + static_cast<int>(random() % 60), distinct = 1 + static_cast<int>(random() % 8);
+        std::vector<ReferenceRecord> records;
+        for (int k = 0; k < n; ++k) {
+            const QByteArray key = "S" + QByteArray::number(static_cast<int>(random() % distinct));
+            records.push_back({Fixed(key), Fixed("P" + QByteArray::number(k)), Fixed("L"), key});
+        }
+        const size_t lo = random() % 3 == 0 ? random() % static_cast<size_t>(n) : 0;
+        const size_t hi = records.size() - 1 - (random() % 3 == 0 ? random() % (records.size() - lo) : 0);
+        std::vector<ReferenceRecord> plain = records;
+        for (size_t i = lo; i < hi; ++i)
+            for (size_t j = i + 1; j <= hi; ++j)
+                if (plain[i].key > plain[j].key) std::swap(plain[i], plain[j]);
+        SortReferenceRecords(records, lo, hi);
+        QList<QByteArray> got, want;
+        for (size_t k = 0; k < records.size(); ++k) {
+            got << records[k].key + '/' + TrimBlanks(records[k].Part);
+            want << plain[k].key + '/' + TrimBlanks(plain[k].Part);
+        }
+        ASSERT_EQ(got, want) << "round " << round << " lo " << lo << " hi " << hi;
+    }
 }
 
 TEST_F(GeneratorTest, LongNamesThatAgreeInTheirFirst45CharactersStayApart) {
