@@ -100,9 +100,10 @@ void ReadRegTypeProfile(BrowserState& s, int32_t& status, const QString& path) {
         if (line.isEmpty()) continue;
         fields.Parse(line, u",");
         if (fields.Token(1).contains(u'\'')) continue;
-        // A section number beyond any section is a line of no section, never an overflow.
+        // Rounded halves to even (8.5 is section 8); a number far beyond any section is a line of no
+        // section, never an overflow.
         const double number = fields.TokenValue(1);
-        const int section = number >= 0.5 && number < RegTypeSections + 0.5 ? compat::Nearest(number) : 0;
+        const int section = number > -1.0 && number < RegTypeSections + 1.0 ? compat::Nearest(number) : 0;
         RegTypeEntry e;
         e.Origin = compat::UCase(fields.Token(2)) == u"SYS" ? 0 : 1;
         const QStringList colon = line.split(u':');
@@ -153,6 +154,7 @@ bool WriteRegTypeProfile(BrowserState& s, const QString& path) {
     QString error;
     if (compat::WriteFileSafely(path, compat::toAnsi(text), &error)) return true;
     ShowFileError(s, path, error);
+    ShowBrowserError(s, 8, QString());
     return false;
 }
 

@@ -116,15 +116,80 @@ TEST_F(BrowserDataTest, RegisteredTypeProfileReadsTheShippedFileAndWritesItBackA
     EXPECT_TRUE(
         QDir(platform.root()).entryList(QStringList{QStringLiteral("copy.ini.*")}, QDir::Files).isEmpty());
 
-    // A folder that cannot be written keeps the old profile and says so.
+    // A folder that cannot be written keeps the old profile and says so, then names the browser profile.
     script.onMessageBox(containing(QStringLiteral("Can't create/write to file: "))).answer(ui::Answer::OK);
+    script.onMessageBox(containing(QStringLiteral("Can't Read Browser Profile"))).answer(ui::Answer::OK);
+    const size_t shown = script.record().size();
     EXPECT_FALSE(WriteRegTypeProfile(*state, platform.root() + QStringLiteral("/missing/O2KBRWSR.ini")));
+    ASSERT_EQ(script.record().size(), shown + 2);
+    EXPECT_TRUE(script.record()[shown].text.contains(QStringLiteral("/missing/O2KBRWSR.ini")));
+    EXPECT_EQ(script.record()[shown + 1].text, QStringLiteral("Can't Read Browser Profile"));
 
     script.onMessageBox(containing(QStringLiteral("Can't read file: "))).answer(ui::Answer::OK);
     script.onMessageBox(containing(QStringLiteral("Can't Read Browser Profile"))).answer(ui::Answer::OK);
     ReadRegTypeProfile(*state, status, platform.root() + QStringLiteral("/none.ini"));
     EXPECT_EQ(status, 1);
     EXPECT_EQ(state->RegTypeArrays[1].size(), 1u);
+}
+
+// What the reader takes of each line: the section from the first field (halves to even), the origin from
+// the second, key and text around the first ":", indentation and headers of no weight.
+TEST_F(BrowserDataTest, RegisteredTypeProfileLinesAreReadByTheirOwnFields) {
+    const QString path = platform.root() + QStringLiteral("/lines.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(
+        "[PartType]\r\n"
+        "\t1,Sys,1:Resistor\r\n"
+        "1,sys,1,4:Metal, film:extra\r\n"  // a "," stays in the text, a second ":" ends it
+        "'1,Sys,9:Commented\r\n"           // an apostrophe in the first field: a comment
+        "  \t\t 3,USER,2:Bipolar  \r\n"    // indentation optional, any origin but SYS is a user's
+        "9,Sys,1:Section nine\r\n"         // no such section
+        "Type,Sys,1:No number\r\n"
+        "1,Usr,7\r\n"  // no ":": an entry with empty key and text
+        "8.5,Sys,2:Halves to even\r\n"
+        "[End PartType]\r\n"
+        "[Manufacturer]\r\n"
+        "1,Sys,2:Under another header\r\n"
+        "[ENDPROFILE]\r\n"
+        "6,Usr,1:After the end\r\n");
+    f.close();
+    int32_t status = 1;
+    ReadRegTypeProfile(*state, status, path);
+    ASSERT_EQ(status, 0);
+    const auto& types = state->RegTypeArrays[1];
+    const std::vector<RegTypeEntry> expected = {
+        {},
+        {0, QStringLiteral("1"), QStringLiteral("Resistor")},
+        {0, QStringLiteral("1,4"), QStringLiteral("Metal, film")},
+        {1, QString(), QString()},
+        {0, QStringLiteral("2"), QStringLiteral("Under another header")}};
+    EXPECT_EQ(types, expected);
+    EXPECT_EQ(state->RegTypeArrays[3],
+              (std::vector<RegTypeEntry>{{}, {1, QStringLiteral("2"), QStringLiteral("Bipolar")}}));
+    EXPECT_EQ(state->RegTypeArrays[8],
+              (std::vector<RegTypeEntry>{{}, {0, QStringLiteral("2"), QStringLiteral("Halves to even")}}));
+    EXPECT_EQ(state->RegTypeArrays[6],
+              (std::vector<RegTypeEntry>{{}, {1, QStringLiteral("1"), QStringLiteral("After the end")}}));
+    for (int a : {2, 4, 5, 7}) EXPECT_EQ(state->RegTypeArrays[a].size(), 1u) << a;
+    EXPECT_EQ(state->RegTypeCount[1], 4);
+    EXPECT_EQ(state->RegTypeCount[2], 0);
+
+    // The writer goes up to the count: one below the entries leaves the last out; one above is lowered.
+    state->RegTypeArrays[1].pop_back();
+    state->RegTypeCount[1] = 2;
+    state->RegTypeCount[3] = 5;
+    const QString copy = platform.root() + QStringLiteral("/written.ini");
+    ASSERT_TRUE(WriteRegTypeProfile(*state, copy));
+    EXPECT_EQ(state->RegTypeCount[3], 1);
+    QFile w(copy);
+    ASSERT_TRUE(w.open(QIODevice::ReadOnly));
+    const QByteArray text = w.readAll();
+    EXPECT_TRUE(
+        text.startsWith("[PartType]\r\n\r\n1,Sys,1:Resistor\r\n\r\n\t1,Sys,1,4:Metal, film\r\n\r\n"
+                        "[End PartType]\r\n\r\n\r\n\r\n[Manufacturer]\r\n\r\n[End Manufacturer]"))
+        << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith("[End PadstackShape]\r\n\r\n\r\n\r\n\r\n\r\n[ENDPROFILE]\r\n"));
 }
 
 TEST_F(BrowserDataTest, HostileRegisteredTypeProfilesAreSkippedOrRefusedByName) {

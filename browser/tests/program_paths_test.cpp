@@ -33,6 +33,7 @@
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/outside/outside_module.h"
+#include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 
 namespace oxl::browser::test {
@@ -186,6 +187,38 @@ TEST_F(BrowserProgramTest, EveryMenuDialogShowsActiveAndEveryWayOfClosingGivesTh
             const QString target = nodes[presses++ % 2];
             EXPECT_EQ(pressExplorerNode(target), target);
         }
+}
+
+// An accepted registered-type editor writes the profile; when it cannot be written the user is told which
+// file, then that the browser profile failed, and the program goes on.
+TEST_F(BrowserProgramTest, ARegisteredTypeProfileThatCannotBeWrittenIsToldTwice) {
+    start();
+    script.setLiveModalForms(true);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    const QString profile = shr::SettingsService::ResolveFileName(b->state().RegTypeProfilePath);
+    ASSERT_TRUE(QFile::exists(profile)) << profile.toStdString();
+    // A folder in the profile's place with something in it: no file can take that name.
+    ASSERT_TRUE(QFile::remove(profile));
+    ASSERT_TRUE(QDir().mkpath(profile + QStringLiteral("/held")));
+    script.onModalForm(QStringLiteral("frmPartRegTypes"), [](QWidget& w) {
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+    });
+    script.onMessageBox(ui::containing(QStringLiteral("Can't create/write to file: ")))
+        .answer(ui::Answer::OK);
+    script.onMessageBox(ui::containing(QStringLiteral("Can't Read Browser Profile"))).answer(ui::Answer::OK);
+    const size_t before = script.record().size();
+    ASSERT_TRUE(testkit::chooseMenu(
+        *b->menuBar(), {QStringLiteral("View"), QStringLiteral("Register"), QStringLiteral("Part Types")}));
+    settle();
+    std::vector<QString> boxes;
+    for (size_t i = before; i < script.record().size(); ++i)
+        if (script.record()[i].text.contains(u"Can't")) boxes.push_back(script.record()[i].text);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].contains(profile)) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], QStringLiteral("Can't Read Browser Profile"));
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_EQ(pressExplorerNode(QStringLiteral("OX3")), QStringLiteral("OX3"));
 }
 
 // Changed library settings (the options' commit sets "SSQ"): the browser shows the search sequence before
@@ -694,6 +727,34 @@ TEST_F(BrowserProgramTest, AtItsOpeningSizeEveryOptionGridShowsItsLabelsAndValue
         EXPECT_GE(grid.columnWidth(1), fm.horizontalAdvance(QStringLiteral("[ALL LIBRARIES]")));
         EXPECT_LE(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width());
         EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+    }
+}
+
+// The mouse moved over a search-option grid shows the text of the cell under it as the grid's tool tip:
+// the label over the label column, the value over the value column, on every tab.
+TEST_F(BrowserProgramTest, TheOptionGridsToolTipFollowsTheMouse) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    const int rows[4] = {3, 3, 5, 4};  // Description, Description, JEDEC Name, Shape
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        b->tabBrowser->setTab(kind);
+        settle();
+        forms::O2kGrid& grid = *b->optionGrid(kind);
+        const QString value = QStringLiteral("A value of tab %1, longer than its cell is wide").arg(kind);
+        grid.setTextMatrix(rows[kind], 1, value);
+        for (int col : {0, 1, 0}) {
+            const QModelIndex at = grid.model()->index(rows[kind], col);
+            grid.scrollTo(at);
+            const QPoint p = grid.viewport()->mapTo(grid.window(), grid.visualRect(at).center());
+            // A hand moves across the cell: the first move into a window only enters it.
+            QTest::mouseMove(grid.window()->windowHandle(), p - QPoint(3, 0));
+            QTest::mouseMove(grid.window()->windowHandle(), p);
+            settle();
+            EXPECT_EQ(grid.toolTip(), col == 0 ? grid.TextMatrix(rows[kind], 0) : value) << col;
+        }
+        EXPECT_FALSE(grid.TextMatrix(rows[kind], 0).isEmpty());
     }
 }
 

@@ -349,9 +349,11 @@ void frmO32_LibBrowser::SearchOptions_ButtonPress(int kind, int col, int row) {
                 const int first = row - (pick->picker == Picker::ElementCode  ? 0
                                          : pick->picker == Picker::Subcircuit ? 1
                                                                               : 2);
-                grid->setTextMatrix(first, 1, code);
-                grid->setTextMatrix(first + 1, 1, model);
-                grid->setTextMatrix(first + 2, 1, variant);
+                // The pressed cell is written where the button was pressed, the other two in the value
+                // column.
+                const QString texts[3] = {code, model, variant};
+                for (int k = 0; k < 3; ++k)
+                    grid->setTextMatrix(first + k, first + k == row ? col : 1, texts[k]);
                 break;
             }
         }

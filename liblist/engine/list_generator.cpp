@@ -51,6 +51,48 @@ QByteArray kernelPath(const QString& path) {
 
 ListHost::~ListHost() = default;
 
+void SortReferenceRecords(std::vector<ReferenceRecord>& records, size_t lo, size_t hi) {
+    if (hi >= records.size() || lo >= hi) return;
+    // The order the exchanges leave, without their square. Among the records of one reference v only
+    // the records of smaller references move them against each other: a record of v moves only when it
+    // leads the unsorted rest, and then past the records of v up to the next smaller one. So the records of
+    // v are taken in file order, and after each the group turns left by the count of smaller records
+    // between it and the next record of v (or the end).
+    const size_t n = hi - lo + 1;
+    auto key = [&](size_t q) -> const QByteArray& { return records[lo + q].key; };
+    std::vector<size_t> order(n);
+    for (size_t q = 0; q < n; ++q) order[q] = q;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    std::vector<uint32_t> tree(n + 1, 0);  // counts of the smaller records placed, by position
+    auto placedBelow = [&tree](size_t end) {
+        uint32_t c = 0;
+        for (size_t x = end; x > 0; x &= x - 1) c += tree[x];
+        return c;
+    };
+    auto place = [&tree, n](size_t q) {
+        for (size_t x = q + 1; x <= n; x += x & (~x + 1)) ++tree[x];
+    };
+    std::vector<ReferenceRecord> out;
+    out.reserve(n);
+    std::vector<size_t> group;
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        while (j < n && key(order[j]) == key(order[i])) ++j;
+        group.clear();
+        for (size_t t = i; t < j; ++t) {
+            group.push_back(order[t]);
+            const size_t end = t + 1 < j ? order[t + 1] : n;
+            const size_t turn = (placedBelow(end) - placedBelow(order[t] + 1)) % group.size();
+            if (turn != 0)
+                std::rotate(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(turn), group.end());
+        }
+        for (size_t q : group) out.push_back(std::move(records[lo + q]));
+        for (size_t t = i; t < j; ++t) place(order[t]);
+        i = j;
+    }
+    std::move(out.begin(), out.end(), records.begin() + static_cast<std::ptrdiff_t>(lo));
+}
+
 ListGenerator::ListGenerator(ListHost& host, ListFile& file, ListRequest request, const bool& cancel)
     : host_(host), file_(file), req_(std::move(request)), cancel_(cancel) {
     file_.cancelRequested = &cancel_;
@@ -450,7 +492,7 @@ int ListGenerator::CollectReferences(int listKind) {
     merged_.clear();
     for (const QString& name : req_.libraryFiles[0]) {
         const QString path = compat::paths::join(req_.LibraryFolders[0], name);
-        host_.setRunCaption(text("Collecting references from: ", "3114") + path);
+        host_.setRunCaption(text("Collecting references from: ", "3114") + path.toLower());
         const LibraryDirectory dir = ReadLibraryDirectory(path);
         if (dir.status == LibraryDirectory::Unreadable) {
             failure_ = path;
@@ -484,8 +526,7 @@ int ListGenerator::CollectReferences(int listKind) {
         }
         host_.setRunCaption(text("Sorting ", "3161") + numberText(static_cast<double>(perLibrary_.size())) +
                             text(" references...", "3153"));
-        std::stable_sort(perLibrary_.begin(), perLibrary_.end(),
-                         [](const ReferenceRecord& a, const ReferenceRecord& b) { return a.key < b.key; });
+        if (!perLibrary_.empty()) SortReferenceRecords(perLibrary_, 0, perLibrary_.size() - 1);
         host_.setRunCaption(text("Merging ", "3142") +
                             numberText(static_cast<double>(merged_.size() + perLibrary_.size())) +
                             text(" references...", "3153"));

@@ -61,6 +61,12 @@ struct ReferenceRecord {
     QByteArray key;                       // the trimmed reference: sort, merge and join key
 };
 
+// Records lo..hi in the order of the exchange sort by their trimmed reference, character codes compared:
+// each record from lo on exchanged with every later one that sorts before it, so equal references end in
+// the order those exchanges leave (the parts of one symbol in a library need not keep their directory
+// order). The order is reached without the exchange sort's square number of steps.
+O2KLIBDC_EXPORT void SortReferenceRecords(std::vector<ReferenceRecord>& records, size_t lo, size_t hi);
+
 struct MissingReference {
     QByteArray Part, Reference, Library;  // 64 bytes each
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <random>
 
 #include "liblist/engine/list_generator.h"
 #include "liblist/tests/liblist_fixture.h"
@@ -120,6 +121,75 @@ TEST_F(GeneratorTest, PartsAreReferencedOncePerSymbol) {
     QList<QByteArray> refs;
     for (const ReferenceRecord& r : g.references()) refs << r.key + '/' + TrimBlanks(r.Part);
     EXPECT_EQ(refs, (QList<QByteArray>{"SYMX/P2", "SYMX/P3", "SYMX/P1", "SYMY2/P3", "SYMZ/P4"}));
+}
+
+// The references of one library are ordered by exchanges: P1 and P2 both use SYMX, P3 uses SYMA; moving
+// SYMA to the front exchanges it with P1's record, so P2's record comes before P1's, and the list shows the
+// parts of SYMX in that order. The caption names each library read in lower case.
+TEST_F(GeneratorTest, ReferencesOfOneLibraryFollowTheExchangeOrder) {
+    ASSERT_TRUE(WritePartLibrary(
+        folder + "/Mixed.PART",
+        {{"P1", "SO8 One", {"SYMX"}}, {"P2", "SO8 Two", {"SYMX"}}, {"P3", "SO8 Three", {"SYMA"}}}));
+    ASSERT_TRUE(WriteSymbolLibrary(folder + "/S.SYMBOL", {{"SYMA", "a"}, {"SYMX", "x"}}));
+    bool cancel = false;
+    ListFile file;
+    ListGenerator g(host, file, RequestFor(1, folder), cancel);
+    ASSERT_EQ(g.CollectReferences(1), 0);
+    QList<QByteArray> refs;
+    for (const ReferenceRecord& r : g.references()) refs << r.key + '/' + TrimBlanks(r.Part);
+    EXPECT_EQ(refs, (QList<QByteArray>{"SYMA/P3", "SYMX/P2", "SYMX/P1"}));
+    EXPECT_TRUE(host.captions.contains(QStringLiteral("Collecting references from: ") +
+                                       (folder + "/Mixed.PART").toLower()))
+        << host.captions.join(u'|').toStdString();
+
+    const QByteArray list = run(RequestFor(1, folder));
+    const qsizetype p1 = list.indexOf("P1 "), p2 = list.indexOf("P2 ");
+    EXPECT_TRUE(p2 > 0 && p2 < p1) << list.toStdString();
+
+    // The sort on its own: ranges of one record or none change nothing; a range sorts only inside itself.
+    auto rec = [](const char* key, const char* part) {
+        return ReferenceRecord{Fixed(key), Fixed(part), Fixed("L"), QByteArray(key)};
+    };
+    std::vector<ReferenceRecord> r = {rec("C", "1"), rec("B", "2"), rec("B", "3"), rec("A", "4")};
+    auto parts = [&r] {
+        QByteArray out;
+        for (const ReferenceRecord& x : r) out += TrimBlanks(x.Part);
+        return out;
+    };
+    SortReferenceRecords(r, 2, 2);
+    SortReferenceRecords(r, 3, 1);
+    EXPECT_EQ(parts(), "1234");
+    SortReferenceRecords(r, 0, 2);
+    EXPECT_EQ(parts(), "2314");  // C,B,B: the first B takes C's place, C moves on past the second
+    SortReferenceRecords(r, 0, 3);
+    EXPECT_EQ(parts(), "4321");  // A takes the first B's place: the B's end the other way round
+}
+
+// The sort gives exactly what the plain exchange sort gives, equal references included, over ranges of
+// many sizes and few or many distinct references.
+TEST(ReferenceSort, EqualsThePlainExchangeSort) {
+    std::mt19937 random(2000);
+    for (int round = 0; round < 400; ++round) {
+        const int n = 1 + static_cast<int>(random() % 60), distinct = 1 + static_cast<int>(random() % 8);
+        std::vector<ReferenceRecord> records;
+        for (int k = 0; k < n; ++k) {
+            const QByteArray key = "S" + QByteArray::number(static_cast<int>(random() % distinct));
+            records.push_back({Fixed(key), Fixed("P" + QByteArray::number(k)), Fixed("L"), key});
+        }
+        const size_t lo = random() % 3 == 0 ? random() % static_cast<size_t>(n) : 0;
+        const size_t hi = records.size() - 1 - (random() % 3 == 0 ? random() % (records.size() - lo) : 0);
+        std::vector<ReferenceRecord> plain = records;
+        for (size_t i = lo; i < hi; ++i)
+            for (size_t j = i + 1; j <= hi; ++j)
+                if (plain[i].key > plain[j].key) std::swap(plain[i], plain[j]);
+        SortReferenceRecords(records, lo, hi);
+        QList<QByteArray> got, want;
+        for (size_t k = 0; k < records.size(); ++k) {
+            got << records[k].key + '/' + TrimBlanks(records[k].Part);
+            want << plain[k].key + '/' + TrimBlanks(plain[k].Part);
+        }
+        ASSERT_EQ(got, want) << "round " << round << " lo " << lo << " hi " << hi;
+    }
 }
 
 TEST_F(GeneratorTest, LongNamesThatAgreeInTheirFirst45CharactersStayApart) {

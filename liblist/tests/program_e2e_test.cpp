@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "liblist/tests/liblist_fixture.h"
 #include "liblist/window/LDCMAIN.h"
 #include "liblist/window/clsOxllibdc.h"
 #include "main/app/tests/program_fixture.h"
@@ -106,6 +107,48 @@ TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsThe
     QTest::mouseClick(w->F_Close, Qt::LeftButton);
     settle();
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KLIBDC")), nullptr);
+}
+
+// A symbol list with the parts that use each symbol, over a part library whose references the sort
+// reorders: P1 and P2 use SYMX, P3 uses SYMA; bringing SYMA to the front exchanges it with P1's reference,
+// so P2 is named before P1 under SYMX.
+TEST_F(LibListProgramTest, TheSymbolListNamesThePartsOfASymbolInTheOrderOfTheSortedReferences) {
+    start();
+    const QString lib = dataFolder() + QStringLiteral("/LIB");
+    ASSERT_TRUE(WritePartLibrary(
+        lib + QStringLiteral("/MIXED.PART"),
+        {{"P1", "SO8 One", {"SYMX"}}, {"P2", "SO8 Two", {"SYMX"}}, {"P3", "SO8 Three", {"SYMA"}}}));
+    ASSERT_TRUE(WriteSymbolLibrary(lib + QStringLiteral("/MIXED.SYMBOL"), {{"SYMA", "a"}, {"SYMX", "x"}}));
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,41"));
+    LDCMAIN* w = listWindow();
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->F_Mopt[2], Qt::LeftButton);  // the symbol list
+    ASSERT_EQ(w->ListKind, 1);
+    ASSERT_NE(w->UsedInPartList, 0);
+
+    const QString list = home() + QStringLiteral("/symbols.txt");
+    script.onMessageBox(containing(QStringLiteral("Current operation takes time"))).answer(Answer::Yes);
+    script.onFileDialog(containing(QStringLiteral("Library List File Name"))).answer(list);
+    script.onMessageBox(containing(QStringLiteral("The list is created in the file"))).answer(Answer::OK);
+    QStringList captions;
+    QObject::connect(w, &QWidget::windowTitleChanged, w, [&captions](const QString& t) { captions << t; });
+    QTest::mouseClick(w->F_Start, Qt::LeftButton);
+    settle();
+    // Each part library read is named in lower case.
+    EXPECT_TRUE(captions.contains(QStringLiteral("Collecting references from: ") +
+                                  (lib + QStringLiteral("/MIXED.PART")).toLower()))
+        << captions.join(u'|').toStdString();
+
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const qsizetype x = text.indexOf("SYMX"), p2 = text.indexOf("P2 ", x), p1 = text.indexOf("P1 ", x);
+    EXPECT_TRUE(x > 0 && p2 > x && p1 > p2) << text.toStdString();
+    EXPECT_TRUE(text.contains("(mixed.part)"));
+
+    QTest::mouseClick(w->F_Close, Qt::LeftButton);
+    settle();
 }
 
 // While its window is loaded the list generator counts as working: the main program holds its project
