@@ -40,6 +40,26 @@ namespace {
 
 class EditorStepsTest : public EditorPathsTest {
 protected:
+    // SUBTEST's editor with the analysis dialog on a transient of far more steps than a test lasts (fifty
+    // million), IN saved for the waveform viewer: ready for Run.
+    void armLongTransient(SPICMAIN*& w, SPICANAL*& dialog) {
+        w = openDemo("SUBTEST");
+        ASSERT_NE(w, nullptr);
+        const int32_t tap = netNamed("IN");
+        ASSERT_NE(tap, 0);
+        int32_t status = 1;
+        sd::SaveAnalysisTran(status, sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0});
+        ASSERT_EQ(status, 0);
+        std::vector<sd::OutputRequest> saved{{{0, 0, tap, 0}, {}}};
+        status = 1;
+        sd::SaveOutputRequests(status, 0, 9, 0, saved);
+        ASSERT_EQ(status, 0);
+        w->MenuClick(QStringLiteral("M_Analysis"));
+        dialog = w->context().forms().find<SPICANAL>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+        ASSERT_TRUE(dialog->cmdRunanalysis->isEnabled());
+    }
     // The element line of the component in the netlist, split at blanks ("R12", node, node, ...).
     static QStringList elementLine(const QString& letter, int32_t c) {
         const QString head = letter + QString::number(c) + u' ';
@@ -775,23 +795,9 @@ TEST_F(EditorStepsTest, HelpEntriesOpenTheirOwnTopics) {
 // asks "Exit Anyway", and No keeps the program; the editor's own close is refused with the reason in its
 // status line. Once the run has been stopped the editor is idle again for the main window's check.
 TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
-    SPICMAIN* w = openDemo("SUBTEST");
-    ASSERT_NE(w, nullptr);
-    const int32_t tap = netNamed("IN");
-    ASSERT_NE(tap, 0);
-    // A transient of far more steps than the test lasts, IN saved for the waveform viewer.
-    int32_t status = 1;
-    sd::SaveAnalysisTran(status, sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0});
-    ASSERT_EQ(status, 0);
-    std::vector<sd::OutputRequest> saved{{{0, 0, tap, 0}, {}}};
-    status = 1;
-    sd::SaveOutputRequests(status, 0, 9, 0, saved);
-    ASSERT_EQ(status, 0);
-    w->MenuClick(QStringLiteral("M_Analysis"));
-    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
-    ASSERT_NE(dialog, nullptr);
-    dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
-    ASSERT_TRUE(dialog->cmdRunanalysis->isEnabled());
+    SPICMAIN* w = nullptr;
+    SPICANAL* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
 
     struct Seen {
         bool stepping = false, mainClosed = true, editorClosed = true;
@@ -848,21 +854,9 @@ TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
             if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
         return 0LL;
     };
-    SPICMAIN* w = openDemo("SUBTEST");
-    ASSERT_NE(w, nullptr);
-    const int32_t tap = netNamed("IN");
-    ASSERT_NE(tap, 0);
-    int32_t status = 1;
-    sd::SaveAnalysisTran(status, sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0});
-    ASSERT_EQ(status, 0);
-    std::vector<sd::OutputRequest> saved{{{0, 0, tap, 0}, {}}};
-    status = 1;
-    sd::SaveOutputRequests(status, 0, 9, 0, saved);
-    ASSERT_EQ(status, 0);
-    w->MenuClick(QStringLiteral("M_Analysis"));
-    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
-    ASSERT_NE(dialog, nullptr);
-    dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+    SPICMAIN* w = nullptr;
+    SPICANAL* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
     malloc_trim(0);
     const long long before = residentKb();
 
