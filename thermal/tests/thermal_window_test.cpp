@@ -84,6 +84,26 @@ protected:
         w.DesignToPixel(x, y, px, py);
         return w.ViewPicture->Point(int(px), int(py)) & 0xFFFFFF;
     }
+    // The window on the sample board in millimetres, snapping to whole millimetres as typed into the snap
+    // box.
+    THMMAIN* openSnappingToWholeMillimetres() {
+        start();
+        board();
+        THMMAIN* w = openThermal();
+        if (!w) return nullptr;
+        forms::CommandBar& bar = *w->atvTherm;
+        bar.clickTool(*bar.findTool(QStringLiteral("ATB_Millimeters")));
+        forms::Tool& snap = *bar.findTool(QStringLiteral("ATB_SnapValue"));
+        testkit::typeInto(snap.combo(), QStringLiteral("1"));
+        testkit::pressKey(snap.combo(), os::vk::Return);
+        EXPECT_EQ(w->SnapStep(), kMm);
+        return w;
+    }
+    static QPoint pixelOf(THMMAIN& w, int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w.DesignToPixel(x, y, px, py);
+        return QPoint(int(std::lround(px)), int(std::lround(py)));
+    }
     int32_t u1 = 0;
 };
 
@@ -850,22 +870,11 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
 }
 
 TEST_F(ThermalWindowTest, BoxZoomAndBoxCopy) {
-    start();
-    board();
-    THMMAIN* w = openThermal();
+    THMMAIN* w = openSnappingToWholeMillimetres();
     ASSERT_NE(w, nullptr);
     forms::CommandBar& bar = *w->atvTherm;
     auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
-    bar.clickTool(tool("ATB_Millimeters"));
-    // Snap to whole millimetres.
-    testkit::typeInto(tool("ATB_SnapValue").combo(), QStringLiteral("1"));
-    testkit::pressKey(tool("ATB_SnapValue").combo(), os::vk::Return);
-    ASSERT_EQ(w->SnapStep(), kMm);
-    auto pixel = [&](int32_t x, int32_t y) {
-        double px = 0, py = 0;
-        w->DesignToPixel(x, y, px, py);
-        return QPoint(int(std::lround(px)), int(std::lround(py)));
-    };
+    auto pixel = [&](int32_t x, int32_t y) { return pixelOf(*w, x, y); };
     auto move = [&](QPoint p, int shift = 0) {
         emit w->ViewPicture->MouseMove(0, shift, float(p.x()), float(p.y()));
     };
@@ -1030,21 +1039,11 @@ TEST_F(ThermalWindowTest, GridSnapPositionReadOutAndReferencePoint) {
 }
 
 TEST_F(ThermalWindowTest, ThePointerIsReadOnlyOverAFocusedCurrentViewAndShiftPressAnchorsOnTheSnapStep) {
-    start();
-    board();
-    THMMAIN* w = openThermal();
+    THMMAIN* w = openSnappingToWholeMillimetres();
     ASSERT_NE(w, nullptr);
     forms::CommandBar& bar = *w->atvTherm;
     auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
-    bar.clickTool(tool("ATB_Millimeters"));
-    testkit::typeInto(tool("ATB_SnapValue").combo(), QStringLiteral("1"));
-    testkit::pressKey(tool("ATB_SnapValue").combo(), os::vk::Return);
-    ASSERT_EQ(w->SnapStep(), kMm);
-    auto pixel = [&](int32_t x, int32_t y) {
-        double px = 0, py = 0;
-        w->DesignToPixel(x, y, px, py);
-        return QPoint(int(std::lround(px)), int(std::lround(py)));
-    };
+    auto pixel = [&](int32_t x, int32_t y) { return pixelOf(*w, x, y); };
     auto move = [&](QPoint p) { emit w->ViewPicture->MouseMove(0, 0, float(p.x()), float(p.y())); };
     const QPoint offGrid = pixel(20 * kMm + 30000, 10 * kMm - 40000);
 
