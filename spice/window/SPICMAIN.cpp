@@ -841,6 +841,11 @@ void SPICMAIN::ViewPicture_Paint() {
     if (designCircuit) {
         if (m_.GridMode != 0) DrawGridAndReport();
         DrawPage(dc);
+        // The net a pick state works on stays lit, also over a page that F10 stopped.
+        if (Highlight.active()) {
+            G_SetDrawMode(dc, m_.ExtraDrawMode);
+            Highlight.draw(dc, m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour);
+        }
         if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
         if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
         if (m_.RefPointShown[3])
@@ -858,6 +863,9 @@ void SPICMAIN::ViewPicture_Paint() {
         if (PickDragActive) DrawDragCursor(dc);
     }
     ReportRedrawEnd(m_.RedrawCancelled);
+    // The net information keeps its net and node in the status line over every redraw.
+    if (m_.PickState == 90 && SelectedNet != 0)
+        EditMessageline(NetStatusText(SelectedNet, SelectedNode, infoOptions()));
     // A dragged text is drawn anew on each move: what it shows of it stays in the status line.
     if (PickDragActive && !m_.RedrawCancelled && !dragStatus_.isEmpty()) EditMessageline(dragStatus_);
     m_.RedrawCancelled = false;
@@ -867,7 +875,8 @@ void SPICMAIN::ViewPicture_Paint() {
 
 void SPICMAIN::DrawPage(int32_t dc) {
     DrawSchematicPage(m_, dc);
-    if (DB_CurHier() < 1) return;
+    // F10 leaves the rest of the page undrawn, the result marks included.
+    if (DB_CurHier() < 1 || m_.RedrawCancelled) return;
     // The result marks of the page, and the one being placed or moved, framed.
     const auto drawMark = [&](const spicedata::ResultMark& mark) {
         if (mark.Page != m_.CurPageId) return;
@@ -879,10 +888,6 @@ void SPICMAIN::DrawPage(int32_t dc) {
         G_Text(dc, mark.TextX, mark.TextY, compat::toAnsi(mark.Text).constData());
         G_Rectangle(dc, mark.FrameX, mark.FrameY, mark.FrameWidth, mark.FrameHeight, mark.Angle);
     };
-    if (Highlight.active()) {
-        G_SetDrawMode(dc, m_.ExtraDrawMode);
-        Highlight.draw(dc, m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour);
-    }
     for (size_t i = 0; i < Marks().size(); ++i)
         if (!((m_.PickState == 22 || m_.PickState == 23) && int32_t(i) == PickedMark)) drawMark(Marks()[i]);
     if (m_.PickState >= 20 && m_.PickState <= 23) drawMark(WorkingMark);
@@ -890,6 +895,16 @@ void SPICMAIN::DrawPage(int32_t dc) {
 
 void SPICMAIN::GetPageExtents(KRect& rect) {
     shared::PageContentsFrame(m_, rect);
+    // The pictures of the page print with it: the frame holds them too.
+    if (m_.view.BitmapsOn == 0) return;
+    const int32_t pictures = DB_BitMapArray();
+    for (int32_t i = 1, n = OA_GetCount(pictures); i <= n; ++i) {
+        const int32_t item = OA_Object(pictures, i);
+        KItemRecord rec{};
+        KRect r{};
+        if (item && I_ReadItem(item, rec) && shared::IsBitmapOnView(item) && I_FrameItem(item, r))
+            shared::CombineRect(rect, rect, r);
+    }
 }
 
 // ---- editor state -----------------------------------------------------------------------------------------
@@ -1830,15 +1845,21 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         const char* n = c ? O_GetName(C_Component(c)) : nullptr;
         return QString::fromLatin1(n ? n : "").trimmed();
     };
+    // The wire under the point: the page outline is passed over for the wire under it.
+    const auto coverWire = [&](KBranchRecord& rec) {
+        int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+        while (branch != 0 && branch == m_.PageOutlineBranch) branch = B_CoverNextBranch();
+        if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return 0;
+        return branch;
+    };
     // The net under the point: a node first, then a wire (a page outline or bus never).
     const auto coverNet = [&]() {
         SelectedNode = N_CoverNode(x, y, distance, SelectedNet, 0, 0, 0);
         if (SelectedNode != 0 && SelectedNet != 0) return SelectedNet;
         SelectedNode = 0;
         SelectedNet = 0;
-        const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
         KBranchRecord rec;
-        if (branch == 0 || B_ReadBranch(branch, rec) <= 0 || (rec.status & 2)) return 0;
+        if (coverWire(rec) == 0 || (rec.status & 2)) return 0;
         SelectedNet = rec.netOrBus;
         return SelectedNet;
     };
@@ -1922,10 +1943,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 menus.SetOSTValue(0, false);
                 return;
             }
-            const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
-            if (branch == 0) return;
             KBranchRecord rec;
-            if (B_ReadBranch(branch, rec) <= 0) return;
+            const int32_t branch = coverWire(rec);
+            if (branch == 0) return;
             if (rec.status & 2) {
                 QApplication::beep();
                 return;
@@ -2029,9 +2049,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             }
             if (option(8)) {
                 // A subcircuit node tag of a net in the circuit's node list, dragged like a GND tag.
-                const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
                 KBranchRecord rec;
-                if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
+                const int32_t branch = coverWire(rec);
+                if (branch == 0) return;
                 if (rec.status & 2) {
                     QApplication::beep();
                     return;
@@ -2050,9 +2070,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             }
             if (option(0)) {
                 // A further GND tag on the ground net only: moving the ground is the GND tool's job.
-                const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
                 KBranchRecord rec;
-                if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
+                const int32_t branch = coverWire(rec);
+                if (branch == 0) return;
                 if (rec.status & 2) {
                     QApplication::beep();
                     return;
