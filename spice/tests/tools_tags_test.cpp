@@ -18,6 +18,7 @@
 #include "platform/outside/text_viewer.h"
 #include "platform/testkit/input.h"
 #include "shared/services/help.h"
+#include "shared/services/info_box.h"
 #include "shared/services/query_dialog.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
@@ -602,6 +603,31 @@ TEST_F(ToolsTagsTest, DescentIntoASubSheetAndReturnRestoreTheParentsPageAndView)
     // At the top: only a beep, nothing changes.
     w->MenuClick(QStringLiteral("4000"));
     EXPECT_EQ(DB_CurHier(), top);
+}
+
+// A dialog opened over the editor hides the information box that a tool left open.
+TEST_F(ToolsTagsTest, ADialogOpeningHidesTheInformationBox) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    w->Dialogs.add(QStringLiteral("SPICELEDT"), [&](SPICMAIN& editor) -> forms::FormBase* {
+        return &editor.context().forms().loadNew<ElementDialog>(editor.context());
+    });
+    selectTool(*w, 10);
+    click(*w, 40 * kMm, 100 * kMm);
+    shared::InfoBox* box = w->context().forms().find<shared::InfoBox>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->widget().isVisible());
+    ASSERT_TRUE(w->LastInfoText.startsWith(QStringLiteral("Comp: R1"))) << w->LastInfoText.toStdString();
+    bool boxShown = true;
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        boxShown = box->widget().isVisible();
+        d.hide();
+    });
+    selectTool(*w, 0);
+    options(*w, {0});
+    click(*w, 40 * kMm, 100 * kMm);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    EXPECT_FALSE(boxShown);
 }
 
 TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) {

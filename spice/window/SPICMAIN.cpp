@@ -2627,8 +2627,15 @@ bool SPICMAIN::ReturnToParentCircuit() {
 
 // ---- dialogs --------------------------------------------------------------------------------------------
 
+void SPICMAIN::HideInfoBox() {
+    shared::InfoBox* box = ctx_.forms().find<shared::InfoBox>();
+    if (box && !box->isUnloaded() && box->widget().isVisible()) box->widget().hide();
+}
+
 bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
     if (dialog.isUnloaded()) return false;
+    // The information box would cover the dialog's work: it goes while a dialog opens.
+    HideInfoBox();
     m_.DialogOpening = true;
     PlaceDialogAtMain(dialog.widget(), *this);
     ++m_.OpenDialogCount;
@@ -2662,6 +2669,7 @@ bool SPICMAIN::ShowToolWindow(const QString& formName) {
     }
     for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
         if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(menu))) t->setEnabled(false);
+    HideInfoBox();
     m_.DialogOpening = true;
     form->widget().move(0, 0);
     form->widget().setWindowFlag(Qt::WindowStaysOnTopHint, true);
