@@ -497,6 +497,48 @@ TEST_F(ToolsTagsTest, NetInformationKeepsItsNetShownOverRedraws) {
     EXPECT_TRUE(shown(60 * kMm, 100 * kMm));
 }
 
+// With the ratsnest shown, the lit net of the net information keeps its ratsnest (the page's ratsnest passes
+// over a lit net); with the ratsnest hidden it has none.
+TEST_F(ToolsTagsTest, NetInformationLightsTheNetsRatsnest) {
+    start();
+    build.samplePage();
+    connect();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto repaint = [w] {
+        const int paints = w->paintCount;
+        w->RequestRedraw();
+        for (int i = 0; i < 50 && w->paintCount == paints; ++i) settle(5);
+        ASSERT_GT(w->paintCount, paints);
+    };
+    // GND's ratsnest runs from C1's second pin straight to Q1's emitter: its middle lies off every wire.
+    const QPoint a = pin(build.components["C1"], 2), b = pin(build.components["Q1"], 3);
+    const QPoint middle((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
+    const auto drawn = [&] {
+        const QImage img = w->ViewPicture->grab().toImage();
+        const QPoint p = pixel(*w, middle.x(), middle.y());
+        const QRgb background = img.pixel(pixel(*w, 100 * kMm, 130 * kMm));
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (img.pixel(p.x() + dx, p.y() + dy) != background) return true;
+        return false;
+    };
+    if (!w->atvOXLSpice->findTool(QStringLiteral("M_Ratsnest"))->checked())
+        w->MenuClick(QStringLiteral("M_Ratsnest"));
+    repaint();
+    ASSERT_TRUE(drawn());
+    selectTool(*w, 9);
+    click(*w, 140 * kMm, 60 * kMm);
+    ASSERT_EQ(w->pickState(), 90);
+    ASSERT_EQ(w->Highlight.net(), build.nets["GND"]);
+    repaint();
+    EXPECT_TRUE(drawn());
+    w->MenuClick(QStringLiteral("M_Ratsnest"));
+    repaint();
+    EXPECT_FALSE(drawn());
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+}
+
 // A wire that runs along the page outline is the one a click there picks; a node only in the layout is
 // named by its package's pad name.
 TEST_F(ToolsTagsTest, NetToolsPickTheWireUnderThePageOutlineAndNameLayoutPads) {

@@ -843,8 +843,12 @@ void SPICMAIN::ViewPicture_Paint() {
         DrawPage(dc);
         // The net a pick state works on stays lit, also over a page that F10 stopped.
         if (Highlight.active()) {
+            const int32_t colour = m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour;
             G_SetDrawMode(dc, m_.ExtraDrawMode);
-            Highlight.draw(dc, m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour);
+            Highlight.draw(dc, colour);
+            // Its ratsnest too, in the same colour: the page's ratsnest passes over a lit net.
+            G_SetColor(dc, colour);
+            N_DrawNetRatsnest(dc, Highlight.net(), 1, m_.view.RatsnestOn != 0 ? 1 : 0);
         }
         if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
         if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
