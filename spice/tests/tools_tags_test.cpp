@@ -345,6 +345,35 @@ TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFir
     EXPECT_EQ(OA_GetCount(B_BranchTextArray(branch)), 0);
 }
 
+// An item kept with a wire that is not a text is no text of the wire: the move and delete tools pass it over.
+TEST_F(ToolsTagsTest, MoveAndDeletePassOverAWiresItemThatIsNoText) {
+    start();
+    build.samplePage();
+    const int32_t wire = build.wire("N7", {{90 * kMm, 130 * kMm}, {110 * kMm, 130 * kMm}});
+    KItemRecord circle{};
+    circle.kind = 4;
+    circle.x = 100 * kMm;
+    circle.y = 124 * kMm;
+    circle.k1 = kMm;
+    const int32_t item = I_MakeItem(circle);
+    ASSERT_NE(item, 0);
+    ASSERT_NE(OA_Add(B_BranchTextArray(wire), item), 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    if (!w->SnapOff) testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    int32_t hit = 0;
+    ASSERT_EQ(B_CoverBranchText(-1, 100 * kMm, 124 * kMm, kMm, hit, 0, 0, 0), 1);
+    ASSERT_EQ(hit, wire);
+    for (int tool : {8, 7}) {
+        SCOPED_TRACE(tool);
+        selectTool(*w, tool);
+        click(*w, 100 * kMm, 124 * kMm);
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+        EXPECT_EQ(w->pickState(), 0);
+        EXPECT_EQ(OA_GetCount(B_BranchTextArray(wire)), 1);
+    }
+}
+
 TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView) {
     start();
     build.samplePage();

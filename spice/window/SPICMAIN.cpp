@@ -2134,7 +2134,14 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 return;
             }
             int32_t branch = 0;
-            const int32_t btext = B_CoverBranchText(-1, x, y, distance, branch, 0, 0, 0);
+            int32_t btext = B_CoverBranchText(-1, x, y, distance, branch, 0, 0, 0);
+            // Only a text of a wire counts: another item kept with the wire is no text to move or delete.
+            if (btext > 0 && branch > 0) {
+                KItemRecord probe;
+                KBranchRecord wire;
+                if (I_ReadItem(B_BranchText(branch, btext), probe) != 6 || B_ReadBranch(branch, wire) <= 0)
+                    btext = 0;
+            }
             if (btext > 0 && branch > 0) {
                 PickedBranch = branch;
                 PickedBranchText = btext;
