@@ -720,6 +720,27 @@ TEST_F(ToolsTagsTest, APreprocessingReportDropsAStackThatLeadsThroughNoSubcircui
     EXPECT_TRUE(w->infoOptions().pathPrefix.isEmpty()) << w->infoOptions().pathPrefix.toStdString();
 }
 
+// The subcircuit node window closed by its title bar's close button gives the editor its menus back, as
+// Accept and Cancel do; the view's clicks are function tools again.
+TEST_F(ToolsTagsTest, TheSubcircuitNodeWindowClosedByItsFrameGivesTheMenusBack) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const auto menusOn = [w] {
+        for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+            if (!w->atvOXLSpice->findTool(QString::fromLatin1(menu))->enabled()) return false;
+        return true;
+    };
+    ASSERT_TRUE(menusOn());
+    w->MenuClick(QStringLiteral("M_SubNodes"));
+    SPICSNET* f = w->context().forms().find<SPICSNET>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(menusOn());
+    f->widget().close();
+    QApplication::processEvents();
+    EXPECT_EQ(w->context().forms().find<SPICSNET>(), nullptr);
+    EXPECT_TRUE(menusOn());
+}
+
 TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) {
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);

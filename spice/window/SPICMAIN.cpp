@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -645,6 +646,21 @@ private:
     SPICMAIN& editor_;
 };
 
+// Runs the action once the watched window has gone from the screen (closed by its frame too).
+class WhenWindowGone : public QObject {
+public:
+    WhenWindowGone(QWidget* window, std::function<void()> action)
+        : QObject(window), window_(window), action_(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !window_->isVisible() && action_) action_();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> action_;
+};
+
 }  // namespace
 
 void SPICMAIN::showInfoBox(const QString& text) {
@@ -1185,7 +1201,17 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_SaveAsCircuit" || n == u"M_SaveAsSubCircuit") {
         SaveNetlistAs(ctx_, m_, n == u"M_SaveAsCircuit" ? 0 : 1);
     } else if (n == u"M_SubNodes") {
-        ShowToolWindow(QStringLiteral("SPICSNET"));
+        if (ShowToolWindow(QStringLiteral("SPICSNET")))
+            if (SPICSNET* nodes = ctx_.forms().find<SPICSNET>()) {
+                // However the window goes (Accept, Cancel or its frame), the editor's menus come back.
+                QWidget& window = nodes->widget();
+                window.installEventFilter(new WhenWindowGone(&window, [this] {
+                    if (Unloading || isUnloaded()) return;
+                    for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+                        if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(menu)))
+                            t->setEnabled(true);
+                }));
+            }
     } else if (n == u"M_OXSDirs") {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
