@@ -857,7 +857,11 @@ void SPICMAIN::ViewPicture_Paint() {
     if (designCircuit) {
         if (m_.GridMode != 0) DrawGridAndReport();
         DrawPage(dc);
-        // The net a pick state works on stays lit, also over a page that F10 stopped.
+        if (m_.RefPointShown[3])
+            shared::DrawReferenceMark(dc, m_.RefPoints[3], view.ViewZoom, m_.tables.DragColour, 0);
+        if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
+        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
+        // The net a pick state works on stays lit over all of it, also over a page that F10 stopped.
         if (Highlight.active()) {
             const int32_t colour = m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour;
             G_SetDrawMode(dc, m_.ExtraDrawMode);
@@ -866,10 +870,6 @@ void SPICMAIN::ViewPicture_Paint() {
             G_SetColor(dc, colour);
             N_DrawNetRatsnest(dc, Highlight.net(), 1, m_.view.RatsnestOn != 0 ? 1 : 0);
         }
-        if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
-        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
-        if (m_.RefPointShown[3])
-            shared::DrawReferenceMark(dc, m_.RefPoints[3], view.ViewZoom, m_.tables.DragColour, 0);
         BranchLit.draw(dc, m_.tables.HighlightColour);
         // The component whose text or mark is dragged stands out while it is.
         const int state = m_.PickState;
