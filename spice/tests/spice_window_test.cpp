@@ -569,6 +569,44 @@ TEST_F(SpiceWindowTest, PrintPreviewShowsThePage) {
     settle(20);
 }
 
+// The frame that the print preview takes holds the pictures of the page while pictures are shown, and only
+// then; a picture of another page widens nothing.
+TEST_F(SpiceWindowTest, ThePrintFrameHoldsThePicturesShownOnThePage) {
+    start();
+    build.samplePage();
+    const auto picture = [](int32_t x, int32_t page) {
+        KItemRecord rec{};
+        rec.kind = 7;
+        rec.x = x;
+        rec.y = 20 * kMm;
+        rec.width = rec.gap = 30 * kMm;
+        rec.k1 = 1;
+        rec.k3 = page;
+        rec.k4 = DB_CurHier();
+        const int32_t item = I_MakeItem(rec);
+        ASSERT_NE(item, 0);
+        ASSERT_NE(OA_Add(DB_BitMapArray(), item), 0);
+    };
+    picture(300 * kMm, DB_CurPage());
+    picture(500 * kMm, DB_CurPage() + 1);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto right = [w] {
+        KRect r{};
+        w->GetPageExtents(r);
+        return r.x2;
+    };
+    const bool shown = w->atvOXLSpice->findTool(QStringLiteral("M_Bitmaps"))->checked();
+    const int32_t first = right();
+    w->MenuClick(QStringLiteral("M_Bitmaps"));
+    const int32_t second = right();
+    const int32_t with = shown ? first : second, without = shown ? second : first;
+    EXPECT_EQ(with, 330 * kMm);
+    EXPECT_EQ(without, 200 * kMm);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
 // The File menu asks for printers each time it opens: with none installed (the tests' print server does
 // not exist) "Print Page..." shows disabled, and the rest of the menu still works.
 TEST_F(SpiceWindowTest, FileMenuEnablesPrintOnlyWithAPrinter) {

@@ -1,8 +1,11 @@
 // The SPICE editor's tag, mark, move, delete, information and descent tools as the user meets them: the
 // program started through its own start-up, the editor opened from the task list with the shipped SPICE
 // profiles, clicks and keys on the drawing, questions answered by the script.
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "platform/outside/text_viewer.h"
 #include "platform/testkit/input.h"
 #include "shared/services/help.h"
+#include "shared/services/info_box.h"
 #include "shared/services/query_dialog.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
@@ -341,6 +345,35 @@ TEST_F(ToolsTagsTest, TextsAreMovedWithThePointerEscPutsThemBackAndDeleteAsksFir
     EXPECT_EQ(OA_GetCount(B_BranchTextArray(branch)), 0);
 }
 
+// An item kept with a wire that is not a text is no text of the wire: the move and delete tools pass it over.
+TEST_F(ToolsTagsTest, MoveAndDeletePassOverAWiresItemThatIsNoText) {
+    start();
+    build.samplePage();
+    const int32_t wire = build.wire("N7", {{90 * kMm, 130 * kMm}, {110 * kMm, 130 * kMm}});
+    KItemRecord circle{};
+    circle.kind = 4;
+    circle.x = 100 * kMm;
+    circle.y = 124 * kMm;
+    circle.k1 = kMm;
+    const int32_t item = I_MakeItem(circle);
+    ASSERT_NE(item, 0);
+    ASSERT_NE(OA_Add(B_BranchTextArray(wire), item), 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    if (!w->SnapOff) testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    int32_t hit = 0;
+    ASSERT_EQ(B_CoverBranchText(-1, 100 * kMm, 124 * kMm, kMm, hit, 0, 0, 0), 1);
+    ASSERT_EQ(hit, wire);
+    for (int tool : {8, 7}) {
+        SCOPED_TRACE(tool);
+        selectTool(*w, tool);
+        click(*w, 100 * kMm, 124 * kMm);
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+        EXPECT_EQ(w->pickState(), 0);
+        EXPECT_EQ(OA_GetCount(B_BranchTextArray(wire)), 1);
+    }
+}
+
 TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView) {
     start();
     build.samplePage();
@@ -439,6 +472,151 @@ TEST_F(ToolsTagsTest, ComponentAndNetInformationOfTheTransistorLeaveTheNodeView)
     N_SetNodeView(0);
 }
 
+// While a net's information is open its net stays in the status line and lit on the view over every
+// redraw, one that F10 stops included (the rest of the page then stays undrawn).
+TEST_F(ToolsTagsTest, NetInformationKeepsItsNetShownOverRedraws) {
+    start();
+    build.samplePage();
+    connect();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto status = [w] { return w->staMessage->panel(QStringLiteral("MSG"))->Text().trimmed(); };
+    const auto shown = [w](int32_t x, int32_t y) {
+        const QImage img = w->ViewPicture->grab().toImage();
+        const QPoint p = pixel(*w, x, y);
+        // Any pixel of a small square around the point off the background (an empty spot of the page).
+        const QRgb background = img.pixel(pixel(*w, 100 * kMm, 130 * kMm));
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (img.pixel(p.x() + dx, p.y() + dy) != background) return true;
+        return false;
+    };
+    selectTool(*w, 9);
+    viewShown(*w);
+    int paints = w->paintCount;
+    click(*w, 140 * kMm, 60 * kMm);
+    ASSERT_EQ(w->pickState(), 90);
+    // The redraw that follows the click empties the line and puts the net back.
+    for (int i = 0; i < 50 && w->paintCount == paints; ++i) settle(5);
+    ASSERT_GT(w->paintCount, paints);
+    EXPECT_EQ(status(), QStringLiteral("Net: GND"));
+    paints = w->paintCount;
+    w->ZoomInOut(1);
+    for (int i = 0; i < 50 && w->paintCount == paints; ++i) settle(5);
+    ASSERT_GT(w->paintCount, paints);
+    EXPECT_EQ(status(), QStringLiteral("Net: GND"));
+    // F10 stops the next redraw before the page: the lit net is still drawn, the other wires are not.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::NoModifier));
+    QApplication::processEvents();
+    paints = w->paintCount;
+    w->RequestRedraw();
+    for (int i = 0; i < 50 && w->paintCount == paints; ++i) settle(5);
+    ASSERT_GT(w->paintCount, paints);
+    EXPECT_EQ(status(), QStringLiteral("Net: GND"));
+    EXPECT_TRUE(shown(140 * kMm, 60 * kMm));
+    EXPECT_FALSE(shown(60 * kMm, 100 * kMm));
+    // Ended, a redraw leaves the line empty.
+    paints = w->paintCount;
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+    for (int i = 0; i < 50 && w->paintCount == paints; ++i) settle(5);
+    EXPECT_TRUE(status().isEmpty()) << status().toStdString();
+    EXPECT_TRUE(shown(60 * kMm, 100 * kMm));
+}
+
+// With the ratsnest shown, the lit net of the net information keeps its ratsnest (the page's ratsnest passes
+// over a lit net); with the ratsnest hidden it has none.
+TEST_F(ToolsTagsTest, NetInformationLightsTheNetsRatsnest) {
+    start();
+    build.samplePage();
+    connect();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto repaint = [w] {
+        const int paints = w->paintCount;
+        w->RequestRedraw();
+        for (int i = 0; i < 50 && w->paintCount == paints; ++i) settle(5);
+        ASSERT_GT(w->paintCount, paints);
+    };
+    // GND's ratsnest runs from C1's second pin straight to Q1's emitter: its middle lies off every wire.
+    const QPoint a = pin(build.components["C1"], 2), b = pin(build.components["Q1"], 3);
+    const QPoint middle((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
+    const auto drawn = [&] {
+        const QImage img = w->ViewPicture->grab().toImage();
+        const QPoint p = pixel(*w, middle.x(), middle.y());
+        const QRgb background = img.pixel(pixel(*w, 100 * kMm, 130 * kMm));
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (img.pixel(p.x() + dx, p.y() + dy) != background) return true;
+        return false;
+    };
+    if (!w->atvOXLSpice->findTool(QStringLiteral("M_Ratsnest"))->checked())
+        w->MenuClick(QStringLiteral("M_Ratsnest"));
+    repaint();
+    ASSERT_TRUE(drawn());
+    selectTool(*w, 9);
+    click(*w, 140 * kMm, 60 * kMm);
+    ASSERT_EQ(w->pickState(), 90);
+    ASSERT_EQ(w->Highlight.net(), build.nets["GND"]);
+    repaint();
+    EXPECT_TRUE(drawn());
+    w->MenuClick(QStringLiteral("M_Ratsnest"));
+    repaint();
+    EXPECT_FALSE(drawn());
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+}
+
+// A wire that runs along the page outline is the one a click there picks; a node only in the layout is
+// named by its package's pad name.
+TEST_F(ToolsTagsTest, NetToolsPickTheWireUnderThePageOutlineAndNameLayoutPads) {
+    start();
+    build.samplePage();
+    connect();
+    const int32_t edge = build.wire("EDGE", {{0, 40 * kMm}, {0, 110 * kMm}});
+    // A package with a 3 x 4 ball grid (rows A to C): pad 5 is B1.
+    const int32_t package = S_CreateSymbol(0, "BGA12");
+    ASSERT_NE(package, 0);
+    O_Mask(S_Symbol(package), 2, -1);
+    for (const char* text : {"BGA12", "BGA,4,A,B,C"}) {
+        const int32_t item = I_MakeText(0, 0, 0, 60, 60, text, text[3] == ',' ? 4 : 2, 34, 1);
+        ASSERT_NE(OA_Add(S_SymbolItemArray(package), item), 0);
+    }
+    for (int row = 1; row <= 3; ++row)
+        for (int col = 1; col <= 4; ++col) {
+            const int32_t next = OA_GetCount(S_SymbolEntryArray(package)) + 1;
+            ASSERT_EQ(S_InsertEntry(package, next, (col - 1) * 100, 200 - (row - 1) * 100), next);
+        }
+    const int32_t u9 = L_CreateComponent(0, "U9", 1, 0, package, 1, 500000, 300000, 0);
+    ASSERT_NE(u9, 0);
+    const int32_t padNode = N_CreateNode(build.nets["N1"], 0, 0, 0, u9, 5);
+    ASSERT_NE(padNode, 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    if (!w->SnapOff) testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    viewShown(*w);
+    ASSERT_GT(pixel(*w, 0, 75 * kMm).x(), 2);
+    // The outline lies first under the point: it is passed over for the wire.
+    ASSERT_EQ(B_CoverBranch(0, 75 * kMm, 1000, 0, 0, 0, 0), -100 - DB_CurPage());
+    selectTool(*w, 9);
+    click(*w, 0, 75 * kMm);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    EXPECT_EQ(w->pickState(), 90);
+    EXPECT_EQ(w->SelectedNet, build.nets["EDGE"]) << edge;
+    EXPECT_TRUE(w->LastInfoText.startsWith(QStringLiteral("Net: EDGE "))) << w->LastInfoText.toStdString();
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    // N1 named by the user: its layout-only node is listed with the pad's name.
+    answerQuery(QStringLiteral("N1"));
+    click(*w, 10 * kMm, 140 * kMm);
+    ASSERT_EQ(w->pickState(), 90);
+    EXPECT_TRUE(w->LastInfoText.contains(QStringLiteral("Nodes only in Layout: \r\nU9,B1\r\nEND\r\n")))
+        << w->LastInfoText.toStdString();
+    EXPECT_TRUE(NetStatusText(build.nets["N1"], padNode, w->infoOptions()).endsWith(QStringLiteral(" U9,B1")))
+        << NetStatusText(build.nets["N1"], padNode, w->infoOptions()).toStdString();
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+}
+
 TEST_F(ToolsTagsTest, DescentIntoASubSheetAndReturnRestoreTheParentsPageAndView) {
     start();
     build.samplePage();
@@ -496,6 +674,71 @@ TEST_F(ToolsTagsTest, DescentIntoASubSheetAndReturnRestoreTheParentsPageAndView)
     // At the top: only a beep, nothing changes.
     w->MenuClick(QStringLiteral("4000"));
     EXPECT_EQ(DB_CurHier(), top);
+}
+
+// A dialog opened over the editor hides the information box that a tool left open.
+TEST_F(ToolsTagsTest, ADialogOpeningHidesTheInformationBox) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    w->Dialogs.add(QStringLiteral("SPICELEDT"), [&](SPICMAIN& editor) -> forms::FormBase* {
+        return &editor.context().forms().loadNew<ElementDialog>(editor.context());
+    });
+    selectTool(*w, 10);
+    click(*w, 40 * kMm, 100 * kMm);
+    shared::InfoBox* box = w->context().forms().find<shared::InfoBox>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->widget().isVisible());
+    ASSERT_TRUE(w->LastInfoText.startsWith(QStringLiteral("Comp: R1"))) << w->LastInfoText.toStdString();
+    bool boxShown = true;
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        boxShown = box->widget().isVisible();
+        d.hide();
+    });
+    selectTool(*w, 0);
+    options(*w, {0});
+    click(*w, 40 * kMm, 100 * kMm);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    EXPECT_FALSE(boxShown);
+}
+
+// A hierarchy stack whose descent went through no hierarchical subcircuit is reported and dropped: the
+// information texts then name nodes without a path.
+TEST_F(ToolsTagsTest, APreprocessingReportDropsAStackThatLeadsThroughNoSubcircuit) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const int32_t r1 = build.components["R1"];
+    QByteArray record(19, ' ');
+    std::memcpy(record.data(), &r1, 4);
+    std::memcpy(record.data() + 4, "MAINHIER", 8);
+    // The program made the stack empty when the design opened.
+    if (const int32_t old = OM_FindName(DB_FileMap(), "HIERSTCK")) OM_Delete(DB_FileMap(), old);
+    const int32_t file = F_CreateFile(0, "HIERSTCK");
+    ASSERT_NE(file, 0);
+    ASSERT_EQ(F_Write(file, record.constData(), 19), 19);
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("WARNING!"))) << w->LastReport.toStdString();
+    EXPECT_TRUE(w->infoOptions().pathPrefix.isEmpty()) << w->infoOptions().pathPrefix.toStdString();
+}
+
+// The subcircuit node window closed by its title bar's close button gives the editor its menus back, as
+// Accept and Cancel do; the view's clicks are function tools again.
+TEST_F(ToolsTagsTest, TheSubcircuitNodeWindowClosedByItsFrameGivesTheMenusBack) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const auto menusOn = [w] {
+        for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+            if (!w->atvOXLSpice->findTool(QString::fromLatin1(menu))->enabled()) return false;
+        return true;
+    };
+    ASSERT_TRUE(menusOn());
+    w->MenuClick(QStringLiteral("M_SubNodes"));
+    SPICSNET* f = w->context().forms().find<SPICSNET>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(menusOn());
+    f->widget().close();
+    QApplication::processEvents();
+    EXPECT_EQ(w->context().forms().find<SPICSNET>(), nullptr);
+    EXPECT_TRUE(menusOn());
 }
 
 TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) {

@@ -5,6 +5,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/modwin/view.h"
 #include "shared/spicedata/netlist.h"
 
@@ -171,7 +172,7 @@ QString NetInfoText(int32_t net, const InfoOptions& o) {
         if (n.comp || n.entry || !n.layComp || !n.pad) continue;
         if (!layoutHead) lines += msg(o, "Nodes only in Layout: ", "99955 ") + kNl;
         layoutHead = true;
-        lines += n.layName + u',' + QString::number(n.pad) + kNl;
+        lines += n.layName + u',' + shared::EntryPinName(1, n.layComp, n.pad) + kNl;
     }
     QString typeLine = kNl;
     if (type == 1) typeLine = msg(o, " Type: Analog", "34337 ") + kNl;
@@ -194,7 +195,8 @@ QString NetStatusText(int32_t net, int32_t node, const InfoOptions& o) {
             s += info.compName + msg(o, " Gate: ", "99717") + num(c.gate) + msg(o, " Entry: #", "99659") +
                  QString::number(n.schEntry) + u'(' + info.pinName + u')';
         }
-        if (info.layComp) s += u' ' + info.layName + u',' + QString::number(info.pad);
+        // The pad as the package names it (a grid position such as B1, else its number).
+        if (info.layComp) s += u' ' + info.layName + u',' + shared::EntryPinName(1, info.layComp, info.pad);
     }
     N_SetNodeView(previousView);
     return s;

@@ -507,6 +507,8 @@ PreprocessStack CheckHierStack(shared::FamilyModule& m, const ReportMessage& mes
         below = h;
     }
     DB_SetCurHier(current);
+    // A stack that no longer leads through hierarchical subcircuits is dropped: nothing names paths by it.
+    if (!stack.valid) m.HierStack.assign(1, shared::HierStackEntry{0, shared::StackName(m.CurHierName)});
     if (stack.valid) stack.nominal = shared::FindStackHierarchy(m.HierStack.back());
     if (stack.nominal <= 0) stack.nominal = 0;
     return stack;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -645,6 +646,21 @@ private:
     SPICMAIN& editor_;
 };
 
+// Runs the action once the watched window has gone from the screen (closed by its frame too).
+class WhenWindowGone : public QObject {
+public:
+    WhenWindowGone(QWidget* window, std::function<void()> action)
+        : QObject(window), window_(window), action_(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && !window_->isVisible() && action_) action_();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> action_;
+};
+
 }  // namespace
 
 void SPICMAIN::showInfoBox(const QString& text) {
@@ -841,10 +857,19 @@ void SPICMAIN::ViewPicture_Paint() {
     if (designCircuit) {
         if (m_.GridMode != 0) DrawGridAndReport();
         DrawPage(dc);
-        if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
-        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
         if (m_.RefPointShown[3])
             shared::DrawReferenceMark(dc, m_.RefPoints[3], view.ViewZoom, m_.tables.DragColour, 0);
+        if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
+        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, m_.MeasureOrigin, rulerSettings());
+        // The net a pick state works on stays lit over all of it, also over a page that F10 stopped.
+        if (Highlight.active()) {
+            const int32_t colour = m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour;
+            G_SetDrawMode(dc, m_.ExtraDrawMode);
+            Highlight.draw(dc, colour);
+            // Its ratsnest too, in the same colour: the page's ratsnest passes over a lit net.
+            G_SetColor(dc, colour);
+            N_DrawNetRatsnest(dc, Highlight.net(), 1, m_.view.RatsnestOn != 0 ? 1 : 0);
+        }
         BranchLit.draw(dc, m_.tables.HighlightColour);
         // The component whose text or mark is dragged stands out while it is.
         const int state = m_.PickState;
@@ -858,6 +883,9 @@ void SPICMAIN::ViewPicture_Paint() {
         if (PickDragActive) DrawDragCursor(dc);
     }
     ReportRedrawEnd(m_.RedrawCancelled);
+    // The net information keeps its net and node in the status line over every redraw.
+    if (m_.PickState == 90 && SelectedNet != 0)
+        EditMessageline(NetStatusText(SelectedNet, SelectedNode, infoOptions()));
     // A dragged text is drawn anew on each move: what it shows of it stays in the status line.
     if (PickDragActive && !m_.RedrawCancelled && !dragStatus_.isEmpty()) EditMessageline(dragStatus_);
     m_.RedrawCancelled = false;
@@ -867,7 +895,8 @@ void SPICMAIN::ViewPicture_Paint() {
 
 void SPICMAIN::DrawPage(int32_t dc) {
     DrawSchematicPage(m_, dc);
-    if (DB_CurHier() < 1) return;
+    // F10 leaves the rest of the page undrawn, the result marks included.
+    if (DB_CurHier() < 1 || m_.RedrawCancelled) return;
     // The result marks of the page, and the one being placed or moved, framed.
     const auto drawMark = [&](const spicedata::ResultMark& mark) {
         if (mark.Page != m_.CurPageId) return;
@@ -879,10 +908,6 @@ void SPICMAIN::DrawPage(int32_t dc) {
         G_Text(dc, mark.TextX, mark.TextY, compat::toAnsi(mark.Text).constData());
         G_Rectangle(dc, mark.FrameX, mark.FrameY, mark.FrameWidth, mark.FrameHeight, mark.Angle);
     };
-    if (Highlight.active()) {
-        G_SetDrawMode(dc, m_.ExtraDrawMode);
-        Highlight.draw(dc, m_.view.MonochromeMode != 0 ? 0 : m_.tables.HighlightColour);
-    }
     for (size_t i = 0; i < Marks().size(); ++i)
         if (!((m_.PickState == 22 || m_.PickState == 23) && int32_t(i) == PickedMark)) drawMark(Marks()[i]);
     if (m_.PickState >= 20 && m_.PickState <= 23) drawMark(WorkingMark);
@@ -890,6 +915,16 @@ void SPICMAIN::DrawPage(int32_t dc) {
 
 void SPICMAIN::GetPageExtents(KRect& rect) {
     shared::PageContentsFrame(m_, rect);
+    // The pictures of the page print with it: the frame holds them too.
+    if (m_.view.BitmapsOn == 0) return;
+    const int32_t pictures = DB_BitMapArray();
+    for (int32_t i = 1, n = OA_GetCount(pictures); i <= n; ++i) {
+        const int32_t item = OA_Object(pictures, i);
+        KItemRecord rec{};
+        KRect r{};
+        if (item && I_ReadItem(item, rec) && shared::IsBitmapOnView(item) && I_FrameItem(item, r))
+            shared::CombineRect(rect, rect, r);
+    }
 }
 
 // ---- editor state -----------------------------------------------------------------------------------------
@@ -1166,7 +1201,17 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_SaveAsCircuit" || n == u"M_SaveAsSubCircuit") {
         SaveNetlistAs(ctx_, m_, n == u"M_SaveAsCircuit" ? 0 : 1);
     } else if (n == u"M_SubNodes") {
-        ShowToolWindow(QStringLiteral("SPICSNET"));
+        if (ShowToolWindow(QStringLiteral("SPICSNET")))
+            if (SPICSNET* nodes = ctx_.forms().find<SPICSNET>()) {
+                // However the window goes (Accept, Cancel or its frame), the editor's menus come back.
+                QWidget& window = nodes->widget();
+                window.installEventFilter(new WhenWindowGone(&window, [this] {
+                    if (Unloading || isUnloaded()) return;
+                    for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
+                        if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(menu)))
+                            t->setEnabled(true);
+                }));
+            }
     } else if (n == u"M_OXSDirs") {
         if (ShowSpiceFolders(ctx_, m_)) BuildSubcircuitIndex();
     } else if (tool->band().kind() != BandKind::ToolBar && tool->subBand() == nullptr) {
@@ -1830,15 +1875,21 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         const char* n = c ? O_GetName(C_Component(c)) : nullptr;
         return QString::fromLatin1(n ? n : "").trimmed();
     };
+    // The wire under the point: the page outline is passed over for the wire under it.
+    const auto coverWire = [&](KBranchRecord& rec) {
+        int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
+        while (branch != 0 && branch == m_.PageOutlineBranch) branch = B_CoverNextBranch();
+        if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return 0;
+        return branch;
+    };
     // The net under the point: a node first, then a wire (a page outline or bus never).
     const auto coverNet = [&]() {
         SelectedNode = N_CoverNode(x, y, distance, SelectedNet, 0, 0, 0);
         if (SelectedNode != 0 && SelectedNet != 0) return SelectedNet;
         SelectedNode = 0;
         SelectedNet = 0;
-        const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
         KBranchRecord rec;
-        if (branch == 0 || B_ReadBranch(branch, rec) <= 0 || (rec.status & 2)) return 0;
+        if (coverWire(rec) == 0 || (rec.status & 2)) return 0;
         SelectedNet = rec.netOrBus;
         return SelectedNet;
     };
@@ -1922,10 +1973,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 menus.SetOSTValue(0, false);
                 return;
             }
-            const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
-            if (branch == 0) return;
             KBranchRecord rec;
-            if (B_ReadBranch(branch, rec) <= 0) return;
+            const int32_t branch = coverWire(rec);
+            if (branch == 0) return;
             if (rec.status & 2) {
                 QApplication::beep();
                 return;
@@ -2029,9 +2079,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             }
             if (option(8)) {
                 // A subcircuit node tag of a net in the circuit's node list, dragged like a GND tag.
-                const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
                 KBranchRecord rec;
-                if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
+                const int32_t branch = coverWire(rec);
+                if (branch == 0) return;
                 if (rec.status & 2) {
                     QApplication::beep();
                     return;
@@ -2050,9 +2100,9 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             }
             if (option(0)) {
                 // A further GND tag on the ground net only: moving the ground is the GND tool's job.
-                const int32_t branch = B_CoverBranch(x, y, distance, 0, 0, 0, 0);
                 KBranchRecord rec;
-                if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return;
+                const int32_t branch = coverWire(rec);
+                if (branch == 0) return;
                 if (rec.status & 2) {
                     QApplication::beep();
                     return;
@@ -2110,7 +2160,14 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 return;
             }
             int32_t branch = 0;
-            const int32_t btext = B_CoverBranchText(-1, x, y, distance, branch, 0, 0, 0);
+            int32_t btext = B_CoverBranchText(-1, x, y, distance, branch, 0, 0, 0);
+            // Only a text of a wire counts: another item kept with the wire is no text to move or delete.
+            if (btext > 0 && branch > 0) {
+                KItemRecord probe;
+                KBranchRecord wire;
+                if (I_ReadItem(B_BranchText(branch, btext), probe) != 6 || B_ReadBranch(branch, wire) <= 0)
+                    btext = 0;
+            }
             if (btext > 0 && branch > 0) {
                 PickedBranch = branch;
                 PickedBranchText = btext;
@@ -2607,8 +2664,15 @@ bool SPICMAIN::ReturnToParentCircuit() {
 
 // ---- dialogs --------------------------------------------------------------------------------------------
 
+void SPICMAIN::HideInfoBox() {
+    shared::InfoBox* box = ctx_.forms().find<shared::InfoBox>();
+    if (box && !box->isUnloaded() && box->widget().isVisible()) box->widget().hide();
+}
+
 bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
     if (dialog.isUnloaded()) return false;
+    // The information box would cover the dialog's work: it goes while a dialog opens.
+    HideInfoBox();
     m_.DialogOpening = true;
     PlaceDialogAtMain(dialog.widget(), *this);
     ++m_.OpenDialogCount;
@@ -2642,6 +2706,7 @@ bool SPICMAIN::ShowToolWindow(const QString& formName) {
     }
     for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
         if (forms::Tool* t = atvOXLSpice->findTool(QString::fromLatin1(menu))) t->setEnabled(false);
+    HideInfoBox();
     m_.DialogOpening = true;
     form->widget().move(0, 0);
     form->widget().setWindowFlag(Qt::WindowStaysOnTopHint, true);

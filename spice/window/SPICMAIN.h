@@ -63,6 +63,8 @@ public:
     void RequestRedraw();
     // An information box over the drawing (the menus stay free); the view is drawn again when it goes.
     void showInfoBox(const QString& text);
+    // Hides the information box when it shows (a dialog or tool window opens over the editor).
+    void HideInfoBox();
     void FillPagesCombo();
     void PreviewPrintPage();
     void InitSettingsPannel();

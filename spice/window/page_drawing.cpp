@@ -11,10 +11,9 @@ void DrawSchematicPage(SpiceModule& m, int32_t dc) {
     p.extraDrawMode = m.ExtraDrawMode;
     p.previewOpen = m.PrintPreviewOpen;
     shared::DrawSchematicPage(m, dc, p);
-    if (p.cancelled) {
-        m.RedrawCancelled = true;
-        return;
-    }
+    // This drawing's own stop: one of a print preview page before does not carry over.
+    m.RedrawCancelled = p.cancelled;
+    if (p.cancelled) return;
     // The result marks of the circuit shown, which the window draws over the page with the one being moved.
     spicedata::EnsureResultMarksOf(DB_CurHier());
 }
