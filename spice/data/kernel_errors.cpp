@@ -161,7 +161,9 @@ QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& tex
 }
 
 QString KernelErrorCaption(const SpiceModule& m) {
-    return shared::ErrorBoxCaption(m);
+    // The brackets stay even before any function set is chosen.
+    return QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle + QStringLiteral(" (") + m.FunctionSetCaption +
+           u')';
 }
 
 void ShowKernelError(shared::ModuleContext& ctx, const SpiceModule& m, int code, const QString& text) {

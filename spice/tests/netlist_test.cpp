@@ -375,6 +375,50 @@ TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
     EXPECT_EQ(text.toStdString(), golden.toStdString());
 }
 
+TEST_F(NetlistTest, OptionsPastTheFirstLineTakeALineEachAndRunInTheEngine) {
+    const int32_t in = net("IN");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {in, ground}), {{1, 1}});
+    values(comp("R1", symbol("RES", "R,,", 2), {in, ground}), {{1, 1000}});
+    int32_t status = 1;
+    std::vector<OptionValue> options;
+    ReadOptions(status, ProfileTables(), options);
+    const auto& rows = ProfileTables().SimOptions;
+    ASSERT_GE(options.size(), 20u);
+    // Every plain-number or unit option gets a value the engine takes; one of 0 or less is never written.
+    const std::map<QString, double> chosen{{QStringLiteral("ITL1="), -5},     {QStringLiteral("ITL2="), 0},
+                                           {QStringLiteral("RELTOL="), 1e-3}, {QStringLiteral("MAXORD="), 2},
+                                           {QStringLiteral("TEMP="), 27},     {QStringLiteral("TNOM="), 27},
+                                           {QStringLiteral("ITL4="), 10}};
+    int set = 0;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const QString type = rows[i].Type.trimmed();
+        if (type == u"ENUM" || type == u"ON/OFF" || type == u"BOOLEAN") continue;
+        const auto it = chosen.find(rows[i].Keyword.trimmed());
+        options[i].Value = it == chosen.end() ? 1e-12 : it->second;
+        if (options[i].Value > 0) ++set;
+    }
+    SaveOptions(status, options);
+    ASSERT_EQ(status, 0);
+    const QString text = netlist();
+    QStringList lines;
+    for (const QString& l : text.split(QStringLiteral("\r\n")))
+        if (l.startsWith(QStringLiteral(".OPTIONS"))) lines << l;
+    ASSERT_GE(lines.size(), 3) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ITL1="))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ITL2="))) << text.toStdString();
+    // The first line fills up to column 78; from the first break on, every option is a line of its own.
+    EXPECT_GT(lines[0].count(u'='), 1);
+    EXPECT_LT(lines[0].size(), 79);
+    int written = 0;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        written += static_cast<int>(lines[k].count(u'='));
+        if (k > 0) EXPECT_EQ(lines[k].count(u'='), 1) << lines[k].toStdString();
+    }
+    EXPECT_EQ(written, set);
+    // The engine reads every such line.
+    EXPECT_FALSE(run(text, "op", {"v(" + std::to_string(in) + ")"}).empty()) << text.toStdString();
+}
+
 TEST_F(NetlistTest, EachValueKeepsItsTextAcrossManyDistinctValues) {
     // The value texts are looked up by value while a netlist is written: more distinct values than the
     // look-up holds, then the first ones again, must each still get their own text.
