@@ -1450,7 +1450,7 @@ struct Writer {
         LineBuilder b(kind == 0 ? QStringLiteral(".IC") : QStringLiteral(".NODESET"));
         for (const NodeVoltage& v : list) {
             const QString node = v.Net == ground ? QStringLiteral("0") : QString::number(v.Net);
-            b.append(QStringLiteral(" V(") + node + QStringLiteral(")=") + engText(v.Voltage), 79 + 1);
+            b.append(QStringLiteral(" V(") + node + QStringLiteral(")=") + engText(v.Voltage));
         }
         return nline(b.text + kCrLf);
     }

@@ -419,6 +419,39 @@ TEST_F(NetlistTest, OptionsPastTheFirstLineTakeALineEachAndRunInTheEngine) {
     EXPECT_FALSE(run(text, "op", {"v(" + std::to_string(in) + ")"}).empty()) << text.toStdString();
 }
 
+TEST_F(NetlistTest, NodesetLineBreaksBeforeAPieceThatWouldReachColumn79) {
+    // Pieces " V(net)=v" whose lengths add up, after ".NODESET", to exactly 79 with the last one: that piece
+    // goes on a "+" line.
+    std::vector<int32_t> nets;
+    for (int k = 0; k < 12; ++k) nets.push_back(net(("N" + std::to_string(k)).c_str()));
+    const auto base = [&](int32_t n) { return 5 + static_cast<int>(QString::number(n).size()); };
+    // The first entries whose pieces can reach 71 characters; each voltage's text then grows to 1, 2 or 3
+    // characters (1, 10, 100) until they do.
+    size_t n = 0;
+    int least = 0;
+    while (n < nets.size() && least + base(nets[n]) + 1 <= 71) least += base(nets[n++]) + 1;
+    std::vector<int> digits(n, 1);
+    for (size_t k = 0; k < n && least < 71; ++k)
+        while (digits[k] < 3 && least < 71) ++digits[k], ++least;
+    std::vector<NodeVoltage> list;
+    int running = 8;
+    for (size_t k = 0; k < n; ++k) {
+        list.push_back(NodeVoltage{nets[k], digits[k] == 1 ? 1.0 : digits[k] == 2 ? 10.0 : 100.0, QString()});
+        running += base(nets[k]) + digits[k];
+    }
+    ASSERT_EQ(running, 79);
+    int32_t status = 1;
+    SaveNodesetIc(status, 1, list);
+    ASSERT_EQ(status, 0);
+    const QString text = netlist();
+    const qsizetype at = text.indexOf(QStringLiteral(".NODESET"));
+    ASSERT_GE(at, 0) << text.toStdString();
+    const QStringList lines = text.mid(at).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[0].size(), 79 - (base(list.back().Net) + QString::number(list.back().Voltage).size()))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("+ V(%1)=%2").arg(list.back().Net).arg(list.back().Voltage));
+}
+
 TEST_F(NetlistTest, EachValueKeepsItsTextAcrossManyDistinctValues) {
     // The value texts are looked up by value while a netlist is written: more distinct values than the
     // look-up holds, then the first ones again, must each still get their own text.
