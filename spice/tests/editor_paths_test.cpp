@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -16,6 +17,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/shr/localisation.h"
 #include "platform/testkit/input.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
@@ -217,6 +219,44 @@ TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
     press(*w, wireOf(tap));
     EXPECT_TRUE(w->lastStatus.startsWith(QStringLiteral("TAP: 1.6"))) << w->lastStatus.toStdString();
     EXPECT_TRUE(w->lastStatus.endsWith(u'V')) << w->lastStatus.toStdString();
+}
+
+// The run's status line speaks the language of the localisation table: Simulation > Analysis, the operating
+// point run, and the line ends on the table's text for "Completed".
+TEST_F(EditorPathsTest, RunStatusLineComesFromTheLocalisationTable) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("O2KLOCAL.TXT"));
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "O2KLOCAL 1\n34225\tSchaltung speichern ... \n3473\tSchaltung gespeichert \n"
+        "34256\tSimulation beendet\n34134\tErgebnisse einlesen\n99457\tFertig\n");
+    f.close();
+    ASSERT_EQ(shr::L32_Object_Create(table.toStdString()), 0);
+    struct Unload {
+        ~Unload() { shr::L32_Object_Delete(); }
+    } unload;
+    // A voltage mark on OUT, for the operating point "As Marked".
+    const int32_t out = netNamed("OUT");
+    ASSERT_NE(out, 0);
+    if (w->Marks().empty()) {
+        selectTool(*w, 6);
+        options(*w, {1});
+        const QPoint at = wireOf(out);
+        press(*w, at);
+        move(*w, at.x(), at.y() + 254000);
+        press(*w, QPoint(at.x(), at.y() + 254000));
+    }
+    ASSERT_FALSE(w->Marks().empty());
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->tvAnalysis_NodeClick(QStringLiteral("OPERAN"));
+    QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+    settle(50);
+    EXPECT_EQ(w->lastStatus.toStdString(), "Fertig");
 }
 
 // File > Exit takes the editor's circuit and results out of the engine; the editor opened again runs the
