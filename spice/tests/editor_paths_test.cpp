@@ -429,6 +429,39 @@ TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
     QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
 }
 
+// A damaged option profile stops the editor's start: the box names the profile's fault and shows the line as
+// read, and no editor window stays.
+TEST_F(EditorPathsTest, DamagedOptionProfileStopsTheEditorWithItsLine) {
+    const QString broken = QStringLiteral("*Broken option,BROKEN=,,");
+    auto damage = [this, &broken] {
+        QDir sys(dataFolder());
+        QString path;
+        for (const QString& d : sys.entryList(QDir::Dirs))
+            if (d.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0) path = sys.filePath(d);
+        ASSERT_FALSE(path.isEmpty()) << "no system folder in " << dataFolder().toStdString();
+        QDir folder(path);
+        QString file;
+        for (const QString& f : folder.entryList(QDir::Files))
+            if (f.compare(QLatin1String("options.spc"), Qt::CaseInsensitive) == 0) file = folder.filePath(f);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::Append)) << file.toStdString();
+        out.write((broken + QStringLiteral("\r\n*Never read,NEVER=,,,\r\n")).toLatin1());
+    };
+    script.onMessageBox(ui::containing(QStringLiteral("Option Template File Invalid.")))
+        .answer(ui::Answer::OK);
+    SPICMAIN* w = openDemo("MAINHIER", damage);
+    EXPECT_EQ(w, nullptr);
+    const auto& record = script.record();
+    auto shown = std::find_if(record.begin(), record.end(), [](const ui::Shown& r) {
+        return r.text.startsWith(QLatin1String("Option Template File Invalid."));
+    });
+    ASSERT_NE(shown, record.end());
+    EXPECT_EQ(shown->text.toStdString(),
+              (QStringLiteral("Option Template File Invalid.\r\n") + broken).toStdString());
+    EXPECT_EQ(shown->style, 48 + 4096);
+    EXPECT_EQ(shown->title.toStdString(), "Oxlen 2000 - OxSpice Simulator ()");
+}
+
 // A value cell that cannot take a value says why, beside the beep. The element profile of this installation
 // gives the resistor a temperature-coefficient switch with a value that depends on it: while the switch is
 // No, a click on the value is refused and named; once the switch is Yes the same click edits the value.
