@@ -1635,13 +1635,14 @@ struct Writer {
                 for (const SubcircuitBlock& block : blocks) {
                     if (written.count(block.Name)) continue;
                     if (noBlanks(block.Name) == noBlanks(subs[0].Name).toUpper() && !subs[0].Name.isEmpty())
-                        return fail(164, block.Name);
+                        return fail(164, CleanNetlistText(path));
                     written.insert(block.Name);
                     for (size_t j = 1; j < subs.size(); ++j)
                         if (subs[j].Name.trimmed().toUpper() == block.Name && subs[j].Hierarchy == 0)
                             subs[j].State = 2;
-                    for (const QString& l : block.Lines)
-                        if (!line(l + kCrLf)) return false;
+                    // The header goes in upper case, the body as the file has it.
+                    for (qsizetype k = 0; k < block.Lines.size(); ++k)
+                        if (!line((k == 0 ? block.Lines[k].toUpper() : block.Lines[k]) + kCrLf)) return false;
                     if (!line(QStringLiteral("*") + kCrLf)) return false;
                 }
                 subs[i].State = 2;

@@ -217,6 +217,29 @@ TEST_F(NetlistTest, SubSheetsAreWrittenOnceAndLibraryBlocksAreCopied) {
     EXPECT_NEAR(op[vout].real.at(0), m / 2, m / 2 * 1e-3);
 }
 
+TEST_F(NetlistTest, LibraryHeaderIsCopiedInUpperCaseAndItsBodyAsWritten) {
+    QTemporaryDir sbk;
+    ASSERT_TRUE(QDir(sbk.path()).mkdir(QStringLiteral("LOW")));
+    QFile f(sbk.path() + QStringLiteral("/LOW/LOWAMP.SBC"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        ".subckt lowamp 1 2\r\n*Low amp,  2\r\n*Node 1,in\r\n*Node 2,out\r\nr1 1 2 1k\r\nr2 2 0 3k\r\n"
+        ".ends lowamp\r\n");
+    f.close();
+    Folders().Subcircuits = sbk.path();
+    const int32_t in = net("IN"), out = net("OUT");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {in, ground}), {{1, 4}});
+    comp("U1", symbol("LOWSYM", "X,LOWAMP,library,LOW", 2), {in, out});
+    const QString text = netlist();
+    EXPECT_EQ(text.count(QStringLiteral(".SUBCKT LOWAMP 1 2\r\n")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nr1 1 2 1k\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n.ends lowamp\r\n"))) << text.toStdString();
+    const std::string vout = "V(" + std::to_string(out) + ")";
+    auto op = run(text, "op", {vout});
+    ASSERT_TRUE(op.count(vout));
+    EXPECT_NEAR(op[vout].real.at(0), 3.0, 1e-6);
+}
+
 TEST_F(NetlistTest, RefusalsNameTheirCause) {
     const int32_t res = symbol("RES", "R,,", 2);
     const int32_t a = net("A");
