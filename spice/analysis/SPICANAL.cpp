@@ -800,7 +800,9 @@ QString SPICANAL::cellText(const Row& r) const {
     const double v = r.get ? r.get() : 0;
     switch (r.kind) {
         case 1:
-            return r.whole ? QString::number(int64_t(v)) : FormatSpiceValue(v, r.unit, -6, 0);
+            // Counts show as plain decimal text, values with their engineering suffix.
+            if (r.whole) return QString::number(int64_t(v));
+            return r.count != 0 ? QString::number(v, 'g', 15) : FormatSpiceValue(v, r.unit, -6, 0);
         case 3:
             return int(v) >= 0 && int(v) < r.items.size() ? r.items[int(v)] : QString();
         case 4:

@@ -492,10 +492,13 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
         const char* page;
         const char* text;
         double stored;
+        const char* shown;  // plain decimal text, never an engineering suffix
     } counts[] = {
-        {"DISTAN", "12.6", 13}, {"DISTAN", "12.5", 12}, {"DISTAN", "13.5", 14},   {"DISTAN", "-20", 20},
-        {"DISTAN", "abc", 0},   {"DISTAN", "1k", 1},    {"SMACAN", "12.6", 12.6}, {"SMACAN", "12,5", 12.5},
-        {"SMACAN", "-20", 20},  {"NOISAN", "7.5", 7.5},
+        {"DISTAN", "12.6", 13, "13"},     {"DISTAN", "12.5", 12, "12"},     {"DISTAN", "13.5", 14, "14"},
+        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 0, "0"},        {"DISTAN", "1k", 1, "1"},
+        {"DISTAN", "2500", 2500, "2500"}, {"SMACAN", "12.6", 12.6, "12.6"}, {"SMACAN", "12,5", 12.5, "12.5"},
+        {"SMACAN", "-20", 20, "20"},      {"SMACAN", "1000", 1000, "1000"}, {"NOISAN", "7.5", 7.5, "7.5"},
+        {"NOISAN", "2000", 2000, "2000"},
     };
     for (const auto& c : counts) {
         d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
@@ -504,6 +507,8 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
                               : QByteArrayView(c.page) == "SMACAN" ? d.setup.Ac.Points
                                                                    : d.setup.Noise.Points;
         EXPECT_EQ(stored, c.stored) << c.page << " " << c.text;
+        EXPECT_EQ(d.paramText(QStringLiteral("Total Points")).toStdString(), c.shown)
+            << c.page << " " << c.text;
     }
     d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
     ASSERT_TRUE(d.setParam(QStringLiteral("Points/Summary"), QStringLiteral("-4.5")));
