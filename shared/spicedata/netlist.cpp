@@ -1399,6 +1399,18 @@ struct Writer {
         return any;
     }
 
+    // An option that would reach column 79 starts a ".OPTIONS " line; the running length is then the
+    // whole text so far, so every later option takes a line of its own.
+    static void appendOption(LineBuilder& b, const QString& piece) {
+        if (b.running + piece.size() >= 79) {
+            b.text += kCrLf + QStringLiteral(".OPTIONS ");
+            b.running = static_cast<int>(b.text.size());
+        } else {
+            b.running += static_cast<int>(piece.size());
+        }
+        b.text += piece;
+    }
+
     bool options() {
         std::vector<OptionValue> values;
         int32_t s = 1;
@@ -1424,12 +1436,7 @@ struct Writer {
             } else {
                 piece += u'=' + engText(v);
             }
-            if (b.running + piece.size() >= 79) {
-                b.text += kCrLf + QStringLiteral(".OPTIONS");
-                b.running = 8;
-            }
-            b.text += piece;
-            b.running += static_cast<int>(piece.size());
+            appendOption(b, piece);
             any = true;
         }
         return !any || nline(b.text + kCrLf);
@@ -1443,7 +1450,7 @@ struct Writer {
         LineBuilder b(kind == 0 ? QStringLiteral(".IC") : QStringLiteral(".NODESET"));
         for (const NodeVoltage& v : list) {
             const QString node = v.Net == ground ? QStringLiteral("0") : QString::number(v.Net);
-            b.append(QStringLiteral(" V(") + node + QStringLiteral(")=") + engText(v.Voltage), 79 + 1);
+            b.append(QStringLiteral(" V(") + node + QStringLiteral(")=") + engText(v.Voltage));
         }
         return nline(b.text + kCrLf);
     }
@@ -1578,9 +1585,9 @@ struct Writer {
         for (const auto& [names, key] : {std::pair{&codeModelNames, QStringLiteral("CML=")},
                                          std::pair{&nodeTypeNames, QStringLiteral("UDN=")}}) {
             if (names->isEmpty()) continue;
-            QString l = QStringLiteral(".OPTIONS ");
-            for (const QString& n : *names) l += key + CleanNetlistText(n) + u' ';
-            if (!line(l + kCrLf)) return false;
+            LineBuilder l(QStringLiteral(".OPTIONS "));
+            for (const QString& n : *names) appendOption(l, key + CleanNetlistText(n) + u' ');
+            if (!nline(l.text + kCrLf)) return false;
         }
         if (!line(QStringLiteral("*") + kCrLf)) return false;
         if (request.SubcircuitMode)
@@ -1628,13 +1635,14 @@ struct Writer {
                 for (const SubcircuitBlock& block : blocks) {
                     if (written.count(block.Name)) continue;
                     if (noBlanks(block.Name) == noBlanks(subs[0].Name).toUpper() && !subs[0].Name.isEmpty())
-                        return fail(164, block.Name);
+                        return fail(164, CleanNetlistText(path));
                     written.insert(block.Name);
                     for (size_t j = 1; j < subs.size(); ++j)
                         if (subs[j].Name.trimmed().toUpper() == block.Name && subs[j].Hierarchy == 0)
                             subs[j].State = 2;
-                    for (const QString& l : block.Lines)
-                        if (!line(l + kCrLf)) return false;
+                    // The header goes in upper case, the body as the file has it.
+                    for (qsizetype k = 0; k < block.Lines.size(); ++k)
+                        if (!line((k == 0 ? block.Lines[k].toUpper() : block.Lines[k]) + kCrLf)) return false;
                     if (!line(QStringLiteral("*") + kCrLf)) return false;
                 }
                 subs[i].State = 2;

@@ -61,11 +61,14 @@ QString UniqueResultName(const QString& folder, const QString& base, const QStri
 
 void RunSimulationAndImport(int32_t& status, const RunVariables& run, EngineRunner& engine,
                             RunLineSink& statusList, RunLineSink& messageList, const RunServices& s) {
-    auto say = [&](const QString& t) {
-        if (s.statusText) s.statusText(t);
+    auto text = [&](const char* english, const char* number) {
+        return s.message ? s.message(english, number) : QString::fromUtf8(english);
+    };
+    auto say = [&](const char* english, const char* number) {
+        if (s.statusText) s.statusText(text(english, number));
     };
     engine.runLines(run.EngineCommands, statusList, messageList);
-    say(QStringLiteral("Simulation Completed"));
+    say("Simulation Completed", "34256");
     const QString raw = compat::paths::join(run.WorkFolder, QStringLiteral("RAWSPICE.RAW"));
     const QString out = compat::paths::join(run.WorkFolder, QStringLiteral("OXSPICE.OUT"));
     if (run.ResultsKind != 0) {
@@ -76,11 +79,11 @@ void RunSimulationAndImport(int32_t& status, const RunVariables& run, EngineRunn
                 const bool claims = run.ResultsKind == 1 && s.setDiagramBusy;
                 if (claims && !s.setDiagramBusy(true)) {
                     if (s.showMessage)
-                        s.showMessage(QStringLiteral("Finish current operation for Waveform Viewer"));
+                        s.showMessage(text("Finish current operation for Waveform Viewer", "34387"));
                     status = 1;
                     return;
                 }
-                say(QStringLiteral("Importing Results"));
+                say("Importing Results", "34134");
                 RawHandOff h = s.handOff;
                 if (s.results) {
                     s.results->clear();
@@ -112,7 +115,7 @@ void RunSimulationAndImport(int32_t& status, const RunVariables& run, EngineRunn
                 status = s.viewTextFile(out);
         }
     }
-    say(QStringLiteral("Completed"));
+    say("Completed", "99457");
 }
 
 }  // namespace oxl::spicedata

@@ -43,6 +43,8 @@ struct RunVariables {
 // What the run needs of the window and the viewers.
 struct RunServices {
     std::function<void(const QString& text)> statusText;
+    // The localised text of a message (English text and number); the English text without it.
+    std::function<QString(const char* english, const char* number)> message;
     // Claims (true) or releases (false) the waveform viewer; false when it is busy.
     std::function<bool(bool claim)> setDiagramBusy;
     std::function<void(const QString& text)> showMessage;  // a message box

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "oxlkrn/kernel.h"
@@ -416,7 +417,8 @@ void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
     ReadAnalysisSetup(stored);
     stored.CurrentAnalysis = setup.CurrentAnalysis;
     stored.AllAnalysesPage = false;
-    stored.OpPointsChoice = op;
+    // The operating point's page starts at "As Marked"; elsewhere the choice made there stays for the run.
+    stored.OpPointsChoice = n->analysis == 5 ? 0 : op;
     setup = stored;
     if (n->analysis == 9) readFourierCommand();
     buildRows(n->analysis);
@@ -715,10 +717,13 @@ void SPICANAL::buildRows(int32_t a) {
         }
         case 9: {
             sd::TranAnalysis& r = setup.Tran;
-            number("Step", r.Step, 0, true);
-            number("Final Time", r.FinalTime, 0, true);
-            number("Start Time", r.StartTime, 0);
-            number("Max. Step", r.MaxStep, 0);
+            for (auto [caption, field, exclusive] :
+                 {std::tuple{"Step", &r.Step, true}, std::tuple{"Final Time", &r.FinalTime, true},
+                  std::tuple{"Start Time", &r.StartTime, false},
+                  std::tuple{"Max. Step", &r.MaxStep, false}}) {
+                number(caption, *field, 0, exclusive);
+                rows_.back().unit = QStringLiteral("s");
+            }
             heading("Temperature");
             check("As Setup", r.Head.TempAsSetup);
             check("Fourier", r.Fourier);
@@ -795,7 +800,9 @@ QString SPICANAL::cellText(const Row& r) const {
     const double v = r.get ? r.get() : 0;
     switch (r.kind) {
         case 1:
-            return r.whole ? QString::number(int64_t(v)) : FormatSpiceValue(v, QString(), -6, 0);
+            // Counts show as plain decimal text, values with their engineering suffix.
+            if (r.whole) return QString::number(int64_t(v));
+            return r.count != 0 ? QString::number(v, 'g', 15) : FormatSpiceValue(v, r.unit, -6, 0);
         case 3:
             return int(v) >= 0 && int(v) < r.items.size() ? r.items[int(v)] : QString();
         case 4:
@@ -831,6 +838,9 @@ QString SPICANAL::cellText(const Row& r) const {
 }
 
 void SPICANAL::writeCells() {
+    // A transient that would start after its end starts at 0, with no step bound.
+    if (setup.CurrentAnalysis == 9 && setup.Tran.StartTime > setup.Tran.FinalTime)
+        setup.Tran.StartTime = setup.Tran.MaxStep = 0;
     if (setup.CurrentAnalysis == 2) {
         // The sweep takes independent sources only, and a second source other than the first.
         auto source = [](int32_t c) { return c != 0 && !sd::SourceLetter(c).isEmpty() ? c : 0; };
@@ -963,6 +973,7 @@ void SPICANAL::commitNumber(int cell) {
         reason = QStringLiteral("too large");
     if (reason.isEmpty()) r.set(r.whole ? std::floor(v) : v);
     g.setTextMatrix(r.row, r.col, cellText(r));
+    if (setup.CurrentAnalysis == 9) writeCells();
     showPreview();
     if (!reason.isEmpty()) {
         // Refused in the cell, and said why where the statement shows.

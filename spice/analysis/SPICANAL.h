@@ -136,6 +136,7 @@ private:
         double lower = -1e300;
         bool lowerExclusive = false;
         bool whole = false;
+        QString unit;  // shown after a value ("s" for the transient's times)
         // Counts (points) read the leading number of the text as its absolute value: 1 into a Double,
         // 2 into a Long (halves to the even neighbour); 0 a value read by TextToFloat.
         int count = 0;

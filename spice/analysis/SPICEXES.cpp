@@ -236,6 +236,7 @@ void SPICEXES::CmdViewRawfile_Click() {
         ++handed;
         spicedata::SignalOptions o;
         o.DesignNames = false;  // the file's own vector names
+        o.LogicWaveform = runState && runState->EventDataAsLogic != 0;
         QString error;
         if (!spicedata::SendResultsToWaveformViewer(spicedata::BuildViewerSignals(t, points, o), name, 0,
                                                     viewer, &error))

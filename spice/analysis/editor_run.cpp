@@ -150,6 +150,7 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     s.console = &console;
     s.kernelError = [c, mod](int32_t code, const QString& text) { ShowKernelError(*c, *mod, code, text); };
     s.statusText = [e](const QString& t) { e->ShowStatusMessage(t); };
+    s.message = [c](const char* english, const char* number) { return shared::Msg(*c, english, number); };
     s.messageBox = [c](const QString& t) {
         c->ui().msgBox(t, ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Oxlen 2000"));
     };

@@ -73,21 +73,22 @@ void deleteQuiet(const QString& path) {
 // earlier circuit the engine may still hold.
 bool saveCircuit(AnalysisRunState& st, const AnalysisRunServices& sv, sd::NetlistRequest& req,
                  const QString& netlistPath) {
-    auto say = [&](const QString& t) {
-        if (sv.statusText) sv.statusText(t);
+    auto say = [&](const char* english, const char* number) {
+        if (sv.statusText)
+            sv.statusText(sv.message ? sv.message(english, number) : QString::fromUtf8(english));
     };
-    say(QStringLiteral("Saving Circuit ... "));
+    say("Saving Circuit ... ", "34225");
     int32_t status = 1;
     sd::NetlistError error;
     sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
     if (status != 0) {
-        say(QStringLiteral("Circuit Save failed"));
+        say("Circuit Save failed", "3472");
         if (sv.beep) sv.beep();
         if (error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
         st.LastTempCommand.clear();
         return false;
     }
-    say(QStringLiteral("Circuit Saved O.K. "));
+    say("Circuit Saved O.K. ", "3473");
     return true;
 }
 
@@ -309,6 +310,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
     QStringList handOffErrors;
     sd::RunServices rs;
     rs.statusText = sv.statusText;
+    rs.message = sv.message;
     rs.setDiagramBusy = sv.setDiagramBusy;
     rs.showMessage = sv.messageBox;
     rs.viewTextFile = [&](const QString& path) { return sd::ViewTextFile(path, sv.viewer); };
@@ -380,6 +382,7 @@ RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServ
     run.DataSetName = sd::AnalysisDataSetName(5, false);
     sd::RunServices rs;
     rs.statusText = sv.statusText;
+    rs.message = sv.message;
     rs.showMessage = sv.messageBox;
     rs.results = &values;
     struct Discard : sd::RunLineSink {

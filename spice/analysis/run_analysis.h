@@ -68,6 +68,8 @@ struct AnalysisRunServices {
     spicedata::RunLineSink* messageList = nullptr;
     std::function<void(int32_t code, const QString& text)> kernelError;
     std::function<void(const QString& text)> statusText;
+    // The localised text of a message (English text and number); the English text without it.
+    std::function<QString(const char* english, const char* number)> message;
     std::function<void(const QString& text)> messageBox;
     std::function<void(bool enabled)> setEditorEnabled;
     std::function<void()> beep;

@@ -160,13 +160,17 @@ QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& tex
     return shared::ErrorRowText(ctx, KernelErrorRowOf(code), text);
 }
 
-QString KernelErrorCaption(const SpiceModule& m) {
-    return shared::ErrorBoxCaption(m);
+QString KernelErrorCaption(shared::ModuleContext& ctx, const SpiceModule& m) {
+    // A failure of the window's start-up comes before the module title is kept: the box still names the
+    // module. The brackets stay even before any function set is chosen.
+    const QString title =
+        m.ModuleTitle.isEmpty() ? shared::Msg(ctx, "OxSpice Simulator", "34115") : m.ModuleTitle;
+    return QStringLiteral("Oxlen 2000 - ") + title + QStringLiteral(" (") + m.FunctionSetCaption + u')';
 }
 
 void ShowKernelError(shared::ModuleContext& ctx, const SpiceModule& m, int code, const QString& text) {
     const KernelErrorRow& r = KernelErrorRowOf(code);
-    ctx.ui().msgBox(KernelErrorText(ctx, code, text), r.icon + 4096, KernelErrorCaption(m));
+    ctx.ui().msgBox(KernelErrorText(ctx, code, text), r.icon + 4096, KernelErrorCaption(ctx, m));
 }
 
 }  // namespace oxl::spice

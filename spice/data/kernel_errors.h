@@ -21,8 +21,8 @@ using shared::KernelErrorRow;
 O2KSPCED_EXPORT const KernelErrorRow& KernelErrorRowOf(int code);
 // The text the box shows.
 O2KSPCED_EXPORT QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& text);
-// The caption: "Oxlen 2000 - " + module title, then " (" + function set caption + ")" once a set was chosen.
-O2KSPCED_EXPORT QString KernelErrorCaption(const SpiceModule& m);
+// The caption: "Oxlen 2000 - " + module title, " (", the function set caption ("" before a choice) and ")".
+O2KSPCED_EXPORT QString KernelErrorCaption(shared::ModuleContext& ctx, const SpiceModule& m);
 O2KSPCED_EXPORT void ShowKernelError(shared::ModuleContext& ctx, const SpiceModule& m, int code,
                                      const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "platform/os/keys.h"
+#include "shared/spicedata/spice_numbers.h"
 #include "spice/tests/analysis_fixture.h"
 
 namespace {
@@ -442,6 +443,47 @@ TEST_F(AnalysisPagesTest, ParameterPagesShowTheirRowsInOrder) {
     EXPECT_EQ(d.setup.Dc.Stop1, stop1);
 }
 
+// The transient's times show in seconds; a stored start after the end shows (and is taken) as 0 with no step
+// bound, an equal one as stored; the operating point's Points choice starts at "As Marked" on every showing.
+TEST_F(AnalysisPagesTest, TransientTimesCarryTheirUnitAndOperatingPointStartsAsMarked) {
+    for (const double start : {5e-3, 1e-3}) {
+        SCOPED_TRACE(start);
+        setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, start, 2e-6};
+        int32_t status = 1;
+        sd::SaveAnalysisTran(status, setup.Tran);
+        ASSERT_EQ(status, 0);
+        SPICANAL& d = dialog();
+        d.tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
+        EXPECT_EQ(d.paramText(QStringLiteral("Step")),
+                  spice::FormatSpiceValue(1e-5, QStringLiteral("s"), -6, 0));
+        EXPECT_EQ(d.paramText(QStringLiteral("Final Time")), QStringLiteral("1ms"));
+        const bool after = start > 1e-3;
+        EXPECT_EQ(d.paramText(QStringLiteral("Start Time")),
+                  after ? QStringLiteral("0s") : QStringLiteral("1ms"));
+        EXPECT_DOUBLE_EQ(d.setup.Tran.StartTime, after ? 0 : start);
+        EXPECT_DOUBLE_EQ(d.setup.Tran.MaxStep, after ? 0 : 2e-6);
+        EXPECT_EQ(d.F_Command->text().contains(QStringLiteral("5m")), false)
+            << d.F_Command->text().toStdString();
+        // A time typed with its unit reads back the same.
+        ASSERT_TRUE(d.setParam(QStringLiteral("Final Time"), QStringLiteral("2ms")));
+        EXPECT_DOUBLE_EQ(d.setup.Tran.FinalTime, 2e-3);
+        // Typed past the end, the start goes back to 0.
+        ASSERT_TRUE(d.setParam(QStringLiteral("Start Time"), QStringLiteral("3ms")));
+        EXPECT_DOUBLE_EQ(d.setup.Tran.StartTime, 0);
+        EXPECT_EQ(d.paramText(QStringLiteral("Start Time")), QStringLiteral("0s"));
+        ctx.forms().unload(d);
+    }
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("OPERAN"));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Points"), QStringLiteral("All Points")));
+    EXPECT_EQ(d.setup.OpPointsChoice, 1);
+    d.tvAnalysis_NodeClick(QStringLiteral("ANLSIS"));
+    EXPECT_EQ(d.setup.OpPointsChoice, 1);  // kept for a run from the overview
+    d.tvAnalysis_NodeClick(QStringLiteral("OPERAN"));
+    EXPECT_EQ(d.setup.OpPointsChoice, 0);
+    EXPECT_EQ(d.paramText(QStringLiteral("Points")), QStringLiteral("As Marked"));
+}
+
 // Typed counts take the leading number without its sign (a Long one rounded halves to even); a results
 // choice of "Standard Output" shows the Print and Plot rows, another hides them and keeps their flags.
 TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
@@ -450,10 +492,13 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
         const char* page;
         const char* text;
         double stored;
+        const char* shown;  // plain decimal text, never an engineering suffix
     } counts[] = {
-        {"DISTAN", "12.6", 13}, {"DISTAN", "12.5", 12}, {"DISTAN", "13.5", 14},   {"DISTAN", "-20", 20},
-        {"DISTAN", "abc", 0},   {"DISTAN", "1k", 1},    {"SMACAN", "12.6", 12.6}, {"SMACAN", "12,5", 12.5},
-        {"SMACAN", "-20", 20},  {"NOISAN", "7.5", 7.5},
+        {"DISTAN", "12.6", 13, "13"},     {"DISTAN", "12.5", 12, "12"},     {"DISTAN", "13.5", 14, "14"},
+        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 0, "0"},        {"DISTAN", "1k", 1, "1"},
+        {"DISTAN", "2500", 2500, "2500"}, {"SMACAN", "12.6", 12.6, "12.6"}, {"SMACAN", "12,5", 12.5, "12.5"},
+        {"SMACAN", "-20", 20, "20"},      {"SMACAN", "1000", 1000, "1000"}, {"NOISAN", "7.5", 7.5, "7.5"},
+        {"NOISAN", "2000", 2000, "2000"},
     };
     for (const auto& c : counts) {
         d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
@@ -462,6 +507,8 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
                               : QByteArrayView(c.page) == "SMACAN" ? d.setup.Ac.Points
                                                                    : d.setup.Noise.Points;
         EXPECT_EQ(stored, c.stored) << c.page << " " << c.text;
+        EXPECT_EQ(d.paramText(QStringLiteral("Total Points")).toStdString(), c.shown)
+            << c.page << " " << c.text;
     }
     d.tvAnalysis_NodeClick(QStringLiteral("NOISAN"));
     ASSERT_TRUE(d.setParam(QStringLiteral("Points/Summary"), QStringLiteral("-4.5")));

@@ -466,4 +466,39 @@ TEST_F(RunAnalysisTest, ConsoleExportsAChosenRawFileOnlyWhenItReadsWhole) {
     EXPECT_TRUE(published.empty());
 }
 
+TEST_F(RunAnalysisTest, ConsoleExportOfEventDataFollowsTheLogicWaveformOption) {
+    // Six points of a digital signal: 1, 0, 1, 1, U, 0.
+    const QString file = tmp.path() + QStringLiteral("/LOGIC.RAW");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "Title: logic\r\nPlotname: Transient Analysis\r\nFlags: event\r\nNo. Variables: 2\r\n"
+        "No. Points: 6\r\nVariables:\r\n\t0\ttime\ttime\r\n\t1\td1\tevent\r\nValues:\r\n");
+    const char* levels[] = {"1s", "0s", "1s", "1s", "Us", "0s"};
+    for (int p = 0; p < 6; ++p)
+        f.write(QStringLiteral(" %1\t%2\r\n\t%3\r\n\r\n").arg(p).arg(p + 1).arg(levels[p]).toLatin1());
+    f.close();
+    console->viewer = services.viewer;
+    AnalysisRunState& st = RunState(m);
+    console->runState = &st;
+    for (const int logic : {1, 0}) {
+        SCOPED_TRACE(logic);
+        st.EventDataAsLogic = logic;
+        published.clear();
+        script.onFileDialog().answer(file);
+        console->CmdViewRawfile_Click();
+        ASSERT_EQ(published.size(), 1u);
+        const shr::WaveCurve* d = curve(0, "d1");
+        ASSERT_NE(d, nullptr);
+        // As a logic waveform the states are packed two bits a point; otherwise each change is a step.
+        if (logic) {
+            EXPECT_EQ(d->kind, shr::WaveCurve::Logic);
+            EXPECT_EQ(d->logic, (std::vector<uint8_t>{166, 7}));
+        } else {
+            EXPECT_EQ(d->kind, shr::WaveCurve::Analog);
+            EXPECT_GT(d->samples.size(), 6u);
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -16,6 +17,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/shr/localisation.h"
 #include "platform/testkit/input.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
@@ -219,6 +221,44 @@ TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
     EXPECT_TRUE(w->lastStatus.endsWith(u'V')) << w->lastStatus.toStdString();
 }
 
+// The run's status line speaks the language of the localisation table: Simulation > Analysis, the operating
+// point run, and the line ends on the table's text for "Completed".
+TEST_F(EditorPathsTest, RunStatusLineComesFromTheLocalisationTable) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    QTemporaryDir dir;
+    const QString table = dir.filePath(QStringLiteral("O2KLOCAL.TXT"));
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "O2KLOCAL 1\n34225\tSchaltung speichern ... \n3473\tSchaltung gespeichert \n"
+        "34256\tSimulation beendet\n34134\tErgebnisse einlesen\n99457\tFertig\n");
+    f.close();
+    ASSERT_EQ(shr::L32_Object_Create(table.toStdString()), 0);
+    struct Unload {
+        ~Unload() { shr::L32_Object_Delete(); }
+    } unload;
+    // A voltage mark on OUT, for the operating point "As Marked".
+    const int32_t out = netNamed("OUT");
+    ASSERT_NE(out, 0);
+    if (w->Marks().empty()) {
+        selectTool(*w, 6);
+        options(*w, {1});
+        const QPoint at = wireOf(out);
+        press(*w, at);
+        move(*w, at.x(), at.y() + 254000);
+        press(*w, QPoint(at.x(), at.y() + 254000));
+    }
+    ASSERT_FALSE(w->Marks().empty());
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->tvAnalysis_NodeClick(QStringLiteral("OPERAN"));
+    QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+    settle(50);
+    EXPECT_EQ(w->lastStatus.toStdString(), "Fertig");
+}
+
 // File > Exit takes the editor's circuit and results out of the engine; the editor opened again runs the
 // same operating point afresh and the result tool reads the new run.
 TEST_F(EditorPathsTest, ExitReleasesTheEngineAndTheReopenedEditorRunsAgain) {
@@ -387,6 +427,39 @@ TEST_F(EditorPathsTest, AnalysisListCellsTakeTheMouseAndASchematicPick) {
     EXPECT_EQ(dialog->setup.Dc.Source2, 0);
     EXPECT_TRUE(g.TextMatrix(source2, 1).trimmed().isEmpty());
     QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
+}
+
+// A damaged option profile stops the editor's start: the box names the profile's fault and shows the line as
+// read, and no editor window stays.
+TEST_F(EditorPathsTest, DamagedOptionProfileStopsTheEditorWithItsLine) {
+    const QString broken = QStringLiteral("*Broken option,BROKEN=,,");
+    auto damage = [this, &broken] {
+        QDir sys(dataFolder());
+        QString path;
+        for (const QString& d : sys.entryList(QDir::Dirs))
+            if (d.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0) path = sys.filePath(d);
+        ASSERT_FALSE(path.isEmpty()) << "no system folder in " << dataFolder().toStdString();
+        QDir folder(path);
+        QString file;
+        for (const QString& f : folder.entryList(QDir::Files))
+            if (f.compare(QLatin1String("options.spc"), Qt::CaseInsensitive) == 0) file = folder.filePath(f);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::Append)) << file.toStdString();
+        out.write((broken + QStringLiteral("\r\n*Never read,NEVER=,,,\r\n")).toLatin1());
+    };
+    script.onMessageBox(ui::containing(QStringLiteral("Option Template File Invalid.")))
+        .answer(ui::Answer::OK);
+    SPICMAIN* w = openDemo("MAINHIER", damage);
+    EXPECT_EQ(w, nullptr);
+    const auto& record = script.record();
+    auto shown = std::find_if(record.begin(), record.end(), [](const ui::Shown& r) {
+        return r.text.startsWith(QLatin1String("Option Template File Invalid."));
+    });
+    ASSERT_NE(shown, record.end());
+    EXPECT_EQ(shown->text.toStdString(),
+              (QStringLiteral("Option Template File Invalid.\r\n") + broken).toStdString());
+    EXPECT_EQ(shown->style, 48 + 4096);
+    EXPECT_EQ(shown->title.toStdString(), "Oxlen 2000 - OxSpice Simulator ()");
 }
 
 // A value cell that cannot take a value says why, beside the beep. The element profile of this installation

@@ -39,7 +39,7 @@ TEST_F(KernelErrorsTest, BoxCaptionAndStyle) {
     script.onMessageBox(ui::containing("not found")).answer(ui::Answer::OK);
     ShowKernelError(ctx, m, 23, QStringLiteral("R1"));
     const auto& shown = script.record().back();
-    EXPECT_EQ(shown.title, QStringLiteral("Oxlen 2000 - OxSpice Simulator"));
+    EXPECT_EQ(shown.title, QStringLiteral("Oxlen 2000 - OxSpice Simulator ()"));
     EXPECT_EQ(shown.style, 48 + 4096);
     m.FunctionSetCaption = QStringLiteral("Circuit Elements...");
     script.onMessageBox(ui::containing("Unknown Error")).answer(ui::Answer::OK);

@@ -217,6 +217,29 @@ TEST_F(NetlistTest, SubSheetsAreWrittenOnceAndLibraryBlocksAreCopied) {
     EXPECT_NEAR(op[vout].real.at(0), m / 2, m / 2 * 1e-3);
 }
 
+TEST_F(NetlistTest, LibraryHeaderIsCopiedInUpperCaseAndItsBodyAsWritten) {
+    QTemporaryDir sbk;
+    ASSERT_TRUE(QDir(sbk.path()).mkdir(QStringLiteral("LOW")));
+    QFile f(sbk.path() + QStringLiteral("/LOW/LOWAMP.SBC"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        ".subckt lowamp 1 2\r\n*Low amp,  2\r\n*Node 1,in\r\n*Node 2,out\r\nr1 1 2 1k\r\nr2 2 0 3k\r\n"
+        ".ends lowamp\r\n");
+    f.close();
+    Folders().Subcircuits = sbk.path();
+    const int32_t in = net("IN"), out = net("OUT");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {in, ground}), {{1, 4}});
+    comp("U1", symbol("LOWSYM", "X,LOWAMP,library,LOW", 2), {in, out});
+    const QString text = netlist();
+    EXPECT_EQ(text.count(QStringLiteral(".SUBCKT LOWAMP 1 2\r\n")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nr1 1 2 1k\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n.ends lowamp\r\n"))) << text.toStdString();
+    const std::string vout = "V(" + std::to_string(out) + ")";
+    auto op = run(text, "op", {vout});
+    ASSERT_TRUE(op.count(vout));
+    EXPECT_NEAR(op[vout].real.at(0), 3.0, 1e-6);
+}
+
 TEST_F(NetlistTest, RefusalsNameTheirCause) {
     const int32_t res = symbol("RES", "R,,", 2);
     const int32_t a = net("A");
@@ -373,6 +396,83 @@ TEST_F(NetlistTest, FlatCircuitWithPrintAndPlotAfterTheEnd) {
                                .arg(out)
                                .arg(c);
     EXPECT_EQ(text.toStdString(), golden.toStdString());
+}
+
+TEST_F(NetlistTest, OptionsPastTheFirstLineTakeALineEachAndRunInTheEngine) {
+    const int32_t in = net("IN");
+    values(comp("V1", symbol("VSRC", "V,,", 2), {in, ground}), {{1, 1}});
+    values(comp("R1", symbol("RES", "R,,", 2), {in, ground}), {{1, 1000}});
+    int32_t status = 1;
+    std::vector<OptionValue> options;
+    ReadOptions(status, ProfileTables(), options);
+    const auto& rows = ProfileTables().SimOptions;
+    ASSERT_GE(options.size(), 20u);
+    // Every plain-number or unit option gets a value the engine takes; one of 0 or less is never written.
+    const std::map<QString, double> chosen{{QStringLiteral("ITL1="), -5},     {QStringLiteral("ITL2="), 0},
+                                           {QStringLiteral("RELTOL="), 1e-3}, {QStringLiteral("MAXORD="), 2},
+                                           {QStringLiteral("TEMP="), 27},     {QStringLiteral("TNOM="), 27},
+                                           {QStringLiteral("ITL4="), 10}};
+    int set = 0;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const QString type = rows[i].Type.trimmed();
+        if (type == u"ENUM" || type == u"ON/OFF" || type == u"BOOLEAN") continue;
+        const auto it = chosen.find(rows[i].Keyword.trimmed());
+        options[i].Value = it == chosen.end() ? 1e-12 : it->second;
+        if (options[i].Value > 0) ++set;
+    }
+    SaveOptions(status, options);
+    ASSERT_EQ(status, 0);
+    const QString text = netlist();
+    QStringList lines;
+    for (const QString& l : text.split(QStringLiteral("\r\n")))
+        if (l.startsWith(QStringLiteral(".OPTIONS"))) lines << l;
+    ASSERT_GE(lines.size(), 3) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ITL1="))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ITL2="))) << text.toStdString();
+    // The first line fills up to column 78; from the first break on, every option is a line of its own.
+    EXPECT_GT(lines[0].count(u'='), 1);
+    EXPECT_LT(lines[0].size(), 79);
+    int written = 0;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        written += static_cast<int>(lines[k].count(u'='));
+        if (k > 0) EXPECT_EQ(lines[k].count(u'='), 1) << lines[k].toStdString();
+    }
+    EXPECT_EQ(written, set);
+    // The engine reads every such line.
+    EXPECT_FALSE(run(text, "op", {"v(" + std::to_string(in) + ")"}).empty()) << text.toStdString();
+}
+
+TEST_F(NetlistTest, NodesetLineBreaksBeforeAPieceThatWouldReachColumn79) {
+    // Pieces " V(net)=v" whose lengths add up, after ".NODESET", to exactly 79 with the last one: that piece
+    // goes on a "+" line.
+    std::vector<int32_t> nets;
+    for (int k = 0; k < 12; ++k) nets.push_back(net(("N" + std::to_string(k)).c_str()));
+    const auto base = [&](int32_t n) { return 5 + static_cast<int>(QString::number(n).size()); };
+    // The first entries whose pieces can reach 71 characters; each voltage's text then grows to 1, 2 or 3
+    // characters (1, 10, 100) until they do.
+    size_t n = 0;
+    int least = 0;
+    while (n < nets.size() && least + base(nets[n]) + 1 <= 71) least += base(nets[n++]) + 1;
+    std::vector<int> digits(n, 1);
+    for (size_t k = 0; k < n && least < 71; ++k)
+        while (digits[k] < 3 && least < 71) ++digits[k], ++least;
+    std::vector<NodeVoltage> list;
+    int running = 8;
+    for (size_t k = 0; k < n; ++k) {
+        list.push_back(NodeVoltage{nets[k], digits[k] == 1 ? 1.0 : digits[k] == 2 ? 10.0 : 100.0, QString()});
+        running += base(nets[k]) + digits[k];
+    }
+    ASSERT_EQ(running, 79);
+    int32_t status = 1;
+    SaveNodesetIc(status, 1, list);
+    ASSERT_EQ(status, 0);
+    const QString text = netlist();
+    const qsizetype at = text.indexOf(QStringLiteral(".NODESET"));
+    ASSERT_GE(at, 0) << text.toStdString();
+    const QStringList lines = text.mid(at).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[0].size(), 79 - (base(list.back().Net) + QString::number(list.back().Voltage).size()))
+        << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("+ V(%1)=%2").arg(list.back().Net).arg(list.back().Voltage));
 }
 
 TEST_F(NetlistTest, EachValueKeepsItsTextAcrossManyDistinctValues) {
