@@ -497,10 +497,9 @@ void SIMMAIN::restartEngineAndRefresh(bool undo) {
 // through the flat-build hook, and without that says the preprocess is not there yet.
 void SIMMAIN::startPreprocessWindow() {
     if (hooks_.Preprocess) {
+        // The page is drawn before the preprocess holds the flat circuit and its result window shows.
+        RedrawView();
         hooks_.Preprocess(*this, true);
-        // Over the simulator, below its menus and tool bars (its designed place is the screen's corner).
-        if (forms::FormBase* f = ctx_.forms().findByName(QStringLiteral("SIMPREPROCES")))
-            CenterFormLowered(f->widget(), *this);
         return;
     }
     if (hooks_.BuildFlatCircuit) {
