@@ -2,6 +2,7 @@
 // the engine's fixture in the open design with a page outline, the "Mixed-mode simulator" task clicked.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -1594,6 +1595,52 @@ TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
     QTest::keyClick(w->ViewPicture, Qt::Key_Return, Qt::ShiftModifier);
     settle(10);
     EXPECT_EQ(mm::MM_TpCount(), before);
+    close();
+}
+
+// The menus' Ctrl+letter keys act whichever control of the window has the focus; a disabled entry's key
+// does nothing, and the function keys stay the view's choice of option tools.
+TEST_F(SimWindowTest, TheMenuKeysActFromTheViewAndTheToolbar) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    // The bar builds its tools' widgets anew when its state changes: the toolbar target is looked up at
+    // every key.
+    const auto target = [&](bool inView) -> QWidget* {
+        if (inView) return w->ViewPicture;
+        QWidget* combo = nullptr;
+        for (QComboBox* c : w->findChildren<QComboBox*>())
+            if (c->isVisible() && c->window() == w) combo = c;
+        return combo;
+    };
+    for (bool inView : {true, false}) {
+        ASSERT_NE(target(inView), nullptr);
+        const bool bars = w->ScrollBarsShown;
+        QTest::keyClick(target(inView), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_NE(w->ScrollBarsShown, bars) << inView;
+        const bool distance = w->DistanceMode;
+        QTest::keyClick(target(inView), Qt::Key_M, Qt::ControlModifier);
+        EXPECT_NE(w->DistanceMode, distance) << inView;
+        // Ctrl+P preprocesses again, which forgets the recorded test-point values.
+        w->TestPointValuesRecorded = true;
+        QTest::keyClick(target(inView), Qt::Key_P, Qt::ControlModifier);
+        settle(10);
+        EXPECT_FALSE(w->TestPointValuesRecorded) << inView;
+    }
+    // A disabled entry: its key does nothing.
+    w->atvSchema->findTool(QStringLiteral("M_Preprocess"))->setEnabled(false);
+    w->TestPointValuesRecorded = true;
+    QTest::keyClick(w->ViewPicture, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(w->TestPointValuesRecorded);
+    w->atvSchema->findTool(QStringLiteral("M_Preprocess"))->setEnabled(true);
+    // F1 still chooses the first shown option tool.
+    chooseTool(*w, 2, {});
+    ASSERT_NE(w->menus.optionTools[0], nullptr);
+    QTest::keyClick(w->ViewPicture, Qt::Key_F1);
+    EXPECT_TRUE(w->menus.optionTools[0]->checked());
     close();
 }
 

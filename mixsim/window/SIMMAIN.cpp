@@ -199,6 +199,7 @@ void SIMMAIN::createControls() {
     menus.AddLeftBands(bar);
 
     CreateSchematicClient();
+    KeyPreview = true;
     // A long message is clipped; it never widens the window (whose new size would repaint and so clear it).
     staMessage->panel(QStringLiteral("MSG"))
         ->label()
@@ -368,6 +369,15 @@ void SIMMAIN::Form_Unload(int& Cancel) {
         if (b) b->clearTools();
     m_.statusLine = nullptr;
     EndUnload();
+}
+
+void SIMMAIN::Form_KeyDown(int& KeyCode, int& Shift) {
+    // Only Ctrl+key goes to the bar here: the option tools' function keys are the view's own choice.
+    if (Painting || KeyGuard || (Shift & 4) != 0 || (Shift & 2) == 0 || isUnloaded()) return;
+    if (atvSchema && atvSchema->handleKey(KeyCode, Shift)) {
+        KeyCode = 0;
+        Shift = 0;
+    }
 }
 
 void SIMMAIN::FixPageOutline() {

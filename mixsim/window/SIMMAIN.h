@@ -196,6 +196,8 @@ protected:
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
+    // The menus' Ctrl+letter keys, whichever control of the window has the focus.
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
     // The view picture takes its size from the window's layout: a new size redraws the view (and keeps the
     // start-up page fit).
     bool eventFilter(QObject* watched, QEvent* event) override;
