@@ -37,6 +37,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
 
@@ -1595,6 +1596,89 @@ TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
     QTest::keyClick(w->ViewPicture, Qt::Key_Return, Qt::ShiftModifier);
     settle(10);
     EXPECT_EQ(mm::MM_TpCount(), before);
+    close();
+}
+
+// The Grid button's entries are the line, dot and cross grids, the kernel's modes 2, 1 and 3. The dot grid
+// is drawn over the finished view and taken off by drawing it again; lines and crosses come with a repaint.
+TEST_F(SimWindowTest, TheGridToolsChooseLineDotAndCrossGrids) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const int32_t dc = w->view.ViewKernelDC;
+    EXPECT_EQ(G_GetGridMode(dc), 2);
+    EXPECT_FALSE(w->GridOn);
+    auto clickTool = [&](const char* name) {
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(name)));
+        settle(5);
+    };
+    const struct {
+        const char* tool;
+        int32_t mode;
+    } cases[] = {{"ATB_Grid1", 2}, {"ATB_Grid2", 1}, {"ATB_Grid3", 3}, {"ATB_Grid2", 1}, {"ATB_Grid1", 2}};
+    for (const auto& c : cases) {
+        clickTool(c.tool);
+        EXPECT_EQ(G_GetGridMode(dc), c.mode) << c.tool;
+        EXPECT_TRUE(w->GridOn) << c.tool;
+        EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Grid"))->checked()) << c.tool;
+    }
+    // Line grid: the Grid button repaints without it.
+    int paints = w->paintCount;
+    clickTool("ATB_Grid");
+    EXPECT_FALSE(w->GridOn);
+    EXPECT_GT(w->paintCount, paints);
+    const QImage bare = w->ViewPicture->composed();
+    // Dot grid: drawn at once over the view without a repaint, and the Grid button takes it off again.
+    clickTool("ATB_Grid2");
+    paints = w->paintCount;
+    const QImage dotted = w->ViewPicture->composed();
+    EXPECT_NE(dotted, bare);
+    clickTool("ATB_Grid");
+    EXPECT_FALSE(w->GridOn);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_EQ(w->ViewPicture->composed(), bare);
+    clickTool("ATB_Grid");
+    EXPECT_TRUE(w->GridOn);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_EQ(w->ViewPicture->composed(), dotted);
+    close();
+}
+
+// Each view and display command, from its menu entry or from the tool that runs it, names its help topic by
+// its menu numbers; the coordinates entry names the mode the position fields show.
+TEST_F(SimWindowTest, ViewCommandsNameTheirHelpAndTheCoordinatesEntryItsMode) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* name;
+        int menu, subMenu, item;
+    } cases[] = {{"M_Functions", 5, 1, 1},  {"M_Views", 5, 1, 6},    {"M_Nodes", 5, 3, 1},
+                 {"ATB_Ratsnets", 5, 3, 2}, {"M_Pnotes", 5, 3, 3},   {"ATB_Monochrome", 5, 3, 8},
+                 {"M_Mm", 5, 2, 2},         {"ATB_Inches", 5, 2, 1}, {"M_Ruler", 5, 6, 0},
+                 {"M_Sbars", 5, 4, 0},      {"M_LCursor", 5, 7, 0},  {"M_XYMeasure1", 2, 5, 0},
+                 {"M_XYMeasure0", 2, 4, 0}, {"M_Coords", 2, 3, 0},   {"M_BScopy", 1, 7, 0}};
+    for (const auto& c : cases) {
+        w->context().helpContext = 0;
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(c.name)));
+        settle(5);
+        EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(c.menu, c.subMenu, c.item, 0))
+            << c.name;
+    }
+    forms::Tool* coords = w->atvSchema->findTool(QStringLiteral("M_Coords"));
+    EXPECT_TRUE(w->DistanceMode);
+    EXPECT_EQ(coords->caption(), QStringLiteral("Distance:"));
+    // XY in X/Y mode, Distance in distance mode: each leaves its mode as it is.
+    for (const char* name : {"ATB_XY", "ATB_XY", "ATB_Distance", "ATB_Distance"}) {
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(name)));
+        const bool distance = QLatin1String(name) == QLatin1String("ATB_Distance");
+        EXPECT_EQ(w->DistanceMode, distance) << name;
+        EXPECT_EQ(coords->caption(), distance ? QStringLiteral("Distance:") : QStringLiteral("X/Y Coords:"));
+    }
     close();
 }
 

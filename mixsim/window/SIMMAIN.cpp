@@ -75,6 +75,33 @@ using shared::NodeViewGuard;
 // The start-up's silent end (the caller has reported, or there is nothing to report).
 struct SilentFailure {};
 
+// The menu numbers under which a view or display command asks for its context help (menu, sub-menu, item);
+// a tool that runs a menu command asks as that command does. Nothing for the other names.
+struct HelpNumbers {
+    int menu = 0, subMenu = 0, item = 0;
+};
+HelpNumbers MenuHelpNumbers(const QString& n) {
+    static const std::pair<const char*, HelpNumbers> table[] = {
+        {"M_Functions", {5, 1, 1}},    {"M_Options", {5, 1, 2}},       {"M_Standard", {5, 1, 3}},
+        {"M_Page", {5, 1, 4}},         {"M_Position", {5, 1, 5}},      {"M_Views", {5, 1, 6}},
+        {"M_Nodes", {5, 3, 1}},        {"ATB_Nodes", {5, 3, 1}},       {"M_Ratsnest", {5, 3, 2}},
+        {"ATB_Ratsnets", {5, 3, 2}},   {"M_Pnotes", {5, 3, 3}},        {"ATB_PageNotes", {5, 3, 3}},
+        {"M_Dnotes", {5, 3, 4}},       {"ATB_DesignNotes", {5, 3, 4}}, {"M_Bitmaps", {5, 3, 5}},
+        {"ATB_Bitmaps", {5, 3, 5}},    {"M_Entry", {5, 3, 6}},         {"ATB_Entries", {5, 3, 6}},
+        {"M_PageO", {5, 3, 7}},        {"ATB_PageOutline", {5, 3, 7}}, {"M_Mono", {5, 3, 8}},
+        {"ATB_Monochrome", {5, 3, 8}}, {"M_Inches", {5, 2, 1}},        {"ATB_Inches", {5, 2, 1}},
+        {"M_Mm", {5, 2, 2}},           {"ATB_Millimeters", {5, 2, 2}}, {"M_Coords", {2, 3, 0}},
+        {"ATB_XY", {2, 3, 0}},         {"ATB_Distance", {2, 3, 0}},    {"M_Ruler", {5, 6, 0}},
+        {"ATB_Ruler", {5, 6, 0}},      {"M_ToolTip", {5, 5, 0}},       {"ATB_ToolTip", {5, 5, 0}},
+        {"M_LCursor", {5, 7, 0}},      {"M_Sbars", {5, 4, 0}},         {"M_Scopy", {1, 6, 0}},
+        {"M_BScopy", {1, 7, 0}},       {"M_General", {4, 1, 0}},       {"M_ZoomFactor", {2, 1, 0}},
+        {"M_XYMeasure0", {2, 4, 0}},   {"M_XYMeasure1", {2, 5, 0}},    {"M_XYMeasure2", {2, 6, 0}},
+    };
+    for (const auto& [name, numbers] : table)
+        if (n == QLatin1String(name)) return numbers;
+    return {};
+}
+
 }  // namespace
 
 SIMMAIN::SIMMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
@@ -1254,6 +1281,45 @@ bool SIMMAIN::TypeShortcut(QChar c) {
 
 // ---- tools and menus --------------------------------------------------------------------------------------
 
+void SIMMAIN::DrawGridOverlay() {
+    if (ToolbarSetup || view.ViewKernelDC == 0) return;
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    DrawCheckedGrid(dc, GridOn ? 1 : 0);
+    G_CloseDC(dc, 1);
+    if (ViewPicture->isVisible()) ViewPicture->setFocus();
+}
+
+void SIMMAIN::SelectGridTool(int gridTool) {
+    if (view.ViewKernelDC == 0) return;
+    // Line grid, dot grid and cross grid are the kernel's modes 2, 1 and 3.
+    static constexpr int32_t kModes[] = {0, 2, 1, 3};
+    const int32_t mode = kModes[std::clamp(gridTool, 1, 3)];
+    const int32_t current = G_GetGridMode(view.ViewKernelDC);
+    if (GridOn) {
+        // The grid shown in the old mode goes first: the dots by a second overlay, lines and crosses by a
+        // repaint without them.
+        if (mode != 1 && current == 1) {
+            GridOn = false;
+            DrawGridOverlay();
+        } else if (mode == 1 && (current == 2 || current == 3)) {
+            GridOn = false;
+            RedrawView();
+        }
+    }
+    static const char* const signs[] = {"", "#", ":", "+"};
+    if (forms::Tool* g = tool("ATB_Grid"))
+        g->setPicture(shared::LetterIcon(QString::fromLatin1(signs[std::clamp(gridTool, 1, 3)]), 0x800000),
+                      qRgb(0xFF, 0xFF, 0x00));
+    setCheck("ATB_Grid", true);
+    GridOn = true;
+    G_SetGridMode(view.ViewKernelDC, mode);
+    if (mode == 1)
+        DrawGridOverlay();
+    else
+        RedrawView();
+}
+
 void SIMMAIN::toggleView(const QString& n) {
     shared::EditorViewSettings& v = m_.view;
     if (n == u"M_Pnotes" || n == u"ATB_PageNotes")
@@ -1308,6 +1374,8 @@ void SIMMAIN::MenuClick(const QString& n) {
         OptionToolChosen(*this, id - 4000);
         return;
     }
+    if (const HelpNumbers h = MenuHelpNumbers(n); h.menu != 0)
+        shared::ShowContextHelp(ctx_, h.menu, h.subMenu, h.item, 0);
     static const QStringList viewToggles{
         QStringLiteral("M_Pnotes"),        QStringLiteral("ATB_PageNotes"),   QStringLiteral("M_Dnotes"),
         QStringLiteral("ATB_DesignNotes"), QStringLiteral("M_Nodes"),         QStringLiteral("ATB_Nodes"),
@@ -1335,12 +1403,15 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"ATB_Grid") {
         GridOn = !GridOn;
         setCheck("ATB_Grid", GridOn);
-        RedrawView();
+        // Dots are drawn over the finished view (a second drawing takes them off); lines and crosses
+        // come with a repaint.
+        const int32_t mode = view.ViewKernelDC ? G_GetGridMode(view.ViewKernelDC) : 2;
+        if (mode != 2 && mode != 3)
+            DrawGridOverlay();
+        else
+            RedrawView();
     } else if (n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
-        if (view.ViewKernelDC) G_SetGridMode(view.ViewKernelDC, n.right(1).toInt());
-        GridOn = true;
-        setCheck("ATB_Grid", true);
-        RedrawView();
+        SelectGridTool(n.right(1).toInt());
     } else if (n == u"ATB_Snap") {
         // The view takes no drawing input: snap only steers the pointer operations.
         if (forms::Tool* t = tool("ATB_Snap")) SnapOff = !t->checked();
@@ -1354,6 +1425,10 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"ATB_XY" || n == u"ATB_Distance" || n == u"M_Coords") {
         DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";
         setCheck("M_Coords", !DistanceMode);
+        // The menu entry names the mode the position fields show.
+        if (forms::Tool* c = tool("M_Coords"))
+            c->setCaption(DistanceMode ? shared::Msg(ctx_, "Distance:", "99575")
+                                       : shared::Msg(ctx_, "X/Y Coords:", "991417"));
         if (forms::Tool* c = tool("ATB_Coordinates"))
             c->setPicture(
                 shared::LetterIcon(DistanceMode ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),

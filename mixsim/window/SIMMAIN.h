@@ -210,6 +210,10 @@ private:
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;
     void ViewKeyPress(int& KeyAscii) override;
     void toggleView(const QString& name);
+    // The grid drawn over the finished view (dot grid), or taken off again by the same drawing.
+    void DrawGridOverlay();
+    // The grid tools 1 to 3 of the Grid button: line, dot and cross grid.
+    void SelectGridTool(int gridTool);
     // File, Preprocess and the page selector stay disabled while an operation runs (and while the analysis
     // set-up is open); Analysis comes back with the operation's end.
     void setMenusForOperation(bool enabled);
