@@ -1669,6 +1669,13 @@ TEST_F(SimWindowTest, ViewCommandsNameTheirHelpAndTheCoordinatesEntryItsMode) {
         EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(c.menu, c.subMenu, c.item, 0))
             << c.name;
     }
+    // Over a tool the status line describes it; off it, the line names the tools of the menu group.
+    forms::Tool* zoomUp = w->atvSchema->findTool(QStringLiteral("ATB_ZoomUp"));
+    emit w->atvSchema->MenuItemEnter(zoomUp);
+    EXPECT_EQ(status(*w), zoomUp->description());
+    emit w->atvSchema->MenuItemExit(zoomUp);
+    EXPECT_EQ(status(*w), w->menus.sets[1].SetTitle);
+    EXPECT_FALSE(status(*w).isEmpty());
     forms::Tool* coords = w->atvSchema->findTool(QStringLiteral("M_Coords"));
     EXPECT_TRUE(w->DistanceMode);
     EXPECT_EQ(coords->caption(), QStringLiteral("Distance:"));

@@ -250,6 +250,11 @@ bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
 void SIMMAIN::connectHandlers() {
     ViewPicture->installEventFilter(this);
     FamilyWindow::connectHandlers();
+    // Off a tool or menu entry the status line names the tools of the current menu group again.
+    connect(atvSchema, &forms::CommandBar::MenuItemExit, this, [this] {
+        if (CurrentMenuGroup >= 0 && CurrentMenuGroup <= 11)
+            EditMsgLine(menus.sets[size_t(CurrentMenuGroup)].SetTitle);
+    });
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
