@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -1685,6 +1686,41 @@ TEST_F(SimWindowTest, ViewCommandsNameTheirHelpAndTheCoordinatesEntryItsMode) {
         const bool distance = QLatin1String(name) == QLatin1String("ATB_Distance");
         EXPECT_EQ(w->DistanceMode, distance) << name;
         EXPECT_EQ(coords->caption(), distance ? QStringLiteral("Distance:") : QStringLiteral("X/Y Coords:"));
+    }
+    close();
+}
+
+// A band closed by the user takes its Toolbar menu check with it; the menu entry shows it again.
+TEST_F(SimWindowTest, AClosedBandLosesItsMenuCheck) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const struct {
+        const char* band;
+        const char* entry;
+    } cases[] = {{"B_Standard", "M_Standard"},
+                 {"B_Position", "M_Position"},
+                 {"B_View", "M_Views"},
+                 {"B_Pages", "M_Page"},
+                 {"FunctionTools", "M_Functions"}};
+    for (const auto& c : cases) {
+        forms::Band* band = w->atvSchema->band(QString::fromLatin1(c.band));
+        ASSERT_NE(band, nullptr);
+        ASSERT_NE(band->toolBar(), nullptr) << c.band;
+        forms::Tool* entry = w->atvSchema->findTool(QString::fromLatin1(c.entry));
+        ASSERT_TRUE(band->visible()) << c.band;
+        ASSERT_TRUE(entry->checked()) << c.band;
+        band->toolBar()->toggleViewAction()->trigger();
+        settle(5);
+        EXPECT_FALSE(band->visible()) << c.band;
+        EXPECT_FALSE(entry->checked()) << c.band;
+        w->atvSchema->clickTool(*entry);
+        settle(5);
+        EXPECT_TRUE(band->visible()) << c.band;
+        EXPECT_TRUE(entry->checked()) << c.band;
     }
     close();
 }
