@@ -1163,11 +1163,17 @@ TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {
     EXPECT_FALSE(w->SnapOff);
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Snap"))->checked());
 
-    // Shift+P at the pointer; it becomes the datum of Home; a second key of any kind removes it.
+    // Shift+P at the pointer, drawn at once without a repaint; it becomes the datum of Home; a second key of
+    // any kind removes it.
+    w->RedrawView();
+    const QImage unmarked = w->ViewPicture->composed();
+    const int paints = w->paintCount;
     w->view.LastPointX = 1234567;
     w->view.LastPointY = -765432;
     key(Qt::Key_P, 1);
     ASSERT_TRUE(w->RefMarkShown);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_NE(w->ViewPicture->composed(), unmarked);
     EXPECT_EQ(w->ReferenceDatum().x, 1234567);
     EXPECT_EQ(w->ReferenceDatum().y, -765432);
     key(Qt::Key_Home, 0);

@@ -1260,6 +1260,11 @@ void SIMMAIN::ToggleReferencePoint(int mode) {
     RefMarkX = at->x;
     RefMarkY = at->y;
     RefMarkShown = true;
+    // The mark is drawn at once, not at the next repaint.
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    shared::DrawReferenceMark(dc, {RefMarkX, RefMarkY}, view.ViewZoom, m_.tables.DragColour, 0);
+    G_CloseDC(dc, 1);
 }
 
 void SIMMAIN::ViewKeyPress(int& KeyAscii) {
