@@ -1696,6 +1696,41 @@ TEST_F(SimWindowTest, ViewCommandsNameTheirHelpAndTheCoordinatesEntryItsMode) {
     close();
 }
 
+// Nodes and ratsnest are drawn into the view at once, and the same command takes them off again (where they
+// lay on the background), without a repaint; the menu entries and the tools follow.
+TEST_F(SimWindowTest, NodesAndRatsnestAreDrawnAndTakenOffWithoutARepaint) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    for (const auto& [entry, tool] :
+         {std::pair{"M_Nodes", "ATB_Nodes"}, std::pair{"ATB_Ratsnets", "M_Ratsnest"}}) {
+        const bool nodes = QLatin1String(entry) == QLatin1String("M_Nodes");
+        w->RedrawView();
+        const QImage before = w->ViewPicture->composed();
+        const int paints = w->paintCount;
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(entry)));
+        const int shown = differing(w->ViewPicture->composed(), before);
+        // The fixture's nets are wired: only the nodes show.
+        if (nodes) EXPECT_GT(shown, 0);
+        EXPECT_TRUE(w->atvSchema->findTool(QString::fromLatin1(entry))->checked()) << entry;
+        EXPECT_TRUE(w->atvSchema->findTool(QString::fromLatin1(tool))->checked()) << entry;
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(entry)));
+        if (nodes) EXPECT_LT(differing(w->ViewPicture->composed(), before), shown);
+        EXPECT_FALSE(w->atvSchema->findTool(QString::fromLatin1(tool))->checked()) << entry;
+        EXPECT_EQ(w->paintCount, paints) << entry;
+    }
+    close();
+}
+
 // A band closed by the user takes its Toolbar menu check with it; the menu entry shows it again.
 TEST_F(SimWindowTest, AClosedBandLosesItsMenuCheck) {
     start();

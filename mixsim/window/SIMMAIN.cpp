@@ -36,6 +36,7 @@
 #include "shared/family/text_drag.h"
 #include "shared/family/view_menus.h"
 #include "shared/family/view_settings.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
@@ -82,20 +83,20 @@ struct HelpNumbers {
 };
 HelpNumbers MenuHelpNumbers(const QString& n) {
     static const std::pair<const char*, HelpNumbers> table[] = {
-        {"M_Functions", {5, 1, 1}},    {"M_Options", {5, 1, 2}},       {"M_Standard", {5, 1, 3}},
-        {"M_Page", {5, 1, 4}},         {"M_Position", {5, 1, 5}},      {"M_Views", {5, 1, 6}},
-        {"M_Nodes", {5, 3, 1}},        {"ATB_Nodes", {5, 3, 1}},       {"M_Ratsnest", {5, 3, 2}},
-        {"ATB_Ratsnets", {5, 3, 2}},   {"M_Pnotes", {5, 3, 3}},        {"ATB_PageNotes", {5, 3, 3}},
-        {"M_Dnotes", {5, 3, 4}},       {"ATB_DesignNotes", {5, 3, 4}}, {"M_Bitmaps", {5, 3, 5}},
-        {"ATB_Bitmaps", {5, 3, 5}},    {"M_Entry", {5, 3, 6}},         {"ATB_Entries", {5, 3, 6}},
-        {"M_PageO", {5, 3, 7}},        {"ATB_PageOutline", {5, 3, 7}}, {"M_Mono", {5, 3, 8}},
-        {"ATB_Monochrome", {5, 3, 8}}, {"M_Inches", {5, 2, 1}},        {"ATB_Inches", {5, 2, 1}},
-        {"M_Mm", {5, 2, 2}},           {"ATB_Millimeters", {5, 2, 2}}, {"M_Coords", {2, 3, 0}},
-        {"ATB_XY", {2, 3, 0}},         {"ATB_Distance", {2, 3, 0}},    {"M_Ruler", {5, 6, 0}},
-        {"ATB_Ruler", {5, 6, 0}},      {"M_ToolTip", {5, 5, 0}},       {"ATB_ToolTip", {5, 5, 0}},
-        {"M_LCursor", {5, 7, 0}},      {"M_Sbars", {5, 4, 0}},         {"M_Scopy", {1, 6, 0}},
-        {"M_BScopy", {1, 7, 0}},       {"M_General", {4, 1, 0}},       {"M_ZoomFactor", {2, 1, 0}},
-        {"M_XYMeasure0", {2, 4, 0}},   {"M_XYMeasure1", {2, 5, 0}},    {"M_XYMeasure2", {2, 6, 0}},
+        {"M_Functions", {5, 1, 1}},     {"M_Options", {5, 1, 2}},     {"M_Standard", {5, 1, 3}},
+        {"M_Page", {5, 1, 4}},          {"M_Position", {5, 1, 5}},    {"M_Views", {5, 1, 6}},
+
+        {"M_Pnotes", {5, 3, 3}},        {"ATB_PageNotes", {5, 3, 3}}, {"M_Dnotes", {5, 3, 4}},
+        {"ATB_DesignNotes", {5, 3, 4}}, {"M_Bitmaps", {5, 3, 5}},     {"ATB_Bitmaps", {5, 3, 5}},
+        {"M_Entry", {5, 3, 6}},         {"ATB_Entries", {5, 3, 6}},   {"M_PageO", {5, 3, 7}},
+        {"ATB_PageOutline", {5, 3, 7}}, {"M_Mono", {5, 3, 8}},        {"ATB_Monochrome", {5, 3, 8}},
+        {"M_Inches", {5, 2, 1}},        {"ATB_Inches", {5, 2, 1}},    {"M_Mm", {5, 2, 2}},
+        {"ATB_Millimeters", {5, 2, 2}}, {"M_Coords", {2, 3, 0}},      {"ATB_XY", {2, 3, 0}},
+        {"ATB_Distance", {2, 3, 0}},    {"M_Ruler", {5, 6, 0}},       {"ATB_Ruler", {5, 6, 0}},
+        {"M_ToolTip", {5, 5, 0}},       {"ATB_ToolTip", {5, 5, 0}},   {"M_LCursor", {5, 7, 0}},
+        {"M_Sbars", {5, 4, 0}},         {"M_Scopy", {1, 6, 0}},       {"M_BScopy", {1, 7, 0}},
+        {"M_General", {4, 1, 0}},       {"M_ZoomFactor", {2, 1, 0}},  {"M_XYMeasure0", {2, 4, 0}},
+        {"M_XYMeasure1", {2, 5, 0}},    {"M_XYMeasure2", {2, 6, 0}},
     };
     for (const auto& [name, numbers] : table)
         if (n == QLatin1String(name)) return numbers;
@@ -1347,6 +1348,36 @@ void SIMMAIN::SelectGridTool(int gridTool) {
         RedrawView();
 }
 
+void SIMMAIN::ToggleNodesOrRatsnest(bool nodes) {
+    // Nothing at all while the kernel's table 17 is set.
+    if (shared::GetSysTable17() != 0) return;
+    shared::EditorViewSettings& v = m_.view;
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    NodeViewGuard nodeView(0);
+    // Drawn into the view at once; the same drawing in mode 2 takes the layer off again.
+    if (nodes) {
+        G_SetDrawMode(dc, v.NodesOn != 0 ? 2 : 0);
+        v.NodesOn ^= 1;
+        N_DrawAllNodes(dc, 1);
+    } else {
+        if (v.RatsnestOn != 0)
+            G_SetDrawMode(dc, 2);
+        else if (v.MonochromeMode == 0)
+            G_SetColor(dc, 42);
+        v.RatsnestOn ^= 1;
+        const int32_t map = DB_NetMap();
+        int32_t pos = OM_GetFirst(map);
+        for (int32_t net; (net = OM_SearchMask(map, pos, 1, 1)) > 0;) N_DrawNetRatsnest(dc, net, 0, 1);
+    }
+    G_CloseDC(dc, 1);
+    SyncViewChecks();
+    if (nodes)
+        shared::ShowContextHelp(ctx_, 5, 3, 1, 0);
+    else
+        shared::ShowContextHelp(ctx_, 5, 3, 2, 0);
+}
+
 void SIMMAIN::toggleView(const QString& n) {
     shared::EditorViewSettings& v = m_.view;
     if (n == u"M_Pnotes" || n == u"ATB_PageNotes")
@@ -1410,6 +1441,10 @@ void SIMMAIN::MenuClick(const QString& n) {
         QStringLiteral("ATB_Bitmaps"),     QStringLiteral("M_Entry"),         QStringLiteral("ATB_Entries"),
         QStringLiteral("M_PageO"),         QStringLiteral("ATB_PageOutline"), QStringLiteral("M_Mono"),
         QStringLiteral("ATB_Monochrome"),  QStringLiteral("M_Ruler"),         QStringLiteral("ATB_Ruler")};
+    if (n == u"M_Nodes" || n == u"ATB_Nodes" || n == u"M_Ratsnest" || n == u"ATB_Ratsnets") {
+        ToggleNodesOrRatsnest(n == u"M_Nodes" || n == u"ATB_Nodes");
+        return;
+    }
     if (viewToggles.contains(n)) {
         toggleView(n);
         return;

@@ -210,6 +210,8 @@ private:
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;
     void ViewKeyPress(int& KeyAscii) override;
     void toggleView(const QString& name);
+    // Nodes or ratsnest shown or taken off by drawing that layer alone into the view.
+    void ToggleNodesOrRatsnest(bool nodes);
     // The grid drawn over the finished view (dot grid), or taken off again by the same drawing.
     void DrawGridOverlay();
     // The grid tools 1 to 3 of the Grid button: line, dot and cross grid.
