@@ -314,6 +314,15 @@ TEST_F(SimWindowTest, TheCustomRulerStepTakesNumbersAboveZeroAndBelowTenPointOne
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType1"))->checked());
     EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    // With the rulers shown, a new style takes the old rulers off and draws its own without a repaint; the
+    // item names its help topic.
+    ASSERT_TRUE(w->module().view.RulerOn);
+    w->RedrawView();
+    const int paints = w->paintCount;
+    w->MenuClick(QStringLiteral("mnuCalRulerType0"));
+    EXPECT_EQ(w->module().view.RulerType, 0);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(2, 2, 1, 0));
     close();
 }
 

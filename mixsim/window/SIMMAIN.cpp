@@ -1497,10 +1497,13 @@ void SIMMAIN::MenuClick(const QString& n) {
                 qRgb(0xFF, 0xFF, 0x00));
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
+        shared::ShowContextHelp(ctx_, 2, 2, type + 1, 0);
+        // The rulers of the old style go and those of the new one are drawn; the page is not drawn again.
+        if (m_.view.RulerOn) drawRulers(2);
         if (shared::SelectRulerType(*atvSchema, ctx_, type, shared::RulerStepRange::AboveZero, m_.view) ==
             shared::RulerStepAnswer::OutOfRange)
             ShowSimKernelError(ctx_, m_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
-        RedrawView();
+        if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"M_ZoomFactor") {
         // A refused factor is told in the simulator's own error box, under the simulator's title.
         const auto refused = [this](const QString& item) { ShowSimKernelError(ctx_, m_, 113, item); };
