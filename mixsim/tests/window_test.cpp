@@ -1740,6 +1740,32 @@ TEST_F(SimWindowTest, NodesAndRatsnestAreDrawnAndTakenOffWithoutARepaint) {
     close();
 }
 
+// A unit change takes the rulers off and draws them in the new unit, without a repaint of the page; the
+// toolbar's value lists follow the unit.
+TEST_F(SimWindowTest, AUnitChangeRedrawsOnlyTheRulers) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    ASSERT_TRUE(w->module().view.RulerOn);
+    ASSERT_EQ(w->view.DisplayUnit, 0);
+    w->RedrawView();
+    const QImage inches = w->ViewPicture->composed();
+    const int paints = w->paintCount;
+    forms::Tool* grid = w->atvSchema->findTool(QStringLiteral("ATB_GridValue"));
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_Mm")));
+    EXPECT_EQ(w->view.DisplayUnit, 1);
+    EXPECT_TRUE(grid->text().endsWith(QLatin1String("mm"))) << grid->text().toStdString();
+    EXPECT_NE(w->ViewPicture->composed(), inches);
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("ATB_Inches")));
+    EXPECT_EQ(w->view.DisplayUnit, 0);
+    EXPECT_FALSE(grid->text().endsWith(QLatin1String("mm"))) << grid->text().toStdString();
+    EXPECT_EQ(w->paintCount, paints);
+    close();
+}
+
 // A band closed by the user takes its Toolbar menu check with it; the menu entry shows it again.
 TEST_F(SimWindowTest, AClosedBandLosesItsMenuCheck) {
     start();
