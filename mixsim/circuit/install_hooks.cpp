@@ -3,6 +3,7 @@
 #include "mixsim/circuit/frmSimSetup.h"
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/hooks.h"
+#include "mixsim/window/sim_settings.h"
 #include "platform/forms/registry.h"
 #include "shared/modal.h"
 
@@ -17,7 +18,10 @@ void InstallCircuitHooks(SimHooks& hooks) {
         if (SIMPREPROCES* old = ctx.forms().find<SIMPREPROCES>()) ctx.forms().unload(*old);
         SIMPREPROCES& form = ctx.forms().load<SIMPREPROCES>(ctx, api);
         const bool accepted = form.accepted();
-        shared::ShowModeless(ctx, form, api.widget());
+        // Placed before it shows, so that it never stands over the view's middle first; above the main
+        // program's window too, which it may overlap.
+        CenterFormLowered(form.widget(), *api.widget());
+        shared::ShowModeless(ctx, form, api.widget(), true);
         return accepted;
     };
     hooks.ShowParameterSetup = [](SimWindowApi& api) { ShowParameterSetup(api); };

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/SIMVSED.h"
@@ -57,17 +59,17 @@ TEST_F(CircuitWindowTest, StartUpPreprocessParameterToolAndFunctionEditor) {
     EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("3"));
     EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Preprocess completed"));
     EXPECT_TRUE(w->module().PreprocessDone);
-    // The Preprocess command shows it again centred over the simulator, below its menus and tool bars
-    // (its designed place, the screen's corner, lay over them).
+    // The Preprocess command shows it again, placed by sizes only: centred within the simulator's extent
+    // counted from the screen's corner, 700 twips lower, wherever the simulator stands.
     w->setGeometry(40, 30, 640, 560);
     w->M_Preprocess_Click();
     pre = w->context().forms().find<SIMPREPROCES>();
     ASSERT_NE(pre, nullptr);
     EXPECT_TRUE(pre->widget().isVisible());
     const QRect sim = w->frameGeometry(), form = pre->widget().frameGeometry();
-    EXPECT_NEAR(form.center().x(), sim.center().x(), 2);
-    EXPECT_NEAR(form.top(), sim.top() + (sim.height() - form.height()) / 2 + 46, 2);
-    EXPECT_GT(form.top(), sim.top() + 46);
+    const QPoint corner = w->screen()->geometry().topLeft();
+    EXPECT_NEAR(form.left(), corner.x() + std::abs(sim.width() - form.width()) / 2, 4);
+    EXPECT_NEAR(form.top(), corner.y() + std::abs(sim.height() - form.height()) / 2 + 700 / 15, 4);
 
     // Tool 0, option 0 on R1: the parameter window; 2.2k accepted.
     chooseTool(*w, 0, 0);

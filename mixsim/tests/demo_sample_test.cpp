@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -189,6 +190,33 @@ TEST_F(SampleSimulatorTest, TheSimulatorPreprocessesTheSamplesMainCircuit) {
     EXPECT_EQ(analog, QStringList({"IN", "OUT", "SPL0"}));
     // A second preprocess from the window gives the same.
     EXPECT_TRUE(w->runPreprocess()) << w->PreprocessMessage;
+}
+
+// The result window is placed by sizes only, from the screen's corner and 700 twips lower: beside the main
+// window the simulator's view keeps its middle, where the page is drawn, in sight.
+TEST_F(SampleSimulatorTest, ThePreprocessResultLeavesTheDrawnPageInSight) {
+    start();
+    SIMMAIN* w = openSample();
+    ASSERT_NE(w, nullptr);
+    SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_NE(pre, nullptr);
+    ASSERT_TRUE(pre->isVisible());
+    EXPECT_TRUE(pre->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QRect screen = w->screen()->geometry();
+    const QSize sim = w->frameGeometry().size(), form = pre->frameGeometry().size();
+    // Placed before it shows: the window manager's frame, not known yet, may add its border.
+    EXPECT_NEAR(pre->frameGeometry().left(), screen.left() + std::abs(sim.width() - form.width()) / 2, 4);
+    EXPECT_NEAR(pre->frameGeometry().top(),
+                screen.top() + std::abs(sim.height() - form.height()) / 2 + 700 / 15, 4);
+    // The page was drawn before the result showed, and the view's middle is not under the result window.
+    const QImage page = w->ViewPicture->composed();
+    const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
+    int drawn = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2) drawn += (page.pixel(x, y) & 0xFFFFFF) != back;
+    EXPECT_GT(drawn, 100);
+    const QPoint middle = w->ViewPicture->mapToGlobal(w->ViewPicture->rect().center());
+    EXPECT_FALSE(pre->frameGeometry().contains(middle));
 }
 
 // The simulator on one circuit of the sample, opened from that circuit's task as the user opens it.

@@ -2,6 +2,7 @@
 // the engine's fixture in the open design with a page outline, the "Mixed-mode simulator" task clicked.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -36,6 +38,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
 
@@ -311,6 +314,15 @@ TEST_F(SimWindowTest, TheCustomRulerStepTakesNumbersAboveZeroAndBelowTenPointOne
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType1"))->checked());
     EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("mnuCalRulerType3"))->checked());
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    // With the rulers shown, a new style takes the old rulers off and draws its own without a repaint; the
+    // item names its help topic.
+    ASSERT_TRUE(w->module().view.RulerOn);
+    w->RedrawView();
+    const int paints = w->paintCount;
+    w->MenuClick(QStringLiteral("mnuCalRulerType0"));
+    EXPECT_EQ(w->module().view.RulerType, 0);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(2, 2, 1, 0));
     close();
 }
 
@@ -1160,11 +1172,17 @@ TEST_F(SimWindowTest, ShiftLettersSetTheReferencePointLongCursorAndSnap) {
     EXPECT_FALSE(w->SnapOff);
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Snap"))->checked());
 
-    // Shift+P at the pointer; it becomes the datum of Home; a second key of any kind removes it.
+    // Shift+P at the pointer, drawn at once without a repaint; it becomes the datum of Home; a second key of
+    // any kind removes it.
+    w->RedrawView();
+    const QImage unmarked = w->ViewPicture->composed();
+    const int paints = w->paintCount;
     w->view.LastPointX = 1234567;
     w->view.LastPointY = -765432;
     key(Qt::Key_P, 1);
     ASSERT_TRUE(w->RefMarkShown);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_NE(w->ViewPicture->composed(), unmarked);
     EXPECT_EQ(w->ReferenceDatum().x, 1234567);
     EXPECT_EQ(w->ReferenceDatum().y, -765432);
     key(Qt::Key_Home, 0);
@@ -1594,6 +1612,238 @@ TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
     QTest::keyClick(w->ViewPicture, Qt::Key_Return, Qt::ShiftModifier);
     settle(10);
     EXPECT_EQ(mm::MM_TpCount(), before);
+    close();
+}
+
+// The Grid button's entries are the line, dot and cross grids, the kernel's modes 2, 1 and 3. The dot grid
+// is drawn over the finished view and taken off by drawing it again; lines and crosses come with a repaint.
+TEST_F(SimWindowTest, TheGridToolsChooseLineDotAndCrossGrids) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const int32_t dc = w->view.ViewKernelDC;
+    EXPECT_EQ(G_GetGridMode(dc), 2);
+    EXPECT_FALSE(w->GridOn);
+    auto clickTool = [&](const char* name) {
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(name)));
+        settle(5);
+    };
+    const struct {
+        const char* tool;
+        int32_t mode;
+    } cases[] = {{"ATB_Grid1", 2}, {"ATB_Grid2", 1}, {"ATB_Grid3", 3}, {"ATB_Grid2", 1}, {"ATB_Grid1", 2}};
+    for (const auto& c : cases) {
+        clickTool(c.tool);
+        EXPECT_EQ(G_GetGridMode(dc), c.mode) << c.tool;
+        EXPECT_TRUE(w->GridOn) << c.tool;
+        EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Grid"))->checked()) << c.tool;
+    }
+    // Line grid: the Grid button repaints without it.
+    int paints = w->paintCount;
+    clickTool("ATB_Grid");
+    EXPECT_FALSE(w->GridOn);
+    EXPECT_GT(w->paintCount, paints);
+    const QImage bare = w->ViewPicture->composed();
+    // Dot grid: drawn at once over the view without a repaint, and the Grid button takes it off again.
+    clickTool("ATB_Grid2");
+    paints = w->paintCount;
+    const QImage dotted = w->ViewPicture->composed();
+    EXPECT_NE(dotted, bare);
+    clickTool("ATB_Grid");
+    EXPECT_FALSE(w->GridOn);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_EQ(w->ViewPicture->composed(), bare);
+    clickTool("ATB_Grid");
+    EXPECT_TRUE(w->GridOn);
+    EXPECT_EQ(w->paintCount, paints);
+    EXPECT_EQ(w->ViewPicture->composed(), dotted);
+    close();
+}
+
+// Each view and display command, from its menu entry or from the tool that runs it, names its help topic by
+// its menu numbers; the coordinates entry names the mode the position fields show.
+TEST_F(SimWindowTest, ViewCommandsNameTheirHelpAndTheCoordinatesEntryItsMode) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* name;
+        int menu, subMenu, item;
+    } cases[] = {{"M_Functions", 5, 1, 1},  {"M_Views", 5, 1, 6},    {"M_Nodes", 5, 3, 1},
+                 {"ATB_Ratsnets", 5, 3, 2}, {"M_Pnotes", 5, 3, 3},   {"ATB_Monochrome", 5, 3, 8},
+                 {"M_Mm", 5, 2, 2},         {"ATB_Inches", 5, 2, 1}, {"M_Ruler", 5, 6, 0},
+                 {"M_Sbars", 5, 4, 0},      {"M_LCursor", 5, 7, 0},  {"M_XYMeasure1", 2, 5, 0},
+                 {"M_XYMeasure0", 2, 4, 0}, {"M_Coords", 2, 3, 0},   {"M_BScopy", 1, 7, 0}};
+    for (const auto& c : cases) {
+        w->context().helpContext = 0;
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(c.name)));
+        settle(5);
+        EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(c.menu, c.subMenu, c.item, 0))
+            << c.name;
+    }
+    // Over a tool the status line describes it; off it, the line names the tools of the menu group.
+    forms::Tool* zoomUp = w->atvSchema->findTool(QStringLiteral("ATB_ZoomUp"));
+    emit w->atvSchema->MenuItemEnter(zoomUp);
+    EXPECT_EQ(status(*w), zoomUp->description());
+    emit w->atvSchema->MenuItemExit(zoomUp);
+    EXPECT_EQ(status(*w), w->menus.sets[1].SetTitle);
+    EXPECT_FALSE(status(*w).isEmpty());
+    forms::Tool* coords = w->atvSchema->findTool(QStringLiteral("M_Coords"));
+    EXPECT_TRUE(w->DistanceMode);
+    EXPECT_EQ(coords->caption(), QStringLiteral("Distance:"));
+    // XY in X/Y mode, Distance in distance mode: each leaves its mode as it is.
+    for (const char* name : {"ATB_XY", "ATB_XY", "ATB_Distance", "ATB_Distance"}) {
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(name)));
+        const bool distance = QLatin1String(name) == QLatin1String("ATB_Distance");
+        EXPECT_EQ(w->DistanceMode, distance) << name;
+        EXPECT_EQ(coords->caption(), distance ? QStringLiteral("Distance:") : QStringLiteral("X/Y Coords:"));
+    }
+    close();
+}
+
+// Nodes and ratsnest are drawn into the view at once, and the same command takes them off again (where they
+// lay on the background), without a repaint; the menu entries and the tools follow.
+TEST_F(SimWindowTest, NodesAndRatsnestAreDrawnAndTakenOffWithoutARepaint) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    for (const auto& [entry, tool] :
+         {std::pair{"M_Nodes", "ATB_Nodes"}, std::pair{"ATB_Ratsnets", "M_Ratsnest"}}) {
+        const bool nodes = QLatin1String(entry) == QLatin1String("M_Nodes");
+        w->RedrawView();
+        const QImage before = w->ViewPicture->composed();
+        const int paints = w->paintCount;
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(entry)));
+        const int shown = differing(w->ViewPicture->composed(), before);
+        // The fixture's nets are wired: only the nodes show.
+        if (nodes) EXPECT_GT(shown, 0);
+        EXPECT_TRUE(w->atvSchema->findTool(QString::fromLatin1(entry))->checked()) << entry;
+        EXPECT_TRUE(w->atvSchema->findTool(QString::fromLatin1(tool))->checked()) << entry;
+        w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(entry)));
+        if (nodes) EXPECT_LT(differing(w->ViewPicture->composed(), before), shown);
+        EXPECT_FALSE(w->atvSchema->findTool(QString::fromLatin1(tool))->checked()) << entry;
+        EXPECT_EQ(w->paintCount, paints) << entry;
+    }
+    close();
+}
+
+// A unit change takes the rulers off and draws them in the new unit, without a repaint of the page; the
+// toolbar's value lists follow the unit.
+TEST_F(SimWindowTest, AUnitChangeRedrawsOnlyTheRulers) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    ASSERT_TRUE(w->module().view.RulerOn);
+    ASSERT_EQ(w->view.DisplayUnit, 0);
+    w->RedrawView();
+    const QImage inches = w->ViewPicture->composed();
+    const int paints = w->paintCount;
+    forms::Tool* grid = w->atvSchema->findTool(QStringLiteral("ATB_GridValue"));
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_Mm")));
+    EXPECT_EQ(w->view.DisplayUnit, 1);
+    EXPECT_TRUE(grid->text().endsWith(QLatin1String("mm"))) << grid->text().toStdString();
+    EXPECT_NE(w->ViewPicture->composed(), inches);
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("ATB_Inches")));
+    EXPECT_EQ(w->view.DisplayUnit, 0);
+    EXPECT_FALSE(grid->text().endsWith(QLatin1String("mm"))) << grid->text().toStdString();
+    EXPECT_EQ(w->paintCount, paints);
+    close();
+}
+
+// A band closed by the user takes its Toolbar menu check with it; the menu entry shows it again.
+TEST_F(SimWindowTest, AClosedBandLosesItsMenuCheck) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    const struct {
+        const char* band;
+        const char* entry;
+    } cases[] = {{"B_Standard", "M_Standard"},
+                 {"B_Position", "M_Position"},
+                 {"B_View", "M_Views"},
+                 {"B_Pages", "M_Page"},
+                 {"FunctionTools", "M_Functions"}};
+    for (const auto& c : cases) {
+        forms::Band* band = w->atvSchema->band(QString::fromLatin1(c.band));
+        ASSERT_NE(band, nullptr);
+        ASSERT_NE(band->toolBar(), nullptr) << c.band;
+        forms::Tool* entry = w->atvSchema->findTool(QString::fromLatin1(c.entry));
+        ASSERT_TRUE(band->visible()) << c.band;
+        ASSERT_TRUE(entry->checked()) << c.band;
+        band->toolBar()->toggleViewAction()->trigger();
+        settle(5);
+        EXPECT_FALSE(band->visible()) << c.band;
+        EXPECT_FALSE(entry->checked()) << c.band;
+        w->atvSchema->clickTool(*entry);
+        settle(5);
+        EXPECT_TRUE(band->visible()) << c.band;
+        EXPECT_TRUE(entry->checked()) << c.band;
+    }
+    close();
+}
+
+// The menus' Ctrl+letter keys act whichever control of the window has the focus; a disabled entry's key
+// does nothing, and the function keys stay the view's choice of option tools.
+TEST_F(SimWindowTest, TheMenuKeysActFromTheViewAndTheToolbar) {
+    start();
+    design();
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    // The bar builds its tools' widgets anew when its state changes: the toolbar target is looked up at
+    // every key.
+    const auto target = [&](bool inView) -> QWidget* {
+        if (inView) return w->ViewPicture;
+        QWidget* combo = nullptr;
+        for (QComboBox* c : w->findChildren<QComboBox*>())
+            if (c->isVisible() && c->window() == w) combo = c;
+        return combo;
+    };
+    for (bool inView : {true, false}) {
+        ASSERT_NE(target(inView), nullptr);
+        const bool bars = w->ScrollBarsShown;
+        QTest::keyClick(target(inView), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_NE(w->ScrollBarsShown, bars) << inView;
+        const bool distance = w->DistanceMode;
+        QTest::keyClick(target(inView), Qt::Key_M, Qt::ControlModifier);
+        EXPECT_NE(w->DistanceMode, distance) << inView;
+        // Ctrl+P preprocesses again, which forgets the recorded test-point values.
+        w->TestPointValuesRecorded = true;
+        QTest::keyClick(target(inView), Qt::Key_P, Qt::ControlModifier);
+        settle(10);
+        EXPECT_FALSE(w->TestPointValuesRecorded) << inView;
+    }
+    // A disabled entry: its key does nothing.
+    w->atvSchema->findTool(QStringLiteral("M_Preprocess"))->setEnabled(false);
+    w->TestPointValuesRecorded = true;
+    QTest::keyClick(w->ViewPicture, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(w->TestPointValuesRecorded);
+    w->atvSchema->findTool(QStringLiteral("M_Preprocess"))->setEnabled(true);
+    // F1 still chooses the first shown option tool.
+    chooseTool(*w, 2, {});
+    ASSERT_NE(w->menus.optionTools[0], nullptr);
+    QTest::keyClick(w->ViewPicture, Qt::Key_F1);
+    EXPECT_TRUE(w->menus.optionTools[0]->checked());
     close();
 }
 

@@ -36,6 +36,7 @@
 #include "shared/family/text_drag.h"
 #include "shared/family/view_menus.h"
 #include "shared/family/view_settings.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/modwin.h"
@@ -74,6 +75,33 @@ using shared::NodeViewGuard;
 
 // The start-up's silent end (the caller has reported, or there is nothing to report).
 struct SilentFailure {};
+
+// The menu numbers under which a view or display command asks for its context help (menu, sub-menu, item);
+// a tool that runs a menu command asks as that command does. Nothing for the other names.
+struct HelpNumbers {
+    int menu = 0, subMenu = 0, item = 0;
+};
+HelpNumbers MenuHelpNumbers(const QString& n) {
+    static const std::pair<const char*, HelpNumbers> table[] = {
+        {"M_Functions", {5, 1, 1}},     {"M_Options", {5, 1, 2}},     {"M_Standard", {5, 1, 3}},
+        {"M_Page", {5, 1, 4}},          {"M_Position", {5, 1, 5}},    {"M_Views", {5, 1, 6}},
+
+        {"M_Pnotes", {5, 3, 3}},        {"ATB_PageNotes", {5, 3, 3}}, {"M_Dnotes", {5, 3, 4}},
+        {"ATB_DesignNotes", {5, 3, 4}}, {"M_Bitmaps", {5, 3, 5}},     {"ATB_Bitmaps", {5, 3, 5}},
+        {"M_Entry", {5, 3, 6}},         {"ATB_Entries", {5, 3, 6}},   {"M_PageO", {5, 3, 7}},
+        {"ATB_PageOutline", {5, 3, 7}}, {"M_Mono", {5, 3, 8}},        {"ATB_Monochrome", {5, 3, 8}},
+        {"M_Inches", {5, 2, 1}},        {"ATB_Inches", {5, 2, 1}},    {"M_Mm", {5, 2, 2}},
+        {"ATB_Millimeters", {5, 2, 2}}, {"M_Coords", {2, 3, 0}},      {"ATB_XY", {2, 3, 0}},
+        {"ATB_Distance", {2, 3, 0}},    {"M_Ruler", {5, 6, 0}},       {"ATB_Ruler", {5, 6, 0}},
+        {"M_ToolTip", {5, 5, 0}},       {"ATB_ToolTip", {5, 5, 0}},   {"M_LCursor", {5, 7, 0}},
+        {"M_Sbars", {5, 4, 0}},         {"M_Scopy", {1, 6, 0}},       {"M_BScopy", {1, 7, 0}},
+        {"M_General", {4, 1, 0}},       {"M_ZoomFactor", {2, 1, 0}},  {"M_XYMeasure0", {2, 4, 0}},
+        {"M_XYMeasure1", {2, 5, 0}},    {"M_XYMeasure2", {2, 6, 0}},
+    };
+    for (const auto& [name, numbers] : table)
+        if (n == QLatin1String(name)) return numbers;
+    return {};
+}
 
 }  // namespace
 
@@ -199,6 +227,7 @@ void SIMMAIN::createControls() {
     menus.AddLeftBands(bar);
 
     CreateSchematicClient();
+    KeyPreview = true;
     // A long message is clipped; it never widens the window (whose new size would repaint and so clear it).
     staMessage->panel(QStringLiteral("MSG"))
         ->label()
@@ -222,6 +251,28 @@ bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
 void SIMMAIN::connectHandlers() {
     ViewPicture->installEventFilter(this);
     FamilyWindow::connectHandlers();
+    // A band the user closes takes its Toolbar menu check with it.
+    connect(atvSchema, &forms::CommandBar::BandClose, this, [this](forms::Band* b) {
+        if (!b || b->visible()) return;
+        const std::pair<const char*, std::pair<bool*, const char*>> table[] = {
+            {"B_Standard", {&bands.standard, "M_Standard"}},
+            {"B_Position", {&bands.position, "M_Position"}},
+            {"B_View", {&bands.view, "M_Views"}},
+            {"B_Pages", {&bands.pages, "M_Page"}},
+            {"FunctionTools", {&bands.functions, "M_Functions"}},
+            {"OptionTools", {&bands.options, "M_Options"}}};
+        for (const auto& [name, flag] : table)
+            if (b->name() == QLatin1String(name)) {
+                *flag.first = false;
+                setCheck(flag.second, false);
+            }
+        setCheck("M_Tools", bands.functions && bands.options);
+    });
+    // Off a tool or menu entry the status line names the tools of the current menu group again.
+    connect(atvSchema, &forms::CommandBar::MenuItemExit, this, [this] {
+        if (CurrentMenuGroup >= 0 && CurrentMenuGroup <= 11)
+            EditMsgLine(menus.sets[size_t(CurrentMenuGroup)].SetTitle);
+    });
 }
 
 // ---- start-up and shut-down -----------------------------------------------------------------------------
@@ -370,6 +421,15 @@ void SIMMAIN::Form_Unload(int& Cancel) {
     EndUnload();
 }
 
+void SIMMAIN::Form_KeyDown(int& KeyCode, int& Shift) {
+    // Only Ctrl+key goes to the bar here: the option tools' function keys are the view's own choice.
+    if (Painting || KeyGuard || (Shift & 4) != 0 || (Shift & 2) == 0 || isUnloaded()) return;
+    if (atvSchema && atvSchema->handleKey(KeyCode, Shift)) {
+        KeyCode = 0;
+        Shift = 0;
+    }
+}
+
 void SIMMAIN::FixPageOutline() {
     const int32_t branch = m_.PageOutlineBranch;
     std::vector<KPoint> corners;
@@ -497,10 +557,9 @@ void SIMMAIN::restartEngineAndRefresh(bool undo) {
 // through the flat-build hook, and without that says the preprocess is not there yet.
 void SIMMAIN::startPreprocessWindow() {
     if (hooks_.Preprocess) {
+        // The page is drawn before the preprocess holds the flat circuit and its result window shows.
+        RedrawView();
         hooks_.Preprocess(*this, true);
-        // Over the simulator, below its menus and tool bars (its designed place is the screen's corner).
-        if (forms::FormBase* f = ctx_.forms().findByName(QStringLiteral("SIMPREPROCES")))
-            CenterFormLowered(f->widget(), *this);
         return;
     }
     if (hooks_.BuildFlatCircuit) {
@@ -1202,6 +1261,11 @@ void SIMMAIN::ToggleReferencePoint(int mode) {
     RefMarkX = at->x;
     RefMarkY = at->y;
     RefMarkShown = true;
+    // The mark is drawn at once, not at the next repaint.
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    shared::DrawReferenceMark(dc, {RefMarkX, RefMarkY}, view.ViewZoom, m_.tables.DragColour, 0);
+    G_CloseDC(dc, 1);
 }
 
 void SIMMAIN::ViewKeyPress(int& KeyAscii) {
@@ -1244,6 +1308,75 @@ bool SIMMAIN::TypeShortcut(QChar c) {
 }
 
 // ---- tools and menus --------------------------------------------------------------------------------------
+
+void SIMMAIN::DrawGridOverlay() {
+    if (ToolbarSetup || view.ViewKernelDC == 0) return;
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    DrawCheckedGrid(dc, GridOn ? 1 : 0);
+    G_CloseDC(dc, 1);
+    if (ViewPicture->isVisible()) ViewPicture->setFocus();
+}
+
+void SIMMAIN::SelectGridTool(int gridTool) {
+    if (view.ViewKernelDC == 0) return;
+    // Line grid, dot grid and cross grid are the kernel's modes 2, 1 and 3.
+    static constexpr int32_t kModes[] = {0, 2, 1, 3};
+    const int32_t mode = kModes[std::clamp(gridTool, 1, 3)];
+    const int32_t current = G_GetGridMode(view.ViewKernelDC);
+    if (GridOn) {
+        // The grid shown in the old mode goes first: the dots by a second overlay, lines and crosses by a
+        // repaint without them.
+        if (mode != 1 && current == 1) {
+            GridOn = false;
+            DrawGridOverlay();
+        } else if (mode == 1 && (current == 2 || current == 3)) {
+            GridOn = false;
+            RedrawView();
+        }
+    }
+    static const char* const signs[] = {"", "#", ":", "+"};
+    if (forms::Tool* g = tool("ATB_Grid"))
+        g->setPicture(shared::LetterIcon(QString::fromLatin1(signs[std::clamp(gridTool, 1, 3)]), 0x800000),
+                      qRgb(0xFF, 0xFF, 0x00));
+    setCheck("ATB_Grid", true);
+    GridOn = true;
+    G_SetGridMode(view.ViewKernelDC, mode);
+    if (mode == 1)
+        DrawGridOverlay();
+    else
+        RedrawView();
+}
+
+void SIMMAIN::ToggleNodesOrRatsnest(bool nodes) {
+    // Nothing at all while the kernel's table 17 is set.
+    if (shared::GetSysTable17() != 0) return;
+    shared::EditorViewSettings& v = m_.view;
+    int32_t dc = 0;
+    OpenDC(dc, 1);
+    NodeViewGuard nodeView(0);
+    // Drawn into the view at once; the same drawing in mode 2 takes the layer off again.
+    if (nodes) {
+        G_SetDrawMode(dc, v.NodesOn != 0 ? 2 : 0);
+        v.NodesOn ^= 1;
+        N_DrawAllNodes(dc, 1);
+    } else {
+        if (v.RatsnestOn != 0)
+            G_SetDrawMode(dc, 2);
+        else if (v.MonochromeMode == 0)
+            G_SetColor(dc, 42);
+        v.RatsnestOn ^= 1;
+        const int32_t map = DB_NetMap();
+        int32_t pos = OM_GetFirst(map);
+        for (int32_t net; (net = OM_SearchMask(map, pos, 1, 1)) > 0;) N_DrawNetRatsnest(dc, net, 0, 1);
+    }
+    G_CloseDC(dc, 1);
+    SyncViewChecks();
+    if (nodes)
+        shared::ShowContextHelp(ctx_, 5, 3, 1, 0);
+    else
+        shared::ShowContextHelp(ctx_, 5, 3, 2, 0);
+}
 
 void SIMMAIN::toggleView(const QString& n) {
     shared::EditorViewSettings& v = m_.view;
@@ -1299,6 +1432,8 @@ void SIMMAIN::MenuClick(const QString& n) {
         OptionToolChosen(*this, id - 4000);
         return;
     }
+    if (const HelpNumbers h = MenuHelpNumbers(n); h.menu != 0)
+        shared::ShowContextHelp(ctx_, h.menu, h.subMenu, h.item, 0);
     static const QStringList viewToggles{
         QStringLiteral("M_Pnotes"),        QStringLiteral("ATB_PageNotes"),   QStringLiteral("M_Dnotes"),
         QStringLiteral("ATB_DesignNotes"), QStringLiteral("M_Nodes"),         QStringLiteral("ATB_Nodes"),
@@ -1306,6 +1441,10 @@ void SIMMAIN::MenuClick(const QString& n) {
         QStringLiteral("ATB_Bitmaps"),     QStringLiteral("M_Entry"),         QStringLiteral("ATB_Entries"),
         QStringLiteral("M_PageO"),         QStringLiteral("ATB_PageOutline"), QStringLiteral("M_Mono"),
         QStringLiteral("ATB_Monochrome"),  QStringLiteral("M_Ruler"),         QStringLiteral("ATB_Ruler")};
+    if (n == u"M_Nodes" || n == u"ATB_Nodes" || n == u"M_Ratsnest" || n == u"ATB_Ratsnets") {
+        ToggleNodesOrRatsnest(n == u"M_Nodes" || n == u"ATB_Nodes");
+        return;
+    }
     if (viewToggles.contains(n)) {
         toggleView(n);
         return;
@@ -1326,35 +1465,51 @@ void SIMMAIN::MenuClick(const QString& n) {
     } else if (n == u"ATB_Grid") {
         GridOn = !GridOn;
         setCheck("ATB_Grid", GridOn);
-        RedrawView();
+        // Dots are drawn over the finished view (a second drawing takes them off); lines and crosses
+        // come with a repaint.
+        const int32_t mode = view.ViewKernelDC ? G_GetGridMode(view.ViewKernelDC) : 2;
+        if (mode != 2 && mode != 3)
+            DrawGridOverlay();
+        else
+            RedrawView();
     } else if (n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
-        if (view.ViewKernelDC) G_SetGridMode(view.ViewKernelDC, n.right(1).toInt());
-        GridOn = true;
-        setCheck("ATB_Grid", true);
-        RedrawView();
+        SelectGridTool(n.right(1).toInt());
     } else if (n == u"ATB_Snap") {
         // The view takes no drawing input: snap only steers the pointer operations.
         if (forms::Tool* t = tool("ATB_Snap")) SnapOff = !t->checked();
     } else if (n == u"M_Inches" || n == u"ATB_Inches" || n == u"M_Mm" || n == u"ATB_Millimeters") {
-        view.DisplayUnit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
-        m_.view.DisplayUnit = view.DisplayUnit;
-        FillGridSnapLists();
-        FillPrecisionList();
+        // Only the rulers show the unit: they are taken off and drawn anew, the page is not drawn again.
+        const int unit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
+        const bool changed = unit != view.DisplayUnit;
+        if (changed && m_.view.RulerOn) drawRulers(2);
+        view.DisplayUnit = unit;
+        m_.view.DisplayUnit = unit;
         SyncViewChecks();
-        RedrawView();
+        if (changed) {
+            FillGridSnapLists();
+            FillPrecisionList();
+        }
+        if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"ATB_XY" || n == u"ATB_Distance" || n == u"M_Coords") {
         DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";
         setCheck("M_Coords", !DistanceMode);
+        // The menu entry names the mode the position fields show.
+        if (forms::Tool* c = tool("M_Coords"))
+            c->setCaption(DistanceMode ? shared::Msg(ctx_, "Distance:", "99575")
+                                       : shared::Msg(ctx_, "X/Y Coords:", "991417"));
         if (forms::Tool* c = tool("ATB_Coordinates"))
             c->setPicture(
                 shared::LetterIcon(DistanceMode ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),
                 qRgb(0xFF, 0xFF, 0x00));
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
+        shared::ShowContextHelp(ctx_, 2, 2, type + 1, 0);
+        // The rulers of the old style go and those of the new one are drawn; the page is not drawn again.
+        if (m_.view.RulerOn) drawRulers(2);
         if (shared::SelectRulerType(*atvSchema, ctx_, type, shared::RulerStepRange::AboveZero, m_.view) ==
             shared::RulerStepAnswer::OutOfRange)
             ShowSimKernelError(ctx_, m_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
-        RedrawView();
+        if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"M_ZoomFactor") {
         // A refused factor is told in the simulator's own error box, under the simulator's title.
         const auto refused = [this](const QString& item) { ShowSimKernelError(ctx_, m_, 113, item); };

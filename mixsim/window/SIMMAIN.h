@@ -196,6 +196,8 @@ protected:
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
+    // The menus' Ctrl+letter keys, whichever control of the window has the focus.
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
     // The view picture takes its size from the window's layout: a new size redraws the view (and keeps the
     // start-up page fit).
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -208,6 +210,12 @@ private:
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;
     void ViewKeyPress(int& KeyAscii) override;
     void toggleView(const QString& name);
+    // Nodes or ratsnest shown or taken off by drawing that layer alone into the view.
+    void ToggleNodesOrRatsnest(bool nodes);
+    // The grid drawn over the finished view (dot grid), or taken off again by the same drawing.
+    void DrawGridOverlay();
+    // The grid tools 1 to 3 of the Grid button: line, dot and cross grid.
+    void SelectGridTool(int gridTool);
     // File, Preprocess and the page selector stay disabled while an operation runs (and while the analysis
     // set-up is open); Analysis comes back with the operation's end.
     void setMenusForOperation(bool enabled);

@@ -51,18 +51,15 @@ int32_t CheckDirectory(shared::ModuleContext& ctx, const SimModule& m, const QSt
 }
 
 void CenterFormLowered(QWidget& form, const QWidget& parent) {
-    // Centred over the parent's window in screen pixels, 700 twips (46 pixels at 15 twips a pixel) lower,
-    // so that the parent's menus and tool bars stay in sight; kept on the parent's screen.
-    const QRect p = parent.window()->frameGeometry();
+    // Sizes only: centred within the parent's extent counted from the screen's top-left corner (not from the
+    // parent's place), 700 twips lower; the absolute values keep a form larger than its parent on the screen.
+    // The simulator opens right of the main window, so the form leaves the middle of its view in sight.
+    const QSize p = parent.window()->frameGeometry().size();
     const QSize size = form.frameGeometry().size();
-    int left = p.left() + (p.width() - size.width()) / 2;
-    int top = p.top() + (p.height() - size.height()) / 2 + 700 / 15;
-    if (const QScreen* screen = parent.screen()) {
-        const QRect a = screen->availableGeometry();
-        left = std::clamp(left, a.left(), std::max(a.left(), a.right() + 1 - size.width()));
-        top = std::clamp(top, a.top(), std::max(a.top(), a.bottom() + 1 - size.height()));
-    }
-    form.move(left, top);
+    QPoint origin;
+    if (const QScreen* screen = parent.screen()) origin = screen->geometry().topLeft();
+    form.move(origin.x() + std::abs(p.width() - size.width()) / 2,
+              origin.y() + std::abs(size.height() - p.height()) / 2 + 700 / 15);
     shared::ClampToAvailableScreen(form);
 }
 

@@ -37,7 +37,7 @@ O2KSIM_EXPORT std::vector<mm::SimFunctionInfo> ScanSimFunctions(const QString& f
 // "Path: <FOLDER> not available" (upper-cased) and 1.
 O2KSIM_EXPORT int32_t CheckDirectory(shared::ModuleContext& ctx, const SimModule& m, const QString& folder);
 
-// Places form centred over parent's window, 700 twips lower, on the screen (the preprocess window).
+// Places form centred within parent's size from the screen's corner, 700 twips lower (the preprocess window).
 O2KSIM_EXPORT void CenterFormLowered(QWidget& form, const QWidget& parent);
 
 }  // namespace oxl::mixsim

@@ -41,12 +41,6 @@ FormBase& FormRegistry::runLoad(FormBase& form) {
     return form;
 }
 
-FormBase* FormRegistry::findByName(const QString& formName) const {
-    for (FormBase* f : entries_)
-        if (f->formName().compare(formName, Qt::CaseInsensitive) == 0) return f;
-    return nullptr;
-}
-
 bool FormRegistry::isLoaded(const FormBase& form) const {
     return std::find(entries_.begin(), entries_.end(), &form) != entries_.end();
 }

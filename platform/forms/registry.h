@@ -45,7 +45,6 @@ public:
             if (auto* f = dynamic_cast<F*>(e)) return f;
         return nullptr;
     }
-    FormBase* findByName(const QString& formName) const;
 
     // Form_QueryUnload(Cancel, mode), then Form_Unload(Cancel), then hidden and destroyed (deleteLater).
     // false when a handler cancelled. Inside Form_Load the unload is only requested.

@@ -384,7 +384,6 @@ TEST_F(FormsTest, UnloadOrderMostRecentFirst) {
     host.forms().loadNew<Plain>(host, QStringLiteral("B"));
     Plain& c = host.forms().loadNew<Plain>(host, QStringLiteral("C"));
     host.forms().loadNew<Plain>(host, QStringLiteral("D"));
-    EXPECT_EQ(host.forms().findByName(QStringLiteral("c")), &c);
     c.refuse = 1;  // C refuses: the loop stops there
     host.forms().unloadAllBut(a);
     EXPECT_EQ(host.unloads, (std::vector<QString>{QStringLiteral("D"), QStringLiteral("C")}));
