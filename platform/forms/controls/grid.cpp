@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -47,7 +48,14 @@ public:
                const QModelIndex& index) const override {
         QStyleOptionViewItem o(option);
         const int highlight = grid_->RowHighlight();
-        if (highlight == 0 || (highlight == 2 && !focusWithin(grid_))) o.state &= ~QStyle::State_Selected;
+        if ((o.state & QStyle::State_Selected) &&
+            (highlight == 0 || (highlight == 2 && !focusWithin(grid_)))) {
+            o.state &= ~QStyle::State_Selected;
+            // The view has filled the cell with the selection colour before it asks for the cell.
+            const QVariant back = index.data(Qt::BackgroundRole);
+            painter->fillRect(option.rect,
+                              back.canConvert<QBrush>() ? back.value<QBrush>() : option.palette.base());
+        }
         if (grid_->FocusRect() == 0) o.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, o, index);
     }

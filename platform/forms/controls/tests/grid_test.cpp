@@ -395,24 +395,33 @@ protected:
 
 TEST_F(GridHighlightTest, TheCurrentCellShowsTheSelectionColourOnlyAsTheHighlightSettingSays) {
     const QRgb selection = grid->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb plain = grid->palette().color(QPalette::Active, QPalette::Base).rgb();
     ASSERT_NE(selection, kMarked);
+    ASSERT_NE(selection, plain);
     EXPECT_EQ(grid->RowHighlight(), 1);  // a grid highlights unless told otherwise
     grid->setFocusRect(0);               // the style's focus frame tints the cell
     struct Case {
         int highlight;
         bool gridFocused;
+        int row, col;  // (2, 1) is marked, (3, 0) has no colour of its own
         QRgb shown;
     };
-    for (const Case& c : {Case{0, true, kMarked}, Case{0, false, kMarked}, Case{1, true, selection},
-                          Case{1, false, selection}, Case{2, true, selection}, Case{2, false, kMarked}}) {
-        SCOPED_TRACE(
-            QString("highlight %1, grid focused %2").arg(c.highlight).arg(c.gridFocused).toStdString());
+    for (const Case& c :
+         {Case{0, true, 2, 1, kMarked}, Case{0, true, 3, 0, plain}, Case{0, false, 2, 1, kMarked},
+          Case{1, true, 2, 1, selection}, Case{1, false, 3, 0, selection}, Case{2, true, 2, 1, selection},
+          Case{2, false, 2, 1, kMarked}, Case{2, false, 3, 0, plain}}) {
+        SCOPED_TRACE(QString("highlight %1, grid focused %2, cell %3,%4")
+                         .arg(c.highlight)
+                         .arg(c.gridFocused)
+                         .arg(c.row)
+                         .arg(c.col)
+                         .toStdString());
         grid->setRowHighlight(c.highlight);
+        grid->setCurrentCell(c.row, c.col);
         (c.gridFocused ? static_cast<QWidget*>(grid) : other)->setFocus();
         QApplication::processEvents();
         ASSERT_EQ(grid->hasFocus(), c.gridFocused);
-        EXPECT_EQ(cellColour(2, 1), c.shown);
-        EXPECT_EQ(grid->Row(), 2);
+        EXPECT_EQ(cellColour(c.row, c.col), c.shown);
     }
 }
 
