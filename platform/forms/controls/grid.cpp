@@ -523,7 +523,7 @@ void O2kGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
     // or the bar stays where the old range held it.
     updateGeometries();
     QTableView::scrollTo(index, hint);
-    if (!index.isValid() || index.row() < fixedRows_) return;
+    if (!index.isValid() || index.row() < fixedRows_ || isRowHidden(index.row())) return;
     // The fixed rows lie over the top of the cells: a row beneath them comes down into sight.
     QScrollBar* bar = verticalScrollBar();
     const int covered = fixedHeight();

@@ -521,6 +521,22 @@ TEST(GridScroll, TheCurrentRowComesIntoSightBelowTheHeading) {
     }
 }
 
+TEST(GridScroll, AHiddenCurrentRowLeavesTheViewWhereItIs) {
+    O2kGrid g;
+    g.resize(300, 150);
+    g.setCols(2);
+    g.setRows(30);
+    g.show();
+    QApplication::processEvents();
+    g.setRowHeight(10, 0);
+    g.setRow(20);
+    const int top = g.TopRow();
+    ASSERT_GT(top, 1);
+    g.setRow(10);
+    EXPECT_EQ(g.Row(), 10);
+    EXPECT_EQ(g.TopRow(), top);
+}
+
 TEST(GridScroll, TheTopRowCountsRowsNotShownRows) {
     O2kGrid g;
     g.resize(300, 150);
