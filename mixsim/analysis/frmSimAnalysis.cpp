@@ -167,6 +167,9 @@ void frmSimAnalysis::createControls() {
     ogrdAnalysis->setDropDownLists(22);
     ogrdAnalysis->setColWidth(0, 2500);
     ogrdAnalysis->setColWidth(1, 2500);
+    // The current cell keeps its own colours: a switched-off cell shows its marking, not the selection.
+    ogrdAnalysis->setRowHighlight(0);
+    ogrdAnalysis->setFocusRect(0);
     auto button = [&](const char* name, double left, const char* english, const char* number) {
         auto b = makeControl<QPushButton>(*this, nullptr, name, {left, kTop + 4560, 1245, 315},
                                           QString::fromLatin1(english), number);

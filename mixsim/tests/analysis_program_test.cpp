@@ -203,5 +203,32 @@ TEST_F(AnalysisProgramTest, TheDCSweepPageOffersItsComponentButtonsForTwoCompone
     settle(20);
 }
 
+// A start value of 0 typed on the DC sweep page switches the mode cell off: it becomes the current cell,
+// comes into sight and shows its pale yellow marking, not the selection colour.
+TEST_F(AnalysisProgramTest, AStartOfZeroShowsTheSwitchedOffModeCellMarked) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    f->SelectNode(QStringLiteral("DCSWEP"));
+    forms::O2kGrid& g = *f->ogrdAnalysis;
+    g.setFocus();
+    g.setRow(5);  // the start cell, as a click on it leaves it
+    type(*f, 5, QStringLiteral("0"));
+    settle(2);
+    ASSERT_EQ(g.Row(), 16);
+    ASSERT_EQ(g.Col(), 1);
+    const QRect cell = g.cellRect(16, 1);
+    ASSERT_TRUE(g.viewport()->rect().contains(cell)) << "the mode cell is out of sight";
+    const QImage shown = g.viewport()->grab(cell).toImage();
+    EXPECT_EQ(shown.pixel(shown.width() * 3 / 4, 2) | 0xFF000000u, 0xFFFFFFEFu);
+    f->cmdCancel->click();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
 }  // namespace
 }  // namespace oxl::mixsim::testing

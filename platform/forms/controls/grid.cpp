@@ -4,8 +4,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
 
@@ -30,6 +32,37 @@ Qt::Alignment alignmentOf(int code) {
             return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
+
+// The grid itself or its open cell editor has the focus.
+bool focusWithin(const QWidget* grid) {
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == grid || grid->isAncestorOf(f));
+}
+
+// Paints the current cell as the grid's highlight and focus-frame settings say: a grid that shows no
+// highlight shows the cell's own colours, such as a marked cell's background.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(O2kGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        const int highlight = grid_->RowHighlight();
+        if ((o.state & QStyle::State_Selected) &&
+            (highlight == 0 || (highlight == 2 && !focusWithin(grid_)))) {
+            o.state &= ~QStyle::State_Selected;
+            // The view has filled the cell with the selection colour before it asks for the cell.
+            const QVariant back = index.data(Qt::BackgroundRole);
+            painter->fillRect(option.rect,
+                              back.canConvert<QBrush>() ? back.value<QBrush>() : option.palette.base());
+        }
+        if (grid_->FocusRect() == 0) o.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, o, index);
+    }
+
+private:
+    O2kGrid* grid_;
+};
 
 }  // namespace
 
@@ -230,6 +263,7 @@ using Cells = detail::GridModel;
 
 O2kGrid::O2kGrid(QWidget* parent) : QTableView(parent), model_(new detail::GridModel(this)) {
     QTableView::setModel(model_);
+    setItemDelegate(new CellDelegate(this));
     QObject::connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
                      [this](const QModelIndex& now, const QModelIndex& before) {
                          emit currentCellChanged(now.row(), now.column(), before.row(), before.column());
@@ -448,13 +482,63 @@ void O2kGrid::setCol(int col) {
     setCurrentCell(std::max(0, Row()), col);
 }
 
-// The first row shown below the fixed rows.
+int O2kGrid::shownFixedRows() const {
+    int n = 0;
+    for (int r = 0; r < fixedRows_ && r < rowCount(); ++r)
+        if (!isRowHidden(r)) ++n;
+    return n;
+}
+
+int O2kGrid::fixedHeight() const {
+    int h = 0;
+    for (int r = 0; r < fixedRows_ && r < rowCount(); ++r)
+        if (!isRowHidden(r)) h += rowHeight(r);
+    return h;
+}
+
+// The first row shown below the fixed rows. The scroll bar counts shown rows only: a hidden row takes no
+// step of it.
 int O2kGrid::TopRow() const {
-    return verticalScrollBar()->value() + fixedRows_;
+    const int value = verticalScrollBar()->value();
+    if (!verticalHeader()->sectionsHidden()) return value + fixedRows_;
+    int n = value + shownFixedRows();
+    for (int r = 0; r < rowCount(); ++r)
+        if (!isRowHidden(r) && n-- == 0) return r;
+    return value + fixedRows_;
 }
 
 void O2kGrid::setTopRow(int row) {
-    verticalScrollBar()->setValue(std::max(0, row - fixedRows_));
+    int shownAbove = row;
+    if (verticalHeader()->sectionsHidden()) {
+        shownAbove = 0;
+        for (int r = 0; r < row && r < rowCount(); ++r)
+            if (!isRowHidden(r)) ++shownAbove;
+    }
+    updateGeometries();  // the range of rows added or resized just now
+    verticalScrollBar()->setValue(std::max(0, shownAbove - shownFixedRows()));
+}
+
+void O2kGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // Rows added, hidden or resized just now reach the scroll range only later: scroll on the present ones,
+    // or the bar stays where the old range held it.
+    updateGeometries();
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || index.row() < fixedRows_ || isRowHidden(index.row())) return;
+    // The fixed rows lie over the top of the cells: a row beneath them comes down into sight.
+    QScrollBar* bar = verticalScrollBar();
+    const int covered = fixedHeight();
+    while (covered > 0 && visualRect(index).top() < covered && bar->value() > bar->minimum())
+        bar->setValue(bar->value() - 1);
+}
+
+void O2kGrid::setRowHighlight(int mode) {
+    rowHighlight_ = mode;
+    viewport()->update();
+}
+
+void O2kGrid::setFocusRect(int mode) {
+    focusRect_ = mode;
+    viewport()->update();
 }
 
 int O2kGrid::ColWidth(int col) const {
@@ -1217,8 +1301,14 @@ bool O2kGrid::eventFilter(QObject* watched, QEvent* event) {
     return QTableView::eventFilter(watched, event);
 }
 
+void O2kGrid::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();  // a highlight shown with the focus only
+}
+
 void O2kGrid::focusOutEvent(QFocusEvent* e) {
     QTableView::focusOutEvent(e);
+    viewport()->update();
     QWidget* now = QApplication::focusWidget();
     if (now && (now == this || isAncestorOf(now))) return;
     if (e->reason() == Qt::PopupFocusReason) return;

@@ -80,8 +80,12 @@ public:
     void setCellPicture(int row, int col, const QImage& picture);
     void SetHeadingRow(int row, bool on);
     void setMergeRow(int row, bool on);
-    void setRowHighlight(int mode) { rowHighlight_ = mode; }
-    void setFocusRect(int mode) { focusRect_ = mode; }
+    // Selection colour on the current cell: 0 never, 1 always, 2 while the grid has the focus.
+    int RowHighlight() const { return rowHighlight_; }
+    void setRowHighlight(int mode);
+    // Frame round the current cell: 0 none, else drawn while the grid has the focus.
+    int FocusRect() const { return focusRect_; }
+    void setFocusRect(int mode);
     Q_INVOKABLE void setUiFont(const QFont& font);
     void setToolTipText(const QString& text) { setToolTip(text); }
     // The cell under the mouse pointer (-1 outside the cells).
@@ -138,6 +142,8 @@ public:
     // Chooses entry `index` of the open list as a person's pick does.
     void pickFromOpenList(int index);
     QRect cellRect(int row, int col) const { return visualRect(model()->index(row, col)); }
+    // Brings a cell into sight below the fixed rows, on the grid's present rows and heights.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
     void currentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
@@ -164,6 +170,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -204,12 +211,14 @@ private:
     void updateFixedLook();
     void placeFrozen();  // the fixed rows stay in view over the scrolled ones
     void mouseOnFrozen(QMouseEvent* e, bool press);
+    int fixedHeight() const;  // of the fixed rows shown over the top of the cells
+    int shownFixedRows() const;
     QTableView* frozen_ = nullptr;
     detail::GridModel* model_ = nullptr;
 
     int fixedRows_ = 1, fixedCols_ = 0;
     bool editable_ = true, editPending_ = false;
-    int rowHighlight_ = 0, focusRect_ = 0;
+    int rowHighlight_ = 1, focusRect_ = 1;
     int mouseRow_ = -1, mouseCol_ = -1;
     std::map<std::pair<int, int>, CellInfo> cells_;
     std::map<int, ColInfo> cols_;

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/tests/control_input.h"
@@ -352,6 +356,200 @@ TEST(GridFill, AHiddenGridTakesManyRowsAndShowsThemWhenShown) {
     EXPECT_EQ(grid.model()->index(20000, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(grid.model()->index(19999, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(grid.model()->index(19999, 1).data().toString(), "19999");
+}
+
+// A grid beside a text box that can take the focus from it. Cell (2, 1) carries the pale yellow of a
+// switched-off cell and is the current cell.
+class GridHighlightTest : public ::testing::Test {
+protected:
+    static constexpr QRgb kMarked = 0xFFFFFFEF;
+    void SetUp() override {
+        grid = new O2kGrid(&host);
+        grid->setGeometry(0, 0, 300, 200);
+        other = new QLineEdit(&host);
+        other->setGeometry(0, 210, 100, 24);
+        grid->setRows(6);
+        grid->setCellBackColor(2, 1, kMarked);
+        host.resize(300, 240);
+        host.show();
+        host.activateWindow();
+        QApplication::setActiveWindow(&host);
+        grid->setFocus();
+        grid->setCurrentCell(2, 1);
+        QApplication::processEvents();
+    }
+    QImage cellImage(int row, int col) {
+        return grid->viewport()
+            ->grab(grid->cellRect(row, col))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QRgb cellColour(int row, int col) {
+        const QImage img = cellImage(row, col);
+        return img.pixel(img.width() * 3 / 4, img.height() / 2) | 0xFF000000u;
+    }
+    QWidget host;
+    O2kGrid* grid = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+TEST_F(GridHighlightTest, TheCurrentCellShowsTheSelectionColourOnlyAsTheHighlightSettingSays) {
+    const QRgb selection = grid->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb plain = grid->palette().color(QPalette::Active, QPalette::Base).rgb();
+    ASSERT_NE(selection, kMarked);
+    ASSERT_NE(selection, plain);
+    EXPECT_EQ(grid->RowHighlight(), 1);  // a grid highlights unless told otherwise
+    grid->setFocusRect(0);               // the style's focus frame tints the cell
+    struct Case {
+        int highlight;
+        bool gridFocused;
+        int row, col;  // (2, 1) is marked, (3, 0) has no colour of its own
+        QRgb shown;
+    };
+    for (const Case& c :
+         {Case{0, true, 2, 1, kMarked}, Case{0, true, 3, 0, plain}, Case{0, false, 2, 1, kMarked},
+          Case{1, true, 2, 1, selection}, Case{1, false, 3, 0, selection}, Case{2, true, 2, 1, selection},
+          Case{2, false, 2, 1, kMarked}, Case{2, false, 3, 0, plain}}) {
+        SCOPED_TRACE(QString("highlight %1, grid focused %2, cell %3,%4")
+                         .arg(c.highlight)
+                         .arg(c.gridFocused)
+                         .arg(c.row)
+                         .arg(c.col)
+                         .toStdString());
+        grid->setRowHighlight(c.highlight);
+        grid->setCurrentCell(c.row, c.col);
+        (c.gridFocused ? static_cast<QWidget*>(grid) : other)->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(grid->hasFocus(), c.gridFocused);
+        EXPECT_EQ(cellColour(c.row, c.col), c.shown);
+    }
+}
+
+TEST_F(GridHighlightTest, WithoutHighlightAndFocusFrameTheCurrentCellLooksAsAnyOther) {
+    grid->setRowHighlight(0);
+    grid->setFocusRect(0);
+    QApplication::processEvents();
+    const QImage current = cellImage(2, 1);
+    grid->setCurrentCell(4, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(cellImage(2, 1), current);
+}
+
+// The current row must come into sight below the heading, and the scroll bar must name the row shown
+// at the top, whatever moved it: code right after the rows changed, keys, or rows hidden above.
+TEST(GridScroll, TheCurrentRowComesIntoSightBelowTheHeading) {
+    struct Case {
+        const char* name;
+        int fixedRows;
+        std::vector<int> hidden;
+        std::function<void(O2kGrid&)> move;
+    };
+    auto keys = [](Qt::Key key, int n) {
+        return [key, n](O2kGrid& g) {
+            for (int i = 0; i < n; ++i) QTest::keyClick(&g, key);
+        };
+    };
+    const std::vector<Case> cases{
+        {"rows added, then a row set by code",
+         0,
+         {},
+         [](O2kGrid& g) {
+             g.setRows(0);
+             g.setRows(30);
+             g.setRow(25);
+         }},
+        {"rows rebuilt while hidden, then a row set by code",
+         1,
+         {},
+         [](O2kGrid& g) {
+             g.setVisible(false);
+             g.setRows(0);
+             g.setRows(30);
+             g.setVisible(true);
+             g.setRow(20);
+         }},
+        {"rows hidden, then a row set by code",
+         0,
+         {3, 4, 5},
+         [](O2kGrid& g) {
+             g.setRow(5);  // a hidden row: Qt keeps it where it is
+             g.setRow(18);
+         }},
+        {"up by key under the heading",
+         1,
+         {},
+         [&](O2kGrid& g) {
+             g.setRow(15);
+             keys(Qt::Key_Up, 9)(g);
+         }},
+        {"up by key to the first row",
+         2,
+         {},
+         [&](O2kGrid& g) {
+             g.setRow(12);
+             keys(Qt::Key_Up, 10)(g);
+         }},
+        {"page up by key with hidden rows",
+         1,
+         {6, 7},
+         [&](O2kGrid& g) {
+             g.setRow(19);
+             keys(Qt::Key_PageUp, 2)(g);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        O2kGrid g;
+        g.resize(300, 180);
+        g.setCols(2);
+        g.setRows(20);
+        g.setFixedRows(c.fixedRows);
+        g.show();
+        QApplication::processEvents();
+        for (int r : c.hidden) g.setRowHeight(r, 0);
+        c.move(g);
+        // what is on the screen now, before any delayed layout
+        int heading = 0;
+        for (int r = 0; r < c.fixedRows; ++r) heading += g.rowHeight(r);
+        const QRect cell = g.cellRect(g.Row(), 1);
+        EXPECT_GE(cell.top(), heading) << "row " << g.Row();
+        EXPECT_LE(cell.bottom(), g.viewport()->height()) << "row " << g.Row();
+        QApplication::processEvents();
+        EXPECT_EQ(g.cellRect(g.Row(), 1), cell) << "the view moved once laid out";
+        EXPECT_EQ(g.TopRow(), g.rowAt(heading + 1));
+    }
+}
+
+TEST(GridScroll, AHiddenCurrentRowLeavesTheViewWhereItIs) {
+    O2kGrid g;
+    g.resize(300, 150);
+    g.setCols(2);
+    g.setRows(30);
+    g.show();
+    QApplication::processEvents();
+    g.setRowHeight(10, 0);
+    g.setRow(20);
+    const int top = g.TopRow();
+    ASSERT_GT(top, 1);
+    g.setRow(10);
+    EXPECT_EQ(g.Row(), 10);
+    EXPECT_EQ(g.TopRow(), top);
+}
+
+TEST(GridScroll, TheTopRowCountsRowsNotShownRows) {
+    O2kGrid g;
+    g.resize(300, 150);
+    g.setCols(2);
+    g.setRows(40);
+    g.show();
+    QApplication::processEvents();
+    for (int r : {2, 3, 7}) g.setRowHeight(r, 0);
+    for (int top : {1, 5, 10, 20}) {
+        g.setTopRow(top);
+        EXPECT_EQ(g.TopRow(), top);
+        EXPECT_EQ(g.rowAt(g.rowHeight(0) + 1), top);  // the row just below the heading
+    }
 }
 
 }  // namespace
