@@ -7,9 +7,8 @@
 namespace oxl::shared {
 
 QString ErrorBoxCaption(const FamilyModule& m) {
-    const QString caption = QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle;
-    return m.FunctionSetCaption.isEmpty() ? caption
-                                          : caption + QStringLiteral(" (") + m.FunctionSetCaption + u')';
+    return QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle + QStringLiteral(" (") + m.FunctionSetCaption +
+           u')';
 }
 
 QString ErrorRowText(ModuleContext& ctx, const KernelErrorRow& r, const QString& text) {

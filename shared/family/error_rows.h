@@ -25,8 +25,8 @@ struct KernelErrorRow {
 
 // The text of a row with the caller's extra text.
 OXLFAMILY_EXPORT QString ErrorRowText(ModuleContext& ctx, const KernelErrorRow& row, const QString& text);
-// The title of the module's error boxes: the brackets name the function set chosen last; before any choice
-// there is nothing to name.
+// The title of the module's error boxes: the brackets name the function set chosen last and stay, empty,
+// before any choice.
 OXLFAMILY_EXPORT QString ErrorBoxCaption(const FamilyModule& m);
 
 }  // namespace oxl::shared
