@@ -112,7 +112,8 @@ TEST_F(SimWindowTest, TheTaskOpensThePagePublishesTheStateAndExitShutsDownOnce) 
         EXPECT_NE(w->atvSchema->band(QString::fromLatin1(band)), nullptr) << band;
     forms::Band* fn = w->atvSchema->band(QStringLiteral("FunctionTools"));
     EXPECT_EQ(fn->toolCount(), 11);
-    EXPECT_EQ(fn->caption(), QStringLiteral("MIXED-MODE SIMULATION TOOLS TOOLS"));
+    // The group name from the profile, " TOOLS" once.
+    EXPECT_EQ(fn->caption(), QStringLiteral("MIXED-MODE SIMULATION TOOLS"));
     EXPECT_EQ(fn->toolAt(0)->name(), QStringLiteral("3000"));
     EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("ATB_Snap"))->checked());
     EXPECT_EQ(shared::KernelString(QStringLiteral("DCSWEEP")), QStringLiteral("0"));
