@@ -31,6 +31,7 @@
 #include "platform/os/help.h"
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
+#include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "platform/testkit/planted.h"
@@ -268,6 +269,76 @@ TEST_F(SimWindowTest, TheCommandTable) {
     settle(20);
     EXPECT_EQ(module(), nullptr);
     shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+}
+
+// A language change (the main program's "LZ" to every module) relabels the tools and bands from the new
+// localisation table without rebuilding them; texts the table lacks stay English, and the two run-time bands
+// read their generic names until the function tools are next built.
+TEST_F(SimWindowTest, ALanguageReloadRelabelsTheToolsAndBands) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString folder = QDir(home()).filePath(QStringLiteral("Deutsch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/SIMFSI.MEN"),
+                            QDir(folder).filePath(QStringLiteral("SIMFSI.MEN"))));
+    QFile table(QDir(folder).filePath(QStringLiteral("O2KLOCAL.TXT")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(
+        "O2KLOCAL 1\n48155\tGenauigkeit\n13224\tGenauigkeit w\xc3\xa4hlen\n13237\tLinienraster\n"
+        "13238\tLinienraster w\xc3\xa4hlen\n2732\tZoll\n13289\tTooltip zeigen\n991252\tStandardleiste\n"
+        "13512\tSchaltplanansicht\n1051\tPosition (de)\n13247\tSeiten\n13539\tFunktionswerkzeuge\n"
+        "13511\tOptionswerkzeuge\n");
+    table.close();
+    ASSERT_EQ(shr::L32_Object_Create(table.fileName().toStdString()), 0);
+    struct Restore {
+        QString language;
+        ~Restore() {
+            shr::L32_Object_Delete();
+            shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+        }
+    } restore{language};
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), folder);
+    forms::Tool* zoom = w->atvSchema->findTool(QStringLiteral("ATB_ZoomValue"));
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->toolTip(), QStringLiteral("Precision"));
+    window().moduleHost().NotifyAll(QStringLiteral("LZ"));
+    settle(20);
+    ASSERT_NE(module(), nullptr);
+    ASSERT_FALSE(w->isUnloaded());
+    struct ToolCase {
+        const char* tool;
+        const char* caption;  // null: not looked at
+        const char* tip;
+        const char* description;
+    } tools[] = {
+        {"ATB_ZoomValue", nullptr, "Genauigkeit", "Genauigkeit w\u00e4hlen"},
+        {"ATB_Grid1", "Linienraster", nullptr, "Linienraster w\u00e4hlen"},
+        {"ATB_Inches", "Zoll", nullptr, "View units in inches"},
+        {"ATB_ToolTip", "Display Tool Tip", "ToolTip", "Tooltip zeigen"},
+        {"ATB_PagesValue", nullptr, "Seiten", "Select/Display current page"},
+        {"ATB_ZoomUp", nullptr, "Zoom up", "Increase current precision"},
+    };
+    for (const ToolCase& c : tools) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(c.tool));
+        ASSERT_NE(t, nullptr) << c.tool;
+        if (c.caption) EXPECT_EQ(t->caption(), QString::fromUtf8(c.caption)) << c.tool;
+        if (c.tip) EXPECT_EQ(t->toolTip(), QString::fromUtf8(c.tip)) << c.tool;
+        EXPECT_EQ(t->description(), QString::fromUtf8(c.description)) << c.tool;
+    }
+    const std::pair<const char*, const char*> bands[] = {
+        {"B_Standard", "Standardleiste"},        {"B_View", "Schaltplanansicht"},
+        {"B_Position", "Position (de)"},         {"B_Pages", "Seiten"},
+        {"FunctionTools", "Funktionswerkzeuge"}, {"OptionTools", "Optionswerkzeuge"},
+    };
+    for (const auto& [band, caption] : bands)
+        EXPECT_EQ(w->atvSchema->band(QString::fromLatin1(band))->caption(), QString::fromUtf8(caption))
+            << band;
+    // The function tools were built again from the new folder's profile.
+    EXPECT_EQ(w->atvSchema->band(QStringLiteral("FunctionTools"))->toolCount(), 11);
+    close();
 }
 
 // View, Calibrate Ruler, Custom...: the step is asked for with the current step and a list of steps; a

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "mixsim/window/clsOxlsim.h"
@@ -102,6 +103,56 @@ HelpNumbers MenuHelpNumbers(const QString& n) {
         if (n == QLatin1String(name)) return numbers;
     return {};
 }
+
+// The localised texts the start-up gave the designed tools, given again when the language is reloaded: a
+// pop-up entry's caption, a tool's tip and its description (null: the designed text stays).
+struct ToolText {
+    const char* tool;
+    const char *captionNo, *caption;
+    const char *tipNo, *tip;
+    const char *descriptionNo, *description;
+};
+constexpr ToolText kToolTexts[] = {
+    {"ATB_ZoomValue", nullptr, nullptr, "48155", "Precision", "13224",
+     "Select/Display current value for precision"},
+    {"ATB_ZoomUp", nullptr, nullptr, "11179", "Zoom up", "13225", "Increase current precision"},
+    {"ATB_ZoomDn", nullptr, nullptr, "11180", "Zoom down", "13226", "Decrease current precision"},
+    {"ATB_BlockZoom", nullptr, nullptr, "13227", "Zoom block", "13228", "Select a block to zoom"},
+    {"ATB_Redraw", nullptr, nullptr, "991095", "Redraw", "13229", "Redraw in currently selected mode"},
+    {"ATB_Grid", nullptr, nullptr, "99728", "Grid", "13230", "Select/Toggle display of grid"},
+    {"ATB_GridValue", nullptr, nullptr, "99728", "Grid", "13231", "Select/Display current value for grid"},
+    {"ATB_Snap", nullptr, nullptr, "17194", "Snap", "13232", "Snap and Angular snap"},
+    {"ATB_SnapValue", nullptr, nullptr, "17194", "Snap", "13234", "Select/Display current value for snap"},
+    {"ATB_AngularSnapValue", nullptr, nullptr, "13235", "Angular Snap", "13236",
+     "Select/Display current value for angular snap"},
+    {"ATB_Grid1", "13237", "Line Grid", nullptr, nullptr, "13238", "Select line grid"},
+    {"ATB_Grid2", "13239", "Dot Grid", nullptr, nullptr, "13240", "Select dot grid"},
+    {"ATB_Grid3", "13241", "Cross Grid", nullptr, nullptr, "13242", "Select cross grid"},
+    {"ATB_Current", "99494", "Current", nullptr, nullptr, "13243", "Redraw in current precision"},
+    {"ATB_Center", "99400", "Center", nullptr, nullptr, "13244",
+     "Redraw and pan to center in current precision"},
+    {"ATB_Page", "991009", "Page", nullptr, nullptr, "13245", "Redraw to fit and show entire page"},
+    {"ATB_Component", "14255", "Component", nullptr, nullptr, "13246",
+     "Redraw on component in current precision"},
+    {"ATB_PagesValue", nullptr, nullptr, "13247", "Pages", "13248", "Select/Display current page"},
+    {"ATB_Units", nullptr, nullptr, "13270", "Units", "13271", "Set current working unit"},
+    {"ATB_Coordinates", nullptr, nullptr, "13272", "Coordinates", "13273",
+     "Set current coordinates (XY/Distance)"},
+    {"ATB_Inches", "2732", "Inches", nullptr, nullptr, "13274", "View units in inches"},
+    {"ATB_Millimeters", "99883", "Millimeters", nullptr, nullptr, "13275", "View units in millimeters"},
+    {"ATB_XY", "13276", "XY", nullptr, nullptr, "13277", "Set current coordinates in XY"},
+    {"ATB_Distance", "15195", "Distance", nullptr, nullptr, "13278", "Set current coordinates in Distance"},
+    {"ATB_Nodes", nullptr, nullptr, "99953", "Nodes", "13279", "View Nodes"},
+    {"ATB_Ratsnets", nullptr, nullptr, "2917", "Ratsnest", "13280", "View Ratsnest"},
+    {"ATB_PageNotes", nullptr, nullptr, "991011", "Page Notes", "13281", "View Page Notes"},
+    {"ATB_DesignNotes", nullptr, nullptr, "99543", "Design Notes", "13282", "View Design Notes"},
+    {"ATB_Bitmaps", nullptr, nullptr, "99244", "BitMaps", "13283", "View BitMaps"},
+    {"ATB_Entries", nullptr, nullptr, "99655", "Entries", "13284", "View Entries"},
+    {"ATB_PageOutline", nullptr, nullptr, "2916", "Page Outline", "13285", "View Page Outline"},
+    {"ATB_Ruler", nullptr, nullptr, "13286", "Ruler", "13287", "View Ruler in current units"},
+    {"ATB_ToolTip", nullptr, nullptr, "13288", "ToolTip", "13289", "View ToolTip"},
+    {"ATB_Monochrome", nullptr, nullptr, "99907", "Monochrome", "13290", "View Monochrome"},
+};
 
 }  // namespace
 
@@ -488,6 +539,33 @@ void SIMMAIN::FixPageOutline() {
 
 // ---- commands ---------------------------------------------------------------------------------------------
 
+void SIMMAIN::SetToolTexts() {
+    for (const ToolText& t : kToolTexts) {
+        forms::Tool* tool = atvSchema->findTool(QString::fromLatin1(t.tool));
+        if (!tool) continue;
+        if (t.tip) tool->setToolTip(shared::Msg(ctx_, t.tip, t.tipNo));
+        if (t.description) tool->setDescription(shared::Msg(ctx_, t.description, t.descriptionNo));
+    }
+}
+
+void SIMMAIN::SetBandCaptions() {
+    static const std::array<std::array<const char*, 3>, 6> bands = {{
+        {"FunctionTools", "13539", "Function Tools"},
+        {"OptionTools", "13511", "Option Tools"},
+        {"B_Pages", "13247", "Pages"},
+        {"B_Standard", "991252", "Standard"},
+        {"B_Position", "1051", "Position"},
+        {"B_View", "13512", "Schematic View"},
+    }};
+    for (const auto& [name, number, english] : bands)
+        if (forms::Band* b = atvSchema->band(QString::fromLatin1(name)))
+            b->setCaption(shared::Msg(ctx_, english, number));
+    for (const ToolText& t : kToolTexts)
+        if (t.caption)
+            if (forms::Tool* tool = atvSchema->findTool(QString::fromLatin1(t.tool)))
+                tool->setCaption(shared::Msg(ctx_, t.caption, t.captionNo));
+}
+
 void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
     if (Cmd.isEmpty() || isUnloaded()) return;
     FitOnResize = false;
@@ -512,9 +590,8 @@ void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
             if (!ReadMenuProfile(QStringLiteral("SIMFSI.MEN"))) throw SilentFailure{};
             NormaliseToolShownFlag();
             menus.BuildFunctionToolMenu(CurrentMenuGroup);
-            if (menus.functionBand)
-                menus.functionBand->setCaption(shared::Msg(ctx_, "Function Tools", "13539"));
-            if (menus.optionBand) menus.optionBand->setCaption(shared::Msg(ctx_, "Option Tools", "13511"));
+            SetToolTexts();
+            SetBandCaptions();
         }
     } catch (...) {
         // Any failure of a command closes the window.

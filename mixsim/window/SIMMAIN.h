@@ -102,6 +102,10 @@ public:
     void InitSettingsPannel();
     bool ReadMenuProfile(const QString& profileName);
     void NormaliseToolShownFlag();
+    // The localised tool tips, descriptions, band captions and pop-up entry captions, again after a language
+    // reload.
+    void SetToolTexts();
+    void SetBandCaptions();
     void FixPageOutline();
     void FillPageSelector();
 
