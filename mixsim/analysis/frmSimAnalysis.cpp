@@ -1221,6 +1221,8 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
         default:
             break;
     }
+    // The pick is done: the open list closes, whichever list it was.
+    ogrdAnalysis->EndListPick();
 }
 
 void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
