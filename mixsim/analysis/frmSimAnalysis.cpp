@@ -1161,6 +1161,8 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
         case 9:
             (list == 8 ? r.MonteCarlo.paramIndex1 : r.MonteCarlo.paramIndex2) = i;
             mm::MM_MonteCarlo_SetValue(r.MonteCarlo);
+            // The engine names the chosen parameter only after it has listed the component's parameters.
+            MCGetCompParam(r.MCCompParamText, list == 8 ? 0 : 1);
             mm::MM_MonteCarlo_GetValue(r.MonteCarlo);
             ogrdAnalysis->setTextMatrix(
                 list == 8 ? 2 : 8, 1,
@@ -1180,6 +1182,8 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
             ParameterLoadValue();
             break;
         case 13:
+            // The engine's list is written over blanks, so no tail of a longer earlier list stays.
+            r.ParamSweepCompParamText.assign(r.ParamSweepCompParamText.size(), ' ');
             r.ParamAnalysis.paramIndex = i;
             mm::MM_ParamAnalysis_SetValue(r.ParamAnalysis, r.stepsForEngine());
             GetParamAnalysisSweepCompParam(r.ParamSweepCompParamText);

@@ -442,6 +442,21 @@ TEST_F(AnalysisWindow, TheParameterNameRowKeepsThePickedName) {
     }
 }
 
+// A Monte Carlo parameter pick has the engine list the component's parameters before it reads the record.
+TEST_F(AnalysisWindow, AMonteCarloParameterPickRefetchesTheParameterList) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    pick(AnalysisPick::MonteCarlo, 2);
+    ASSERT_GT(g.ListItemCount(8), 0);
+    f.records.MCCompParamText.assign(f.records.MCCompParamText.size(), ' ');
+    g.setListIndex(8, 0);
+    EXPECT_EQ(f.records.MonteCarlo.paramIndex1, 0);
+    EXPECT_TRUE(QString::fromStdString(f.records.MCCompParamText).startsWith(g.ListItemText(8, 0).trimmed()))
+        << f.records.MCCompParamText;
+    EXPECT_EQ(f.records.MCCompParamText.size(), size_t(ParamListLength));
+}
+
 TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {
     probe(0x4080, "OUT");
     frmSimAnalysis& f = open();
