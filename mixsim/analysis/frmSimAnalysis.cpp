@@ -510,6 +510,8 @@ void frmSimAnalysis::ShowFourierPage() {
 }
 
 void frmSimAnalysis::ShowACSweepPage() {
+    // The page shows what the engine holds: edits not yet handed over give way to the engine's values.
+    mm::MM_ACSim_GetValue(records.ACSim);
     const mm::ACSim& a = records.ACSim;
     heading(0, msg("Sweep Variables", "17201"));
     valueRow(1, "Start Frequency", "34274", FormatGridValue(a.startFreq, QStringLiteral("Hz"), -1));
@@ -518,7 +520,7 @@ void frmSimAnalysis::ShowACSweepPage() {
     listRow(4, "Phase Range", "17164", 5,
             {QStringLiteral("[-180,+180]"), QStringLiteral("[0,+360]"), QStringLiteral("[-360,0]")},
             a.phaseRange);
-    listRow(5, "IN Source", "17128", 6, {msg("Voltage", "991396"), msg("Current", "17407")}, a.inSource);
+    listRow(5, "IN Source", "17128", 6, {QStringLiteral("Voltage"), QStringLiteral("Current")}, a.inSource);
     listRow(6, "OUT Source", "17368", 7, {QStringLiteral("Open Voltage"), QStringLiteral("Short Current")},
             a.outSource);
     heading(7, msg("Output", "99985"));
@@ -530,6 +532,9 @@ void frmSimAnalysis::ShowACSweepPage() {
     for (int i = 0; i < 5; ++i)
         checkRow(8 + i, outputs[i][0], outputs[i][1], (a.outputMask & 0xFF & (1 << i)) != 0);
     checkRow(13, "Display waveform", "17104", a.showWaveform != 0);
+    // The record goes back as it came, and the kernel learns that the analysis records were written.
+    mm::MM_ACSim_SetValue(records.ACSim);
+    markRecordsWritten();
 }
 
 void frmSimAnalysis::ShowSelectionPage() {
@@ -1156,6 +1161,8 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
         case 9:
             (list == 8 ? r.MonteCarlo.paramIndex1 : r.MonteCarlo.paramIndex2) = i;
             mm::MM_MonteCarlo_SetValue(r.MonteCarlo);
+            // The engine names the chosen parameter only after it has listed the component's parameters.
+            MCGetCompParam(r.MCCompParamText, list == 8 ? 0 : 1);
             mm::MM_MonteCarlo_GetValue(r.MonteCarlo);
             ogrdAnalysis->setTextMatrix(
                 list == 8 ? 2 : 8, 1,
@@ -1175,6 +1182,8 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
             ParameterLoadValue();
             break;
         case 13:
+            // The engine's list is written over blanks, so no tail of a longer earlier list stays.
+            r.ParamSweepCompParamText.assign(r.ParamSweepCompParamText.size(), ' ');
             r.ParamAnalysis.paramIndex = i;
             mm::MM_ParamAnalysis_SetValue(r.ParamAnalysis, r.stepsForEngine());
             GetParamAnalysisSweepCompParam(r.ParamSweepCompParamText);
@@ -1216,6 +1225,8 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
         default:
             break;
     }
+    // The pick is done: the open list closes, whichever list it was.
+    ogrdAnalysis->EndListPick();
 }
 
 void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
@@ -1302,15 +1313,19 @@ void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
     }
 }
 
+void frmSimAnalysis::markRecordsWritten() {
+    if (uint8_t* table = E_SysTable(18)) {
+        const int32_t one = 1;
+        std::memcpy(table, &one, sizeof one);
+    }
+}
+
 // ---- buttons -------------------------------------------------------------------------------------------
 
 void frmSimAnalysis::cmdAccept_Click() {
     ogrdAnalysis->EndEdit();
     records.handToEngine(AnalysisRecords::Order::Accept);
-    if (uint8_t* table = E_SysTable(18)) {
-        const int32_t one = 1;
-        std::memcpy(table, &one, sizeof one);
-    }
+    markRecordsWritten();
     SelectNode(QStringLiteral("ANLYIS"));
 }
 
@@ -1330,10 +1345,7 @@ void frmSimAnalysis::startOrContinue(int32_t mode) {
     QApplication::processEvents();
     window_.setInputBlocked(false);
     records.handToEngine(mode ? AnalysisRecords::Order::Continue : AnalysisRecords::Order::Start);
-    if (uint8_t* table = E_SysTable(18)) {
-        const int32_t one = 1;
-        std::memcpy(table, &one, sizeof one);
-    }
+    markRecordsWritten();
     run.RunAnalyses(mode);
     m.AnalysesRunning = false;
     window_.context().forms().unload(*this);

@@ -97,6 +97,7 @@ private:
     void checkRow(int row, const char* english, const char* number, bool ticked);
     void showRow(int row, bool shown);
     void fitColumns();
+    void markRecordsWritten();  // kernel system table 18 := 1 after the records went to the engine
     QString componentName(int32_t id) const;
     QString sweepUnit(bool temperature, const std::string& unit) const;
 

@@ -13,6 +13,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/outside/text_viewer.h"
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/settings.h"
@@ -198,6 +199,44 @@ TEST_F(AnalysisProgramTest, TheDCSweepPageOffersItsComponentButtonsForTwoCompone
     tick(*f, 8, false);
     EXPECT_FALSE(f->cmdComp1->isVisible());
     EXPECT_FALSE(f->cmdComp2->isVisible());
+    f->cmdCancel->click();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// A pick from an open list of the set-up grid stores the choice and closes the list.
+TEST_F(AnalysisProgramTest, APickFromAnOpenListStoresItAndClosesTheList) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->M_Sim_Click();
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    f->SelectNode(QStringLiteral("ACSWEP"));
+    forms::O2kGrid& g = *f->ogrdAnalysis;
+    struct Case {
+        int row, index;
+        std::function<int32_t()> stored;
+        const char* shown;
+    } cases[] = {
+        {4, 1, [f] { return f->records.ACSim.phaseRange; }, "[0,+360]"},
+        {5, 1, [f] { return f->records.ACSim.inSource; }, "Current"},
+        {6, 1, [f] { return f->records.ACSim.outSource; }, "Short Current"},
+        {4, 2, [f] { return f->records.ACSim.phaseRange; }, "[-360,0]"},
+    };
+    for (const Case& c : cases) {
+        testkit::simulateListPick(g, c.row, 1, c.index);
+        EXPECT_EQ(c.stored(), c.index) << c.row;
+        EXPECT_EQ(g.TextMatrix(c.row, 1), QString::fromLatin1(c.shown));
+        EXPECT_EQ(g.cellEditor(), nullptr) << "the list of row " << c.row << " stayed open";
+    }
+    // Accept hands the picks to the engine.
+    f->cmdAccept->click();
+    mm::ACSim engine;
+    mm::MM_ACSim_GetValue(engine);
+    EXPECT_EQ(engine.phaseRange, 2);
+    EXPECT_EQ(engine.outSource, 1);
     f->cmdCancel->click();
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);

@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <cmath>
+#include <cstring>
 
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/tests/analysis_fixture.h"
@@ -441,6 +442,21 @@ TEST_F(AnalysisWindow, TheParameterNameRowKeepsThePickedName) {
     }
 }
 
+// A Monte Carlo parameter pick has the engine list the component's parameters before it reads the record.
+TEST_F(AnalysisWindow, AMonteCarloParameterPickRefetchesTheParameterList) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    pick(AnalysisPick::MonteCarlo, 2);
+    ASSERT_GT(g.ListItemCount(8), 0);
+    f.records.MCCompParamText.assign(f.records.MCCompParamText.size(), ' ');
+    g.setListIndex(8, 0);
+    EXPECT_EQ(f.records.MonteCarlo.paramIndex1, 0);
+    EXPECT_TRUE(QString::fromStdString(f.records.MCCompParamText).startsWith(g.ListItemText(8, 0).trimmed()))
+        << f.records.MCCompParamText;
+    EXPECT_EQ(f.records.MCCompParamText.size(), size_t(ParamListLength));
+}
+
 TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {
     probe(0x4080, "OUT");
     frmSimAnalysis& f = open();
@@ -467,6 +483,68 @@ TEST_F(AnalysisWindow, StartRunsTheTickedAnalysesAndCloses) {
     ASSERT_TRUE(set);
     EXPECT_EQ(set->analysisType, TransientKind);
     EXPECT_NEAR(set->curves[1].samples.back(), 7.5, 1e-3);
+}
+
+// The AC sweep page shows the engine's record, not an edit still in memory, and hands it back unchanged.
+TEST_F(AnalysisWindow, TheACSweepPageShowsTheEnginesRecordAndHandsItBack) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    struct Case {
+        int32_t mask, waveform, phase, in, out;
+        bool ticks[6];  // rows 8 to 13
+        const char *phaseText, *inText, *outText;
+    } cases[] = {
+        {5 | 32 | 64,
+         -1,
+         2,
+         1,
+         0,
+         {true, false, true, false, false, true},
+         "[-360,0]",
+         "Current",
+         "Open Voltage"},
+        {2 | 8 | 16,
+         0,
+         1,
+         0,
+         1,
+         {false, true, false, true, true, false},
+         "[0,+360]",
+         "Voltage",
+         "Short Current"},
+    };
+    for (const Case& c : cases) {
+        mm::ACSim engine;
+        engine.startFreq = 100;
+        engine.pointsPerDecade = 10;
+        engine.outputMask = c.mask;
+        engine.showWaveform = c.waveform;
+        engine.phaseRange = c.phase;
+        engine.inSource = c.in;
+        engine.outSource = c.out;
+        mm::MM_ACSim_SetValue(engine);
+        // An edit stored but not handed over, and a kernel that has not been told of a write.
+        f.records.ACSim.pointsPerDecade = 77;
+        f.records.ACSim.outputMask = 0;
+        std::memset(E_SysTable(18), 0, 4);
+        f.SelectNode(QStringLiteral("GENRAL"));
+        f.SelectNode(QStringLiteral("ACSWEP"));
+        EXPECT_EQ(g.TextMatrix(3, 1), QStringLiteral("10"));
+        EXPECT_TRUE(g.TextMatrix(1, 1).contains(QStringLiteral("Hz"))) << g.TextMatrix(1, 1).toStdString();
+        EXPECT_EQ(g.TextMatrix(4, 1), QString::fromLatin1(c.phaseText));
+        EXPECT_EQ(g.TextMatrix(5, 1), QString::fromLatin1(c.inText));
+        EXPECT_EQ(g.TextMatrix(6, 1), QString::fromLatin1(c.outText));
+        for (int row = 8; row <= 13; ++row) EXPECT_EQ(g.CellChecked(1, row), c.ticks[row - 8]) << row;
+        EXPECT_EQ(f.records.ACSim.pointsPerDecade, 10);
+        mm::ACSim back;
+        mm::MM_ACSim_GetValue(back);
+        EXPECT_EQ(back.outputMask, c.mask);
+        EXPECT_EQ(back.pointsPerDecade, 10);
+        EXPECT_EQ(back.phaseRange, c.phase);
+        int32_t table = 0;
+        std::memcpy(&table, E_SysTable(18), 4);
+        EXPECT_EQ(table, 1);
+    }
 }
 
 TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {

@@ -334,6 +334,11 @@ TEST_F(BrowserTest, TreeShowsEveryCircuitButTheFlatOneAndClicksKeepTheCurrentCir
     EXPECT_FALSE(got.join(u'\n').contains("$$MM_FLAT_CIRCUIT$$"));
     EXPECT_EQ(f.tvwHierStructure->NodeAt(1)->ForeColor(), 0xFF0000u);
     EXPECT_EQ(OM_FindMask(DB_HierarchyMap(), 512, 512), 0);
+    // Back on the tab the tree is built afresh: every circuit is marked again, so the same tree comes.
+    tab(f, 1);
+    tab(f, 8);
+    EXPECT_EQ(lines(*f.tvwHierStructure), expected);
+    EXPECT_EQ(window->stackReads, 2);
 
     // A component of another circuit: its details, and the current circuit stays.
     TreeView::Node* xl = nullptr;
