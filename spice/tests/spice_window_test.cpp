@@ -81,7 +81,7 @@ TEST_F(SpiceWindowTest, TheTaskOpensThePageAndExitShutsTheModuleDown) {
         EXPECT_NE(w->atvOXLSpice->band(QString::fromLatin1(band)), nullptr) << band;
     forms::Band* fn = w->atvOXLSpice->band(QStringLiteral("FunctionTools"));
     EXPECT_EQ(fn->toolCount(), 11);
-    EXPECT_EQ(fn->caption(), QStringLiteral("CIRCUIT ELEMENT TOOLS TOOLS"));
+    EXPECT_EQ(fn->caption(), QStringLiteral("CIRCUIT ELEMENT TOOLS"));
     EXPECT_FALSE(fn->toolAt(1)->visible());  // "Unused" is hidden
     EXPECT_TRUE(fn->toolAt(0)->caption().startsWith(QStringLiteral("Element (Shortcut: *E ")));
     for (const char* key : {"BUSY", "ESC", "MSG"})
