@@ -343,6 +343,12 @@ void SPICANAL::RefreshAnalysisChecks() {
     F_Command->setText(tran);
 }
 
+// The page's analysis is the module's too: the console's export names it to the viewer.
+void SPICANAL::SetCurrentAnalysis(int32_t analysis) {
+    setup.CurrentAnalysis = analysis;
+    RunState(m_).CurrentAnalysis = analysis;
+}
+
 void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
     const NodeInfo* n = nodeOf(key);
     // The page shown is not read again: its edits stay.
@@ -386,7 +392,7 @@ void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
             showPage(4);
             return;
         case Waveform:
-            setup.CurrentAnalysis = n->analysis;
+            SetCurrentAnalysis(n->analysis);
             showPage(2);
             fillWaveformPage(n->analysis);
             return;
@@ -399,10 +405,10 @@ void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
             F_PPMarked->setVisible(n->page != Fourier);
             F_PPMarked->setEnabled(true);
             if (n->page == Fourier) {
-                setup.CurrentAnalysis = 10;
+                SetCurrentAnalysis(10);
                 showFourierPage();
             } else {
-                setup.CurrentAnalysis = n->analysis;
+                SetCurrentAnalysis(n->analysis);
                 CurrentOutputKind = n->page == Print ? 1 : 2;
                 fillPrintPlotPage();
             }
@@ -410,7 +416,7 @@ void SPICANAL::tvAnalysis_NodeClick(const QString& key) {
         case Parameters:
             break;
     }
-    setup.CurrentAnalysis = n->analysis;
+    SetCurrentAnalysis(n->analysis);
     // A page shows the stored record.
     const int32_t op = setup.OpPointsChoice;
     AnalysisSetup stored;

@@ -148,6 +148,7 @@ private:
     };
     void createControls() override;
     void connectHandlers() override;
+    void SetCurrentAnalysis(int32_t analysis);
     void showPage(int page);  // 0 overview, 1 parameters, 2 waveform, 3 print/plot/Fourier, 4 options/nodes
     void buildRows(int32_t analysis);
     void fillGrid();

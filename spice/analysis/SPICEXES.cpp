@@ -232,14 +232,15 @@ void SPICEXES::CmdViewRawfile_Click() {
     QStringList errors;
     int handed = 0;
     spicedata::RawHandOff h;
+    const int32_t analysis = runState ? runState->CurrentAnalysis : 0;
     h.waveform = [&](const spicedata::RawTables& t, int32_t, int32_t points) {
         ++handed;
         spicedata::SignalOptions o;
         o.DesignNames = false;  // the file's own vector names
         o.LogicWaveform = runState && runState->EventDataAsLogic != 0;
         QString error;
-        if (!spicedata::SendResultsToWaveformViewer(spicedata::BuildViewerSignals(t, points, o), name, 0,
-                                                    viewer, &error))
+        if (!spicedata::SendResultsToWaveformViewer(spicedata::BuildViewerSignals(t, points, o), name,
+                                                    spicedata::AnalysisTypeCode(analysis), viewer, &error))
             errors << error;
     };
     spicedata::RawTables tables;

@@ -120,6 +120,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
     bool showAtMarks = false;
     int32_t tempAsSetup = 0;
     const int32_t a = setup.CurrentAnalysis;
+    st.CurrentAnalysis = a;
 
     // The output choice of a record: no output, waveforms of its save list, or the engine's text output.
     enum class Choice { Stop, Go };

@@ -45,6 +45,9 @@ struct AnalysisRunState {
     spicedata::TranAnalysis MeasureTran;  // the measure dialog's transient settings
     QStringList EngineCommands;
     QString RunTitle;
+    // The analysis of the page shown or of the run last started (1..9, 10 the Fourier page): a raw file
+    // that the console exports goes to the viewer as that analysis.
+    int32_t CurrentAnalysis = 0;
     int32_t ImportKind = 0, ShowStandardOutput = 0, ResultsAnalysis = 0, WantPrintLines = 0,
             WantPlotLines = 0, UseDesignNames = 0, ComplexValueKinds = 0;
 };

@@ -160,17 +160,15 @@ QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& tex
     return shared::ErrorRowText(ctx, KernelErrorRowOf(code), text);
 }
 
-QString KernelErrorCaption(shared::ModuleContext& ctx, const SpiceModule& m) {
-    // A failure of the window's start-up comes before the module title is kept: the box still names the
-    // module. The brackets stay even before any function set is chosen.
-    const QString title =
-        m.ModuleTitle.isEmpty() ? shared::Msg(ctx, "OxSpice Simulator", "34115") : m.ModuleTitle;
-    return QStringLiteral("Oxlen 2000 - ") + title + QStringLiteral(" (") + m.FunctionSetCaption + u')';
+QString KernelErrorCaption(const SpiceModule& m) {
+    // The brackets stay even before any function set is chosen.
+    return QStringLiteral("Oxlen 2000 - ") + m.ModuleTitle + QStringLiteral(" (") + m.FunctionSetCaption +
+           u')';
 }
 
 void ShowKernelError(shared::ModuleContext& ctx, const SpiceModule& m, int code, const QString& text) {
     const KernelErrorRow& r = KernelErrorRowOf(code);
-    ctx.ui().msgBox(KernelErrorText(ctx, code, text), r.icon + 4096, KernelErrorCaption(ctx, m));
+    ctx.ui().msgBox(KernelErrorText(ctx, code, text), r.icon + 4096, KernelErrorCaption(m));
 }
 
 }  // namespace oxl::spice

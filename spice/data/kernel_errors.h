@@ -22,7 +22,7 @@ O2KSPCED_EXPORT const KernelErrorRow& KernelErrorRowOf(int code);
 // The text the box shows.
 O2KSPCED_EXPORT QString KernelErrorText(shared::ModuleContext& ctx, int code, const QString& text);
 // The caption: "Oxlen 2000 - " + module title, " (", the function set caption ("" before a choice) and ")".
-O2KSPCED_EXPORT QString KernelErrorCaption(shared::ModuleContext& ctx, const SpiceModule& m);
+O2KSPCED_EXPORT QString KernelErrorCaption(const SpiceModule& m);
 O2KSPCED_EXPORT void ShowKernelError(shared::ModuleContext& ctx, const SpiceModule& m, int code,
                                      const QString& text);
 

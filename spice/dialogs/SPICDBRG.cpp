@@ -96,6 +96,7 @@ void SPICDBRG::connectHandlers() {
 void SPICDBRG::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
     forms::O2kGrid& d = *F_Brglist0;
+    d.setRowHighlight(0);
     d.setCols(3);
     d.setFixedRows(1);
     d.setRows(3);
@@ -136,6 +137,8 @@ QString SPICDBRG::descriptionOf(const QString& name) const {
 
 void SPICDBRG::ShowDefaultBridges() {
     forms::O2kGrid& d = *F_Brglist0;
+    // No default row stands chosen once the defaults are shown anew.
+    d.setRowHighlight(0);
     d.setTextMatrix(1, 1, record.AdcBridge.trimmed());
     d.setTextMatrix(1, 2, descriptionOf(record.AdcBridge));
     d.setTextMatrix(2, 1, record.DacBridge.trimmed());

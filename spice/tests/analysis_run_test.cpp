@@ -445,10 +445,12 @@ TEST_F(RunAnalysisTest, ConsoleExportsAChosenRawFileOnlyWhenItReadsWhole) {
     ASSERT_TRUE(QFile::copy(tmp.path() + QStringLiteral("/RAWSPICE.RAW"), kept));
     published.clear();
     console->viewer = services.viewer;
+    console->runState = &RunState(m);
     script.onFileDialog().answer(kept);
     console->CmdViewRawfile_Click();
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].dataSetName, "KEPT");
+    EXPECT_EQ(published[0].analysisType, 6);  // the transient last run
     EXPECT_TRUE(curve(0, QStringLiteral("v(%1)").arg(net("OUT")).toStdString()));
     // A cut file: refused whole, with the message.
     QFile f(kept);

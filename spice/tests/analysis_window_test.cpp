@@ -1,10 +1,12 @@
 // The analysis entries of the SPICE editor's menus through the program's real start-up: the console, the
 // temperature dialog and the analysis dialog open from the menus; the dialog keeps the editing menus off
 // while it is open.
+#include <QFile>
 #include <QTest>
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
+#include "platform/outside/waveform_viewer.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "spice/analysis/SPICANAL.h"
@@ -136,6 +138,46 @@ TEST_F(AnalysisWindowTest, MeasuredOutputsToolOpensTheMeasureDialogAndAsksForIts
     EXPECT_TRUE(console->runState->EngineCommands.contains(QStringLiteral("save @q%1[ic]").arg(q1)))
         << console->runState->EngineCommands.join(u'|').toStdString();
     EXPECT_FALSE(console->runState->RunRequested);
+}
+
+// A raw file exported from the console goes to the waveform viewer as the analysis of the page last chosen in
+// the analysis dialog.
+TEST_F(AnalysisWindowTest, ConsoleExportTellsTheViewerTheAnalysisOfThePageLastChosen) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const QString file = home() + QStringLiteral("/KEPT.RAW");
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+    raw.write(
+        "Title: kept\r\nPlotname: Transient Analysis\r\nFlags: real\r\nNo. Variables: 2\r\n"
+        "No. Points: 2\r\nVariables:\r\n\t0\ttime\ttime\r\n\t1\tv(1)\tvoltage\r\nValues:\r\n"
+        " 0\t0\r\n\t1\r\n\r\n 1\t0.001\r\n\t2\r\n\r\n");
+    raw.close();
+    const struct {
+        const char* page;
+        int32_t type;
+    } pages[] = {{"SMACAN", 1}, {"TRANAN", 6}, {"OPERAN", 0}, {"NOISAN", 4}, {"DISTAN", 3}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        w->MenuClick(QStringLiteral("M_Analysis"));
+        SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->tvAnalysis_NodeClick(QString::fromLatin1(p.page));
+        QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
+        settle();
+        w->MenuClick(QStringLiteral("M_Sim"));
+        SPICEXES* console = w->context().forms().find<SPICEXES>();
+        ASSERT_NE(console, nullptr);
+        script.onFileDialog().answer(file);
+        QTest::mouseClick(console->CmdViewRawfile, Qt::LeftButton);
+        settle();
+        auto viewer = std::dynamic_pointer_cast<outside::WaveformViewerStandIn>(
+            window().moduleHost().moduleOf(QStringLiteral("O2KDIAGR")));
+        ASSERT_TRUE(viewer);
+        ASSERT_FALSE(viewer->diagrams().empty());
+        EXPECT_EQ(viewer->diagrams().back().name, QStringLiteral("KEPT"));
+        EXPECT_EQ(viewer->diagrams().back().analysisType, p.type);
+    }
 }
 
 }  // namespace

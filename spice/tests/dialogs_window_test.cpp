@@ -11,6 +11,7 @@
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/spice_tag.h"
+#include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICECOD.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICIPED.h"
@@ -178,6 +179,40 @@ TEST_F(SpiceDialogsWindowTest, SubcircuitNodeListTakesNetsClickedInTheDrawing) {
     sd::SubcircuitDesc desc;
     sd::ReadSubcircuitDesc(status, desc);
     EXPECT_EQ(desc.Name.trimmed(), "SAMPSUB");
+}
+
+// The default bridges from the Setup menu: no default row shows chosen when the dialog opens, a click on one
+// marks it, and a change taken shows both defaults again with none marked.
+TEST_F(SpiceDialogsWindowTest, DefaultBridgesOpenWithNoDefaultRowMarked) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    bool shown = false;
+    script.onModalForm(QStringLiteral("SPICDBRG"), [&](QWidget& form) {
+        shown = true;
+        auto& f = dynamic_cast<SPICDBRG&>(form);
+        QApplication::processEvents();
+        forms::O2kGrid& d = *f.F_Brglist0;
+        forms::O2kGrid& g = *f.F_Brglist1;
+        EXPECT_EQ(d.RowHighlight(), 0);
+        EXPECT_EQ(g.RowHighlight(), 1);  // the models grid keeps the grid's own
+        testkit::clickCell(d, 2, 1);
+        EXPECT_EQ(d.RowHighlight(), 1);
+        EXPECT_TRUE(f.F_ChangeBridge->isEnabled());
+        int dac = -1;
+        for (int r = 1; r < g.Rows() && dac < 0; ++r)
+            if (g.TextMatrix(r, 0).startsWith(QLatin1String("DAC_BRIDGE#")) &&
+                g.TextMatrix(r, 0) != d.TextMatrix(2, 1))
+                dac = r;
+        ASSERT_GT(dac, 0) << "no second DA bridge among " << g.Rows() - 1 << " models";
+        testkit::clickCell(g, dac, 0);
+        testkit::click(f.F_ChangeBridge);
+        EXPECT_EQ(d.TextMatrix(2, 1), g.TextMatrix(dac, 0).left(15));
+        EXPECT_EQ(d.RowHighlight(), 0);
+        EXPECT_FALSE(f.F_ChangeBridge->isEnabled());
+        testkit::click(f.F_Cancel);
+    });
+    w->MenuClick(QStringLiteral("M_Bridges"));
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -459,6 +459,7 @@ TEST_F(EditorPathsTest, DamagedOptionProfileStopsTheEditorWithItsLine) {
     EXPECT_EQ(shown->text.toStdString(),
               (QStringLiteral("Option Template File Invalid.\r\n") + broken).toStdString());
     EXPECT_EQ(shown->style, 48 + 4096);
+    // The profiles are read early in the start-up: the box already carries the module's name.
     EXPECT_EQ(shown->title.toStdString(), "Oxlen 2000 - OxSpice Simulator ()");
 }
 

@@ -277,6 +277,8 @@ private:
 
 void SPICMAIN::Form_Load() {
     ctx_.mainWindow = this;
+    // Every box of the start-up, a failing one's included, is titled with the module's name.
+    m_.ModuleTitle = shared::Msg(ctx_, "OxSpice Simulator", "34115");
     m_.statusLine = [this](const QString& text) { EditMessageline(text); };
     InstallAnalysisLookups(m_);
     RegisterAnalysisDialogs(*this, ctx_, m_);
@@ -323,7 +325,6 @@ void SPICMAIN::Form_Load() {
             return failStart(0);
         }
         shared::InitAppMessaging(ctx_);
-        m_.ModuleTitle = shared::Msg(ctx_, "OxSpice Simulator", "34115");
         PlaceWindow();
         LoadZoomAndRulerSettings(ctx_, m_.view);
         view.ZoomFactor = m_.view.ZoomFactor;
