@@ -1,5 +1,6 @@
 #include "shared/modal.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QWidget>
@@ -111,17 +112,67 @@ void disableExcept(QWidget* root, const std::vector<QWidget*>& keep,
     }
 }
 
+// Whether disableExcept would disable w, a widget of root's window: not a kept widget, not inside one and
+// holding none.
+bool disabledWith(QWidget* root, QWidget* w, const std::vector<QWidget*>& keep) {
+    if (w == root || w->window() != root->window() || !root->isAncestorOf(w)) return false;
+    for (QWidget* up = w; up && up != root; up = up->parentWidget())
+        if (std::find(keep.begin(), keep.end(), up) != keep.end()) return false;
+    return std::none_of(keep.begin(), keep.end(), [w](QWidget* k) { return k && w->isAncestorOf(k); });
+}
+
+// Takes the focus from the window's focus widget when disableExcept would disable it, as disabling it would:
+// to the next widget of the tab chain that stays enabled when it is disabled itself, nowhere when a
+// container of it is.
+void releaseFocus(QWidget* root, const std::vector<QWidget*>& keep) {
+    QWidget* focus = root->focusWidget();
+    if (!focus || !focus->isEnabled() || !disabledWith(root, focus, keep)) return;
+    QWidget* parent = focus->parentWidget();
+    if (parent == root || !disabledWith(root, parent, keep)) {
+        for (QWidget* w = focus->nextInFocusChain(); w && w != focus; w = w->nextInFocusChain()) {
+            if (w->window() != root->window() || !w->isEnabled() || !w->isVisibleTo(root) ||
+                !(w->focusPolicy() & Qt::TabFocus) || disabledWith(root, w, keep))
+                continue;
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    focus->clearFocus();
+}
+
 }  // namespace
 
-LongOperation::LongOperation(ModuleContext& ctx, QWidget* window, std::initializer_list<QWidget*> keepEnabled)
-    : ctx_(ctx) {
+LongOperation::LongOperation(ModuleContext& ctx, QWidget* window, std::initializer_list<QWidget*> keepEnabled,
+                             Disable when)
+    : ctx_(ctx), window_(window), keep_(keepEnabled) {
     outermost_ = ctx_.longOperationDepth++ == 0;
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
-    if (window) disableExcept(window, std::vector<QWidget*>(keepEnabled), disabled_);
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    if (window && when == Disable::BeforeEvents && events) {
+        releaseFocus(window, keep_);
+        // Every event loop says so before it delivers anything; the first word disables the window.
+        beforeBlock_ =
+            QObject::connect(events, &QAbstractEventDispatcher::aboutToBlock, [this] { disableWindow(); });
+        beforeEvents_ =
+            QObject::connect(events, &QAbstractEventDispatcher::awake, [this] { disableWindow(); });
+    } else {
+        disableWindow();
+    }
     if (outermost_) ctx_.publishState(-1, -1);
 }
 
+void LongOperation::disableWindow() {
+    QObject::disconnect(beforeBlock_);
+    QObject::disconnect(beforeEvents_);
+    if (!window_) return;
+    QWidget* window = window_;
+    window_ = nullptr;
+    disableExcept(window, keep_, disabled_);
+}
+
 LongOperation::~LongOperation() {
+    QObject::disconnect(beforeBlock_);
+    QObject::disconnect(beforeEvents_);
     for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it)
         if (*it) (*it)->setEnabled(true);
     --ctx_.longOperationDepth;
@@ -133,6 +184,7 @@ LongOperation::~LongOperation() {
 
 void LongOperation::yield() {
     if (sinceYield_.isValid() && sinceYield_.elapsed() < 50) return;
+    disableWindow();
     ++ctx_.yieldDepth;
     ctx_.deepestYield = std::max(ctx_.deepestYield, ctx_.yieldDepth);
 #ifndef NDEBUG

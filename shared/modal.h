@@ -34,7 +34,13 @@ OXLSHARED_EXPORT void ShowModeless(ModuleContext& ctx, forms::FormBase& form, QW
 // StartLongOperation ... EndLongOperation as one scope.
 class OXLSHARED_EXPORT LongOperation {
 public:
-    LongOperation(ModuleContext& ctx, QWidget* window, std::initializer_list<QWidget*> keepEnabled = {});
+    // When the window's widgets are disabled: at once, or just before events next run (in a yield or a
+    // dialog's loop), so that an operation that ends before the event loop turns never disables anything
+    // and still no event reaches the window enabled. The focus leaves a widget to be disabled at once
+    // either way.
+    enum class Disable { Now, BeforeEvents };
+    LongOperation(ModuleContext& ctx, QWidget* window, std::initializer_list<QWidget*> keepEnabled = {},
+                  Disable when = Disable::Now);
     ~LongOperation();  // enables, restores the pointer, publishes idle: on every path
     LongOperation(const LongOperation&) = delete;
     LongOperation& operator=(const LongOperation&) = delete;
@@ -44,7 +50,12 @@ public:
     void cancel() { cancelled_ = true; }
 
 private:
+    void disableWindow();
+
     ModuleContext& ctx_;
+    QPointer<QWidget> window_;
+    std::vector<QWidget*> keep_;
+    QMetaObject::Connection beforeBlock_, beforeEvents_;
     std::vector<QPointer<QWidget>> disabled_;
     QElapsedTimer sinceYield_;
     bool cancelled_ = false;

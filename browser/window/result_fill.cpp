@@ -86,6 +86,7 @@ void addRows(forms::ListView& list, std::vector<Result>& results, const QString&
              const std::vector<DisplayOption>& options, int columns, Field field) {
     const int first = list.ItemCount() + 1;
     const int last = static_cast<int>(results.size()) - 1;
+    list.reserve(last);
     for (int i = first; i <= last; ++i) {
         Result& r = results[static_cast<size_t>(i)];
         forms::ListView::Item& row = list.Add(prefix + QString::number(i), r.Name);

@@ -106,7 +106,8 @@ template <class Result, class Build, class Match>
 void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Build build, Match match) {
     const NamePrefilter prefilter(kind, KindCriteria[static_cast<size_t>(kind)],
                                   SearchOptions{SearchAllConditions, CaseSensitive, NumericSearch});
-    shared::LongOperation op(s_.ctx, this, {cmdStop});
+    // A search that ends before the event loop turns leaves the window as it was: no event could reach it.
+    shared::LongOperation op(s_.ctx, this, {cmdStop}, shared::LongOperation::Disable::BeforeEvents);
     OperationScope scope(operation_, op);
     auto refresh = [&] {
         FillResultList(kind);

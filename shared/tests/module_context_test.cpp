@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,6 +276,65 @@ TEST_F(SharedTest, LongOperationDisablesAllButStopAndRestoresOnEveryPath) {
     EXPECT_EQ(spiced.publishedBusy(), 0);
     EXPECT_EQ(spiced.longOperationDepth, 0);
     EXPECT_EQ(ScreenPointer::get(), ScreenPointer::Default);
+}
+
+// Disabled just before events run: a quick operation never touches the window, and no event of a longer
+// one reaches a disabled widget, the focus leaving it at once either way.
+TEST_F(SharedTest, LongOperationDisablingBeforeEventsHoldsEveryEventAway) {
+    Scanner& w = spiced.forms().load<Scanner>(spiced);
+    w.show();
+    int enabledChanges = 0, runs = 0;
+    struct Watch : QObject {
+        int& count;
+        explicit Watch(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::EnabledChange) ++count;
+            return false;
+        }
+    } watch(enabledChanges);
+    w.cmdRun->installEventFilter(&watch);
+    QObject::connect(w.cmdRun, &QPushButton::clicked, [&runs] { ++runs; });
+    // How the operation lets events run: not at all, by a yield, or by a dialog's own loop.
+    enum class Turn { None, Yield, DialogLoop };
+    for (const Turn how : {Turn::None, Turn::Yield, Turn::DialogLoop}) {
+        SCOPED_TRACE(int(how));
+        const bool turns = how != Turn::None;
+        w.txtPath->setFocus();
+        ASSERT_EQ(w.focusWidget(), w.txtPath);
+        bool disabledInEvent = false;
+        {
+            LongOperation op(spiced, &w, {w.cmdStop}, LongOperation::Disable::BeforeEvents);
+            EXPECT_NE(w.focusWidget(), w.txtPath);  // as a disabled widget would
+            EXPECT_TRUE(w.cmdRun->isEnabled());
+            EXPECT_EQ(spiced.publishedBusy(), -1);
+            if (turns) {
+                QMetaObject::invokeMethod(
+                    &w,
+                    [&] {
+                        disabledInEvent =
+                            !w.cmdRun->isEnabled() && !w.txtPath->isEnabled() && w.cmdStop->isEnabled();
+                    },
+                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(w.cmdRun, "click", Qt::QueuedConnection);
+                if (how == Turn::Yield) {
+                    op.yield();
+                } else {
+                    QEventLoop dialog;
+                    QMetaObject::invokeMethod(&dialog, &QEventLoop::quit, Qt::QueuedConnection);
+                    dialog.exec();
+                }
+            }
+        }
+        EXPECT_EQ(disabledInEvent, turns);
+        EXPECT_EQ(enabledChanges, turns ? 2 : 0);
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(w.cmdRun->isEnabled());
+        EXPECT_TRUE(w.txtPath->isEnabled());
+        EXPECT_FALSE(w.cmdOff->isEnabled());
+        EXPECT_EQ(spiced.publishedBusy(), 0);
+        enabledChanges = 0;
+    }
+    w.cmdRun->removeEventFilter(&watch);
 }
 
 // A module built as the deliverables build theirs: a class owning the module's context and main window.

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSet>
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <stdexcept>
@@ -267,8 +266,21 @@ bool ListView::lessThan(int a, int b) const {
     return compat::compareListText(x.SubItems(SortKey), y.SubItems(SortKey)) < 0;
 }
 
+void ListView::reserve(int rows) {
+    if (rows <= 0) return;
+    byKey_.reserve(rows);
+    rows_.reserve(size_t(rows));
+    pending_.reserve(size_t(rows) - std::min(size_t(rows), rows_.size()));
+}
+
 ListView::Item& ListView::Add(const QString& key, const QString& text, const QString& smallIcon) {
-    if (!key.isEmpty() && byKey_.contains(key)) throw std::invalid_argument("item key is not unique");
+    // One probe of the key table: a new key enters it here and gets its slot below.
+    int* keySlot = nullptr;
+    if (!key.isEmpty()) {
+        const qsizetype keys = byKey_.size();
+        keySlot = &byKey_[key];
+        if (byKey_.size() == keys) throw std::invalid_argument("item key is not unique");
+    }
     int slot;
     if (!free_.empty()) {
         slot = free_.back();
@@ -286,7 +298,7 @@ ListView::Item& ListView::Add(const QString& key, const QString& text, const QSt
     it.texts_.push_back(text);
     it.live_ = true;
     if (!smallIcon.isEmpty() && images_) it.picture_ = images_->indexOf(smallIcon);
-    if (!key.isEmpty()) byKey_.insert(key, slot);
+    if (keySlot) *keySlot = slot;
     if (appending_ > 0) {
         // Listed when the fill ends, after the rows listed now.
         it.row_ = int(rows_.size() + pending_.size());
@@ -407,20 +419,40 @@ void ListView::resizeColumnsToContents() {
     // The rows the view would measure from the top: all of them, or as many as the header's precision.
     const int precision = header()->resizeContentsPrecision();
     const size_t measured = precision > 0 ? std::min(rows_.size(), size_t(precision)) : rows_.size();
-    QSet<QString> seen;  // texts of plain cells measured in this column
+    // A plain cell's width depends only on its text, the delegate and what the option takes from the view,
+    // so it is measured once and kept while those stay as they were (a list refilled by a repeated search
+    // shows mostly the texts it showed before).
+    const QString measuredWith = option.font.key() + u'|' + QString::number(quintptr(style())) + u'|' +
+                                 QString::number(int(option.features)) + u'|' +
+                                 QString::number(int(option.textElideMode)) + u'|' +
+                                 QString::number(option.decorationSize.width()) + u'x' +
+                                 QString::number(option.decorationSize.height());
+    if (measuredWith != widthsMeasuredWith_ || plainWidths_.size() > 64) {
+        plainWidths_.clear();
+        widthsMeasuredWith_ = measuredWith;
+    }
     for (int c = 0; c < columnCount(); ++c) {
-        seen.clear();
         int width = rows_.empty() ? -1 : 0;
+        QHash<QString, int>* known = nullptr;  // the widths kept for knownFor
+        const QAbstractItemDelegate* knownFor = nullptr;
         for (size_t r = 0; r < measured; ++r) {
             const Item& it = items_[size_t(rows_[r])];
             const bool plain = !it.bold_ && (c > 0 || it.picture_ == 0);
-            if (plain) {
-                const QString text = it.SubItems(c);
-                if (seen.contains(text)) continue;
-                seen.insert(text);
-            }
             const QModelIndex index = model_->createIndex(int(r), c, quintptr(rows_[r]));
-            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+            QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+            if (!plain) {
+                width = std::max(width, delegate->sizeHint(option, index).width());
+                continue;
+            }
+            if (delegate != knownFor) {
+                knownFor = delegate;
+                known = &plainWidths_[delegate];
+                if (known->size() > 100000) known->clear();
+            }
+            const QString text = it.SubItems(c);
+            auto at = known->constFind(text);
+            if (at == known->constEnd()) at = known->insert(text, delegate->sizeHint(option, index).width());
+            width = std::max(width, *at);
         }
         const int head = header()->isHidden() ? 0 : header()->sectionSizeHint(c);
         header()->resizeSection(c, std::max(width, head));

@@ -91,6 +91,7 @@ public:
     int columnCount() const { return static_cast<int>(captions_.size()); }
     QString columnCaption(int column) const;
     Item& Add(const QString& key, const QString& text, const QString& smallIcon = {});
+    void reserve(int rows);  // room for this many rows in all, so that adding them grows nothing step by step
     Item* ListItems(const QString& key) const;
     Item* ItemAt(int index) const;  // 1 .. ItemCount()
     int ItemCount() const { return static_cast<int>(rows_.size()); }
@@ -165,6 +166,9 @@ private:
     int batch_ = 0;
     int appending_ = 0;
     std::vector<int> pending_;  // slots an append fill adds, in their order
+    // Widths of plain cells by delegate and text, good while the measuring option is widthsMeasuredWith_.
+    QHash<const QAbstractItemDelegate*, QHash<QString, int>> plainWidths_;
+    QString widthsMeasuredWith_;
 };
 
 }  // namespace oxl::forms

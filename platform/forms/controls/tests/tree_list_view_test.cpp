@@ -426,14 +426,27 @@ TEST(ListViewModelTest, ColumnsSizedToContentsAsTheViewSizesThem) {
     }
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    std::vector<int> expected;
-    for (int c = 0; c < list.columnCount(); ++c) {
-        list.resizeColumnToContents(c);
-        expected.push_back(list.columnWidth(c));
-        list.setColumnWidth(c, 5);
-    }
-    list.resizeColumnsToContents();
-    for (int c = 0; c < list.columnCount(); ++c) EXPECT_EQ(list.columnWidth(c), expected[size_t(c)]) << c;
+    auto expectViewWidths = [&list](const char* when) {
+        std::vector<int> expected;
+        for (int c = 0; c < list.columnCount(); ++c) {
+            list.resizeColumnToContents(c);
+            expected.push_back(list.columnWidth(c));
+            list.setColumnWidth(c, 5);
+        }
+        list.resizeColumnsToContents();
+        for (int c = 0; c < list.columnCount(); ++c)
+            EXPECT_EQ(list.columnWidth(c), expected[size_t(c)]) << when << ", column " << c;
+    };
+    expectViewWidths("first sizing");
+    // Texts measured before are measured again when the font changes, and not when it stays.
+    list.ItemAt(1)->setSubItems(2, "WWWWWWWWWWWWWWWWWWWWWWWW");
+    expectViewWidths("a longer text");
+    QFont larger = list.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    list.setFont(larger);
+    expectViewWidths("a larger font");
+    list.setFont(QFont(larger.family(), int(larger.pointSizeF() / 2), QFont::Bold));
+    expectViewWidths("a smaller bold font");
 }
 
 }  // namespace
