@@ -26,6 +26,7 @@
 #include "platform/com/module.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/registry.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
@@ -936,6 +937,35 @@ TEST_F(MainProgramTest, OptionsAcceptedWithoutTouchingTheIconSizesKeepTheToolBar
     QFile ini(settingsFile());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_FALSE(ini.readAll().contains("TASKWIDTH")) << "sizes written that the user never chose";
+}
+
+// An icon size typed with decimals is checked as typed and stored rounded: 99.6 gives pictures of 100.
+TEST_F(MainProgramTest, AnIconSizeJustBelowTheLimitIsStoredRounded) {
+    OXLPRJMAIN& w = start();
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,1"));
+    OPTMAIN* options = w.context().forms().find<OPTMAIN>();
+    ASSERT_NE(options, nullptr);
+    const int taskPictures = w.imgTasklist->ImageWidth();
+    forms::TreeView::Node* page = options->treOpt->Nodes(QStringLiteral("Gen~3"));
+    ASSERT_NE(page, nullptr);
+    options->treOpt->setSelectedItem(page);
+    options->treOpt_NodeClick(page);
+    settle();
+    testkit::simulateEdit(*options->ogrdOpt, 1, 1, QStringLiteral("99.6"));
+    testkit::simulateEdit(*options->ogrdOpt, 2, 1, QStringLiteral("7"));  // refused: stays as it was
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(1, 1), QStringLiteral("100"));
+    const QString tasksShown = options->ogrdOpt->TextMatrix(2, 1);
+    EXPECT_NE(tasksShown, QStringLiteral("7"));
+    script.setLenient(true);  // whatever the Accept asks is answered by its default
+    QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+    settle();
+    script.setLenient(false);
+    EXPECT_EQ(w.ImgExplist->ImageWidth(), 100);
+    EXPECT_EQ(w.imgTasklist->ImageWidth(), taskPictures);
+    shr::SettingsService svc;
+    svc.SetFileName(settingsFile());
+    EXPECT_EQ(svc.ReadSetting(QStringLiteral("IMAGES"), QStringLiteral("EXPWIDTH"), QString()), u"100");
 }
 
 // The sub-circuit and model-parameter adapters' file buttons open their file dialogs.
