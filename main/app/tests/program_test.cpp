@@ -27,6 +27,7 @@
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
@@ -185,6 +186,30 @@ TEST_F(MainProgramTest, EditPageFromThePageNodeOpensTheSchematicEditor) {
     ASSERT_NE(standIn->core().window(), nullptr);
     EXPECT_TRUE(standIn->core().window()->isVisible());
     EXPECT_TRUE(standIn->core().window()->windowTitle().contains(QLatin1String("O2KSCHED")));
+}
+
+// The circuit dialog opens at the screen's left edge, 315 twips from its top, wherever the main window
+// stands.
+TEST_F(MainProgramTest, TheCircuitDialogOpensAtTheScreensTopLeft) {
+    OXLPRJMAIN& w = start();
+    const QRect area = w.screen()->availableGeometry();
+    w.move(area.left() + 200, area.top() + 150);
+    settle();
+    QRect frame;
+    double left = -1, top = -1;
+
+    script.onModalForm(QStringLiteral("OXLHIER"), [&](QWidget& form) {
+        auto& dialog = dynamic_cast<OXLHIER&>(form);
+        frame = form.frameGeometry();
+        left = dialog.left();
+        top = dialog.top();
+        QTest::mouseClick(dialog.F_Cancel, Qt::LeftButton);
+    });
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,13"));
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 315);
+    EXPECT_EQ(frame.topLeft(), QPoint(0, forms::twipsToPixels(315)));
 }
 
 // A circuit added in the main program is a change: Exit asks, Yes keeps it in the file, No leaves the
