@@ -21,6 +21,7 @@
 #include "main/options/OPTMAIN.h"
 #include "main/project/OPTNINPT.h"
 #include "main/project/OXLHIER.h"
+#include "main/project/PropOxlMain.h"
 #include "main/project/project_label.h"
 #include "main/window/OXLLABEL.h"
 #include "platform/com/module.h"
@@ -210,6 +211,40 @@ TEST_F(MainProgramTest, TheCircuitDialogOpensAtTheScreensTopLeft) {
     EXPECT_EQ(left, 0);
     EXPECT_EQ(top, 315);
     EXPECT_EQ(frame.topLeft(), QPoint(0, forms::twipsToPixels(315)));
+}
+
+// The Remarks box of the project properties takes several lines; the label keeps them with CR LF line ends
+// (cut to its 25 characters) and the box shows them again as lines when the window next opens.
+TEST_F(MainProgramTest, ProjectRemarksKeepTheirLines) {
+    OXLPRJMAIN& w = start();
+    auto open = [&]() -> PropOxlMain* {
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,12"));
+        settle();
+        PropOxlMain* props = w.context().forms().find<PropOxlMain>();
+        return props && props->isVisible() ? props : nullptr;
+    };
+    PropOxlMain* props = open();
+    ASSERT_NE(props, nullptr);
+    ASSERT_NE(props->txtRemarks, nullptr);
+    props->txtRemarks->setFocus();
+    props->txtRemarks->selectAll();
+    QTest::keyClicks(props->txtRemarks, QStringLiteral("First line "));
+    QTest::keyClick(props->txtRemarks, Qt::Key_Return);  // a new line, not the dialog's Accept
+    ASSERT_EQ(w.context().forms().find<PropOxlMain>(), props);
+    QTest::keyClicks(props->txtRemarks, QStringLiteral("second line, too long"));
+    EXPECT_EQ(props->txtRemarks->toPlainText(), u"First line \nsecond line, too long");
+    QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(w.context().forms().find<PropOxlMain>(), nullptr);
+    EXPECT_EQ(w.project().state().Label.Revision, u"First line \r\nsecond line,");
+
+    props = open();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->txtRemarks->toPlainText(), u"First line \nsecond line,");
+    EXPECT_EQ(props->txtRemarks->document()->blockCount(), 2);
+    QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+    settle();
 }
 
 // A circuit added in the main program is a change: Exit asks, Yes keeps it in the file, No leaves the
