@@ -1,11 +1,14 @@
 #include "shared/preview/oxl_preview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -412,6 +415,16 @@ void OxlPreview::FillZoomLists() {
     }
     if (forms::Tool* p = tool("Preview", "ATB_Precision")) {
         p->clearList();
+        // Wide enough for a scale of hundreds with decimals on one side (123.40:100), so that a normalised
+        // scale shows whole while the bar keeps its tools in one row.
+        if (QComboBox* box = p->combo()) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = true;
+            const QSize text(box->fontMetrics().horizontalAdvance(QStringLiteral("000.00:000")),
+                             box->fontMetrics().height());
+            p->setWidth(box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width());
+        }
         for (const char* s : {"10:1", "5:1", "2:1", "1:1", "1:2", "1:5", "1:10"})
             p->addItem(QString::fromLatin1(s));
         p->setText(num(pm_.ScaleMult) + QLatin1Char(':') + num(pm_.ScaleDiv));

@@ -1,6 +1,7 @@
 // The program as its user meets it: started through its own start-up on the real Qt platform with a fresh
 // home folder, driven by mouse and keys on the real widgets.
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -605,6 +606,43 @@ TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
     QTest::mouseClick(preview, Qt::LeftButton);
     script.setLiveModalForms(false);
     EXPECT_GE(sheets, 1);
+}
+
+// A print scale typed into the preview's scale box is normalised (1.234:1 is stored as 123.40:100), and the
+// box is wide enough to show the stored scale whole.
+TEST_F(MainProgramTest, ThePreviewsScaleBoxShowsTheWholeScale) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(button, nullptr);
+    QString shown;
+    int textWidth = 0, room = -1;
+    script.setLiveModalForms(true);
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        forms::Tool* scale =
+            preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Precision"));
+        QComboBox* box = scale ? scale->combo() : nullptr;
+        if (box && box->lineEdit()) {
+            box->setFocus();
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box, QStringLiteral("1.234:1"));  // as typed: the box hands the keys to its text
+            QTest::keyClick(box, Qt::Key_Return);
+            shown = box->currentText();
+            textWidth = box->lineEdit()->fontMetrics().horizontalAdvance(shown);
+            room = box->lineEdit()->contentsRect().width();
+        }
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    script.setLiveModalForms(false);
+    EXPECT_EQ(shown, u"123.40:100");
+    EXPECT_LE(textWidth, room) << "the scale box cuts its text";
 }
 
 // After an import has cleared the project, the caption and the project path agree: the recent file opens
