@@ -123,13 +123,17 @@ void OxlPreview::createControls() {
     add(prev, "ATB_Onepage", ToolKind::Button, "Single Page").setBeginGroup(true);
     add(prev, "ATB_Multipages", ToolKind::Button, "Multiple Pages", &hv);
     add(prev, "ATB_Zoom", ToolKind::Label, "Zoom:").setBeginGroup(true);
-    add(prev, "ATB_zoom", ToolKind::Combo, "");
+    forms::Tool& zoomBox = add(prev, "ATB_zoom", ToolKind::Combo, "");
     add(prev, "ATB_ZoomUp", ToolKind::Button, "+");
     add(prev, "ATB_ZoomDn", ToolKind::Button, "-");
     add(prev, "ATB_Fitpage", ToolKind::Button, "Fit", &fit);
     add(prev, "ATB_CentreImage", ToolKind::Button, "Centre");
     add(prev, "ATB_PrecisionLabel", ToolKind::Label, "Scale:").setBeginGroup(true);
-    add(prev, "ATB_Precision", ToolKind::Combo, "");
+    forms::Tool& scaleBox = add(prev, "ATB_Precision", ToolKind::Combo, "");
+    // The boxes take the focus only when clicked: the window's keys (pages, scale steps) go to the sheets,
+    // and a sheet hidden by a new layout does not hand its focus into a box where the next key would type.
+    for (forms::Tool* box : {&zoomBox, &scaleBox})
+        if (QComboBox* combo = box->combo()) combo->setFocusPolicy(Qt::ClickFocus);
     add(prev, "ATB_fullscreen", ToolKind::Toggle, "Full Screen").setBeginGroup(true);
     add(prev, "ATB_Close", ToolKind::Button, "&Close");
     add(prev, "ATB_help", ToolKind::Button, "Help");

@@ -645,6 +645,47 @@ TEST_F(MainProgramTest, ThePreviewsScaleBoxShowsTheWholeScale) {
     EXPECT_LE(textWidth, room) << "the scale box cuts its text";
 }
 
+// The scale keys of the numeric keypad step the print scale from a clicked sheet; the new layout hides the
+// view that had the focus, and the next key still steps the scale instead of typing into the zoom box.
+TEST_F(MainProgramTest, ThePreviewsScaleKeysKeepOutOfTheZoomBox) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(button, nullptr);
+    QStringList scales;
+    QString zoomText;
+    bool zoomFocused = true;
+    script.setLiveModalForms(true);
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        forms::Band* bar = preview.atvPrev->band(QStringLiteral("Preview"));
+        QComboBox* zoom = bar->tool(QStringLiteral("ATB_zoom"))->combo();
+        QWidget* sheet = preview.ViewPicture[1];
+        if (zoom && sheet) {
+            QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, sheet->rect().center());
+            for (int i = 0; i < 2; ++i) {
+                // The key goes where the window's focus is (the window itself when no control holds it).
+                QWidget* target = preview.focusWidget() ? preview.focusWidget() : &preview;
+                QTest::keyClick(target, Qt::Key_Plus, Qt::KeypadModifier);
+                settle();
+                scales << bar->tool(QStringLiteral("ATB_Precision"))->text();
+            }
+            zoomText = zoom->currentText();
+            zoomFocused = preview.focusWidget() == zoom || zoom->isAncestorOf(preview.focusWidget());
+        }
+        preview.atvPrev->clickTool(*bar->tool(QStringLiteral("ATB_Close")));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    script.setLiveModalForms(false);
+    EXPECT_EQ(scales, (QStringList{QStringLiteral("2:1"), QStringLiteral("3:1")}));
+    EXPECT_TRUE(zoomText.endsWith(u'%')) << zoomText.toStdString();
+    EXPECT_FALSE(zoomFocused);
+}
+
 // After an import has cleared the project, the caption and the project path agree: the recent file opens
 // again without the question about returning to a project that is no longer open.
 TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutTheRevertQuestion) {
