@@ -960,6 +960,8 @@ void OxlPreview::ScaleStep(bool up) {
 
 void OxlPreview::SetFullScreen(bool On) {
     if (On) {
+        if (!(QWidget::windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            normalPlace_ = geometry();
         staMsg->setFixedHeight(0);
         setBorderStyle(0);
         setWindowState(forms::WindowState::Maximised);
@@ -967,6 +969,10 @@ void OxlPreview::SetFullScreen(bool On) {
         staMsg->setFixedHeight(20);
         setBorderStyle(2);
         setWindowState(forms::WindowState::Normal);
+        // The normal window comes back where it stood, its title bar on the screen: the borderless
+        // maximised area would otherwise become its normal place, the title bar above the screen.
+        if (normalPlace_.isValid()) setGeometry(normalPlace_);
+        ClampToAvailableScreen(*this);
     }
 }
 

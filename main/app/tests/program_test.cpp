@@ -686,6 +686,55 @@ TEST_F(MainProgramTest, ThePreviewsScaleKeysKeepOutOfTheZoomBox) {
     EXPECT_FALSE(zoomFocused);
 }
 
+// Full screen in the preview hides the status bar on a borderless maximised window; the second click gives
+// back the sizable window where it stood, with its status bar.
+TEST_F(MainProgramTest, ThePreviewLeavesFullScreenWhereItStood) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(button, nullptr);
+    QRect before, full, after;
+    int titleTop = -1, titleRoom = 0;
+    bool frameless = false, framedAfter = false;
+    int statusFull = -1, statusAfter = -1;
+    script.setLiveModalForms(true);
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        forms::Band* bar = preview.atvPrev->band(QStringLiteral("Preview"));
+        forms::Tool* fullScreen = bar->tool(QStringLiteral("ATB_fullscreen"));
+        before = preview.geometry();
+        preview.atvPrev->clickTool(*fullScreen);
+        settle();
+        full = preview.geometry();
+        frameless = preview.windowFlags().testFlag(Qt::FramelessWindowHint);
+        statusFull = preview.staMsg->height();
+        preview.atvPrev->clickTool(*fullScreen);
+        settle();
+        after = preview.geometry();
+        titleRoom = shared::TitleBarRoom(preview);
+        titleTop = after.top() - titleRoom;
+        framedAfter = !preview.windowFlags().testFlag(Qt::FramelessWindowHint);
+        statusAfter = preview.staMsg->height();
+        preview.atvPrev->clickTool(*bar->tool(QStringLiteral("ATB_Close")));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    script.setLiveModalForms(false);
+    EXPECT_TRUE(frameless);
+    EXPECT_EQ(statusFull, 0);
+    EXPECT_NE(full, before);
+    EXPECT_TRUE(framedAfter);
+    EXPECT_EQ(statusAfter, 20);
+    // Back in its place, moved down only as far as its title bar needs to stay on the screen.
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.left(), before.left());
+    EXPECT_GE(titleTop, QGuiApplication::primaryScreen()->availableGeometry().top());
+    EXPECT_LE(after.top(), before.top() + titleRoom);
+}
+
 // After an import has cleared the project, the caption and the project path agree: the recent file opens
 // again without the question about returning to a project that is no longer open.
 TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutTheRevertQuestion) {
