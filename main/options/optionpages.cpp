@@ -581,9 +581,10 @@ EditOutcome ApplyGeneral(int page, const QVariant& value, int row, int choice, E
             out.reshow = true;
             return out;
         case 3: {
-            // Rounded first, then checked: 99.6 would otherwise pass as below 100 and store 100.
+            // The typed number is checked, then rounded: 99.6 passes and stores 100.
+            const double typed = compat::Val(value.toString());
             int32_t n = 0;
-            if ((row == 1 || row == 2) && Rounded(compat::Val(value.toString()), n) && n >= 8 && n <= 99) {
+            if ((row == 1 || row == 2) && typed > 7 && typed < 100 && Rounded(typed, n)) {
                 (row == 1 ? s.ExplorerImageSize : s.TasksImageSize) = n;
                 s.OptionChanges |= change::Options;
             }

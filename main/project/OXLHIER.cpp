@@ -128,6 +128,8 @@ void OXLHIER::Form_Load() {
     designWidth_ = width();
     designHeight_ = height();
     setMinimumDesignSize();
+    // Screen twips, as the centred forms are placed: at the left edge, just below the top.
+    moveForm(0, 315);
     // Every layer is shown in the previews.
     if (uint8_t* flags = E_SysTable(11)) {
         const uint8_t all[4] = {0xFF, 0xFF, 0xFF, 0xFF};

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 
@@ -19,6 +21,30 @@
 
 namespace oxl::main {
 namespace {
+
+constexpr int kFieldLength = 255;  // what the Name, Designer and Remarks boxes take
+
+// Only the padding blanks: a stored remark keeps its line ends.
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0, last = text.size();
+    while (first < last && text.at(first) == u' ') ++first;
+    while (last > first && text.at(last - 1) == u' ') --last;
+    return text.mid(first, last - first);
+}
+
+// The label holds a remark's line ends as CR LF; the box shows them as line breaks.
+QString StoredLines(const QString& shown) {
+    QString text = shown;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}
+QString ShownLines(const QString& stored) {
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(u'\r')) text.chop(1);  // a line end cut in half
+    return text;
+}
 
 const char* const kPercentItems[] = {"500%", "200%", "150%", "100%", "75%", "50%", "25%", "10%"};
 const char* const kFormats[] = {"#0.0000#", "###0.000"};
@@ -69,9 +95,15 @@ void PropOxlMain::createControls() {
             forms::makeControl<QLabel>(*this, general, "lblFields", {240, tops[i] + 30, 1500, 285},
                                        QString::fromLatin1(labels[i].caption), labels[i].tag);
         const double width = i >= 3 ? 2400 : 5700;
-        const double height = 330;
+        if (i == 2) {
+            txtRemarks =
+                forms::makeControl<QPlainTextEdit>(*this, general, "txtFields", {1800, tops[i], width, 600});
+            txtRemarks->setProperty("Index", i);
+            txtRemarks->setTabChangesFocus(true);
+            continue;
+        }
         txtFields[size_t(i)] =
-            forms::makeControl<QLineEdit>(*this, general, "txtFields", {1800, tops[i], width, height});
+            forms::makeControl<QLineEdit>(*this, general, "txtFields", {1800, tops[i], width, 330});
         txtFields[size_t(i)]->setProperty("Index", i);
         txtFields[size_t(i)]->setMaxLength(i >= 3 ? 8 : 255);
     }
@@ -130,7 +162,17 @@ void PropOxlMain::connectHandlers() {
     for (int r = 1; r <= 7; ++r)
         connect(imgParts[size_t(r)], &QToolButton::clicked, this, [this, r] { imgPart_Click(r); });
     connect(txtFields[3], &QLineEdit::textEdited, this, [this] { txtFields[4]->clear(); });
-    for (auto& box : txtFields) box->installEventFilter(this);
+    for (auto& box : txtFields)
+        if (box) box->installEventFilter(this);
+    txtRemarks->installEventFilter(this);
+    // The box takes as many characters as the others, its line ends counted as stored (two each).
+    connect(txtRemarks, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = StoredLines(txtRemarks->toPlainText());
+        if (text.size() <= kFieldLength) return;
+        const QSignalBlocker quiet(txtRemarks);
+        txtRemarks->setPlainText(ShownLines(text.left(kFieldLength)));
+        txtRemarks->moveCursor(QTextCursor::End);
+    });
     connect(ogrdSettings, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool on) {
         if (col == 1) checkChanged(row, on);
     });
@@ -148,7 +190,10 @@ void PropOxlMain::connectHandlers() {
 bool PropOxlMain::eventFilter(QObject* watched, QEvent* event) {
     // A text box taking the focus selects its whole text.
     if (event->type() == QEvent::FocusIn)
-        if (auto* box = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        else if (auto* lines = qobject_cast<QPlainTextEdit*>(watched))
+            QTimer::singleShot(0, lines, &QPlainTextEdit::selectAll);
     return DialogForm::eventFilter(watched, event);
 }
 
@@ -227,8 +272,8 @@ void PropOxlMain::FormUpdate() {
 void PropOxlMain::ShowProjectLabel() {
     const ProjectLabel& label = project_.state().Label;
     txtFields[0]->setText(project_.state().ProjectName);
-    txtFields[1]->setText(label.Description.trimmed());
-    txtFields[2]->setText(label.Revision.trimmed());
+    txtFields[1]->setText(TrimBlanks(label.Description));
+    txtRemarks->setPlainText(ShownLines(TrimBlanks(label.Revision)));
     // The label keeps only a hash of the password: both boxes start empty.
     txtFields[3]->clear();
     txtFields[4]->clear();
@@ -369,7 +414,7 @@ bool PropOxlMain::StoreProjectLabel(bool& changed) {
     const bool use = chkField->isChecked();
     if (use && typed.trimmed().isEmpty() && !stored) return false;  // nothing to ask for
     label.Description = FixedText(txtFields[1]->text(), 25);
-    label.Revision = FixedText(txtFields[2]->text(), 25);
+    label.Revision = FixedText(StoredLines(txtRemarks->toPlainText()), 25);
     if (!use) {
         SetLabelPassword(label, QString());
         label.PasswordFlag = 0;

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <array>
@@ -34,7 +35,9 @@ public:
     forms::Ctl<forms::TabbedDialog> tabMain;
     std::array<QWidget*, 2> picContainer{};
     std::array<forms::Ctl<QLabel>, 5> lblFields;
+    // Name, Designer, -, Password, Confirm; the Remarks box (index 2) is the multi-line txtRemarks.
     std::array<forms::Ctl<QLineEdit>, 5> txtFields;
+    forms::Ctl<QPlainTextEdit> txtRemarks;
     forms::Ctl<QCheckBox> chkField;
     forms::Ctl<QLabel> lblUnits, lblMode;
     forms::Ctl<QComboBox> cboUnits, cboMode;

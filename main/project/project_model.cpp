@@ -745,7 +745,9 @@ void ProjectModel::CreateNewHier() {
     if (host_.CheckModulesBusy()) return;
     TakeSnapshot();
     OXLHIER& dialog = ctx_.forms().loadNew<OXLHIER>(ctx_, *this);
-    shared::ShowModal(ctx_, dialog);
+    shared::ModalOptions options;
+    options.place = shared::ModalOptions::Place::AsDesigned;  // the dialog placed itself while it loaded
+    shared::ShowModal(ctx_, dialog, options);
     if (state_.CurHierId == state_.SavedHierId && state_.CurPageId == state_.SavedPageId) return;
     if (state_.CurHierId != state_.SavedHierId) ResetHierStackFile();
     host_.NotifyAll(QStringLiteral("UP"));

@@ -1,11 +1,14 @@
 #include "shared/preview/oxl_preview.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -120,13 +123,17 @@ void OxlPreview::createControls() {
     add(prev, "ATB_Onepage", ToolKind::Button, "Single Page").setBeginGroup(true);
     add(prev, "ATB_Multipages", ToolKind::Button, "Multiple Pages", &hv);
     add(prev, "ATB_Zoom", ToolKind::Label, "Zoom:").setBeginGroup(true);
-    add(prev, "ATB_zoom", ToolKind::Combo, "");
+    forms::Tool& zoomBox = add(prev, "ATB_zoom", ToolKind::Combo, "");
     add(prev, "ATB_ZoomUp", ToolKind::Button, "+");
     add(prev, "ATB_ZoomDn", ToolKind::Button, "-");
     add(prev, "ATB_Fitpage", ToolKind::Button, "Fit", &fit);
     add(prev, "ATB_CentreImage", ToolKind::Button, "Centre");
     add(prev, "ATB_PrecisionLabel", ToolKind::Label, "Scale:").setBeginGroup(true);
-    add(prev, "ATB_Precision", ToolKind::Combo, "");
+    forms::Tool& scaleBox = add(prev, "ATB_Precision", ToolKind::Combo, "");
+    // The boxes take the focus only when clicked: the window's keys (pages, scale steps) go to the sheets,
+    // and a sheet hidden by a new layout does not hand its focus into a box where the next key would type.
+    for (forms::Tool* box : {&zoomBox, &scaleBox})
+        if (QComboBox* combo = box->combo()) combo->setFocusPolicy(Qt::ClickFocus);
     add(prev, "ATB_fullscreen", ToolKind::Toggle, "Full Screen").setBeginGroup(true);
     add(prev, "ATB_Close", ToolKind::Button, "&Close");
     add(prev, "ATB_help", ToolKind::Button, "Help");
@@ -412,6 +419,16 @@ void OxlPreview::FillZoomLists() {
     }
     if (forms::Tool* p = tool("Preview", "ATB_Precision")) {
         p->clearList();
+        // Wide enough for a scale of hundreds with decimals on one side (123.40:100), so that a normalised
+        // scale shows whole while the bar keeps its tools in one row.
+        if (QComboBox* box = p->combo()) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = true;
+            const QSize text(box->fontMetrics().horizontalAdvance(QStringLiteral("000.00:000")),
+                             box->fontMetrics().height());
+            p->setWidth(box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width());
+        }
         for (const char* s : {"10:1", "5:1", "2:1", "1:1", "1:2", "1:5", "1:10"})
             p->addItem(QString::fromLatin1(s));
         p->setText(num(pm_.ScaleMult) + QLatin1Char(':') + num(pm_.ScaleDiv));
@@ -943,6 +960,8 @@ void OxlPreview::ScaleStep(bool up) {
 
 void OxlPreview::SetFullScreen(bool On) {
     if (On) {
+        if (!(QWidget::windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            normalPlace_ = geometry();
         staMsg->setFixedHeight(0);
         setBorderStyle(0);
         setWindowState(forms::WindowState::Maximised);
@@ -950,6 +969,10 @@ void OxlPreview::SetFullScreen(bool On) {
         staMsg->setFixedHeight(20);
         setBorderStyle(2);
         setWindowState(forms::WindowState::Normal);
+        // The normal window comes back where it stood, its title bar on the screen: the borderless
+        // maximised area would otherwise become its normal place, the title bar above the screen.
+        if (normalPlace_.isValid()) setGeometry(normalPlace_);
+        ClampToAvailableScreen(*this);
     }
 }
 

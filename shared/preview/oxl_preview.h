@@ -2,6 +2,7 @@
 // The print preview window: the host's drawing on printer sheets at a chosen print scale and margins,
 // with zoom, scale, margins, paper and printer choices, paging, and printing of the sheets.
 #include <QPointer>
+#include <QRect>
 #include <QScrollBar>
 #include <QVariantMap>
 #include <array>
@@ -162,6 +163,7 @@ private:
     bool RestoreMulti = false;
     int32_t MultiFirstSheet = 1;
     bool FitOnShow = false;
+    QRect normalPlace_;  // the window's own area before full screen, given back when it ends
     bool Loading = false;
     double DesignHeight = 0, DesignWidth = 0;
     QPointer<forms::Tool> ActiveInputTool;

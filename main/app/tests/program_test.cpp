@@ -1,6 +1,7 @@
 // The program as its user meets it: started through its own start-up on the real Qt platform with a fresh
 // home folder, driven by mouse and keys on the real widgets.
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,14 @@
 #include "main/options/OPTMAIN.h"
 #include "main/project/OPTNINPT.h"
 #include "main/project/OXLHIER.h"
+#include "main/project/PropOxlMain.h"
 #include "main/project/project_label.h"
 #include "main/window/OXLLABEL.h"
 #include "platform/com/module.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/forms/controls/tests/control_input.h"
+#include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
@@ -184,6 +188,64 @@ TEST_F(MainProgramTest, EditPageFromThePageNodeOpensTheSchematicEditor) {
     ASSERT_NE(standIn->core().window(), nullptr);
     EXPECT_TRUE(standIn->core().window()->isVisible());
     EXPECT_TRUE(standIn->core().window()->windowTitle().contains(QLatin1String("O2KSCHED")));
+}
+
+// The circuit dialog opens at the screen's left edge, 315 twips from its top, wherever the main window
+// stands.
+TEST_F(MainProgramTest, TheCircuitDialogOpensAtTheScreensTopLeft) {
+    OXLPRJMAIN& w = start();
+    const QRect area = w.screen()->availableGeometry();
+    w.move(area.left() + 200, area.top() + 150);
+    settle();
+    QRect frame;
+    double left = -1, top = -1;
+
+    script.onModalForm(QStringLiteral("OXLHIER"), [&](QWidget& form) {
+        auto& dialog = dynamic_cast<OXLHIER&>(form);
+        frame = form.frameGeometry();
+        left = dialog.left();
+        top = dialog.top();
+        QTest::mouseClick(dialog.F_Cancel, Qt::LeftButton);
+    });
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,13"));
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(top, 315);
+    EXPECT_EQ(frame.topLeft(), QPoint(0, forms::twipsToPixels(315)));
+}
+
+// The Remarks box of the project properties takes several lines; the label keeps them with CR LF line ends
+// (cut to its 25 characters) and the box shows them again as lines when the window next opens.
+TEST_F(MainProgramTest, ProjectRemarksKeepTheirLines) {
+    OXLPRJMAIN& w = start();
+    auto open = [&]() -> PropOxlMain* {
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,12"));
+        settle();
+        PropOxlMain* props = w.context().forms().find<PropOxlMain>();
+        return props && props->isVisible() ? props : nullptr;
+    };
+    PropOxlMain* props = open();
+    ASSERT_NE(props, nullptr);
+    ASSERT_NE(props->txtRemarks, nullptr);
+    props->txtRemarks->setFocus();
+    props->txtRemarks->selectAll();
+    QTest::keyClicks(props->txtRemarks, QStringLiteral("First line "));
+    QTest::keyClick(props->txtRemarks, Qt::Key_Return);  // a new line, not the dialog's Accept
+    ASSERT_EQ(w.context().forms().find<PropOxlMain>(), props);
+    QTest::keyClicks(props->txtRemarks, QStringLiteral("second line, too long"));
+    EXPECT_EQ(props->txtRemarks->toPlainText(), u"First line \nsecond line, too long");
+    QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(w.context().forms().find<PropOxlMain>(), nullptr);
+    EXPECT_EQ(w.project().state().Label.Revision, u"First line \r\nsecond line,");
+
+    props = open();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->txtRemarks->toPlainText(), u"First line \nsecond line,");
+    EXPECT_EQ(props->txtRemarks->document()->blockCount(), 2);
+    QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+    settle();
 }
 
 // A circuit added in the main program is a change: Exit asks, Yes keeps it in the file, No leaves the
@@ -544,6 +606,133 @@ TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
     QTest::mouseClick(preview, Qt::LeftButton);
     script.setLiveModalForms(false);
     EXPECT_GE(sheets, 1);
+}
+
+// A print scale typed into the preview's scale box is normalised (1.234:1 is stored as 123.40:100), and the
+// box is wide enough to show the stored scale whole.
+TEST_F(MainProgramTest, ThePreviewsScaleBoxShowsTheWholeScale) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(button, nullptr);
+    QString shown;
+    int textWidth = 0, room = -1;
+    script.setLiveModalForms(true);
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        forms::Tool* scale =
+            preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Precision"));
+        QComboBox* box = scale ? scale->combo() : nullptr;
+        if (box && box->lineEdit()) {
+            box->setFocus();
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box, QStringLiteral("1.234:1"));  // as typed: the box hands the keys to its text
+            QTest::keyClick(box, Qt::Key_Return);
+            shown = box->currentText();
+            textWidth = box->lineEdit()->fontMetrics().horizontalAdvance(shown);
+            room = box->lineEdit()->contentsRect().width();
+        }
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    script.setLiveModalForms(false);
+    EXPECT_EQ(shown, u"123.40:100");
+    EXPECT_LE(textWidth, room) << "the scale box cuts its text";
+}
+
+// The scale keys of the numeric keypad step the print scale from a clicked sheet; the new layout hides the
+// view that had the focus, and the next key still steps the scale instead of typing into the zoom box.
+TEST_F(MainProgramTest, ThePreviewsScaleKeysKeepOutOfTheZoomBox) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(button, nullptr);
+    QStringList scales;
+    QString zoomText;
+    bool zoomFocused = true;
+    script.setLiveModalForms(true);
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        forms::Band* bar = preview.atvPrev->band(QStringLiteral("Preview"));
+        QComboBox* zoom = bar->tool(QStringLiteral("ATB_zoom"))->combo();
+        QWidget* sheet = preview.ViewPicture[1];
+        if (zoom && sheet) {
+            QTest::mouseClick(sheet, Qt::LeftButton, Qt::NoModifier, sheet->rect().center());
+            for (int i = 0; i < 2; ++i) {
+                // The key goes where the window's focus is (the window itself when no control holds it).
+                QWidget* target = preview.focusWidget() ? preview.focusWidget() : &preview;
+                QTest::keyClick(target, Qt::Key_Plus, Qt::KeypadModifier);
+                settle();
+                scales << bar->tool(QStringLiteral("ATB_Precision"))->text();
+            }
+            zoomText = zoom->currentText();
+            zoomFocused = preview.focusWidget() == zoom || zoom->isAncestorOf(preview.focusWidget());
+        }
+        preview.atvPrev->clickTool(*bar->tool(QStringLiteral("ATB_Close")));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    script.setLiveModalForms(false);
+    EXPECT_EQ(scales, (QStringList{QStringLiteral("2:1"), QStringLiteral("3:1")}));
+    EXPECT_TRUE(zoomText.endsWith(u'%')) << zoomText.toStdString();
+    EXPECT_FALSE(zoomFocused);
+}
+
+// Full screen in the preview hides the status bar on a borderless maximised window; the second click gives
+// back the sizable window where it stood, with its status bar.
+TEST_F(MainProgramTest, ThePreviewLeavesFullScreenWhereItStood) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(button, nullptr);
+    QRect before, full, after;
+    int titleTop = -1, titleRoom = 0;
+    bool frameless = false, framedAfter = false;
+    int statusFull = -1, statusAfter = -1;
+    script.setLiveModalForms(true);
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+        forms::Band* bar = preview.atvPrev->band(QStringLiteral("Preview"));
+        forms::Tool* fullScreen = bar->tool(QStringLiteral("ATB_fullscreen"));
+        before = preview.geometry();
+        preview.atvPrev->clickTool(*fullScreen);
+        settle();
+        full = preview.geometry();
+        frameless = preview.windowFlags().testFlag(Qt::FramelessWindowHint);
+        statusFull = preview.staMsg->height();
+        preview.atvPrev->clickTool(*fullScreen);
+        settle();
+        after = preview.geometry();
+        titleRoom = shared::TitleBarRoom(preview);
+        titleTop = after.top() - titleRoom;
+        framedAfter = !preview.windowFlags().testFlag(Qt::FramelessWindowHint);
+        statusAfter = preview.staMsg->height();
+        preview.atvPrev->clickTool(*bar->tool(QStringLiteral("ATB_Close")));
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    script.setLiveModalForms(false);
+    EXPECT_TRUE(frameless);
+    EXPECT_EQ(statusFull, 0);
+    EXPECT_NE(full, before);
+    EXPECT_TRUE(framedAfter);
+    EXPECT_EQ(statusAfter, 20);
+    // Back in its place, moved down only as far as its title bar needs to stay on the screen.
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.left(), before.left());
+    EXPECT_GE(titleTop, QGuiApplication::primaryScreen()->availableGeometry().top());
+    EXPECT_LE(after.top(), before.top() + titleRoom);
 }
 
 // After an import has cleared the project, the caption and the project path agree: the recent file opens
@@ -936,6 +1125,35 @@ TEST_F(MainProgramTest, OptionsAcceptedWithoutTouchingTheIconSizesKeepTheToolBar
     QFile ini(settingsFile());
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_FALSE(ini.readAll().contains("TASKWIDTH")) << "sizes written that the user never chose";
+}
+
+// An icon size typed with decimals is checked as typed and stored rounded: 99.6 gives pictures of 100.
+TEST_F(MainProgramTest, AnIconSizeJustBelowTheLimitIsStoredRounded) {
+    OXLPRJMAIN& w = start();
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,1"));
+    OPTMAIN* options = w.context().forms().find<OPTMAIN>();
+    ASSERT_NE(options, nullptr);
+    const int taskPictures = w.imgTasklist->ImageWidth();
+    forms::TreeView::Node* page = options->treOpt->Nodes(QStringLiteral("Gen~3"));
+    ASSERT_NE(page, nullptr);
+    options->treOpt->setSelectedItem(page);
+    options->treOpt_NodeClick(page);
+    settle();
+    testkit::simulateEdit(*options->ogrdOpt, 1, 1, QStringLiteral("99.6"));
+    testkit::simulateEdit(*options->ogrdOpt, 2, 1, QStringLiteral("7"));  // refused: stays as it was
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(1, 1), QStringLiteral("100"));
+    const QString tasksShown = options->ogrdOpt->TextMatrix(2, 1);
+    EXPECT_NE(tasksShown, QStringLiteral("7"));
+    script.setLenient(true);  // whatever the Accept asks is answered by its default
+    QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+    settle();
+    script.setLenient(false);
+    EXPECT_EQ(w.ImgExplist->ImageWidth(), 100);
+    EXPECT_EQ(w.imgTasklist->ImageWidth(), taskPictures);
+    shr::SettingsService svc;
+    svc.SetFileName(settingsFile());
+    EXPECT_EQ(svc.ReadSetting(QStringLiteral("IMAGES"), QStringLiteral("EXPWIDTH"), QString()), u"100");
 }
 
 // The sub-circuit and model-parameter adapters' file buttons open their file dialogs.

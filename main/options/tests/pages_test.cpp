@@ -201,7 +201,9 @@ TEST_F(Pages, EditsStoreOrRefuse) {
         {"Gen~3", 1, 1, "99", 0, 0, icon, 99, true},
         {"Gen~3", 1, 1, "7", 0, 0, icon, 16, true},
         {"Gen~3", 1, 1, "100", 0, 0, icon, 16, true},
-        {"Gen~3", 1, 1, "99.6", 0, 0, icon, 16, true},  // rounded first: 100 is refused
+        {"Gen~3", 1, 1, "99.6", 0, 0, icon, 100, true},  // checked before rounding
+        {"Gen~3", 1, 1, "7.4", 0, 0, icon, 7, true},  // above 7 as typed
+        {"Gen~3", 1, 1, "7.5", 0, 0, icon, 8, true},
         {"Siz~21", 1, 1, "12,5", 0, 1, textHeight, 208333, true},
         {"Siz~21", 1, 1, "12,5", 0, 1, textFirst, 208333, true},
         {"Siz~21", 1, 1, "0.005", 0, 1, textHeight, 0, true},
