@@ -67,6 +67,16 @@ protected:
         installFlatBuild(*cls());
         return w->runPreprocess() ? w : nullptr;
     }
+    // The program started on the divider design with the simulator preprocessed and shown.
+    SIMMAIN* startShown() {
+        start();
+        design();
+        SIMMAIN* w = openPreprocessed();
+        if (!w) return nullptr;
+        w->show();
+        settle(20);
+        return w;
+    }
     void route(const QString& command) {
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), command);
     }
@@ -1142,12 +1152,8 @@ TEST_F(SimWindowTest, TheMultimeterReadsThePressedNetOnceAnAnalysisHasRun) {
 // Help > Help Topics shows the simulator's own help; View > Toolbar > Tools shows and hides the function and
 // option tools together, its check mark following the two entries of its own.
 TEST_F(SimWindowTest, HelpTopicsAndTheToolsEntryOfTheMenus) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     auto click = [&](const char* name) {
         forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
         ASSERT_NE(t, nullptr) << name;
@@ -1191,12 +1197,8 @@ TEST_F(SimWindowTest, HelpTopicsAndTheToolsEntryOfTheMenus) {
 
 // A close while an analysis runs leaves the window open and says why.
 TEST_F(SimWindowTest, ClosingDuringARunSaysTheRunIsBusy) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     w->module().AnalysesRunning = true;
     w->close();
     settle(10);
@@ -1546,12 +1548,8 @@ TEST_F(SimWindowTest, TheZoomFactorDialogAndItsRefusal) {
 // The view acts on the release of a plain left press; a press with Shift or Ctrl, or the right button's menu,
 // leaves its release idle; the middle button and Shift with the right button centre the view at the point.
 TEST_F(SimWindowTest, TheViewClicksOnReleaseAndTheRightButtonShowsTheTools) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     // The view takes no clicks until it has been painted at its size.
     w->RedrawView();
     settle(20);
@@ -1622,12 +1620,8 @@ TEST_F(SimWindowTest, TheViewClicksOnReleaseAndTheRightButtonShowsTheTools) {
 // Keys let go of on the view: Ctrl+F1 shows the simulator's help (its key down chooses no option tool), and
 // Enter with Shift, Ctrl or Alt clicks where the pointer stands, while Enter alone does nothing.
 TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     chooseTool(*w, 2, {0});
     const std::vector<bool> options = [&] {
         std::vector<bool> v;
@@ -1690,12 +1684,8 @@ TEST_F(SimWindowTest, KeyUpGivesHelpAndClicksAtThePointer) {
 // The Grid button's entries are the line, dot and cross grids, the kernel's modes 2, 1 and 3. The dot grid
 // is drawn over the finished view and taken off by drawing it again; lines and crosses come with a repaint.
 TEST_F(SimWindowTest, TheGridToolsChooseLineDotAndCrossGrids) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     const int32_t dc = w->view.ViewKernelDC;
     EXPECT_EQ(G_GetGridMode(dc), 2);
     EXPECT_FALSE(w->GridOn);
@@ -1780,12 +1770,8 @@ TEST_F(SimWindowTest, ViewCommandsNameTheirHelpAndTheCoordinatesEntryItsMode) {
 // Nodes and ratsnest are drawn into the view at once, and the same command takes them off again (where they
 // lay on the background), without a repaint; the menu entries and the tools follow.
 TEST_F(SimWindowTest, NodesAndRatsnestAreDrawnAndTakenOffWithoutARepaint) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     const auto differing = [](const QImage& a, const QImage& b) {
         int n = 0;
         for (int y = 0; y < a.height(); ++y)
@@ -1815,12 +1801,8 @@ TEST_F(SimWindowTest, NodesAndRatsnestAreDrawnAndTakenOffWithoutARepaint) {
 // A unit change takes the rulers off and draws them in the new unit, without a repaint of the page; the
 // toolbar's value lists follow the unit.
 TEST_F(SimWindowTest, AUnitChangeRedrawsOnlyTheRulers) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     ASSERT_TRUE(w->module().view.RulerOn);
     ASSERT_EQ(w->view.DisplayUnit, 0);
     w->RedrawView();
@@ -1840,12 +1822,8 @@ TEST_F(SimWindowTest, AUnitChangeRedrawsOnlyTheRulers) {
 
 // A band closed by the user takes its Toolbar menu check with it; the menu entry shows it again.
 TEST_F(SimWindowTest, AClosedBandLosesItsMenuCheck) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     const struct {
         const char* band;
         const char* entry;
@@ -1876,12 +1854,8 @@ TEST_F(SimWindowTest, AClosedBandLosesItsMenuCheck) {
 // The menus' Ctrl+letter keys act whichever control of the window has the focus; a disabled entry's key
 // does nothing, and the function keys stay the view's choice of option tools.
 TEST_F(SimWindowTest, TheMenuKeysActFromTheViewAndTheToolbar) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     // The bar builds its tools' widgets anew when its state changes: the toolbar target is looked up at
     // every key.
     const auto target = [&](bool inView) -> QWidget* {
@@ -2298,12 +2272,8 @@ namespace {
 // Each kind of marker shows its label as text that stands out from its filled frame (the waveform marker's
 // grey frame once hid its label in a grey block).
 TEST_F(SimWindowTest, EveryMarkersLabelStandsOutFromItsFrame) {
-    start();
-    design();
-    SIMMAIN* w = openPreprocessed();
+    SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
-    w->show();
-    settle(20);
     const std::pair<int, const char*> placed[] = {{2, "R1"}, {3, "R2"}};  // test point, waveform marker
     for (const auto& [tool, component] : placed) {
         chooseTool(*w, tool, {0});

@@ -68,6 +68,15 @@ QSet<QWidget*> shownTopLevels() {
 
 class MainProgramTest : public ProgramTest {
 protected:
+    // A page's "Print page" task opens the print manager; its "Print preview..." button opens the preview.
+    QPushButton* printManagersPreviewButton() {
+        clickExplorerNode(QStringLiteral("OX6_1_1"));
+        clickTask(QStringLiteral("TSK,33"));
+        auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+        if (!manager) return nullptr;
+        return dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+            QStringLiteral("preview"));
+    }
     void addCircuit(const QString& name) {
         clickExplorerNode(QStringLiteral("OX3"));
         script.onModalForm(QStringLiteral("OXLHIER"), addCircuitNamed(name));
@@ -612,12 +621,7 @@ TEST_F(MainProgramTest, ThePageViewerAndThePrintManagerOpenThePrintPreview) {
 // box is wide enough to show the stored scale whole.
 TEST_F(MainProgramTest, ThePreviewsScaleBoxShowsTheWholeScale) {
     start();
-    clickExplorerNode(QStringLiteral("OX6_1_1"));
-    clickTask(QStringLiteral("TSK,33"));
-    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
-    ASSERT_NE(manager, nullptr);
-    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
-        QStringLiteral("preview"));
+    QPushButton* button = printManagersPreviewButton();
     ASSERT_NE(button, nullptr);
     QString shown;
     int textWidth = 0, room = -1;
@@ -649,12 +653,7 @@ TEST_F(MainProgramTest, ThePreviewsScaleBoxShowsTheWholeScale) {
 // view that had the focus, and the next key still steps the scale instead of typing into the zoom box.
 TEST_F(MainProgramTest, ThePreviewsScaleKeysKeepOutOfTheZoomBox) {
     start();
-    clickExplorerNode(QStringLiteral("OX6_1_1"));
-    clickTask(QStringLiteral("TSK,33"));
-    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
-    ASSERT_NE(manager, nullptr);
-    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
-        QStringLiteral("preview"));
+    QPushButton* button = printManagersPreviewButton();
     ASSERT_NE(button, nullptr);
     QStringList scales;
     QString zoomText;
@@ -690,12 +689,7 @@ TEST_F(MainProgramTest, ThePreviewsScaleKeysKeepOutOfTheZoomBox) {
 // back the sizable window where it stood, with its status bar.
 TEST_F(MainProgramTest, ThePreviewLeavesFullScreenWhereItStood) {
     start();
-    clickExplorerNode(QStringLiteral("OX6_1_1"));
-    clickTask(QStringLiteral("TSK,33"));
-    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
-    ASSERT_NE(manager, nullptr);
-    auto* button = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
-        QStringLiteral("preview"));
+    QPushButton* button = printManagersPreviewButton();
     ASSERT_NE(button, nullptr);
     QRect before, full, after;
     int titleTop = -1, titleRoom = 0;
