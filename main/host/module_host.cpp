@@ -1,6 +1,9 @@
 #include "main/host/module_host.h"
 
+#include <malloc.h>
+
 #include <QProcess>
+#include <QTimer>
 #include <exception>
 
 #include "main/host/host_actions.h"
@@ -259,6 +262,9 @@ void ModuleHost::ShutDownApp(const QString& Aname) {
     SetModuleLoaded(QString::fromLatin1(row->key), false);
     // The last reference goes here; the object's deleter defers its deletion to the event loop, so a
     // module that raised "SHUTDOWN" from its own call is not taken apart under it.
+    // Once it is gone, the heap's free pages go back to the system: else a day of opening and closing
+    // modules keeps whatever the largest of them left free in the heap.
+    QTimer::singleShot(100, [] { malloc_trim(0); });
 }
 
 bool ModuleHost::StartModuleByKey(const QString& key, int mode) {
