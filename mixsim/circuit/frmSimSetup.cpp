@@ -566,8 +566,9 @@ void frmSimSetup::ListBorrowEntries() {
     lstBrowseList->clear();
     if (!path.isEmpty()) {
         CurrentLibrary = path;
-        // Nothing is shown of the new list until its entry is shown: Load has no model until then.
-        BorrowModel.clear();
+        // A new list shows no entry yet: Load has no model until one is shown.
+        ModelName.clear();
+        TempSymbolId = 0;
     }
     const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName);
     lstBrowseList->addItems(names);
@@ -580,12 +581,14 @@ void frmSimSetup::ListBorrowEntries() {
 
 void frmSimSetup::ShowBorrowEntry() {
     QListWidgetItem* item = lstBrowseList->currentItem();
-    BorrowModel = item ? item->text().trimmed() : QString();
+    ModelName = item ? item->text().trimmed() : QString();
     std::string desc, code, variant, function;
-    if (!BorrowModel.isEmpty())
-        mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(BorrowModel).toStdString(),
+    if (!ModelName.isEmpty()) {
+        mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(ModelName).toStdString(),
                               compat::toAnsi(ogrdSpicelist->TextMatrix(4, 1).trimmed()).toStdString());
-    ogrdSpicelist->setTextMatrix(0, 1, BorrowModel);
+        TempSymbolId = kTempSymbol;
+    }
+    ogrdSpicelist->setTextMatrix(0, 1, ModelName);
     ogrdSpicelist->setTextMatrix(1, 1, QString::fromStdString(code).trimmed());
     ogrdSpicelist->setTextMatrix(2, 1, QString::fromStdString(variant).trimmed());
     ogrdSpicelist->setTextMatrix(3, 1, QString::fromStdString(desc).trimmed());
@@ -679,11 +682,11 @@ bool frmSimSetup::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmSimSetup::cmdLoadSpice_Click() {
-    if (BorrowModel.isEmpty()) {
+    if (ModelName.isEmpty()) {
         ctx_.ui().beep();
         return;
     }
-    if (mm::MM_Device(compat::toAnsi(BorrowModel).toStdString(),
+    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(),
                       compat::toAnsi(ogrdSpicelist->TextMatrix(4, 1).trimmed()).toStdString(),
                       int32_t(SimParamSamples.size()) - 1, 0) == 0)
         return;
@@ -713,7 +716,11 @@ void frmSimSetup::ListLibraryEntries(const QString& firstEntry) {
     filling_ = true;
     lstLoadList->clear();
     ListedLibrary.clear();
-    if (!path.isEmpty()) CurrentLibrary = path;
+    if (!path.isEmpty()) {
+        CurrentLibrary = path;
+        ModelName.clear();
+        TempSymbolId = 0;
+    }
     const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName);
     lstLoadList->addItems(names);
     lblList->setText(u' ' + QString::number(names.size()) +
@@ -845,18 +852,21 @@ void frmSimSetup::cmdDelete_Click() {
 void frmSimSetup::SaveSheetEditEnd() {
     forms::O2kGrid& g = *ogrdSaveList;
     QString id = g.TextMatrix(2, 1).toUpper();
-    SaveName.clear();
-    if (!id.isEmpty()) {
-        SaveName = ParamEntryName(api_.module().PickedSimFunction, id);
-        if (SaveName.isEmpty()) id.clear();
+    if (id.isEmpty()) {
+        g.setTextMatrix(3, 1, QString());
+        cmdSave->setEnabled(false);
+        return;
     }
+    // The composed name is the one Load, Copy and Delete act on from now on.
+    ModelName = ParamEntryName(api_.module().PickedSimFunction, id);
+    if (ModelName.isEmpty()) id.clear();
+    // A refused identifier leaves no name to save under.
+    cmdSave->setEnabled(!ModelName.isEmpty());
     g.setTextMatrix(2, 1, id);
-    g.setTextMatrix(3, 1, SaveName);
-    cmdSave->setEnabled(!id.isEmpty());
+    g.setTextMatrix(3, 1, ModelName);
 }
 
 void frmSimSetup::cmdSave_Click() {
-    if (SaveName.isEmpty()) return;
     ui::FileDialogRequest r;
     r.kind = ui::FileDialogRequest::Kind::Save;
     r.title = ctx_.message(QStringLiteral("Select Library Files"), QStringLiteral("17399"));
@@ -864,30 +874,30 @@ void frmSimSetup::cmdSave_Click() {
     r.fileName = QStringLiteral("*.MPARAM");
     r.defaultExt = QStringLiteral("MPARAM");
     r.filter = QStringLiteral("Mixmode Parameter Libraries(*.MPARAM)|*.MPARAM");
-    r.flags = ui::cdl::HideReadOnly | ui::cdl::CreatePrompt;
+    r.flags = ui::cdl::OverwritePrompt | ui::cdl::HideReadOnly | ui::cdl::CreatePrompt;
     const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
     if (!chosen || chosen->trimmed().isEmpty()) return;
-    const QString path = spice::StripTextExtension(*chosen, QStringLiteral("MPARAM"));
-    ogrdSaveList->setTextMatrix(5, 1, path);
-    // The library goes where the user chose it; its overwrite question is about that file.
-    const QFileInfo file(path);
-    if (LibraryEntries(path).contains(SaveName) &&
-        ctx_.ui().msgBox(ctx_.message(QStringLiteral("Overwrite Model: "), QStringLiteral("34204")) +
-                             SaveName +
+    const QString picked = spice::StripTextExtension(*chosen, QStringLiteral("MPARAM"));
+    ogrdSaveList->setTextMatrix(5, 1, picked);
+    const QString model = ogrdSaveList->TextMatrix(0, 1).trimmed();
+    const QString entry = ogrdSaveList->TextMatrix(3, 1).trimmed();
+    const QString desc = ogrdSaveList->TextMatrix(4, 1).trimmed();
+    // Parameter libraries live in the library folder, whatever folder the dialog was in.
+    const QString fileName = QFileInfo(picked).fileName().trimmed();
+    const QString folder = libraryFolder();
+    const QString path = folder.isEmpty() ? picked : QDir(folder).filePath(fileName);
+    ListedLibrary = path;
+    // The dialog asked about the file it was shown, not about this one: a stored set of the same name
+    // is replaced only on the user's word.
+    if (LibraryEntries(path).contains(entry) &&
+        ctx_.ui().msgBox(ctx_.message(QStringLiteral("Overwrite Model: "), QStringLiteral("34204")) + entry +
                              ctx_.message(QStringLiteral(" in library: "), QStringLiteral("99766")) + path,
                          4 + 32, QString()) != ui::Answer::Yes)
         return;
-    const QString model = ogrdSaveList->TextMatrix(0, 1).trimmed();
-    const QString desc = ogrdSaveList->TextMatrix(4, 1).trimmed();
-    const int saved =
-        mm::MM_SimSaveParam(compat::toAnsi(SaveName).toStdString(), compat::toAnsi(model).toStdString(),
-                            compat::toAnsi(desc).toStdString(), compat::toAnsi(file.fileName()).toStdString(),
-                            compat::toAnsi(file.absolutePath()).toStdString());
-    if (saved == 0) {
-        api_.showSimKernelError(
-            212, SaveName + ctx_.message(QStringLiteral(" in lib: "), QStringLiteral("99765")) + path);
+    if (mm::MM_SimSaveParam(compat::toAnsi(entry).toStdString(), compat::toAnsi(model).toStdString(),
+                            compat::toAnsi(desc).toStdString(), compat::toAnsi(fileName).toStdString(),
+                            compat::toAnsi(QFileInfo(path).absolutePath()).toStdString()) == 0)
         return;
-    }
     refreshFileList(*filLoadParams);
     TabParamSetup->setCurrentIndex(0);
 }

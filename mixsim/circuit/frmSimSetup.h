@@ -58,16 +58,14 @@ public:
     forms::Ctl<QPushButton> cmdLoadSpice, cmdCloseSpice;
     forms::Ctl<forms::FileListBox> filModelparams;  // the "*.SPARAM" files of the folder shown
     forms::Ctl<QLabel> lblLibrary;                  // the library path last typed on the Borrow tab
-    QString BorrowModel;                            // the SPICE model shown on the Borrow tab
     forms::Ctl<forms::O2kGrid> ogrdLoadlist, ogrdSaveList;
     forms::Ctl<QListWidget> lstLoadList;
     forms::Ctl<QLabel> lblList;
     forms::Ctl<QLineEdit> txtFindLoad;
     forms::Ctl<QPushButton> cmdLoad, cmdCopy, cmdDelete, cmdClose, cmdSave, cmdCloseSave;
     forms::Ctl<forms::FileListBox> filLoadParams;  // the "*.MPARAM" files of the folder shown
-    QString ModelName;                             // the entry shown on the Load tab
-    QString SaveName;                              // the entry name composed on the Save tab
-    QString ListedLibrary;                         // the library the Load tab lists
+    QString ModelName;      // the entry last shown on either library tab, or the name last composed on Save
+    QString ListedLibrary;  // the library the Load tab lists
     int32_t TempSymbolId = 0;
     QString CurrentLibrary;                    // the library last listed, shown or searched
     QString FirstEntryName;                    // listed first by the next listing (a found entry)

@@ -173,6 +173,7 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     divider();
     const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),
                   libB = dir.filePath(QStringLiteral("LIBB.MPARAM"));
+    oxl::shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), dir.path());
     const auto save = [&](frmSimSetup& f, const QString& id, const QString& target) {
         f.TabParamSetup->setCurrentIndex(3);
         f.ogrdSaveList->setTextMatrix(2, 1, id);
@@ -189,14 +190,15 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
         EXPECT_EQ(f.ogrdSaveList->TextMatrix(2, 1), QString());
         EXPECT_FALSE(f.cmdSave->isEnabled());
         save(f, QStringLiteral("abc"), libA);
-        EXPECT_EQ(f.SaveName, QStringLiteral("M1#ABC"));
+        EXPECT_EQ(f.ModelName, QStringLiteral("M1#ABC"));
         EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
         save(f, QStringLiteral("xyz"), libB);
-        // A folder that cannot take the library: the user is told.
+        // A library the engine cannot write (a folder holds its name): no message, and the window stays
+        // on the Save tab.
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("LIBC.MPARAM"))));
         save(f, QStringLiteral("bad"), dir.filePath(QStringLiteral("missing/LIBC.MPARAM")));
-        EXPECT_TRUE(window.calls.contains(QStringLiteral("error 212 M1#BAD in lib: ") +
-                                          dir.filePath(QStringLiteral("missing/LIBC.MPARAM"))))
-            << window.calls.join(u'|').toStdString();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 3);
+        for (const QString& call : window.calls) EXPECT_FALSE(call.startsWith(QStringLiteral("error 212")));
         f.cmdCancel->click();
     });
     EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC"}));
@@ -300,11 +302,32 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
             script.onFileDialog().answer(target);
             f.cmdSave->click();
         }
+        // A file picked in another folder is written, under its name, into the library folder.
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("new"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        script.onFileDialog().answer(elsewhere + QStringLiteral("/LIBA.MPARAM"));
+        f.cmdSave->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        EXPECT_EQ(f.ListedLibrary, libA);
+        EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/LIBA.MPARAM")));
+        // A name the library already holds is replaced only when the user says so.
+        f.TabParamSetup->setCurrentIndex(3);
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abc"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        script.onFileDialog().answer(elsewhere + QStringLiteral("/LIBA.MPARAM"));
+        script
+            .onMessageBox(oxl::ui::containing(QStringLiteral("Overwrite Model: M1#ABC in library: ") + libA))
+            .answer(oxl::ui::Answer::No);
+        f.cmdSave->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 3);
         // The saves show up in the Load tab's file list.
         EXPECT_EQ(listed(*f.filLoadParams), QStringList({"LIBA.MPARAM", "LIBB.MPARAM"}));
         f.cmdCancel->click();
     });
     ASSERT_EQ(LibraryEntries(libB), QStringList({"M1#DUP", "M1#TWO", "M1#XYZ"}));
+    ASSERT_EQ(LibraryEntries(libA), QStringList({"M1#ABC", "M1#DUP", "M1#NEW"}));
 
     openAndDrive([&](frmSimSetup& f) {
         // Both file lists start in their folders with their own kind of file.
@@ -326,8 +349,8 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
         EXPECT_EQ(f.txtFindLoad->text(), QStringLiteral("M1#DUP"));
         EXPECT_EQ(f.ogrdLoadlist->TextMatrix(4, 1), libA);
         EXPECT_EQ(f.filLoadParams->FileName(), QStringLiteral("LIBA.MPARAM"));
-        EXPECT_EQ(listed(*f.lstLoadList), QStringList({"M1#DUP", "M1#ABC"}));
-        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 2 item(s)"));
+        EXPECT_EQ(listed(*f.lstLoadList), QStringList({"M1#DUP", "M1#ABC", "M1#NEW"}));
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 3 item(s)"));
         EXPECT_EQ(f.ogrdLoadlist->TextMatrix(0, 1), QStringLiteral("M1#DUP"));
         f.txtFindLoad->setText(QStringLiteral("m1#two"));
         emit f.txtFindLoad->returnPressed();
@@ -355,6 +378,9 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
         EXPECT_EQ(listed(*f.lstBrowseList), QStringList({"D#TEST"}));
         EXPECT_EQ(f.lblCount->text(), QStringLiteral(" 1 item(s)"));
         EXPECT_EQ(g.cellKind(4, 1), oxl::forms::O2kGrid::CellKind::Button);
+        // The new listing dropped the entry the Load tab showed.
+        EXPECT_EQ(f.ModelName, QString());
+        EXPECT_EQ(f.TempSymbolId, 0);
         // Load takes a model only once the user shows one of the typed library's entries.
         f.cmdLoadSpice->setEnabled(true);
         f.cmdLoadSpice->click();
@@ -366,6 +392,13 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
         EXPECT_EQ(g.TextMatrix(4, 1), models + QStringLiteral("/OTHER.SPARAM"));
         EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("D#TEST"));
         EXPECT_TRUE(f.cmdLoadSpice->isEnabled());
+        EXPECT_EQ(f.TempSymbolId, -98);
+        // The model shown on the Borrow tab is the one the Load tab's buttons act on.
+        f.TabParamSetup->setCurrentIndex(2);
+        script.onMessageBox(oxl::ui::containing(QStringLiteral("Delete:D#TEST from library: ")))
+            .answer(oxl::ui::Answer::No);
+        f.cmdDelete->click();
+        EXPECT_EQ(LibraryEntries(libB), QStringList({"M1#DUP", "M1#TWO", "M1#XYZ"}));
         f.cmdClose->click();
     });
     EXPECT_EQ(S_Symbol(-98), 0);
