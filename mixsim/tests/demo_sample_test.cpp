@@ -29,6 +29,7 @@
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/waveform_viewer.h"
+#include "platform/shr/settings.h"
 #include "shared/spicedata/demo_design.h"
 
 namespace oxl::mixsim::testing {
@@ -369,6 +370,46 @@ TEST_F(SampleCircuitTest, NetsBetweenSubCircuitBlocksReadTheirOwnValues) {
     EXPECT_EQ(m->valueText(), QStringLiteral("1.600 V"));
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
+}
+
+// The parameter tool's press on R1 opens its parameter window: Save writes the entry into the library folder
+// whatever folder its dialog was in, and choosing that library on the Load tab shows the saved entry.
+TEST_F(SampleCircuitTest, TheParameterWindowSavesIntoTheLibraryFolder) {
+    start();
+    SIMMAIN* w = openOn("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+    const QString libs = dataFolder() + QStringLiteral("/PLIBS"),
+                  other = dataFolder() + QStringLiteral("/OTHER");
+    ASSERT_TRUE(QDir().mkpath(libs) && QDir().mkpath(other));
+    shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), libs);
+    QString saved;
+    script.onModalForm(QStringLiteral("frmSimSetup"), [&](QWidget& form) {
+        auto& f = static_cast<frmSimSetup&>(form);
+        f.TabParamSetup->setCurrentIndex(3);
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("fixed"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        saved = f.ogrdSaveList->TextMatrix(3, 1);
+        EXPECT_TRUE(saved.endsWith(QStringLiteral("#FIXED"))) << saved.toStdString();
+        EXPECT_EQ(f.ModelName, saved);
+        script.onFileDialog().answer(other + QStringLiteral("/MINE.MPARAM"));
+        f.cmdSave->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        f.TabParamSetup->setCurrentIndex(2);
+        script.onFileDialog().answer(libs + QStringLiteral("/MINE.MPARAM"));
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(0, 1), saved);
+        EXPECT_EQ(f.TempSymbolId, -98);
+        f.cmdCancel->click();
+    });
+    chooseTool(*w, 0, {0});
+    KComponentRecord r1{};
+    ASSERT_GT(C_ReadComponent(OM_FindName(DB_SchCompMap(), "R1"), r1), 0);
+    press(*w, {r1.x, r1.y});
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(LibraryEntries(libs + QStringLiteral("/MINE.MPARAM")), QStringList({saved}));
+    EXPECT_FALSE(QFile::exists(other + QStringLiteral("/MINE.MPARAM")));
 }
 
 // The view behind the simulator's dialogs: repainted while the analysis window is up, and while a run holds
