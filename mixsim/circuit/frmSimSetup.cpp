@@ -896,8 +896,13 @@ void frmSimSetup::cmdSave_Click() {
         return;
     if (mm::MM_SimSaveParam(compat::toAnsi(entry).toStdString(), compat::toAnsi(model).toStdString(),
                             compat::toAnsi(desc).toStdString(), compat::toAnsi(fileName).toStdString(),
-                            compat::toAnsi(QFileInfo(path).absolutePath()).toStdString()) == 0)
+                            compat::toAnsi(QFileInfo(path).absolutePath()).toStdString()) == 0) {
+        // A set the engine could not store is told: left on the Save tab without a word, the user would take
+        // it for stored.
+        api_.showSimKernelError(
+            212, entry + ctx_.message(QStringLiteral(" in lib: "), QStringLiteral("99765")) + path);
         return;
+    }
     refreshFileList(*filLoadParams);
     TabParamSetup->setCurrentIndex(0);
 }

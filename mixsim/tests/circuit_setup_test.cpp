@@ -193,12 +193,14 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
         EXPECT_EQ(f.ModelName, QStringLiteral("M1#ABC"));
         EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
         save(f, QStringLiteral("xyz"), libB);
-        // A library the engine cannot write (a folder holds its name): no message, and the window stays
-        // on the Save tab.
+        // A library the engine cannot write (a folder holds its name): the user is told, and the window
+        // stays on the Save tab.
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("LIBC.MPARAM"))));
         save(f, QStringLiteral("bad"), dir.filePath(QStringLiteral("missing/LIBC.MPARAM")));
         EXPECT_EQ(f.TabParamSetup->currentIndex(), 3);
-        for (const QString& call : window.calls) EXPECT_FALSE(call.startsWith(QStringLiteral("error 212")));
+        EXPECT_TRUE(window.calls.contains(QStringLiteral("error 212 M1#BAD in lib: ") +
+                                          dir.filePath(QStringLiteral("LIBC.MPARAM"))))
+            << window.calls.join(u'|').toStdString();
         f.cmdCancel->click();
     });
     EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC"}));
