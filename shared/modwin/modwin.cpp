@@ -398,8 +398,9 @@ private:
 };
 }  // namespace
 
-void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame) {
-    const QRect r = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
+void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame, FrameHold hold) {
+    const QRect held = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
+    const QRect r = hold == FrameHold::WholeFrame ? held : QRect(frame.topLeft(), held.size());
     const bool framedNow = window.isVisible() && window.frameGeometry() != window.geometry();
     // The latest placement is the one meant.
     for (QObject* k : window.findChildren<QObject*>(FrameKeeper::name(), Qt::FindDirectChildrenOnly))

@@ -146,9 +146,12 @@ OXLSHARED_EXPORT ModuleClient NewModuleClient(QMainWindow& window, QRgb backColo
 // area and moved in across any edge it crosses, so the title bar is on the screen; a placement saved on
 // another screen set-up comes back to the nearest edge.
 OXLSHARED_EXPORT QRect ClampFrameToWorkArea(const QRect& frame, const QRect& workArea);
+// How much of a frame is held on the work area: all of it, or only its size (its place stays as given).
+enum class FrameHold { WholeFrame, SizeOnly };
 // Gives the window that outer frame, held on the platform's work area (ClampFrameToWorkArea). Before the
 // window manager has framed the window, room for a title bar is kept above its client area.
-OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame);
+OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame,
+                                     FrameHold hold = FrameHold::WholeFrame);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.

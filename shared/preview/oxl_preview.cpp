@@ -27,6 +27,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
+#include "shared/modwin/modwin.h"
 #include "shared/modwin/screen_clamp.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -317,13 +318,14 @@ void OxlPreview::Form_Load() {
         height = Nearest(std::fabs(waHeight));
         if (left >= waWidth) left = Nearest(waWidth / 2);
     }
-    // The whole frame, title bar included, stays within the work area's size whatever was saved or
-    // designed: before the window manager frames the window, room is kept for its title bar.
-    const QWidget& self = *this;
-    const bool framed = self.isVisible() && self.frameGeometry() != self.geometry();
-    const double titleRoom = framed ? 0 : forms::pixelsToTwips(TitleBarRoom(self));
-    moveForm(left, top, std::min<double>(std::max<double>(width, DesignWidth), waWidth),
-             std::min<double>(std::max<double>(height, DesignHeight), std::fabs(waHeight) - titleRoom));
+    // The placement is the window's outer frame, title bar included, placed as a frame so that a window
+    // saved and shown again stands exactly where it stood; its size stays within the work area's, its place
+    // as saved.
+    SetWindowFrame(ctx_, *this,
+                   QRect(forms::twipsToPixels(left), forms::twipsToPixels(top),
+                         forms::twipsToPixels(std::max<double>(width, DesignWidth)),
+                         forms::twipsToPixels(std::max<double>(height, DesignHeight))),
+                   FrameHold::SizeOnly);
     InitPreview();
     UpdateToolTexts();
     Loading = false;

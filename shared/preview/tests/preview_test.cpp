@@ -318,6 +318,27 @@ TEST_F(PreviewTest, OpensBesideTheMainWindowAndKeepsItsPlace) {
     });
 }
 
+// The window's frame is saved as it stands and comes back exactly there: five showings in a row, each
+// left where the one before was, neither creep across the screen nor grow.
+TEST_F(PreviewTest, ReopensOnItsSavedFrameWithoutDrift) {
+    platform.workArea = QRect(0, 0, 1280, 1024);
+    const QRect first(200, 120, 800, 600);
+    store("OxlPreview_LEFT", QString::number(first.left() * 15));
+    store("OxlPreview_TOP", QString::number(first.top() * 15));
+    store("OxlPreview_WIDTH", QString::number(first.width() * 15));
+    store("OxlPreview_HEIGHT", QString::number(first.height() * 15));
+    std::vector<QRect> frames;
+    for (int i = 0; i < 5; ++i)
+        run([&](OxlPreview& p) {
+            frames.push_back(p.frameGeometry());
+            click(p, "Preview", "ATB_Close");
+        });
+    ASSERT_EQ(frames.size(), 5u);
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], first) << "showing " << i + 1;
+    EXPECT_EQ(stored("OxlPreview_LEFT"), QString::number(first.left() * 15));
+    EXPECT_EQ(stored("OxlPreview_WIDTH"), QString::number(first.width() * 15));
+}
+
 TEST_F(PreviewTest, PrintsTwoSheetsToAPdfFile) {
     store("PrintToFile", "-1");
     const QString file = platform.root() + "/sheets.ps";
