@@ -179,18 +179,26 @@ bool WidgetInteraction::printDialog(PrintDialogRequest& r) {
     printer.setPageOrientation(orientationOf(r.orientation));
     printer.setPageSize(QPageSize(pageSizeOf(r.paperSize)));
     printer.setFromTo(r.fromPage, r.toPage);
+    // The file printed to last is offered again.
+    if (r.printToFile && !r.fileName.isEmpty()) printer.setOutputFileName(r.fileName);
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     if (!r.title.isEmpty()) dialog.setWindowTitle(r.title);
     dialog.setMinMax(r.minPage, r.maxPage);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, r.maxPage > r.minPage);
+    // The printer set-up (64) chooses no pages; the print dialog offers a range of pages and, unless told
+    // not to (4), the selection, which is the current page.
+    constexpr int kPrintSetup = 64, kNoSelection = 4;
+    const bool pages = !(r.flags & kPrintSetup);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pages && r.maxPage > r.minPage);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, pages && !(r.flags & kNoSelection));
     if (dialog.exec() != QDialog::Accepted) return false;
     r.printerName = printer.printerName();
     r.fromPage = printer.fromPage() > 0 ? printer.fromPage() : r.minPage;
     r.toPage = printer.toPage() > 0 ? printer.toPage() : r.maxPage;
-    r.flags = (r.flags & ~3) | (printer.printRange() == QPrinter::PageRange   ? 2
-                                : printer.printRange() == QPrinter::Selection ? 1
-                                                                              : 0);
+    const QPrinter::PrintRange range = printer.printRange();
+    r.flags = (r.flags & ~3) | (range == QPrinter::PageRange                                     ? 2
+                                : range == QPrinter::Selection || range == QPrinter::CurrentPage ? 1
+                                                                                                 : 0);
     r.printToFile = !printer.outputFileName().isEmpty();
     r.fileName = printer.outputFileName();
     r.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;

@@ -227,8 +227,12 @@ bool PrintDialogControl::StartDoc(const QString& name) {
         req.kind = ui::FileDialogRequest::Kind::Save;
         req.title = DialogTitle;
         req.initialFolder = InitDir;
-        req.fileName =
-            PrintFileName.isEmpty() ? QString() : QFileInfo(PrintFileName).completeBaseName() + ".pdf";
+        if (!PrintFileName.isEmpty()) {
+            const QFileInfo last(PrintFileName);
+            const QString name = last.completeBaseName() + QStringLiteral(".pdf");
+            // Without a folder of its own the choice starts where the last file went.
+            req.fileName = InitDir.isEmpty() && last.isAbsolute() ? last.absolutePath() + '/' + name : name;
+        }
         req.defaultExt = pdfExtension(DefaultExt);
         req.filter = pdfFilter(Filter);
         req.flags = ui::cdl::OverwritePrompt;

@@ -2,6 +2,7 @@
 // documents printed to PDF files through a kernel drawing context.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -63,6 +64,35 @@ TEST_F(PrintDialogTest, CancelledFileChoicePrintsNothing) {
     EXPECT_FALSE(ctl.docOpen());
     // Drawing on the surface without a document does nothing.
     EXPECT_FALSE(ctl.hDC()->basePainter().isActive());
+}
+
+// The next job's file choice offers the last file again, in the folder it went to, unless the job names a
+// starting folder; the first one has no name to offer.
+TEST_F(PrintDialogTest, TheFileChoiceStartsAtTheLastPrintFile) {
+    PrintDialogControl ctl(host);
+    ctl.PrintToFile = true;
+    const QString first = platform.root() + "/out/sheet.ps";
+    QDir().mkpath(platform.root() + "/out");
+    struct Case {
+        const char* what;
+        QString initDir;
+        QString offered;
+    } cases[] = {
+        {"first job: nothing to offer", platform.root(), QString()},
+        {"no starting folder: the last file's", QString(), platform.root() + "/out/sheet.pdf"},
+        {"a starting folder: the name alone", platform.root(), "sheet.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctl.InitDir = c.initDir;
+        script.onFileDialog().answer(first);
+        const size_t shown = script.record().size();
+        ASSERT_TRUE(ctl.StartDoc("x"));
+        ctl.EndDoc();
+        ASSERT_GT(script.record().size(), shown);
+        EXPECT_EQ(script.record()[shown].text, c.offered);
+    }
+    EXPECT_EQ(ctl.PrintFileName, platform.root() + "/out/sheet.pdf");
 }
 
 TEST_F(PrintDialogTest, PostScriptChoicesAreOfferedAsPdf) {
