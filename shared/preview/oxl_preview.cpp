@@ -1169,7 +1169,7 @@ void OxlPreview::PrintPages() {
             failed = true;
         } else if (!cdlPrnSetup->StartDoc(windowCaption_ + title)) {
             // A cancelled file choice prints nothing; anything else is a failed job.
-            failed = !(cdlPrnSetup->PrintToFile && cdlPrnSetup->outputFile().isEmpty());
+            failed = !cdlPrnSetup->choiceCancelled();
         } else {
             const QString file = cdlPrnSetup->outputFile();
             try {

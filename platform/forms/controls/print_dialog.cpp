@@ -1,6 +1,5 @@
 #include "platform/forms/controls/print_dialog.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinterInfo>
@@ -221,8 +220,12 @@ bool PrintDialogControl::ShowPageSetup() {
 bool PrintDialogControl::StartDoc(const QString& name) {
     EndDoc();
     outputFile_.clear();
+    choiceCancelled_ = false;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (PrintToFile) {
+    const bool printerThere =
+        !printerName_.isEmpty() && QPrinterInfo::availablePrinterNames().contains(printerName_);
+    if (PrintToFile || !printerThere) {
+        // Without a printer the job can only go to a file: the user chooses it as for print to file.
         ui::FileDialogRequest req;
         req.kind = ui::FileDialogRequest::Kind::Save;
         req.title = DialogTitle;
@@ -237,7 +240,10 @@ bool PrintDialogControl::StartDoc(const QString& name) {
         req.filter = pdfFilter(Filter);
         req.flags = ui::cdl::OverwritePrompt;
         const std::optional<QString> chosen = host_.ui().fileDialog(req);
-        if (!chosen || chosen->isEmpty()) return false;
+        if (!chosen || chosen->isEmpty()) {
+            choiceCancelled_ = true;
+            return false;
+        }
         QString file = *chosen;
         const QFileInfo fi(file);
         if (fi.suffix().compare(QLatin1String("ps"), Qt::CaseInsensitive) == 0)
@@ -246,13 +252,8 @@ bool PrintDialogControl::StartDoc(const QString& name) {
             file += QStringLiteral(".pdf");
         PrintFileName = file;
         outputFile_ = file;
-    } else if (!printerName_.isEmpty() && QPrinterInfo::availablePrinterNames().contains(printerName_)) {
-        printer->setPrinterName(printerName_);
     } else {
-        // No real printer: the document goes to a PDF file in the temporary folder.
-        const QString folder = os::Platform::hasCurrent() ? os::Platform::current().tempFolder()
-                                                          : QDir::tempPath() + QLatin1Char('/');
-        outputFile_ = folder + QStringLiteral("Oxlen2000-print.pdf");
+        printer->setPrinterName(printerName_);
     }
     if (!outputFile_.isEmpty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);

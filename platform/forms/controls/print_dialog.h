@@ -51,7 +51,12 @@ public:
     int dpiY() const;
     bool ShowPrinter();  // printer set-up (Flags 64) or print dialog; false when cancelled
     bool ShowPageSetup();
-    bool StartDoc(const QString& name);  // false: nothing to print (cancelled file choice, no printer)
+    // false: nothing to print (a cancelled file choice, a printer that cannot start). Without a printer
+    // the job goes to a file, chosen as for print to file.
+    bool StartDoc(const QString& name);
+    bool choiceCancelled() const {
+        return choiceCancelled_;
+    }  // the last StartDoc's file choice was cancelled
     void NewPage();
     void EndDoc();  // harmless when no document is open
     bool docOpen() const { return painter_.isActive(); }
@@ -74,6 +79,7 @@ private:
     float marginMm_[4] = {10, 10, 10, 10};
     QString printerName_;
     QString outputFile_;
+    bool choiceCancelled_ = false;
     FormHost& host_;
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;

@@ -395,6 +395,33 @@ TEST_F(PreviewTest, PrintsTwoSheetsToAPdfFile) {
     EXPECT_TRUE(QString::fromLatin1(drawn[1]).contains(blue));
 }
 
+// The print tool prints the current sheet; with no printer to print on it asks for a file even with print to
+// file off, and a cancelled file choice ends the job without output or message, the window idle again.
+TEST_F(PreviewTest, APrintWithoutAPrinterAsksForItsFileAndACancelEndsItQuietly) {
+    run([&](OxlPreview& p) {
+        p.cdlPrnSetup->setPrinterName(QString());
+        ASSERT_FALSE(p.cdlPrnSetup->PrintToFile);
+        platform.script().onFileDialog().cancel();
+        const size_t shown = platform.script().record().size();
+        click(p, "Preview", "ATB_Print");
+        ASSERT_TRUE(waitFor([&] { return platform.script().record().size() > shown && !p.Printing; }));
+        EXPECT_EQ(platform.script().record()[shown].kind, oxl::ui::Shown::Kind::FileDialog);
+        EXPECT_TRUE(p.lastPrintFile().isEmpty());
+        EXPECT_FALSE(p.timPrinting->Enabled());
+        EXPECT_TRUE(tool(p, "Preview", "ATB_Close").enabled());
+        EXPECT_TRUE(p.staMsg->panel(3)->Picture().isNull());
+
+        const QString file = platform.root() + "/current.pdf";
+        platform.script().onFileDialog().answer(file);
+        click(p, "Preview", "ATB_Print");
+        ASSERT_TRUE(waitFor([&] { return !p.lastPrintFile().isEmpty() && !p.Printing; }));
+        EXPECT_EQ(p.lastPrintFile(), file);
+        EXPECT_EQ(readPdf(file).pages, 1);
+        click(p, "Preview", "ATB_Close");
+    });
+    EXPECT_EQ(stored("PrintToFile"), "0");
+}
+
 TEST_F(PreviewTest, WindowStaysWhilePrintingAndAFailedJobIsReported) {
     store("PrintToFile", "-1");
     platform.script().onFileDialog().answer(platform.root() + "/missing/folder/out.pdf");

@@ -61,9 +61,29 @@ TEST_F(PrintDialogTest, CancelledFileChoicePrintsNothing) {
     ctl.PrintToFile = true;
     script.onFileDialog().cancel();
     EXPECT_FALSE(ctl.StartDoc("x"));
+    EXPECT_TRUE(ctl.choiceCancelled());
     EXPECT_FALSE(ctl.docOpen());
     // Drawing on the surface without a document does nothing.
     EXPECT_FALSE(ctl.hDC()->basePainter().isActive());
+}
+
+// With no printer to print on, a job with print to file off still asks where its file goes, and writes it
+// there; it never leaves a file unasked somewhere else.
+TEST_F(PrintDialogTest, WithoutAPrinterTheJobGoesToAChosenFile) {
+    PrintDialogControl ctl(host);
+    ctl.setPrinterName(QString());
+    ctl.PrintToFile = false;
+    const QString file = platform.root() + "/job.pdf";
+    script.onFileDialog().answer(file);
+    ASSERT_TRUE(ctl.StartDoc("x"));
+    EXPECT_FALSE(ctl.choiceCancelled());
+    ctl.EndDoc();
+    EXPECT_EQ(ctl.outputFile(), file);
+    EXPECT_EQ(pdfPageCount(file), 1);
+    EXPECT_FALSE(ctl.PrintToFile);  // the setting stays as the user left it
+    script.onFileDialog().cancel();
+    EXPECT_FALSE(ctl.StartDoc("x"));
+    EXPECT_TRUE(ctl.choiceCancelled());
 }
 
 // The next job's file choice offers the last file again, in the folder it went to, unless the job names a
