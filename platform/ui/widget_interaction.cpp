@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace oxl::ui {
 
@@ -182,13 +184,19 @@ bool WidgetInteraction::printDialog(PrintDialogRequest& r) {
     // The file printed to last is offered again.
     if (r.printToFile && !r.fileName.isEmpty()) printer.setOutputFileName(r.fileName);
     QPrintDialog dialog(&printer, QApplication::activeWindow());
-    if (!r.title.isEmpty()) dialog.setWindowTitle(r.title);
-    dialog.setMinMax(r.minPage, r.maxPage);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    // The printer set-up (64) chooses no pages; the print dialog offers a range of pages and, unless told
-    // not to (4), the selection, which is the current page.
+    // The printer set-up (64) chooses the printer and its paper and prints nothing; the print dialog offers
+    // a range of pages and, unless told not to (4), the selection, which is the current page.
     constexpr int kPrintSetup = 64, kNoSelection = 4;
     const bool pages = !(r.flags & kPrintSetup);
+    if (!r.title.isEmpty())
+        dialog.setWindowTitle(r.title);
+    else if (!pages)
+        dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    if (!pages)
+        for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+            if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+    dialog.setMinMax(r.minPage, r.maxPage);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, pages && r.maxPage > r.minPage);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, pages && !(r.flags & kNoSelection));
     if (dialog.exec() != QDialog::Accepted) return false;

@@ -228,7 +228,8 @@ bool PrintDialogControl::StartDoc(const QString& name) {
         // Without a printer the job can only go to a file: the user chooses it as for print to file.
         ui::FileDialogRequest req;
         req.kind = ui::FileDialogRequest::Kind::Save;
-        req.title = DialogTitle;
+        // Asked at the start of a job: without a title of its own it says why it asks.
+        req.title = DialogTitle.isEmpty() ? QStringLiteral("Print to File") : DialogTitle;
         req.initialFolder = InitDir;
         if (!PrintFileName.isEmpty()) {
             const QFileInfo last(PrintFileName);
