@@ -729,6 +729,33 @@ TEST_F(MainProgramTest, ThePreviewLeavesFullScreenWhereItStood) {
     EXPECT_LE(after.top(), before.top() + titleRoom);
 }
 
+// The print manager's preview, closed and opened again, stands exactly where it stood: its saved frame is
+// placed as a frame, neither creeping across the screen nor growing at each showing.
+TEST_F(MainProgramTest, ThePreviewReopensWhereItWasClosed) {
+    start();
+    QPushButton* button = printManagersPreviewButton();
+    ASSERT_NE(button, nullptr);
+    std::vector<QRect> frames, areas;
+    script.setLiveModalForms(true);
+    for (int i = 0; i < 3; ++i) {
+        script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+            auto& preview = dynamic_cast<shared::OxlPreview&>(w);
+            settle();
+            frames.push_back(preview.frameGeometry());
+            areas.push_back(preview.geometry());
+            preview.atvPrev->clickTool(
+                *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    script.setLiveModalForms(false);
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i], frames[0]) << "showing " << i + 1;
+        EXPECT_EQ(areas[i], areas[0]) << "showing " << i + 1;
+    }
+}
+
 // After an import has cleared the project, the caption and the project path agree: the recent file opens
 // again without the question about returning to a project that is no longer open.
 TEST_F(MainProgramTest, AfterAnImportClearedTheProjectTheRecentFileOpensWithoutTheRevertQuestion) {
