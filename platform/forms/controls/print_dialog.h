@@ -43,7 +43,8 @@ public:
         0;  // 262147 print dialog; 64 printer set-up; low two bits afterwards: 0 all, 1 selection, 2 pages
     int FromPage = 1, ToPage = 1, Min = 1, Max = 1;
 
-    QString printerName() const { return printerName_; }
+    // The chosen printer; with none, where the job goes instead (a PDF file).
+    QString printerName() const { return printerName_.isEmpty() ? QStringLiteral("PDF file") : printerName_; }
     void setPrinterName(const QString& name) { printerName_ = name; }
     int printableWidth() const;  // in the units of Scale
     int printableHeight() const;

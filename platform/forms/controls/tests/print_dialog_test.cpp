@@ -72,6 +72,7 @@ TEST_F(PrintDialogTest, CancelledFileChoicePrintsNothing) {
 TEST_F(PrintDialogTest, WithoutAPrinterTheJobGoesToAChosenFile) {
     PrintDialogControl ctl(host);
     ctl.setPrinterName(QString());
+    EXPECT_EQ(ctl.printerName(), "PDF file");  // what the print tools name as their printer
     ctl.PrintToFile = false;
     const QString file = platform.root() + "/job.pdf";
     script.onFileDialog().answer(file);
