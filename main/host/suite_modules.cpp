@@ -84,14 +84,20 @@ wireimport::PackagingOptions readImportPackaging(const shr::SettingsService& svc
     return p;
 }
 
-// The module libraries load when the first module class is created: loading and binding them at start-up
-// took a large part of it. One library linked against them all, beside this one, registers their classes.
-bool loadModuleLibraries(com::ModuleFactory& factory, const wireimport::SuiteServices& services) {
+// The folder this library was loaded from, made absolute now: a later change of the working folder cannot
+// move it.
+QString ownFolder() {
     Dl_info self{};
     if (dladdr(reinterpret_cast<const void*>(&registerSuiteModules), &self) == 0 || !self.dli_fname)
-        return false;
-    QLibrary library(
-        QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(QStringLiteral("oxlen_modules")));
+        return {};
+    return QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath();
+}
+
+// The module libraries load when the first module class is created: loading and binding them at start-up
+// took a large part of it. One library linked against them all, beside this one, registers their classes.
+bool loadModuleLibraries(const QString& folder, com::ModuleFactory& factory,
+                         const wireimport::SuiteServices& services) {
+    QLibrary library(QDir(folder).filePath(QStringLiteral("oxlen_modules")));
     using RegisterFn = void (*)(com::ModuleFactory*, const wireimport::SuiteServices*);
     const auto registerClasses = reinterpret_cast<RegisterFn>(library.resolve("oxlenRegisterModuleClasses"));
     if (!registerClasses) {
@@ -108,13 +114,15 @@ void registerSuiteModules(com::ModuleFactory& factory) {
     static constexpr std::array kModuleKeys = {"O2KBRWSR", "O2KLIBDC", "O2KTHERM",
                                                "O2KSPCED", "O2KSIM",   "O2KWRIMP"};
     const wireimport::SuiteServices services{openImportLibrary, putImportSettings, readImportPackaging};
+    const QString folder = ownFolder();
     for (const char* key : kModuleKeys) {
         factory.registerClass(
             QString::fromLatin1(key),
-            [&factory, key = QString::fromLatin1(key), services,
+            [&factory, folder, key = QString::fromLatin1(key), services,
              loading = std::make_shared<bool>(false)](os::Platform&) -> std::shared_ptr<com::ModuleClass> {
                 // Loading registers the real class under this key, which replaces this stand-in while it
                 // runs: what it needs afterwards is copied first.
+                const QString from = folder;
                 const QString k = key;
                 const wireimport::SuiteServices suite = services;
                 const std::shared_ptr<bool> busy = loading;
@@ -122,7 +130,7 @@ void registerSuiteModules(com::ModuleFactory& factory) {
                 if (*busy) return nullptr;  // the libraries registered no class under this key
                 *busy = true;
                 std::shared_ptr<com::ModuleClass> made;
-                if (loadModuleLibraries(f, suite)) made = f.create(k);
+                if (loadModuleLibraries(from, f, suite)) made = f.create(k);
                 *busy = false;
                 return made;
             });
