@@ -4,7 +4,8 @@
 // --bare) that builds the same menus, task tool bar, explorer and task trees on a tab and status bar and
 // leaves at its first idle. Both are child processes on the same cores, in the same rounds, taking turns;
 // each side of a round is the fastest of three launches. The program runs with a settings folder it has
-// started from once already (its first start seeds the user's folders; that start is not timed).
+// started from once already (its first start seeds the user's folders; that start is not timed) and an
+// empty runtime folder, as after a normal exit. Both sides leave with their main window painted.
 // Line: Oxlen2000 / bare main window (goal 1.5).
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -56,8 +57,27 @@ std::vector<QIcon> pictures(int count) {
     return icons;
 }
 
-void leaveAtFirstIdle() {
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [] {
+// Notes the first paint of a window: a window the user can work with has been painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget& window) { window.installEventFilter(this); }
+    bool painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted_ = true;
+        return false;
+    }
+
+private:
+    bool painted_ = false;
+};
+
+// Leaves at the first idle once the window has been painted: Oxlen2000 paints its main window before its
+// first idle, while a bare window's first idle comes before its expose event has been handled.
+void leaveAtFirstIdle(const PaintWatch& watch) {
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&watch] {
+        if (!watch.painted()) return;
         std::fflush(stdout);
         std::_Exit(0);
     });
@@ -102,13 +122,19 @@ int bareWindow() {
         tools->addAction(icons[size_t(i)], QStringLiteral("Task %1").arg(i + 1));
     }
     window.statusBar()->showMessage(QStringLiteral("Ready"));
+    const PaintWatch watch(window);
     window.show();
-    leaveAtFirstIdle();
+    leaveAtFirstIdle(watch);
     return QApplication::exec();
 }
 
-// One launch of a program up to its exit, timed whole; 0 when it failed.
-double launch(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+// One launch of a program up to its exit, timed whole; 0 when it failed. Each launch gets an empty runtime
+// folder, as a session has after the program's last normal exit: leaving at the first idle skips the exit
+// that takes the instance lock and the command channel's socket away, and a later start finding them would
+// time the start after a crash instead.
+double launch(const QString& program, const QStringList& arguments, QProcessEnvironment env) {
+    const QTemporaryDir runtime;
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess child;
     child.setProcessEnvironment(env);
     child.setStandardOutputFile(QProcess::nullDevice());
@@ -133,7 +159,6 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     env.insert(QStringLiteral("OXLEN_EXIT_AT_FIRST_IDLE"), QStringLiteral("1"));
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/Oxlen2000");
     const QStringList suiteArguments = {QStringLiteral("--unattended")};

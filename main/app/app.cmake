@@ -42,6 +42,11 @@ if(TARGET program_tests AND TARGET oxl_command_probe)
   target_compile_definitions(program_tests PRIVATE OXL_COMMAND_PROBE="$<TARGET_FILE:oxl_command_probe>")
   add_dependencies(program_tests oxl_command_probe)
 endif()
+# A program of its own: it sees which libraries the start-up loads before any other test loads more.
+oxl_add_test(module_loading_tests
+  SOURCES
+    app/tests/module_loading_test.cpp
+  LIBS oxlen_program_testkit)
 oxl_add_test(startup_steps_tests
   SOURCES
     app/tests/startup_steps_test.cpp

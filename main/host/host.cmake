@@ -13,7 +13,7 @@ list(APPEND OXLEN_MAIN_SOURCES
 # The host creates the outside modules' stand-ins through the module factory; the library target is
 # defined after this file is read, so its links are added once the directory is done.
 cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC oxlshared oxl_com oxl_outside oxl_os)
-# The suite's module libraries (one per line) that suite_modules.cpp registers.
+# The suite's module libraries (one per line) whose classes suite_modules.cpp registers.
 set(OXL_SUITE_MODULE_LIBS
   O2Kbrwsr
   O2Klibdc
@@ -22,9 +22,12 @@ set(OXL_SUITE_MODULE_LIBS
   O2Ksim
   O2Kwrimp
 )
-if(OXL_SUITE_MODULE_LIBS)
-  cmake_language(DEFER CALL target_link_libraries oxlen_main PUBLIC ${OXL_SUITE_MODULE_LIBS})
-endif()
+# The program does not link them: oxlen_modules, loaded when the first module class is created, links them
+# and registers their classes. Whatever builds the program builds it too.
+oxl_add_library(oxlen_modules MACRO OXLEN_MODULES_EXPORT
+  SOURCES host/module_library.cpp
+  PRIVATE_LIBS oxl_com ${OXL_SUITE_MODULE_LIBS})
+cmake_language(DEFER CALL add_dependencies oxlen_main oxlen_modules)
 
 oxl_add_test(host_tests
   SOURCES

@@ -1,15 +1,18 @@
 #include "main/host/suite_modules.h"
 
-#include "browser/clsOxlbrwsr.h"
-#include "liblist/window/clsOxllibdc.h"
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <array>
+#include <cstdio>
+
 #include "main/project/compaction.h"
 #include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
-#include "mixsim/window/clsOxlsim.h"
 #include "platform/com/module.h"
-#include "spice/window/clsOxlspced.h"
-#include "thermal/window/clsOxltherm.h"
-#include "wireimport/window/clsOxlwrimp.h"
+#include "wireimport/engine/importer.h"
 
 namespace oxl::main {
 
@@ -80,16 +83,58 @@ wireimport::PackagingOptions readImportPackaging(const shr::SettingsService& svc
     p.separateGroup = d.GroupNameAsValue != 0;
     return p;
 }
+
+// The folder this library was loaded from, made absolute now: a later change of the working folder cannot
+// move it.
+QString ownFolder() {
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<const void*>(&registerSuiteModules), &self) == 0 || !self.dli_fname)
+        return {};
+    return QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath();
+}
+
+// The module libraries load when the first module class is created: loading and binding them at start-up
+// took a large part of it. One library linked against them all, beside this one, registers their classes.
+bool loadModuleLibraries(const QString& folder, com::ModuleFactory& factory,
+                         const wireimport::SuiteServices& services) {
+    QLibrary library(QDir(folder).filePath(QStringLiteral("oxlen_modules")));
+    using RegisterFn = void (*)(com::ModuleFactory*, const wireimport::SuiteServices*);
+    const auto registerClasses = reinterpret_cast<RegisterFn>(library.resolve("oxlenRegisterModuleClasses"));
+    if (!registerClasses) {
+        std::fprintf(stderr, "Oxlen2000: %s\n", qPrintable(library.errorString()));
+        return false;
+    }
+    registerClasses(&factory, &services);
+    return true;
+}
 }  // namespace
 
 void registerSuiteModules(com::ModuleFactory& factory) {
-    // One line per module library, in the order of the task tree.
-    factory.registerClass(QStringLiteral("O2KBRWSR"), browser::CreateBrowserModule);
-    liblist::registerO2Klibdc(factory);
-    thermal::RegisterThermalModule(factory);
-    spice::RegisterSpiceEditorModule(factory);
-    mixsim::RegisterSimulatorModule(factory);
-    wireimport::registerO2Kwrimp(factory, {openImportLibrary, putImportSettings, readImportPackaging});
+    // The module keys, in the order of the task tree; each stands for its class until the libraries load.
+    static constexpr std::array kModuleKeys = {"O2KBRWSR", "O2KLIBDC", "O2KTHERM",
+                                               "O2KSPCED", "O2KSIM",   "O2KWRIMP"};
+    const wireimport::SuiteServices services{openImportLibrary, putImportSettings, readImportPackaging};
+    const QString folder = ownFolder();
+    for (const char* key : kModuleKeys) {
+        factory.registerClass(
+            QString::fromLatin1(key),
+            [&factory, folder, key = QString::fromLatin1(key), services,
+             loading = std::make_shared<bool>(false)](os::Platform&) -> std::shared_ptr<com::ModuleClass> {
+                // Loading registers the real class under this key, which replaces this stand-in while it
+                // runs: what it needs afterwards is copied first.
+                const QString from = folder;
+                const QString k = key;
+                const wireimport::SuiteServices suite = services;
+                const std::shared_ptr<bool> busy = loading;
+                com::ModuleFactory& f = factory;
+                if (*busy) return nullptr;  // the libraries registered no class under this key
+                *busy = true;
+                std::shared_ptr<com::ModuleClass> made;
+                if (loadModuleLibraries(from, f, suite)) made = f.create(k);
+                *busy = false;
+                return made;
+            });
+    }
 }
 
 }  // namespace oxl::main

@@ -1,5 +1,6 @@
 // The suite's own modules (SPICE editor, simulator, thermal analyser, library browser, wire-list import,
-// library list generator): each module library registers its class factory under its module key here.
+// library list generator): each module key is registered here with a stand-in that loads the module
+// libraries when the first class is created; their own factories then take the keys over.
 #pragma once
 
 #include "oxlen_main_export.h"
@@ -10,7 +11,7 @@ class ModuleFactory;
 
 namespace oxl::main {
 
-// Registers every module class the program links; the outside modules' stand-ins are registered apart.
+// Registers every suite module class; the outside modules' stand-ins are registered apart.
 OXLEN_MAIN_EXPORT void registerSuiteModules(com::ModuleFactory& factory);
 
 }  // namespace oxl::main
