@@ -27,6 +27,7 @@
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/os/user_settings.h"
+#include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "platform/testkit/sample_design.h"
@@ -649,7 +650,19 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     ASSERT_NE(w, nullptr);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoardPal")));
+    ASSERT_TRUE(w->LegendShown);
     const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
+    // A cell of the legend right of the board, left of its label.
+    const QRgb legendCell = pixelAt(*w, 64 * kMm, 28500000);
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    ASSERT_NE(legendCell, background);
+    auto beeps = [&] {
+        int n = 0;
+        for (const auto& shown : script.record()) n += shown.kind == ui::Shown::Kind::Beep;
+        return n;
+    };
+    const int beepsBefore = beeps();
     // F10 pressed (latched by the application) before the redraw: the layout is not drawn.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
@@ -658,14 +671,154 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     // A new size waits for the paint; one that F10 breaks still lets the pointer count again.
     w->IgnorePointer = true;
     w->RequestRedraw();
-    EXPECT_TRUE(
-        w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Redraw Cancelled")))
-        << w->staMessage->panel(QStringLiteral("MSG"))->Text().toStdString();
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral("  Redraw Cancelled <F10>"));
+    EXPECT_EQ(beeps(), beepsBefore + 1);
     EXPECT_FALSE(w->RedrawBusy);
     EXPECT_FALSE(w->IgnorePointer);
-    // The next redraw is complete again.
+    // The break stops the layout only: the map under it and the legend beside it are still drawn.
+    EXPECT_EQ(pixelAt(*w, 64 * kMm, 28500000), legendCell);
+    // The next redraw is complete again, and the message line empty.
     w->RequestRedraw();
     EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), coloured);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral(" "));
+}
+
+// A grid finer than the zoom can show is drawn coarser: the message line and a beep tell it, and the grid box
+// shows the grid on the screen; a grid that can be shown leaves the message line empty.
+TEST_F(ThermalWindowTest, AGridTooFineForTheZoomIsCoarsenedAndTold) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_Millimeters")));
+    forms::Tool& grid = *bar.findTool(QStringLiteral("ATB_GridValue"));
+    auto typeGrid = [&](const char* text) {
+        testkit::typeInto(grid.combo(), QString::fromLatin1(text));
+        testkit::pressKey(grid.combo(), os::vk::Return);
+    };
+    typeGrid("0.01");
+    ASSERT_EQ(w->GridStep(), 1000);
+    ASSERT_GT(w->view.ViewZoom, 1000);
+    script.clearRecord();
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_Grid")));
+    ASSERT_TRUE(w->ShowGrid);
+    EXPECT_TRUE(w->GridAdjusted);
+    EXPECT_EQ(
+        w->staMessage->panel(QStringLiteral("MSG"))->Text(),
+        QStringLiteral(" Selected grid cannot be displayed in current precision. Grid adjusted"));
+    int beeps = 0;
+    for (const auto& shown : script.record()) beeps += shown.kind == ui::Shown::Kind::Beep;
+    EXPECT_GE(beeps, 1);
+    EXPECT_NE(grid.text(), QStringLiteral("0.010mm"));
+    EXPECT_GT(shared::ZoomFromText(grid.text(), 0, 1), 1000) << grid.text().toStdString();
+    // The step typed stays the grid asked for.
+    EXPECT_EQ(w->GridStep(), 1000);
+    // Two millimetres can be shown.
+    typeGrid("2");
+    w->RequestRedraw();
+    EXPECT_FALSE(w->GridAdjusted);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral(" "));
+    EXPECT_EQ(grid.text(), QStringLiteral("2.000mm"));
+}
+
+// The page shows the board, the board notes, copper areas and dimensions while the view shows them, the
+// temperature labels in the isotherm display and the legend while it is on, with a margin of 0.254 mm.
+TEST_F(ThermalWindowTest, ThePrintedPageHoldsWhatTheViewShowsAroundTheBoard) {
+    start();
+    board();
+    // Board notes far right of the board, above it.
+    const int32_t notes = -200 - DB_CurHier();
+    if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    ASSERT_GT(OA_Add(S_SymbolItemArray(notes), I_MakeText(90 * kMm, 70 * kMm, 0, 10, 10, "NOTE", 0, 15, 0)), 0);
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto click = [&](const char* name) { bar.clickTool(*bar.findTool(QLatin1String(name))); };
+    auto printedExtent = [&] {
+        std::array<int32_t, 4> extent{};
+        script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+            auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+            extent = preview.pageModel().Extents;
+            preview.atvPrev->clickTool(
+                *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+        });
+        click("M_Print");
+        return extent;
+    };
+    const int32_t m = 25400;
+    using Extent = std::array<int32_t, 4>;
+    if (w->ShowNotes) click("M_Notes");
+    ASSERT_FALSE(w->ShowNotes);
+    EXPECT_EQ(printedExtent(), (Extent{-m, -m, 60 * kMm + m, 40 * kMm + m}));
+    click("M_Notes");
+    ASSERT_TRUE(w->ShowNotes);
+    const Extent withNotes = printedExtent();
+    EXPECT_EQ(withNotes[0], -m);
+    EXPECT_EQ(withNotes[1], -m);
+    EXPECT_GE(withNotes[2], 90 * kMm + m);
+    EXPECT_GE(withNotes[3], 70 * kMm + m);
+    click("M_Notes");
+    // The legend right of the board, drawn or not: 55 mm high at least, level with the board's top.
+    click("FT_Run");
+    click("M_DBoardPal");
+    ASSERT_TRUE(w->LegendShown);
+    for (const char* display : {"M_DBoard", "M_DIso"}) {
+        click(display);
+        EXPECT_EQ(printedExtent(), (Extent{-m, 40 * kMm - 5500000 - m, 60 * kMm + 2400000 + m, 40 * kMm + m}))
+            << display;
+    }
+}
+
+// A new language relabels the menus, tools and bands from the new localisation table and builds the
+// function tools from its profile; a language without the profile closes the window.
+TEST_F(ThermalWindowTest, ALanguageChangeRelabelsTheBarsAndNeedsTheProfile) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString folder = QDir(home()).filePath(QStringLiteral("Deutsch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/THMFSI.MEN"),
+                            QDir(folder).filePath(QStringLiteral("THMFSI.MEN"))));
+    QFile table(QDir(folder).filePath(QStringLiteral("O2KLOCAL.TXT")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(
+        "O2KLOCAL 1\n48155\tGenauigkeit\n39138\tGenauigkeit w\xc3\xa4hlen\n99300\t&Datei\n"
+        "991252\tStandardleiste\n3903\tThermische Analyse starten\n");
+    table.close();
+    ASSERT_EQ(shr::L32_Object_Create(table.fileName().toStdString()), 0);
+    struct Restore {
+        QString language;
+        ~Restore() {
+            shr::L32_Object_Delete();
+            shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+        }
+    } restore{language};
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), folder);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto& host = window().moduleHost();
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
+    ASSERT_FALSE(w->isUnloaded());
+    const forms::Tool& zoom = *bar.findTool(QStringLiteral("ATB_ZoomValue"));
+    EXPECT_EQ(zoom.toolTip(), QStringLiteral("Genauigkeit"));
+    EXPECT_EQ(zoom.description(), QStringLiteral("Genauigkeit w\u00e4hlen"));
+    EXPECT_EQ(bar.findTool(QStringLiteral("M_File"))->caption(), QStringLiteral("&Datei"));
+    EXPECT_EQ(bar.findTool(QStringLiteral("M_Standard"))->caption(), QStringLiteral("Standardleiste"));
+    EXPECT_EQ(bar.band(QStringLiteral("B_Standard"))->caption(), QStringLiteral("Standardleiste"));
+    EXPECT_EQ(bar.findTool(QStringLiteral("mnuRunThmAnalysis"))->caption(),
+              QStringLiteral("Thermische Analyse starten"));
+    // Texts the table lacks stay English.
+    EXPECT_EQ(bar.findTool(QStringLiteral("M_Print"))->caption(), QStringLiteral("&Print..."));
+    EXPECT_EQ(bar.band(QStringLiteral("FunctionTools"))->toolCount(), 11);
+    // Into a language without the profile: told, and the window closes.
+    QDir(home()).mkpath(QStringLiteral("nolang"));
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
+    script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
+    settle(50);
+    EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
 TEST_F(ThermalWindowTest, AMissingOrBrokenToolProfileClosesTheWindow) {
@@ -787,8 +940,7 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     struct Case {
         const char* text;
         int32_t zoom;
-    } cases[] = {{"0.05", 5000},    {"0.001", 100}, {"0.0001", 100},
-                 {"25.4", 2540000}, {"0.3", 30000}, {"abc", 30000}};
+    } cases[] = {{"0.05", 5000}, {"0.001", 100}, {"0.0001", 100}, {"0.3", 30000}, {"abc", 30000}};
     for (const Case& c : cases) {
         typeZoom(c.text);
         EXPECT_EQ(w->view.ViewZoom, c.zoom) << c.text;
@@ -806,6 +958,15 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     typeZoom("0.0015");
     bar.clickTool(tool("ATB_ZoomUp"));
     EXPECT_EQ(w->view.ViewZoom, 100);
+    // An inch per pixel would show more than the drawing area: the paint zooms in until the area about fills
+    // the view, and pulls the centre back so that the view stays inside it.
+    typeZoom("25.4");
+    const int pw = w->view.pictureWidth(), ph = w->view.pictureHeight();
+    const int32_t fitted = int32_t(std::lround(440000000.0 / std::max(pw, ph)));
+    EXPECT_EQ(w->view.ViewZoom, fitted);
+    // (within a pixel)
+    EXPECT_LE(std::abs(w->view.ViewOriginX) + pw / 2.0 * fitted, 220000000.0 + fitted);
+    EXPECT_LE(std::abs(w->view.ViewOriginY) + ph / 2.0 * fitted, 220000000.0 + fitted);
     typeZoom("0.3");
 
     // One small step of the scroll bar moves the centre by 100 x 6875 units and repaints.

@@ -8,9 +8,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -137,11 +139,13 @@ QRgb toQRgb(int32_t bgr) {
     return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// Band temperature from the number itself, at least two digits before the point and two after it (7.5
-// reads 07.50): the sign is kept and no digits are cut.
-QString bandText(double value) {
-    QString text = QString::number(std::abs(value), 'f', 2);
-    if (text.indexOf(u'.') < 2) text.prepend(u'0');
+// Band temperature: the number's text, on the scale at most six characters of it, shown with at least two
+// digits before the point and two after it (7.5 reads 07.50, 123.456 on the scale 123.45). A band below
+// zero keeps its sign.
+QString bandText(double value, bool scale) {
+    QString digits = compat::Str(std::abs(value)).mid(1);
+    if (scale) digits = digits.left(6);
+    QString text = compat::Format(compat::StrToNumber(digits), u"00.00");
     if (value < 0 && text != u"00.00") text.prepend(u'-');
     return text;
 }
@@ -306,17 +310,18 @@ bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
         default:
             break;
     }
-    // The layout over the map, the isotherms and the labels over the layout.
-    if (!drawBoardLayout(dc, viewBits, printBits, switches)) return false;
+    // The layout over the map, the isotherms and the labels over the layout. F10 stops the layout only: the
+    // result is still shown over what was drawn.
+    const bool complete = drawBoardLayout(dc, viewBits, printBits, switches);
     if (mode == 4) {
         G_SetDrawMode(dc, viewBits | printBits | 4);
-        G_SetColor(dc, (viewBits & 8) ? 0 : 223);
+        G_SetColor(dc, (switches.page || (viewBits & 8)) ? 0 : 223);
         thm::THM_A_DisplayIsotherms(dc);
         DrawTempLabels(dc, viewBits | printBits, switches.labelInWork);
         G_SetDrawMode(dc, viewBits | printBits);
         G_SetStyle(dc, 16);
     }
-    return true;
+    return complete;
 }
 
 THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
@@ -329,7 +334,13 @@ void THMMAIN::createControls() {
                               QStringLiteral("atvTherm"));
     forms::Band& menu = atvTherm->addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     shared::BarBuilder builder(*atvTherm);
-    auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
+    // Every localised text of the bars is remembered with its key, so that a new language can relabel them.
+    QHash<QString, TextSource> sources;
+    auto msg = [&](const char* english, const char* number) {
+        const QString text = shared::Msg(ctx_, english, number);
+        sources.insert(text, TextSource{english, number});
+        return text;
+    };
     forms::Band& file = builder.popup("SB_File");
     forms::Band& edit = builder.popup("SB_Edit");
     forms::Band& analysis = builder.popup("SB_Analysis");
@@ -577,6 +588,8 @@ void THMMAIN::createControls() {
     scale.setDockState(forms::Top);
     scale.setDockLine(3);
 
+    RememberBarTexts(sources);
+
     CreateClient(qRgb(0, 0, 0));
     view.redraw = [this] {
         FullRepaint = true;
@@ -593,12 +606,54 @@ void THMMAIN::createControls() {
     staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
     staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    // A long message is cut at the window's edge; it does not widen the window.
+    staMessage->panel(QStringLiteral("MSG"))->label()->setMinimumWidth(1);
     staMessage->addPanel(QStringLiteral("POS"));
     staMessage->addPanel(QStringLiteral("UNIT"));
     F_Short = new QLineEdit(staMessage);
     F_Short->setObjectName(QStringLiteral("F_Short"));
     F_Short->setFixedWidth(36);
     staMessage->layout()->addWidget(F_Short);
+}
+
+void THMMAIN::RememberBarTexts(const QHash<QString, TextSource>& sources) {
+    barTexts_.clear();
+    auto remember = [&](const QString& band, const QString& tool, int field, const QString& text) {
+        const auto it = sources.constFind(text);
+        if (!text.isEmpty() && it != sources.constEnd()) barTexts_.push_back({band, tool, field, *it});
+    };
+    for (int b = 0; b < atvTherm->bandCount(); ++b) {
+        forms::Band& band = atvTherm->bandAt(b);
+        remember(band.name(), QString(), 0, band.caption());
+        for (int i = 0; i < band.toolCount(); ++i) {
+            const forms::Tool* t = band.toolAt(i);
+            remember(band.name(), t->name(), 0, t->caption());
+            remember(band.name(), t->name(), 1, t->toolTip());
+            remember(band.name(), t->name(), 2, t->description());
+        }
+    }
+}
+
+void THMMAIN::SetToolbarTexts() {
+    for (const BarText& b : barTexts_) {
+        forms::Band* band = atvTherm->band(b.band);
+        if (!band) continue;
+        const QString text = shared::Msg(ctx_, b.source.english, b.source.key);
+        if (b.tool.isEmpty()) {
+            band->setCaption(text);
+            continue;
+        }
+        forms::Tool* t = band->tool(b.tool);
+        if (!t) continue;
+        if (b.field == 0)
+            t->setCaption(text);
+        else if (b.field == 1)
+            t->setToolTip(text);
+        else
+            t->setDescription(text);
+    }
+    atvTherm->recalcLayout();
+    atvTherm->refresh();
 }
 
 void THMMAIN::connectHandlers() {
@@ -870,9 +925,15 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         view.BoxWidth = view.BoxAnchorX - view.BoxCornerX;
         view.BoxHeight = view.BoxAnchorY - view.BoxCornerY;
     } else if (verb == u"LZ") {
-        shared::LocaliseFormFonts(ctx_, *this);
-        // The tools come from the profile of the new language; the current one stays when it has none.
-        if (ReadToolProfile()) BuildFunctionToolMenu();
+        ApplyLanguage();
+        // Without the new language's profile the window cannot offer its functions.
+        if (!ReadToolProfile()) {
+            ShowThermalError(ctx_, st_, 8, QStringLiteral("MenuProfile"));
+            ShutDown();
+            return;
+        }
+        BuildFunctionToolMenu();
+        SetToolbarTexts();
     }
 }
 
@@ -1281,7 +1342,7 @@ void THMMAIN::DrawColorScale() {
         QPainter p(&img);
         p.setFont(font());
         p.setPen(QColor(toQRgb(textColour)));
-        const QString text = bandText(value);
+        const QString text = bandText(value, true);
         p.drawText(img.rect(), Qt::AlignCenter, text);
         p.end();
         forms::Tool* t = band->toolAt(16 - i);
@@ -1336,30 +1397,57 @@ void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const 
 
 void THMMAIN::ViewPicture_Paint() {
     const BusySign busy(*this);
+    shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
     if (!FullRepaint || RedrawBusy || ViewDC == 0) return;
     RedrawBusy = true;
     FullRepaint = false;
     ++paintCount;
+    FitViewToDrawingArea();
+    ShowStatusMessage(shared::Msg(ctx_, "Redraw in progress....", "991097"));
     ViewPicture->clear(ViewPicture->BackColor());
     G_OpenDC(ViewDC, view.mapping(viewOptionBits_), 1);
+    if (G_GetThickPens(ViewDC) > 32) G_FreeThickPen(ViewDC, 0, 0);
     // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
     G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
+    G_CreateShadowBitmap(ViewDC);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
     const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, boardSwitches());
-    if (complete && LegendShown && mode >= 1 && mode <= 3) {
+    if (LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
         DrawTemperatureLegend(ViewDC);
     }
-    if (complete) {
-        DrawGridAndRulers();
-        DrawShownMarks();
+    if (ShowGrid) DrawGridAndReport();
+    DrawShownMarks();
+    if (!complete) {
+        ShowStatusMessage(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
+        ctx_.ui().beep();
+    } else if (GridAdjusted) {
+        ShowStatusMessage(
+            shared::Msg(ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
+    } else {
+        ShowStatusMessage(QString());
     }
     // The pointer's positions count again now that the view has been drawn for its size, also when F10
     // broke the drawing.
     IgnorePointer = false;
-    G_CloseDC(ViewDC, 1);
-    if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
+    if (ShowRulers) DrawRulers();
+    G_CloseDC(ViewDC, 1);
+}
+
+void THMMAIN::FitViewToDrawingArea() {
+    // A view wider than the drawing area is zoomed in to fit it, and its centre pulled back inside.
+    view.LimitZoomToDrawingArea();
+    const double dx = view.pictureWidth() / 2.0 * view.ViewZoom;
+    const double dy = view.pictureHeight() / 2.0 * view.ViewZoom;
+    const double area = shared::kDrawingArea;
+    double cx = view.ViewOriginX, cy = view.ViewOriginY;
+    if (cx + dx > area) cx = area - dx;
+    if (cy + dy > area) cy = area - dy;
+    if (cx - dx < -area) cx = -area + dx;
+    if (cy - dy < -area) cy = -area + dy;
+    view.ViewOriginX = int32_t(std::lround(cx));
+    view.ViewOriginY = int32_t(std::lround(cy));
 }
 
 int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
@@ -1381,10 +1469,18 @@ bool THMMAIN::SnapPoint(int32_t& x, int32_t& y) {
     return false;
 }
 
-void THMMAIN::DrawGridAndRulers() {
-    if (ShowGrid)
+void THMMAIN::DrawGridAndReport() {
+    const int32_t drawn =
         shared::DrawViewGrid(ViewDC, view.pictureWidth(), view.pictureHeight(), GridStep(), viewOptionBits_);
-    if (!ShowRulers) return;
+    if (!ShowGrid) return;
+    GridAdjusted = drawn != GridStep();
+    if (GridAdjusted) ctx_.ui().beep();
+    // The box shows the grid that is on the screen.
+    if (forms::Tool* box = atvTherm->findTool(QStringLiteral("ATB_GridValue")))
+        box->setText(shared::LengthText(drawn, st_.LengthUnit));
+}
+
+void THMMAIN::DrawRulers() {
     shared::RulerSettings r;
     r.displayUnit = st_.LengthUnit;
     r.rulerType = RulerType;
@@ -1500,7 +1596,7 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
         G_Rectangle(dc, x, y, 2000000, h, 0);
         const double value = st_.TemperatureUnit == 1 ? t : t / (5.0 / 9.0) + 32;
         t += step;
-        const QString label = bandText(value);
+        const QString label = bandText(value, false);
         const auto [w, th] = extent(label);
         // The complement of grey is grey: grey cells get white labels, as on the scale.
         G_SetRgbColor(dc, (fill & 0xFFFFFF) == 0x808080
@@ -1532,26 +1628,40 @@ int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t
     Q_UNUSED(arg3);
     const int mode = !hasResult_ ? 0 : code == 1 ? 1 : code == 2 ? 2 : code == 4 ? 3 : code == 8 ? 4 : 0;
     // The paper shows the layout with the switches of the view.
-    const bool complete = DrawThermalView(dc, mode, flags & ~64, printDrawBits_, boardSwitches());
-    if (complete && hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
+    BoardSwitches sw = boardSwitches();
+    sw.page = true;
+    DrawThermalView(dc, mode, flags & ~64, printDrawBits_, sw);
+    if (hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
         G_SetDrawMode(dc, flags | 4);
         DrawTemperatureLegend(dc);
     }
-    return 1;
+    return 0;
 }
 
 void THMMAIN::PrintThermalView() {
     KRect board{};
     T_FrameTraceLines(-1, 63, board);
     std::array<int32_t, 4> extent{board.x1, board.y1, board.x2, board.y2};
-    if (LegendShown && hasResult_ && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) {
-        DrawTemperatureLegend(0);  // measures LegendFrame
-        extent = {std::min(extent[0], LegendFrame.x1), std::min(extent[1], LegendFrame.y1),
-                  std::max(extent[2], LegendFrame.x2), std::max(extent[3], LegendFrame.y2)};
+    auto combine = [&](const KRect& r) {
+        extent = {std::min(extent[0], r.x1), std::min(extent[1], r.y1), std::max(extent[2], r.x2),
+                  std::max(extent[3], r.y2)};
+    };
+    // The board's notes, copper areas and dimensions shown in the view are on the page too.
+    const std::pair<bool, int32_t> symbols[] = {{ShowNotes, -200 - DB_CurHier()},
+                                                {ShowCopper, -400 - DB_CurHier()},
+                                                {ShowDimensions, -300 - DB_CurHier()}};
+    S_SetCompLocation(0, 0, 0, 0);
+    for (const auto& [on, id] : symbols) {
+        KRect r{};
+        if (on && S_Symbol(id) != 0 && S_FrameSymbolItems(id, 1, r) > 0) combine(r);
     }
     if (hasResult_ && st_.DisplayMode == 4) {
         KRect r{extent[0], extent[1], extent[2], extent[3]};
         if (TempLabelsExtent(r)) extent = {r.x1, r.y1, r.x2, r.y2};
+    }
+    if (LegendShown && hasResult_) {
+        DrawTemperatureLegend(0);  // measures LegendFrame
+        combine(LegendFrame);
     }
     extent = {extent[0] - 25400, extent[1] - 25400, extent[2] + 25400, extent[3] + 25400};
     const int mode = hasResult_ ? st_.DisplayMode : 0;
