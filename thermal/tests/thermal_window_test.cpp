@@ -683,6 +683,43 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral(" "));
 }
 
+// The scale shows six characters of each band's number at most, as 00.00: 122.036 degrees read 122.03.
+TEST_F(ThermalWindowTest, TheScaleCutsItsNumbersToSixCharacters) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    // A manual scale from 50.02 degrees Celsius in bands of one degree.
+    thm::TemperatureParams t{};
+    ASSERT_NE(thm::THM_A_GetTemperatureParameters(t), 0);
+    t.scalingMode = 1;
+    t.lowerLimit = 50.02;
+    t.upperLimit = 66.02;
+    ASSERT_NE(thm::THM_A_SetTemperatureParameters(t), 0);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Centigrade")));
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    ASSERT_EQ(thm::THM_A_ColorTempMin(), 2501);
+    ASSERT_EQ(thm::THM_A_ColorTempGrid(), 50);
+    forms::Band& scale = *bar.band(QStringLiteral("B_Temparatures"));
+    const struct {
+        const char* unitTool;
+        int position;
+        const char* shown;
+    } cases[] = {
+        {"M_Centigrade", 16, "50.02\u00B0C"}, {"M_Centigrade", 1, "65.02\u00B0C"},
+        {"M_Fahrenheit", 16, "122.03\u00B0F"},  // 122.036
+        {"M_Fahrenheit", 15, "123.83\u00B0F"},  // 123.836
+        {"M_Fahrenheit", 1, "149.03\u00B0F"},   // 149.036
+    };
+    for (const auto& c : cases) {
+        bar.clickTool(*bar.findTool(QLatin1String(c.unitTool)));
+        EXPECT_EQ(scale.toolAt(c.position)->description(),
+                  QStringLiteral("Temparature color for ") + QString::fromUtf8(c.shown))
+            << c.unitTool << " " << c.position;
+    }
+}
+
 // A grid finer than the zoom can show is drawn coarser: the message line and a beep tell it, and the grid box
 // shows the grid on the screen; a grid that can be shown leaves the message line empty.
 TEST_F(ThermalWindowTest, AGridTooFineForTheZoomIsCoarsenedAndTold) {
