@@ -20,6 +20,7 @@
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
@@ -671,7 +672,8 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     // A new size waits for the paint; one that F10 breaks still lets the pointer count again.
     w->IgnorePointer = true;
     w->RequestRedraw();
-    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral("  Redraw Cancelled <F10>"));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(),
+              QStringLiteral("  Redraw Cancelled <F10>"));
     EXPECT_EQ(beeps(), beepsBefore + 1);
     EXPECT_FALSE(w->RedrawBusy);
     EXPECT_FALSE(w->IgnorePointer);
@@ -707,7 +709,7 @@ TEST_F(ThermalWindowTest, TheScaleCutsItsNumbersToSixCharacters) {
         int position;
         const char* shown;
     } cases[] = {
-        {"M_Centigrade", 16, "50.02\u00B0C"}, {"M_Centigrade", 1, "65.02\u00B0C"},
+        {"M_Centigrade", 16, "50.02\u00B0C"},  {"M_Centigrade", 1, "65.02\u00B0C"},
         {"M_Fahrenheit", 16, "122.03\u00B0F"},  // 122.036
         {"M_Fahrenheit", 15, "123.83\u00B0F"},  // 123.836
         {"M_Fahrenheit", 1, "149.03\u00B0F"},   // 149.036
@@ -718,6 +720,90 @@ TEST_F(ThermalWindowTest, TheScaleCutsItsNumbersToSixCharacters) {
                   QStringLiteral("Temparature color for ") + QString::fromUtf8(c.shown))
             << c.unitTool << " " << c.position;
     }
+}
+
+// Option tools of a profile that offers them: the options of one group exclude one another in the profile
+// table, option 0 turns a label that hangs on the pointer by 45 degrees, and option 10, pressed by program,
+// ends the running operation.
+TEST_F(ThermalWindowTest, OptionToolsKeepTheirGroupsTurnTheLabelAndCancel) {
+    start();
+    board();
+    QTemporaryDir lang;
+    {
+        QFile english(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/THMFSI.MEN"));
+        ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+        QByteArray profile = english.readAll();
+        const qsizetype end = profile.lastIndexOf("ENDMENU");
+        ASSERT_GT(end, 0);
+        profile.insert(end,
+                       "OSTKEY,1,6,0,0,-1,0,Turn,Turn the label by 45 degrees\n"
+                       "OSTKEY,1,6,2,3,-1,0,Left,Label left\n"
+                       "OSTKEY,1,6,5,3,-1,0,Right,Label right\n");
+        QFile f(lang.filePath(QStringLiteral("THMFSI.MEN")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(profile);
+    }
+    const QString before = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), lang.path() + u'/');
+    struct Restore {
+        QString language;
+        ~Restore() { shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language); }
+    } restore{before};
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    bar.clickTool(*bar.band(QStringLiteral("FunctionTools"))->toolAt(6));
+    ASSERT_EQ(w->CurrentTool(), 6);
+    forms::Band& options = *bar.band(QStringLiteral("OptionTools"));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Options")));
+    ASSERT_TRUE(options.visible());
+    // The view under the new band is painted again before the pointer counts.
+    settle();
+    auto option = [&](int j) -> forms::Tool& { return *options.tool(QString::number(4000 + j)); };
+    auto pressed = [&](int j) { return w->Menus.sets[1].Tools[6].Options[size_t(j)].Pressed; };
+    EXPECT_TRUE(option(0).visible());
+    EXPECT_FALSE(option(10).visible());
+    bar.clickTool(option(2));
+    EXPECT_EQ(pressed(2), -1);
+    bar.clickTool(option(5));
+    EXPECT_EQ(pressed(5), -1);
+    EXPECT_EQ(pressed(2), 0);
+
+    auto click = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {},
+                          QPoint(int(std::lround(px)), int(std::lround(py))));
+    };
+    click(10 * kMm, 35 * kMm);
+    ASSERT_EQ(w->ActiveToolOperation, 7) << w->CurrentTool();
+    const int32_t texts = DB_LayoutTextArray();
+    auto itemAngle = [&] {
+        KItemRecord r{};
+        EXPECT_NE(I_ReadItem(OA_Object(texts, w->Label.item), r), 0);
+        return r.angle;
+    };
+    const int32_t angle = w->Label.current.angle;
+    const int32_t x = w->Label.current.x, y = w->Label.current.y;
+    bar.clickTool(option(0));
+    EXPECT_EQ(w->Label.current.angle, G_AngleAdj(angle + 45000));
+    EXPECT_EQ(itemAngle(), w->Label.current.angle);
+    EXPECT_FALSE(option(0).checked());
+    // The text turns where it stands.
+    EXPECT_EQ(w->Label.current.x, x);
+    EXPECT_EQ(w->Label.current.y, y);
+    bar.clickTool(option(0));
+    EXPECT_EQ(itemAngle(), G_AngleAdj(angle + 90000));
+    // Option 10 pressed by program: the next pointer move ends the label without placing it.
+    option(10).setChecked(true);
+    double px = 0, py = 0;
+    w->DesignToPixel(20 * kMm, 30 * kMm, px, py);
+    emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_FALSE(option(10).checked());
+    EXPECT_EQ(CountLabelItems(), 0);
 }
 
 // A grid finer than the zoom can show is drawn coarser: the message line and a beep tell it, and the grid box
@@ -741,9 +827,8 @@ TEST_F(ThermalWindowTest, AGridTooFineForTheZoomIsCoarsenedAndTold) {
     bar.clickTool(*bar.findTool(QStringLiteral("ATB_Grid")));
     ASSERT_TRUE(w->ShowGrid);
     EXPECT_TRUE(w->GridAdjusted);
-    EXPECT_EQ(
-        w->staMessage->panel(QStringLiteral("MSG"))->Text(),
-        QStringLiteral(" Selected grid cannot be displayed in current precision. Grid adjusted"));
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(),
+              QStringLiteral(" Selected grid cannot be displayed in current precision. Grid adjusted"));
     int beeps = 0;
     for (const auto& shown : script.record()) beeps += shown.kind == ui::Shown::Kind::Beep;
     EXPECT_GE(beeps, 1);
@@ -767,7 +852,8 @@ TEST_F(ThermalWindowTest, ThePrintedPageHoldsWhatTheViewShowsAroundTheBoard) {
     // Board notes far right of the board, above it.
     const int32_t notes = -200 - DB_CurHier();
     if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
-    ASSERT_GT(OA_Add(S_SymbolItemArray(notes), I_MakeText(90 * kMm, 70 * kMm, 0, 10, 10, "NOTE", 0, 15, 0)), 0);
+    ASSERT_GT(OA_Add(S_SymbolItemArray(notes), I_MakeText(90 * kMm, 70 * kMm, 0, 10, 10, "NOTE", 0, 15, 0)),
+              0);
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     forms::CommandBar& bar = *w->atvTherm;

@@ -8,8 +8,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QGridLayout>
-#include <QHash>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -652,6 +652,10 @@ void THMMAIN::SetToolbarTexts() {
         else
             t->setDescription(text);
     }
+    // X/Y Coords: names the read-out in use.
+    if (forms::Tool* coords = atvTherm->findTool(QStringLiteral("M_Coords")))
+        coords->setCaption(ShowDistance ? shared::Msg(ctx_, "Distance:", "99575")
+                                        : shared::Msg(ctx_, "X/Y Coords:", "991417"));
     atvTherm->recalcLayout();
     atvTherm->refresh();
 }
@@ -1045,6 +1049,13 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
                 &tool->band() == atvTherm->band(QStringLiteral("SB_FunctionToolsProp")))) {
         CheckFunctionTool(tool->id() - 3000);
         SelectFunctionTool(tool->id() - 3000);
+    } else if (tool->id() >= 4000 && tool->id() <= 4010 &&
+               (&tool->band() == atvTherm->band(QStringLiteral("OptionTools")) ||
+                &tool->band() == atvTherm->band(QStringLiteral("SB_OptionToolsProp")))) {
+        const int j = tool->id() - 4000;
+        // The band's tool holds the option's state, also when the pop-up entry was clicked.
+        if (forms::Tool* option = Menus.optionTools[size_t(j)]) option->setChecked(tool->checked());
+        ApplyOptionToolState(j);
     } else if (n == u"M_Ruler" || n == u"ATB_Ruler") {
         SetRulersShown(!ShowRulers);
     } else if (n == u"ATB_Grid") {
@@ -1263,6 +1274,36 @@ void THMMAIN::M_FSI_Click(int index) {
     ShowStatusMessage(Menus.sets[size_t(CurrentMenuRow)].SetTitle);
 }
 
+void THMMAIN::ApplyOptionToolState(int j) {
+    forms::Tool* option = Menus.optionTools[size_t(j)];
+    if (!option) return;
+    if (option->checked()) {
+        // A running operation takes the option at once (0 turns a label, 10 cancels); without one the
+        // cancel option has nothing to do.
+        if (ActiveToolOperation != 0)
+            PointerReplay();
+        else if (j == 10)
+            option->setChecked(false);
+    }
+    shared::FunctionSetRec& set = Menus.sets[size_t(CurrentMenuRow)];
+    shared::FunctionToolRec& function = set.Tools[size_t(std::clamp(set.ActiveTool, 0, 10))];
+    // The options of one group exclude one another.
+    if (option->checked())
+        for (shared::OptionToolRec& o : function.Options)
+            if (o.Group == option->groupNumber()) o.Pressed = 0;
+    function.Options[size_t(j)].Pressed = option->checked() ? -1 : 0;
+    ViewPicture->setFocus();
+}
+
+// Option 10, pressed by program, cancels the running operation; true when it did.
+bool THMMAIN::CancelOptionPressed() {
+    forms::Tool* cancel = Menus.optionTools[10];
+    if (!cancel || !cancel->checked()) return false;
+    Menus.SetOSTValue(10, false);
+    EndPointerOperation(true);
+    return true;
+}
+
 void THMMAIN::F_Short_Change() {
     const QString text = F_Short->text();
     if (!text.startsWith(u'+')) return;
@@ -1422,8 +1463,8 @@ void THMMAIN::ViewPicture_Paint() {
         ShowStatusMessage(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
         ctx_.ui().beep();
     } else if (GridAdjusted) {
-        ShowStatusMessage(
-            shared::Msg(ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
+        ShowStatusMessage(shared::Msg(
+            ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
     } else {
         ShowStatusMessage(QString());
     }
@@ -1899,11 +1940,19 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
 
 void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
     if (ActiveToolOperation != 7 || ViewDC == 0) return;
-    // The text is put on the snap grid unless snapping is suspended or Shift is held; the same snapped
-    // point as before leaves the drawing as it is.
-    if (!unsnapped && SnapPoint(x, y)) return;
-    Label.current.x = x;
-    Label.current.y = y;
+    if (CancelOptionPressed()) return;
+    forms::Tool* turn = Menus.optionTools[0];
+    if (turn && turn->checked()) {
+        // Option 0 turns the text by 45 degrees where it stands; the cross cursor stays at the pointer.
+        Label.current.angle = G_AngleAdj(int32_t(std::lround((Label.current.angle / 1000.0 + 45) * 1000)));
+        Menus.SetOSTValue(0, false);
+    } else {
+        // The text is put on the snap grid unless snapping is suspended or Shift is held; the same snapped
+        // point as before leaves the drawing as it is.
+        if (!unsnapped && SnapPoint(x, y)) return;
+        Label.current.x = x;
+        Label.current.y = y;
+    }
     WriteItemRecord(Label.item, Label.current);
     int32_t e[2] = {0, 0};
     G_GetTextSize(Label.current.k1, Label.current.k2, int32_t(Label.text.size()), e);

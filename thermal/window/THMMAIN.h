@@ -190,6 +190,9 @@ public:
     // The shortcut box: a text starting with "+" re-activates the function menu.
     QLineEdit* F_Short = nullptr;
     void F_Short_Change();
+    // An option tool's new state kept in the profile table (one pressed option per group); during a pointer
+    // operation the operation follows it at once.
+    void ApplyOptionToolState(int j);
     // Edit, Components: the function tools of the row in use built again, its name and prompt shown. The
     // index is not used: the window has one function menu entry, the row in use.
     void M_FSI_Click(int index);
@@ -232,6 +235,7 @@ private:
     void ComboLeft(forms::Tool* tool);
     bool ShiftKeyCommand(int keyCode);
     void PointerReplay();
+    bool CancelOptionPressed();
     void TrackLabelDrag(int32_t x, int32_t y, bool unsnapped = false);
     void TrackRubberBox(int32_t x, int32_t y, bool unsnapped);
     void StartBox(int32_t x, int32_t y, double px, double py);
