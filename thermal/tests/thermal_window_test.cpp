@@ -24,6 +24,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/forms/geometry.h"
 #include "platform/os/help.h"
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
@@ -642,6 +643,48 @@ TEST_F(ThermalWindowTest, MonochromeDrawsGreyLevelsAndActiveLayersChoosesTheLaye
     EXPECT_FALSE(layerOn(4));
     EXPECT_FALSE(layerOn(31));
     EXPECT_GT(w->paintCount, paints);
+}
+
+// The active-layers dialog opens three quarters as high as the work area when it has no saved place, its
+// page control fills it above the Accept and Cancel box, and it cannot be made smaller than 3900 x 5000
+// twips.
+TEST_F(ThermalWindowTest, TheActiveLayersDialogFillsItsPageAndKeepsItsMinimumSize) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const QRect area = os::Platform::current().workAreaPixels();
+    bool shown = false;
+    script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+        auto& dlg = dynamic_cast<THMACTIV&>(d);
+        shown = true;
+        // (the outer height, within the frame's few pixels)
+        EXPECT_NEAR(dlg.height(), forms::pixelsToTwips(area.height()) * 3 / 4, 90);
+        EXPECT_EQ(dlg.tabMain->count(), 1);
+        EXPECT_EQ(dlg.tabMain->tabText(0), QStringLiteral("Active Layers"));
+        auto check = [&](const char* when) {
+            const int W = dlg.scaleArea().width(), H = dlg.scaleArea().height();
+            const QRect box = dlg.picCont->geometry(), tab = dlg.tabMain->geometry();
+            EXPECT_EQ(box.right() + 1, W) << when;
+            EXPECT_EQ(box.bottom() + 1, H) << when;
+            EXPECT_NEAR(tab.width(), forms::twipsToPixels(forms::pixelsToTwips(W) - 150), 1) << when;
+            EXPECT_NEAR(tab.bottom() + 1, H - box.height() - forms::twipsToPixels(50), 2) << when;
+            const QRect grid = dlg.ogrdF_Layer->geometry(), set = dlg.cmdSetToUsed->geometry();
+            EXPECT_NEAR(grid.width(), tab.width() - forms::twipsToPixels(200), 1) << when;
+            EXPECT_NEAR(grid.height(), tab.height() - forms::twipsToPixels(950), 1) << when;
+            EXPECT_NEAR(set.right(), grid.right(), 1) << when;
+            EXPECT_NEAR(set.top(), grid.bottom() + 1 + forms::twipsToPixels(75), 1) << when;
+        };
+        check("opened");
+        dlg.widget().resize(50, 50);
+        QApplication::processEvents();
+        EXPECT_NEAR(dlg.width(), 3900, 90);
+        EXPECT_NEAR(dlg.height(), 5000, 90);
+        check("at its smallest");
+        QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
