@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <string>
 #include <tuple>
 
@@ -37,6 +38,7 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/help.h"
+#include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
 #include "thermal/dialogs/THMACTIV.h"
@@ -685,6 +687,29 @@ TEST_F(ThermalWindowTest, TheActiveLayersDialogFillsItsPageAndKeepsItsMinimumSiz
     });
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
     EXPECT_TRUE(shown);
+}
+
+// The hand-over's report (an older thermal object that comes short) stands at the view's top left corner.
+TEST_F(ThermalWindowTest, TheHandOverReportStandsAtTheViewsCorner) {
+    start();
+    board();
+    const int32_t file = F_CreateFile(0, "THERMO_B");
+    ASSERT_GT(file, 0);
+    std::vector<uint8_t> header(88, 0);
+    header[0] = 3;  // three records announced, none there
+    ASSERT_EQ(F_Write(file, header.data(), 88), 88);
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    shared::InfoBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<shared::InfoBox*>(top); b && b->widget().isVisible()) box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->F_TxtBuffer->toPlainText().contains(QStringLiteral("THERMO_B")));
+    const QPoint corner = w->ViewPicture->mapToGlobal(QPoint(0, 0));
+    const int right = w->frameGeometry().x() + w->frameGeometry().width();
+    const QRect frame = box->widget().frameGeometry();
+    EXPECT_EQ(frame.y(), corner.y());
+    EXPECT_EQ(frame.x(), std::min(corner.x(), right - frame.width()));
 }
 
 TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
@@ -1679,6 +1704,26 @@ TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
     // The option tools stay shown when the function tools are built again.
     bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
     EXPECT_TRUE(bar.band(QStringLiteral("OptionTools"))->visible());
+    // The next start shows the bands as they were left, whichever they are.
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Views")));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Standard")));
+    ASSERT_FALSE(layoutView.visible());
+    std::map<std::string, bool> left;
+    for (const Case& c : cases) left[c.band] = bar.band(QLatin1String(c.band))->visible();
+    ASSERT_TRUE(left["B_Standard"]);
+    ASSERT_TRUE(left["OptionTools"]);
+    auto& host = window().moduleHost();
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+    settle(50);
+    ASSERT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+    THMMAIN* again = openThermal();
+    ASSERT_NE(again, nullptr);
+    forms::CommandBar& bar2 = *again->atvTherm;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        EXPECT_EQ(bar2.band(QLatin1String(c.band))->visible(), left[c.band]);
+        EXPECT_EQ(bar2.findTool(QLatin1String(c.menu))->checked(), left[c.band]);
+    }
 }
 
 // The menus as the user opens them: units, layout switches and the result pictures are sub-menus of View,

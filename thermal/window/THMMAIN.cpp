@@ -42,7 +42,9 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/help.h"
+#include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
+#include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
 #include "thermal/dialogs/THMACTIV.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
@@ -773,6 +775,7 @@ void THMMAIN::Form_Load() {
     }
     PlaceWindow();
     if (Monochrome()) ViewPicture->setBackColor(qRgb(255, 255, 255));
+    InitSettingsPannel();
     BuildFunctionToolMenu();
     DrawColorScale();
     SendColorTable(st_);
@@ -787,10 +790,37 @@ void THMMAIN::Form_Load() {
     shared::LoadCursors(ctx_);
     shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
     show();
+    PlaceInfoBox();
     ZoomAll();
     AlternateView = {view.ViewZoom, view.ViewOriginX, view.ViewOriginY};
     ViewPicture->setFocus();
     shared::PublishModuleState(ctx_, -1, 0);
+}
+
+void THMMAIN::PlaceInfoBox() {
+    // The hand-over's report stands at the view's top left corner; a box wider than the room right of it is
+    // moved left to end at the window's right edge.
+    shared::InfoBox* box = ctx_.forms().find<shared::InfoBox>();
+    if (!box || !box->widget().isVisible()) return;
+    QPoint at = ViewPicture->mapToGlobal(QPoint(0, 0));
+    const int width = box->widget().frameGeometry().width();
+    const int right = frameGeometry().x() + frameGeometry().width();
+    if (at.x() + width > right) at.setX(right - width);
+    box->widget().move(at);
+}
+
+void THMMAIN::InitSettingsPannel() {
+    // Every band but the option tools is shown at the first start; a band the user placed or hid before
+    // comes back as it was left.
+    static const char* const bands[] = {"B_Standard", "FunctionTools", "OptionTools",   "B_Position",
+                                        "B_View",     "B_Thermal",     "B_Temparatures"};
+    ShowOptionToolsBand = false;
+    for (const char* band : bands) {
+        bool shown = QLatin1String(band) != u"OptionTools";
+        RestoreBand(band, shown);
+        if (QLatin1String(band) == u"OptionTools") ShowOptionToolsBand = shown;
+    }
+    atvTherm->recalcLayout();
 }
 
 void THMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
@@ -804,6 +834,7 @@ void THMMAIN::Form_Unload(int& Cancel) {
     if (!StartFailed) {
         shr::SettingsService& s = ctx_.settings();
         SaveWindow();
+        shared::SaveBarLayout(ctx_, *atvTherm);
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(view.ZoomFactor));
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"),
                        QString::number(std::abs(RulerType)));

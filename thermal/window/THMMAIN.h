@@ -253,6 +253,9 @@ private:
     int32_t PickTolerance() const { return view.PickDistance > 0 ? view.PickDistance : 4 * view.ViewZoom; }
     void ViewKeyDown(int& KeyCode, int& Shift) override;
     void FitBoard();
+    // The tool bands as the user left them (the option tools hidden at the first start).
+    void InitSettingsPannel();
+    void PlaceInfoBox();
     void ReadViewSettings();
     void WriteViewSettings();
     void UpdateChecks();
