@@ -53,6 +53,15 @@ namespace {
 
 constexpr int32_t kMm = 100000;
 
+// The answer typed into the query dialog.
+void answerQuery(ui::ScriptedInteraction& script, const QString& text) {
+    script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& d) {
+        auto& q = dynamic_cast<shared::Oxlquery&>(d);
+        testkit::typeInto(q.txtText, text);
+        testkit::pressKey(q.txtText, os::vk::Return);
+    });
+}
+
 class ThermalWindowTest : public main::testing::ProgramTest {
 protected:
     // A 60 x 40 mm board, its outline on layer 0, with a few sample parts.
@@ -353,7 +362,9 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     // The labels went with the result; the design text stays.
     EXPECT_EQ(CountLabelItems(), 0);
     EXPECT_EQ(OA_GetCount(texts), 1);
-    EXPECT_EQ(w->view.ViewZoom, zoom);
+    // The zoom as the zoom box shows it: the refresh redraws in the current zoom mode.
+    EXPECT_EQ(w->view.ViewZoom,
+              shared::ZoomFromText(shared::ZoomValueText(zoom, w->view.DisplayUnit), 0, w->view.DisplayUnit));
     EXPECT_EQ(w->RulerType, 3);
     // LZ builds the function tools again from the language's profile.
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
@@ -369,6 +380,35 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
               QStringLiteral("3"));
     EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), {}),
               QStringLiteral("2"));
+}
+
+// UP brings the view back to the design: a zoom on a component becomes the current zoom (no name is asked
+// for), and a board that has lost its outline closes the window with its message.
+TEST_F(ThermalWindowTest, UpKeepsTheZoomAndClosesOnABoardWithoutOutline) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto& host = window().moduleHost();
+    answerQuery(script, QStringLiteral("U1"));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_Component")));
+    ASSERT_EQ(w->view.RedrawMode, 3);
+    const int32_t x = w->view.ViewOriginX, y = w->view.ViewOriginY;
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    EXPECT_EQ(w->view.RedrawMode, 0);
+    EXPECT_EQ(w->view.ViewOriginX, x);
+    EXPECT_EQ(w->view.ViewOriginY, y);
+    EXPECT_FALSE(w->isUnloaded());
+    // The outline's records taken away.
+    KTraceRecord outline{};
+    ASSERT_NE(T_ReadTrace(-1, outline), 0);
+    for (int32_t k = outline.recordCount; k >= 1; --k) T_DeleteRecord(-1, k);
+    KRect frame{};
+    ASSERT_EQ(T_FrameTraceLines(-1, 63, frame), 0);
+    script.onMessageBox(ui::containing(QStringLiteral("Board is not loaded"))).answer(ui::Answer::OK);
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    settle(50);
+    EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
 TEST_F(ThermalWindowTest, PrintsTheIsothermViewToAPdfFile) {
@@ -1094,15 +1134,6 @@ TEST_F(ThermalWindowTest, OnlyOneProjectFileCanBeDroppedOnTheView) {
             EXPECT_EQ(effect, 0);
         }
     }
-}
-
-// The answer typed into the query dialog.
-void answerQuery(ui::ScriptedInteraction& script, const QString& text) {
-    script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& d) {
-        auto& q = dynamic_cast<shared::Oxlquery&>(d);
-        testkit::typeInto(q.txtText, text);
-        testkit::pressKey(q.txtText, os::vk::Return);
-    });
 }
 
 TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {

@@ -924,7 +924,19 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             CoordOrigin = 0;
             st_.CurrentFunctionName.clear();
             ReadStepTables();
+            // A zoom on a component would ask for its name: the refresh keeps the current zoom instead.
+            if (view.RedrawMode == 3) view.RedrawMode = 0;
+            ATB_ZoomModeValueClick(view.RedrawMode);
+            FillZoomList();
             FillGridSnapLists();
+            // A design whose board lost its outline cannot be analysed.
+            KRect frame{};
+            if (T_FrameTraceLines(-1, 63, frame) == 0) {
+                ShowThermalError(ctx_, st_, 10005, QString());
+                ShutDown();
+                return;
+            }
+            BuildFunctionToolMenu();
             UpdateChecks();
         }
         RequestRedraw();
