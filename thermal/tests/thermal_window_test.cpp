@@ -382,8 +382,9 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
               QStringLiteral("2"));
 }
 
-// UP brings the view back to the design: a zoom on a component becomes the current zoom (no name is asked
-// for), and a board that has lost its outline closes the window with its message.
+// UP brings the view back to the design: the analysis settings stay, a zoom on a component becomes the
+// current zoom (no name is asked for), and a board that has lost its outline closes the window with its
+// message.
 TEST_F(ThermalWindowTest, UpKeepsTheZoomAndClosesOnABoardWithoutOutline) {
     start();
     board();
@@ -394,7 +395,14 @@ TEST_F(ThermalWindowTest, UpKeepsTheZoomAndClosesOnABoardWithoutOutline) {
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_Component")));
     ASSERT_EQ(w->view.RedrawMode, 3);
     const int32_t x = w->view.ViewOriginX, y = w->view.ViewOriginY;
+    // Analysis settings of this session (not yet in the settings file) stay with the new board.
+    thm::TemperatureParams t{};
+    ASSERT_NE(thm::THM_A_GetTemperatureParameters(t), 0);
+    t.ambient = 31.5;
+    ASSERT_NE(thm::THM_A_SetTemperatureParameters(t), 0);
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    ASSERT_NE(thm::THM_A_GetTemperatureParameters(t), 0);
+    EXPECT_EQ(t.ambient, 31.5);
     EXPECT_EQ(w->view.RedrawMode, 0);
     EXPECT_EQ(w->view.ViewOriginX, x);
     EXPECT_EQ(w->view.ViewOriginY, y);

@@ -914,7 +914,7 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             ShutDown();
             return;
         }
-        thm::THM_A_LoadParameters();
+        // The engine keeps its analysis parameters across the new board: the settings of this session stay.
         // The engine's result went with its board: only the design can be shown.
         SetDisplayMode(0);
         // After an undo only the engine's board and the picture are renewed.
