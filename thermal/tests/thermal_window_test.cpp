@@ -187,6 +187,22 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     EXPECT_EQ(cell,
               qRgb(int(lowBgr & 0xFF), int((lowBgr >> 8) & 0xFF), int((lowBgr >> 16) & 0xFF)) & 0xFFFFFF);
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_legend.png"));
+    {
+        // Each cell's label is written in the palette colour opposite the cell's: number 15 - its own.
+        const QImage img = w->ViewPicture->composed();
+        for (int i = 0; i < 16; ++i) {
+            const int32_t n = w->legendColourNumber(i);
+            const uint32_t bgr = thm::PaletteColour(15 - n);
+            const QRgb label =
+                qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF;
+            const int32_t y = 40 * kMm - 5500000 + 100000 + i * (h + 100000);
+            const QPoint a = pixelOf(*w, 60 * kMm + 300000, y + h), b = pixelOf(*w, 60 * kMm + 2300000, y);
+            int seen = 0;
+            for (int px = a.x() + 1; px < b.x(); ++px)
+                for (int py = a.y() + 1; py < b.y(); ++py) seen += (img.pixel(px, py) & 0xFFFFFF) == label;
+            EXPECT_GT(seen, 0) << "cell " << i << " colour " << n;
+        }
+    }
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
     EXPECT_EQ(pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4), background);
     // As designed again: the area is empty once more.

@@ -1682,10 +1682,9 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
         t += step;
         const QString label = bandText(value, false);
         const auto [w, th] = extent(label);
-        // The complement of grey is grey: grey cells get white labels, as on the scale.
-        G_SetRgbColor(dc, (fill & 0xFFFFFF) == 0x808080
-                              ? qRgb(255, 255, 255)
-                              : qRgb(255 - qRed(fill), 255 - qGreen(fill), 255 - qBlue(fill)));
+        // The label in the palette colour opposite the cell's (15 - its number).
+        const int32_t number = std::clamp(st_.ColorIndexTable[size_t(i)], 0, 15);
+        G_SetRgbColor(dc, toQRgb(int32_t(thm::PaletteColour(15 - number))));
         text(int32_t(std::lround((2000000 - w) / 2.0)) + x, y + int32_t(std::lround((h - th) / 2.0)), label);
     }
     const QString unit = QStringLiteral("Unit: \u00B0") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
