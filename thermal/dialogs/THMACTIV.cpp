@@ -2,11 +2,15 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
+#include "platform/os/platform.h"
 #include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
 
@@ -95,12 +99,15 @@ void THMACTIV::createControls() {
     setBorderStyle(2);
     setCaption(QStringLiteral("Select Active Layers"));
     setTag(QStringLiteral("991169"));
-    ogrdF_Layer = makeControl<forms::O2kGrid>(*this, nullptr, "ogrdF_Layer", {120, 120, 4560, 5280});
-    cmdSetToUsed = makeControl<QPushButton>(*this, nullptr, "cmdSetToUsed", {3000, 5480, 1680, 375},
+    tabMain = makeControl<QTabWidget>(*this, nullptr, "tabMain", {75, 75, 4650, 5900});
+    tabMain->addTab(new QWidget, QStringLiteral("Active Layers"));
+    ogrdF_Layer = makeControl<forms::O2kGrid>(*this, tabMain, "ogrdF_Layer", {100, 400, 4450, 4950});
+    cmdSetToUsed = makeControl<QPushButton>(*this, tabMain, "cmdSetToUsed", {2870, 5425, 1680, 375},
                                             QStringLiteral("Set to Used"), "991203");
-    cmdAccept = makeControl<QPushButton>(*this, nullptr, "cmdAccept", {1920, 6000, 1260, 375},
+    picCont = makeControl<QWidget>(*this, nullptr, "picCont", {2100, 6050, 2700, 550});
+    cmdAccept = makeControl<QPushButton>(*this, picCont, "cmdAccept", {0, 75, 1260, 375},
                                          QStringLiteral("Accept"), "99177");
-    cmdCancel = makeControl<QPushButton>(*this, nullptr, "cmdCancel", {3300, 6000, 1260, 375},
+    cmdCancel = makeControl<QPushButton>(*this, picCont, "cmdCancel", {1365, 75, 1260, 375},
                                          QStringLiteral("Cancel"), "99388");
     for (QPushButton* b : {cmdAccept.data(), cmdCancel.data(), cmdSetToUsed.data()}) b->setAutoDefault(false);
     setCancelButton(cmdCancel);
@@ -127,9 +134,49 @@ bool THMACTIV::eventFilter(QObject* watched, QEvent* event) {
 
 void THMACTIV::Form_Load() {
     int top = 0, left = 0, w = 0, h = 0;
-    if (shared::RestoreFormPlacement(ctx_, *this, top, left, w, h)) move(left, top);
+    if (shared::RestoreFormPlacement(ctx_, *this, top, left, w, h)) {
+        move(left, top);
+    } else {
+        // Three quarters of the work area high, centred across it, a quarter of the free height down.
+        const QRect area = ctx_.platform().workAreaPixels();
+        const double areaWidth = forms::pixelsToTwips(area.width()),
+                     areaHeight = forms::pixelsToTwips(area.height());
+        const double height = areaHeight * 3 / 4;
+        moveForm((areaWidth - width()) / 2, (areaHeight - height) / 4, width(), height);
+    }
     shared::LocaliseFormFonts(ctx_, *this);
+    tabMain->setTabText(0, ctx_.message(QStringLiteral("Active Layers"), QStringLiteral("292")));
     FillGrid();
+}
+
+void THMACTIV::Form_Resize() {
+    if (width() < 3900 || height() < 5000)
+        moveForm(left(), top(), std::max(width(), 3900.0), std::max(height(), 5000.0));
+    const double W = scaleWidth(), H = scaleHeight();
+    const double boxHeight = forms::pixelsToTwips(picCont->height());
+    moveCtl(tabMain, 75, 75, W - 150, H - 125 - boxHeight);
+    const double tabWidth = forms::pixelsToTwips(tabMain->width()),
+                 tabHeight = forms::pixelsToTwips(tabMain->height());
+    moveCtl(ogrdF_Layer, 100, 400, std::max(0.0, tabWidth - 200), std::max(0.0, tabHeight - 950));
+    const double gridRight = 100 + forms::pixelsToTwips(ogrdF_Layer->width());
+    const double gridBottom = 400 + forms::pixelsToTwips(ogrdF_Layer->height());
+    const double buttonWidth = forms::pixelsToTwips(cmdSetToUsed->width());
+    moveCtl(cmdSetToUsed, gridRight - buttonWidth, gridBottom + 75, buttonWidth,
+            forms::pixelsToTwips(cmdSetToUsed->height()));
+    const double boxWidth = forms::pixelsToTwips(picCont->width());
+    moveCtl(picCont, W - boxWidth, H - boxHeight, boxWidth, boxHeight);
+    fitColumns();
+}
+
+void THMACTIV::fitColumns() {
+    forms::O2kGrid& g = *ogrdF_Layer;
+    if (g.Rows() < 1 || g.Cols() < 3) return;
+    g.fitColumn(0);
+    g.fitColumn(2);
+    // The name column takes the rest of the grid's width.
+    double rest = forms::pixelsToTwips(g.width()) - g.ColWidth(0) - g.ColWidth(2) - 90;
+    if (g.verticalScrollBar() && g.verticalScrollBar()->isVisible()) rest -= 280;
+    g.setColWidth(1, int(std::lround(std::abs(rest))));
 }
 
 void THMACTIV::Form_Unload(int& Cancel) {
@@ -154,9 +201,7 @@ void THMACTIV::FillGrid() {
         g.setCellPicture(r, 1, colourImage(20, 20, kernelColour(e.colour), qRgb(0, 0, 0)));
         g.setCellChecked(2, r, e.enabled != 0);
     }
-    g.fitColumn(0);
-    g.fitColumn(1);
-    g.fitColumn(2);
+    fitColumns();
 }
 
 void THMACTIV::ToggleRange(int first, int last) {

@@ -3,6 +3,7 @@
 // and an Enabled check box; "Set to Used" enables exactly the layers the board uses; Accept writes the
 // choice into the kernel's layer flags, Cancel leaves them as they were.
 #include <QPushButton>
+#include <QTabWidget>
 #include <array>
 
 #include "o2ktherm_export.h"
@@ -31,6 +32,9 @@ class O2KTHERM_EXPORT THMACTIV : public forms::DialogForm {
 public:
     explicit THMACTIV(shared::ModuleContext& ctx);
 
+    // The page control with the grid and "Set to Used" on its one page; Accept and Cancel in picCont.
+    forms::Ctl<QTabWidget> tabMain;
+    forms::Ctl<QWidget> picCont;
     forms::Ctl<forms::O2kGrid> ogrdF_Layer;
     forms::Ctl<QPushButton> cmdAccept, cmdCancel, cmdSetToUsed;
     std::array<LayerTableEntry, 32> layers{};
@@ -45,12 +49,15 @@ public:
 
 protected:
     void Form_Load() override;
+    // Never smaller than 3900 x 5000 twips; the page control fills the form above picCont.
+    void Form_Resize() override;
     void Form_Unload(int& Cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls() override;
     void connectHandlers() override;
+    void fitColumns();
     shared::ModuleContext& ctx_;
     int pressRow_ = 0;
 };

@@ -58,9 +58,14 @@ void ThermalSettingsCommand(shared::ModuleContext& ctx, ThermalModuleState& st, 
                             int page, bool menuHelp) {
     if (menuHelp) shared::ShowContextHelp(ctx, 3, 1, 0, 0, 0);
     EditThermalSettings(ctx, st, page);
-    SendColorTable(st);
-    host.DrawColorScale();
-    host.RequestRedraw();
+    // The board and cooling pages change nothing shown; the temperatures move the scale; the display page
+    // (and the whole form) may change the colours.
+    if (page == 2) host.DrawColorScale();
+    if (page == 3 || page < 0) {
+        SendColorTable(st);
+        host.DrawColorScale();
+        host.RequestRedraw();
+    }
 }
 
 void ShowFormModal(shared::ModuleContext& ctx, forms::FormBase& form, bool centred) {

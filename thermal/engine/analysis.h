@@ -34,7 +34,8 @@ O2KTHERM_EXPORT bool RunThermalAnalysis(shared::ModuleContext& ctx, ThermalModul
                                         ThermalWindowHost& host);
 
 // Analysis, Settings (and the settings function tools): the settings dialog on one page (0 board,
-// 1 cooling, 2 temperatures, 3 display), then, whatever its outcome, the colours to the engine and the
+// 1 cooling, 2 temperatures, 3 display) or all of them (-1), then, whatever its outcome, the scale redrawn
+// after the temperatures, and after the display page or the whole form the colours to the engine and the
 // scale and view redrawn. The analysis is not run again. The menu command (menuHelp) has a help topic of
 // its own; a function tool has given the tool's.
 O2KTHERM_EXPORT void ThermalSettingsCommand(shared::ModuleContext& ctx, ThermalModuleState& st,

@@ -280,18 +280,33 @@ TEST_F(SettingsDialog, AcceptedValuesSurviveTheSettingsFile) {
 }
 
 TEST_F(SettingsDialog, SettingsCommandSendsTheColoursEvenAfterCancel) {
-    st.ColorTable[0] = 0xFFFFFF;
-    st.ColorIndexTable.fill(0);
-    script.onModalForm(QStringLiteral("frmTASettings"), [this](QWidget& w) {
-        auto& f = dynamic_cast<frmTASettings&>(w);
-        EXPECT_EQ(ctx.dialogCount, 1);  // the module publishes its open dialog
-        EXPECT_TRUE(f.tabTASettings->isTabVisible(0));
-        testkit::click(f.cmdCancel);
-    });
-    ThermalSettingsCommand(ctx, st, host, 0);
-    EXPECT_EQ(ctx.dialogCount, 0);
-    EXPECT_EQ(st.ColorIndexTable[0], 15);
-    EXPECT_EQ(host.calls, (QStringList{"scale", "redraw"}));
+    // Each page, cancelled: the temperatures redraw the scale, the display page and the whole form send the
+    // colours and redraw the scale and the view; board and cooling show nothing new.
+    const struct {
+        int page;
+        QStringList calls;
+        bool sent;
+    } cases[] = {{0, {}, false},
+                 {1, {}, false},
+                 {2, {"scale"}, false},
+                 {3, {"scale", "redraw"}, true},
+                 {-1, {"scale", "redraw"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        st.ColorTable[0] = 0xFFFFFF;
+        st.ColorIndexTable.fill(0);
+        host.calls.clear();
+        script.onModalForm(QStringLiteral("frmTASettings"), [this, &c](QWidget& w) {
+            auto& f = dynamic_cast<frmTASettings&>(w);
+            EXPECT_EQ(ctx.dialogCount, 1);  // the module publishes its open dialog
+            if (c.page >= 0) EXPECT_TRUE(f.tabTASettings->isTabVisible(c.page));
+            testkit::click(f.cmdCancel);
+        });
+        ThermalSettingsCommand(ctx, st, host, c.page);
+        EXPECT_EQ(ctx.dialogCount, 0);
+        EXPECT_EQ(st.ColorIndexTable[0], c.sent ? 15 : 0);
+        EXPECT_EQ(host.calls, c.calls);
+    }
     // The menu's command shows the form with all four pages, the first one selected.
     bool allShown = false;
     int selected = -1;

@@ -15,18 +15,22 @@
 #include <QUrl>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <string>
 #include <tuple>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/forms/geometry.h"
 #include "platform/os/help.h"
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/os/user_settings.h"
+#include "platform/shr/localisation.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "platform/testkit/sample_design.h"
@@ -34,6 +38,7 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/help.h"
+#include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
 #include "thermal/dialogs/THMACTIV.h"
@@ -47,6 +52,15 @@ namespace oxl::thermal::testing {
 namespace {
 
 constexpr int32_t kMm = 100000;
+
+// The answer typed into the query dialog.
+void answerQuery(ui::ScriptedInteraction& script, const QString& text) {
+    script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& d) {
+        auto& q = dynamic_cast<shared::Oxlquery&>(d);
+        testkit::typeInto(q.txtText, text);
+        testkit::pressKey(q.txtText, os::vk::Return);
+    });
+}
 
 class ThermalWindowTest : public main::testing::ProgramTest {
 protected:
@@ -173,6 +187,22 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     EXPECT_EQ(cell,
               qRgb(int(lowBgr & 0xFF), int((lowBgr >> 8) & 0xFF), int((lowBgr >> 16) & 0xFF)) & 0xFFFFFF);
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_legend.png"));
+    {
+        // Each cell's label is written in the palette colour opposite the cell's: number 15 - its own.
+        const QImage img = w->ViewPicture->composed();
+        for (int i = 0; i < 16; ++i) {
+            const int32_t n = w->legendColourNumber(i);
+            const uint32_t bgr = thm::PaletteColour(15 - n);
+            const QRgb label =
+                qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF;
+            const int32_t y = 40 * kMm - 5500000 + 100000 + i * (h + 100000);
+            const QPoint a = pixelOf(*w, 60 * kMm + 300000, y + h), b = pixelOf(*w, 60 * kMm + 2300000, y);
+            int seen = 0;
+            for (int px = a.x() + 1; px < b.x(); ++px)
+                for (int py = a.y() + 1; py < b.y(); ++py) seen += (img.pixel(px, py) & 0xFFFFFF) == label;
+            EXPECT_GT(seen, 0) << "cell " << i << " colour " << n;
+        }
+    }
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_ColoredBoardPal")));
     EXPECT_EQ(pixelAt(*w, 60 * kMm + 400000, 40 * kMm - 5500000 + 100000 + h / 4), background);
     // As designed again: the area is empty once more.
@@ -348,7 +378,9 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     // The labels went with the result; the design text stays.
     EXPECT_EQ(CountLabelItems(), 0);
     EXPECT_EQ(OA_GetCount(texts), 1);
-    EXPECT_EQ(w->view.ViewZoom, zoom);
+    // The zoom as the zoom box shows it: the refresh redraws in the current zoom mode.
+    EXPECT_EQ(w->view.ViewZoom,
+              shared::ZoomFromText(shared::ZoomValueText(zoom, w->view.DisplayUnit), 0, w->view.DisplayUnit));
     EXPECT_EQ(w->RulerType, 3);
     // LZ builds the function tools again from the language's profile.
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
@@ -364,6 +396,43 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
               QStringLiteral("3"));
     EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), {}),
               QStringLiteral("2"));
+}
+
+// UP brings the view back to the design: the analysis settings stay, a zoom on a component becomes the
+// current zoom (no name is asked for), and a board that has lost its outline closes the window with its
+// message.
+TEST_F(ThermalWindowTest, UpKeepsTheZoomAndClosesOnABoardWithoutOutline) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    auto& host = window().moduleHost();
+    answerQuery(script, QStringLiteral("U1"));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_Component")));
+    ASSERT_EQ(w->view.RedrawMode, 3);
+    const int32_t x = w->view.ViewOriginX, y = w->view.ViewOriginY;
+    // Analysis settings of this session (not yet in the settings file) stay with the new board.
+    thm::TemperatureParams t{};
+    ASSERT_NE(thm::THM_A_GetTemperatureParameters(t), 0);
+    t.ambient = 31.5;
+    ASSERT_NE(thm::THM_A_SetTemperatureParameters(t), 0);
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    ASSERT_NE(thm::THM_A_GetTemperatureParameters(t), 0);
+    EXPECT_EQ(t.ambient, 31.5);
+    EXPECT_EQ(w->view.RedrawMode, 0);
+    EXPECT_EQ(w->view.ViewOriginX, x);
+    EXPECT_EQ(w->view.ViewOriginY, y);
+    EXPECT_FALSE(w->isUnloaded());
+    // The outline's records taken away.
+    KTraceRecord outline{};
+    ASSERT_NE(T_ReadTrace(-1, outline), 0);
+    for (int32_t k = outline.recordCount; k >= 1; --k) T_DeleteRecord(-1, k);
+    KRect frame{};
+    ASSERT_EQ(T_FrameTraceLines(-1, 63, frame), 0);
+    script.onMessageBox(ui::containing(QStringLiteral("Board is not loaded"))).answer(ui::Answer::OK);
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    settle(50);
+    EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
 TEST_F(ThermalWindowTest, PrintsTheIsothermViewToAPdfFile) {
@@ -642,6 +711,71 @@ TEST_F(ThermalWindowTest, MonochromeDrawsGreyLevelsAndActiveLayersChoosesTheLaye
     EXPECT_GT(w->paintCount, paints);
 }
 
+// The active-layers dialog opens three quarters as high as the work area when it has no saved place, its
+// page control fills it above the Accept and Cancel box, and it cannot be made smaller than 3900 x 5000
+// twips.
+TEST_F(ThermalWindowTest, TheActiveLayersDialogFillsItsPageAndKeepsItsMinimumSize) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const QRect area = os::Platform::current().workAreaPixels();
+    bool shown = false;
+    script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+        auto& dlg = dynamic_cast<THMACTIV&>(d);
+        shown = true;
+        // (the outer height, within the frame's few pixels)
+        EXPECT_NEAR(dlg.height(), forms::pixelsToTwips(area.height()) * 3 / 4, 90);
+        EXPECT_EQ(dlg.tabMain->count(), 1);
+        EXPECT_EQ(dlg.tabMain->tabText(0), QStringLiteral("Active Layers"));
+        auto check = [&](const char* when) {
+            const int W = dlg.scaleArea().width(), H = dlg.scaleArea().height();
+            const QRect box = dlg.picCont->geometry(), tab = dlg.tabMain->geometry();
+            EXPECT_EQ(box.right() + 1, W) << when;
+            EXPECT_EQ(box.bottom() + 1, H) << when;
+            EXPECT_NEAR(tab.width(), forms::twipsToPixels(forms::pixelsToTwips(W) - 150), 1) << when;
+            EXPECT_NEAR(tab.bottom() + 1, H - box.height() - forms::twipsToPixels(50), 2) << when;
+            const QRect grid = dlg.ogrdF_Layer->geometry(), set = dlg.cmdSetToUsed->geometry();
+            EXPECT_NEAR(grid.width(), tab.width() - forms::twipsToPixels(200), 1) << when;
+            EXPECT_NEAR(grid.height(), tab.height() - forms::twipsToPixels(950), 1) << when;
+            EXPECT_NEAR(set.right(), grid.right(), 1) << when;
+            EXPECT_NEAR(set.top(), grid.bottom() + 1 + forms::twipsToPixels(75), 1) << when;
+        };
+        check("opened");
+        dlg.widget().resize(50, 50);
+        QApplication::processEvents();
+        EXPECT_NEAR(dlg.width(), 3900, 90);
+        EXPECT_NEAR(dlg.height(), 5000, 90);
+        check("at its smallest");
+        QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
+    EXPECT_TRUE(shown);
+}
+
+// The hand-over's report (an older thermal object that comes short) stands at the view's top left corner.
+TEST_F(ThermalWindowTest, TheHandOverReportStandsAtTheViewsCorner) {
+    start();
+    board();
+    const int32_t file = F_CreateFile(0, "THERMO_B");
+    ASSERT_GT(file, 0);
+    std::vector<uint8_t> header(88, 0);
+    header[0] = 3;  // three records announced, none there
+    ASSERT_EQ(F_Write(file, header.data(), 88), 88);
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    shared::InfoBox* box = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* b = dynamic_cast<shared::InfoBox*>(top); b && b->widget().isVisible()) box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->F_TxtBuffer->toPlainText().contains(QStringLiteral("THERMO_B")));
+    const QPoint corner = w->ViewPicture->mapToGlobal(QPoint(0, 0));
+    const int right = w->frameGeometry().x() + w->frameGeometry().width();
+    const QRect frame = box->widget().frameGeometry();
+    EXPECT_EQ(frame.y(), corner.y());
+    EXPECT_EQ(frame.x(), std::min(corner.x(), right - frame.width()));
+}
+
 TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     start();
     board();
@@ -649,7 +783,19 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     ASSERT_NE(w, nullptr);
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoard")));
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_DBoardPal")));
+    ASSERT_TRUE(w->LegendShown);
     const QRgb coloured = pixelAt(*w, 52 * kMm, 34 * kMm);
+    // A cell of the legend right of the board, left of its label.
+    const QRgb legendCell = pixelAt(*w, 64 * kMm, 28500000);
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    ASSERT_NE(legendCell, background);
+    auto beeps = [&] {
+        int n = 0;
+        for (const auto& shown : script.record()) n += shown.kind == ui::Shown::Kind::Beep;
+        return n;
+    };
+    const int beepsBefore = beeps();
     // F10 pressed (latched by the application) before the redraw: the layout is not drawn.
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->ViewPicture;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier));
@@ -658,14 +804,276 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
     // A new size waits for the paint; one that F10 breaks still lets the pointer count again.
     w->IgnorePointer = true;
     w->RequestRedraw();
-    EXPECT_TRUE(
-        w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("Redraw Cancelled")))
-        << w->staMessage->panel(QStringLiteral("MSG"))->Text().toStdString();
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(),
+              QStringLiteral("  Redraw Cancelled <F10>"));
+    EXPECT_EQ(beeps(), beepsBefore + 1);
     EXPECT_FALSE(w->RedrawBusy);
     EXPECT_FALSE(w->IgnorePointer);
-    // The next redraw is complete again.
+    // The break stops the layout only: the map under it and the legend beside it are still drawn.
+    EXPECT_EQ(pixelAt(*w, 64 * kMm, 28500000), legendCell);
+    // The next redraw is complete again, and the message line empty.
     w->RequestRedraw();
     EXPECT_EQ(pixelAt(*w, 52 * kMm, 34 * kMm), coloured);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral(" "));
+}
+
+// The scale shows six characters of each band's number at most, as 00.00: 122.036 degrees read 122.03.
+TEST_F(ThermalWindowTest, TheScaleCutsItsNumbersToSixCharacters) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    // A manual scale from 50.02 degrees Celsius in bands of one degree.
+    thm::TemperatureParams t{};
+    ASSERT_NE(thm::THM_A_GetTemperatureParameters(t), 0);
+    t.scalingMode = 1;
+    t.lowerLimit = 50.02;
+    t.upperLimit = 66.02;
+    ASSERT_NE(thm::THM_A_SetTemperatureParameters(t), 0);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Centigrade")));
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    ASSERT_EQ(thm::THM_A_ColorTempMin(), 2501);
+    ASSERT_EQ(thm::THM_A_ColorTempGrid(), 50);
+    forms::Band& scale = *bar.band(QStringLiteral("B_Temparatures"));
+    const struct {
+        const char* unitTool;
+        int position;
+        const char* shown;
+    } cases[] = {
+        {"M_Centigrade", 16, "50.02\u00B0C"},  {"M_Centigrade", 1, "65.02\u00B0C"},
+        {"M_Fahrenheit", 16, "122.03\u00B0F"},  // 122.036
+        {"M_Fahrenheit", 15, "123.83\u00B0F"},  // 123.836
+        {"M_Fahrenheit", 1, "149.03\u00B0F"},   // 149.036
+    };
+    for (const auto& c : cases) {
+        bar.clickTool(*bar.findTool(QLatin1String(c.unitTool)));
+        EXPECT_EQ(scale.toolAt(c.position)->description(),
+                  QStringLiteral("Temparature color for ") + QString::fromUtf8(c.shown))
+            << c.unitTool << " " << c.position;
+    }
+}
+
+// Option tools of a profile that offers them: the options of one group exclude one another in the profile
+// table, option 0 turns a label that hangs on the pointer by 45 degrees, and option 10, pressed by program,
+// ends the running operation.
+TEST_F(ThermalWindowTest, OptionToolsKeepTheirGroupsTurnTheLabelAndCancel) {
+    start();
+    board();
+    QTemporaryDir lang;
+    {
+        QFile english(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/THMFSI.MEN"));
+        ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+        QByteArray profile = english.readAll();
+        const qsizetype end = profile.lastIndexOf("ENDMENU");
+        ASSERT_GT(end, 0);
+        profile.insert(end,
+                       "OSTKEY,1,6,0,0,-1,0,Turn,Turn the label by 45 degrees\n"
+                       "OSTKEY,1,6,2,3,-1,0,Left,Label left\n"
+                       "OSTKEY,1,6,5,3,-1,0,Right,Label right\n");
+        QFile f(lang.filePath(QStringLiteral("THMFSI.MEN")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(profile);
+    }
+    const QString before = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), lang.path() + u'/');
+    struct Restore {
+        QString language;
+        ~Restore() { shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language); }
+    } restore{before};
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    bar.clickTool(*bar.band(QStringLiteral("FunctionTools"))->toolAt(6));
+    ASSERT_EQ(w->CurrentTool(), 6);
+    forms::Band& options = *bar.band(QStringLiteral("OptionTools"));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Options")));
+    ASSERT_TRUE(options.visible());
+    // The view under the new band is painted again before the pointer counts.
+    settle();
+    auto option = [&](int j) -> forms::Tool& { return *options.tool(QString::number(4000 + j)); };
+    auto pressed = [&](int j) { return w->Menus.sets[1].Tools[6].Options[size_t(j)].Pressed; };
+    EXPECT_TRUE(option(0).visible());
+    EXPECT_FALSE(option(10).visible());
+    bar.clickTool(option(2));
+    EXPECT_EQ(pressed(2), -1);
+    bar.clickTool(option(5));
+    EXPECT_EQ(pressed(5), -1);
+    EXPECT_EQ(pressed(2), 0);
+
+    auto click = [&](int32_t x, int32_t y) {
+        double px = 0, py = 0;
+        w->DesignToPixel(x, y, px, py);
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {},
+                          QPoint(int(std::lround(px)), int(std::lround(py))));
+    };
+    click(10 * kMm, 35 * kMm);
+    ASSERT_EQ(w->ActiveToolOperation, 7) << w->CurrentTool();
+    const int32_t texts = DB_LayoutTextArray();
+    auto itemAngle = [&] {
+        KItemRecord r{};
+        EXPECT_NE(I_ReadItem(OA_Object(texts, w->Label.item), r), 0);
+        return r.angle;
+    };
+    const int32_t angle = w->Label.current.angle;
+    const int32_t x = w->Label.current.x, y = w->Label.current.y;
+    bar.clickTool(option(0));
+    EXPECT_EQ(w->Label.current.angle, G_AngleAdj(angle + 45000));
+    EXPECT_EQ(itemAngle(), w->Label.current.angle);
+    EXPECT_FALSE(option(0).checked());
+    // The text turns where it stands.
+    EXPECT_EQ(w->Label.current.x, x);
+    EXPECT_EQ(w->Label.current.y, y);
+    bar.clickTool(option(0));
+    EXPECT_EQ(itemAngle(), G_AngleAdj(angle + 90000));
+    // Option 10 pressed by program: the next pointer move ends the label without placing it.
+    option(10).setChecked(true);
+    double px = 0, py = 0;
+    w->DesignToPixel(20 * kMm, 30 * kMm, px, py);
+    emit w->ViewPicture->MouseMove(0, 0, float(px), float(py));
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_FALSE(option(10).checked());
+    EXPECT_EQ(CountLabelItems(), 0);
+}
+
+// A grid finer than the zoom can show is drawn coarser: the message line and a beep tell it, and the grid box
+// shows the grid on the screen; a grid that can be shown leaves the message line empty.
+TEST_F(ThermalWindowTest, AGridTooFineForTheZoomIsCoarsenedAndTold) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_Millimeters")));
+    forms::Tool& grid = *bar.findTool(QStringLiteral("ATB_GridValue"));
+    auto typeGrid = [&](const char* text) {
+        testkit::typeInto(grid.combo(), QString::fromLatin1(text));
+        testkit::pressKey(grid.combo(), os::vk::Return);
+    };
+    typeGrid("0.01");
+    ASSERT_EQ(w->GridStep(), 1000);
+    ASSERT_GT(w->view.ViewZoom, 1000);
+    script.clearRecord();
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_Grid")));
+    ASSERT_TRUE(w->ShowGrid);
+    EXPECT_TRUE(w->GridAdjusted);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(),
+              QStringLiteral(" Selected grid cannot be displayed in current precision. Grid adjusted"));
+    int beeps = 0;
+    for (const auto& shown : script.record()) beeps += shown.kind == ui::Shown::Kind::Beep;
+    EXPECT_GE(beeps, 1);
+    EXPECT_NE(grid.text(), QStringLiteral("0.010mm"));
+    EXPECT_GT(shared::ZoomFromText(grid.text(), 0, 1), 1000) << grid.text().toStdString();
+    // The step typed stays the grid asked for.
+    EXPECT_EQ(w->GridStep(), 1000);
+    // Two millimetres can be shown.
+    typeGrid("2");
+    w->RequestRedraw();
+    EXPECT_FALSE(w->GridAdjusted);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QStringLiteral(" "));
+    EXPECT_EQ(grid.text(), QStringLiteral("2.000mm"));
+}
+
+// The page shows the board, the board notes, copper areas and dimensions while the view shows them, the
+// temperature labels in the isotherm display and the legend while it is on, with a margin of 0.254 mm.
+TEST_F(ThermalWindowTest, ThePrintedPageHoldsWhatTheViewShowsAroundTheBoard) {
+    start();
+    board();
+    // Board notes far right of the board, above it.
+    const int32_t notes = -200 - DB_CurHier();
+    if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    ASSERT_GT(OA_Add(S_SymbolItemArray(notes), I_MakeText(90 * kMm, 70 * kMm, 0, 10, 10, "NOTE", 0, 15, 0)),
+              0);
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto click = [&](const char* name) { bar.clickTool(*bar.findTool(QLatin1String(name))); };
+    auto printedExtent = [&] {
+        std::array<int32_t, 4> extent{};
+        script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+            auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+            extent = preview.pageModel().Extents;
+            preview.atvPrev->clickTool(
+                *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+        });
+        click("M_Print");
+        return extent;
+    };
+    const int32_t m = 25400;
+    using Extent = std::array<int32_t, 4>;
+    if (w->ShowNotes) click("M_Notes");
+    ASSERT_FALSE(w->ShowNotes);
+    EXPECT_EQ(printedExtent(), (Extent{-m, -m, 60 * kMm + m, 40 * kMm + m}));
+    click("M_Notes");
+    ASSERT_TRUE(w->ShowNotes);
+    const Extent withNotes = printedExtent();
+    EXPECT_EQ(withNotes[0], -m);
+    EXPECT_EQ(withNotes[1], -m);
+    EXPECT_GE(withNotes[2], 90 * kMm + m);
+    EXPECT_GE(withNotes[3], 70 * kMm + m);
+    click("M_Notes");
+    // The legend right of the board, drawn or not: 55 mm high at least, level with the board's top.
+    click("FT_Run");
+    click("M_DBoardPal");
+    ASSERT_TRUE(w->LegendShown);
+    for (const char* display : {"M_DBoard", "M_DIso"}) {
+        click(display);
+        EXPECT_EQ(printedExtent(), (Extent{-m, 40 * kMm - 5500000 - m, 60 * kMm + 2400000 + m, 40 * kMm + m}))
+            << display;
+    }
+}
+
+// A new language relabels the menus, tools and bands from the new localisation table and builds the
+// function tools from its profile; a language without the profile closes the window.
+TEST_F(ThermalWindowTest, ALanguageChangeRelabelsTheBarsAndNeedsTheProfile) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString folder = QDir(home()).filePath(QStringLiteral("Deutsch"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/THMFSI.MEN"),
+                            QDir(folder).filePath(QStringLiteral("THMFSI.MEN"))));
+    QFile table(QDir(folder).filePath(QStringLiteral("O2KLOCAL.TXT")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(
+        "O2KLOCAL 1\n48155\tGenauigkeit\n39138\tGenauigkeit w\xc3\xa4hlen\n99300\t&Datei\n"
+        "991252\tStandardleiste\n3903\tThermische Analyse starten\n");
+    table.close();
+    ASSERT_EQ(shr::L32_Object_Create(table.fileName().toStdString()), 0);
+    struct Restore {
+        QString language;
+        ~Restore() {
+            shr::L32_Object_Delete();
+            shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+        }
+    } restore{language};
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), folder);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto& host = window().moduleHost();
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
+    ASSERT_FALSE(w->isUnloaded());
+    const forms::Tool& zoom = *bar.findTool(QStringLiteral("ATB_ZoomValue"));
+    EXPECT_EQ(zoom.toolTip(), QStringLiteral("Genauigkeit"));
+    EXPECT_EQ(zoom.description(), QStringLiteral("Genauigkeit w\u00e4hlen"));
+    EXPECT_EQ(bar.findTool(QStringLiteral("M_File"))->caption(), QStringLiteral("&Datei"));
+    EXPECT_EQ(bar.findTool(QStringLiteral("M_Standard"))->caption(), QStringLiteral("Standardleiste"));
+    EXPECT_EQ(bar.band(QStringLiteral("B_Standard"))->caption(), QStringLiteral("Standardleiste"));
+    EXPECT_EQ(bar.findTool(QStringLiteral("mnuRunThmAnalysis"))->caption(),
+              QStringLiteral("Thermische Analyse starten"));
+    // Texts the table lacks stay English.
+    EXPECT_EQ(bar.findTool(QStringLiteral("M_Print"))->caption(), QStringLiteral("&Print..."));
+    EXPECT_EQ(bar.band(QStringLiteral("FunctionTools"))->toolCount(), 11);
+    // Into a language without the profile: told, and the window closes.
+    QDir(home()).mkpath(QStringLiteral("nolang"));
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
+    script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
+    settle(50);
+    EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
 TEST_F(ThermalWindowTest, AMissingOrBrokenToolProfileClosesTheWindow) {
@@ -752,15 +1160,6 @@ TEST_F(ThermalWindowTest, OnlyOneProjectFileCanBeDroppedOnTheView) {
     }
 }
 
-// The answer typed into the query dialog.
-void answerQuery(ui::ScriptedInteraction& script, const QString& text) {
-    script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& d) {
-        auto& q = dynamic_cast<shared::Oxlquery&>(d);
-        testkit::typeInto(q.txtText, text);
-        testkit::pressKey(q.txtText, os::vk::Return);
-    });
-}
-
 TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     start();
     board();
@@ -787,8 +1186,7 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     struct Case {
         const char* text;
         int32_t zoom;
-    } cases[] = {{"0.05", 5000},    {"0.001", 100}, {"0.0001", 100},
-                 {"25.4", 2540000}, {"0.3", 30000}, {"abc", 30000}};
+    } cases[] = {{"0.05", 5000}, {"0.001", 100}, {"0.0001", 100}, {"0.3", 30000}, {"abc", 30000}};
     for (const Case& c : cases) {
         typeZoom(c.text);
         EXPECT_EQ(w->view.ViewZoom, c.zoom) << c.text;
@@ -806,6 +1204,15 @@ TEST_F(ThermalWindowTest, ZoomBoxScrollBarsAndRedrawModes) {
     typeZoom("0.0015");
     bar.clickTool(tool("ATB_ZoomUp"));
     EXPECT_EQ(w->view.ViewZoom, 100);
+    // An inch per pixel would show more than the drawing area: the paint zooms in until the area about fills
+    // the view, and pulls the centre back so that the view stays inside it.
+    typeZoom("25.4");
+    const int pw = w->view.pictureWidth(), ph = w->view.pictureHeight();
+    const int32_t fitted = int32_t(std::lround(440000000.0 / std::max(pw, ph)));
+    EXPECT_EQ(w->view.ViewZoom, fitted);
+    // (within a pixel)
+    EXPECT_LE(std::abs(w->view.ViewOriginX) + pw / 2.0 * fitted, 220000000.0 + fitted);
+    EXPECT_LE(std::abs(w->view.ViewOriginY) + ph / 2.0 * fitted, 220000000.0 + fitted);
     typeZoom("0.3");
 
     // One small step of the scroll bar moves the centre by 100 x 6875 units and repaints.
@@ -1352,6 +1759,26 @@ TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
     // The option tools stay shown when the function tools are built again.
     bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
     EXPECT_TRUE(bar.band(QStringLiteral("OptionTools"))->visible());
+    // The next start shows the bands as they were left, whichever they are.
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Views")));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Standard")));
+    ASSERT_FALSE(layoutView.visible());
+    std::map<std::string, bool> left;
+    for (const Case& c : cases) left[c.band] = bar.band(QLatin1String(c.band))->visible();
+    ASSERT_TRUE(left["B_Standard"]);
+    ASSERT_TRUE(left["OptionTools"]);
+    auto& host = window().moduleHost();
+    host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+    settle(50);
+    ASSERT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+    THMMAIN* again = openThermal();
+    ASSERT_NE(again, nullptr);
+    forms::CommandBar& bar2 = *again->atvTherm;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band);
+        EXPECT_EQ(bar2.band(QLatin1String(c.band))->visible(), left[c.band]);
+        EXPECT_EQ(bar2.findTool(QLatin1String(c.menu))->checked(), left[c.band]);
+    }
 }
 
 // The menus as the user opens them: units, layout switches and the result pictures are sub-menus of View,

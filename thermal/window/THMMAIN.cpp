@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,7 +42,9 @@
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/help.h"
+#include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
+#include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
 #include "thermal/dialogs/THMACTIV.h"
 #include "thermal/dialogs/frmCmpThmParams.h"
@@ -137,11 +141,13 @@ QRgb toQRgb(int32_t bgr) {
     return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// Band temperature from the number itself, at least two digits before the point and two after it (7.5
-// reads 07.50): the sign is kept and no digits are cut.
-QString bandText(double value) {
-    QString text = QString::number(std::abs(value), 'f', 2);
-    if (text.indexOf(u'.') < 2) text.prepend(u'0');
+// Band temperature: the number's text, on the scale at most six characters of it, shown with at least two
+// digits before the point and two after it (7.5 reads 07.50, 123.456 on the scale 123.45). A band below
+// zero keeps its sign.
+QString bandText(double value, bool scale) {
+    QString digits = compat::Str(std::abs(value)).mid(1);
+    if (scale) digits = digits.left(6);
+    QString text = compat::Format(compat::StrToNumber(digits), u"00.00");
     if (value < 0 && text != u"00.00") text.prepend(u'-');
     return text;
 }
@@ -306,17 +312,18 @@ bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
         default:
             break;
     }
-    // The layout over the map, the isotherms and the labels over the layout.
-    if (!drawBoardLayout(dc, viewBits, printBits, switches)) return false;
+    // The layout over the map, the isotherms and the labels over the layout. F10 stops the layout only: the
+    // result is still shown over what was drawn.
+    const bool complete = drawBoardLayout(dc, viewBits, printBits, switches);
     if (mode == 4) {
         G_SetDrawMode(dc, viewBits | printBits | 4);
-        G_SetColor(dc, (viewBits & 8) ? 0 : 223);
+        G_SetColor(dc, (switches.page || (viewBits & 8)) ? 0 : 223);
         thm::THM_A_DisplayIsotherms(dc);
         DrawTempLabels(dc, viewBits | printBits, switches.labelInWork);
         G_SetDrawMode(dc, viewBits | printBits);
         G_SetStyle(dc, 16);
     }
-    return true;
+    return complete;
 }
 
 THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
@@ -329,7 +336,13 @@ void THMMAIN::createControls() {
                               QStringLiteral("atvTherm"));
     forms::Band& menu = atvTherm->addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     shared::BarBuilder builder(*atvTherm);
-    auto msg = [&](const char* english, const char* number) { return shared::Msg(ctx_, english, number); };
+    // Every localised text of the bars is remembered with its key, so that a new language can relabel them.
+    QHash<QString, TextSource> sources;
+    auto msg = [&](const char* english, const char* number) {
+        const QString text = shared::Msg(ctx_, english, number);
+        sources.insert(text, TextSource{english, number});
+        return text;
+    };
     forms::Band& file = builder.popup("SB_File");
     forms::Band& edit = builder.popup("SB_Edit");
     forms::Band& analysis = builder.popup("SB_Analysis");
@@ -577,6 +590,8 @@ void THMMAIN::createControls() {
     scale.setDockState(forms::Top);
     scale.setDockLine(3);
 
+    RememberBarTexts(sources);
+
     CreateClient(qRgb(0, 0, 0));
     view.redraw = [this] {
         FullRepaint = true;
@@ -593,12 +608,58 @@ void THMMAIN::createControls() {
     staMessage->addPanel(QStringLiteral("BUSY")).setWidth(300);
     staMessage->addPanel(QStringLiteral("ESC")).setWidth(900);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
+    // A long message is cut at the window's edge; it does not widen the window.
+    staMessage->panel(QStringLiteral("MSG"))->label()->setMinimumWidth(1);
     staMessage->addPanel(QStringLiteral("POS"));
     staMessage->addPanel(QStringLiteral("UNIT"));
     F_Short = new QLineEdit(staMessage);
     F_Short->setObjectName(QStringLiteral("F_Short"));
     F_Short->setFixedWidth(36);
     staMessage->layout()->addWidget(F_Short);
+}
+
+void THMMAIN::RememberBarTexts(const QHash<QString, TextSource>& sources) {
+    barTexts_.clear();
+    auto remember = [&](const QString& band, const QString& tool, int field, const QString& text) {
+        const auto it = sources.constFind(text);
+        if (!text.isEmpty() && it != sources.constEnd()) barTexts_.push_back({band, tool, field, *it});
+    };
+    for (int b = 0; b < atvTherm->bandCount(); ++b) {
+        forms::Band& band = atvTherm->bandAt(b);
+        remember(band.name(), QString(), 0, band.caption());
+        for (int i = 0; i < band.toolCount(); ++i) {
+            const forms::Tool* t = band.toolAt(i);
+            remember(band.name(), t->name(), 0, t->caption());
+            remember(band.name(), t->name(), 1, t->toolTip());
+            remember(band.name(), t->name(), 2, t->description());
+        }
+    }
+}
+
+void THMMAIN::SetToolbarTexts() {
+    for (const BarText& b : barTexts_) {
+        forms::Band* band = atvTherm->band(b.band);
+        if (!band) continue;
+        const QString text = shared::Msg(ctx_, b.source.english, b.source.key);
+        if (b.tool.isEmpty()) {
+            band->setCaption(text);
+            continue;
+        }
+        forms::Tool* t = band->tool(b.tool);
+        if (!t) continue;
+        if (b.field == 0)
+            t->setCaption(text);
+        else if (b.field == 1)
+            t->setToolTip(text);
+        else
+            t->setDescription(text);
+    }
+    // X/Y Coords: names the read-out in use.
+    if (forms::Tool* coords = atvTherm->findTool(QStringLiteral("M_Coords")))
+        coords->setCaption(ShowDistance ? shared::Msg(ctx_, "Distance:", "99575")
+                                        : shared::Msg(ctx_, "X/Y Coords:", "991417"));
+    atvTherm->recalcLayout();
+    atvTherm->refresh();
 }
 
 void THMMAIN::connectHandlers() {
@@ -714,6 +775,7 @@ void THMMAIN::Form_Load() {
     }
     PlaceWindow();
     if (Monochrome()) ViewPicture->setBackColor(qRgb(255, 255, 255));
+    InitSettingsPannel();
     BuildFunctionToolMenu();
     DrawColorScale();
     SendColorTable(st_);
@@ -728,10 +790,37 @@ void THMMAIN::Form_Load() {
     shared::LoadCursors(ctx_);
     shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
     show();
+    PlaceInfoBox();
     ZoomAll();
     AlternateView = {view.ViewZoom, view.ViewOriginX, view.ViewOriginY};
     ViewPicture->setFocus();
     shared::PublishModuleState(ctx_, -1, 0);
+}
+
+void THMMAIN::PlaceInfoBox() {
+    // The hand-over's report stands at the view's top left corner; a box wider than the room right of it is
+    // moved left to end at the window's right edge.
+    shared::InfoBox* box = ctx_.forms().find<shared::InfoBox>();
+    if (!box || !box->widget().isVisible()) return;
+    QPoint at = ViewPicture->mapToGlobal(QPoint(0, 0));
+    const int width = box->widget().frameGeometry().width();
+    const int right = frameGeometry().x() + frameGeometry().width();
+    if (at.x() + width > right) at.setX(right - width);
+    box->widget().move(at);
+}
+
+void THMMAIN::InitSettingsPannel() {
+    // Every band but the option tools is shown at the first start; a band the user placed or hid before
+    // comes back as it was left.
+    static const char* const bands[] = {"B_Standard", "FunctionTools", "OptionTools",   "B_Position",
+                                        "B_View",     "B_Thermal",     "B_Temparatures"};
+    ShowOptionToolsBand = false;
+    for (const char* band : bands) {
+        bool shown = QLatin1String(band) != u"OptionTools";
+        RestoreBand(band, shown);
+        if (QLatin1String(band) == u"OptionTools") ShowOptionToolsBand = shown;
+    }
+    atvTherm->recalcLayout();
 }
 
 void THMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
@@ -745,6 +834,7 @@ void THMMAIN::Form_Unload(int& Cancel) {
     if (!StartFailed) {
         shr::SettingsService& s = ctx_.settings();
         SaveWindow();
+        shared::SaveBarLayout(ctx_, *atvTherm);
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(view.ZoomFactor));
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"),
                        QString::number(std::abs(RulerType)));
@@ -824,7 +914,7 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             ShutDown();
             return;
         }
-        thm::THM_A_LoadParameters();
+        // The engine keeps its analysis parameters across the new board: the settings of this session stay.
         // The engine's result went with its board: only the design can be shown.
         SetDisplayMode(0);
         // After an undo only the engine's board and the picture are renewed.
@@ -834,7 +924,19 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             CoordOrigin = 0;
             st_.CurrentFunctionName.clear();
             ReadStepTables();
+            // A zoom on a component would ask for its name: the refresh keeps the current zoom instead.
+            if (view.RedrawMode == 3) view.RedrawMode = 0;
+            ATB_ZoomModeValueClick(view.RedrawMode);
+            FillZoomList();
             FillGridSnapLists();
+            // A design whose board lost its outline cannot be analysed.
+            KRect frame{};
+            if (T_FrameTraceLines(-1, 63, frame) == 0) {
+                ShowThermalError(ctx_, st_, 10005, QString());
+                ShutDown();
+                return;
+            }
+            BuildFunctionToolMenu();
             UpdateChecks();
         }
         RequestRedraw();
@@ -870,9 +972,15 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
         view.BoxWidth = view.BoxAnchorX - view.BoxCornerX;
         view.BoxHeight = view.BoxAnchorY - view.BoxCornerY;
     } else if (verb == u"LZ") {
-        shared::LocaliseFormFonts(ctx_, *this);
-        // The tools come from the profile of the new language; the current one stays when it has none.
-        if (ReadToolProfile()) BuildFunctionToolMenu();
+        ApplyLanguage();
+        // Without the new language's profile the window cannot offer its functions.
+        if (!ReadToolProfile()) {
+            ShowThermalError(ctx_, st_, 8, QStringLiteral("MenuProfile"));
+            ShutDown();
+            return;
+        }
+        BuildFunctionToolMenu();
+        SetToolbarTexts();
     }
 }
 
@@ -984,6 +1092,13 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
                 &tool->band() == atvTherm->band(QStringLiteral("SB_FunctionToolsProp")))) {
         CheckFunctionTool(tool->id() - 3000);
         SelectFunctionTool(tool->id() - 3000);
+    } else if (tool->id() >= 4000 && tool->id() <= 4010 &&
+               (&tool->band() == atvTherm->band(QStringLiteral("OptionTools")) ||
+                &tool->band() == atvTherm->band(QStringLiteral("SB_OptionToolsProp")))) {
+        const int j = tool->id() - 4000;
+        // The band's tool holds the option's state, also when the pop-up entry was clicked.
+        if (forms::Tool* option = Menus.optionTools[size_t(j)]) option->setChecked(tool->checked());
+        ApplyOptionToolState(j);
     } else if (n == u"M_Ruler" || n == u"ATB_Ruler") {
         SetRulersShown(!ShowRulers);
     } else if (n == u"ATB_Grid") {
@@ -1202,6 +1317,36 @@ void THMMAIN::M_FSI_Click(int index) {
     ShowStatusMessage(Menus.sets[size_t(CurrentMenuRow)].SetTitle);
 }
 
+void THMMAIN::ApplyOptionToolState(int j) {
+    forms::Tool* option = Menus.optionTools[size_t(j)];
+    if (!option) return;
+    if (option->checked()) {
+        // A running operation takes the option at once (0 turns a label, 10 cancels); without one the
+        // cancel option has nothing to do.
+        if (ActiveToolOperation != 0)
+            PointerReplay();
+        else if (j == 10)
+            option->setChecked(false);
+    }
+    shared::FunctionSetRec& set = Menus.sets[size_t(CurrentMenuRow)];
+    shared::FunctionToolRec& function = set.Tools[size_t(std::clamp(set.ActiveTool, 0, 10))];
+    // The options of one group exclude one another.
+    if (option->checked())
+        for (shared::OptionToolRec& o : function.Options)
+            if (o.Group == option->groupNumber()) o.Pressed = 0;
+    function.Options[size_t(j)].Pressed = option->checked() ? -1 : 0;
+    ViewPicture->setFocus();
+}
+
+// Option 10, pressed by program, cancels the running operation; true when it did.
+bool THMMAIN::CancelOptionPressed() {
+    forms::Tool* cancel = Menus.optionTools[10];
+    if (!cancel || !cancel->checked()) return false;
+    Menus.SetOSTValue(10, false);
+    EndPointerOperation(true);
+    return true;
+}
+
 void THMMAIN::F_Short_Change() {
     const QString text = F_Short->text();
     if (!text.startsWith(u'+')) return;
@@ -1281,7 +1426,7 @@ void THMMAIN::DrawColorScale() {
         QPainter p(&img);
         p.setFont(font());
         p.setPen(QColor(toQRgb(textColour)));
-        const QString text = bandText(value);
+        const QString text = bandText(value, true);
         p.drawText(img.rect(), Qt::AlignCenter, text);
         p.end();
         forms::Tool* t = band->toolAt(16 - i);
@@ -1336,30 +1481,57 @@ void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const 
 
 void THMMAIN::ViewPicture_Paint() {
     const BusySign busy(*this);
+    shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
     if (!FullRepaint || RedrawBusy || ViewDC == 0) return;
     RedrawBusy = true;
     FullRepaint = false;
     ++paintCount;
+    FitViewToDrawingArea();
+    ShowStatusMessage(shared::Msg(ctx_, "Redraw in progress....", "991097"));
     ViewPicture->clear(ViewPicture->BackColor());
     G_OpenDC(ViewDC, view.mapping(viewOptionBits_), 1);
+    if (G_GetThickPens(ViewDC) > 32) G_FreeThickPen(ViewDC, 0, 0);
     // Exclusive figures (ruler bands, grid) are drawn against the view's own background.
     G_ChangeBackgroundColor(ViewDC, Monochrome() ? 15 : 95);
+    G_CreateShadowBitmap(ViewDC);
     const int mode = hasResult_ ? st_.DisplayMode : 0;
     const bool complete = DrawThermalView(ViewDC, mode, viewOptionBits_, 0, boardSwitches());
-    if (complete && LegendShown && mode >= 1 && mode <= 3) {
+    if (LegendShown && mode >= 1 && mode <= 3) {
         G_SetDrawMode(ViewDC, viewOptionBits_ | 4);
         DrawTemperatureLegend(ViewDC);
     }
-    if (complete) {
-        DrawGridAndRulers();
-        DrawShownMarks();
+    if (ShowGrid) DrawGridAndReport();
+    DrawShownMarks();
+    if (!complete) {
+        ShowStatusMessage(shared::Msg(ctx_, " Redraw Cancelled <F10>", "991096"));
+        ctx_.ui().beep();
+    } else if (GridAdjusted) {
+        ShowStatusMessage(shared::Msg(
+            ctx_, "Selected grid cannot be displayed in current precision. Grid adjusted", "991455"));
+    } else {
+        ShowStatusMessage(QString());
     }
     // The pointer's positions count again now that the view has been drawn for its size, also when F10
     // broke the drawing.
     IgnorePointer = false;
-    G_CloseDC(ViewDC, 1);
-    if (!complete) ShowStatusMessage(shared::Msg(ctx_, "Redraw Cancelled <F10>", "3941"));
     RedrawBusy = false;
+    if (ShowRulers) DrawRulers();
+    G_CloseDC(ViewDC, 1);
+}
+
+void THMMAIN::FitViewToDrawingArea() {
+    // A view wider than the drawing area is zoomed in to fit it, and its centre pulled back inside.
+    view.LimitZoomToDrawingArea();
+    const double dx = view.pictureWidth() / 2.0 * view.ViewZoom;
+    const double dy = view.pictureHeight() / 2.0 * view.ViewZoom;
+    const double area = shared::kDrawingArea;
+    double cx = view.ViewOriginX, cy = view.ViewOriginY;
+    if (cx + dx > area) cx = area - dx;
+    if (cy + dy > area) cy = area - dy;
+    if (cx - dx < -area) cx = -area + dx;
+    if (cy - dy < -area) cy = -area + dy;
+    view.ViewOriginX = int32_t(std::lround(cx));
+    view.ViewOriginY = int32_t(std::lround(cy));
 }
 
 int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
@@ -1381,10 +1553,18 @@ bool THMMAIN::SnapPoint(int32_t& x, int32_t& y) {
     return false;
 }
 
-void THMMAIN::DrawGridAndRulers() {
-    if (ShowGrid)
+void THMMAIN::DrawGridAndReport() {
+    const int32_t drawn =
         shared::DrawViewGrid(ViewDC, view.pictureWidth(), view.pictureHeight(), GridStep(), viewOptionBits_);
-    if (!ShowRulers) return;
+    if (!ShowGrid) return;
+    GridAdjusted = drawn != GridStep();
+    if (GridAdjusted) ctx_.ui().beep();
+    // The box shows the grid that is on the screen.
+    if (forms::Tool* box = atvTherm->findTool(QStringLiteral("ATB_GridValue")))
+        box->setText(shared::LengthText(drawn, st_.LengthUnit));
+}
+
+void THMMAIN::DrawRulers() {
     shared::RulerSettings r;
     r.displayUnit = st_.LengthUnit;
     r.rulerType = RulerType;
@@ -1500,12 +1680,11 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
         G_Rectangle(dc, x, y, 2000000, h, 0);
         const double value = st_.TemperatureUnit == 1 ? t : t / (5.0 / 9.0) + 32;
         t += step;
-        const QString label = bandText(value);
+        const QString label = bandText(value, false);
         const auto [w, th] = extent(label);
-        // The complement of grey is grey: grey cells get white labels, as on the scale.
-        G_SetRgbColor(dc, (fill & 0xFFFFFF) == 0x808080
-                              ? qRgb(255, 255, 255)
-                              : qRgb(255 - qRed(fill), 255 - qGreen(fill), 255 - qBlue(fill)));
+        // The label in the palette colour opposite the cell's (15 - its number).
+        const int32_t number = std::clamp(st_.ColorIndexTable[size_t(i)], 0, 15);
+        G_SetRgbColor(dc, toQRgb(int32_t(thm::PaletteColour(15 - number))));
         text(int32_t(std::lround((2000000 - w) / 2.0)) + x, y + int32_t(std::lround((h - th) / 2.0)), label);
     }
     const QString unit = QStringLiteral("Unit: \u00B0") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
@@ -1532,26 +1711,40 @@ int THMMAIN::DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t
     Q_UNUSED(arg3);
     const int mode = !hasResult_ ? 0 : code == 1 ? 1 : code == 2 ? 2 : code == 4 ? 3 : code == 8 ? 4 : 0;
     // The paper shows the layout with the switches of the view.
-    const bool complete = DrawThermalView(dc, mode, flags & ~64, printDrawBits_, boardSwitches());
-    if (complete && hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
+    BoardSwitches sw = boardSwitches();
+    sw.page = true;
+    DrawThermalView(dc, mode, flags & ~64, printDrawBits_, sw);
+    if (hasResult_ && legend != 0 && (code == 1 || code == 2 || code == 4)) {
         G_SetDrawMode(dc, flags | 4);
         DrawTemperatureLegend(dc);
     }
-    return 1;
+    return 0;
 }
 
 void THMMAIN::PrintThermalView() {
     KRect board{};
     T_FrameTraceLines(-1, 63, board);
     std::array<int32_t, 4> extent{board.x1, board.y1, board.x2, board.y2};
-    if (LegendShown && hasResult_ && st_.DisplayMode >= 1 && st_.DisplayMode <= 3) {
-        DrawTemperatureLegend(0);  // measures LegendFrame
-        extent = {std::min(extent[0], LegendFrame.x1), std::min(extent[1], LegendFrame.y1),
-                  std::max(extent[2], LegendFrame.x2), std::max(extent[3], LegendFrame.y2)};
+    auto combine = [&](const KRect& r) {
+        extent = {std::min(extent[0], r.x1), std::min(extent[1], r.y1), std::max(extent[2], r.x2),
+                  std::max(extent[3], r.y2)};
+    };
+    // The board's notes, copper areas and dimensions shown in the view are on the page too.
+    const std::pair<bool, int32_t> symbols[] = {{ShowNotes, -200 - DB_CurHier()},
+                                                {ShowCopper, -400 - DB_CurHier()},
+                                                {ShowDimensions, -300 - DB_CurHier()}};
+    S_SetCompLocation(0, 0, 0, 0);
+    for (const auto& [on, id] : symbols) {
+        KRect r{};
+        if (on && S_Symbol(id) != 0 && S_FrameSymbolItems(id, 1, r) > 0) combine(r);
     }
     if (hasResult_ && st_.DisplayMode == 4) {
         KRect r{extent[0], extent[1], extent[2], extent[3]};
         if (TempLabelsExtent(r)) extent = {r.x1, r.y1, r.x2, r.y2};
+    }
+    if (LegendShown && hasResult_) {
+        DrawTemperatureLegend(0);  // measures LegendFrame
+        combine(LegendFrame);
     }
     extent = {extent[0] - 25400, extent[1] - 25400, extent[2] + 25400, extent[3] + 25400};
     const int mode = hasResult_ ? st_.DisplayMode : 0;
@@ -1789,11 +1982,19 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
 
 void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
     if (ActiveToolOperation != 7 || ViewDC == 0) return;
-    // The text is put on the snap grid unless snapping is suspended or Shift is held; the same snapped
-    // point as before leaves the drawing as it is.
-    if (!unsnapped && SnapPoint(x, y)) return;
-    Label.current.x = x;
-    Label.current.y = y;
+    if (CancelOptionPressed()) return;
+    forms::Tool* turn = Menus.optionTools[0];
+    if (turn && turn->checked()) {
+        // Option 0 turns the text by 45 degrees where it stands; the cross cursor stays at the pointer.
+        Label.current.angle = G_AngleAdj(int32_t(std::lround((Label.current.angle / 1000.0 + 45) * 1000)));
+        Menus.SetOSTValue(0, false);
+    } else {
+        // The text is put on the snap grid unless snapping is suspended or Shift is held; the same snapped
+        // point as before leaves the drawing as it is.
+        if (!unsnapped && SnapPoint(x, y)) return;
+        Label.current.x = x;
+        Label.current.y = y;
+    }
     WriteItemRecord(Label.item, Label.current);
     int32_t e[2] = {0, 0};
     G_GetTextSize(Label.current.k1, Label.current.k2, int32_t(Label.text.size()), e);

@@ -2,9 +2,11 @@
 // The thermal analyser's main window: the board view (as designed, or coloured by temperature, or with
 // isotherms), the colour and temperature scale, the menus and tools, the status line with the
 // temperature under the pointer.
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "o2ktherm_export.h"
 #include "platform/com/module.h"
@@ -35,6 +37,7 @@ struct BoardSwitches {
     bool referenceMarks = false;  // the two squares on the outline's first corner and the frame's corner
     int32_t labelInWork = 0;      // the label text that follows the pointer: not part of the picture
     int layerOrder = 0;           // bit 1 the current layer (2) on top, bit 2 the layers stacked one by one
+    bool page = false;            // the print preview's page: the isotherms in colour 0
 };
 O2KTHERM_EXPORT bool DrawThermalView(int32_t dc, int mode, int32_t viewBits, int32_t printBits,
                                      const BoardSwitches& switches = {});
@@ -187,6 +190,9 @@ public:
     // The shortcut box: a text starting with "+" re-activates the function menu.
     QLineEdit* F_Short = nullptr;
     void F_Short_Change();
+    // An option tool's new state kept in the profile table (one pressed option per group); during a pointer
+    // operation the operation follows it at once.
+    void ApplyOptionToolState(int j);
     // Edit, Components: the function tools of the row in use built again, its name and prompt shown. The
     // index is not used: the window has one function menu entry, the row in use.
     void M_FSI_Click(int index);
@@ -196,6 +202,8 @@ public:
     KRect LegendFrame{};
     bool StartFailed = false;
     bool FullRepaint = true, RedrawBusy = false;
+    // The last grid drawn was coarser than the grid step.
+    bool GridAdjusted = false;
     // From a new size of the view until a paint has drawn it: the pointer's positions would be stale.
     bool IgnorePointer = false;
     bool ShowOptionToolsBand = false;  // View, Toolbars, Option Tools
@@ -227,6 +235,7 @@ private:
     void ComboLeft(forms::Tool* tool);
     bool ShiftKeyCommand(int keyCode);
     void PointerReplay();
+    bool CancelOptionPressed();
     void TrackLabelDrag(int32_t x, int32_t y, bool unsnapped = false);
     void TrackRubberBox(int32_t x, int32_t y, bool unsnapped);
     void StartBox(int32_t x, int32_t y, double px, double py);
@@ -236,16 +245,39 @@ private:
     void StartLabelPlacement(int32_t x, int32_t y);
     void EnableFunctionTools(bool on);
     bool ReadToolProfile();
-    void DrawGridAndRulers();
+    // The grid over the view; a grid the kernel had to coarsen is reported and shown in the grid box.
+    void DrawGridAndReport();
+    void DrawRulers();
+    // The view kept inside the drawing area: zoomed in when it is wider, its centre pulled back.
+    void FitViewToDrawingArea();
     int32_t PickTolerance() const { return view.PickDistance > 0 ? view.PickDistance : 4 * view.ViewZoom; }
     void ViewKeyDown(int& KeyCode, int& Shift) override;
     void FitBoard();
+    // The tool bands as the user left them (the option tools hidden at the first start).
+    void InitSettingsPannel();
+    void PlaceInfoBox();
     void ReadViewSettings();
     void WriteViewSettings();
     void UpdateChecks();
     void UpdatePositionPanel(double px, double py);
     QString UnitText() const;
     BoardSwitches boardSwitches() const;
+
+    // A localised text of the bars: a band's caption (tool empty) or a tool's caption (0), tip (1) or
+    // description (2), with the English text and key it was fetched with.
+    struct TextSource {
+        const char* english;
+        const char* key;
+    };
+    struct BarText {
+        QString band, tool;
+        int field;
+        TextSource source;
+    };
+    std::vector<BarText> barTexts_;
+    void RememberBarTexts(const QHash<QString, TextSource>& sources);
+    // The captions, tips and descriptions of the bars fetched again (a new language).
+    void SetToolbarTexts();
 
     ThermalModuleState& st_;
     int32_t ViewDC = 0;

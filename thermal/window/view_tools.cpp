@@ -496,6 +496,7 @@ void THMMAIN::StartBox(int32_t x, int32_t y, double px, double py) {
 
 void THMMAIN::TrackRubberBox(int32_t x, int32_t y, bool unsnapped) {
     if (ActiveToolOperation != 99 || ViewDC == 0) return;
+    if (CancelOptionPressed()) return;
     if (!unsnapped && SnapPoint(x, y)) return;
     view.BoxCornerX = x;
     view.BoxCornerY = y;
