@@ -23,10 +23,14 @@ constexpr char kTopic[] = "OXLCMD";
 
 QString userName() {
 #ifdef Q_OS_UNIX
-    // The account's own name, not a variable of the environment that anyone may set.
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(getuid());
+    // The account's own name, not a variable of the environment that anyone may set. Looked up once: the
+    // account does not change while the program runs, and every channel name needs it.
+    static const QString name = [] {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+            return QString::fromLocal8Bit(pw->pw_name);
+        return QString::number(getuid());
+    }();
+    return name;
 #else
     return qEnvironmentVariable("USERNAME", QStringLiteral("user"));
 #endif

@@ -41,10 +41,7 @@ int ImageList::Add(const QImage& picture, const QString& key) {
     }
     if (width_ > 0 && height_ > 0 && img.size() != QSize(width_, height_))
         img = img.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPixmap pm = QPixmap::fromImage(img);
-    if (useMask_)
-        pm.setMask(QBitmap::fromImage(img.createMaskFromColor(mask_ | 0xFF000000u, Qt::MaskInColor)));
-    images_.push_back({key, pm});
+    images_.push_back({key, std::move(img), useMask_, mask_, {}});
     return Count();
 }
 
@@ -54,7 +51,14 @@ void ImageList::Clear() {
 
 QPixmap ImageList::ListImage(int index) const {
     if (index < 1 || index > Count()) return {};
-    return images_[static_cast<size_t>(index - 1)].pixmap;
+    const Entry& e = images_[static_cast<size_t>(index - 1)];
+    if (e.pixmap.isNull() && !e.image.isNull()) {
+        e.pixmap = QPixmap::fromImage(e.image);
+        if (e.masked)
+            e.pixmap.setMask(
+                QBitmap::fromImage(e.image.createMaskFromColor(e.mask | 0xFF000000u, Qt::MaskInColor)));
+    }
+    return e.pixmap;
 }
 
 QPixmap ImageList::ListImage(const QString& key) const {

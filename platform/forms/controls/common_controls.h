@@ -42,9 +42,14 @@ public:
     void setUseMaskColor(bool on) { useMask_ = on; }
 
 private:
+    // The pixmap is made at the first showing: a list of many pictures of which a few are shown (the task
+    // list's 121) costs no conversion and masking at start-up.
     struct Entry {
         QString key;
-        QPixmap pixmap;
+        QImage image;
+        bool masked = false;
+        QRgb mask = 0;
+        mutable QPixmap pixmap;
     };
     std::vector<Entry> images_;
     int width_ = 0, height_ = 0;
