@@ -383,6 +383,9 @@ void SIMMAIN::Form_Load() {
         shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
         FixPageOutline();
         show();
+        // Over the main window with the focus, also when a click there (the second of a double click on the
+        // task) came while the module loaded.
+        shared::BringToFront(*this);
         RestoreCursors();
         ViewPicture->setEnabled(true);
         mm::MM_Init();
