@@ -59,6 +59,9 @@ TEST_F(CircuitWindowTest, StartUpPreprocessParameterToolAndFunctionEditor) {
     EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("3"));
     EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Preprocess completed"));
     EXPECT_TRUE(w->module().PreprocessDone);
+    // The simulator window has the focus, its preprocess result standing on top of it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+    EXPECT_TRUE(pre->widget().isVisible());
     // The Preprocess command shows it again, placed by sizes only: centred within the simulator's extent
     // counted from the screen's corner, 700 twips lower, wherever the simulator stands.
     w->setGeometry(40, 30, 640, 560);

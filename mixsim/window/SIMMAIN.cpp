@@ -400,6 +400,9 @@ void SIMMAIN::Form_Load() {
         PreviousOriginY = view.ViewOriginY;
         startPreprocessWindow();
         ViewPicture->setFocus();
+        // The keyboard focus is the view's, the preprocess result standing on top: the window takes it back
+        // from the result window, which the window manager gave it when it came up.
+        shared::BringToFront(*this);
         shared::PublishModuleState(ctx_, -1, 0);
     } catch (const std::exception&) {
         failStart(9999);
