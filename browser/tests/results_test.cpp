@@ -2,6 +2,7 @@
 // of selected rows, the pop-up menus and the tools they enable, the symbol sub-menu, column sort, dragging
 // rows out in the kind's library format, and the aliases of a part, a symbol and a package.
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 
@@ -321,6 +322,30 @@ TEST_F(BrowserTest, SimulationCellButtonsFillTheirRowsFromThePicker) {
     const size_t shown = platform.interaction().record().size();
     w->SearchOptions_ButtonPress(0, 1, 3);
     EXPECT_EQ(platform.interaction().record().size(), shown);
+}
+
+// Without a subcircuit folder the picker still offers the family "ALL" (the subcircuit tab is then empty);
+// the missing folder is reported once at the start.
+TEST_F(BrowserTest, WithoutASubcircuitFolderThePickersFamilyIsAll) {
+    ASSERT_TRUE(QDir(subcircuitDir()).removeRecursively());
+    script.onMessageBox(containing(QStringLiteral(" not available"))).answer(ui::Answer::OK);
+    ASSERT_TRUE(startFromTask());
+    EXPECT_TRUE(state().ElementProfileValid);
+    EXPECT_FALSE(state().SubcircuitsPresent);
+    QStringList families;
+    QString filter;
+    int listed = -1;
+    script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& form) {
+        auto& picker = static_cast<frmSimulation&>(form);
+        for (int i = 0; i < picker.cboFamily->count(); ++i) families << picker.cboFamily->itemText(i);
+        filter = picker.FamilyFilter;
+        listed = picker.lvwSimulation[2]->ItemCount();
+        picker.cmdCancel->click();
+    });
+    window()->SearchOptions_ButtonPress(0, 1, 14);
+    EXPECT_EQ(families, QStringList{QStringLiteral("ALL")});
+    EXPECT_EQ(filter, QStringLiteral("ALL"));
+    EXPECT_EQ(listed, 0);
 }
 
 }  // namespace

@@ -469,6 +469,7 @@ QString frmSimAnalysis::sweepUnit(bool temperature, const std::string& unit) con
 
 void frmSimAnalysis::ShowGeneralPage() {
     mm::MM_SimOption_GetValue(records.SimOption);
+    const mm::SimOption held = records.SimOption;
     const mm::SimOption& o = records.SimOption;
     heading(0, msg("Simulation Limits", "17307"));
     valueRow(1, "Ambient Temperature", "3912", FormatGridValue(o.ambientTemp, QStringLiteral("\u00B0C"), -1));
@@ -484,6 +485,19 @@ void frmSimAnalysis::ShowGeneralPage() {
     listRow(7, "Current", "17407", 3, unitList(false), o.minCurrUnit + 6);
     checkRow(8, "Display Iteration Errors", "17364", o.showIterErrors != 0);
     checkRow(9, "Display TP Values", "17365", o.showTpValues != 0);
+    // The record goes back to the engine only when the page changed it: showing the page alone leaves an
+    // unchanged project unchanged.
+    const auto same = [](const mm::SimOption& a, const mm::SimOption& b) {
+        return a.ambientTemp == b.ambientTemp && a.maxIterError == b.maxIterError &&
+               a.iterLimit == b.iterLimit && a.floatPrecision == b.floatPrecision &&
+               a.minVoltUnit == b.minVoltUnit && a.minCurrUnit == b.minCurrUnit &&
+               a.showIterErrors == b.showIterErrors && a.showTpValues == b.showTpValues &&
+               a.analysisMask == b.analysisMask;
+    };
+    if (!same(o, held)) {
+        mm::MM_SimOption_SetValue(records.SimOption);
+        markRecordsWritten();
+    }
 }
 
 void frmSimAnalysis::ShowTransientPage() {

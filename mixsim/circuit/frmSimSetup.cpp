@@ -66,9 +66,10 @@ QString ParamEntryName(int32_t function, const QString& id) {
     return name.size() <= 15 ? name : QString();
 }
 
-QStringList LibraryEntries(const QString& path) {
+QStringList LibraryEntries(const QString& path, bool* opened) {
     QStringList names;
     const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), kLibrarySignature, 0);
+    if (opened) *opened = lib > 0;
     if (lib <= 0) return names;
     for (int32_t i = 0;; ++i) {
         const char* name = E_GetLibDirName(lib, i);
@@ -197,9 +198,7 @@ void frmSimSetup::connectHandlers() {
     connect(ogrdSpicelist, &forms::O2kGrid::ButtonPress, this, [this](int, int row) {
         if (row == 4) ChooseBorrowLibrary();
     });
-    connect(lstBrowseList, &QListWidget::currentRowChanged, this, [this] {
-        if (!filling_) ShowBorrowEntry();
-    });
+    connect(lstBrowseList, &QListWidget::currentRowChanged, this, [this] { lstBrowseList_Click(); });
     connect(cmdLoadSpice, &QPushButton::clicked, this, [this] { cmdLoadSpice_Click(); });
     connect(txtFind, &QLineEdit::textEdited, this, [this] { FindPending = true; });
     connect(txtFind, &QLineEdit::returnPressed, this, [this] {
@@ -228,9 +227,7 @@ void frmSimSetup::connectHandlers() {
     connect(ogrdLoadlist, &forms::O2kGrid::ButtonPress, this, [this](int, int row) {
         if (row == 4) ChooseLoadLibrary();
     });
-    connect(lstLoadList, &QListWidget::currentRowChanged, this, [this] {
-        if (!filling_) ShowLibraryEntry();
-    });
+    connect(lstLoadList, &QListWidget::currentRowChanged, this, [this] { lstLoadList_Click(); });
     connect(txtFindLoad, &QLineEdit::textEdited, this, [this] { FindPending = true; });
     connect(txtFindLoad, &QLineEdit::returnPressed, this, [this] {
         int key = 13;
@@ -552,8 +549,8 @@ void frmSimSetup::filLoadParams_Click() {
 namespace {
 
 // The names of a library in directory order, `first` (when present) moved to the top.
-QStringList listedNames(const QString& path, const QString& first) {
-    QStringList names = LibraryEntries(path);
+QStringList listedNames(const QString& path, const QString& first, bool& opened) {
+    QStringList names = LibraryEntries(path, &opened);
     if (!first.isEmpty() && names.removeOne(first)) names.prepend(first);
     return names;
 }
@@ -561,22 +558,48 @@ QStringList listedNames(const QString& path, const QString& first) {
 }  // namespace
 
 void frmSimSetup::ListBorrowEntries() {
-    const QString path = ogrdSpicelist->TextMatrix(4, 1).trimmed();
+    listEntries(*ogrdSpicelist, *lstBrowseList, *lblCount);
+}
+
+void frmSimSetup::listEntries(forms::O2kGrid& sheet, QListWidget& list, QLabel& count) {
+    const QString path = sheet.TextMatrix(4, 1).trimmed();
     filling_ = true;
-    lstBrowseList->clear();
+    list.clear();
+    // Only a library that opened is the listed one: a later Delete asks about no other.
+    ListedLibrary.clear();
+    bool opened = false;
     if (!path.isEmpty()) {
         CurrentLibrary = path;
         // A new list shows no entry yet: Load has no model until one is shown.
         ModelName.clear();
         TempSymbolId = 0;
     }
-    const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName);
-    lstBrowseList->addItems(names);
-    lblCount->setText(u' ' + QString::number(names.size()) +
-                      ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
-    if (!names.isEmpty()) lstBrowseList->setCurrentRow(0);
+    const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName, opened);
+    list.addItems(names);
+    count.setText(u' ' + QString::number(names.size()) +
+                  ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
+    if (opened) ListedLibrary = CurrentLibrary;
+    if (!names.isEmpty()) list.setCurrentRow(0);
     filling_ = false;
     FirstEntryName.clear();
+}
+
+bool frmSimSetup::entryClicked(forms::O2kGrid& sheet) {
+    if (filling_) return false;
+    // The entry is read from the library its sheet names, whichever library the other tab showed last.
+    CurrentLibrary.clear();
+    const QString path = sheet.TextMatrix(4, 1).trimmed();
+    if (path.isEmpty()) return false;
+    CurrentLibrary = path;
+    return true;
+}
+
+void frmSimSetup::lstBrowseList_Click() {
+    if (entryClicked(*ogrdSpicelist)) ShowBorrowEntry();
+}
+
+void frmSimSetup::lstLoadList_Click() {
+    if (entryClicked(*ogrdLoadlist)) ShowLibraryEntry();
 }
 
 void frmSimSetup::ShowBorrowEntry() {
@@ -585,7 +608,7 @@ void frmSimSetup::ShowBorrowEntry() {
     std::string desc, code, variant, function;
     if (!ModelName.isEmpty()) {
         mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(ModelName).toStdString(),
-                              compat::toAnsi(ogrdSpicelist->TextMatrix(4, 1).trimmed()).toStdString());
+                              compat::toAnsi(CurrentLibrary).toStdString());
         TempSymbolId = kTempSymbol;
     }
     ogrdSpicelist->setTextMatrix(0, 1, ModelName);
@@ -686,8 +709,7 @@ void frmSimSetup::cmdLoadSpice_Click() {
         ctx_.ui().beep();
         return;
     }
-    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(),
-                      compat::toAnsi(ogrdSpicelist->TextMatrix(4, 1).trimmed()).toStdString(),
+    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(), compat::toAnsi(CurrentLibrary).toStdString(),
                       int32_t(SimParamSamples.size()) - 1, 0) == 0)
         return;
     TabParamSetup->setCurrentIndex(0);
@@ -712,23 +734,7 @@ void frmSimSetup::ChooseLoadLibrary() {
 
 void frmSimSetup::ListLibraryEntries(const QString& firstEntry) {
     if (!firstEntry.isEmpty()) FirstEntryName = firstEntry;
-    const QString path = ogrdLoadlist->TextMatrix(4, 1).trimmed();
-    filling_ = true;
-    lstLoadList->clear();
-    ListedLibrary.clear();
-    if (!path.isEmpty()) {
-        CurrentLibrary = path;
-        ModelName.clear();
-        TempSymbolId = 0;
-    }
-    const QStringList names = path.isEmpty() ? QStringList() : listedNames(path, FirstEntryName);
-    lstLoadList->addItems(names);
-    lblList->setText(u' ' + QString::number(names.size()) +
-                     ctx_.message(QStringLiteral(" item(s)"), QStringLiteral("99791")));
-    if (!path.isEmpty()) ListedLibrary = path;
-    if (!names.isEmpty()) lstLoadList->setCurrentRow(0);
-    filling_ = false;
-    FirstEntryName.clear();
+    listEntries(*ogrdLoadlist, *lstLoadList, *lblList);
 }
 
 void frmSimSetup::ShowLibraryEntry() {
@@ -737,7 +743,7 @@ void frmSimSetup::ShowLibraryEntry() {
     std::string desc, code, variant, function;
     if (!ModelName.isEmpty()) {
         mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(ModelName).toStdString(),
-                              compat::toAnsi(ListedLibrary).toStdString());
+                              compat::toAnsi(CurrentLibrary).toStdString());
         TempSymbolId = kTempSymbol;
     }
     ogrdLoadlist->setTextMatrix(0, 1, ModelName);
@@ -776,7 +782,7 @@ void frmSimSetup::cmdLoad_Click() {
         ctx_.ui().beep();
         return;
     }
-    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(), compat::toAnsi(ListedLibrary).toStdString(),
+    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(), compat::toAnsi(CurrentLibrary).toStdString(),
                       int32_t(SimParamSamples.size()) - 1, 1) == 0)
         return;
     TabParamSetup->setCurrentIndex(0);

@@ -38,7 +38,7 @@ O2KSIM_EXPORT bool LooksLikeNumber(const QString& text);
 // all in upper case; "" when that is longer than 15 characters.
 O2KSIM_EXPORT QString ParamEntryName(int32_t function, const QString& id);
 // The entries of a library file in directory order; empty when it cannot be opened.
-O2KSIM_EXPORT QStringList LibraryEntries(const QString& path);
+O2KSIM_EXPORT QStringList LibraryEntries(const QString& path, bool* opened = nullptr);
 
 class O2KSIM_EXPORT frmSimSetup : public forms::DialogForm {
     Q_OBJECT
@@ -65,7 +65,7 @@ public:
     forms::Ctl<QPushButton> cmdLoad, cmdCopy, cmdDelete, cmdClose, cmdSave, cmdCloseSave;
     forms::Ctl<forms::FileListBox> filLoadParams;  // the "*.MPARAM" files of the folder shown
     QString ModelName;      // the entry last shown on either library tab, or the name last composed on Save
-    QString ListedLibrary;  // the library the Load tab lists
+    QString ListedLibrary;  // the library the active list shows; empty while none is listed
     int32_t TempSymbolId = 0;
     QString CurrentLibrary;                    // the library last listed, shown or searched
     QString FirstEntryName;                    // listed first by the next listing (a found entry)
@@ -90,6 +90,9 @@ public:
     void ChooseBorrowLibrary();
     void ListBorrowEntries();
     void ShowBorrowEntry();
+    // A click on an entry of a tab's list: the entry shown from the library of the tab's Library Path row.
+    void lstBrowseList_Click();
+    void lstLoadList_Click();
     void cmdLoadSpice_Click();
     void txtFind_KeyPress(int& KeyAscii);
     void txtFind_LostFocus();
@@ -128,6 +131,10 @@ private:
     void pointFileList(forms::FileListBox& files, const QString& file, const QString& pattern);
     void refreshFileList(forms::FileListBox& files);
     void libraryChosen(bool borrow, const QString& path);
+    // Lists the library of the sheet's Library Path row into a tab's list and count label.
+    void listEntries(forms::O2kGrid& sheet, QListWidget& list, QLabel& count);
+    // Sets CurrentLibrary from the sheet for a click on an entry; false when there is nothing to show.
+    bool entryClicked(forms::O2kGrid& sheet);
     shared::ModuleContext& ctx_;
     SimWindowApi& api_;
     bool filling_ = false;

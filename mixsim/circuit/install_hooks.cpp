@@ -14,8 +14,7 @@ void InstallCircuitHooks(SimHooks& hooks) {
     hooks.Preprocess = [](SimWindowApi& api, bool showWindow) {
         if (!showWindow) return RunCircuitPreprocess(api);
         shared::ModuleContext& ctx = api.context();
-        // Each preprocess is a new load: the window shows the run it made.
-        if (SIMPREPROCES* old = ctx.forms().find<SIMPREPROCES>()) ctx.forms().unload(*old);
+        // Only a new load preprocesses: a window still open is placed and shown again with what it shows.
         SIMPREPROCES& form = ctx.forms().load<SIMPREPROCES>(ctx, api);
         const bool accepted = form.accepted();
         // Placed before it shows, so that it never stands over the view's middle first; above the main

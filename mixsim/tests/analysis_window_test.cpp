@@ -547,6 +547,39 @@ TEST_F(AnalysisWindow, TheACSweepPageShowsTheEnginesRecordAndHandsItBack) {
     }
 }
 
+// The general page shows what the engine holds (an edit not handed over gives way) and, having changed
+// nothing, neither writes to the engine nor marks the project changed.
+TEST_F(AnalysisWindow, TheGeneralPageShowsTheEnginesRecordAndLeavesTheProjectUnchanged) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    mm::SimOption engine;
+    engine.iterLimit = 500;
+    engine.floatPrecision = 0;
+    engine.minVoltUnit = -2;
+    engine.minCurrUnit = -6;
+    engine.showIterErrors = 1;
+    engine.showTpValues = 0;
+    mm::MM_SimOption_SetValue(engine);
+    f.records.SimOption.iterLimit = 77;
+    std::memset(E_SysTable(18), 0, 4);
+    f.SelectNode(QStringLiteral("ACSWEP"));
+    std::memset(E_SysTable(18), 0, 4);
+    f.SelectNode(QStringLiteral("GENRAL"));
+    EXPECT_EQ(g.TextMatrix(3, 1), QStringLiteral("500"));
+    EXPECT_EQ(g.TextMatrix(4, 1), QStringLiteral("F"));
+    EXPECT_EQ(g.TextMatrix(6, 1), QStringLiteral("\u00B5V"));
+    EXPECT_EQ(g.TextMatrix(7, 1), QStringLiteral("All"));
+    EXPECT_TRUE(g.CellChecked(1, 8));
+    EXPECT_FALSE(g.CellChecked(1, 9));
+    EXPECT_EQ(f.records.SimOption.iterLimit, 500);
+    mm::SimOption back;
+    mm::MM_SimOption_GetValue(back);
+    EXPECT_EQ(back.iterLimit, 500);
+    int32_t table = -1;
+    std::memcpy(&table, E_SysTable(18), 4);
+    EXPECT_EQ(table, 0);
+}
+
 TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
     frmSimAnalysis& f = open();
     f.SelectNode(QStringLiteral("ACSWEP"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "mixsim/circuit/SIMVSED.h"
 #include "mixsim/circuit/sim_functions.h"
@@ -12,6 +13,7 @@
 #include "mixsim/window/sim_symbol_labels.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "shared/family/design_context.h"
 
 using namespace oxl::mixsim;
 using oxl::mixsim::testing::CircuitTest;
@@ -159,6 +161,50 @@ TEST_F(EditorTest, AMissingNameAsksAndRestoreAndCancelChangeNothing) {
     script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) { static_cast<SIMVSED&>(w).close(); });
     hooks.ShowFunctionEditor(window);
     EXPECT_FALSE(copyLeft());
+}
+
+// The entry labels are drawn in the colour that stands out on the view's background, whatever the schematic
+// background colour of the system options: dark on a light background, light on a dark one.
+TEST_F(EditorTest, EntryLabelsStandOutOnTheBackground) {
+    for (int32_t e = 1; e <= 3; ++e) ASSERT_NE(S_ChangeEntrySimName(sym, e, "AB"), 0);
+    uint8_t* categories = E_SysTable(1);
+    uint8_t* colours = E_SysTable(0);
+    ASSERT_TRUE(categories && colours);
+    const int32_t index = categories[31] % 32;
+    uint8_t kept[4];
+    std::memcpy(kept, colours + 4 * index, 4);
+    for (const QRgb background : {qRgb(255, 255, 255), qRgb(0, 0, 64)}) {
+        SCOPED_TRACE(QString::number(background, 16).toStdString());
+        const uint8_t rgb[4] = {uint8_t(qRed(background)), uint8_t(qGreen(background)),
+                                uint8_t(qBlue(background)), 0};
+        std::memcpy(colours + 4 * index, rgb, 4);
+        oxl::shared::LoadKernelTables(window.module());
+        const QRgb label = qRgb(255 - qRed(background), 255 - qGreen(background), 255 - qBlue(background));
+        int labelPixels = -1;
+        script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) {
+            auto& f = static_cast<SIMVSED&>(w);
+            f.F_REDRAW->click();
+            const QImage image = f.ViewPicture->composed();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.pixel(1, 1), background);
+            labelPixels = 0;
+            for (const EntryLabel& l : EntryLabels(window.module(), f.CopySymbolId, 100000)) {
+                float X = 0, Y = 0;
+                f.designToPicture(l.x, l.y, X, Y);
+                // The label's first characters, from its base line upwards.
+                for (int dx = 0; dx < 12; ++dx)
+                    for (int dy = -12; dy <= 2; ++dy) {
+                        const QPoint p(int(X) + dx, int(Y) + dy);
+                        if (image.rect().contains(p) && (image.pixel(p) & 0xFFFFFF) == (label & 0xFFFFFF))
+                            ++labelPixels;
+                    }
+            }
+            f.F_Cancel->click();
+        });
+        hooks.ShowFunctionEditor(window);
+        EXPECT_GT(labelPixels, 0);
+    }
+    std::memcpy(colours + 4 * index, kept, 4);
 }
 
 TEST(FunctionCode, SignAndSevenColumns) {

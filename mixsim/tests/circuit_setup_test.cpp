@@ -407,6 +407,76 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
     mm::setSpiceProfileFolder({});
 }
 
+// The Load tab shows and loads an entry from the library its Library Path row names when the entry is
+// clicked, a path typed there included; a library that does not open is not the listed one, so Delete then
+// asks about nothing and reports no failure.
+TEST_F(SetupTest, LoadTabReadsTheClickedLibraryAndListsOnlyOneThatOpens) {
+    divider();
+    const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),
+                  libB = dir.filePath(QStringLiteral("LIBB.MPARAM"));
+    oxl::shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), dir.path());
+    openAndDrive([&](frmSimSetup& f) {
+        // The same entry name in two libraries, R 2.2k in LIBA and 4.7k in LIBB.
+        for (const auto& [value, target] :
+             std::vector<std::pair<QString, QString>>{{"2.2k", libA}, {"4.7k", libB}}) {
+            type(f, rowOf(f, QStringLiteral("R")), value);
+            f.TabParamSetup->setCurrentIndex(3);
+            f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abc"));
+            emit f.ogrdSaveList->EditEnd(1, 2);
+            script.onFileDialog().answer(target);
+            f.cmdSave->click();
+        }
+        f.cmdCancel->click();
+    });
+    ASSERT_EQ(LibraryEntries(libA), QStringList({"M1#ABC"}));
+    ASSERT_EQ(LibraryEntries(libB), QStringList({"M1#ABC"}));
+
+    openAndDrive([&](frmSimSetup& f) {
+        f.TabParamSetup->setCurrentIndex(2);
+        script.onFileDialog().answer(libA);
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        EXPECT_EQ(f.ListedLibrary, libA);
+        // LIBB typed into the Library Path row: the next click on the entry reads it from there, and so
+        // does Load.
+        f.ogrdLoadlist->setTextMatrix(4, 1, libB);
+        f.lstLoadList->setCurrentRow(-1);
+        f.lstLoadList->setCurrentRow(0);
+        EXPECT_EQ(f.CurrentLibrary, libB);
+        EXPECT_EQ(f.ModelName, QStringLiteral("M1#ABC"));
+        f.cmdLoad->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(rowOf(f, QStringLiteral("R")), 1), QStringLiteral("4700"));
+
+        // A chosen library that does not open: an empty list, no listed library.
+        f.TabParamSetup->setCurrentIndex(2);
+        script.onFileDialog().answer(dir.filePath(QStringLiteral("GONE.MPARAM")));
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        EXPECT_EQ(f.lstLoadList->count(), 0);
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 0 item(s)"));
+        EXPECT_EQ(f.ListedLibrary, QString());
+        // A name composed on the Save tab is what Delete would act on: with no library listed it asks
+        // nothing and deletes nothing.
+        f.TabParamSetup->setCurrentIndex(3);
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abc"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        ASSERT_EQ(f.ModelName, QStringLiteral("M1#ABC"));
+        f.TabParamSetup->setCurrentIndex(2);
+        const auto boxes = [&] {
+            int n = 0;
+            for (const auto& s : script.record()) n += s.kind == oxl::ui::Shown::Kind::MessageBox;
+            return n;
+        };
+        const int before = boxes();
+        f.cmdDelete->click();
+        EXPECT_EQ(boxes(), before);
+        EXPECT_FALSE(window.calls.join(u'|').contains(QStringLiteral("error 213")))
+            << window.calls.join(u'|').toStdString();
+        f.cmdCancel->click();
+    });
+    EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC"}));
+    EXPECT_EQ(LibraryEntries(libB), QStringList({"M1#ABC"}));
+}
+
 TEST(ParamEntryNames, FunctionNumberHashAndId) {
     EXPECT_EQ(ParamEntryName(-5, QStringLiteral("abc")), QStringLiteral("M5#ABC"));
     EXPECT_EQ(ParamEntryName(12, QStringLiteral("opamp")), QStringLiteral("12#OPAMP"));

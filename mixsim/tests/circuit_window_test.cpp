@@ -59,6 +59,9 @@ TEST_F(CircuitWindowTest, StartUpPreprocessParameterToolAndFunctionEditor) {
     EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("3"));
     EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Preprocess completed"));
     EXPECT_TRUE(w->module().PreprocessDone);
+    // The simulator window has the focus, its preprocess result standing on top of it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+    EXPECT_TRUE(pre->widget().isVisible());
     // The Preprocess command shows it again, placed by sizes only: centred within the simulator's extent
     // counted from the screen's corner, 700 twips lower, wherever the simulator stands.
     w->setGeometry(40, 30, 640, 560);
@@ -70,6 +73,21 @@ TEST_F(CircuitWindowTest, StartUpPreprocessParameterToolAndFunctionEditor) {
     const QPoint corner = w->screen()->geometry().topLeft();
     EXPECT_NEAR(form.left(), corner.x() + std::abs(sim.width() - form.width()) / 2, 4);
     EXPECT_NEAR(form.top(), corner.y() + std::abs(sim.height() - form.height()) / 2 + 700 / 15, 4);
+    // A window still open is the one shown again, not loaded afresh: it keeps what it shows, and only after
+    // its Close does the command preprocess and fill a new one.
+    const SIMPREPROCES* shown = pre;
+    pre->lblNoComponents->setText(QStringLiteral("kept"));
+    w->M_Preprocess_Click();
+    pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_EQ(pre, shown);
+    EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("kept"));
+    pre->cmdOk->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->context().forms().find<SIMPREPROCES>(), nullptr);
+    w->M_Preprocess_Click();
+    pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_NE(pre, nullptr);
+    EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("3"));
 
     // Tool 0, option 0 on R1: the parameter window; 2.2k accepted.
     chooseTool(*w, 0, 0);

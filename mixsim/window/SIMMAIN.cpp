@@ -383,6 +383,9 @@ void SIMMAIN::Form_Load() {
         shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
         FixPageOutline();
         show();
+        // Over the main window with the focus, also when a click there (the second of a double click on the
+        // task) came while the module loaded.
+        shared::BringToFront(*this);
         RestoreCursors();
         ViewPicture->setEnabled(true);
         mm::MM_Init();
@@ -397,6 +400,9 @@ void SIMMAIN::Form_Load() {
         PreviousOriginY = view.ViewOriginY;
         startPreprocessWindow();
         ViewPicture->setFocus();
+        // The keyboard focus is the view's, the preprocess result standing on top: the window takes it back
+        // from the result window, which the window manager gave it when it came up.
+        shared::BringToFront(*this);
         shared::PublishModuleState(ctx_, -1, 0);
     } catch (const std::exception&) {
         failStart(9999);

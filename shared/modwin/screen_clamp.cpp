@@ -1,8 +1,11 @@
 #include "shared/modwin/screen_clamp.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 namespace oxl::shared {
@@ -49,6 +52,49 @@ QPoint BesideOwner(const QRect& ownerFrame, const QRect& ownerWork, const QSize&
     const int y = std::clamp(ownerWork.top(), workArea.top(),
                              std::max(workArea.top(), workArea.bottom() + 1 - tool.height()));
     return {x, y};
+}
+
+namespace {
+
+// Raises its window once the window system shows it, then goes.
+class RaiseWhenExposed : public QObject {
+public:
+    RaiseWhenExposed(QWidget& window, QWindow& handle) : QObject(&handle), window_(&window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && handle && handle->isExposed()) {
+            if (window_) {
+                window_->raise();
+                window_->activateWindow();
+            }
+            handle->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+void BringToFront(QWidget& window) {
+    QWidget& w = *window.window();
+    w.raise();
+    w.activateWindow();
+    // A window manager that takes the window in only now may stack it below the window that has the focus:
+    // raised again once it is on the screen, and once the events that came meanwhile (a click in the main
+    // window while the module loaded) have been dealt with.
+    QWindow* handle = w.windowHandle();
+    if (handle && !handle->isExposed()) handle->installEventFilter(new RaiseWhenExposed(w, *handle));
+    QTimer::singleShot(0, &w, [window = QPointer<QWidget>(&w)] {
+        if (!window || !window->isVisible()) return;
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 }  // namespace oxl::shared

@@ -22,4 +22,8 @@ OXLSHARED_EXPORT void ClampToAvailableScreen(QWidget& window);
 OXLSHARED_EXPORT QPoint BesideOwner(const QRect& ownerFrame, const QRect& ownerWork, const QSize& tool,
                                     const QRect& workArea);
 
+// Puts a shown top-level window above the others and gives it the focus, once more when the window system has
+// put it on the screen (a window manager may stack a window it has just taken in below the focused one).
+OXLSHARED_EXPORT void BringToFront(QWidget& window);
+
 }  // namespace oxl::shared

@@ -2,8 +2,10 @@
 // whatever screen set-up the program finds, a placement saved on another set-up comes back to it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTest>
 #include <QWidget>
 
 #include "shared/modwin/modwin.h"
@@ -121,4 +123,23 @@ TEST(PlacementClampTest, AToolWindowOpensBesideItsOwner) {
         EXPECT_TRUE(work.contains(placed));
         EXPECT_TRUE(!placed.intersects(c.ownerFrame) || placed.top() >= c.ownerWork.top());
     }
+}
+
+// A module window shown while another window of the program has the focus comes up over it with the focus,
+// and stays there once the events that were waiting have run.
+TEST(PlacementClampTest, BringToFrontTakesTheFocusFromTheWindowThatHadIt) {
+    QWidget main, module;
+    main.setWindowTitle(QStringLiteral("main"));
+    module.setWindowTitle(QStringLiteral("module"));
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    module.show();
+    // The main window takes the focus back, as a click in it while the module loads gives it.
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    BringToFront(module);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &module; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &module);
 }
