@@ -339,7 +339,7 @@ int AsciiProjectReader::item(const Fields& f, int owner, int32_t ownerId) {
 
 int AsciiProjectReader::record(const Fields& f) {
     int32_t& code = code_;
-    const bool numeric = ParseWholeNumber(f[0], code);
+    const bool numeric = ParseShortNumber(f[0], code) || ParseWholeNumber(f[0], code);
     if (numeric && code == 1) return headerRead_ ? kSequence : header(f);
     if (!headerRead_) return kSequence;
     if (!numeric) return kUnknown;
@@ -671,7 +671,7 @@ int AsciiProjectReader::check(const Fields& f) {
     // The refusals of record() that need no design, in its order: the code, the field count, the numbers
     // it reads, the order of the records; what the kernel refuses is left to the load.
     int32_t& code = code_;
-    const bool numeric = ParseWholeNumber(f[0], code);
+    const bool numeric = ParseShortNumber(f[0], code) || ParseWholeNumber(f[0], code);
     const size_t count = f.size();
     auto numbers = [&](std::initializer_list<int> ks) {
         for (const int k : ks) n(f, k);
