@@ -50,7 +50,9 @@ private:
     const char* p_;
 };
 
-constexpr size_t kReadChunk = size_t(1) << 18;
+// Small pieces: a load's peak is the design it makes and little more (a large piece lands in fresh pages of
+// its own on each load, beside the design kept while the load runs).
+constexpr size_t kReadChunk = size_t(1) << 15;
 
 bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
