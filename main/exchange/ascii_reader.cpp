@@ -193,25 +193,23 @@ bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QSt
     status = 1;
     // Through the one reader of files: a FIFO, a device or a file beyond any project is refused before the
     // open project is touched; the records are then read in pieces, so that the file is never held whole
-    // beside the design it becomes.
-    FileName = path;
-    if (CheckFirst) {
-        // A failed load would have to read the open project back from its file: what can be checked without
-        // a design is checked while it is still open, so that most refusals never free it.
+    // beside the design it becomes. Where a failed load would have to read the open project back from its
+    // file, what can be checked without a design is checked first, so that most refusals never free it.
+    for (const bool checkOnly : {true, false}) {
+        if (checkOnly && !CheckFirst) continue;
         compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
         if (!file.open()) {
             error = file.errorString();
             return false;
         }
-        readRecords(status, file, true);
-        if (status != 0) return true;
+        FileName = path;
+        if (!checkOnly) {
+            LoadAsciiRecords(status, file);
+        } else {
+            readRecords(status, file, true);
+            if (status != 0) break;
+        }
     }
-    compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
-    if (!file.open()) {
-        error = file.errorString();
-        return false;
-    }
-    LoadAsciiRecords(status, file);
     return true;
 }
 
