@@ -205,6 +205,65 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
     }
 }
 
+// The checks made before the open design is freed never refuse what the load takes, and what the load refuses
+// for a field count or a number they refuse alike, with the same message: every line of a saved file with a
+// field added, its last field taken away, or its second field no number.
+TEST_F(ExchangeTest, TheChecksBeforeTheOpenDesignIsFreedRefuseWhatTheLoadRefusesAlike) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA")), named = path(QStringLiteral("Changed.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const QList<QByteArray> lines = readAll(a).split('\n');
+    int refusedByChecks = 0, refusedWithDesign = 0;
+    // Each message takes its default answer; what was shown is compared.
+    platform.script().setLenient(true);
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype lastComma = line.lastIndexOf(','), secondField = line.indexOf(',');
+        const QByteArray changed[] = {line + ", 7", lastComma < 0 ? line : line.left(lastComma),
+                                      secondField < 0 ? line
+                                                      : line.left(secondField + 1) + "x" +
+                                                            line.mid(line.indexOf(',', secondField + 1))};
+        for (const QByteArray& with : changed) {
+            SCOPED_TRACE(with.constData());
+            QList<QByteArray> l = lines;
+            l[i] = with + '\r';
+            const QByteArray file = l.join('\n');
+            writeFile(named, file);
+            DB_DiscardDataBase();
+            ASSERT_TRUE(model->CreateEmptyProject());
+            const int32_t open = DB_DataBase();
+            const size_t earlier = platform.script().record().size();
+            AsciiProjectReader checked(ctx, run, &store);
+            checked.CheckFirst = true;
+            int32_t status = -1;
+            QString error;
+            ASSERT_TRUE(checked.LoadAsciiFile(status, named, error));
+            const bool freed = DB_DataBase() != open;
+            const QStringList shown = [&] {
+                QStringList texts;
+                for (size_t k = earlier; k < platform.script().record().size(); ++k)
+                    texts << platform.script().record()[k].title + u'|' + platform.script().record()[k].text;
+                return texts;
+            }();
+            const size_t before = platform.script().record().size();
+            reader.reset();
+            EXPECT_EQ(load(file), status);
+            QStringList plain;
+            for (size_t k = before; k < platform.script().record().size(); ++k)
+                plain << platform.script().record()[k].title + u'|' + named + QStringLiteral("\r\n") +
+                             platform.script().record()[k].text;
+            EXPECT_EQ(shown, plain);
+            // Refused by the checks: the open design is never freed.
+            if (status == 1 && !freed) ++refusedByChecks;
+            if (status == 1 && freed) ++refusedWithDesign;
+            EXPECT_TRUE(status != 0 || freed);
+        }
+    }
+    // A field count or a number is the checks' own: no such change reaches the design.
+    EXPECT_GT(refusedByChecks, 0);
+    EXPECT_EQ(refusedWithDesign, 0);
+}
+
 // A read that fails halfway ends the load as a damaged file does: the file named with why, no record made of
 // the part line before the failure, and a failed status for the window to bring the open design back.
 TEST_F(ExchangeTest, AReadThatFailsHalfwayEndsTheLoadAsADamagedFileDoes) {
