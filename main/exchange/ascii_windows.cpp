@@ -515,7 +515,7 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
         pm.BuildTree();
         main.UpdateMainCaption();
     } else if (restored) {
-        // The project that was open is back under new handles.
+        // The project that was open is back (under new handles when it was read back from a file).
         main.NotifyAll(QStringLiteral("UP"));
         pm.SetProjectCaption();
         pm.CreateHiers();

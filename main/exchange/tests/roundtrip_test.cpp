@@ -430,6 +430,10 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
                     : way == Way::ItsFile ? kept.KeepAsItsFile(projectFile)
                                           : kept.Keep());
         EXPECT_EQ(kept.KeptAsFile(), way == Way::ItsFile);
+        // Read back from a file after a failure: the load checks the file before it frees the design.
+        if (way != Way::NoDisk) {
+            EXPECT_EQ(kept.ReadBackFromFile(), way != Way::Memory);
+        }
         if (keptTemp.isNull())
             qunsetenv("TMPDIR");
         else
