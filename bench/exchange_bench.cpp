@@ -16,7 +16,10 @@
 // records read) against the resident memory of the loaded design, at 50,000 and 500,000 components; the open
 // design at the start is the same design, so the peak is never below 1. Goal 2.
 // Both again with a project its file holds as it is (opened from it or saved, unchanged since), which the
-// program opens again from that file when a load fails: nothing is kept beside the load.
+// program opens again from that file when a load fails: nothing is kept beside the load, and the file is
+// first read through the checks that need no design, so that a file refused there (as the one refused at its
+// last record) never frees the project. A line of its own times a file refused only where its design is made
+// (a circuit under a name another holds, at its last record): the project file is opened again.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -150,17 +153,21 @@ int main(int argc, char** argv) {
         return s;
     };
     // A load's status (0 loaded, 1 refused), untimed.
-    auto loadStatus = [&](const QString& path) {
+    // checkFirst: the file checked before the open design is freed, as the program loads where a failed load
+    // reads the open project back from a file.
+    auto loadStatus = [&](const QString& path, bool checkFirst = false) {
         oxl::main::AsciiRun run;
         oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
+        reader.CheckFirst = checkFirst;
         int32_t status = 0;
         QString error;
         failed |= !reader.LoadAsciiFile(status, path, error);
         return status;
     };
-    auto load = [&](const QString& path) {
+    auto load = [&](const QString& path, bool checkFirst = false) {
         oxl::main::AsciiRun run;
         oxl::main::AsciiProjectReader reader(ctx, run, nullptr);
+        reader.CheckFirst = checkFirst;
         int32_t status = 0;
         QString error;
         const double s = secondsOf([&] { failed |= !reader.LoadAsciiFile(status, path, error); });
@@ -198,6 +205,7 @@ int main(int argc, char** argv) {
         const std::string n = std::to_string(size / 1000) + "k";
         const QString file = dir.filePath(QStringLiteral("wait%1.OPA").arg(size));
         const QString refused = dir.filePath(QStringLiteral("refused%1.OPA").arg(size));
+        const QString refusedLate = dir.filePath(QStringLiteral("late%1.OPA").arg(size));
         buildDesign(size);
         save(file);
         std::string text = fileText(file.toStdString());
@@ -207,6 +215,12 @@ int main(int argc, char** argv) {
         text.insert(end == std::string::npos ? 0 : end, "1234, 1\r\n");
         {
             std::ofstream out(refused.toStdString(), std::ios::binary);
+            out << text;
+        }
+        // And one refused only where its design is made: a circuit under the name the first one holds.
+        text.replace(end == std::string::npos ? 0 : end, 9, "1000, 2,MAINHIER, 0, 0, 0, 0\r\n");
+        {
+            std::ofstream out(refusedLate.toStdString(), std::ios::binary);
             out << text;
         }
         std::string().swap(text);
@@ -257,22 +271,25 @@ int main(int argc, char** argv) {
                 return secondsOf([&] {
                     oxl::main::KeptDesign kept;
                     failed |= !kept.KeepAsItsFile(projectFile);
-                    load(file);
+                    load(file, kept.ReadBackFromFile());
                     kept.Drop();
                 });
             },
             [&] { return load(file); }, 2, 5);
-        compareRounds(
-            "ASCII load refused at its end, project held by its file, whole wait / load alone, " + n,
-            [&] {
-                return secondsOf([&] {
-                    oxl::main::KeptDesign kept;
-                    failed |= !kept.KeepAsItsFile(projectFile);
-                    failed |= loadStatus(refused) != 1;
-                    failed |= !kept.BringBack();
-                });
-            },
-            [&] { return load(file); }, 2, 5);
+        for (const bool late : {false, true})
+            compareRounds(
+                std::string(late ? "ASCII load refused where its design is made at its end"
+                                 : "ASCII load refused at its end") +
+                    ", project held by its file, whole wait / load alone, " + n,
+                [&] {
+                    return secondsOf([&] {
+                        oxl::main::KeptDesign kept;
+                        failed |= !kept.KeepAsItsFile(projectFile);
+                        failed |= loadStatus(late ? refusedLate : refused, kept.ReadBackFromFile()) != 1;
+                        failed |= !kept.BringBack();
+                    });
+                },
+                [&] { return load(file); }, 2, 5);
         // The peak of a load as the user runs it over the loaded design, in three rounds, with the open
         // project kept as keep() keeps it.
         const auto peakLine = [&](const std::string& name,
@@ -289,7 +306,7 @@ int main(int argc, char** argv) {
                 {
                     oxl::main::KeptDesign kept;
                     keep(kept);
-                    load(file);
+                    load(file, kept.ReadBackFromFile());
                     kept.Drop();
                 }
                 ratios.push_back((statusBytes("VmHWM") - empty) / design);
@@ -307,6 +324,7 @@ int main(int argc, char** argv) {
         peakLine("ASCII project load peak memory / loaded design, " + n + " components", keepAside, true);
         QFile::remove(file);
         QFile::remove(refused);
+        QFile::remove(refusedLate);
     }
     growthRounds(
         "ASCII project load 50k / 5k components", [&] { return load(files[0]); },

@@ -155,6 +155,10 @@ public:
     // (when set) and text as its body.
     void LoadError(int kind, const QString& text);
 
+    // LoadAsciiFile reads the file once through the checks a record passes without a design (its code, field
+    // count and numbers, the order of the records, the end record) before the open design is freed: a file
+    // refused there leaves the open design as it is. For a design a failed load would read back from a file.
+    bool CheckFirst = false;
     QString FileName;  // the file read, named in the load-error box
     // Results: the project's name, whether the units are to be converted, the circuit and page of the header.
     QString ProjectName;
@@ -173,6 +177,11 @@ private:
     // The record interpreter for one split line; 0 on success or a load-error kind (1-3), -1 for a stop
     // without the load-error box.
     int record(const Fields& f);
+    // The same refusals as record() where they need no design; nothing is made.
+    int check(const Fields& f);
+    int checkItem(const Fields& f);
+    // The lines of the device through record() (or check() alone), up to the end record.
+    void readRecords(int32_t& status, QIODevice& in, bool checkOnly);
     int header(const Fields& f);
     int item(const Fields& f, int owner, int32_t ownerId);
     // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
@@ -235,6 +244,8 @@ public:
     // again. False when no design was open or there is no such file.
     bool KeepAsItsFile(const QString& path);
     bool KeptAsFile() const { return !file_.isEmpty(); }
+    // Kept as a file (its own or the copy): the load frees it, a failed load reads it back.
+    bool ReadBackFromFile() const { return kept_ && !inMemory_; }
     // Makes the kept design the open one again (it stays when it was never replaced); false when it could
     // not (or none was open when Keep ran). What was kept is forgotten.
     bool BringBack();

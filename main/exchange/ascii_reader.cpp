@@ -50,7 +50,9 @@ private:
     const char* p_;
 };
 
-constexpr size_t kReadChunk = size_t(1) << 18;
+// Small pieces: a load's peak is the design it makes and little more (a large piece lands in fresh pages of
+// its own on each load, beside the design kept while the load runs).
+constexpr size_t kReadChunk = size_t(1) << 15;
 
 bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -82,25 +84,28 @@ bool AsciiProjectReader::numOtherwise(const Fields& f, int k, int32_t& value) {
 }
 
 void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
-    status = 1;
     ConvertUnits = true;
-    viaPadStacks_.clear();
     smb_->ViaLayerTable.clear();
     DB_DiscardDataBase();
-    hier_ = page_ = 1;
-    symbol_ = part_ = group_ = padStack_ = padStackHandle_ = 0;
-    net_ = bus_ = layComp_ = trace_ = schComp_ = branch_ = 0;
-    headerRead_ = false;
-    categoriesRead_ = false;
     TablesCarried = TextSizesCarried = 0;
-    LinesRead = 0;
-    run_.RecordCount = 0;
     const int32_t keptView = N_SetNodeView(0);
     struct ViewBack {
         int32_t view;
         ~ViewBack() { N_SetNodeView(view); }
     } viewBack{keptView};
+    readRecords(status, in, false);
+}
 
+void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkOnly) {
+    status = 1;
+    viaPadStacks_.clear();
+    hier_ = page_ = 1;
+    symbol_ = part_ = group_ = padStack_ = padStackHandle_ = 0;
+    net_ = bus_ = layComp_ = trace_ = schComp_ = branch_ = 0;
+    headerRead_ = false;
+    categoriesRead_ = false;
+    LinesRead = 0;
+    run_.RecordCount = 0;
     // The bytes read ahead and not taken go back to a device that can seek: it stands after the last line
     // read, as a line-by-line read would leave it.
     readAt_ = readEnd_ = 0;
@@ -164,9 +169,9 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
         numbersOk_ = true;
         code_ = 0;
-        const int result = record(fields);
+        const int result = checkOnly ? check(fields) : record(fields);
         const int32_t code = code_;
-        if (result == 0 && code >= 12 && code <= 21) TablesCarried |= 1u << (code - 12);
+        if (result == 0 && code >= 12 && code <= 21 && !checkOnly) TablesCarried |= 1u << (code - 12);
         if (result == 0 && !numbersOk_) {
             LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(shown()));
             return;
@@ -177,7 +182,7 @@ void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
         }
         if (result < 0) return;
         if (result == 0 && code == 9999) {
-            putTables();
+            if (!checkOnly) putTables();
             status = 0;
             return;
         }
@@ -188,14 +193,23 @@ bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QSt
     status = 1;
     // Through the one reader of files: a FIFO, a device or a file beyond any project is refused before the
     // open project is touched; the records are then read in pieces, so that the file is never held whole
-    // beside the design it becomes.
-    compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
-    if (!file.open()) {
-        error = file.errorString();
-        return false;
+    // beside the design it becomes. Where a failed load would have to read the open project back from its
+    // file, what can be checked without a design is checked first, so that most refusals never free it.
+    for (const bool checkOnly : {true, false}) {
+        if (checkOnly && !CheckFirst) continue;
+        compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
+        if (!file.open()) {
+            error = file.errorString();
+            return false;
+        }
+        FileName = path;
+        if (!checkOnly) {
+            LoadAsciiRecords(status, file);
+        } else {
+            readRecords(status, file, true);
+            if (status != 0) break;
+        }
     }
-    FileName = path;
-    LoadAsciiRecords(status, file);
     return true;
 }
 
@@ -325,7 +339,7 @@ int AsciiProjectReader::item(const Fields& f, int owner, int32_t ownerId) {
 
 int AsciiProjectReader::record(const Fields& f) {
     int32_t& code = code_;
-    const bool numeric = ParseWholeNumber(f[0], code);
+    const bool numeric = ParseShortNumber(f[0], code) || ParseWholeNumber(f[0], code);
     if (numeric && code == 1) return headerRead_ ? kSequence : header(f);
     if (!headerRead_) return kSequence;
     if (!numeric) return kUnknown;
@@ -639,6 +653,156 @@ int AsciiProjectReader::record(const Fields& f) {
             return item(f, 4, branch_);
         case 9999:
             return 0;
+        default:
+            return kUnknown;
+    }
+}
+
+int AsciiProjectReader::checkItem(const Fields& f) {
+    for (int k = 2; k <= 13; ++k) n(f, k);
+    const int32_t kind = n(f, 2), b1 = n(f, 7), b2 = n(f, 8);
+    if (b1 < 0 || b1 > 255 || b2 < 0 || b2 > 255) return kInvalid;
+    if (kind != 6 && f.size() < 15) return kInvalid;
+    if (kind != 6 && kind != 8) n(f, 14), n(f, 15);
+    return numbersOk_ ? 0 : kInvalid;
+}
+
+int AsciiProjectReader::check(const Fields& f) {
+    // The refusals of record() that need no design, in its order: the code, the field count, the numbers
+    // it reads, the order of the records; what the kernel refuses is left to the load.
+    int32_t& code = code_;
+    const bool numeric = ParseShortNumber(f[0], code) || ParseWholeNumber(f[0], code);
+    const size_t count = f.size();
+    auto numbers = [&](std::initializer_list<int> ks) {
+        for (const int k : ks) n(f, k);
+        return 0;
+    };
+    if (numeric && code == 1) {
+        if (headerRead_) return kSequence;
+        if (count < 5) return kInvalid;
+        numbers({4, 5});
+        headerRead_ = numbersOk_;
+        return numbersOk_ ? 0 : kInvalid;
+    }
+    if (!headerRead_) return kSequence;
+    if (!numeric) return kUnknown;
+    auto exactly = [&](size_t k) { return count == k; };
+    switch (code) {
+        case 2:
+        case 3:
+        case 9999:
+            return code == 9999 || exactly(2) ? 0 : kInvalid;
+        case 10:
+            return exactly(4) ? numbers({2, 4}) : kInvalid;
+        case 11:
+        case 1010: {
+            if (!exactly(code == 11 ? 3 : 4)) return kInvalid;
+            const int32_t k = n(f, 2);
+            return k >= 0 && k < 32 ? numbers({3}) : 0;
+        }
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+            return exactly(8) ? numbers({2, 3, 4, 5, 6, 7, 8}) : kInvalid;
+        case 17:
+            return exactly(6) ? numbers({2, 3, 4, 5, 6}) : kInvalid;
+        case 18:
+        case 19:
+        case 20:
+            if (!exactly(17)) return kInvalid;
+            for (int k = 2; k <= 17; ++k) n(f, k);
+            return 0;
+        case 21:
+        case 1602:
+            return exactly(5) ? numbers({2, 3, 4, 5}) : kInvalid;
+        case 22: {
+            if (!exactly(5)) return kInvalid;
+            const int32_t k = n(f, 2);
+            return k >= 0 && k < 32 ? numbers({3, 4, 5}) : 0;
+        }
+        case 30:
+        case 105: {
+            if (!exactly(5)) return kInvalid;
+            padStack_ = n(f, 2);
+            numbers({3, 4, 5});
+            if (code == 30 && viaPadStacks_.size() < 7) viaPadStacks_.push_back(padStack_);
+            return 0;
+        }
+        case 31:
+        case 106:
+            if (!exactly(15)) return kInvalid;
+            return padStack_ == 0 ? 0 : checkItem(f);
+        case 100:
+            if (!exactly(6)) return kInvalid;
+            padStack_ = 0;
+            return numbers({2, 3, 6});
+        case 101:
+            return exactly(11) ? numbers({2, 3, 4, 5, 7, 8, 9, 10}) : kInvalid;
+        case 102:
+            return exactly(7) ? numbers({2, 3, 4, 5, 6, 7}) : kInvalid;
+        case 103:
+            return exactly(15) ? checkItem(f) : kInvalid;
+        case 104:
+        case 1502:
+        case 1700:
+        case 2501:
+        case 2602:
+            return count < 14 ? kInvalid : checkItem(f);
+        case 200:
+            if (count < 8) return kInvalid;
+            group_ = 0;
+            return numbers({2, 3});
+        case 201:
+        case 1501:
+            return exactly(code == 201 ? 3 : 2) ? numbers({2}) : kInvalid;
+        case 202:
+            if (!exactly(5)) return kInvalid;
+            if (n(f, 2) != group_ + 1) return numbersOk_ ? kSequence : kInvalid;
+            group_ = n(f, 2);
+            return 0;
+        case 203:
+            return !exactly(3) || group_ == 0 ? kInvalid : numbers({2});
+        case 1000:
+        case 2000:
+            if (!exactly(code == 1000 ? 7 : 11)) return kInvalid;
+            if (n(f, 2) == 0 || !numbersOk_) return kInvalid;
+            return code == 1000 ? 0 : numbers({4, 5, 6, 7});
+        case 1001:
+            return exactly(2) ? numbers({2}) : kInvalid;
+        case 1100:
+        case 1200:
+            return exactly(5) ? numbers({2, 3}) : kInvalid;
+        case 1101:
+            return exactly(7) ? numbers({2, 3, 4, 5, 6, 7}) : kInvalid;
+        case 1201:
+            if (!exactly(3)) return kInvalid;
+            return n(f, 2) == -1 ? kInvalid : numbers({3});
+        case 1300:
+            if (count < 7) return kInvalid;
+            if (std::find(viaPadStacks_.begin(), viaPadStacks_.end(), n(f, 7)) == viaPadStacks_.end())
+                return kInvalid;
+            return numbers({2, 3, 4, 5, 6});
+        case 1400:
+            if (!exactly(5)) return kInvalid;
+            numbers({3, 4, 5});
+            return n(f, 2) != 0 ? 0 : kInvalid;
+        case 1500:
+            return exactly(11) ? numbers({2, 3, 5, 6, 7, 8, 9, 10}) : kInvalid;
+        case 1600:
+        case 2600:
+            return exactly(5) ? numbers({2, 3, 4}) : kInvalid;
+        case 1601:
+            return exactly(8) ? numbers({2, 3, 4, 5, 6}) : kInvalid;
+        case 2400:
+            if (!exactly(6)) return kInvalid;
+            if (n(f, 2) == 0) return kInvalid;
+            return numbers({3, 5, 6});
+        case 2500:
+            return count < 14 ? kInvalid : numbers({2, 3, 5, 6, 7, 8, 9, 10, 13, 14});
+        case 2601:
+            return exactly(5) ? numbers({2, 3}) : kInvalid;
         default:
             return kUnknown;
     }

@@ -311,6 +311,7 @@ private:
 int32_t OXLLASC::loadFile(AsciiProjectReader& reader) {
     int32_t status = -1;
     QString error;
+    reader.CheckFirst = CheckFirst;
     if (!reader.LoadAsciiFile(status, ExchangeFilePath, error)) {
         ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + ExchangeFilePath +
                              QStringLiteral("\r\n") + error,
@@ -462,7 +463,8 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
     // The open project is kept aside whole and comes back after a refused record, a failed conversion or
     // Cancel: where its file holds it as it is, that file is the copy (nothing kept, the load frees it as a
     // load alone does, a failure opens the file again); else in memory as it is where there is room for a
-    // second design (no wait), else a copy on disk.
+    // second design (no wait), else a copy on disk. Kept as a file, it is freed only once the file passed
+    // the checks that need no design.
     const ProjectState keptState = pm.state();
     const bool keptChanged = pm.IsProjectChanged();
     const SettingsStore keptStore = main.store();
@@ -498,6 +500,7 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
         restored = true;
     };
     window.RunEnded = [&](int32_t status) { result = status; };
+    window.CheckFirst = kept.ReadBackFromFile();
     shared::ShowModal(ctx, window);
     for (int n = 1; n <= 3; ++n) MakeHeap(n, 0);
     if (result == 0) {
@@ -512,7 +515,7 @@ void RunAsciiLoadCommand(OXLPRJMAIN& main) {
         pm.BuildTree();
         main.UpdateMainCaption();
     } else if (restored) {
-        // The project that was open is back under new handles.
+        // The project that was open is back (under new handles when it was read back from a file).
         main.NotifyAll(QStringLiteral("UP"));
         pm.SetProjectCaption();
         pm.CreateHiers();

@@ -83,6 +83,8 @@ public:
     bool AsciiLoadDone = false;
     // Brings the project that was open before back after a failed or cancelled load.
     std::function<void()> RestoreOpenProject;
+    // The open project would have to be read back from a file after a failure: the file is checked first.
+    bool CheckFirst = false;
     // Told the status of the run when it ends (0 loaded, 1 failed, 2 cancelled).
     std::function<void(int32_t)> RunEnded;
 

@@ -408,8 +408,10 @@ TEST_F(AsciiProgramTest, SaveAfterALoadWritesTheLoadedProjectsFileNotTheOneOpenB
     EXPECT_EQ(readAll(before), beforeBytes);
 }
 
-// A project its file holds as it is (saved, unchanged since) is not copied aside for a load: a failed load
-// opens that file again, and the project is its file's as before.
+// A project its file holds as it is (saved, unchanged since) is not copied aside for a load. A file refused
+// by what can be checked without a design leaves it open as it is; a file refused only while its design is
+// made (a circuit under a name another circuit holds) opens that file again. Either way the project is its
+// file's as before.
 TEST_F(AsciiProgramTest, AFailedLoadOpensAnUnchangedProjectAgainFromItsFile) {
     start();
     const QString job = dataFolder() + QStringLiteral("/JOB/");
@@ -420,32 +422,41 @@ TEST_F(AsciiProgramTest, AFailedLoadOpensAnUnchangedProjectAgainFromItsFile) {
     ASSERT_EQ(window().project().state().ProjectPath, own);
     ASSERT_EQ(DB_CreateHierarchy(8, "KEPT"), 8);
     clickTask(QStringLiteral("TSK,7"));
-    ASSERT_FALSE(window().IsProjectChanged());
-    ASSERT_TRUE(window().project().FileHoldsOpenDesign());
     const QByteArray ownBytes = readAll(own);
-    const int32_t open = DB_DataBase();
-    const QString damaged = job + QStringLiteral("Damaged.OXA");
-    {
-        QFile f(damaged);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(
-            "0001,OTHER,1.0, 1, 1\r\n1000, 1,MAINHIER, 0, 0, 0, 0\r\n"
-            "2000, 1,MAINPAGE, 0, 0, 0, 0, 0, 0, 0, 0\r\n1234, 1\r\n9999,End\r\n");
+    const struct {
+        const char* record;
+        const char* error;
+        bool openedAgain;
+    } cases[] = {{"1234, 1", "Unrecognized record type", false},
+                 {"1000, 2,MAINHIER, 0, 0, 0, 0", "Incorrect record sequence", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        ASSERT_FALSE(window().IsProjectChanged());
+        ASSERT_TRUE(window().project().FileHoldsOpenDesign());
+        const int32_t open = DB_DataBase();
+        const QString damaged = job + QStringLiteral("Damaged.OXA");
+        {
+            QFile f(damaged);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("0001,OTHER,1.0, 1, 1\r\n1000, 1,MAINHIER, 0, 0, 0, 0\r\n"
+                               "2000, 1,MAINPAGE, 0, 0, 0, 0, 0, 0, 0, 0\r\n") +
+                    c.record + "\r\n9999,End\r\n");
+        }
+        QString result;
+        script.onFileDialog().answer(damaged);
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        script.onMessageBox(containing(QString::fromLatin1(c.error))).answer(Answer::OK);
+        script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+        clickTask(QStringLiteral("TSK,10"));
+        EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+        // Left open, or opened again from the file as a new database: the file's design, the file holding it.
+        EXPECT_EQ(DB_DataBase() != open, c.openedAgain);
+        EXPECT_TRUE(hasCircuit("KEPT"));
+        EXPECT_FALSE(window().IsProjectChanged());
+        EXPECT_EQ(window().project().state().ProjectPath, own);
+        EXPECT_TRUE(window().project().FileHoldsOpenDesign());
+        EXPECT_EQ(readAll(own), ownBytes);
     }
-    QString result;
-    script.onFileDialog().answer(damaged);
-    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
-    script.onMessageBox(containing(QStringLiteral("Unrecognized record type"))).answer(Answer::OK);
-    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
-    clickTask(QStringLiteral("TSK,10"));
-    EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
-    // Opened again from the file: a new database, the file's design, the file holding it.
-    EXPECT_NE(DB_DataBase(), open);
-    EXPECT_TRUE(hasCircuit("KEPT"));
-    EXPECT_FALSE(window().IsProjectChanged());
-    EXPECT_EQ(window().project().state().ProjectPath, own);
-    EXPECT_TRUE(window().project().FileHoldsOpenDesign());
-    EXPECT_EQ(readAll(own), ownBytes);
 }
 
 }  // namespace

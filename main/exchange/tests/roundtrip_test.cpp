@@ -156,14 +156,44 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
         {"a via without padstack", replaced(via, "1300, 2, 2, 300000, 300000, 0, 4\r"), via + 1,
          "Invalid record", "1300, 2, 2, 300000, 300000, 0, 4"},
         {"no end record", good.left(good.lastIndexOf("9999")), int(lines.size()) - 1, "Invalid record"},
+        {"a byte attribute beyond 255",
+         replaced(lineOf("2501"), "2501, 6, 3, 0, 1, 2, 256, 0, 600, 0, 0, 10, 12,\"R1\",\"\"\r"),
+         lineOf("2501") + 1, "Invalid record"},
+        {"a pin without group", replaced(group, "0203, 1,\"A\"\r"), group + 1, "Invalid record"},
+        {"a circuit named as another", replaced(lineOf("1000, 99"), "1000, 98,MAINHIER, 0, 0, 0, 0\r"),
+         lineOf("1000, 99") + 1, "Incorrect record sequence"},
     };
+    // Only the circuit named as another is refused where the design is made.
+    const auto refusedWithDesign = [](const char* what) { return QByteArray(what).contains("named as"); };
+    const QString named = path(QStringLiteral("Damaged.OPA"));
     for (const auto& t : table) {
+        // Checked before the open design is freed: refused alike, the open design left as it is unless the
+        // refusal needs the design.
+        writeFile(named, t.file);
+        DB_DiscardDataBase();
+        ASSERT_TRUE(model->CreateEmptyProject());
+        const int32_t open = DB_DataBase();
+        platform.script().clearScript();
+        platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+        const size_t earlier = platform.script().record().size();
+        AsciiProjectReader checked(ctx, run, &store);
+        checked.CheckFirst = true;
+        int32_t status = -1;
+        QString error;
+        ASSERT_TRUE(checked.LoadAsciiFile(status, named, error)) << t.what;
+        EXPECT_EQ(status, 1) << t.what;
+        EXPECT_EQ(DB_DataBase() != open, refusedWithDesign(t.what)) << t.what;
+        ASSERT_EQ(platform.script().record().size(), earlier + 1) << t.what;
+        const ui::Shown checkedShown = platform.script().record().back();
+
         platform.script().clearScript();
         platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
         const size_t before = platform.script().record().size();
         EXPECT_EQ(load(t.file), 1) << t.what;
         ASSERT_EQ(platform.script().record().size(), before + 1) << t.what;
         const ui::Shown& shown = platform.script().record().back();
+        EXPECT_EQ(checkedShown.title, shown.title) << t.what;
+        EXPECT_EQ(checkedShown.text, named + QStringLiteral("\r\n") + shown.text) << t.what;
         EXPECT_TRUE(shown.title.endsWith(QString::fromLatin1(t.kind)))
             << t.what << ": " << shown.title.toStdString();
         EXPECT_TRUE(shown.text.startsWith(QStringLiteral("%1: ").arg(t.line)))
@@ -173,6 +203,65 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
                 << t.what << ": " << shown.text.toStdString();
         }
     }
+}
+
+// The checks made before the open design is freed never refuse what the load takes, and what the load refuses
+// for a field count or a number they refuse alike, with the same message: every line of a saved file with a
+// field added, its last field taken away, or its second field no number.
+TEST_F(ExchangeTest, TheChecksBeforeTheOpenDesignIsFreedRefuseWhatTheLoadRefusesAlike) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA")), named = path(QStringLiteral("Changed.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const QList<QByteArray> lines = readAll(a).split('\n');
+    int refusedByChecks = 0, refusedWithDesign = 0;
+    // Each message takes its default answer; what was shown is compared.
+    platform.script().setLenient(true);
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype lastComma = line.lastIndexOf(','), secondField = line.indexOf(',');
+        const QByteArray changed[] = {line + ", 7", lastComma < 0 ? line : line.left(lastComma),
+                                      secondField < 0 ? line
+                                                      : line.left(secondField + 1) + "x" +
+                                                            line.mid(line.indexOf(',', secondField + 1))};
+        for (const QByteArray& with : changed) {
+            SCOPED_TRACE(with.constData());
+            QList<QByteArray> l = lines;
+            l[i] = with + '\r';
+            const QByteArray file = l.join('\n');
+            writeFile(named, file);
+            DB_DiscardDataBase();
+            ASSERT_TRUE(model->CreateEmptyProject());
+            const int32_t open = DB_DataBase();
+            const size_t earlier = platform.script().record().size();
+            AsciiProjectReader checked(ctx, run, &store);
+            checked.CheckFirst = true;
+            int32_t status = -1;
+            QString error;
+            ASSERT_TRUE(checked.LoadAsciiFile(status, named, error));
+            const bool freed = DB_DataBase() != open;
+            const QStringList shown = [&] {
+                QStringList texts;
+                for (size_t k = earlier; k < platform.script().record().size(); ++k)
+                    texts << platform.script().record()[k].title + u'|' + platform.script().record()[k].text;
+                return texts;
+            }();
+            const size_t before = platform.script().record().size();
+            reader.reset();
+            EXPECT_EQ(load(file), status);
+            QStringList plain;
+            for (size_t k = before; k < platform.script().record().size(); ++k)
+                plain << platform.script().record()[k].title + u'|' + named + QStringLiteral("\r\n") +
+                             platform.script().record()[k].text;
+            EXPECT_EQ(shown, plain);
+            // Refused by the checks: the open design is never freed.
+            if (status == 1 && !freed) ++refusedByChecks;
+            if (status == 1 && freed) ++refusedWithDesign;
+            EXPECT_TRUE(status != 0 || freed);
+        }
+    }
+    // A field count or a number is the checks' own: no such change reaches the design.
+    EXPECT_GT(refusedByChecks, 0);
+    EXPECT_EQ(refusedWithDesign, 0);
 }
 
 // A read that fails halfway ends the load as a damaged file does: the file named with why, no record made of
@@ -228,20 +317,26 @@ TEST_F(ExchangeTest, ALoadByNameRefusesWhatIsNoFileBeforeTheOpenDesignIsTouched)
         EXPECT_EQ(DB_DataBase(), open);
         EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
     }
-    AsciiProjectReader reader(ctx, run, &store);
-    int32_t status = -1;
-    QString error;
-    ASSERT_TRUE(reader.LoadAsciiFile(status, a, error));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(reader.FileName, a);
-    EXPECT_EQ(reader.LinesRead, readAll(a).count('\n'));
-    EXPECT_NE(DB_DataBase(), open);
-    // The circuit and page the file names are made current as the load window does.
-    ASSERT_NE(DB_SetCurHier(reader.RestoreHierId), 0);
-    ASSERT_NE(DB_SetCurPage(reader.RestorePageId), 0);
-    const QString a2 = path(QStringLiteral("A2.OPA"));
-    ASSERT_EQ(save(a2), 0);
-    EXPECT_EQ(readAll(a2), readAll(a));
+    // Read whole, with or without the checks made before the open design is freed.
+    for (const bool checkFirst : {false, true}) {
+        SCOPED_TRACE(checkFirst);
+        const int32_t replaced = DB_DataBase();
+        AsciiProjectReader reader(ctx, run, &store);
+        reader.CheckFirst = checkFirst;
+        int32_t status = -1;
+        QString error;
+        ASSERT_TRUE(reader.LoadAsciiFile(status, a, error));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(reader.FileName, a);
+        EXPECT_EQ(reader.LinesRead, readAll(a).count('\n'));
+        EXPECT_NE(DB_DataBase(), replaced);
+        // The circuit and page the file names are made current as the load window does.
+        ASSERT_NE(DB_SetCurHier(reader.RestoreHierId), 0);
+        ASSERT_NE(DB_SetCurPage(reader.RestorePageId), 0);
+        const QString a2 = path(QStringLiteral("A2.OPA"));
+        ASSERT_EQ(save(a2), 0);
+        EXPECT_EQ(readAll(a2), readAll(a));
+    }
 }
 
 TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {
@@ -335,6 +430,10 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
                     : way == Way::ItsFile ? kept.KeepAsItsFile(projectFile)
                                           : kept.Keep());
         EXPECT_EQ(kept.KeptAsFile(), way == Way::ItsFile);
+        // Read back from a file after a failure: the load checks the file before it frees the design.
+        if (way != Way::NoDisk) {
+            EXPECT_EQ(kept.ReadBackFromFile(), way != Way::Memory);
+        }
         if (keptTemp.isNull())
             qunsetenv("TMPDIR");
         else
