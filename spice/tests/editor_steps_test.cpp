@@ -902,5 +902,107 @@ TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
     EXPECT_LE(double(after), 1.5 * double(before));
 }
 
+// While a stopped long run's partial curve is handed over (the raw file read back, the viewer claimed), the
+// windows take the user's input: a menu of the main window opens and Esc closes it again, while what would
+// close or change what is handed over is refused or waits: the editor's and the console's close boxes, the
+// console's Run Command(s), the viewer's close box, and the "EX" of a main window that exits anyway, which
+// shuts the editor only once the curve has reached the viewer.
+TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
+    SPICMAIN* w = nullptr;
+    SPICANAL* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
+    const auto viewerOf = [&] {
+        return std::dynamic_pointer_cast<outside::WaveformViewerStandIn>(
+            window().moduleHost().moduleOf(QStringLiteral("O2KDIAGR")));
+    };
+    shared::ActivateOrStartApp(w->context(), QStringLiteral("O2KDIAGR"), 0);
+    settle(20);
+    ASSERT_TRUE(viewerOf()) << "the waveform viewer did not start";
+    QWidget* viewerWindow = viewerOf()->core().window();
+    ASSERT_NE(viewerWindow, nullptr);
+    QWidget& main = window().widget();
+    auto* bar = main.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->actions().isEmpty());
+    const QString raw = compat::paths::join(sd::Folders().Work, QStringLiteral("RAWSPICE.RAW"));
+
+    struct Seen {
+        bool acted = false, handingOver = false, menuOpened = false, menuClosedByEsc = false;
+        bool editorClosed = true, consoleClosed = true, viewerClosed = true, editorAfterEx = false;
+        QString editorStatus, consoleNote;
+        QStringList commandsBefore, commandsAfterRun;
+    } seen;
+    SPICEXES* console = nullptr;
+    auto* watch = new QTimer(&main);
+    QObject::connect(watch, &QTimer::timeout, &main, [&, watch] {
+        console = w->context().forms().find<SPICEXES>();
+        const int lines = console ? console->F_SimStatus->count() : 0;
+        const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+        // Stopped once the console shows 6 % of the fifty million steps: millions of points to hand over.
+        if (console && console->cmdStop->isEnabled() && last.startsWith(u"tran") && last.endsWith(u'%')) {
+            QString digits = last;
+            digits.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+            if (digits.toDouble() >= 6) console->cmdStop_Click();
+            return;
+        }
+        // The run has returned to the editor, whose hand-over reads the raw file back.
+        if (seen.acted || !console || console->caption() != QStringLiteral("OxSpice Simulation stopped") ||
+            !w->RunBusy || !QFileInfo::exists(raw))
+            return;
+        seen.acted = true;
+        watch->stop();
+        watch->deleteLater();
+        seen.handingOver = shared::IsDiagramBusy(w->context());
+
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->actionGeometry(bar->actions().front()).center());
+        QWidget* menu = QApplication::activePopupWidget();
+        seen.menuOpened = menu != nullptr;
+        if (menu) QTest::keyClick(menu, Qt::Key_Escape);
+        seen.menuClosedByEsc = seen.menuOpened && !menu->isVisible();
+
+        script.onMessageBox(ui::containing(QStringLiteral("Results are being written")))
+            .answer(ui::Answer::OK);
+        seen.editorClosed = w->widget().close();
+        seen.editorStatus = statusText(*w);
+        seen.consoleClosed = console->widget().close();
+        seen.consoleNote = console->F_AbortMessage->text();
+        seen.commandsBefore = console->EngineCommands;
+        console->F_Commands->setPlainText(QStringLiteral("op"));
+        testkit::click(console->cmdRuncommand);
+        seen.commandsAfterRun = console->EngineCommands;
+        seen.viewerClosed = viewerWindow->close();
+        w->AP_ExeCmd(QStringLiteral("O2KSPCED,EX"));
+        seen.editorAfterEx = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")) != nullptr;
+    });
+    watch->start(10);
+    QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+    settle(50);
+
+    ASSERT_TRUE(seen.acted) << "the hand-over of the stopped run was never seen";
+    EXPECT_TRUE(seen.handingOver);
+    EXPECT_TRUE(seen.menuOpened);
+    EXPECT_TRUE(seen.menuClosedByEsc);
+    EXPECT_FALSE(seen.editorClosed);
+    EXPECT_EQ(seen.editorStatus,
+              QStringLiteral("Finish current operation for: OxSpice Simulation in progress ..."));
+    EXPECT_FALSE(seen.consoleClosed);
+    EXPECT_EQ(seen.consoleNote, QStringLiteral("Finish current operation for: OxSpice Simulation stopped"));
+    // The typed line was not taken: the console still holds the run's lines.
+    EXPECT_TRUE(seen.commandsBefore.contains(QStringLiteral("tran 1n 50m")));
+    EXPECT_EQ(seen.commandsAfterRun, seen.commandsBefore);
+    EXPECT_FALSE(seen.viewerClosed);
+    EXPECT_TRUE(seen.editorAfterEx);
+
+    // The curve reached the viewer whole, and the editor then went as asked.
+    std::shared_ptr<outside::WaveformViewerStandIn> viewer = viewerOf();
+    ASSERT_TRUE(viewer);
+    ASSERT_FALSE(viewer->diagrams().empty());
+    ASSERT_FALSE(viewer->diagrams().back().curves.empty());
+    EXPECT_GT(viewer->diagrams().back().curves[0].samples.size(), 2'500'000u);
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
+    EXPECT_FALSE(window().isUnloaded());
+}
+
 }  // namespace
 }  // namespace oxl::spice::testing

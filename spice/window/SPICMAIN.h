@@ -159,7 +159,11 @@ public:
     QString LastReport;            // the last preprocessing report and its verdict
     int32_t LastReportStatus = 0;
     QString lastStatus;
-    bool RunBusy = false;    // a simulation run holds the engine: closing waits for it
+    bool RunBusy = false;  // a simulation run holds the engine: closing waits for it
+    // An "EX" that came while a run held the editor: the editor shuts down once the run has returned.
+    bool ExitAfterRun = false;
+    void RunEnded();
+    void ExitOnCommand();    // "EX": operations cleared, the editor shut down
     bool Unloading = false;  // the window is being unloaded
 
     // Window state.
