@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -59,6 +60,38 @@ protected:
         ASSERT_NE(dialog, nullptr);
         dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
         ASSERT_TRUE(dialog->cmdRunanalysis->isEnabled());
+    }
+    // Runs the armed transient, stops it once the console shows 6 % of its steps (millions of points to hand
+    // over) and calls duringHandOver once while the editor reads the stopped run's raw file back for the
+    // viewer (the window events are served on the way). True when that moment came.
+    bool runStoppedLongTransient(SPICMAIN& w, SPICANAL& dialog,
+                                 const std::function<void(SPICEXES& console)>& duringHandOver) {
+        const QString raw = compat::paths::join(sd::Folders().Work, QStringLiteral("RAWSPICE.RAW"));
+        bool acted = false;
+        QWidget& main = window().widget();
+        auto* watch = new QTimer(&main);
+        QObject::connect(watch, &QTimer::timeout, &main, [&, watch] {
+            SPICEXES* console = w.context().forms().find<SPICEXES>();
+            const int lines = console ? console->F_SimStatus->count() : 0;
+            const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+            if (console && console->cmdStop->isEnabled() && last.startsWith(u"tran") && last.endsWith(u'%')) {
+                QString digits = last;
+                digits.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+                if (digits.toDouble() >= 6) console->cmdStop_Click();
+                return;
+            }
+            if (acted || !console || console->caption() != QStringLiteral("OxSpice Simulation stopped") ||
+                !w.RunBusy || !QFileInfo::exists(raw))
+                return;
+            acted = true;
+            watch->stop();
+            watch->deleteLater();
+            duringHandOver(*console);
+        });
+        watch->start(10);
+        QTest::mouseClick(dialog.cmdRunanalysis, Qt::LeftButton);
+        settle(50);
+        return acted;
     }
     // The element line of the component in the netlist, split at blanks ("R12", node, node, ...).
     static QStringList elementLine(const QString& letter, int32_t c) {
@@ -924,7 +957,6 @@ TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
     auto* bar = main.findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
     ASSERT_FALSE(bar->actions().isEmpty());
-    const QString raw = compat::paths::join(sd::Folders().Work, QStringLiteral("RAWSPICE.RAW"));
 
     struct Seen {
         bool acted = false, handingOver = false, menuOpened = false, menuClosedByEsc = false;
@@ -932,26 +964,7 @@ TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
         QString editorStatus, consoleNote;
         QStringList commandsBefore, commandsAfterRun;
     } seen;
-    SPICEXES* console = nullptr;
-    auto* watch = new QTimer(&main);
-    QObject::connect(watch, &QTimer::timeout, &main, [&, watch] {
-        console = w->context().forms().find<SPICEXES>();
-        const int lines = console ? console->F_SimStatus->count() : 0;
-        const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
-        // Stopped once the console shows 6 % of the fifty million steps: millions of points to hand over.
-        if (console && console->cmdStop->isEnabled() && last.startsWith(u"tran") && last.endsWith(u'%')) {
-            QString digits = last;
-            digits.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
-            if (digits.toDouble() >= 6) console->cmdStop_Click();
-            return;
-        }
-        // The run has returned to the editor, whose hand-over reads the raw file back.
-        if (seen.acted || !console || console->caption() != QStringLiteral("OxSpice Simulation stopped") ||
-            !w->RunBusy || !QFileInfo::exists(raw))
-            return;
-        seen.acted = true;
-        watch->stop();
-        watch->deleteLater();
+    seen.acted = runStoppedLongTransient(*w, *dialog, [&](SPICEXES& console) {
         seen.handingOver = shared::IsDiagramBusy(w->context());
 
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
@@ -965,19 +978,16 @@ TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
             .answer(ui::Answer::OK);
         seen.editorClosed = w->widget().close();
         seen.editorStatus = statusText(*w);
-        seen.consoleClosed = console->widget().close();
-        seen.consoleNote = console->F_AbortMessage->text();
-        seen.commandsBefore = console->EngineCommands;
-        console->F_Commands->setPlainText(QStringLiteral("op"));
-        testkit::click(console->cmdRuncommand);
-        seen.commandsAfterRun = console->EngineCommands;
+        seen.consoleClosed = console.widget().close();
+        seen.consoleNote = console.F_AbortMessage->text();
+        seen.commandsBefore = console.EngineCommands;
+        console.F_Commands->setPlainText(QStringLiteral("op"));
+        testkit::click(console.cmdRuncommand);
+        seen.commandsAfterRun = console.EngineCommands;
         seen.viewerClosed = viewerWindow->close();
         w->AP_ExeCmd(QStringLiteral("O2KSPCED,EX"));
         seen.editorAfterEx = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")) != nullptr;
     });
-    watch->start(10);
-    QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
-    settle(50);
 
     ASSERT_TRUE(seen.acted) << "the hand-over of the stopped run was never seen";
     EXPECT_TRUE(seen.handingOver);
@@ -1001,6 +1011,31 @@ TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
     ASSERT_FALSE(viewer->diagrams().back().curves.empty());
     EXPECT_GT(viewer->diagrams().back().curves[0].samples.size(), 2'500'000u);
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
+    EXPECT_FALSE(window().isUnloaded());
+}
+
+// The main program letting the editor's module go while a stopped run's curve is handed over (as its exit
+// does once the user exits anyway) does not take the module apart under the run: it goes once the run has
+// returned, the viewer no longer claimed.
+TEST_F(EditorStepsTest, AModuleReleasedDuringTheHandOverGoesOnceTheRunHasReturned) {
+    SPICMAIN* w = nullptr;
+    SPICANAL* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
+    QPointer<QObject> module = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get();
+    ASSERT_TRUE(module);
+    shared::ModuleContext& mainContext = window().context();
+    bool released = false, goneWhileClaimed = false;
+    QObject::connect(module, &QObject::destroyed, &window().widget(),
+                     [&] { goneWhileClaimed = shared::IsDiagramBusy(mainContext); });
+    const bool acted = runStoppedLongTransient(*w, *dialog, [&](SPICEXES&) {
+        window().moduleHost().ShutDownApp(QStringLiteral("O2KSPCED"));
+        released = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")) == nullptr;
+    });
+    ASSERT_TRUE(acted) << "the hand-over of the stopped run was never seen";
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(module.isNull());
+    EXPECT_FALSE(goneWhileClaimed);
+    EXPECT_FALSE(shared::IsDiagramBusy(mainContext));
     EXPECT_FALSE(window().isUnloaded());
 }
 

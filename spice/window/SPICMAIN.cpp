@@ -540,10 +540,25 @@ void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
 }
 
 void SPICMAIN::RunEnded() {
-    if (!ExitAfterRun) return;
-    ExitAfterRun = false;
-    // After the run's callers have returned: they still use the editor's windows.
-    QTimer::singleShot(0, &widget(), [this] { ExitOnCommand(); });
+    if (!ExitAfterRun && !ReleasedDuringRun) return;
+    // After the run's callers have returned: they still use the editor's windows. A series of runs may
+    // have started the next one by then; the next end tries again.
+    QTimer::singleShot(0, &widget(), [this] {
+        if (RunBusy) return;
+        if (ReleasedDuringRun) {
+            // The main program let the module go while the run held it: it was exiting anyway, and its
+            // exit waited for the editor. The module goes now (its deletion was held back, nobody holds it
+            // any more; not from inside the editor's call), and the exit ends.
+            ReleasedDuringRun = ExitAfterRun = false;
+            QTimer::singleShot(0, QCoreApplication::instance(), [module = &owner_] {
+                delete module;
+                QCoreApplication::quit();
+            });
+        } else if (ExitAfterRun) {
+            ExitAfterRun = false;
+            ExitOnCommand();
+        }
+    });
 }
 
 void SPICMAIN::ExitOnCommand() {
