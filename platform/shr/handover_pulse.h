@@ -1,8 +1,9 @@
 #pragma once
 // A long hand-over on the user-interface thread (a stopped transient's millions of points written to the
-// raw file, read back and handed to the viewer) lets the windows repaint on the way: every 50 ms of work
-// the pending events other than the user's input run. The input waits until the hand-over ends, so nothing
-// the user does can close or change what is being handed over; off the user-interface thread it does nothing.
+// raw file, read back and handed to the viewer) keeps the windows live on the way: every 50 ms of work the
+// pending events run, the user's mouse and keys among them. Whoever starts such a hand-over guards against
+// re-entry: its windows refuse, or defer until it ends, what would close or change what is being handed
+// over. Off the user-interface thread it does nothing.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -24,7 +25,7 @@ public:
         if (clock_.elapsed() < kEveryMs) return;
         QCoreApplication* app = QCoreApplication::instance();
         if (app && QThread::currentThread() == app->thread())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         clock_.restart();
     }
 

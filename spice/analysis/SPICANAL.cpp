@@ -545,6 +545,11 @@ void SPICANAL::buildRows(int32_t a) {
         r.list = list;
         add(r);
     };
+    // "Results": a heading row whose value cell is the results list.
+    auto results = [&](int32_t& field, QStringList items, int list) {
+        choice("Results", field, std::move(items), list);
+        rows_.back().heading = true;
+    };
     auto idList = [](Row& r, const std::vector<std::pair<QString, int32_t>>& list, bool empty) {
         if (empty) r.items << QString(), r.ids.push_back(0);
         for (const auto& [name, id] : list) r.items << name, r.ids.push_back(id);
@@ -584,9 +589,9 @@ void SPICANAL::buildRows(int32_t a) {
     };
     const QStringList variation = {QStringLiteral("Linear"), QStringLiteral("Octave"),
                                    QStringLiteral("Decade")};
-    const QStringList results = {QStringLiteral("No Output"), QStringLiteral("Waveform"),
+    const QStringList outputs = {QStringLiteral("No Output"), QStringLiteral("Waveform"),
                                  QStringLiteral("Standard Output")};
-    const QStringList waveOnly = results.mid(0, 2);
+    const QStringList waveOnly = outputs.mid(0, 2);
     const auto nets = circuitNets();
     const auto sources = circuitSources(false), vsources = circuitSources(true);
     // The Print and Plot rows only while "Standard Output" is the results choice; their flags stay.
@@ -601,7 +606,7 @@ void SPICANAL::buildRows(int32_t a) {
         heading("Temperature");
         check("As Setup", h.TempAsSetup);
         if (resultsList == 0) return;
-        choice("Results", h.ResultsKind, results, resultsList);
+        results(h.ResultsKind, outputs, resultsList);
         printPlot(h);
     };
     switch (a) {
@@ -665,7 +670,7 @@ void SPICANAL::buildRows(int32_t a) {
             count("Points/Summary", r.PointsPerSummary);
             heading("Temperature");
             check("As Setup", r.Head.TempAsSetup);
-            choice("Results", r.Head.ResultsKind, waveOnly, 2);
+            results(r.Head.ResultsKind, waveOnly, 2);
             break;
         }
         case 5:
@@ -699,7 +704,7 @@ void SPICANAL::buildRows(int32_t a) {
             node("Output Variable", "Output Source", OutputSource, r.Output, vsources, false, 2, 1, current);
             heading("Temperature");
             check("As Setup", r.Head.TempAsSetup);
-            choice("Results", r.Head.ResultsKind, waveOnly, 3);
+            results(r.Head.ResultsKind, waveOnly, 3);
             check("AC Sensitivity", r.AcSensitivity);
             grid = 0;
             heading("AC Sensitivity Analysis");
@@ -733,7 +738,7 @@ void SPICANAL::buildRows(int32_t a) {
             heading("Temperature");
             check("As Setup", r.Head.TempAsSetup);
             check("Fourier", r.Fourier);
-            choice("Results", r.Head.ResultsKind, results, 1);
+            results(r.Head.ResultsKind, outputs, 1);
             printPlot(r.Head);
             break;
         }
@@ -778,7 +783,7 @@ void SPICANAL::layoutGrid(int grid) {
     std::vector<bool> listed(size_t(lists) + 1, false);
     for (const Row& r : rows_) {
         if (r.grid != grid) continue;
-        if (r.kind == 0) g.SetHeadingRow(r.row, true);
+        if (r.kind == 0 || r.heading) g.SetHeadingRow(r.row, true);
         if (r.col == 1 && !r.caption.isEmpty()) g.setTextMatrix(r.row, 0, r.caption);
         switch (r.kind) {
             case 1:

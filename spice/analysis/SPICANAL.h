@@ -128,7 +128,8 @@ public:
 private:
     struct Row {
         QString caption;
-        int kind = 0;  // 0 heading, 1 number, 2 check, 3 choice list, 4 net or source list
+        int kind = 0;          // 0 heading, 1 number, 2 check, 3 choice list, 4 net or source list
+        bool heading = false;  // a list row that is a heading all the same ("Results")
         QStringList items;
         std::vector<int32_t> ids;
         std::function<double()> get;

@@ -120,12 +120,18 @@ void SPICEXES::Form_Load() {
 }
 
 void SPICEXES::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
-    if (!running_) return;
-    // The engine holds the run: the console stays until it ends or is stopped, and says so.
+    if (!busy()) return;
+    // The engine holds the run, or its results are being handed over: the console stays until that ends,
+    // and says so.
     Cancel = 1;
+    refuseWhileBusy();
+}
+
+void SPICEXES::refuseWhileBusy() {
     ctx_.ui().beep();
-    F_AbortMessage->setText(QStringLiteral("A simulation run is busy: ") +
-                            msg("Press <F12> to stop simulation", "9848"));
+    F_AbortMessage->setText(running_ ? QStringLiteral("A simulation run is busy: ") +
+                                           msg("Press <F12> to stop simulation", "9848")
+                                     : msg("Finish current operation for: ", "99688") + caption());
     F_AbortMessage->setVisible(true);
 }
 
@@ -191,6 +197,10 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
 }
 
 void SPICEXES::cmdRuncommand_Click() {
+    if (busy()) {
+        refuseWhileBusy();
+        return;
+    }
     EngineCommands.clear();
     const QString text = F_Commands->toPlainText();
     if (text.isEmpty()) {
@@ -212,6 +222,10 @@ void SPICEXES::cmdStop_Click() {
 }
 
 void SPICEXES::CmdViewRawfile_Click() {
+    if (busy()) {
+        refuseWhileBusy();
+        return;
+    }
     ui::FileDialogRequest req;
     req.kind = ui::FileDialogRequest::Kind::Open;
     req.defaultExt = QStringLiteral("RAW");
@@ -246,7 +260,10 @@ void SPICEXES::CmdViewRawfile_Click() {
     spicedata::RawTables tables;
     int32_t status = 1;
     QString error;
+    // A long file lets the windows run on while it is read (see busy()).
+    exporting_ = true;
     spicedata::ReadRawFile(status, *chosen, spicedata::RawReadOptions{1, 0}, h, tables, &error);
+    exporting_ = false;
     // A file whose plots stop short hands nothing over: that is no export either.
     if (status == 0 && handed == 0 && error.isEmpty())
         error = QStringLiteral("No complete waveform in ") + *chosen;

@@ -45,6 +45,12 @@ public:
                   spicedata::RunLineSink& messages) override;
     bool lastRunFailed() const override { return failed_ || stopped_; }
     bool lastRunStopped() const override { return stopped_; }
+    // Busy from a run's first line until its results have been handed over, and while a chosen raw file
+    // goes to the viewer: the window events that run meanwhile may neither close the console nor start
+    // another run or export.
+    bool busy() const override { return running_ || held_ || exporting_; }
+    // The editor holds the console for the whole of its run, the results' hand-over included.
+    void holdForRun(bool on) { held_ = on; }
 
     void cmdRuncommand_Click();
     void CmdViewRawfile_Click();
@@ -59,8 +65,10 @@ private:
     void createControls() override;
     void connectHandlers() override;
     QString msg(const char* english, const char* number) const;
+    // Says why a close, a run or an export waits (the console is busy).
+    void refuseWhileBusy();
     shared::ModuleContext& ctx_;
-    bool failed_ = false, stopped_ = false, running_ = false;
+    bool failed_ = false, stopped_ = false, running_ = false, held_ = false, exporting_ = false;
 };
 
 }  // namespace oxl::spice

@@ -146,6 +146,7 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     shared::ModuleContext* c = &ctx;
     SpiceModule* mod = &m;
     SPICMAIN* e = &editor;
+    SPICEXES* con = &console;
     s.DesignName = m.DesignName;
     s.console = &console;
     s.kernelError = [c, mod](int32_t code, const QString& text) { ShowKernelError(*c, *mod, code, text); };
@@ -154,17 +155,20 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     s.messageBox = [c](const QString& t) {
         c->ui().msgBox(t, ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Oxlen 2000"));
     };
-    s.setEditorEnabled = [e, mod, c](bool on) {
-        // While the engine runs, a close of the editor is refused with the reason, and the published busy
-        // value lets the main window and the other modules see the run.
+    s.setEditorEnabled = [e, mod, c, con](bool on) {
+        // While the engine runs and its results are handed over (the windows' events served on the way),
+        // a close of the editor or the console is refused with the reason, another run is refused, and the
+        // published busy value lets the main window and the other modules see the run.
         e->RunBusy = !on;
         mod->Busy = !on;
+        con->holdForRun(!on);
         shared::PublishModuleState(*c, -1, on ? 0 : -1);
         e->setEnabled(on);
         if (on)
             QApplication::restoreOverrideCursor();
         else
             QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (on) e->RunEnded();
     };
     s.beep = [] { QApplication::beep(); };
     s.setDiagramBusy = [c](bool claim) { return shared::SetDiagramBusy(*c, claim ? 1 : 0); };

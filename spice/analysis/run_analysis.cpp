@@ -108,9 +108,25 @@ void removeEarlierOutput(const sd::SpiceFolders& folders) {
     deleteQuiet(compat::paths::join(folders.Work, QStringLiteral("RAWSPICE.RAW")));
 }
 
+// A run asked for while the console still hands the last one over (or exports a raw file), from a window
+// event served meanwhile, starts nothing: it would delete the files being read.
+bool refusedWhileConsoleBusy(const AnalysisRunServices& sv) {
+    if (!sv.console || !sv.console->busy()) return false;
+    if (sv.beep) sv.beep();
+    if (sv.statusText) {
+        auto text = [&](const char* english, const char* number) {
+            return sv.message ? sv.message(english, number) : QString::fromUtf8(english);
+        };
+        sv.statusText(text("Finish current operation for: ", "99688") +
+                      text("OxSpice Simulation in progress ...", "9849"));
+    }
+    return true;
+}
+
 }  // namespace
 
 RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const AnalysisRunServices& sv) {
+    if (refusedWhileConsoleBusy(sv)) return RunOutcome::Failed;
     auto kernelError = [&](int32_t code) {
         if (sv.kernelError) sv.kernelError(code, QString());
     };
@@ -360,6 +376,7 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
 RunOutcome RunMeasuredOperatingPoint(AnalysisRunState& st, const AnalysisRunServices& sv,
                                      const QString& saveCommand, std::vector<sd::ResultEntry>& values) {
     values.clear();
+    if (refusedWhileConsoleBusy(sv)) return RunOutcome::Failed;
     st.RunTitle = sv.DesignName + QStringLiteral(": Operating Point Analysis");
     st.ImportKind = 2;
     st.WantPrintLines = st.WantPlotLines = 0;

@@ -54,11 +54,13 @@ struct AnalysisRunState {
 // The module's run state (one per process, as the module's variables).
 O2KSPCED_EXPORT AnalysisRunState& RunState(SpiceModule& m);
 
-// The console's side of a run beyond the lines: did the last run fail or stop?
+// The console's side of a run beyond the lines: did the last run fail or stop, and is it still busy with
+// one (its lines, their results being handed over, or a raw file it exports)?
 class ConsoleRunner : public spicedata::EngineRunner {
 public:
     virtual bool lastRunFailed() const = 0;
     virtual bool lastRunStopped() const = 0;
+    virtual bool busy() const { return false; }
 
 protected:
     ~ConsoleRunner() = default;

@@ -2,6 +2,7 @@
 // lines the stored records give, and that the engine takes them.
 #include <QRegularExpression>
 
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/os/keys.h"
 #include "shared/spicedata/spice_numbers.h"
 #include "spice/tests/analysis_fixture.h"
@@ -441,6 +442,38 @@ TEST_F(AnalysisPagesTest, ParameterPagesShowTheirRowsInOrder) {
     ASSERT_TRUE(d.setParam(QStringLiteral("Stop Voltage 2"), QStringLiteral("7.5")));
     EXPECT_EQ(d.setup.Dc.Stop2, 7.5);
     EXPECT_EQ(d.setup.Dc.Stop1, stop1);
+}
+
+// "Results" is a heading row of its page that holds the results list in its value cell: the caption is set
+// off as a heading, and a pick with the mouse in the list cell sets the record's results kind.
+TEST_F(AnalysisPagesTest, ResultsIsAHeadingRowWhoseListPicksByMouse) {
+    SPICANAL& d = dialog();
+    const struct {
+        const char* key;
+        bool nodeGrid;
+        int row;
+        std::function<int32_t()> kind;
+    } pages[] = {
+        {"TRANAN", false, 7, [&] { return d.setup.Tran.Head.ResultsKind; }},
+        {"SMACAN", false, 7, [&] { return d.setup.Ac.Head.ResultsKind; }},
+        {"DCTRFN", false, 11, [&] { return d.setup.Dc.Head.ResultsKind; }},
+        {"NOISAN", false, 8, [&] { return d.setup.Noise.Head.ResultsKind; }},
+        {"DCACSE", true, 5, [&] { return d.setup.Sens.Head.ResultsKind; }},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.key);
+        d.tvAnalysis_NodeClick(QString::fromLatin1(page.key));
+        forms::O2kGrid& g = page.nodeGrid ? *d.F_AnNode : *d.F_ANParams;
+        ASSERT_EQ(g.TextMatrix(page.row, 0), QStringLiteral("Results"));
+        EXPECT_TRUE(g.model()->index(page.row, 0).data(Qt::FontRole).value<QFont>().bold());
+        EXPECT_EQ(g.columnSpan(page.row, 0), 1);  // the caption leaves the list cell its place
+        for (const int pick : {1, 0}) {
+            testkit::simulateListPick(g, page.row, 1, pick);
+            EXPECT_EQ(page.kind(), pick);
+            EXPECT_EQ(g.TextMatrix(page.row, 1),
+                      pick ? QStringLiteral("Waveform") : QStringLiteral("No Output"));
+        }
+    }
 }
 
 // The transient's times show in seconds; a stored start after the end shows (and is taken) as 0 with no step

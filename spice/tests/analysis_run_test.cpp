@@ -468,6 +468,57 @@ TEST_F(RunAnalysisTest, ConsoleExportsAChosenRawFileOnlyWhenItReadsWhole) {
     EXPECT_TRUE(published.empty());
 }
 
+// While the console sends a long raw file to the viewer (the windows served on the way), what would delete
+// or reread the file waits: a run of the editor, another export and the console's close are refused, and the
+// one export arrives whole.
+TEST_F(RunAnalysisTest, WhileTheConsoleExportsALongRawFileRunsExportsAndItsCloseAreRefused) {
+    saveList(9, {{{0, 0, net("IN"), 0}, {}}, {{0, 0, net("OUT"), 0}, {}}});
+    setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0};
+    stopOnceStepping(nullptr, 2000);  // some hundred thousand points: the reading spans several pulses
+    ASSERT_EQ(run(9), RunOutcome::Failed);
+    const QString raw = tmp.path() + QStringLiteral("/RAWSPICE.RAW");
+    const QString kept = tmp.path() + QStringLiteral("/KEPT.RAW");
+    ASSERT_TRUE(QFile::copy(raw, kept));
+    const QFileInfo before(raw);
+    published.clear();
+    console->viewer = services.viewer;
+    console->runState = &RunState(m);
+
+    struct Seen {
+        bool exporting = false, consoleClosed = true;
+        RunOutcome run = RunOutcome::Done;
+        size_t publishedMeanwhile = 0;
+    } seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, console, [&] {
+        if (!console->busy()) return;
+        watch.stop();
+        seen.exporting = true;
+        setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0};  // short, should it run
+        seen.run = run(9);
+        console->CmdViewRawfile_Click();  // refused before its file dialog, which has no answer scripted
+        seen.consoleClosed = console->widget().close();
+        seen.publishedMeanwhile = published.size();
+    });
+    watch.start(10);
+    script.onFileDialog().answer(kept);
+    console->CmdViewRawfile_Click();
+    watch.stop();
+
+    ASSERT_TRUE(seen.exporting) << "the export never served the window events";
+    EXPECT_EQ(seen.run, RunOutcome::Failed);
+    // The refused run deleted no earlier output and wrote none.
+    const QFileInfo after(raw);
+    EXPECT_TRUE(after.exists());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.lastModified(), before.lastModified());
+    EXPECT_FALSE(seen.consoleClosed);
+    EXPECT_EQ(seen.publishedMeanwhile, 0u);
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].dataSetName, "KEPT");
+    EXPECT_FALSE(console->busy());
+}
+
 TEST_F(RunAnalysisTest, ConsoleExportOfEventDataFollowsTheLogicWaveformOption) {
     // Six points of a digital signal: 1, 0, 1, 1, U, 0.
     const QString file = tmp.path() + QStringLiteral("/LOGIC.RAW");

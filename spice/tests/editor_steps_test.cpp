@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -59,6 +60,38 @@ protected:
         ASSERT_NE(dialog, nullptr);
         dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
         ASSERT_TRUE(dialog->cmdRunanalysis->isEnabled());
+    }
+    // Runs the armed transient, stops it once the console shows 6 % of its steps (millions of points to hand
+    // over) and calls duringHandOver once while the editor reads the stopped run's raw file back for the
+    // viewer (the window events are served on the way). True when that moment came.
+    bool runStoppedLongTransient(SPICMAIN& w, SPICANAL& dialog,
+                                 const std::function<void(SPICEXES& console)>& duringHandOver) {
+        const QString raw = compat::paths::join(sd::Folders().Work, QStringLiteral("RAWSPICE.RAW"));
+        bool acted = false;
+        QWidget& main = window().widget();
+        auto* watch = new QTimer(&main);
+        QObject::connect(watch, &QTimer::timeout, &main, [&, watch] {
+            SPICEXES* console = w.context().forms().find<SPICEXES>();
+            const int lines = console ? console->F_SimStatus->count() : 0;
+            const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+            if (console && console->cmdStop->isEnabled() && last.startsWith(u"tran") && last.endsWith(u'%')) {
+                QString digits = last;
+                digits.remove(QRegularExpression(QStringLiteral("[^0-9.]")));
+                if (digits.toDouble() >= 6) console->cmdStop_Click();
+                return;
+            }
+            if (acted || !console || console->caption() != QStringLiteral("OxSpice Simulation stopped") ||
+                !w.RunBusy || !QFileInfo::exists(raw))
+                return;
+            acted = true;
+            watch->stop();
+            watch->deleteLater();
+            duringHandOver(*console);
+        });
+        watch->start(10);
+        QTest::mouseClick(dialog.cmdRunanalysis, Qt::LeftButton);
+        settle(50);
+        return acted;
     }
     // The element line of the component in the netlist, split at blanks ("R12", node, node, ...).
     static QStringList elementLine(const QString& letter, int32_t c) {
@@ -900,6 +933,110 @@ TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
     std::printf("resident: %lld kB before the run, %lld kB shown, %lld kB after the viewer's close\n", before,
                 shown, after);
     EXPECT_LE(double(after), 1.5 * double(before));
+}
+
+// While a stopped long run's partial curve is handed over (the raw file read back, the viewer claimed), the
+// windows take the user's input: a menu of the main window opens and Esc closes it again, while what would
+// close or change what is handed over is refused or waits: the editor's and the console's close boxes, the
+// console's Run Command(s), the viewer's close box, and the "EX" of a main window that exits anyway, which
+// shuts the editor only once the curve has reached the viewer.
+TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
+    SPICMAIN* w = nullptr;
+    SPICANAL* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
+    const auto viewerOf = [&] {
+        return std::dynamic_pointer_cast<outside::WaveformViewerStandIn>(
+            window().moduleHost().moduleOf(QStringLiteral("O2KDIAGR")));
+    };
+    shared::ActivateOrStartApp(w->context(), QStringLiteral("O2KDIAGR"), 0);
+    settle(20);
+    ASSERT_TRUE(viewerOf()) << "the waveform viewer did not start";
+    QWidget* viewerWindow = viewerOf()->core().window();
+    ASSERT_NE(viewerWindow, nullptr);
+    QWidget& main = window().widget();
+    auto* bar = main.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->actions().isEmpty());
+
+    struct Seen {
+        bool acted = false, handingOver = false, menuOpened = false, menuClosedByEsc = false;
+        bool editorClosed = true, consoleClosed = true, viewerClosed = true, editorAfterEx = false;
+        QString editorStatus, consoleNote;
+        QStringList commandsBefore, commandsAfterRun;
+    } seen;
+    seen.acted = runStoppedLongTransient(*w, *dialog, [&](SPICEXES& console) {
+        seen.handingOver = shared::IsDiagramBusy(w->context());
+
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->actionGeometry(bar->actions().front()).center());
+        QWidget* menu = QApplication::activePopupWidget();
+        seen.menuOpened = menu != nullptr;
+        if (menu) QTest::keyClick(menu, Qt::Key_Escape);
+        seen.menuClosedByEsc = seen.menuOpened && !menu->isVisible();
+
+        script.onMessageBox(ui::containing(QStringLiteral("Results are being written")))
+            .answer(ui::Answer::OK);
+        seen.editorClosed = w->widget().close();
+        seen.editorStatus = statusText(*w);
+        seen.consoleClosed = console.widget().close();
+        seen.consoleNote = console.F_AbortMessage->text();
+        seen.commandsBefore = console.EngineCommands;
+        console.F_Commands->setPlainText(QStringLiteral("op"));
+        testkit::click(console.cmdRuncommand);
+        seen.commandsAfterRun = console.EngineCommands;
+        seen.viewerClosed = viewerWindow->close();
+        w->AP_ExeCmd(QStringLiteral("O2KSPCED,EX"));
+        seen.editorAfterEx = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")) != nullptr;
+    });
+
+    ASSERT_TRUE(seen.acted) << "the hand-over of the stopped run was never seen";
+    EXPECT_TRUE(seen.handingOver);
+    EXPECT_TRUE(seen.menuOpened);
+    EXPECT_TRUE(seen.menuClosedByEsc);
+    EXPECT_FALSE(seen.editorClosed);
+    EXPECT_EQ(seen.editorStatus,
+              QStringLiteral("Finish current operation for: OxSpice Simulation in progress ..."));
+    EXPECT_FALSE(seen.consoleClosed);
+    EXPECT_EQ(seen.consoleNote, QStringLiteral("Finish current operation for: OxSpice Simulation stopped"));
+    // The typed line was not taken: the console still holds the run's lines.
+    EXPECT_TRUE(seen.commandsBefore.contains(QStringLiteral("tran 1n 50m")));
+    EXPECT_EQ(seen.commandsAfterRun, seen.commandsBefore);
+    EXPECT_FALSE(seen.viewerClosed);
+    EXPECT_TRUE(seen.editorAfterEx);
+
+    // The curve reached the viewer whole, and the editor then went as asked.
+    std::shared_ptr<outside::WaveformViewerStandIn> viewer = viewerOf();
+    ASSERT_TRUE(viewer);
+    ASSERT_FALSE(viewer->diagrams().empty());
+    ASSERT_FALSE(viewer->diagrams().back().curves.empty());
+    EXPECT_GT(viewer->diagrams().back().curves[0].samples.size(), 2'500'000u);
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
+    EXPECT_FALSE(window().isUnloaded());
+}
+
+// The main program letting the editor's module go while a stopped run's curve is handed over (as its exit
+// does once the user exits anyway) does not take the module apart under the run: it goes once the run has
+// returned, the viewer no longer claimed.
+TEST_F(EditorStepsTest, AModuleReleasedDuringTheHandOverGoesOnceTheRunHasReturned) {
+    SPICMAIN* w = nullptr;
+    SPICANAL* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
+    QPointer<QObject> module = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get();
+    ASSERT_TRUE(module);
+    shared::ModuleContext& mainContext = window().context();
+    bool released = false, goneWhileClaimed = false;
+    QObject::connect(module, &QObject::destroyed, &window().widget(),
+                     [&] { goneWhileClaimed = shared::IsDiagramBusy(mainContext); });
+    const bool acted = runStoppedLongTransient(*w, *dialog, [&](SPICEXES&) {
+        window().moduleHost().ShutDownApp(QStringLiteral("O2KSPCED"));
+        released = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")) == nullptr;
+    });
+    ASSERT_TRUE(acted) << "the hand-over of the stopped run was never seen";
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(module.isNull());
+    EXPECT_FALSE(goneWhileClaimed);
+    EXPECT_FALSE(shared::IsDiagramBusy(mainContext));
+    EXPECT_FALSE(window().isUnloaded());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -531,11 +532,40 @@ void SPICMAIN::Form_Resize() {
 void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
     Q_UNUSED(mode);
     // A close during an operation is refused; "EX" clears both first.
-    if (OperationState != 0 || FollowUp || view.DrawingBusy || m_.Busy) Cancel = 1;
+    if (OperationState != 0 || FollowUp || view.DrawingBusy || m_.Busy || RunBusy) Cancel = 1;
     if (RunBusy)
         ShowStatusMessage(shared::Msg(ctx_, "Finish current operation for: ", "99688") +
                               shared::Msg(ctx_, "OxSpice Simulation in progress ...", "9849"),
                           true);
+}
+
+void SPICMAIN::RunEnded() {
+    if (!ExitAfterRun && !ReleasedDuringRun) return;
+    // After the run's callers have returned: they still use the editor's windows. A series of runs may
+    // have started the next one by then; the next end tries again.
+    QTimer::singleShot(0, &widget(), [this] {
+        if (RunBusy) return;
+        if (ReleasedDuringRun) {
+            // The main program let the module go while the run held it: it was exiting anyway, and its
+            // exit waited for the editor. The module goes now (its deletion was held back, nobody holds it
+            // any more; not from inside the editor's call), and the exit ends.
+            ReleasedDuringRun = ExitAfterRun = false;
+            QTimer::singleShot(0, QCoreApplication::instance(), [module = &owner_] {
+                delete module;
+                QCoreApplication::quit();
+            });
+        } else if (ExitAfterRun) {
+            ExitAfterRun = false;
+            ExitOnCommand();
+        }
+    });
+}
+
+void SPICMAIN::ExitOnCommand() {
+    OperationState = 0;
+    FollowUp = false;
+    m_.Busy = false;
+    ShutDown();
 }
 
 void SPICMAIN::Form_Unload(int& Cancel) {
@@ -589,10 +619,13 @@ void SPICMAIN::AP_ExeCmd(const QString& Cmd) {
             EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
             ShowPreprocessReport();
         } else if (verb == u"EX") {
-            OperationState = 0;
-            FollowUp = false;
-            m_.Busy = false;
-            ShutDown();
+            if (RunBusy) {
+                // The run and the hand-over of its results are still on the way below this command (it
+                // came in while they served the windows' events): the editor goes once they are done.
+                ExitAfterRun = true;
+                return;
+            }
+            ExitOnCommand();
         } else if (verb == u"FS") {
             if (t.Count() < 6 || !SelectCommandPage(t, 5, 6)) return;
             view.ViewOriginX = compat::Nearest(t.TokenValue(3));

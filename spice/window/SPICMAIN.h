@@ -159,7 +159,12 @@ public:
     QString LastReport;            // the last preprocessing report and its verdict
     int32_t LastReportStatus = 0;
     QString lastStatus;
-    bool RunBusy = false;    // a simulation run holds the engine: closing waits for it
+    bool RunBusy = false;  // a simulation run holds the engine: closing waits for it
+    // An "EX" that came while a run held the editor, or the module released meanwhile: the editor shuts
+    // down, or the module goes, once the run has returned (RunEnded).
+    bool ExitAfterRun = false, ReleasedDuringRun = false;
+    void RunEnded();
+    void ExitOnCommand();    // "EX": operations cleared, the editor shut down
     bool Unloading = false;  // the window is being unloaded
 
     // Window state.

@@ -14,6 +14,11 @@ public:
     explicit clsOxlspced(os::Platform& platform);
     SpiceModule& state() { return state_; }
 
+protected:
+    // Released while its editor's run and the hand-over of its results are on the way (the main window
+    // exits anyway meanwhile): the module goes once the run has returned, not under it.
+    bool event(QEvent* e) override;
+
 private:
     SpiceModule state_;
     spicedata::SpiceDataBinding dataBinding_{state_.Data};  // the data layer works on this module's state

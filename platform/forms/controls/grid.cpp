@@ -634,16 +634,20 @@ void O2kGrid::SetHeadingRow(int row, bool on) {
 
 void O2kGrid::setMergeRow(int row, bool on) {
     if (columnCount() < 2) return;
-    if (on)
-        setSpan(row, 0, 1, columnCount());
-    else if (rowSpan(row, 0) > 1 || columnSpan(row, 0) > 1)
-        setSpan(row, 0, 1, 1);
-    if (frozen_ && row < fixedRows_) {
-        if (on)
-            frozen_->setSpan(row, 0, 1, columnCount());
-        else if (frozen_->columnSpan(row, 0) > 1)
-            frozen_->setSpan(row, 0, 1, 1);
-    }
+    // A list cell of the row keeps its own place (a heading row may carry one): the merged caption ends
+    // before it.
+    int merged = columnCount();
+    for (int col = 1; on && col < merged; ++col)
+        if (auto it = cells_.find({row, col}); it != cells_.end() && it->second.kind == CellKind::List)
+            merged = col;
+    auto apply = [&](QTableView& view) {
+        if (on && merged > 1)
+            view.setSpan(row, 0, 1, merged);
+        else if (view.rowSpan(row, 0) > 1 || view.columnSpan(row, 0) > 1)
+            view.setSpan(row, 0, 1, 1);
+    };
+    apply(*this);
+    if (frozen_ && row < fixedRows_) apply(*frozen_);
 }
 
 void O2kGrid::setUiFont(const QFont& font) {
@@ -754,10 +758,13 @@ void O2kGrid::SetCheckCell(int col, int row, bool on) {
 }
 
 void O2kGrid::SetListCell(int col, int row, int list, bool on) {
-    if (on)
-        setCellKind(row, col, CellKind::List, true, list);
-    else
+    if (!on) {
         dropCellKind(row, col);
+        return;
+    }
+    setCellKind(row, col, CellKind::List, true, list);
+    // A merged (heading) row over the cell ends before it.
+    if (col > 0 && col < columnCount() && columnSpan(row, 0) > col) setMergeRow(row, true);
 }
 
 void O2kGrid::SetCheckColumn(int col, bool on) {

@@ -165,6 +165,33 @@ TEST_F(GridTest, HeadingRowIsFixed) {
     EXPECT_EQ(grid.Row(), 2);
 }
 
+// A heading row spans its caption over the row, but a list cell in it keeps its own place and picks as in
+// any row, whether the list cell came before the heading mark or after it.
+TEST_F(GridTest, AHeadingRowKeepsItsListCellAndMergesOnlyTheCellsBeforeIt) {
+    for (const char* s : {"No Output", "Waveform"}) grid.AddListItem(2, s);
+    grid.SetHeadingRow(2, true);  // its list 1 cell in column 1 was there first
+    grid.SetHeadingRow(4, true);
+    grid.SetListCell(2, 4, 2, true);  // declared after the heading mark
+    grid.SetHeadingRow(5, true);      // no list cell: the caption spans the row
+    QApplication::processEvents();
+    EXPECT_EQ(grid.columnSpan(2, 0), 1);
+    EXPECT_EQ(grid.columnSpan(4, 0), 2);
+    EXPECT_EQ(grid.columnSpan(5, 0), 3);
+    const struct {
+        int row, col, index, list;
+        const char* shown;
+    } picks[] = {{2, 1, 2, 1, "LIN"}, {4, 2, 1, 2, "Waveform"}};
+    for (const auto& p : picks) {
+        events.clear();
+        testkit::simulateListPick(grid, p.row, p.col, p.index);
+        EXPECT_TRUE(events.contains(QString("ListItemPick %1 %2,%3").arg(p.list).arg(p.col).arg(p.row)))
+            << events.join(";").toStdString();
+        EXPECT_EQ(grid.TextMatrix(p.row, p.col), p.shown);
+    }
+    grid.SetHeadingRow(4, false);
+    EXPECT_EQ(grid.columnSpan(4, 0), 1);
+}
+
 TEST_F(GridTest, HeadingStaysInViewWhenTheRowsScroll) {
     grid.setRows(40);
     grid.resize(300, 150);
