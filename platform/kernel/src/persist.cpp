@@ -1291,8 +1291,9 @@ int32_t DB_SaveDataBase(const char* path) {
         good = good && exec(s, "COMMIT");
         if (!good) why = sqlite3_errmsg(s);
     }
-    // The serialized image is handed to the writer as it is, not copied once more: a large design's file
-    // would otherwise be in memory three times over (pages, image, copy) and take a copy's time.
+    // The serialized image goes to the writer in pieces rather than as one copy of the whole file: a large
+    // design's file would otherwise be in memory three times over (pages, image, copy) and its copy would
+    // take a fresh page of memory for every page of the file.
     struct Image {
         unsigned char* bytes = nullptr;
         ~Image() { sqlite3_free(bytes); }
@@ -1304,10 +1305,14 @@ int32_t DB_SaveDataBase(const char* path) {
     }
     sqlite3_close(s);
     if (!good) return fail(why.c_str());
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(image.bytes), qsizetype(size));
-    QString error;
-    if (!oxl::compat::WriteFileSafely(QFile::decodeName(target.c_str()), bytes, &error)) {
+    oxl::compat::SafeFileWriter writer(QFile::decodeName(target.c_str()));
+    bool written = writer.open();
+    constexpr sqlite3_int64 kPiece = sqlite3_int64{256} << 10;
+    for (sqlite3_int64 at = 0; written && at < size; at += kPiece)
+        written = writer.write(QByteArray::fromRawData(reinterpret_cast<const char*>(image.bytes + at),
+                                                       qsizetype(std::min(kPiece, size - at))));
+    if (!written || !writer.commit()) {
+        const QString error = writer.error();
         // Planted between the look above and the write: the writer refused it all the same.
         struct stat now {};
         if (::lstat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
