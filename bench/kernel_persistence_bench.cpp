@@ -241,7 +241,9 @@ int main() {
     std::printf("heap of the design: built %.1f MB, loaded %.1f MB\n", double(built) / 1e6, loaded / 1e6);
     printFigureLine("project load heap / heap of the built design", loaded / double(built), 1.0);
     // Ten times the design: the load reads the file into memory once and SQLite reads its pages in place.
-    measure(1000000, "1M", 3, 1.15, true, kernelFile, plainFile);
+    // Five rounds: a round of either side can lose a second to the disk's flush on a busy machine, which
+    // three rounds leave in the median too often.
+    measure(1000000, "1M", 5, 1.15, true, kernelFile, plainFile);
     DB_DiscardDataBase();
     return 0;
 }

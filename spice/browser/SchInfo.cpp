@@ -8,6 +8,8 @@
 #include <QStringBuilder>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <string>
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
@@ -234,41 +236,90 @@ void SchInfo::FormUpdate() {
     const int32_t ground = CurTab == 4 ? spicedata::FindGroundNet() : 0;
     const QString pathPrefix = CurTab == 1 ? host_.HierarchyPathPrefix(1) : QString();
     const bool symbols = CurTab == 3;
-    std::vector<ListEntry> entries = MapEntries(map, symbols ? 1 : 0, symbols ? 3 : 0, symbols);
-    // One fill reads each subcircuit's header once, however many components use it; the rows show the kind.
-    spicedata::SbcHeaderCache headers;
-    headers.KindOnly = true;
-    // The kind follows from the tag text alone: each distinct tag is resolved once a fill (a null kind
-    // where it cannot be), the other components with it only read their tag.
-    QHash<QString, QString> kindOfTag;
-    const QString noKind = QStringLiteral("[]");
-    for (ListEntry& entry : entries) {
-        const int32_t id = entry.id;
-        if (CurTab != 1 && CurTab != 4) continue;
-        QString s;
-        if (CurTab == 1) {
-            QString tag;
-            bool fromComponent = false;
-            int32_t items = 0;
-            if (spicedata::ReadSpiceTag(id, tag, fromComponent, items)) {
-                auto it = kindOfTag.constFind(tag);
-                if (it == kindOfTag.constEnd()) {
-                    spicedata::SpiceDefinition def;
-                    std::vector<spicedata::NodeDefinition> nodes;
-                    QString kind;
-                    if (spicedata::ReadComponentSpiceDef(id, def, nodes, &headers) == 0)
-                        kind = u'[' % def.Kind.trimmed();
-                    it = kindOfTag.insert(tag, kind);
+    // The names go into one buffer; the element and net rows are then written into a second one with
+    // their bracketed part, so that the fill makes no string per row.
+    forms::ListTexts names;
+    std::vector<int32_t> ids;
+    MapTexts(map, symbols ? 1 : 0, symbols ? 3 : 0, symbols, names, ids);
+    if (CurTab != 1 && CurTab != 4) {
+        FillItemList(std::move(names), std::move(ids));
+    } else {
+        // One fill reads each subcircuit's header once, however many components use it; the rows show the
+        // kind.
+        spicedata::SbcHeaderCache headers;
+        headers.KindOnly = true;
+        // The kind follows from the tag text alone: each distinct tag is resolved once a fill (a null kind
+        // where it cannot be), the other components with it only read their tag. A tag read from a
+        // symbol's item list is the same for every component of that symbol: those find their kind by
+        // the list, without hashing the text again.
+        QHash<QString, QString> kindOfTag;
+        QHash<int32_t, QString> kindOfList;
+        const QString noKind = QStringLiteral("[]");
+        forms::ListTexts texts;
+        size_t units = 0;
+        for (size_t i = 0; i < names.size(); ++i) units += size_t(names.at(i).size());
+        texts.reserve(ids.size(), units + ids.size() * size_t(16 + pathPrefix.size()));
+        std::u16string row;
+        auto put = [&row](QStringView v) {
+            row.append(reinterpret_cast<const char16_t*>(v.utf16()), size_t(v.size()));
+        };
+        auto number = [&row](int32_t v) {
+            char16_t digits[12];
+            char16_t* at = std::end(digits);
+            auto u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+            do {
+                *--at = char16_t(u'0' + u % 10);
+                u /= 10;
+            } while (u != 0);
+            if (v < 0) *--at = u'-';
+            row.append(at, std::end(digits));
+        };
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const int32_t id = ids[i];
+            const QStringView name = names.at(i);
+            row.clear();
+            if (SortMode == 0) put(name), row.push_back(u' ');
+            if (CurTab == 1) {
+                const QString* kind = nullptr;
+                QString tag;
+                bool fromComponent = false;
+                int32_t items = 0;
+                if (spicedata::ReadSpiceTag(id, tag, fromComponent, items)) {
+                    auto listed = fromComponent ? kindOfList.constEnd() : kindOfList.constFind(items);
+                    if (listed != kindOfList.constEnd()) {
+                        kind = &*listed;
+                    } else {
+                        auto it = kindOfTag.constFind(tag);
+                        if (it == kindOfTag.constEnd()) {
+                            spicedata::SpiceDefinition def;
+                            std::vector<spicedata::NodeDefinition> nodes;
+                            QString k;
+                            if (spicedata::ReadComponentSpiceDef(id, def, nodes, &headers) == 0)
+                                k = u'[' % def.Kind.trimmed();
+                            it = kindOfTag.insert(tag, k);
+                        }
+                        kind = &*it;
+                        if (!fromComponent) kindOfList.insert(items, *it);
+                    }
                 }
-                if (!it->isNull()) s = *it % pathPrefix % QString::number(id) % u']';
+                if (kind && !kind->isNull()) {
+                    put(*kind);
+                    put(pathPrefix);
+                    number(id);
+                    row.push_back(u']');
+                } else {
+                    put(noKind);
+                }
+            } else {
+                row.push_back(u'[');
+                number(id == ground ? 0 : id);
+                row.push_back(u']');
             }
-            if (s.isNull()) s = noKind;
-        } else {
-            s = u'[' % QString::number(id == ground ? 0 : id) % u']';
+            if (SortMode != 0) row.push_back(u' '), put(name);
+            texts.append(QStringView(row));
         }
-        entry.text = SortMode == 0 ? QString(entry.text % u' ' % s) : QString(s % u' ' % entry.text);
+        FillItemList(std::move(texts), std::move(ids));
     }
-    FillItemList(std::move(entries));
     F_List->setCurrentRow(-1);
     ListRefilling = wasIgnoring;
     staStatus->panel(1)->setText(shared::Msg(ctx_, t.label, t.labelNo) + u' ' +

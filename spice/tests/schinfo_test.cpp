@@ -154,6 +154,32 @@ forms::TreeView::Node* treeNode(forms::TreeView& tree, const QString& root, cons
     return nullptr;
 }
 
+// The kind shown for a component follows from its tag: components of one symbol share the symbol's, and a
+// tag of the component's own wins over it, whichever of them the list meets first.
+TEST_F(SchInfoTest, ElementKindsFollowEachComponentsOwnTagBeforeItsSymbols) {
+    spicedata::DemoBuilder b;
+    const int32_t res = b.symbol(QStringLiteral("SPICE_R"), QStringLiteral("R,,"), 2);
+    const int32_t net = b.net(QStringLiteral("KINDS"));
+    const int32_t ra = b.component(QStringLiteral("RA"), res, {net, net});
+    const int32_t rb = b.component(QStringLiteral("RB"), res, {net, net});
+    const int32_t rc = b.component(QStringLiteral("RC"), res, {net, net});
+    // RA and RC stand for a library subcircuit (its kind is known from the tag whether or not its file is
+    // there); RB keeps the symbol's tag.
+    for (int32_t own : {ra, rc})
+        ASSERT_NE(OA_Add(C_CompTextArray(own),
+                         I_MakeText(0, 0, 0, 127000, 127000, "X,NOSUCH,library,NOFAMILY", 32, 32, 0)),
+                  0);
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    const QStringList rows = entries(f);
+    EXPECT_TRUE(rows.contains("RA [X" + QString::number(ra) + "]")) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains("RB [R" + QString::number(rb) + "]")) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains("RC [X" + QString::number(rc) + "]")) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains("R1 [R" + QString::number(comp("R1")) + "]"));
+    f.cmdSort_Click();
+    EXPECT_TRUE(entries(f).contains("[X" + QString::number(ra) + "] RA"));
+    EXPECT_TRUE(entries(f).contains("[R" + QString::number(rb) + "] RB"));
+}
+
 TEST_F(SchInfoTest, TreeClickShowsAComponentOfAnyCircuitAndRestoresCircuitAndNodeView) {
     SchInfo& f = ShowSchInfo(host, nullptr);
     tab(f, 6);

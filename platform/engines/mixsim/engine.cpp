@@ -653,7 +653,12 @@ void releaseLater(State& s) {
     s.tdFinal.reset();
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [dropped] { *dropped = {}; }, Qt::QueuedConnection);
+            app,
+            [dropped] {
+                *dropped = {};
+                mergeFreedBlocks();
+            },
+            Qt::QueuedConnection);
 }
 
 // Adds the element currents the probes need to the deck and loads it; 0 on failure.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -187,11 +188,21 @@ void tidyLater() {
             [] {
                 removeOldCircuit();
                 destroyStalePlots();
+                mergeFreedBlocks();
             },
             Qt::QueuedConnection);
 }
 
 }  // namespace
+
+void mergeFreedBlocks() {
+#ifdef __GLIBC__
+    // glibc keeps small freed blocks aside and merges them all when a large block is asked for next: one
+    // large request here does that now. The pointer is kept in a volatile so that the pair is not dropped.
+    void* volatile block = std::malloc(4096);
+    std::free(block);
+#endif
+}
 
 bool loadedUnrun(const std::vector<std::string>& lines) {
     return g_freshAt && *g_freshAt == ngs::Session::instance().changeCount() && lines == g_freshSource;

@@ -43,6 +43,10 @@ OXLSIM_EXPORT int loadDeck(const std::vector<std::string>& lines, std::string& m
 // True while the engine holds the circuit of the layer's last load of exactly these lines, not run and not
 // replaced since.
 OXLSIM_EXPORT bool loadedUnrun(const std::vector<std::string>& lines);
+// Merges the small blocks freed by the layer's idle-time tidying (the previous run's records, the engine's
+// previous circuit) while the program is still idle: the C library otherwise merges them all at the next
+// large allocation, which is the next preprocess's or run's, and the user waits for it.
+OXLSIM_EXPORT void mergeFreedBlocks();
 // The lines last handed to the engine (after preparation).
 OXLSIM_EXPORT const std::vector<std::string>& lastDeck();
 

@@ -145,10 +145,11 @@ public:
 
     bool ok = true;
 
+    // Every statement binds each of its columns for every row (a missing text as NULL): nothing of the
+    // row before is left to clear.
     bool step(sqlite3_stmt* st) {
         const bool good = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
         if (!good) ok = false;
         return good;
     }
@@ -187,9 +188,18 @@ public:
             sqlite3_bind_int(el, 3, r.pos);
             sqlite3_bind_int(el, 4, r.status);
             bindBlob(el, 5, recBytes.data() + r.recAt, r.recSize);
-            if (r.text) bindBlob(el, 6, r.text->data(), r.text->size());
-            if (r.font) bindBlob(el, 7, r.font->data(), r.font->size());
-            if (r.data) bindBlob(el, 8, r.data->data(), r.data->size());
+            if (r.text)
+                bindBlob(el, 6, r.text->data(), r.text->size());
+            else
+                sqlite3_bind_null(el, 6);
+            if (r.font)
+                bindBlob(el, 7, r.font->data(), r.font->size());
+            else
+                sqlite3_bind_null(el, 7);
+            if (r.data)
+                bindBlob(el, 8, r.data->data(), r.data->size());
+            else
+                sqlite3_bind_null(el, 8);
             step(el);
         }
         for (const auto& [owner, m] : fileMaps) {
@@ -1281,20 +1291,28 @@ int32_t DB_SaveDataBase(const char* path) {
         good = good && exec(s, "COMMIT");
         if (!good) why = sqlite3_errmsg(s);
     }
-    QByteArray bytes;
+    // The serialized image goes to the writer in pieces rather than as one copy of the whole file: a large
+    // design's file would otherwise be in memory three times over (pages, image, copy) and its copy would
+    // take a fresh page of memory for every page of the file.
+    struct Image {
+        unsigned char* bytes = nullptr;
+        ~Image() { sqlite3_free(bytes); }
+    } image;
+    sqlite3_int64 size = 0;
     if (good) {
-        sqlite3_int64 size = 0;
-        unsigned char* image = sqlite3_serialize(s, "main", &size, 0);
-        if (image && size > 0)
-            bytes = QByteArray(reinterpret_cast<const char*>(image), qsizetype(size));
-        else
-            good = false;
-        sqlite3_free(image);
+        image.bytes = sqlite3_serialize(s, "main", &size, 0);
+        good = image.bytes && size > 0;
     }
     sqlite3_close(s);
     if (!good) return fail(why.c_str());
-    QString error;
-    if (!oxl::compat::WriteFileSafely(QFile::decodeName(target.c_str()), bytes, &error)) {
+    oxl::compat::SafeFileWriter writer(QFile::decodeName(target.c_str()));
+    bool written = writer.open();
+    constexpr sqlite3_int64 kPiece = sqlite3_int64{256} << 10;
+    for (sqlite3_int64 at = 0; written && at < size; at += kPiece)
+        written = writer.write(QByteArray::fromRawData(reinterpret_cast<const char*>(image.bytes + at),
+                                                       qsizetype(std::min(kPiece, size - at))));
+    if (!written || !writer.commit()) {
+        const QString error = writer.error();
         // Planted between the look above and the write: the writer refused it all the same.
         struct stat now {};
         if (::lstat(target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <cstring>
 #include <ctime>
@@ -209,6 +210,33 @@ TEST_F(PersistTest, SaveDiscardLoadRoundTrip) {
     ASSERT_EQ(DB_SaveDataBase(again.c_str()), 1);
     ASSERT_EQ(DB_LoadDataBase(again.c_str()), 2000);
     checkCore();
+}
+
+// A project file much larger than the pieces the save hands to the writer comes back byte for byte, its
+// last piece a short one.
+TEST_F(PersistTest, AProjectLargerThanTheWritersPiecesRoundTrips) {
+    buildCore();
+    ASSERT_EQ(F_CreateFile(0, "LARGE"), 3);
+    std::string data(1300 * 1024 + 77, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 9);
+    ASSERT_EQ(F_Write(3, data.data(), static_cast<int32_t>(data.size())), static_cast<int32_t>(data.size()));
+    const std::string file = path("LARGE.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    EXPECT_GT(QFileInfo(QString::fromStdString(file)).size(), qint64(data.size()));
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000) << K_LastError();
+    checkCore();
+    ASSERT_EQ(F_GetLength(3), static_cast<int32_t>(data.size()));
+    std::string back(data.size(), ' ');
+    ASSERT_EQ(F_Read(3, back.data(), static_cast<int32_t>(back.size())), static_cast<int32_t>(back.size()));
+    EXPECT_TRUE(back == data);
+    // Saved again, the same file.
+    const std::string again = path("LARGE2.OPB");
+    DB_SetCurHier(2);
+    ASSERT_EQ(DB_SaveDataBase(again.c_str()), 1);
+    QFile a(QString::fromStdString(file)), b(QString::fromStdString(again));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
 }
 
 // The kernel writes every owner before what it owns; a file whose rows come the other way round (row keys
