@@ -289,28 +289,13 @@ TEST_F(SimWindowTest, ALanguageReloadRelabelsTheToolsAndBands) {
     design();
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
-    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
-    const QString folder = QDir(home()).filePath(QStringLiteral("Deutsch"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/SIMFSI.MEN"),
-                            QDir(folder).filePath(QStringLiteral("SIMFSI.MEN"))));
-    QFile table(QDir(folder).filePath(QStringLiteral("O2KLOCAL.TXT")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(
+    const auto german = switchLanguage(
+        QStringLiteral("SIMFSI.MEN"),
         "O2KLOCAL 1\n48155\tGenauigkeit\n13224\tGenauigkeit w\xc3\xa4hlen\n13237\tLinienraster\n"
         "13238\tLinienraster w\xc3\xa4hlen\n2732\tZoll\n13289\tTooltip zeigen\n991252\tStandardleiste\n"
         "13512\tSchaltplanansicht\n1051\tPosition (de)\n13247\tSeiten\n13539\tFunktionswerkzeuge\n"
         "13511\tOptionswerkzeuge\n");
-    table.close();
-    ASSERT_EQ(shr::L32_Object_Create(table.fileName().toStdString()), 0);
-    struct Restore {
-        QString language;
-        ~Restore() {
-            shr::L32_Object_Delete();
-            shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
-        }
-    } restore{language};
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), folder);
+    ASSERT_NE(german, nullptr);
     forms::Tool* zoom = w->atvSchema->findTool(QStringLiteral("ATB_ZoomValue"));
     ASSERT_NE(zoom, nullptr);
     EXPECT_EQ(zoom->toolTip(), QStringLiteral("Precision"));

@@ -1032,26 +1032,11 @@ TEST_F(ThermalWindowTest, ALanguageChangeRelabelsTheBarsAndNeedsTheProfile) {
     board();
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
-    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
-    const QString folder = QDir(home()).filePath(QStringLiteral("Deutsch"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/program/COUNTRY/English/THMFSI.MEN"),
-                            QDir(folder).filePath(QStringLiteral("THMFSI.MEN"))));
-    QFile table(QDir(folder).filePath(QStringLiteral("O2KLOCAL.TXT")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(
-        "O2KLOCAL 1\n48155\tGenauigkeit\n39138\tGenauigkeit w\xc3\xa4hlen\n99300\t&Datei\n"
-        "991252\tStandardleiste\n3903\tThermische Analyse starten\n");
-    table.close();
-    ASSERT_EQ(shr::L32_Object_Create(table.fileName().toStdString()), 0);
-    struct Restore {
-        QString language;
-        ~Restore() {
-            shr::L32_Object_Delete();
-            shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
-        }
-    } restore{language};
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), folder);
+    const auto german =
+        switchLanguage(QStringLiteral("THMFSI.MEN"),
+                       "O2KLOCAL 1\n48155\tGenauigkeit\n39138\tGenauigkeit w\xc3\xa4hlen\n99300\t&Datei\n"
+                       "991252\tStandardleiste\n3903\tThermische Analyse starten\n");
+    ASSERT_NE(german, nullptr);
     forms::CommandBar& bar = *w->atvTherm;
     auto& host = window().moduleHost();
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));

@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/shr/localisation.h"
 #include "platform/testkit/testkit.h"
+#include "shared/services/module_state.h"
 
 namespace oxl::main::testing {
 
@@ -122,6 +125,33 @@ void ProgramTest::settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (t.elapsed() < ms);
+}
+
+ProgramTest::LanguageGuard::~LanguageGuard() {
+    shr::L32_Object_Delete();
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), previous);
+}
+
+std::unique_ptr<ProgramTest::LanguageGuard> ProgramTest::switchLanguage(const QString& menuProfile,
+                                                                        const QByteArray& table) {
+    const QString folder = QDir(home()).filePath(QStringLiteral("Deutsch"));
+    const QString tablePath = QDir(folder).filePath(QStringLiteral("O2KLOCAL.TXT"));
+    QFile file(tablePath);
+    if (!QDir().mkpath(folder) ||
+        (!menuProfile.isEmpty() &&
+         !QFile::copy(QStringLiteral(OXL_PROGRAM_DIR "/COUNTRY/English/") + menuProfile,
+                      QDir(folder).filePath(menuProfile))) ||
+        !file.open(QIODevice::WriteOnly) || file.write(table) != table.size()) {
+        ADD_FAILURE() << "cannot make the language folder " << folder.toStdString();
+        return nullptr;
+    }
+    file.close();
+    auto guard = std::make_unique<LanguageGuard>();
+    guard->folder = folder;
+    guard->previous = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    if (shr::L32_Object_Create(tablePath.toStdString()) != 0) ADD_FAILURE() << "the table was not loaded";
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), folder);
+    return guard;
 }
 
 }  // namespace oxl::main::testing

@@ -45,6 +45,16 @@ protected:
     static void settle(int ms = 0);
 
     QString home() const { return home_.path(); }
+
+    // The program switched to a new language: a folder under the home holding the shipped English copy of
+    // the menu profile named (none when empty) and the localisation table given, made the language folder
+    // and its table loaded. The guard puts the language before it back. Null (with a failure) when the
+    // folder cannot be made.
+    struct LanguageGuard {
+        QString folder, previous;
+        ~LanguageGuard();
+    };
+    std::unique_ptr<LanguageGuard> switchLanguage(const QString& menuProfile, const QByteArray& table);
     QString dataFolder() const;    // <home>/.local/share/oxlen2000
     QString settingsFile() const;  // <home>/.config/oxlen2000/OXLEN2K.INI
 
