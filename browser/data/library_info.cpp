@@ -11,6 +11,30 @@
 
 namespace oxl::browser {
 
+std::string_view LibraryInfoRows::packages() const {
+    if (!packages_->made) {
+        Packages& p = *packages_;
+        p.bytes.clear();
+        p.ends.clear();
+        p.ends.reserve(size());
+        for (size_t i = 0; i < size(); ++i) {
+            const std::string_view t = text(i);
+            p.bytes += t.substr(0, t.find(' '));
+            p.ends.push_back(static_cast<uint32_t>(p.bytes.size()));
+        }
+        p.made = true;
+    }
+    return packages_->bytes;
+}
+
+size_t LibraryInfoRows::packageRow(size_t at) const {
+    // The first row whose package ends after the byte (rows of an empty package end where the one before
+    // does, and are passed over).
+    return static_cast<size_t>(
+        std::upper_bound(packageEnds_->begin(), packageEnds_->end(), static_cast<uint32_t>(at)) -
+        packageEnds_->begin());
+}
+
 bool LibraryInfoCache::stampOf(const QString& path, Stamp& stamp) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -41,6 +65,8 @@ const LibraryInfoRows* LibraryInfoCache::use(Library& lib) {
     lib.view.names_ = &lib.names;
     lib.view.texts_ = &lib.texts;
     lib.view.ends_ = &lib.ends;
+    lib.view.packages_ = &lib.packages;
+    lib.view.packageEnds_ = &lib.packages.ends;
     return &lib.view;
 }
 

@@ -39,11 +39,26 @@ public:
     }
     LibraryInfoRow operator[](size_t i) const { return {name(i), text(i)}; }
 
+    // Every row's package (a part's text before its first blank), one after the other: made on first ask
+    // and kept with the rows, so that a search by package looks at a few bytes per part.
+    std::string_view packages() const;
+    // The row whose package holds byte `at` of packages() (at below its size), and where a row's package
+    // ends there.
+    size_t packageRow(size_t at) const;
+    size_t packageEnd(size_t row) const { return (*packageEnds_)[row]; }
+
 private:
     friend class LibraryInfoCache;
+    struct Packages {
+        std::string bytes;
+        std::vector<uint32_t> ends;
+        bool made = false;
+    };
     const std::string* names_ = nullptr;
     const std::string* texts_ = nullptr;
     const std::vector<uint32_t>* ends_ = nullptr;
+    Packages* packages_ = nullptr;
+    const std::vector<uint32_t>* packageEnds_ = nullptr;
 };
 
 class O2KBRWSR_EXPORT LibraryInfoCache {
@@ -80,6 +95,7 @@ private:
         Kind kind = Kind::Parts;
         std::string names, texts;    // every name, one after the other; every text likewise
         std::vector<uint32_t> ends;  // per row: where its name ends in names, its text in texts
+        LibraryInfoRows::Packages packages;
         uint64_t used = 0;
         LibraryInfoRows view;  // points into names, texts and ends (their buffers move with the library)
         size_t bytes() const { return names.size() + texts.size(); }
