@@ -70,7 +70,7 @@ public:
     const LibraryInfoRows* kept(const QString& path, Kind kind);
 
     // The rows of the library file at path (count objects, as its header says). From the cache while the
-    // file is unchanged; else read through the kernel (E_GetPartInfo or E_GetSymbolInfo). Null when the
+    // file is unchanged; else read through the kernel (E_GetPartTextsFrom or E_GetSymbolInfo). Null when the
     // kernel refuses the file or gives another count. A library read through the kernel is read in steps of
     // kStep objects, `between` asked after each but the last: false stops the read (null then too), so that
     // the caller's window stays live and its Stop works during a large library.
@@ -107,7 +107,7 @@ private:
     std::unordered_map<QString, Library> libraries_;
     size_t bytes_ = 0;
     uint64_t clock_ = 0;
-    std::vector<KLibObjectInfo> infos_;  // the kernel's records, kept from library to library
+    std::vector<KLibObjectInfo> infos_;  // the kernel's symbol records, kept from library to library
     Library unkept_;                     // the rows of a library read but not kept
 };
 

@@ -713,7 +713,13 @@ bool peekWrittenPart(std::string_view block, std::string_view& second, std::stri
     if (!tagged('S', value) || !parseInt(value, number)) return false;
     if (!tagged('N', value) || !tagged('R', second) || !tagged('D', third)) return false;
     if (third.size() > kMaxLongText) return false;
-    if (!third.empty() && (!next(token) || token != third)) return false;
+    // The copy: the same bytes, then the NUL that ends its token (no search for its end).
+    if (!third.empty()) {
+        const size_t n = third.size();
+        if (end - at <= n || bytes[at + n] != '\0' || std::memcmp(bytes + at, third.data(), n) != 0)
+            return false;
+        at += n + 1;
+    }
     if (!next(token) || token != "AS") return false;
     if (!tagged('Q', value) || !parseInt(value, pins) || pins < 0) return false;
     for (int32_t i = 0; i < pins; ++i)
@@ -725,14 +731,14 @@ bool peekWrittenPart(std::string_view block, std::string_view& second, std::stri
 
 }  // namespace
 
-bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+bool peekPart(std::string_view block, std::string_view& second, std::string_view& third, int32_t& groups) {
     std::string_view written2, written3;
     if (peekWrittenPart(block, written2, written3, groups)) {
-        second.assign(written2.substr(0, static_cast<size_t>(kMaxName)));
-        third.assign(written3);
+        second = written2.substr(0, static_cast<size_t>(kMaxName));
+        third = written3;
         return true;
     }
-    // Views into the block until the end: only the two texts asked for are copied, once.
+    // Views into the block until the end.
     TokenReader r(block, kPartTag, kPartTags);
     std::string_view name, r2, d, value;
     int32_t status = 0;
@@ -746,8 +752,17 @@ bool peekPart(std::string_view block, std::string& second, std::string& third, i
         if (!r.takeInt('#', number) || !r.take('=', value)) return false;
     }
     if (!r.takeCount('H', groups)) return false;
-    second.assign(r2.substr(0, static_cast<size_t>(kMaxName)));
-    third.assign(d);
+    second = r2.substr(0, static_cast<size_t>(kMaxName));
+    third = d;
+    return true;
+}
+
+bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+    // Only the two texts asked for are copied, once.
+    std::string_view v2, v3;
+    if (!peekPart(block, v2, v3, groups)) return false;
+    second.assign(v2);
+    third.assign(v3);
     return true;
 }
 
