@@ -709,7 +709,11 @@ bool peekWrittenPart(std::string_view block, std::string_view& second, std::stri
     };
     std::string_view token, value;
     int32_t number = 0, pins = 0;
-    if (!next(token) || token != kPartTag) return false;
+    // The block tag and the NUL that ends it, compared in place.
+    if (end <= kPartTag.size() || std::memcmp(bytes, kPartTag.data(), kPartTag.size()) != 0 ||
+        bytes[kPartTag.size()] != '\0')
+        return false;
+    at = kPartTag.size() + 1;
     if (!tagged('S', value) || !parseInt(value, number)) return false;
     if (!tagged('N', value) || !tagged('R', second) || !tagged('D', third)) return false;
     if (third.size() > kMaxLongText) return false;
@@ -725,8 +729,15 @@ bool peekWrittenPart(std::string_view block, std::string_view& second, std::stri
     for (int32_t i = 0; i < pins; ++i)
         if (!tagged('#', value) || !parseInt(value, number) || !tagged('=', value)) return false;
     if (!tagged('H', value) || !parseInt(value, groups) || groups < 0) return false;
-    // As many tokens after the count as it says, at least.
-    return static_cast<size_t>(groups) <= static_cast<size_t>(std::count(bytes + at, bytes + end, '\0'));
+    // As many tokens after the count as it says, at least: counted only as far as the count.
+    const char* from = bytes + at;
+    for (int32_t left = groups; left > 0; --left) {
+        const void* nul =
+            from < bytes + end ? std::memchr(from, '\0', static_cast<size_t>(bytes + end - from)) : nullptr;
+        if (!nul) return false;
+        from = static_cast<const char*>(nul) + 1;
+    }
+    return true;
 }
 
 }  // namespace
