@@ -105,13 +105,13 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
         fresh.ends.reserve(static_cast<size_t>(count) * 2);
         for (int32_t start = 0; start < count;) {
             if (start > 0 && between && !between()) return nullptr;
-            const int32_t step = std::min(kStep, count - start);
+            const int32_t step = std::min(start == 0 ? kFirstStep : kStep, count - start);
             if (E_GetPartTextsFrom(local.constData(), start, step, fresh.names, fresh.texts, fresh.ends) !=
                 step)
                 return nullptr;
             start += step;
             // Room for the rest as the first step suggests, so that the kept texts are not grown by doubling.
-            if (start == step && start < count) {
+            if (start == kFirstStep && start < count) {
                 const auto room = [&](std::string& s) {
                     s.reserve(s.size() * static_cast<size_t>(count) / static_cast<size_t>(step) * 17 / 16);
                 };
@@ -126,7 +126,7 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
         if (infos_.size() < static_cast<size_t>(count)) infos_.resize(static_cast<size_t>(count));
         for (int32_t start = 0; start < count;) {
             if (start > 0 && between && !between()) return nullptr;
-            const int32_t step = std::min(kStep, count - start);
+            const int32_t step = std::min(start == 0 ? kFirstStep : kStep, count - start);
             KLibObjectInfo* at = infos_.data() + start;
             // The first step reads and checks the file, the others take up where it left off.
             const int32_t got = start == 0 ? E_GetSymbolInfo(local.constData(), step, at)

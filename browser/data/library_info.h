@@ -72,11 +72,13 @@ public:
     // The rows of the library file at path (count objects, as its header says). From the cache while the
     // file is unchanged; else read through the kernel (E_GetPartTextsFrom or E_GetSymbolInfo). Null when the
     // kernel refuses the file or gives another count. A library read through the kernel is read in steps of
-    // kStep objects, `between` asked after each but the last: false stops the read (null then too), so that
-    // the caller's window stays live and its Stop works during a large library.
+    // kFirstStep and then kStep objects, `between` asked after each but the last: false stops the read (null
+    // then too), so that the caller's window stays live and its Stop works during a large library.
     const LibraryInfoRows* rows(const QString& path, Kind kind, int32_t count,
                                 const std::function<bool()>& between = {});
-    static constexpr int32_t kStep = 256;
+    // The first step sizes the kept texts for the rest; a step is then some 0.2 ms: the window turns and
+    // Stop is heard between steps, and a library of the usual size takes two calls.
+    static constexpr int32_t kFirstStep = 256, kStep = 2048;
 
     // Forgets every library (a refresh, or a library the browser itself changed).
     void clear();

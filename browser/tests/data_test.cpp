@@ -285,42 +285,42 @@ TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
 }
 
 TEST_F(BrowserDataTest, ALargeLibraryIsReadInStepsThatTheCallerCanStop) {
-    // 600 parts: three steps, two pauses between them.
+    // 5,000 parts: four steps (256, 2,048, 2,048 and 648), three pauses between them.
     const QString path = platform.root() + QStringLiteral("/STEPS.PART");
     std::vector<LibraryPart> parts;
-    for (int p = 0; p < 600; ++p) {
-        const std::string name = "P" + std::to_string(1000 + p);
+    for (int p = 0; p < 5000; ++p) {
+        const std::string name = "P" + std::to_string(10000 + p);
         parts.push_back({name, partThird("SO8", "Part " + name, "Logic", "NAND2")});
     }
     ASSERT_TRUE(writePartLibrary(path, parts));
-    static_assert(LibraryInfoCache::kStep == 256);
+    static_assert(LibraryInfoCache::kFirstStep == 256 && LibraryInfoCache::kStep == 2048);
     struct Case {
         int stopAt;  // the pause at which the caller says stop, 0 never
         int pauses;  // pauses asked
         bool rows;
     };
-    for (const Case c : {Case{0, 2, true}, Case{1, 1, false}, Case{2, 2, false}}) {
+    for (const Case c : {Case{0, 3, true}, Case{1, 1, false}, Case{3, 3, false}}) {
         LibraryInfoCache cache;
         int pauses = 0;
-        const LibraryInfoRows* rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 600, [&] {
+        const LibraryInfoRows* rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 5000, [&] {
             ++pauses;
             return pauses != c.stopAt;
         });
         EXPECT_EQ(pauses, c.pauses) << c.stopAt;
         ASSERT_EQ(rows != nullptr, c.rows) << c.stopAt;
         if (rows) {
-            ASSERT_EQ(rows->size(), 600u);
-            EXPECT_EQ((*rows)[0].name, "P1000");
-            EXPECT_EQ((*rows)[599].name, "P1599");
-            EXPECT_EQ((*rows)[300].text.substr(0, 4), "SO8 ");
+            ASSERT_EQ(rows->size(), 5000u);
+            EXPECT_EQ((*rows)[0].name, "P10000");
+            EXPECT_EQ((*rows)[4999].name, "P14999");
+            EXPECT_EQ((*rows)[2500].text.substr(0, 4), "SO8 ");
             continue;
         }
         // A stopped read keeps nothing: the library is not taken as read, and the next read gives it whole.
         EXPECT_EQ(cache.kept(path, LibraryInfoCache::Kind::Parts), nullptr);
-        rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 600);
+        rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 5000);
         ASSERT_NE(rows, nullptr);
-        ASSERT_EQ(rows->size(), 600u);
-        EXPECT_EQ((*rows)[599].name, "P1599");
+        ASSERT_EQ(rows->size(), 5000u);
+        EXPECT_EQ((*rows)[4999].name, "P14999");
         EXPECT_NE(cache.kept(path, LibraryInfoCache::Kind::Parts), nullptr);
     }
 }
