@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,36 @@ TEST_F(LibraryTest, ListReadersFindHeaderDirectoryAndPartTokens) {
     EXPECT_EQ(changed.at(1).first, "7400");
     ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 0, 1, changed.names, changed.texts, changed.ends), 1);
     EXPECT_EQ(changed.at(2), (std::pair<std::string, std::string>{"1000", "First now"}));
+}
+
+TEST_F(LibraryTest, PartTextsGiveWhatTheWholePartGivesWhereverItsTokensEnd) {
+    // Names of 2 to 44 bytes, third texts of 0 to 149, up to two supply pins and groups: the ends of the
+    // tokens fall everywhere inside and across the stretches of bytes the peek looks at in one go.
+    const std::string lib = path("LENGTHS.PART");
+    constexpr int kParts = 150;
+    for (int n = 0; n < kParts; ++n) {
+        const std::string name = std::string(1 + n % 40, static_cast<char>('A' + n % 26)) + std::to_string(n);
+        const std::string third(static_cast<size_t>(n), static_cast<char>('a' + n % 26));
+        const int32_t id = D_CreateDevice(0, name.c_str(), "U", third.c_str());
+        for (int k = 0; k < n % 3; ++k) D_AddPin(D_SupplyPinArray(id), 10 + k, "VCC");
+        for (int g = 0; g < (n / 3) % 3; ++g)
+            D_AddPin(D_GroupPinArray(id, D_AddGroup(id, "G", "NAND2")), 1, "IN");
+        ASSERT_EQ(storePart(lib, id, name.c_str()), 1) << name;
+    }
+    std::string names, texts;
+    std::vector<uint32_t> ends;
+    ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 0, kParts, names, texts, ends), kParts);
+    ASSERT_EQ(ends.size(), size_t(2 * kParts));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < kParts; ++i) {
+        const uint32_t name0 = i == 0 ? 0 : ends[2 * i - 2], text0 = i == 0 ? 0 : ends[2 * i - 1];
+        const std::string name = names.substr(name0, ends[2 * i] - name0);
+        seen.insert(name);
+        KDeviceRecord whole;
+        ASSERT_EQ(D_ReadDevice(loadPart(lib, 0, name.c_str()), whole), 1) << name;
+        EXPECT_EQ(texts.substr(text0, ends[2 * i + 1] - text0), whole.thirdText) << name;
+    }
+    EXPECT_EQ(seen.size(), size_t(kParts));
 }
 
 TEST_F(LibraryTest, SymbolInfoGivesPropertyTextAndStatus) {
