@@ -255,7 +255,7 @@ TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
     const QString good = platform.root() + QStringLiteral("/GOOD.PART");
     ASSERT_TRUE(writePartLibrary(good, {{"7400", partThird("DIP14", "NAND", "Logic", "NAND2")}}));
     int32_t offset = 0, count = 0;
-    EXPECT_TRUE(ReadLibraryHeader(good, offset, count));
+    EXPECT_EQ(OpenLibraryHeader(good, offset, count), 0);
     EXPECT_EQ(count, 1);
 
     QFile in(good);
@@ -276,12 +276,16 @@ TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
          {variant(QStringLiteral("SHORT.PART"), bytes.left(12)),
           variant(QStringLiteral("NEG.PART"), negative), variant(QStringLiteral("HUGE.PART"), huge),
           variant(QStringLiteral("CUT.PART"), bytes.left(bytes.size() - 1))})
-        EXPECT_FALSE(ReadLibraryHeader(path, offset, count)) << path.toStdString();
+        EXPECT_EQ(OpenLibraryHeader(path, offset, count), 2) << path.toStdString();
 
-    EXPECT_EQ(CheckFileOpen(good), 0);
-    EXPECT_EQ(CheckFileOpen(platform.root()), 1);  // a folder
-    EXPECT_EQ(CheckFileOpen(QString()), 1);
-    EXPECT_EQ(CheckFileOpen(platform.root() + QStringLiteral("/none.PART")), 1);
+    // A file that does not open is told apart from a refused header, as CheckFileOpen tells it.
+    for (const QString& path :
+         {good, platform.root(), QString(), platform.root() + QStringLiteral("/none.PART")}) {
+        SCOPED_TRACE(path.toStdString());
+        const int32_t opens = CheckFileOpen(path);
+        EXPECT_EQ(opens, path == good ? 0 : 1);
+        EXPECT_EQ(OpenLibraryHeader(path, offset, count), opens);
+    }
 }
 
 TEST_F(BrowserDataTest, ALargeLibraryIsReadInStepsThatTheCallerCanStop) {
@@ -335,7 +339,7 @@ TEST_F(BrowserDataTest, APartIsDeletedFromItsLibraryOnlyWhenTheKernelDeletedIt) 
     DeleteFromPartLibrary(failed, lib, QStringLiteral("7400"));
     EXPECT_EQ(failed, 0);
     int32_t offset = 0, count = 0;
-    ASSERT_TRUE(ReadLibraryHeader(lib, offset, count));
+    ASSERT_EQ(OpenLibraryHeader(lib, offset, count), 0);
     EXPECT_EQ(count, 1);  // written at once
     DeleteFromPartLibrary(failed, platform.root() + QStringLiteral("/NONE.PART"), QStringLiteral("7404"));
     EXPECT_EQ(failed, 1);

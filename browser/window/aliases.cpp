@@ -142,13 +142,13 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
             const QString path = LibraryPath(s_.LibDir, library);
             s_.CurrentFile = path;
             // A library read before and unchanged since has the header it had then.
-            const LibraryInfoRows* rows = nullptr;
+            const LibraryInfoRows* rows = libraryInfo.kept(path, LibraryInfoCache::Kind::Parts);
             int32_t directory = 0, count = 0;
-            if (CheckFileOpen(path) != 0) {
+            const int32_t opened = rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, count);
+            if (opened == 1) {
                 present();
                 ShowBrowserError(s_, 200, path);
-            } else if (!(rows = libraryInfo.kept(path, LibraryInfoCache::Kind::Parts)) &&
-                       !ReadLibraryHeader(path, directory, count)) {
+            } else if (opened != 0) {
                 present();
                 ShowBrowserError(s_, 80, path);
             } else if (rows ? rows->size() > 0 : count > 0) {
