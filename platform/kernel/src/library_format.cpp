@@ -435,6 +435,31 @@ void LibraryContent::compact() {
     buffers.push_back(std::move(packed));
 }
 
+namespace {
+
+// a < b as std::string_view compares them (bytes unsigned), a word at a time: the names of a directory share
+// long beginnings, and every neighbour is compared.
+[[gnu::always_inline]] inline bool nameBefore(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) {
+                const int at = std::countr_zero(x ^ y) / 8;
+                return static_cast<unsigned char>(a[i + at]) < static_cast<unsigned char>(b[i + at]);
+            }
+        }
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
+}  // namespace
+
 bool readDirectory(std::string_view b, const std::string& signature, std::vector<DirectoryEntry>& out,
                    std::string& why) {
     out.clear();
@@ -478,7 +503,7 @@ bool readDirectory(std::string_view b, const std::string& signature, std::vector
                          std::string_view(b.data() + start, static_cast<size_t>(length))};
         if (!out.empty()) {
             const DirectoryEntry& last = out.back();
-            namesRising = namesRising && last.name < e.name;
+            namesRising = namesRising && nameBefore(last.name, e.name);
             blocksRising = blocksRising && last.block.data() + last.block.size() <= e.block.data();
         }
         out.push_back(e);
@@ -713,7 +738,7 @@ struct WrittenTokens {
     [[gnu::always_inline]] bool tagged(char tag, std::string_view& value) {
         std::string_view token;
         if (!next(token) || token.size() < 2 || token[0] != '+' || token[1] != tag) return false;
-        value = token.substr(2);
+        value = std::string_view(token.data() + 2, token.size() - 2);
         return true;
     }
 };
@@ -742,7 +767,7 @@ bool peekWrittenPart(std::string_view block, std::string_view& second, std::stri
             return false;
         at += n + 1;
     }
-    if (!t.next(token) || token != "AS") return false;
+    if (!t.next(token) || token.size() != 2 || token[0] != 'A' || token[1] != 'S') return false;
     if (!t.tagged('Q', value) || !parseInt(value, pins) || pins < 0) return false;
     for (int32_t i = 0; i < pins; ++i)
         if (!t.tagged('#', value) || !parseInt(value, number) || !t.tagged('=', value)) return false;
@@ -763,7 +788,7 @@ bool peekWrittenPart(std::string_view block, std::string_view& second, std::stri
 bool peekPart(std::string_view block, std::string_view& second, std::string_view& third, int32_t& groups) {
     std::string_view written2, written3;
     if (peekWrittenPart(block, written2, written3, groups)) {
-        second = written2.substr(0, static_cast<size_t>(kMaxName));
+        second = std::string_view(written2.data(), std::min(written2.size(), static_cast<size_t>(kMaxName)));
         third = written3;
         return true;
     }

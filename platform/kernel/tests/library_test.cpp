@@ -984,6 +984,27 @@ TEST_F(DamagedLibraryTest, DirectoriesInAnyOrderAreCheckedWhole) {
     }
 }
 
+// Neighbouring names that share their first words are compared whole, their bytes as unsigned: a sorted
+// directory of long names is read, the same with two equal neighbours is refused.
+TEST_F(DamagedLibraryTest, LongNeighbouringNamesAreComparedWhole) {
+    const std::string p = path("LONG.PART");
+    const std::vector<std::string> names = {"LONG_PART_NAME_A", "LONG_PART_NAME_AB", "LONG_PART_NAME_B",
+                                            "LONG_PART_NAME_\xC9"};
+    for (const std::string& name : names)
+        ASSERT_EQ(storePart(p, makeGatePart(name.c_str()), name.c_str()), 1);
+    const std::string sorted = readBytes(p);
+    std::vector<KLibObjectInfo> info(4);
+    ASSERT_EQ(E_GetPartInfo(p.c_str(), 4, info.data()), 4);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(info[i].name, names[i]);
+    // The second entry named as the third: equal neighbours past the first word.
+    std::string twice = sorted;
+    const size_t d = static_cast<size_t>(le32(twice, 12));
+    twice.replace(d + 72, 64, twice.substr(d + 2 * 72, 64));
+    writeBytes(p, twice);
+    EXPECT_EQ(E_GetPartInfo(p.c_str(), 4, info.data()), 0);
+    EXPECT_NE(std::string(K_LastError()).find("duplicate"), std::string::npos) << K_LastError();
+}
+
 // A 1 MB file whose thousands of entries all name one half-megabyte block would decode to gigabytes.
 TEST_F(DamagedLibraryTest, EntriesSharingOneBlockAreRefusedQuicklyAndSmall) {
     const int32_t count = 7000;
