@@ -459,14 +459,12 @@ const char* E_GetLibDirName(int32_t handle, int32_t index) {
 
 namespace {
 
-// Fills up to count records, from the entry `start` on, with each entry's name and what `describe` reads from
-// its block; a block that cannot be read leaves its texts empty and its value 0. A library the kernel keeps
-// is described from its kept content; any other is read into a reused buffer and checked as a whole, but not
+// Hands up to count entries, from the entry `start` on, to `take(entries, from, k)`, which takes the entries
+// from .. from + k - 1 of the checked directory and gives the count taken. A library the kernel keeps is
+// described from its kept content; any other is read into a reused buffer and checked as a whole, but not
 // kept: a search over many libraries then holds one file at a time and builds no name index. The last file
 // read that way stays checked while it is unchanged, so that a caller reading it in steps (to let its window
 // breathe between them) reads it once.
-// `take(entries, from, k)` takes the entries from..from+k-1 of the checked directory and gives the count
-// taken.
 template <class Take>
 int32_t readLibraryInfo(const char* path, const char* signature, int32_t start, int32_t count, Take take) {
     if (!path || !*path || count <= 0 || start < 0) return 0;
@@ -573,7 +571,6 @@ int32_t E_GetPartTextsFrom(const char* path, int32_t start, int32_t count, std::
                                // may hold more.
                                if (names.size() >= UINT32_MAX / 2 || texts.size() >= UINT32_MAX / 2)
                                    return fail("texts too long");
-                               ends.reserve(ends.size() + 2 * k);
                                for (size_t i = 0; i < k; ++i) {
                                    std::string_view second, third;
                                    int32_t groups = 0;
