@@ -1,5 +1,6 @@
 #include "browser/data/library_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <QtEndian>
 
 #include "platform/compat/paths.h"
-#include "platform/compat/safefile.h"
 #include "platform/compat/strings.h"
 
 namespace oxl::browser {
@@ -36,22 +36,38 @@ QString LibraryPath(const QString& libDir, const QString& entry) {
     return compat::paths::resolvePathNoCase(libDir + u'\\' + compat::Trim(entry));
 }
 
-bool ReadLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count) {
+int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count) {
     directoryOffset = 0;
     count = 0;
-    // Only a regular file of bounded size, opened without waiting.
-    compat::BoundedFileReader f(path, kMaxLibraryBytes);
-    if (!f.open()) return false;
-    const int64_t size = f.openedSize();
-    if (size < LibraryHeaderBytes) return false;
-    const QByteArray bytes = f.read(LibraryHeaderBytes);
-    if (bytes.size() != LibraryHeaderBytes) return false;
-    directoryOffset = qFromLittleEndian<int32_t>(bytes.constData() + 12);
-    count = qFromLittleEndian<int32_t>(bytes.constData() + 16);
-    if (count < 0) return false;
+    if (path.isEmpty()) return 1;
+    // Plain system calls, as CheckFileOpen: only a regular file of bounded size, opened without waiting.
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxLibraryBytes) return 1;
+    const int64_t size = st.st_size;
+    if (size < LibraryHeaderBytes) return 2;
+    char header[LibraryHeaderBytes];
+    for (size_t at = 0; at < sizeof header;) {
+        const ssize_t n = ::read(fd, header + at, sizeof header - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 2;
+        at += static_cast<size_t>(n);
+    }
+    directoryOffset = qFromLittleEndian<int32_t>(header + 12);
+    count = qFromLittleEndian<int32_t>(header + 16);
+    if (count < 0) return 2;
     const int64_t directoryBytes = LibraryDirEntryBytes * count;
     return directoryOffset >= LibraryHeaderBytes && directoryOffset <= size &&
-           directoryBytes <= size - directoryOffset;
+                   directoryBytes <= size - directoryOffset
+               ? 0
+               : 2;
 }
 
 }  // namespace oxl::browser

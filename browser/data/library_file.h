@@ -19,8 +19,10 @@ O2KBRWSR_EXPORT QString LibraryPath(const QString& libDir, const QString& entry)
 inline constexpr int64_t LibraryHeaderBytes = 20;
 inline constexpr int64_t LibraryDirEntryBytes = 72;
 
-// The directory offset and entry count of the header. False when the file is shorter than the header,
-// the count is negative, or the directory that offset and count describe does not lie inside the file.
-O2KBRWSR_EXPORT bool ReadLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count);
+// CheckFileOpen and the header's directory offset and entry count in one opening of the file: 0 when the
+// header is read, 1 when the file does not open (as CheckFileOpen), 2 when the file is shorter than the
+// header, the count is negative, or the directory that offset and count describe does not lie inside the
+// file.
+O2KBRWSR_EXPORT int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count);
 
 }  // namespace oxl::browser

@@ -11,6 +11,30 @@
 
 namespace oxl::browser {
 
+std::string_view LibraryInfoRows::packages() const {
+    if (!packages_->made) {
+        Packages& p = *packages_;
+        p.bytes.clear();
+        p.ends.clear();
+        p.ends.reserve(size());
+        for (size_t i = 0; i < size(); ++i) {
+            const std::string_view t = text(i);
+            p.bytes += t.substr(0, t.find(' '));
+            p.ends.push_back(static_cast<uint32_t>(p.bytes.size()));
+        }
+        p.made = true;
+    }
+    return packages_->bytes;
+}
+
+size_t LibraryInfoRows::packageRow(size_t at) const {
+    // The first row whose package ends after the byte (rows of an empty package end where the one before
+    // does, and are passed over).
+    return static_cast<size_t>(
+        std::upper_bound(packageEnds_->begin(), packageEnds_->end(), static_cast<uint32_t>(at)) -
+        packageEnds_->begin());
+}
+
 bool LibraryInfoCache::stampOf(const QString& path, Stamp& stamp) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -41,6 +65,8 @@ const LibraryInfoRows* LibraryInfoCache::use(Library& lib) {
     lib.view.names_ = &lib.names;
     lib.view.texts_ = &lib.texts;
     lib.view.ends_ = &lib.ends;
+    lib.view.packages_ = &lib.packages;
+    lib.view.packageEnds_ = &lib.packages.ends;
     return &lib.view;
 }
 
@@ -70,49 +96,71 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
         unkept_ = Library{};
         return use(unkept_);
     }
-    if (infos_.size() < static_cast<size_t>(count)) infos_.resize(static_cast<size_t>(count));
     const QByteArray local = compat::toAnsi(path);
-    for (int32_t start = 0; start < count;) {
-        if (start > 0 && between && !between()) return nullptr;
-        const int32_t step = std::min(kStep, count - start);
-        KLibObjectInfo* at = infos_.data() + start;
-        // The first step reads and checks the file, the others take up where it left off.
-        const int32_t got = start == 0 ? (kind == Kind::Parts ? E_GetPartInfo(local.constData(), step, at)
-                                                              : E_GetSymbolInfo(local.constData(), step, at))
-                            : kind == Kind::Parts ? E_GetPartInfoFrom(local.constData(), start, step, at)
-                                                  : E_GetSymbolInfoFrom(local.constData(), start, step, at);
-        if (got != step) return nullptr;
-        start += got;
+    Library fresh;
+    fresh.kind = kind;
+    fresh.stamp = stamp;
+    if (kind == Kind::Parts) {
+        // Each step appends the names and texts in place: nothing per part is built or copied twice.
+        fresh.ends.reserve(static_cast<size_t>(count) * 2);
+        for (int32_t start = 0; start < count;) {
+            if (start > 0 && between && !between()) return nullptr;
+            const int32_t step = std::min(start == 0 ? kFirstStep : kStep, count - start);
+            if (E_GetPartTextsFrom(local.constData(), start, step, fresh.names, fresh.texts, fresh.ends) !=
+                step)
+                return nullptr;
+            start += step;
+            // Room for the rest as the first step suggests, so that the kept texts are not grown by doubling.
+            if (start == kFirstStep && start < count) {
+                const auto room = [&](std::string& s) {
+                    s.reserve(s.size() * static_cast<size_t>(count) / static_cast<size_t>(step) * 17 / 16);
+                };
+                room(fresh.names);
+                room(fresh.texts);
+            }
+        }
+        // Little more held than kept: a library whose first step was not like the rest gives back the room.
+        for (std::string* s : {&fresh.names, &fresh.texts})
+            if (s->capacity() > s->size() + s->size() / 4 + 4096) s->shrink_to_fit();
+    } else {
+        if (infos_.size() < static_cast<size_t>(count)) infos_.resize(static_cast<size_t>(count));
+        for (int32_t start = 0; start < count;) {
+            if (start > 0 && between && !between()) return nullptr;
+            const int32_t step = std::min(start == 0 ? kFirstStep : kStep, count - start);
+            KLibObjectInfo* at = infos_.data() + start;
+            // The first step reads and checks the file, the others take up where it left off.
+            const int32_t got = start == 0 ? E_GetSymbolInfo(local.constData(), step, at)
+                                           : E_GetSymbolInfoFrom(local.constData(), start, step, at);
+            if (got != step) return nullptr;
+            start += got;
+        }
+        size_t names = 0, texts = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            names += infos_[static_cast<size_t>(i)].name.size();
+            texts += infos_[static_cast<size_t>(i)].text1.size();
+        }
+        // The offsets are 32-bit: names or texts of 4 GB or more cannot be listed.
+        if (names >= (size_t{1} << 32) || texts >= (size_t{1} << 32)) return nullptr;
+        fresh.names.reserve(names);
+        fresh.texts.reserve(texts);
+        fresh.ends.reserve(static_cast<size_t>(count) * 2);
+        for (int32_t i = 0; i < count; ++i) {
+            const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
+            fresh.names += info.name;
+            fresh.ends.push_back(static_cast<uint32_t>(fresh.names.size()));
+            fresh.texts += info.text1;
+            fresh.ends.push_back(static_cast<uint32_t>(fresh.texts.size()));
+        }
     }
-    size_t names = 0, texts = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
-        names += info.name.size();
-        texts += (kind == Kind::Parts ? info.text2 : info.text1).size();
-    }
-    // The offsets are 32-bit: names or texts of 4 GB or more cannot be listed.
-    if (names >= (size_t{1} << 32) || texts >= (size_t{1} << 32)) return nullptr;
     // A library whose file cannot be told apart from a changed one later, or a huge one, is read again
     // each time.
-    const bool keep = stamped && names + texts < (size_t{1} << 31);
-    Library fresh;
-    Library& lib = keep ? fresh : unkept_;
-    lib = Library{};
-    lib.kind = kind;
-    lib.stamp = stamp;
-    lib.names.reserve(names);
-    lib.texts.reserve(texts);
-    lib.ends.reserve(static_cast<size_t>(count) * 2);
-    for (int32_t i = 0; i < count; ++i) {
-        const KLibObjectInfo& info = infos_[static_cast<size_t>(i)];
-        lib.names += info.name;
-        lib.ends.push_back(static_cast<uint32_t>(lib.names.size()));
-        lib.texts += kind == Kind::Parts ? info.text2 : info.text1;
-        lib.ends.push_back(static_cast<uint32_t>(lib.texts.size()));
+    const bool keep = stamped && fresh.names.size() + fresh.texts.size() < (size_t{1} << 31);
+    if (!keep) {
+        unkept_ = std::move(fresh);
+        return use(unkept_);
     }
-    if (!keep) return use(unkept_);
-    makeRoom(lib.bytes());
-    bytes_ += lib.bytes();
+    makeRoom(fresh.bytes());
+    bytes_ += fresh.bytes();
     return use(libraries_.emplace(path, std::move(fresh)).first->second);
 }
 

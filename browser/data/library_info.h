@@ -39,11 +39,26 @@ public:
     }
     LibraryInfoRow operator[](size_t i) const { return {name(i), text(i)}; }
 
+    // Every row's package (a part's text before its first blank), one after the other: made on first ask
+    // and kept with the rows, so that a search by package looks at a few bytes per part.
+    std::string_view packages() const;
+    // The row whose package holds byte `at` of packages() (at below its size), and where a row's package
+    // ends there.
+    size_t packageRow(size_t at) const;
+    size_t packageEnd(size_t row) const { return (*packageEnds_)[row]; }
+
 private:
     friend class LibraryInfoCache;
+    struct Packages {
+        std::string bytes;
+        std::vector<uint32_t> ends;
+        bool made = false;
+    };
     const std::string* names_ = nullptr;
     const std::string* texts_ = nullptr;
     const std::vector<uint32_t>* ends_ = nullptr;
+    Packages* packages_ = nullptr;
+    const std::vector<uint32_t>* packageEnds_ = nullptr;
 };
 
 class O2KBRWSR_EXPORT LibraryInfoCache {
@@ -55,13 +70,15 @@ public:
     const LibraryInfoRows* kept(const QString& path, Kind kind);
 
     // The rows of the library file at path (count objects, as its header says). From the cache while the
-    // file is unchanged; else read through the kernel (E_GetPartInfo or E_GetSymbolInfo). Null when the
+    // file is unchanged; else read through the kernel (E_GetPartTextsFrom or E_GetSymbolInfo). Null when the
     // kernel refuses the file or gives another count. A library read through the kernel is read in steps of
-    // kStep objects, `between` asked after each but the last: false stops the read (null then too), so that
-    // the caller's window stays live and its Stop works during a large library.
+    // kFirstStep and then kStep objects, `between` asked after each but the last: false stops the read (null
+    // then too), so that the caller's window stays live and its Stop works during a large library.
     const LibraryInfoRows* rows(const QString& path, Kind kind, int32_t count,
                                 const std::function<bool()>& between = {});
-    static constexpr int32_t kStep = 256;
+    // The first step sizes the kept texts for the rest; a step is then some 0.2 ms: the window turns and
+    // Stop is heard between steps, and a library of the usual size takes two calls.
+    static constexpr int32_t kFirstStep = 256, kStep = 2048;
 
     // Forgets every library (a refresh, or a library the browser itself changed).
     void clear();
@@ -80,6 +97,7 @@ private:
         Kind kind = Kind::Parts;
         std::string names, texts;    // every name, one after the other; every text likewise
         std::vector<uint32_t> ends;  // per row: where its name ends in names, its text in texts
+        LibraryInfoRows::Packages packages;
         uint64_t used = 0;
         LibraryInfoRows view;  // points into names, texts and ends (their buffers move with the library)
         size_t bytes() const { return names.size() + texts.size(); }
@@ -91,7 +109,7 @@ private:
     std::unordered_map<QString, Library> libraries_;
     size_t bytes_ = 0;
     uint64_t clock_ = 0;
-    std::vector<KLibObjectInfo> infos_;  // the kernel's records, kept from library to library
+    std::vector<KLibObjectInfo> infos_;  // the kernel's symbol records, kept from library to library
     Library unkept_;                     // the rows of a library read but not kept
 };
 

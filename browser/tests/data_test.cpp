@@ -255,7 +255,7 @@ TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
     const QString good = platform.root() + QStringLiteral("/GOOD.PART");
     ASSERT_TRUE(writePartLibrary(good, {{"7400", partThird("DIP14", "NAND", "Logic", "NAND2")}}));
     int32_t offset = 0, count = 0;
-    EXPECT_TRUE(ReadLibraryHeader(good, offset, count));
+    EXPECT_EQ(OpenLibraryHeader(good, offset, count), 0);
     EXPECT_EQ(count, 1);
 
     QFile in(good);
@@ -276,51 +276,55 @@ TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
          {variant(QStringLiteral("SHORT.PART"), bytes.left(12)),
           variant(QStringLiteral("NEG.PART"), negative), variant(QStringLiteral("HUGE.PART"), huge),
           variant(QStringLiteral("CUT.PART"), bytes.left(bytes.size() - 1))})
-        EXPECT_FALSE(ReadLibraryHeader(path, offset, count)) << path.toStdString();
+        EXPECT_EQ(OpenLibraryHeader(path, offset, count), 2) << path.toStdString();
 
-    EXPECT_EQ(CheckFileOpen(good), 0);
-    EXPECT_EQ(CheckFileOpen(platform.root()), 1);  // a folder
-    EXPECT_EQ(CheckFileOpen(QString()), 1);
-    EXPECT_EQ(CheckFileOpen(platform.root() + QStringLiteral("/none.PART")), 1);
+    // A file that does not open is told apart from a refused header, as CheckFileOpen tells it.
+    for (const QString& path :
+         {good, platform.root(), QString(), platform.root() + QStringLiteral("/none.PART")}) {
+        SCOPED_TRACE(path.toStdString());
+        const int32_t opens = CheckFileOpen(path);
+        EXPECT_EQ(opens, path == good ? 0 : 1);
+        EXPECT_EQ(OpenLibraryHeader(path, offset, count), opens);
+    }
 }
 
 TEST_F(BrowserDataTest, ALargeLibraryIsReadInStepsThatTheCallerCanStop) {
-    // 600 parts: three steps, two pauses between them.
+    // 5,000 parts: four steps (256, 2,048, 2,048 and 648), three pauses between them.
     const QString path = platform.root() + QStringLiteral("/STEPS.PART");
     std::vector<LibraryPart> parts;
-    for (int p = 0; p < 600; ++p) {
-        const std::string name = "P" + std::to_string(1000 + p);
+    for (int p = 0; p < 5000; ++p) {
+        const std::string name = "P" + std::to_string(10000 + p);
         parts.push_back({name, partThird("SO8", "Part " + name, "Logic", "NAND2")});
     }
     ASSERT_TRUE(writePartLibrary(path, parts));
-    static_assert(LibraryInfoCache::kStep == 256);
+    static_assert(LibraryInfoCache::kFirstStep == 256 && LibraryInfoCache::kStep == 2048);
     struct Case {
         int stopAt;  // the pause at which the caller says stop, 0 never
         int pauses;  // pauses asked
         bool rows;
     };
-    for (const Case c : {Case{0, 2, true}, Case{1, 1, false}, Case{2, 2, false}}) {
+    for (const Case c : {Case{0, 3, true}, Case{1, 1, false}, Case{3, 3, false}}) {
         LibraryInfoCache cache;
         int pauses = 0;
-        const LibraryInfoRows* rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 600, [&] {
+        const LibraryInfoRows* rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 5000, [&] {
             ++pauses;
             return pauses != c.stopAt;
         });
         EXPECT_EQ(pauses, c.pauses) << c.stopAt;
         ASSERT_EQ(rows != nullptr, c.rows) << c.stopAt;
         if (rows) {
-            ASSERT_EQ(rows->size(), 600u);
-            EXPECT_EQ((*rows)[0].name, "P1000");
-            EXPECT_EQ((*rows)[599].name, "P1599");
-            EXPECT_EQ((*rows)[300].text.substr(0, 4), "SO8 ");
+            ASSERT_EQ(rows->size(), 5000u);
+            EXPECT_EQ((*rows)[0].name, "P10000");
+            EXPECT_EQ((*rows)[4999].name, "P14999");
+            EXPECT_EQ((*rows)[2500].text.substr(0, 4), "SO8 ");
             continue;
         }
         // A stopped read keeps nothing: the library is not taken as read, and the next read gives it whole.
         EXPECT_EQ(cache.kept(path, LibraryInfoCache::Kind::Parts), nullptr);
-        rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 600);
+        rows = cache.rows(path, LibraryInfoCache::Kind::Parts, 5000);
         ASSERT_NE(rows, nullptr);
-        ASSERT_EQ(rows->size(), 600u);
-        EXPECT_EQ((*rows)[599].name, "P1599");
+        ASSERT_EQ(rows->size(), 5000u);
+        EXPECT_EQ((*rows)[4999].name, "P14999");
         EXPECT_NE(cache.kept(path, LibraryInfoCache::Kind::Parts), nullptr);
     }
 }
@@ -335,7 +339,7 @@ TEST_F(BrowserDataTest, APartIsDeletedFromItsLibraryOnlyWhenTheKernelDeletedIt) 
     DeleteFromPartLibrary(failed, lib, QStringLiteral("7400"));
     EXPECT_EQ(failed, 0);
     int32_t offset = 0, count = 0;
-    ASSERT_TRUE(ReadLibraryHeader(lib, offset, count));
+    ASSERT_EQ(OpenLibraryHeader(lib, offset, count), 0);
     EXPECT_EQ(count, 1);  // written at once
     DeleteFromPartLibrary(failed, platform.root() + QStringLiteral("/NONE.PART"), QStringLiteral("7404"));
     EXPECT_EQ(failed, 1);

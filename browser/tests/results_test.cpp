@@ -77,6 +77,38 @@ TEST_F(ResultListTest, FindAliasAddsThePartsOfTheSamePackageAndSymbolsInANewColo
     EXPECT_TRUE(w->cmdFindNow->isVisible());
 }
 
+TEST_F(ResultListTest, FindAliasComparesEachPartsWholePackageFirstReadAndKept) {
+    // Packages that hold the selected part's package "DIP14" in part, across two neighbours, or as one of
+    // several.
+    ASSERT_TRUE(
+        writePartLibrary(libDir() + QStringLiteral("/EDGE.PART"),
+                         {{"E1", partThird("XDIP", "Ends like the package's start", "Logic", "NAND2")},
+                          {"E2", partThird("14", "Its neighbour ends it", "Logic", "NAND2")},
+                          {"E3", partThird("DIP14X", "Holds the package", "Logic", "NAND2")},
+                          {"E4", partThird("DIP14,SO14", "First of two", "Logic", "NAND2")},
+                          {"E5", partThird("SO14,DIP14", "Second of two", "Logic", "NAND2")},
+                          {"E6", partThird("", "DIP14 in the description", "Logic", "NAND2")},
+                          {"E7", partThird("DIP", "14 after the blank", "Logic", "NAND2")},
+                          {"E8", partThird("DIP14", "The package", "Logic", "NAND2")},
+                          {"E9", partThird("DIP14", "Another symbol", "Logic", "INV")}}));
+    writeSettings(
+        {{QStringLiteral("DEVLIBS"), {QStringLiteral("SAMPLE.PART"), QStringLiteral("EDGE.PART")}}});
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    const QStringList aliases{QStringLiteral("E4"), QStringLiteral("E5"), QStringLiteral("E8")};
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "libraries read before" : "first read");
+        if (!kept) w->libraryInfo.clear();
+        w->cmdNewSearch_Click();
+        findNow(0, QStringLiteral("7400"), QStringLiteral("SAMPLE.PART"));
+        ASSERT_EQ(listedNames(0), QStringList{QStringLiteral("7400")});
+        selectRows(w->resultList(0), {1});
+        w->RunBrowserTool(QStringLiteral("ATB_PartFindAlias"));
+        EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7400")} + aliases);
+        EXPECT_EQ(status(w), QStringLiteral(" 3 Part Alias(s) found "));
+    }
+}
+
 TEST_F(ResultListTest, UsedByPartListsThePartsOfASymbolOrPackageAndSeveralPartsRefuse) {
     ASSERT_TRUE(startFromTask());
     frmO32_LibBrowser* w = window();

@@ -68,5 +68,55 @@ TEST_F(BrowserTest, EveryTurnOfALongSearchShowsTheLibrariesReadBeforeWhole) {
               QStringLiteral(" %1 Part(s) found ").arg(kLibraries * kFound));
 }
 
+TEST_F(BrowserTest, EveryTurnOfALongAliasSearchNamesTheLibraryInHandAndStopEndsIt) {
+    // Every part is an alias of the one selected: the search is long enough for the event loop to turn.
+    constexpr int kLibraries = 16, kParts = 6000;
+    QStringList libs;
+    for (int l = 0; l < kLibraries; ++l) {
+        std::vector<LibraryPart> parts;
+        for (int p = 0; p < kParts; ++p)
+            parts.push_back({"ALT" + std::to_string(l) + "_" + std::to_string(p),
+                             partThird("DIP14", "Generated part", "Logic", "NAND2")});
+        const QString name = QStringLiteral("ALT%1.PART").arg(l);
+        ASSERT_TRUE(writePartLibrary(libDir() + u'/' + name, parts));
+        libs << name;
+    }
+    writeSettings({{QStringLiteral("DEVLIBS"), libs}});
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    findNow(0, QStringLiteral("ALT0_0"));
+    ASSERT_EQ(w->resultList(0)->ItemCount(), 1);
+    w->resultList(0)->ItemAt(1)->setSelected(true);
+    w->resultList(0)->setCurrentItem(w->resultList(0)->ItemAt(1));
+    // At each turn: the list as it was, the status bar naming a library in hand, in the order of the list;
+    // Stop pressed at the first.
+    std::vector<QString> seen;
+    int library = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!w->cmdStop->isVisible()) return;
+        const QString status = w->staMessage->panel(QStringLiteral("MSG1"))->Text();
+        seen.push_back(status);
+        EXPECT_EQ(w->resultList(0)->ItemCount(), 1);
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Scanning: "))) << status.toStdString();
+        while (library < kLibraries && !status.contains(libs[library], Qt::CaseInsensitive)) ++library;
+        ASSERT_LT(library, kLibraries) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(QStringLiteral("   (%1 / %2)").arg(library + 1).arg(kLibraries)));
+        if (seen.size() == 1) w->cmdStop->click();
+    });
+    watch.start(0);
+    w->RunBrowserTool(QStringLiteral("ATB_PartFindAlias"));
+    watch.stop();
+    ASSERT_EQ(seen.size(), 1u);
+    // What was found before Stop is listed and counted.
+    const int found = w->resultList(0)->ItemCount() - 1;
+    EXPECT_GT(found, 0);
+    EXPECT_LT(found, kLibraries * kParts - 1);
+    EXPECT_EQ(static_cast<int>(state().PartResults.size()) - 1, found + 1);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG1"))->Text(),
+              QStringLiteral(" %1 Part Alias(s) found ").arg(found));
+    EXPECT_FALSE(w->StopRequested);
+}
+
 }  // namespace
 }  // namespace oxl::browser::test

@@ -1,6 +1,7 @@
 // The alias search: the parts of the part libraries that could take the place of a selected part (same
 // package, same symbols), or that use a selected symbol or package. It runs in the slices of a search:
 // the window disabled but Stop, the module busy, the progress in the status bar.
+#include <QElapsedTimer>
 #include <exception>
 #include <string_view>
 
@@ -105,12 +106,28 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
     // The look-ups split once for every part compared.
     const MultiTypeMatcher packages(packageKey), symbols(symbolKey);
 
-    shared::LongOperation op(s_.ctx, this, {cmdStop});
+    // As the disk scans: the window is disabled just before events next run, and the event loop first turns
+    // 50 ms in and then at most every 50 ms, the status bar brought up to date just before each turn.
+    shared::LongOperation op(s_.ctx, this, {cmdStop}, shared::LongOperation::Disable::BeforeEvents);
     struct Scope {
         shared::LongOperation*& slot;
         ~Scope() { slot = nullptr; }
     } scope{operation_};
     operation_ = &op;
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    QString shown;  // the status text due at the next turn; empty when there is none
+    auto present = [&] {
+        if (shown.isEmpty()) return;
+        ShowBrowserMessage(shown);
+        shown.clear();
+    };
+    auto turn = [&] {
+        if (sinceTurn.elapsed() < 50) return;
+        present();
+        op.yield();
+        sinceTurn.restart();
+    };
     bool completed = true;
     try {
         projectIndex.Build();
@@ -118,49 +135,72 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
         const QString scanning = s_.ctx.message(QStringLiteral("Scanning: "), QStringLiteral("991148"));
         const int total = bNamedLibrary ? 1 : static_cast<int>(libs.size()) - 1;
         for (int i = 1; i < libs.size() && !StopRequested; ++i) {
-            op.yield();
+            turn();
             if (StopRequested) break;
             QString library = compat::Trim(libs[i]);
             if (bNamedLibrary) library = compat::Trim(ogrdPartSearchOptions->TextMatrix(2, 1));
             const QString path = LibraryPath(s_.LibDir, library);
             s_.CurrentFile = path;
             // A library read before and unchanged since has the header it had then.
-            const LibraryInfoRows* rows = nullptr;
+            const LibraryInfoRows* rows = libraryInfo.kept(path, LibraryInfoCache::Kind::Parts);
             int32_t directory = 0, count = 0;
-            if (CheckFileOpen(path) != 0) {
+            const int32_t opened = rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, count);
+            if (opened == 1) {
+                present();
                 ShowBrowserError(s_, 200, path);
-            } else if (!(rows = libraryInfo.kept(path, LibraryInfoCache::Kind::Parts)) &&
-                       !ReadLibraryHeader(path, directory, count)) {
+            } else if (opened != 0) {
+                present();
                 ShowBrowserError(s_, 80, path);
             } else if (rows ? rows->size() > 0 : count > 0) {
-                ShowBrowserMessage(scanning + path +
-                                   QStringLiteral("   (%1 / %2)").arg(bNamedLibrary ? 1 : i).arg(total));
+                shown =
+                    scanning + path + QStringLiteral("   (%1 / %2)").arg(bNamedLibrary ? 1 : i).arg(total);
                 if (!rows) rows = libraryInfo.rows(path, LibraryInfoCache::Kind::Parts, count);
                 if (!rows) {
+                    present();
                     ShowBrowserError(s_, 80, path);
                 } else {
-                    for (size_t j = 0; j < rows->size() && !StopRequested; ++j) {
-                        if ((j & 63) == 0) op.yield();
+                    // One part: its record built, compared, and kept when it passes.
+                    auto consider = [&](size_t j) {
                         const LibraryInfoRow info = (*rows)[j];
-                        if (!packageNeedle.empty()) {
-                            const std::string_view text(info.text);
-                            if (text.substr(0, text.find(' ')).find(packageNeedle) == std::string_view::npos)
-                                continue;
-                        }
                         PartResult r;
                         r.Name = compat::fromAnsi(info.name);
                         // The selected part itself, and any part of its name, is never its own alias.
-                        if (r.Name == nameKey) continue;
+                        if (r.Name == nameKey) return;
                         r.Library = library;
-                        SetPartProperties(r, compat::fromAnsi(info.text));
+                        SetPartProperties(r, info.text);
                         const bool pass = iKind == 0
                                               ? packages.matches(r.Package) && symbols.matches(r.Symbols)
                                           : iKind == 1 ? symbols.matches(r.Symbols)
                                           : iKind == 2 ? packages.matches(r.Package)
                                                        : false;
-                        if (!pass) continue;
+                        if (!pass) return;
                         r.Status = projectIndex.status(0, r.Name);
                         s_.PartResults.push_back(std::move(r));
+                    };
+                    if (packageNeedle.empty()) {
+                        for (size_t j = 0; j < rows->size() && !StopRequested; ++j) {
+                            // Asking the clock every few entries is enough for a turn every 50 ms.
+                            if ((j & 255) == 0) turn();
+                            if (!StopRequested) consider(j);
+                        }
+                    } else {
+                        // Only the parts whose package holds the needle, in their order: the needle is
+                        // looked for in the library's packages laid end to end, a find that spans two
+                        // packages passed over.
+                        const std::string_view all = rows->packages();
+                        size_t looks = 0;
+                        for (size_t at = all.find(packageNeedle);
+                             at != std::string_view::npos && !StopRequested;) {
+                            if ((looks++ & 255) == 0) turn();
+                            if (StopRequested) break;
+                            const size_t j = rows->packageRow(at), end = rows->packageEnd(j);
+                            if (at + packageNeedle.size() > end) {
+                                at = all.find(packageNeedle, at + 1);
+                                continue;
+                            }
+                            consider(j);
+                            at = all.find(packageNeedle, end);
+                        }
                     }
                 }
             }

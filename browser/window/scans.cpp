@@ -194,7 +194,15 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 if (StopRequested) break;
                 const QString path = LibraryPath(s_.LibDir, entry);
                 s_.CurrentFile = path;
-                if (CheckFileOpen(path) != 0) {
+                const auto infoKind =
+                    kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
+                // A library read before and unchanged since has the header it had then; another one is
+                // checked and its header read in one opening of the file.
+                const LibraryInfoRows* rows = libraryInfo.kept(path, infoKind);
+                int32_t directory = 0, entries = 0;
+                const int32_t opened =
+                    rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, entries);
+                if (opened == 1) {
                     present();
                     ShowBrowserError(s_, 200, path);
                     libraryDone();
@@ -202,13 +210,8 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 }
                 scanningPath = path;
                 scanningDone = done;
-                const auto infoKind =
-                    kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
-                // A library read before and unchanged since has the header it had then.
-                const LibraryInfoRows* rows = libraryInfo.kept(path, infoKind);
                 if (!rows) {
-                    int32_t directory = 0, count = 0;
-                    if (!ReadLibraryHeader(path, directory, count)) {
+                    if (opened != 0) {
                         present();
                         ShowBrowserError(s_, 80, path);
                         libraryDone();
@@ -216,7 +219,7 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     }
                     // Read in steps with the event loop turning between them: a large library never
                     // freezes the window, and Stop ends the search within a step.
-                    rows = libraryInfo.rows(path, infoKind, count, [&] {
+                    rows = libraryInfo.rows(path, infoKind, entries, [&] {
                         turn();
                         return !StopRequested;
                     });

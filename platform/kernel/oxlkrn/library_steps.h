@@ -1,13 +1,20 @@
 #pragma once
-// A library's object information read in steps: E_GetPartInfo and E_GetSymbolInfo from entry `start` on
-// (0 first), so that a caller reading a large library lets its window breathe between the steps. The file is
-// read and checked once while it stays unchanged. The count filled; 0 past the last entry or on failure.
+// A library's object information read in steps, from entry `start` on (0 first), so that a caller reading a
+// large library lets its window breathe between the steps. The file is read and checked once while it stays
+// unchanged. The count of entries taken; 0 past the last entry or on failure.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "oxlkrn/records.h"
 #include "oxlkrn_export.h"
 
-OXLKRN_EXPORT int32_t E_GetPartInfoFrom(const char* path, int32_t start, int32_t count,
-                                        KLibObjectInfo* first);
+// What E_GetPartInfo gives of each entry as name and Text2, appended to `names` and `texts` one after the
+// other, with per entry where its name ends in names and its text in texts (two values an entry): no record
+// per entry, for a caller that keeps them laid end to end. Fails when either already holds 2 GB (the
+// offsets of one more file's texts then still fit in 32 bits).
+OXLKRN_EXPORT int32_t E_GetPartTextsFrom(const char* path, int32_t start, int32_t count, std::string& names,
+                                         std::string& texts, std::vector<uint32_t>& ends);
+// E_GetSymbolInfo from entry `start` on.
 OXLKRN_EXPORT int32_t E_GetSymbolInfoFrom(const char* path, int32_t start, int32_t count,
                                           KLibObjectInfo* first);

@@ -109,7 +109,7 @@ struct LibraryState {
     size_t scratchSize = 0;
     std::vector<DirectoryEntry> directory;
     // The file whose checked directory `directory` holds (its entries point into scratch), so that a read
-    // in steps (E_GetPartInfoFrom) reads and checks the file once; empty when none.
+    // in steps (E_GetPartTextsFrom) reads and checks the file once; empty when none.
     std::string directoryPath, directorySignature;
     FileStamp directoryStamp;
 };
@@ -459,28 +459,18 @@ const char* E_GetLibDirName(int32_t handle, int32_t index) {
 
 namespace {
 
-// Fills up to count records, from the entry `start` on, with each entry's name and what `describe` reads from
-// its block; a block that cannot be read leaves its texts empty and its value 0. A library the kernel keeps
-// is described from its kept content; any other is read into a reused buffer and checked as a whole, but not
+// Hands up to count entries, from the entry `start` on, to `take(entries, from, k)`, which takes the entries
+// from .. from + k - 1 of the checked directory and gives the count taken. A library the kernel keeps is
+// described from its kept content; any other is read into a reused buffer and checked as a whole, but not
 // kept: a search over many libraries then holds one file at a time and builds no name index. The last file
 // read that way stays checked while it is unchanged, so that a caller reading it in steps (to let its window
 // breathe between them) reads it once.
-template <class Describe>
-int32_t readLibraryInfo(const char* path, const char* signature, int32_t start, int32_t count,
-                        KLibObjectInfo* first, Describe describe) {
-    if (!path || !*path || count <= 0 || start < 0 || !first) return 0;
-    const auto fill = [&](const auto& entries) {
+template <class Take>
+int32_t readLibraryInfo(const char* path, const char* signature, int32_t start, int32_t count, Take take) {
+    if (!path || !*path || count <= 0 || start < 0) return 0;
+    const auto fill = [&](const auto& entries) -> int32_t {
         const size_t from = std::min(static_cast<size_t>(start), entries.size());
-        const size_t k = std::min(static_cast<size_t>(count), entries.size() - from);
-        for (size_t i = 0; i < k; ++i) {
-            KLibObjectInfo& info = first[i];
-            info.name = entries[from + i].name;
-            info.text1.clear();
-            info.text2.clear();
-            info.value = 0;
-            describe(entries[from + i].block, info);
-        }
-        return static_cast<int32_t>(k);
+        return take(entries, from, std::min(static_cast<size_t>(count), entries.size() - from));
     };
     LibraryState& s = LS();
     const std::string p = osPath(path);
@@ -549,22 +539,59 @@ const auto describeSymbol = [](std::string_view block, KLibObjectInfo& info) {
     }
 };
 
+// Fills the records first[0] .. with each entry's name and what `describe` reads from its block; a block that
+// cannot be read leaves its texts empty and its value 0.
+template <class Describe>
+auto recordsOf(KLibObjectInfo* first, Describe describe) {
+    return [first, describe](const auto& entries, size_t from, size_t k) {
+        for (size_t i = 0; i < k; ++i) {
+            KLibObjectInfo& info = first[i];
+            info.name = entries[from + i].name;
+            info.text1.clear();
+            info.text2.clear();
+            info.value = 0;
+            describe(entries[from + i].block, info);
+        }
+        return static_cast<int32_t>(k);
+    };
+}
+
 }  // namespace
 
 int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
-    return readLibraryInfo(path, kPartSignature, 0, count, first, describePart);
+    if (!first) return 0;
+    return readLibraryInfo(path, kPartSignature, 0, count, recordsOf(first, describePart));
 }
 
-int32_t E_GetPartInfoFrom(const char* path, int32_t start, int32_t count, KLibObjectInfo* first) {
-    return readLibraryInfo(path, kPartSignature, start, count, first, describePart);
+int32_t E_GetPartTextsFrom(const char* path, int32_t start, int32_t count, std::string& names,
+                           std::string& texts, std::vector<uint32_t>& ends) {
+    return readLibraryInfo(path, kPartSignature, start, count,
+                           [&](const auto& entries, size_t from, size_t k) -> int32_t {
+                               // The offsets are 32-bit: a file is smaller than 2 GB, but the caller's texts
+                               // may hold more.
+                               if (names.size() >= UINT32_MAX / 2 || texts.size() >= UINT32_MAX / 2)
+                                   return fail("texts too long");
+                               for (size_t i = 0; i < k; ++i) {
+                                   std::string_view second, third;
+                                   int32_t groups = 0;
+                                   names += entries[from + i].name;
+                                   ends.push_back(static_cast<uint32_t>(names.size()));
+                                   if (peekPart(entries[from + i].block, second, third, groups))
+                                       texts += third;
+                                   ends.push_back(static_cast<uint32_t>(texts.size()));
+                               }
+                               return static_cast<int32_t>(k);
+                           });
 }
 
 int32_t E_GetSymbolInfo(const char* path, int32_t count, KLibObjectInfo* first) {
-    return readLibraryInfo(path, kSymbolSignature, 0, count, first, describeSymbol);
+    if (!first) return 0;
+    return readLibraryInfo(path, kSymbolSignature, 0, count, recordsOf(first, describeSymbol));
 }
 
 int32_t E_GetSymbolInfoFrom(const char* path, int32_t start, int32_t count, KLibObjectInfo* first) {
-    return readLibraryInfo(path, kSymbolSignature, start, count, first, describeSymbol);
+    if (!first) return 0;
+    return readLibraryInfo(path, kSymbolSignature, start, count, recordsOf(first, describeSymbol));
 }
 
 namespace {

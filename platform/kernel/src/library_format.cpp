@@ -128,16 +128,19 @@ bool symbolTokenWritten(std::string_view name) {
 
 // ---- reading tokens ----
 
-bool parseInt(std::string_view s, int32_t& v) {
-    if (s.empty()) return false;
-    // Most values are one digit: read as the full parse reads them.
+bool parseLongInt(std::string_view s, int32_t& v) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v);
+    return ec == std::errc() && p == end;
+}
+
+// Most values are one digit: read in place as the full parse reads them.
+[[gnu::always_inline]] inline bool parseInt(std::string_view s, int32_t& v) {
     if (s.size() == 1 && s[0] >= '0' && s[0] <= '9') {
         v = s[0] - '0';
         return true;
     }
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, v);
-    return ec == std::errc() && p == end;
+    return !s.empty() && parseLongInt(s, v);
 }
 
 bool parseInts(std::string_view s, int32_t* values, size_t count) {
@@ -168,21 +171,27 @@ bool parseBytes(std::string_view s, std::vector<uint8_t>& out) {
     return true;
 }
 
-// The length of the token at from, `left` bytes before the end of a block that ends with a NUL. Most tokens
-// are a few bytes long: their first eight bytes are looked at in one word, a longer one is searched. Neither
-// runs past the block's last NUL.
-size_t tokenLength(const char* from, size_t left) {
+// Where the first NUL of the `left` bytes at from lies; left when there is none. Names and most tokens are
+// short: their first 32 bytes are looked at a word at a time, only the rest is searched.
+[[gnu::always_inline]] inline size_t firstNul(const char* from, size_t left) {
     size_t near = 0;
-    if (std::endian::native == std::endian::little && left >= 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, from, 8);
-        const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-        // The lowest marked byte is the first NUL (bytes of a little-endian word, first byte lowest).
-        if (zero) return static_cast<size_t>(std::countr_zero(zero) / 8);
-        near = 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; near < 32 && left - near >= 8; near += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, from + near, 8);
+            const uint64_t zero = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+            // The lowest marked byte is the first NUL (bytes of a little-endian word, first byte lowest).
+            if (zero) return near + static_cast<size_t>(std::countr_zero(zero) / 8);
+        }
     }
     const auto* nul = static_cast<const char*>(std::memchr(from + near, '\0', left - near));
-    return static_cast<size_t>(nul - from);
+    return nul ? static_cast<size_t>(nul - from) : left;
+}
+
+// The length of the token at from, `left` bytes before the end of a block that ends with a NUL: never runs
+// past the block's last NUL.
+[[gnu::always_inline]] inline size_t tokenLength(const char* from, size_t left) {
+    return firstNul(from, left);
 }
 
 // Walks the tokens of one block without copying them. Tokens that are not the kernel's, and tags this reader
@@ -426,6 +435,31 @@ void LibraryContent::compact() {
     buffers.push_back(std::move(packed));
 }
 
+namespace {
+
+// a < b as std::string_view compares them (bytes unsigned), a word at a time: the names of a directory share
+// long beginnings, and every neighbour is compared.
+[[gnu::always_inline]] inline bool nameBefore(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) {
+                const int at = std::countr_zero(x ^ y) / 8;
+                return static_cast<unsigned char>(a[i + at]) < static_cast<unsigned char>(b[i + at]);
+            }
+        }
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
+}  // namespace
+
 bool readDirectory(std::string_view b, const std::string& signature, std::vector<DirectoryEntry>& out,
                    std::string& why) {
     out.clear();
@@ -452,9 +486,10 @@ bool readDirectory(std::string_view b, const std::string& signature, std::vector
     bool namesRising = true, blocksRising = true;
     for (int64_t i = 0; i < count; ++i) {
         const size_t at = static_cast<size_t>(dirOffset + i * kDirEntrySize);
-        const std::string_view field = b.substr(at, kNameField);
-        const size_t nul = field.find('\0');
-        if (nul == std::string_view::npos || nul == 0) {
+        // Inside the file: the count was checked against the directory's room above.
+        const std::string_view field(b.data() + at, kNameField);
+        const size_t nul = firstNul(field.data(), field.size());
+        if (nul == field.size() || nul == 0) {
             why = "library directory entry without a name";
             return false;
         }
@@ -464,11 +499,11 @@ bool readDirectory(std::string_view b, const std::string& signature, std::vector
             why = "library data block outside the data area";
             return false;
         }
-        DirectoryEntry e{field.substr(0, nul),
-                         b.substr(static_cast<size_t>(start), static_cast<size_t>(length))};
+        DirectoryEntry e{std::string_view(field.data(), nul),
+                         std::string_view(b.data() + start, static_cast<size_t>(length))};
         if (!out.empty()) {
             const DirectoryEntry& last = out.back();
-            namesRising = namesRising && last.name < e.name;
+            namesRising = namesRising && nameBefore(last.name, e.name);
             blocksRising = blocksRising && last.block.data() + last.block.size() <= e.block.data();
         }
         out.push_back(e);
@@ -688,51 +723,76 @@ namespace {
 // text and its copy, "AS", the supply pins, the group count), read token after token in their places. False
 // when the block is laid out otherwise, and the general reader decides; true only where the general reader
 // finds the same.
-bool peekWrittenPart(std::string_view block, std::string_view& second, std::string_view& third,
-                     int32_t& groups) {
-    if (block.empty() || block.back() != '\0') return false;
-    const char* bytes = block.data();
-    const size_t end = block.size();
-    size_t at = 0;
-    auto next = [&](std::string_view& token) {
+// The tokens of a block one after the other; every step inlined, so that the read position stays in a
+// register: a search peeks at every part of every library.
+struct WrittenTokens {
+    const char* bytes;
+    size_t end, at = 0;
+    [[gnu::always_inline]] bool next(std::string_view& token) {
         if (at >= end) return false;
         const size_t n = tokenLength(bytes + at, end - at);
         token = std::string_view(bytes + at, n);
         at += n + 1;
         return true;
-    };
-    auto tagged = [&](char tag, std::string_view& value) {
+    }
+    [[gnu::always_inline]] bool tagged(char tag, std::string_view& value) {
         std::string_view token;
         if (!next(token) || token.size() < 2 || token[0] != '+' || token[1] != tag) return false;
-        value = token.substr(2);
+        value = std::string_view(token.data() + 2, token.size() - 2);
         return true;
-    };
+    }
+};
+
+bool peekWrittenPart(std::string_view block, std::string_view& second, std::string_view& third,
+                     int32_t& groups) {
+    if (block.empty() || block.back() != '\0') return false;
+    const char* bytes = block.data();
+    const size_t end = block.size();
+    WrittenTokens t{bytes, end};
+    size_t& at = t.at;
     std::string_view token, value;
     int32_t number = 0, pins = 0;
-    if (!next(token) || token != kPartTag) return false;
-    if (!tagged('S', value) || !parseInt(value, number)) return false;
-    if (!tagged('N', value) || !tagged('R', second) || !tagged('D', third)) return false;
+    // The block tag and the NUL that ends it, compared in place.
+    if (end <= kPartTag.size() || std::memcmp(bytes, kPartTag.data(), kPartTag.size()) != 0 ||
+        bytes[kPartTag.size()] != '\0')
+        return false;
+    at = kPartTag.size() + 1;
+    if (!t.tagged('S', value) || !parseInt(value, number)) return false;
+    if (!t.tagged('N', value) || !t.tagged('R', second) || !t.tagged('D', third)) return false;
     if (third.size() > kMaxLongText) return false;
-    if (!third.empty() && (!next(token) || token != third)) return false;
-    if (!next(token) || token != "AS") return false;
-    if (!tagged('Q', value) || !parseInt(value, pins) || pins < 0) return false;
+    // The copy: the same bytes, then the NUL that ends its token (no search for its end).
+    if (!third.empty()) {
+        const size_t n = third.size();
+        if (end - at <= n || bytes[at + n] != '\0' || std::memcmp(bytes + at, third.data(), n) != 0)
+            return false;
+        at += n + 1;
+    }
+    if (!t.next(token) || token.size() != 2 || token[0] != 'A' || token[1] != 'S') return false;
+    if (!t.tagged('Q', value) || !parseInt(value, pins) || pins < 0) return false;
     for (int32_t i = 0; i < pins; ++i)
-        if (!tagged('#', value) || !parseInt(value, number) || !tagged('=', value)) return false;
-    if (!tagged('H', value) || !parseInt(value, groups) || groups < 0) return false;
-    // As many tokens after the count as it says, at least.
-    return static_cast<size_t>(groups) <= static_cast<size_t>(std::count(bytes + at, bytes + end, '\0'));
+        if (!t.tagged('#', value) || !parseInt(value, number) || !t.tagged('=', value)) return false;
+    if (!t.tagged('H', value) || !parseInt(value, groups) || groups < 0) return false;
+    // As many tokens after the count as it says, at least: counted only as far as the count.
+    const char* from = bytes + at;
+    for (int32_t left = groups; left > 0; --left) {
+        const void* nul =
+            from < bytes + end ? std::memchr(from, '\0', static_cast<size_t>(bytes + end - from)) : nullptr;
+        if (!nul) return false;
+        from = static_cast<const char*>(nul) + 1;
+    }
+    return true;
 }
 
 }  // namespace
 
-bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+bool peekPart(std::string_view block, std::string_view& second, std::string_view& third, int32_t& groups) {
     std::string_view written2, written3;
     if (peekWrittenPart(block, written2, written3, groups)) {
-        second.assign(written2.substr(0, static_cast<size_t>(kMaxName)));
-        third.assign(written3);
+        second = std::string_view(written2.data(), std::min(written2.size(), static_cast<size_t>(kMaxName)));
+        third = written3;
         return true;
     }
-    // Views into the block until the end: only the two texts asked for are copied, once.
+    // Views into the block until the end.
     TokenReader r(block, kPartTag, kPartTags);
     std::string_view name, r2, d, value;
     int32_t status = 0;
@@ -746,8 +806,17 @@ bool peekPart(std::string_view block, std::string& second, std::string& third, i
         if (!r.takeInt('#', number) || !r.take('=', value)) return false;
     }
     if (!r.takeCount('H', groups)) return false;
-    second.assign(r2.substr(0, static_cast<size_t>(kMaxName)));
-    third.assign(d);
+    second = r2.substr(0, static_cast<size_t>(kMaxName));
+    third = d;
+    return true;
+}
+
+bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups) {
+    // Only the two texts asked for are copied, once.
+    std::string_view v2, v3;
+    if (!peekPart(block, v2, v3, groups)) return false;
+    second.assign(v2);
+    third.assign(v3);
     return true;
 }
 

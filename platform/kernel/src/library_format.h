@@ -66,5 +66,7 @@ std::unique_ptr<Symbol> decodeSymbol(std::string_view block);
 bool peekSymbol(std::string_view block, int32_t& status, std::string& prop);
 // Second name, third text and group count of a part block without decoding its pins, groups and files.
 bool peekPart(std::string_view block, std::string& second, std::string& third, int32_t& groups);
+// The same as views into the block (the second name cut to its limit): nothing copied.
+bool peekPart(std::string_view block, std::string_view& second, std::string_view& third, int32_t& groups);
 
 }  // namespace oxlkrn

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -482,26 +483,74 @@ TEST_F(LibraryTest, ListReadersFindHeaderDirectoryAndPartTokens) {
     EXPECT_TRUE(one[1].name.empty());
     EXPECT_EQ(E_GetSymbolInfo(lib.c_str(), 3, info.data()), 0);  // a part library is no symbol library
 
-    // Read in steps from any entry on, it gives what the whole read gives; past the last entry nothing.
+    // Read in steps from any entry on, names and third texts laid end to end, it gives what the whole read
+    // gives, appended after what the buffers held; past the last entry nothing.
+    struct Texts {
+        std::string names = "kept", texts = "also kept";
+        std::vector<uint32_t> ends{4, 9};
+        // Entry i of what was appended.
+        std::pair<std::string, std::string> at(size_t i) const {
+            const size_t e = 2 * (i + 1);
+            return {names.substr(ends[e - 2], ends[e] - ends[e - 2]),
+                    texts.substr(ends[e - 1], ends[e + 1] - ends[e - 1])};
+        }
+    };
     for (int32_t start = 0; start < 3; ++start) {
-        std::vector<KLibObjectInfo> step(2);
-        ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), start, 2, step.data()), std::min(2, 3 - start)) << start;
-        EXPECT_EQ(step[0].name, info[size_t(start)].name);
-        EXPECT_EQ(step[0].text2, info[size_t(start)].text2);
-        EXPECT_EQ(step[0].value, info[size_t(start)].value);
+        Texts step;
+        ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), start, 2, step.names, step.texts, step.ends),
+                  std::min(2, 3 - start))
+            << start;
+        ASSERT_EQ(step.ends.size(), size_t(2 + 2 * std::min(2, 3 - start)));
+        EXPECT_EQ(step.names.substr(0, 4), "kept");
+        for (size_t i = 0; i + 1 < step.ends.size() / 2; ++i) {
+            EXPECT_EQ(step.at(i).first, info[size_t(start) + i].name);
+            EXPECT_EQ(step.at(i).second, info[size_t(start) + i].text2);
+        }
     }
+    Texts past;
+    EXPECT_EQ(E_GetPartTextsFrom(lib.c_str(), 3, 1, past.names, past.texts, past.ends), 0);
+    EXPECT_EQ(past.ends.size(), 2u);
     std::vector<KLibObjectInfo> step(1);
-    EXPECT_EQ(E_GetPartInfoFrom(lib.c_str(), 3, 1, step.data()), 0);
     EXPECT_EQ(E_GetSymbolInfoFrom(lib.c_str(), 1, 1, step.data()), 0);
     // A file changed between two steps is read again: the next step sees the new directory.
-    ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), 0, 1, step.data()), 1);
-    EXPECT_EQ(step[0].name, "7400");
+    Texts changed;
+    ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 0, 1, changed.names, changed.texts, changed.ends), 1);
+    EXPECT_EQ(changed.at(0).first, "7400");
     ASSERT_EQ(storePart(lib, D_CreateDevice(0, "1000", "U", "First now"), "1000"), 1);
-    ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), 1, 1, step.data()), 1);
-    EXPECT_EQ(step[0].name, "7400");
-    ASSERT_EQ(E_GetPartInfoFrom(lib.c_str(), 0, 1, step.data()), 1);
-    EXPECT_EQ(step[0].name, "1000");
-    EXPECT_EQ(step[0].text2, "First now");
+    ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 1, 1, changed.names, changed.texts, changed.ends), 1);
+    EXPECT_EQ(changed.at(1).first, "7400");
+    ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 0, 1, changed.names, changed.texts, changed.ends), 1);
+    EXPECT_EQ(changed.at(2), (std::pair<std::string, std::string>{"1000", "First now"}));
+}
+
+TEST_F(LibraryTest, PartTextsGiveWhatTheWholePartGivesWhereverItsTokensEnd) {
+    // Names of 2 to 44 bytes, third texts of 0 to 149, up to two supply pins and groups: the ends of the
+    // tokens fall everywhere inside and across the stretches of bytes the peek looks at in one go.
+    const std::string lib = path("LENGTHS.PART");
+    constexpr int kParts = 150;
+    for (int n = 0; n < kParts; ++n) {
+        const std::string name = std::string(1 + n % 40, static_cast<char>('A' + n % 26)) + std::to_string(n);
+        const std::string third(static_cast<size_t>(n), static_cast<char>('a' + n % 26));
+        const int32_t id = D_CreateDevice(0, name.c_str(), "U", third.c_str());
+        for (int k = 0; k < n % 3; ++k) D_AddPin(D_SupplyPinArray(id), 10 + k, "VCC");
+        for (int g = 0; g < (n / 3) % 3; ++g)
+            D_AddPin(D_GroupPinArray(id, D_AddGroup(id, "G", "NAND2")), 1, "IN");
+        ASSERT_EQ(storePart(lib, id, name.c_str()), 1) << name;
+    }
+    std::string names, texts;
+    std::vector<uint32_t> ends;
+    ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 0, kParts, names, texts, ends), kParts);
+    ASSERT_EQ(ends.size(), size_t(2 * kParts));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < kParts; ++i) {
+        const uint32_t name0 = i == 0 ? 0 : ends[2 * i - 2], text0 = i == 0 ? 0 : ends[2 * i - 1];
+        const std::string name = names.substr(name0, ends[2 * i] - name0);
+        seen.insert(name);
+        KDeviceRecord whole;
+        ASSERT_EQ(D_ReadDevice(loadPart(lib, 0, name.c_str()), whole), 1) << name;
+        EXPECT_EQ(texts.substr(text0, ends[2 * i + 1] - text0), whole.thirdText) << name;
+    }
+    EXPECT_EQ(seen.size(), size_t(kParts));
 }
 
 TEST_F(LibraryTest, SymbolInfoGivesPropertyTextAndStatus) {
@@ -935,6 +984,27 @@ TEST_F(DamagedLibraryTest, DirectoriesInAnyOrderAreCheckedWhole) {
     }
 }
 
+// Neighbouring names that share their first words are compared whole, their bytes as unsigned: a sorted
+// directory of long names is read, the same with two equal neighbours is refused.
+TEST_F(DamagedLibraryTest, LongNeighbouringNamesAreComparedWhole) {
+    const std::string p = path("LONG.PART");
+    const std::vector<std::string> names = {"LONG_PART_NAME_A", "LONG_PART_NAME_AB", "LONG_PART_NAME_B",
+                                            "LONG_PART_NAME_\xC9"};
+    for (const std::string& name : names)
+        ASSERT_EQ(storePart(p, makeGatePart(name.c_str()), name.c_str()), 1);
+    const std::string sorted = readBytes(p);
+    std::vector<KLibObjectInfo> info(4);
+    ASSERT_EQ(E_GetPartInfo(p.c_str(), 4, info.data()), 4);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(info[i].name, names[i]);
+    // The second entry named as the third: equal neighbours past the first word.
+    std::string twice = sorted;
+    const size_t d = static_cast<size_t>(le32(twice, 12));
+    twice.replace(d + 72, 64, twice.substr(d + 2 * 72, 64));
+    writeBytes(p, twice);
+    EXPECT_EQ(E_GetPartInfo(p.c_str(), 4, info.data()), 0);
+    EXPECT_NE(std::string(K_LastError()).find("duplicate"), std::string::npos) << K_LastError();
+}
+
 // A 1 MB file whose thousands of entries all name one half-megabyte block would decode to gigabytes.
 TEST_F(DamagedLibraryTest, EntriesSharingOneBlockAreRefusedQuicklyAndSmall) {
     const int32_t count = 7000;
@@ -993,7 +1063,8 @@ TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {
     struct Case {
         const char* what;
         std::string block;
-        bool peeked;  // the peek still gives the texts and the group count
+        bool peeked;         // the peek still gives the texts and the group count
+        bool loads = false;  // no damage: the part loads whole
     };
     const std::vector<Case> cases = {
         {"empty block", "", false},
@@ -1011,6 +1082,14 @@ TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {
         {"odd hex digits", replaced(std::string("\0+x00", 5), std::string("\0+x0", 4)), true},
         {"bad hex digit", replaced(std::string("\0+x00", 5), std::string("\0+xG0", 5)), true},
         {"empty file name", replaced("+f$PART_THERMO", "+f"), true},
+        // No damage: the copy of the third text that follows it, a byte longer or shorter, is passed over as
+        // a token that is not the kernel's.
+        {"longer copy",
+         replaced('\0' + good[0].text2 + '\0' + "AS", '\0' + good[0].text2 + "X" + '\0' + "AS"), true, true},
+        {"shorter copy",
+         replaced('\0' + good[0].text2 + '\0' + "AS",
+                  '\0' + good[0].text2.substr(0, good[0].text2.size() - 1) + '\0' + "AS"),
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1026,8 +1105,12 @@ TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {
         ASSERT_EQ(keep, -1);
         const int32_t lib = E_OpenLibrary(p.c_str(), "OxlenDLL20", 0);
         ASSERT_GT(lib, 0);
-        EXPECT_EQ(D_LoadDevice(-1, E_OpenLibToRead(lib, "7400")), 0);
-        EXPECT_STREQ(O_GetName(D_Device(-1)), "KEEP");  // the object under the id is still there
+        if (c.loads) {
+            EXPECT_EQ(D_LoadDevice(-1, E_OpenLibToRead(lib, "7400")), -1);
+        } else {
+            EXPECT_EQ(D_LoadDevice(-1, E_OpenLibToRead(lib, "7400")), 0);
+            EXPECT_STREQ(O_GetName(D_Device(-1)), "KEEP");  // the object under the id is still there
+        }
         EXPECT_GT(D_LoadDevice(0, E_OpenLibToRead(lib, "7401")), 0);  // the rest stays usable
         E_CloseLibrary(lib);
         std::vector<KLibObjectInfo> info(2);
@@ -1037,6 +1120,14 @@ TEST_F(DamagedLibraryTest, DamagedBlocksFailToLoadAndLeaveTheDesign) {
         EXPECT_EQ(info[0].text1, c.peeked ? good[0].text1 : "");
         EXPECT_EQ(info[0].text2, c.peeked ? good[0].text2 : "");
         EXPECT_EQ(info[1].value, 4);
+        // Laid end to end: the same names and third texts.
+        std::string names, texts;
+        std::vector<uint32_t> ends;
+        ASSERT_EQ(E_GetPartTextsFrom(p.c_str(), 0, 2, names, texts, ends), 2);
+        EXPECT_EQ(names, info[0].name + info[1].name);
+        EXPECT_EQ(texts, info[0].text2 + info[1].text2);
+        EXPECT_EQ(ends, (std::vector<uint32_t>{uint32_t(info[0].name.size()), uint32_t(info[0].text2.size()),
+                                               uint32_t(names.size()), uint32_t(texts.size())}));
         OM_DeleteAll(DB_DeviceMap());
     }
 }
