@@ -5,10 +5,12 @@
 // leaves at its first idle. Both are child processes on the same cores, in the same rounds, taking turns;
 // each side of a round is the fastest of three launches. The program runs with a settings folder it has
 // started from once already (its first start seeds the user's folders; that start is not timed) and an
-// empty runtime folder, as after a normal exit. Both sides leave with their main window painted.
+// empty runtime folder in memory, as after a normal exit. Both sides leave with their main window painted.
 // Line: Oxlen2000 / bare main window (goal 1.5).
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -128,12 +130,23 @@ int bareWindow() {
     return QApplication::exec();
 }
 
+// Where the launches' runtime folders go: on a memory file system, as a session's runtime folder is (the
+// session's own when there is one). On a disk the instance lock's flush waits for the disk, 1 to 15 ms
+// here, which no user's start-up waits for.
+QString runtimeParent() {
+    const QString session = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!session.isEmpty() && QFileInfo(session).isDir() && QFileInfo(session).isWritable()) return session;
+    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QStringLiteral("/dev/shm");
+    return QDir::tempPath();
+}
+
 // One launch of a program up to its exit, timed whole; 0 when it failed. Each launch gets an empty runtime
 // folder, as a session has after the program's last normal exit: leaving at the first idle skips the exit
 // that takes the instance lock and the command channel's socket away, and a later start finding them would
 // time the start after a crash instead.
 double launch(const QString& program, const QStringList& arguments, QProcessEnvironment env) {
-    const QTemporaryDir runtime;
+    const QTemporaryDir runtime(runtimeParent() + QStringLiteral("/oxl-startup-XXXXXX"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess child;
     child.setProcessEnvironment(env);

@@ -26,7 +26,7 @@ set(OXL_SUITE_MODULE_LIBS
 # and registers their classes. Whatever builds the program builds it too.
 oxl_add_library(oxlen_modules MACRO OXLEN_MODULES_EXPORT
   SOURCES host/module_library.cpp
-  PRIVATE_LIBS oxl_com ${OXL_SUITE_MODULE_LIBS})
+  PRIVATE_LIBS oxl_com oxlsim OXLTHM2K ${OXL_SUITE_MODULE_LIBS})
 cmake_language(DEFER CALL add_dependencies oxlen_main oxlen_modules)
 
 oxl_add_test(host_tests

@@ -95,19 +95,27 @@ QString ownFolder() {
 
 // The module libraries load when the first module class is created: loading and binding them at start-up
 // took a large part of it. One library linked against them all, beside this one, registers their classes.
+SuiteModuleEntry moduleLibraryEntry(const QString& folder, const char* name) {
+    QLibrary library(QDir(folder).filePath(QStringLiteral("oxlen_modules")));
+    if (QFunctionPointer entry = library.resolve(name)) return entry;
+    std::fprintf(stderr, "Oxlen2000: %s\n", qPrintable(library.errorString()));
+    return nullptr;
+}
+
 bool loadModuleLibraries(const QString& folder, com::ModuleFactory& factory,
                          const wireimport::SuiteServices& services) {
-    QLibrary library(QDir(folder).filePath(QStringLiteral("oxlen_modules")));
     using RegisterFn = void (*)(com::ModuleFactory*, const wireimport::SuiteServices*);
-    const auto registerClasses = reinterpret_cast<RegisterFn>(library.resolve("oxlenRegisterModuleClasses"));
-    if (!registerClasses) {
-        std::fprintf(stderr, "Oxlen2000: %s\n", qPrintable(library.errorString()));
-        return false;
-    }
+    const auto registerClasses =
+        reinterpret_cast<RegisterFn>(moduleLibraryEntry(folder, "oxlenRegisterModuleClasses"));
+    if (!registerClasses) return false;
     registerClasses(&factory, &services);
     return true;
 }
 }  // namespace
+
+SuiteModuleEntry suiteModuleEntry(const char* name) {
+    return moduleLibraryEntry(ownFolder(), name);
+}
 
 void registerSuiteModules(com::ModuleFactory& factory) {
     // The module keys, in the order of the task tree; each stands for its class until the libraries load.

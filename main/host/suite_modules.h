@@ -14,4 +14,9 @@ namespace oxl::main {
 // Registers every suite module class; the outside modules' stand-ins are registered apart.
 OXLEN_MAIN_EXPORT void registerSuiteModules(com::ModuleFactory& factory);
 
+// An entry of the module libraries by its name (the engines they bring are reached through these), the
+// libraries loaded first when they are not yet; null when they cannot be loaded.
+using SuiteModuleEntry = void (*)();
+OXLEN_MAIN_EXPORT SuiteModuleEntry suiteModuleEntry(const char* name);
+
 }  // namespace oxl::main

@@ -42,9 +42,9 @@ if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../window/OXLPRJMAIN.h)
   endif()
 endif()
 
-# The upgrade of older projects searches the thermal libraries through the thermal engine when it is built.
+# The upgrade of older projects searches the thermal libraries through the thermal engine when it is built;
+# the engine comes with the module libraries, loaded for the search, not at start-up.
 if(TARGET OXLTHM2K)
-  cmake_language(DEFER CALL target_link_libraries oxlen_main PRIVATE OXLTHM2K)
   cmake_language(DEFER CALL target_compile_definitions oxlen_main PRIVATE OXL_HAVE_THERMAL_ENGINE=1)
 endif()
 

@@ -12,9 +12,7 @@
 #include "shared/module_context.h"
 #include "shared/services/info_box.h"
 
-#ifdef OXL_HAVE_THERMAL_ENGINE
-#include "platform/engines/thermal/oxlthm2k.h"
-#endif
+#include "main/host/suite_modules.h"
 
 namespace oxl::main {
 namespace {
@@ -70,13 +68,15 @@ QByteArray partDescription(const QByteArray& head, const QByteArray& tail) {
 
 ThermalLibrarySearch EngineThermalSearch() {
 #ifdef OXL_HAVE_THERMAL_ENGINE
+    // The engine comes with the module libraries, loaded by the first search.
     return [](const QString& path, const QString& partName, ThermalDevice& device) {
-        if (thm::THM_L_LibrarySelect(ansi(path).toStdString()) != 0) return 0;
-        thm::ThermalDeviceRecord rec;
-        const int32_t found = thm::THM_L_DeviceSearch(ansi(partName).toStdString(), rec);
-        thm::THM_L_LibraryFree();
-        if (found != 1) return 0;
-        device = {rec.packageCode, rec.minPower, rec.maxPower, rec.rjc, rec.rca};
+        using SearchFn = int (*)(const char*, const char*, unsigned char*, double*);
+        const auto search = reinterpret_cast<SearchFn>(suiteModuleEntry("oxlenThermalDeviceSearch"));
+        unsigned char package = 0;
+        double values[4] = {};
+        if (!search || search(ansi(path).constData(), ansi(partName).constData(), &package, values) != 1)
+            return 0;
+        device = {package, values[0], values[1], values[2], values[3]};
         return 1;
     };
 #else

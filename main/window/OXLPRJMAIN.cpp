@@ -16,6 +16,7 @@
 #include "main/host/app_state.h"
 #include "main/host/main_services.h"
 #include "main/host/module_host.h"
+#include "main/host/suite_modules.h"
 #include "main/host/waveform_exchange.h"
 #include "main/options/OPTMAIN.h"
 #include "main/project/project_helpers.h"
@@ -33,7 +34,6 @@
 #include "platform/compat/inifile.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
-#include "platform/engines/mixsim/oxlsim.h"
 #include "platform/forms/controls/data_object.h"
 #include "platform/forms/keys.h"
 #include "platform/forms/localise.h"
@@ -1059,7 +1059,8 @@ void OXLPRJMAIN::SetBackupTimer(bool on) {
 
 void OXLPRJMAIN::MixedModeSaveWork() {
     // The simulation engine runs in this process: with the simulator loaded its state goes into the project.
-    if (KernelString(QStringLiteral("MW_O2KSIM")).trimmed() == u"1") mm::MM_SaveWork();
+    if (KernelString(QStringLiteral("MW_O2KSIM")).trimmed() != u"1") return;
+    if (const auto save = reinterpret_cast<int (*)()>(suiteModuleEntry("oxlenSaveMixedModeWork"))) save();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // command ("F_OUTCMD"), under the topic "<program>|OXLCMD"; other applications link to it and are told
 // every new value. The channel is a local socket of the user's own: its name is made from the user and the
 // program, it lies in the user's private runtime folder, only the user may open it, and a peer of another
-// user is turned away.
+// user is turned away. Plain local stream sockets watched by the event loop: the channel needs no more
+// than Qt Core.
 //
 // On the socket a client sends one line "LINK <item>"; the server answers with lines "VALUE <text>", the
 // current value first and then each new one. Texts are UTF-8 with "\" written "\\" and a line end "\n".
@@ -14,10 +15,11 @@
 
 #include "oxl_shr_export.h"
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace oxl::shr {
+
+class CommandConnection;
 
 // The socket of that program's command item for the user running this process.
 OXL_SHR_EXPORT QString commandChannelPath(const QString& program);
@@ -39,12 +41,13 @@ public:
 
 private:
     void accept();
-    void readRequest(QLocalSocket* socket);
-    void drop(QLocalSocket* socket);
+    void readRequest(CommandConnection* client);
+    void drop(CommandConnection* client);
 
-    QString program_, item_, value_;
-    QLocalServer* server_ = nullptr;
-    std::vector<QLocalSocket*> pending_, linked_;
+    QString program_, item_, value_, path_;
+    int listener_ = -1;
+    QSocketNotifier* accepting_ = nullptr;
+    std::vector<CommandConnection*> pending_, linked_;
 };
 
 class OXL_SHR_EXPORT CommandItemLink : public QObject {
@@ -66,9 +69,10 @@ signals:
 
 private:
     void read();
+    void lost();
 
     QString value_;
-    QLocalSocket* socket_ = nullptr;
+    CommandConnection* socket_ = nullptr;
 };
 
 }  // namespace oxl::shr
