@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -279,6 +280,14 @@ void CommandItemServer::accept() {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The waiting client stays queued and would wake the event loop at once again: rest a
+                // moment before trying, instead of spinning until handles come free.
+                accepting_->setEnabled(false);
+                QTimer::singleShot(100, this, [this] {
+                    if (accepting_) accepting_->setEnabled(true);
+                });
+            }
             return;
         }
         if (!peerIsThisUser(fd)) {
