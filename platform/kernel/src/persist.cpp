@@ -622,22 +622,21 @@ struct ElRow {
     Blob rec, text, font, data;
 };
 
-Blob colBlob(sqlite3_stmt* st, int c) {
-    const void* p = sqlite3_column_blob(st, c);
-    const int n = sqlite3_column_bytes(st, c);
+// A column's value is fetched once and read through the value functions: every sqlite3_column_ call takes
+// the connection's lock and checks for a failed allocation on its way out, which made reading the cells cost
+// as much as the rest of the load. The project connection is opened without a lock of its own
+// (SQLITE_OPEN_NOMUTEX), so the values are the statement's own and read as they are.
+Blob valueBlob(sqlite3_value* v) {
+    const void* p = sqlite3_value_blob(v);
+    const int n = sqlite3_value_bytes(v);
     if (!p || n <= 0) return {};
     return {static_cast<const uint8_t*>(p), static_cast<size_t>(n)};
 }
-std::vector<uint8_t> colBytes(sqlite3_stmt* st, int c) {
-    const void* p = sqlite3_column_blob(st, c);
-    const int n = sqlite3_column_bytes(st, c);
-    if (!p || n <= 0) return {};
-    auto* b = static_cast<const uint8_t*>(p);
-    return std::vector<uint8_t>(b, b + n);
+Blob colBlob(sqlite3_stmt* st, int c) {
+    return valueBlob(sqlite3_column_value(st, c));
 }
 std::string colString(sqlite3_stmt* st, int c) {
-    auto v = colBytes(st, c);
-    return std::string(v.begin(), v.end());
+    return colBlob(st, c).str();
 }
 
 // The columns of one row, read with the checks a stored value must pass: a NOT NULL column holds a value,
@@ -645,12 +644,14 @@ std::string colString(sqlite3_stmt* st, int c) {
 struct Cols {
     sqlite3_stmt* st;
     bool ok = true;
+    sqlite3_value* at(int c) const { return sqlite3_column_value(st, c); }
     int64_t i64(int c) {
-        if (sqlite3_column_type(st, c) != SQLITE_INTEGER) {
+        sqlite3_value* v = at(c);
+        if (sqlite3_value_type(v) != SQLITE_INTEGER) {
             ok = false;
             return 0;
         }
-        return sqlite3_column_int64(st, c);
+        return sqlite3_value_int64(v);
     }
     int32_t i32(int c) {
         const int64_t v = i64(c);
@@ -658,20 +659,15 @@ struct Cols {
         return static_cast<int32_t>(v);
     }
     std::vector<uint8_t> bytes(int c) {
-        present(c);
-        return colBytes(st, c);
+        const Blob b = blob(c);
+        return std::vector<uint8_t>(b.p, b.p + b.n);
     }
     Blob blob(int c) {
-        present(c);
-        return colBlob(st, c);
+        sqlite3_value* v = at(c);
+        if (sqlite3_value_type(v) == SQLITE_NULL) ok = false;
+        return valueBlob(v);
     }
-    std::string text(int c) {
-        present(c);
-        return colString(st, c);
-    }
-    void present(int c) {
-        if (sqlite3_column_type(st, c) == SQLITE_NULL) ok = false;
-    }
+    std::string text(int c) { return blob(c).str(); }
 };
 
 int mapRank(int32_t mk) {
@@ -1154,8 +1150,9 @@ bool Loader::load(sqlite3* s) {
         r.owner = c.i64(1);
         r.mk = c.i32(2);
         r.id = c.i32(3);
-        r.named = sqlite3_column_type(st, 4) != SQLITE_NULL;
-        const Blob name = r.named ? colBlob(st, 4) : Blob{};
+        sqlite3_value* nameValue = c.at(4);
+        r.named = sqlite3_value_type(nameValue) != SQLITE_NULL;
+        const Blob name = r.named ? valueBlob(nameValue) : Blob{};
         r.status = c.i32(5);
         const Blob rec = c.blob(6);
         r.name.size = name.n;
