@@ -734,8 +734,9 @@ T* as(Obj* o, Kind k) {
 
 bool Loader::buildObject(const ObjRow& r, const uint8_t* nameBytes, const uint8_t* recBytes) {
     Reader rd{recBytes, r.rec.size};
-    const std::string name =
-        r.named ? std::string(reinterpret_cast<const char*>(nameBytes), r.name.size) : std::string();
+    const std::string_view name =
+        r.named && r.name.size ? std::string_view(reinterpret_cast<const char*>(nameBytes), r.name.size)
+                               : std::string_view();
     Obj* owner = ownerOf(r.owner);
     if (!owner) return bad("object without owner");
     if (r.id == 0) return bad("object id 0");
@@ -1204,6 +1205,9 @@ bool Loader::load(sqlite3* s) {
 
     if (!query("SELECT owner, id, name, status, data FROM files ORDER BY owner, id"))
         return bad("no files table");
+    // Rows come by owner: the owner's file map is looked up once for its files.
+    int64_t mapOwner = -1;
+    Map* m = nullptr;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Cols c{st};
         const int64_t ownerOid = c.i64(0);
@@ -1212,9 +1216,12 @@ bool Loader::load(sqlite3* s) {
         const int32_t status = c.i32(3);
         const Blob data = c.blob(4);
         if (!c.ok) return bad("file row");
-        Map* m = fileMapOf(ownerOf(ownerOid), true);
+        if (ownerOid != mapOwner || !m) {
+            m = fileMapOf(ownerOf(ownerOid), true);
+            mapOwner = ownerOid;
+        }
         if (!m) return bad("file without owner");
-        const std::string fileName = name.str();
+        const std::string_view fileName = name.view();
         if (fileName.empty() || fileName.size() > static_cast<size_t>(kMaxName) || nameUsed(*m, fileName))
             return bad("file name");
         if (data.n > static_cast<size_t>(kMaxFile) || id == 0) return bad("file");
