@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,8 +73,10 @@ struct Reader {
             ok = false;
             return 0;
         }
-        uint32_t u = 0;
-        for (int s = 0; s < 4; ++s) u |= uint32_t{p[at + s]} << (8 * s);
+        // One load where the host is little-endian, as the file is.
+        uint32_t u;
+        std::memcpy(&u, p + at, 4);
+        if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
         at += 4;
         return static_cast<int32_t>(u);
     }
