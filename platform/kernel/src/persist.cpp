@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -673,14 +674,19 @@ struct Cols {
     std::string text(int c) { return blob(c).str(); }
 };
 
+// Owners before what they own; -1 for a kind no object row has. Asked for every row: a table by kind.
 int mapRank(int32_t mk) {
     static constexpr int32_t order[] = {MkCircuit,  MkSymbol,  MkPart,      MkLayer, MkPadStack, MkGroup,
                                         MkPage,     MkSchComp, MkLayComp,   MkNet,   MkBus,      MkBranch,
                                         MkJunction, MkTrace,   MkBendPoint, MkVia,   MkNode};
-    for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
-        if (order[i] == mk) return i;
-    }
-    return -1;
+    static constexpr auto ranks = [] {
+        std::array<int8_t, MkLayer + 1> r{};
+        r.fill(-1);
+        for (size_t i = 0; i < std::size(order); ++i)
+            r[static_cast<size_t>(order[i])] = static_cast<int8_t>(i);
+        return r;
+    }();
+    return mk >= 0 && mk < static_cast<int32_t>(ranks.size()) ? ranks[static_cast<size_t>(mk)] : -1;
 }
 
 class Loader {
