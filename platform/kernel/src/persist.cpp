@@ -430,7 +430,7 @@ const char* notRegularFile(mode_t mode) {
 // and no journal, lock or side file next to the project takes part. The image must outlive the connection
 // opened over it.
 struct ProjectImage {
-    unsigned char* bytes = nullptr;  // inside mapping
+    unsigned char* bytes = nullptr;  // the mapping's start
     sqlite3_int64 size = 0;
     void* mapping = nullptr;
     size_t mapped = 0;
@@ -442,21 +442,18 @@ struct ProjectImage {
         if (mapping) ::munmap(mapping, mapped);
         mapping = nullptr, bytes = nullptr;
     }
-    // Room for size bytes on pages of their own, in large pages where the system gives them: the fresh
-    // pages of a large project's file otherwise cost the system a fault each, several times the read itself.
+    // Room for size bytes on pages of their own, ordinary ones. Huge pages spared a 270 MB file's read some
+    // 50 ms of faults where the system had them free; where it gathers free memory into them on request,
+    // asking for them stalled the read several times over (0.6 to 0.8 s against 0.12 to 0.2 s, the file read
+    // seconds after the last load).
     bool allocate(sqlite3_int64 n) {
-        constexpr size_t kLargePage = size_t{2} << 20;
-        const auto want = static_cast<size_t>(n);
-        mapped = ((want + kLargePage - 1) & ~(kLargePage - 1)) + kLargePage;
+        mapped = static_cast<size_t>(n);
         mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED) {
             mapping = nullptr;
             return false;
         }
-        const auto at = reinterpret_cast<uintptr_t>(mapping);
-        bytes = reinterpret_cast<unsigned char*>((at + kLargePage - 1) & ~uintptr_t{kLargePage - 1});
-        ::madvise(bytes, mapped - static_cast<size_t>(bytes - static_cast<unsigned char*>(mapping)),
-                  MADV_HUGEPAGE);
+        bytes = static_cast<unsigned char*>(mapping);
         size = n;
         return true;
     }
