@@ -1,11 +1,12 @@
 // Saves and loads designs of 100,000 and 1,000,000 objects through the kernel and, in the same run, writes
 // and reads the same rows with plain SQLite statements: one transaction, prepared statements, the same
 // flushes and rename as the kernel's save, the same pragmas (pages read in place on load), connections
-// without mutexes, rows read into flat structs without an allocation per cell. Lines, from alternating
-// rounds, at each size: save and load against the plain program (goal: at most 1.15), the saves and the
-// loads alone; and the heap the design takes when loaded against when built by calls (a load must take no
-// more). The kernel does more: it reads the file into memory once and checks it whole before it trusts it,
-// and builds the design's objects and indexes from the rows. Each round's times are printed too.
+// without mutexes, rows read into flat structs without an allocation per cell, each cell read through its
+// value. Lines, from alternating rounds, at each size: save and load against the plain program (goal: at
+// most 1.15), the saves and the loads alone; and the heap the design takes when loaded against when built by
+// calls (a load must take no more). The kernel does more: it reads the file into memory once and checks it
+// whole before it trusts it, and builds the design's objects and indexes from the rows. Each round's times
+// are printed too.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -51,7 +52,9 @@ void buildDesign(int32_t objects) {
     }
 }
 
-// The plain program's rows: fixed cells, blobs copied into one buffer per table, nothing allocated per cell.
+// The plain program's rows: fixed cells, blobs copied into one buffer per table, nothing allocated per cell;
+// each cell fetched once and read through its value, as the kernel reads it (a connection without a lock of
+// its own), not through a column call per look, which locks and checks the connection each time.
 struct Cell {
     int64_t value = 0;  // the integer, or where the blob's bytes begin in the table's buffer
     uint32_t length = 0;
@@ -79,12 +82,13 @@ void readInto(sqlite3* s, FlatTable& t) {
         FlatRow& r = t.rows.emplace_back();
         for (int c = 0; c < t.columns; ++c) {
             Cell& cell = r.cells[c];
-            cell.type = sqlite3_column_type(st, c);
+            sqlite3_value* v = sqlite3_column_value(st, c);
+            cell.type = sqlite3_value_type(v);
             if (cell.type == SQLITE_INTEGER) {
-                cell.value = sqlite3_column_int64(st, c);
+                cell.value = sqlite3_value_int64(v);
             } else if (cell.type != SQLITE_NULL) {
-                const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, c));
-                cell.length = uint32_t(sqlite3_column_bytes(st, c));
+                const auto* p = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+                cell.length = uint32_t(sqlite3_value_bytes(v));
                 cell.value = int64_t(t.bytes.size());
                 t.bytes.insert(t.bytes.end(), p, p + cell.length);
             }

@@ -48,8 +48,9 @@ void setAside(Kernel& k) {
 
 // The pools whose blocks all came back: a database discarded with nothing kept.
 void releaseUnusedPools(Kernel& k) {
-    for (BlockPool* pool : {&k.schCompBlocks, &k.layCompBlocks, &k.netBlocks, &k.nodeBlocks, &k.itemBlocks,
-                            &k.arrayBlocks, &k.roomBlocks, &k.pairBlocks})
+    for (BlockPool* pool :
+         {&k.schCompBlocks, &k.layCompBlocks, &k.netBlocks, &k.nodeBlocks, &k.itemBlocks, &k.arrayBlocks,
+          &k.roomBlocks, &k.pairBlocks, &k.branchBlocks, &k.junctionBlocks, &k.bendPointBlocks, &k.viaBlocks})
         pool->releaseIfUnused();
     for (BlockPool& pool : k.nameBlocks) pool.releaseIfUnused();
 }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,8 +74,10 @@ struct Reader {
             ok = false;
             return 0;
         }
-        uint32_t u = 0;
-        for (int s = 0; s < 4; ++s) u |= uint32_t{p[at + s]} << (8 * s);
+        // One load where the host is little-endian, as the file is.
+        uint32_t u;
+        std::memcpy(&u, p + at, 4);
+        if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
         at += 4;
         return static_cast<int32_t>(u);
     }
@@ -426,7 +430,7 @@ const char* notRegularFile(mode_t mode) {
 // and no journal, lock or side file next to the project takes part. The image must outlive the connection
 // opened over it.
 struct ProjectImage {
-    unsigned char* bytes = nullptr;  // inside mapping
+    unsigned char* bytes = nullptr;  // the mapping's start
     sqlite3_int64 size = 0;
     void* mapping = nullptr;
     size_t mapped = 0;
@@ -438,21 +442,18 @@ struct ProjectImage {
         if (mapping) ::munmap(mapping, mapped);
         mapping = nullptr, bytes = nullptr;
     }
-    // Room for size bytes on pages of their own, in large pages where the system gives them: the fresh
-    // pages of a large project's file otherwise cost the system a fault each, several times the read itself.
+    // Room for size bytes on pages of their own, ordinary ones. Huge pages spared a 270 MB file's read some
+    // 50 ms of faults where the system had them free; where it gathers free memory into them on request,
+    // asking for them stalled the read several times over (0.6 to 0.8 s against 0.12 to 0.2 s, the file read
+    // seconds after the last load).
     bool allocate(sqlite3_int64 n) {
-        constexpr size_t kLargePage = size_t{2} << 20;
-        const auto want = static_cast<size_t>(n);
-        mapped = ((want + kLargePage - 1) & ~(kLargePage - 1)) + kLargePage;
+        mapped = static_cast<size_t>(n);
         mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED) {
             mapping = nullptr;
             return false;
         }
-        const auto at = reinterpret_cast<uintptr_t>(mapping);
-        bytes = reinterpret_cast<unsigned char*>((at + kLargePage - 1) & ~uintptr_t{kLargePage - 1});
-        ::madvise(bytes, mapped - static_cast<size_t>(bytes - static_cast<unsigned char*>(mapping)),
-                  MADV_HUGEPAGE);
+        bytes = static_cast<unsigned char*>(mapping);
         size = n;
         return true;
     }
@@ -622,22 +623,21 @@ struct ElRow {
     Blob rec, text, font, data;
 };
 
-Blob colBlob(sqlite3_stmt* st, int c) {
-    const void* p = sqlite3_column_blob(st, c);
-    const int n = sqlite3_column_bytes(st, c);
+// A column's value is fetched once and read through the value functions: every sqlite3_column_ call takes
+// the connection's lock and checks for a failed allocation on its way out, which made reading the cells cost
+// as much as the rest of the load. The project connection is opened without a lock of its own
+// (SQLITE_OPEN_NOMUTEX), so the values are the statement's own and read as they are.
+Blob valueBlob(sqlite3_value* v) {
+    const void* p = sqlite3_value_blob(v);
+    const int n = sqlite3_value_bytes(v);
     if (!p || n <= 0) return {};
     return {static_cast<const uint8_t*>(p), static_cast<size_t>(n)};
 }
-std::vector<uint8_t> colBytes(sqlite3_stmt* st, int c) {
-    const void* p = sqlite3_column_blob(st, c);
-    const int n = sqlite3_column_bytes(st, c);
-    if (!p || n <= 0) return {};
-    auto* b = static_cast<const uint8_t*>(p);
-    return std::vector<uint8_t>(b, b + n);
+Blob colBlob(sqlite3_stmt* st, int c) {
+    return valueBlob(sqlite3_column_value(st, c));
 }
 std::string colString(sqlite3_stmt* st, int c) {
-    auto v = colBytes(st, c);
-    return std::string(v.begin(), v.end());
+    return colBlob(st, c).str();
 }
 
 // The columns of one row, read with the checks a stored value must pass: a NOT NULL column holds a value,
@@ -645,12 +645,14 @@ std::string colString(sqlite3_stmt* st, int c) {
 struct Cols {
     sqlite3_stmt* st;
     bool ok = true;
+    sqlite3_value* at(int c) const { return sqlite3_column_value(st, c); }
     int64_t i64(int c) {
-        if (sqlite3_column_type(st, c) != SQLITE_INTEGER) {
+        sqlite3_value* v = at(c);
+        if (sqlite3_value_type(v) != SQLITE_INTEGER) {
             ok = false;
             return 0;
         }
-        return sqlite3_column_int64(st, c);
+        return sqlite3_value_int64(v);
     }
     int32_t i32(int c) {
         const int64_t v = i64(c);
@@ -658,30 +660,30 @@ struct Cols {
         return static_cast<int32_t>(v);
     }
     std::vector<uint8_t> bytes(int c) {
-        present(c);
-        return colBytes(st, c);
+        const Blob b = blob(c);
+        return std::vector<uint8_t>(b.p, b.p + b.n);
     }
     Blob blob(int c) {
-        present(c);
-        return colBlob(st, c);
+        sqlite3_value* v = at(c);
+        if (sqlite3_value_type(v) == SQLITE_NULL) ok = false;
+        return valueBlob(v);
     }
-    std::string text(int c) {
-        present(c);
-        return colString(st, c);
-    }
-    void present(int c) {
-        if (sqlite3_column_type(st, c) == SQLITE_NULL) ok = false;
-    }
+    std::string text(int c) { return blob(c).str(); }
 };
 
+// Owners before what they own; -1 for a kind no object row has. Asked for every row: a table by kind.
 int mapRank(int32_t mk) {
     static constexpr int32_t order[] = {MkCircuit,  MkSymbol,  MkPart,      MkLayer, MkPadStack, MkGroup,
                                         MkPage,     MkSchComp, MkLayComp,   MkNet,   MkBus,      MkBranch,
                                         MkJunction, MkTrace,   MkBendPoint, MkVia,   MkNode};
-    for (int i = 0; i < static_cast<int>(std::size(order)); ++i) {
-        if (order[i] == mk) return i;
-    }
-    return -1;
+    static constexpr auto ranks = [] {
+        std::array<int8_t, MkLayer + 1> r{};
+        r.fill(-1);
+        for (size_t i = 0; i < std::size(order); ++i)
+            r[static_cast<size_t>(order[i])] = static_cast<int8_t>(i);
+        return r;
+    }();
+    return mk >= 0 && mk < static_cast<int32_t>(ranks.size()) ? ranks[static_cast<size_t>(mk)] : -1;
 }
 
 class Loader {
@@ -738,8 +740,9 @@ T* as(Obj* o, Kind k) {
 
 bool Loader::buildObject(const ObjRow& r, const uint8_t* nameBytes, const uint8_t* recBytes) {
     Reader rd{recBytes, r.rec.size};
-    const std::string name =
-        r.named ? std::string(reinterpret_cast<const char*>(nameBytes), r.name.size) : std::string();
+    const std::string_view name =
+        r.named && r.name.size ? std::string_view(reinterpret_cast<const char*>(nameBytes), r.name.size)
+                               : std::string_view();
     Obj* owner = ownerOf(r.owner);
     if (!owner) return bad("object without owner");
     if (r.id == 0) return bad("object id 0");
@@ -1154,8 +1157,9 @@ bool Loader::load(sqlite3* s) {
         r.owner = c.i64(1);
         r.mk = c.i32(2);
         r.id = c.i32(3);
-        r.named = sqlite3_column_type(st, 4) != SQLITE_NULL;
-        const Blob name = r.named ? colBlob(st, 4) : Blob{};
+        sqlite3_value* nameValue = c.at(4);
+        r.named = sqlite3_value_type(nameValue) != SQLITE_NULL;
+        const Blob name = r.named ? valueBlob(nameValue) : Blob{};
         r.status = c.i32(5);
         const Blob rec = c.blob(6);
         r.name.size = name.n;
@@ -1207,6 +1211,9 @@ bool Loader::load(sqlite3* s) {
 
     if (!query("SELECT owner, id, name, status, data FROM files ORDER BY owner, id"))
         return bad("no files table");
+    // Rows come by owner: the owner's file map is looked up once for its files.
+    int64_t mapOwner = -1;
+    Map* m = nullptr;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Cols c{st};
         const int64_t ownerOid = c.i64(0);
@@ -1215,9 +1222,12 @@ bool Loader::load(sqlite3* s) {
         const int32_t status = c.i32(3);
         const Blob data = c.blob(4);
         if (!c.ok) return bad("file row");
-        Map* m = fileMapOf(ownerOf(ownerOid), true);
+        if (ownerOid != mapOwner || !m) {
+            m = fileMapOf(ownerOf(ownerOid), true);
+            mapOwner = ownerOid;
+        }
         if (!m) return bad("file without owner");
-        const std::string fileName = name.str();
+        const std::string_view fileName = name.view();
         if (fileName.empty() || fileName.size() > static_cast<size_t>(kMaxName) || nameUsed(*m, fileName))
             return bad("file name");
         if (data.n > static_cast<size_t>(kMaxFile) || id == 0) return bad("file");

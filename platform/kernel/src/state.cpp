@@ -163,6 +163,33 @@ void Node::operator delete(void* p, size_t) {
     K().nodeBlocks.put(p);
 }
 
+void* Branch::operator new(size_t size) {
+    return K().branchBlocks.get(size);
+}
+void Branch::operator delete(void* p, size_t) {
+    K().branchBlocks.put(p);
+}
+void* Junction::operator new(size_t size) {
+    return K().junctionBlocks.get(size);
+}
+void Junction::operator delete(void* p, size_t) {
+    K().junctionBlocks.put(p);
+}
+void* BendPoint::operator new(size_t size) {
+    return K().bendPointBlocks.get(size);
+}
+void BendPoint::operator delete(void* p, size_t) {
+    K().bendPointBlocks.put(p);
+}
+void* Via::operator new(size_t size) {
+    return K().viaBlocks.get(size);
+}
+void Via::operator delete(void* p, size_t) {
+    K().viaBlocks.put(p);
+}
+static_assert(alignof(Branch) <= alignof(void*) && alignof(Junction) <= alignof(void*) &&
+              alignof(BendPoint) <= alignof(void*) && alignof(Via) <= alignof(void*));
+
 void* Item::operator new(size_t size) {
     return K().itemBlocks.get(size);
 }

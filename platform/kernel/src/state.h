@@ -470,8 +470,11 @@ struct Bus : Obj {
 struct BranchRec {
     int32_t kind = 0, ref = 0;
 };
+// Branches, junctions, bend points and vias come by the ten thousand too, each from a pool of its kind.
 struct Branch : Obj {
     Branch();
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     int32_t netOrBus = 0, pageId = 0;
     std::vector<BranchRec> recs;
     Owned<Array> texts;
@@ -479,6 +482,8 @@ struct Branch : Obj {
 
 struct Junction : Obj {
     Junction() : Obj(Kind::Junction) {}
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     int32_t pageId = 0, x = 0, y = 0;
 };
 
@@ -493,11 +498,15 @@ struct Trace : Obj {
 
 struct BendPoint : Obj {
     BendPoint() : Obj(Kind::BendPoint) {}
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     int32_t x = 0, y = 0;
 };
 
 struct Via : Obj {
     Via() : Obj(Kind::Via) {}
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
     int32_t x = 0, y = 0, value = 0, padStack = 0;
 };
 
@@ -699,6 +708,7 @@ struct Kernel {
     std::vector<void (*)()> exitHooks;
     // Blocks of the pooled object kinds; freed blocks are reused by the next objects of their kind.
     BlockPool schCompBlocks, layCompBlocks, netBlocks, nodeBlocks, itemBlocks, arrayBlocks;
+    BlockPool branchBlocks, junctionBlocks, bendPointBlocks, viaBlocks;
     BlockPool roomBlocks;  // the first rooms of item arrays (RoomAllocator)
     BlockPool pairBlocks;  // the two-slot vectors of the id stores (id_store.h)
     // The blocks of names longer than a Name holds in place, by size in steps of 8 bytes (name.h).

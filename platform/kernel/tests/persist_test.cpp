@@ -112,6 +112,8 @@ protected:
         const int32_t sub = OM_Object(DB_HierarchyMap(), 2);
         ASSERT_EQ(FO_CreateFile(sub, 4, "!SANTN"), 4);
         FO_Write(sub, 4, "\x01\x02\x03", 3);
+        // The same name in another owner's files: each owner's files are a map of their own.
+        ASSERT_EQ(FO_CreateFile(sub, 5, "DBLABEL"), 5);
 
         O_Rename(OA_Object(DB_LayerArray(), 3), "INNER\x80");
         O_Mask(OA_Object(DB_LayerArray(), 3), 9, -1);
@@ -161,6 +163,8 @@ protected:
         EXPECT_EQ(O_GetStatus(FO_File(DB_DataBase(), 1)), 14);
         EXPECT_EQ(F_GetLength(2), 0);
         EXPECT_EQ(FO_GetLength(OM_Object(DB_HierarchyMap(), 2), 4), 3);
+        EXPECT_EQ(FO_GetLength(OM_Object(DB_HierarchyMap(), 2), 5), 0);
+        EXPECT_EQ(OM_FindName(DB_FileMap(), "DBLABEL"), 1);
 
         EXPECT_STREQ(O_GetName(OA_Object(DB_LayerArray(), 3)), "INNER\x80");
         EXPECT_EQ(O_GetStatus(OA_Object(DB_LayerArray(), 3)), 9);
@@ -301,6 +305,8 @@ TEST_F(PersistTest, DamagedFilesAreRefusedAndTheOpenDatabaseKept) {
          }},
         {"short record",
          [](const std::string& p) { sqlExec(p, "UPDATE objects SET rec = x'01' WHERE map = 2"); }},
+        {"duplicate file name",
+         [](const std::string& p) { sqlExec(p, "INSERT INTO files VALUES (0, 2, x'4B656570', 0, x'00')"); }},
         {"file of a missing owner",
          [](const std::string& p) { sqlExec(p, "INSERT INTO files VALUES (4242, 1, x'41', 0, x'00')"); }},
         {"element gap",
