@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
         oxl::main::AsciiRun run;
         oxl::main::AsciiProjectWriter writer(ctx, run, nullptr);
         writer.Header.ProjectName = QStringLiteral("Bench");
+        // The circuit and page a load opens, as the program writes them.
+        writer.Header.CurHierId = DB_CurHier();
+        writer.Header.CurPageId = DB_CurPage();
         int32_t status = 0;
         const double s = secondsOf([&] { writer.SaveAsciiProject(status, path); });
         failed |= status != 0;
