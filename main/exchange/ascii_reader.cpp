@@ -114,7 +114,7 @@ struct AsciiProjectReader::Made {
     };
     Named circuitNames{{1, "MAINHIER"}};
     std::map<int32_t, Circuit> circuits;
-    int32_t cur = 1;
+    Circuit* cur = nullptr;  // the current circuit's entry (entries of a map stay where they are)
     IdSet symbols, parts, padStacks;
     // The header's circuit and page, opened after a load of a file in design units.
     int32_t restoreHier = 0, restorePage = 0;
@@ -122,7 +122,8 @@ struct AsciiProjectReader::Made {
     std::map<int32_t, IdSet> symbolPadStacks;
     std::map<int32_t, int32_t> symbolEntries;  // the entries each symbol holds
     Made() {
-        circuits[1].pages[1] = "MAINPAGE";
+        cur = &circuits[1];
+        cur->pages[1] = "MAINPAGE";
         circuits[1].curPage = 1;
     }
     // The kernel's search by name: the lowest id of that name, the first unnamed for no name, none beyond
@@ -904,7 +905,7 @@ int AsciiProjectReader::checkForm(const Fields& f) {
 int AsciiProjectReader::checkMade(const Fields& f) {
     if (!made_) return 0;
     Made& m = *made_;
-    Made::Circuit& c = m.circuits[m.cur];
+    Made::Circuit& c = *m.cur;
     // Field 2, where a record below reads it, is a number checkForm() has read.
     int32_t id = 0;
     if (f.size() >= 2 && !ParseShortNumber(f[1], id) && !ParseWholeNumber(f[1], id)) id = 0;
@@ -930,8 +931,8 @@ int AsciiProjectReader::checkMade(const Fields& f) {
                 names[id] = name;
             }
             if (circuit) {
-                m.cur = id;
                 Made::Circuit& to = m.circuits[id];
+                m.cur = &to;
                 if (!to.pages.contains(to.curPage))
                     to.curPage = to.pages.empty() ? 0 : to.pages.begin()->first;
             } else {
