@@ -289,6 +289,7 @@ bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QSt
             LoadAsciiRecords(status, file);
         } else {
             readRecords(status, file, true);
+            made_.reset();  // not kept beside the design the load makes
             if (status != 0) break;
         }
     }
