@@ -18,8 +18,9 @@
 // Both again with a project its file holds as it is (opened from it or saved, unchanged since), which the
 // program opens again from that file when a load fails: nothing is kept beside the load, and the file is
 // first read through the checks that need no design, so that a file refused there (as the one refused at its
-// last record) never frees the project. A line of its own times a file refused only where its design is made
-// (a circuit under a name another holds, at its last record): the project file is opened again.
+// last record) never frees the project. A line of its own times a file the kernel would refuse as its design
+// is made (a circuit under a name another holds, at its last record): the checks refuse it as well, from the
+// names and ids the file makes, so that the project file need not be opened again.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -147,6 +148,9 @@ int main(int argc, char** argv) {
         oxl::main::AsciiRun run;
         oxl::main::AsciiProjectWriter writer(ctx, run, nullptr);
         writer.Header.ProjectName = QStringLiteral("Bench");
+        // The circuit and page a load opens, as the program writes them.
+        writer.Header.CurHierId = DB_CurHier();
+        writer.Header.CurPageId = DB_CurPage();
         int32_t status = 0;
         const double s = secondsOf([&] { writer.SaveAsciiProject(status, path); });
         failed |= status != 0;
@@ -217,7 +221,8 @@ int main(int argc, char** argv) {
             std::ofstream out(refused.toStdString(), std::ios::binary);
             out << text;
         }
-        // And one refused only where its design is made: a circuit under the name the first one holds.
+        // And one the kernel would refuse as its design is made: a circuit under the name the first one
+        // holds.
         text.replace(end == std::string::npos ? 0 : end, 9, "1000, 2,MAINHIER, 0, 0, 0, 0\r\n");
         {
             std::ofstream out(refusedLate.toStdString(), std::ios::binary);
@@ -278,7 +283,7 @@ int main(int argc, char** argv) {
             [&] { return load(file); }, 2, 5);
         for (const bool late : {false, true})
             compareRounds(
-                std::string(late ? "ASCII load refused where its design is made at its end"
+                std::string(late ? "ASCII load refused for a circuit name in use at its end"
                                  : "ASCII load refused at its end") +
                     ", project held by its file, whole wait / load alone, " + n,
                 [&] {

@@ -156,8 +156,9 @@ public:
     void LoadError(int kind, const QString& text);
 
     // LoadAsciiFile reads the file once through the checks a record passes without a design (its code, field
-    // count and numbers, the order of the records, the end record) before the open design is freed: a file
-    // refused there leaves the open design as it is. For a design a failed load would read back from a file.
+    // count and numbers, the order of the records, the end record, and what the kernel would refuse of the
+    // names and ids the file makes) before the open design is freed: a file refused there leaves the open
+    // design as it is. For a design a failed load would read back from a file.
     bool CheckFirst = false;
     QString FileName;  // the file read, named in the load-error box
     // Results: the project's name, whether the units are to be converted, the circuit and page of the header.
@@ -179,7 +180,13 @@ private:
     int record(const Fields& f);
     // The same refusals as record() where they need no design; nothing is made.
     int check(const Fields& f);
+    int checkForm(const Fields& f);
     int checkItem(const Fields& f);
+    // What check() refuses that the kernel would refuse as the design is made: ids in use, names another
+    // circuit or page holds, references to what the file has not made.
+    int checkMade(const Fields& f);
+    struct Made;
+    std::unique_ptr<Made> made_;
     // The lines of the device through record() (or check() alone), up to the end record.
     void readRecords(int32_t& status, QIODevice& in, bool checkOnly);
     int header(const Fields& f);

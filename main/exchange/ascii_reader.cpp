@@ -3,7 +3,10 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "main/exchange/ascii_project.h"
 #include "main/project/OPTNSMB.h"
@@ -58,7 +61,86 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The ids a kernel map holds, for the checks: a bit each for the usual small positive ids.
+class IdSet {
+public:
+    bool has(int32_t id) const {
+        if (id > 0 && id < kBitIds)
+            return size_t(id >> 6) < bits_.size() && (bits_[size_t(id >> 6)] >> (id & 63)) & 1;
+        return other_.contains(id);
+    }
+    // False where the kernel refuses a new object under the id: 0 (it would choose one), the least
+    // number, an id in use.
+    bool add(int32_t id) {
+        if (id == 0 || id == INT32_MIN || has(id)) return false;
+        if (id > 0 && id < kBitIds) {
+            if (size_t(id >> 6) >= bits_.size()) bits_.resize(size_t(id >> 6) + 1 + bits_.size() / 2);
+            bits_[size_t(id >> 6)] |= uint64_t(1) << (id & 63);
+        } else {
+            other_.insert(id);
+        }
+        return true;
+    }
+
+private:
+    static constexpr int32_t kBitIds = int32_t(1) << 24;
+    std::vector<uint64_t> bits_;
+    std::unordered_set<int32_t> other_;
+};
+
+// The kernel's limits on what a load makes.
+constexpr size_t kNameBytes = 63;
+constexpr int32_t kDrawingArea = 220000000;
+
+bool InDrawingArea(int32_t x, int32_t y) {
+    return x >= -kDrawingArea && x <= kDrawingArea && y >= -kDrawingArea && y <= kDrawingArea;
+}
+
+// The name the kernel's calls read from a field: up to its first NUL.
+std::string CName(QByteArrayView v) {
+    const QByteArrayView t = v.trimmed();
+    return t.data() ? std::string(t.data(), strnlen(t.data(), size_t(t.size()))) : std::string();
+}
+
 }  // namespace
+
+// The design a load would make, as far as the kernel's refusals need it: names and ids, no contents.
+struct AsciiProjectReader::Made {
+    using Named = std::map<int32_t, std::string>;  // by id, as the kernel walks a map
+    struct Circuit {
+        Named pages;
+        int32_t curPage = 0;
+        IdSet schComps, layComps, nets, buses, branches, junctions, traces, bendPoints, nodes, vias;
+    };
+    Named circuitNames{{1, "MAINHIER"}};
+    std::map<int32_t, Circuit> circuits;
+    Circuit* cur = nullptr;  // the current circuit's entry (entries of a map stay where they are)
+    IdSet symbols, parts, padStacks;
+    // The header's circuit and page, opened after a load of a file in design units.
+    int32_t restoreHier = 0, restorePage = 0;
+    bool tagged = false;
+    std::map<int32_t, IdSet> symbolPadStacks;
+    std::map<int32_t, int32_t> symbolEntries;  // the entries each symbol holds
+    Made() {
+        cur = &circuits[1];
+        cur->pages[1] = "MAINPAGE";
+        circuits[1].curPage = 1;
+    }
+    // The kernel's search by name: the lowest id of that name, the first unnamed for no name, none beyond
+    // the longest name it keeps.
+    static int32_t find(const Named& m, const std::string& name) {
+        if (name.size() > kNameBytes) return 0;
+        for (const auto& [id, held] : m)
+            if (held == name) return id;
+        return 0;
+    }
+    static bool taken(const Named& m, const std::string& name, int32_t except) {
+        if (name.empty()) return false;
+        for (const auto& [id, held] : m)
+            if (id != except && held == name) return true;
+        return false;
+    }
+};
 
 AsciiProjectReader::AsciiProjectReader(shared::ModuleContext& ctx, AsciiRun& run, SettingsStore* categories)
     : ctx_(ctx), run_(run), categories_(categories), smb_(std::make_unique<OPTNSMB>(ctx)) {}
@@ -207,6 +289,7 @@ bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QSt
             LoadAsciiRecords(status, file);
         } else {
             readRecords(status, file, true);
+            made_.reset();  // not kept beside the design the load makes
             if (status != 0) break;
         }
     }
@@ -668,8 +751,14 @@ int AsciiProjectReader::checkItem(const Fields& f) {
 }
 
 int AsciiProjectReader::check(const Fields& f) {
+    const int result = checkForm(f);
+    if (result != 0 || !numbersOk_ || code_ == 1000 || code_ == 2000) return result;
+    return checkMade(f);
+}
+
+int AsciiProjectReader::checkForm(const Fields& f) {
     // The refusals of record() that need no design, in its order: the code, the field count, the numbers
-    // it reads, the order of the records; what the kernel refuses is left to the load.
+    // it reads, the order of the records.
     int32_t& code = code_;
     const bool numeric = ParseShortNumber(f[0], code) || ParseWholeNumber(f[0], code);
     const size_t count = f.size();
@@ -682,6 +771,10 @@ int AsciiProjectReader::check(const Fields& f) {
         if (count < 5) return kInvalid;
         numbers({4, 5});
         headerRead_ = numbersOk_;
+        made_ = std::make_unique<Made>();
+        made_->restoreHier = n(f, 4), made_->restorePage = n(f, 5);
+        const QByteArrayView tag = count == 6 ? f[5].trimmed() : QByteArrayView();
+        made_->tagged = tag == "$NT00$" || tag == "$NT20$";
         return numbersOk_ ? 0 : kInvalid;
     }
     if (!headerRead_) return kSequence;
@@ -768,6 +861,8 @@ int AsciiProjectReader::check(const Fields& f) {
         case 2000:
             if (!exactly(code == 1000 ? 7 : 11)) return kInvalid;
             if (n(f, 2) == 0 || !numbersOk_) return kInvalid;
+            // The name is taken before the numbers after it are read.
+            if (const int made = checkMade(f)) return made;
             return code == 1000 ? 0 : numbers({4, 5, 6, 7});
         case 1001:
             return exactly(2) ? numbers({2}) : kInvalid;
@@ -805,6 +900,135 @@ int AsciiProjectReader::check(const Fields& f) {
             return exactly(5) ? numbers({2, 3}) : kInvalid;
         default:
             return kUnknown;
+    }
+}
+
+int AsciiProjectReader::checkMade(const Fields& f) {
+    if (!made_) return 0;
+    Made& m = *made_;
+    Made::Circuit& c = *m.cur;
+    // Field 2, where a record below reads it, is a number checkForm() has read.
+    int32_t id = 0;
+    if (f.size() >= 2 && !ParseShortNumber(f[1], id) && !ParseWholeNumber(f[1], id)) id = 0;
+    const auto ok = [](bool made) { return made ? 0 : kInvalid; };
+    switch (code_) {
+        case 1000:
+        case 2000: {
+            const bool circuit = code_ == 1000;
+            Made::Named& names = circuit ? m.circuitNames : c.pages;
+            std::string name = CName(f[2]);
+            const int32_t found = Made::find(names, name);
+            if (found != 0 && found != id) return kSequence;
+            name.resize(std::min(name.size(), kNameBytes));
+            if (found == 0) {
+                if (names.contains(id)) {
+                    // Renamed.
+                    if (Made::taken(names, name, id)) return kInvalid;
+                } else {
+                    const bool allowed = circuit ? (id >= 1 && id <= 99) || id == -100 : id >= 1 && id <= 99;
+                    if (!allowed || (circuit && name.empty()) || Made::taken(names, name, id))
+                        return kInvalid;
+                }
+                names[id] = name;
+            }
+            if (circuit) {
+                Made::Circuit& to = m.circuits[id];
+                m.cur = &to;
+                if (!to.pages.contains(to.curPage))
+                    to.curPage = to.pages.empty() ? 0 : to.pages.begin()->first;
+            } else {
+                c.curPage = id;
+            }
+            return 0;
+        }
+        case 1001:
+            if (id != 0 && !c.pages.contains(id)) return kInvalid;
+            if (id != 0) c.curPage = id;
+            return 0;
+        case 30:
+            return ok(m.padStacks.add(id));
+        case 105:
+            // Before any symbol the padstack is the design's own.
+            return ok(symbol_ == 0 ? m.padStacks.add(id) : m.symbolPadStacks[symbol_].add(id));
+        case 31:
+        case 106:
+            // An item of a padstack not made is passed over.
+            return ok(padStack_ == 0 || (id >= 1 && id <= 8));
+        case 100:
+            symbol_ = id;
+            return ok(m.symbols.add(id));
+        case 101:
+        case 102: {
+            // An entry goes in at a place from the first to one after the last.
+            if (!m.symbols.has(symbol_)) return kInvalid;
+            int32_t& entries = m.symbolEntries[symbol_];
+            if (id < 1 || id > entries + 1) return kInvalid;
+            ++entries;
+            return 0;
+        }
+        case 103:
+        case 104:
+            return ok(id >= 1 && id <= 8 && m.symbols.has(symbol_));
+        case 1502:
+            return ok(id >= 1 && id <= 8 && c.layComps.has(layComp_));
+        case 1700:
+            return ok(id >= 1 && id <= 8);
+        case 2501:
+            return ok(id >= 1 && id <= 8 && c.schComps.has(schComp_));
+        case 2602:
+            return ok(id >= 1 && id <= 8 && c.branches.has(branch_));
+        case 1300:
+            return ok(InDrawingArea(n(f, 4), n(f, 5)) && c.vias.add(id));
+        case 200:
+            part_ = id;
+            return ok(m.parts.add(id));
+        case 201:
+        case 202:
+        case 203:
+            return ok(part_ != 0 && m.parts.has(part_));
+        case 1100:
+            net_ = id;
+            return ok(c.nets.add(id));
+        case 1101:
+            return ok(c.nets.has(net_) && c.nodes.add(id));
+        case 1200:
+            bus_ = id;
+            return ok(c.buses.add(id));
+        case 1201:
+            return ok(id >= 0 && id <= 9999 && c.buses.has(bus_) && c.nets.has(n(f, 3)));
+        case 1400:
+            return ok(InDrawingArea(n(f, 4), n(f, 5)) && c.bendPoints.add(id));
+        case 1500:
+            layComp_ = id;
+            return ok(InDrawingArea(n(f, 5), n(f, 6)) && c.layComps.add(id));
+        case 1501:
+            return ok(c.layComps.has(layComp_));
+        case 1600:
+            trace_ = id;
+            return ok(c.traces.add(id));
+        case 1601:
+            return ok((id & 16) == 0 && c.traces.has(trace_));
+        case 1602:
+            return ok(c.traces.has(trace_));
+        case 2400:
+            return ok(c.curPage != 0 && InDrawingArea(n(f, 5), n(f, 6)) && c.junctions.add(id));
+        case 2500:
+            schComp_ = id;
+            return ok(c.curPage != 0 && InDrawingArea(n(f, 5), n(f, 6)) && c.schComps.add(id));
+        case 2600:
+            branch_ = id;
+            return ok(c.curPage != 0 && c.branches.add(id));
+        case 2601:
+            return ok((id & 6) != 0 && c.branches.has(branch_));
+        case 9999:
+            // A file in design units opens the header's circuit and page once it is loaded; one it never
+            // made fails the load without a message of the reader's.
+            if (m.tagged && !(m.circuitNames.contains(m.restoreHier) &&
+                              m.circuits[m.restoreHier].pages.contains(m.restorePage)))
+                return -1;
+            return 0;
+        default:
+            return 0;
     }
 }
 

@@ -409,8 +409,9 @@ TEST_F(AsciiProgramTest, SaveAfterALoadWritesTheLoadedProjectsFileNotTheOneOpenB
 }
 
 // A project its file holds as it is (saved, unchanged since) is not copied aside for a load. A file refused
-// by what can be checked without a design leaves it open as it is; a file refused only while its design is
-// made (a circuit under a name another circuit holds) opens that file again. Either way the project is its
+// by what the file alone decides (an unknown record, a circuit under a name another circuit holds, a circuit
+// to open that the file never made) leaves it open as it is; a file refused only once its design is made (a
+// position beyond the drawing area in converted units) opens that file again. Either way the project is its
 // file's as before.
 TEST_F(AsciiProgramTest, AFailedLoadOpensAnUnchangedProjectAgainFromItsFile) {
     start();
@@ -424,11 +425,15 @@ TEST_F(AsciiProgramTest, AFailedLoadOpensAnUnchangedProjectAgainFromItsFile) {
     clickTask(QStringLiteral("TSK,7"));
     const QByteArray ownBytes = readAll(own);
     const struct {
+        const char* header;
         const char* record;
-        const char* error;
+        const char* error;  // nullptr: the window's result alone
         bool openedAgain;
-    } cases[] = {{"1234, 1", "Unrecognized record type", false},
-                 {"1000, 2,MAINHIER, 0, 0, 0, 0", "Incorrect record sequence", true}};
+    } cases[] = {{"0001,OTHER,1.0, 1, 1", "1234, 1", "Unrecognized record type", false},
+                 {"0001,OTHER,1.0, 1, 1", "1000, 2,MAINHIER, 0, 0, 0, 0", "Incorrect record sequence", false},
+                 {"0001,OTHER,1.0, 5, 1,$NT20$", "1000, 2,SECOND, 0, 0, 0, 0", nullptr, false},
+                 // Beyond the drawing area only once the older units are converted in the loaded design.
+                 {"0001,OTHER,1.0, 1, 1", "1400, 5, 0, 200000000, 0", "Range Error: ", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
         ASSERT_FALSE(window().IsProjectChanged());
@@ -438,14 +443,14 @@ TEST_F(AsciiProgramTest, AFailedLoadOpensAnUnchangedProjectAgainFromItsFile) {
         {
             QFile f(damaged);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(QByteArray("0001,OTHER,1.0, 1, 1\r\n1000, 1,MAINHIER, 0, 0, 0, 0\r\n"
-                               "2000, 1,MAINPAGE, 0, 0, 0, 0, 0, 0, 0, 0\r\n") +
+            f.write(QByteArray(c.header) +
+                    "\r\n1000, 1,MAINHIER, 0, 0, 0, 0\r\n2000, 1,MAINPAGE, 0, 0, 0, 0, 0, 0, 0, 0\r\n" +
                     c.record + "\r\n9999,End\r\n");
         }
         QString result;
         script.onFileDialog().answer(damaged);
         script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
-        script.onMessageBox(containing(QString::fromLatin1(c.error))).answer(Answer::OK);
+        if (c.error) script.onMessageBox(containing(QString::fromLatin1(c.error))).answer(Answer::OK);
         script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
         clickTask(QStringLiteral("TSK,10"));
         EXPECT_EQ(result, u"Project load failed - Disk/Data Error");

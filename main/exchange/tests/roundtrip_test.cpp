@@ -163,12 +163,9 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
         {"a circuit named as another", replaced(lineOf("1000, 99"), "1000, 98,MAINHIER, 0, 0, 0, 0\r"),
          lineOf("1000, 99") + 1, "Incorrect record sequence"},
     };
-    // Only the circuit named as another is refused where the design is made.
-    const auto refusedWithDesign = [](const char* what) { return QByteArray(what).contains("named as"); };
     const QString named = path(QStringLiteral("Damaged.OPA"));
     for (const auto& t : table) {
-        // Checked before the open design is freed: refused alike, the open design left as it is unless the
-        // refusal needs the design.
+        // Checked before the open design is freed: refused alike, the open design left as it is.
         writeFile(named, t.file);
         DB_DiscardDataBase();
         ASSERT_TRUE(model->CreateEmptyProject());
@@ -182,7 +179,7 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
         QString error;
         ASSERT_TRUE(checked.LoadAsciiFile(status, named, error)) << t.what;
         EXPECT_EQ(status, 1) << t.what;
-        EXPECT_EQ(DB_DataBase() != open, refusedWithDesign(t.what)) << t.what;
+        EXPECT_EQ(DB_DataBase(), open) << t.what;
         ASSERT_EQ(platform.script().record().size(), earlier + 1) << t.what;
         const ui::Shown checkedShown = platform.script().record().back();
 
@@ -202,6 +199,114 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
             EXPECT_TRUE(shown.text.contains(QString::fromLatin1(t.shows)))
                 << t.what << ": " << shown.text.toStdString();
         }
+    }
+}
+
+// What the kernel would refuse as the design is made, where the file alone decides it (an id in use, a name
+// another circuit or page holds, what the file never made), the checks made before the open design is freed
+// refuse alike with the load's own message: the open project stays open under the same handle. The same ids
+// in another circuit are no refusal.
+TEST_F(ExchangeTest, RefusalsTheFileAloneDecidesLeaveTheOpenProjectOpen) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const QList<QByteArray> lines = readAll(a).split('\n');
+    auto lineOf = [&](const char* start) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(start)) return i;
+        ADD_FAILURE() << start;
+        return 0;
+    };
+    // The file with a line put before the first line that starts so, or in its place; the line's number.
+    auto changed = [&](const char* start, const QByteArray& with, bool replace, int& at) {
+        QList<QByteArray> l = lines;
+        at = lineOf(start);
+        if (replace)
+            l[at] = with + '\r';
+        else
+            l.insert(at, with + '\r');
+        ++at;
+        return l.join('\n');
+    };
+    const struct {
+        const char* what;
+        const char* at;
+        QByteArray with;
+        bool replace;
+        const char* kind;  // nullptr: loaded
+    } table[] = {
+        {"a symbol id in use", "0200", "0100, 7, 0,\"OTHER\", 0, 0", false, "Invalid record"},
+        {"a part id in use", "1000, 1,", "0200, 4, 0,\"P2\",\"X\",\"Y\", 0, 0", false, "Invalid record"},
+        {"a pin before any part", "0200", "0201, 9,\"X\"", false, "Invalid record"},
+        {"a net id in use", "1200", "1100, 11, 0,\"N\", 0", false, "Invalid record"},
+        {"a node id another net of the circuit holds", "1200", "1101, 21, 0, 0, 0, 0, 0", false,
+         "Invalid record"},
+        {"a bus member no net of the file", "1201, 1,", "1201, 1, 13", true, "Invalid record"},
+        {"an arc written as a straight trace record", "1602", "1601, 16, 6, 1, 25400, 0, 0, 0", false,
+         "Invalid record"},
+        {"a component beyond the drawing area", "2500",
+         "2500, 31, 0,\"R1\", 220000001, 508000, 7, 4, 41, 1, 1, 0, 0, 1", true, "Invalid record"},
+        {"a branch record of no kind", "2602", "2601, 0, 51, 0, 0", false, "Invalid record"},
+        {"a junction id in use in its circuit", "1001, 1", "2400, 52, 1, 2, 0, 0", false, "Invalid record"},
+        {"a page named as another", "2000, 2,", "2000, 2,MAINPAGE, 0, 0, 0, 0, 0, 0, 0, 0", true,
+         "Incorrect record sequence"},
+        {"a page the file never made", "1001, 1", "1001, 7", true, "Invalid record"},
+        {"a component in a circuit without pages", "2000, 3,",
+         "2500, 32, 0,\"R2\", 0, 0, 7, 4, 0, 0, 1, 0, 0, 1", false, "Invalid record"},
+        {"a circuit id beyond those the kernel takes", "9999", "1000, 100,EXTRA, 0, 0, 0, 0", false,
+         "Invalid record"},
+        {"a circuit named as another at the end", "9999", "1000, 2,POWER, 0, 0, 0, 0", false,
+         "Incorrect record sequence"},
+        {"a via padstack id in use", "0100, 7,", "0030, 3, 0, 1, 0", false, "Invalid record"},
+        {"a symbol pin out of place", "0101, 2,", "0101, 4, 0, 0, 0,\"C\", 0, 0, 0, 3,\"c\"", true,
+         "Invalid record"},
+        {"a symbol text of no kind", "0104", "0103, 9, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1, 0, 0, 0", false,
+         "Invalid record"},
+        {"a via id in use", "1400", "1300, 4, 4, 0, 0, 0, 5", false, "Invalid record"},
+        {"a board component text after a circuit without one", "2000, 3,",
+         "1502, 6, 65539, 2, 5000, 6000, 1, 0, 25400, 0, 90000, 10, 12,\"R1\",\"\"", false, "Invalid record"},
+        {"a net and node under ids another circuit holds", "2000, 3,",
+         "1100, 11, 0,\"N\", 0\r\n1101, 21, 0, 0, 0, 0, 0", false, nullptr},
+        {"a circuit renamed under its own id", "1000, 99,", "1000, 99,OTHER, 0, 0, 0, 0", true, nullptr},
+    };
+    const QString named = path(QStringLiteral("Refused.OPA"));
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.what);
+        int at = 0;
+        const QByteArray file = changed(t.at, t.with, t.replace, at);
+        writeFile(named, file);
+        DB_DiscardDataBase();
+        ASSERT_TRUE(model->CreateEmptyProject());
+        const int32_t open = DB_DataBase();
+        platform.script().clearScript();
+        if (t.kind) platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+        const size_t earlier = platform.script().record().size();
+        AsciiProjectReader checked(ctx, run, &store);
+        checked.CheckFirst = true;
+        int32_t status = -1;
+        QString error;
+        ASSERT_TRUE(checked.LoadAsciiFile(status, named, error));
+        if (!t.kind) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(platform.script().record().size(), earlier);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(DB_DataBase(), open);
+        ASSERT_EQ(platform.script().record().size(), earlier + 1);
+        const ui::Shown checkedShown = platform.script().record().back();
+
+        // The load without the checks refuses the same line where the kernel refuses it.
+        platform.script().clearScript();
+        platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+        const size_t before = platform.script().record().size();
+        EXPECT_EQ(load(file), 1);
+        ASSERT_EQ(platform.script().record().size(), before + 1);
+        const ui::Shown& shown = platform.script().record().back();
+        EXPECT_EQ(checkedShown.title, shown.title);
+        EXPECT_EQ(checkedShown.text, named + QStringLiteral("\r\n") + shown.text);
+        EXPECT_TRUE(shown.title.endsWith(QString::fromLatin1(t.kind))) << shown.title.toStdString();
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("%1: ").arg(at))) << shown.text.toStdString();
     }
 }
 
