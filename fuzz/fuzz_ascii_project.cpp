@@ -1,6 +1,6 @@
 // The ASCII project reader: any bytes as a ".OPA" file are loaded or refused with a message (answered by
-// a lenient script); a loaded project converts its units and saves again. Never a crash, a hang or a
-// growth without bound.
+// a lenient script), inputs of odd size through the checks made before the open design is freed; a loaded
+// project converts its units and saves again. Never a crash, a hang or a growth without bound.
 #include <QApplication>
 #include <QBuffer>
 #include <cstdlib>
@@ -53,7 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         main::AsciiProjectReader reader(*world.ctx, run, &world.store);
         reader.FileName = QStringLiteral("F.OPA");
-        reader.LoadAsciiRecords(status, in);
+        if (size % 2 == 0) {
+            reader.LoadAsciiRecords(status, in);
+        } else {
+            // As the program loads over a project its file holds: the checks made before the open design
+            // is freed, then the load.
+            reader.CheckFirst = true;
+            QString error;
+            const bool read = reader.LoadAsciiFile(
+                status, QString::fromStdString(oxl::fuzz::writeInput("C.OPA", data, size)), error);
+            if (!read) std::abort();
+        }
         if (status == 0 && reader.ConvertUnits &&
             !main::ConvertDatabaseUnits(*world.ctx, reader.Tables, reader.TablesCarried,
                                         reader.TextSizesCarried))
