@@ -1281,7 +1281,13 @@ void OXLPRJMAIN::Form_Unload(int&) {
         K_SetHelpHandler(nullptr);
         for (int32_t& c : cursors_)
             if (c != 0) c = G_DelCur(c);
-        if (databaseCreated_) {
+        // A module let go while its run still holds the design (a stopped run's curve being handed over
+        // after the user exited anyway) goes, and ends the program, once the run has returned: the design
+        // stays for it until then.
+        int heldByRun = 1;
+        QString heldBy;
+        host_->CheckModulesBusy(heldByRun, heldBy);
+        if (databaseCreated_ && heldByRun == 0) {
             DB_DiscardDataBase();
             DB_ExitClean();
             EX_ExitClean();

@@ -1039,5 +1039,32 @@ TEST_F(EditorStepsTest, AModuleReleasedDuringTheHandOverGoesOnceTheRunHasReturne
     EXPECT_FALSE(window().isUnloaded());
 }
 
+// The user exits the program anyway while a stopped run's curve is handed over: the main window goes at
+// once, but the design stays until the run has returned (the hand-over still reads its nets), then the
+// editor's module goes.
+TEST_F(EditorStepsTest, AnExitDuringTheHandOverKeepsTheDesignUntilTheRunHasReturned) {
+    SPICMAIN* w = nullptr;
+    SPICANAL* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
+    QPointer<QObject> module = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get();
+    ASSERT_TRUE(module);
+    int32_t designAfterExit = 0, designWhenModuleWent = -1;
+    bool unloaded = false;
+    QObject::connect(module, &QObject::destroyed, [&] { designWhenModuleWent = DB_DataBase(); });
+    script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ")))
+        .answer(ui::Answer::OK);
+    script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::Yes);
+    const bool acted = runStoppedLongTransient(*w, *dialog, [&](SPICEXES&) {
+        window().widget().close();
+        unloaded = window().isUnloaded();
+        designAfterExit = DB_DataBase();
+    });
+    ASSERT_TRUE(acted) << "the hand-over of the stopped run was never seen";
+    EXPECT_TRUE(unloaded);
+    EXPECT_NE(designAfterExit, 0);
+    EXPECT_TRUE(module.isNull());
+    EXPECT_NE(designWhenModuleWent, -1);
+}
+
 }  // namespace
 }  // namespace oxl::spice::testing
