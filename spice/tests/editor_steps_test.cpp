@@ -61,6 +61,12 @@ protected:
         dialog->tvAnalysis_NodeClick(QStringLiteral("TRANAN"));
         ASSERT_TRUE(dialog->cmdRunanalysis->isEnabled());
     }
+    // The same, with the editor's module as the main program holds it (to watch it go).
+    void armLongTransient(SPICMAIN*& w, SPICANAL*& dialog, QPointer<QObject>& module) {
+        ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
+        module = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get();
+        ASSERT_TRUE(module);
+    }
     // Runs the armed transient, stops it once the console shows 6 % of its steps (millions of points to hand
     // over) and calls duringHandOver once while the editor reads the stopped run's raw file back for the
     // viewer (the window events are served on the way). True when that moment came.
@@ -1020,9 +1026,8 @@ TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
 TEST_F(EditorStepsTest, AModuleReleasedDuringTheHandOverGoesOnceTheRunHasReturned) {
     SPICMAIN* w = nullptr;
     SPICANAL* dialog = nullptr;
-    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
-    QPointer<QObject> module = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get();
-    ASSERT_TRUE(module);
+    QPointer<QObject> module;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog, module));
     shared::ModuleContext& mainContext = window().context();
     bool released = false, goneWhileClaimed = false;
     QObject::connect(module, &QObject::destroyed, &window().widget(),
@@ -1045,9 +1050,8 @@ TEST_F(EditorStepsTest, AModuleReleasedDuringTheHandOverGoesOnceTheRunHasReturne
 TEST_F(EditorStepsTest, AnExitDuringTheHandOverKeepsTheDesignUntilTheRunHasReturned) {
     SPICMAIN* w = nullptr;
     SPICANAL* dialog = nullptr;
-    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
-    QPointer<QObject> module = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get();
-    ASSERT_TRUE(module);
+    QPointer<QObject> module;
+    ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog, module));
     int32_t designAfterExit = 0, designWhenModuleWent = -1;
     bool unloaded = false;
     QObject::connect(module, &QObject::destroyed, [&] { designWhenModuleWent = DB_DataBase(); });
