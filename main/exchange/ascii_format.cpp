@@ -11,9 +11,23 @@
 
 namespace oxl::main {
 
+void SetSignedNumber(QByteArray& out, int32_t value) {
+    char digits[12];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    uint32_t u = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    *--p = value < 0 ? '-' : ' ';
+    out.resize(end - p);
+    std::memcpy(out.data(), p, size_t(end - p));
+}
+
 QByteArray SignedNumber(int32_t value) {
-    QByteArray text = QByteArray::number(value);
-    if (value >= 0) text.prepend(' ');
+    QByteArray text;
+    SetSignedNumber(text, value);
     return text;
 }
 

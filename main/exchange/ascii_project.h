@@ -34,6 +34,8 @@ class OPTNSMB;
 
 // A number field: one blank before a number that is zero or positive, "-" before a negative one.
 OXLEN_MAIN_EXPORT QByteArray SignedNumber(int32_t value);
+// The same into out, in the room out has: a writer fills its fields with no allocation of their own.
+OXLEN_MAIN_EXPORT void SetSignedNumber(QByteArray& out, int32_t value);
 // A quoted text field; a double quote inside is written doubled.
 OXLEN_MAIN_EXPORT QByteArray QuotedText(QByteArrayView text);
 // A text field written as held, unless it holds "," or a double quote: then it is quoted.
@@ -122,7 +124,7 @@ public:
     void WriteBranchRecords(int32_t& status, const std::vector<int32_t>& ids);
 
 private:
-    void set(int k, int32_t value) { Fields[size_t(k)] = SignedNumber(value); }
+    void set(int k, int32_t value) { SetSignedNumber(Fields[size_t(k)], value); }
     void circuitCaption(const char* english, const char* number);
     void pageCaption(const char* english, const char* number);
     shared::ModuleContext& ctx_;
@@ -130,6 +132,7 @@ private:
     const SettingsStore* categories_;
     std::unique_ptr<compat::SafeFileWriter> file_;
     QByteArray circuitName_, pageName_;
+    QByteArray line_;  // the record being written, its room kept from one record to the next
 };
 
 // No record comes near this many bytes; a longer line makes the file damaged at that line.

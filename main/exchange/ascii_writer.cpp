@@ -182,7 +182,9 @@ void AsciiProjectWriter::WriteAsciiRecord(int32_t& status, int fieldCount) {
         return;
     }
     ++run_.RecordCount;
-    QByteArray line = Fields[1];
+    QByteArray& line = line_;
+    line.resize(0);
+    line += Fields[1];
     for (int i = 2; i <= fieldCount; ++i) {
         line += ',';
         line += Fields[size_t(i)];

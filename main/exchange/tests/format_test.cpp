@@ -11,6 +11,20 @@ TEST(AsciiFormatTest, NumbersCarryABlankOrAMinus) {
     EXPECT_EQ(SignedNumber(1500), " 1500");
     EXPECT_EQ(SignedNumber(-2540000), "-2540000");
     EXPECT_EQ(SignedNumber(INT32_MIN), "-2147483648");
+    EXPECT_EQ(SignedNumber(INT32_MAX), " 2147483647");
+}
+
+// A writer's field takes each number in the room of the one before it, longer or shorter, and a field that
+// shares its bytes with a line already written leaves that line as it was.
+TEST(AsciiFormatTest, AFieldTakesEachNumberInPlaceOfTheLast) {
+    QByteArray field = "\"a text field longer than any number\"";
+    const QByteArray written = field;
+    for (const int32_t value : {-2147483647 - 1, 7, -45, 2147483647, 0, 120000000}) {
+        SetSignedNumber(field, value);
+        EXPECT_EQ(field, SignedNumber(value)) << value;
+    }
+    EXPECT_EQ(written, "\"a text field longer than any number\"");
+    EXPECT_EQ(field, " 120000000");
 }
 
 TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
