@@ -1,5 +1,6 @@
 // The ASCII project writer: one section writer per record group, every line through WriteAsciiRecord.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "main/exchange/ascii_project.h"
@@ -182,14 +183,20 @@ void AsciiProjectWriter::WriteAsciiRecord(int32_t& status, int fieldCount) {
         return;
     }
     ++run_.RecordCount;
+    // The fields with a comma between each two and the line end, copied once into a line of their length.
+    qsizetype length = fieldCount + 1;
+    for (int i = 1; i <= fieldCount; ++i) length += Fields[size_t(i)].size();
     QByteArray& line = line_;
-    line.resize(0);
-    line += Fields[1];
-    for (int i = 2; i <= fieldCount; ++i) {
-        line += ',';
-        line += Fields[size_t(i)];
+    line.resize(length);
+    char* out = line.data();
+    for (int i = 1; i <= fieldCount; ++i) {
+        const QByteArray& f = Fields[size_t(i)];
+        if (i > 1) *out++ = ',';
+        std::memcpy(out, f.constData(), size_t(f.size()));
+        out += f.size();
     }
-    line += "\r\n";
+    *out++ = '\r';
+    *out = '\n';
     if (!file_ || !file_->write(line)) {
         ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create/write to file: ", "99335") +
                              (file_ ? file_->path() + QStringLiteral("\r\n") + file_->error() : QString()),
