@@ -25,6 +25,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -200,6 +201,20 @@ int main(int argc, char** argv) {
             [&] { return save(copies[i]); },
             [&] { return plainWrite(copies[i].toStdString() + ".plain", texts[i]); }, 0, 5);
     }
+    // The save's growth before the large designs' files are written: both sizes' saves (each ends with its
+    // file on the disk) start from a disk with nothing else of the bench's still to be written.
+    ::sync();
+    growthRounds(
+        "ASCII project save 50k / 5k components",
+        [&] {
+            load(files[0]);
+            return save(copies[0]);
+        },
+        [&] {
+            load(files[1]);
+            return save(copies[1]);
+        },
+        11, 5);
     // The user's whole wait and the peak memory of a load with a same-size project open.
     auto keepAside = [](oxl::main::KeptDesign& kept) {
         return oxl::main::KeptDesign::RoomForSecondDesign() ? kept.KeepInMemory() : kept.Keep();
@@ -334,17 +349,6 @@ int main(int argc, char** argv) {
     growthRounds(
         "ASCII project load 50k / 5k components", [&] { return load(files[0]); },
         [&] { return load(files[1]); }, 11, 5);
-    growthRounds(
-        "ASCII project save 50k / 5k components",
-        [&] {
-            load(files[0]);
-            return save(copies[0]);
-        },
-        [&] {
-            load(files[1]);
-            return save(copies[1]);
-        },
-        11, 5);
     DB_DiscardDataBase();
     if (failed) std::printf("a load or save failed\n");
     return failed ? 1 : 0;
