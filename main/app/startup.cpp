@@ -1,5 +1,6 @@
 #include "main/app/startup.h"
 
+#include <dlfcn.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "main/host/suite_modules.h"
 #include "main/window/firststart.h"
@@ -101,6 +103,7 @@ ProgramSession::Result ProgramSession::start() {
 
     ctx_ = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"),
                                                    *platform_);
+    if (options_.beforeMainWindow) options_.beforeMainWindow();
     window_ = &ctx_->forms().load<OXLPRJMAIN>(*ctx_, options_.settingsFolder);
     if (window_->isUnloaded()) {
         if (window_->SecondInstance) return Result::SecondInstance;
@@ -214,6 +217,28 @@ private:
     size_t index_ = 0, shot_ = 0;
 };
 
+// The system's font configuration (fontconfig, under Qt's text on Linux) loads in some 5 ms at the first
+// text the main window measures. It loads on a second thread while the application object and the start-up
+// context are made; the main window waits for it rather than load it a second time. fontconfig is
+// thread-safe, and it is in the process already when Qt uses it: nothing is loaded for it here.
+class FontConfigurationWarmUp {
+public:
+    FontConfigurationWarmUp() {
+        using Init = int (*)();
+        if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+            thread_ = std::thread([init] { init(); });
+    }
+    ~FontConfigurationWarmUp() { wait(); }
+    FontConfigurationWarmUp(const FontConfigurationWarmUp&) = delete;
+    FontConfigurationWarmUp& operator=(const FontConfigurationWarmUp&) = delete;
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
 // With OXLEN_EXIT_AT_FIRST_IDLE set, the program leaves the first time its event loop has nothing left to do:
 // the moment a user could first work with it. The start-up bench times the whole program to that moment.
 void exitAtFirstIdleWhenAsked() {
@@ -228,6 +253,7 @@ void exitAtFirstIdleWhenAsked() {
 }  // namespace
 
 int runOxlen2000(int argc, char** argv) {
+    FontConfigurationWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Oxlen2000"));
 
@@ -237,6 +263,7 @@ int runOxlen2000(int argc, char** argv) {
         std::fprintf(stderr, "Oxlen2000: %s\n", qPrintable(error));
         return 2;
     }
+    options.beforeMainWindow = [&fonts] { fonts.wait(); };
     ProgramSession session(options);
     const ProgramSession::Result result = session.start();
     for (const QString& p : session.firstStartProblems())
