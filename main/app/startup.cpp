@@ -8,8 +8,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "main/host/suite_modules.h"
@@ -218,25 +221,44 @@ private:
 };
 
 // The system's font configuration (fontconfig, under Qt's text on Linux) loads in some 5 ms at the first
-// text the main window measures. It loads on a second thread while the application object and the start-up
-// context are made; the main window waits for it rather than load it a second time. fontconfig is
-// thread-safe, and it is in the process already when Qt uses it: nothing is loaded for it here.
+// text the main window measures. A second thread loads it while the application object and the start-up
+// context are made; the main window waits for it rather than load it a second time, and loads it itself
+// when that thread has not begun by then. fontconfig is thread-safe, and it is in the process already when
+// Qt uses it: nothing is loaded for it here.
 class FontConfigurationWarmUp {
 public:
     FontConfigurationWarmUp() {
         using Init = int (*)();
-        if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
-            thread_ = std::thread([init] { init(); });
+        const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+        if (!init) return;
+        load_ = std::make_shared<Load>(init);
+        std::thread([load = load_] { load->run(); }).detach();
     }
     ~FontConfigurationWarmUp() { wait(); }
     FontConfigurationWarmUp(const FontConfigurationWarmUp&) = delete;
     FontConfigurationWarmUp& operator=(const FontConfigurationWarmUp&) = delete;
+    // Returns once the configuration is loaded.
     void wait() {
-        if (thread_.joinable()) thread_.join();
+        if (!load_) return;
+        load_->run();
+        load_->done.wait();
     }
 
 private:
-    std::thread thread_;
+    struct Load {
+        explicit Load(int (*f)()) : init(f), done(finished.get_future()) {}
+        // The first caller loads; a later one returns at once.
+        void run() {
+            if (claimed.exchange(true)) return;
+            init();
+            finished.set_value();
+        }
+        int (*init)();
+        std::atomic<bool> claimed{false};
+        std::promise<void> finished;
+        std::future<void> done;
+    };
+    std::shared_ptr<Load> load_;
 };
 
 // With OXLEN_EXIT_AT_FIRST_IDLE set, the program leaves the first time its event loop has nothing left to do:
