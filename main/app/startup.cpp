@@ -106,8 +106,12 @@ ProgramSession::Result ProgramSession::start() {
 
     ctx_ = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"),
                                                    *platform_);
-    if (options_.beforeMainWindow) options_.beforeMainWindow();
-    window_ = &ctx_->forms().load<OXLPRJMAIN>(*ctx_, options_.settingsFolder);
+    // Made, then waited for: what the window makes in its constructor goes on meanwhile.
+    window_ = &ctx_->forms().loadWith<OXLPRJMAIN>(
+        [this](OXLPRJMAIN&) {
+            if (options_.beforeMainWindow) options_.beforeMainWindow();
+        },
+        *ctx_, options_.settingsFolder);
     if (window_->isUnloaded()) {
         if (window_->SecondInstance) return Result::SecondInstance;
         failure_ = window_->startupFailure();

@@ -45,8 +45,9 @@ struct StartupOptions {
     // The interaction service (not owned). Null: the program's own - message boxes for a person, or the
     // lenient scripted one when unattended. Tests pass their ScriptedInteraction.
     ui::Interaction* interaction = nullptr;
-    // Called once the platform and the module context are made, just before the main window loads: the
-    // program waits there for the start-up work it began beside the main thread.
+    // Called once the platform, the module context and the main window's object are made, before the
+    // window builds its controls and loads: the program waits there for the start-up work it began beside
+    // the main thread.
     std::function<void()> beforeMainWindow;
 };
 
