@@ -1,5 +1,6 @@
 #include "main/app/startup.h"
 
+#include <dlfcn.h>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
@@ -7,8 +8,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "main/host/suite_modules.h"
 #include "main/window/firststart.h"
@@ -101,7 +106,12 @@ ProgramSession::Result ProgramSession::start() {
 
     ctx_ = std::make_unique<shared::ModuleContext>(QStringLiteral("Oxlen2000"), QStringLiteral("Oxlen2000"),
                                                    *platform_);
-    window_ = &ctx_->forms().load<OXLPRJMAIN>(*ctx_, options_.settingsFolder);
+    // Made, then waited for: what the window makes in its constructor goes on meanwhile.
+    window_ = &ctx_->forms().loadWith<OXLPRJMAIN>(
+        [this](OXLPRJMAIN&) {
+            if (options_.beforeMainWindow) options_.beforeMainWindow();
+        },
+        *ctx_, options_.settingsFolder);
     if (window_->isUnloaded()) {
         if (window_->SecondInstance) return Result::SecondInstance;
         failure_ = window_->startupFailure();
@@ -214,6 +224,47 @@ private:
     size_t index_ = 0, shot_ = 0;
 };
 
+// The system's font configuration (fontconfig, under Qt's text on Linux) loads in some 5 ms at the first
+// text the main window measures. A second thread loads it while the application object and the start-up
+// context are made; the main window waits for it rather than load it a second time, and loads it itself
+// when that thread has not begun by then. fontconfig is thread-safe, and it is in the process already when
+// Qt uses it: nothing is loaded for it here.
+class FontConfigurationWarmUp {
+public:
+    FontConfigurationWarmUp() {
+        using Init = int (*)();
+        const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+        if (!init) return;
+        load_ = std::make_shared<Load>(init);
+        std::thread([load = load_] { load->run(); }).detach();
+    }
+    ~FontConfigurationWarmUp() { wait(); }
+    FontConfigurationWarmUp(const FontConfigurationWarmUp&) = delete;
+    FontConfigurationWarmUp& operator=(const FontConfigurationWarmUp&) = delete;
+    // Returns once the configuration is loaded.
+    void wait() {
+        if (!load_) return;
+        load_->run();
+        load_->done.wait();
+    }
+
+private:
+    struct Load {
+        explicit Load(int (*f)()) : init(f), done(finished.get_future()) {}
+        // The first caller loads; a later one returns at once.
+        void run() {
+            if (claimed.exchange(true)) return;
+            init();
+            finished.set_value();
+        }
+        int (*init)();
+        std::atomic<bool> claimed{false};
+        std::promise<void> finished;
+        std::future<void> done;
+    };
+    std::shared_ptr<Load> load_;
+};
+
 // With OXLEN_EXIT_AT_FIRST_IDLE set, the program leaves the first time its event loop has nothing left to do:
 // the moment a user could first work with it. The start-up bench times the whole program to that moment.
 void exitAtFirstIdleWhenAsked() {
@@ -228,6 +279,7 @@ void exitAtFirstIdleWhenAsked() {
 }  // namespace
 
 int runOxlen2000(int argc, char** argv) {
+    FontConfigurationWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Oxlen2000"));
 
@@ -237,6 +289,7 @@ int runOxlen2000(int argc, char** argv) {
         std::fprintf(stderr, "Oxlen2000: %s\n", qPrintable(error));
         return 2;
     }
+    options.beforeMainWindow = [&fonts] { fonts.wait(); };
     ProgramSession session(options);
     const ProgramSession::Result result = session.start();
     for (const QString& p : session.firstStartProblems())

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct StartupOptions {
     // The interaction service (not owned). Null: the program's own - message boxes for a person, or the
     // lenient scripted one when unattended. Tests pass their ScriptedInteraction.
     ui::Interaction* interaction = nullptr;
+    // Called once the platform, the module context and the main window's object are made, before the
+    // window builds its controls and loads: the program waits there for the start-up work it began beside
+    // the main thread.
+    std::function<void()> beforeMainWindow;
 };
 
 // The command line "Oxlen2000 [settings folder] [--click <tool name> | --select <node key>]...

@@ -1,5 +1,6 @@
 #include "main/window/OXLLABEL.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -32,6 +33,29 @@ QPixmap splashPicture(const QString& programFolder) {
     return QPixmap::fromImage(img);
 }
 
+// Gives the label its picture when it is first painted: the start-up hides the splash again before its
+// window is exposed as a rule, and the about box keeps it hidden, so the picture is mostly never decoded.
+class PictureAtFirstPaint : public QObject {
+public:
+    PictureAtFirstPaint(QLabel& label, QString programFolder)
+        : QObject(&label), programFolder_(std::move(programFolder)) {
+        label.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            static_cast<QLabel*>(watched)->setPixmap(splashPicture(programFolder_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString programFolder_;
+};
+
 }  // namespace
 
 OXLLABEL::OXLLABEL(forms::FormHost& host, const SettingsStore& store, QString programFolder)
@@ -61,7 +85,7 @@ void OXLLABEL::createControls() {
         forms::makeControl<QPushButton>(*this, picAbout, "F_OK", {2925, 4620, 1515, 345}, "OK", "14268");
     F_Splash = forms::makeControl<QLabel>(*this, nullptr, "F_Splash", {0, 0, 6825, 5205});
     F_Splash->setScaledContents(true);
-    F_Splash->setPixmap(splashPicture(programFolder_));
+    new PictureAtFirstPaint(*F_Splash, programFolder_);
     F_Splash->hide();
     setDefaultButton(F_OKButton);
     // Escape closes the about box as OK does.

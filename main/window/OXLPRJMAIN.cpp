@@ -128,6 +128,11 @@ QImage pictureStrip(const QString& programFolder, const QString& file, int drawn
     return img;
 }
 
+std::pair<QImage, QImage> pictureStrips(const QString& programFolder) {
+    return {pictureStrip(programFolder, QStringLiteral("PicExplist.png"), 7, false),
+            pictureStrip(programFolder, QStringLiteral("picTasklist.png"), 49, true)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -210,6 +215,8 @@ OXLPRJMAIN::OXLPRJMAIN(shared::ModuleContext& ctx, QString commandLine)
         ctx_.ui().msgBox(text, ui::mb::Exclamation, QStringLiteral("Oxlen 2000"));
     };
     backup_ = std::make_unique<ProjectBackup>(std::move(h));
+    // Decoding the strips takes a millisecond or two that the window's building need not wait for.
+    stripsAhead_ = std::async(std::launch::async, pictureStrips, GetServerPath());
 }
 
 OXLPRJMAIN::~OXLPRJMAIN() {
@@ -529,8 +536,7 @@ bool OXLPRJMAIN::LoadExplProfile() {
 }
 
 void OXLPRJMAIN::LoadPictures() {
-    const QImage exp = pictureStrip(GetServerPath(), QStringLiteral("PicExplist.png"), 7, false);
-    const QImage tsk = pictureStrip(GetServerPath(), QStringLiteral("picTasklist.png"), 49, true);
+    const auto [exp, tsk] = stripsAhead_.valid() ? stripsAhead_.get() : pictureStrips(GetServerPath());
     forms::PictureClip clipE, clipT;
     clipE.setPicture(exp);
     clipT.setPicture(tsk);

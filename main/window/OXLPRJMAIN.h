@@ -4,12 +4,15 @@
 // It is the module host's main window (HostActions) and the settings store's host (SettingsHost).
 #include <QFrame>
 #include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "main/host/host_actions.h"
@@ -250,6 +253,9 @@ private:
 
     shared::ModuleContext& ctx_;
     std::vector<QIcon> taskIcons_;  // by picture - 1; cleared whenever the task list's pictures change
+    // The explorer's and the task list's picture strips, read from the program folder on a second thread
+    // while the window is built; the start-up's LoadPictures takes them, later ones read them again.
+    std::future<std::pair<QImage, QImage>> stripsAhead_;
     QString commandLine_;
     SettingsStore store_;
     std::unique_ptr<ModuleHost> host_;

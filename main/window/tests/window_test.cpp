@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "main/host/app_state.h"
 #include "main/host/module_host.h"
+#include "main/window/OXLLABEL.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
 #include "main/window/tests/main_window_fixture.h"
@@ -364,6 +366,24 @@ TEST_F(MainWindowTest, ARefreshThatCannotReadTheProfileTellsItAndTheProgramGoesO
     EXPECT_FALSE(w.isUnloaded());
     EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX1"));
     EXPECT_FALSE(taskKeys().isEmpty());
+}
+
+// The splash face shows the shipped start-up picture once it is painted.
+TEST_F(MainWindowTest, TheSplashFaceShowsTheShippedPictureWhenPainted) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded()) << w.startupFailure().toStdString();
+    OXLLABEL& splash = ctx->forms().loadNew<OXLLABEL>(*ctx, w.store(), w.GetServerPath());
+    splash.showSplashFace();
+    splash.show();
+    const QImage painted = splash.F_Splash->grab().toImage();
+    const QImage shipped(QDir(w.GetServerPath()).filePath(QStringLiteral("pictures/OXLLABEL.png")));
+    ASSERT_FALSE(shipped.isNull());
+    EXPECT_EQ(splash.F_Splash->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              shipped.convertToFormat(QImage::Format_RGB32));
+    // The label is painted with the picture, not its grey background.
+    EXPECT_NE(painted.pixelColor(painted.width() / 2, painted.height() / 2), QColor(192, 192, 192));
+    splash.hide();
+    ctx->forms().unload(splash);
 }
 
 TEST_F(MainWindowTest, ASecondInstanceLeavesSilently) {

@@ -387,20 +387,37 @@ void Band::clearTools() {
 }
 
 void Band::rebuild() {
-    auto fill = [this](QWidget* w) {
-        for (QAction* a : w->actions()) {
-            w->removeAction(a);
-            if (a->isSeparator() && a->parent() == w) delete a;
+    // The actions the band's widget is to hold, in order; null for a separator before a tool that begins a
+    // group.
+    std::vector<QAction*> wanted;
+    for (Tool* t : tools_) {
+        if (t->beginGroup() && !wanted.empty()) wanted.push_back(nullptr);
+        wanted.push_back(t->action());
+    }
+    // When the widget's actions begin the wanted ones (a tool added at the end), only the rest is added: the
+    // buttons and entries there stay, instead of all of them being made again at every tool added.
+    auto fill = [&wanted](QWidget* w) {
+        const QList<QAction*> now = w->actions();
+        size_t kept = 0;
+        while (kept < size_t(now.size()) && kept < wanted.size()) {
+            QAction* a = now[qsizetype(kept)];
+            if (wanted[kept] ? a != wanted[kept] : !(a->isSeparator() && a->parent() == w)) break;
+            ++kept;
         }
-        bool first = true;
-        for (Tool* t : tools_) {
-            if (t->beginGroup() && !first) {
-                auto* sep = new QAction(w);
-                sep->setSeparator(true);
-                w->addAction(sep);
+        if (kept < size_t(now.size())) {
+            for (QAction* a : now) {
+                w->removeAction(a);
+                if (a->isSeparator() && a->parent() == w) delete a;
             }
-            w->addAction(t->action());
-            first = false;
+            kept = 0;
+        }
+        for (size_t i = kept; i < wanted.size(); ++i) {
+            QAction* a = wanted[i];
+            if (!a) {
+                a = new QAction(w);
+                a->setSeparator(true);
+            }
+            w->addAction(a);
         }
     };
     // A tool bar first: a combo or label tool's widget can stand in one place only.

@@ -34,14 +34,11 @@ float twipsOf(double px) {
 
 int ImageList::Add(const QImage& picture, const QString& key) {
     if (!key.isEmpty() && indexOf(key) != 0) throw std::invalid_argument("image key is not unique");
-    QImage img = picture;
     if (images_.empty() && width_ == 0) {
         width_ = picture.width();
         height_ = picture.height();
     }
-    if (width_ > 0 && height_ > 0 && img.size() != QSize(width_, height_))
-        img = img.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    images_.push_back({key, std::move(img), useMask_, mask_, {}});
+    images_.push_back({key, picture, QSize(width_, height_), useMask_, mask_, {}});
     return Count();
 }
 
@@ -53,10 +50,13 @@ QPixmap ImageList::ListImage(int index) const {
     if (index < 1 || index > Count()) return {};
     const Entry& e = images_[static_cast<size_t>(index - 1)];
     if (e.pixmap.isNull() && !e.image.isNull()) {
-        e.pixmap = QPixmap::fromImage(e.image);
+        const QImage img = e.size.width() > 0 && e.size.height() > 0 && e.image.size() != e.size
+                               ? e.image.scaled(e.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               : e.image;
+        e.pixmap = QPixmap::fromImage(img);
         if (e.masked)
             e.pixmap.setMask(
-                QBitmap::fromImage(e.image.createMaskFromColor(e.mask | 0xFF000000u, Qt::MaskInColor)));
+                QBitmap::fromImage(img.createMaskFromColor(e.mask | 0xFF000000u, Qt::MaskInColor)));
     }
     return e.pixmap;
 }

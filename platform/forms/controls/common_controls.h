@@ -43,10 +43,11 @@ public:
 
 private:
     // The pixmap is made at the first showing: a list of many pictures of which a few are shown (the task
-    // list's 121) costs no conversion and masking at start-up.
+    // list's 121) costs no scaling, conversion and masking at start-up.
     struct Entry {
         QString key;
-        QImage image;
+        QImage image;  // as added; scaled to size when first shown
+        QSize size;
         bool masked = false;
         QRgb mask = 0;
         mutable QPixmap pixmap;

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
+#include <string_view>
 
 #include "platform/forms/controls.h"
 #include "platform/forms/controls/command_bar.h"
@@ -117,6 +119,56 @@ TEST_F(CommandBarTest, AnEqualPictureDrawnAgainSharesItsPixmap) {
     QImage masked = tool.action()->icon().pixmap(QSize(16, 16)).toImage();
     EXPECT_EQ(qAlpha(masked.pixel(5, 5)), 0);
     EXPECT_NE(qAlpha(masked.pixel(5, 6)), 0);
+}
+
+// A band's tool bar and its menu hold the tools' actions in order, a separator where a group begins (never
+// before the first tool), whatever order tools are added, grouped and removed in; a tool added at the end
+// leaves the buttons already there as they are.
+TEST_F(CommandBarTest, ToolsAndGroupSeparatorsFollowEveryChangeOfTheBand) {
+    test::EmptyMainForm form(host);
+    CommandBar bar(form, "atvTest");
+    Band& tools = bar.addBand("tbTasks", BandKind::ToolBar);
+    tools.setDockState(Right);
+    Band& popup = bar.addBand("mnuTasks", BandKind::Popup);
+    // The widget's actions as tool ids, "|" for a separator.
+    const auto shown = [](const QWidget* w) {
+        QStringList out;
+        for (QAction* a : w->actions())
+            out << (a->isSeparator() ? QStringLiteral("|") : a->objectName().right(1));
+        return out.join(QLatin1Char(' '));
+    };
+    for (Band* band : {&tools, &popup}) {
+        for (int i = 1; i <= 3; ++i) band->addTool(i, QStringLiteral("T%1").arg(i), ToolKind::Button);
+    }
+    QWidget* firstButton = tools.toolBar()->widgetForAction(tools.toolAt(0)->action());
+    ASSERT_NE(firstButton, nullptr);
+    const struct {
+        const char* step;
+        std::function<void(Band&)> change;
+        const char* expected;
+    } steps[] = {
+        {"added at the end", [](Band& b) { b.addTool(4, QStringLiteral("T4"), ToolKind::Button); },
+         "1 2 3 4"},
+        {"a group begun", [](Band& b) { b.toolAt(2)->setBeginGroup(true); }, "1 2 | 3 4"},
+        {"a tool added after it", [](Band& b) { b.addTool(5, QStringLiteral("T5"), ToolKind::Button); },
+         "1 2 | 3 4 5"},
+        {"the first tool grouped", [](Band& b) { b.toolAt(0)->setBeginGroup(true); }, "1 2 | 3 4 5"},
+        {"a tool before the group removed", [](Band& b) { b.removeTool(QStringLiteral("T2")); }, "1 | 3 4 5"},
+        {"the group ended", [](Band& b) { b.tool(QStringLiteral("T3"))->setBeginGroup(false); }, "1 3 4 5"},
+        {"a grouped tool added at the end",
+         [](Band& b) { b.addTool(6, QStringLiteral("T6"), ToolKind::Button).setBeginGroup(true); },
+         "1 3 4 5 | 6"},
+        {"all cleared", [](Band& b) { b.clearTools(); }, ""},
+        {"one added again", [](Band& b) { b.addTool(7, QStringLiteral("T7"), ToolKind::Button); }, "7"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        for (Band* band : {&tools, &popup}) s.change(*band);
+        EXPECT_EQ(shown(tools.toolBar()), QLatin1String(s.expected));
+        EXPECT_EQ(shown(popup.menu()), QLatin1String(s.expected));
+        if (std::string_view(s.step) == "added at the end")
+            EXPECT_EQ(tools.toolBar()->widgetForAction(tools.toolAt(0)->action()), firstButton);
+    }
 }
 
 TEST_F(CommandBarTest, ClicksTogglesShortcutsAndEnabledState) {
