@@ -119,19 +119,6 @@ NamePrefilter::NamePrefilter(int kind, const Criteria& c, const SearchOptions& o
     }
 }
 
-bool NamePrefilter::rejects(std::string_view name) const {
-    if (prefix_.isEmpty()) return false;
-    if (name.size() < static_cast<size_t>(prefix_.size())) return true;
-    for (qsizetype i = 0; i < prefix_.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[static_cast<size_t>(i)]);
-        if (b >= 0x80) return false;  // beyond ASCII the full match decides
-        const char ch =
-            caseSensitive_ || b < 'a' || b > 'z' ? static_cast<char>(b) : static_cast<char>(b - 'a' + 'A');
-        if (ch != prefix_[i]) return true;
-    }
-    return false;
-}
-
 MultiTypeMatcher::MultiTypeMatcher(const QString& sLookUp) {
     if (sLookUp.isEmpty()) return;
     for (const QString& e : sLookUp.split(u',')) {

@@ -54,11 +54,23 @@ class O2KBRWSR_EXPORT NamePrefilter {
 public:
     NamePrefilter() = default;
     NamePrefilter(int kind, const Criteria& c, const SearchOptions& o);
-    bool active() const { return !prefix_.isEmpty(); }
-    bool rejects(std::string_view name) const;
+    bool active() const { return !prefix_.empty(); }
+    // Inline: a search asks this of every name of every library.
+    bool rejects(std::string_view name) const {
+        if (prefix_.empty()) return false;
+        if (name.size() < prefix_.size()) return true;
+        for (size_t i = 0; i < prefix_.size(); ++i) {
+            const auto b = static_cast<unsigned char>(name[i]);
+            if (b >= 0x80) return false;  // beyond ASCII the full match decides
+            const char ch = caseSensitive_ || b < 'a' || b > 'z' ? static_cast<char>(b)
+                                                                 : static_cast<char>(b - 'a' + 'A');
+            if (ch != prefix_[i]) return true;
+        }
+        return false;
+    }
 
 private:
-    QByteArray prefix_;
+    std::string prefix_;
     bool caseSensitive_ = false;
 };
 

@@ -277,13 +277,14 @@ void frmO32_LibBrowser::ScanPartLibraries(int32_t& lStatus) {
     lStatus = 0;
     const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
     const Criteria& c = KindCriteria[0];
+    PartTextFields reuse;
     scanLibraries(
         0, s_.PartResults,
-        [](const LibraryInfoRow& info, const QString& library) {
+        [&reuse](const LibraryInfoRow& info, const QString& library) {
             PartResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetPartProperties(r, info.text);
+            SetPartProperties(r, info.text, &reuse);
             return r;
         },
         [&](const PartResult& r) { return MatchPartCriteria(r, c, o); });
