@@ -3,6 +3,8 @@
 // module reports itself busy, and events run at the yields only.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <iterator>
@@ -131,11 +133,26 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
             ShowBrowserMessage(scanning + scanningPath +
                                QStringLiteral("   (%1 / %2)").arg(scanningDone).arg(total));
     };
+    // Growing the result array or the list's key table moves or places again all they hold, in one piece
+    // that takes longer the more is listed: it comes just after a turn, with room for what the coming turns
+    // add, so that it starts a stretch between turns instead of lengthening one.
+    std::vector<Result> found;  // the records of the library being read
+    size_t atLastTurn = 0;
+    auto growAhead = [&] {
+        const size_t held = results.size() + found.size(), added = held - std::min(held, atLastTurn);
+        atLastTurn = held;
+        const size_t needed = held + 2 * added;
+        if (results.capacity() >= needed) return;
+        const size_t room = std::max(needed, 2 * held);
+        results.reserve(room);
+        resultList(kind)->reserve(static_cast<int>(std::min<size_t>(room, INT_MAX)));
+    };
     auto turn = [&] {
         if (sinceTurn.elapsed() < 50) return;
         present();
         op.yield();
         sinceTurn.restart();
+        growAhead();
     };
     // After a library: its records are listed at the next turn, except the first rows of the list (they
     // size its columns) and a large batch (listed at once, as the next turn would hold the window longer).
@@ -145,9 +162,8 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
         const int listed = resultList(kind)->ItemCount(), unlisted = s_.resultCount(kind) - listed;
         if (unlisted > 0 && (listed == 0 || unlisted >= 1024)) present();
     };
-    // The records of the library being read join the results when it is done, so that a turn inside it
-    // lists only the libraries before.
-    std::vector<Result> found;
+    // The records of the library being read (found) join the results when it is done, so that a turn inside
+    // it lists only the libraries before.
     try {
         if (FindInListMode) {
             ResultMark[kind] = 0;

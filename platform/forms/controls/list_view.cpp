@@ -278,7 +278,7 @@ ListView::Item& ListView::Add(const QString& key, const QString& text, const QSt
     int* keySlot = nullptr;
     if (!key.isEmpty()) {
         const qsizetype keys = byKey_.size();
-        keySlot = &byKey_[key];
+        keySlot = &byKey_[detail::ListKey(key)];
         if (byKey_.size() == keys) throw std::invalid_argument("item key is not unique");
     }
     int slot;
@@ -328,7 +328,7 @@ void ListView::renumber(size_t from) {
 }
 
 ListView::Item* ListView::ListItems(const QString& key) const {
-    auto it = byKey_.constFind(key);
+    auto it = byKey_.constFind(detail::ListKey(key));
     return it == byKey_.constEnd() ? nullptr : const_cast<Item*>(&items_[size_t(*it)]);
 }
 
@@ -346,7 +346,7 @@ void ListView::Remove(const QString& key) {
     Item* it = ListItems(key);
     if (!it) return;
     const int row = it->row_, slot = it->slot_;
-    byKey_.remove(key);
+    byKey_.remove(detail::ListKey(key));
     if (pending(*it)) {
         const size_t at = size_t(row) - rows_.size();
         pending_.erase(pending_.begin() + std::ptrdiff_t(at));

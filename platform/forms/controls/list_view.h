@@ -21,7 +21,18 @@ class ImageList;
 
 namespace detail {
 class ListModel;
+
+// A row key with its hash kept: a key table that grows places every key again without reading its text.
+struct ListKey {
+    QString text;
+    size_t hash = 0;
+    explicit ListKey(const QString& key) : text(key), hash(qHash(key, 0)) {}
+    bool operator==(const ListKey& other) const { return hash == other.hash && text == other.text; }
+};
+inline size_t qHash(const ListKey& key, size_t seed) noexcept {
+    return key.hash ^ seed;
 }
+}  // namespace detail
 
 class OXL_FORMS_EXPORT ListView : public QTreeView {
     Q_OBJECT
@@ -158,7 +169,7 @@ private:
     std::deque<Item> items_;  // stable addresses; removed rows wait in free_ for reuse
     std::vector<int> free_;
     std::vector<int> rows_;  // slots in the shown order
-    QHash<QString, int> byKey_;
+    QHash<detail::ListKey, int> byKey_;
     std::vector<QString> captions_;
     ImageList* images_ = nullptr;
     mutable std::vector<QIcon> icons_;
