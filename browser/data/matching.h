@@ -69,6 +69,21 @@ public:
         return false;
     }
 
+    // The first row from `from` on and below `end` whose name the first byte alone does not reject, else
+    // end; firsts holds each row's first name byte, 0 for an empty name (LibraryInfoRows::firsts).
+    size_t next(std::string_view firsts, size_t from, size_t end) const {
+        if (prefix_.empty()) return from;
+        const auto first = static_cast<unsigned char>(prefix_[0]);
+        const unsigned char other = caseSensitive_ || first < 'A' || first > 'Z'
+                                        ? first
+                                        : static_cast<unsigned char>(first - 'A' + 'a');
+        for (; from < end; ++from) {
+            const auto b = static_cast<unsigned char>(firsts[from]);
+            if (b == first || b == other || b == 0 || b >= 0x80) break;
+        }
+        return from;
+    }
+
 private:
     std::string prefix_;
     bool caseSensitive_ = false;

@@ -212,12 +212,13 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 s_.CurrentFile = path;
                 const auto infoKind =
                     kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
-                // A library read before and unchanged since has the header it had then; another one is
-                // checked and its header read in one opening of the file.
+                // A library read before and unchanged since (a regular file, as its status just said) has
+                // the header it had then; another one is checked and its header read in one opening of the
+                // file.
                 const LibraryInfoRows* rows = libraryInfo.kept(path, infoKind);
                 int32_t directory = 0, entries = 0;
                 const int32_t opened =
-                    rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, entries);
+                    rows ? CheckFileOpen(path, true) : OpenLibraryHeader(path, directory, entries);
                 if (opened == 1) {
                     present();
                     ShowBrowserError(s_, 200, path);
@@ -249,15 +250,20 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     }
                 }
                 const size_t count = rows->size();
-                for (size_t j = 0; j < count; ++j) {
-                    if (StopRequested) break;
-                    // Asking the clock every few entries is enough for a turn every 50 ms.
-                    if ((j & 255) == 0) turn();
-                    if (prefilter.rejects(rows->name(j))) continue;
-                    Result r = build((*rows)[j], entry);
-                    if (!match(r)) continue;
-                    r.Status = projectIndex.status(kind, r.Name);
-                    found.push_back(std::move(r));
+                const std::string_view firsts = rows->firsts();
+                // In blocks of entries: asking the clock every few entries is enough for a turn every 50 ms.
+                // Within a block, the entries whose first name byte rules them out are passed over at once.
+                for (size_t block = 0; block < count && !StopRequested; block += 256) {
+                    turn();
+                    const size_t end = std::min(count, block + 256);
+                    for (size_t j = prefilter.next(firsts, block, end); j < end && !StopRequested;
+                         j = prefilter.next(firsts, j + 1, end)) {
+                        if (prefilter.rejects(rows->name(j))) continue;
+                        Result r = build((*rows)[j], entry);
+                        if (!match(r)) continue;
+                        r.Status = projectIndex.status(kind, r.Name);
+                        found.push_back(std::move(r));
+                    }
                 }
                 // A turn that is due comes before this library's rows are listed, not after.
                 if (!StopRequested) turn();
