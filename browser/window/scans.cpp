@@ -17,6 +17,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/runtime.h"
 #include "platform/ui/interaction.h"
@@ -208,14 +209,17 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 ++done;
                 turn();
                 if (StopRequested) break;
-                const QString path = LibraryPath(s_.LibDir, entry);
-                s_.CurrentFile = path;
                 const auto infoKind =
                     kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
                 // A library read before and unchanged since (a regular file, as its status just said) has
                 // the header it had then; another one is checked and its header read in one opening of the
-                // file.
-                const LibraryInfoRows* rows = libraryInfo.kept(path, infoKind);
+                // file. One kept under the entry's very name is found by the status alone: the file is there
+                // under that name, which is then the path the name's resolution gives.
+                const QString exact = compat::paths::fromStored(s_.LibDir + u'\\' + entry);
+                const LibraryInfoRows* rows = libraryInfo.kept(exact, infoKind);
+                const QString path = rows ? exact : LibraryPath(s_.LibDir, entry);
+                s_.CurrentFile = path;
+                if (!rows && path != exact) rows = libraryInfo.kept(path, infoKind);
                 int32_t directory = 0, entries = 0;
                 const int32_t opened =
                     rows ? CheckFileOpen(path, true) : OpenLibraryHeader(path, directory, entries);
