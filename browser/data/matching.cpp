@@ -100,6 +100,16 @@ QString NumericName(const QString& text) {
 }
 
 bool PatternMatch(const QString& text, const QString& pattern) {
+    // A pattern of plain characters, maybe ending in stars (the usual "74*"), is the text itself or its
+    // start: told without compiling the pattern.
+    qsizetype plain = 0;
+    while (plain < pattern.size() && pattern[plain] != u'?' && pattern[plain] != u'#' &&
+           pattern[plain] != u'*' && pattern[plain] != u'[')
+        ++plain;
+    if (plain == pattern.size()) return text == pattern;
+    bool starsOnly = true;
+    for (qsizetype i = plain; i < pattern.size() && starsOnly; ++i) starsOnly = pattern[i] == u'*';
+    if (starsOnly) return QStringView(text).startsWith(QStringView(pattern).left(plain));
     bool error = false;
     if (!pattern.contains(u'[')) return compat::Like(text, pattern, false, &error) && !error;
     return compat::Like(text, closeOpenBrackets(pattern), false, &error) && !error;
