@@ -422,12 +422,9 @@ void ListView::resizeColumnsToContents() {
     // A plain cell's width depends only on its text, the delegate and what the option takes from the view,
     // so it is measured once and kept while those stay as they were (a list refilled by a repeated search
     // shows mostly the texts it showed before).
-    const QString measuredWith = option.font.key() + u'|' + QString::number(quintptr(style())) + u'|' +
-                                 QString::number(int(option.features)) + u'|' +
-                                 QString::number(int(option.textElideMode)) + u'|' +
-                                 QString::number(option.decorationSize.width()) + u'x' +
-                                 QString::number(option.decorationSize.height());
-    if (measuredWith != widthsMeasuredWith_ || plainWidths_.size() > 64) {
+    const MeasuringOption measuredWith{option.font, style(), int(option.features), int(option.textElideMode),
+                                       option.decorationSize};
+    if (!(measuredWith == widthsMeasuredWith_) || plainWidths_.size() > 64) {
         plainWidths_.clear();
         widthsMeasuredWith_ = measuredWith;
     }

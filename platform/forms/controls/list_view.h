@@ -177,9 +177,17 @@ private:
     int batch_ = 0;
     int appending_ = 0;
     std::vector<int> pending_;  // slots an append fill adds, in their order
+    // What a cell's measure takes from the view besides its text and delegate.
+    struct MeasuringOption {
+        QFont font;
+        const QStyle* style = nullptr;
+        int features = 0, elide = 0;
+        QSize decoration;
+        bool operator==(const MeasuringOption&) const = default;
+    };
     // Widths of plain cells by delegate and text, good while the measuring option is widthsMeasuredWith_.
     QHash<const QAbstractItemDelegate*, QHash<QString, int>> plainWidths_;
-    QString widthsMeasuredWith_;
+    MeasuringOption widthsMeasuredWith_;
 };
 
 }  // namespace oxl::forms
