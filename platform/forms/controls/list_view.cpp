@@ -63,8 +63,7 @@ public:
             case Qt::DecorationRole:
                 return c == 0 && it.picture_ > 0 ? QVariant(view_.iconOf(it.picture_)) : QVariant();
             case Qt::ForegroundRole:
-                if (c < it.colours_.size() && (it.colours_[c] & kColourSet))
-                    return QColor::fromRgb(it.colours_[c]);
+                if (const QRgb colour = it.colourAt(c); colour & kColourSet) return QColor::fromRgb(colour);
                 return {};
             case Qt::FontRole:
                 if (it.bold_) {
@@ -143,20 +142,29 @@ void ListView::Item::setBold(bool on) {
     view_->rowChanged(*this, -1);
 }
 
+QRgb ListView::Item::colourAt(size_t column) const {
+    if (column < colours_.size()) return colours_[column];
+    return column < rowColourColumns_ ? rowColour_ : 0;
+}
+
 void ListView::Item::setForeColor(QRgb c) {
-    colours_.assign(std::max<size_t>(1, size_t(view_->columnCount())), c | kColourSet);
+    // One colour for the row's columns as they are now, kept once: nothing per column until one differs.
+    colours_.clear();
+    rowColour_ = c | kColourSet;
+    rowColourColumns_ = std::max<size_t>(1, size_t(view_->columnCount()));
     view_->rowChanged(*this, -1);
 }
 
 void ListView::Item::setSubItemForeColor(int i, QRgb c) {
     if (i < 0) return;
+    if (colours_.empty()) colours_.assign(rowColourColumns_, rowColour_);
     if (size_t(i) >= colours_.size()) colours_.resize(size_t(i) + 1, 0);
     colours_[size_t(i)] = c | kColourSet;
     view_->rowChanged(*this, i);
 }
 
 QRgb ListView::Item::ForeColor(int column) const {
-    return column >= 0 && size_t(column) < colours_.size() ? colours_[size_t(column)] & 0xFFFFFFu : 0;
+    return column >= 0 ? colourAt(size_t(column)) & 0xFFFFFFu : 0;
 }
 
 void ListView::Item::setSmallIcon(const QString& key) {

@@ -62,7 +62,10 @@ public:
         ListView* view_ = nullptr;
         QString key_;
         std::vector<QString> texts_;
-        std::vector<QRgb> colours_;  // per column with the top bit set where one was given
+        QRgb colourAt(size_t column) const;  // with the top bit set where one was given
+        std::vector<QRgb> colours_;          // per column, once one column differs from the row
+        QRgb rowColour_ = 0;                 // the row's colour for its first rowColourColumns_ columns
+        size_t rowColourColumns_ = 0;
         int picture_ = 0;
         int row_ = 0, slot_ = -1;
         bool bold_ = false, live_ = false;
