@@ -18,12 +18,13 @@ namespace {
 constexpr int64_t kMaxLibraryBytes = int64_t(1) << 30;
 }  // namespace
 
-int32_t CheckFileOpen(const QString& path) {
+int32_t CheckFileOpen(const QString& path, bool regularSeen) {
     if (path.isEmpty()) return 1;
     // Plain system calls: every search asks this of every library.
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;  // a folder holds no library
+    // A folder holds no library, and no device is opened.
+    if (!regularSeen && (::stat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode))) return 1;
     // Not waiting: a FIFO put there after the look opens at once and is refused below.
     const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 1;

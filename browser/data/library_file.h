@@ -9,7 +9,8 @@
 namespace oxl::browser {
 
 // 0 when the file opens for reading, 1 when it does not (missing, no access, a folder, an empty path).
-O2KBRWSR_EXPORT int32_t CheckFileOpen(const QString& path);
+// regularSeen: the caller has just found a regular file there, so that it is opened without asking first.
+O2KBRWSR_EXPORT int32_t CheckFileOpen(const QString& path, bool regularSeen = false);
 
 // The library file of a search-list entry: the library folder and the trimmed entry, as a local path (any
 // letter case found).

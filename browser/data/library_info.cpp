@@ -60,11 +60,23 @@ void LibraryInfoCache::clear() {
     bytes_ = 0;
 }
 
+void LibraryInfoCache::Library::makeFirsts() {
+    const size_t rows = ends.size() / 2;
+    firsts.assign(rows, '\0');
+    uint32_t from = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        const uint32_t end = ends[2 * i];
+        if (end > from) firsts[i] = names[from];
+        from = end;
+    }
+}
+
 const LibraryInfoRows* LibraryInfoCache::use(Library& lib) {
     lib.used = ++clock_;
     lib.view.names_ = &lib.names;
     lib.view.texts_ = &lib.texts;
     lib.view.ends_ = &lib.ends;
+    lib.view.firsts_ = &lib.firsts;
     lib.view.packages_ = &lib.packages;
     lib.view.packageEnds_ = &lib.packages.ends;
     return &lib.view;
@@ -152,6 +164,7 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
             fresh.ends.push_back(static_cast<uint32_t>(fresh.texts.size()));
         }
     }
+    fresh.makeFirsts();
     // A library whose file cannot be told apart from a changed one later, or a huge one, is read again
     // each time.
     const bool keep = stamped && fresh.names.size() + fresh.texts.size() < (size_t{1} << 31);

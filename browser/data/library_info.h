@@ -38,6 +38,9 @@ public:
         return std::string_view(texts_->data() + from, e[1] - from);
     }
     LibraryInfoRow operator[](size_t i) const { return {name(i), text(i)}; }
+    // Each row's first name byte (0 for an empty name), one after the other: a search by the start of the
+    // name passes over the rows it cannot take in a few bytes per row.
+    std::string_view firsts() const { return firsts_ ? std::string_view(*firsts_) : std::string_view(); }
 
     // Every row's package (a part's text before its first blank), one after the other: made on first ask
     // and kept with the rows, so that a search by package looks at a few bytes per part.
@@ -57,6 +60,7 @@ private:
     const std::string* names_ = nullptr;
     const std::string* texts_ = nullptr;
     const std::vector<uint32_t>* ends_ = nullptr;
+    const std::string* firsts_ = nullptr;
     Packages* packages_ = nullptr;
     const std::vector<uint32_t>* packageEnds_ = nullptr;
 };
@@ -97,10 +101,12 @@ private:
         Kind kind = Kind::Parts;
         std::string names, texts;    // every name, one after the other; every text likewise
         std::vector<uint32_t> ends;  // per row: where its name ends in names, its text in texts
+        std::string firsts;          // per row: the first byte of its name
         LibraryInfoRows::Packages packages;
         uint64_t used = 0;
         LibraryInfoRows view;  // points into names, texts and ends (their buffers move with the library)
-        size_t bytes() const { return names.size() + texts.size(); }
+        size_t bytes() const { return names.size() + texts.size() + firsts.size(); }
+        void makeFirsts();
     };
     const LibraryInfoRows* use(Library& lib);
     static bool stampOf(const QString& path, Stamp& stamp);

@@ -100,6 +100,16 @@ QString NumericName(const QString& text) {
 }
 
 bool PatternMatch(const QString& text, const QString& pattern) {
+    // A pattern of plain characters, maybe ending in stars (the usual "74*"), is the text itself or its
+    // start: told without compiling the pattern.
+    qsizetype plain = 0;
+    while (plain < pattern.size() && pattern[plain] != u'?' && pattern[plain] != u'#' &&
+           pattern[plain] != u'*' && pattern[plain] != u'[')
+        ++plain;
+    if (plain == pattern.size()) return text == pattern;
+    bool starsOnly = true;
+    for (qsizetype i = plain; i < pattern.size() && starsOnly; ++i) starsOnly = pattern[i] == u'*';
+    if (starsOnly) return QStringView(text).startsWith(QStringView(pattern).left(plain));
     bool error = false;
     if (!pattern.contains(u'[')) return compat::Like(text, pattern, false, &error) && !error;
     return compat::Like(text, closeOpenBrackets(pattern), false, &error) && !error;
@@ -117,19 +127,6 @@ NamePrefilter::NamePrefilter(int kind, const Criteria& c, const SearchOptions& o
         if (ch == u'?' || ch == u'*' || ch == u'#' || ch == u'[' || ch.unicode() >= 0x80) break;
         prefix_ += static_cast<char>(ch.unicode());
     }
-}
-
-bool NamePrefilter::rejects(std::string_view name) const {
-    if (prefix_.isEmpty()) return false;
-    if (name.size() < static_cast<size_t>(prefix_.size())) return true;
-    for (qsizetype i = 0; i < prefix_.size(); ++i) {
-        const auto b = static_cast<unsigned char>(name[static_cast<size_t>(i)]);
-        if (b >= 0x80) return false;  // beyond ASCII the full match decides
-        const char ch =
-            caseSensitive_ || b < 'a' || b > 'z' ? static_cast<char>(b) : static_cast<char>(b - 'a' + 'A');
-        if (ch != prefix_[i]) return true;
-    }
-    return false;
 }
 
 MultiTypeMatcher::MultiTypeMatcher(const QString& sLookUp) {

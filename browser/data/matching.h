@@ -54,11 +54,38 @@ class O2KBRWSR_EXPORT NamePrefilter {
 public:
     NamePrefilter() = default;
     NamePrefilter(int kind, const Criteria& c, const SearchOptions& o);
-    bool active() const { return !prefix_.isEmpty(); }
-    bool rejects(std::string_view name) const;
+    bool active() const { return !prefix_.empty(); }
+    // Inline: a search asks this of every name of every library.
+    bool rejects(std::string_view name) const {
+        if (prefix_.empty()) return false;
+        if (name.size() < prefix_.size()) return true;
+        for (size_t i = 0; i < prefix_.size(); ++i) {
+            const auto b = static_cast<unsigned char>(name[i]);
+            if (b >= 0x80) return false;  // beyond ASCII the full match decides
+            const char ch = caseSensitive_ || b < 'a' || b > 'z' ? static_cast<char>(b)
+                                                                 : static_cast<char>(b - 'a' + 'A');
+            if (ch != prefix_[i]) return true;
+        }
+        return false;
+    }
+
+    // The first row from `from` on and below `end` whose name the first byte alone does not reject, else
+    // end; firsts holds each row's first name byte, 0 for an empty name (LibraryInfoRows::firsts).
+    size_t next(std::string_view firsts, size_t from, size_t end) const {
+        if (prefix_.empty()) return from;
+        const auto first = static_cast<unsigned char>(prefix_[0]);
+        const unsigned char other = caseSensitive_ || first < 'A' || first > 'Z'
+                                        ? first
+                                        : static_cast<unsigned char>(first - 'A' + 'a');
+        for (; from < end; ++from) {
+            const auto b = static_cast<unsigned char>(firsts[from]);
+            if (b == first || b == other || b == 0 || b >= 0x80) break;
+        }
+        return from;
+    }
 
 private:
-    QByteArray prefix_;
+    std::string prefix_;
     bool caseSensitive_ = false;
 };
 

@@ -30,28 +30,42 @@ private:
 };
 
 // The same fields of a property text in the library's 8-bit code, each field converted on its own: the text
-// as a whole is never made.
+// as a whole is never made. With `reuse`, a field whose bytes are the last ones seen in its place is the
+// string made then.
 class AnsiFields {
 public:
-    AnsiFields(std::string_view text, size_t from) : text_(text), from_(from) {}
+    AnsiFields(std::string_view text, size_t from, PartTextFields* reuse)
+        : text_(text), from_(from), reuse_(reuse) {}
     QString next() {
         if (from_ > text_.size()) return QString();
         size_t end = text_.find('\x80', from_);
         if (end == std::string_view::npos) end = text_.size();
-        if (end == from_) {
-            // Empty, not null, as a split gives it, and nothing allocated.
-            from_ = end + 1;
-            return QString(reinterpret_cast<const QChar*>(u""), 0);
-        }
-        QString field =
-            compat::fromAnsi(QByteArrayView(text_.data() + from_, static_cast<qsizetype>(end - from_)));
+        const std::string_view field = text_.substr(from_, end - from_);
         from_ = end + 1;
-        return field;
+        return made(field);
+    }
+    // The text of bytes in the next field's place.
+    QString made(std::string_view bytes) {
+        const size_t slot = slot_++;
+        // Empty, not null, as a split gives it, and nothing allocated.
+        if (bytes.empty()) return QString(reinterpret_cast<const QChar*>(u""), 0);
+        if (!reuse_ || slot >= PartTextFields::kFields) return convert(bytes);
+        PartTextFields::Last& last = reuse_->last[slot];
+        if (last.bytes != bytes) {
+            last.bytes.assign(bytes);
+            last.text = convert(bytes);
+        }
+        return last.text;
     }
 
 private:
+    static QString convert(std::string_view bytes) {
+        return compat::fromAnsi(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
     std::string_view text_;
     size_t from_;
+    PartTextFields* reuse_;
+    size_t slot_ = 0;
 };
 
 template <class Text, class Package>
@@ -78,13 +92,10 @@ void SetPartProperties(PartResult& r, const QString& text) {
     setPart(r, t, [&] { return blank > 0 ? text.left(blank - 1) : text; });
 }
 
-void SetPartProperties(PartResult& r, std::string_view ansi) {
+void SetPartProperties(PartResult& r, std::string_view ansi, PartTextFields* reuse) {
     const size_t blank = ansi.find(' ');
-    AnsiFields t(ansi, blank == std::string_view::npos ? 0 : blank + 1);
-    setPart(r, t, [&] {
-        return compat::fromAnsi(
-            QByteArrayView(ansi.data(), static_cast<qsizetype>(std::min(blank, ansi.size()))));
-    });
+    AnsiFields t(ansi, blank == std::string_view::npos ? 0 : blank + 1, reuse);
+    setPart(r, t, [&] { return t.made(ansi.substr(0, blank)); });
 }
 
 void SetSymbolProperties(SymbolResult& r, const QString& text, bool withSpares) {

@@ -4,6 +4,7 @@
 #include "browser/data/matching.h"
 #include "browser/data/records.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/strings.h"
 
 namespace oxl::browser::test {
 namespace {
@@ -13,6 +14,21 @@ Criteria criteria(int kind, std::initializer_list<std::pair<int, QString>> rows)
     for (int i = 0; i <= CriteriaCount(kind); ++i) c << QString();
     for (const auto& [row, value] : rows) c[row] = value;
     return c;
+}
+
+TEST(BrowserMatching, PlainPatternsAndPlainStartsMatchAsTheFullPatternRules) {
+    // Patterns of plain characters, alone or ending in stars, are told apart from the others without the
+    // pattern rules: every text gets the answer the rules give.
+    const QStringList patterns = {"",   "74",  "74*", "74**", "*",  "**",  "7*4",    "74?",
+                                  "*4", "#4*", "a*",  "A*",   "ab", "AB*", "\u00e9*"};
+    const QStringList texts = {"", "7", "74", "740", "A74", "74*", "a", "ab", "AB", "abc", "\u00e9t\u00e9"};
+    for (const QString& pattern : patterns)
+        for (const QString& text : texts) {
+            bool error = false;
+            const bool rules = compat::Like(text, pattern, false, &error) && !error;
+            EXPECT_EQ(PatternMatch(text, pattern), rules)
+                << text.toStdString() << " " << pattern.toStdString();
+        }
 }
 
 TEST(BrowserMatching, PatternsNumericNamesAndListComparators) {

@@ -3,6 +3,8 @@
 #include "browser/window/frmO32_LibBrowser.h"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <iterator>
 
 #include "platform/compat/numbers.h"
 #include "platform/compat/strings.h"
@@ -13,7 +15,7 @@ namespace oxl::browser {
 namespace {
 
 // The record field behind column position k (1-based) of each kind.
-QString columnField(const PartResult& r, int k) {
+const QString& columnField(const PartResult& r, int k) {
     switch (k) {
         case 1:
             return r.Library;
@@ -42,7 +44,7 @@ QString columnField(const PartResult& r, int k) {
     }
 }
 
-QString columnField(const SymbolResult& r, int k) {
+const QString& columnField(const SymbolResult& r, int k) {
     switch (k) {
         case 1:
             return r.Library;
@@ -57,7 +59,7 @@ QString columnField(const SymbolResult& r, int k) {
     }
 }
 
-QString packageField(const PackageResult& r, int k) {
+const QString& packageField(const PackageResult& r, int k) {
     switch (k) {
         case 1:
             return r.Library;
@@ -70,7 +72,7 @@ QString packageField(const PackageResult& r, int k) {
     }
 }
 
-QString padstackField(const PackageResult& r, int k) {
+const QString& padstackField(const PackageResult& r, int k) {
     switch (k) {
         case 1:
             return r.Library;
@@ -81,26 +83,52 @@ QString padstackField(const PackageResult& r, int k) {
     }
 }
 
+// A row's key: the kind's prefix and the record's index, made in one allocation.
+QString rowKey(QStringView prefix, int index) {
+    char16_t digits[12];
+    char16_t* end = digits + std::size(digits);
+    char16_t* at = end;
+    auto n = static_cast<unsigned>(index);
+    do {
+        *--at = static_cast<char16_t>(u'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    const auto count = static_cast<qsizetype>(end - at);
+    QString key(prefix.size() + count, Qt::Uninitialized);
+    QChar* out = key.data();
+    std::copy(prefix.begin(), prefix.end(), out);
+    std::copy(at, end, reinterpret_cast<char16_t*>(out) + prefix.size());
+    return key;
+}
+
+bool blank(QStringView text) {
+    for (QChar ch : text)
+        if (ch != u' ') return false;
+    return true;
+}
+
 template <class Result, class Field>
-void addRows(forms::ListView& list, std::vector<Result>& results, const QString& prefix, QRgb colour,
+void addRows(forms::ListView& list, std::vector<Result>& results, QStringView prefix, QRgb colour,
              const std::vector<DisplayOption>& options, int columns, Field field) {
     const int first = list.ItemCount() + 1;
     const int last = static_cast<int>(results.size()) - 1;
     list.reserve(last);
+    // The record fields of the shown columns, in their order; a list shorter than the kind's columns hides
+    // the positions it does not hold.
+    std::vector<int> shown;
+    for (int k = 1; k <= columns; ++k)
+        if (k < static_cast<int>(options.size()) && options[static_cast<size_t>(k)].Show != 0)
+            shown.push_back(k);
+    const QString local = QStringLiteral("STAT_LOCAL_LIB"), used = QStringLiteral("STAT_USEDIN_PROJECT");
     for (int i = first; i <= last; ++i) {
         Result& r = results[static_cast<size_t>(i)];
-        forms::ListView::Item& row = list.Add(prefix + QString::number(i), r.Name);
+        forms::ListView::Item& row = list.Add(rowKey(prefix, i), r.Name);
         row.setForeColor(colour);  // every column of the row; the list's font makes its rows bold
-        if ((r.Status & 2) == 2) row.setSmallIcon(QStringLiteral("STAT_LOCAL_LIB"));
-        if ((r.Status & 4) == 4) row.setSmallIcon(QStringLiteral("STAT_USEDIN_PROJECT"));
-        if (compat::Trim(r.Library).isEmpty()) r.Library = QStringLiteral("Project Library");
+        if ((r.Status & 2) == 2) row.setSmallIcon(local);
+        if ((r.Status & 4) == 4) row.setSmallIcon(used);
+        if (blank(r.Library)) r.Library = QStringLiteral("Project Library");
         int c = 0;
-        for (int k = 1; k <= columns; ++k) {
-            // A list shorter than the kind's columns hides the positions it does not hold.
-            if (k >= static_cast<int>(options.size()) || options[static_cast<size_t>(k)].Show == 0) continue;
-            ++c;
-            row.setSubItems(c, field(r, k));
-        }
+        for (const int k : shown) row.setSubItems(++c, field(r, k));
     }
 }
 
@@ -169,11 +197,11 @@ void frmO32_LibBrowser::FillResultList(int iKind) {
         switch (iKind) {
             case 0:
                 addRows(*list, s_.PartResults, QStringLiteral("PART|3|"), colour, options, 12,
-                        [](const PartResult& r, int k) { return columnField(r, k); });
+                        [](const PartResult& r, int k) -> const QString& { return columnField(r, k); });
                 break;
             case 1:
                 addRows(*list, s_.SymbolResults, QStringLiteral("SYM|3|"), colour, options, 5,
-                        [](const SymbolResult& r, int k) { return columnField(r, k); });
+                        [](const SymbolResult& r, int k) -> const QString& { return columnField(r, k); });
                 break;
             case 2:
                 addRows(*list, s_.PackageResults, QStringLiteral("PKG|3|"), colour, options, 4, packageField);

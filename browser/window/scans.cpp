@@ -3,6 +3,8 @@
 // module reports itself busy, and events run at the yields only.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/runtime.h"
 #include "platform/ui/interaction.h"
@@ -131,11 +134,26 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
             ShowBrowserMessage(scanning + scanningPath +
                                QStringLiteral("   (%1 / %2)").arg(scanningDone).arg(total));
     };
+    // Growing the result array or the list's key table moves or places again all they hold, in one piece
+    // that takes longer the more is listed: it comes just after a turn, with room for what the coming turns
+    // add, so that it starts a stretch between turns instead of lengthening one.
+    std::vector<Result> found;  // the records of the library being read
+    size_t atLastTurn = 0;
+    auto growAhead = [&] {
+        const size_t held = results.size() + found.size(), added = held - std::min(held, atLastTurn);
+        atLastTurn = held;
+        const size_t needed = held + 2 * added;
+        if (results.capacity() >= needed) return;
+        const size_t room = std::max(needed, 2 * held);
+        results.reserve(room);
+        resultList(kind)->reserve(static_cast<int>(std::min<size_t>(room, INT_MAX)));
+    };
     auto turn = [&] {
         if (sinceTurn.elapsed() < 50) return;
         present();
         op.yield();
         sinceTurn.restart();
+        growAhead();
     };
     // After a library: its records are listed at the next turn, except the first rows of the list (they
     // size its columns) and a large batch (listed at once, as the next turn would hold the window longer).
@@ -145,9 +163,8 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
         const int listed = resultList(kind)->ItemCount(), unlisted = s_.resultCount(kind) - listed;
         if (unlisted > 0 && (listed == 0 || unlisted >= 1024)) present();
     };
-    // The records of the library being read join the results when it is done, so that a turn inside it
-    // lists only the libraries before.
-    std::vector<Result> found;
+    // The records of the library being read (found) join the results when it is done, so that a turn inside
+    // it lists only the libraries before.
     try {
         if (FindInListMode) {
             ResultMark[kind] = 0;
@@ -192,16 +209,20 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 ++done;
                 turn();
                 if (StopRequested) break;
-                const QString path = LibraryPath(s_.LibDir, entry);
-                s_.CurrentFile = path;
                 const auto infoKind =
                     kind == 0 ? LibraryInfoCache::Kind::Parts : LibraryInfoCache::Kind::Symbols;
-                // A library read before and unchanged since has the header it had then; another one is
-                // checked and its header read in one opening of the file.
-                const LibraryInfoRows* rows = libraryInfo.kept(path, infoKind);
+                // A library read before and unchanged since (a regular file, as its status just said) has
+                // the header it had then; another one is checked and its header read in one opening of the
+                // file. One kept under the entry's very name is found by the status alone: the file is there
+                // under that name, which is then the path the name's resolution gives.
+                const QString exact = compat::paths::fromStored(s_.LibDir + u'\\' + entry);
+                const LibraryInfoRows* rows = libraryInfo.kept(exact, infoKind);
+                const QString path = rows ? exact : LibraryPath(s_.LibDir, entry);
+                s_.CurrentFile = path;
+                if (!rows && path != exact) rows = libraryInfo.kept(path, infoKind);
                 int32_t directory = 0, entries = 0;
                 const int32_t opened =
-                    rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, entries);
+                    rows ? CheckFileOpen(path, true) : OpenLibraryHeader(path, directory, entries);
                 if (opened == 1) {
                     present();
                     ShowBrowserError(s_, 200, path);
@@ -233,15 +254,20 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     }
                 }
                 const size_t count = rows->size();
-                for (size_t j = 0; j < count; ++j) {
-                    if (StopRequested) break;
-                    // Asking the clock every few entries is enough for a turn every 50 ms.
-                    if ((j & 255) == 0) turn();
-                    if (prefilter.rejects(rows->name(j))) continue;
-                    Result r = build((*rows)[j], entry);
-                    if (!match(r)) continue;
-                    r.Status = projectIndex.status(kind, r.Name);
-                    found.push_back(std::move(r));
+                const std::string_view firsts = rows->firsts();
+                // In blocks of entries: asking the clock every few entries is enough for a turn every 50 ms.
+                // Within a block, the entries whose first name byte rules them out are passed over at once.
+                for (size_t block = 0; block < count && !StopRequested; block += 256) {
+                    turn();
+                    const size_t end = std::min(count, block + 256);
+                    for (size_t j = prefilter.next(firsts, block, end); j < end && !StopRequested;
+                         j = prefilter.next(firsts, j + 1, end)) {
+                        if (prefilter.rejects(rows->name(j))) continue;
+                        Result r = build((*rows)[j], entry);
+                        if (!match(r)) continue;
+                        r.Status = projectIndex.status(kind, r.Name);
+                        found.push_back(std::move(r));
+                    }
                 }
                 // A turn that is due comes before this library's rows are listed, not after.
                 if (!StopRequested) turn();
@@ -277,13 +303,14 @@ void frmO32_LibBrowser::ScanPartLibraries(int32_t& lStatus) {
     lStatus = 0;
     const SearchOptions o = optionsOf(SearchAllConditions, CaseSensitive, NumericSearch);
     const Criteria& c = KindCriteria[0];
+    PartTextFields reuse;
     scanLibraries(
         0, s_.PartResults,
-        [](const LibraryInfoRow& info, const QString& library) {
+        [&reuse](const LibraryInfoRow& info, const QString& library) {
             PartResult r;
             r.Name = compat::fromAnsi(info.name);
             r.Library = library;
-            SetPartProperties(r, info.text);
+            SetPartProperties(r, info.text, &reuse);
             return r;
         },
         [&](const PartResult& r) { return MatchPartCriteria(r, c, o); });

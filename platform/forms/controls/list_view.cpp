@@ -63,8 +63,7 @@ public:
             case Qt::DecorationRole:
                 return c == 0 && it.picture_ > 0 ? QVariant(view_.iconOf(it.picture_)) : QVariant();
             case Qt::ForegroundRole:
-                if (c < it.colours_.size() && (it.colours_[c] & kColourSet))
-                    return QColor::fromRgb(it.colours_[c]);
+                if (const QRgb colour = it.colourAt(c); colour & kColourSet) return QColor::fromRgb(colour);
                 return {};
             case Qt::FontRole:
                 if (it.bold_) {
@@ -143,20 +142,29 @@ void ListView::Item::setBold(bool on) {
     view_->rowChanged(*this, -1);
 }
 
+QRgb ListView::Item::colourAt(size_t column) const {
+    if (column < colours_.size()) return colours_[column];
+    return column < rowColourColumns_ ? rowColour_ : 0;
+}
+
 void ListView::Item::setForeColor(QRgb c) {
-    colours_.assign(std::max<size_t>(1, size_t(view_->columnCount())), c | kColourSet);
+    // One colour for the row's columns as they are now, kept once: nothing per column until one differs.
+    colours_.clear();
+    rowColour_ = c | kColourSet;
+    rowColourColumns_ = std::max<size_t>(1, size_t(view_->columnCount()));
     view_->rowChanged(*this, -1);
 }
 
 void ListView::Item::setSubItemForeColor(int i, QRgb c) {
     if (i < 0) return;
+    if (colours_.empty()) colours_.assign(rowColourColumns_, rowColour_);
     if (size_t(i) >= colours_.size()) colours_.resize(size_t(i) + 1, 0);
     colours_[size_t(i)] = c | kColourSet;
     view_->rowChanged(*this, i);
 }
 
 QRgb ListView::Item::ForeColor(int column) const {
-    return column >= 0 && size_t(column) < colours_.size() ? colours_[size_t(column)] & 0xFFFFFFu : 0;
+    return column >= 0 ? colourAt(size_t(column)) & 0xFFFFFFu : 0;
 }
 
 void ListView::Item::setSmallIcon(const QString& key) {
@@ -278,7 +286,7 @@ ListView::Item& ListView::Add(const QString& key, const QString& text, const QSt
     int* keySlot = nullptr;
     if (!key.isEmpty()) {
         const qsizetype keys = byKey_.size();
-        keySlot = &byKey_[key];
+        keySlot = &byKey_[detail::ListKey(key)];
         if (byKey_.size() == keys) throw std::invalid_argument("item key is not unique");
     }
     int slot;
@@ -328,7 +336,7 @@ void ListView::renumber(size_t from) {
 }
 
 ListView::Item* ListView::ListItems(const QString& key) const {
-    auto it = byKey_.constFind(key);
+    auto it = byKey_.constFind(detail::ListKey(key));
     return it == byKey_.constEnd() ? nullptr : const_cast<Item*>(&items_[size_t(*it)]);
 }
 
@@ -346,7 +354,7 @@ void ListView::Remove(const QString& key) {
     Item* it = ListItems(key);
     if (!it) return;
     const int row = it->row_, slot = it->slot_;
-    byKey_.remove(key);
+    byKey_.remove(detail::ListKey(key));
     if (pending(*it)) {
         const size_t at = size_t(row) - rows_.size();
         pending_.erase(pending_.begin() + std::ptrdiff_t(at));
@@ -422,12 +430,9 @@ void ListView::resizeColumnsToContents() {
     // A plain cell's width depends only on its text, the delegate and what the option takes from the view,
     // so it is measured once and kept while those stay as they were (a list refilled by a repeated search
     // shows mostly the texts it showed before).
-    const QString measuredWith = option.font.key() + u'|' + QString::number(quintptr(style())) + u'|' +
-                                 QString::number(int(option.features)) + u'|' +
-                                 QString::number(int(option.textElideMode)) + u'|' +
-                                 QString::number(option.decorationSize.width()) + u'x' +
-                                 QString::number(option.decorationSize.height());
-    if (measuredWith != widthsMeasuredWith_ || plainWidths_.size() > 64) {
+    const MeasuringOption measuredWith{option.font, style(), int(option.features), int(option.textElideMode),
+                                       option.decorationSize};
+    if (!(measuredWith == widthsMeasuredWith_) || plainWidths_.size() > 64) {
         plainWidths_.clear();
         widthsMeasuredWith_ = measuredWith;
     }

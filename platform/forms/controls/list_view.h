@@ -21,7 +21,18 @@ class ImageList;
 
 namespace detail {
 class ListModel;
+
+// A row key with its hash kept: a key table that grows places every key again without reading its text.
+struct ListKey {
+    QString text;
+    size_t hash = 0;
+    explicit ListKey(const QString& key) : text(key), hash(qHash(key, 0)) {}
+    bool operator==(const ListKey& other) const { return hash == other.hash && text == other.text; }
+};
+inline size_t qHash(const ListKey& key, size_t seed) noexcept {
+    return key.hash ^ seed;
 }
+}  // namespace detail
 
 class OXL_FORMS_EXPORT ListView : public QTreeView {
     Q_OBJECT
@@ -51,7 +62,10 @@ public:
         ListView* view_ = nullptr;
         QString key_;
         std::vector<QString> texts_;
-        std::vector<QRgb> colours_;  // per column with the top bit set where one was given
+        QRgb colourAt(size_t column) const;  // with the top bit set where one was given
+        std::vector<QRgb> colours_;          // per column, once one column differs from the row
+        QRgb rowColour_ = 0;                 // the row's colour for its first rowColourColumns_ columns
+        size_t rowColourColumns_ = 0;
         int picture_ = 0;
         int row_ = 0, slot_ = -1;
         bool bold_ = false, live_ = false;
@@ -158,7 +172,7 @@ private:
     std::deque<Item> items_;  // stable addresses; removed rows wait in free_ for reuse
     std::vector<int> free_;
     std::vector<int> rows_;  // slots in the shown order
-    QHash<QString, int> byKey_;
+    QHash<detail::ListKey, int> byKey_;
     std::vector<QString> captions_;
     ImageList* images_ = nullptr;
     mutable std::vector<QIcon> icons_;
@@ -166,9 +180,17 @@ private:
     int batch_ = 0;
     int appending_ = 0;
     std::vector<int> pending_;  // slots an append fill adds, in their order
+    // What a cell's measure takes from the view besides its text and delegate.
+    struct MeasuringOption {
+        QFont font;
+        const QStyle* style = nullptr;
+        int features = 0, elide = 0;
+        QSize decoration;
+        bool operator==(const MeasuringOption&) const = default;
+    };
     // Widths of plain cells by delegate and text, good while the measuring option is widthsMeasuredWith_.
     QHash<const QAbstractItemDelegate*, QHash<QString, int>> plainWidths_;
-    QString widthsMeasuredWith_;
+    MeasuringOption widthsMeasuredWith_;
 };
 
 }  // namespace oxl::forms

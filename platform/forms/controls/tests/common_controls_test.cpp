@@ -108,6 +108,38 @@ TEST(ListViewTest, ItemsByKeySortedInListTextOrder) {
     EXPECT_EQ(list.ListItems("Ka10"), nullptr);
 }
 
+TEST(ListViewTest, KeysAreFoundWhileTheKeyTableGrowsInFillsAndReserves) {
+    ListView list;
+    list.addColumn("Name", 1500);
+    // Rows added one by one, in append fills and after reserves, so that the key table grows several times
+    // over; every key then finds its own row, a removed key nothing, and a key that is taken is refused.
+    const int rows = 5000;
+    for (int i = 1; i <= rows; ++i) {
+        if (i == 100) list.reserve(150);
+        if (i == 1000) list.reserve(4000);
+        if (i > 2000 && i <= 3000) {
+            ListView::AppendFill fill(list);
+            list.Add(QString("PART|3|%1").arg(i), QString::number(i));
+        } else {
+            list.Add(QString("PART|3|%1").arg(i), QString::number(i));
+        }
+    }
+    ASSERT_EQ(list.ItemCount(), rows);
+    for (int i = 1; i <= rows; ++i) {
+        const ListView::Item* it = list.ListItems(QString("PART|3|%1").arg(i));
+        ASSERT_NE(it, nullptr) << i;
+        EXPECT_EQ(it->Text(), QString::number(i));
+    }
+    EXPECT_EQ(list.ListItems("PART|3|0"), nullptr);
+    EXPECT_EQ(list.ListItems("PART|3|5001"), nullptr);
+    EXPECT_THROW(list.Add("PART|3|2500", "dup"), std::invalid_argument);
+    list.Remove("PART|3|2500");
+    EXPECT_EQ(list.ListItems("PART|3|2500"), nullptr);
+    EXPECT_EQ(list.ListItems("PART|3|2501")->Text(), "2501");
+    list.Add("PART|3|2500", "again");
+    EXPECT_EQ(list.ListItems("PART|3|2500")->Text(), "again");
+}
+
 TEST(ListViewTest, DragDataIsProducedWhenTheTargetAsksForIt) {
     ListView list;
     list.addColumn("Name", 1500);

@@ -355,6 +355,34 @@ TEST(ListViewModelTest, BatchFillSortsOnceAndShowsColoursAndBold) {
     EXPECT_FALSE(m->data(m->index(5, 1), Qt::ForegroundRole).isValid());  // no colour: the view's own
 }
 
+TEST(ListViewModelTest, ARowColourCoversItsColumnsUntilOneOfThemGetsItsOwn) {
+    ListView list;
+    for (const char* caption : {"Name", "Library", "Package"}) list.addColumn(caption, 1200);
+    ListView::Item& row = list.Add("K1", "N1");
+    row.setSubItemForeColor(2, 0x00FF00);
+    row.setForeColor(0x0000FF);  // replaces the colour of column 2 too
+    list.addColumn("Later", 1200);
+    QAbstractItemModel* m = list.model();
+    auto shown = [&](int column) {
+        const QVariant v = m->data(m->index(0, column), Qt::ForegroundRole);
+        return v.isValid() ? v.value<QColor>().rgb() & 0xFFFFFFu : 0xFFFFFFFFu;
+    };
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(row.ForeColor(c), 0x0000FFu) << c;
+        EXPECT_EQ(shown(c), 0x0000FFu) << c;
+    }
+    // A column added after the row colour keeps the view's own.
+    EXPECT_EQ(row.ForeColor(3), 0u);
+    EXPECT_EQ(shown(3), 0xFFFFFFFFu);
+    row.setSubItemForeColor(1, 0xFF0000);
+    EXPECT_EQ(row.ForeColor(0), 0x0000FFu);
+    EXPECT_EQ(row.ForeColor(1), 0xFF0000u);
+    EXPECT_EQ(row.ForeColor(2), 0x0000FFu);
+    EXPECT_EQ(shown(1), 0xFF0000u);
+    EXPECT_EQ(shown(2), 0x0000FFu);
+    EXPECT_EQ(shown(3), 0xFFFFFFFFu);
+}
+
 TEST(ListViewModelTest, AppendFillInsertsOnceAndKeepsSelectionAndCurrentRow) {
     struct Case {
         bool sorted;
