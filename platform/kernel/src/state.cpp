@@ -292,6 +292,11 @@ PinIndex::Storage PinIndex::takeStorage() {
     dense_.clear();
     return d;
 }
+void PinIndex::release() {
+    Storage().swap(dense_);
+    decltype(sparse_)().swap(sparse_);
+    held_ = 0;
+}
 void PinIndex::giveStorage(Storage&& d) {
     if (dense_.empty() && dense_.capacity() < d.capacity()) {
         d.clear();

@@ -562,6 +562,8 @@ public:
     using Storage = std::vector<Pins>;
     Storage takeStorage();
     void giveStorage(Storage&& d);
+    // Empty, with its room given back: a design set aside holds no index (rebuilt when it is brought back).
+    void release();
     // components: the circuit's component count, how far the indexed part may reach.
     void add(int32_t component, int32_t entry, int32_t node, int32_t net, size_t components);
     void remove(int32_t component, int32_t entry, int32_t node);
