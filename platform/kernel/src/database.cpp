@@ -32,7 +32,9 @@ bool nameTaken(Map& m, const std::string& name, int32_t except) {
     return false;
 }
 
-// Every map of the database: its own, the symbols' padstacks, the circuits' and the nets' node maps.
+// Every map of the database but the nets' node maps: its own, the symbols' padstacks, the circuits'. A
+// design has node maps by the hundred thousand, each of two or three nodes and with no name index (a name
+// index one is given is kept up to date): little to give back for a walk of them all.
 template <class F>
 void eachMap(Database& d, F&& f) {
     for (Map* m : {d.circuits.get(), d.symbols.get(), d.parts.get(), d.padStacks.get()}) f(*m);
@@ -43,7 +45,6 @@ void eachMap(Database& d, F&& f) {
         for (Map* m : {c.pages.get(), c.schComps.get(), c.layComps.get(), c.nets.get(), c.buses.get(),
                        c.branches.get(), c.junctions.get(), c.traces.get(), c.bendPoints.get(), c.vias.get()})
             f(*m);
-        for (auto&& [nid, n] : c.nets->objs) f(*static_cast<Net&>(*n).nodes);
     }
 }
 
@@ -73,6 +74,15 @@ void rebuildIndexes(Circuit& c) {
             nodes.push_back(static_cast<Node*>(n.get()));
     const auto byId = [](const Node* a, const Node* b) { return a->id < b->id; };
     if (!std::is_sorted(nodes.begin(), nodes.end(), byId)) std::stable_sort(nodes.begin(), nodes.end(), byId);
+    // The tables made at once for the ids they will hold, within the reach they would grow to.
+    int32_t topSch = 0, topLay = 0;
+    for (const Node* n : nodes) topSch = std::max(topSch, n->schComp), topLay = std::max(topLay, n->layComp);
+    const auto reach = [&](int32_t top, size_t count) {
+        return std::min(static_cast<size_t>(std::max(top, 0)) + 1, 2 * std::max(count, nodes.size()) + 16);
+    };
+    if (!nodes.empty()) c.allNodes.reserveIndexed(reach(nodes.back()->id, 0));
+    c.schPins.reserveIndexed(reach(topSch, c.schComps->objs.size()));
+    c.layPins.reserveIndexed(reach(topLay, c.layComps->objs.size()));
     for (Node* n : nodes) {
         c.allNodes.insert(n->id, n);
         indexNode(c, *n);

@@ -351,6 +351,14 @@ public:
         firstFilled_ = 1;
     }
 
+    // Room in the indexed vector for ids below top, made at once for an empty store about to take many
+    // values (within about twice their count, as it would grow to).
+    void reserveIndexed(size_t top) {
+        if (!empty() || top <= dense_.size()) return;
+        dense_.reserve(top);
+        dense_.resize(top);
+    }
+
     // Gives back the room no value uses: the empty slots above the last value of the indexed vector, and
     // the capacity of both vectors beyond their sizes, where that is more than a few slots (a small vector
     // made again would take a heap block for a pooled one). The values and their order stay as they are.

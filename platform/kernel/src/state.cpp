@@ -297,6 +297,11 @@ void PinIndex::release() {
     decltype(sparse_)().swap(sparse_);
     held_ = 0;
 }
+void PinIndex::reserveIndexed(size_t top) {
+    if (held_ != 0 || !sparse_.empty() || top <= dense_.size()) return;
+    dense_.reserve(top);
+    dense_.resize(top);
+}
 void PinIndex::giveStorage(Storage&& d) {
     if (dense_.empty() && dense_.capacity() < d.capacity()) {
         d.clear();
